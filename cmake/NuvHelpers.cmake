@@ -1,0 +1,88 @@
+# Shared build settings and small helpers used by every folder.
+
+macro(nuv_setup_flags)
+  add_compile_options(-Wall -Wextra)
+  if(NUV_SANITIZE AND NUV_TSAN)
+    message(FATAL_ERROR "NUV_SANITIZE and NUV_TSAN exclude each other")
+  endif()
+  if(NUV_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(NUV_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(NUV_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+  elseif(NOT NUV_FUZZ)
+    # Shared libraries must resolve every symbol they use at link time.
+    add_link_options(LINKER:-z,defs)
+  endif()
+  if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
+  endif()
+endmacro()
+
+# Every subfolder of `dir` that has its own CMakeLists.txt, in name order.
+function(nuv_add_subfolders dir)
+  file(GLOB lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(l IN LISTS lists)
+    get_filename_component(d ${l} DIRECTORY)
+    add_subdirectory(${d})
+  endforeach()
+endfunction()
+
+# nuv_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [TIMEOUT s] [ENV k=v ...])
+# One GoogleTest executable, registered with ctest test by test. THREADS labels its tests
+# "threads", which scripts/test --tsan runs under ThreadSanitizer.
+function(nuv_add_gtest name)
+  cmake_parse_arguments(A "THREADS" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  find_package(GTest REQUIRED)
+  find_package(Python3 COMPONENTS Interpreter)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
+  target_compile_definitions(${name} PRIVATE
+    NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NUV_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    NUV_PYTHON3="${Python3_EXECUTABLE}")
+  set(props TIMEOUT ${A_TIMEOUT})
+  if(A_THREADS)
+    list(APPEND props LABELS threads)
+  endif()
+  if(A_ENV)
+    list(APPEND props ENVIRONMENT "${A_ENV}")
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ${props}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# nuv_shared_library(<target> DIRS <folders...> [INCLUDE <folder>] [LIBS ...] [DEFS ...])
+# One deliverable: every .c/.cpp under the folders, the public include folder, its links.
+function(nuv_shared_library target)
+  cmake_parse_arguments(A "" "INCLUDE" "DIRS;LIBS;DEFS" ${ARGN})
+  set(srcs)
+  foreach(d IN LISTS A_DIRS)
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    set(srcs ${PROJECT_SOURCE_DIR}/cmake/placeholder.cpp)
+  endif()
+  add_library(${target} SHARED ${srcs})
+  if(A_INCLUDE)
+    target_include_directories(${target} PUBLIC ${A_INCLUDE})
+  endif()
+  foreach(d IN LISTS A_DIRS)
+    target_include_directories(${target} PRIVATE ${d})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${A_LIBS})
+  target_compile_definitions(${target} PRIVATE ${A_DEFS})
+endfunction()

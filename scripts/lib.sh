@@ -1,0 +1,45 @@
+# Shared by scripts/build, scripts/test and scripts/bench. Sourced, not run.
+set -euo pipefail
+
+NUV_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+NUV_JOBS=${NUV_JOBS:-$(nproc)}
+
+# Runs a command as root: directly when we are root, else through sudo.
+nuv_as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# nuv_install <kind>...: installs the Debian packages listed in scripts/deps/*.<kind>
+# (one name per line, '#' starts a comment) that are not installed yet.
+nuv_install() {
+  local kind f p missing=()
+  local wanted=()
+  for kind in "$@"; do
+    for f in "$NUV_TOP"/scripts/deps/*."$kind"; do
+      [ -e "$f" ] || continue
+      while read -r p _; do
+        [ -n "$p" ] && wanted+=("$p")
+      done < <(sed -e 's/#.*//' "$f")
+    done
+  done
+  for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
+    if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    nuv_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    nuv_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# nuv_configure <build folder> <cmake options...>
+nuv_configure() {
+  local dir=$1; shift
+  cmake -S "$NUV_TOP" -B "$NUV_TOP/$dir" -G Ninja "$@"
+}
+
+nuv_build() {
+  cmake --build "$NUV_TOP/$1" -j "$NUV_JOBS" "${@:2}"
+}

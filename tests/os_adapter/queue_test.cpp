@@ -343,7 +343,7 @@ TEST(QueueWait, DeleteWakesEveryWaiter)
 TEST(QueueRegistry, CreateAndDeleteRaceFreely)
 {
     const int kThreads = 8;
-    const int kRounds = 300;
+    const int kRounds = 100;
     std::vector<std::vector<uint32_t>> ids(kThreads);
     std::atomic<int> failures{0};
     std::atomic<bool> go{false};

@@ -329,7 +329,8 @@ TEST(SocketOptions, NonBlockingCloseOnExecAndOptions)
     ASSERT_EQ(OSAK_IoctlSocket(s.fd, FIONBIO, &on), 0);
     char buf[4];
     EXPECT_EQ(OSAK_Recv(s.fd, buf, sizeof(buf), 0), -1);
-    EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+    int err = OSAK_GetLastSocketErr();
+    EXPECT_TRUE(err == EAGAIN || err == EWOULDBLOCK) << err;
 
     ASSERT_EQ(fcntl(s.fd, F_GETFD) & FD_CLOEXEC, 0);
     EXPECT_EQ(nuv_set_socketport_no_inherit(s.fd), 0);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nuv_os_adapter.h"
+#include "osak_mem.h"
 
 namespace osak_proc {
 

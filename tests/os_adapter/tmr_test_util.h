@@ -85,11 +85,11 @@ inline bool Eventually(const std::function<bool()> &cond, int timeoutMs = kWaitM
 // (start + duration).
 //
 // By design a start is applied at the next tick and the timer expires d ticks later: up to one
-// tick late. The tick loop pays sleep overruns back in whole ticks, so its wheel lags real time
-// by up to 9 ms; a timer started while it lags and expiring after it caught up fires up to that
-// much early (never a whole tick), one started before a lag built up fires that much later.
-// A loaded machine may wake the thread late as well: every expiry gets a generous bound, and
-// the median must stay within one and a half ticks.
+// tick late. The tick loop reads a millisecond clock and pays a late wake-up back with a
+// shorter next sleep, so a timer started right after a late wake-up may fire by that much (and
+// the clock's millisecond) early, never by a whole tick. A loaded machine may wake the thread
+// late as well: every expiry gets a generous bound, and the median must stay within one and a
+// half ticks.
 constexpr int64_t kEarliestUs = -10000;
 constexpr int64_t kTickUs = 10000;
 constexpr int64_t kLoadSlackUs = 80000;

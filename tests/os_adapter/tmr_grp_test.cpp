@@ -76,6 +76,17 @@ TEST_F(TimerGroupTest, ResultCodes)
     EXPECT_EQ(OSAK_FreeRelTimerGrp(grp), 0u);
 }
 
+TEST_F(TimerGroupTest, MemberArrayTooLargeForMemory)
+{
+    // With the limit raised to the largest count, the member array's size must not wrap.
+    RelLimit limit(0xFFFFFFFFu);
+    OSAK_S_RelTimerGrp *grp = nullptr;
+    EXPECT_EQ(OSAK_InitReltimerGrp(&grp, 0x10000000u, OnMember), 0x20160036u);
+    EXPECT_EQ(grp, nullptr);
+    // Nor may the slot table's: the service cannot start, so no timer is made.
+    EXPECT_EQ(OSAK_CreateRelTimerM([](void *) {}, 0, __LINE__, __FILE__), nullptr);
+}
+
 TEST_F(TimerGroupTest, MembersFireWithTheirIndexAndValue)
 {
     static GroupLog log;   // outlives a last expiry racing the end of the test

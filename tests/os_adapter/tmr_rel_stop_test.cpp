@@ -208,6 +208,97 @@ TEST_F(RelTimerStopTest, LiveTimerLimit)
     EXPECT_EQ(OSAK_FreeRelTimer(h[0]), 22);
 }
 
+struct SameTick {
+    OSAK_RelTimerHandle victim = nullptr;
+    OSAK_RelTimerHandle newcomer = nullptr;
+    std::atomic<int> victimFires{0};
+    Counter firstDone;
+};
+SameTick *g_sameTick = nullptr;
+
+void VictimFired(void *) { g_sameTick->victimFires++; }
+void FreeVictimAndReuseItsSlot(void *)
+{
+    SameTick *t = g_sameTick;
+    EXPECT_EQ(OSAK_FreeRelTimer(t->victim), 0);
+    // The table has two slots: the newcomer takes the one just freed.
+    t->newcomer = OSAK_CreateRelTimerM(VictimFired, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
+    EXPECT_EQ(t->newcomer, t->victim);
+    t->firstDone.Add();
+}
+
+TEST_F(RelTimerStopTest, TimerFreedEarlierInTheSameTickDoesNotFire)
+{
+    // Both timers expire in the same tick, the first one's callback frees the second (and a new
+    // timer takes its slot): the second must not run, although its node is still in the wheel.
+    for (uint8_t mode : {OSAK_RELTM_PERIODIC, OSAK_RELTM_ONESHOT}) {
+        RelLimit limit(2);
+        static SameTick s_tick;   // outlives a callback racing the end of the test
+        s_tick.victimFires = 0;
+        g_sameTick = &s_tick;
+        OSAK_RelTimerHandle first =
+            OSAK_CreateRelTimerM(FreeVictimAndReuseItsSlot, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
+        s_tick.victim = OSAK_CreateRelTimerM(VictimFired, mode, __LINE__, __FILE__);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(s_tick.victim, nullptr);
+        int before = s_tick.firstDone.Get();
+        ASSERT_EQ(OSAK_StartRelTimer(first, 30, nullptr), 0);
+        ASSERT_EQ(OSAK_StartRelTimer(s_tick.victim, 30, nullptr), 0);
+        ASSERT_TRUE(s_tick.firstDone.WaitFor(before + 1));
+        ASSERT_EQ(OSAK_FreeRelTimer(first), 0);
+        WaitForSentinel(50);
+        EXPECT_EQ(s_tick.victimFires.load(), 0) << "mode " << int{mode};
+        EXPECT_EQ(OSAK_FreeRelTimer(s_tick.newcomer), 0);
+    }
+}
+
+struct Churn {
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+};
+
+TEST_F(RelTimerStopTest, CallsRacingStopsAndRestartsAreRefusedCleanly)
+{
+    // Threads keep making, arming and freeing timers while the service is stopped and started
+    // again under them: each call succeeds or is refused (null, 22, -1, 12), none crashes, and
+    // nothing is left behind.
+    Churn churn;
+    auto worker = [&churn] {
+        while (!churn.stop.load()) {
+            OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(
+                [](void *) {}, OSAK_RELTM_PERIODIC, __LINE__, __FILE__);
+            if (h == nullptr) {
+                continue;
+            }
+            int results[] = {OSAK_StartRelTimer(h, 10, nullptr),
+                             OSAK_StopRelTimer_Safe(h, nullptr, nullptr), OSAK_FreeRelTimer(h)};
+            for (int r : results) {
+                if (r != 0 && r != 22) {
+                    churn.unexpected++;
+                }
+            }
+            // -1 while stopping; 12 (no slot) once stopped under it.
+            int r = OSAK_StartRelTimer_Simple(10, [](void *) {}, nullptr);
+            if (r != 0 && r != -1 && r != 12 && r != 22) {
+                churn.unexpected++;
+            }
+        }
+    };
+    std::thread a(worker);
+    std::thread b(worker);
+    for (int i = 0; i < 20; ++i) {
+        OSAK_StartTimerTask(nullptr, nullptr);
+        WaitForSentinel(10);
+        OSAK_StopTimerTask();
+    }
+    churn.stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(churn.unexpected.load(), 0);
+    OSAK_StopTimerTask();
+    EXPECT_EQ(g_reltmNum, 0);
+}
+
 TEST_F(RelTimerStopTest, SimpleTimersFreeThemselves)
 {
     int32_t before = g_reltmNum;

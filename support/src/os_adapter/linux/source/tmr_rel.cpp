@@ -370,7 +370,8 @@ int petimer_start_reltimer_simple(uint32_t ulMs, OSAK_TimerFun pfnCallback, void
     OSAK_RelTimerHandle hTimer = CreateTimer(pfnCallback, OSAK_RELTM_ONESHOT_FREE, kLineUnset,
                                              nullptr);
     if (hTimer == nullptr) {
-        return tmr_Fail(12);
+        // A stop that began meanwhile is reported as such, like one seen before.
+        return petimer_isQuiting() == 1 ? -1 : tmr_Fail(12);
     }
     __atomic_fetch_add(&g_reltmNum, 1, __ATOMIC_RELAXED);
     int iRet = petimer_start_reltimer(hTimer, ulMs, pUserData);

@@ -138,6 +138,15 @@ int OSAK_StopTimerTask(void)
 
 int petimer_start(pthread_t *pTid, const pthread_attr_t *pstAttr)
 {
+    // Running already: the common case, and the only one a timer callback meets. It takes no
+    // lock, so a callback that creates a timer never waits for the start lock while the tick
+    // hooks are held (a start takes the two in the other order).
+    if (tmr_Load(s_ucStarted) != 0) {
+        if (pTid != nullptr) {
+            *pTid = petimer_getTreadId();
+        }
+        return 0;
+    }
     TmrLock lock(s_startLock);
     if (tmr_Load(s_ucStarted) != 0) {
         if (pTid != nullptr) {

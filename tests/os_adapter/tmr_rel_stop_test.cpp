@@ -277,6 +277,10 @@ TEST_F(RelTimerStopTest, CallsRacingStopsAndRestartsAreRefusedCleanly)
                     churn.unexpected++;
                 }
             }
+            // Self-freeing timers live until they fire: leave room for the sentinel.
+            if (__atomic_load_n(&g_reltmNum, __ATOMIC_RELAXED) > 500) {
+                continue;
+            }
             // -1 while stopping; 12 (no slot) once stopped under it.
             int r = OSAK_StartRelTimer_Simple(10, [](void *) {}, nullptr);
             if (r != 0 && r != -1 && r != 12 && r != 22) {

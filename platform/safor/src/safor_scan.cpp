@@ -299,7 +299,8 @@ private:
     Outcome Float(const Spec<C> &spec);
     Outcome Text(const Spec<C> &spec);
     bool InSet(const Spec<C> &spec, long c) const;
-    void StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool negative, bool isSigned);
+    void StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool negative, bool isSigned,
+                      bool overflow = false);
 
     Source &in_;
     const C *f_;
@@ -400,7 +401,8 @@ bool Scanner<C>::InSet(const Spec<C> &spec, long c) const
 }
 
 template <typename C>
-void Scanner<C>::StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool negative, bool isSigned)
+void Scanner<C>::StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool negative,
+                              bool isSigned, bool overflow)
 {
     uint64_t bits;
     if (isSigned) {
@@ -415,7 +417,8 @@ void Scanner<C>::StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool nega
         }
         bits = static_cast<uint64_t>(v);
     } else {
-        bits = negative ? 0 - magnitude : magnitude;
+        // As strtoull: an out-of-range magnitude stays the largest value, sign or not.
+        bits = (negative && !overflow) ? 0 - magnitude : magnitude;
     }
     if (spec.conversion == C('p')) {
         *va_arg(*ap_, void **) = reinterpret_cast<void *>(static_cast<uintptr_t>(bits));
@@ -520,7 +523,7 @@ Outcome Scanner<C>::Integer(const Spec<C> &spec)
         magnitude = UINT64_MAX;
     }
     if (!spec.suppress) {
-        StoreInteger(spec, magnitude, negative, isSigned);
+        StoreInteger(spec, magnitude, negative, isSigned, overflow);
     }
     return Outcome::kDone;
 }

@@ -160,7 +160,7 @@ uint32_t OSAK_IniCheckFile(OsakIniFileStruct *pstIni, uint32_t *pulLineNo)
                 ulRet = OSAK_ERR_INI_INPUT_PARA_ERR;
                 break;
             default:
-                ulRet = bSection ? IniCheckKeyLine(pcLine) : OSAK_ERR_INI_FILE_FORMAT;
+                ulRet = bSection ? IniCheckKeyLine(pcLine) : static_cast<uint32_t>(OSAK_ERR_INI_FILE_FORMAT);
                 break;
         }
         if (ulRet != 0) {

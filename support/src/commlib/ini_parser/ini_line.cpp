@@ -157,7 +157,9 @@ char *CopySpan(Span s)
     if (pc == nullptr) {
         return nullptr;
     }
-    memcpy(pc, s.p, s.n);
+    if (s.n != 0) {
+        memcpy(pc, s.p, s.n);
+    }
     pc[s.n] = '\0';
     return pc;
 }
@@ -173,7 +175,9 @@ uint32_t SpanToBuffer(Span s, char *pcOut, uint32_t ulSize)
         }
         return OSAK_ERR_INI_EXCEED_BUF_SIZE;
     }
-    memcpy(pcOut, s.p, s.n);
+    if (s.n != 0) {
+        memcpy(pcOut, s.p, s.n);
+    }
     pcOut[s.n] = '\0';
     return 0;
 }

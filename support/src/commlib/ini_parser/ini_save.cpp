@@ -167,7 +167,7 @@ uint32_t OSAK_IniSaveFileContent(const char *pcFileName, OsakIniFileStruct *pstI
     }
     uint32_t ulRet = 0;
     if (pstIni->ulLabel == 1) {
-        ulRet = pstIni->pStrLine != nullptr ? SaveTo(pcFileName, pstIni) : OSAK_ERR_INI_INPUT_PARA_ERR;
+        ulRet = pstIni->pStrLine != nullptr ? SaveTo(pcFileName, pstIni) : static_cast<uint32_t>(OSAK_ERR_INI_INPUT_PARA_ERR);
     }
     OSAK_IniFreeIniStruct(pstIni);
     return ulRet;

@@ -58,11 +58,11 @@ constexpr DecodeTable MakeDecodeTable()
     for (int i = 0; i < 64; i++) {
         t.v[static_cast<uint8_t>(cb64[i])] = static_cast<uint8_t>(i);
     }
-    t.v['-'] = 62;
-    t.v['_'] = 63;
-    t.v['='] = kSkip;
-    t.v['\r'] = kSkip;
-    t.v['\n'] = kSkip;
+    t.v[static_cast<uint8_t>('-')] = 62;
+    t.v[static_cast<uint8_t>('_')] = 63;
+    t.v[static_cast<uint8_t>('=')] = kSkip;
+    t.v[static_cast<uint8_t>('\r')] = kSkip;
+    t.v[static_cast<uint8_t>('\n')] = kSkip;
     t.v[0] = kSkip;
     return t;
 }

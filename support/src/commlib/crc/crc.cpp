@@ -29,19 +29,23 @@ uint32_t LoadLe32(const uint8_t *p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Byte-wise this is crc = tab[(crc ^ b) & 0xFF] ^ (crc >> 8); eight bytes at a time it folds
-// the running value into the first four and looks each of the eight bytes up in the slice
-// that carries it to the end of the block.
+// Byte-wise this is crc = tab[(crc ^ b) & 0xFF] ^ (crc >> 8); sixteen bytes at a time it
+// folds the running value into the first four and looks each byte up in the slice that
+// carries it to the end of the block.
 uint32_t Crc32Update(uint32_t c, const uint8_t *p, uint32_t ulLen)
 {
     const auto &t = aCrc32_slices.v;
-    while (ulLen >= 8) {
-        uint32_t lo = LoadLe32(p) ^ c;
-        uint32_t hi = LoadLe32(p + 4);
-        c = t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^
-            t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
-        p += 8;
-        ulLen -= 8;
+    while (ulLen >= 16) {
+        uint32_t w0 = LoadLe32(p) ^ c;
+        uint32_t w1 = LoadLe32(p + 4);
+        uint32_t w2 = LoadLe32(p + 8);
+        uint32_t w3 = LoadLe32(p + 12);
+        c = t[15][w0 & 0xFFu] ^ t[14][(w0 >> 8) & 0xFFu] ^ t[13][(w0 >> 16) & 0xFFu] ^ t[12][w0 >> 24] ^
+            t[11][w1 & 0xFFu] ^ t[10][(w1 >> 8) & 0xFFu] ^ t[9][(w1 >> 16) & 0xFFu] ^ t[8][w1 >> 24] ^
+            t[7][w2 & 0xFFu] ^ t[6][(w2 >> 8) & 0xFFu] ^ t[5][(w2 >> 16) & 0xFFu] ^ t[4][w2 >> 24] ^
+            t[3][w3 & 0xFFu] ^ t[2][(w3 >> 8) & 0xFFu] ^ t[1][(w3 >> 16) & 0xFFu] ^ t[0][w3 >> 24];
+        p += 16;
+        ulLen -= 16;
     }
     while (ulLen-- > 0) {
         c = Crc32Byte(c, *p++);

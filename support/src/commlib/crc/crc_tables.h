@@ -26,10 +26,12 @@ constexpr Crc16Table MakeCrc16Table()
 }
 
 // aCrc32_tab is slice 0: the LSB-first (reflected) table of 0x04C11DB7, i.e. of 0xEDB88320.
-// Slice k advances a byte that lies k further bytes ahead, so eight bytes can be folded in
-// one step with the same result as eight single-byte steps.
+// Slice k advances a byte that lies k further bytes ahead, so sixteen bytes can be folded in
+// one step with the same result as sixteen single-byte steps.
+constexpr int kCrc32Slices = 16;
+
 struct Crc32Slices {
-    uint32_t v[8][256];
+    uint32_t v[kCrc32Slices][256];
 };
 
 constexpr Crc32Slices MakeCrc32Slices()
@@ -43,7 +45,7 @@ constexpr Crc32Slices MakeCrc32Slices()
         t.v[0][i] = c;
     }
     for (uint32_t i = 0; i < 256; i++) {
-        for (int s = 1; s < 8; s++) {
+        for (int s = 1; s < kCrc32Slices; s++) {
             uint32_t prev = t.v[s - 1][i];
             t.v[s][i] = (prev >> 8) ^ t.v[0][prev & 0xFFu];
         }

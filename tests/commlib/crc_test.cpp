@@ -97,20 +97,20 @@ TEST(Crc, AccumulatingOverRandomSplitsEqualsWhole)
     }
 }
 
-// Python's crc_hqx(data, 0) is CRC-16/XMODEM; the file holds pieces of random lengths.
+// Python's crc_hqx(data, 0) is CRC-16/XMODEM; the file holds chunks of random lengths.
 TEST(Crc, Crc16MatchesPythonCrcHqx)
 {
     commlib_test::TempDir dir;
     std::mt19937 rng(3);
-    std::vector<std::string> pieces;
+    std::vector<std::string> chunks;
     std::string all;
     for (size_t len : {0, 1, 2, 7, 64, 255, 1000, 65536}) {
-        pieces.push_back(commlib_test::RandomBytes(rng, len));
-        all += pieces.back();
+        chunks.push_back(commlib_test::RandomBytes(rng, len));
+        all += chunks.back();
     }
     commlib_test::WriteFile(dir.File("data"), all);
     std::string lens;
-    for (const auto &p : pieces) {
+    for (const auto &p : chunks) {
         lens += " " + std::to_string(p.size());
     }
     std::string script = "import binascii,sys\n"
@@ -121,9 +121,9 @@ TEST(Crc, Crc16MatchesPythonCrcHqx)
     std::vector<std::string> want =
         commlib_test::SplitLines(commlib_test::Run(commlib_test::Python() + " " + dir.File("crc.py") + " " +
                                                    dir.File("data") + lens));
-    ASSERT_EQ(want.size(), pieces.size());
-    for (size_t i = 0; i < pieces.size(); i++) {
-        EXPECT_EQ(std::to_string(Ours16(pieces[i])), want[i]) << "length " << pieces[i].size();
+    ASSERT_EQ(want.size(), chunks.size());
+    for (size_t i = 0; i < chunks.size(); i++) {
+        EXPECT_EQ(std::to_string(Ours16(chunks[i])), want[i]) << "length " << chunks[i].size();
     }
 }
 

@@ -37,13 +37,13 @@ def emit(kind, cls, text, oracle, ours):
 # ---- IPv4 ----------------------------------------------------------------------------
 
 def v4_leading_zero(text):
-    """Decimal parts with leading zeros: ipaddress refuses them, we read them as decimal."""
-    parts = text.split(".")
-    if len(parts) != 4 or not all(re.fullmatch(r"[0-9]{1,5}", p) for p in parts):
+    """Decimal fields with leading zeros: ipaddress refuses them, we read them as decimal."""
+    fields = text.split(".")
+    if len(fields) != 4 or not all(re.fullmatch(r"[0-9]{1,5}", p) for p in fields):
         return None
-    if not any(len(p) > 1 and p[0] == "0" for p in parts):
+    if not any(len(p) > 1 and p[0] == "0" for p in fields):
         return None
-    vals = [int(p, 10) for p in parts]
+    vals = [int(p, 10) for p in fields]
     return bytes(vals).hex() if all(v <= 255 for v in vals) else "-"
 
 
@@ -76,9 +76,9 @@ for _ in range(400):
         i = rng.randrange(len(t) + 1)
         t = t[:i] + rng.choice(V4_NOISE.replace(":", "")) + t[i:]
     elif op == 3:
-        parts = t.split(".")
-        parts[rng.randrange(4)] = str(rng.randrange(256, 100000))
-        t = ".".join(parts)
+        fields = t.split(".")
+        fields[rng.randrange(4)] = str(rng.randrange(256, 100000))
+        t = ".".join(fields)
     if ":" in t or "x" in t:
         continue
     add_v4(t)
@@ -88,7 +88,7 @@ for t, ours in [("0x7f.0.0.1", "7f000001"), ("0X0A.0x0.0.0xff", "0a0000ff"),
                 ("1.2.3.4:8080", "01020304/8080"), ("1.2.3.4:0x50", "01020304/80"),
                 ("1.2.3.4:65535", "01020304/65535"), ("1.2.3.4:70000", "-"),
                 ("1.2.3.4:", "-"), ("1.2.3.4:-1", "-"), ("0x.1.2.3", "-")]:
-    emit(4, "hex-parts-and-ports", t, v4_oracle(t), ours)
+    emit(4, "hex-fields-and-ports", t, v4_oracle(t), ours)
 
 # ---- IPv6 ----------------------------------------------------------------------------
 
@@ -155,7 +155,7 @@ for _ in range(500):
         continue
     add_v6(t)
 
-# IPv4-mapped forms whose first IPv4 part has two or three digits read as we read them.
+# IPv4-mapped forms whose first IPv4 field has two or three digits read as we read them.
 for _ in range(60):
     a = [rng.randrange(10, 256)] + [rng.randrange(256) for _ in range(3)]
     t = "::ffff:" + ".".join(map(str, a))
@@ -163,9 +163,9 @@ for _ in range(60):
 
 # Deliberate differences, each with what we give.
 diffs = [
-    # A one-digit first IPv4 part does not begin a tail: read as a group, the "." is refused.
-    ("tail-needs-two-digit-first-part", "::ffff:1.2.3.4", "-"),
-    ("tail-needs-two-digit-first-part", "::ffff:0.0.0.0", "-"),
+    # A one-digit first IPv4 field does not begin a tail: read as a group, the "." is refused.
+    ("tail-needs-two-digit-first-field", "::ffff:1.2.3.4", "-"),
+    ("tail-needs-two-digit-first-field", "::ffff:0.0.0.0", "-"),
     # A tail is read only after "::" (or ":::" or a first sequence ending in ".").
     ("tail-only-after-double-colon", "1:2:3:4:5:6:10.1.2.3", "-"),
     ("tail-only-after-double-colon", "::10.1.2.3", "-"),

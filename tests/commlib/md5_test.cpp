@@ -1,5 +1,5 @@
 // MD5 against the test suite of RFC 1321 and against coreutils md5sum for lengths around the
-// 64-byte block and its 56-byte padding boundary, fed in pieces of random size.
+// 64-byte block and its 56-byte padding boundary, fed in chunks of random size.
 
 #include "commlib_md5.h"
 
@@ -58,7 +58,7 @@ TEST(Md5, MatchesMd5sumAroundBlockBoundaries)
         commlib_test::WriteFile(dir.File("data"), data);
         std::string want = commlib_test::Run("md5sum '" + dir.File("data") + "'").substr(0, 32);
         EXPECT_EQ(Md5(data), want) << "length " << len;
-        EXPECT_EQ(Md5(data, &rng), want) << "length " << len << " in pieces";
+        EXPECT_EQ(Md5(data, &rng), want) << "length " << len << " in chunks";
     }
 }
 

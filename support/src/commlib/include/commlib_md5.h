@@ -14,7 +14,7 @@ extern "C" {
 typedef struct {
     uint32_t state[4];
     uint32_t count[2];   /* message length in bits, low word first */
-    uint8_t buffer[64];  /* pending partial block */
+    uint8_t buffer[64];  /* pending incomplete block */
 } MD5_S_CTX;
 
 NUV_COMMLIB_API void OSAK_MD5_Init(MD5_S_CTX *pstCtx);

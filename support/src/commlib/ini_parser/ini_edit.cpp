@@ -147,7 +147,7 @@ uint32_t InsertText(OsakIniFileStruct *pstIni, uint32_t ulPos, const char *pcTex
 
 bool IsNamedSection(const char *pcLine, const char *pcSection, uint32_t *pulRet)
 {
-    SectionParts st;
+    SectionFields st;
     *pulRet = ParseSection(pcLine, &st);
     return *pulRet == 0 && SpanEqualsNoCase(st.name, pcSection);
 }
@@ -287,7 +287,7 @@ uint32_t OSAK_IniSetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection, c
         return OSAK_ERR_INI_INPUT_PARA_ERR;
     }
     uint32_t ulIndex = 0;
-    KeyParts stKey;
+    KeyFields stKey;
     ulRet = FindKey(pstIni, stPos, pcKey, &ulIndex, &stKey);
     if (ulRet == OSAK_ERR_INI_KEY_NOT_FOUND) {
         return IniInsertKeyInIniStruct(pstIni, stPos.last, pcKey, pcValue);
@@ -349,7 +349,7 @@ uint32_t OSAK_IniDelKey(OsakIniFileStruct *pstIni, const char *pcSection, const 
         if (ulType != INI_KEYVALUE_LINE) {
             return 0;
         }
-        KeyParts st;
+        KeyFields st;
         uint32_t ulErr = ParseKey(pcLine, &st);
         if (ulErr != 0) {
             return ulErr;

@@ -1,7 +1,7 @@
 #ifndef COMMLIB_INI_INTERNAL_H_
 #define COMMLIB_INI_INTERNAL_H_
 
-// Line parsing shared by the INI reader, editor and checker. Parts of a line are spans into
+// Line parsing shared by the INI reader, editor and checker. The fields of a line are spans into
 // the stored text, copied out only when a caller needs them.
 
 #include <stddef.h>
@@ -22,13 +22,13 @@ struct Span {
     size_t n = 0;
 };
 
-struct SectionParts {
+struct SectionFields {
     Span name;
     Span comment;
     bool hasComment = false;
 };
 
-struct KeyParts {
+struct KeyFields {
     Span key;
     Span value;
     bool hasValue = false;
@@ -57,9 +57,9 @@ Span TrimEnd(const char *b, const char *e);
 uint32_t LineType(const char *pcLine);
 // 0, OSAK_ERR_INI_SECTION (no "]" or an empty name) or OSAK_ERR_INI_LINE_UNKNOWN (text after
 // the "]" without a " ;" comment).
-uint32_t ParseSection(const char *pcLine, SectionParts *pst);
+uint32_t ParseSection(const char *pcLine, SectionFields *pst);
 // 0, OSAK_ERR_INI_LINE_UNKNOWN (no "=") or OSAK_ERR_INI_KEY_NAME (empty key).
-uint32_t ParseKey(const char *pcLine, KeyParts *pst);
+uint32_t ParseKey(const char *pcLine, KeyFields *pst);
 
 bool SpanEqualsNoCase(Span s, const char *pcName);
 // A new zero-terminated copy from the OS adapter's allocator, or null.
@@ -76,10 +76,10 @@ struct SectionPos {
 
 // 0, OSAK_ERR_INI_SECTION_NOT_FOUND, or the error of a line met on the way.
 uint32_t FindSection(const OsakIniFileStruct *pstIni, const char *pcSection, SectionPos *pstPos);
-// The last key line of that name in the section body: 0 with its index and parts,
+// The last key line of that name in the section body: 0 with its index and fields,
 // OSAK_ERR_INI_KEY_NOT_FOUND, or the error of a line met on the way.
 uint32_t FindKey(const OsakIniFileStruct *pstIni, const SectionPos &stPos, const char *pcKey, uint32_t *pulIndex,
-                 KeyParts *pstParts);
+                 KeyFields *pstFields);
 
 // The common argument test: 170 for a null image or line array, 130 without lines.
 uint32_t CheckImage(const OsakIniFileStruct *pstIni);

@@ -1,4 +1,4 @@
-// The kinds of INI lines and how each is taken apart.
+// The kinds of INI lines and how each is split into its fields.
 //
 //   comment   [blanks] (";" | "#") text
 //   blank     [blanks] line-end
@@ -94,7 +94,7 @@ const char *FindInlineComment(const char *pcLine, const char *pcValue)
 
 }  // namespace
 
-uint32_t ParseSection(const char *pcLine, SectionParts *pst)
+uint32_t ParseSection(const char *pcLine, SectionFields *pst)
 {
     const char *pcOpen = strchr(pcLine, '[');
     const char *pcClose = pcOpen != nullptr ? strchr(pcOpen + 1, ']') : nullptr;
@@ -120,7 +120,7 @@ uint32_t ParseSection(const char *pcLine, SectionParts *pst)
     return 0;
 }
 
-uint32_t ParseKey(const char *pcLine, KeyParts *pst)
+uint32_t ParseKey(const char *pcLine, KeyFields *pst)
 {
     const char *pcStart = SkipBlanks(pcLine);
     const char *pcEq = strchr(pcStart, '=');
@@ -240,7 +240,7 @@ uint32_t IniParseSectionLine(const char *pcLine, char *pcName, uint32_t ulNameSi
     if (pcLine == nullptr) {
         return OSAK_ERR_INI_INPUT_PARA_ERR;
     }
-    SectionParts st;
+    SectionFields st;
     uint32_t ulRet = ParseSection(pcLine, &st);
     if (ulRet != 0) {
         return ulRet;
@@ -258,7 +258,7 @@ uint32_t IniParseKeyLine(const char *pcLine, char *pcKey, uint32_t ulKeySize, ch
     if (pcLine == nullptr) {
         return OSAK_ERR_INI_INPUT_PARA_ERR;
     }
-    KeyParts st;
+    KeyFields st;
     uint32_t ulRet = ParseKey(pcLine, &st);
     if (ulRet != 0) {
         return ulRet;

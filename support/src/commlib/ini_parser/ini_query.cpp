@@ -48,7 +48,7 @@ uint32_t FindSection(const OsakIniFileStruct *pstIni, const char *pcSection, Sec
             }
             continue;
         }
-        SectionParts st;
+        SectionFields st;
         uint32_t ulRet = ParseSection(pcLine, &st);
         if (ulRet != 0) {
             return ulRet;
@@ -64,7 +64,7 @@ uint32_t FindSection(const OsakIniFileStruct *pstIni, const char *pcSection, Sec
 }
 
 uint32_t FindKey(const OsakIniFileStruct *pstIni, const SectionPos &stPos, const char *pcKey, uint32_t *pulIndex,
-                 KeyParts *pstParts)
+                 KeyFields *pstFields)
 {
     for (uint32_t i = stPos.last; i > stPos.header; i--) {
         const char *pcLine = pstIni->pStrLine[i];
@@ -82,11 +82,11 @@ uint32_t FindKey(const OsakIniFileStruct *pstIni, const SectionPos &stPos, const
             }
             continue;
         }
-        uint32_t ulRet = ParseKey(pcLine, pstParts);
+        uint32_t ulRet = ParseKey(pcLine, pstFields);
         if (ulRet != 0) {
             return ulRet;
         }
-        if (SpanEqualsNoCase(pstParts->key, pcKey)) {
+        if (SpanEqualsNoCase(pstFields->key, pcKey)) {
             *pulIndex = i;
             return 0;
         }
@@ -145,7 +145,7 @@ uint32_t WalkSections(const OsakIniFileStruct *pstIni, NameList *pstNames)
             }
             continue;
         }
-        SectionParts st;
+        SectionFields st;
         uint32_t ulRet = ParseSection(pcLine, &st);
         if (ulRet != 0) {
             return ulRet;
@@ -172,7 +172,7 @@ uint32_t WalkKeys(const OsakIniFileStruct *pstIni, const SectionPos &stPos, Name
             }
             continue;
         }
-        KeyParts st;
+        KeyFields st;
         uint32_t ulRet = ParseKey(pcLine, &st);
         if (ulRet != 0) {
             return ulRet;
@@ -231,7 +231,7 @@ uint32_t OSAK_IniGetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection, c
         return ulRet;
     }
     uint32_t ulIndex = 0;
-    KeyParts stKey;
+    KeyFields stKey;
     ulRet = FindKey(pstIni, stPos, pcKey, &ulIndex, &stKey);
     if (ulRet != 0) {
         return ulRet;

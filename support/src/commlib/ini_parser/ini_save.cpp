@@ -145,7 +145,7 @@ uint32_t IniSaveStringToIniFile(FILE *pFile, const char *pcLine)
     uint32_t ulEnd = RunBefore(p, ulLeft, [](uint8_t b) { return b == '\r' || b == '\n'; });
     while (ulLeft >= kFoldAt) {
         uint32_t n = ChunkLength(p);
-        // A piece holding nothing but the line end would read as an empty continuation and
+        // A chunk holding nothing but the line end would read as an empty continuation and
         // swallow the next line: such a rest goes out with the chunk, unfolded.
         if (ulLeft - n <= ulEnd) {
             break;

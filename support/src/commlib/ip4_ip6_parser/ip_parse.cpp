@@ -1,7 +1,7 @@
 // IPv4 and IPv6 address texts with an optional port.
 //
-//   IPv4:  part "." part "." part "." part [ ":" port ]
-//          part  = decimal digits (leading zeros stay decimal) | "0x" hex digits; <= 255
+//   IPv4:  field "." field "." field "." field [ ":" port ]
+//          field  = decimal digits (leading zeros stay decimal) | "0x" hex digits; <= 255
 //          port  = strtoul-style number, hexadecimal after "0x"; <= 65535
 //
 //   IPv6:  [ "[" ] seq1 [ "::" seq2 ] [ ":" ipv4 ] [ "]" ] [ ":" port ]
@@ -151,7 +151,7 @@ uint32_t core_td_convert_hex(char c, uint8_t *pucOut)
 }
 
 // strtoul's reading: white space, a sign, for base 16 a "0x" prefix when a hex digit follows
-// it, then digits. A port or part above 65535 is refused rather than cut to 16 bits (which
+// it, then digits. A port or field above 65535 is refused rather than cut to 16 bits (which
 // would turn 65537.0.0.1 into 1.0.0.1 and port 70000 into 4464); so is a negative value
 // other than -0, which strtoul would wrap around.
 uint32_t core_td_u16(uint16_t *pusOut, int iBase, Parse_Ipv4v6_S_BUF *pstBuf)
@@ -254,12 +254,12 @@ uint32_t OSAK_Parse_IPV4(char *pcText, uint32_t *pulAddr, uint16_t *pusPort)
         if (bHex ? !IsHex(Peek(&b, 2)) : !IsDigit(Peek(&b, 0))) {
             return OSAK_ERR_PARSE_IPV4V6_INVALID;
         }
-        uint16_t usPart = 0;
-        if (core_td_u16(&usPart, bHex ? 16 : 10, &b) != 0 || usPart > 255) {
+        uint16_t usField = 0;
+        if (core_td_u16(&usField, bHex ? 16 : 10, &b) != 0 || usField > 255) {
             return OSAK_ERR_PARSE_IPV4V6_INVALID;
         }
         // Bytes in reverse order of the text: d, c, b, a.
-        stAddr.address.value[3 - i] = static_cast<uint8_t>(usPart);
+        stAddr.address.value[3 - i] = static_cast<uint8_t>(usField);
     }
     stAddr.address.length = 4;
     if (Peek(&b, 0) == ':') {

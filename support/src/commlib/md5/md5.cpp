@@ -1,5 +1,5 @@
 // MD5 message digest, RFC 1321. Blocks are transformed straight from the caller's input
-// whenever no partial block is pending; only the tail of an update is copied.
+// whenever no incomplete block is pending; only the tail of an update is copied.
 
 #include "commlib_md5.h"
 

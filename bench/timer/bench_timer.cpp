@@ -5,7 +5,7 @@
 // (timer_settime on a SIGEV_NONE timer), the system's own per-timer interface.
 //
 // Tick cost: the CPU time of the timer thread per second of wall time, read from its thread
-// CPU clock over two seconds, with no timer, with 2000 armed timers that do not expire in the
+// CPU clock over five seconds (three times; the median is the figure), with no timer, with 2000 armed timers that do not expire in the
 // window, and with 2000 periodic timers of 100 ms to 2 s that keep expiring.
 
 #include <benchmark/benchmark.h>
@@ -100,8 +100,8 @@ void BM_TickThreadCpu(benchmark::State &state)
     for (auto _ : state) {
         int64_t cpu0 = ThreadCpuNs(tick);
         int64_t wall0 = MonoNs();
-        struct timespec two = {2, 0};
-        nanosleep(&two, nullptr);   // measuring a window of wall time, not synchronising
+        struct timespec window = {5, 0};
+        nanosleep(&window, nullptr);   // measuring a window of wall time, not synchronising
         int64_t cpu1 = ThreadCpuNs(tick);
         int64_t wall1 = MonoNs();
         pct = 100.0 * static_cast<double>(cpu1 - cpu0) / static_cast<double>(wall1 - wall0);
@@ -117,6 +117,8 @@ BENCHMARK(BM_TickThreadCpu)
     ->Args({2000, 0})
     ->Args({2000, 1})
     ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -173,7 +173,7 @@ protected:
 
 }  // namespace tmrtest
 
-// Inspection points inside the library (not exported).
+// Read-outs inside the library (not exported).
 uint32_t reltmr_Cursor(void);
 bool abstmr_PatternOf(OSAK_AbsTimerHandle hTimer, struct tm *pstOut);
 

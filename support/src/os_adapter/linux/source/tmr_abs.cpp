@@ -240,7 +240,7 @@ bool AtLimit(void)
 
 }  // namespace
 
-// ---- Inspection for the library's own tests ------------------------------------------------
+// ---- Read-outs for the library's own tests -- ------------------------------------------------
 
 // The stored pattern of a live timer. Call only after the start was applied.
 bool abstmr_PatternOf(OSAK_AbsTimerHandle hTimer, struct tm *pstOut)

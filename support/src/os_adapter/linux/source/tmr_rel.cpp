@@ -242,7 +242,7 @@ void TakeDown(TmrRelNode *pstNode)
 
 }  // namespace
 
-// ---- Inspection for the library's own tests ------------------------------------------------
+// ---- Read-outs for the library's own tests -- ------------------------------------------------
 
 uint32_t reltmr_Cursor(void)
 {

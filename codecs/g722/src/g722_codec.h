@@ -1,0 +1,85 @@
+// The G.722 64 kbit/s sub-band ADPCM codec: one routine per block of the standard.
+//
+// Code word layout (one per pair of 16000 Hz samples):
+//
+//    7   6   5   4   3   2   1   0
+//  +-------+-----------------------+
+//  |  IH   |          IL           |   IH: 2-bit higher band code, IL: 6-bit lower band code
+//  +-------+-----------------------+
+#ifndef G722_CODEC_H
+#define G722_CODEC_H
+
+#include "g722_state.h"
+
+// Functions the decoder calls through references chosen once per frame, so that the
+// concealment can steer the first frames after a loss.
+typedef Word16 (*QZ_BRV_G722_NBPH_FN)(QZ_BRV_G722_WB_PLC_STATE* plc, Word16 rate, Word16 rateFrac,
+                                      Word16 nbph, Word16 i);
+typedef Word16 (*QZ_BRV_G722_DC_FN)(Word16 x, Word16* yMem, Word16* xMem);
+
+struct QZ_BRV_G722_DEC_CHOICE;
+typedef Word16 (*QZ_BRV_G722_LSBDEC_FN)(Word16 ilr, Word16 bound, QZ_BRV_G722_STATE* s);
+typedef Word16 (*QZ_BRV_G722_HSBDEC_FN)(Word16 ih, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc,
+                                        const QZ_BRV_G722_DEC_CHOICE* c, Word16 i);
+
+struct QZ_BRV_G722_DEC_CHOICE {
+  QZ_BRV_G722_LSBDEC_FN lsbdec;
+  QZ_BRV_G722_HSBDEC_FN hsbdec;
+  QZ_BRV_G722_NBPH_FN nbph;   // log-scale filter of the higher band
+  Word16 rate;                // its growth rate (integer and Q15 fraction)
+  Word16 rateFrac;
+  QZ_BRV_G722_DC_FN dc;       // DC function of the higher band
+  Word16 lbBound;             // pole bound of the lower band (15360 in plain G.722)
+};
+
+// Frame level.
+void QZ_BRV_G722_reset_encoder(QZ_BRV_G722_STATE* s);
+void QZ_BRV_G722_reset_decoder(QZ_BRV_G722_STATE* s);
+int QZ_BRV_G722_encode(const Word16* pcm, Word16* codes, int count, QZ_BRV_G722_STATE* s);
+int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_STATE* s,
+                       QZ_BRV_G722_WB_PLC_STATE* plc);
+
+// Quadrature mirror filters.
+void QZ_BRV_G722_qmf_tx(Word16 x0, Word16 x1, Word16* xl, Word16* xh, QZ_BRV_G722_STATE* s);
+void QZ_BRV_G722_qmf_rx(Word16 rl, Word16 rh, Word16* y0, Word16* y1, QZ_BRV_G722_STATE* s);
+
+// Sub-band coders and decoders.
+Word16 QZ_BRV_G722_lsbcod(Word16 xl, QZ_BRV_G722_STATE* s);
+Word16 QZ_BRV_G722_hsbcod(Word16 xh, QZ_BRV_G722_STATE* s);
+Word16 QZ_BRV_G722_lsbdec(Word16 ilr, Word16 bound, QZ_BRV_G722_STATE* s);
+Word16 QZ_BRV_G722_hsbdec(Word16 ih, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc,
+                          const QZ_BRV_G722_DEC_CHOICE* c, Word16 i);
+void QZ_BRV_G722_lsbcod_reset(QZ_BRV_G722_STATE* s);
+void QZ_BRV_G722_hsbcod_reset(QZ_BRV_G722_STATE* s);
+void QZ_BRV_G722_reset_lsbdec(QZ_BRV_G722_STATE* s);
+void QZ_BRV_G722_hsbdec_resetg722(QZ_BRV_G722_STATE* s);
+
+// Quantisers and scale factor adaptation.
+Word16 QZ_BRV_G722_quantl(Word16 el, Word16 detl);
+Word16 QZ_BRV_G722_quanth(Word16 eh, Word16 deth);
+Word16 QZ_BRV_G722_invqal(Word16 il, Word16 detl);
+Word16 QZ_BRV_G722_invqbl(Word16 ilr, Word16 detl);
+Word16 QZ_BRV_G722_invqah(Word16 ih, Word16 deth);
+Word16 QZ_BRV_G722_logscl(Word16 il, Word16 nbl);
+Word16 QZ_BRV_G722_logsch(Word16 ih, Word16 nbh);
+Word16 QZ_BRV_G722_scalel(Word16 nbl);
+Word16 QZ_BRV_G722_scaleh(Word16 nbh);
+
+// Adaptive predictor.
+void QZ_BRV_G722_upzero(Word16* d, Word16* b);
+void QZ_BRV_G722_uppol2(Word16* a, const Word16* p);
+void QZ_BRV_G722_uppol1(Word16* a, Word16* p, Word16 bound);
+Word16 QZ_BRV_G722_filtez(const Word16* d, const Word16* b);
+Word16 QZ_BRV_G722_filtep(Word16* r, const Word16* a);
+Word16 QZ_BRV_G722_limit(Word16 x);
+Word16 QZ_BRV_G722_plc_adaptive_prediction(Word16* d, Word16* b, Word16* a, Word16* p, Word16 bound,
+                                           Word16* r, Word16* sz);
+
+// Higher band DC functions.
+Word16 QZ_BRV_G722_DCremoval(Word16 x, Word16* yMem, Word16* xMem);
+Word16 QZ_BRV_G722_DCremovalMemUpdate(Word16 x, Word16* yMem, Word16* xMem);
+
+// The concealment state's reset; the decoder reset goes with it.
+void QZ_BRV_G722_Reset_WB_PLC(QZ_BRV_G722_WB_PLC_STATE* plc);
+
+#endif  // G722_CODEC_H

@@ -32,6 +32,9 @@ struct QZ_BRV_G722_DEC_CHOICE {
   Word16 lbBound;             // pole bound of the lower band (15360 in plain G.722)
 };
 
+// The decoding functions of the next frame, from the recovery state in plc.
+QZ_BRV_G722_DEC_CHOICE QZ_BRV_G722_DecodeChoice(const QZ_BRV_G722_WB_PLC_STATE* plc);
+
 // Frame level.
 void QZ_BRV_G722_reset_encoder(QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_reset_decoder(QZ_BRV_G722_STATE* s);
@@ -39,7 +42,8 @@ int QZ_BRV_G722_encode(const Word16* pcm, Word16* codes, int count, QZ_BRV_G722_
 int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_STATE* s,
                        QZ_BRV_G722_WB_PLC_STATE* plc);
 
-// Quadrature mirror filters.
+// Quadrature mirror filters; the coefficient of tap i (0..23) as the filters use it.
+Word16 QZ_BRV_G722_qmf_coef_for_test(int i);
 void QZ_BRV_G722_qmf_tx(Word16 x0, Word16 x1, Word16* xl, Word16* xh, QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_qmf_rx(Word16 rl, Word16 rh, Word16* y0, Word16* y1, QZ_BRV_G722_STATE* s);
 

@@ -29,7 +29,7 @@ Word16 QZ_BRV_G722_DCremovalMemUpdate(Word16 x, Word16* yMem, Word16* xMem) {
 }
 
 // The decoding functions of one frame, chosen by how far the recovery after a loss has come.
-static QZ_BRV_G722_DEC_CHOICE choose(const QZ_BRV_G722_WB_PLC_STATE* plc) {
+QZ_BRV_G722_DEC_CHOICE QZ_BRV_G722_DecodeChoice(const QZ_BRV_G722_WB_PLC_STATE* plc) {
   QZ_BRV_G722_DEC_CHOICE c;
   Word16 gc = plc->goodCount;
   bool first = gc == 0;
@@ -105,7 +105,7 @@ static void track(const QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc) {
 // Decodes count code words (8 bits used of each) into 2 * count samples.
 int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_STATE* s,
                        QZ_BRV_G722_WB_PLC_STATE* plc) {
-  QZ_BRV_G722_DEC_CHOICE c = choose(plc);
+  QZ_BRV_G722_DEC_CHOICE c = QZ_BRV_G722_DecodeChoice(plc);
   for (int j = 0; j < count; ++j) {
     Word16 ilr = codes[j] & 0x3f;
     Word16 ih = (codes[j] >> 6) & 0x03;

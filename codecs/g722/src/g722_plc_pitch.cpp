@@ -194,7 +194,7 @@ Word16 QZ_BRV_G722_coarsepitch(const Word16* x, Word16 coarsePitchLast) {
 // window, the shift, the correlation and energy at the pitch, the pitch tap and the ring gain.
 Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 cp) {
   enum { kEnd = QZ_BRV_G722_HIST_PAST + QZ_BRV_G722_FRAME };  // 586
-  int L = cp < QZ_BRV_G722_FRAME ? cp : QZ_BRV_G722_FRAME;
+  int L = cp < static_cast<int>(QZ_BRV_G722_FRAME) ? cp : static_cast<int>(QZ_BRV_G722_FRAME);
   int lo = cp - 3 > 40 ? cp - 3 : 40;
   int hi = cp + 3 < 265 ? cp + 3 : 265;
 

@@ -39,3 +39,5 @@ void QZ_BRV_G722_qmf_rx(Word16 rl, Word16 rh, Word16* y0, Word16* y1, QZ_BRV_G72
   *y0 = QZ_BRV_G722_extract_h(QZ_BRV_G722_L_shl(a, 4));
   *y1 = QZ_BRV_G722_extract_h(QZ_BRV_G722_L_shl(b, 4));
 }
+
+Word16 QZ_BRV_G722_qmf_coef_for_test(int i) { return QZ_BRV_G722_qmf_coef[i]; }

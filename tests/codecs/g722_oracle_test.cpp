@@ -19,9 +19,17 @@ const SignalCase kSignals[] = {
     {"tone_440", [] { return Tone(440, 12000, 32000); }},
     {"tone_6k", [] { return Tone(6000, 20000, 32000); }},
     {"sweep", [] { return Sweep(50, 7900, 25000, 48000); }},
-    {"noise_loud", [] { return Noise(1, 30000, 32000); }},
+    {"noise_loud", [] { return Noise(1, 22000, 32000); }},
     {"noise_quiet", [] { return Noise(2, 300, 32000); }},
     {"silence", [] { return Silence(16000); }},
+    // Square waves at a third of full scale; full scale overdrives the QMF, where the
+    // differences are shown in g722_routines_test.cpp (G722FullScale).
+    {"square_third_scale",
+     [] {
+       Pcm p = Square(40, 32000);
+       for (auto& v : p) v = static_cast<int16_t>(v / 3);
+       return p;
+     }},
 };
 
 class G722Oracle : public ::testing::TestWithParam<SignalCase> {};

@@ -92,8 +92,8 @@ void LoadSpandsp(const QZ_BRV_G722_STATE& s, g722_decode_state_t* ref) {
   ref->ptr = 0;
   for (int i = 0; i < 12; ++i) {
     int age = 11 - i;
-    ref->y[i] = s.qmf_rx_delay[2 * age];
-    ref->x[i] = s.qmf_rx_delay[2 * age + 1];
+    ref->y[i] = s.qmf_rx_delay[age];
+    ref->x[i] = s.qmf_rx_delay[12 + age];
   }
 }
 

@@ -62,13 +62,9 @@ TEST(G722FullScale, CodesDifferOnlyThroughTheLimiter) {
       Word16 xl, xh;
       QZ_BRV_G722_qmf_tx(pcm[2 * j], pcm[2 * j + 1], &xl, &xh, &limited);
       EXPECT_TRUE(xl >= -16384 && xl <= 16383 && xh >= -16384 && xh <= 16383);
-      // The same filter without the limiter: G.722's QMF sums over the delay line.
-      int32_t a = 0, b = 0;
-      const Word16* d = limited.qmf_tx_delay;
-      for (int i = 0; i < 24; i += 2) {
-        a += QZ_BRV_G722_qmf_coef_for_test(i) * d[i];
-        b += QZ_BRV_G722_qmf_coef_for_test(i + 1) * d[i + 1];
-      }
+      // The same filter without the limiter.
+      Word32 a, b;
+      QZ_BRV_G722_qmf_sums(limited.qmf_tx_delay, &a, &b);
       Word16 ul = static_cast<Word16>((a + b) >> 15), uh = static_cast<Word16>((a - b) >> 15);
       clipped += ul != xl || uh != xh;
       Word16 il = QZ_BRV_G722_lsbcod(ul, &unlimited);

@@ -10,6 +10,10 @@
 #define G722_CODEC_H
 
 #include "g722_state.h"
+// The per-sample blocks are inline so that the frame loops compile to straight code.
+#include "g722_predictor.h"
+#include "g722_qmf.h"
+#include "g722_quant.h"
 
 // Functions the decoder calls through references chosen once per frame, so that the
 // concealment can steer the first frames after a loss.
@@ -42,10 +46,6 @@ int QZ_BRV_G722_encode(const Word16* pcm, Word16* codes, int count, QZ_BRV_G722_
 int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_STATE* s,
                        QZ_BRV_G722_WB_PLC_STATE* plc);
 
-// Quadrature mirror filters; the coefficient of tap i (0..23) as the filters use it.
-Word16 QZ_BRV_G722_qmf_coef_for_test(int i);
-void QZ_BRV_G722_qmf_tx(Word16 x0, Word16 x1, Word16* xl, Word16* xh, QZ_BRV_G722_STATE* s);
-void QZ_BRV_G722_qmf_rx(Word16 rl, Word16 rh, Word16* y0, Word16* y1, QZ_BRV_G722_STATE* s);
 
 // Sub-band coders and decoders.
 Word16 QZ_BRV_G722_lsbcod(Word16 xl, QZ_BRV_G722_STATE* s);
@@ -58,26 +58,7 @@ void QZ_BRV_G722_hsbcod_reset(QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_reset_lsbdec(QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_hsbdec_resetg722(QZ_BRV_G722_STATE* s);
 
-// Quantisers and scale factor adaptation.
-Word16 QZ_BRV_G722_quantl(Word16 el, Word16 detl);
-Word16 QZ_BRV_G722_quanth(Word16 eh, Word16 deth);
-Word16 QZ_BRV_G722_invqal(Word16 il, Word16 detl);
-Word16 QZ_BRV_G722_invqbl(Word16 ilr, Word16 detl);
-Word16 QZ_BRV_G722_invqah(Word16 ih, Word16 deth);
-Word16 QZ_BRV_G722_logscl(Word16 il, Word16 nbl);
-Word16 QZ_BRV_G722_logsch(Word16 ih, Word16 nbh);
-Word16 QZ_BRV_G722_scalel(Word16 nbl);
-Word16 QZ_BRV_G722_scaleh(Word16 nbh);
 
-// Adaptive predictor.
-void QZ_BRV_G722_upzero(Word16* d, Word16* b);
-void QZ_BRV_G722_uppol2(Word16* a, const Word16* p);
-void QZ_BRV_G722_uppol1(Word16* a, Word16* p, Word16 bound);
-Word16 QZ_BRV_G722_filtez(const Word16* d, const Word16* b);
-Word16 QZ_BRV_G722_filtep(Word16* r, const Word16* a);
-Word16 QZ_BRV_G722_limit(Word16 x);
-Word16 QZ_BRV_G722_plc_adaptive_prediction(Word16* d, Word16* b, Word16* a, Word16* p, Word16 bound,
-                                           Word16* r, Word16* sz);
 
 // Higher band DC functions.
 Word16 QZ_BRV_G722_DCremoval(Word16 x, Word16* yMem, Word16* xMem);

@@ -27,8 +27,12 @@ static void rescale_carried(QZ_BRV_G722_STATE* dec, Word16 shift) {
 // Splits the concealed frame (and 50 samples beyond) into sub-bands and re-encodes them into
 // the decoder, keeping a copy of the decoder after pair 65 and the pairs 55..93.
 static void update_subbands(QZ_BRV_G722_STATE* dec, QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* work) {
-  // The first 22 samples enter the analysis delay line as if already filtered.
-  for (int m = 0; m < 22; ++m) dec->qmf_tx_delay[m] = work[21 - m];
+  // The first 22 samples (11 pairs) enter the analysis delay line as if already filtered;
+  // the newest pair is samples 20 and 21.
+  for (int k = 0; k < 11; ++k) {
+    dec->qmf_tx_delay[k] = work[21 - 2 * k];
+    dec->qmf_tx_delay[12 + k] = work[20 - 2 * k];
+  }
   Word16 xl[kPairs], xh[kPairs];
   for (int p = 0; p < kPairs; ++p) QZ_BRV_G722_qmf_tx(work[22 + 2 * p], work[23 + 2 * p], &xl[p], &xh[p], dec);
   QZ_BRV_G722_hsbupd(plc, dec, xh, kSaved);
@@ -70,8 +74,8 @@ static void align_decoder(QZ_BRV_G722_STATE* dec, QZ_BRV_G722_WB_PLC_STATE* plc)
   int m = (50 - lag) / 2;
   for (int k = 0; k < 11; ++k) {
     int idx = m - 1 - k;
-    dec->qmf_rx_delay[2 * k] = QZ_BRV_G722_sub(plc->xlSave[idx], plc->xhSave[idx]);
-    dec->qmf_rx_delay[2 * k + 1] = QZ_BRV_G722_add(plc->xlSave[idx], plc->xhSave[idx]);
+    dec->qmf_rx_delay[k] = QZ_BRV_G722_sub(plc->xlSave[idx], plc->xhSave[idx]);
+    dec->qmf_rx_delay[12 + k] = QZ_BRV_G722_add(plc->xlSave[idx], plc->xhSave[idx]);
   }
 }
 

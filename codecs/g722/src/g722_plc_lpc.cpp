@@ -1,5 +1,7 @@
 // LPC analysis of the concealment (autocorrelation, lag window, Levinson-Durbin in the
-// double precision of G.729) and the FIR/all-pole filters over A(z) in Q12.
+// double precision of G.729) and the FIR/all-pole filters over A(z) in Q12. Filter sums are
+// formed exactly and saturated once.
+#include "g722_dot.h"
 #include "g722_plc.h"
 #include "g722_plc_tables.h"
 
@@ -10,19 +12,20 @@ enum { kN = QZ_BRV_G722_FRAME, kM = QZ_BRV_G722_LPC_ORDER };
 void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   Word16 w[kN];
   for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_mult_r(x[n], TWLD_G722_win[n]);
-  Word32 r0;
+  // The energy (from 1) must fit 31 bits; the sum of squares only grows, so checking the
+  // exact total is the same as watching every partial sum.
+  int64_t r0 = 0;
   for (;;) {
-    Word16 overflow = 0;
     r0 = 1;
-    for (int n = 0; n < kN; ++n) r0 = QZ_BRV_G722_L_mac0_overflow(r0, w[n], w[n], &overflow);
-    if (!overflow) break;
+    for (int n = 0; n < kN; ++n) r0 += static_cast<int32_t>(w[n]) * w[n];
+    if (r0 <= 0x7fffffff) break;
     for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_shr(w[n], 2);
   }
-  Word16 norm = QZ_BRV_G722_norm_l(r0);
-  QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(r0, norm), &r_hi[0], &r_lo[0]);
+  Word16 norm = QZ_BRV_G722_norm_l(static_cast<Word32>(r0));
+  QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(static_cast<Word32>(r0), norm), &r_hi[0], &r_lo[0]);
   for (int k = 1; k <= kM; ++k) {
-    Word32 acc = 0;
-    for (int n = k; n < kN; ++n) acc = QZ_BRV_G722_L_mac0(acc, w[n], w[n - k]);
+    // |r[k]| <= r[0]: no saturation.
+    Word32 acc = QZ_BRV_G722_dot_sat(w + k, w, kN - k);
     QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(acc, norm), &r_hi[k], &r_lo[k]);
   }
 }
@@ -100,9 +103,9 @@ int QZ_BRV_G722_Levinson(const Word16* r_hi, const Word16* r_lo, Word16* a) {
 // Residual e = A(z) x: input Q0, output Q1.
 void QZ_BRV_G722_azfilterQ0_Q1(const Word16* a, const Word16* x, Word16* y, int n) {
   for (int i = 0; i < n; ++i) {
-    Word32 acc = 0;
-    for (int j = 0; j <= kM; ++j) acc = QZ_BRV_G722_L_mac0(acc, a[j], x[i - j]);
-    y[i] = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(acc, 5));
+    int64_t acc = 0;
+    for (int j = 0; j <= kM; ++j) acc += static_cast<int32_t>(a[j]) * x[i - j];
+    y[i] = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(acc), 5));
   }
 }
 
@@ -112,9 +115,9 @@ static void apfilter(const Word16* a, const Word16* x, Word16* y, int n, Word16*
   Word16 past[kM];
   QZ_BRV_G722_W16copy(past, mem, kM);  // past[kM-1] is the newest output
   for (int i = 0; i < n; ++i) {
-    Word32 acc = QZ_BRV_G722_L_mult0(x[i], in_scale);
-    for (int j = 1; j <= kM; ++j) acc = QZ_BRV_G722_L_msu0(acc, a[j], past[kM - j]);
-    Word16 out = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(acc, 4));
+    int64_t acc = static_cast<int32_t>(x[i]) * in_scale;
+    for (int j = 1; j <= kM; ++j) acc -= static_cast<int32_t>(a[j]) * past[kM - j];
+    Word16 out = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(acc), 4));
     for (int j = 0; j < kM - 1; ++j) past[j] = past[j + 1];
     past[kM - 1] = out;
     y[i] = out;

@@ -1,5 +1,6 @@
 // Pitch analysis of the concealment: decimation of the weighted signal to 2000 Hz, the coarse
 // pitch search with multiple-pitch checks, and the full-rate refinement with the pitch tap.
+#include "g722_dot.h"
 #include "g722_plc.h"
 #include "g722_plc_norm.h"
 #include "g722_plc_tables.h"
@@ -16,9 +17,9 @@ void QZ_BRV_G722_decim(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* xw, Word16* 
   Word32 peak = 2;
   for (int k = 0; k < kNew; ++k) {
     const Word16* last = line + kTaps + 8 * k + 7;
-    Word32 acc = 0;
-    for (int j = 0; j < kTaps; ++j) acc = QZ_BRV_G722_L_mac0(acc, TWLD_G722_bdf[j], last[-j]);
-    sums[k] = acc;
+    int64_t acc = 0;
+    for (int j = 0; j < kTaps; ++j) acc += static_cast<int32_t>(TWLD_G722_bdf[j]) * last[-j];
+    sums[k] = zev_bop::L_saturate(acc);
     if (QZ_BRV_G722_L_abs(acc) > peak) peak = QZ_BRV_G722_L_abs(acc);
   }
   Word16 c = QZ_BRV_G722_sub(QZ_BRV_G722_norm_l(peak), 3);
@@ -134,17 +135,21 @@ bool near_is_submultiple(Word16 nearLag, Word16 maxLag) {
 
 // Coarse pitch of the 65-sample 2000 Hz signal, in 16000 Hz samples.
 Word16 QZ_BRV_G722_coarsepitch(const Word16* x, Word16 coarsePitchLast) {
+  // The block scaling of the decimated signal keeps |x| below 2^13, so 30 products cannot
+  // leave 31 bits and the plain sums are exact.
   Lags l;
+  const Word16* seg = x + kDsLen - kWin;
+  Word32 e = QZ_BRV_G722_dot_bounded(seg - kMinLag, seg - kMinLag, kWin);
   for (int k = kMinLag; k <= kMaxLag; ++k) {
-    Word32 c = 0, e = 0;
-    for (int n = kDsLen - kWin; n < kDsLen; ++n) {
-      c = QZ_BRV_G722_L_mac0(c, x[n], x[n - k]);
-      e = QZ_BRV_G722_L_mac0(e, x[n - k], x[n - k]);
-    }
+    Word32 c = QZ_BRV_G722_dot_bounded(seg, seg - k, kWin);
     l.c[k] = c;
     l.e[k] = e;
     l.cc[k] = QZ_BRV_G722_norm_sq_signed(c);
     l.en[k] = QZ_BRV_G722_norm32(e);
+    if (k == kMaxLag) break;
+    // One lag further back: x[64 - k] leaves at the end, x[34 - k] enters at the start.
+    e -= static_cast<Word32>(seg[kWin - 1 - k]) * seg[kWin - 1 - k];
+    e += static_cast<Word32>(seg[-k - 1]) * seg[-k - 1];
   }
   int ks[kMaxPeaks];
   int np = find_peaks(l, ks);
@@ -209,14 +214,14 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   for (int i = 0; i < kEnd; ++i) xs[i] = QZ_BRV_G722_shr(x[i], shift);
 
   const Word16* target = xs + kEnd - L;
-  Word32 energy = 0;
-  for (int i = 0; i < L; ++i) energy = QZ_BRV_G722_L_mac0(energy, target[i - lo], target[i - lo]);
+  int64_t exact = 0;  // energy at lag k, formed exactly
+  for (int i = 0; i < L; ++i) exact += static_cast<int32_t>(target[i - lo]) * target[i - lo];
+  Word32 energy = zev_bop::L_saturate(exact);
   int best = lo;
   Word32 bestC = 0;
   Word32 bestE = energy;
   for (int k = lo;; ++k) {
-    Word32 c = 0;
-    for (int i = 0; i < L; ++i) c = QZ_BRV_G722_L_mac0(c, target[i], target[i - k]);
+    Word32 c = QZ_BRV_G722_dot_sat(target, target - k, L);
     if (k == lo) {
       bestC = c;
     } else if (c > 0 && energy > 0) {
@@ -231,8 +236,9 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
     }
     if (k >= hi) break;
     // Energy one lag further back: one sample enters at the start, one leaves at the end.
-    energy = QZ_BRV_G722_L_msu0(energy, target[L - 1 - k], target[L - 1 - k]);
-    energy = QZ_BRV_G722_L_mac0(energy, target[-k - 1], target[-k - 1]);
+    exact += static_cast<int32_t>(target[-k - 1]) * target[-k - 1] -
+             static_cast<int32_t>(target[L - 1 - k]) * target[L - 1 - k];
+    energy = zev_bop::L_saturate(exact);
   }
   plc->pitchWin = static_cast<Word16>(L);
   plc->pitchShift = shift;

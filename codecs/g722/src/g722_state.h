@@ -43,9 +43,9 @@ struct QZ_BRV_G722_STATE {
   Word16 sh;
   Word16 sph;
   Word16 szh;
-  // QMF delay lines, newest first, as interleaved pairs: transmit keeps input samples
-  // (index 2k the later and 2k+1 the earlier sample of pair k); receive keeps the sub-band
-  // difference (2k) and sum (2k+1) of pair k.
+  // QMF delay lines as two halves of 12, newest first (see g722_qmf.h): transmit keeps the
+  // later input sample of each pair in [0..11] and the earlier in [12..23]; receive keeps the
+  // sub-band difference in [0..11] and the sum in [12..23].
   Word16 qmf_tx_delay[QZ_BRV_G722_QMF_TAPS];
   Word16 qmf_rx_delay[QZ_BRV_G722_QMF_TAPS];
 };

@@ -3,12 +3,14 @@
 #include "g722_tables.h"
 
 // G.722 table: QMF coefficients h0..h23 of the transmit and receive quadrature mirror
-// filters, in Q13 and scaled by 2: the filters sum integer products and
-// keep the upper half of the doubled sum, which gives the standard's scaling.
-const Word16 QZ_BRV_G722_qmf_coef[24] = {
-    3 * 2,    -11 * 2,  -11 * 2,  53 * 2,   12 * 2,   -156 * 2, 32 * 2,   362 * 2,
-    -210 * 2, -805 * 2, 951 * 2,  3876 * 2, 3876 * 2, 951 * 2,  -805 * 2, -210 * 2,
-    362 * 2,  32 * 2,   -156 * 2, 12 * 2,   53 * 2,   -11 * 2,  -11 * 2,  3 * 2,
+// filters, in Q13 and scaled by 2 (the filters sum integer products and keep the upper half of
+// the doubled sum, which gives the standard's scaling). Split into the even-indexed h(2i) and
+// the odd-indexed h(2i+1), i = 0..11.
+const Word16 QZ_BRV_G722_qmf_coef_even[12] = {
+    3 * 2, -11 * 2, 12 * 2, 32 * 2, -210 * 2, 951 * 2, 3876 * 2, -805 * 2, 362 * 2, -156 * 2, 53 * 2, -11 * 2,
+};
+const Word16 QZ_BRV_G722_qmf_coef_odd[12] = {
+    -11 * 2, 53 * 2, -156 * 2, 362 * 2, -805 * 2, 3876 * 2, 951 * 2, -210 * 2, 32 * 2, 12 * 2, -11 * 2, 3 * 2,
 };
 
 // G.722 table: lower sub-band quantiser decision levels (mil = 1..29; index 0 and 30 unused)

@@ -4,7 +4,8 @@
 
 #include "g722_basic_op.h"
 
-extern const Word16 QZ_BRV_G722_qmf_coef[24];
+extern const Word16 QZ_BRV_G722_qmf_coef_even[12];
+extern const Word16 QZ_BRV_G722_qmf_coef_odd[12];
 extern const Word16 QZ_BRV_G722_q6[31];
 extern const Word16 QZ_BRV_G722_iln[32];
 extern const Word16 QZ_BRV_G722_ilp[32];

@@ -30,8 +30,16 @@ inline Word16 saturate(Word32 x) {
   return static_cast<Word16>(x);
 }
 
-inline Word16 add(Word16 a, Word16 b) { return saturate(static_cast<Word32>(a) + b); }
-inline Word16 sub(Word16 a, Word16 b) { return saturate(static_cast<Word32>(a) - b); }
+inline Word16 add(Word16 a, Word16 b) {
+  Word16 r;
+  if (__builtin_add_overflow(a, b, &r)) return a < 0 ? kMin16 : kMax16;
+  return r;
+}
+inline Word16 sub(Word16 a, Word16 b) {
+  Word16 r;
+  if (__builtin_sub_overflow(a, b, &r)) return a < 0 ? kMin16 : kMax16;
+  return r;
+}
 inline Word16 negate(Word16 a) { return a == kMin16 ? kMax16 : static_cast<Word16>(-a); }
 inline Word16 abs_s(Word16 a) { return a == kMin16 ? kMax16 : static_cast<Word16>(a < 0 ? -a : a); }
 
@@ -70,8 +78,16 @@ inline Word32 L_saturate(int64_t x) {
   return static_cast<Word32>(x);
 }
 
-inline Word32 L_add(Word32 a, Word32 b) { return L_saturate(static_cast<int64_t>(a) + b); }
-inline Word32 L_sub(Word32 a, Word32 b) { return L_saturate(static_cast<int64_t>(a) - b); }
+inline Word32 L_add(Word32 a, Word32 b) {
+  Word32 r;
+  if (__builtin_add_overflow(a, b, &r)) return a < 0 ? kMin32 : kMax32;
+  return r;
+}
+inline Word32 L_sub(Word32 a, Word32 b) {
+  Word32 r;
+  if (__builtin_sub_overflow(a, b, &r)) return a < 0 ? kMin32 : kMax32;
+  return r;
+}
 inline Word32 L_negate(Word32 a) { return a == kMin32 ? kMax32 : -a; }
 inline Word32 L_abs(Word32 a) { return a == kMin32 ? kMax32 : (a < 0 ? -a : a); }
 
@@ -108,29 +124,20 @@ inline Word32 L_shr(Word32 x, Word16 n) {
 // Upper half of x rounded: (x + 0x8000) >> 16 with saturation.
 inline Word16 round_h(Word32 x) { return extract_h(L_add(x, 0x8000)); }
 
-// Left shifts that bring a non-zero value to the top of its word without overflow.
+// Left shifts that bring a non-zero value to the top of its word without overflow
+// (0 for 0; -1 gives 15 and 31 as in the reference operators).
 inline Word16 norm_s(Word16 a) {
   if (a == 0) return 0;
   if (a == -1) return 15;
-  Word32 v = a < 0 ? ~static_cast<Word32>(a) : a;
-  Word16 n = 0;
-  while (v < 0x4000) {
-    v <<= 1;
-    ++n;
-  }
-  return n;
+  uint32_t v = static_cast<uint32_t>(a < 0 ? ~static_cast<Word32>(a) : a);  // 1..32767
+  return static_cast<Word16>(__builtin_clz(v) - 17);
 }
 
 inline Word16 norm_l(Word32 x) {
   if (x == 0) return 0;
   if (x == -1) return 31;
-  uint32_t v = x < 0 ? ~static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-  Word16 n = 0;
-  while (v < 0x40000000u) {
-    v <<= 1;
-    ++n;
-  }
-  return n;
+  uint32_t v = x < 0 ? ~static_cast<uint32_t>(x) : static_cast<uint32_t>(x);  // 1..2^31-1
+  return static_cast<Word16>(__builtin_clz(v) - 1);
 }
 
 // Q15 quotient of two positive values with num <= den; num == den gives 32767.

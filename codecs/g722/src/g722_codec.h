@@ -47,12 +47,7 @@ int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_
                        QZ_BRV_G722_WB_PLC_STATE* plc);
 
 
-// Sub-band coders and decoders.
-Word16 QZ_BRV_G722_lsbcod(Word16 xl, QZ_BRV_G722_STATE* s);
-Word16 QZ_BRV_G722_hsbcod(Word16 xh, QZ_BRV_G722_STATE* s);
-Word16 QZ_BRV_G722_lsbdec(Word16 ilr, Word16 bound, QZ_BRV_G722_STATE* s);
-Word16 QZ_BRV_G722_hsbdec(Word16 ih, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc,
-                          const QZ_BRV_G722_DEC_CHOICE* c, Word16 i);
+// Sub-band coder and decoder resets (the coders and decoders are in g722_subband.h).
 void QZ_BRV_G722_lsbcod_reset(QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_hsbcod_reset(QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_reset_lsbdec(QZ_BRV_G722_STATE* s);
@@ -60,11 +55,10 @@ void QZ_BRV_G722_hsbdec_resetg722(QZ_BRV_G722_STATE* s);
 
 
 
-// Higher band DC functions.
-Word16 QZ_BRV_G722_DCremoval(Word16 x, Word16* yMem, Word16* xMem);
-Word16 QZ_BRV_G722_DCremovalMemUpdate(Word16 x, Word16* yMem, Word16* xMem);
 
 // The concealment state's reset; the decoder reset goes with it.
 void QZ_BRV_G722_Reset_WB_PLC(QZ_BRV_G722_WB_PLC_STATE* plc);
+
+#include "g722_subband.h"
 
 #endif  // G722_CODEC_H

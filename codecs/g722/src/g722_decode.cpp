@@ -9,25 +9,6 @@ void QZ_BRV_G722_reset_decoder(QZ_BRV_G722_STATE* s) {
   QZ_BRV_G722_hsbdec_resetg722(s);
 }
 
-// High-band DC removal, a one-pole high-pass y = 31785/32768 (yMem - xMem + x) on the input
-// shifted left by 4; the output is scaled back.
-Word16 QZ_BRV_G722_DCremoval(Word16 x, Word16* yMem, Word16* xMem) {
-  Word16 x4 = QZ_BRV_G722_shl(x, 4);
-  Word32 acc = QZ_BRV_G722_L_mult(31785, *yMem);
-  acc = QZ_BRV_G722_L_msu(acc, 31785, *xMem);
-  acc = QZ_BRV_G722_L_mac(acc, 31785, x4);
-  Word16 y = QZ_BRV_G722_round(acc);
-  *yMem = y;
-  *xMem = x4;
-  return QZ_BRV_G722_shr(QZ_BRV_G722_add(y, 8), 4);
-}
-
-// Keeps the DC memories running while the signal passes unchanged.
-Word16 QZ_BRV_G722_DCremovalMemUpdate(Word16 x, Word16* yMem, Word16* xMem) {
-  QZ_BRV_G722_DCremoval(x, yMem, xMem);
-  return x;
-}
-
 // The decoding functions of one frame, chosen by how far the recovery after a loss has come.
 QZ_BRV_G722_DEC_CHOICE QZ_BRV_G722_DecodeChoice(const QZ_BRV_G722_WB_PLC_STATE* plc) {
   QZ_BRV_G722_DEC_CHOICE c;
@@ -106,6 +87,22 @@ static void track(const QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc) {
 int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_STATE* s,
                        QZ_BRV_G722_WB_PLC_STATE* plc) {
   QZ_BRV_G722_DEC_CHOICE c = QZ_BRV_G722_DecodeChoice(plc);
+  bool plain = c.lsbdec == QZ_BRV_G722_lsbdec && c.hsbdec == QZ_BRV_G722_hsbdec &&
+               c.nbph == QZ_BRV_G722_NBPHnofilter && c.dc == QZ_BRV_G722_DCremovalMemUpdate;
+  if (plain) {
+    // Plain G.722 frames (all but the first eight after a loss): the same functions, called
+    // directly so that they inline.
+    static const QZ_BRV_G722_DEC_CHOICE kPlain = {QZ_BRV_G722_lsbdec, QZ_BRV_G722_hsbdec,
+                                                  QZ_BRV_G722_NBPHnofilter, 0, 0,
+                                                  QZ_BRV_G722_DCremovalMemUpdate, 15360};
+    for (int j = 0; j < count; ++j) {
+      Word16 rl = QZ_BRV_G722_lsbdec(codes[j] & 0x3f, c.lbBound, s);
+      Word16 rh = QZ_BRV_G722_hsbdec((codes[j] >> 6) & 0x03, s, plc, &kPlain, static_cast<Word16>(j));
+      track(s, plc);
+      QZ_BRV_G722_qmf_rx(rl, rh, &pcm[2 * j], &pcm[2 * j + 1], s);
+    }
+    return 2 * count;
+  }
   for (int j = 0; j < count; ++j) {
     Word16 ilr = codes[j] & 0x3f;
     Word16 ih = (codes[j] >> 6) & 0x03;

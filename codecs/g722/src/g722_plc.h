@@ -63,7 +63,5 @@ Word16 QZ_BRV_G722_plc_hsbdec(Word16 ih, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PL
                               const QZ_BRV_G722_DEC_CHOICE* c, Word16 i);
 Word16 QZ_BRV_G722_NBPHlpfilter(QZ_BRV_G722_WB_PLC_STATE* plc, Word16 rate, Word16 rateFrac, Word16 nbph,
                                 Word16 i);
-Word16 QZ_BRV_G722_NBPHnofilter(QZ_BRV_G722_WB_PLC_STATE* plc, Word16 rate, Word16 rateFrac, Word16 nbph,
-                                Word16 i);
 
 #endif  // G722_PLC_H

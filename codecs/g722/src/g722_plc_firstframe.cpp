@@ -48,4 +48,3 @@ Word16 QZ_BRV_G722_NBPHlpfilter(QZ_BRV_G722_WB_PLC_STATE* plc, Word16 rate, Word
   return plc->nbphFilt;
 }
 
-Word16 QZ_BRV_G722_NBPHnofilter(QZ_BRV_G722_WB_PLC_STATE*, Word16, Word16, Word16 nbph, Word16) { return nbph; }

@@ -52,9 +52,12 @@ static Word16 track_var(Word16 var, Word16 now, Word16 prev) {
   return QZ_BRV_G722_round(QZ_BRV_G722_L_add(acc, QZ_BRV_G722_L_mult(32512, var)));
 }
 
-// (c0 x + c1 y) / 32768, rounded.
+// (c0 x + c1 y) / 32768, rounded: round(L_mac(L_mult(c0, x), c1, y)). Every smoother here
+// has c0, c1 >= 0 and c0 + c1 = 32768, so the doubled sum stays within 32 bits and neither the
+// products nor the rounding can saturate: plain arithmetic gives the same bits.
 static Word16 smooth(Word16 c0, Word16 x, Word16 c1, Word16 y) {
-  return QZ_BRV_G722_round(QZ_BRV_G722_L_mac(QZ_BRV_G722_L_mult(c0, x), c1, y));
+  Word32 twice = 2 * (static_cast<Word32>(c0) * x + static_cast<Word32>(c1) * y);
+  return static_cast<Word16>((twice + 0x8000) >> 16);
 }
 
 // Statistics of the decoder kept for the concealment, after each code word.

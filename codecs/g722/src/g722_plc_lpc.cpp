@@ -24,8 +24,8 @@ void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   Word16 norm = QZ_BRV_G722_norm_l(static_cast<Word32>(r0));
   QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(static_cast<Word32>(r0), norm), &r_hi[0], &r_lo[0]);
   for (int k = 1; k <= kM; ++k) {
-    // |r[k]| <= r[0]: no saturation.
-    Word32 acc = QZ_BRV_G722_dot_sat(w + k, w, kN - k);
+    // Every partial sum is at most r[0] < 2^31 in magnitude (Cauchy-Schwarz): no saturation.
+    Word32 acc = QZ_BRV_G722_dot_bounded(w + k, w, kN - k);
     QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(acc, norm), &r_hi[k], &r_lo[k]);
   }
 }

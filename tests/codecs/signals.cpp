@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace codec_test {
 
@@ -16,8 +19,11 @@ int Run(const std::string& command) {
 
 static Pcm LoadSpeech() {
   const std::string dir = std::string(NUV_BINARY_DIR) + "/tests/codecs";
-  const std::string wav = dir + "/speech_espeak.wav";
   const std::string raw = dir + "/speech_16k.raw";
+  // ctest runs test processes in parallel: each makes its own files and renames the result
+  // into place atomically.
+  const std::string own = std::to_string(getpid());
+  const std::string wav = dir + "/speech_espeak." + own + ".wav";
   std::ifstream probe(raw, std::ios::binary);
   if (!probe) {
     const char* text =
@@ -26,7 +32,8 @@ static Pcm LoadSpeech() {
         "protocol carries wideband speech at sixteen kilohertz.";
     std::string cmd = "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav + "' \"" + text +
                       "\" >/dev/null 2>&1 && sox '" + wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" +
-                      raw + ".tmp' >/dev/null 2>&1 && mv '" + raw + ".tmp' '" + raw + "'";
+                      raw + "." + own + "' >/dev/null 2>&1 && mv -f '" + raw + "." + own + "' '" + raw +
+                      "'; rc=$?; rm -f '" + wav + "'; exit $rc";
     if (Run(cmd) != 0) {
       ADD_FAILURE() << "espeak-ng and sox are needed to make test speech (scripts/deps/codecs.test)";
       return Pcm(16000, 0);

@@ -43,9 +43,11 @@ inline Word16 sub(Word16 a, Word16 b) {
 inline Word16 negate(Word16 a) { return a == kMin16 ? kMax16 : static_cast<Word16>(-a); }
 inline Word16 abs_s(Word16 a) { return a == kMin16 ? kMax16 : static_cast<Word16>(a < 0 ? -a : a); }
 
-// Q15 product, truncated: (a*b) >> 15; -1 * -1 saturates to 32767.
+// Q15 product, truncated: (a*b) >> 15; -1 * -1 saturates to 32767 (the only product whose
+// shifted value leaves 16 bits).
 inline Word16 mult(Word16 a, Word16 b) {
-  return saturate((static_cast<Word32>(a) * b) >> 15);
+  Word32 p = (static_cast<Word32>(a) * b) >> 15;
+  return p == 32768 ? kMax16 : static_cast<Word16>(p);
 }
 
 // Q15 product, rounded.

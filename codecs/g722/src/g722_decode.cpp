@@ -45,11 +45,14 @@ QZ_BRV_G722_DEC_CHOICE QZ_BRV_G722_DecodeChoice(const QZ_BRV_G722_WB_PLC_STATE* 
   return c;
 }
 
-// 2|now - prev| + 32512/32768 var, rounded.
+// 2|now - prev| + 32512/32768 var, rounded: round(L_add(L_shl(L_mult(256, d), 8),
+// L_mult(32512, var))) with d = |now - prev|. Formed in 64 bits with the same saturations (the
+// shift saturates from d = 16384 on; L_mult cannot saturate with these factors).
 static Word16 track_var(Word16 var, Word16 now, Word16 prev) {
   Word16 diff = QZ_BRV_G722_abs_s(QZ_BRV_G722_sub(now, prev));
-  Word32 acc = QZ_BRV_G722_L_shl(QZ_BRV_G722_L_mult(256, diff), 8);
-  return QZ_BRV_G722_round(QZ_BRV_G722_L_add(acc, QZ_BRV_G722_L_mult(32512, var)));
+  int64_t shifted = zev_bop::L_saturate(static_cast<int64_t>(diff) << 17);
+  int64_t sum = zev_bop::L_saturate(shifted + 65024 * static_cast<int64_t>(var));
+  return static_cast<Word16>(zev_bop::L_saturate(sum + 0x8000) >> 16);
 }
 
 // (c0 x + c1 y) / 32768, rounded: round(L_mac(L_mult(c0, x), c1, y)). Every smoother here
@@ -60,30 +63,54 @@ static Word16 smooth(Word16 c0, Word16 x, Word16 c1, Word16 y) {
   return static_cast<Word16>((twice + 0x8000) >> 16);
 }
 
-// Statistics of the decoder kept for the concealment, after each code word.
-static void track(const QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc) {
+// Statistics of the decoder kept for the concealment. A frame works on a local copy so that
+// the values stay in registers across the sample loop.
+struct Tracking {
+  Word16 lbMargin, nbhTrend, nbhSmooth, nbhVar, nblSmooth, nblVar, nblSmooth2, nblVar2;
+};
+
+static Tracking load_tracking(const QZ_BRV_G722_WB_PLC_STATE* plc) {
+  return {plc->lbMargin,  plc->nbhTrend, plc->nbhSmooth,  plc->nbhVar,
+          plc->nblSmooth, plc->nblVar,   plc->nblSmooth2, plc->nblVar2};
+}
+
+static void store_tracking(const Tracking& t, QZ_BRV_G722_WB_PLC_STATE* plc) {
+  plc->lbMargin = t.lbMargin;
+  plc->nbhTrend = t.nbhTrend;
+  plc->nbhSmooth = t.nbhSmooth;
+  plc->nbhVar = t.nbhVar;
+  plc->nblSmooth = t.nblSmooth;
+  plc->nblVar = t.nblVar;
+  plc->nblSmooth2 = t.nblSmooth2;
+  plc->nblVar2 = t.nblVar2;
+}
+
+// After each code word: pole margin of the lower band, trend, smoothed value and variation of
+// the higher band's log scale factor, and two smoothed values with their variations of the
+// lower band's.
+static void track(const QZ_BRV_G722_STATE* s, Tracking* t) {
   Word16 margin = QZ_BRV_G722_sub(QZ_BRV_G722_sub(16384, QZ_BRV_G722_abs_s(s->al[1])), s->al[2]);
-  plc->lbMargin = smooth(30720, plc->lbMargin, 2048, margin);
+  t->lbMargin = smooth(30720, t->lbMargin, 2048, margin);
 
-  Word16 prev = plc->nbhSmooth;
-  plc->nbhTrend = smooth(31785, plc->nbhTrend, 983, QZ_BRV_G722_sub(prev, s->nbh));
-  Word16 trend = QZ_BRV_G722_abs_s(plc->nbhTrend);
+  Word16 prev = t->nbhSmooth;
+  t->nbhTrend = smooth(31785, t->nbhTrend, 983, QZ_BRV_G722_sub(prev, s->nbh));
+  Word16 trend = QZ_BRV_G722_abs_s(t->nbhTrend);
   int k = trend < 1638 ? 0 : (trend < 3277 ? 1 : (trend < 4915 ? 2 : 3));
-  plc->nbhSmooth = smooth(TWLD_G722_nbphtab[k][0], prev, TWLD_G722_nbphtab[k][1], s->nbh);
-  plc->nbhVar = track_var(plc->nbhVar, plc->nbhSmooth, prev);
+  t->nbhSmooth = smooth(TWLD_G722_nbphtab[k][0], prev, TWLD_G722_nbphtab[k][1], s->nbh);
+  t->nbhVar = track_var(t->nbhVar, t->nbhSmooth, prev);
 
-  prev = plc->nblSmooth;
-  plc->nblSmooth = smooth(28672, prev, 4096, s->nbl);
-  plc->nblVar = track_var(plc->nblVar, plc->nblSmooth, prev);
-  Word16 var = QZ_BRV_G722_abs_s(plc->nblVar);
-  prev = plc->nblSmooth2;
+  prev = t->nblSmooth;
+  t->nblSmooth = smooth(28672, prev, 4096, s->nbl);
+  t->nblVar = track_var(t->nblVar, t->nblSmooth, prev);
+  Word16 var = QZ_BRV_G722_abs_s(t->nblVar);
+  prev = t->nblSmooth2;
   if (var < 9830) {
     int j = var < 3277 ? 0 : (var < 6554 ? 1 : 2);
-    plc->nblSmooth2 = smooth(TWLD_G722_nbpltab[j][0], prev, TWLD_G722_nbpltab[j][1], plc->nblSmooth);
+    t->nblSmooth2 = smooth(TWLD_G722_nbpltab[j][0], prev, TWLD_G722_nbpltab[j][1], t->nblSmooth);
   } else {
-    plc->nblSmooth2 = plc->nblSmooth;
+    t->nblSmooth2 = t->nblSmooth;
   }
-  plc->nblVar2 = track_var(plc->nblVar2, plc->nblSmooth2, prev);
+  t->nblVar2 = track_var(t->nblVar2, t->nblSmooth2, prev);
 }
 
 // Decodes count code words (8 bits used of each) into 2 * count samples.
@@ -98,12 +125,14 @@ int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_
     static const QZ_BRV_G722_DEC_CHOICE kPlain = {QZ_BRV_G722_lsbdec, QZ_BRV_G722_hsbdec,
                                                   QZ_BRV_G722_NBPHnofilter, 0, 0,
                                                   QZ_BRV_G722_DCremovalMemUpdate, 15360};
+    Tracking t = load_tracking(plc);
     for (int j = 0; j < count; ++j) {
       Word16 rl = QZ_BRV_G722_lsbdec(codes[j] & 0x3f, c.lbBound, s);
       Word16 rh = QZ_BRV_G722_hsbdec((codes[j] >> 6) & 0x03, s, plc, &kPlain, static_cast<Word16>(j));
-      track(s, plc);
+      track(s, &t);
       QZ_BRV_G722_qmf_rx(rl, rh, &pcm[2 * j], &pcm[2 * j + 1], s);
     }
+    store_tracking(t, plc);
     return 2 * count;
   }
   for (int j = 0; j < count; ++j) {
@@ -111,7 +140,9 @@ int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_
     Word16 ih = (codes[j] >> 6) & 0x03;
     Word16 rl = c.lsbdec(ilr, c.lbBound, s);
     Word16 rh = c.hsbdec(ih, s, plc, &c, static_cast<Word16>(j));
-    track(s, plc);
+    Tracking t = load_tracking(plc);
+    track(s, &t);
+    store_tracking(t, plc);
     QZ_BRV_G722_qmf_rx(rl, rh, &pcm[2 * j], &pcm[2 * j + 1], s);
   }
   return 2 * count;

@@ -2,6 +2,8 @@
 #define G722_QMF_H
 
 #include "g722_predictor.h"
+#include <cstring>
+
 #include "g722_dot.h"
 #include "g722_tables.h"
 
@@ -13,10 +15,8 @@
 // first half meets the even-indexed coefficients h(2i), the second the odd-indexed h(2i+1).
 
 inline void QZ_BRV_G722_push_pair(Word16* delay, Word16 first, Word16 second) {
-  for (int i = 11; i >= 1; --i) {
-    delay[i] = delay[i - 1];
-    delay[12 + i] = delay[12 + i - 1];
-  }
+  std::memmove(delay + 1, delay, 11 * sizeof(Word16));
+  std::memmove(delay + 13, delay + 12, 11 * sizeof(Word16));
   delay[0] = first;
   delay[12] = second;
 }

@@ -6,13 +6,16 @@
 #define G722_SUBBAND_H
 
 // High-band DC removal, a one-pole high-pass y = 31785/32768 (yMem - xMem + x) on the input
-// shifted left by 4; the output is scaled back.
+// shifted left by 4; the output is scaled back. The products are doubled and summed as
+// round(L_mac(L_msu(L_mult(31785, yMem), 31785, xMem), 31785, x)), formed here in 64 bits with
+// the same saturation after each step (L_mult itself cannot saturate with this factor).
 inline Word16 QZ_BRV_G722_DCremoval(Word16 x, Word16* yMem, Word16* xMem) {
+  constexpr int64_t kTwiceGain = 2 * 31785;
   Word16 x4 = QZ_BRV_G722_shl(x, 4);
-  Word32 acc = QZ_BRV_G722_L_mult(31785, *yMem);
-  acc = QZ_BRV_G722_L_msu(acc, 31785, *xMem);
-  acc = QZ_BRV_G722_L_mac(acc, 31785, x4);
-  Word16 y = QZ_BRV_G722_round(acc);
+  int64_t acc = kTwiceGain * *yMem;
+  acc = zev_bop::L_saturate(acc - kTwiceGain * *xMem);
+  acc = zev_bop::L_saturate(acc + kTwiceGain * x4);
+  Word16 y = static_cast<Word16>(zev_bop::L_saturate(acc + 0x8000) >> 16);
   *yMem = y;
   *xMem = x4;
   return QZ_BRV_G722_shr(QZ_BRV_G722_add(y, 8), 4);

@@ -30,7 +30,7 @@ void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   }
 }
 
-// Lag window on r[1..8] (Gaussian smoothing of the spectrum).
+// Lag window on r[1..8]: a Gaussian window that widens the formant peaks of the model.
 void QZ_BRV_G722_Spectral_Smoothing(Word16* r_hi, Word16* r_lo) {
   for (int k = 1; k <= kM; ++k) {
     Word32 v = QZ_BRV_G722_Mpy_32(r_hi[k], r_lo[k], TWLD_G722_sstwin_h[k - 1], TWLD_G722_sstwin_l[k - 1]);

@@ -130,7 +130,7 @@ typedef struct _ZEV_CODEC_DECODE_IO_STRU {
 
 /* One frame of an RTP payload. */
 typedef struct _ZEV_CODEC_FRAME_ITEM_STRU {
-    int32_t iFrameType;  /* codec-specific */
+    int32_t iFrameType;  /* frame type as the codec defines it */
     uint8_t *pucData;    /* the frame's bytes */
     int32_t iLen;        /* bytes */
     int32_t iBitRate;    /* bit/s */

@@ -219,7 +219,7 @@ TEST(QueueUse, FullQueueTimesOutThenTakesTheNextWrite)
 TEST(QueueUse, EmptyQueueReadWaitsTheWholeTimeOut)
 {
     uint32_t id = Create(2, 16);
-    // 1250 ms carries the sub-second part of the deadline into the seconds.
+    // 1250 ms carries the milliseconds past a whole second into the deadline's seconds.
     for (uint32_t timeoutMs : {20u, 1250u}) {
         auto start = Clock::now();
         char buf[16];

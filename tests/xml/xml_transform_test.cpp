@@ -109,6 +109,7 @@ TEST(XmlTransform, RefusesWhatXmlCannotHold)
         {nullptr, "a\"", nullptr},       {"p:q", "a", nullptr},            {"1", "a", nullptr},
         {nullptr, "a", "bell\x07"},      {nullptr, "a", "nul\x01"},        {nullptr, "a", "bad\xC3"},
         {nullptr, "a", "\xED\xA0\x80"},  {nullptr, "a", "\xEF\xBF\xBE"},   {nullptr, "\xFF", nullptr},
+        {nullptr, "a:", nullptr},        {nullptr, ":a", nullptr},         {"p", "a:", nullptr},
     };
     for (const Case &c : cases) {
         NODEPTR root = nullptr;
@@ -130,6 +131,28 @@ TEST(XmlTransform, RefusesWhatXmlCannotHold)
     ASSERT_EQ(WQX_XML_CreateNode(WQX_XML_E_CONTENT_ELEMENT, nullptr, nullptr, "v", &unnamed), 0u);
     ASSERT_EQ(WQX_XML_AppendChildNode(root, unnamed), WQX_E_ERR_XML_OK);
     EXPECT_EQ(Write(WQX_XML_TransformTail, root), "(error)");
+}
+
+// Found by fuzzing: text that parses but would not read back as written.
+TEST(XmlTransform, WritesOnlyWhatReadsBack)
+{
+    // A name ending in "--" right before '>' would read as the end of a comment.
+    NodeOwner dashes = ParseNuv("<a-- ><b-- >t</b-- ><c-- /></a-- >", false);
+    ASSERT_TRUE(dashes);
+    EXPECT_STREQ(dashes->szNodeName, "a--");
+    std::string text = Write(WQX_XML_Transform, dashes.get());
+    EXPECT_EQ(text, "<a-- >\n<b-- >t</b-- >\n<c-- />\n</a-- >\n");
+    NodeOwner back = ParseNuv(text, false);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(FromNuv(back.get()), FromNuv(dashes.get()));
+    // Two attributes of the tree that the text would show as one: (none, "a:b") and ("a", "b").
+    NodeOwner dup = ParseNuv("<r a&#x3A;b='1' a:b='2'/>", false);
+    ASSERT_TRUE(dup);
+    unsigned int rc = 0;
+    EXPECT_EQ(Write(WQX_XML_Transform, dup.get(), &rc), "(error)");
+    EXPECT_EQ(rc, WQX_E_ERR_XML_INVALID_ARG);
+    ASSERT_EQ(WQX_XML_RemoveAttr(dup.get(), nullptr, "a:b"), 0u);
+    EXPECT_EQ(Write(WQX_XML_Transform, dup.get()), "<r a:b=\"2\"/>\n");
 }
 
 TEST(XmlTransform, SubtreeLeavesItsLinksAsTheyWere)

@@ -15,14 +15,84 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "xml_transform_internal.h"
 
 namespace {
 
 #define XML_LIT(s) s, sizeof(s) - 1
 
+/* Qualified names of an element's attributes, NUL-separated in one block, to find two that
+ * would be written alike: (none, "a:b") and ("a", "b") are different attributes of the tree
+ * but the same attribute in the text. */
+struct xmlQNames {
+    char *text = nullptr;
+    const char **names = nullptr;
+    ~xmlQNames()
+    {
+        if (text != nullptr) {
+            g_fnXMLFree(text);
+        }
+        if (names != nullptr) {
+            g_fnXMLFree(names);
+        }
+    }
+};
+
+/* Only an attribute whose local name holds ':' can collide with another; without one the
+ * list is unique already (the tree keeps (namespace, name) pairs unique). */
+unsigned int xmlCheckWrittenAttrsUnique(NODEPTR first)
+{
+    size_t count = 0;
+    size_t bytes = 0;
+    bool ambiguous = false;
+    for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
+        if (a->szNodeName == nullptr) {
+            return WQX_E_ERR_XML_INVALID_ARG;
+        }
+        ambiguous = ambiguous || strchr(a->szNodeName, ':') != nullptr;
+        bytes += (a->szNodeNs != nullptr ? strlen(a->szNodeNs) + 1 : 0) + strlen(a->szNodeName) + 1;
+        count++;
+    }
+    if (!ambiguous) {
+        return WQX_E_ERR_XML_OK;
+    }
+    xmlQNames q;
+    q.text = static_cast<char *>(g_fnXMLMalloc(static_cast<unsigned long>(bytes)));
+    q.names = static_cast<const char **>(g_fnXMLMalloc(static_cast<unsigned long>(count * sizeof(char *))));
+    if (q.text == nullptr || q.names == nullptr) {
+        return WQX_E_ERR_XML_MALLOC_FAIL;
+    }
+    char *w = q.text;
+    size_t i = 0;
+    for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
+        q.names[i++] = w;
+        if (a->szNodeNs != nullptr) {
+            size_t n = strlen(a->szNodeNs);
+            memcpy(w, a->szNodeNs, n);
+            w += n;
+            *w++ = ':';
+        }
+        size_t n = strlen(a->szNodeName) + 1;
+        memcpy(w, a->szNodeName, n);
+        w += n;
+    }
+    std::sort(q.names, q.names + count, [](const char *x, const char *y) { return strcmp(x, y) < 0; });
+    for (i = 1; i < count; i++) {
+        if (strcmp(q.names[i - 1], q.names[i]) == 0) {
+            return WQX_E_ERR_XML_INVALID_ARG;
+        }
+    }
+    return WQX_E_ERR_XML_OK;
+}
+
 unsigned int xmlPrintAttrList(XML_S_MEMBUF *b, NODEPTR first)
 {
+    unsigned int unique = xmlCheckWrittenAttrsUnique(first);
+    if (unique != WQX_E_ERR_XML_OK) {
+        return unique;
+    }
     for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
         unsigned int rc = (a != first) ? xmlPut(b, XML_LIT(" ")) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
         if (rc == WQX_E_ERR_XML_OK) {
@@ -44,11 +114,23 @@ unsigned int xmlPrintAttrList(XML_S_MEMBUF *b, NODEPTR first)
     return WQX_E_ERR_XML_OK;
 }
 
+/* A name that ends in '-' is followed by a space: "a--" right before '>' would read as the
+ * end of a comment, "-->". */
+unsigned int xmlPutNameEnd(XML_S_MEMBUF *b, NODEPTR n)
+{
+    const char *name = n->szNodeName;
+    size_t len = strlen(name);
+    return (len != 0 && name[len - 1] == '-') ? xmlPut(b, XML_LIT(" ")) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
+}
+
 unsigned int xmlPutEndTag(XML_S_MEMBUF *b, NODEPTR n)
 {
     unsigned int rc = xmlPut(b, XML_LIT("</"));
     if (rc == WQX_E_ERR_XML_OK) {
         rc = xmlPutQName(b, n);
+    }
+    if (rc == WQX_E_ERR_XML_OK) {
+        rc = xmlPutNameEnd(b, n);
     }
     if (rc == WQX_E_ERR_XML_OK) {
         rc = xmlPut(b, XML_LIT(">\n"));
@@ -86,6 +168,8 @@ unsigned int xmlPrintStartTag(XML_S_MEMBUF *b, NODEPTR n)
         if (rc == WQX_E_ERR_XML_OK) {
             rc = xmlPrintAttrList(b, n->pstFirstAttr);
         }
+    } else if (rc == WQX_E_ERR_XML_OK) {
+        rc = xmlPutNameEnd(b, n);
     }
     return rc;
 }

@@ -12,6 +12,9 @@
  *                           line breaks and tabs)
  *   other C0 controls       refused                  refused
  *   UTF-8 sequences         copied when well-formed and allowed in XML, else refused
+ *
+ * Names are written only when they are XML names that read back as they were: a prefix holds
+ * no ':', and the qualified name neither begins nor ends with one.
  */
 
 #include <string.h>
@@ -110,6 +113,12 @@ unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode)
     const char *name = pstNode->szNodeName;
     const char *ns = pstNode->szNodeNs;
     if (name == nullptr || !xmlIsXmlName(name, 1) || (ns != nullptr && !xmlIsXmlName(ns, 0))) {
+        return WQX_E_ERR_XML_INVALID_ARG;
+    }
+    /* A qualified name is read back split at its first ':', which may be neither its first
+     * nor its last character. */
+    size_t len = strlen(name);
+    if (name[len - 1] == ':' || (ns == nullptr && name[0] == ':')) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
     unsigned int rc = WQX_E_ERR_XML_OK;

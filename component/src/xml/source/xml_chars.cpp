@@ -115,17 +115,47 @@ size_t xmlUtf8Encode(uint32_t cp, char *out)
     return 4;
 }
 
+/* ASCII name characters: 1 may start a name, 2 may follow. */
+struct xmlAsciiNameTable {
+    unsigned char cls[128];
+    constexpr xmlAsciiNameTable() : cls()
+    {
+        for (int c = 'a'; c <= 'z'; c++) {
+            cls[c] = 1;
+            cls[c - 'a' + 'A'] = 1;
+        }
+        cls[static_cast<int>('_')] = 1;
+        for (int c = '0'; c <= '9'; c++) {
+            cls[c] = 2;
+        }
+        cls[static_cast<int>('-')] = 2;
+        cls[static_cast<int>('.')] = 2;
+    }
+};
+constexpr xmlAsciiNameTable kAsciiName;
+
 int xmlIsXmlName(const char *s, int bColonOk)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
-    size_t left = 0;
+    /* Plain ASCII names are the rule: checked byte by byte from a table. */
+    size_t ascii = 0;
+    for (; p[ascii] != '\0' && p[ascii] < 0x80; ascii++) {
+        unsigned char c = p[ascii];
+        unsigned char cls = (c == ':') ? (bColonOk ? 1 : 0) : kAsciiName.cls[c];
+        if (cls == 0 || (ascii == 0 && cls != 1)) {
+            return 0;
+        }
+    }
+    if (p[ascii] == '\0') {
+        return ascii != 0;
+    }
+    size_t left = ascii;
     while (p[left] != '\0') {
         left++;
     }
-    if (left == 0) {
-        return 0;
-    }
-    bool first = true;
+    bool first = (ascii == 0);
+    p += ascii;
+    left -= ascii;
     while (left != 0) {
         uint32_t c = 0;
         size_t len = xmlUtf8Decode(p, left, &c);

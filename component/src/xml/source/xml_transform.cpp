@@ -44,19 +44,21 @@ struct xmlQNames {
  * list is unique already (the tree keeps (namespace, name) pairs unique). */
 unsigned int xmlCheckWrittenAttrsUnique(NODEPTR first)
 {
+    bool ambiguous = false;
+    for (NODEPTR a = first; a != nullptr && !ambiguous; a = a->pstRight) {
+        ambiguous = a->szNodeName != nullptr && strchr(a->szNodeName, ':') != nullptr;
+    }
+    if (!ambiguous) {
+        return WQX_E_ERR_XML_OK;
+    }
     size_t count = 0;
     size_t bytes = 0;
-    bool ambiguous = false;
     for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
         if (a->szNodeName == nullptr) {
             return WQX_E_ERR_XML_INVALID_ARG;
         }
-        ambiguous = ambiguous || strchr(a->szNodeName, ':') != nullptr;
         bytes += (a->szNodeNs != nullptr ? strlen(a->szNodeNs) + 1 : 0) + strlen(a->szNodeName) + 1;
         count++;
-    }
-    if (!ambiguous) {
-        return WQX_E_ERR_XML_OK;
     }
     xmlQNames q;
     q.text = static_cast<char *>(g_fnXMLMalloc(static_cast<unsigned long>(bytes)));
@@ -96,7 +98,7 @@ unsigned int xmlPrintAttrList(XML_S_MEMBUF *b, NODEPTR first)
     for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
         unsigned int rc = (a != first) ? xmlPut(b, XML_LIT(" ")) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
         if (rc == WQX_E_ERR_XML_OK) {
-            rc = xmlPutQName(b, a);
+            rc = xmlPutQName(b, a, 0);
         }
         if (rc == WQX_E_ERR_XML_OK) {
             rc = xmlPut(b, XML_LIT("=\""));
@@ -114,23 +116,11 @@ unsigned int xmlPrintAttrList(XML_S_MEMBUF *b, NODEPTR first)
     return WQX_E_ERR_XML_OK;
 }
 
-/* A name that ends in '-' is followed by a space: "a--" right before '>' would read as the
- * end of a comment, "-->". */
-unsigned int xmlPutNameEnd(XML_S_MEMBUF *b, NODEPTR n)
-{
-    const char *name = n->szNodeName;
-    size_t len = strlen(name);
-    return (len != 0 && name[len - 1] == '-') ? xmlPut(b, XML_LIT(" ")) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
-}
-
 unsigned int xmlPutEndTag(XML_S_MEMBUF *b, NODEPTR n)
 {
     unsigned int rc = xmlPut(b, XML_LIT("</"));
     if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPutQName(b, n);
-    }
-    if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPutNameEnd(b, n);
+        rc = xmlPutQName(b, n, 1);
     }
     if (rc == WQX_E_ERR_XML_OK) {
         rc = xmlPut(b, XML_LIT(">\n"));
@@ -161,15 +151,13 @@ unsigned int xmlPrintStartTag(XML_S_MEMBUF *b, NODEPTR n)
 {
     unsigned int rc = xmlPut(b, XML_LIT("<"));
     if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPutQName(b, n);
+        rc = xmlPutQName(b, n, n->pstFirstAttr == nullptr);
     }
     if (rc == WQX_E_ERR_XML_OK && n->pstFirstAttr != nullptr) {
         rc = xmlPut(b, XML_LIT(" "));
         if (rc == WQX_E_ERR_XML_OK) {
             rc = xmlPrintAttrList(b, n->pstFirstAttr);
         }
-    } else if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPutNameEnd(b, n);
     }
     return rc;
 }
@@ -292,7 +280,12 @@ unsigned int xmlPut(XML_S_MEMBUF *pstMemBuf, const char *pcData, size_t ulLen)
             return rc;
         }
     }
-    return XML_MemBufInsert(pstMemBuf, pcData, static_cast<uint32_t>(ulLen), pstMemBuf->ulLength);
+    /* Appending needs none of the general insert's shifting. */
+    char *end = pstMemBuf->pBuf + pstMemBuf->ulLength;
+    nuv_memcpy_s(end, static_cast<size_t>(pstMemBuf->ulCapacity - pstMemBuf->ulLength) + 1, pcData, ulLen);
+    end[ulLen] = '\0';
+    pstMemBuf->ulLength = static_cast<uint32_t>(need);
+    return WQX_E_ERR_XML_OK;
 }
 
 extern "C" {

@@ -73,6 +73,16 @@ unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData, XML
     bool leadingWhite = (enContext == eESCAPE_TEXT);
     size_t left = strlen(pszData);
     while (left != 0) {
+        /* Plain printable ASCII is copied in runs. */
+        if (!leadingWhite) {
+            while (left != 0 && *p < 0x80 && kByteClass.cls[*p] == 1) {
+                p++;
+                left--;
+            }
+            if (left == 0) {
+                break;
+            }
+        }
         unsigned char c = *p;
         unsigned char cls = kByteClass.cls[c];
         size_t step = 1;
@@ -108,7 +118,7 @@ unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData, XML
     return xmlPut(pstMemBuf, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
 }
 
-unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode)
+unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode, int bBeforeGt)
 {
     const char *name = pstNode->szNodeName;
     const char *ns = pstNode->szNodeNs;
@@ -129,7 +139,10 @@ unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode)
         }
     }
     if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPut(pstMemBuf, name, strlen(name));
+        rc = xmlPut(pstMemBuf, name, len);
+    }
+    if (rc == WQX_E_ERR_XML_OK && bBeforeGt && name[len - 1] == '-') {
+        rc = xmlPut(pstMemBuf, " ", 1);
     }
     return rc;
 }

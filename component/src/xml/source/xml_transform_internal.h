@@ -27,7 +27,8 @@ typedef enum tagXML_ESCAPE_CONTEXT { eESCAPE_TEXT, eESCAPE_ATTR } XML_ESCAPE_CON
 unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData, XML_ESCAPE_CONTEXT enContext);
 
 /* Writes [ns:]name of a node; WQX_E_ERR_XML_INVALID_ARG when there is no name or either part
- * cannot be written as an XML name. */
-unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode);
+ * cannot be written as an XML name. With bBeforeGt, a name that ends in '-' gets a space
+ * after it: "a--" right before '>' would read as the end of a comment, "-->". */
+unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode, int bBeforeGt);
 
 #endif

@@ -84,9 +84,12 @@ unsigned int xmlUnshareOne(NODEPTR n)
  * subtree stays valid after it leaves the document (and the document may be released). */
 unsigned int xmlUnshareNames(NODEPTR top)
 {
-    for (NODEPTR n = top; n != nullptr; n = xmlIsAttr(n) ? nullptr : xmlNextInSubtree(n, top)) {
+    if (xmlIsAttr(top)) {
+        return xmlUnshareOne(top);
+    }
+    for (NODEPTR n = top; n != nullptr; n = xmlNextInSubtree(n, top)) {
         unsigned int rc = xmlUnshareOne(n);
-        if (rc != WQX_E_ERR_XML_OK || xmlIsAttr(n)) {
+        if (rc != WQX_E_ERR_XML_OK) {
             return rc;
         }
         for (NODEPTR a = n->pstFirstAttr; a != nullptr; a = a->pstRight) {
@@ -97,6 +100,59 @@ unsigned int xmlUnshareNames(NODEPTR top)
         }
     }
     return WQX_E_ERR_XML_OK;
+}
+
+/* One side of a sibling chain: the link towards that side, the one back, and the parent's
+ * link to the child at that end. Adding at the front or the back, before or after a node,
+ * are the same steps on opposite sides. */
+struct xmlSide {
+    NODEPTR NODE::*toward;
+    NODEPTR NODE::*back;
+    NODEPTR NODE::*parentEnd;
+    NODEPTR NODE::*parentOtherEnd;
+};
+const xmlSide kFront = {&NODE::pstLeft, &NODE::pstRight, &NODE::pstFirstChild, &NODE::pstLastChild};
+const xmlSide kBack = {&NODE::pstRight, &NODE::pstLeft, &NODE::pstLastChild, &NODE::pstFirstChild};
+
+/* pChild becomes the first (kFront) or last (kBack) child of pFather. */
+unsigned int xmlLinkChild(NODEPTR pFather, NODEPTR pChild, const xmlSide &side)
+{
+    unsigned int rc = xmlCheckChildLink(pFather, pChild);
+    if (rc != WQX_E_ERR_XML_OK) {
+        return rc;
+    }
+    NODEPTR end = pFather->*side.parentEnd;
+    pChild->pstParent = pFather;
+    pChild->*side.back = end;
+    if (end != nullptr) {
+        end->*side.toward = pChild;
+    } else {
+        pFather->*side.parentOtherEnd = pChild;
+    }
+    pFather->*side.parentEnd = pChild;
+    return xmlAfterLink(pFather, pChild);
+}
+
+/* pBrother goes right before (kFront) or after (kBack) pNowChild. */
+unsigned int xmlLinkSibling(NODEPTR pNowChild, NODEPTR pBrother, const xmlSide &side)
+{
+    unsigned int rc = xmlCheckSiblingLink(pNowChild, pBrother);
+    if (rc != WQX_E_ERR_XML_OK) {
+        return rc;
+    }
+    NODEPTR parent = pNowChild->pstParent;
+    NODEPTR next = pNowChild->*side.toward;
+    pBrother->*side.back = pNowChild;
+    pBrother->*side.toward = next;
+    pBrother->pstParent = parent;
+    if (next != nullptr) {
+        next->*side.back = pBrother;
+    }
+    pNowChild->*side.toward = pBrother;
+    if (parent != nullptr && parent->*side.parentEnd == pNowChild) {
+        parent->*side.parentEnd = pBrother;
+    }
+    return xmlAfterLink(pNowChild, pBrother);
 }
 
 void xmlUnlinkAttr(NODEPTR pAttr)
@@ -215,78 +271,22 @@ extern "C" {
 
 NUV_XML_API unsigned int WQX_XML_AddFirstChildNode(NODEPTR pFather, NODEPTR pChild)
 {
-    unsigned int rc = xmlCheckChildLink(pFather, pChild);
-    if (rc != WQX_E_ERR_XML_OK) {
-        return rc;
-    }
-    NODEPTR oldFirst = pFather->pstFirstChild;
-    pChild->pstParent = pFather;
-    pChild->pstRight = oldFirst;
-    if (oldFirst != nullptr) {
-        oldFirst->pstLeft = pChild;
-    } else {
-        pFather->pstLastChild = pChild;
-    }
-    pFather->pstFirstChild = pChild;
-    return xmlAfterLink(pFather, pChild);
+    return xmlLinkChild(pFather, pChild, kFront);
 }
 
 NUV_XML_API unsigned int WQX_XML_AppendChildNode(NODEPTR pFather, NODEPTR pChild)
 {
-    unsigned int rc = xmlCheckChildLink(pFather, pChild);
-    if (rc != WQX_E_ERR_XML_OK) {
-        return rc;
-    }
-    NODEPTR last = pFather->pstLastChild;
-    pChild->pstParent = pFather;
-    if (last != nullptr) {
-        last->pstRight = pChild;
-        pChild->pstLeft = last;
-    } else {
-        pFather->pstFirstChild = pChild;
-    }
-    pFather->pstLastChild = pChild;
-    return xmlAfterLink(pFather, pChild);
+    return xmlLinkChild(pFather, pChild, kBack);
 }
 
 NUV_XML_API unsigned int WQX_XML_AddNextSiblingNode(NODEPTR pNowChild, NODEPTR rbrother)
 {
-    unsigned int rc = xmlCheckSiblingLink(pNowChild, rbrother);
-    if (rc != WQX_E_ERR_XML_OK) {
-        return rc;
-    }
-    NODEPTR parent = pNowChild->pstParent;
-    rbrother->pstLeft = pNowChild;
-    rbrother->pstRight = pNowChild->pstRight;
-    rbrother->pstParent = parent;
-    if (pNowChild->pstRight != nullptr) {
-        pNowChild->pstRight->pstLeft = rbrother;
-    }
-    pNowChild->pstRight = rbrother;
-    if (parent != nullptr && parent->pstLastChild == pNowChild) {
-        parent->pstLastChild = rbrother;
-    }
-    return xmlAfterLink(pNowChild, rbrother);
+    return xmlLinkSibling(pNowChild, rbrother, kBack);
 }
 
 NUV_XML_API unsigned int WQX_XML_AddPrevSiblingNode(NODEPTR pNowChild, NODEPTR lbrother)
 {
-    unsigned int rc = xmlCheckSiblingLink(pNowChild, lbrother);
-    if (rc != WQX_E_ERR_XML_OK) {
-        return rc;
-    }
-    NODEPTR parent = pNowChild->pstParent;
-    lbrother->pstRight = pNowChild;
-    lbrother->pstLeft = pNowChild->pstLeft;
-    lbrother->pstParent = parent;
-    if (pNowChild->pstLeft != nullptr) {
-        pNowChild->pstLeft->pstRight = lbrother;
-    }
-    pNowChild->pstLeft = lbrother;
-    if (parent != nullptr && parent->pstFirstChild == pNowChild) {
-        parent->pstFirstChild = lbrother;
-    }
-    return xmlAfterLink(pNowChild, lbrother);
+    return xmlLinkSibling(pNowChild, lbrother, kFront);
 }
 
 NUV_XML_API unsigned int WQX_XML_RemoveNode(NODEPTR pNode)

@@ -14,5 +14,6 @@
 #include "osak_sync.h"
 #include "osak_thread.h"
 #include "osak_time.h"
+#include "osak_timer.h"
 
 #endif

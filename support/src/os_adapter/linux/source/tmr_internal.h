@@ -1,0 +1,85 @@
+#ifndef TMR_INTERNAL_H_
+#define TMR_INTERNAL_H_
+
+// What the timer sources share among themselves; nothing here is exported.
+
+#include <pthread.h>
+#include <stdint.h>
+
+#include "nuv_os_adapter.h"
+#include "osak_timer.h"
+
+#define TMR_ALLOC(size) OSAK_MemMallocD((size), __LINE__, __FILE__)
+#define TMR_FREE(p) OSAK_MemFreeD((p), __LINE__, __FILE__)
+
+// The timer operations report a failure both as their result and as the thread's error number.
+inline int tmr_Fail(int iCode)
+{
+    OSAK_SetLastErr(iCode);
+    return iCode;
+}
+
+// Plain loads and stores of the variables that the timer thread and API threads share without a
+// lock (the quitting flag, the live counts, the limits, the hooks). Relaxed: each is a value of
+// its own, never a guard of other data.
+template <typename T>
+inline T tmr_Load(const T &rVar)
+{
+    return __atomic_load_n(&rVar, __ATOMIC_RELAXED);
+}
+template <typename T>
+inline void tmr_Store(T &rVar, T value)
+{
+    __atomic_store_n(&rVar, value, __ATOMIC_RELAXED);
+}
+
+// Scoped holder of a process-lifetime pthread mutex.
+class TmrLock {
+public:
+    explicit TmrLock(pthread_mutex_t &rMutex) : m_rMutex(rMutex) { pthread_mutex_lock(&m_rMutex); }
+    ~TmrLock() { pthread_mutex_unlock(&m_rMutex); }
+    TmrLock(const TmrLock &) = delete;
+    TmrLock &operator=(const TmrLock &) = delete;
+
+private:
+    pthread_mutex_t &m_rMutex;
+};
+
+// True on the timer thread itself.
+bool tmr_OnTimerThread(void);
+
+// The absolute-timer index lock (the relative one is reltmr_idxLock, which is exported).
+int abstmr_indexLock(void);
+int abstmr_indexUnLock(void);
+
+// A slot of a handle table holds a live node when it is non-zero and does not point back into
+// the table (a free slot holds the address of the next free slot, or 0).
+inline bool tmr_SlotIsLive(const uintptr_t *pTable, uint32_t ulCount, uintptr_t value)
+{
+    uintptr_t begin = reinterpret_cast<uintptr_t>(pTable);
+    uintptr_t end = reinterpret_cast<uintptr_t>(pTable + ulCount);
+    return value != 0 && (value < begin || value >= end);
+}
+
+// The slot a handle names, or null when the handle is not the address of a slot of the table.
+inline uintptr_t *tmr_SlotOfHandle(uintptr_t *pTable, uint32_t ulCount, const void *hTimer)
+{
+    if (pTable == nullptr || hTimer == nullptr) {
+        return nullptr;
+    }
+    uintptr_t begin = reinterpret_cast<uintptr_t>(pTable);
+    uintptr_t addr = reinterpret_cast<uintptr_t>(hTimer);
+    if (addr < begin || (addr - begin) / sizeof(uintptr_t) >= ulCount ||
+        (addr - begin) % sizeof(uintptr_t) != 0) {
+        return nullptr;
+    }
+    return pTable + (addr - begin) / sizeof(uintptr_t);
+}
+
+// Free list of a handle table (called under the table's index lock). A free slot holds the
+// address of the next free slot, the last one 0; head and tail are null when none is free.
+void tmr_SlotChain(uintptr_t *pTable, uint32_t ulCount, uintptr_t *&rpHead, uintptr_t *&rpTail);
+uintptr_t *tmr_SlotTake(uintptr_t *&rpHead, uintptr_t *&rpTail);
+void tmr_SlotRelease(uintptr_t *pSlot, uintptr_t *&rpHead, uintptr_t *&rpTail);
+
+#endif

@@ -1,0 +1,154 @@
+#ifndef TMR_TEST_UTIL_H_
+#define TMR_TEST_UTIL_H_
+
+// Helpers shared by the timer tests: the monotonic clock, bounded waits, and a fixture that
+// leaves the timer service stopped and empty after every test.
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "nuv_os_adapter.h"
+#include "osak_timer.h"
+
+namespace tmrtest {
+
+// Every wait in these tests ends after this long, loaded machine or not.
+constexpr int kWaitMs = 20000;
+
+inline int64_t MonoNowUs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// A duration as the timer service counts it: rounded to the nearest 10 ms, at least 10.
+inline uint32_t RoundedMs(uint32_t ms)
+{
+    uint32_t ticks = (ms + 5) / 10;
+    return ticks == 0 ? 10 : ticks * 10;
+}
+
+// A counter that threads bump and tests wait on.
+class Counter {
+public:
+    void Add(int n = 1)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_count += n;
+        m_cond.notify_all();
+    }
+    int Get()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+    // True when the count reached n within the bound.
+    bool WaitFor(int n, int timeoutMs = kWaitMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return m_count >= n; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    int m_count = 0;
+};
+
+// Polls a condition that the timer thread makes true (a count lowered by a deferred call).
+inline bool Eventually(const std::function<bool()> &cond, int timeoutMs = kWaitMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Lateness of timer expiries measured on CLOCK_MONOTONIC against their nominal due time
+// (start + duration).
+//
+// By design a start is applied at the next tick and the timer expires d ticks later: up to one
+// tick late. The tick loop reads a millisecond clock and pays a late wake-up back with a
+// shorter next sleep, so a timer started right after a late wake-up may fire by that much (and
+// the clock's millisecond) early, never by a whole tick. A loaded machine may wake the thread
+// late as well: every expiry gets a generous bound, and the median must stay within one and a
+// half ticks.
+constexpr int64_t kEarliestUs = -10000;
+constexpr int64_t kTickUs = 10000;
+constexpr int64_t kLoadSlackUs = 80000;
+constexpr int64_t kMedianLateUs = kTickUs + 5000;
+
+class Lateness {
+public:
+    void Add(int64_t lateUs) { m_us.push_back(lateUs); }
+    void Check(const char *what)
+    {
+        ASSERT_FALSE(m_us.empty()) << what;
+        std::vector<int64_t> sorted = m_us;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_GT(sorted.front(), kEarliestUs) << what << ": fired a whole tick early";
+        EXPECT_LE(sorted.back(), kTickUs + kLoadSlackUs) << what << ": fired far too late";
+        EXPECT_LE(sorted[sorted.size() / 2], kMedianLateUs) << what << ": median lateness";
+        RecordProperty(what, "min " + std::to_string(sorted.front()) + " us, p10 " +
+                                 std::to_string(sorted[sorted.size() / 10]) + " us, median " +
+                                 std::to_string(sorted[sorted.size() / 2]) + " us, p90 " +
+                                 std::to_string(sorted[sorted.size() * 9 / 10]) + " us, max " +
+                                 std::to_string(sorted.back()) + " us");
+    }
+
+private:
+    static void RecordProperty(const char *key, const std::string &value)
+    {
+        ::testing::Test::RecordProperty(key, value);
+        std::printf("%s lateness: %s\n", key, value.c_str());
+    }
+    std::vector<int64_t> m_us;
+};
+
+// Restores the default table size when a test that changed it ends, however it ends.
+struct RelLimit {
+    explicit RelLimit(uint32_t max)
+    {
+        OSAK_StopTimerTask();
+        OSAK_TMRSetMaxReltmNum(max);
+    }
+    ~RelLimit()
+    {
+        OSAK_StopTimerTask();
+        OSAK_TMRSetMaxReltmNum(2000);
+    }
+};
+
+// Stops the timer service after each test, so that every test starts from a stopped service
+// with fresh tables, whether the tests run in one process or one process each.
+class TimerTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        OSAK_StopTimerTask();
+        OSAK_TimerRegDebugTrace(nullptr);
+        EXPECT_EQ(__atomic_load_n(&g_reltmNum, __ATOMIC_RELAXED), 0);
+        EXPECT_EQ(__atomic_load_n(&g_abstmNum, __ATOMIC_RELAXED), 0);
+    }
+};
+
+}  // namespace tmrtest
+
+#endif

@@ -101,7 +101,10 @@ bool LogridImpl::CreateFolder(const char *dir)
         }
         *p = '/';
     }
-    return true;
+    // A component in the way that is not a directory (a plain file) creates nothing and
+    // fails nothing above: only a directory that is really there counts as made.
+    bool ignored = false;
+    return DirectoryExist(copy, ignored);
 }
 
 void LogridImpl::ParseFileName(const char *path, char *dir, char *name)

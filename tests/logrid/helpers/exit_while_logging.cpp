@@ -1,5 +1,9 @@
 // Starts four threads that log without pause, waits until each has written, and returns
-// from main while they are still at it: the library is torn down under their feet.
+// from main while they are still at it: libnuv_logrid is torn down under their feet. The
+// exit waiter (finalised after the library) then keeps the process alive while the threads
+// go round many more times against the torn-down library, and checks that nothing more
+// reaches the file. A freed object or closed stream touched by a thread shows up as a
+// sanitizer report and a non-zero exit.
 // Usage: logrid_exit_helper <directory>
 #include <atomic>
 #include <chrono>
@@ -7,12 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "exit_waiter.h"
 #include "nuv_logrid.h"
 
 namespace {
 
 constexpr int kThreads = 4;
 std::atomic<int> g_started{0};
+std::atomic<unsigned> g_rounds[kThreads];
 Logrid *g_log = nullptr;
 
 void Writer(int index)
@@ -29,10 +35,11 @@ void Writer(int index)
         if ((i % 64) == 63) {
             Logrid *ref = g_log;
             Logrid_Close(ref);
-            Logrid_Open(nullptr);
             g_log->Resume();
             g_log->FlushLogToFile();
+            Logrid_Close("never opened");
         }
+        g_rounds[index].fetch_add(1);
         if (!counted && i >= 100) {
             counted = true;
             g_started.fetch_add(1);
@@ -54,6 +61,8 @@ int main(int argc, char **argv)
         return 3;
     }
     g_log->SetMaxSizeKB(64);
+    g_log->SetFileCount(3);
+    ExitWaiterArm(g_rounds, kThreads, path.c_str());
     for (int i = 0; i < kThreads; ++i) {
         std::thread(Writer, i).detach();
     }

@@ -1,0 +1,173 @@
+// Validating UTF-8 conversions. Every sequence is checked byte by byte against the encoding
+// table; stray continuation bytes, bytes 0xFE and 0xFF, and overlong forms are dropped one
+// byte at a time, and decoding carries on after them.
+#include "nuv_utf8.h"
+
+#include "osak_mem.h"
+
+#include <string.h>
+
+namespace {
+
+const char kFile[] = "nuv_utf8_checked.cpp";
+
+// One row per sequence length:
+//   lead byte & mask == value  selects the row,
+//   shift                      is the bit position of the lead byte's value bits,
+//   largest, smallest          bound the code points that length may carry (below smallest
+//                              is an overlong form).
+struct Row {
+    uint32_t mask;
+    uint32_t value;
+    int shift;
+    uint32_t largest;
+    uint32_t smallest;
+};
+
+const Row kTable[] = {
+    {0x80, 0x00, 0, 0x7F, 0},
+    {0xE0, 0xC0, 6, 0x7FF, 0x80},
+    {0xF0, 0xE0, 12, 0xFFFF, 0x800},
+    {0xF8, 0xF0, 18, 0x1FFFFF, 0x10000},
+    {0xFC, 0xF8, 24, 0x3FFFFFF, 0x200000},
+    {0xFE, 0xFC, 30, 0x7FFFFFFF, 0x4000000},
+};
+constexpr int kRows = sizeof(kTable) / sizeof(kTable[0]);
+
+// Decodes one sequence at p. Returns its length and the code point, or 0 when invalid.
+// A terminator is never a continuation byte, so nothing past it is read.
+int DecodeOne(const unsigned char *p, uint32_t *code)
+{
+    uint32_t lead = p[0];
+    uint32_t value = lead;
+    for (int row = 0; row < kRows; ++row) {
+        const Row &r = kTable[row];
+        if ((lead & r.mask) == r.value) {
+            value &= r.largest;
+            if (value < r.smallest) {
+                return 0;
+            }
+            *code = value;
+            return row + 1;
+        }
+        if (row + 1 == kRows) {
+            break;
+        }
+        uint32_t next = p[row + 1];
+        if (next < 0x80 || next > 0xBF) {
+            return 0;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    return 0;
+}
+
+size_t WideLen(const wchar_t *w)
+{
+    size_t n = 0;
+    while (w[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+extern "C" wchar_t *NUV_Utf8ToUnicodeW(const char *pcText)
+{
+    if (pcText == nullptr) {
+        return nullptr;
+    }
+    size_t bytes = strlen(pcText);
+    if (bytes >= UINT32_MAX / sizeof(wchar_t)) {
+        return nullptr;
+    }
+    wchar_t *out = static_cast<wchar_t *>(OSAK_MemMallocS(
+        static_cast<uint32_t>((bytes + 1) * sizeof(wchar_t)), 0, __LINE__, kFile));
+    if (out == nullptr) {
+        return nullptr;
+    }
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(pcText);
+    size_t n = 0;
+    while (*p != 0) {
+        uint32_t code = 0;
+        int len = DecodeOne(p, &code);
+        if (len == 0) {
+            ++p;
+            continue;
+        }
+        out[n++] = static_cast<wchar_t>(code);
+        p += len;
+    }
+    out[n] = 0;
+    return out;
+}
+
+extern "C" char *NUV_Utf8ToUnicodeA(const char *pcText)
+{
+    wchar_t *wide = NUV_Utf8ToUnicodeW(pcText);
+    if (wide == nullptr) {
+        return nullptr;
+    }
+    size_t count = WideLen(wide);
+    // At most four non-zero bytes per code point.
+    if (count >= (UINT32_MAX - 1) / 4) {
+        OSAK_MemFreeD(wide, __LINE__, kFile);
+        return nullptr;
+    }
+    char *out = static_cast<char *>(
+        OSAK_MemMallocS(static_cast<uint32_t>(count * 4 + 1), 0, __LINE__, kFile));
+    if (out != nullptr) {
+        size_t used = 0;
+        for (size_t i = 0; i < count; ++i) {
+            for (uint32_t v = static_cast<uint32_t>(wide[i]); v != 0; v >>= 8) {
+                if ((v & 0xFF) != 0) {
+                    out[used++] = static_cast<char>(v & 0xFF);
+                }
+            }
+        }
+        out[used] = '\0';
+    }
+    OSAK_MemFreeD(wide, __LINE__, kFile);
+    return out;
+}
+
+extern "C" char *NUV_UnicodeToUtf8(const wchar_t *pwcText)
+{
+    if (pwcText == nullptr) {
+        return nullptr;
+    }
+    size_t count = WideLen(pwcText);
+    if (count >= (UINT32_MAX - 1) / 6) {
+        return nullptr;
+    }
+    unsigned char *out = static_cast<unsigned char *>(
+        OSAK_MemMallocS(static_cast<uint32_t>(count * 6 + 1), 0, __LINE__, kFile));
+    if (out == nullptr) {
+        return nullptr;
+    }
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t code = static_cast<uint32_t>(pwcText[i]);
+        if (code > 0x7FFFFFFF) {
+            continue;
+        }
+        int row = 0;
+        while (kTable[row].largest < code) {
+            ++row;
+        }
+        int shift = kTable[row].shift;
+        out[used++] = static_cast<unsigned char>(kTable[row].value | (code >> shift));
+        while (shift > 0) {
+            shift -= 6;
+            out[used++] = static_cast<unsigned char>(0x80 | ((code >> shift) & 0x3F));
+        }
+    }
+    out[used] = 0;
+    return reinterpret_cast<char *>(out);
+}
+
+extern "C" void NUV_StrMemFree(void *pBuf)
+{
+    OSAK_MemFreeD(pBuf, __LINE__, kFile);
+}

@@ -1,0 +1,175 @@
+#include "osak_sync.h"
+#include "osak_thread.h"
+
+#include "clock_hooks.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+
+using nuvtest::MonotonicMs;
+
+TEST(Semaphore, RecordLayoutAndTags)
+{
+    EXPECT_EQ(offsetof(OSAK_S_Sem, uiTag), 0u);
+    EXPECT_GE(sizeof(OSAK_S_Sem), 36u);
+    OSAK_S_Sem s;
+    s.uiTag = 0;
+    ASSERT_EQ(OSAK_SemInit(&s, 0, 0), 0);
+    EXPECT_EQ(s.uiTag, 0x03213102u);
+    EXPECT_EQ(OSAK_SemPost(&s), 0);
+    EXPECT_EQ(OSAK_SemTryWait(&s), 0);
+    EXPECT_EQ(OSAK_SemTryWait(&s), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(OSAK_SemDestroy(&s), 0);
+    EXPECT_EQ(s.uiTag, 0xFFFFFFFFu);
+
+    OSAK_S_Sem w;
+    ASSERT_EQ(OSAK_SemInitWin(&w, 0, 2), 0);
+    EXPECT_EQ(w.uiTag, 0x03213102u);
+    EXPECT_EQ(OSAK_SemWait(&w), 0);
+    EXPECT_EQ(OSAK_SemPostWin(&w), 0);
+    EXPECT_EQ(OSAK_SemWaitTimeOut(&w, 0), 0);
+    EXPECT_EQ(OSAK_SemWaitTimeOut(&w, 0), 0);
+    EXPECT_EQ(OSAK_SemWaitTimeOut(&w, 0), -1);
+    EXPECT_EQ(OSAK_SemDestroy(&w), 0);
+}
+
+TEST(Semaphore, InitTagsEvenWhenTheSystemRefuses)
+{
+    OSAK_S_Sem s;
+    s.uiTag = 0;
+    // A value above SEM_VALUE_MAX is refused by the system.
+    EXPECT_EQ(OSAK_SemInit(&s, 0, 0xFFFFFFFFu), -1);
+    EXPECT_EQ(s.uiTag, 0x03213102u);
+}
+
+TEST(Semaphore, NullArgumentsAreRefused)
+{
+    timespec deadline{};
+    EXPECT_EQ(OSAK_SemInit(nullptr, 0, 0), -1);
+    EXPECT_EQ(OSAK_SemInitWin(nullptr, 0, 0), -1);
+    EXPECT_EQ(OSAK_SemDestroy(nullptr), -1);
+    EXPECT_EQ(OSAK_SemWait(nullptr), -1);
+    EXPECT_EQ(OSAK_SemTryWait(nullptr), -1);
+    EXPECT_EQ(OSAK_SemPost(nullptr), -1);
+    EXPECT_EQ(OSAK_SemPostWin(nullptr), -1);
+    EXPECT_EQ(OSAK_SemTimedWait(nullptr, &deadline), -1);
+    EXPECT_EQ(OSAK_SemWaitTimeOut(nullptr, 10), -1);
+    EXPECT_EQ(OSAK_SemClose(nullptr), -1);
+    EXPECT_EQ(OSAK_SemUnLink(nullptr), -1);
+    EXPECT_EQ(OSAK_SemUnLink(""), -1);
+    EXPECT_EQ(OSAK_SemOpen(nullptr, O_CREAT, 0600, 0), nullptr);
+    EXPECT_EQ(OSAK_SemOpen("", O_CREAT, 0600, 0), nullptr);
+
+    OSAK_S_Sem s;
+    ASSERT_EQ(OSAK_SemInit(&s, 0, 0), 0);
+    EXPECT_EQ(OSAK_SemTimedWait(&s, nullptr), -1);
+    // An unnamed record is not closed, a named one not destroyed.
+    EXPECT_EQ(OSAK_SemClose(&s), -1);
+    EXPECT_EQ(OSAK_SemDestroy(&s), 0);
+}
+
+// A time-out is waited in full and not a moment less, whatever its millisecond part.
+TEST(Semaphore, WaitTimeOutWaitsTheFullTime)
+{
+    OSAK_S_Sem s;
+    ASSERT_EQ(OSAK_SemInit(&s, 0, 0), 0);
+    for (uint32_t timeout : {1u, 999u, 1500u}) {
+        int64_t start = MonotonicMs();
+        EXPECT_EQ(OSAK_SemWaitTimeOut(&s, timeout), -1);
+        EXPECT_EQ(errno, ETIMEDOUT);
+        int64_t waited = MonotonicMs() - start;
+        EXPECT_GE(waited, static_cast<int64_t>(timeout)) << "time-out " << timeout;
+        EXPECT_LT(waited, static_cast<int64_t>(timeout) + 5000) << "time-out " << timeout;
+    }
+    EXPECT_EQ(OSAK_SemDestroy(&s), 0);
+}
+
+TEST(Semaphore, WaitTimeOutReturnsWhenPosted)
+{
+    OSAK_S_Sem s;
+    ASSERT_EQ(OSAK_SemInit(&s, 0, 0), 0);
+    int64_t start = MonotonicMs();
+    // The post comes 200 ms late on purpose: the wait must end with it, long before the
+    // time-out.
+    std::thread poster([&] {
+        OSAK_SleepMs(200);
+        OSAK_SemPost(&s);
+    });
+    EXPECT_EQ(OSAK_SemWaitTimeOut(&s, 20000), 0);
+    int64_t waited = MonotonicMs() - start;
+    poster.join();
+    EXPECT_GE(waited, 150);
+    EXPECT_LT(waited, 20000);
+    EXPECT_EQ(OSAK_SemDestroy(&s), 0);
+}
+
+// The wall clock steps back an hour while a thread waits 300 ms: a wait timed on the wall
+// clock would end at once (its deadline already past by the kernel's clock) - ours does not.
+TEST(Semaphore, WaitTimeOutIgnoresWallClockSteps)
+{
+    nuvtest::ClockHooksScope hooks;
+    OSAK_S_Sem s;
+    ASSERT_EQ(OSAK_SemInit(&s, 0, 0), 0);
+    nuvtest::ClockHooks::realtimeShiftSec = -3600;
+    int64_t start = MonotonicMs();
+    EXPECT_EQ(OSAK_SemWaitTimeOut(&s, 300), -1);
+    EXPECT_GE(MonotonicMs() - start, 300);
+    EXPECT_EQ(OSAK_SemDestroy(&s), 0);
+}
+
+TEST(Semaphore, TimedWaitTakesARealTimeDeadline)
+{
+    OSAK_S_Sem s;
+    ASSERT_EQ(OSAK_SemInit(&s, 0, 1), 0);
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 5;
+    EXPECT_EQ(OSAK_SemTimedWait(&s, &deadline), 0);
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec = 0;  // already past
+    EXPECT_EQ(OSAK_SemTimedWait(&s, &deadline), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_EQ(OSAK_SemDestroy(&s), 0);
+}
+
+// Two threads meet through one named semaphore, each holding its own record for the name.
+TEST(Semaphore, NamedAcrossTwoThreads)
+{
+    std::string name = "/nuv_osak_test_" + std::to_string(getpid());
+    OSAK_SemUnLink(name.c_str());
+    OSAK_S_Sem *mine = OSAK_SemOpen(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->uiTag, 0x20131230u);
+    EXPECT_NE(mine->unSem.pstNamed, nullptr);
+
+    int theirResult = -1;
+    std::thread other([&] {
+        OSAK_S_Sem *theirs = OSAK_SemOpenWin(name.c_str(), 0, 0, 0);
+        if (theirs == nullptr) {
+            return;
+        }
+        // Two posts: one for the plain wait, one for the wait with time-out.
+        theirResult = OSAK_SemPost(theirs) | OSAK_SemPostWin(theirs);
+        theirResult |= OSAK_SemWaitTimeOut(theirs, 20000);
+        theirResult |= OSAK_SemClose(theirs);
+    });
+    EXPECT_EQ(OSAK_SemWaitTimeOut(mine, 20000), 0);
+    EXPECT_EQ(OSAK_SemWait(mine), 0);
+    EXPECT_EQ(OSAK_SemPost(mine), 0);
+    other.join();
+    EXPECT_EQ(theirResult, 0);
+    EXPECT_EQ(OSAK_SemTryWait(mine), -1);
+    EXPECT_EQ(OSAK_SemDestroy(mine), -1);
+    EXPECT_EQ(OSAK_SemClose(mine), 0);
+    EXPECT_EQ(OSAK_SemUnLink(name.c_str()), 0);
+    // Without O_CREAT a name that does not exist cannot be opened.
+    EXPECT_EQ(OSAK_SemOpen(name.c_str(), 0, 0, 0), nullptr);
+    EXPECT_EQ(OSAK_SemUnLink(name.c_str()), -1);
+}

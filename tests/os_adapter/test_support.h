@@ -1,0 +1,101 @@
+#ifndef NUV_TEST_SUPPORT_H_
+#define NUV_TEST_SUPPORT_H_
+
+// Helpers shared by the adapter tests: scratch folders, the python3 oracle, time measurement.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace nuvtest {
+
+// A fresh folder under the system's temporary folder, removed with its content at the end.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string templ = std::string(P_tmpdir) + "/nuv_osak_XXXXXX";
+        char *made = mkdtemp(&templ[0]);
+        EXPECT_NE(made, nullptr);
+        path_ = templ;
+    }
+    ~ScratchDir()
+    {
+        std::string cmd = "rm -rf '" + path_ + "'";
+        (void)system(cmd.c_str());
+    }
+    const std::string &Path() const { return path_; }
+    std::string operator/(const std::string &leaf) const { return path_ + "/" + leaf; }
+
+private:
+    std::string path_;
+};
+
+inline bool IsDir(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+inline std::string ReadFile(const std::string &path)
+{
+    std::string data;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return data;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+        data.append(buf, n);
+    }
+    fclose(f);
+    return data;
+}
+
+inline void WriteFile(const std::string &path, const std::string &data)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
+    fclose(f);
+}
+
+// Runs a python3 program and returns what it wrote to standard output (bytes).
+inline std::string RunPython(const std::string &program)
+{
+    ScratchDir dir;
+    std::string script = dir / "oracle.py";
+    WriteFile(script, program);
+    std::string cmd = std::string(NUV_PYTHON3) + " '" + script + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    std::string out;
+    if (p == nullptr) {
+        return out;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
+        out.append(buf, n);
+    }
+    EXPECT_EQ(pclose(p), 0) << "python3 oracle failed";
+    return out;
+}
+
+// Milliseconds on the monotonic clock, for checking that a wait lasted long enough.
+inline int64_t MonotonicMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace nuvtest
+
+#endif

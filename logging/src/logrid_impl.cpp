@@ -145,7 +145,7 @@ void LogridImpl::WriteLogToFile(FILE *stream, const char *text, int length)
     if (stream == nullptr || length < 1) {
         return;
     }
-    OSAK_Fwrite(text, 1, static_cast<size_t>(length), stream);
+    OSAK_Fwrite(text, 1, static_cast<uint32_t>(length), stream);
     OSAK_Fflush(stream);
 }
 

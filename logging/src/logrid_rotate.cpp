@@ -158,7 +158,7 @@ long LogridImpl::GetLogFileSize(FILE *stream)
     if (OSAK_FStat(OSAK_Fileno(stream), &st) != 0) {
         return -1;
     }
-    return st.size > static_cast<unsigned long long>(LONG_MAX) ? LONG_MAX : static_cast<long>(st.size);
+    return st.ulSize > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(st.ulSize);
 }
 
 // Splits the live file name at its last ".": stem before it, extension from it on (empty

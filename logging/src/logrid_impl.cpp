@@ -15,7 +15,8 @@ namespace logrid {
 LogridImpl::LogridImpl()
     : m_bPaused(false), m_bFirstWrite(true), m_szFileName(), m_szDirectory(), m_pFile(nullptr),
       m_iPrintLevel(E_LOG_DEBUG), m_iMaxSize(kDefaultMaxSize), m_iFileCount(1), m_szTag(),
-      m_iStrategy(LOGRID_PRINT_FILE), m_pLogBuf(nullptr)
+      m_iStrategy(LOGRID_PRINT_FILE), m_pLogBuf(nullptr), m_lFileSize(0),
+      m_iLinesSinceResync(0)
 {
     m_pLogBuf = static_cast<char *>(OSAK_MemMallocS(kLineBufSize, 0, __LINE__, __FILE__));
 }
@@ -66,6 +67,7 @@ void LogridImpl::Resume()
                 m_pFile = OpenLogFile(path, "ab+");
             }
         }
+        ResyncFileSize();
     }
     m_bPaused.store(false, std::memory_order_relaxed);
 }
@@ -147,6 +149,13 @@ void LogridImpl::WriteLogToFile(FILE *stream, const char *text, int length)
     }
     OSAK_Fwrite(text, 1, static_cast<uint32_t>(length), stream);
     OSAK_Fflush(stream);
+    m_lFileSize += length;
+}
+
+void LogridImpl::ResyncFileSize()
+{
+    m_lFileSize = m_pFile != nullptr ? GetLogFileSize(m_pFile) : 0;
+    m_iLinesSinceResync = 0;
 }
 
 }  // namespace logrid

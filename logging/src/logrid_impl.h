@@ -13,6 +13,7 @@ constexpr int kLineBufSize = 16384;      // longest line 16,383 bytes including 
 constexpr int kInfoBufSize = 260;        // time block and trace prefix
 constexpr int kTagSize = 256;
 constexpr int kDefaultMaxSize = 5 * 1024 * 1024;
+constexpr int kSizeResyncLines = 64;
 
 // The file logger behind the Logrid interface: one object per registered path text.
 //
@@ -92,7 +93,8 @@ private:
     bool FullPath(char *out, int outSize) const;
     static FILE *OpenLogFile(const char *path, const char *mode);
     static void CloseLogFile(FILE *stream);
-    static void WriteLogToFile(FILE *stream, const char *text, int length);
+    void WriteLogToFile(FILE *stream, const char *text, int length);
+    void ResyncFileSize();
 
     std::atomic<bool> m_bPaused;
     bool m_bFirstWrite;
@@ -105,7 +107,11 @@ private:
     char m_szTag[kTagSize];
     std::atomic<int> m_iStrategy;
     char *m_pLogBuf;
-    bool m_bRetired;
+    // Size of the open file as last measured plus what this object wrote since; measured
+    // again every kSizeResyncLines lines (another object may append to the same file) and
+    // before any rotation, so that only the size on disk decides.
+    long m_lFileSize;
+    int m_iLinesSinceResync;
 };
 
 }  // namespace logrid

@@ -151,18 +151,82 @@ void LogridImpl::OpenOrRotate()
     }
 }
 
+// Builds the prefix by hand: it is on every line, and the general formatter costs more than
+// the rest of the record. Every append is bounds-checked; a prefix that does not fit gives 0.
+class PrefixWriter {
+public:
+    PrefixWriter(char *out, int size) : m_out(out), m_size(size), m_len(0), m_ok(size > 0) {}
+
+    PrefixWriter &Text(const char *text)
+    {
+        size_t n = strlen(text);
+        if (m_ok && n < static_cast<size_t>(m_size - m_len)) {
+            memcpy(m_out + m_len, text, n);
+            m_len += static_cast<int>(n);
+        } else {
+            m_ok = false;
+        }
+        return *this;
+    }
+    PrefixWriter &Char(char c)
+    {
+        char s[2] = {c, '\0'};
+        return Text(s);
+    }
+    PrefixWriter &Unsigned(unsigned long long value)
+    {
+        char digits[24];
+        char *p = digits + sizeof(digits);
+        *--p = '\0';
+        do {
+            *--p = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        return Text(p);
+    }
+    PrefixWriter &Signed(int value)
+    {
+        if (value < 0) {
+            Char('-');
+            return Unsigned(0ULL - static_cast<unsigned long long>(static_cast<long long>(value)));
+        }
+        return Unsigned(static_cast<unsigned long long>(value));
+    }
+    // Length without the terminator, or 0 when something did not fit.
+    int Finish()
+    {
+        if (!m_ok || m_len >= m_size) {
+            if (m_size > 0) {
+                m_out[0] = '\0';
+            }
+            return 0;
+        }
+        m_out[m_len] = '\0';
+        return m_len;
+    }
+
+private:
+    char *m_out;
+    int m_size;
+    int m_len;
+    bool m_ok;
+};
+
+// "[time][P:%llu/T:%llu]"
 int LogridImpl::GetBasicInfo(char *out, int outSize)
 {
     char timeText[64];
     if (FormatLocalTime(timeText, sizeof(timeText)) <= 0) {
         return 0;
     }
-    int n = nuv_snprintf_s(out, outSize, outSize - 1, "[%s][P:%llu/T:%llu]", timeText,
-                           static_cast<unsigned long long>(CachedProcessId()),
-                           static_cast<unsigned long long>(CachedThreadId()));
-    return n > 0 ? n : 0;
+    PrefixWriter w(out, outSize);
+    w.Char('[').Text(timeText).Text("][P:").Unsigned(CachedProcessId()).Text("/T:");
+    w.Unsigned(CachedThreadId()).Char(']');
+    return w.Finish();
 }
 
+// GetBasicInfo, then "[%s][%s][%s:%d %s]" (level word, module, base name, line, function),
+// without the module block when the module text is empty.
 int LogridImpl::WriteBaseInfo(const char *module, const char *levelWord, const char *function,
                               const char *file, int line, char *out, int outSize)
 {
@@ -180,13 +244,14 @@ int LogridImpl::WriteBaseInfo(const char *module, const char *levelWord, const c
     if (n == 0) {
         return 0;
     }
-    int room = outSize - n;
-    int m = module[0] != '\0'
-                ? nuv_snprintf_s(out + n, room, room - 1, "[%s][%s][%s:%d %s]", levelWord, module,
-                                 base, line, function)
-                : nuv_snprintf_s(out + n, room, room - 1, "[%s][%s:%d %s]", levelWord, base, line,
-                                 function);
-    if (m <= 0) {
+    PrefixWriter w(out + n, outSize - n);
+    w.Char('[').Text(levelWord).Char(']');
+    if (module[0] != '\0') {
+        w.Char('[').Text(module).Char(']');
+    }
+    w.Char('[').Text(base).Char(':').Signed(line).Char(' ').Text(function).Char(']');
+    int m = w.Finish();
+    if (m == 0) {
         out[0] = '\0';
         return 0;
     }

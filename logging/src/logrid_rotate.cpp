@@ -135,6 +135,7 @@ void LogridImpl::FirstWriteFile()
         if (m_pFile == nullptr) {
             return;
         }
+        ResyncFileSize();
     }
     char timeText[64];
     if (FormatLocalTime(timeText, sizeof(timeText)) <= 0 || m_pLogBuf == nullptr) {
@@ -153,7 +154,8 @@ void LogridImpl::FirstWriteFile()
 
 long LogridImpl::GetLogFileSize(FILE *stream)
 {
-    // Every line is flushed as it is written, so the size on disk is the end position.
+    // Every line is flushed as it is written, so the size on disk is the end position. One
+    // status query instead of seeking to the end and back.
     OSAK_S_Stat st;
     if (OSAK_FStat(OSAK_Fileno(stream), &st) != 0) {
         return -1;
@@ -179,8 +181,14 @@ bool LogridImpl::SplitStem(char *stem, int stemSize, const char **ext) const
 void LogridImpl::BackUpLogFileChecked(FILE *stream)
 {
     Locker lock(g_logridMutex);
-    long size = GetLogFileSize(stream);
-    if (m_pFile == nullptr || size < m_iMaxSize.load(std::memory_order_relaxed)) {
+    if (m_pFile == nullptr || stream != m_pFile) {
+        return;
+    }
+    const int maxSize = m_iMaxSize.load(std::memory_order_relaxed);
+    if (++m_iLinesSinceResync >= kSizeResyncLines || m_lFileSize >= maxSize) {
+        ResyncFileSize();
+    }
+    if (m_lFileSize < maxSize) {
         return;
     }
     char stem[kPathMax];

@@ -139,37 +139,45 @@ TEST(Semaphore, TimedWaitTakesARealTimeDeadline)
     EXPECT_EQ(OSAK_SemDestroy(&s), 0);
 }
 
-// Two threads meet through one named semaphore, each holding its own record for the name.
+// Two threads play ping-pong over two named semaphores, each thread opening the names into
+// records of its own.
 TEST(Semaphore, NamedAcrossTwoThreads)
 {
-    std::string name = "/nuv_osak_test_" + std::to_string(getpid());
-    OSAK_SemUnLink(name.c_str());
-    OSAK_S_Sem *mine = OSAK_SemOpen(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
-    ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(mine->uiTag, 0x20131230u);
-    EXPECT_NE(mine->unSem.pstNamed, nullptr);
+    std::string ping = "/nuv_osak_ping_" + std::to_string(getpid());
+    std::string pong = "/nuv_osak_pong_" + std::to_string(getpid());
+    OSAK_SemUnLink(ping.c_str());
+    OSAK_SemUnLink(pong.c_str());
+    OSAK_S_Sem *myPing = OSAK_SemOpen(ping.c_str(), O_CREAT | O_EXCL, 0600, 0);
+    OSAK_S_Sem *myPong = OSAK_SemOpenWin(pong.c_str(), O_CREAT | O_EXCL, 0600, 0);
+    ASSERT_NE(myPing, nullptr);
+    ASSERT_NE(myPong, nullptr);
+    EXPECT_EQ(myPing->uiTag, 0x20131230u);
+    EXPECT_NE(myPing->unSem.pstNamed, nullptr);
 
     int theirResult = -1;
     std::thread other([&] {
-        OSAK_S_Sem *theirs = OSAK_SemOpenWin(name.c_str(), 0, 0, 0);
-        if (theirs == nullptr) {
+        OSAK_S_Sem *theirPing = OSAK_SemOpen(ping.c_str(), 0, 0, 0);
+        OSAK_S_Sem *theirPong = OSAK_SemOpenWin(pong.c_str(), 0, 0, 0);
+        if (theirPing == nullptr || theirPong == nullptr) {
             return;
         }
-        // Two posts: one for the plain wait, one for the wait with time-out.
-        theirResult = OSAK_SemPost(theirs) | OSAK_SemPostWin(theirs);
-        theirResult |= OSAK_SemWaitTimeOut(theirs, 20000);
-        theirResult |= OSAK_SemClose(theirs);
+        theirResult = OSAK_SemPost(theirPing);
+        theirResult |= OSAK_SemWaitTimeOut(theirPong, 20000);
+        theirResult |= OSAK_SemPostWin(theirPing);
+        theirResult |= OSAK_SemClose(theirPing) | OSAK_SemClose(theirPong);
     });
-    EXPECT_EQ(OSAK_SemWaitTimeOut(mine, 20000), 0);
-    EXPECT_EQ(OSAK_SemWait(mine), 0);
-    EXPECT_EQ(OSAK_SemPost(mine), 0);
+    EXPECT_EQ(OSAK_SemWaitTimeOut(myPing, 20000), 0);
+    EXPECT_EQ(OSAK_SemPost(myPong), 0);
+    EXPECT_EQ(OSAK_SemWait(myPing), 0);
     other.join();
     EXPECT_EQ(theirResult, 0);
-    EXPECT_EQ(OSAK_SemTryWait(mine), -1);
-    EXPECT_EQ(OSAK_SemDestroy(mine), -1);
-    EXPECT_EQ(OSAK_SemClose(mine), 0);
-    EXPECT_EQ(OSAK_SemUnLink(name.c_str()), 0);
+    EXPECT_EQ(OSAK_SemTryWait(myPing), -1);
+    EXPECT_EQ(OSAK_SemDestroy(myPing), -1);
+    EXPECT_EQ(OSAK_SemClose(myPing), 0);
+    EXPECT_EQ(OSAK_SemClose(myPong), 0);
+    EXPECT_EQ(OSAK_SemUnLink(ping.c_str()), 0);
+    EXPECT_EQ(OSAK_SemUnLink(pong.c_str()), 0);
     // Without O_CREAT a name that does not exist cannot be opened.
-    EXPECT_EQ(OSAK_SemOpen(name.c_str(), 0, 0, 0), nullptr);
-    EXPECT_EQ(OSAK_SemUnLink(name.c_str()), -1);
+    EXPECT_EQ(OSAK_SemOpen(ping.c_str(), 0, 0, 0), nullptr);
+    EXPECT_EQ(OSAK_SemUnLink(ping.c_str()), -1);
 }

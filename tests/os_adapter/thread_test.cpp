@@ -137,6 +137,29 @@ TEST(Thread, CancelEndsABlockedThreadWithNullResult)
     OSAK_SemDestroy(&b.never);
 }
 
+// A thread the adapter did not start has no landing place of its own; once the handler is in
+// place the signal still ends it with a null result.
+TEST(Thread, CancelEndsAForeignThread)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ends the thread with pthread_exit inside the handler, which "
+                    "ThreadSanitizer reports as signal-unsafe";
+#endif
+    Blocker b;
+    ASSERT_EQ(OSAK_SemInit(&b.started, 0, 0), 0);
+    ASSERT_EQ(OSAK_SemInit(&b.never, 0, 0), 0);
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, nullptr, BlockForever, &b), 0);
+    ASSERT_EQ(OSAK_SemWaitTimeOut(&b.started, 30000), 0);
+    EXPECT_EQ(OSAK_PthreadCancel(t), 0);
+    void *result = reinterpret_cast<void *>(1);
+    ASSERT_EQ(JoinWithin(t, &result, 30), 0);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_FALSE(b.passed);
+    OSAK_SemDestroy(&b.started);
+    OSAK_SemDestroy(&b.never);
+}
+
 TEST(Thread, ExitEndsTheThreadEvenWithNullResult)
 {
     bool passed = false;

@@ -83,7 +83,7 @@ enum class Length { kNone, kHH, kH, kL, kLL, kJ, kZ, kT, kBigL };
 
 // One conversion of the format.
 template <typename C>
-struct Spec {
+struct Directive {
     bool suppress = false;
     size_t width = 0;  // 0: no width given
     Length length = Length::kNone;
@@ -294,12 +294,13 @@ private:
         Back(c);
     }
 
-    bool ParseSpec(Spec<C> &spec);
-    Outcome Integer(const Spec<C> &spec);
-    Outcome Float(const Spec<C> &spec);
-    Outcome Text(const Spec<C> &spec);
-    bool InSet(const Spec<C> &spec, long c) const;
-    void StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool negative, bool isSigned);
+    bool ParseDirective(Directive<C> &dv);
+    Outcome Integer(const Directive<C> &dv);
+    Outcome Float(const Directive<C> &dv);
+    Outcome Text(const Directive<C> &dv);
+    bool InSet(const Directive<C> &dv, long c) const;
+    void StoreInteger(const Directive<C> &dv, uint64_t magnitude, bool negative, bool isSigned,
+                      bool overflow = false);
 
     Source &in_;
     const C *f_;
@@ -310,62 +311,62 @@ private:
 };
 
 template <typename C>
-bool Scanner<C>::ParseSpec(Spec<C> &spec)
+bool Scanner<C>::ParseDirective(Directive<C> &dv)
 {
     if (*f_ == C('*')) {
-        spec.suppress = true;
+        dv.suppress = true;
         ++f_;
     }
     while (*f_ >= C('0') && *f_ <= C('9')) {
         size_t digit = static_cast<size_t>(*f_ - C('0'));
-        spec.width = spec.width > (SIZE_MAX - digit) / 10 ? SIZE_MAX : spec.width * 10 + digit;
+        dv.width = dv.width > (SIZE_MAX - digit) / 10 ? SIZE_MAX : dv.width * 10 + digit;
         ++f_;
     }
     switch (*f_) {
     case C('h'):
         ++f_;
-        spec.length = *f_ == C('h') ? (++f_, Length::kHH) : Length::kH;
+        dv.length = *f_ == C('h') ? (++f_, Length::kHH) : Length::kH;
         break;
     case C('l'):
         ++f_;
-        spec.length = *f_ == C('l') ? (++f_, Length::kLL) : Length::kL;
+        dv.length = *f_ == C('l') ? (++f_, Length::kLL) : Length::kL;
         break;
     case C('q'):
         ++f_;
-        spec.length = Length::kLL;
+        dv.length = Length::kLL;
         break;
     case C('j'):
         ++f_;
-        spec.length = Length::kJ;
+        dv.length = Length::kJ;
         break;
     case C('z'):
         ++f_;
-        spec.length = Length::kZ;
+        dv.length = Length::kZ;
         break;
     case C('t'):
         ++f_;
-        spec.length = Length::kT;
+        dv.length = Length::kT;
         break;
     case C('L'):
         ++f_;
-        spec.length = Length::kBigL;
+        dv.length = Length::kBigL;
         break;
     default:
         break;
     }
-    spec.conversion = *f_;
-    if (spec.conversion == 0) {
+    dv.conversion = *f_;
+    if (dv.conversion == 0) {
         return false;
     }
     ++f_;
-    if (spec.conversion != C('[')) {
+    if (dv.conversion != C('[')) {
         return true;
     }
     if (*f_ == C('^')) {
-        spec.setNegated = true;
+        dv.setNegated = true;
         ++f_;
     }
-    spec.setBegin = f_;
+    dv.setBegin = f_;
     if (*f_ == C(']')) {
         ++f_;  // a ']' right after the bracket belongs to the set
     }
@@ -375,18 +376,18 @@ bool Scanner<C>::ParseSpec(Spec<C> &spec)
     if (*f_ == 0) {
         return false;
     }
-    spec.setEnd = f_++;
+    dv.setEnd = f_++;
     return true;
 }
 
 template <typename C>
-bool Scanner<C>::InSet(const Spec<C> &spec, long c) const
+bool Scanner<C>::InSet(const Directive<C> &dv, long c) const
 {
     bool found = false;
-    for (const C *p = spec.setBegin; p < spec.setEnd && !found; ++p) {
+    for (const C *p = dv.setBegin; p < dv.setEnd && !found; ++p) {
         long lo = static_cast<long>(*p);
         // a-z is a range unless the '-' is first or last in the set.
-        if (p + 2 < spec.setEnd && p[1] == C('-')) {
+        if (p + 2 < dv.setEnd && p[1] == C('-')) {
             long hi = static_cast<long>(p[2]);
             if (lo <= hi) {
                 found = c >= lo && c <= hi;
@@ -396,11 +397,12 @@ bool Scanner<C>::InSet(const Spec<C> &spec, long c) const
         }
         found = c == lo;
     }
-    return found != spec.setNegated;
+    return found != dv.setNegated;
 }
 
 template <typename C>
-void Scanner<C>::StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool negative, bool isSigned)
+void Scanner<C>::StoreInteger(const Directive<C> &dv, uint64_t magnitude, bool negative,
+                              bool isSigned, bool overflow)
 {
     uint64_t bits;
     if (isSigned) {
@@ -415,13 +417,14 @@ void Scanner<C>::StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool nega
         }
         bits = static_cast<uint64_t>(v);
     } else {
-        bits = negative ? 0 - magnitude : magnitude;
+        // As strtoull: an out-of-range magnitude stays the largest value, sign or not.
+        bits = (negative && !overflow) ? 0 - magnitude : magnitude;
     }
-    if (spec.conversion == C('p')) {
+    if (dv.conversion == C('p')) {
         *va_arg(*ap_, void **) = reinterpret_cast<void *>(static_cast<uintptr_t>(bits));
         return;
     }
-    switch (spec.length) {
+    switch (dv.length) {
     case Length::kHH:
         *va_arg(*ap_, unsigned char *) = static_cast<unsigned char>(bits);
         break;
@@ -451,11 +454,11 @@ void Scanner<C>::StoreInteger(const Spec<C> &spec, uint64_t magnitude, bool nega
 }
 
 template <typename C>
-Outcome Scanner<C>::Integer(const Spec<C> &spec)
+Outcome Scanner<C>::Integer(const Directive<C> &dv)
 {
     int base = 10;
     bool isSigned = false;
-    switch (spec.conversion) {
+    switch (dv.conversion) {
     case C('d'):
         isSigned = true;
         break;
@@ -474,7 +477,7 @@ Outcome Scanner<C>::Integer(const Spec<C> &spec)
     default:
         break;
     }
-    Field field(*this, spec.width);
+    Field field(*this, dv.width);
     long c = field.Peek();
     if (c == kEnd) {
         return Outcome::kInputFailure;
@@ -519,16 +522,16 @@ Outcome Scanner<C>::Integer(const Spec<C> &spec)
     if (overflow) {
         magnitude = UINT64_MAX;
     }
-    if (!spec.suppress) {
-        StoreInteger(spec, magnitude, negative, isSigned);
+    if (!dv.suppress) {
+        StoreInteger(dv, magnitude, negative, isSigned, overflow);
     }
     return Outcome::kDone;
 }
 
 template <typename C>
-Outcome Scanner<C>::Float(const Spec<C> &spec)
+Outcome Scanner<C>::Float(const Directive<C> &dv)
 {
-    Field field(*this, spec.width);
+    Field field(*this, dv.width);
     std::string text;
     long c = field.Peek();
     if (c == kEnd) {
@@ -613,11 +616,11 @@ Outcome Scanner<C>::Float(const Spec<C> &spec)
         }
     }
     field.Close();
-    if (spec.suppress) {
+    if (dv.suppress) {
         return Outcome::kDone;
     }
     const char *s = text.c_str();
-    switch (spec.length) {
+    switch (dv.length) {
     case Length::kL:
         *va_arg(*ap_, double *) = strtod(s, nullptr);
         break;
@@ -632,14 +635,14 @@ Outcome Scanner<C>::Float(const Spec<C> &spec)
 }
 
 template <typename C>
-Outcome Scanner<C>::Text(const Spec<C> &spec)
+Outcome Scanner<C>::Text(const Directive<C> &dv)
 {
-    bool isChar = spec.conversion == C('c');
-    bool isSet = spec.conversion == C('[');
-    bool wideDest = spec.length == Length::kL;
+    bool isChar = dv.conversion == C('c');
+    bool isSet = dv.conversion == C('[');
+    bool wideDest = dv.length == Length::kL;
     void *dest = nullptr;
     size_t capacity = 0;
-    if (!spec.suppress) {
+    if (!dv.suppress) {
         dest = va_arg(*ap_, void *);
         capacity = va_arg(*ap_, unsigned int);
         if (dest == nullptr) {
@@ -647,10 +650,10 @@ Outcome Scanner<C>::Text(const Spec<C> &spec)
         }
     }
     Sink<C> sink(dest, capacity, wideDest, !isChar);
-    if (!spec.suppress && capacity == 0) {
+    if (!dv.suppress && capacity == 0) {
         return Outcome::kMatchFailure;
     }
-    size_t width = spec.width != 0 ? spec.width : (isChar ? 1 : 0);
+    size_t width = dv.width != 0 ? dv.width : (isChar ? 1 : 0);
     Field field(*this, width);
     long c = field.Peek();
     if (c == kEnd) {
@@ -658,7 +661,7 @@ Outcome Scanner<C>::Text(const Spec<C> &spec)
     }
     size_t taken = 0;
     for (; c >= 0; c = field.Peek()) {
-        if (!isChar && (isSet ? !InSet(spec, c) : IsSpace(C(), c))) {
+        if (!isChar && (isSet ? !InSet(dv, c) : IsSpace(C(), c))) {
             break;
         }
         if (!sink.Put(c)) {
@@ -715,15 +718,15 @@ int Scanner<C>::Run()
             continue;
         }
         ++f_;
-        Spec<C> spec;
-        if (!ParseSpec(spec)) {
+        Directive<C> dv;
+        if (!ParseDirective(dv)) {
             return assigned_;
         }
         Outcome outcome;
-        switch (spec.conversion) {
+        switch (dv.conversion) {
         case C('n'):
-            if (!spec.suppress) {
-                Spec<C> asInt = spec;
+            if (!dv.suppress) {
+                Directive<C> asInt = dv;
                 asInt.conversion = C('d');
                 StoreInteger(asInt, consumed_, false, true);
             }
@@ -736,7 +739,7 @@ int Scanner<C>::Run()
         case C('X'):
         case C('p'):
             SkipSpace();
-            outcome = Integer(spec);
+            outcome = Integer(dv);
             break;
         case C('e'):
         case C('E'):
@@ -747,15 +750,15 @@ int Scanner<C>::Run()
         case C('a'):
         case C('A'):
             SkipSpace();
-            outcome = Float(spec);
+            outcome = Float(dv);
             break;
         case C('s'):
             SkipSpace();
-            outcome = Text(spec);
+            outcome = Text(dv);
             break;
         case C('c'):
         case C('['):
-            outcome = Text(spec);
+            outcome = Text(dv);
             break;
         default:
             return assigned_;
@@ -763,7 +766,7 @@ int Scanner<C>::Run()
         switch (outcome) {
         case Outcome::kDone:
             converted_ = true;
-            if (!spec.suppress) {
+            if (!dv.suppress) {
                 ++assigned_;
             }
             break;

@@ -9,6 +9,20 @@
 #include <fcntl.h>
 #include <string.h>
 
+#if defined(__SANITIZE_THREAD__)
+#define OSAK_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OSAK_TSAN 1
+#endif
+#endif
+
+#ifdef OSAK_TSAN
+// ThreadSanitizer sees sem_post but not sem_clockwait: tell it that a successful wait takes
+// what the post released, as its own sem_wait does.
+extern "C" void __tsan_acquire(void *addr);
+#endif
+
 namespace {
 
 // The semaphore a record stands for; null for a named record that holds none.
@@ -171,5 +185,11 @@ extern "C" int OSAK_SemWaitTimeOut(OSAK_S_Sem *pstSem, uint32_t uiTimeOutMs)
     // Timed on the monotonic clock: a wall-clock step must not end the wait early or late.
     timespec deadline = osak::DeadlineAfter(CLOCK_MONOTONIC, uiTimeOutMs / 1000,
                                             static_cast<long>(uiTimeOutMs % 1000) * 1000000L);
-    return sem_clockwait(s, CLOCK_MONOTONIC, &deadline) == 0 ? 0 : -1;
+    if (sem_clockwait(s, CLOCK_MONOTONIC, &deadline) != 0) {
+        return -1;
+    }
+#ifdef OSAK_TSAN
+    __tsan_acquire(s);
+#endif
+    return 0;
 }

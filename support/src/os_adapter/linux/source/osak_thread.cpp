@@ -4,6 +4,7 @@
 #include "osak_mem.h"
 
 #include <errno.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +13,12 @@
 namespace {
 
 const char kFile[] = "osak_thread.cpp";
+
+// Where a cancelled adapter thread lands: the trampoline's frame, set before the entry runs.
+// The handler jumps there instead of calling pthread_exit, which is not safe in a signal
+// handler (its unwinder may load a library and allocate). Initial-exec TLS is plain memory
+// that a handler may read.
+__thread sigjmp_buf *t_exitJump __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Process-wide: any thread receiving SIGUSR2 ends at once.
 void InstallExitHandler()
@@ -79,16 +86,30 @@ extern "C" void *OSAK_Pthread_FuncAddSignal(void *pStart)
     }
     OSAK_S_ThreadStart start = *static_cast<OSAK_S_ThreadStart *>(pStart);
     OSAK_MemFreeD(pStart, __LINE__, kFile);
+    sigjmp_buf exitJump;
+    if (sigsetjmp(exitJump, 1) != 0) {
+        // Cancelled: the thread ends here with a null result, holding whatever it held.
+        t_exitJump = nullptr;
+        return nullptr;
+    }
+    t_exitJump = &exitJump;
     InstallExitHandler();
     UnblockExitSignal();
-    return start.pfnEntry(start.pArg);
+    void *result = start.pfnEntry(start.pArg);
+    t_exitJump = nullptr;
+    return result;
 }
 
 extern "C" void OSAK_Pthread_ExitAction(int iSignal)
 {
-    if (iSignal == SIGUSR2) {
-        pthread_exit(nullptr);
+    if (iSignal != SIGUSR2) {
+        return;
     }
+    if (t_exitJump != nullptr) {
+        siglongjmp(*t_exitJump, 1);
+    }
+    // A thread that was not started by the adapter has no landing place.
+    pthread_exit(nullptr);
 }
 
 extern "C" int OSAK_PthreadCancel(pthread_t thread)

@@ -1,0 +1,134 @@
+// LPC analysis of the concealment (autocorrelation, lag window, Levinson-Durbin in the
+// double precision of G.729) and the FIR/all-pole filters over A(z) in Q12. Filter sums are
+// formed exactly and saturated once.
+#include "g722_dot.h"
+#include "g722_plc.h"
+#include "g722_plc_tables.h"
+
+enum { kN = QZ_BRV_G722_FRAME, kM = QZ_BRV_G722_LPC_ORDER };
+
+// Autocorrelation r[0..8] of the windowed frame, normalised, as (hi, lo) pairs. r[0] gets a
+// floor of 1; the window output is scaled down by 2 bits until the energy fits.
+void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
+  Word16 w[kN];
+  for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_mult_r(x[n], TWLD_G722_win[n]);
+  // The energy (from 1) must fit 31 bits; the sum of squares only grows, so checking the
+  // exact total is the same as watching every partial sum.
+  int64_t r0 = 0;
+  for (;;) {
+    r0 = 1;
+    for (int n = 0; n < kN; ++n) r0 += static_cast<int32_t>(w[n]) * w[n];
+    if (r0 <= 0x7fffffff) break;
+    for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_shr(w[n], 2);
+  }
+  Word16 norm = QZ_BRV_G722_norm_l(static_cast<Word32>(r0));
+  QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(static_cast<Word32>(r0), norm), &r_hi[0], &r_lo[0]);
+  for (int k = 1; k <= kM; ++k) {
+    // Every partial sum is at most r[0] < 2^31 in magnitude (Cauchy-Schwarz): no saturation.
+    Word32 acc = QZ_BRV_G722_dot_bounded(w + k, w, kN - k);
+    QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(acc, norm), &r_hi[k], &r_lo[k]);
+  }
+}
+
+// Lag window on r[1..8]: a Gaussian window that widens the formant peaks of the model.
+void QZ_BRV_G722_Spectral_Smoothing(Word16* r_hi, Word16* r_lo) {
+  for (int k = 1; k <= kM; ++k) {
+    Word32 v = QZ_BRV_G722_Mpy_32(r_hi[k], r_lo[k], TWLD_G722_sstwin_h[k - 1], TWLD_G722_sstwin_l[k - 1]);
+    QZ_BRV_G722_L_Extract(v, &r_hi[k], &r_lo[k]);
+  }
+}
+
+// K = -num / alpha, num a 32-bit value, alpha normalised (hi, lo) with its exponent.
+static Word32 reflection(Word32 num, Word16 alp_h, Word16 alp_l, Word16 alp_exp) {
+  Word32 k = QZ_BRV_G722_Div_32(QZ_BRV_G722_L_abs(num), alp_h, alp_l);
+  if (num > 0) k = QZ_BRV_G722_L_negate(k);
+  return QZ_BRV_G722_L_shl(k, alp_exp);
+}
+
+// alpha * (1 - K^2), renormalised.
+static void shrink_alpha(Word16 k_h, Word16 k_l, Word16* alp_h, Word16* alp_l, Word16* alp_exp) {
+  Word32 t = QZ_BRV_G722_L_abs(QZ_BRV_G722_Mpy_32(k_h, k_l, k_h, k_l));
+  t = QZ_BRV_G722_L_sub(0x7fffffff, t);
+  Word16 hi, lo;
+  QZ_BRV_G722_L_Extract(t, &hi, &lo);
+  t = QZ_BRV_G722_Mpy_32(*alp_h, *alp_l, hi, lo);
+  Word16 j = QZ_BRV_G722_norm_l(t);
+  QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(t, j), alp_h, alp_l);
+  *alp_exp = QZ_BRV_G722_add(*alp_exp, j);
+}
+
+// Order-8 Levinson-Durbin recursion; coefficients kept in Q27 as (hi, lo) pairs.
+int QZ_BRV_G722_Levinson(const Word16* r_hi, const Word16* r_lo, Word16* a) {
+  Word16 a_h[kM + 1] = {0}, a_l[kM + 1] = {0};
+  Word16 an_h[kM + 1] = {0}, an_l[kM + 1] = {0};
+  Word16 alp_h, alp_l, alp_exp = 0;
+  Word16 k_h, k_l;
+
+  Word32 r1 = QZ_BRV_G722_L_Comp(r_hi[1], r_lo[1]);
+  Word32 k = QZ_BRV_G722_Div_32(QZ_BRV_G722_L_abs(r1), r_hi[0], r_lo[0]);
+  if (r1 > 0) k = QZ_BRV_G722_L_negate(k);
+  QZ_BRV_G722_L_Extract(k, &k_h, &k_l);
+  QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shr(k, 4), &a_h[1], &a_l[1]);
+  alp_h = r_hi[0];
+  alp_l = r_lo[0];
+  shrink_alpha(k_h, k_l, &alp_h, &alp_l, &alp_exp);
+
+  for (int i = 2; i <= kM; ++i) {
+    Word32 t = 0;
+    for (int j = 1; j < i; ++j) t = QZ_BRV_G722_L_add(t, QZ_BRV_G722_Mpy_32(r_hi[j], r_lo[j], a_h[i - j], a_l[i - j]));
+    t = QZ_BRV_G722_L_shl(t, 4);
+    t = QZ_BRV_G722_L_add(t, QZ_BRV_G722_L_Comp(r_hi[i], r_lo[i]));
+    k = reflection(t, alp_h, alp_l, alp_exp);
+    QZ_BRV_G722_L_Extract(k, &k_h, &k_l);
+    if (QZ_BRV_G722_abs_s(k_h) > 32750) return 1;  // unstable: keep the previous set
+    for (int j = 1; j < i; ++j) {
+      Word32 v = QZ_BRV_G722_Mpy_32(k_h, k_l, a_h[i - j], a_l[i - j]);
+      v = QZ_BRV_G722_L_add(v, QZ_BRV_G722_L_Comp(a_h[j], a_l[j]));
+      QZ_BRV_G722_L_Extract(v, &an_h[j], &an_l[j]);
+    }
+    QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shr(k, 4), &an_h[i], &an_l[i]);
+    shrink_alpha(k_h, k_l, &alp_h, &alp_l, &alp_exp);
+    for (int j = 1; j <= i; ++j) {
+      a_h[j] = an_h[j];
+      a_l[j] = an_l[j];
+    }
+  }
+  a[0] = 4096;
+  for (int j = 1; j <= kM; ++j) {
+    a[j] = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(QZ_BRV_G722_L_Comp(a_h[j], a_l[j]), 1));
+  }
+  return 0;
+}
+
+// Residual e = A(z) x: input Q0, output Q1.
+void QZ_BRV_G722_azfilterQ0_Q1(const Word16* a, const Word16* x, Word16* y, int n) {
+  for (int i = 0; i < n; ++i) {
+    int64_t acc = 0;
+    for (int j = 0; j <= kM; ++j) acc += static_cast<int32_t>(a[j]) * x[i - j];
+    y[i] = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(acc), 5));
+  }
+}
+
+// All-pole 1/A(z); the input enters at scale `in_scale` of Q12 (2048 for Q1, 4096 for Q0).
+// mem holds the last 8 outputs, oldest first, and is updated. y may alias x.
+static void apfilter(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
+  Word16 past[kM];
+  QZ_BRV_G722_W16copy(past, mem, kM);  // past[kM-1] is the newest output
+  for (int i = 0; i < n; ++i) {
+    int64_t acc = static_cast<int32_t>(x[i]) * in_scale;
+    for (int j = 1; j <= kM; ++j) acc -= static_cast<int32_t>(a[j]) * past[kM - j];
+    Word16 out = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(acc), 4));
+    for (int j = 0; j < kM - 1; ++j) past[j] = past[j + 1];
+    past[kM - 1] = out;
+    y[i] = out;
+  }
+  QZ_BRV_G722_W16copy(mem, past, kM);
+}
+
+void QZ_BRV_G722_apfilterQ1_Q0(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem) {
+  apfilter(a, x, y, n, mem, 2048);
+}
+
+void QZ_BRV_G722_apfilterQ0_Q0(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem) {
+  apfilter(a, x, y, n, mem, 4096);
+}

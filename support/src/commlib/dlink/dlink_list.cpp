@@ -1,0 +1,464 @@
+// Doubly linked list with a cursor: creation, insertion, search, cursor moves, removal and
+// the walk. Every removal follows one cursor rule (see Unlink) so that a walk whose callback
+// removes the current node goes on with the node after it.
+
+#include "commlib_dlink.h"
+
+#include <stddef.h>
+
+#include "nuv_os_adapter.h"
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(DLinkList_S_Node) == 12, "node layout of the 32-bit build");
+static_assert(sizeof(DLinkList_S_Head) == 24, "head layout of the 32-bit build");
+#endif
+static_assert(offsetof(DLinkList_S_Head, ulTotalNum) == 3 * sizeof(void *), "head field order");
+
+namespace {
+
+DLinkList_S_Head *AsList(void *pList)
+{
+    return static_cast<DLinkList_S_Head *>(pList);
+}
+
+void FreeNode(DLinkList_S_Node *pstNode)
+{
+    OSAK_MemFreeD(pstNode, __LINE__, __FILE__);
+}
+
+// Unlinks a node and moves the cursor: to the successor when there is one, else to the
+// predecessor (the node was the tail), null once the list is empty.
+void Unlink(DLinkList_S_Head *pstList, DLinkList_S_Node *pstNode)
+{
+    DLinkList_S_Node *pstPrev = pstNode->pstruPNode;
+    DLinkList_S_Node *pstNext = pstNode->pstruNNode;
+    if (pstPrev != nullptr) {
+        pstPrev->pstruNNode = pstNext;
+    } else {
+        pstList->pstruFirstNode = pstNext;
+    }
+    if (pstNext != nullptr) {
+        pstNext->pstruPNode = pstPrev;
+    } else {
+        pstList->pstruLastNode = pstPrev;
+    }
+    pstList->pstruNow = pstNext != nullptr ? pstNext : pstPrev;
+    pstList->ulTotalNum--;
+}
+
+// Unlinks the node, hands its item out and releases the node.
+void *TakeItem(DLinkList_S_Head *pstList, DLinkList_S_Node *pstNode)
+{
+    void *pItem = pstNode->pstruUserNode;
+    Unlink(pstList, pstNode);
+    FreeNode(pstNode);
+    return pItem;
+}
+
+DLinkList_S_Node *FindNode(DLinkList_S_Head *pstList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp)
+{
+    for (DLinkList_S_Node *p = pstList->pstruFirstNode; p != nullptr; p = p->pstruNNode) {
+        if (pfunCmp(pCondition, p->pstruUserNode) == 0) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+void LinkBefore(DLinkList_S_Head *pstList, DLinkList_S_Node *pstAt, DLinkList_S_Node *pstNode)
+{
+    pstNode->pstruNNode = pstAt;
+    pstNode->pstruPNode = pstAt->pstruPNode;
+    if (pstAt->pstruPNode != nullptr) {
+        pstAt->pstruPNode->pstruNNode = pstNode;
+    } else {
+        pstList->pstruFirstNode = pstNode;
+    }
+    pstAt->pstruPNode = pstNode;
+}
+
+void LinkAfter(DLinkList_S_Head *pstList, DLinkList_S_Node *pstAt, DLinkList_S_Node *pstNode)
+{
+    pstNode->pstruPNode = pstAt;
+    pstNode->pstruNNode = pstAt->pstruNNode;
+    if (pstAt->pstruNNode != nullptr) {
+        pstAt->pstruNNode->pstruPNode = pstNode;
+    } else {
+        pstList->pstruLastNode = pstNode;
+    }
+    pstAt->pstruNNode = pstNode;
+}
+
+// Argument test and callback choice shared by Remove, Delete and Query.
+uint32_t PrepareSearch(DLinkList_S_Head *pstList, const void *pCondition, OSAK_DLinkList_NodeCmp *ppfunCmp)
+{
+    if (pstList == nullptr || pCondition == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    if (*ppfunCmp == nullptr) {
+        *ppfunCmp = pstList->pfunCmpNode;
+    }
+    if (*ppfunCmp == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    return pstList->ulTotalNum == 0 ? OSAK_ERR_DLL_NULL : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t OSAK_DLinkList_Init(OSAK_DLinkList_NodeCmp pfunCmp, OSAK_DLinkList_FreeNode pfunFree, void **ppList)
+{
+    if (pfunFree == nullptr || ppList == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    auto *pstList = static_cast<DLinkList_S_Head *>(OSAK_MemMallocS(sizeof(DLinkList_S_Head), 0, __LINE__, __FILE__));
+    if (pstList == nullptr) {
+        return OSAK_ERR_DLL_MEMORY;
+    }
+    pstList->pfunCmpNode = pfunCmp;
+    pstList->pfunFreeNode = pfunFree;
+    *ppList = pstList;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Deinit(void *pList, OSAK_E_DLL_FreeUserNode enFree)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    DLinkList_S_Node *p = pstList->pstruFirstNode;
+    while (p != nullptr) {
+        DLinkList_S_Node *pstNext = p->pstruNNode;
+        if (enFree == OSAK_DLL_FreeUserNode_Yes) {
+            pstList->pfunFreeNode(p->pstruUserNode);
+        }
+        FreeNode(p);
+        p = pstNext;
+    }
+    OSAK_MemFreeD(pstList, __LINE__, __FILE__);
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Insert(void *pList, void *pItem, OSAK_E_DLL_Insert_Position enPos)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || pItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    // A position outside the enumeration is refused only when it matters: an empty list has
+    // one place for the node whatever the position says.
+    if (pstList->ulTotalNum != 0 && static_cast<uint32_t>(enPos) >= OSAK_DLL_Insert_BUTT) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    auto *pstNode = static_cast<DLinkList_S_Node *>(OSAK_MemMallocS(sizeof(DLinkList_S_Node), 0, __LINE__, __FILE__));
+    if (pstNode == nullptr) {
+        return OSAK_ERR_DLL_MEMORY;
+    }
+    pstNode->pstruUserNode = pItem;
+    if (pstList->ulTotalNum == 0) {
+        pstList->pstruFirstNode = pstNode;
+        pstList->pstruLastNode = pstNode;
+    } else {
+        switch (enPos) {
+            case OSAK_DLL_Insert_Front_FirstNode:
+                LinkBefore(pstList, pstList->pstruFirstNode, pstNode);
+                break;
+            case OSAK_DLL_Insert_After_LastNode:
+                LinkAfter(pstList, pstList->pstruLastNode, pstNode);
+                break;
+            case OSAK_DLL_Insert_Front_CurNode:
+                LinkBefore(pstList, pstList->pstruNow, pstNode);
+                break;
+            default:
+                LinkAfter(pstList, pstList->pstruNow, pstNode);
+                break;
+        }
+    }
+    pstList->pstruNow = pstNode;
+    pstList->ulTotalNum++;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Remove(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    uint32_t ulRet = PrepareSearch(pstList, pCondition, &pfunCmp);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    *ppItem = nullptr;
+    DLinkList_S_Node *pstNode = FindNode(pstList, pCondition, pfunCmp);
+    if (pstNode == nullptr) {
+        return OSAK_ERR_DLL_FIND;
+    }
+    *ppItem = TakeItem(pstList, pstNode);
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Delete(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    uint32_t ulRet = PrepareSearch(pstList, pCondition, &pfunCmp);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    DLinkList_S_Node *pstNode = FindNode(pstList, pCondition, pfunCmp);
+    if (pstNode == nullptr) {
+        return OSAK_ERR_DLL_FIND;
+    }
+    pstList->pfunFreeNode(TakeItem(pstList, pstNode));
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Query(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    uint32_t ulRet = PrepareSearch(pstList, pCondition, &pfunCmp);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    *ppItem = nullptr;
+    DLinkList_S_Node *pstNode = FindNode(pstList, pCondition, pfunCmp);
+    if (pstNode == nullptr) {
+        return OSAK_ERR_DLL_FIND;
+    }
+    pstList->pstruNow = pstNode;
+    *ppItem = pstNode->pstruUserNode;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Get_NodeNumber(void *pList, uint32_t *pulNum)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || pulNum == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *pulNum = pstList->ulTotalNum;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Set_CurPtr(void *pList)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    pstList->pstruNow = pstList->pstruFirstNode;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Get_CurNode(void *pList, void **ppItem)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    if (pstList->pstruNow == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = pstList->pstruNow->pstruUserNode;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_PriorPtr(void *pList)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    if (pstList->pstruNow == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    if (pstList->pstruNow->pstruPNode == nullptr) {
+        return OSAK_ERR_DLL_HEAD;
+    }
+    pstList->pstruNow = pstList->pstruNow->pstruPNode;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_NextPtr(void *pList)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    if (pstList->pstruNow == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    if (pstList->pstruNow->pstruNNode == nullptr) {
+        return OSAK_ERR_DLL_TAIL;
+    }
+    pstList->pstruNow = pstList->pstruNow->pstruNNode;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Get_PriorNode(void *pList, void **ppItem)
+{
+    if (pList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    uint32_t ulRet = OSAK_DLinkList_PriorPtr(pList);
+    return ulRet != 0 ? ulRet : OSAK_DLinkList_Get_CurNode(pList, ppItem);
+}
+
+uint32_t OSAK_DLinkList_Get_NextNode(void *pList, void **ppItem)
+{
+    if (pList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    uint32_t ulRet = OSAK_DLinkList_NextPtr(pList);
+    return ulRet != 0 ? ulRet : OSAK_DLinkList_Get_CurNode(pList, ppItem);
+}
+
+uint32_t OSAK_DLinkList_Remove_CurNode(void *pList, void **ppItem)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    if (pstList->pstruNow == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = TakeItem(pstList, pstList->pstruNow);
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Delete_CurNode(void *pList)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    if (pstList->pstruNow == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    pstList->pfunFreeNode(TakeItem(pstList, pstList->pstruNow));
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Get_HeadNode(void *pList, void **ppItem)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    if (pstList->pstruFirstNode == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = pstList->pstruFirstNode->pstruUserNode;
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Get_TailNode(void *pList, void **ppItem)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    if (pstList->pstruLastNode == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = pstList->pstruLastNode->pstruUserNode;
+    return 0;
+}
+
+// Removing the head always leaves the cursor on the new head, wherever it stood: the
+// successor rule of Unlink gives exactly that.
+uint32_t OSAK_DLinkList_Remove_HeadNode(void *pList, void **ppItem)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    if (pstList->pstruFirstNode == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = TakeItem(pstList, pstList->pstruFirstNode);
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Remove_TailNode(void *pList, void **ppItem)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    if (pstList->pstruLastNode == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = TakeItem(pstList, pstList->pstruLastNode);
+    return 0;
+}
+
+uint32_t OSAK_DLinkList_Delete_HeadNode(void *pList)
+{
+    void *pItem = nullptr;
+    uint32_t ulRet = OSAK_DLinkList_Remove_HeadNode(pList, &pItem);
+    if (ulRet == 0) {
+        AsList(pList)->pfunFreeNode(pItem);
+    }
+    return ulRet;
+}
+
+uint32_t OSAK_DLinkList_Delete_TailNode(void *pList)
+{
+    void *pItem = nullptr;
+    uint32_t ulRet = OSAK_DLinkList_Remove_TailNode(pList, &pItem);
+    if (ulRet == 0) {
+        AsList(pList)->pfunFreeNode(pItem);
+    }
+    return ulRet;
+}
+
+// The walk goes on at the current node's successor when the callback left the cursor where
+// it was, else at the node the callback moved the cursor to (removing the current node moves
+// it to the successor). Removing the tail moves the cursor back to the new tail, which was
+// visited already: the walk ends there instead of calling the callback for it twice.
+uint32_t OSAK_DLinkList_Process_List(void *pList, OSAK_DLinkList_ProcessFun pfunProcess, void *pCondition,
+                                     void **ppOther)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || pfunProcess == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    if (pstList->ulTotalNum == 0) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    DLinkList_S_Node *pstNode = pstList->pstruFirstNode;
+    while (pstNode != nullptr) {
+        DLinkList_S_Node *pstPrev = pstNode->pstruPNode;
+        bool bWasTail = pstNode->pstruNNode == nullptr;
+        pstList->pstruNow = pstNode;
+        if (pfunProcess(pCondition, pstNode->pstruUserNode, ppOther) != 0) {
+            return OSAK_ERR_DLL_BREAK;
+        }
+        DLinkList_S_Node *pstNow = pstList->pstruNow;
+        if (pstNow == pstNode) {
+            pstNode = pstNode->pstruNNode;
+            continue;
+        }
+        // pstNode may be released here; it is compared, never read.
+        bool bTailRemoved = bWasTail && pstNow != nullptr && pstNow == pstPrev && pstList->pstruLastNode == pstPrev;
+        pstNode = bTailRemoved ? nullptr : pstNow;
+    }
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,94 @@
+#include "signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace codec_test {
+
+int Run(const std::string& command) {
+  int rc = std::system(command.c_str());
+  return rc;
+}
+
+static Pcm LoadSpeech() {
+  const std::string dir = std::string(NUV_BINARY_DIR) + "/tests/codecs";
+  const std::string raw = dir + "/speech_16k.raw";
+  // ctest runs test processes in parallel: each makes its own files and renames the result
+  // into place atomically.
+  const std::string own = std::to_string(getpid());
+  const std::string wav = dir + "/speech_espeak." + own + ".wav";
+  std::ifstream probe(raw, std::ios::binary);
+  if (!probe) {
+    const char* text =
+        "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
+        "How razorback jumping frogs can level six piqued gymnasts. Voice over internet "
+        "protocol carries wideband speech at sixteen kilohertz.";
+    std::string cmd = "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav + "' \"" + text +
+                      "\" >/dev/null 2>&1 && sox '" + wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" +
+                      raw + "." + own + "' >/dev/null 2>&1 && mv -f '" + raw + "." + own + "' '" + raw +
+                      "'; rc=$?; rm -f '" + wav + "'; exit $rc";
+    if (Run(cmd) != 0) {
+      ADD_FAILURE() << "espeak-ng and sox are needed to make test speech (scripts/deps/codecs.test)";
+      return Pcm(16000, 0);
+    }
+  }
+  std::ifstream in(raw, std::ios::binary);
+  Pcm pcm;
+  int16_t s;
+  while (in.read(reinterpret_cast<char*>(&s), sizeof(s))) pcm.push_back(s);
+  return pcm;
+}
+
+Pcm Speech(double seconds) {
+  static const Pcm base = LoadSpeech();
+  size_t want = static_cast<size_t>(seconds * 16000);
+  Pcm out;
+  while (out.size() < want && !base.empty()) out.insert(out.end(), base.begin(), base.end());
+  out.resize(want);
+  return out;
+}
+
+Pcm Tone(double hz, double amplitude, int samples) {
+  Pcm p(samples);
+  for (int i = 0; i < samples; ++i) p[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / 16000)));
+  return p;
+}
+
+Pcm Sweep(double from_hz, double to_hz, double amplitude, int samples) {
+  Pcm p(samples);
+  double phase = 0;
+  for (int i = 0; i < samples; ++i) {
+    double hz = from_hz + (to_hz - from_hz) * i / samples;
+    phase += 2 * M_PI * hz / 16000;
+    p[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(phase)));
+  }
+  return p;
+}
+
+Pcm Noise(uint32_t seed, double amplitude, int samples) {
+  Pcm p(samples);
+  uint32_t x = seed;
+  for (int i = 0; i < samples; ++i) {
+    x = x * 1664525u + 1013904223u;
+    double u = static_cast<double>(x >> 8) / (1 << 24) * 2 - 1;
+    p[i] = static_cast<int16_t>(std::lround(amplitude * u));
+  }
+  return p;
+}
+
+Pcm Silence(int samples) { return Pcm(samples, 0); }
+
+Pcm Square(int period, int samples) {
+  Pcm p(samples);
+  for (int i = 0; i < samples; ++i) p[i] = (i % period) < period / 2 ? 32767 : -32768;
+  return p;
+}
+
+}  // namespace codec_test

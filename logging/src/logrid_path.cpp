@@ -150,17 +150,17 @@ bool LogridImpl::Rel2Abs(const char *rel, const char *base, char *out)
     if (rel[0] == '/') {
         return Copy(out, built) && Append(out, "/");
     }
-    char parts[kPathMax];
-    if (!Copy(parts, rel)) {
+    char components[kPathMax];
+    if (!Copy(components, rel)) {
         return false;
     }
     char *context = nullptr;
-    for (char *part = strtok_r(parts, "/", &context); part != nullptr;
-         part = strtok_r(nullptr, "/", &context)) {
-        if (strcmp(part, ".") == 0) {
+    for (char *name = strtok_r(components, "/", &context); name != nullptr;
+         name = strtok_r(nullptr, "/", &context)) {
+        if (strcmp(name, ".") == 0) {
             continue;
         }
-        if (strcmp(part, "..") == 0) {
+        if (strcmp(name, "..") == 0) {
             size_t len = strlen(built);
             if (len == 2 || len == 0) {
                 return Copy(out, base) && Append(out, "/Log/");
@@ -173,7 +173,7 @@ bool LogridImpl::Rel2Abs(const char *rel, const char *base, char *out)
             }
             continue;
         }
-        if (!Append(built, "/") || !Append(built, part)) {
+        if (!Append(built, "/") || !Append(built, name)) {
             return false;
         }
     }

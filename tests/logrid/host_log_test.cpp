@@ -68,7 +68,7 @@ TEST(WriteLog, FormatsOneLineForTheHostFunction)
     EXPECT_EQ(m[4], "x=5");  // no line end is added
 }
 
-TEST(WriteLog, WritesNothingForMissingPartsEmptyMessagesAndTooLongLines)
+TEST(WriteLog, WritesNothingForMissingFieldsEmptyMessagesAndTooLongLines)
 {
     TakeHostLines();
     static const _LogBasicInfo empty = {"", "T", "Fn", 1, 6};
@@ -120,10 +120,10 @@ TEST(FunctionTrace, HostModeTracesEnterAtSevenAndLeaveAtSix)
 
     // Missing texts: no entry line; the exit line carries empty texts and no tag.
     { FunctionTrace trace(nullptr, nullptr, "Fn", "t.cpp", 1, HostSink, 1, tag); }
-    std::vector<HostLine> partial = TakeHostLines();
-    ASSERT_EQ(partial.size(), 1u);
-    EXPECT_EQ(partial[0].tag, "");
-    EXPECT_NE(partial[0].text.find("][:0]Leave "), std::string::npos) << partial[0].text;
+    std::vector<HostLine> bare = TakeHostLines();
+    ASSERT_EQ(bare.size(), 1u);
+    EXPECT_EQ(bare[0].tag, "");
+    EXPECT_NE(bare[0].text.find("][:0]Leave "), std::string::npos) << bare[0].text;
 }
 
 TEST(FunctionTrace, LoggerModeReadsTheLoggerAgainOnExit)

@@ -53,7 +53,7 @@ inline std::string ReadFile(const std::string &path)
     return ss.str();
 }
 
-// Lines split at "\n"; each keeps its "\r". A last piece without "\n" is returned as is,
+// Lines split at "\n"; each keeps its "\r". A last fragment without "\n" is returned as is,
 // so a cut line shows up.
 inline std::vector<std::string> ReadLines(const std::string &path)
 {

@@ -1,0 +1,148 @@
+/* Escaping values and checking names for the serializer.
+ *
+ * Every '&' is written as "&amp;": values hold decoded text (the parser decodes references),
+ * so text that merely looks like a reference must stay text when read back.
+ *
+ *   byte                    text                     attribute value
+ *   &  <  >  "  '           &amp; &lt; &gt; &quot; &apos;  (both)
+ *   CR                      &#13;                    &#13;     (readers turn raw CR into LF)
+ *   LF  TAB                 &#10; &#9; while only    &#10; &#9; (readers turn them into
+ *                           whitespace precedes       spaces)
+ *                           (the parser drops leading
+ *                           line breaks and tabs)
+ *   other C0 controls       refused                  refused
+ *   UTF-8 sequences         copied when well-formed and allowed in XML, else refused
+ *
+ * Names are written only when they are XML names that read back as they were: a prefix holds
+ * no ':', and the qualified name neither begins nor ends with one.
+ */
+
+#include <string.h>
+
+#include "xml_transform_internal.h"
+
+namespace {
+
+const char *xmlEntityFor(unsigned char c)
+{
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&apos;";
+        case '\r':
+            return "&#13;";
+        case '\n':
+            return "&#10;";
+        case '\t':
+            return "&#9;";
+        default:
+            return nullptr;
+    }
+}
+
+/* 1: copied as is; 2: written through xmlEntityFor (LF and TAB only in some places);
+ * 0: a byte no document may hold. Bytes from 0x80 are checked as UTF-8 sequences. */
+struct xmlByteClassTable {
+    unsigned char cls[256];
+    constexpr xmlByteClassTable() : cls()
+    {
+        for (int c = 0x20; c < 0x100; c++) {
+            cls[c] = 1;
+        }
+        const char special[] = "&<>\"'\r\n\t";
+        for (size_t i = 0; i + 1 < sizeof(special); i++) {
+            cls[static_cast<unsigned char>(special[i])] = 2;
+        }
+    }
+};
+constexpr xmlByteClassTable kByteClass;
+
+} /* namespace */
+
+unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData, XML_ESCAPE_CONTEXT enContext)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(pszData);
+    const unsigned char *run = p;
+    bool leadingWhite = (enContext == eESCAPE_TEXT);
+    size_t left = strlen(pszData);
+    while (left != 0) {
+        /* Plain printable ASCII is copied in runs. */
+        if (!leadingWhite) {
+            while (left != 0 && *p < 0x80 && kByteClass.cls[*p] == 1) {
+                p++;
+                left--;
+            }
+            if (left == 0) {
+                break;
+            }
+        }
+        unsigned char c = *p;
+        unsigned char cls = kByteClass.cls[c];
+        size_t step = 1;
+        const char *entity = nullptr;
+        if (c >= 0x80) {
+            uint32_t cp = 0;
+            step = xmlUtf8Decode(p, left, &cp);
+            if (step == 0 || !xmlIsXmlChar(cp)) {
+                return WQX_E_ERR_XML_INVALID_ARG;
+            }
+        } else if (cls == 0) {
+            return WQX_E_ERR_XML_INVALID_ARG;
+        } else if (cls == 2) {
+            bool keepRaw = (c == '\n' || c == '\t') && !leadingWhite && enContext == eESCAPE_TEXT;
+            entity = keepRaw ? nullptr : xmlEntityFor(c);
+        }
+        if (leadingWhite && c != ' ' && c != '\n' && c != '\t' && c != '\r') {
+            leadingWhite = false;
+        }
+        if (entity != nullptr) {
+            unsigned int rc = xmlPut(pstMemBuf, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+            if (rc == WQX_E_ERR_XML_OK) {
+                rc = xmlPut(pstMemBuf, entity, strlen(entity));
+            }
+            if (rc != WQX_E_ERR_XML_OK) {
+                return rc;
+            }
+            run = p + step;
+        }
+        p += step;
+        left -= step;
+    }
+    return xmlPut(pstMemBuf, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+}
+
+unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode, int bBeforeGt)
+{
+    const char *name = pstNode->szNodeName;
+    const char *ns = pstNode->szNodeNs;
+    if (name == nullptr || !xmlIsXmlName(name, 1) || (ns != nullptr && !xmlIsXmlName(ns, 0))) {
+        return WQX_E_ERR_XML_INVALID_ARG;
+    }
+    /* A qualified name is read back split at its first ':', which may be neither its first
+     * nor its last character. */
+    size_t len = strlen(name);
+    if (name[len - 1] == ':' || (ns == nullptr && name[0] == ':')) {
+        return WQX_E_ERR_XML_INVALID_ARG;
+    }
+    unsigned int rc = WQX_E_ERR_XML_OK;
+    if (ns != nullptr) {
+        rc = xmlPut(pstMemBuf, ns, strlen(ns));
+        if (rc == WQX_E_ERR_XML_OK) {
+            rc = xmlPut(pstMemBuf, ":", 1);
+        }
+    }
+    if (rc == WQX_E_ERR_XML_OK) {
+        rc = xmlPut(pstMemBuf, name, len);
+    }
+    if (rc == WQX_E_ERR_XML_OK && bBeforeGt && name[len - 1] == '-') {
+        rc = xmlPut(pstMemBuf, " ", 1);
+    }
+    return rc;
+}

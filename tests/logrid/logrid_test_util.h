@@ -1,0 +1,160 @@
+#ifndef LOGRID_TEST_UTIL_H_
+#define LOGRID_TEST_UTIL_H_
+
+// Shared helpers of the logging tests: a fresh directory per test, file reading, the record
+// regular expression and capture of standard error (where the Android log stand-in writes).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nuv_logrid.h"
+
+namespace logrid_test {
+
+namespace fs = std::filesystem;
+
+// A new empty directory, removed with everything in it at the end of the test. Log paths
+// are registered for the life of the process, so every test uses paths of its own.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "logrid_test_XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        char *made = mkdtemp(buf.data());
+        EXPECT_NE(made, nullptr);
+        path_ = made != nullptr ? made : "";
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string &str() const { return path_; }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Lines split at "\n"; each keeps its "\r". A last fragment without "\n" is returned as is,
+// so a cut line shows up.
+inline std::vector<std::string> ReadLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::string text = ReadFile(path);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+inline void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+constexpr const char *kTimeRe = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})";
+
+// The header line, exactly.
+inline const std::regex &HeaderRe()
+{
+    static const std::regex re(std::string(R"(^Logrid\(v3\.0\), Begin Time:)") + kTimeRe + "\r$");
+    return re;
+}
+
+// A record or trace line, split into its fields. The prefix is matched with a regular
+// expression anchored at the start; the message is the rest up to the final "\r" (long
+// messages would overflow the stack of a backtracking match).
+struct Record {
+    std::string time, pid, tid, level, module, base, line, function, message;
+};
+
+inline bool MatchRecord(const std::string &text, Record *out = nullptr)
+{
+    static const std::regex prefix(std::string(R"(\[()") + kTimeRe +
+                                   R"()\]\[P:(\d+)/T:(\d+)\]\[(Err|War|Inf|Dbg|Unk)\](?:\[([^\]]*)\])?\[([^:\]]+):(\d+) ([^\]]+)\])");
+    if (text.empty() || text.back() != '\r') {
+        return false;
+    }
+    std::smatch m;
+    if (!std::regex_search(text.begin(), text.end(), m, prefix,
+                           std::regex_constants::match_continuous)) {
+        return false;
+    }
+    if (out != nullptr) {
+        *out = Record{m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8],
+                      text.substr(m.length(0), text.size() - m.length(0) - 1)};
+    }
+    return true;
+}
+
+// Local time text as the library writes it, without milliseconds, for range checks.
+inline std::string LocalSeconds()
+{
+    time_t now = time(nullptr);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    char buf[32];
+    strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// Sends standard error to a file while it lives; Text() gives what was written so far.
+class StderrCapture {
+public:
+    StderrCapture() : file_(dir_ / "stderr.txt")
+    {
+        fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        FILE *f = fopen(file_.c_str(), "w");
+        EXPECT_NE(f, nullptr);
+        dup2(fileno(f), STDERR_FILENO);
+        fclose(f);
+    }
+    ~StderrCapture() { Restore(); }
+    void Restore()
+    {
+        if (saved_ >= 0) {
+            fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+    std::vector<std::string> Lines() { return ReadLines(file_); }
+    std::string Text() { return ReadFile(file_); }
+
+private:
+    TempDir dir_;
+    std::string file_;
+    int saved_ = -1;
+};
+
+}  // namespace logrid_test
+
+#endif

@@ -1,0 +1,193 @@
+// Size-based rotation into numbered backups.
+#include <algorithm>
+#include <map>
+
+#include "logrid_test_util.h"
+
+using namespace logrid_test;
+
+namespace {
+
+// Registers `path` through the id functions with the given size and backup count and
+// returns the object; the file is created empty first so that its first record brings the
+// header line.
+Logrid *StartLog(const std::string &path, int maxSizeKB, int fileCount)
+{
+    WriteFile(path, "");
+    LogStartParam p{path.c_str(), maxSizeKB, fileCount, E_LOG_DEBUG};
+    EXPECT_GT(Logrid_StartLog(&p), 0);
+    return Logrid_Open(path.c_str());
+}
+
+std::vector<std::string> Names(const TempDir &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir.str())) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Messages of every record in the files, oldest file first, checking that every line is a
+// header or a whole record.
+std::vector<std::string> Messages(const std::vector<std::string> &files)
+{
+    std::vector<std::string> messages;
+    for (const std::string &f : files) {
+        for (const std::string &l : ReadLines(f)) {
+            if (std::regex_match(l, HeaderRe())) {
+                continue;
+            }
+            Record r;
+            EXPECT_TRUE(MatchRecord(l, &r)) << f << ": " << l;
+            messages.push_back(r.message);
+        }
+    }
+    return messages;
+}
+
+}  // namespace
+
+TEST(Rotation, FilesRotateToNumberedBackupsInOrderWithoutLosingOrCuttingALine)
+{
+    TempDir dir;
+    const int kBackups = 60;
+    Logrid *log = StartLog(dir / "app.log", 1, kBackups);
+    const int kLines = 400;  // about 50 KB: some 45 rotations, all kept
+    for (int i = 0; i < kLines; ++i) {
+        log->TraceOut("Mod", "Fn", "rot.cpp", 1, E_LOG_INFO, "seq=%05d %s", i, "padding-padding-padding");
+    }
+    std::vector<std::string> names = Names(dir);
+    int backups = static_cast<int>(names.size()) - 1;
+    ASSERT_GT(backups, 30);
+    ASSERT_LT(backups, kBackups);
+
+    std::vector<std::string> files;  // oldest first: app_N.log .. app_1.log, app.log
+    for (int n = backups; n >= 1; --n) {
+        std::string f = dir / ("app_" + std::to_string(n) + ".log");
+        ASSERT_TRUE(fs::exists(f)) << f;
+        // A file rotates once it has reached the size, before the next line goes in.
+        EXPECT_GE(fs::file_size(f), 1024u) << f;
+        EXPECT_LT(fs::file_size(f), 1024u + 200u) << f;
+        EXPECT_TRUE(std::regex_match(ReadLines(f)[0], HeaderRe())) << f;
+        files.push_back(f);
+    }
+    files.push_back(dir / "app.log");
+    EXPECT_TRUE(std::regex_match(ReadLines(files.back())[0], HeaderRe()));
+
+    std::vector<std::string> messages = Messages(files);
+    ASSERT_EQ(messages.size(), static_cast<size_t>(kLines));
+    for (int i = 0; i < kLines; ++i) {
+        char want[64];
+        snprintf(want, sizeof(want), "seq=%05d padding-padding-padding", i);
+        ASSERT_EQ(messages[i], want);
+    }
+}
+
+TEST(Rotation, ExistingBackupsShiftUpAndTheOldestIsDeleted)
+{
+    TempDir dir;
+    WriteFile(dir / "app.log", std::string(2000, 'L') + "\n");
+    WriteFile(dir / "app_1.log", "one\n");
+    WriteFile(dir / "app_2.log", "two\n");
+    WriteFile(dir / "app_3.log", "three\n");
+    std::string path = dir / "app.log";
+    Logrid *log = Logrid_Open(path.c_str());
+    LogStartParam p{path.c_str(), 1, 3, E_LOG_DEBUG};
+    ASSERT_GT(Logrid_StartLog(&p), 0);
+    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "first");   // appended: the file is checked before it
+    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "second");  // the size test rotates first
+
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"app.log", "app_1.log", "app_2.log", "app_3.log"}));
+    EXPECT_EQ(ReadFile(dir / "app_3.log"), "two\n");
+    EXPECT_EQ(ReadFile(dir / "app_2.log"), "one\n");
+    std::string oldLive = ReadFile(dir / "app_1.log");
+    EXPECT_EQ(oldLive.rfind(std::string(2000, 'L') + "\n", 0), 0u);
+    EXPECT_NE(oldLive.find("]first\r\n"), std::string::npos);
+    std::vector<std::string> live = ReadLines(dir / "app.log");
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_TRUE(std::regex_match(live[0], HeaderRe()));
+    EXPECT_NE(live[1].find("]second\r"), std::string::npos);
+}
+
+TEST(Rotation, OnlyTheLogsOwnBackupsAreTouched)
+{
+    TempDir dir;
+    // name -> content; after one rotation with backup count 3.
+    const std::map<std::string, std::string> untouched = {
+        {"app_0.log", "zero"},       {"app_00.log", "zero digits"}, {"app_x.log", "letter"},
+        {"app_.log", "no digits"},   {"app_4.log", "beyond count"}, {"zzz_1.app", "somebody else"},
+        {"myapp_1.log", "other stem"}, {"app_1", "no extension"},   {"app_99999999999.log", "huge"},
+    };
+    for (const auto &[name, text] : untouched) {
+        WriteFile(dir / name, text);
+    }
+    WriteFile(dir / "app_1.txt", "other extension");
+    WriteFile(dir / "app.log", std::string(1100, 'x'));
+    Logrid *log = StartLog(dir / "app.log", 1, 3);
+    WriteFile(dir / "app.log", std::string(1100, 'x'));  // StartLog emptied it
+    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "opens");
+    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "rotates");
+
+    for (const auto &[name, text] : untouched) {
+        EXPECT_EQ(ReadFile(dir / name), text) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "app_1.txt"));
+    EXPECT_EQ(ReadFile(dir / "app_2.log"), "other extension");
+    EXPECT_EQ(ReadFile(dir / "app_1.log").substr(0, 1100), std::string(1100, 'x'));
+}
+
+TEST(Rotation, ANameWithoutExtensionRotatesInsteadOfFallingSilent)
+{
+    TempDir dir;
+    Logrid *log = StartLog(dir / "applog", 1, 2);
+    const int kLines = 60;  // about 7 KB: more than three files' worth
+    for (int i = 0; i < kLines; ++i) {
+        log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "line %03d %s", i, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+    }
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"applog", "applog_1", "applog_2"}));
+    std::vector<std::string> messages = Messages({dir / "applog_2", dir / "applog_1", dir / "applog"});
+    ASSERT_FALSE(messages.empty());
+    // The newest lines are all there, in order, up to the last one written.
+    EXPECT_EQ(messages.back(), "line 059 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+    int first = std::stoi(messages.front().substr(5, 3));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(std::stoi(messages[i].substr(5, 3)), first + static_cast<int>(i));
+    }
+}
+
+static void Outputf(int id, int line, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Logrid_Outputf(id, "M", E_LOG_INFO, "F", "f.cpp", line, format, args);
+    va_end(args);
+}
+
+// A size of 0 or below would rotate on every line, and one beyond 2,097,151 KB would
+// overflow the byte count (4,194,304 KB to 0): neither is taken literally.
+TEST(Rotation, SizesOfZeroOrBelowAndSizesBeyondIntAreNotTakenLiterally)
+{
+    struct Case {
+        int kilobytes;
+        bool rotates;  // within about 2 KB of lines
+    };
+    const Case cases[] = {
+        {0, false},       {-1, false},      {-2097152, false}, {1, true},
+        {2097151, false}, {2097152, false}, {4194304, false},  {INT32_MAX, false},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        std::string path = dir / "size.log";
+        LogStartParam p{path.c_str(), 0, 5, E_LOG_DEBUG};
+        int id = Logrid_StartLog(&p);
+        Logrid_SetMaxSizeKB(id, c.kilobytes);
+        for (int i = 0; i < 20; ++i) {
+            Outputf(id, i, "line %d of about ninety bytes", i);
+        }
+        EXPECT_EQ(fs::exists(dir / "size_1.log"), c.rotates) << c.kilobytes;
+        EXPECT_EQ(Messages({dir / "size_2.log", dir / "size_1.log", dir / "size.log"}).size(), 20u);
+        Logrid_CloseLog(id);
+    }
+}

@@ -104,6 +104,84 @@ uint32_t PrepareSearch(DLinkList_S_Head *pstList, const void *pCondition, OSAK_D
     return pstList->ulTotalNum == 0 ? OSAK_ERR_DLL_NULL : 0;
 }
 
+// The head field a cursor or end call works on: pstruNow, pstruFirstNode or pstruLastNode.
+using HeadNodeField = DLinkList_S_Node *DLinkList_S_Head::*;
+// The node link a cursor move follows: pstruPNode or pstruNNode.
+using NodeLinkField = DLinkList_S_Node *DLinkList_S_Node::*;
+
+// Hands out the item of the node the field names, leaving it in the list.
+uint32_t PeekAt(void *pList, void **ppItem, HeadNodeField pField)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    DLinkList_S_Node *pstNode = pstList->*pField;
+    if (pstNode == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = pstNode->pstruUserNode;
+    return 0;
+}
+
+// Takes the node the field names out of the list and hands out its item.
+uint32_t TakeAt(void *pList, void **ppItem, HeadNodeField pField)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    DLinkList_S_Node *pstNode = pstList->*pField;
+    if (pstNode == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = TakeItem(pstList, pstNode);
+    return 0;
+}
+
+// Takes the node the field names out of the list and releases its item.
+uint32_t DeleteAt(void *pList, HeadNodeField pField)
+{
+    void *pItem = nullptr;
+    uint32_t ulRet = TakeAt(pList, &pItem, pField);
+    if (ulRet == 0) {
+        AsList(pList)->pfunFreeNode(pItem);
+    }
+    return ulRet;
+}
+
+// Moves the cursor one node along the link; ulEndErr when the cursor already stands at
+// that end.
+uint32_t Step(void *pList, NodeLinkField pLink, uint32_t ulEndErr)
+{
+    DLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    if (pstList->pstruNow == nullptr) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    DLinkList_S_Node *pstTo = pstList->pstruNow->*pLink;
+    if (pstTo == nullptr) {
+        return ulEndErr;
+    }
+    pstList->pstruNow = pstTo;
+    return 0;
+}
+
+// Moves the cursor one node along the link and hands out the item it lands on.
+uint32_t StepAndPeek(void *pList, void **ppItem, NodeLinkField pLink, uint32_t ulEndErr)
+{
+    if (pList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_DLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    uint32_t ulRet = Step(pList, pLink, ulEndErr);
+    return ulRet != 0 ? ulRet : PeekAt(pList, ppItem, &DLinkList_S_Head::pstruNow);
+}
+
 }  // namespace
 
 extern "C" {
@@ -258,173 +336,69 @@ uint32_t OSAK_DLinkList_Set_CurPtr(void *pList)
 
 uint32_t OSAK_DLinkList_Get_CurNode(void *pList, void **ppItem)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->pstruNow == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    *ppItem = pstList->pstruNow->pstruUserNode;
-    return 0;
+    return PeekAt(pList, ppItem, &DLinkList_S_Head::pstruNow);
 }
 
 uint32_t OSAK_DLinkList_PriorPtr(void *pList)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    if (pstList->pstruNow == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    if (pstList->pstruNow->pstruPNode == nullptr) {
-        return OSAK_ERR_DLL_HEAD;
-    }
-    pstList->pstruNow = pstList->pstruNow->pstruPNode;
-    return 0;
+    return Step(pList, &DLinkList_S_Node::pstruPNode, OSAK_ERR_DLL_HEAD);
 }
 
 uint32_t OSAK_DLinkList_NextPtr(void *pList)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    if (pstList->pstruNow == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    if (pstList->pstruNow->pstruNNode == nullptr) {
-        return OSAK_ERR_DLL_TAIL;
-    }
-    pstList->pstruNow = pstList->pstruNow->pstruNNode;
-    return 0;
+    return Step(pList, &DLinkList_S_Node::pstruNNode, OSAK_ERR_DLL_TAIL);
 }
 
 uint32_t OSAK_DLinkList_Get_PriorNode(void *pList, void **ppItem)
 {
-    if (pList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    uint32_t ulRet = OSAK_DLinkList_PriorPtr(pList);
-    return ulRet != 0 ? ulRet : OSAK_DLinkList_Get_CurNode(pList, ppItem);
+    return StepAndPeek(pList, ppItem, &DLinkList_S_Node::pstruPNode, OSAK_ERR_DLL_HEAD);
 }
 
 uint32_t OSAK_DLinkList_Get_NextNode(void *pList, void **ppItem)
 {
-    if (pList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    uint32_t ulRet = OSAK_DLinkList_NextPtr(pList);
-    return ulRet != 0 ? ulRet : OSAK_DLinkList_Get_CurNode(pList, ppItem);
+    return StepAndPeek(pList, ppItem, &DLinkList_S_Node::pstruNNode, OSAK_ERR_DLL_TAIL);
 }
 
 uint32_t OSAK_DLinkList_Remove_CurNode(void *pList, void **ppItem)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->pstruNow == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    *ppItem = TakeItem(pstList, pstList->pstruNow);
-    return 0;
+    return TakeAt(pList, ppItem, &DLinkList_S_Head::pstruNow);
 }
 
 uint32_t OSAK_DLinkList_Delete_CurNode(void *pList)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    if (pstList->pstruNow == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    pstList->pfunFreeNode(TakeItem(pstList, pstList->pstruNow));
-    return 0;
+    return DeleteAt(pList, &DLinkList_S_Head::pstruNow);
 }
 
 uint32_t OSAK_DLinkList_Get_HeadNode(void *pList, void **ppItem)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->pstruFirstNode == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    *ppItem = pstList->pstruFirstNode->pstruUserNode;
-    return 0;
+    return PeekAt(pList, ppItem, &DLinkList_S_Head::pstruFirstNode);
 }
 
 uint32_t OSAK_DLinkList_Get_TailNode(void *pList, void **ppItem)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->pstruLastNode == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    *ppItem = pstList->pstruLastNode->pstruUserNode;
-    return 0;
+    return PeekAt(pList, ppItem, &DLinkList_S_Head::pstruLastNode);
 }
 
 // Removing the head always leaves the cursor on the new head, wherever it stood: the
 // successor rule of Unlink gives exactly that.
 uint32_t OSAK_DLinkList_Remove_HeadNode(void *pList, void **ppItem)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->pstruFirstNode == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    *ppItem = TakeItem(pstList, pstList->pstruFirstNode);
-    return 0;
+    return TakeAt(pList, ppItem, &DLinkList_S_Head::pstruFirstNode);
 }
 
 uint32_t OSAK_DLinkList_Remove_TailNode(void *pList, void **ppItem)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->pstruLastNode == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    *ppItem = TakeItem(pstList, pstList->pstruLastNode);
-    return 0;
+    return TakeAt(pList, ppItem, &DLinkList_S_Head::pstruLastNode);
 }
 
 uint32_t OSAK_DLinkList_Delete_HeadNode(void *pList)
 {
-    void *pItem = nullptr;
-    uint32_t ulRet = OSAK_DLinkList_Remove_HeadNode(pList, &pItem);
-    if (ulRet == 0) {
-        AsList(pList)->pfunFreeNode(pItem);
-    }
-    return ulRet;
+    return DeleteAt(pList, &DLinkList_S_Head::pstruFirstNode);
 }
 
 uint32_t OSAK_DLinkList_Delete_TailNode(void *pList)
 {
-    void *pItem = nullptr;
-    uint32_t ulRet = OSAK_DLinkList_Remove_TailNode(pList, &pItem);
-    if (ulRet == 0) {
-        AsList(pList)->pfunFreeNode(pItem);
-    }
-    return ulRet;
+    return DeleteAt(pList, &DLinkList_S_Head::pstruLastNode);
 }
 
 // The walk goes on at the current node's successor when the callback left the cursor where

@@ -118,6 +118,81 @@ uint32_t ReleaseTaken(SLinkList_S_Head *pstList, uint32_t ulRet, void *pItem)
     return ulRet;
 }
 
+// The head field a cursor or end call works on: ulNow, ulFirstNode or ulLastNode.
+using HeadIndexField = uint32_t SLinkList_S_Head::*;
+// The node link a cursor move follows: ulPNode or ulNNode.
+using NodeLinkField = uint32_t SLinkList_S_Node::*;
+
+// Hands out the item of the node the field names, leaving it in the list.
+uint32_t PeekAt(void *pList, void **ppItem, HeadIndexField pField)
+{
+    SLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_SLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    uint32_t ulIndex = pstList->*pField;
+    if (ulIndex == kNone) {
+        return OSAK_ERR_SLL_NULL;
+    }
+    *ppItem = NodeAt(pstList, ulIndex).pstruUserNode;
+    return 0;
+}
+
+// Takes the node the field names out of the list and hands out its item.
+uint32_t TakeAt(void *pList, void **ppItem, HeadIndexField pField)
+{
+    SLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_SLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    uint32_t ulIndex = pstList->*pField;
+    if (ulIndex == kNone) {
+        return OSAK_ERR_SLL_NULL;
+    }
+    *ppItem = TakeItem(pstList, ulIndex);
+    return 0;
+}
+
+// Takes the node the field names out of the list and releases its item.
+uint32_t DeleteAt(void *pList, HeadIndexField pField)
+{
+    void *pItem = nullptr;
+    uint32_t ulRet = TakeAt(pList, &pItem, pField);
+    return ReleaseTaken(AsList(pList), ulRet, pItem);
+}
+
+// Moves the cursor one node along the link; ulEndErr when the cursor already stands at
+// that end.
+uint32_t Step(void *pList, NodeLinkField pLink, uint32_t ulEndErr)
+{
+    SLinkList_S_Head *pstList = AsList(pList);
+    if (pstList == nullptr) {
+        return OSAK_ERR_SLL_INVALID_PARA;
+    }
+    if (pstList->ulNow == kNone) {
+        return OSAK_ERR_SLL_NULL;
+    }
+    uint32_t ulTo = NodeAt(pstList, pstList->ulNow).*pLink;
+    if (ulTo == kNone) {
+        return ulEndErr;
+    }
+    pstList->ulNow = ulTo;
+    return 0;
+}
+
+// Moves the cursor one node along the link and hands out the item it lands on.
+uint32_t StepAndPeek(void *pList, void **ppItem, NodeLinkField pLink, uint32_t ulEndErr)
+{
+    if (pList == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_SLL_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    uint32_t ulRet = Step(pList, pLink, ulEndErr);
+    return ulRet != 0 ? ulRet : PeekAt(pList, ppItem, &SLinkList_S_Head::ulNow);
+}
+
 }  // namespace
 
 extern "C" {
@@ -315,161 +390,67 @@ uint32_t OSAK_SLinkList_Set_CurPtr(void *pList)
 
 uint32_t OSAK_SLinkList_Get_CurNode(void *pList, void **ppItem)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->ulNow == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    *ppItem = NodeAt(pstList, pstList->ulNow).pstruUserNode;
-    return 0;
+    return PeekAt(pList, ppItem, &SLinkList_S_Head::ulNow);
 }
 
 uint32_t OSAK_SLinkList_PriorPtr(void *pList)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    if (pstList->ulNow == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    uint32_t ulPrev = NodeAt(pstList, pstList->ulNow).ulPNode;
-    if (ulPrev == kNone) {
-        return OSAK_ERR_SLL_HEAD;
-    }
-    pstList->ulNow = ulPrev;
-    return 0;
+    return Step(pList, &SLinkList_S_Node::ulPNode, OSAK_ERR_SLL_HEAD);
 }
 
 uint32_t OSAK_SLinkList_NextPtr(void *pList)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    if (pstList->ulNow == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    uint32_t ulNext = NodeAt(pstList, pstList->ulNow).ulNNode;
-    if (ulNext == kNone) {
-        return OSAK_ERR_SLL_TAIL;
-    }
-    pstList->ulNow = ulNext;
-    return 0;
+    return Step(pList, &SLinkList_S_Node::ulNNode, OSAK_ERR_SLL_TAIL);
 }
 
 uint32_t OSAK_SLinkList_Get_PriorNode(void *pList, void **ppItem)
 {
-    if (pList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    uint32_t ulRet = OSAK_SLinkList_PriorPtr(pList);
-    return ulRet != 0 ? ulRet : OSAK_SLinkList_Get_CurNode(pList, ppItem);
+    return StepAndPeek(pList, ppItem, &SLinkList_S_Node::ulPNode, OSAK_ERR_SLL_HEAD);
 }
 
 uint32_t OSAK_SLinkList_Get_NextNode(void *pList, void **ppItem)
 {
-    if (pList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    uint32_t ulRet = OSAK_SLinkList_NextPtr(pList);
-    return ulRet != 0 ? ulRet : OSAK_SLinkList_Get_CurNode(pList, ppItem);
+    return StepAndPeek(pList, ppItem, &SLinkList_S_Node::ulNNode, OSAK_ERR_SLL_TAIL);
 }
 
 uint32_t OSAK_SLinkList_Remove_CurNode(void *pList, void **ppItem)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->ulNow == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    *ppItem = TakeItem(pstList, pstList->ulNow);
-    return 0;
+    return TakeAt(pList, ppItem, &SLinkList_S_Head::ulNow);
 }
 
 uint32_t OSAK_SLinkList_Delete_CurNode(void *pList)
 {
-    void *pItem = nullptr;
-    uint32_t ulRet = OSAK_SLinkList_Remove_CurNode(pList, &pItem);
-    return ReleaseTaken(AsList(pList), ulRet, pItem);
+    return DeleteAt(pList, &SLinkList_S_Head::ulNow);
 }
 
 uint32_t OSAK_SLinkList_Get_HeadNode(void *pList, void **ppItem)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->ulFirstNode == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    *ppItem = NodeAt(pstList, pstList->ulFirstNode).pstruUserNode;
-    return 0;
+    return PeekAt(pList, ppItem, &SLinkList_S_Head::ulFirstNode);
 }
 
 uint32_t OSAK_SLinkList_Get_TailNode(void *pList, void **ppItem)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->ulLastNode == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    *ppItem = NodeAt(pstList, pstList->ulLastNode).pstruUserNode;
-    return 0;
+    return PeekAt(pList, ppItem, &SLinkList_S_Head::ulLastNode);
 }
 
 uint32_t OSAK_SLinkList_Remove_HeadNode(void *pList, void **ppItem)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->ulFirstNode == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    *ppItem = TakeItem(pstList, pstList->ulFirstNode);
-    return 0;
+    return TakeAt(pList, ppItem, &SLinkList_S_Head::ulFirstNode);
 }
 
 uint32_t OSAK_SLinkList_Remove_TailNode(void *pList, void **ppItem)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstList->ulLastNode == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    *ppItem = TakeItem(pstList, pstList->ulLastNode);
-    return 0;
+    return TakeAt(pList, ppItem, &SLinkList_S_Head::ulLastNode);
 }
 
 uint32_t OSAK_SLinkList_Delete_HeadNode(void *pList)
 {
-    void *pItem = nullptr;
-    uint32_t ulRet = OSAK_SLinkList_Remove_HeadNode(pList, &pItem);
-    return ReleaseTaken(AsList(pList), ulRet, pItem);
+    return DeleteAt(pList, &SLinkList_S_Head::ulFirstNode);
 }
 
 uint32_t OSAK_SLinkList_Delete_TailNode(void *pList)
 {
-    void *pItem = nullptr;
-    uint32_t ulRet = OSAK_SLinkList_Remove_TailNode(pList, &pItem);
-    return ReleaseTaken(AsList(pList), ulRet, pItem);
+    return DeleteAt(pList, &SLinkList_S_Head::ulLastNode);
 }
 
 // See the doubly linked walk: a callback that removes the tail ends the walk rather than

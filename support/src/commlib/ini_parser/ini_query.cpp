@@ -27,31 +27,54 @@ uint32_t OtherLineResult(uint32_t ulType)
     }
 }
 
+// A line met by a scan for section headers: 0 with *pbHeader set and the fields in
+// *pstFields for a header; 0 without for a line the scan passes over (deleted, key, comment,
+// blank); else the line's error.
+uint32_t ReadHeaderLine(const char *pcLine, SectionFields *pstFields, bool *pbHeader)
+{
+    *pbHeader = false;
+    if (pcLine == nullptr) {
+        return 0;
+    }
+    uint32_t ulType = LineType(pcLine);
+    if (ulType == INI_KEYVALUE_LINE) {
+        return 0;
+    }
+    if (ulType != INI_SECTION_LINE) {
+        return OtherLineResult(ulType);
+    }
+    uint32_t ulRet = ParseSection(pcLine, pstFields);
+    *pbHeader = ulRet == 0;
+    return ulRet;
+}
+
+// A line of a section body whose type the scan has read: 0 with *pbKey set and the fields in
+// *pstFields for a key line; 0 without for a comment or blank line; else the line's error.
+uint32_t ReadKeyLine(const char *pcLine, uint32_t ulType, KeyFields *pstFields, bool *pbKey)
+{
+    *pbKey = false;
+    if (ulType != INI_KEYVALUE_LINE) {
+        return OtherLineResult(ulType);
+    }
+    uint32_t ulRet = ParseKey(pcLine, pstFields);
+    *pbKey = ulRet == 0;
+    return ulRet;
+}
+
 }  // namespace
 
 uint32_t FindSection(const OsakIniFileStruct *pstIni, const char *pcSection, SectionPos *pstPos)
 {
     uint32_t ulLast = pstIni->ulLineNum - 1;
     for (uint32_t i = pstIni->ulLineNum; i-- > 0;) {
-        const char *pcLine = pstIni->pStrLine[i];
-        if (pcLine == nullptr) {
-            continue;
-        }
-        uint32_t ulType = LineType(pcLine);
-        if (ulType == INI_KEYVALUE_LINE) {
-            continue;
-        }
-        if (ulType != INI_SECTION_LINE) {
-            uint32_t ulRet = OtherLineResult(ulType);
-            if (ulRet != 0) {
-                return ulRet;
-            }
-            continue;
-        }
         SectionFields st;
-        uint32_t ulRet = ParseSection(pcLine, &st);
+        bool bHeader = false;
+        uint32_t ulRet = ReadHeaderLine(pstIni->pStrLine[i], &st, &bHeader);
         if (ulRet != 0) {
             return ulRet;
+        }
+        if (!bHeader) {
+            continue;
         }
         if (SpanEqualsNoCase(st.name, pcSection)) {
             pstPos->header = i;
@@ -75,18 +98,12 @@ uint32_t FindKey(const OsakIniFileStruct *pstIni, const SectionPos &stPos, const
         if (ulType == INI_SECTION_LINE) {
             return OSAK_ERR_INI_KEY_NOT_FOUND;
         }
-        if (ulType != INI_KEYVALUE_LINE) {
-            uint32_t ulRet = OtherLineResult(ulType);
-            if (ulRet != 0) {
-                return ulRet;
-            }
-            continue;
-        }
-        uint32_t ulRet = ParseKey(pcLine, pstFields);
+        bool bKey = false;
+        uint32_t ulRet = ReadKeyLine(pcLine, ulType, pstFields, &bKey);
         if (ulRet != 0) {
             return ulRet;
         }
-        if (SpanEqualsNoCase(pstFields->key, pcKey)) {
+        if (bKey && SpanEqualsNoCase(pstFields->key, pcKey)) {
             *pulIndex = i;
             return 0;
         }
@@ -130,27 +147,13 @@ private:
 uint32_t WalkSections(const OsakIniFileStruct *pstIni, NameList *pstNames)
 {
     for (uint32_t i = 0; i < pstIni->ulLineNum; i++) {
-        const char *pcLine = pstIni->pStrLine[i];
-        if (pcLine == nullptr) {
-            continue;
-        }
-        uint32_t ulType = LineType(pcLine);
-        if (ulType == INI_KEYVALUE_LINE) {
-            continue;
-        }
-        if (ulType != INI_SECTION_LINE) {
-            uint32_t ulRet = OtherLineResult(ulType);
-            if (ulRet != 0) {
-                return ulRet;
-            }
-            continue;
-        }
         SectionFields st;
-        uint32_t ulRet = ParseSection(pcLine, &st);
+        bool bHeader = false;
+        uint32_t ulRet = ReadHeaderLine(pstIni->pStrLine[i], &st, &bHeader);
         if (ulRet != 0) {
             return ulRet;
         }
-        if (!pstNames->Add(st.name)) {
+        if (bHeader && !pstNames->Add(st.name)) {
             return OSAK_ERR_INI_INTERNAL;
         }
     }
@@ -164,20 +167,13 @@ uint32_t WalkKeys(const OsakIniFileStruct *pstIni, const SectionPos &stPos, Name
         if (pcLine == nullptr) {
             continue;
         }
-        uint32_t ulType = LineType(pcLine);
-        if (ulType != INI_KEYVALUE_LINE) {
-            uint32_t ulRet = OtherLineResult(ulType);
-            if (ulRet != 0) {
-                return ulRet;
-            }
-            continue;
-        }
         KeyFields st;
-        uint32_t ulRet = ParseKey(pcLine, &st);
+        bool bKey = false;
+        uint32_t ulRet = ReadKeyLine(pcLine, LineType(pcLine), &st, &bKey);
         if (ulRet != 0) {
             return ulRet;
         }
-        if (!pstNames->Add(st.key)) {
+        if (bKey && !pstNames->Add(st.key)) {
             return OSAK_ERR_INI_INTERNAL;
         }
     }

@@ -57,6 +57,26 @@ void *TakeItem(Hash_S_Head *pstHash, Hash_S_Node **ppLink)
     return pItem;
 }
 
+// The argument test and key search shared by Remove and Query: 0 with the link that points
+// at the node of an equal key, else the error; *ppItem is cleared once the arguments pass.
+uint32_t LookUp(Hash_S_Head *pstHash, void *pKey, void **ppItem, Hash_S_Node ***pppLink)
+{
+    if (pstHash == nullptr || pKey == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_HASH_INVALID_PARA;
+    }
+    *ppItem = nullptr;
+    if (pstHash->ulNodeNum == 0) {
+        return OSAK_ERR_HASH_NULL;
+    }
+    uint32_t ulBucket = 0;
+    uint32_t ulRet = BucketOf(pstHash, pKey, &ulBucket);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    *pppLink = FindLink(pstHash, ulBucket, pKey);
+    return *pppLink != nullptr ? 0 : OSAK_ERR_HASH_FIND;
+}
+
 uint32_t ReleaseTaken(Hash_S_Head *pstHash, uint32_t ulRet, void *pItem)
 {
     if (ulRet == 0 && pItem != nullptr) {
@@ -156,21 +176,10 @@ uint32_t OSAK_Hash_SaveNode(void *pHash, void *pKey, uint32_t ulKeyLen, void *pI
 uint32_t OSAK_Hash_RemoveNode(void *pHash, void *pKey, void **ppItem)
 {
     Hash_S_Head *pstHash = AsTable(pHash);
-    if (pstHash == nullptr || pKey == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_HASH_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstHash->ulNodeNum == 0) {
-        return OSAK_ERR_HASH_NULL;
-    }
-    uint32_t ulBucket = 0;
-    uint32_t ulRet = BucketOf(pstHash, pKey, &ulBucket);
+    Hash_S_Node **ppLink = nullptr;
+    uint32_t ulRet = LookUp(pstHash, pKey, ppItem, &ppLink);
     if (ulRet != 0) {
         return ulRet;
-    }
-    Hash_S_Node **ppLink = FindLink(pstHash, ulBucket, pKey);
-    if (ppLink == nullptr) {
-        return OSAK_ERR_HASH_FIND;
     }
     *ppItem = TakeItem(pstHash, ppLink);
     return 0;
@@ -219,21 +228,10 @@ uint32_t OSAK_Hash_DeleteCurNode(void *pHash)
 uint32_t OSAK_Hash_QueryNode(void *pHash, void *pKey, void **ppItem)
 {
     Hash_S_Head *pstHash = AsTable(pHash);
-    if (pstHash == nullptr || pKey == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_HASH_INVALID_PARA;
-    }
-    *ppItem = nullptr;
-    if (pstHash->ulNodeNum == 0) {
-        return OSAK_ERR_HASH_NULL;
-    }
-    uint32_t ulBucket = 0;
-    uint32_t ulRet = BucketOf(pstHash, pKey, &ulBucket);
+    Hash_S_Node **ppLink = nullptr;
+    uint32_t ulRet = LookUp(pstHash, pKey, ppItem, &ppLink);
     if (ulRet != 0) {
         return ulRet;
-    }
-    Hash_S_Node **ppLink = FindLink(pstHash, ulBucket, pKey);
-    if (ppLink == nullptr) {
-        return OSAK_ERR_HASH_FIND;
     }
     pstHash->pstruNow = *ppLink;
     *ppItem = (*ppLink)->pstruUserNode;

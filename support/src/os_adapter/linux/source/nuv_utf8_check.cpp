@@ -1,30 +1,7 @@
 // Cutting a UTF-8 buffer before its last sequence.
 #include "nuv_utf8.h"
 
-namespace {
-
-// Bytes of a sequence by its first byte; continuation bytes count as one.
-uint32_t StepOf(unsigned char b)
-{
-    if (b >= 0xFC) {
-        return 6;
-    }
-    if (b >= 0xF8) {
-        return 5;
-    }
-    if (b >= 0xF0) {
-        return 4;
-    }
-    if (b >= 0xE0) {
-        return 3;
-    }
-    if (b >= 0xC0) {
-        return 2;
-    }
-    return 1;
-}
-
-}  // namespace
+#include "nuv_utf8_internal.h"
 
 extern "C" int NUV_Utf8Check(char *pcBuf, uint32_t uiLen)
 {
@@ -41,7 +18,7 @@ extern "C" int NUV_Utf8Check(char *pcBuf, uint32_t uiLen)
             return 0;
         }
         last = pos;
-        pos += StepOf(b);
+        pos += static_cast<uint64_t>(nuv_utf8::LengthOfLead(b));
     }
     pcBuf[last] = '\0';
     return 1;

@@ -3,6 +3,7 @@
 // byte at a time, and decoding carries on after them.
 #include "nuv_utf8.h"
 
+#include "nuv_utf8_internal.h"
 #include "osak_mem.h"
 
 #include <string.h>
@@ -78,12 +79,7 @@ extern "C" wchar_t *NUV_Utf8ToUnicodeW(const char *pcText)
     if (pcText == nullptr) {
         return nullptr;
     }
-    size_t bytes = strlen(pcText);
-    if (bytes >= UINT32_MAX / sizeof(wchar_t)) {
-        return nullptr;
-    }
-    wchar_t *out = static_cast<wchar_t *>(OSAK_MemMallocS(
-        static_cast<uint32_t>((bytes + 1) * sizeof(wchar_t)), 0, __LINE__, kFile));
+    wchar_t *out = nuv_utf8::AllocWideForBytes(strlen(pcText), __LINE__, kFile);
     if (out == nullptr) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 // terminator, even when the last sequence of a text is cut short.
 #include "nuv_utf8.h"
 
+#include "nuv_utf8_internal.h"
 #include "osak_mem.h"
 
 #include <string.h>
@@ -10,27 +11,6 @@
 namespace {
 
 const char kFile[] = "nuv_utf8_plain.cpp";
-
-// Sequence length announced by a lead byte; bytes that cannot lead count as one byte.
-int LengthOfLead(unsigned char b)
-{
-    if (b >= 0xFC) {
-        return 6;
-    }
-    if (b >= 0xF8) {
-        return 5;
-    }
-    if (b >= 0xF0) {
-        return 4;
-    }
-    if (b >= 0xE0) {
-        return 3;
-    }
-    if (b >= 0xC0) {
-        return 2;
-    }
-    return 1;
-}
 
 // Value bits of a lead byte by sequence length (index 1..6).
 const unsigned char kLeadBits[7] = {0, 0xFF, 0x1F, 0x0F, 0x07, 0x03, 0x01};
@@ -65,7 +45,7 @@ extern "C" int utf8_to_unicode(const char *pcText, int32_t *piCode)
         return 0;
     }
     const unsigned char *p = reinterpret_cast<const unsigned char *>(pcText);
-    int len = LengthOfLead(p[0]);
+    int len = nuv_utf8::LengthOfLead(p[0]);
     uint32_t value = p[0] & kLeadBits[len];
     for (int i = 1; i < len; ++i) {
         if (p[i] == 0) {
@@ -133,12 +113,7 @@ extern "C" wchar_t *utf8Str_to_unicodeStr(const char *pcText)
     }
     // Sized by bytes: a text whose last sequence is cut decodes to more code points than its
     // weighted count, never to more than its bytes.
-    size_t bytes = strlen(pcText);
-    if (bytes >= UINT32_MAX / sizeof(wchar_t)) {
-        return nullptr;
-    }
-    wchar_t *out = static_cast<wchar_t *>(OSAK_MemMallocS(
-        static_cast<uint32_t>((bytes + 1) * sizeof(wchar_t)), 0, __LINE__, kFile));
+    wchar_t *out = nuv_utf8::AllocWideForBytes(strlen(pcText), __LINE__, kFile);
     if (out == nullptr) {
         return nullptr;
     }

@@ -148,6 +148,34 @@ int ReleaseLocked(AbsNode *pstNode, uintptr_t *pSlot)
     return iRet;
 }
 
+// Posts a request to the timer thread for the timer a handle names. The request is allocated
+// before the index lock is taken, filled by fill(node, request) under it once the handle
+// proves live, and released again when it cannot be posted. 0, or the error through tmr_Fail.
+template <typename Req, typename Fill>
+int PostRequest(OSAK_AbsTimerHandle hTimer, OSAK_TaskletFun pfnApply, Fill fill)
+{
+    Req *pstReq = static_cast<Req *>(TMR_ALLOC(sizeof(Req)));
+    if (pstReq == nullptr) {
+        return tmr_Fail(12);
+    }
+    int iRet;
+    {
+        TmrLock lock(s_idxLock);
+        AbsNode *pstNode = NodeOfHandle(hTimer, nullptr);
+        if (pstNode == nullptr) {
+            iRet = 22;
+        } else {
+            fill(pstNode, pstReq);
+            iRet = tsklet_invokelater(&s_stTasklets, pfnApply, pstReq);
+        }
+    }
+    if (iRet != 0) {
+        TMR_FREE(pstReq);
+        return tmr_Fail(iRet);
+    }
+    return 0;
+}
+
 bool FieldMatches(int iPattern, int iValue)
 {
     return iPattern == -1 || iPattern == iValue;
@@ -315,28 +343,11 @@ int petimer_start_abstimer(OSAK_AbsTimerHandle hTimer, const struct tm *pstPatte
     if (pstPattern == nullptr) {
         return tmr_Fail(22);
     }
-    StartReq *pstReq = static_cast<StartReq *>(TMR_ALLOC(sizeof(StartReq)));
-    if (pstReq == nullptr) {
-        return tmr_Fail(12);
-    }
-    int iRet;
-    {
-        TmrLock lock(s_idxLock);
-        AbsNode *pstNode = NodeOfHandle(hTimer, nullptr);
-        if (pstNode == nullptr) {
-            iRet = 22;
-        } else {
-            pstReq->pstNode = pstNode;
-            pstReq->stPattern = *pstPattern;
-            pstReq->pUserData = pUserData;
-            iRet = tsklet_invokelater(&s_stTasklets, DoStart, pstReq);
-        }
-    }
-    if (iRet != 0) {
-        TMR_FREE(pstReq);
-        return tmr_Fail(iRet);
-    }
-    return 0;
+    return PostRequest<StartReq>(hTimer, DoStart, [&](AbsNode *pstNode, StartReq *pstReq) {
+        pstReq->pstNode = pstNode;
+        pstReq->stPattern = *pstPattern;
+        pstReq->pUserData = pUserData;
+    });
 }
 
 int OSAK_StartAbsTimer(OSAK_AbsTimerHandle hTimer, const struct tm *pstPattern, void *pUserData)
@@ -361,27 +372,10 @@ int petimer_stop_abstimer_safeEx(OSAK_AbsTimerHandle hTimer, OSAK_TimerDoneFun p
     if (ppUserData == nullptr) {
         return tmr_Fail(22);
     }
-    StopReq *pstReq = static_cast<StopReq *>(TMR_ALLOC(sizeof(StopReq)));
-    if (pstReq == nullptr) {
-        return tmr_Fail(12);
-    }
-    int iRet;
-    {
-        TmrLock lock(s_idxLock);
-        AbsNode *pstNode = NodeOfHandle(hTimer, nullptr);
-        if (pstNode == nullptr) {
-            iRet = 22;
-        } else {
-            *ppUserData = tmr_Load(pstNode->pUserData);
-            *pstReq = {pstNode, pfnDone, pArg};
-            iRet = tsklet_invokelater(&s_stTasklets, DoStop, pstReq);
-        }
-    }
-    if (iRet != 0) {
-        TMR_FREE(pstReq);
-        return tmr_Fail(iRet);
-    }
-    return 0;
+    return PostRequest<StopReq>(hTimer, DoStop, [&](AbsNode *pstNode, StopReq *pstReq) {
+        *ppUserData = tmr_Load(pstNode->pUserData);
+        *pstReq = {pstNode, pfnDone, pArg};
+    });
 }
 
 int petimer_stop_abstimer_safe(OSAK_AbsTimerHandle hTimer, OSAK_TimerDoneFun pfnDone, void *pArg)

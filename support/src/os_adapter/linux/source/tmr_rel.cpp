@@ -127,6 +127,34 @@ int ReleaseLocked(TmrRelNode *pstNode, uintptr_t *pSlot)
     return 0;
 }
 
+// Posts a request to the timer thread for the timer a handle names. The request is allocated
+// before the index lock is taken, filled by fill(node, request) under it once the handle
+// proves live, and released again when it cannot be posted. 0, or the error through tmr_Fail.
+template <typename Req, typename Fill>
+int PostRequest(OSAK_RelTimerHandle hTimer, OSAK_TaskletFun pfnApply, Fill fill)
+{
+    Req *pstReq = static_cast<Req *>(TMR_ALLOC(sizeof(Req)));
+    if (pstReq == nullptr) {
+        return tmr_Fail(12);
+    }
+    int iRet;
+    {
+        TmrLock lock(s_idxLock);
+        TmrRelNode *pstNode = NodeOfHandle(hTimer, nullptr);
+        if (pstNode == nullptr) {
+            iRet = 22;
+        } else {
+            fill(pstNode, pstReq);
+            iRet = tsklet_invokelater(&s_stTasklets, pfnApply, pstReq);
+        }
+    }
+    if (iRet != 0) {
+        TMR_FREE(pstReq);
+        return tmr_Fail(iRet);
+    }
+    return 0;
+}
+
 void Fire(TmrRelNode *pstNode)
 {
     bool bPeriodic = (pstNode->ucMode & 3u) == 0;
@@ -273,26 +301,9 @@ OSAK_RelTimerHandle petimer_create_reltimer(OSAK_TimerFun pfnCallback, uint32_t 
 
 int petimer_start_reltimer(OSAK_RelTimerHandle hTimer, uint32_t ulMs, void *pUserData)
 {
-    StartReq *pstReq = static_cast<StartReq *>(TMR_ALLOC(sizeof(StartReq)));
-    if (pstReq == nullptr) {
-        return tmr_Fail(12);
-    }
-    int iRet;
-    {
-        TmrLock lock(s_idxLock);
-        TmrRelNode *pstNode = NodeOfHandle(hTimer, nullptr);
-        if (pstNode == nullptr) {
-            iRet = 22;
-        } else {
-            *pstReq = {pstNode, ulMs, pUserData};
-            iRet = tsklet_invokelater(&s_stTasklets, DoStart, pstReq);
-        }
-    }
-    if (iRet != 0) {
-        TMR_FREE(pstReq);
-        return tmr_Fail(iRet);
-    }
-    return 0;
+    return PostRequest<StartReq>(hTimer, DoStart, [&](TmrRelNode *pstNode, StartReq *pstReq) {
+        *pstReq = {pstNode, ulMs, pUserData};
+    });
 }
 
 int OSAK_StartRelTimer(OSAK_RelTimerHandle hTimer, uint32_t ulMs, void *pUserData)
@@ -303,29 +314,12 @@ int OSAK_StartRelTimer(OSAK_RelTimerHandle hTimer, uint32_t ulMs, void *pUserDat
 int petimer_stop_reltimer_safeEx(OSAK_RelTimerHandle hTimer, OSAK_TimerDoneFun pfnDone, void *pArg,
                                  void **ppUserData)
 {
-    StopReq *pstReq = static_cast<StopReq *>(TMR_ALLOC(sizeof(StopReq)));
-    if (pstReq == nullptr) {
-        return tmr_Fail(12);
-    }
-    int iRet;
-    {
-        TmrLock lock(s_idxLock);
-        TmrRelNode *pstNode = NodeOfHandle(hTimer, nullptr);
-        if (pstNode == nullptr) {
-            iRet = 22;
-        } else {
-            if (ppUserData != nullptr) {
-                *ppUserData = tmr_Load(pstNode->pUserData);
-            }
-            *pstReq = {pstNode, pfnDone, pArg};
-            iRet = tsklet_invokelater(&s_stTasklets, DoStop, pstReq);
+    return PostRequest<StopReq>(hTimer, DoStop, [&](TmrRelNode *pstNode, StopReq *pstReq) {
+        if (ppUserData != nullptr) {
+            *ppUserData = tmr_Load(pstNode->pUserData);
         }
-    }
-    if (iRet != 0) {
-        TMR_FREE(pstReq);
-        return tmr_Fail(iRet);
-    }
-    return 0;
+        *pstReq = {pstNode, pfnDone, pArg};
+    });
 }
 
 int petimer_stop_reltimer_safe(OSAK_RelTimerHandle hTimer, OSAK_TimerDoneFun pfnDone, void *pArg)

@@ -196,14 +196,7 @@ NUV_OSAK_API uint32_t OSAK_OS_GetCPUBusyRate(uint32_t *puiCount, OSAK_S_ProcStat
     if (vecOut.empty()) {
         return OSAK_PROC_ERR_NOT_FOUND;
     }
-    void *pList = osak_proc::CopyOut(vecOut.data(), vecOut.size() * sizeof(OSAK_S_ProcStat));
-    if (pList == nullptr) {
-        osak_proc::PrintNullTexts();
-        return OSAK_PROC_ERR_NOT_FOUND;
-    }
-    *ppstList = static_cast<OSAK_S_ProcStat *>(pList);
-    *puiCount = static_cast<uint32_t>(vecOut.size());
-    return OSAK_PROC_OK;
+    return osak_proc::HandOut(vecOut, ppstList, puiCount);
 }
 
 }  // extern "C"

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "osak_proc.h"
+
 namespace osak_proc {
 
 // Messages the statistics functions print to standard output.
@@ -40,6 +42,21 @@ bool ListIds(const char *pcDir, std::vector<int> *pvecIds);
 
 // Copies a work list into a block from OSAK_MemMallocD for the caller; null for none.
 void *CopyOut(const void *pData, size_t uiBytes);
+
+// Hands a non-empty work list to the caller in a block from CopyOut: OSAK_PROC_OK with the
+// list and its count, else the null-texts message and OSAK_PROC_ERR_NOT_FOUND.
+template <typename T>
+uint32_t HandOut(const std::vector<T> &vecList, T **ppList, uint32_t *puiCount)
+{
+    void *pList = CopyOut(vecList.data(), vecList.size() * sizeof(T));
+    if (pList == nullptr) {
+        PrintNullTexts();
+        return OSAK_PROC_ERR_NOT_FOUND;
+    }
+    *ppList = static_cast<T *>(pList);
+    *puiCount = static_cast<uint32_t>(vecList.size());
+    return OSAK_PROC_OK;
+}
 
 }  // namespace osak_proc
 

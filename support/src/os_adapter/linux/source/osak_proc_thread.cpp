@@ -167,14 +167,7 @@ NUV_OSAK_API uint32_t OSAK_OS_GetProcThread(const char *pcName, uint32_t *puiCou
         printf("%s,%s \n", "Can not find this process: ", pcName);
         return OSAK_PROC_ERR_FILE;
     }
-    void *pList = osak_proc::CopyOut(vecOut.data(), vecOut.size() * sizeof(OSAK_S_ThreadStat));
-    if (pList == nullptr) {
-        osak_proc::PrintNullTexts();
-        return OSAK_PROC_ERR_NOT_FOUND;
-    }
-    *ppstList = static_cast<OSAK_S_ThreadStat *>(pList);
-    *puiCount = static_cast<uint32_t>(vecOut.size());
-    return OSAK_PROC_OK;
+    return osak_proc::HandOut(vecOut, ppstList, puiCount);
 }
 
 }  // extern "C"

@@ -67,18 +67,25 @@ OSAK_S_Sem *OpenNamed(const char *pcName, int iOpenFlag, mode_t uiMode, uint32_t
     return record;
 }
 
-// Runs one semaphore operation on the record's semaphore.
-int Apply(OSAK_S_Sem *pstSem, int (*op)(sem_t *))
+// The semaphore an operation works on, or null: for a null record as such, for a named
+// record that holds none with errno EINVAL.
+sem_t *Target(OSAK_S_Sem *pstSem)
 {
     if (pstSem == nullptr) {
-        return -1;
+        return nullptr;
     }
     sem_t *s = Pick(pstSem);
     if (s == nullptr) {
         errno = EINVAL;
-        return -1;
     }
-    return op(s);
+    return s;
+}
+
+// Runs one semaphore operation on the record's semaphore.
+int Apply(OSAK_S_Sem *pstSem, int (*op)(sem_t *))
+{
+    sem_t *s = Target(pstSem);
+    return s == nullptr ? -1 : op(s);
 }
 
 }  // namespace
@@ -161,25 +168,17 @@ extern "C" int OSAK_SemPostWin(OSAK_S_Sem *pstSem)
 
 extern "C" int OSAK_SemTimedWait(OSAK_S_Sem *pstSem, const struct timespec *pstDeadline)
 {
-    if (pstSem == nullptr || pstDeadline == nullptr) {
+    if (pstDeadline == nullptr) {
         return -1;
     }
-    sem_t *s = Pick(pstSem);
-    if (s == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    return sem_timedwait(s, pstDeadline);
+    sem_t *s = Target(pstSem);
+    return s == nullptr ? -1 : sem_timedwait(s, pstDeadline);
 }
 
 extern "C" int OSAK_SemWaitTimeOut(OSAK_S_Sem *pstSem, uint32_t uiTimeOutMs)
 {
-    if (pstSem == nullptr) {
-        return -1;
-    }
-    sem_t *s = Pick(pstSem);
+    sem_t *s = Target(pstSem);
     if (s == nullptr) {
-        errno = EINVAL;
         return -1;
     }
     // Timed on the monotonic clock: a wall-clock step must not end the wait early or late.

@@ -50,6 +50,31 @@ unsigned int XML_AddAttrNode(NODEPTR pstAttr, NODEPTR pstNode)
     return WQX_E_ERR_XML_OK;
 }
 
+NODEPTR xmlNewAttr(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue, unsigned int *pRc)
+{
+    NODEPTR attr = XML_NewNode(pNode->hMemBlock, eATTRIBUTE_NODE);
+    if (attr == nullptr) {
+        *pRc = WQX_E_ERR_XML_MALLOC_FAIL;
+        return nullptr;
+    }
+    *pRc = XML_SetNode(attr, pszNs, pszName, pszValue);
+    if (*pRc != WQX_E_ERR_XML_OK) {
+        XML_FreeSingleAttrNode(attr);
+        return nullptr;
+    }
+    return attr;
+}
+
+unsigned int xmlAttachAttr(NODEPTR pstAttr, NODEPTR pNode, NODEPTR pstRoot)
+{
+    unsigned int rc = XML_AddAttrNode(pstAttr, pNode);
+    if (rc != WQX_E_ERR_XML_OK) {
+        XML_FreeSingleAttrNode(pstAttr);
+        return rc;
+    }
+    return xmlShareName(pstRoot, pstAttr);
+}
+
 extern "C" {
 
 NUV_XML_API unsigned int WQX_XML_GetAttr(NODEPTR pNode, const char *pszNs, const char *pszAttrName,
@@ -119,8 +144,6 @@ NUV_XML_API unsigned int WQX_XML_GetNextSiblingAttrEx(NODEPTR pNode, char **ppsz
     return WQX_E_ERR_XML_OK;
 }
 
-/* The new attribute lives in the memory its element came from, so that the element can be
- * released or moved on its own. */
 NUV_XML_API unsigned int WQX_XML_AddAttr(NODEPTR pNode, const char *pszNs, const char *pszAttrName,
                                          const char *pszAttrValue)
 {
@@ -131,19 +154,12 @@ NUV_XML_API unsigned int WQX_XML_AddAttr(NODEPTR pNode, const char *pszNs, const
     if (root == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
-    NODEPTR attr = XML_NewNode(pNode->hMemBlock, eATTRIBUTE_NODE);
+    unsigned int rc = WQX_E_ERR_XML_OK;
+    NODEPTR attr = xmlNewAttr(pNode, pszNs, pszAttrName, pszAttrValue, &rc);
     if (attr == nullptr) {
-        return WQX_E_ERR_XML_MALLOC_FAIL;
-    }
-    unsigned int rc = XML_SetNode(attr, pszNs, pszAttrName, pszAttrValue);
-    if (rc == WQX_E_ERR_XML_OK) {
-        rc = XML_AddAttrNode(attr, pNode);
-    }
-    if (rc != WQX_E_ERR_XML_OK) {
-        XML_FreeSingleAttrNode(attr);
         return rc;
     }
-    return xmlShareName(root, attr);
+    return xmlAttachAttr(attr, pNode, root);
 }
 
 NUV_XML_API unsigned int WQX_XML_SetAttr(NODEPTR pNode, const char *pszNs, const char *pszAttrName,

@@ -258,22 +258,17 @@ NUV_XML_API unsigned int WQX_XML_SetAttrValueEx(NODEPTR pNode, const char *pszNs
     if (root == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
-    NODEPTR attr = XML_NewNode(pNode->hMemBlock, eATTRIBUTE_NODE);
+    unsigned int rc = WQX_E_ERR_XML_OK;
+    NODEPTR attr = xmlNewAttr(pNode, pszNs, pszAttrname, nullptr, &rc);
     if (attr == nullptr) {
-        return WQX_E_ERR_XML_MALLOC_FAIL;
+        return rc;
     }
-    unsigned int rc = XML_SetNode(attr, pszNs, pszAttrname, nullptr);
-    if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlSetValueEx(attr, type, pValue);
-    }
-    if (rc == WQX_E_ERR_XML_OK) {
-        rc = XML_AddAttrNode(attr, pNode);
-    }
+    rc = xmlSetValueEx(attr, type, pValue);
     if (rc != WQX_E_ERR_XML_OK) {
         XML_FreeSingleAttrNode(attr);
         return rc;
     }
-    return xmlShareName(root, attr);
+    return xmlAttachAttr(attr, pNode, root);
 }
 
 NUV_XML_API unsigned int WQX_XML_GetAttrValueEx(NODEPTR pNode, const char *pszNs, const char *pszAttrname,

@@ -93,6 +93,13 @@ int XML_StrCmp(const char *a, const char *b);
 
 /* ---- attributes (xml_dom_attr) ----------------------------------------------------------------- */
 unsigned int XML_AddAttrNode(NODEPTR pstAttr, NODEPTR pstNode);
+/* A new attribute record in the memory its element came from, so that the element can be
+ * released or moved on its own, with the non-empty strings set; NULL with *pRc set when it
+ * cannot be made. */
+NODEPTR xmlNewAttr(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue, unsigned int *pRc);
+/* Links a new attribute record to its element and points its name into the root's name
+ * table. When the element refuses it, the record is released and the element left as it was. */
+unsigned int xmlAttachAttr(NODEPTR pstAttr, NODEPTR pNode, NODEPTR pstRoot);
 NODEPTR xmlGetAttr(NODEPTR pNode, const char *pszNs, const char *pszName);
 
 /* ---- characters (xml_chars) ---------------------------------------------------------------- */

@@ -46,6 +46,29 @@ void *BlockForever(void *arg)
     return arg;
 }
 
+// Starts a thread that blocks forever (through the adapter, or directly when bForeign),
+// cancels it, and expects it to end with a null result without getting past its wait.
+void ExpectCancelEndsBlockedThread(bool bForeign)
+{
+    Blocker b;
+    ASSERT_EQ(OSAK_SemInit(&b.started, 0, 0), 0);
+    ASSERT_EQ(OSAK_SemInit(&b.never, 0, 0), 0);
+    pthread_t t;
+    if (bForeign) {
+        ASSERT_EQ(pthread_create(&t, nullptr, BlockForever, &b), 0);
+    } else {
+        ASSERT_EQ(OSAK_PthreadCreate(&t, nullptr, BlockForever, &b), 0);
+    }
+    ASSERT_EQ(OSAK_SemWaitTimeOut(&b.started, 30000), 0);
+    EXPECT_EQ(OSAK_PthreadCancel(t), 0);
+    void *result = reinterpret_cast<void *>(1);
+    ASSERT_EQ(JoinWithin(t, &result, 30), 0);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_FALSE(b.passed);
+    OSAK_SemDestroy(&b.started);
+    OSAK_SemDestroy(&b.never);
+}
+
 void *ExitWithNull(void *arg)
 {
     bool *passed = static_cast<bool *>(arg);
@@ -122,19 +145,7 @@ TEST(Thread, CreateFailurePassesTheSystemResult)
 
 TEST(Thread, CancelEndsABlockedThreadWithNullResult)
 {
-    Blocker b;
-    ASSERT_EQ(OSAK_SemInit(&b.started, 0, 0), 0);
-    ASSERT_EQ(OSAK_SemInit(&b.never, 0, 0), 0);
-    pthread_t t;
-    ASSERT_EQ(OSAK_PthreadCreate(&t, nullptr, BlockForever, &b), 0);
-    ASSERT_EQ(OSAK_SemWaitTimeOut(&b.started, 30000), 0);
-    EXPECT_EQ(OSAK_PthreadCancel(t), 0);
-    void *result = reinterpret_cast<void *>(1);
-    ASSERT_EQ(JoinWithin(t, &result, 30), 0);
-    EXPECT_EQ(result, nullptr);
-    EXPECT_FALSE(b.passed);
-    OSAK_SemDestroy(&b.started);
-    OSAK_SemDestroy(&b.never);
+    ExpectCancelEndsBlockedThread(false);
 }
 
 // A thread the adapter did not start has no landing place of its own; once the handler is in
@@ -145,19 +156,7 @@ TEST(Thread, CancelEndsAForeignThread)
     GTEST_SKIP() << "ends the thread with pthread_exit inside the handler, which "
                     "ThreadSanitizer reports as signal-unsafe";
 #endif
-    Blocker b;
-    ASSERT_EQ(OSAK_SemInit(&b.started, 0, 0), 0);
-    ASSERT_EQ(OSAK_SemInit(&b.never, 0, 0), 0);
-    pthread_t t;
-    ASSERT_EQ(pthread_create(&t, nullptr, BlockForever, &b), 0);
-    ASSERT_EQ(OSAK_SemWaitTimeOut(&b.started, 30000), 0);
-    EXPECT_EQ(OSAK_PthreadCancel(t), 0);
-    void *result = reinterpret_cast<void *>(1);
-    ASSERT_EQ(JoinWithin(t, &result, 30), 0);
-    EXPECT_EQ(result, nullptr);
-    EXPECT_FALSE(b.passed);
-    OSAK_SemDestroy(&b.started);
-    OSAK_SemDestroy(&b.never);
+    ExpectCancelEndsBlockedThread(true);
 }
 
 TEST(Thread, ExitEndsTheThreadEvenWithNullResult)

@@ -87,9 +87,10 @@ wchar_t *LocalToWide(const char *text)
     return out;
 }
 
-}  // namespace
-
-extern "C" char *NUV_Utf8ToLocale(const char *pcText)
+// Converts a text between UTF-8 and the local encoding through wide text, which is released
+// here. A local encoding that is UTF-8 or bytes gets a copy of the text.
+char *ConvertViaWide(const char *pcText, wchar_t *(*pfnToWide)(const char *),
+                     char *(*pfnFromWide)(const wchar_t *))
 {
     if (pcText == nullptr) {
         return nullptr;
@@ -97,30 +98,25 @@ extern "C" char *NUV_Utf8ToLocale(const char *pcText)
     if (LocalIsUtf8OrBytes()) {
         return CopyText(pcText);
     }
-    wchar_t *wide = NUV_Utf8ToUnicodeW(pcText);
+    wchar_t *wide = pfnToWide(pcText);
     if (wide == nullptr) {
         return nullptr;
     }
-    char *out = WideToLocal(wide);
+    char *out = pfnFromWide(wide);
     NUV_StrMemFree(wide);
     return out;
 }
 
+}  // namespace
+
+extern "C" char *NUV_Utf8ToLocale(const char *pcText)
+{
+    return ConvertViaWide(pcText, NUV_Utf8ToUnicodeW, WideToLocal);
+}
+
 extern "C" char *NUV_LocaleToUtf8(const char *pcText)
 {
-    if (pcText == nullptr) {
-        return nullptr;
-    }
-    if (LocalIsUtf8OrBytes()) {
-        return CopyText(pcText);
-    }
-    wchar_t *wide = LocalToWide(pcText);
-    if (wide == nullptr) {
-        return nullptr;
-    }
-    char *out = NUV_UnicodeToUtf8(wide);
-    NUV_StrMemFree(wide);
-    return out;
+    return ConvertViaWide(pcText, LocalToWide, NUV_UnicodeToUtf8);
 }
 
 extern "C" char *NUV_UnicodeToLocale(const wchar_t *pwcText)

@@ -9,23 +9,42 @@ namespace {
 
 using safor::CapacityOk;
 
-}  // namespace
-
-extern "C" int vsprintf_s(char *dest, size_t destMax, const char *format, va_list ap)
+// The checks every bounded print makes first: a buffer with a sane capacity, then a format (a
+// missing one empties the buffer). False when the print must give -1.
+template <typename C>
+bool ReadyToPrint(C *dest, size_t destMax, const C *format)
 {
-    if (dest == nullptr || !CapacityOk<char>(destMax)) {
-        return -1;
+    if (dest == nullptr || !CapacityOk<C>(destMax)) {
+        return false;
     }
     if (format == nullptr) {
         dest[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+// Prints the whole text or nothing: a text that does not fit leaves the buffer empty.
+template <typename C>
+int PrintWhole(C *dest, size_t destMax, const C *format, va_list ap,
+               int (*print)(C *, size_t, const C *, va_list))
+{
+    if (!ReadyToPrint(dest, destMax, format)) {
         return -1;
     }
-    int n = vsnprintf(dest, destMax, format, ap);
+    int n = print(dest, destMax, format, ap);
     if (n < 0 || static_cast<size_t>(n) >= destMax) {
         dest[0] = 0;
         return -1;
     }
     return n;
+}
+
+}  // namespace
+
+extern "C" int vsprintf_s(char *dest, size_t destMax, const char *format, va_list ap)
+{
+    return PrintWhole(dest, destMax, format, ap, vsnprintf);
 }
 
 extern "C" int vsnprintf_s(char *dest, size_t destMax, size_t count, const char *format, va_list ap)
@@ -34,11 +53,7 @@ extern "C" int vsnprintf_s(char *dest, size_t destMax, size_t count, const char 
         // The count cannot widen the capacity: a text that does not fit is refused.
         return vsprintf_s(dest, destMax, format, ap);
     }
-    if (dest == nullptr || !CapacityOk<char>(destMax)) {
-        return -1;
-    }
-    if (format == nullptr) {
-        dest[0] = 0;
+    if (!ReadyToPrint(dest, destMax, format)) {
         return -1;
     }
     int n = vsnprintf(dest, count + 1, format, ap);
@@ -52,19 +67,7 @@ extern "C" int vsnprintf_s(char *dest, size_t destMax, size_t count, const char 
 
 extern "C" int vswprintf_s(wchar_t *dest, size_t destMax, const wchar_t *format, va_list ap)
 {
-    if (dest == nullptr || !CapacityOk<wchar_t>(destMax)) {
-        return -1;
-    }
-    if (format == nullptr) {
-        dest[0] = 0;
-        return -1;
-    }
-    int n = vswprintf(dest, destMax, format, ap);
-    if (n < 0 || static_cast<size_t>(n) >= destMax) {
-        dest[0] = 0;
-        return -1;
-    }
-    return n;
+    return PrintWhole(dest, destMax, format, ap, vswprintf);
 }
 
 extern "C" int sprintf_s(char *dest, size_t destMax, const char *format, ...)

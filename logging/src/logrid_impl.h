@@ -62,6 +62,10 @@ private:
     void TraceOut_C(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const wchar_t *format, va_list args);
     void OpenOrRotate();
+    // Opens or rotates the file and runs one write step, both under the log lock, unless the
+    // log is paused or torn down (logrid_record.cpp).
+    template <typename Write>
+    void Record(Write write);
     void WriteContent(const char *module, const char *function, const char *file, int line,
                       tagE_LOG_LEVEL level, const char *format, va_list args)
         __attribute__((format(printf, 7, 0)));

@@ -97,49 +97,47 @@ void LogridImpl::TraceOutV(const char *module, const char *function, const char 
     TraceOut_C(module, function, file, line, level, format, args);
 }
 
-void LogridImpl::TraceOut_C(const char *module, const char *function, const char *file, int line,
-                            tagE_LOG_LEVEL level, const char *format, va_list args)
+// One lock for the open-or-rotate step and the write step, so that no other line falls
+// between the size test and this line.
+template <typename Write>
+void LogridImpl::Record(Write write)
 {
-    if (format == nullptr || m_bPaused.load(std::memory_order_relaxed)) {
+    if (m_bPaused.load(std::memory_order_relaxed)) {
         return;
     }
-    // One lock for the open-or-rotate step and the record step, so that no other line falls
-    // between the size test and this line.
     Locker lock(g_logridMutex);
     if (!LogManagerAlive() || m_bPaused.load(std::memory_order_relaxed)) {
         return;
     }
     OpenOrRotate();  // before the level filter: a dropped record may still open or rotate
-    WriteContent(module, function, file, line, level, format, args);
+    write();
+}
+
+void LogridImpl::TraceOut_C(const char *module, const char *function, const char *file, int line,
+                            tagE_LOG_LEVEL level, const char *format, va_list args)
+{
+    if (format == nullptr) {
+        return;
+    }
+    Record([&] { WriteContent(module, function, file, line, level, format, args); });
 }
 
 void LogridImpl::TraceOut_C(const char *module, const char *function, const char *file, int line,
                             tagE_LOG_LEVEL level, const wchar_t *format, va_list args)
 {
-    if (format == nullptr || m_bPaused.load(std::memory_order_relaxed)) {
+    if (format == nullptr) {
         return;
     }
-    Locker lock(g_logridMutex);
-    if (!LogManagerAlive() || m_bPaused.load(std::memory_order_relaxed)) {
-        return;
-    }
-    OpenOrRotate();
-    WriteContent(module, function, file, line, level, format, args);
+    Record([&] { WriteContent(module, function, file, line, level, format, args); });
 }
 
 void LogridImpl::FTraceOut(const char *module, const char *function, const char *file, int line,
                            bool enter)
 {
-    if (file == nullptr || file[0] == '\0' || function == nullptr || function[0] == '\0' ||
-        m_bPaused.load(std::memory_order_relaxed)) {
+    if (file == nullptr || file[0] == '\0' || function == nullptr || function[0] == '\0') {
         return;
     }
-    Locker lock(g_logridMutex);
-    if (!LogManagerAlive() || m_bPaused.load(std::memory_order_relaxed)) {
-        return;
-    }
-    OpenOrRotate();
-    WriteFunContent(module == nullptr ? "" : module, function, file, line, enter);
+    Record([&] { WriteFunContent(module == nullptr ? "" : module, function, file, line, enter); });
 }
 
 void LogridImpl::OpenOrRotate()

@@ -6,6 +6,31 @@
 
 namespace logrid {
 
+namespace {
+
+// Under the writers' lock: the entry of that id or that path text, or null.
+LogNode *NodeWithId(LogNode *head, int id)
+{
+    for (LogNode *n = head; n != nullptr; n = n->next) {
+        if (n->id == id) {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+LogNode *NodeWithPath(LogNode *head, const char *path)
+{
+    for (LogNode *n = head; n != nullptr; n = n->next) {
+        if (OSAK_StrCmp(n->path, path) == 0) {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 // Load order: the id-function mutex, the registry (which raises g_bLogManagerInit), then the
 // writers' mutex. Neither mutex is ever released: see ~LogManager.
 Mutex *const g_stLogridMutex = new Mutex();
@@ -53,36 +78,30 @@ Logrid *LogManager::GetLogPtr(const char *path, int &id)
     if (path == nullptr) {
         return nullptr;
     }
-    for (LogNode *n = m_pHead; n != nullptr; n = n->next) {
-        if (OSAK_StrCmp(n->path, path) == 0) {
-            id = n->id;
-            return n->log;
-        }
+    LogNode *n = NodeWithPath(m_pHead, path);
+    if (n == nullptr) {
+        return nullptr;
     }
-    return nullptr;
+    id = n->id;
+    return n->log;
 }
 
 Logrid *LogManager::GetLogPtr(int id)
 {
     Locker lock(g_logridMutex);
-    for (LogNode *n = m_pHead; n != nullptr; n = n->next) {
-        if (n->id == id) {
-            return n->log;
-        }
-    }
-    return nullptr;
+    LogNode *n = NodeWithId(m_pHead, id);
+    return n != nullptr ? n->log : nullptr;
 }
 
 Logrid *LogManager::ShareLogPtr(int id)
 {
     Locker lock(g_logridMutex);
-    for (LogNode *n = m_pHead; n != nullptr; n = n->next) {
-        if (n->id == id) {
-            n->shared = true;
-            return n->log;
-        }
+    LogNode *n = NodeWithId(m_pHead, id);
+    if (n == nullptr) {
+        return nullptr;
     }
-    return nullptr;
+    n->shared = true;
+    return n->log;
 }
 
 Logrid *LogManager::GetCurrentLogPtr()
@@ -170,15 +189,14 @@ void LogManager::DelLogPtr(const char *path)
     if (path == nullptr) {
         return;
     }
-    for (LogNode *n = m_pHead; n != nullptr; n = n->next) {
-        if (OSAK_StrCmp(n->path, path) == 0) {
-            if (n->log == m_pCurrent) {
-                m_pCurrent = nullptr;
-            }
-            DestroyNode(Unlink(n));
-            return;
-        }
+    LogNode *n = NodeWithPath(m_pHead, path);
+    if (n == nullptr) {
+        return;
     }
+    if (n->log == m_pCurrent) {
+        m_pCurrent = nullptr;
+    }
+    DestroyNode(Unlink(n));
 }
 
 bool LogManager::IsLogExist(const char *path)

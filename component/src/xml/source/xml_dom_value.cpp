@@ -86,39 +86,55 @@ bool xmlInRange(uint32_t type, const xmlDigits &d, bool neg)
     }
 }
 
+/* The caller's value may sit at any address: it is copied in and out byte-wise. */
+template <typename T>
+void xmlStoreAs(int64_t v, void *pValue)
+{
+    T x = static_cast<T>(v);
+    memcpy(pValue, &x, sizeof(x));
+}
+
+template <typename T>
+int64_t xmlLoadAs(const void *pValue)
+{
+    T x;
+    memcpy(&x, pValue, sizeof(x));
+    return x;
+}
+
 void xmlStoreInteger(uint32_t type, int64_t v, void *pValue)
 {
     switch (type) {
-        case WQX_XML_E_TYPE_INT: {
-            int32_t x = static_cast<int32_t>(v);
-            memcpy(pValue, &x, sizeof(x));
-            break;
-        }
-        case WQX_XML_E_TYPE_UINT: {
-            uint32_t x = static_cast<uint32_t>(v);
-            memcpy(pValue, &x, sizeof(x));
-            break;
-        }
-        case WQX_XML_E_TYPE_SHORT: {
-            int16_t x = static_cast<int16_t>(v);
-            memcpy(pValue, &x, sizeof(x));
-            break;
-        }
-        case WQX_XML_E_TYPE_USHORT: {
-            uint16_t x = static_cast<uint16_t>(v);
-            memcpy(pValue, &x, sizeof(x));
-            break;
-        }
-        case WQX_XML_E_TYPE_BYTE: {
-            int8_t x = static_cast<int8_t>(v);
-            memcpy(pValue, &x, sizeof(x));
-            break;
-        }
-        default: {
-            uint8_t x = static_cast<uint8_t>(v);
-            memcpy(pValue, &x, sizeof(x));
-            break;
-        }
+        case WQX_XML_E_TYPE_INT:
+            return xmlStoreAs<int32_t>(v, pValue);
+        case WQX_XML_E_TYPE_UINT:
+            return xmlStoreAs<uint32_t>(v, pValue);
+        case WQX_XML_E_TYPE_SHORT:
+            return xmlStoreAs<int16_t>(v, pValue);
+        case WQX_XML_E_TYPE_USHORT:
+            return xmlStoreAs<uint16_t>(v, pValue);
+        case WQX_XML_E_TYPE_BYTE:
+            return xmlStoreAs<int8_t>(v, pValue);
+        default:
+            return xmlStoreAs<uint8_t>(v, pValue);
+    }
+}
+
+int64_t xmlLoadInteger(uint32_t type, const void *pValue)
+{
+    switch (type) {
+        case WQX_XML_E_TYPE_INT:
+            return xmlLoadAs<int32_t>(pValue);
+        case WQX_XML_E_TYPE_UINT:
+            return xmlLoadAs<uint32_t>(pValue);
+        case WQX_XML_E_TYPE_SHORT:
+            return xmlLoadAs<int16_t>(pValue);
+        case WQX_XML_E_TYPE_USHORT:
+            return xmlLoadAs<uint16_t>(pValue);
+        case WQX_XML_E_TYPE_BYTE:
+            return xmlLoadAs<int8_t>(pValue);
+        default:
+            return xmlLoadAs<uint8_t>(pValue);
     }
 }
 
@@ -156,50 +172,13 @@ unsigned int xmlGetValueEx(NODEPTR pNode, uint32_t type, void *pValue)
 
 void xmlFormatValue(uint32_t type, const void *pValue, char *buf)
 {
-    switch (type) {
-        case WQX_XML_E_TYPE_BOOLEAN: {
-            int32_t b;
-            memcpy(&b, pValue, sizeof(b));
-            nuv_snprintf_s(buf, kValueText, kValueText - 1, "%s", b != 0 ? "true" : "false");
-            break;
-        }
-        case WQX_XML_E_TYPE_INT: {
-            int32_t x;
-            memcpy(&x, pValue, sizeof(x));
-            nuv_snprintf_s(buf, kValueText, kValueText - 1, "%d", x);
-            break;
-        }
-        case WQX_XML_E_TYPE_UINT: {
-            uint32_t x;
-            memcpy(&x, pValue, sizeof(x));
-            nuv_snprintf_s(buf, kValueText, kValueText - 1, "%u", x);
-            break;
-        }
-        case WQX_XML_E_TYPE_SHORT: {
-            int16_t x;
-            memcpy(&x, pValue, sizeof(x));
-            nuv_snprintf_s(buf, kValueText, kValueText - 1, "%d", static_cast<int>(x));
-            break;
-        }
-        case WQX_XML_E_TYPE_USHORT: {
-            uint16_t x;
-            memcpy(&x, pValue, sizeof(x));
-            nuv_snprintf_s(buf, kValueText, kValueText - 1, "%d", static_cast<int>(x));
-            break;
-        }
-        case WQX_XML_E_TYPE_BYTE: {
-            int8_t x;
-            memcpy(&x, pValue, sizeof(x));
-            nuv_snprintf_s(buf, kValueText, kValueText - 1, "%d", static_cast<int>(x));
-            break;
-        }
-        default: {
-            uint8_t x;
-            memcpy(&x, pValue, sizeof(x));
-            nuv_snprintf_s(buf, kValueText, kValueText - 1, "%d", static_cast<int>(x));
-            break;
-        }
+    if (type == WQX_XML_E_TYPE_BOOLEAN) {
+        int32_t b;
+        memcpy(&b, pValue, sizeof(b));
+        nuv_snprintf_s(buf, kValueText, kValueText - 1, "%s", b != 0 ? "true" : "false");
+        return;
     }
+    nuv_snprintf_s(buf, kValueText, kValueText - 1, "%lld", static_cast<long long>(xmlLoadInteger(type, pValue)));
 }
 
 /* The old value goes first: when the copy is refused the node is left without a value. */

@@ -83,29 +83,16 @@ void PushFront(AbsNode *pstNode)
     s_stList.pstNext = &pstNode->stLink;
 }
 
-// Under the index lock: the node a handle names, or null. The handle must be the address of a
-// slot of the table that holds a live node; any other value is refused, not followed.
+// Under the index lock: the node a handle names, or null (see tmr_NodeOfHandle).
 AbsNode *NodeOfHandle(OSAK_AbsTimerHandle hTimer, uintptr_t **ppSlot)
 {
-    if (petimer_isQuiting() == 1) {
-        return nullptr;
-    }
-    uintptr_t *pSlot = tmr_SlotOfHandle(g_szAbsTimer, s_ulSlots, hTimer);
-    if (pSlot == nullptr || !tmr_SlotIsLive(g_szAbsTimer, s_ulSlots, *pSlot)) {
-        return nullptr;
-    }
-    if (ppSlot != nullptr) {
-        *ppSlot = pSlot;
-    }
-    return reinterpret_cast<AbsNode *>(*pSlot);
+    return tmr_NodeOfHandle<AbsNode>(g_szAbsTimer, s_ulSlots, hTimer, ppSlot);
 }
 
 // Under the index lock: whether the node still owns its slot.
 bool OwnsSlot(const AbsNode *pstNode)
 {
-    return g_szAbsTimer != nullptr && pstNode->lSlot >= 0 &&
-           static_cast<uint32_t>(pstNode->lSlot) < s_ulSlots &&
-           g_szAbsTimer[pstNode->lSlot] == reinterpret_cast<uintptr_t>(pstNode);
+    return tmr_OwnsSlot(g_szAbsTimer, s_ulSlots, pstNode->lSlot, pstNode);
 }
 
 void DoStart(void *pArg)
@@ -148,32 +135,12 @@ int ReleaseLocked(AbsNode *pstNode, uintptr_t *pSlot)
     return iRet;
 }
 
-// Posts a request to the timer thread for the timer a handle names. The request is allocated
-// before the index lock is taken, filled by fill(node, request) under it once the handle
-// proves live, and released again when it cannot be posted. 0, or the error through tmr_Fail.
+// Posts a request to the timer thread for the timer a handle names (see tmr_PostRequest).
 template <typename Req, typename Fill>
 int PostRequest(OSAK_AbsTimerHandle hTimer, OSAK_TaskletFun pfnApply, Fill fill)
 {
-    Req *pstReq = static_cast<Req *>(TMR_ALLOC(sizeof(Req)));
-    if (pstReq == nullptr) {
-        return tmr_Fail(12);
-    }
-    int iRet;
-    {
-        TmrLock lock(s_idxLock);
-        AbsNode *pstNode = NodeOfHandle(hTimer, nullptr);
-        if (pstNode == nullptr) {
-            iRet = 22;
-        } else {
-            fill(pstNode, pstReq);
-            iRet = tsklet_invokelater(&s_stTasklets, pfnApply, pstReq);
-        }
-    }
-    if (iRet != 0) {
-        TMR_FREE(pstReq);
-        return tmr_Fail(iRet);
-    }
-    return 0;
+    return tmr_PostRequest<Req>(
+        s_idxLock, &s_stTasklets, [hTimer] { return NodeOfHandle(hTimer, nullptr); }, pfnApply, fill);
 }
 
 bool FieldMatches(int iPattern, int iValue)

@@ -76,6 +76,63 @@ inline uintptr_t *tmr_SlotOfHandle(uintptr_t *pTable, uint32_t ulCount, const vo
     return pTable + (addr - begin) / sizeof(uintptr_t);
 }
 
+// Under the table's index lock: the node a handle names, or null. The handle must be the address
+// of a slot of the table that holds a live node; any other value is refused, not followed. A
+// stopping service knows no handle.
+template <typename Node>
+Node *tmr_NodeOfHandle(uintptr_t *pTable, uint32_t ulCount, const void *hTimer, uintptr_t **ppSlot)
+{
+    if (petimer_isQuiting() == 1) {
+        return nullptr;
+    }
+    uintptr_t *pSlot = tmr_SlotOfHandle(pTable, ulCount, hTimer);
+    if (pSlot == nullptr || !tmr_SlotIsLive(pTable, ulCount, *pSlot)) {
+        return nullptr;
+    }
+    if (ppSlot != nullptr) {
+        *ppSlot = pSlot;
+    }
+    return reinterpret_cast<Node *>(*pSlot);
+}
+
+// Under the table's index lock: whether a node still owns the slot it was given. A freed slot
+// may already belong to a new timer, so the slot must hold this very node.
+inline bool tmr_OwnsSlot(const uintptr_t *pTable, uint32_t ulCount, int32_t lSlot, const void *pNode)
+{
+    return pTable != nullptr && lSlot >= 0 && static_cast<uint32_t>(lSlot) < ulCount &&
+           pTable[lSlot] == reinterpret_cast<uintptr_t>(pNode);
+}
+
+// Posts a request to a timer service's deferred calls for the node lookup() finds. The request
+// is allocated before the index lock is taken, filled by fill(node, request) under it once the
+// lookup succeeds, and released again when it cannot be posted. 0, or the error through
+// tmr_Fail (22 for a handle the lookup refuses, 12 without memory).
+template <typename Req, typename Lookup, typename Fill>
+int tmr_PostRequest(pthread_mutex_t &rIdxLock, OSAK_S_TaskletList *pstTasklets, Lookup lookup,
+                    OSAK_TaskletFun pfnApply, Fill fill)
+{
+    Req *pstReq = static_cast<Req *>(TMR_ALLOC(sizeof(Req)));
+    if (pstReq == nullptr) {
+        return tmr_Fail(12);
+    }
+    int iRet;
+    {
+        TmrLock lock(rIdxLock);
+        auto *pstNode = lookup();
+        if (pstNode == nullptr) {
+            iRet = 22;
+        } else {
+            fill(pstNode, pstReq);
+            iRet = tsklet_invokelater(pstTasklets, pfnApply, pstReq);
+        }
+    }
+    if (iRet != 0) {
+        TMR_FREE(pstReq);
+        return tmr_Fail(iRet);
+    }
+    return 0;
+}
+
 // Free list of a handle table (called under the table's index lock). A free slot holds the
 // address of the next free slot, the last one 0; head and tail are null when none is free.
 void tmr_SlotChain(uintptr_t *pTable, uint32_t ulCount, uintptr_t *&rpHead, uintptr_t *&rpTail);

@@ -46,29 +46,16 @@ struct StopReq {
     void *pArg;
 };
 
-// Under the index lock: the node a handle names, or null when the handle is not valid.
+// Under the index lock: the node a handle names, or null (see tmr_NodeOfHandle).
 TmrRelNode *NodeOfHandle(OSAK_RelTimerHandle hTimer, uintptr_t **ppSlot)
 {
-    if (petimer_isQuiting() == 1) {
-        return nullptr;
-    }
-    uintptr_t *pSlot = tmr_SlotOfHandle(g_szRelTimer, s_ulSlots, hTimer);
-    if (pSlot == nullptr || !tmr_SlotIsLive(g_szRelTimer, s_ulSlots, *pSlot)) {
-        return nullptr;
-    }
-    if (ppSlot != nullptr) {
-        *ppSlot = pSlot;
-    }
-    return reinterpret_cast<TmrRelNode *>(*pSlot);
+    return tmr_NodeOfHandle<TmrRelNode>(g_szRelTimer, s_ulSlots, hTimer, ppSlot);
 }
 
-// Under the index lock: whether the node still owns its slot. A freed slot may already belong
-// to a new timer, so the slot must hold this very node.
+// Under the index lock: whether the node still owns its slot.
 bool OwnsSlot(const TmrRelNode *pstNode)
 {
-    return g_szRelTimer != nullptr && pstNode->iSlot >= 0 &&
-           static_cast<uint32_t>(pstNode->iSlot) < s_ulSlots &&
-           g_szRelTimer[pstNode->iSlot] == reinterpret_cast<uintptr_t>(pstNode);
+    return tmr_OwnsSlot(g_szRelTimer, s_ulSlots, pstNode->iSlot, pstNode);
 }
 
 void DoStart(void *pArg)
@@ -127,32 +114,12 @@ int ReleaseLocked(TmrRelNode *pstNode, uintptr_t *pSlot)
     return 0;
 }
 
-// Posts a request to the timer thread for the timer a handle names. The request is allocated
-// before the index lock is taken, filled by fill(node, request) under it once the handle
-// proves live, and released again when it cannot be posted. 0, or the error through tmr_Fail.
+// Posts a request to the timer thread for the timer a handle names (see tmr_PostRequest).
 template <typename Req, typename Fill>
 int PostRequest(OSAK_RelTimerHandle hTimer, OSAK_TaskletFun pfnApply, Fill fill)
 {
-    Req *pstReq = static_cast<Req *>(TMR_ALLOC(sizeof(Req)));
-    if (pstReq == nullptr) {
-        return tmr_Fail(12);
-    }
-    int iRet;
-    {
-        TmrLock lock(s_idxLock);
-        TmrRelNode *pstNode = NodeOfHandle(hTimer, nullptr);
-        if (pstNode == nullptr) {
-            iRet = 22;
-        } else {
-            fill(pstNode, pstReq);
-            iRet = tsklet_invokelater(&s_stTasklets, pfnApply, pstReq);
-        }
-    }
-    if (iRet != 0) {
-        TMR_FREE(pstReq);
-        return tmr_Fail(iRet);
-    }
-    return 0;
+    return tmr_PostRequest<Req>(
+        s_idxLock, &s_stTasklets, [hTimer] { return NodeOfHandle(hTimer, nullptr); }, pfnApply, fill);
 }
 
 void Fire(TmrRelNode *pstNode)
@@ -255,6 +222,16 @@ bool AtLimit(void)
     return lLive < 0 ? false
                      : (static_cast<uint32_t>(lLive) >= tmr_Load(ulMaxReltmNum) ||
                         lLive >= kHardLimit);
+}
+
+// Under the index lock: releases the slot table and forgets its free list.
+void DropTable()
+{
+    TMR_FREE(g_szRelTimer);
+    g_szRelTimer = nullptr;
+    s_ulSlots = 0;
+    g_pRelHead = nullptr;
+    g_pRelTail = nullptr;
 }
 
 // Hands a node to teardown: its slot (when it still owns one) goes back, then the node.
@@ -413,11 +390,7 @@ int reltmr_idxUnLock(void)
 int init_RelIndex(void)
 {
     TmrLock lock(s_idxLock);
-    TMR_FREE(g_szRelTimer);
-    g_szRelTimer = nullptr;
-    s_ulSlots = 0;
-    g_pRelHead = nullptr;
-    g_pRelTail = nullptr;
+    DropTable();
     uint32_t ulCount = tmr_Load(ulMaxReltmNum);
     uintptr_t *pTable = nullptr;
     if (ulCount != 0 && ulCount <= UINT32_MAX / sizeof(uintptr_t)) {
@@ -445,11 +418,7 @@ int init_reltm(void)
     iRet = init_RelIndex();
     if (iRet == 0 && tmr_WheelInit(&s_stWheel) != 0) {
         TmrLock lock(s_idxLock);
-        TMR_FREE(g_szRelTimer);
-        g_szRelTimer = nullptr;
-        s_ulSlots = 0;
-        g_pRelHead = nullptr;
-        g_pRelTail = nullptr;
+        DropTable();
         iRet = tmr_Fail(12);
     }
     if (iRet != 0) {
@@ -477,11 +446,7 @@ int delinit_reltm(void)
             }
             g_szRelTimer[i] = 0;
         }
-        TMR_FREE(g_szRelTimer);
-        g_szRelTimer = nullptr;
-        s_ulSlots = 0;
-        g_pRelHead = nullptr;
-        g_pRelTail = nullptr;
+        DropTable();
     }
     tmr_WheelRelease(&s_stWheel);
     petimer_deregister_tickhook(RelHook);

@@ -89,19 +89,26 @@ void LinkAfter(DLinkList_S_Head *pstList, DLinkList_S_Node *pstAt, DLinkList_S_N
     pstAt->pstruNNode = pstNode;
 }
 
-// Argument test and callback choice shared by Remove, Delete and Query.
-uint32_t PrepareSearch(DLinkList_S_Head *pstList, const void *pCondition, OSAK_DLinkList_NodeCmp *ppfunCmp)
+// Argument test, callback choice and search shared by Remove, Delete and Query: 0 with the
+// first node that matches, else the error. *ppItem is cleared once the arguments pass.
+uint32_t Search(DLinkList_S_Head *pstList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem,
+                DLinkList_S_Node **ppstNode)
 {
-    if (pstList == nullptr || pCondition == nullptr) {
+    if (ppItem == nullptr || pstList == nullptr || pCondition == nullptr) {
         return OSAK_ERR_DLL_INVALID_PARA;
     }
-    if (*ppfunCmp == nullptr) {
-        *ppfunCmp = pstList->pfunCmpNode;
+    if (pfunCmp == nullptr) {
+        pfunCmp = pstList->pfunCmpNode;
     }
-    if (*ppfunCmp == nullptr) {
+    if (pfunCmp == nullptr) {
         return OSAK_ERR_DLL_INVALID_PARA;
     }
-    return pstList->ulTotalNum == 0 ? OSAK_ERR_DLL_NULL : 0;
+    if (pstList->ulTotalNum == 0) {
+        return OSAK_ERR_DLL_NULL;
+    }
+    *ppItem = nullptr;
+    *ppstNode = FindNode(pstList, pCondition, pfunCmp);
+    return *ppstNode != nullptr ? 0 : OSAK_ERR_DLL_FIND;
 }
 
 // The head field a cursor or end call works on: pstruNow, pstruFirstNode or pstruLastNode.
@@ -263,17 +270,10 @@ uint32_t OSAK_DLinkList_Insert(void *pList, void *pItem, OSAK_E_DLL_Insert_Posit
 uint32_t OSAK_DLinkList_Remove(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem)
 {
     DLinkList_S_Head *pstList = AsList(pList);
-    if (ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    uint32_t ulRet = PrepareSearch(pstList, pCondition, &pfunCmp);
+    DLinkList_S_Node *pstNode = nullptr;
+    uint32_t ulRet = Search(pstList, pCondition, pfunCmp, ppItem, &pstNode);
     if (ulRet != 0) {
         return ulRet;
-    }
-    *ppItem = nullptr;
-    DLinkList_S_Node *pstNode = FindNode(pstList, pCondition, pfunCmp);
-    if (pstNode == nullptr) {
-        return OSAK_ERR_DLL_FIND;
     }
     *ppItem = TakeItem(pstList, pstNode);
     return 0;
@@ -281,33 +281,21 @@ uint32_t OSAK_DLinkList_Remove(void *pList, const void *pCondition, OSAK_DLinkLi
 
 uint32_t OSAK_DLinkList_Delete(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    uint32_t ulRet = PrepareSearch(pstList, pCondition, &pfunCmp);
-    if (ulRet != 0) {
-        return ulRet;
+    void *pItem = nullptr;
+    uint32_t ulRet = OSAK_DLinkList_Remove(pList, pCondition, pfunCmp, &pItem);
+    if (ulRet == 0) {
+        AsList(pList)->pfunFreeNode(pItem);
     }
-    DLinkList_S_Node *pstNode = FindNode(pstList, pCondition, pfunCmp);
-    if (pstNode == nullptr) {
-        return OSAK_ERR_DLL_FIND;
-    }
-    pstList->pfunFreeNode(TakeItem(pstList, pstNode));
-    return 0;
+    return ulRet;
 }
 
 uint32_t OSAK_DLinkList_Query(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem)
 {
     DLinkList_S_Head *pstList = AsList(pList);
-    if (ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
-    }
-    uint32_t ulRet = PrepareSearch(pstList, pCondition, &pfunCmp);
+    DLinkList_S_Node *pstNode = nullptr;
+    uint32_t ulRet = Search(pstList, pCondition, pfunCmp, ppItem, &pstNode);
     if (ulRet != 0) {
         return ulRet;
-    }
-    *ppItem = nullptr;
-    DLinkList_S_Node *pstNode = FindNode(pstList, pCondition, pfunCmp);
-    if (pstNode == nullptr) {
-        return OSAK_ERR_DLL_FIND;
     }
     pstList->pstruNow = pstNode;
     *ppItem = pstNode->pstruUserNode;

@@ -96,18 +96,27 @@ void LinkAfter(SLinkList_S_Head *pstList, uint32_t ulAt, uint32_t ulNew)
     stAt.ulNNode = ulNew;
 }
 
-uint32_t PrepareSearch(SLinkList_S_Head *pstList, const void *pCondition, OSAK_SLinkList_NodeCmp *ppfunCmp)
+// Argument test, callback choice and search shared by Remove, Delete and Query: 0 with the
+// index of the first node that matches, else the error. *ppItem is cleared once the arguments
+// pass.
+uint32_t Search(SLinkList_S_Head *pstList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp, void **ppItem,
+                uint32_t *pulIndex)
 {
-    if (pstList == nullptr || pCondition == nullptr) {
+    if (ppItem == nullptr || pstList == nullptr || pCondition == nullptr) {
         return OSAK_ERR_SLL_INVALID_PARA;
     }
-    if (*ppfunCmp == nullptr) {
-        *ppfunCmp = pstList->pfunCmpNode;
+    if (pfunCmp == nullptr) {
+        pfunCmp = pstList->pfunCmpNode;
     }
-    if (*ppfunCmp == nullptr) {
+    if (pfunCmp == nullptr) {
         return OSAK_ERR_SLL_INVALID_PARA;
     }
-    return pstList->ulUseNum == 0 ? OSAK_ERR_SLL_NULL : 0;
+    if (pstList->ulUseNum == 0) {
+        return OSAK_ERR_SLL_NULL;
+    }
+    *ppItem = nullptr;
+    *pulIndex = FindNode(pstList, pCondition, pfunCmp);
+    return *pulIndex != kNone ? 0 : OSAK_ERR_SLL_FIND;
 }
 
 uint32_t ReleaseTaken(SLinkList_S_Head *pstList, uint32_t ulRet, void *pItem)
@@ -315,17 +324,10 @@ uint32_t OSAK_SLinkList_Insert(void *pList, void *pItem, OSAK_E_SLL_Insert_Posit
 uint32_t OSAK_SLinkList_Remove(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp, void **ppItem)
 {
     SLinkList_S_Head *pstList = AsList(pList);
-    if (ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    uint32_t ulRet = PrepareSearch(pstList, pCondition, &pfunCmp);
+    uint32_t ulIndex = kNone;
+    uint32_t ulRet = Search(pstList, pCondition, pfunCmp, ppItem, &ulIndex);
     if (ulRet != 0) {
         return ulRet;
-    }
-    *ppItem = nullptr;
-    uint32_t ulIndex = FindNode(pstList, pCondition, pfunCmp);
-    if (ulIndex == kNone) {
-        return OSAK_ERR_SLL_FIND;
     }
     *ppItem = TakeItem(pstList, ulIndex);
     return 0;
@@ -341,17 +343,10 @@ uint32_t OSAK_SLinkList_Delete(void *pList, const void *pCondition, OSAK_SLinkLi
 uint32_t OSAK_SLinkList_Query(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp, void **ppItem)
 {
     SLinkList_S_Head *pstList = AsList(pList);
-    if (ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
-    }
-    uint32_t ulRet = PrepareSearch(pstList, pCondition, &pfunCmp);
+    uint32_t ulIndex = kNone;
+    uint32_t ulRet = Search(pstList, pCondition, pfunCmp, ppItem, &ulIndex);
     if (ulRet != 0) {
         return ulRet;
-    }
-    *ppItem = nullptr;
-    uint32_t ulIndex = FindNode(pstList, pCondition, pfunCmp);
-    if (ulIndex == kNone) {
-        return OSAK_ERR_SLL_FIND;
     }
     pstList->ulNow = ulIndex;
     *ppItem = NodeAt(pstList, ulIndex).pstruUserNode;

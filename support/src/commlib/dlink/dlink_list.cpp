@@ -116,17 +116,26 @@ using HeadNodeField = DLinkList_S_Node *DLinkList_S_Head::*;
 // The node link a cursor move follows: pstruPNode or pstruNNode.
 using NodeLinkField = DLinkList_S_Node *DLinkList_S_Node::*;
 
-// Hands out the item of the node the field names, leaving it in the list.
-uint32_t PeekAt(void *pList, void **ppItem, HeadNodeField pField)
+// The argument test of the cursor and end calls: 0 with the node the field names, else the
+// error. *ppItem is cleared once the arguments pass.
+uint32_t Locate(void *pList, void **ppItem, HeadNodeField pField, DLinkList_S_Node **ppstNode)
 {
     DLinkList_S_Head *pstList = AsList(pList);
     if (pstList == nullptr || ppItem == nullptr) {
         return OSAK_ERR_DLL_INVALID_PARA;
     }
     *ppItem = nullptr;
-    DLinkList_S_Node *pstNode = pstList->*pField;
-    if (pstNode == nullptr) {
-        return OSAK_ERR_DLL_NULL;
+    *ppstNode = pstList->*pField;
+    return *ppstNode != nullptr ? 0 : OSAK_ERR_DLL_NULL;
+}
+
+// Hands out the item of the node the field names, leaving it in the list.
+uint32_t PeekAt(void *pList, void **ppItem, HeadNodeField pField)
+{
+    DLinkList_S_Node *pstNode = nullptr;
+    uint32_t ulRet = Locate(pList, ppItem, pField, &pstNode);
+    if (ulRet != 0) {
+        return ulRet;
     }
     *ppItem = pstNode->pstruUserNode;
     return 0;
@@ -135,16 +144,12 @@ uint32_t PeekAt(void *pList, void **ppItem, HeadNodeField pField)
 // Takes the node the field names out of the list and hands out its item.
 uint32_t TakeAt(void *pList, void **ppItem, HeadNodeField pField)
 {
-    DLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_DLL_INVALID_PARA;
+    DLinkList_S_Node *pstNode = nullptr;
+    uint32_t ulRet = Locate(pList, ppItem, pField, &pstNode);
+    if (ulRet != 0) {
+        return ulRet;
     }
-    *ppItem = nullptr;
-    DLinkList_S_Node *pstNode = pstList->*pField;
-    if (pstNode == nullptr) {
-        return OSAK_ERR_DLL_NULL;
-    }
-    *ppItem = TakeItem(pstList, pstNode);
+    *ppItem = TakeItem(AsList(pList), pstNode);
     return 0;
 }
 

@@ -132,35 +132,40 @@ using HeadIndexField = uint32_t SLinkList_S_Head::*;
 // The node link a cursor move follows: ulPNode or ulNNode.
 using NodeLinkField = uint32_t SLinkList_S_Node::*;
 
-// Hands out the item of the node the field names, leaving it in the list.
-uint32_t PeekAt(void *pList, void **ppItem, HeadIndexField pField)
+// The argument test of the cursor and end calls: 0 with the index the field holds, else the
+// error. *ppItem is cleared once the arguments pass.
+uint32_t Locate(void *pList, void **ppItem, HeadIndexField pField, uint32_t *pulIndex)
 {
     SLinkList_S_Head *pstList = AsList(pList);
     if (pstList == nullptr || ppItem == nullptr) {
         return OSAK_ERR_SLL_INVALID_PARA;
     }
     *ppItem = nullptr;
-    uint32_t ulIndex = pstList->*pField;
-    if (ulIndex == kNone) {
-        return OSAK_ERR_SLL_NULL;
+    *pulIndex = pstList->*pField;
+    return *pulIndex != kNone ? 0 : OSAK_ERR_SLL_NULL;
+}
+
+// Hands out the item of the node the field names, leaving it in the list.
+uint32_t PeekAt(void *pList, void **ppItem, HeadIndexField pField)
+{
+    uint32_t ulIndex = kNone;
+    uint32_t ulRet = Locate(pList, ppItem, pField, &ulIndex);
+    if (ulRet != 0) {
+        return ulRet;
     }
-    *ppItem = NodeAt(pstList, ulIndex).pstruUserNode;
+    *ppItem = NodeAt(AsList(pList), ulIndex).pstruUserNode;
     return 0;
 }
 
 // Takes the node the field names out of the list and hands out its item.
 uint32_t TakeAt(void *pList, void **ppItem, HeadIndexField pField)
 {
-    SLinkList_S_Head *pstList = AsList(pList);
-    if (pstList == nullptr || ppItem == nullptr) {
-        return OSAK_ERR_SLL_INVALID_PARA;
+    uint32_t ulIndex = kNone;
+    uint32_t ulRet = Locate(pList, ppItem, pField, &ulIndex);
+    if (ulRet != 0) {
+        return ulRet;
     }
-    *ppItem = nullptr;
-    uint32_t ulIndex = pstList->*pField;
-    if (ulIndex == kNone) {
-        return OSAK_ERR_SLL_NULL;
-    }
-    *ppItem = TakeItem(pstList, ulIndex);
+    *ppItem = TakeItem(AsList(pList), ulIndex);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// Pieces shared by the UTF-8 families: the lead-byte length rule and the wide buffer a
+// What the UTF-8 families share: the lead-byte length rule and the wide buffer a
 // decode writes into.
 #ifndef NUV_UTF8_INTERNAL_H_
 #define NUV_UTF8_INTERNAL_H_

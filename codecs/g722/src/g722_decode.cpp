@@ -63,8 +63,8 @@ static Word16 smooth(Word16 c0, Word16 x, Word16 c1, Word16 y) {
   return static_cast<Word16>((twice + 0x8000) >> 16);
 }
 
-// Statistics of the decoder kept for the concealment. A frame works on a local copy so that
-// the values stay in registers across the sample loop.
+// Statistics of the decoder kept for the concealment, on a local copy so that the values
+// stay in registers across the block.
 struct Tracking {
   Word16 lbMargin, nbhTrend, nbhSmooth, nbhVar, nblSmooth, nblVar, nblSmooth2, nblVar2;
 };
@@ -85,32 +85,84 @@ static void store_tracking(const Tracking& t, QZ_BRV_G722_WB_PLC_STATE* plc) {
   plc->nblVar2 = t.nblVar2;
 }
 
+namespace {
+
+enum { kBlock = QZ_BRV_G722_CODES };
+
+// What the sub-band decoders leave, per code word of a block, for the steps that do not feed
+// back into them: the sub-band samples for the receive QMF, the predictor and scale values
+// that the tracking follows, and (plain frames) the inputs of the higher band's DC functions.
+struct Block {
+  Word16 rl[kBlock], rh[kBlock];
+  Word16 al1[kBlock], al2[kBlock], nbl[kBlock], nbh[kBlock];
+  Word16 phIn[kBlock], rhIn[kBlock];
+};
+
+void record(const QZ_BRV_G722_STATE& s, Block* b, int j) {
+  b->al1[j] = s.al[1];
+  b->al2[j] = s.al[2];
+  b->nbl[j] = s.nbl;
+  b->nbh[j] = s.nbh;
+}
+
+}  // namespace
+
 // After each code word: pole margin of the lower band, trend, smoothed value and variation of
 // the higher band's log scale factor, and two smoothed values with their variations of the
-// lower band's.
-static void track(const QZ_BRV_G722_STATE* s, Tracking* t) {
-  Word16 margin = QZ_BRV_G722_sub(QZ_BRV_G722_sub(16384, QZ_BRV_G722_abs_s(s->al[1])), s->al[2]);
-  t->lbMargin = smooth(30720, t->lbMargin, 2048, margin);
+// lower band's. The three chains are independent of each other.
+static void track_block(const Block& b, int n, QZ_BRV_G722_WB_PLC_STATE* plc) {
+  Tracking t = load_tracking(plc);
+  for (int j = 0; j < n; ++j) {
+    Word16 margin = QZ_BRV_G722_sub(QZ_BRV_G722_sub(16384, QZ_BRV_G722_abs_s(b.al1[j])), b.al2[j]);
+    t.lbMargin = smooth(30720, t.lbMargin, 2048, margin);
 
-  Word16 prev = t->nbhSmooth;
-  t->nbhTrend = smooth(31785, t->nbhTrend, 983, QZ_BRV_G722_sub(prev, s->nbh));
-  Word16 trend = QZ_BRV_G722_abs_s(t->nbhTrend);
-  int k = trend < 1638 ? 0 : (trend < 3277 ? 1 : (trend < 4915 ? 2 : 3));
-  t->nbhSmooth = smooth(TWLD_G722_nbphtab[k][0], prev, TWLD_G722_nbphtab[k][1], s->nbh);
-  t->nbhVar = track_var(t->nbhVar, t->nbhSmooth, prev);
+    Word16 prev = t.nbhSmooth;
+    t.nbhTrend = smooth(31785, t.nbhTrend, 983, QZ_BRV_G722_sub(prev, b.nbh[j]));
+    Word16 trend = QZ_BRV_G722_abs_s(t.nbhTrend);
+    int k = trend < 1638 ? 0 : (trend < 3277 ? 1 : (trend < 4915 ? 2 : 3));
+    t.nbhSmooth = smooth(TWLD_G722_nbphtab[k][0], prev, TWLD_G722_nbphtab[k][1], b.nbh[j]);
+    t.nbhVar = track_var(t.nbhVar, t.nbhSmooth, prev);
 
-  prev = t->nblSmooth;
-  t->nblSmooth = smooth(28672, prev, 4096, s->nbl);
-  t->nblVar = track_var(t->nblVar, t->nblSmooth, prev);
-  Word16 var = QZ_BRV_G722_abs_s(t->nblVar);
-  prev = t->nblSmooth2;
-  if (var < 9830) {
-    int j = var < 3277 ? 0 : (var < 6554 ? 1 : 2);
-    t->nblSmooth2 = smooth(TWLD_G722_nbpltab[j][0], prev, TWLD_G722_nbpltab[j][1], t->nblSmooth);
-  } else {
-    t->nblSmooth2 = t->nblSmooth;
+    prev = t.nblSmooth;
+    t.nblSmooth = smooth(28672, prev, 4096, b.nbl[j]);
+    t.nblVar = track_var(t.nblVar, t.nblSmooth, prev);
+    Word16 var = QZ_BRV_G722_abs_s(t.nblVar);
+    prev = t.nblSmooth2;
+    if (var < 9830) {
+      int i = var < 3277 ? 0 : (var < 6554 ? 1 : 2);
+      t.nblSmooth2 = smooth(TWLD_G722_nbpltab[i][0], prev, TWLD_G722_nbpltab[i][1], t.nblSmooth);
+    } else {
+      t.nblSmooth2 = t.nblSmooth;
+    }
+    t.nblVar2 = track_var(t.nblVar2, t.nblSmooth2, prev);
   }
-  t->nblVar2 = track_var(t->nblVar2, t->nblSmooth2, prev);
+  store_tracking(t, plc);
+}
+
+// The DC memories of plain frames, where the DC function passes the signal unchanged: run
+// over the block afterwards instead of inside the decoding loop.
+static void dc_memory_block(const Word16* x, int n, Word16* mem) {
+  Word16 yMem = mem[0], xMem = mem[1];
+  for (int j = 0; j < n; ++j) QZ_BRV_G722_DCremoval(x[j], &yMem, &xMem);
+  mem[0] = yMem;
+  mem[1] = xMem;
+}
+
+// Higher band decoder of plain G.722 frames: QZ_BRV_G722_hsbdec with the identity log-scale
+// filter, the DC functions left to dc_memory_block.
+static inline Word16 hsbdec_plain(Word16 ih, QZ_BRV_G722_STATE* s, Block* b, int j) {
+  Word16 dh = QZ_BRV_G722_invqah(ih, s->deth);
+  s->nbh = QZ_BRV_G722_logsch(ih, s->nbh);
+  s->deth = QZ_BRV_G722_scaleh(s->nbh);
+  Word16 ph = QZ_BRV_G722_add(dh, s->szh);
+  Word16 rh = QZ_BRV_G722_add(s->sh, dh);
+  b->phIn[j] = ph;
+  b->rhIn[j] = rh;
+  s->ph[0] = ph;
+  s->rh[0] = rh;
+  s->dh[0] = dh;
+  QZ_BRV_G722_hsb_predict(s);
+  return QZ_BRV_G722_limit(rh);
 }
 
 // Decodes count code words (8 bits used of each) into 2 * count samples.
@@ -119,31 +171,31 @@ int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_
   QZ_BRV_G722_DEC_CHOICE c = QZ_BRV_G722_DecodeChoice(plc);
   bool plain = c.lsbdec == QZ_BRV_G722_lsbdec && c.hsbdec == QZ_BRV_G722_hsbdec &&
                c.nbph == QZ_BRV_G722_NBPHnofilter && c.dc == QZ_BRV_G722_DCremovalMemUpdate;
-  if (plain) {
-    // Plain G.722 frames (all but the first eight after a loss): the same functions, called
-    // directly so that they inline.
-    static const QZ_BRV_G722_DEC_CHOICE kPlain = {QZ_BRV_G722_lsbdec, QZ_BRV_G722_hsbdec,
-                                                  QZ_BRV_G722_NBPHnofilter, 0, 0,
-                                                  QZ_BRV_G722_DCremovalMemUpdate, 15360};
-    Tracking t = load_tracking(plc);
-    for (int j = 0; j < count; ++j) {
-      Word16 rl = QZ_BRV_G722_lsbdec(codes[j] & 0x3f, c.lbBound, s);
-      Word16 rh = QZ_BRV_G722_hsbdec((codes[j] >> 6) & 0x03, s, plc, &kPlain, static_cast<Word16>(j));
-      track(s, &t);
-      QZ_BRV_G722_qmf_rx(rl, rh, &pcm[2 * j], &pcm[2 * j + 1], s);
+  Block b;
+  for (int done = 0; done < count; done += kBlock) {
+    int n = count - done < kBlock ? count - done : kBlock;
+    const Word16* in = codes + done;
+    if (plain) {
+      // Plain G.722 frames (all but the first eight after a loss), on a local copy of the
+      // state so that its words stay in registers.
+      QZ_BRV_G722_STATE local = *s;
+      for (int j = 0; j < n; ++j) {
+        b.rl[j] = QZ_BRV_G722_lsbdec(in[j] & 0x3f, c.lbBound, &local);
+        b.rh[j] = hsbdec_plain((in[j] >> 6) & 0x03, &local, &b, j);
+        record(local, &b, j);
+      }
+      *s = local;
+      dc_memory_block(b.phIn, n, plc->dcMemPh);
+      dc_memory_block(b.rhIn, n, plc->dcMemRh);
+    } else {
+      for (int j = 0; j < n; ++j) {
+        b.rl[j] = c.lsbdec(in[j] & 0x3f, c.lbBound, s);
+        b.rh[j] = c.hsbdec((in[j] >> 6) & 0x03, s, plc, &c, static_cast<Word16>(done + j));
+        record(*s, &b, j);
+      }
     }
-    store_tracking(t, plc);
-    return 2 * count;
-  }
-  for (int j = 0; j < count; ++j) {
-    Word16 ilr = codes[j] & 0x3f;
-    Word16 ih = (codes[j] >> 6) & 0x03;
-    Word16 rl = c.lsbdec(ilr, c.lbBound, s);
-    Word16 rh = c.hsbdec(ih, s, plc, &c, static_cast<Word16>(j));
-    Tracking t = load_tracking(plc);
-    track(s, &t);
-    store_tracking(t, plc);
-    QZ_BRV_G722_qmf_rx(rl, rh, &pcm[2 * j], &pcm[2 * j + 1], s);
+    track_block(b, n, plc);
+    QZ_BRV_G722_qmf_rx_block(b.rl, b.rh, n, pcm + 2 * done, s);
   }
   return 2 * count;
 }

@@ -11,13 +11,15 @@ enum { kN = QZ_BRV_G722_FRAME, kM = QZ_BRV_G722_LPC_ORDER };
 // floor of 1; the window output is scaled down by 2 bits until the energy fits.
 void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   Word16 w[kN];
-  for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_mult_r(x[n], TWLD_G722_win[n]);
+  // mult_r by a window value in 0..32767 cannot saturate: plain rounded products.
+  for (int n = 0; n < kN; ++n) w[n] = static_cast<Word16>((static_cast<Word32>(x[n]) * TWLD_G722_win[n] + 16384) >> 15);
   // The energy (from 1) must fit 31 bits; the sum of squares only grows, so checking the
-  // exact total is the same as watching every partial sum.
+  // exact total is the same as watching every partial sum. Each square is below 2^30, so a
+  // pair of them fits 31 bits.
   int64_t r0 = 0;
   for (;;) {
     r0 = 1;
-    for (int n = 0; n < kN; ++n) r0 += static_cast<int32_t>(w[n]) * w[n];
+    for (int n = 0; n < kN; n += 2) r0 += static_cast<int32_t>(w[n]) * w[n] + static_cast<int32_t>(w[n + 1]) * w[n + 1];
     if (r0 <= 0x7fffffff) break;
     for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_shr(w[n], 2);
   }
@@ -100,29 +102,64 @@ int QZ_BRV_G722_Levinson(const Word16* r_hi, const Word16* r_lo, Word16* a) {
   return 0;
 }
 
+// round(L_shl(L_saturate(acc), shift)) for an exact sum acc: the sum shifted right by
+// 16 - shift with rounding, limited to 16 bits.
+template <int kShift>
+static inline Word16 round_shifted(int64_t acc) {
+  int64_t v = (acc + (int64_t{1} << (15 - kShift))) >> (16 - kShift);
+  return static_cast<Word16>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
+// Sum of |a[j]|, j = from..8: with 16-bit inputs every partial sum of the filters stays below
+// this times 32768.
+static int32_t coefficient_mass(const Word16* a, int from) {
+  int32_t m = 0;
+  for (int j = from; j <= kM; ++j) m += a[j] < 0 ? -a[j] : a[j];
+  return m;
+}
+
 // Residual e = A(z) x: input Q0, output Q1.
 void QZ_BRV_G722_azfilterQ0_Q1(const Word16* a, const Word16* x, Word16* y, int n) {
+  if (n == kN && coefficient_mass(a, 0) <= 65535) {
+    // Every partial sum stays below 65535 * 32768 < 2^31: 32-bit sums, one pass per
+    // coefficient over the whole frame, which compilers vectorise.
+    Word32 acc[kN];
+    for (int i = 0; i < kN; ++i) acc[i] = static_cast<Word32>(a[0]) * x[i];
+    for (int j = 1; j <= kM; ++j) {
+      for (int i = 0; i < kN; ++i) acc[i] += static_cast<Word32>(a[j]) * x[i - j];
+    }
+    for (int i = 0; i < kN; ++i) y[i] = round_shifted<5>(acc[i]);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     int64_t acc = 0;
     for (int j = 0; j <= kM; ++j) acc += static_cast<int32_t>(a[j]) * x[i - j];
-    y[i] = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(acc), 5));
+    y[i] = round_shifted<5>(acc);
   }
 }
 
 // All-pole 1/A(z); the input enters at scale `in_scale` of Q12 (2048 for Q1, 4096 for Q0).
-// mem holds the last 8 outputs, oldest first, and is updated. y may alias x.
+// mem holds the last 8 outputs, oldest first, and is updated. y may alias x. The last eight
+// outputs are kept in variables so that the recursion through the newest one is short.
 static void apfilter(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
-  Word16 past[kM];
-  QZ_BRV_G722_W16copy(past, mem, kM);  // past[kM-1] is the newest output
+  int64_t y1 = mem[7], y2 = mem[6], y3 = mem[5], y4 = mem[4], y5 = mem[3], y6 = mem[2], y7 = mem[1], y8 = mem[0];
+  const int64_t a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7], a8 = a[8];
   for (int i = 0; i < n; ++i) {
-    int64_t acc = static_cast<int32_t>(x[i]) * in_scale;
-    for (int j = 1; j <= kM; ++j) acc -= static_cast<int32_t>(a[j]) * past[kM - j];
-    Word16 out = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(acc), 4));
-    for (int j = 0; j < kM - 1; ++j) past[j] = past[j + 1];
-    past[kM - 1] = out;
+    int64_t acc = static_cast<int64_t>(x[i]) * in_scale - a2 * y2 - a3 * y3 - a4 * y4 - a5 * y5 - a6 * y6 -
+                  a7 * y7 - a8 * y8 - a1 * y1;
+    Word16 out = round_shifted<4>(acc);
+    y8 = y7;
+    y7 = y6;
+    y6 = y5;
+    y5 = y4;
+    y4 = y3;
+    y3 = y2;
+    y2 = y1;
+    y1 = out;
     y[i] = out;
   }
-  QZ_BRV_G722_W16copy(mem, past, kM);
+  const int64_t last[kM] = {y8, y7, y6, y5, y4, y3, y2, y1};
+  for (int j = 0; j < kM; ++j) mem[j] = static_cast<Word16>(last[j]);
 }
 
 void QZ_BRV_G722_apfilterQ1_Q0(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem) {

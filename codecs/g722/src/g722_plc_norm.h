@@ -3,6 +3,8 @@
 #ifndef G722_PLC_NORM_H
 #define G722_PLC_NORM_H
 
+#include <cstdint>
+
 #include "g722_basic_op.h"
 
 struct QZ_BRV_G722_NORM {
@@ -50,6 +52,81 @@ inline bool QZ_BRV_G722_ratio_greater(QZ_BRV_G722_NORM n1, QZ_BRV_G722_NORM d1, 
   QZ_BRV_G722_NORM lhs = QZ_BRV_G722_norm_mul(n1, d2);
   QZ_BRV_G722_NORM rhs = QZ_BRV_G722_norm_mul(QZ_BRV_G722_norm_mul(n2, d1), QZ_BRV_G722_norm_q15(f));
   return QZ_BRV_G722_norm_greater(lhs, rhs);
+}
+
+// A normalised correlation C^2/E, the square signed like C, kept as the two sums it comes
+// from. `flip` negates the normalised square (the second peak search of the coarse pitch).
+struct QZ_BRV_G722_CORR {
+  Word32 c;
+  Word32 e;
+  bool flip;
+};
+
+inline QZ_BRV_G722_NORM QZ_BRV_G722_corr_square(const QZ_BRV_G722_CORR& v) {
+  QZ_BRV_G722_NORM n = QZ_BRV_G722_norm_sq_signed(v.c);
+  if (v.flip) n.m = QZ_BRV_G722_negate(n.m);
+  return n;
+}
+
+// A non-negative value as m * 2^x with m below 2^32, truncated: less than 2^-31 below it.
+struct QZ_BRV_G722_WIDE {
+  uint64_t m;
+  int x;
+};
+
+inline int QZ_BRV_G722_bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
+
+inline QZ_BRV_G722_WIDE QZ_BRV_G722_wide(uint64_t v, int x) {
+  int sh = QZ_BRV_G722_bit_length(v) - 32;
+  if (sh <= 0) return {v, x};
+  return {v >> sh, x + sh};
+}
+
+inline QZ_BRV_G722_WIDE QZ_BRV_G722_wide_mul(QZ_BRV_G722_WIDE a, QZ_BRV_G722_WIDE b) {
+  return QZ_BRV_G722_wide(a.m * b.m, a.x + b.x);
+}
+
+// 1 when |l| > |r|, 0 when |l| < |r|, with both at least 2^-9 apart relative to the larger;
+// -1 when closer than that.
+inline int QZ_BRV_G722_wide_compare(QZ_BRV_G722_WIDE l, QZ_BRV_G722_WIDE r) {
+  int bl = QZ_BRV_G722_bit_length(l.m), br = QZ_BRV_G722_bit_length(r.m);
+  int tl = bl + l.x, tr = br + r.x;  // bit lengths of the values
+  if (tl > tr + 1) return 1;
+  if (tr > tl + 1) return 0;
+  int top = tl > tr ? tl : tr;
+  uint64_t ml = (l.m << (63 - bl)) >> (top - tl);
+  uint64_t mr = (r.m << (63 - br)) >> (top - tr);
+  if (ml > mr && ml - mr > (ml >> 9)) return 1;
+  if (mr > ml && mr - ml > (mr >> 9)) return 0;
+  return -1;
+}
+
+inline int QZ_BRV_G722_corr_sign(const QZ_BRV_G722_CORR& v) {
+  if (v.c == 0) return 0;
+  return (v.c < 0) != v.flip ? -1 : 1;
+}
+
+// a > f b for two normalised correlations, f in Q15: the same answer as QZ_BRV_G722_ratio_greater
+// on their normalised forms. That arithmetic truncates each of its two sides by less than
+// 6 * 2^-14 relative and keeps zeros and signs, so where the exact products lie further apart
+// than 2^-9 relative (or differ in sign) it agrees with the exact comparison, which is decided
+// here from the sums in 64 bits; only nearer cases run the mantissa arithmetic.
+inline bool QZ_BRV_G722_corr_greater(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b, Word16 f) {
+  if (a.e >= 0 && b.e >= 0 && f >= 0) {
+    int sl = b.e == 0 ? 0 : QZ_BRV_G722_corr_sign(a);
+    int sr = a.e == 0 || f == 0 ? 0 : QZ_BRV_G722_corr_sign(b);
+    if (sl != sr || sl == 0) return sl > sr;
+    uint64_t ca = static_cast<uint64_t>(a.c < 0 ? -static_cast<int64_t>(a.c) : a.c);
+    uint64_t cb = static_cast<uint64_t>(b.c < 0 ? -static_cast<int64_t>(b.c) : b.c);
+    // |lhs| = ca^2 eb 2^15 and |rhs| = cb^2 ea f, against the common scale 2^15.
+    QZ_BRV_G722_WIDE l = QZ_BRV_G722_wide_mul(QZ_BRV_G722_wide(ca * ca, 0), QZ_BRV_G722_wide(static_cast<uint64_t>(b.e), 15));
+    QZ_BRV_G722_WIDE r = QZ_BRV_G722_wide_mul(QZ_BRV_G722_wide(cb * cb, 0), QZ_BRV_G722_wide(static_cast<uint64_t>(a.e), 0));
+    r = QZ_BRV_G722_wide_mul(r, QZ_BRV_G722_wide(static_cast<uint64_t>(f), 0));
+    int larger = QZ_BRV_G722_wide_compare(l, r);
+    if (larger >= 0) return sl > 0 ? larger == 1 : larger == 0;
+  }
+  return QZ_BRV_G722_ratio_greater(QZ_BRV_G722_corr_square(a), QZ_BRV_G722_norm32(a.e), QZ_BRV_G722_corr_square(b),
+                                   QZ_BRV_G722_norm32(b.e), f);
 }
 
 #endif  // G722_PLC_NORM_H

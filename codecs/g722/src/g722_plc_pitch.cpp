@@ -10,16 +10,23 @@ enum { kDsLen = 65, kStored = QZ_BRV_G722_WSDEC_LEN, kNew = 20, kTaps = QZ_BRV_G
 // 8:1 decimation of the 160 weighted samples xw through the 60-tap low-pass; ds receives the
 // 65-sample signal (45 stored + 20 new) on one block scale.
 void QZ_BRV_G722_decim(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* xw, Word16* ds) {
+  // The taps in reverse order, so that each output is a plain dot product over the line.
+  static const struct Reversed {
+    Word16 t[kTaps];
+    Reversed() : t() {
+      for (int j = 0; j < kTaps; ++j) t[j] = TWLD_G722_bdf[kTaps - 1 - j];
+    }
+  } taps;
   Word16 line[kTaps + QZ_BRV_G722_FRAME];
   QZ_BRV_G722_W16copy(line, plc->decimMem, kTaps);
   QZ_BRV_G722_W16copy(line + kTaps, xw, QZ_BRV_G722_FRAME);
   Word32 sums[kNew];
   Word32 peak = 2;
   for (int k = 0; k < kNew; ++k) {
-    const Word16* last = line + kTaps + 8 * k + 7;
-    int64_t acc = 0;
-    for (int j = 0; j < kTaps; ++j) acc += static_cast<int32_t>(TWLD_G722_bdf[j]) * last[-j];
-    sums[k] = zev_bop::L_saturate(acc);
+    // The taps' magnitudes add up to 56284, so with 16-bit samples every partial sum stays
+    // below 2^31: the plain sum is the exact one.
+    Word32 acc = QZ_BRV_G722_dot_bounded(taps.t, line + 8 * k + 8, kTaps);
+    sums[k] = acc;
     if (QZ_BRV_G722_L_abs(acc) > peak) peak = QZ_BRV_G722_L_abs(acc);
   }
   Word16 c = QZ_BRV_G722_sub(QZ_BRV_G722_norm_l(peak), 3);
@@ -46,21 +53,22 @@ namespace {
 
 enum { kMinLag = 4, kMaxLag = 35, kMaxPeaks = 7, kWin = 30 };
 
-// A peak of the normalised correlation: lag in 16000 Hz samples, C^2 (signed) and E.
+// A peak of the normalised correlation: lag in 16000 Hz samples and C^2/E.
 struct Peak {
   Word16 lag;
-  QZ_BRV_G722_NORM cc;
-  QZ_BRV_G722_NORM en;
+  QZ_BRV_G722_CORR v;
 };
 
-bool better(const Peak& a, const Peak& b, Word16 f) { return QZ_BRV_G722_ratio_greater(a.cc, a.en, b.cc, b.en, f); }
+bool better(const Peak& a, const Peak& b, Word16 f) { return QZ_BRV_G722_corr_greater(a.v, b.v, f); }
 
+// Correlation and energy per lag. After the second peak search has negated the correlations,
+// the normalised squares are those of the first search negated (flip).
 struct Lags {
   Word32 c[kMaxLag + 2];
   Word32 e[kMaxLag + 2];
-  QZ_BRV_G722_NORM cc[kMaxLag + 2];
-  QZ_BRV_G722_NORM en[kMaxLag + 2];
-  bool above(int k1, int k2) const { return QZ_BRV_G722_ratio_greater(cc[k1], en[k1], cc[k2], en[k2], 32767); }
+  bool flip;
+  QZ_BRV_G722_CORR at(int k) const { return {flip ? QZ_BRV_G722_L_negate(c[k]) : c[k], e[k], flip}; }
+  bool above(int k1, int k2) const { return QZ_BRV_G722_corr_greater(at(k1), at(k2), 32767); }
 };
 
 int find_peaks(const Lags& l, int* ks) {
@@ -74,7 +82,7 @@ int find_peaks(const Lags& l, int* ks) {
 // Parabolic interpolation of the correlation around peak k at offsets j/8 toward the
 // stronger neighbour; energy interpolated linearly.
 Peak interpolate(const Lags& l, int k) {
-  Peak best{static_cast<Word16>(8 * k), l.cc[k], l.en[k]};
+  Peak best{static_cast<Word16>(8 * k), l.at(k)};
   Word32 a1 = QZ_BRV_G722_L_shr(QZ_BRV_G722_L_sub(l.c[k + 1], l.c[k - 1]), 1);
   Word32 a2 = QZ_BRV_G722_L_sub(QZ_BRV_G722_L_shr(QZ_BRV_G722_L_add(l.c[k + 1], l.c[k - 1]), 1), l.c[k]);
   bool left = !l.above(k + 1, k - 1);
@@ -90,8 +98,7 @@ Peak interpolate(const Lags& l, int k) {
     Word32 cor = left ? QZ_BRV_G722_L_sub(l.c[k], lin) : QZ_BRV_G722_L_add(l.c[k], lin);
     cor = QZ_BRV_G722_L_add(cor, quad);
     energy = QZ_BRV_G722_L_add(energy, step);
-    Peak p{static_cast<Word16>(left ? 8 * k - j : 8 * k + j), QZ_BRV_G722_norm_sq_signed(cor),
-           QZ_BRV_G722_norm32(energy)};
+    Peak p{static_cast<Word16>(left ? 8 * k - j : 8 * k + j), {cor, energy, false}};
     if (better(p, best, 32767)) best = p;
   }
   return best;
@@ -138,14 +145,12 @@ Word16 QZ_BRV_G722_coarsepitch(const Word16* x, Word16 coarsePitchLast) {
   // The block scaling of the decimated signal keeps |x| below 2^13, so 30 products cannot
   // leave 31 bits and the plain sums are exact.
   Lags l;
+  l.flip = false;
   const Word16* seg = x + kDsLen - kWin;
   Word32 e = QZ_BRV_G722_dot_bounded(seg - kMinLag, seg - kMinLag, kWin);
   for (int k = kMinLag; k <= kMaxLag; ++k) {
-    Word32 c = QZ_BRV_G722_dot_bounded(seg, seg - k, kWin);
-    l.c[k] = c;
+    l.c[k] = QZ_BRV_G722_dot_bounded(seg, seg - k, kWin);
     l.e[k] = e;
-    l.cc[k] = QZ_BRV_G722_norm_sq_signed(c);
-    l.en[k] = QZ_BRV_G722_norm32(e);
     if (k == kMaxLag) break;
     // One lag further back: x[64 - k] leaves at the end, x[34 - k] enters at the start.
     e -= static_cast<Word32>(seg[kWin - 1 - k]) * seg[kWin - 1 - k];
@@ -154,10 +159,8 @@ Word16 QZ_BRV_G722_coarsepitch(const Word16* x, Word16 coarsePitchLast) {
   int ks[kMaxPeaks];
   int np = find_peaks(l, ks);
   if (np == 0) {
-    for (int k = kMinLag; k <= kMaxLag; ++k) {
-      l.c[k] = QZ_BRV_G722_L_negate(l.c[k]);
-      l.cc[k].m = QZ_BRV_G722_negate(l.cc[k].m);
-    }
+    for (int k = kMinLag; k <= kMaxLag; ++k) l.c[k] = QZ_BRV_G722_L_negate(l.c[k]);
+    l.flip = true;
     np = find_peaks(l, ks);
   }
   if (np == 0) return 40;
@@ -225,9 +228,7 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
     if (k == lo) {
       bestC = c;
     } else if (c > 0 && energy > 0) {
-      bool wins = bestC <= 0 ||
-                  QZ_BRV_G722_ratio_greater(QZ_BRV_G722_norm_sq_signed(c), QZ_BRV_G722_norm32(energy),
-                                            QZ_BRV_G722_norm_sq_signed(bestC), QZ_BRV_G722_norm32(bestE), 32767);
+      bool wins = bestC <= 0 || QZ_BRV_G722_corr_greater({c, energy, false}, {bestC, bestE, false}, 32767);
       if (wins) {
         best = k;
         bestC = c;

@@ -54,13 +54,51 @@ inline bool QZ_BRV_G722_ratio_greater(QZ_BRV_G722_NORM n1, QZ_BRV_G722_NORM d1, 
   return QZ_BRV_G722_norm_greater(lhs, rhs);
 }
 
+// A value m * 2^x with m normalised to 2^63..2^64-1 (m 0 for zero).
+struct QZ_BRV_G722_WIDE {
+  uint64_t m;
+  int x;
+};
+
+inline QZ_BRV_G722_WIDE QZ_BRV_G722_wide(uint64_t v, int x) {
+  if (v == 0) return {0, 0};
+  int z = __builtin_clzll(v);
+  return {v << z, x - z};
+}
+
+// Product of two normalised values from their upper 32 bits: less than 2^-30 below the exact
+// product.
+inline QZ_BRV_G722_WIDE QZ_BRV_G722_wide_mul(QZ_BRV_G722_WIDE a, QZ_BRV_G722_WIDE b) {
+  return QZ_BRV_G722_wide((a.m >> 32) * (b.m >> 32), a.x + b.x + 64);
+}
+
+// 1 when l > r, 0 when l < r, for two positive values at least 2^-9 apart relative to the
+// larger; -1 when closer than that.
+inline int QZ_BRV_G722_wide_compare(QZ_BRV_G722_WIDE l, QZ_BRV_G722_WIDE r) {
+  if (l.x > r.x + 1) return 1;
+  if (r.x > l.x + 1) return 0;
+  uint64_t ml = l.x < r.x ? l.m >> 1 : l.m;
+  uint64_t mr = r.x < l.x ? r.m >> 1 : r.m;
+  if (ml > mr && ml - mr > (ml >> 9)) return 1;
+  if (mr > ml && mr - ml > (mr >> 9)) return 0;
+  return -1;
+}
+
 // A normalised correlation C^2/E, the square signed like C, kept as the two sums it comes
-// from. `flip` negates the normalised square (the second peak search of the coarse pitch).
+// from, with C^2 and E also as wide values for quick comparisons. `flip` negates the
+// normalised square (the second peak search of the coarse pitch).
 struct QZ_BRV_G722_CORR {
   Word32 c;
   Word32 e;
   bool flip;
+  QZ_BRV_G722_WIDE c2;
+  QZ_BRV_G722_WIDE ew;
 };
+
+inline QZ_BRV_G722_CORR QZ_BRV_G722_corr(Word32 c, Word32 e, bool flip) {
+  uint64_t mag = static_cast<uint64_t>(c < 0 ? -static_cast<int64_t>(c) : c);
+  return {c, e, flip, QZ_BRV_G722_wide(mag * mag, 0), QZ_BRV_G722_wide(static_cast<uint64_t>(e < 0 ? 0 : e), 0)};
+}
 
 inline QZ_BRV_G722_NORM QZ_BRV_G722_corr_square(const QZ_BRV_G722_CORR& v) {
   QZ_BRV_G722_NORM n = QZ_BRV_G722_norm_sq_signed(v.c);
@@ -68,65 +106,32 @@ inline QZ_BRV_G722_NORM QZ_BRV_G722_corr_square(const QZ_BRV_G722_CORR& v) {
   return n;
 }
 
-// A non-negative value as m * 2^x with m below 2^32, truncated: less than 2^-31 below it.
-struct QZ_BRV_G722_WIDE {
-  uint64_t m;
-  int x;
-};
-
-inline int QZ_BRV_G722_bit_length(uint64_t v) { return v == 0 ? 0 : 64 - __builtin_clzll(v); }
-
-inline QZ_BRV_G722_WIDE QZ_BRV_G722_wide(uint64_t v, int x) {
-  int sh = QZ_BRV_G722_bit_length(v) - 32;
-  if (sh <= 0) return {v, x};
-  return {v >> sh, x + sh};
-}
-
-inline QZ_BRV_G722_WIDE QZ_BRV_G722_wide_mul(QZ_BRV_G722_WIDE a, QZ_BRV_G722_WIDE b) {
-  return QZ_BRV_G722_wide(a.m * b.m, a.x + b.x);
-}
-
-// 1 when |l| > |r|, 0 when |l| < |r|, with both at least 2^-9 apart relative to the larger;
-// -1 when closer than that.
-inline int QZ_BRV_G722_wide_compare(QZ_BRV_G722_WIDE l, QZ_BRV_G722_WIDE r) {
-  int bl = QZ_BRV_G722_bit_length(l.m), br = QZ_BRV_G722_bit_length(r.m);
-  int tl = bl + l.x, tr = br + r.x;  // bit lengths of the values
-  if (tl > tr + 1) return 1;
-  if (tr > tl + 1) return 0;
-  int top = tl > tr ? tl : tr;
-  uint64_t ml = (l.m << (63 - bl)) >> (top - tl);
-  uint64_t mr = (r.m << (63 - br)) >> (top - tr);
-  if (ml > mr && ml - mr > (ml >> 9)) return 1;
-  if (mr > ml && mr - ml > (mr >> 9)) return 0;
-  return -1;
-}
-
 inline int QZ_BRV_G722_corr_sign(const QZ_BRV_G722_CORR& v) {
   if (v.c == 0) return 0;
   return (v.c < 0) != v.flip ? -1 : 1;
 }
 
+// The comparison below in the mantissa arithmetic; out of line, as it is rarely needed.
+bool QZ_BRV_G722_corr_greater_mantissa(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b, Word16 f);
+
 // a > f b for two normalised correlations, f in Q15: the same answer as QZ_BRV_G722_ratio_greater
 // on their normalised forms. That arithmetic truncates each of its two sides by less than
 // 6 * 2^-14 relative and keeps zeros and signs, so where the exact products lie further apart
 // than 2^-9 relative (or differ in sign) it agrees with the exact comparison, which is decided
-// here from the sums in 64 bits; only nearer cases run the mantissa arithmetic.
+// here from the wide values; only nearer cases run the mantissa arithmetic.
 inline bool QZ_BRV_G722_corr_greater(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b, Word16 f) {
   if (a.e >= 0 && b.e >= 0 && f >= 0) {
     int sl = b.e == 0 ? 0 : QZ_BRV_G722_corr_sign(a);
     int sr = a.e == 0 || f == 0 ? 0 : QZ_BRV_G722_corr_sign(b);
     if (sl != sr || sl == 0) return sl > sr;
-    uint64_t ca = static_cast<uint64_t>(a.c < 0 ? -static_cast<int64_t>(a.c) : a.c);
-    uint64_t cb = static_cast<uint64_t>(b.c < 0 ? -static_cast<int64_t>(b.c) : b.c);
-    // |lhs| = ca^2 eb 2^15 and |rhs| = cb^2 ea f, against the common scale 2^15.
-    QZ_BRV_G722_WIDE l = QZ_BRV_G722_wide_mul(QZ_BRV_G722_wide(ca * ca, 0), QZ_BRV_G722_wide(static_cast<uint64_t>(b.e), 15));
-    QZ_BRV_G722_WIDE r = QZ_BRV_G722_wide_mul(QZ_BRV_G722_wide(cb * cb, 0), QZ_BRV_G722_wide(static_cast<uint64_t>(a.e), 0));
-    r = QZ_BRV_G722_wide_mul(r, QZ_BRV_G722_wide(static_cast<uint64_t>(f), 0));
+    // |lhs| = C_a^2 E_b 2^15 and |rhs| = C_b^2 E_a f.
+    QZ_BRV_G722_WIDE l = QZ_BRV_G722_wide_mul(a.c2, b.ew);
+    l.x += 15;
+    QZ_BRV_G722_WIDE r = QZ_BRV_G722_wide_mul(QZ_BRV_G722_wide_mul(b.c2, a.ew), QZ_BRV_G722_wide(static_cast<uint64_t>(f), 0));
     int larger = QZ_BRV_G722_wide_compare(l, r);
     if (larger >= 0) return sl > 0 ? larger == 1 : larger == 0;
   }
-  return QZ_BRV_G722_ratio_greater(QZ_BRV_G722_corr_square(a), QZ_BRV_G722_norm32(a.e), QZ_BRV_G722_corr_square(b),
-                                   QZ_BRV_G722_norm32(b.e), f);
+  return QZ_BRV_G722_corr_greater_mantissa(a, b, f);
 }
 
 #endif  // G722_PLC_NORM_H

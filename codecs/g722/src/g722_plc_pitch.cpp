@@ -61,14 +61,13 @@ struct Peak {
 
 bool better(const Peak& a, const Peak& b, Word16 f) { return QZ_BRV_G722_corr_greater(a.v, b.v, f); }
 
-// Correlation and energy per lag. After the second peak search has negated the correlations,
-// the normalised squares are those of the first search negated (flip).
+// Correlation, energy and normalised correlation per lag. After the second peak search has
+// negated the correlations, the normalised squares are those of the first search negated.
 struct Lags {
   Word32 c[kMaxLag + 2];
   Word32 e[kMaxLag + 2];
-  bool flip;
-  QZ_BRV_G722_CORR at(int k) const { return {flip ? QZ_BRV_G722_L_negate(c[k]) : c[k], e[k], flip}; }
-  bool above(int k1, int k2) const { return QZ_BRV_G722_corr_greater(at(k1), at(k2), 32767); }
+  QZ_BRV_G722_CORR v[kMaxLag + 2];
+  bool above(int k1, int k2) const { return QZ_BRV_G722_corr_greater(v[k1], v[k2], 32767); }
 };
 
 int find_peaks(const Lags& l, int* ks) {
@@ -82,7 +81,7 @@ int find_peaks(const Lags& l, int* ks) {
 // Parabolic interpolation of the correlation around peak k at offsets j/8 toward the
 // stronger neighbour; energy interpolated linearly.
 Peak interpolate(const Lags& l, int k) {
-  Peak best{static_cast<Word16>(8 * k), l.at(k)};
+  Peak best{static_cast<Word16>(8 * k), l.v[k]};
   Word32 a1 = QZ_BRV_G722_L_shr(QZ_BRV_G722_L_sub(l.c[k + 1], l.c[k - 1]), 1);
   Word32 a2 = QZ_BRV_G722_L_sub(QZ_BRV_G722_L_shr(QZ_BRV_G722_L_add(l.c[k + 1], l.c[k - 1]), 1), l.c[k]);
   bool left = !l.above(k + 1, k - 1);
@@ -98,7 +97,7 @@ Peak interpolate(const Lags& l, int k) {
     Word32 cor = left ? QZ_BRV_G722_L_sub(l.c[k], lin) : QZ_BRV_G722_L_add(l.c[k], lin);
     cor = QZ_BRV_G722_L_add(cor, quad);
     energy = QZ_BRV_G722_L_add(energy, step);
-    Peak p{static_cast<Word16>(left ? 8 * k - j : 8 * k + j), {cor, energy, false}};
+    Peak p{static_cast<Word16>(left ? 8 * k - j : 8 * k + j), QZ_BRV_G722_corr(cor, energy, false)};
     if (better(p, best, 32767)) best = p;
   }
   return best;
@@ -145,12 +144,12 @@ Word16 QZ_BRV_G722_coarsepitch(const Word16* x, Word16 coarsePitchLast) {
   // The block scaling of the decimated signal keeps |x| below 2^13, so 30 products cannot
   // leave 31 bits and the plain sums are exact.
   Lags l;
-  l.flip = false;
   const Word16* seg = x + kDsLen - kWin;
   Word32 e = QZ_BRV_G722_dot_bounded(seg - kMinLag, seg - kMinLag, kWin);
   for (int k = kMinLag; k <= kMaxLag; ++k) {
     l.c[k] = QZ_BRV_G722_dot_bounded(seg, seg - k, kWin);
     l.e[k] = e;
+    l.v[k] = QZ_BRV_G722_corr(l.c[k], e, false);
     if (k == kMaxLag) break;
     // One lag further back: x[64 - k] leaves at the end, x[34 - k] enters at the start.
     e -= static_cast<Word32>(seg[kWin - 1 - k]) * seg[kWin - 1 - k];
@@ -159,8 +158,10 @@ Word16 QZ_BRV_G722_coarsepitch(const Word16* x, Word16 coarsePitchLast) {
   int ks[kMaxPeaks];
   int np = find_peaks(l, ks);
   if (np == 0) {
-    for (int k = kMinLag; k <= kMaxLag; ++k) l.c[k] = QZ_BRV_G722_L_negate(l.c[k]);
-    l.flip = true;
+    for (int k = kMinLag; k <= kMaxLag; ++k) {
+      l.c[k] = QZ_BRV_G722_L_negate(l.c[k]);
+      l.v[k].flip = true;
+    }
     np = find_peaks(l, ks);
   }
   if (np == 0) return 40;
@@ -228,7 +229,8 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
     if (k == lo) {
       bestC = c;
     } else if (c > 0 && energy > 0) {
-      bool wins = bestC <= 0 || QZ_BRV_G722_corr_greater({c, energy, false}, {bestC, bestE, false}, 32767);
+      bool wins = bestC <= 0 || QZ_BRV_G722_corr_greater(QZ_BRV_G722_corr(c, energy, false),
+                                                         QZ_BRV_G722_corr(bestC, bestE, false), 32767);
       if (wins) {
         best = k;
         bestC = c;

@@ -1,5 +1,6 @@
 // G.722 decoder: the two sub-band decoders, the receive QMF, and the tracking of the decoder's
 // scale factors and pole margin that the concealment needs when a loss begins.
+#include "g722_band.h"
 #include "g722_plc.h"
 #include "g722_plc_tables.h"
 
@@ -148,43 +149,35 @@ static void dc_memory_block(const Word16* x, int n, Word16* mem) {
   mem[1] = xMem;
 }
 
-// Higher band decoder of plain G.722 frames: QZ_BRV_G722_hsbdec with the identity log-scale
-// filter, the DC functions left to dc_memory_block.
-static inline Word16 hsbdec_plain(Word16 ih, QZ_BRV_G722_STATE* s, Block* b, int j) {
-  Word16 dh = QZ_BRV_G722_invqah(ih, s->deth);
-  s->nbh = QZ_BRV_G722_logsch(ih, s->nbh);
-  s->deth = QZ_BRV_G722_scaleh(s->nbh);
-  Word16 ph = QZ_BRV_G722_add(dh, s->szh);
-  Word16 rh = QZ_BRV_G722_add(s->sh, dh);
-  b->phIn[j] = ph;
-  b->rhIn[j] = rh;
-  s->ph[0] = ph;
-  s->rh[0] = rh;
-  s->dh[0] = dh;
-  QZ_BRV_G722_hsb_predict(s);
-  return QZ_BRV_G722_limit(rh);
-}
-
 // Decodes count code words (8 bits used of each) into 2 * count samples.
 int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_STATE* s,
                        QZ_BRV_G722_WB_PLC_STATE* plc) {
   QZ_BRV_G722_DEC_CHOICE c = QZ_BRV_G722_DecodeChoice(plc);
   bool plain = c.lsbdec == QZ_BRV_G722_lsbdec && c.hsbdec == QZ_BRV_G722_hsbdec &&
                c.nbph == QZ_BRV_G722_NBPHnofilter && c.dc == QZ_BRV_G722_DCremovalMemUpdate;
+  const QZ_BRV_G722_SCALES& scales = QZ_BRV_G722_scale_tables();
   Block b;
   for (int done = 0; done < count; done += kBlock) {
     int n = count - done < kBlock ? count - done : kBlock;
     const Word16* in = codes + done;
     if (plain) {
-      // Plain G.722 frames (all but the first eight after a loss), on a local copy of the
-      // state so that its words stay in registers.
-      QZ_BRV_G722_STATE local = *s;
+      // Plain G.722 frames (all but the first eight after a loss).
+      QZ_BRV_G722_BAND<QZ_BRV_G722_ZERO> lo, hi;
+      QZ_BRV_G722_band_load(&lo, *s, true);
+      QZ_BRV_G722_band_load(&hi, *s, false);
       for (int j = 0; j < n; ++j) {
-        b.rl[j] = QZ_BRV_G722_lsbdec(in[j] & 0x3f, c.lbBound, &local);
-        b.rh[j] = hsbdec_plain((in[j] >> 6) & 0x03, &local, &b, j);
-        record(local, &b, j);
+        int ph, rh;
+        b.rl[j] = static_cast<Word16>(QZ_BRV_G722_low_step(&lo, in[j] & 0x3f, scales));
+        b.rh[j] = static_cast<Word16>(QZ_BRV_G722_high_step(&hi, (in[j] >> 6) & 0x03, scales, &ph, &rh));
+        b.phIn[j] = static_cast<Word16>(ph);
+        b.rhIn[j] = static_cast<Word16>(rh);
+        b.al1[j] = static_cast<Word16>(lo.a1);
+        b.al2[j] = static_cast<Word16>(lo.a2);
+        b.nbl[j] = static_cast<Word16>(lo.nb);
+        b.nbh[j] = static_cast<Word16>(hi.nb);
       }
-      *s = local;
+      QZ_BRV_G722_band_store(lo, s, true);
+      QZ_BRV_G722_band_store(hi, s, false);
       dc_memory_block(b.phIn, n, plc->dcMemPh);
       dc_memory_block(b.rhIn, n, plc->dcMemRh);
     } else {

@@ -56,12 +56,12 @@ static Word16 track_var(Word16 var, Word16 now, Word16 prev) {
   return static_cast<Word16>(zev_bop::L_saturate(sum + 0x8000) >> 16);
 }
 
-// (c0 x + c1 y) / 32768, rounded: round(L_mac(L_mult(c0, x), c1, y)). Every smoother here
-// has c0, c1 >= 0 and c0 + c1 = 32768, so the doubled sum stays within 32 bits and neither the
-// products nor the rounding can saturate: plain arithmetic gives the same bits.
-static Word16 smooth(Word16 c0, Word16 x, Word16 c1, Word16 y) {
-  Word32 twice = 2 * (static_cast<Word32>(c0) * x + static_cast<Word32>(c1) * y);
-  return static_cast<Word16>((twice + 0x8000) >> 16);
+// (c0 x + c1 y) / 32768, rounded: round(L_mac(L_mult(c0, x), c1, y)), for the smoothers here,
+// whose c0, c1 >= 0 add up to 32768. The doubled sum then stays within 32 bits, so neither the
+// products nor the rounding saturate, and it equals 2^16 x + 2 c1 (y - x), whose first term
+// passes the rounding shift whole. twice_c1 is 2 c1.
+static inline Word16 smooth(Word16 x, Word16 y, int twice_c1) {
+  return static_cast<Word16>(x + (((y - x) * twice_c1 + 0x8000) >> 16));
 }
 
 // Statistics of the decoder kept for the concealment, on a local copy so that the values
@@ -115,23 +115,25 @@ static void track_block(const Block& b, int n, QZ_BRV_G722_WB_PLC_STATE* plc) {
   Tracking t = load_tracking(plc);
   for (int j = 0; j < n; ++j) {
     Word16 margin = QZ_BRV_G722_sub(QZ_BRV_G722_sub(16384, QZ_BRV_G722_abs_s(b.al1[j])), b.al2[j]);
-    t.lbMargin = smooth(30720, t.lbMargin, 2048, margin);
+    t.lbMargin = smooth(t.lbMargin, margin, 2 * 2048);  // (30720, 2048)
 
+    // The pairs of TWLD_G722_nbphtab are (32768 - c1, c1) with c1 = 128 << k.
     Word16 prev = t.nbhSmooth;
-    t.nbhTrend = smooth(31785, t.nbhTrend, 983, QZ_BRV_G722_sub(prev, b.nbh[j]));
+    t.nbhTrend = smooth(t.nbhTrend, QZ_BRV_G722_sub(prev, b.nbh[j]), 2 * 983);  // (31785, 983)
     Word16 trend = QZ_BRV_G722_abs_s(t.nbhTrend);
-    int k = trend < 1638 ? 0 : (trend < 3277 ? 1 : (trend < 4915 ? 2 : 3));
-    t.nbhSmooth = smooth(TWLD_G722_nbphtab[k][0], prev, TWLD_G722_nbphtab[k][1], b.nbh[j]);
+    int k = (trend >= 1638) + (trend >= 3277) + (trend >= 4915);
+    t.nbhSmooth = smooth(prev, b.nbh[j], 256 << k);
     t.nbhVar = track_var(t.nbhVar, t.nbhSmooth, prev);
 
+    // The pairs of TWLD_G722_nbpltab are (32768 - c1, c1) with c1 = 4096 << i.
     prev = t.nblSmooth;
-    t.nblSmooth = smooth(28672, prev, 4096, b.nbl[j]);
+    t.nblSmooth = smooth(prev, b.nbl[j], 2 * 4096);  // (28672, 4096)
     t.nblVar = track_var(t.nblVar, t.nblSmooth, prev);
     Word16 var = QZ_BRV_G722_abs_s(t.nblVar);
     prev = t.nblSmooth2;
     if (var < 9830) {
-      int i = var < 3277 ? 0 : (var < 6554 ? 1 : 2);
-      t.nblSmooth2 = smooth(TWLD_G722_nbpltab[i][0], prev, TWLD_G722_nbpltab[i][1], t.nblSmooth);
+      int i = (var >= 3277) + (var >= 6554);
+      t.nblSmooth2 = smooth(prev, t.nblSmooth, 8192 << i);
     } else {
       t.nblSmooth2 = t.nblSmooth;
     }
@@ -140,13 +142,19 @@ static void track_block(const Block& b, int n, QZ_BRV_G722_WB_PLC_STATE* plc) {
   store_tracking(t, plc);
 }
 
-// The DC memories of plain frames, where the DC function passes the signal unchanged: run
-// over the block afterwards instead of inside the decoding loop.
-static void dc_memory_block(const Word16* x, int n, Word16* mem) {
-  Word16 yMem = mem[0], xMem = mem[1];
-  for (int j = 0; j < n; ++j) QZ_BRV_G722_DCremoval(x[j], &yMem, &xMem);
-  mem[0] = yMem;
-  mem[1] = xMem;
+// The two DC memories of plain frames, where the DC functions pass the signal unchanged: run
+// over the block after the sub-band decoders, the two recursions side by side.
+static void dc_memories_block(const Word16* ph, const Word16* rh, int n, QZ_BRV_G722_WB_PLC_STATE* plc) {
+  Word16 yPh = plc->dcMemPh[0], xPh = plc->dcMemPh[1];
+  Word16 yRh = plc->dcMemRh[0], xRh = plc->dcMemRh[1];
+  for (int j = 0; j < n; ++j) {
+    QZ_BRV_G722_DCremoval(ph[j], &yPh, &xPh);
+    QZ_BRV_G722_DCremoval(rh[j], &yRh, &xRh);
+  }
+  plc->dcMemPh[0] = yPh;
+  plc->dcMemPh[1] = xPh;
+  plc->dcMemRh[0] = yRh;
+  plc->dcMemRh[1] = xRh;
 }
 
 // Decodes count code words (8 bits used of each) into 2 * count samples.
@@ -178,8 +186,7 @@ int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_
       }
       QZ_BRV_G722_band_store(lo, s, true);
       QZ_BRV_G722_band_store(hi, s, false);
-      dc_memory_block(b.phIn, n, plc->dcMemPh);
-      dc_memory_block(b.rhIn, n, plc->dcMemRh);
+      dc_memories_block(b.phIn, b.rhIn, n, plc);
     } else {
       for (int j = 0; j < n; ++j) {
         b.rl[j] = c.lsbdec(in[j] & 0x3f, c.lbBound, s);

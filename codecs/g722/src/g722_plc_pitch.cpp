@@ -207,25 +207,42 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   int lo = cp - 3 > 40 ? cp - 3 : 40;
   int hi = cp + 3 < 265 ? cp + 3 : 265;
 
-  Word32 s = 0;
+  // Scaling from the energy of the segment at the shortest lag, each sample shifted right by
+  // 3. The squares are below 2^24, so 160 of them add up exactly in 32 unsigned bits; the
+  // saturating chain of non-negative terms is that sum limited to 2^31 - 1.
+  uint32_t sum = 0;
   for (int i = 0; i < L; ++i) {
-    Word16 v = QZ_BRV_G722_shr(x[kEnd - L - lo + i], 3);
-    s = QZ_BRV_G722_L_mac0(s, v, v);
+    int v = x[kEnd - L - lo + i] >> 3;
+    sum += static_cast<uint32_t>(v * v);
   }
+  Word32 s = sum > 0x7fffffffu ? 0x7fffffff : static_cast<Word32>(sum);
   Word16 f = QZ_BRV_G722_sub(6, QZ_BRV_G722_norm_l(s));
-  Word16 shift = f > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(f, 1), 1) : 0;
+  Word16 shift = f > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(f, 1), 1) : 0;  // 1..3
+  // Only the samples from the segment at the longest lag evaluated on are read.
+  const int first = kEnd - L - (lo > hi ? lo : hi);
   Word16 xs[kEnd];
-  for (int i = 0; i < kEnd; ++i) xs[i] = QZ_BRV_G722_shr(x[i], shift);
+  const Word16* src = x;
+  if (shift > 0) {
+    for (int i = first; i < kEnd; ++i) xs[i] = static_cast<Word16>(x[i] >> shift);
+    src = xs;
+  }
 
-  const Word16* target = xs + kEnd - L;
+  const Word16* target = src + kEnd - L;
+  int64_t targetEnergy = 0;
   int64_t exact = 0;  // energy at lag k, formed exactly
-  for (int i = 0; i < L; ++i) exact += static_cast<int32_t>(target[i - lo]) * target[i - lo];
+  for (int i = 0; i < L; ++i) {
+    targetEnergy += static_cast<int32_t>(target[i]) * target[i];
+    exact += static_cast<int32_t>(target[i - lo]) * target[i - lo];
+  }
   Word32 energy = zev_bop::L_saturate(exact);
   int best = lo;
   Word32 bestC = 0;
   Word32 bestE = energy;
   for (int k = lo;; ++k) {
-    Word32 c = QZ_BRV_G722_dot_sat(target, target - k, L);
+    // While both energies are below 2^31 the correlation is too (Cauchy-Schwarz): its sum in
+    // wrapping 32-bit arithmetic is then exact and needs no saturation.
+    Word32 c = targetEnergy <= 0x7fffffff && exact <= 0x7fffffff ? QZ_BRV_G722_dot_wrapping(target, target - k, L)
+                                                                 : QZ_BRV_G722_dot_sat(target, target - k, L);
     if (k == lo) {
       bestC = c;
     } else if (c > 0 && energy > 0) {

@@ -145,9 +145,13 @@ static void apfilter(const Word16* a, const Word16* x, Word16* y, int n, Word16*
   int64_t y1 = mem[7], y2 = mem[6], y3 = mem[5], y4 = mem[4], y5 = mem[3], y6 = mem[2], y7 = mem[1], y8 = mem[0];
   const int64_t a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7], a8 = a[8];
   for (int i = 0; i < n; ++i) {
-    int64_t acc = static_cast<int64_t>(x[i]) * in_scale - a2 * y2 - a3 * y3 - a4 * y4 - a5 * y5 - a6 * y6 -
-                  a7 * y7 - a8 * y8 - a1 * y1;
-    Word16 out = round_shifted<4>(acc);
+    // Everything but the newest output first, so that the recursion runs through one product,
+    // one shift and a limit that is hardly ever taken.
+    int64_t part = static_cast<int64_t>(x[i]) * in_scale - a2 * y2 - a3 * y3 - a4 * y4 - a5 * y5 - a6 * y6 -
+                   a7 * y7 - a8 * y8 + 2048;
+    int64_t v = (part - a1 * y1) >> 12;
+    if (__builtin_expect(v > 32767 || v < -32768, 0)) v = v > 32767 ? 32767 : -32768;
+    Word16 out = static_cast<Word16>(v);
     y8 = y7;
     y7 = y6;
     y6 = y5;

@@ -54,50 +54,38 @@ inline bool QZ_BRV_G722_ratio_greater(QZ_BRV_G722_NORM n1, QZ_BRV_G722_NORM d1, 
   return QZ_BRV_G722_norm_greater(lhs, rhs);
 }
 
-// A value m * 2^x with m normalised to 2^63..2^64-1 (m 0 for zero).
-struct QZ_BRV_G722_WIDE {
-  uint64_t m;
-  int x;
-};
+// log2 of a positive integer in Q16, within 5 units of the exact value: the bit position,
+// then the fraction from QZ_BRV_G722_log2_q16_table (round(65536 log2(1 + i/64)), i = 0..64) with
+// linear interpolation on the next 16 bits.
+extern const int32_t QZ_BRV_G722_log2_q16_table[65];
 
-inline QZ_BRV_G722_WIDE QZ_BRV_G722_wide(uint64_t v, int x) {
-  if (v == 0) return {0, 0};
-  int z = __builtin_clzll(v);
-  return {v << z, x - z};
-}
-
-// Product of two normalised values from their upper 32 bits: less than 2^-30 below the exact
-// product.
-inline QZ_BRV_G722_WIDE QZ_BRV_G722_wide_mul(QZ_BRV_G722_WIDE a, QZ_BRV_G722_WIDE b) {
-  return QZ_BRV_G722_wide((a.m >> 32) * (b.m >> 32), a.x + b.x + 64);
-}
-
-// 1 when l > r, 0 when l < r, for two positive values at least 2^-9 apart relative to the
-// larger; -1 when closer than that.
-inline int QZ_BRV_G722_wide_compare(QZ_BRV_G722_WIDE l, QZ_BRV_G722_WIDE r) {
-  if (l.x > r.x + 1) return 1;
-  if (r.x > l.x + 1) return 0;
-  uint64_t ml = l.x < r.x ? l.m >> 1 : l.m;
-  uint64_t mr = r.x < l.x ? r.m >> 1 : r.m;
-  if (ml > mr && ml - mr > (ml >> 9)) return 1;
-  if (mr > ml && mr - ml > (mr >> 9)) return 0;
-  return -1;
+inline int32_t QZ_BRV_G722_log2_q16(uint64_t v) {
+  int lz = __builtin_clzll(v);
+  uint64_t m = v << lz;
+  int idx = static_cast<int>((m >> 57) & 63);
+  int32_t rem = static_cast<int32_t>((m >> 41) & 0xffff);
+  int32_t t0 = QZ_BRV_G722_log2_q16_table[idx];
+  int32_t t1 = QZ_BRV_G722_log2_q16_table[idx + 1];
+  return ((63 - lz) << 16) + t0 + (((t1 - t0) * rem) >> 16);
 }
 
 // A normalised correlation C^2/E, the square signed like C, kept as the two sums it comes
-// from, with C^2 and E also as wide values for quick comparisons. `flip` negates the
-// normalised square (the second peak search of the coarse pitch).
+// from and, for quick comparisons, as log2 |C^2 / E| in Q16 (key, valid when C and E are not
+// 0). `flip` negates the normalised square (the second peak search of the coarse pitch).
 struct QZ_BRV_G722_CORR {
   Word32 c;
   Word32 e;
   bool flip;
-  QZ_BRV_G722_WIDE c2;
-  QZ_BRV_G722_WIDE ew;
+  int32_t key;
 };
 
 inline QZ_BRV_G722_CORR QZ_BRV_G722_corr(Word32 c, Word32 e, bool flip) {
-  uint64_t mag = static_cast<uint64_t>(c < 0 ? -static_cast<int64_t>(c) : c);
-  return {c, e, flip, QZ_BRV_G722_wide(mag * mag, 0), QZ_BRV_G722_wide(static_cast<uint64_t>(e < 0 ? 0 : e), 0)};
+  int32_t key = 0;
+  if (c != 0 && e > 0) {
+    uint64_t mag = static_cast<uint64_t>(c < 0 ? -static_cast<int64_t>(c) : c);
+    key = QZ_BRV_G722_log2_q16(mag * mag) - QZ_BRV_G722_log2_q16(static_cast<uint64_t>(e));
+  }
+  return {c, e, flip, key};
 }
 
 inline QZ_BRV_G722_NORM QZ_BRV_G722_corr_square(const QZ_BRV_G722_CORR& v) {
@@ -115,21 +103,20 @@ inline int QZ_BRV_G722_corr_sign(const QZ_BRV_G722_CORR& v) {
 bool QZ_BRV_G722_corr_greater_mantissa(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b, Word16 f);
 
 // a > f b for two normalised correlations, f in Q15: the same answer as QZ_BRV_G722_ratio_greater
-// on their normalised forms. That arithmetic truncates each of its two sides by less than
-// 6 * 2^-14 relative and keeps zeros and signs, so where the exact products lie further apart
-// than 2^-9 relative (or differ in sign) it agrees with the exact comparison, which is decided
-// here from the wide values; only nearer cases run the mantissa arithmetic.
+// on their normalised forms. That arithmetic keeps zeros and signs and truncates each of its
+// two sides by less than 6 * 2^-14 relative, less than 69 units of log2 in Q16 between them;
+// the keys and log2 f are off by at most 25 units together. So where the log2 of the two sides
+// lie more than 128 units apart, or the signs decide, the exact comparison is the answer and
+// is taken from the keys; only nearer cases run the mantissa arithmetic.
 inline bool QZ_BRV_G722_corr_greater(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b, Word16 f) {
   if (a.e >= 0 && b.e >= 0 && f >= 0) {
     int sl = b.e == 0 ? 0 : QZ_BRV_G722_corr_sign(a);
     int sr = a.e == 0 || f == 0 ? 0 : QZ_BRV_G722_corr_sign(b);
     if (sl != sr || sl == 0) return sl > sr;
-    // |lhs| = C_a^2 E_b 2^15 and |rhs| = C_b^2 E_a f.
-    QZ_BRV_G722_WIDE l = QZ_BRV_G722_wide_mul(a.c2, b.ew);
-    l.x += 15;
-    QZ_BRV_G722_WIDE r = QZ_BRV_G722_wide_mul(QZ_BRV_G722_wide_mul(b.c2, a.ew), QZ_BRV_G722_wide(static_cast<uint64_t>(f), 0));
-    int larger = QZ_BRV_G722_wide_compare(l, r);
-    if (larger >= 0) return sl > 0 ? larger == 1 : larger == 0;
+    // Both sides non-zero with one sign: C and E are non-zero on both and f > 0.
+    int32_t d = a.key - b.key - (QZ_BRV_G722_log2_q16(static_cast<uint64_t>(f)) - (15 << 16));
+    if (d > 128) return sl > 0;
+    if (d < -128) return sl < 0;
   }
   return QZ_BRV_G722_corr_greater_mantissa(a, b, f);
 }

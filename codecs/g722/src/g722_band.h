@@ -28,7 +28,12 @@ struct QZ_BRV_G722_SCALES {
 };
 const QZ_BRV_G722_SCALES& QZ_BRV_G722_scale_tables();
 
-inline int QZ_BRV_G722_sat16(int x) { return x > 32767 ? 32767 : (x < -32768 ? -32768 : x); }
+// Saturation to 16 bits as a branch that is hardly ever taken in decoding, which costs less
+// than computing both limits for every value.
+inline int QZ_BRV_G722_sat16(int x) {
+  if (__builtin_expect(static_cast<unsigned>(x + 32768) > 65535u, 0)) return x > 0 ? 32767 : -32768;
+  return x;
+}
 inline int QZ_BRV_G722_clampi(int x, int lo, int hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 // The zero predictor of one band: coefficients b1..b6 and past differences d1..d6.

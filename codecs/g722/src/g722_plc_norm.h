@@ -55,11 +55,17 @@ inline bool QZ_BRV_G722_ratio_greater(QZ_BRV_G722_NORM n1, QZ_BRV_G722_NORM d1, 
 }
 
 // log2 of a positive integer in Q16, within 5 units of the exact value: the bit position,
-// then the fraction from QZ_BRV_G722_log2_q16_table (round(65536 log2(1 + i/64)), i = 0..64) with
-// linear interpolation on the next 16 bits.
-extern const int32_t QZ_BRV_G722_log2_q16_table[65];
+// then the fraction from a table of round(65536 log2(1 + i/64)), i = 0..64, with linear
+// interpolation on the next 16 bits.
+inline constexpr int32_t QZ_BRV_G722_log2_q16_table[65] = {
+    0,     1466,  2909,  4331,  5732,  7112,  8473,  9814,  11136, 12440, 13727, 14996, 16248,
+    17484, 18704, 19909, 21098, 22272, 23433, 24579, 25711, 26830, 27936, 29029, 30109, 31178,
+    32234, 33279, 34312, 35334, 36346, 37346, 38336, 39316, 40286, 41246, 42196, 43137, 44068,
+    44990, 45904, 46809, 47705, 48593, 49472, 50344, 51207, 52063, 52911, 53751, 54584, 55410,
+    56229, 57040, 57845, 58643, 59434, 60219, 60997, 61769, 62534, 63294, 64047, 64794, 65536,
+};
 
-inline int32_t QZ_BRV_G722_log2_q16(uint64_t v) {
+constexpr int32_t QZ_BRV_G722_log2_q16(uint64_t v) {
   int lz = __builtin_clzll(v);
   uint64_t m = v << lz;
   int idx = static_cast<int>((m >> 57) & 63);
@@ -67,6 +73,12 @@ inline int32_t QZ_BRV_G722_log2_q16(uint64_t v) {
   int32_t t0 = QZ_BRV_G722_log2_q16_table[idx];
   int32_t t1 = QZ_BRV_G722_log2_q16_table[idx + 1];
   return ((63 - lz) << 16) + t0 + (((t1 - t0) * rem) >> 16);
+}
+
+// log2 of a Q15 factor in Q16; the factor 32767 of plain comparisons is a constant.
+inline int32_t QZ_BRV_G722_log2_factor(Word16 f) {
+  constexpr int32_t kOne = QZ_BRV_G722_log2_q16(32767) - (15 << 16);
+  return f == 32767 ? kOne : QZ_BRV_G722_log2_q16(static_cast<uint64_t>(f)) - (15 << 16);
 }
 
 // A normalised correlation C^2/E, the square signed like C, kept as the two sums it comes
@@ -114,7 +126,7 @@ inline bool QZ_BRV_G722_corr_greater(const QZ_BRV_G722_CORR& a, const QZ_BRV_G72
     int sr = a.e == 0 || f == 0 ? 0 : QZ_BRV_G722_corr_sign(b);
     if (sl != sr || sl == 0) return sl > sr;
     // Both sides non-zero with one sign: C and E are non-zero on both and f > 0.
-    int32_t d = a.key - b.key - (QZ_BRV_G722_log2_q16(static_cast<uint64_t>(f)) - (15 << 16));
+    int32_t d = a.key - b.key - QZ_BRV_G722_log2_factor(f);
     if (d > 128) return sl > 0;
     if (d < -128) return sl < 0;
   }

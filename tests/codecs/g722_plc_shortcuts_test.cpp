@@ -47,8 +47,8 @@ TEST(G722PlcShortcuts, CorrelationComparisonAgreesWithMantissaArithmetic) {
     Word16 f = factors[r.Next() % 11];
     Word32 cb, eb;
     if (r.Next() % 2) {
-      cb = ca + r.Between(-3, 3);
-      eb = static_cast<Word32>(static_cast<int64_t>(ea) * 32768 / (f == 0 ? 1 : f)) + r.Between(-3, 3);
+      cb = zev_bop::L_saturate(static_cast<int64_t>(ca) + r.Between(-3, 3));
+      eb = zev_bop::L_saturate(static_cast<int64_t>(ea) * 32768 / f + r.Between(-3, 3));
       if (eb < 0) eb = 0;
       ++near;
     } else {

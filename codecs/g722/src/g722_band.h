@@ -132,6 +132,7 @@ struct QZ_BRV_G722_BAND {
   Zero z;
   int d0;
   int a1, a2, p1, p2, r1, r2;
+  int twiceR1, twiceR2;  // 2 r1 and 2 r2, saturated, as filtep multiplies them
   int s, sp, sz;
   int nb, det;
 };
@@ -155,7 +156,9 @@ inline void QZ_BRV_G722_pole_step(QZ_BRV_G722_BAND<Zero>* x, int p0, int r0, int
   x->sz = sz;
   x->r2 = x->r1;
   x->r1 = r0;
-  x->sp = QZ_BRV_G722_sat16(((a1 * QZ_BRV_G722_sat16(2 * x->r1)) >> 15) + ((a2 * QZ_BRV_G722_sat16(2 * x->r2)) >> 15));
+  x->twiceR2 = x->twiceR1;
+  x->twiceR1 = QZ_BRV_G722_sat16(2 * r0);
+  x->sp = QZ_BRV_G722_sat16(((a1 * x->twiceR1) >> 15) + ((a2 * x->twiceR2) >> 15));
   x->s = QZ_BRV_G722_sat16(x->sp + sz);
 }
 
@@ -173,6 +176,8 @@ inline void QZ_BRV_G722_band_load(QZ_BRV_G722_BAND<Zero>* x, const QZ_BRV_G722_S
   x->p2 = p[2];
   x->r1 = r[1];
   x->r2 = r[2];
+  x->twiceR1 = QZ_BRV_G722_sat16(2 * x->r1);
+  x->twiceR2 = QZ_BRV_G722_sat16(2 * x->r2);
   x->s = low ? s.sl : s.sh;
   x->sp = low ? s.spl : s.sph;
   x->sz = low ? s.szl : s.szh;

@@ -266,10 +266,13 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   plc->pitchEnergy = bestE;
 
   // Pitch tap: ratio of the mean magnitudes of the last segment and the one a period back.
+  // Magnitudes as abs_s gives them (-32768 counts 32767); at most 160 of them stay far below
+  // 2^31, so the saturating chains are plain sums.
   Word32 a = 0, b = 0;
   for (int i = 0; i < L; ++i) {
-    a = QZ_BRV_G722_L_add(a, QZ_BRV_G722_abs_s(x[kEnd - L + i]));
-    b = QZ_BRV_G722_L_add(b, QZ_BRV_G722_abs_s(x[kEnd - L - best + i]));
+    Word16 u = x[kEnd - L + i], v = x[kEnd - L - best + i];
+    a += u < 0 ? -(u + (u == -32768)) : u;
+    b += v < 0 ? -(v + (v == -32768)) : v;
   }
   Word16 tap = 0;
   if (b > 0) {

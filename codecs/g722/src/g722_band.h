@@ -62,7 +62,8 @@ inline void QZ_BRV_G722_zero_store(const QZ_BRV_G722_ZERO_SCALAR& z, Word16* b, 
 inline int QZ_BRV_G722_zero_step(QZ_BRV_G722_ZERO_SCALAR* z, int d0) {
   int step = d0 == 0 ? 0 : 128;
   for (int k = 0; k < 6; ++k) {
-    int g = (d0 ^ z->d[k]) < 0 ? -step : step;
+    int differ = (d0 ^ z->d[k]) >> 31;  // -1 where the signs differ
+    int g = (step ^ differ) - differ;
     z->b[k] = z->b[k] - ((z->b[k] + 255) >> 8) + g;
   }
   for (int k = 5; k > 0; --k) z->d[k] = z->d[k - 1];
@@ -142,13 +143,18 @@ struct QZ_BRV_G722_BAND {
 // plain Q15 products; the sums that can leave 16 bits saturate as in the routines.
 template <typename Zero>
 inline void QZ_BRV_G722_pole_step(QZ_BRV_G722_BAND<Zero>* x, int p0, int r0, int sz) {
-  bool agree1 = (p0 ^ x->p1) >= 0;
+  // The signs of successive partially reconstructed values agree about half of the time and
+  // in no pattern a branch predictor could follow, so the sign choices are made with masks:
+  // m is -1 where the signs differ, and (v ^ m) - m is v there negated.
+  int differ1 = (p0 ^ x->p1) >> 31;
+  int differ2 = (p0 ^ x->p2) >> 31;
   int v = QZ_BRV_G722_clampi(4 * x->a1, -32768, 32767);
-  if (agree1) v = v == -32768 ? 32767 : -v;
-  int a2 = (v >> 7) + ((p0 ^ x->p2) >= 0 ? 128 : -128) + ((x->a2 * 32512) >> 15);
+  v = -((v ^ differ1) - differ1);  // negated where the signs agree: -(-32768) gives 32767
+  v = v > 32767 ? 32767 : v;
+  int a2 = (v >> 7) + ((128 ^ differ2) - differ2) + ((x->a2 * 32512) >> 15);
   a2 = QZ_BRV_G722_clampi(a2, -12288, 12288);
   int lim = 15360 - a2;
-  int a1 = QZ_BRV_G722_clampi((agree1 ? 192 : -192) + ((x->a1 * 32640) >> 15), -lim, lim);
+  int a1 = QZ_BRV_G722_clampi(((192 ^ differ1) - differ1) + ((x->a1 * 32640) >> 15), -lim, lim);
   x->a1 = a1;
   x->a2 = a2;
   x->p2 = x->p1;

@@ -170,25 +170,23 @@ int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_
     const Word16* in = codes + done;
     if (plain) {
       // Plain G.722 frames (all but the first eight after a loss).
-      // The two bands are independent: one loop each keeps each band's words in registers.
-      QZ_BRV_G722_BAND<QZ_BRV_G722_ZERO> lo;
+      // The two bands are independent: decoded side by side, each one's recursion fills the
+      // other's waits.
+      QZ_BRV_G722_BAND<QZ_BRV_G722_ZERO> lo, hi;
       QZ_BRV_G722_band_load(&lo, *s, true);
-      for (int j = 0; j < n; ++j) {
-        b.rl[j] = static_cast<Word16>(QZ_BRV_G722_low_step(&lo, in[j] & 0x3f, scales));
-        b.al1[j] = static_cast<Word16>(lo.a1);
-        b.al2[j] = static_cast<Word16>(lo.a2);
-        b.nbl[j] = static_cast<Word16>(lo.nb);
-      }
-      QZ_BRV_G722_band_store(lo, s, true);
-      QZ_BRV_G722_BAND<QZ_BRV_G722_ZERO> hi;
       QZ_BRV_G722_band_load(&hi, *s, false);
       for (int j = 0; j < n; ++j) {
         int ph, rh;
+        b.rl[j] = static_cast<Word16>(QZ_BRV_G722_low_step(&lo, in[j] & 0x3f, scales));
         b.rh[j] = static_cast<Word16>(QZ_BRV_G722_high_step(&hi, (in[j] >> 6) & 0x03, scales, &ph, &rh));
         b.phIn[j] = static_cast<Word16>(ph);
         b.rhIn[j] = static_cast<Word16>(rh);
+        b.al1[j] = static_cast<Word16>(lo.a1);
+        b.al2[j] = static_cast<Word16>(lo.a2);
+        b.nbl[j] = static_cast<Word16>(lo.nb);
         b.nbh[j] = static_cast<Word16>(hi.nb);
       }
+      QZ_BRV_G722_band_store(lo, s, true);
       QZ_BRV_G722_band_store(hi, s, false);
       dc_memories_block(b.phIn, b.rhIn, n, plc);
     } else {

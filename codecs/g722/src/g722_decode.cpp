@@ -111,9 +111,19 @@ void record(const QZ_BRV_G722_STATE& s, Block* b, int j) {
 // After each code word: pole margin of the lower band, trend, smoothed value and variation of
 // the higher band's log scale factor, and two smoothed values with their variations of the
 // lower band's. The three chains are independent of each other.
+//
+// In plain frames the DC functions pass the signal unchanged, and their two memories run here
+// as well (kDc): the five recursions side by side, each filling the others' waits.
+template <bool kDc>
 static void track_block(const Block& b, int n, QZ_BRV_G722_WB_PLC_STATE* plc) {
   Tracking t = load_tracking(plc);
+  Word16 yPh = plc->dcMemPh[0], xPh = plc->dcMemPh[1];
+  Word16 yRh = plc->dcMemRh[0], xRh = plc->dcMemRh[1];
   for (int j = 0; j < n; ++j) {
+    if (kDc) {
+      QZ_BRV_G722_DCremoval(b.phIn[j], &yPh, &xPh);
+      QZ_BRV_G722_DCremoval(b.rhIn[j], &yRh, &xRh);
+    }
     Word16 margin = QZ_BRV_G722_sub(QZ_BRV_G722_sub(16384, QZ_BRV_G722_abs_s(b.al1[j])), b.al2[j]);
     t.lbMargin = smooth(t.lbMargin, margin, 2 * 2048);  // (30720, 2048)
 
@@ -140,21 +150,12 @@ static void track_block(const Block& b, int n, QZ_BRV_G722_WB_PLC_STATE* plc) {
     t.nblVar2 = track_var(t.nblVar2, t.nblSmooth2, prev);
   }
   store_tracking(t, plc);
-}
-
-// The two DC memories of plain frames, where the DC functions pass the signal unchanged: run
-// over the block after the sub-band decoders, the two recursions side by side.
-static void dc_memories_block(const Word16* ph, const Word16* rh, int n, QZ_BRV_G722_WB_PLC_STATE* plc) {
-  Word16 yPh = plc->dcMemPh[0], xPh = plc->dcMemPh[1];
-  Word16 yRh = plc->dcMemRh[0], xRh = plc->dcMemRh[1];
-  for (int j = 0; j < n; ++j) {
-    QZ_BRV_G722_DCremoval(ph[j], &yPh, &xPh);
-    QZ_BRV_G722_DCremoval(rh[j], &yRh, &xRh);
+  if (kDc) {
+    plc->dcMemPh[0] = yPh;
+    plc->dcMemPh[1] = xPh;
+    plc->dcMemRh[0] = yRh;
+    plc->dcMemRh[1] = xRh;
   }
-  plc->dcMemPh[0] = yPh;
-  plc->dcMemPh[1] = xPh;
-  plc->dcMemRh[0] = yRh;
-  plc->dcMemRh[1] = xRh;
 }
 
 // Decodes count code words (8 bits used of each) into 2 * count samples.
@@ -188,15 +189,15 @@ int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_
       }
       QZ_BRV_G722_band_store(lo, s, true);
       QZ_BRV_G722_band_store(hi, s, false);
-      dc_memories_block(b.phIn, b.rhIn, n, plc);
+      track_block<true>(b, n, plc);
     } else {
       for (int j = 0; j < n; ++j) {
         b.rl[j] = c.lsbdec(in[j] & 0x3f, c.lbBound, s);
         b.rh[j] = c.hsbdec((in[j] >> 6) & 0x03, s, plc, &c, static_cast<Word16>(done + j));
         record(*s, &b, j);
       }
+      track_block<false>(b, n, plc);
     }
-    track_block(b, n, plc);
     QZ_BRV_G722_qmf_rx_block(b.rl, b.rh, n, pcm + 2 * done, s);
   }
   return 2 * count;

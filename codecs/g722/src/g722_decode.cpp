@@ -90,72 +90,71 @@ namespace {
 
 enum { kBlock = QZ_BRV_G722_CODES };
 
-// What the sub-band decoders leave, per code word of a block, for the steps that do not feed
-// back into them: the sub-band samples for the receive QMF, the predictor and scale values
-// that the tracking follows, and (plain frames) the inputs of the higher band's DC functions.
+// The sub-band samples of one block of code words, for the receive QMF, which does not feed
+// back into the sub-band decoders and so runs over the block afterwards.
 struct Block {
   Word16 rl[kBlock], rh[kBlock];
-  Word16 al1[kBlock], al2[kBlock], nbl[kBlock], nbh[kBlock];
-  Word16 phIn[kBlock], rhIn[kBlock];
 };
-
-void record(const QZ_BRV_G722_STATE& s, Block* b, int j) {
-  b->al1[j] = s.al[1];
-  b->al2[j] = s.al[2];
-  b->nbl[j] = s.nbl;
-  b->nbh[j] = s.nbh;
-}
 
 }  // namespace
 
 // After each code word: pole margin of the lower band, trend, smoothed value and variation of
 // the higher band's log scale factor, and two smoothed values with their variations of the
 // lower band's. The three chains are independent of each other.
-//
-// In plain frames the DC functions pass the signal unchanged, and their two memories run here
-// as well (kDc): the five recursions side by side, each filling the others' waits.
-template <bool kDc>
-static void track_block(const Block& b, int n, QZ_BRV_G722_WB_PLC_STATE* plc) {
+static inline void track_step(Tracking* t, Word16 al1, Word16 al2, Word16 nbl, Word16 nbh) {
+  Word16 margin = QZ_BRV_G722_sub(QZ_BRV_G722_sub(16384, QZ_BRV_G722_abs_s(al1)), al2);
+  t->lbMargin = smooth(t->lbMargin, margin, 2 * 2048);  // (30720, 2048)
+
+  // The pairs of TWLD_G722_nbphtab are (32768 - c1, c1) with c1 = 128 << k.
+  Word16 prev = t->nbhSmooth;
+  t->nbhTrend = smooth(t->nbhTrend, QZ_BRV_G722_sub(prev, nbh), 2 * 983);  // (31785, 983)
+  Word16 trend = QZ_BRV_G722_abs_s(t->nbhTrend);
+  int k = (trend >= 1638) + (trend >= 3277) + (trend >= 4915);
+  t->nbhSmooth = smooth(prev, nbh, 256 << k);
+  t->nbhVar = track_var(t->nbhVar, t->nbhSmooth, prev);
+
+  // The pairs of TWLD_G722_nbpltab are (32768 - c1, c1) with c1 = 4096 << i.
+  prev = t->nblSmooth;
+  t->nblSmooth = smooth(prev, nbl, 2 * 4096);  // (28672, 4096)
+  t->nblVar = track_var(t->nblVar, t->nblSmooth, prev);
+  Word16 var = QZ_BRV_G722_abs_s(t->nblVar);
+  prev = t->nblSmooth2;
+  if (var < 9830) {
+    int i = (var >= 3277) + (var >= 6554);
+    t->nblSmooth2 = smooth(prev, t->nblSmooth, 8192 << i);
+  } else {
+    t->nblSmooth2 = t->nblSmooth;
+  }
+  t->nblVar2 = track_var(t->nblVar2, t->nblSmooth2, prev);
+}
+
+// Plain G.722 frames (all but the first eight after a loss): the two sub-band decoders, the
+// DC memories (the DC functions pass the signal unchanged here) and the tracking, all in one
+// loop: their recursions are independent and fill each other's waits.
+static void decode_plain(const Word16* in, int n, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc, Block* b) {
+  const QZ_BRV_G722_SCALES& scales = QZ_BRV_G722_scale_tables();
+  QZ_BRV_G722_BAND<QZ_BRV_G722_ZERO> lo, hi;
+  QZ_BRV_G722_band_load(&lo, *s, true);
+  QZ_BRV_G722_band_load(&hi, *s, false);
   Tracking t = load_tracking(plc);
   Word16 yPh = plc->dcMemPh[0], xPh = plc->dcMemPh[1];
   Word16 yRh = plc->dcMemRh[0], xRh = plc->dcMemRh[1];
   for (int j = 0; j < n; ++j) {
-    if (kDc) {
-      QZ_BRV_G722_DCremoval(b.phIn[j], &yPh, &xPh);
-      QZ_BRV_G722_DCremoval(b.rhIn[j], &yRh, &xRh);
-    }
-    Word16 margin = QZ_BRV_G722_sub(QZ_BRV_G722_sub(16384, QZ_BRV_G722_abs_s(b.al1[j])), b.al2[j]);
-    t.lbMargin = smooth(t.lbMargin, margin, 2 * 2048);  // (30720, 2048)
-
-    // The pairs of TWLD_G722_nbphtab are (32768 - c1, c1) with c1 = 128 << k.
-    Word16 prev = t.nbhSmooth;
-    t.nbhTrend = smooth(t.nbhTrend, QZ_BRV_G722_sub(prev, b.nbh[j]), 2 * 983);  // (31785, 983)
-    Word16 trend = QZ_BRV_G722_abs_s(t.nbhTrend);
-    int k = (trend >= 1638) + (trend >= 3277) + (trend >= 4915);
-    t.nbhSmooth = smooth(prev, b.nbh[j], 256 << k);
-    t.nbhVar = track_var(t.nbhVar, t.nbhSmooth, prev);
-
-    // The pairs of TWLD_G722_nbpltab are (32768 - c1, c1) with c1 = 4096 << i.
-    prev = t.nblSmooth;
-    t.nblSmooth = smooth(prev, b.nbl[j], 2 * 4096);  // (28672, 4096)
-    t.nblVar = track_var(t.nblVar, t.nblSmooth, prev);
-    Word16 var = QZ_BRV_G722_abs_s(t.nblVar);
-    prev = t.nblSmooth2;
-    if (var < 9830) {
-      int i = (var >= 3277) + (var >= 6554);
-      t.nblSmooth2 = smooth(prev, t.nblSmooth, 8192 << i);
-    } else {
-      t.nblSmooth2 = t.nblSmooth;
-    }
-    t.nblVar2 = track_var(t.nblVar2, t.nblSmooth2, prev);
+    int ph, rh;
+    b->rl[j] = static_cast<Word16>(QZ_BRV_G722_low_step(&lo, in[j] & 0x3f, scales));
+    b->rh[j] = static_cast<Word16>(QZ_BRV_G722_high_step(&hi, (in[j] >> 6) & 0x03, scales, &ph, &rh));
+    QZ_BRV_G722_DCremoval(static_cast<Word16>(ph), &yPh, &xPh);
+    QZ_BRV_G722_DCremoval(static_cast<Word16>(rh), &yRh, &xRh);
+    track_step(&t, static_cast<Word16>(lo.a1), static_cast<Word16>(lo.a2), static_cast<Word16>(lo.nb),
+               static_cast<Word16>(hi.nb));
   }
+  QZ_BRV_G722_band_store(lo, s, true);
+  QZ_BRV_G722_band_store(hi, s, false);
   store_tracking(t, plc);
-  if (kDc) {
-    plc->dcMemPh[0] = yPh;
-    plc->dcMemPh[1] = xPh;
-    plc->dcMemRh[0] = yRh;
-    plc->dcMemRh[1] = xRh;
-  }
+  plc->dcMemPh[0] = yPh;
+  plc->dcMemPh[1] = xPh;
+  plc->dcMemRh[0] = yRh;
+  plc->dcMemRh[1] = xRh;
 }
 
 // Decodes count code words (8 bits used of each) into 2 * count samples.
@@ -164,39 +163,20 @@ int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_
   QZ_BRV_G722_DEC_CHOICE c = QZ_BRV_G722_DecodeChoice(plc);
   bool plain = c.lsbdec == QZ_BRV_G722_lsbdec && c.hsbdec == QZ_BRV_G722_hsbdec &&
                c.nbph == QZ_BRV_G722_NBPHnofilter && c.dc == QZ_BRV_G722_DCremovalMemUpdate;
-  const QZ_BRV_G722_SCALES& scales = QZ_BRV_G722_scale_tables();
   Block b;
   for (int done = 0; done < count; done += kBlock) {
     int n = count - done < kBlock ? count - done : kBlock;
     const Word16* in = codes + done;
     if (plain) {
-      // Plain G.722 frames (all but the first eight after a loss).
-      // The two bands are independent: decoded side by side, each one's recursion fills the
-      // other's waits.
-      QZ_BRV_G722_BAND<QZ_BRV_G722_ZERO> lo, hi;
-      QZ_BRV_G722_band_load(&lo, *s, true);
-      QZ_BRV_G722_band_load(&hi, *s, false);
-      for (int j = 0; j < n; ++j) {
-        int ph, rh;
-        b.rl[j] = static_cast<Word16>(QZ_BRV_G722_low_step(&lo, in[j] & 0x3f, scales));
-        b.rh[j] = static_cast<Word16>(QZ_BRV_G722_high_step(&hi, (in[j] >> 6) & 0x03, scales, &ph, &rh));
-        b.phIn[j] = static_cast<Word16>(ph);
-        b.rhIn[j] = static_cast<Word16>(rh);
-        b.al1[j] = static_cast<Word16>(lo.a1);
-        b.al2[j] = static_cast<Word16>(lo.a2);
-        b.nbl[j] = static_cast<Word16>(lo.nb);
-        b.nbh[j] = static_cast<Word16>(hi.nb);
-      }
-      QZ_BRV_G722_band_store(lo, s, true);
-      QZ_BRV_G722_band_store(hi, s, false);
-      track_block<true>(b, n, plc);
+      decode_plain(in, n, s, plc, &b);
     } else {
+      Tracking t = load_tracking(plc);
       for (int j = 0; j < n; ++j) {
         b.rl[j] = c.lsbdec(in[j] & 0x3f, c.lbBound, s);
         b.rh[j] = c.hsbdec((in[j] >> 6) & 0x03, s, plc, &c, static_cast<Word16>(done + j));
-        record(*s, &b, j);
+        track_step(&t, s->al[1], s->al[2], s->nbl, s->nbh);
       }
-      track_block<false>(b, n, plc);
+      store_tracking(t, plc);
     }
     QZ_BRV_G722_qmf_rx_block(b.rl, b.rh, n, pcm + 2 * done, s);
   }

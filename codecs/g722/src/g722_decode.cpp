@@ -119,12 +119,10 @@ static inline void track_step(Tracking* t, Word16 al1, Word16 al2, Word16 nbl, W
   t->nblVar = track_var(t->nblVar, t->nblSmooth, prev);
   Word16 var = QZ_BRV_G722_abs_s(t->nblVar);
   prev = t->nblSmooth2;
-  if (var < 9830) {
-    int i = (var >= 3277) + (var >= 6554);
-    t->nblSmooth2 = smooth(prev, t->nblSmooth, 8192 << i);
-  } else {
-    t->nblSmooth2 = t->nblSmooth;
-  }
+  // Both ways are formed and one is picked, without a branch on the signal.
+  int i = (var >= 3277) + (var >= 6554);
+  Word16 smoothed = smooth(prev, t->nblSmooth, 8192 << i);
+  t->nblSmooth2 = var < 9830 ? smoothed : t->nblSmooth;
   t->nblVar2 = track_var(t->nblVar2, t->nblSmooth2, prev);
 }
 

@@ -17,9 +17,13 @@ static void lpc_analysis(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* frame) {
 // Magnitudes as abs_s gives them (-32768 counts 32767), summed: 160 of them stay far below
 // 2^31, so the saturating chain is the plain sum, which compilers vectorise.
 static Word32 magnitude_sum(const Word16* x, int n) {
-  Word32 sum = 0;
-  for (int i = 0; i < n; ++i) sum += x[i] < 0 ? -(x[i] + (x[i] == -32768)) : x[i];
-  return sum;
+  Word32 sum = 0, min16 = 0;
+  for (int i = 0; i < n; ++i) {
+    int32_t v = x[i];
+    sum += v < 0 ? -v : v;
+    min16 += v == -32768;
+  }
+  return sum - min16;
 }
 
 // Noise gain 1.6 d, d the sum of the residual magnitudes over 128.

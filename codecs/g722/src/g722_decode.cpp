@@ -47,13 +47,15 @@ QZ_BRV_G722_DEC_CHOICE QZ_BRV_G722_DecodeChoice(const QZ_BRV_G722_WB_PLC_STATE* 
 }
 
 // 2|now - prev| + 32512/32768 var, rounded: round(L_add(L_shl(L_mult(256, d), 8),
-// L_mult(32512, var))) with d = |now - prev|. Formed in 64 bits with the same saturations (the
-// shift saturates from d = 16384 on; L_mult cannot saturate with these factors).
-static Word16 track_var(Word16 var, Word16 now, Word16 prev) {
+// L_mult(32512, var))) with d = |now - prev|. The shift saturates from d = 16384 on; L_mult
+// cannot saturate with these factors. Limiting the sum, adding the rounding and limiting again
+// is the same as adding the rounding to the exact sum and limiting the result once, which keeps
+// the recursion through var short.
+static inline Word16 track_var(Word16 var, Word16 now, Word16 prev) {
   Word16 diff = QZ_BRV_G722_abs_s(QZ_BRV_G722_sub(now, prev));
-  int64_t shifted = zev_bop::L_saturate(static_cast<int64_t>(diff) << 17);
-  int64_t sum = zev_bop::L_saturate(shifted + 65024 * static_cast<int64_t>(var));
-  return static_cast<Word16>(zev_bop::L_saturate(sum + 0x8000) >> 16);
+  int64_t shifted = diff < 16384 ? static_cast<int64_t>(diff) << 17 : 0x7fffffff;
+  int64_t v = (shifted + 65024 * static_cast<int64_t>(var) + 0x8000) >> 16;
+  return static_cast<Word16>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
 }
 
 // (c0 x + c1 y) / 32768, rounded: round(L_mac(L_mult(c0, x), c1, y)), for the smoothers here,
@@ -105,12 +107,20 @@ static inline void track_step(Tracking* t, Word16 al1, Word16 al2, Word16 nbl, W
   Word16 margin = QZ_BRV_G722_sub(QZ_BRV_G722_sub(16384, QZ_BRV_G722_abs_s(al1)), al2);
   t->lbMargin = smooth(t->lbMargin, margin, 2 * 2048);  // (30720, 2048)
 
-  // The pairs of TWLD_G722_nbphtab are (32768 - c1, c1) with c1 = 128 << k.
+  // The pairs of TWLD_G722_nbphtab are (32768 - c1, c1) with c1 = 128 << k, k chosen by
+  // |trend| from 1638, 3277 and 4915 on. The four smoothed values are formed while the trend
+  // is worked out and then one is picked, which keeps the recursion through nbhSmooth short;
+  // |trend| >= m is tested as (unsigned)(trend + m - 1) > 2m - 2, which also counts -32768
+  // (whose abs_s is 32767).
   Word16 prev = t->nbhSmooth;
   t->nbhTrend = smooth(t->nbhTrend, QZ_BRV_G722_sub(prev, nbh), 2 * 983);  // (31785, 983)
-  Word16 trend = QZ_BRV_G722_abs_s(t->nbhTrend);
-  int k = (trend >= 1638) + (trend >= 3277) + (trend >= 4915);
-  t->nbhSmooth = smooth(prev, nbh, 256 << k);
+  int trend = t->nbhTrend;
+  Word16 s0 = smooth(prev, nbh, 256), s1 = smooth(prev, nbh, 512);
+  Word16 s2 = smooth(prev, nbh, 1024), s3 = smooth(prev, nbh, 2048);
+  Word16 picked = static_cast<unsigned>(trend + 1637) > 3274u ? s1 : s0;
+  picked = static_cast<unsigned>(trend + 3276) > 6552u ? s2 : picked;
+  picked = static_cast<unsigned>(trend + 4914) > 9828u ? s3 : picked;
+  t->nbhSmooth = picked;
   t->nbhVar = track_var(t->nbhVar, t->nbhSmooth, prev);
 
   // The pairs of TWLD_G722_nbpltab are (32768 - c1, c1) with c1 = 4096 << i.
@@ -119,10 +129,12 @@ static inline void track_step(Tracking* t, Word16 al1, Word16 al2, Word16 nbl, W
   t->nblVar = track_var(t->nblVar, t->nblSmooth, prev);
   Word16 var = QZ_BRV_G722_abs_s(t->nblVar);
   prev = t->nblSmooth2;
-  // Both ways are formed and one is picked, without a branch on the signal.
-  int i = (var >= 3277) + (var >= 6554);
-  Word16 smoothed = smooth(prev, t->nblSmooth, 8192 << i);
-  t->nblSmooth2 = var < 9830 ? smoothed : t->nblSmooth;
+  // Likewise the values for the three pairs and the unsmoothed one are formed first and one
+  // is picked by |nblVar|.
+  Word16 picked2 = smooth(prev, t->nblSmooth, 8192);
+  picked2 = var >= 3277 ? smooth(prev, t->nblSmooth, 16384) : picked2;
+  picked2 = var >= 6554 ? smooth(prev, t->nblSmooth, 32768) : picked2;
+  t->nblSmooth2 = var < 9830 ? picked2 : t->nblSmooth;
   t->nblVar2 = track_var(t->nblVar2, t->nblSmooth2, prev);
 }
 

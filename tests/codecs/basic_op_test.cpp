@@ -103,6 +103,30 @@ TEST(BasicOp, NormalisationAgainstBruteForce) {
   EXPECT_EQ(norm_l(-1), 31);
 }
 
+// div_s against the reference's 15 steps of restoring division, for every denominator.
+TEST(BasicOp, DivisionAgainstRestoringSteps) {
+  auto restoring = [](int32_t num, int32_t den) {
+    int32_t q = 0;
+    for (int i = 0; i < 15; ++i) {
+      q <<= 1;
+      num <<= 1;
+      if (num >= den) {
+        num -= den;
+        q += 1;
+      }
+    }
+    return q;
+  };
+  uint32_t x = 3;
+  for (int32_t den = 2; den <= 32767; ++den) {
+    x = x * 1664525u + 1013904223u;
+    for (int32_t num : {1, 2, den / 3 + 1, den / 2, den - 2, den - 1, 1 + static_cast<int32_t>(x % (den - 1))}) {
+      if (num < 1 || num >= den) continue;
+      ASSERT_EQ(div_s(static_cast<Word16>(num), static_cast<Word16>(den)), restoring(num, den)) << num << " / " << den;
+    }
+  }
+}
+
 TEST(BasicOp, DoublePrecisionAgainstFloatingPoint) {
   uint32_t x = 7;
   for (int i = 0; i < 2000; ++i) {

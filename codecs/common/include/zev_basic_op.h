@@ -147,18 +147,8 @@ inline Word16 norm_l(Word32 x) {
 inline Word16 div_s(Word16 num, Word16 den) {
   if (num <= 0 || den <= 0 || num > den) return num == den && den > 0 ? kMax16 : 0;
   if (num == den) return kMax16;
-  Word32 n = num;
-  Word32 d = den;
-  Word16 q = 0;
-  for (int i = 0; i < 15; ++i) {
-    q = static_cast<Word16>(q << 1);
-    n <<= 1;
-    if (n >= d) {
-      n -= d;
-      q = static_cast<Word16>(q + 1);
-    }
-  }
-  return q;
+  // The reference's 15 steps of restoring division give floor(num * 2^15 / den) exactly.
+  return static_cast<Word16>((static_cast<Word32>(num) << 15) / den);
 }
 
 // Sums that report saturation through a flag instead of a global.

@@ -23,4 +23,12 @@ inline Word32 QZ_BRV_G722_dot_sat(const Word16* a, const Word16* b, int n) {
   return zev_bop::L_saturate(acc);
 }
 
+// Sum of a[i] * b[i] in wrapping 32-bit arithmetic, for sums known to stay within 32 bits as
+// a whole (the partial sums may pass them and come back): exact then, and vectorised.
+inline Word32 QZ_BRV_G722_dot_wrapping(const Word16* a, const Word16* b, int n) {
+  uint32_t acc = 0;
+  for (int i = 0; i < n; ++i) acc += static_cast<uint32_t>(static_cast<int32_t>(a[i]) * b[i]);
+  return static_cast<Word32>(acc);
+}
+
 #endif  // G722_DOT_H

@@ -1,6 +1,10 @@
 // LPC analysis of the concealment (autocorrelation, lag window, Levinson-Durbin in the
 // double precision of G.729) and the FIR/all-pole filters over A(z) in Q12. Filter sums are
 // formed exactly and saturated once.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "g722_dot.h"
 #include "g722_plc.h"
 #include "g722_plc_tables.h"
@@ -11,13 +15,15 @@ enum { kN = QZ_BRV_G722_FRAME, kM = QZ_BRV_G722_LPC_ORDER };
 // floor of 1; the window output is scaled down by 2 bits until the energy fits.
 void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   Word16 w[kN];
-  for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_mult_r(x[n], TWLD_G722_win[n]);
+  // mult_r by a window value in 0..32767 cannot saturate: plain rounded products.
+  for (int n = 0; n < kN; ++n) w[n] = static_cast<Word16>((static_cast<Word32>(x[n]) * TWLD_G722_win[n] + 16384) >> 15);
   // The energy (from 1) must fit 31 bits; the sum of squares only grows, so checking the
-  // exact total is the same as watching every partial sum.
+  // exact total is the same as watching every partial sum. Each square is below 2^30, so a
+  // pair of them fits 31 bits.
   int64_t r0 = 0;
   for (;;) {
     r0 = 1;
-    for (int n = 0; n < kN; ++n) r0 += static_cast<int32_t>(w[n]) * w[n];
+    for (int n = 0; n < kN; n += 2) r0 += static_cast<int32_t>(w[n]) * w[n] + static_cast<int32_t>(w[n + 1]) * w[n + 1];
     if (r0 <= 0x7fffffff) break;
     for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_shr(w[n], 2);
   }
@@ -100,29 +106,112 @@ int QZ_BRV_G722_Levinson(const Word16* r_hi, const Word16* r_lo, Word16* a) {
   return 0;
 }
 
+// round(L_shl(L_saturate(acc), shift)) for an exact sum acc: the sum shifted right by
+// 16 - shift with rounding, limited to 16 bits.
+template <int kShift>
+static inline Word16 round_shifted(int64_t acc) {
+  int64_t v = (acc + (int64_t{1} << (15 - kShift))) >> (16 - kShift);
+  return static_cast<Word16>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
+// Sum of |a[j]|, j = from..8: with 16-bit inputs every partial sum of the filters stays below
+// this times 32768.
+static int32_t coefficient_mass(const Word16* a, int from) {
+  int32_t m = 0;
+  for (int j = from; j <= kM; ++j) m += a[j] < 0 ? -a[j] : a[j];
+  return m;
+}
+
 // Residual e = A(z) x: input Q0, output Q1.
 void QZ_BRV_G722_azfilterQ0_Q1(const Word16* a, const Word16* x, Word16* y, int n) {
+  if (n == kN && coefficient_mass(a, 0) <= 65535) {
+    // Every partial sum stays below 65535 * 32768 < 2^31: 32-bit sums, one pass per
+    // coefficient over the whole frame, which compilers vectorise.
+    Word32 acc[kN];
+    for (int i = 0; i < kN; ++i) acc[i] = static_cast<Word32>(a[0]) * x[i];
+    for (int j = 1; j <= kM; ++j) {
+      for (int i = 0; i < kN; ++i) acc[i] += static_cast<Word32>(a[j]) * x[i - j];
+    }
+    for (int i = 0; i < kN; ++i) y[i] = round_shifted<5>(acc[i]);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     int64_t acc = 0;
     for (int j = 0; j <= kM; ++j) acc += static_cast<int32_t>(a[j]) * x[i - j];
-    y[i] = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(acc), 5));
+    y[i] = round_shifted<5>(acc);
   }
 }
 
 // All-pole 1/A(z); the input enters at scale `in_scale` of Q12 (2048 for Q1, 4096 for Q0).
-// mem holds the last 8 outputs, oldest first, and is updated. y may alias x.
-static void apfilter(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
-  Word16 past[kM];
-  QZ_BRV_G722_W16copy(past, mem, kM);  // past[kM-1] is the newest output
+// mem holds the last 8 outputs, oldest first, and is updated. y may alias x. The last eight
+// outputs are kept in variables so that the recursion through the newest one is short.
+static void apfilter_scalar(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
+  int64_t y1 = mem[7], y2 = mem[6], y3 = mem[5], y4 = mem[4], y5 = mem[3], y6 = mem[2], y7 = mem[1], y8 = mem[0];
+  const int64_t a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7], a8 = a[8];
   for (int i = 0; i < n; ++i) {
-    int64_t acc = static_cast<int32_t>(x[i]) * in_scale;
-    for (int j = 1; j <= kM; ++j) acc -= static_cast<int32_t>(a[j]) * past[kM - j];
-    Word16 out = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(acc), 4));
-    for (int j = 0; j < kM - 1; ++j) past[j] = past[j + 1];
-    past[kM - 1] = out;
+    // Everything but the newest output first, so that the recursion runs through one product,
+    // one shift and a limit that is hardly ever taken.
+    int64_t part = static_cast<int64_t>(x[i]) * in_scale - a2 * y2 - a3 * y3 - a4 * y4 - a5 * y5 - a6 * y6 -
+                   a7 * y7 - a8 * y8 + 2048;
+    int64_t v = (part - a1 * y1) >> 12;
+    if (__builtin_expect(v > 32767 || v < -32768, 0)) v = v > 32767 ? 32767 : -32768;
+    Word16 out = static_cast<Word16>(v);
+    y8 = y7;
+    y7 = y6;
+    y6 = y5;
+    y5 = y4;
+    y4 = y3;
+    y3 = y2;
+    y2 = y1;
+    y1 = out;
     y[i] = out;
   }
-  QZ_BRV_G722_W16copy(mem, past, kM);
+  const int64_t last[kM] = {y8, y7, y6, y5, y4, y3, y2, y1};
+  for (int j = 0; j < kM; ++j) mem[j] = static_cast<Word16>(last[j]);
+}
+
+#if defined(__SSE2__)
+// The same where the whole sum fits 32 bits (see apfilter): the products of the outputs three
+// to eight samples back come from one vector multiply-add over a register that takes each
+// output two samples after it is made, off the path of the recursion; the two newest are
+// scalar.
+static void apfilter_sse2(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
+  const __m128i coef = _mm_setr_epi16(a[3], a[4], a[5], a[6], a[7], a[8], 0, 0);
+  // Lanes 0..5: the outputs 3..8 samples before the current one, newest first.
+  __m128i older = _mm_setr_epi16(mem[5], mem[4], mem[3], mem[2], mem[1], mem[0], 0, 0);
+  const int32_t a1 = a[1], a2 = a[2];
+  int32_t y1 = mem[7], y2 = mem[6];
+  for (int i = 0; i < n; ++i) {
+    __m128i pairs = _mm_madd_epi16(older, coef);
+    pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0x4e));
+    pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xb1));
+    int32_t part = static_cast<int32_t>(x[i]) * in_scale + 2048 - _mm_cvtsi128_si32(pairs) - a2 * y2;
+    older = _mm_insert_epi16(_mm_slli_si128(older, 2), y2, 0);
+    int32_t v = (part - a1 * y1) >> 12;
+    if (__builtin_expect(v > 32767 || v < -32768, 0)) v = v > 32767 ? 32767 : -32768;
+    y2 = y1;
+    y1 = v;
+    y[i] = static_cast<Word16>(v);
+  }
+  alignas(16) Word16 back[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(back), older);
+  for (int j = 0; j < 6; ++j) mem[5 - j] = back[j];
+  mem[6] = static_cast<Word16>(y2);
+  mem[7] = static_cast<Word16>(y1);
+}
+#endif
+
+static void apfilter(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
+#if defined(__SSE2__)
+  // With 16-bit inputs and outputs every partial sum stays below 32768 * 4096 + 2048 plus
+  // the coefficients' magnitudes times 32768: within 31 bits while those add up to at most
+  // 61439. No coefficient is -32768, so no pair of products saturates the multiply-add.
+  if (coefficient_mass(a, 1) <= 61439) {
+    apfilter_sse2(a, x, y, n, mem, in_scale);
+    return;
+  }
+#endif
+  apfilter_scalar(a, x, y, n, mem, in_scale);
 }
 
 void QZ_BRV_G722_apfilterQ1_Q0(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem) {

@@ -10,16 +10,23 @@ enum { kDsLen = 65, kStored = QZ_BRV_G722_WSDEC_LEN, kNew = 20, kTaps = QZ_BRV_G
 // 8:1 decimation of the 160 weighted samples xw through the 60-tap low-pass; ds receives the
 // 65-sample signal (45 stored + 20 new) on one block scale.
 void QZ_BRV_G722_decim(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* xw, Word16* ds) {
+  // The taps in reverse order, so that each output is a plain dot product over the line.
+  static const struct Reversed {
+    Word16 t[kTaps];
+    Reversed() : t() {
+      for (int j = 0; j < kTaps; ++j) t[j] = TWLD_G722_bdf[kTaps - 1 - j];
+    }
+  } taps;
   Word16 line[kTaps + QZ_BRV_G722_FRAME];
   QZ_BRV_G722_W16copy(line, plc->decimMem, kTaps);
   QZ_BRV_G722_W16copy(line + kTaps, xw, QZ_BRV_G722_FRAME);
   Word32 sums[kNew];
   Word32 peak = 2;
   for (int k = 0; k < kNew; ++k) {
-    const Word16* last = line + kTaps + 8 * k + 7;
-    int64_t acc = 0;
-    for (int j = 0; j < kTaps; ++j) acc += static_cast<int32_t>(TWLD_G722_bdf[j]) * last[-j];
-    sums[k] = zev_bop::L_saturate(acc);
+    // The taps' magnitudes add up to 56284, so with 16-bit samples every partial sum stays
+    // below 2^31: the plain sum is the exact one.
+    Word32 acc = QZ_BRV_G722_dot_bounded(taps.t, line + 8 * k + 8, kTaps);
+    sums[k] = acc;
     if (QZ_BRV_G722_L_abs(acc) > peak) peak = QZ_BRV_G722_L_abs(acc);
   }
   Word16 c = QZ_BRV_G722_sub(QZ_BRV_G722_norm_l(peak), 3);
@@ -46,21 +53,21 @@ namespace {
 
 enum { kMinLag = 4, kMaxLag = 35, kMaxPeaks = 7, kWin = 30 };
 
-// A peak of the normalised correlation: lag in 16000 Hz samples, C^2 (signed) and E.
+// A peak of the normalised correlation: lag in 16000 Hz samples and C^2/E.
 struct Peak {
   Word16 lag;
-  QZ_BRV_G722_NORM cc;
-  QZ_BRV_G722_NORM en;
+  QZ_BRV_G722_CORR v;
 };
 
-bool better(const Peak& a, const Peak& b, Word16 f) { return QZ_BRV_G722_ratio_greater(a.cc, a.en, b.cc, b.en, f); }
+bool better(const Peak& a, const Peak& b, Word16 f) { return QZ_BRV_G722_corr_greater(a.v, b.v, f); }
 
+// Correlation, energy and normalised correlation per lag. After the second peak search has
+// negated the correlations, the normalised squares are those of the first search negated.
 struct Lags {
   Word32 c[kMaxLag + 2];
   Word32 e[kMaxLag + 2];
-  QZ_BRV_G722_NORM cc[kMaxLag + 2];
-  QZ_BRV_G722_NORM en[kMaxLag + 2];
-  bool above(int k1, int k2) const { return QZ_BRV_G722_ratio_greater(cc[k1], en[k1], cc[k2], en[k2], 32767); }
+  QZ_BRV_G722_CORR v[kMaxLag + 2];
+  bool above(int k1, int k2) const { return QZ_BRV_G722_corr_greater(v[k1], v[k2], 32767); }
 };
 
 int find_peaks(const Lags& l, int* ks) {
@@ -74,7 +81,7 @@ int find_peaks(const Lags& l, int* ks) {
 // Parabolic interpolation of the correlation around peak k at offsets j/8 toward the
 // stronger neighbour; energy interpolated linearly.
 Peak interpolate(const Lags& l, int k) {
-  Peak best{static_cast<Word16>(8 * k), l.cc[k], l.en[k]};
+  Peak best{static_cast<Word16>(8 * k), l.v[k]};
   Word32 a1 = QZ_BRV_G722_L_shr(QZ_BRV_G722_L_sub(l.c[k + 1], l.c[k - 1]), 1);
   Word32 a2 = QZ_BRV_G722_L_sub(QZ_BRV_G722_L_shr(QZ_BRV_G722_L_add(l.c[k + 1], l.c[k - 1]), 1), l.c[k]);
   bool left = !l.above(k + 1, k - 1);
@@ -90,8 +97,7 @@ Peak interpolate(const Lags& l, int k) {
     Word32 cor = left ? QZ_BRV_G722_L_sub(l.c[k], lin) : QZ_BRV_G722_L_add(l.c[k], lin);
     cor = QZ_BRV_G722_L_add(cor, quad);
     energy = QZ_BRV_G722_L_add(energy, step);
-    Peak p{static_cast<Word16>(left ? 8 * k - j : 8 * k + j), QZ_BRV_G722_norm_sq_signed(cor),
-           QZ_BRV_G722_norm32(energy)};
+    Peak p{static_cast<Word16>(left ? 8 * k - j : 8 * k + j), QZ_BRV_G722_corr(cor, energy, false)};
     if (better(p, best, 32767)) best = p;
   }
   return best;
@@ -141,11 +147,9 @@ Word16 QZ_BRV_G722_coarsepitch(const Word16* x, Word16 coarsePitchLast) {
   const Word16* seg = x + kDsLen - kWin;
   Word32 e = QZ_BRV_G722_dot_bounded(seg - kMinLag, seg - kMinLag, kWin);
   for (int k = kMinLag; k <= kMaxLag; ++k) {
-    Word32 c = QZ_BRV_G722_dot_bounded(seg, seg - k, kWin);
-    l.c[k] = c;
+    l.c[k] = QZ_BRV_G722_dot_bounded(seg, seg - k, kWin);
     l.e[k] = e;
-    l.cc[k] = QZ_BRV_G722_norm_sq_signed(c);
-    l.en[k] = QZ_BRV_G722_norm32(e);
+    l.v[k] = QZ_BRV_G722_corr(l.c[k], e, false);
     if (k == kMaxLag) break;
     // One lag further back: x[64 - k] leaves at the end, x[34 - k] enters at the start.
     e -= static_cast<Word32>(seg[kWin - 1 - k]) * seg[kWin - 1 - k];
@@ -156,7 +160,7 @@ Word16 QZ_BRV_G722_coarsepitch(const Word16* x, Word16 coarsePitchLast) {
   if (np == 0) {
     for (int k = kMinLag; k <= kMaxLag; ++k) {
       l.c[k] = QZ_BRV_G722_L_negate(l.c[k]);
-      l.cc[k].m = QZ_BRV_G722_negate(l.cc[k].m);
+      l.v[k].flip = true;
     }
     np = find_peaks(l, ks);
   }
@@ -203,31 +207,47 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   int lo = cp - 3 > 40 ? cp - 3 : 40;
   int hi = cp + 3 < 265 ? cp + 3 : 265;
 
-  Word32 s = 0;
+  // Scaling from the energy of the segment at the shortest lag, each sample shifted right by
+  // 3. The squares are below 2^24, so 160 of them add up exactly in 32 unsigned bits; the
+  // saturating chain of non-negative terms is that sum limited to 2^31 - 1.
+  uint32_t sum = 0;
   for (int i = 0; i < L; ++i) {
-    Word16 v = QZ_BRV_G722_shr(x[kEnd - L - lo + i], 3);
-    s = QZ_BRV_G722_L_mac0(s, v, v);
+    int v = x[kEnd - L - lo + i] >> 3;
+    sum += static_cast<uint32_t>(v * v);
   }
+  Word32 s = sum > 0x7fffffffu ? 0x7fffffff : static_cast<Word32>(sum);
   Word16 f = QZ_BRV_G722_sub(6, QZ_BRV_G722_norm_l(s));
-  Word16 shift = f > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(f, 1), 1) : 0;
+  Word16 shift = f > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(f, 1), 1) : 0;  // 1..3
+  // Only the samples from the segment at the longest lag evaluated on are read.
+  const int first = kEnd - L - (lo > hi ? lo : hi);
   Word16 xs[kEnd];
-  for (int i = 0; i < kEnd; ++i) xs[i] = QZ_BRV_G722_shr(x[i], shift);
+  const Word16* src = x;
+  if (shift > 0) {
+    for (int i = first; i < kEnd; ++i) xs[i] = static_cast<Word16>(x[i] >> shift);
+    src = xs;
+  }
 
-  const Word16* target = xs + kEnd - L;
+  const Word16* target = src + kEnd - L;
+  int64_t targetEnergy = 0;
   int64_t exact = 0;  // energy at lag k, formed exactly
-  for (int i = 0; i < L; ++i) exact += static_cast<int32_t>(target[i - lo]) * target[i - lo];
+  for (int i = 0; i < L; ++i) {
+    targetEnergy += static_cast<int32_t>(target[i]) * target[i];
+    exact += static_cast<int32_t>(target[i - lo]) * target[i - lo];
+  }
   Word32 energy = zev_bop::L_saturate(exact);
   int best = lo;
   Word32 bestC = 0;
   Word32 bestE = energy;
   for (int k = lo;; ++k) {
-    Word32 c = QZ_BRV_G722_dot_sat(target, target - k, L);
+    // While both energies are below 2^31 the correlation is too (Cauchy-Schwarz): its sum in
+    // wrapping 32-bit arithmetic is then exact and needs no saturation.
+    Word32 c = targetEnergy <= 0x7fffffff && exact <= 0x7fffffff ? QZ_BRV_G722_dot_wrapping(target, target - k, L)
+                                                                 : QZ_BRV_G722_dot_sat(target, target - k, L);
     if (k == lo) {
       bestC = c;
     } else if (c > 0 && energy > 0) {
-      bool wins = bestC <= 0 ||
-                  QZ_BRV_G722_ratio_greater(QZ_BRV_G722_norm_sq_signed(c), QZ_BRV_G722_norm32(energy),
-                                            QZ_BRV_G722_norm_sq_signed(bestC), QZ_BRV_G722_norm32(bestE), 32767);
+      bool wins = bestC <= 0 || QZ_BRV_G722_corr_greater(QZ_BRV_G722_corr(c, energy, false),
+                                                         QZ_BRV_G722_corr(bestC, bestE, false), 32767);
       if (wins) {
         best = k;
         bestC = c;
@@ -246,11 +266,18 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   plc->pitchEnergy = bestE;
 
   // Pitch tap: ratio of the mean magnitudes of the last segment and the one a period back.
-  Word32 a = 0, b = 0;
+  // Magnitudes as abs_s gives them (-32768 counts 32767); at most 160 of them stay far below
+  // 2^31, so the saturating chains are plain sums.
+  Word32 a = 0, b = 0, minA = 0, minB = 0;
   for (int i = 0; i < L; ++i) {
-    a = QZ_BRV_G722_L_add(a, QZ_BRV_G722_abs_s(x[kEnd - L + i]));
-    b = QZ_BRV_G722_L_add(b, QZ_BRV_G722_abs_s(x[kEnd - L - best + i]));
+    int32_t u = x[kEnd - L + i], v = x[kEnd - L - best + i];
+    a += u < 0 ? -u : u;
+    b += v < 0 ? -v : v;
+    minA += u == -32768;
+    minB += v == -32768;
   }
+  a -= minA;
+  b -= minB;
   Word16 tap = 0;
   if (b > 0) {
     if (a >= b) {

@@ -50,4 +50,45 @@ inline void QZ_BRV_G722_qmf_rx(Word16 rl, Word16 rh, Word16* y0, Word16* y1, QZ_
   *y1 = QZ_BRV_G722_extract_h(QZ_BRV_G722_L_shl(b, 4));
 }
 
+// The 12-tap half of the receive filter at every position of a line kept oldest first: out[j]
+// from line[j..j+11], the newest sample at line[j+11] meeting coef[0]. The sum shifted left by
+// 4 with saturation and its upper half taken is the sum shifted right by 12, limited to 16
+// bits. Separate loops over the outputs, so that compilers vectorise them.
+inline void QZ_BRV_G722_qmf_rx_half(const Word16* coef, const Word16* line, int n, Word16* out) {
+  for (int j = 0; j < n; ++j) {
+    Word32 acc = 0;
+    for (int i = 0; i < 12; ++i) acc += static_cast<Word32>(coef[i]) * line[j + 11 - i];
+    acc >>= 12;
+    out[j] = static_cast<Word16>(acc > 32767 ? 32767 : (acc < -32768 ? -32768 : acc));
+  }
+}
+
+// The receive QMF over n (at most 80) pairs of sub-band samples at once: the same result as
+// n calls of QZ_BRV_G722_qmf_rx. The output does not feed back into the sub-band decoders, so
+// it can follow them a block later.
+inline void QZ_BRV_G722_qmf_rx_block(const Word16* rl, const Word16* rh, int n, Word16* pcm,
+                                     QZ_BRV_G722_STATE* s) {
+  enum { kMax = 80, kOld = 11 };
+  Word16 dif[kOld + kMax], sum[kOld + kMax];  // oldest first
+  for (int k = 0; k < kOld; ++k) {
+    dif[kOld - 1 - k] = s->qmf_rx_delay[k];
+    sum[kOld - 1 - k] = s->qmf_rx_delay[12 + k];
+  }
+  for (int j = 0; j < n; ++j) {
+    dif[kOld + j] = QZ_BRV_G722_sub(rl[j], rh[j]);
+    sum[kOld + j] = QZ_BRV_G722_add(rl[j], rh[j]);
+  }
+  Word16 even[kMax], odd[kMax];
+  QZ_BRV_G722_qmf_rx_half(QZ_BRV_G722_qmf_coef_even, dif, n, even);
+  QZ_BRV_G722_qmf_rx_half(QZ_BRV_G722_qmf_coef_odd, sum, n, odd);
+  for (int j = 0; j < n; ++j) {
+    pcm[2 * j] = even[j];
+    pcm[2 * j + 1] = odd[j];
+  }
+  for (int k = 0; k < 12; ++k) {
+    s->qmf_rx_delay[k] = dif[kOld - 1 + n - k];
+    s->qmf_rx_delay[12 + k] = sum[kOld - 1 + n - k];
+  }
+}
+
 #endif  // G722_QMF_H

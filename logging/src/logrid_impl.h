@@ -14,6 +14,7 @@ constexpr int kInfoBufSize = 260;        // time block and trace prefix
 constexpr int kTagSize = 256;
 constexpr int kDefaultMaxSize = 5 * 1024 * 1024;
 constexpr int kSizeResyncLines = 64;
+constexpr int kEarlyLineSize = 1024;     // stack buffer of a line formatted before the lock
 
 // The file logger behind the Logrid interface: one object per registered path text.
 //
@@ -75,6 +76,13 @@ private:
                          bool enter);
     int WriteBaseInfo(const char *module, const char *levelWord, const char *function,
                       const char *file, int line, char *out, int outSize);
+    int BuildPrefix(const char *module, const char *levelWord, const char *function,
+                    const char *file, int line, char *out, int outSize);
+    int FormatEarly(const char *module, const char *function, const char *file, int line,
+                    tagE_LOG_LEVEL level, const char *format, va_list args, char *out,
+                    int outSize) __attribute__((format(printf, 7, 0)));
+    void WriteFormatted(tagE_LOG_LEVEL level, const char *text, int len);
+    void OutputLine(tagE_LOG_LEVEL level, const char *text, int len);
     static int GetBasicInfo(char *out, int outSize);
 
     // Header and rotation steps (logrid_rotate.cpp).

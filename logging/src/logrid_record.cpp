@@ -116,7 +116,21 @@ void LogridImpl::Record(Write write)
 void LogridImpl::TraceOut_C(const char *module, const char *function, const char *file, int line,
                             tagE_LOG_LEVEL level, const char *format, va_list args)
 {
-    if (format == nullptr) {
+    if (format == nullptr || m_bPaused.load(std::memory_order_relaxed)) {
+        return;
+    }
+    // The usual short line is built here, before the lock: its time block, ids, prefix and
+    // message touch nothing shared, and with many threads logging the lock is held only
+    // for the size test, the write and the flush. Anything else (a filtered level, no
+    // output chosen, a line too long for the stack buffer) takes the record step below,
+    // which decides under the lock as before.
+    char early[kEarlyLineSize];
+    va_list copy;
+    va_copy(copy, args);
+    int len = FormatEarly(module, function, file, line, level, format, copy, early, kEarlyLineSize);
+    va_end(copy);
+    if (len > 0) {
+        Record([&] { WriteFormatted(level, early, len); });
         return;
     }
     Record([&] { WriteContent(module, function, file, line, level, format, args); });
@@ -223,8 +237,8 @@ int LogridImpl::GetBasicInfo(char *out, int outSize)
     return w.Finish();
 }
 
-// GetBasicInfo, then "[%s][%s][%s:%d %s]" (level word, module, base name, line, function),
-// without the module block when the module text is empty.
+// The prefix, when the strategy gives the line somewhere to go (the file only while it is
+// open).
 int LogridImpl::WriteBaseInfo(const char *module, const char *levelWord, const char *function,
                               const char *file, int line, char *out, int outSize)
 {
@@ -234,6 +248,14 @@ int LogridImpl::WriteBaseInfo(const char *module, const char *levelWord, const c
     if (!toFile && !toAndroid) {
         return 0;
     }
+    return BuildPrefix(module, levelWord, function, file, line, out, outSize);
+}
+
+// GetBasicInfo, then "[%s][%s][%s:%d %s]" (level word, module, base name, line, function),
+// without the module block when the module text is empty.
+int LogridImpl::BuildPrefix(const char *module, const char *levelWord, const char *function,
+                            const char *file, int line, char *out, int outSize)
+{
     const char *base = BaseName(file);
     if (base[0] == '\0') {
         return 0;
@@ -256,15 +278,72 @@ int LogridImpl::WriteBaseInfo(const char *module, const char *levelWord, const c
     return n + m;
 }
 
-// Appends CR LF and the terminator; false when they do not fit.
-static bool EndLine(char *buf, int &len)
+// Appends CR LF and the terminator to a buffer of bufSize bytes; false when they do not fit.
+static bool EndLine(char *buf, int bufSize, int &len)
 {
-    if (len + static_cast<int>(sizeof(kLineEnd)) > kLineBufSize) {
+    if (len + static_cast<int>(sizeof(kLineEnd)) > bufSize) {
         return false;
     }
     memcpy(buf + len, kLineEnd, sizeof(kLineEnd));
     len += static_cast<int>(sizeof(kLineEnd)) - 1;
     return true;
+}
+
+// Message and CR LF after a prefix of len bytes; the line's length, 0 when a piece does not
+// fit (the record is then dropped whole).
+static int AppendMessage(char *buf, int bufSize, int len, const char *format, va_list args)
+    __attribute__((format(printf, 4, 0)));
+static int AppendMessage(char *buf, int bufSize, int len, const char *format, va_list args)
+{
+    int room = bufSize - len;
+    if (room < 1) {
+        return 0;
+    }
+    int msg = nuv_vsnprintf_s(buf + len, room, room - 1, format, args);
+    if (msg < 0) {
+        return 0;
+    }
+    len += msg;
+    return EndLine(buf, bufSize, len) ? len : 0;
+}
+
+// The whole line into the caller's buffer, without the lock; 0 when the record has to go
+// the long way (see TraceOut_C).
+int LogridImpl::FormatEarly(const char *module, const char *function, const char *file, int line,
+                            tagE_LOG_LEVEL level, const char *format, va_list args, char *out,
+                            int outSize)
+{
+    int strategy = m_iStrategy.load(std::memory_order_relaxed);
+    if ((strategy & (LOGRID_PRINT_FILE | LOGRID_PRINT_ANDROID)) == 0 || !CheckLevel(level)) {
+        return 0;
+    }
+    int len = BuildPrefix(module, LevelOf(level).word, function, file, line, out, outSize);
+    if (len == 0) {
+        return 0;
+    }
+    return AppendMessage(out, outSize, len, format, args);
+}
+
+// The tests of the record step, then the output of a line that FormatEarly built.
+void LogridImpl::WriteFormatted(tagE_LOG_LEVEL level, const char *text, int len)
+{
+    Locker lock(g_logridMutex);
+    if (!CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
+        return;
+    }
+    OutputLine(level, text, len);
+}
+
+// Strategy bit 0: the file, written and flushed; bit 1: the Android log.
+void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len)
+{
+    int strategy = m_iStrategy.load(std::memory_order_relaxed);
+    if ((strategy & LOGRID_PRINT_FILE) != 0) {
+        WriteLogToFile(m_pFile, text, len);
+    }
+    if ((strategy & LOGRID_PRINT_ANDROID) != 0) {
+        __android_log_print(LevelOf(level).androidPriority, m_szTag, "%s\n", text);
+    }
 }
 
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
@@ -275,27 +354,16 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
         !CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
         return;
     }
-    const LevelInfo &info = LevelOf(level);
-    int len = WriteBaseInfo(module, info.word, function, file, line, m_pLogBuf, kLineBufSize);
+    int len = WriteBaseInfo(module, LevelOf(level).word, function, file, line, m_pLogBuf,
+                            kLineBufSize);
     if (len == 0) {
         return;
     }
-    int room = kLineBufSize - len;
-    int msg = nuv_vsnprintf_s(m_pLogBuf + len, room, room - 1, format, args);
-    if (msg < 0) {
-        return;  // does not fit: dropped whole
-    }
-    len += msg;
-    if (!EndLine(m_pLogBuf, len)) {
+    len = AppendMessage(m_pLogBuf, kLineBufSize, len, format, args);
+    if (len == 0) {
         return;
     }
-    int strategy = m_iStrategy.load(std::memory_order_relaxed);
-    if ((strategy & LOGRID_PRINT_FILE) != 0) {
-        WriteLogToFile(m_pFile, m_pLogBuf, len);
-    }
-    if ((strategy & LOGRID_PRINT_ANDROID) != 0) {
-        __android_log_print(info.androidPriority, m_szTag, "%s\n", m_pLogBuf);
-    }
+    OutputLine(level, m_pLogBuf, len);
 }
 
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
@@ -339,7 +407,7 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
         len += ok ? static_cast<int>(written) : 0;
     }
     OSAK_MemFreeD(wide, __LINE__, __FILE__);
-    if (!ok || !EndLine(m_pLogBuf, len)) {
+    if (!ok || !EndLine(m_pLogBuf, kLineBufSize, len)) {
         return;
     }
     // Wide records go to the file only, never to the Android log.

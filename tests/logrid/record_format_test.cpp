@@ -148,6 +148,34 @@ TEST(RecordFormat, ARecordLongerThanTheBufferIsDroppedWholeNotCut)
     EXPECT_EQ(r.message, "after");
 }
 
+// A line is formatted outside the lock when it fits a 1,024-byte stack buffer and under the
+// lock otherwise: lines on both sides of that size come out whole, in order and alike.
+TEST(RecordFormat, LinesAroundOneKilobyteAreWrittenWholeEitherWay)
+{
+    TempDir dir;
+    std::string path = dir / "kb.log";
+    Logrid *log = StartLog(path);
+    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "%s", "probe");
+    std::vector<std::string> lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), 2u);
+    const size_t prefix = lines[1].size() - 1 - strlen("probe");
+
+    std::vector<std::string> messages;
+    for (size_t total = 1016; total <= 1032; ++total) {  // bytes with CR LF and terminator
+        std::string message(total - 3 - prefix, static_cast<char>('a' + total % 26));
+        log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "%s", message.c_str());
+        messages.push_back(message);
+    }
+    lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), 2 + messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+        Record r;
+        ASSERT_TRUE(MatchRecord(lines[i + 2], &r)) << lines[i + 2];
+        EXPECT_EQ(r.message, messages[i]);
+        EXPECT_EQ(lines[i + 2].size() + 1, prefix + messages[i].size() + 2);
+    }
+}
+
 TEST(RecordFormat, RecordsWithoutAUsableSourceOrArgumentsAreDropped)
 {
     TempDir dir;

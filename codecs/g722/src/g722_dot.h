@@ -4,15 +4,44 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "g722_basic_op.h"
 
+// Sum of a[i] * b[i] modulo 2^32. With SSE2, eight products at a time by multiply-add: each
+// lane adds two exact products, and only four times -32768 passes 31 bits there (2^31), which
+// modulo 2^32 is still the exact value. Elsewhere a plain loop for the compiler to vectorise.
+inline uint32_t QZ_BRV_G722_dot_mod32(const Word16* a, const Word16* b, int n) {
+  uint32_t sum = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(x, y));
+  }
+  if (i + 4 <= n) {
+    __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i));
+    __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(x, y));
+    i += 4;
+  }
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4e));
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xb1));
+  sum = static_cast<uint32_t>(_mm_cvtsi128_si32(acc));
+#endif
+  for (; i < n; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(a[i]) * b[i]);
+  return sum;
+}
+
 // Sum of a[i] * b[i] for sums whose every partial sum is known to stay within 32 bits (the
-// caller states the bound): then this equals a chain of L_mac0 exactly, and the compiler can
-// vectorise it.
+// caller states the bound): then this equals a chain of L_mac0 exactly, and so does the sum
+// modulo 2^32.
 inline Word32 QZ_BRV_G722_dot_bounded(const Word16* a, const Word16* b, int n) {
-  Word32 acc = 0;
-  for (int i = 0; i < n; ++i) acc += static_cast<Word32>(a[i]) * b[i];
-  return acc;
+  return static_cast<Word32>(QZ_BRV_G722_dot_mod32(a, b, n));
 }
 
 // Sum of a[i] * b[i] formed exactly and saturated to 32 bits once. For sums of squares this
@@ -24,11 +53,9 @@ inline Word32 QZ_BRV_G722_dot_sat(const Word16* a, const Word16* b, int n) {
 }
 
 // Sum of a[i] * b[i] in wrapping 32-bit arithmetic, for sums known to stay within 32 bits as
-// a whole (the partial sums may pass them and come back): exact then, and vectorised.
+// a whole (the partial sums may pass them and come back): exact then.
 inline Word32 QZ_BRV_G722_dot_wrapping(const Word16* a, const Word16* b, int n) {
-  uint32_t acc = 0;
-  for (int i = 0; i < n; ++i) acc += static_cast<uint32_t>(static_cast<int32_t>(a[i]) * b[i]);
-  return static_cast<Word32>(acc);
+  return static_cast<Word32>(QZ_BRV_G722_dot_mod32(a, b, n));
 }
 
 #endif  // G722_DOT_H

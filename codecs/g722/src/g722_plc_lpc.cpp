@@ -10,6 +10,7 @@
 #include "g722_plc_tables.h"
 
 enum { kN = QZ_BRV_G722_FRAME, kM = QZ_BRV_G722_LPC_ORDER };
+static_assert(QZ_BRV_G722_FRAME % 8 == 0 && QZ_BRV_G722_LPC_ORDER == 8, "the vector filter's shape");
 
 // Autocorrelation r[0..8] of the windowed frame, normalised, as (hi, lo) pairs. r[0] gets a
 // floor of 1; the window output is scaled down by 2 bits until the energy fits.
@@ -123,8 +124,44 @@ static int32_t coefficient_mass(const Word16* a, int from) {
 }
 
 // Residual e = A(z) x: input Q0, output Q1.
+#if defined(__SSE2__)
+// The 32-bit form below, eight outputs at a time: out[i] = sum over m of a[8-m] x[i-8+m]. The
+// samples at offsets m and m+1, interleaved, meet the coefficient pair of m and m+1 in one
+// multiply-add (four outputs' share of two taps; each pair of products stays below
+// 65535 * 32768 like the whole sum); the ninth tap meets the samples interleaved with zeros.
+// Adding the rounding cannot overflow either, and packing with saturation is the limit.
+static void azfilter_sse2(const Word16* a, const Word16* x, Word16* y) {
+  __m128i pairs[5];
+  for (int m = 0; m < 10; m += 2) {
+    uint32_t lo = static_cast<uint16_t>(a[8 - m]);
+    uint32_t hi = m + 1 <= 8 ? static_cast<uint16_t>(a[7 - m]) : 0u;
+    pairs[m / 2] = _mm_set1_epi32(static_cast<int>(lo | hi << 16));
+  }
+  const __m128i round = _mm_set1_epi32(1 << 10);
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < kN; i += 8) {
+    const Word16* line = x + i - kM;
+    __m128i lo = round, hi = round;
+    for (int m = 0; m < kM; m += 2) {
+      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + m));
+      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + m + 1));
+      lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(p, q), pairs[m / 2]));
+      hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(p, q), pairs[m / 2]));
+    }
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + kM));
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(p, zero), pairs[kM / 2]));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(p, zero), pairs[kM / 2]));
+    __m128i out = _mm_packs_epi32(_mm_srai_epi32(lo, 11), _mm_srai_epi32(hi, 11));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), out);
+  }
+}
+#endif
+
 void QZ_BRV_G722_azfilterQ0_Q1(const Word16* a, const Word16* x, Word16* y, int n) {
   if (n == kN && coefficient_mass(a, 0) <= 65535) {
+#if defined(__SSE2__)
+    azfilter_sse2(a, x, y);
+#else
     // Every partial sum stays below 65535 * 32768 < 2^31: 32-bit sums, one pass per
     // coefficient over the whole frame, which compilers vectorise.
     Word32 acc[kN];
@@ -133,6 +170,7 @@ void QZ_BRV_G722_azfilterQ0_Q1(const Word16* a, const Word16* x, Word16* y, int 
       for (int i = 0; i < kN; ++i) acc[i] += static_cast<Word32>(a[j]) * x[i - j];
     }
     for (int i = 0; i < kN; ++i) y[i] = round_shifted<5>(acc[i]);
+#endif
     return;
   }
   for (int i = 0; i < n; ++i) {

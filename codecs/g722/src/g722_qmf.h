@@ -4,6 +4,10 @@
 #include "g722_predictor.h"
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "g722_dot.h"
 #include "g722_tables.h"
 
@@ -63,6 +67,32 @@ inline void QZ_BRV_G722_qmf_rx_half(const Word16* coef, const Word16* line, int 
   }
 }
 
+#if defined(__SSE2__)
+// Eight outputs of one half from line[j..j+18]: out[j+t] = sum over m of coef[11-m] line[j+t+m].
+// The lines at offsets m and m+1, interleaved, meet the coefficient pair of m and m+1 in one
+// multiply-add, which gives four outputs' share of two taps. The sums are those of the scalar
+// form (they fit 31 bits, see above); shifting right by 12 and packing with saturation is its
+// limit to 16 bits.
+inline __m128i QZ_BRV_G722_qmf_rx_eight(const __m128i* pairs, const Word16* line) {
+  __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
+  for (int m = 0; m < 12; m += 2) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + m));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + m + 1));
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pairs[m / 2]));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pairs[m / 2]));
+  }
+  return _mm_packs_epi32(_mm_srai_epi32(lo, 12), _mm_srai_epi32(hi, 12));
+}
+
+// The coefficient pairs (coef[11-m], coef[10-m]) for m = 0, 2, .. 10, each in all four lanes.
+inline void QZ_BRV_G722_qmf_rx_pairs(const Word16* coef, __m128i* pairs) {
+  for (int m = 0; m < 12; m += 2) {
+    uint32_t pair = static_cast<uint16_t>(coef[11 - m]) | static_cast<uint32_t>(static_cast<uint16_t>(coef[10 - m])) << 16;
+    pairs[m / 2] = _mm_set1_epi32(static_cast<int>(pair));
+  }
+}
+#endif
+
 // The receive QMF over n (at most 80) pairs of sub-band samples at once: the same result as
 // n calls of QZ_BRV_G722_qmf_rx. The output does not feed back into the sub-band decoders, so
 // it can follow them a block later.
@@ -78,12 +108,26 @@ inline void QZ_BRV_G722_qmf_rx_block(const Word16* rl, const Word16* rh, int n, 
     dif[kOld + j] = QZ_BRV_G722_sub(rl[j], rh[j]);
     sum[kOld + j] = QZ_BRV_G722_add(rl[j], rh[j]);
   }
+  int done = 0;
+#if defined(__SSE2__)
+  // Whole groups of eight outputs, written interleaved at once; the last one reads up to
+  // line[n + 10], the newest sample.
+  __m128i evenPairs[6], oddPairs[6];
+  QZ_BRV_G722_qmf_rx_pairs(QZ_BRV_G722_qmf_coef_even, evenPairs);
+  QZ_BRV_G722_qmf_rx_pairs(QZ_BRV_G722_qmf_coef_odd, oddPairs);
+  for (; done + 8 <= n; done += 8) {
+    __m128i even = QZ_BRV_G722_qmf_rx_eight(evenPairs, dif + done);
+    __m128i odd = QZ_BRV_G722_qmf_rx_eight(oddPairs, sum + done);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + 2 * done), _mm_unpacklo_epi16(even, odd));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pcm + 2 * done + 8), _mm_unpackhi_epi16(even, odd));
+  }
+#endif
   Word16 even[kMax], odd[kMax];
-  QZ_BRV_G722_qmf_rx_half(QZ_BRV_G722_qmf_coef_even, dif, n, even);
-  QZ_BRV_G722_qmf_rx_half(QZ_BRV_G722_qmf_coef_odd, sum, n, odd);
-  for (int j = 0; j < n; ++j) {
-    pcm[2 * j] = even[j];
-    pcm[2 * j + 1] = odd[j];
+  QZ_BRV_G722_qmf_rx_half(QZ_BRV_G722_qmf_coef_even, dif + done, n - done, even);
+  QZ_BRV_G722_qmf_rx_half(QZ_BRV_G722_qmf_coef_odd, sum + done, n - done, odd);
+  for (int j = 0; j < n - done; ++j) {
+    pcm[2 * (done + j)] = even[j];
+    pcm[2 * (done + j) + 1] = odd[j];
   }
   for (int k = 0; k < 12; ++k) {
     s->qmf_rx_delay[k] = dif[kOld - 1 + n - k];

@@ -12,6 +12,32 @@
 enum { kN = QZ_BRV_G722_FRAME, kM = QZ_BRV_G722_LPC_ORDER };
 static_assert(QZ_BRV_G722_FRAME % 8 == 0 && QZ_BRV_G722_LPC_ORDER == 8, "the vector filter's shape");
 
+// sum[k] = sum over n of w[n + k] w[n], k = 1..8, modulo 2^32. With SSE2 the eight lags in one
+// pass: each block of eight samples is loaded once and meets the eight blocks after it; the
+// samples past the frame count as zeros.
+static void lag_products(const Word16* w, uint32_t* sum) {
+#if defined(__SSE2__)
+  alignas(16) Word16 padded[kN + 16] = {};
+  QZ_BRV_G722_W16copy(padded, w, kN);
+  __m128i acc[kM];
+  for (int k = 0; k < kM; ++k) acc[k] = _mm_setzero_si128();
+  for (int n = 0; n < kN; n += 8) {
+    __m128i now = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + n));
+    for (int k = 0; k < kM; ++k) {
+      __m128i later = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded + n + k + 1));
+      acc[k] = _mm_add_epi32(acc[k], _mm_madd_epi16(now, later));
+    }
+  }
+  for (int k = 0; k < kM; ++k) {
+    __m128i v = _mm_add_epi32(acc[k], _mm_shuffle_epi32(acc[k], 0x4e));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xb1));
+    sum[k + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+  }
+#else
+  for (int k = 1; k <= kM; ++k) sum[k] = QZ_BRV_G722_dot_mod32(w + k, w, kN - k);
+#endif
+}
+
 // Autocorrelation r[0..8] of the windowed frame, normalised, as (hi, lo) pairs. r[0] gets a
 // floor of 1; the window output is scaled down by 2 bits until the energy fits.
 void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
@@ -30,10 +56,12 @@ void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   }
   Word16 norm = QZ_BRV_G722_norm_l(static_cast<Word32>(r0));
   QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(static_cast<Word32>(r0), norm), &r_hi[0], &r_lo[0]);
+  // Every partial sum is at most r[0] < 2^31 in magnitude (Cauchy-Schwarz): no saturation,
+  // and the sums modulo 2^32 are the sums.
+  uint32_t lags[kM + 1];
+  lag_products(w, lags);
   for (int k = 1; k <= kM; ++k) {
-    // Every partial sum is at most r[0] < 2^31 in magnitude (Cauchy-Schwarz): no saturation.
-    Word32 acc = QZ_BRV_G722_dot_bounded(w + k, w, kN - k);
-    QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(acc, norm), &r_hi[k], &r_lo[k]);
+    QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(static_cast<Word32>(lags[k]), norm), &r_hi[k], &r_lo[k]);
   }
 }
 

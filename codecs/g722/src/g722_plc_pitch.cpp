@@ -228,12 +228,8 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   }
 
   const Word16* target = src + kEnd - L;
-  int64_t targetEnergy = 0;
-  int64_t exact = 0;  // energy at lag k, formed exactly
-  for (int i = 0; i < L; ++i) {
-    targetEnergy += static_cast<int32_t>(target[i]) * target[i];
-    exact += static_cast<int32_t>(target[i - lo]) * target[i - lo];
-  }
+  int64_t targetEnergy = QZ_BRV_G722_energy64(target, L);
+  int64_t exact = QZ_BRV_G722_energy64(target - lo, L);  // energy at lag k, formed exactly
   Word32 energy = zev_bop::L_saturate(exact);
   int best = lo;
   Word32 bestC = 0;

@@ -12,8 +12,9 @@
 inline Word16 QZ_BRV_G722_DCremoval(Word16 x, Word16* yMem, Word16* xMem) {
   constexpr int64_t kTwiceGain = 2 * 31785;
   Word16 x4 = QZ_BRV_G722_shl(x, 4);
-  int64_t acc = kTwiceGain * *yMem;
-  acc = zev_bop::L_saturate(acc - kTwiceGain * *xMem);
+  // The first step's product and difference as one product of the difference: the same value
+  // before it is limited.
+  int64_t acc = zev_bop::L_saturate(kTwiceGain * (*yMem - *xMem));
   acc = zev_bop::L_saturate(acc + kTwiceGain * x4);
   Word16 y = static_cast<Word16>(zev_bop::L_saturate(acc + 0x8000) >> 16);
   *yMem = y;

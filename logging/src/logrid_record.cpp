@@ -289,7 +289,7 @@ static bool EndLine(char *buf, int bufSize, int &len)
     return true;
 }
 
-// Message and CR LF after a prefix of len bytes; the line's length, 0 when a piece does not
+// Message and CR LF after a prefix of len bytes; the line's length, 0 when either does not
 // fit (the record is then dropped whole).
 static int AppendMessage(char *buf, int bufSize, int len, const char *format, va_list args)
     __attribute__((format(printf, 4, 0)));

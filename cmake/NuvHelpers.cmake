@@ -49,6 +49,10 @@ function(nuv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NUV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     NUV_PYTHON3="${Python3_EXECUTABLE}")
+  if(NUV_SANITIZE)
+    # libstdc++ 12's <regex> trips a false -Wmaybe-uninitialized under the sanitizers.
+    target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   set(props TIMEOUT ${A_TIMEOUT})
   if(A_THREADS)
     list(APPEND props LABELS threads)

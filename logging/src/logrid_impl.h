@@ -67,6 +67,8 @@ private:
     // log is paused or torn down (logrid_record.cpp).
     template <typename Write>
     void Record(Write write);
+    int StartRecordLine(const char *module, const char *function, const char *file, int line,
+                        tagE_LOG_LEVEL level, bool haveFormat);
     void WriteContent(const char *module, const char *function, const char *file, int line,
                       tagE_LOG_LEVEL level, const char *format, va_list args)
         __attribute__((format(printf, 7, 0)));

@@ -346,16 +346,25 @@ void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len)
     }
 }
 
+// The record prefix in the line buffer, or 0 when the record is dropped: an argument is
+// missing, the level is filtered, the file is not open or the prefix does not fit.
+// Runs under g_logridMutex.
+int LogridImpl::StartRecordLine(const char *module, const char *function, const char *file,
+                                int line, tagE_LOG_LEVEL level, bool haveFormat)
+{
+    if (module == nullptr || function == nullptr || file == nullptr || !haveFormat ||
+        !CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
+        return 0;
+    }
+    return WriteBaseInfo(module, LevelOf(level).word, function, file, line, m_pLogBuf,
+                         kLineBufSize);
+}
+
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const char *format, va_list args)
 {
     Locker lock(g_logridMutex);
-    if (module == nullptr || function == nullptr || file == nullptr || format == nullptr ||
-        !CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
-        return;
-    }
-    int len = WriteBaseInfo(module, LevelOf(level).word, function, file, line, m_pLogBuf,
-                            kLineBufSize);
+    int len = StartRecordLine(module, function, file, line, level, format != nullptr);
     if (len == 0) {
         return;
     }
@@ -370,12 +379,7 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
                               tagE_LOG_LEVEL level, const wchar_t *format, va_list args)
 {
     Locker lock(g_logridMutex);
-    if (module == nullptr || function == nullptr || file == nullptr || format == nullptr ||
-        !CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
-        return;
-    }
-    int len = WriteBaseInfo(module, LevelOf(level).word, function, file, line, m_pLogBuf,
-                            kLineBufSize);
+    int len = StartRecordLine(module, function, file, line, level, format != nullptr);
     if (len == 0) {
         return;
     }

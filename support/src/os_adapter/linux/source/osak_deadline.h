@@ -23,6 +23,12 @@ inline timespec DeadlineAfter(clockid_t clock, int64_t seconds, long nanos)
     return now;
 }
 
+// The same for a time-out in milliseconds.
+inline timespec DeadlineAfterMs(clockid_t clock, uint32_t ms)
+{
+    return DeadlineAfter(clock, ms / 1000u, static_cast<long>(ms % 1000u) * 1000000L);
+}
+
 }  // namespace osak
 
 #endif

@@ -8,6 +8,8 @@
 // destroys the queue, so a thread never touches a queue that has been freed under it.
 #include "osak_queue.h"
 
+#include "osak_deadline.h"
+
 #include <pthread.h>
 #include <time.h>
 
@@ -150,19 +152,6 @@ bool InitSync(Queue *pstQueue)
     return bOk;
 }
 
-struct timespec Deadline(uint32_t uiTimeoutMs)
-{
-    struct timespec stNow;
-    clock_gettime(CLOCK_MONOTONIC, &stNow);
-    stNow.tv_sec += static_cast<time_t>(uiTimeoutMs / 1000U);
-    stNow.tv_nsec += static_cast<long>(uiTimeoutMs % 1000U) * 1000000L;
-    if (stNow.tv_nsec >= 1000000000L) {
-        stNow.tv_nsec -= 1000000000L;
-        stNow.tv_sec += 1;
-    }
-    return stNow;
-}
-
 bool CanRead(const Queue *pstQueue)
 {
     return pstQueue->bDeleted || pstQueue->uiCount != 0;
@@ -184,7 +173,7 @@ bool WaitUntil(Queue *pstQueue, bool (*pfnReady)(const Queue *), pthread_cond_t 
     }
     struct timespec stDeadline = {};
     if (uiTimeoutMs != 0) {
-        stDeadline = Deadline(uiTimeoutMs);
+        stDeadline = osak::DeadlineAfterMs(CLOCK_MONOTONIC, uiTimeoutMs);
     }
     ++*puiWaiting;
     bool bReady = true;

@@ -182,8 +182,7 @@ extern "C" int OSAK_SemWaitTimeOut(OSAK_S_Sem *pstSem, uint32_t uiTimeOutMs)
         return -1;
     }
     // Timed on the monotonic clock: a wall-clock step must not end the wait early or late.
-    timespec deadline = osak::DeadlineAfter(CLOCK_MONOTONIC, uiTimeOutMs / 1000,
-                                            static_cast<long>(uiTimeOutMs % 1000) * 1000000L);
+    timespec deadline = osak::DeadlineAfterMs(CLOCK_MONOTONIC, uiTimeOutMs);
     if (sem_clockwait(s, CLOCK_MONOTONIC, &deadline) != 0) {
         return -1;
     }

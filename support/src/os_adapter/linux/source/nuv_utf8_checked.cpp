@@ -7,6 +7,7 @@
 #include "osak_mem.h"
 
 #include <string.h>
+#include <wchar.h>
 
 namespace {
 
@@ -14,24 +15,22 @@ const char kFile[] = "nuv_utf8_checked.cpp";
 
 // One row per sequence length:
 //   lead byte & mask == value  selects the row,
-//   shift                      is the bit position of the lead byte's value bits,
 //   largest, smallest          bound the code points that length may carry (below smallest
 //                              is an overlong form).
 struct Row {
     uint32_t mask;
     uint32_t value;
-    int shift;
     uint32_t largest;
     uint32_t smallest;
 };
 
 const Row kTable[] = {
-    {0x80, 0x00, 0, 0x7F, 0},
-    {0xE0, 0xC0, 6, 0x7FF, 0x80},
-    {0xF0, 0xE0, 12, 0xFFFF, 0x800},
-    {0xF8, 0xF0, 18, 0x1FFFFF, 0x10000},
-    {0xFC, 0xF8, 24, 0x3FFFFFF, 0x200000},
-    {0xFE, 0xFC, 30, 0x7FFFFFFF, 0x4000000},
+    {0x80, 0x00, 0x7F, 0},
+    {0xE0, 0xC0, 0x7FF, 0x80},
+    {0xF0, 0xE0, 0xFFFF, 0x800},
+    {0xF8, 0xF0, 0x1FFFFF, 0x10000},
+    {0xFC, 0xF8, 0x3FFFFFF, 0x200000},
+    {0xFE, 0xFC, 0x7FFFFFFF, 0x4000000},
 };
 constexpr int kRows = sizeof(kTable) / sizeof(kTable[0]);
 
@@ -61,15 +60,6 @@ int DecodeOne(const unsigned char *p, uint32_t *code)
         value = (value << 6) | (next & 0x3F);
     }
     return 0;
-}
-
-size_t WideLen(const wchar_t *w)
-{
-    size_t n = 0;
-    while (w[n] != 0) {
-        ++n;
-    }
-    return n;
 }
 
 }  // namespace
@@ -105,7 +95,7 @@ extern "C" char *NUV_Utf8ToUnicodeA(const char *pcText)
     if (wide == nullptr) {
         return nullptr;
     }
-    size_t count = WideLen(wide);
+    size_t count = wcslen(wide);
     // At most four non-zero bytes per code point.
     if (count >= (UINT32_MAX - 1) / 4) {
         OSAK_MemFreeD(wide, __LINE__, kFile);
@@ -133,34 +123,25 @@ extern "C" char *NUV_UnicodeToUtf8(const wchar_t *pwcText)
     if (pwcText == nullptr) {
         return nullptr;
     }
-    size_t count = WideLen(pwcText);
+    size_t count = wcslen(pwcText);
     if (count >= (UINT32_MAX - 1) / 6) {
         return nullptr;
     }
-    unsigned char *out = static_cast<unsigned char *>(
+    char *out = static_cast<char *>(
         OSAK_MemMallocS(static_cast<uint32_t>(count * 6 + 1), 0, __LINE__, kFile));
     if (out == nullptr) {
         return nullptr;
     }
-    size_t used = 0;
+    char *end = out;
     for (size_t i = 0; i < count; ++i) {
         uint32_t code = static_cast<uint32_t>(pwcText[i]);
-        if (code > 0x7FFFFFFF) {
-            continue;
-        }
-        int row = 0;
-        while (kTable[row].largest < code) {
-            ++row;
-        }
-        int shift = kTable[row].shift;
-        out[used++] = static_cast<unsigned char>(kTable[row].value | (code >> shift));
-        while (shift > 0) {
-            shift -= 6;
-            out[used++] = static_cast<unsigned char>(0x80 | ((code >> shift) & 0x3F));
+        // Up to 0x7FFFFFFF every code point has its form; the plain encoder writes it.
+        if (code <= 0x7FFFFFFF) {
+            end = unicode_to_utf8(code, end);
         }
     }
-    out[used] = 0;
-    return reinterpret_cast<char *>(out);
+    *end = '\0';
+    return out;
 }
 
 extern "C" void NUV_StrMemFree(void *pBuf)

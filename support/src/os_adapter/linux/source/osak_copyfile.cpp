@@ -1,6 +1,8 @@
 // Copying a file by descriptors.
 #include "osak_file.h"
 
+#include "osak_text_arg.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +43,7 @@ bool WriteAll(int fd, const char *buf, size_t len)
 
 extern "C" int OSAK_CopyFile(const char *pcSource, const char *pcTarget)
 {
-    if (pcSource == nullptr || pcSource[0] == '\0' || pcTarget == nullptr || pcTarget[0] == '\0') {
+    if (osak::IsNullOrEmpty(pcSource) || osak::IsNullOrEmpty(pcTarget)) {
         return -1;
     }
     int in = open(pcSource, O_RDONLY | O_CLOEXEC);

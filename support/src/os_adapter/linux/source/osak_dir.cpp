@@ -1,6 +1,8 @@
 // Directory streams, directory listings and the simple path operations.
 #include "osak_file.h"
 
+#include "osak_text_arg.h"
+
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,11 +11,6 @@
 
 namespace {
 
-bool Empty(const char *path)
-{
-    return path == nullptr || path[0] == '\0';
-}
-
 // The "not supported" answer of the sort functions: 38 (ENOSYS) for two entries.
 constexpr int kNotSupported = 38;
 
@@ -21,7 +18,7 @@ constexpr int kNotSupported = 38;
 
 extern "C" DIR *OSAK_OpenDir(const char *pcPath)
 {
-    return Empty(pcPath) ? nullptr : opendir(pcPath);
+    return osak::IsNullOrEmpty(pcPath) ? nullptr : opendir(pcPath);
 }
 
 extern "C" int OSAK_CloseDir(DIR *pstDir)
@@ -82,7 +79,7 @@ extern "C" long OSAK_TellDir(DIR *pstDir)
 extern "C" int OSAK_ScanDir(const char *pcPath, struct dirent ***pppstList,
                             OSAK_ScanDirFilter pfnFilter, OSAK_ScanDirCompare pfnCompare)
 {
-    if (Empty(pcPath) || pppstList == nullptr) {
+    if (osak::IsNullOrEmpty(pcPath) || pppstList == nullptr) {
         return -1;
     }
     return scandir(pcPath, pppstList, pfnFilter, pfnCompare);
@@ -124,32 +121,32 @@ extern "C" int OSAK_Versionsort(const struct dirent **ppstA, const struct dirent
 
 extern "C" int OSAK_MkDir(const char *pcPath, mode_t uiMode)
 {
-    return Empty(pcPath) ? -1 : mkdir(pcPath, uiMode);
+    return osak::IsNullOrEmpty(pcPath) ? -1 : mkdir(pcPath, uiMode);
 }
 
 extern "C" int OSAK_RmDir(const char *pcPath)
 {
-    return Empty(pcPath) ? -1 : rmdir(pcPath);
+    return osak::IsNullOrEmpty(pcPath) ? -1 : rmdir(pcPath);
 }
 
 extern "C" int OSAK_ChDir(const char *pcPath)
 {
-    return Empty(pcPath) ? -1 : chdir(pcPath);
+    return osak::IsNullOrEmpty(pcPath) ? -1 : chdir(pcPath);
 }
 
 extern "C" int OSAK_Access(const char *pcPath, int iMode)
 {
-    return Empty(pcPath) ? -1 : access(pcPath, iMode);
+    return osak::IsNullOrEmpty(pcPath) ? -1 : access(pcPath, iMode);
 }
 
 extern "C" int OSAK_Remove(const char *pcPath)
 {
-    return Empty(pcPath) ? -1 : remove(pcPath);
+    return osak::IsNullOrEmpty(pcPath) ? -1 : remove(pcPath);
 }
 
 extern "C" int OSAK_Rename(const char *pcOld, const char *pcNew)
 {
-    if (Empty(pcOld) || Empty(pcNew)) {
+    if (osak::IsNullOrEmpty(pcOld) || osak::IsNullOrEmpty(pcNew)) {
         return -1;
     }
     return rename(pcOld, pcNew);

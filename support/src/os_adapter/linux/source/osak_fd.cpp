@@ -1,6 +1,8 @@
 // File descriptors and file information.
 #include "osak_file.h"
 
+#include "osak_text_arg.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -10,11 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool Empty(const char *text)
-{
-    return text == nullptr || text[0] == '\0';
-}
 
 // What the third argument of an fcntl command is. Reading it with the wrong type would cut a
 // pointer to 32 bits on 64-bit targets or hand the kernel garbage.
@@ -76,12 +73,12 @@ void FillStat(const struct stat &st, OSAK_S_Stat *out)
 
 extern "C" int OSAK_Open(const char *pcPath, int iFlags, mode_t uiMode)
 {
-    return Empty(pcPath) ? -1 : open(pcPath, iFlags, uiMode);
+    return osak::IsNullOrEmpty(pcPath) ? -1 : open(pcPath, iFlags, uiMode);
 }
 
 extern "C" int OSAK_Creat(const char *pcPath, mode_t uiMode)
 {
-    return Empty(pcPath) ? -1 : creat(pcPath, uiMode);
+    return osak::IsNullOrEmpty(pcPath) ? -1 : creat(pcPath, uiMode);
 }
 
 extern "C" int OSAK_Read(int iFd, void *pBuf, uint32_t uiSize)
@@ -167,7 +164,7 @@ extern "C" int OSAK_FStat(int iFd, OSAK_S_Stat *pstStat)
 
 extern "C" int OSAK_GetFileSize(const char *pcPath, uint32_t *puiSize)
 {
-    if (Empty(pcPath) || puiSize == nullptr) {
+    if (osak::IsNullOrEmpty(pcPath) || puiSize == nullptr) {
         return -1;
     }
     struct stat st;

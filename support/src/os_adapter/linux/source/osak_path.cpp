@@ -3,6 +3,7 @@
 
 #include "nuv_safe.h"
 #include "osak_mem.h"
+#include "osak_text_arg.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -73,7 +74,7 @@ bool ResolveNew(const char *path, char *out)
 
 extern "C" int OSAK_MkDir_P(const char *pcPath, mode_t uiMode)
 {
-    if (pcPath == nullptr || pcPath[0] == '\0') {
+    if (osak::IsNullOrEmpty(pcPath)) {
         return -1;
     }
     if (strcmp(pcPath, ".") == 0 || strcmp(pcPath, "..") == 0) {
@@ -113,7 +114,7 @@ extern "C" int OSAK_MkDir_P(const char *pcPath, mode_t uiMode)
 
 extern "C" int OSAK_RelPath(const char *pcPath, char *pcBuf, uint32_t uiSize)
 {
-    if (pcPath == nullptr || pcPath[0] == '\0' || pcBuf == nullptr) {
+    if (osak::IsNullOrEmpty(pcPath) || pcBuf == nullptr) {
         return 1;
     }
     char *scratch = static_cast<char *>(OSAK_MemMallocD(kScratch, __LINE__, kFile));

@@ -4,6 +4,7 @@
 
 #include "osak_deadline.h"
 #include "osak_mem.h"
+#include "osak_text_arg.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -47,7 +48,7 @@ int InitUnnamed(OSAK_S_Sem *pstSem, int iShared, uint32_t uiValue)
 
 OSAK_S_Sem *OpenNamed(const char *pcName, int iOpenFlag, mode_t uiMode, uint32_t uiValue)
 {
-    if (pcName == nullptr || pcName[0] == '\0') {
+    if (osak::IsNullOrEmpty(pcName)) {
         return nullptr;
     }
     OSAK_S_Sem *record = static_cast<OSAK_S_Sem *>(
@@ -140,7 +141,7 @@ extern "C" int OSAK_SemClose(OSAK_S_Sem *pstSem)
 
 extern "C" int OSAK_SemUnLink(const char *pcName)
 {
-    if (pcName == nullptr || pcName[0] == '\0') {
+    if (osak::IsNullOrEmpty(pcName)) {
         return -1;
     }
     return sem_unlink(pcName);

@@ -1,18 +1,11 @@
 // Address conversion and name lookup wrappers.
 #include "osak_socket.h"
 
+#include "osak_text_arg.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <unistd.h>
-
-namespace {
-
-bool IsEmpty(const char *pcText)
-{
-    return pcText == nullptr || pcText[0] == '\0';
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -73,7 +66,7 @@ NUV_OSAK_API int OSAK_GetHostName(char *pcBuf, size_t uiSize)
 
 NUV_OSAK_API struct hostent *OSAK_GetHostByName(const char *pcName)
 {
-    if (IsEmpty(pcName)) {
+    if (osak::IsNullOrEmpty(pcName)) {
         return nullptr;
     }
     return gethostbyname(pcName);
@@ -83,7 +76,7 @@ NUV_OSAK_API int OSAK_GetHostByName_S(const char *pcName, struct hostent *pstRes
                                       char *pcWork, size_t uiWorkLen,
                                       struct hostent **ppstResult, int *piError)
 {
-    if (IsEmpty(pcName) || pstResult == nullptr || pcWork == nullptr) {
+    if (osak::IsNullOrEmpty(pcName) || pstResult == nullptr || pcWork == nullptr) {
         return -1;
     }
     return gethostbyname_r(pcName, pstResult, pcWork, uiWorkLen, ppstResult, piError);

@@ -1,20 +1,13 @@
 // stdio streams.
 #include "osak_file.h"
 
+#include "osak_text_arg.h"
+
 #include <stdarg.h>
-
-namespace {
-
-bool Empty(const char *text)
-{
-    return text == nullptr || text[0] == '\0';
-}
-
-}  // namespace
 
 extern "C" FILE *OSAK_Fopen(const char *pcPath, const char *pcMode)
 {
-    if (Empty(pcPath) || Empty(pcMode)) {
+    if (osak::IsNullOrEmpty(pcPath) || osak::IsNullOrEmpty(pcMode)) {
         return nullptr;
     }
     return fopen(pcPath, pcMode);
@@ -130,7 +123,7 @@ extern "C" int OSAK_Fsetpos(FILE *pstFile, const fpos_t *pstPos)
 
 extern "C" int OSAK_Fprintf(FILE *pstFile, const char *pcFormat, ...)
 {
-    if (pstFile == nullptr || Empty(pcFormat)) {
+    if (pstFile == nullptr || osak::IsNullOrEmpty(pcFormat)) {
         return -1;
     }
     va_list ap;

@@ -104,10 +104,9 @@ NUV_OSAK_API void OSAK_FreeAddrInfo(struct addrinfo *pstList)
 
 NUV_OSAK_API void osakAddrInfoSwapNameAndAddr(struct addrinfo *pstList)
 {
-    // Kept for callers built against platforms whose resolver swapped the two fields;
-    // this one does not, so the walk changes nothing.
-    for (struct addrinfo *pstNode = pstList; pstNode != nullptr; pstNode = pstNode->ai_next) {
-    }
+    // Kept for callers built against platforms whose resolver swapped the two fields; this
+    // one does not, so there is nothing to swap.
+    (void)pstList;
 }
 
 }  // extern "C"

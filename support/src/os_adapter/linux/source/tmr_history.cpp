@@ -2,6 +2,7 @@
 // fill (timer created, timer deleted) and a text dump of it, newest first.
 
 #include <stddef.h>
+#include <string.h>
 
 #include "tmr_internal.h"
 
@@ -20,15 +21,6 @@ const char *OperateName(int32_t iOperate)
         return "undefined";
     }
     return apcNames[iOperate];
-}
-
-size_t TextLength(const char *pcBuf, uint32_t ulSize)
-{
-    size_t len = 0;
-    while (len < ulSize && pcBuf[len] != '\0') {
-        ++len;
-    }
-    return len;
 }
 
 }  // namespace
@@ -72,7 +64,7 @@ int OSAK_DumpOperateHistory(char *pcBuf, uint32_t ulSize)
         if (rstRec.iOperate == OSAK_OPREC_NONE) {
             continue;
         }
-        size_t len = TextLength(pcBuf, ulSize);
+        size_t len = strnlen(pcBuf, ulSize);
         if (len >= ulSize - 1) {
             break;
         }

@@ -6,6 +6,7 @@
 #include "nuv_utf8.h"
 
 #include "osak_mem.h"
+#include "osak_string.h"
 
 #include <langinfo.h>
 #include <stdlib.h>
@@ -29,19 +30,6 @@ bool LocalIsUtf8OrBytes()
         }
     }
     return false;
-}
-
-char *CopyText(const char *text)
-{
-    size_t n = strlen(text);
-    if (n >= UINT32_MAX) {
-        return nullptr;
-    }
-    char *out = static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(n + 1), __LINE__, kFile));
-    if (out != nullptr) {
-        memcpy(out, text, n + 1);
-    }
-    return out;
 }
 
 // Wide text to the local multibyte encoding; null when a character has no local form.
@@ -96,7 +84,7 @@ char *ConvertViaWide(const char *pcText, wchar_t *(*pfnToWide)(const char *),
         return nullptr;
     }
     if (LocalIsUtf8OrBytes()) {
-        return CopyText(pcText);
+        return OSAK_StrDup(pcText);
     }
     wchar_t *wide = pfnToWide(pcText);
     if (wide == nullptr) {

@@ -404,14 +404,10 @@ int init_AbsIndex(void)
     TmrLock lock(s_idxLock);
     ReleaseTable();
     uint32_t ulCount = tmr_Load(ulMaxAbstmNum);
-    uintptr_t *pTable = nullptr;
-    if (ulCount != 0 && ulCount <= UINT32_MAX / sizeof(uintptr_t)) {
-        pTable = static_cast<uintptr_t *>(TMR_ALLOC(ulCount * sizeof(uintptr_t)));
-    }
+    uintptr_t *pTable = tmr_SlotTableNew(ulCount, g_pAbsHead, g_pAbsTail);
     if (pTable == nullptr) {
         return tmr_Fail(12);
     }
-    tmr_SlotChain(pTable, ulCount, g_pAbsHead, g_pAbsTail);
     g_szAbsTimer = pTable;
     s_ulSlots = ulCount;
     return 0;

@@ -135,7 +135,9 @@ int tmr_PostRequest(pthread_mutex_t &rIdxLock, OSAK_S_TaskletList *pstTasklets, 
 
 // Free list of a handle table (called under the table's index lock). A free slot holds the
 // address of the next free slot, the last one 0; head and tail are null when none is free.
-void tmr_SlotChain(uintptr_t *pTable, uint32_t ulCount, uintptr_t *&rpHead, uintptr_t *&rpTail);
+// SlotTableNew allocates a table of ulCount slots, all free: null for 0 slots, a table too
+// large for the allocator, or no memory (head and tail then stay as they were).
+uintptr_t *tmr_SlotTableNew(uint32_t ulCount, uintptr_t *&rpHead, uintptr_t *&rpTail);
 uintptr_t *tmr_SlotTake(uintptr_t *&rpHead, uintptr_t *&rpTail);
 void tmr_SlotRelease(uintptr_t *pSlot, uintptr_t *&rpHead, uintptr_t *&rpTail);
 

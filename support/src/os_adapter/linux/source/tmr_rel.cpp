@@ -392,14 +392,10 @@ int init_RelIndex(void)
     TmrLock lock(s_idxLock);
     DropTable();
     uint32_t ulCount = tmr_Load(ulMaxReltmNum);
-    uintptr_t *pTable = nullptr;
-    if (ulCount != 0 && ulCount <= UINT32_MAX / sizeof(uintptr_t)) {
-        pTable = static_cast<uintptr_t *>(TMR_ALLOC(ulCount * sizeof(uintptr_t)));
-    }
+    uintptr_t *pTable = tmr_SlotTableNew(ulCount, g_pRelHead, g_pRelTail);
     if (pTable == nullptr) {
         return tmr_Fail(12);
     }
-    tmr_SlotChain(pTable, ulCount, g_pRelHead, g_pRelTail);
     g_szRelTimer = pTable;
     s_ulSlots = ulCount;
     return 0;

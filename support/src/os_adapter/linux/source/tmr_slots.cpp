@@ -4,12 +4,15 @@
 
 #include "tmr_internal.h"
 
-void tmr_SlotChain(uintptr_t *pTable, uint32_t ulCount, uintptr_t *&rpHead, uintptr_t *&rpTail)
+uintptr_t *tmr_SlotTableNew(uint32_t ulCount, uintptr_t *&rpHead, uintptr_t *&rpTail)
 {
-    if (pTable == nullptr || ulCount == 0) {
-        rpHead = nullptr;
-        rpTail = nullptr;
-        return;
+    // The allocator takes a 32-bit size.
+    if (ulCount == 0 || ulCount > UINT32_MAX / sizeof(uintptr_t)) {
+        return nullptr;
+    }
+    uintptr_t *pTable = static_cast<uintptr_t *>(TMR_ALLOC(ulCount * sizeof(uintptr_t)));
+    if (pTable == nullptr) {
+        return nullptr;
     }
     for (uint32_t i = 0; i + 1 < ulCount; ++i) {
         pTable[i] = reinterpret_cast<uintptr_t>(&pTable[i + 1]);
@@ -17,6 +20,7 @@ void tmr_SlotChain(uintptr_t *pTable, uint32_t ulCount, uintptr_t *&rpHead, uint
     pTable[ulCount - 1] = 0;
     rpHead = &pTable[0];
     rpTail = &pTable[ulCount - 1];
+    return pTable;
 }
 
 uintptr_t *tmr_SlotTake(uintptr_t *&rpHead, uintptr_t *&rpTail)

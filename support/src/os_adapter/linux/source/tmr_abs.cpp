@@ -16,7 +16,6 @@ uintptr_t *g_pAbsTail = nullptr;
 
 namespace {
 
-constexpr int32_t kHardLimit = 2000;
 constexpr uint64_t kMaxCatchUpSec = 60;
 constexpr int64_t kHookPeriodTicks = 100;
 
@@ -226,13 +225,6 @@ void ReleaseTable(void)
     g_pAbsTail = nullptr;
 }
 
-bool AtLimit(void)
-{
-    int32_t lLive = tmr_Load(g_abstmNum);
-    return lLive >= 0 &&
-           (static_cast<uint32_t>(lLive) >= tmr_Load(ulMaxAbstmNum) || lLive >= kHardLimit);
-}
-
 }  // namespace
 
 // ---- Read-outs for the library's own tests -- ------------------------------------------------
@@ -292,7 +284,8 @@ OSAK_AbsTimerHandle petimer_create_abstimer(OSAK_TimerFun pfnCallback, int32_t l
 
 OSAK_AbsTimerHandle OSAK_CreateAbsTimerM(OSAK_TimerFun pfnCallback, int32_t lMode)
 {
-    if (petimer_isQuiting() == 1 || petimer_start(nullptr, nullptr) != 0 || AtLimit()) {
+    if (petimer_isQuiting() == 1 || petimer_start(nullptr, nullptr) != 0 ||
+        tmr_AtLimit(g_abstmNum, ulMaxAbstmNum)) {
         return nullptr;
     }
     OSAK_AbsTimerHandle hTimer = petimer_create_abstimer(pfnCallback, lMode);

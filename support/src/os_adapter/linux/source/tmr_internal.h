@@ -45,6 +45,17 @@ private:
     pthread_mutex_t &m_rMutex;
 };
 
+// No more than this many timers of each kind are ever live, whatever the table size.
+constexpr int32_t kTmrHardLimit = 2000;
+
+// Whether a new timer would exceed the live limit of its kind, given its live count and its
+// table size (the hard limit applies whatever the size).
+inline bool tmr_AtLimit(const int32_t &rLive, const uint32_t &rMax)
+{
+    int32_t lLive = tmr_Load(rLive);
+    return lLive >= 0 && (static_cast<uint32_t>(lLive) >= tmr_Load(rMax) || lLive >= kTmrHardLimit);
+}
+
 // True on the timer thread itself.
 bool tmr_OnTimerThread(void);
 

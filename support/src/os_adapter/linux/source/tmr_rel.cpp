@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kLineUnset = 0xDEADDEADu;
 constexpr uint32_t kSlowCallbackMs = 100;
-constexpr int32_t kHardLimit = 2000;
 
 // The index lock guards the slot table, its free list and its size. It lives as long as the
 // process: a call racing a stop must never lock a destroyed mutex.
@@ -216,14 +215,6 @@ OSAK_RelTimerHandle CreateTimer(OSAK_TimerFun pfnCallback, uint32_t ulMode, uint
     return pSlot;
 }
 
-bool AtLimit(void)
-{
-    int32_t lLive = tmr_Load(g_reltmNum);
-    return lLive < 0 ? false
-                     : (static_cast<uint32_t>(lLive) >= tmr_Load(ulMaxReltmNum) ||
-                        lLive >= kHardLimit);
-}
-
 // Under the index lock: releases the slot table and forgets its free list.
 void DropTable()
 {
@@ -259,7 +250,8 @@ uint32_t reltmr_Cursor(void)
 OSAK_RelTimerHandle OSAK_CreateRelTimerM(OSAK_TimerFun pfnCallback, uint32_t ulMode,
                                          uint32_t ulLine, const char *pcFile)
 {
-    if (petimer_isQuiting() == 1 || petimer_start(nullptr, nullptr) != 0 || AtLimit()) {
+    if (petimer_isQuiting() == 1 || petimer_start(nullptr, nullptr) != 0 ||
+        tmr_AtLimit(g_reltmNum, ulMaxReltmNum)) {
         return nullptr;
     }
     OSAK_RelTimerHandle hTimer = CreateTimer(pfnCallback, ulMode, ulLine, pcFile);

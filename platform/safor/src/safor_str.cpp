@@ -11,10 +11,10 @@ using safor::CapacityOk;
 
 constexpr size_t kNoCount = SIZE_MAX;
 
-// Copies at most count elements of src (all of it for kNoCount) and a terminator.
-// The source is read no further than the capacity, so an unterminated source is safe too.
+// The checks every copy and concatenation makes first: 0 when the call may go on, else the
+// error, with a writable destination emptied.
 template <typename C>
-int CopyText(C *dest, size_t destMax, const C *src, size_t count)
+int CheckTextArgs(C *dest, size_t destMax, const C *src)
 {
     if (dest == nullptr) {
         return SAFOR_EINVAL;
@@ -25,6 +25,18 @@ int CopyText(C *dest, size_t destMax, const C *src, size_t count)
     if (src == nullptr) {
         dest[0] = 0;
         return SAFOR_EINVAL;
+    }
+    return 0;
+}
+
+// Copies at most count elements of src (all of it for kNoCount) and a terminator.
+// The source is read no further than the capacity, so an unterminated source is safe too.
+template <typename C>
+int CopyText(C *dest, size_t destMax, const C *src, size_t count)
+{
+    int err = CheckTextArgs(dest, destMax, src);
+    if (err != 0) {
+        return err;
     }
     size_t n = BoundedLen(src, count < destMax ? count : destMax);
     if (n >= destMax) {
@@ -43,15 +55,9 @@ int CopyText(C *dest, size_t destMax, const C *src, size_t count)
 template <typename C>
 int AppendText(C *dest, size_t destMax, const C *src, size_t count)
 {
-    if (dest == nullptr) {
-        return SAFOR_EINVAL;
-    }
-    if (!CapacityOk<C>(destMax)) {
-        return SAFOR_ERANGE;
-    }
-    if (src == nullptr) {
-        dest[0] = 0;
-        return SAFOR_EINVAL;
+    int err = CheckTextArgs(dest, destMax, src);
+    if (err != 0) {
+        return err;
     }
     size_t used = BoundedLen(dest, destMax);
     if (used == destMax) {

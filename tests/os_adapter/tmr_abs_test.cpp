@@ -10,15 +10,6 @@ namespace {
 
 using AbsTimerTest = TimerTest;
 
-void AddOne(void *c) { static_cast<Counter *>(c)->Add(); }
-
-struct tm AnyTime()
-{
-    struct tm t{};
-    t.tm_sec = t.tm_min = t.tm_hour = t.tm_mday = t.tm_mon = t.tm_year = -1;
-    return t;
-}
-
 TEST_F(AbsTimerTest, SelfFreeingTimerFiresOnceAndIsRefusedAfterwards)
 {
     Counter fired;

@@ -14,19 +14,6 @@ namespace {
 
 using RelTimerStopTest = TimerTest;
 
-void AddOne(void *c) { static_cast<Counter *>(c)->Add(); }
-
-// A one-shot timer due after everything else started before it; see the real-time tests.
-void WaitForSentinel(uint32_t ms)
-{
-    Counter fired;
-    OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(OSAK_StartRelTimer(h, ms, &fired), 0);
-    ASSERT_TRUE(fired.WaitFor(1));
-    EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
-}
-
 struct SelfStopper {
     OSAK_RelTimerHandle h = nullptr;
     std::atomic<int> fires{0};

@@ -135,20 +135,6 @@ TEST_F(RelTimerTest, PeriodicTimersKeepTheirPeriod)
     late.Check("periodic");
 }
 
-// A one-shot timer started last, due after everything else: once it fired, any late or
-// doubled expiry of the others would have happened.
-void WaitForSentinel(uint32_t ms)
-{
-    Counter fired;
-    OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(
-        [](void *c) { static_cast<Counter *>(c)->Add(); }, OSAK_RELTM_ONESHOT, __LINE__,
-        __FILE__);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(OSAK_StartRelTimer(h, ms, &fired), 0);
-    ASSERT_TRUE(fired.WaitFor(1));
-    EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
-}
-
 TEST_F(RelTimerTest, TwoThousandTimersNoneLostDoubledOrEarly)
 {
     const int kTimers = 2000;

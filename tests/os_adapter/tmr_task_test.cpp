@@ -15,8 +15,6 @@ namespace {
 
 using TimerTaskTest = TimerTest;
 
-void AddOne(void *c) { static_cast<Counter *>(c)->Add(); }
-
 TEST_F(TimerTaskTest, StartTwiceRunsOneThread)
 {
     pthread_t first = 0;
@@ -78,15 +76,6 @@ TEST_F(TimerTaskTest, TableSizesChangeOnlyWhileStopped)
     EXPECT_EQ(ulMaxReltmNum, 2000u);
     EXPECT_EQ(ulMaxAbstmNum, 2000u);
 }
-
-struct DebugLines {
-    static std::vector<std::string> &Get()
-    {
-        static std::vector<std::string> s_lines;
-        return s_lines;
-    }
-    static void Hook(const char *text) { Get().push_back(text); }
-};
 
 TEST_F(TimerTaskTest, DebugHookReceivesTheStartLine)
 {

@@ -68,6 +68,42 @@ private:
     int m_count = 0;
 };
 
+// A timer callback that counts its expiries on the Counter given as user data.
+inline void AddOne(void *pCounter)
+{
+    static_cast<Counter *>(pCounter)->Add();
+}
+
+// A one-shot timer started last, due after everything else: once it fired, any late or
+// doubled expiry of the timers started before it would have happened.
+inline void WaitForSentinel(uint32_t ms)
+{
+    Counter fired;
+    OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(OSAK_StartRelTimer(h, ms, &fired), 0);
+    ASSERT_TRUE(fired.WaitFor(1));
+    EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
+}
+
+// An absolute-timer pattern that matches every second.
+inline struct tm AnyTime()
+{
+    struct tm t{};
+    t.tm_sec = t.tm_min = t.tm_hour = t.tm_mday = t.tm_mon = t.tm_year = -1;
+    return t;
+}
+
+// The lines the timer service hands to its debug hook (register DebugLines::Hook).
+struct DebugLines {
+    static std::vector<std::string> &Get()
+    {
+        static std::vector<std::string> s_lines;
+        return s_lines;
+    }
+    static void Hook(const char *text) { Get().push_back(text); }
+};
+
 // Polls a condition that the timer thread makes true (a count lowered by a deferred call).
 inline bool Eventually(const std::function<bool()> &cond, int timeoutMs = kWaitMs)
 {

@@ -27,12 +27,6 @@ protected:
         Clock().SetWallSec(wallSec);
         Clock().Pass(1000);
     }
-    static struct tm AnyTime()
-    {
-        struct tm t{};
-        t.tm_sec = t.tm_min = t.tm_hour = t.tm_mday = t.tm_mon = t.tm_year = -1;
-        return t;
-    }
     static struct tm CalendarOf(uint32_t sec)   // month 1..12, full year
     {
         time_t t = static_cast<time_t>(sec);
@@ -134,9 +128,7 @@ TEST_F(AbsTimerManualTest, StopAppliesAtTheNextExaminationAndCallsCompletion)
     EXPECT_EQ(m_fires.Get(), 1);
     Counter done;
     void *back = nullptr;
-    ASSERT_EQ(OSAK_StopAbsTimer_SafeEx(
-                  h, [](void *c) { static_cast<Counter *>(c)->Add(); }, &done, &back),
-              0);
+    ASSERT_EQ(OSAK_StopAbsTimer_SafeEx(h, AddOne, &done, &back), 0);
     EXPECT_EQ(back, &user);
     Examine(kStartWall + 2);
     EXPECT_EQ(done.Get(), 1);

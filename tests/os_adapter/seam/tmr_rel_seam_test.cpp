@@ -133,22 +133,13 @@ TEST_F(RelTimerManualTest, StartAppliedInACatchUpPassCountsFromItsLastTick)
     EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
 }
 
-struct DebugLog {
-    static std::vector<std::string> &Lines()
-    {
-        static std::vector<std::string> s_lines;
-        return s_lines;
-    }
-    static void Hook(const char *text) { Lines().push_back(text); }   // timer thread only
-};
-
 void Spend150(void *) { ManualClock::Get().AdvanceMs(150); }
 void Spend100(void *) { ManualClock::Get().AdvanceMs(100); }
 
 TEST_F(RelTimerManualTest, SlowCallbackIsReportedWithItsCreator)
 {
-    DebugLog::Lines().clear();
-    OSAK_TimerRegDebugTrace(DebugLog::Hook);
+    DebugLines::Get().clear();
+    OSAK_TimerRegDebugTrace(DebugLines::Hook);
     OSAK_RelTimerHandle slow = OSAK_CreateRelTimerM(Spend150, OSAK_RELTM_ONESHOT, 77, "caller.cpp");
     OSAK_RelTimerHandle ok = OSAK_CreateRelTimerM(Spend100, OSAK_RELTM_ONESHOT, 78, "caller.cpp");
     ASSERT_EQ(OSAK_StartRelTimer(slow, 10, nullptr), 0);
@@ -156,7 +147,7 @@ TEST_F(RelTimerManualTest, SlowCallbackIsReportedWithItsCreator)
     ASSERT_EQ(OSAK_StartRelTimer_Simple(30, Spend150, nullptr), 0);
     Ticks(1);
     Ticks(22);
-    EXPECT_EQ(DebugLog::Lines(),
+    EXPECT_EQ(DebugLines::Get(),
               (std::vector<std::string>{
                   "warning: timer_timeout_proc execution time is too long! timer[caller.cpp:77] "
                   "takes time 150\n",

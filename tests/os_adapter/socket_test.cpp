@@ -20,26 +20,12 @@
 #include <vector>
 
 #include "nuv_os_adapter.h"
+#include "test_support.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string RunCommand(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) {
-        out.append(buf, n);
-    }
-    pclose(pipe);
-    return out;
-}
+using nuvtest::RunCommand;
 
 // A socket closed at the end of the scope.
 struct Socket {

@@ -66,17 +66,16 @@ inline void WriteFile(const std::string &path, const std::string &data)
     fclose(f);
 }
 
-// Runs a python3 program and returns what it wrote to standard output (bytes).
-inline std::string RunPython(const std::string &program)
+// Runs a shell command and returns what it wrote to standard output (bytes). *pStatus, when
+// given, receives the command's status from pclose, or -1 when it could not be started.
+inline std::string RunCommand(const std::string &command, int *pStatus = nullptr)
 {
-    ScratchDir dir;
-    std::string script = dir / "oracle.py";
-    WriteFile(script, program);
-    std::string cmd = std::string(NUV_PYTHON3) + " '" + script + "'";
-    FILE *p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
     std::string out;
+    FILE *p = popen(command.c_str(), "r");
     if (p == nullptr) {
+        if (pStatus != nullptr) {
+            *pStatus = -1;
+        }
         return out;
     }
     char buf[65536];
@@ -84,7 +83,22 @@ inline std::string RunPython(const std::string &program)
     while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
         out.append(buf, n);
     }
-    EXPECT_EQ(pclose(p), 0) << "python3 oracle failed";
+    int status = pclose(p);
+    if (pStatus != nullptr) {
+        *pStatus = status;
+    }
+    return out;
+}
+
+// Runs a python3 program and returns what it wrote to standard output (bytes).
+inline std::string RunPython(const std::string &program)
+{
+    ScratchDir dir;
+    std::string script = dir / "oracle.py";
+    WriteFile(script, program);
+    int status = -1;
+    std::string out = RunCommand(std::string(NUV_PYTHON3) + " '" + script + "'", &status);
+    EXPECT_EQ(status, 0) << "python3 oracle failed";
     return out;
 }
 

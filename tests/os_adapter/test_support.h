@@ -1,12 +1,14 @@
 #ifndef NUV_TEST_SUPPORT_H_
 #define NUV_TEST_SUPPORT_H_
 
-// Helpers shared by the adapter tests: scratch folders, the python3 oracle, time measurement.
+// Helpers shared by the adapter tests: scratch folders, commands and the python3 oracle, time
+// measurement, calendar records.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
@@ -102,12 +104,32 @@ inline std::string RunPython(const std::string &program)
     return out;
 }
 
-// Milliseconds on the monotonic clock, for checking that a wait lasted long enough.
-inline int64_t MonotonicMs()
+// Microseconds on the monotonic clock, for timing expiries.
+inline int64_t MonotonicUs()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Milliseconds on the monotonic clock, for checking that a wait lasted long enough.
+inline int64_t MonotonicMs()
+{
+    return MonotonicUs() / 1000;
+}
+
+// Calendar record in the adapter's meaning: month 1..12, full year, -1 for "any".
+inline struct tm Calendar(int sec, int min, int hour, int mday, int mon, int year)
+{
+    struct tm t;
+    memset(&t, 0, sizeof(t));
+    t.tm_sec = sec;
+    t.tm_min = min;
+    t.tm_hour = hour;
+    t.tm_mday = mday;
+    t.tm_mon = mon;
+    t.tm_year = year;
+    return t;
 }
 
 }  // namespace nuvtest

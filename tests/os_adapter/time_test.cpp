@@ -10,23 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-// Calendar record in the adapter's meaning: month 1..12, full year, -1 for "any".
-struct tm Calendar(int sec, int min, int hour, int mday, int mon, int year)
-{
-    struct tm t;
-    memset(&t, 0, sizeof(t));
-    t.tm_sec = sec;
-    t.tm_min = min;
-    t.tm_hour = hour;
-    t.tm_mday = mday;
-    t.tm_mon = mon;
-    t.tm_year = year;
-    return t;
-}
-
-}  // namespace
+using nuvtest::Calendar;
 
 TEST(Calendar, ValidationCases)
 {

@@ -41,13 +41,7 @@ TEST_F(AbsTimerTest, PatternsAreValidated)
         {0, 0, 0, 1, 1, 1969, 22},
     };
     for (const Case &c : cases) {
-        struct tm t{};
-        t.tm_sec = c.sec;
-        t.tm_min = c.min;
-        t.tm_hour = c.hour;
-        t.tm_mday = c.mday;
-        t.tm_mon = c.mon;
-        t.tm_year = c.year;
+        struct tm t = nuvtest::Calendar(c.sec, c.min, c.hour, c.mday, c.mon, c.year);
         EXPECT_EQ(OSAK_StartAbsTimer(h, &t, nullptr), c.result)
             << c.mday << "/" << c.mon << "/" << c.year << " " << c.hour;
     }

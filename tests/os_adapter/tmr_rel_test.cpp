@@ -26,7 +26,7 @@ struct Shot {
 void ShotFired(void *user)
 {
     Shot *shot = static_cast<Shot *>(user);
-    int64_t now = MonoNowUs();
+    int64_t now = MonotonicUs();
     if (shot->fires.fetch_add(1) == 0) {
         shot->firstFireUs.store(now);
     }
@@ -47,7 +47,7 @@ TEST_F(RelTimerTest, OneShotsFireWithinATickOfTheirDueTime)
         ASSERT_NE(handles.back(), nullptr);
     }
     for (size_t i = 0; i < shots.size(); ++i) {
-        shots[i].startUs = MonoNowUs();
+        shots[i].startUs = MonotonicUs();
         ASSERT_EQ(OSAK_StartRelTimer(handles[i], shots[i].ms, &shots[i]), 0);
     }
     ASSERT_TRUE(done.WaitFor(static_cast<int>(shots.size())));
@@ -74,7 +74,7 @@ struct Periodic {
 void PeriodicFired(void *user)
 {
     Periodic *p = static_cast<Periodic *>(user);
-    int64_t now = MonoNowUs();
+    int64_t now = MonotonicUs();
     bool reached;
     {
         std::lock_guard<std::mutex> lock(p->mutex);
@@ -107,7 +107,7 @@ TEST_F(RelTimerTest, PeriodicTimersKeepTheirPeriod)
         ASSERT_NE(handles.back(), nullptr);
     }
     for (size_t i = 0; i < timers.size(); ++i) {
-        timers[i].startUs = MonoNowUs();
+        timers[i].startUs = MonotonicUs();
         ASSERT_EQ(OSAK_StartRelTimer(handles[i], timers[i].ms, &timers[i]), 0);
     }
     ASSERT_TRUE(done.WaitFor(static_cast<int>(timers.size())));
@@ -152,7 +152,7 @@ TEST_F(RelTimerTest, TwoThousandTimersNoneLostDoubledOrEarly)
     EXPECT_EQ(g_reltmNum, kTimers);
     EXPECT_EQ(OSAK_CreateRelTimerM(ShotFired, 0, __LINE__, __FILE__), nullptr) << "2001st";
     for (int i = 0; i < kTimers; ++i) {
-        shots[i].startUs = MonoNowUs();
+        shots[i].startUs = MonotonicUs();
         ASSERT_EQ(OSAK_StartRelTimer(handles[i], shots[i].ms, &shots[i]), 0);
     }
     ASSERT_TRUE(done.WaitFor(kTimers));
@@ -181,7 +181,7 @@ TEST_F(RelTimerTest, DurationsThatWrapTheWheelFireOnceOnTime)
         shots[i].done = &done;
         handles.push_back(OSAK_CreateRelTimerM(ShotFired, OSAK_RELTM_ONESHOT, __LINE__, __FILE__));
         ASSERT_NE(handles.back(), nullptr);
-        shots[i].startUs = MonoNowUs();
+        shots[i].startUs = MonotonicUs();
         ASSERT_EQ(OSAK_StartRelTimer(handles.back(), shots[i].ms, &shots[i]), 0);
     }
     ASSERT_TRUE(done.WaitFor(3));

@@ -1,8 +1,8 @@
 #ifndef TMR_TEST_UTIL_H_
 #define TMR_TEST_UTIL_H_
 
-// Helpers shared by the timer tests: the monotonic clock, bounded waits, and a fixture that
-// leaves the timer service stopped and empty after every test.
+// Helpers shared by the timer tests: counters and bounded waits, the sentinel timer, expiry
+// lateness, and a fixture that leaves the timer service stopped and empty after every test.
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -20,18 +20,14 @@
 
 #include "nuv_os_adapter.h"
 #include "osak_timer.h"
+#include "test_support.h"
 
 namespace tmrtest {
 
 // Every wait in these tests ends after this long, loaded machine or not.
 constexpr int kWaitMs = 20000;
 
-inline int64_t MonoNowUs()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
+using nuvtest::MonotonicUs;
 
 // A duration as the timer service counts it: rounded to the nearest 10 ms, at least 10.
 inline uint32_t RoundedMs(uint32_t ms)
@@ -89,9 +85,7 @@ inline void WaitForSentinel(uint32_t ms)
 // An absolute-timer pattern that matches every second.
 inline struct tm AnyTime()
 {
-    struct tm t{};
-    t.tm_sec = t.tm_min = t.tm_hour = t.tm_mday = t.tm_mon = t.tm_year = -1;
-    return t;
+    return nuvtest::Calendar(-1, -1, -1, -1, -1, -1);
 }
 
 // The lines the timer service hands to its debug hook (register DebugLines::Hook).

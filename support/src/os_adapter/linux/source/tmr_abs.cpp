@@ -6,6 +6,7 @@
 
 #include "tmr_clock.h"
 #include "tmr_internal.h"
+#include "tmr_list.h"
 
 NUV_OSAK_API uintptr_t *g_szAbsTimer = nullptr;
 NUV_OSAK_API int32_t g_abstmNum = 0;
@@ -61,27 +62,6 @@ AbsNode *NodeOf(AbsLink *pstLink)
     return reinterpret_cast<AbsNode *>(pstLink);
 }
 
-bool InList(const AbsNode *pstNode)
-{
-    return pstNode->stLink.pstNext != &pstNode->stLink;
-}
-
-void Unlink(AbsNode *pstNode)
-{
-    pstNode->stLink.pstPrev->pstNext = pstNode->stLink.pstNext;
-    pstNode->stLink.pstNext->pstPrev = pstNode->stLink.pstPrev;
-    pstNode->stLink.pstNext = &pstNode->stLink;
-    pstNode->stLink.pstPrev = &pstNode->stLink;
-}
-
-void PushFront(AbsNode *pstNode)
-{
-    pstNode->stLink.pstNext = s_stList.pstNext;
-    pstNode->stLink.pstPrev = &s_stList;
-    s_stList.pstNext->pstPrev = &pstNode->stLink;
-    s_stList.pstNext = &pstNode->stLink;
-}
-
 // Under the index lock: the node a handle names, or null (see tmr_NodeOfHandle).
 AbsNode *NodeOfHandle(OSAK_AbsTimerHandle hTimer, uintptr_t **ppSlot)
 {
@@ -100,8 +80,8 @@ void DoStart(void *pArg)
     AbsNode *pstNode = pstReq->pstNode;
     pstNode->stPattern = pstReq->stPattern;
     tmr_Store(pstNode->pUserData, pstReq->pUserData);
-    if (!InList(pstNode)) {
-        PushFront(pstNode);
+    if (tmr_ListEmpty(&pstNode->stLink)) {
+        tmr_ListInsertBefore(&pstNode->stLink, s_stList.pstNext);   // newest first
     }
     TMR_FREE(pstReq);
 }
@@ -109,7 +89,7 @@ void DoStart(void *pArg)
 void DoStop(void *pArg)
 {
     StopReq *pstReq = static_cast<StopReq *>(pArg);
-    Unlink(pstReq->pstNode);
+    tmr_ListRemove(&pstReq->pstNode->stLink);
     if (pstReq->pfnDone != nullptr) {
         pstReq->pfnDone(pstReq->pArg);
     }
@@ -119,7 +99,7 @@ void DoStop(void *pArg)
 void DoFree(void *pArg)
 {
     AbsNode *pstNode = static_cast<AbsNode *>(pArg);
-    Unlink(pstNode);
+    tmr_ListRemove(&pstNode->stLink);
     TMR_FREE(pstNode);
     __atomic_fetch_sub(&g_abstmNum, 1, __ATOMIC_RELAXED);
 }
@@ -176,7 +156,7 @@ bool Fire(AbsNode *pstNode)
         return false;
     }
     if ((pstNode->lMode & 1) != 0) {
-        Unlink(pstNode);
+        tmr_ListRemove(&pstNode->stLink);
         return false;
     }
     return true;
@@ -267,7 +247,7 @@ OSAK_AbsTimerHandle petimer_create_abstimer(OSAK_TimerFun pfnCallback, int32_t l
         return nullptr;
     }
     *pstNode = AbsNode{};
-    pstNode->stLink = {&pstNode->stLink, &pstNode->stLink};
+    tmr_ListInit(&pstNode->stLink);
     pstNode->pfnCallback = pfnCallback;
     pstNode->lMode = lMode;
     pstNode->lSlot = -1;
@@ -408,7 +388,7 @@ int init_AbsIndex(void)
 
 int init_abstm(void)
 {
-    s_stList = {&s_stList, &s_stList};
+    tmr_ListInit(&s_stList);
     s_ullLast = UINT64_MAX;
     if (tsklet_init(&s_stTasklets) != 0) {
         return 1;
@@ -441,9 +421,9 @@ int delinit_abstm(void)
     }
     {
         TmrLock lock(s_idxLock);
-        while (s_stList.pstNext != &s_stList) {
+        while (!tmr_ListEmpty(&s_stList)) {
             AbsNode *pstNode = NodeOf(s_stList.pstNext);
-            Unlink(pstNode);
+            tmr_ListRemove(&pstNode->stLink);
             if (OwnsSlot(pstNode)) {
                 g_szAbsTimer[pstNode->lSlot] = 0;
             }

@@ -7,28 +7,9 @@
 // threads post meanwhile.
 
 #include "tmr_internal.h"
+#include "tmr_list.h"
 
 namespace {
-
-bool IsEmpty(const OSAK_S_TaskletLink *pstHead)
-{
-    return pstHead->pstNext == pstHead;
-}
-
-void MakeEmpty(OSAK_S_TaskletLink *pstHead)
-{
-    pstHead->pstNext = pstHead;
-    pstHead->pstPrev = pstHead;
-}
-
-void LinkBetween(OSAK_S_TaskletLink *pstLink, OSAK_S_TaskletLink *pstPrev,
-                 OSAK_S_TaskletLink *pstNext)
-{
-    pstLink->pstPrev = pstPrev;
-    pstLink->pstNext = pstNext;
-    pstPrev->pstNext = pstLink;
-    pstNext->pstPrev = pstLink;
-}
 
 OSAK_S_Tasklet *NewEntry(OSAK_TaskletFun pfnFunc, void *pArg)
 {
@@ -51,11 +32,7 @@ int Post(OSAK_S_TaskletList *pstList, OSAK_TaskletFun pfnFunc, void *pArg, bool 
     }
     OSAK_S_TaskletLink *pstHead = &pstList->stHead;
     OSAK_MutexLock(&pstList->stMutex);
-    if (bFirst) {
-        LinkBetween(&pstEntry->stLink, pstHead, pstHead->pstNext);
-    } else {
-        LinkBetween(&pstEntry->stLink, pstHead->pstPrev, pstHead);
-    }
+    tmr_ListInsertBefore(&pstEntry->stLink, bFirst ? pstHead->pstNext : pstHead);
     OSAK_MutexUnLock(&pstList->stMutex);
     return 0;
 }
@@ -63,15 +40,15 @@ int Post(OSAK_S_TaskletList *pstList, OSAK_TaskletFun pfnFunc, void *pArg, bool 
 // Moves every entry of the list (under its mutex) to the local head pstTo.
 int Detach(OSAK_S_TaskletList *pstList, OSAK_S_TaskletLink *pstTo)
 {
-    MakeEmpty(pstTo);
+    tmr_ListInit(pstTo);
     OSAK_MutexLock(&pstList->stMutex);
     OSAK_S_TaskletLink *pstHead = &pstList->stHead;
-    if (!IsEmpty(pstHead)) {
+    if (!tmr_ListEmpty(pstHead)) {
         pstTo->pstNext = pstHead->pstNext;
         pstTo->pstPrev = pstHead->pstPrev;
         pstTo->pstNext->pstPrev = pstTo;
         pstTo->pstPrev->pstNext = pstTo;
-        MakeEmpty(pstHead);
+        tmr_ListInit(pstHead);
     }
     return OSAK_MutexUnLock(&pstList->stMutex);
 }
@@ -83,7 +60,7 @@ int tsklet_init(OSAK_S_TaskletList *pstList)
     if (pstList == nullptr) {
         return tmr_Fail(22);
     }
-    MakeEmpty(&pstList->stHead);
+    tmr_ListInit(&pstList->stHead);
     return OSAK_MutexInit(&pstList->stMutex, nullptr);
 }
 
@@ -104,10 +81,9 @@ int tsklet_invokeall(OSAK_S_TaskletList *pstList)
     }
     OSAK_S_TaskletLink stRun;
     int iRet = Detach(pstList, &stRun);
-    while (!IsEmpty(&stRun)) {
+    while (!tmr_ListEmpty(&stRun)) {
         OSAK_S_TaskletLink *pstLink = stRun.pstNext;
-        pstLink->pstPrev->pstNext = pstLink->pstNext;
-        pstLink->pstNext->pstPrev = pstLink->pstPrev;
+        tmr_ListRemove(pstLink);
         OSAK_S_Tasklet *pstEntry = reinterpret_cast<OSAK_S_Tasklet *>(pstLink);
         pstEntry->pfnFunc(pstEntry->pArg);
         TMR_FREE(pstEntry);

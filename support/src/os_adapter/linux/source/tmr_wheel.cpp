@@ -5,6 +5,7 @@
 #include "tmr_wheel.h"
 
 #include "tmr_internal.h"
+#include "tmr_list.h"
 
 namespace {
 
@@ -13,20 +14,6 @@ constexpr uint32_t kRevolutionBits = ~kTmrWheelMask;
 TmrRelNode *NodeOf(TmrLink *pstLink)
 {
     return reinterpret_cast<TmrRelNode *>(pstLink);
-}
-
-void LinkBefore(TmrLink *pstLink, TmrLink *pstNext)
-{
-    pstLink->pstNext = pstNext;
-    pstLink->pstPrev = pstNext->pstPrev;
-    pstNext->pstPrev->pstNext = pstLink;
-    pstNext->pstPrev = pstLink;
-}
-
-void EmptyList(TmrLink *pstHead)
-{
-    pstHead->pstNext = pstHead;
-    pstHead->pstPrev = pstHead;
 }
 
 // Walks the far list: each walked node's revolutions are spent from the new position, so the
@@ -44,7 +31,7 @@ void InsertFar(TmrLink *pstHead, TmrRelNode *pstNode)
         ulPosition -= ulWalked & kRevolutionBits;
     }
     pstNode->ulPosition = ulPosition;
-    LinkBefore(&pstNode->stLink, pstAt);
+    tmr_ListInsertBefore(&pstNode->stLink, pstAt);
     if (pstAt != pstHead) {
         NodeOf(pstAt)->ulPosition -= ulPosition & kRevolutionBits;
     }
@@ -61,12 +48,12 @@ uint32_t tmr_TicksOfMs(uint32_t ulMs)
 
 void tmr_NodeSelfLink(TmrRelNode *pstNode)
 {
-    EmptyList(&pstNode->stLink);
+    tmr_ListInit(&pstNode->stLink);
 }
 
 bool tmr_NodeIsLinked(const TmrRelNode *pstNode)
 {
-    return pstNode->stLink.pstNext != &pstNode->stLink;
+    return !tmr_ListEmpty(&pstNode->stLink);
 }
 
 int tmr_WheelInit(TmrWheel *pstWheel)
@@ -78,8 +65,8 @@ int tmr_WheelInit(TmrWheel *pstWheel)
         return 12;
     }
     for (uint32_t i = 0; i < kTmrWheelSize; ++i) {
-        EmptyList(&pstWheel->pstBuckets[i].stNear);
-        EmptyList(&pstWheel->pstBuckets[i].stFar);
+        tmr_ListInit(&pstWheel->pstBuckets[i].stNear);
+        tmr_ListInit(&pstWheel->pstBuckets[i].stFar);
     }
     return 0;
 }
@@ -99,7 +86,7 @@ void tmr_WheelInsert(TmrWheel *pstWheel, TmrRelNode *pstNode, uint32_t ulTicks)
     pstNode->ulDueTick = pstWheel->ulCursor + ulTicks;
     if (ulTicks < kTmrWheelSize) {
         pstNode->iListKind = 0;
-        LinkBefore(&pstNode->stLink, &pstBucket->stNear);
+        tmr_ListInsertBefore(&pstNode->stLink, &pstBucket->stNear);
         return;
     }
     pstNode->iListKind = 1;
@@ -112,15 +99,13 @@ void tmr_WheelUnlink(TmrWheel *pstWheel, TmrRelNode *pstNode)
         return;
     }
     TmrLink *pstNext = pstNode->stLink.pstNext;
-    pstNode->stLink.pstPrev->pstNext = pstNext;
-    pstNext->pstPrev = pstNode->stLink.pstPrev;
+    tmr_ListRemove(&pstNode->stLink);
     if (pstNode->iListKind == 1) {
         TmrLink *pstFarHead = &pstWheel->pstBuckets[pstNode->ulPosition & kTmrWheelMask].stFar;
         if (pstNext != pstFarHead) {
             NodeOf(pstNext)->ulPosition += pstNode->ulPosition & kRevolutionBits;
         }
     }
-    tmr_NodeSelfLink(pstNode);
 }
 
 void tmr_WheelTurn(TmrWheel *pstWheel, void (*pfnFire)(TmrRelNode *))
@@ -157,7 +142,7 @@ void tmr_WheelDrain(TmrWheel *pstWheel, void (*pfnTake)(TmrRelNode *))
     for (uint32_t i = 0; i < kTmrWheelSize; ++i) {
         TmrLink *apstHeads[] = {&pstWheel->pstBuckets[i].stNear, &pstWheel->pstBuckets[i].stFar};
         for (TmrLink *pstHead : apstHeads) {
-            while (pstHead->pstNext != pstHead) {
+            while (!tmr_ListEmpty(pstHead)) {
                 TmrRelNode *pstNode = NodeOf(pstHead->pstNext);
                 tmr_WheelUnlink(pstWheel, pstNode);
                 pfnTake(pstNode);

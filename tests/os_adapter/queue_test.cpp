@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "nuv_os_adapter.h"
+#include "test_support.h"
 
 namespace {
 
@@ -27,46 +28,9 @@ using std::chrono::milliseconds;
 
 const std::chrono::seconds kBound(20);  // upper bound of every wait in these tests
 
-pid_t ThreadId()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid));
-}
-
-// The kernel's view of a thread: 'S' while it sleeps in a wait.
-char ThreadState(pid_t tid)
-{
-    char path[64];
-    snprintf(path, sizeof(path), "/proc/self/task/%d/stat", static_cast<int>(tid));
-    FILE *f = fopen(path, "r");
-    if (f == nullptr) {
-        return '?';
-    }
-    char text[512] = {};
-    size_t n = fread(text, 1, sizeof(text) - 1, f);
-    fclose(f);
-    text[n] = '\0';
-    const char *close = strrchr(text, ')');
-    return close != nullptr && close[1] == ' ' ? close[2] : '?';
-}
-
-// Waits until every thread sleeps, so that the step after it meets them blocked inside the
-// queue. Returns false when the bound passes first.
-bool AllAsleep(const std::vector<std::atomic<pid_t>> &tids)
-{
-    auto end = Clock::now() + kBound;
-    while (Clock::now() < end) {
-        bool asleep = true;
-        for (const auto &tid : tids) {
-            pid_t t = tid.load();
-            asleep = asleep && t != 0 && ThreadState(t) == 'S';
-        }
-        if (asleep) {
-            return true;
-        }
-        sched_yield();
-    }
-    return false;
-}
+// Waiting until every thread sleeps lets the step after it meet them blocked inside the queue.
+using nuvtest::AllAsleep;
+using nuvtest::ThreadId;
 
 uint32_t Create(uint32_t maxCount, uint32_t maxSize, const char *name = "test queue")
 {

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace nuvtest {
 
@@ -102,6 +107,50 @@ inline std::string RunPython(const std::string &program)
     std::string out = RunCommand(std::string(NUV_PYTHON3) + " '" + script + "'", &status);
     EXPECT_EQ(status, 0) << "python3 oracle failed";
     return out;
+}
+
+// The calling thread's kernel id.
+inline pid_t ThreadId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// The kernel's view of a thread of this process: 'S' while it sleeps in a wait, '?' when its
+// file cannot be read.
+inline char ThreadState(pid_t tid)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/self/task/%d/stat", static_cast<int>(tid));
+    FILE *f = fopen(path, "r");
+    if (f == nullptr) {
+        return '?';
+    }
+    char text[512] = {};
+    size_t n = fread(text, 1, sizeof(text) - 1, f);
+    fclose(f);
+    text[n] = '\0';
+    const char *close = strrchr(text, ')');
+    return close != nullptr && close[1] == ' ' ? close[2] : '?';
+}
+
+// Waits until every listed thread (ids still 0 have not started) sleeps. False when the bound
+// passes first.
+inline bool AllAsleep(const std::vector<std::atomic<pid_t>> &tids,
+                      std::chrono::milliseconds bound = std::chrono::seconds(20))
+{
+    auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+        bool asleep = true;
+        for (const auto &tid : tids) {
+            pid_t t = tid.load();
+            asleep = asleep && t != 0 && ThreadState(t) == 'S';
+        }
+        if (asleep) {
+            return true;
+        }
+        sched_yield();
+    }
+    return false;
 }
 
 // Microseconds on the monotonic clock, for timing expiries.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "nuv_os_adapter.h"
+#include "test_support.h"
 
 namespace {
 
@@ -57,21 +58,27 @@ std::set<uint32_t> TaskIds()
     return ids;
 }
 
-// Threads that wait until released; they hold the thread count steady.
+// Threads that wait until released; they hold the thread count steady. The constructor
+// returns once all of them sleep: each start wakes the threads already waiting, which then
+// run for a moment before they sleep again.
 class IdleThreads {
 public:
-    explicit IdleThreads(int count)
+    explicit IdleThreads(int count) : tids_(static_cast<size_t>(count))
     {
         for (int i = 0; i < count; ++i) {
-            threads_.emplace_back([this] {
+            threads_.emplace_back([this, i] {
                 std::unique_lock<std::mutex> lock(mutex_);
                 ++started_;
                 cv_.notify_all();
+                tids_[static_cast<size_t>(i)] = nuvtest::ThreadId();
                 cv_.wait(lock, [this] { return release_; });
             });
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return started_ == count; });
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            cv_.wait(lock, [&] { return started_ == count; });
+        }
+        (void)nuvtest::AllAsleep(tids_);
     }
     ~IdleThreads()
     {
@@ -90,6 +97,7 @@ private:
     std::condition_variable cv_;
     int started_ = 0;
     bool release_ = false;
+    std::vector<std::atomic<pid_t>> tids_;
     std::vector<std::thread> threads_;
 };
 

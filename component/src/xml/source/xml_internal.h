@@ -29,6 +29,9 @@ static_assert(sizeof(XML_MEMITEM) == 24, "session block header is 24 bytes on 64
 static_assert(offsetof(NODE, pstRight) == offsetof(ATTR_NODE, pstRight), "attribute record is a prefix");
 static_assert(offsetof(ROOT_NODE, szName) == sizeof(NODE), "name table follows the element fields");
 
+/* A string literal as the pointer and length arguments of a call. */
+#define XML_LIT(s) s, sizeof(s) - 1
+
 /* Ownership flags in reserve[]. */
 #define XML_NAME_OWNED(n) ((n)->reserve[0])
 #define XML_VALUE_OWNED(n) ((n)->reserve[1])

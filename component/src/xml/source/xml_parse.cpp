@@ -368,14 +368,13 @@ unsigned int Parser_ProcessElementValue(XML_S_PARSER *p)
         if (lt == nullptr) {
             return WQX_E_ERR_XML_PARSE_FAIL;
         }
-        if (!xmlStartsWith(lt, p->pcEnd, XML_CDSTART, sizeof(XML_CDSTART) - 1)) {
+        if (!xmlStartsWith(lt, p->pcEnd, XML_LIT(XML_CDSTART))) {
             break;
         }
-        const char *close = xmlFind(lt + sizeof(XML_CDSTART) - 1, p->pcEnd, XML_CDEND, sizeof(XML_CDEND) - 1);
-        if (close == nullptr) {
+        q = xmlCdataEnd(lt, p->pcEnd);
+        if (q == nullptr) {
             return WQX_E_ERR_XML_PARSE_FAIL;
         }
-        q = close + sizeof(XML_CDEND) - 1;
     }
     unsigned int rc = xmlSetValueSpan(elem, start, lt);
     if (rc != WQX_E_ERR_XML_OK) {

@@ -21,8 +21,6 @@
 
 namespace {
 
-#define XML_LIT(s) s, sizeof(s) - 1
-
 /* Qualified names of an element's attributes, NUL-separated in one block, to find two that
  * would be written alike: (none, "a:b") and ("a", "b") are different attributes of the tree
  * but the same attribute in the text. */

@@ -70,6 +70,10 @@ int xmlSessionIsMixed(XML_HMEM hMem);
 NODEPTR XML_NewNode(XML_HMEM hMemBlock, uint32_t ulType);
 /* Sets the non-empty strings of a record; copies are made first so a failure changes nothing. */
 unsigned int XML_SetNode(NODEPTR pstNode, const char *pszNs, const char *pszName, const char *pszValue);
+/* XML_NewNode with XML_SetNode of the strings; NULL when either is refused (no memory: the
+ * record is released, or left to its session). */
+NODEPTR xmlNewNodeWith(XML_HMEM hMemBlock, uint32_t ulType, const char *pszNs, const char *pszName,
+                       const char *pszValue);
 /* Releases the node and its right siblings with everything below them. A root record with a
  * session ends the session (and with it the document). */
 void XML_FreeNode(NODEPTR pNode);
@@ -97,9 +101,9 @@ int XML_StrCmp(const char *a, const char *b);
 /* ---- attributes (xml_dom_attr) ----------------------------------------------------------------- */
 unsigned int XML_AddAttrNode(NODEPTR pstAttr, NODEPTR pstNode);
 /* A new attribute record in the memory its element came from, so that the element can be
- * released or moved on its own, with the non-empty strings set; NULL with *pRc set when it
- * cannot be made. */
-NODEPTR xmlNewAttr(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue, unsigned int *pRc);
+ * released or moved on its own, with the non-empty strings set; NULL when there is no memory
+ * for it. */
+NODEPTR xmlNewAttr(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue);
 /* Links a new attribute record to its element and points its name into the root's name
  * table. When the element refuses it, the record is released and the element left as it was. */
 unsigned int xmlAttachAttr(NODEPTR pstAttr, NODEPTR pNode, NODEPTR pstRoot);

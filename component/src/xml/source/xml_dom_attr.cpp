@@ -21,7 +21,7 @@ const char *xmlNoEmptyNs(const char *ns) { return (ns != nullptr && ns[0] == '\0
 NODEPTR xmlGetAttr(NODEPTR pNode, const char *pszNs, const char *pszName)
 {
     for (NODEPTR a = xmlFirstAttr(pNode); a != nullptr; a = a->pstRight) {
-        if (XML_StrCmp(a->szNodeNs, pszNs) == 0 && XML_StrCmp(a->szNodeName, pszName) == 0) {
+        if (xmlAttrIs(a, pszNs, pszName)) {
             return a;
         }
     }
@@ -35,7 +35,7 @@ unsigned int XML_AddAttrNode(NODEPTR pstAttr, NODEPTR pstNode)
     }
     NODEPTR last = nullptr;
     for (NODEPTR a = pstNode->pstFirstAttr; a != nullptr; a = a->pstRight) {
-        if (XML_StrCmp(a->szNodeNs, pstAttr->szNodeNs) == 0 && XML_StrCmp(a->szNodeName, pstAttr->szNodeName) == 0) {
+        if (xmlAttrIs(a, pstAttr->szNodeNs, pstAttr->szNodeName)) {
             return WQX_E_ERR_XML_SAME_ITEM;
         }
         last = a;

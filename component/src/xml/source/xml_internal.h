@@ -97,6 +97,11 @@ unsigned int xmlShareName(NODEPTR pstRoot, NODEPTR pstNode);
 /* Unlinks a node from its parent and siblings (an attribute from its element's list). */
 void xmlUnlink(NODEPTR pNode);
 int XML_StrCmp(const char *a, const char *b);
+/* Attributes are told apart by namespace and name (a NULL namespace is "no namespace"). */
+static inline int xmlAttrIs(const NODE *a, const char *ns, const char *name)
+{
+    return XML_StrCmp(a->szNodeNs, ns) == 0 && XML_StrCmp(a->szNodeName, name) == 0;
+}
 
 /* ---- attributes (xml_dom_attr) ----------------------------------------------------------------- */
 unsigned int XML_AddAttrNode(NODEPTR pstAttr, NODEPTR pstNode);

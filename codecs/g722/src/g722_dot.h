@@ -59,9 +59,9 @@ inline int64_t QZ_BRV_G722_energy64(const Word16* x, int n) {
   return sum;
 }
 
-// Sum of a[i] * b[i] for sums whose every partial sum is known to stay within 32 bits (the
-// caller states the bound): then this equals a chain of L_mac0 exactly, and so does the sum
-// modulo 2^32.
+// Sum of a[i] * b[i] in wrapping 32-bit arithmetic, for sums known to stay within 32 bits as
+// a whole (the caller states the bound): exact then, even where partial sums pass 32 bits and
+// come back. Where every partial sum stays within them too, it equals a chain of L_mac0.
 inline Word32 QZ_BRV_G722_dot_bounded(const Word16* a, const Word16* b, int n) {
   return static_cast<Word32>(QZ_BRV_G722_dot_mod32(a, b, n));
 }
@@ -72,12 +72,6 @@ inline Word32 QZ_BRV_G722_dot_sat(const Word16* a, const Word16* b, int n) {
   int64_t acc = 0;
   for (int i = 0; i < n; ++i) acc += static_cast<int32_t>(a[i]) * b[i];
   return zev_bop::L_saturate(acc);
-}
-
-// Sum of a[i] * b[i] in wrapping 32-bit arithmetic, for sums known to stay within 32 bits as
-// a whole (the partial sums may pass them and come back): exact then.
-inline Word32 QZ_BRV_G722_dot_wrapping(const Word16* a, const Word16* b, int n) {
-  return static_cast<Word32>(QZ_BRV_G722_dot_mod32(a, b, n));
 }
 
 #endif  // G722_DOT_H

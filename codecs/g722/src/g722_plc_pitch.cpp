@@ -237,7 +237,7 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   for (int k = lo;; ++k) {
     // While both energies are below 2^31 the correlation is too (Cauchy-Schwarz): its sum in
     // wrapping 32-bit arithmetic is then exact and needs no saturation.
-    Word32 c = targetEnergy <= 0x7fffffff && exact <= 0x7fffffff ? QZ_BRV_G722_dot_wrapping(target, target - k, L)
+    Word32 c = targetEnergy <= 0x7fffffff && exact <= 0x7fffffff ? QZ_BRV_G722_dot_bounded(target, target - k, L)
                                                                  : QZ_BRV_G722_dot_sat(target, target - k, L);
     if (k == lo) {
       bestC = c;

@@ -66,6 +66,19 @@ inline Word32 QZ_BRV_G722_dot_bounded(const Word16* a, const Word16* b, int n) {
   return static_cast<Word32>(QZ_BRV_G722_dot_mod32(a, b, n));
 }
 
+// Sum of |x[i]| with the magnitudes as abs_s gives them (-32768 counts 32767). For vectors of
+// up to 65535 samples no partial sum reaches 2^31, so the saturating chain of L_add is this
+// plain sum, which compilers vectorise.
+inline Word32 QZ_BRV_G722_abs_sum(const Word16* x, int n) {
+  Word32 sum = 0, min16 = 0;
+  for (int i = 0; i < n; ++i) {
+    int32_t v = x[i];
+    sum += v < 0 ? -v : v;
+    min16 += v == -32768;
+  }
+  return sum - min16;
+}
+
 // Sum of a[i] * b[i] formed exactly and saturated to 32 bits once. For sums of squares this
 // equals a chain of L_mac0; for mixed signs it is the more accurate of the two.
 inline Word32 QZ_BRV_G722_dot_sat(const Word16* a, const Word16* b, int n) {

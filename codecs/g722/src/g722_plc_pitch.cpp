@@ -262,18 +262,8 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   plc->pitchEnergy = bestE;
 
   // Pitch tap: ratio of the mean magnitudes of the last segment and the one a period back.
-  // Magnitudes as abs_s gives them (-32768 counts 32767); at most 160 of them stay far below
-  // 2^31, so the saturating chains are plain sums.
-  Word32 a = 0, b = 0, minA = 0, minB = 0;
-  for (int i = 0; i < L; ++i) {
-    int32_t u = x[kEnd - L + i], v = x[kEnd - L - best + i];
-    a += u < 0 ? -u : u;
-    b += v < 0 ? -v : v;
-    minA += u == -32768;
-    minB += v == -32768;
-  }
-  a -= minA;
-  b -= minB;
+  Word32 a = QZ_BRV_G722_abs_sum(x + kEnd - L, L);
+  Word32 b = QZ_BRV_G722_abs_sum(x + kEnd - L - best, L);
   Word16 tap = 0;
   if (b > 0) {
     if (a >= b) {

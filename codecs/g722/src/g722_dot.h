@@ -79,6 +79,20 @@ inline Word32 QZ_BRV_G722_abs_sum(const Word16* x, int n) {
   return sum - min16;
 }
 
+// Right shift (0..3) that keeps sums of squares of x[0..n) within 31 bits, judged from the
+// L_mac0 chain of the squares of x >> 3. Those squares are non-negative and below 2^24, so for
+// n up to 256 the chain is their sum in 32 unsigned bits, limited to 2^31 - 1.
+inline Word16 QZ_BRV_G722_energy_shift(const Word16* x, int n) {
+  uint32_t sum = 0;
+  for (int i = 0; i < n; ++i) {
+    int v = x[i] >> 3;
+    sum += static_cast<uint32_t>(v * v);
+  }
+  Word32 e = sum > 0x7fffffffu ? 0x7fffffff : static_cast<Word32>(sum);
+  Word16 s = QZ_BRV_G722_sub(6, QZ_BRV_G722_norm_l(e));
+  return s > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(s, 1), 1) : 0;
+}
+
 // Sum of a[i] * b[i] formed exactly and saturated to 32 bits once. For sums of squares this
 // equals a chain of L_mac0; for mixed signs it is the more accurate of the two.
 inline Word32 QZ_BRV_G722_dot_sat(const Word16* a, const Word16* b, int n) {

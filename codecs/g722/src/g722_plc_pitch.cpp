@@ -207,17 +207,8 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   int lo = cp - 3 > 40 ? cp - 3 : 40;
   int hi = cp + 3 < 265 ? cp + 3 : 265;
 
-  // Scaling from the energy of the segment at the shortest lag, each sample shifted right by
-  // 3. The squares are below 2^24, so 160 of them add up exactly in 32 unsigned bits; the
-  // saturating chain of non-negative terms is that sum limited to 2^31 - 1.
-  uint32_t sum = 0;
-  for (int i = 0; i < L; ++i) {
-    int v = x[kEnd - L - lo + i] >> 3;
-    sum += static_cast<uint32_t>(v * v);
-  }
-  Word32 s = sum > 0x7fffffffu ? 0x7fffffff : static_cast<Word32>(sum);
-  Word16 f = QZ_BRV_G722_sub(6, QZ_BRV_G722_norm_l(s));
-  Word16 shift = f > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(f, 1), 1) : 0;  // 1..3
+  // Scaling from the energy of the segment at the shortest lag.
+  Word16 shift = QZ_BRV_G722_energy_shift(x + kEnd - L - lo, L);
   // Only the samples from the segment at the longest lag evaluated on are read.
   const int first = kEnd - L - (lo > hi ? lo : hi);
   Word16 xs[kEnd];

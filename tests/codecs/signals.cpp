@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "lcg.h"
+
 namespace codec_test {
 
 int Run(const std::string& command) {
@@ -76,10 +78,9 @@ Pcm Sweep(double from_hz, double to_hz, double amplitude, int samples) {
 
 Pcm Noise(uint32_t seed, double amplitude, int samples) {
   Pcm p(samples);
-  uint32_t x = seed;
+  Lcg rng{seed};
   for (int i = 0; i < samples; ++i) {
-    x = x * 1664525u + 1013904223u;
-    double u = static_cast<double>(x >> 8) / (1 << 24) * 2 - 1;
+    double u = static_cast<double>(rng.Next()) / (1 << 24) * 2 - 1;
     p[i] = static_cast<int16_t>(std::lround(amplitude * u));
   }
   return p;

@@ -127,7 +127,8 @@ unsigned int xmlPutEndTag(XML_S_MEMBUF *b, NODEPTR n)
 }
 
 /* After a leaf that is its parent's last child, the end tags of the elements it completes:
- * from `from` upwards while the element just closed is its parent's last child. */
+ * from the leaf itself (withSelf) or its parent upwards, while the element just closed is its
+ * parent's last child. */
 unsigned int xmlCloseTags(XML_S_MEMBUF *b, NODEPTR leaf, bool withSelf)
 {
     NODEPTR parent = leaf->pstParent;

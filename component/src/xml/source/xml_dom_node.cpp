@@ -242,8 +242,12 @@ NUV_XML_API unsigned int WQX_XML_FreeNode(NODEPTR pNode)
         return WQX_E_ERR_XML_OK;
     }
     /* Unlinked first (names need no unsharing: they go with the subtree), so exactly the
-     * node's subtree is released; an attribute leaves its element's list. */
-    xmlUnlink(pNode);
+     * node's subtree is released; an attribute leaves its element's list. A session root
+     * stays linked: its session takes the top-level elements after it too, and the heap
+     * records a caller linked below or beside them are found only through those links. */
+    if (!(xmlIsRootRecord(pNode) && pNode->hMemBlock != 0)) {
+        xmlUnlink(pNode);
+    }
     XML_FreeNode(pNode);
     return WQX_E_ERR_XML_OK;
 }

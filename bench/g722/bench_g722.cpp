@@ -25,7 +25,7 @@ std::vector<int16_t> MakeSpeech() {
   const std::string wav = dir + "/g722_speech.wav", raw = dir + "/g722_speech.raw";
   std::string cmd = "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav +
                     "' \"Voice over internet protocol carries wideband speech at sixteen kilohertz. "
-                    "The quick brown fox jumps over the lazy dog.\" >/dev/null 2>&1 && sox '" + wav +
+                    "The quick brown fox jumps over the lazy dog.\" >/dev/null 2>&1 && sox -D '" + wav +
                     "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "' >/dev/null 2>&1";
   std::vector<int16_t> base;
   if (std::system(cmd.c_str()) == 0) {

@@ -33,7 +33,8 @@ void Track(void *p, long sign)
     if (p == nullptr || !g_counting.load(std::memory_order_relaxed)) {
         return;
     }
-    long now = g_live.fetch_add(sign * static_cast<long>(malloc_usable_size(p))) + sign * static_cast<long>(malloc_usable_size(p));
+    long delta = sign * static_cast<long>(malloc_usable_size(p));
+    long now = g_live.fetch_add(delta) + delta;
     long peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }

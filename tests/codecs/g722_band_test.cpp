@@ -10,15 +10,11 @@
 
 #include "g722_band.h"
 #include "g722_plc.h"
+#include "lcg.h"
 
 namespace {
 
-struct Rng {
-  uint32_t x;
-  uint32_t Next() {
-    x = x * 1664525u + 1013904223u;
-    return x >> 8;
-  }
+struct Rng : codec_test::Lcg {
   Word16 Any() { return static_cast<Word16>(Next() & 0xffff); }
   // Mostly ordinary magnitudes, now and then the extremes.
   Word16 Wide() {

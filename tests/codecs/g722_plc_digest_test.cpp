@@ -11,23 +11,16 @@
 #include <vector>
 
 #include "g722_plc.h"
+#include "lcg.h"
 
 namespace {
+
+using codec_test::Lcg;
 
 constexpr int kFrame = 160;
 constexpr int kCodes = 80;
 
 using Pcm = std::vector<int16_t>;
-
-struct Lcg {
-  uint32_t x;
-  uint32_t Next() {
-    x = x * 1664525u + 1013904223u;
-    return x >> 8;
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-  int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
-};
 
 int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 

@@ -13,16 +13,11 @@
 #include "g722_plc.h"
 #include "g722_plc_norm.h"
 #include "g722_plc_tables.h"
+#include "lcg.h"
 
 namespace {
 
-struct Rng {
-  uint32_t x;
-  uint32_t Next() {
-    x = x * 1664525u + 1013904223u;
-    return x >> 8;
-  }
-  int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+struct Rng : codec_test::Lcg {
   Word16 Sample(int peak) {
     if (Next() % 16 == 0) return Next() % 2 ? 32767 : -32768;
     return static_cast<Word16>(Between(-peak, peak));

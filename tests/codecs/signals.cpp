@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "lcg.h"
+
 namespace codec_test {
 
 int Run(const std::string& command) {
@@ -26,12 +28,14 @@ static Pcm LoadSpeech() {
   const std::string wav = dir + "/speech_espeak." + own + ".wav";
   std::ifstream probe(raw, std::ios::binary);
   if (!probe) {
+    // sox dithers by default when it writes 16 bits, with a fresh seed every run; -D keeps the
+    // speech, and so every test on it, the same from run to run.
     const char* text =
         "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
         "How razorback jumping frogs can level six piqued gymnasts. Voice over internet "
         "protocol carries wideband speech at sixteen kilohertz.";
     std::string cmd = "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav + "' \"" + text +
-                      "\" >/dev/null 2>&1 && sox '" + wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" +
+                      "\" >/dev/null 2>&1 && sox -D '" + wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" +
                       raw + "." + own + "' >/dev/null 2>&1 && mv -f '" + raw + "." + own + "' '" + raw +
                       "'; rc=$?; rm -f '" + wav + "'; exit $rc";
     if (Run(cmd) != 0) {
@@ -74,10 +78,9 @@ Pcm Sweep(double from_hz, double to_hz, double amplitude, int samples) {
 
 Pcm Noise(uint32_t seed, double amplitude, int samples) {
   Pcm p(samples);
-  uint32_t x = seed;
+  Lcg rng{seed};
   for (int i = 0; i < samples; ++i) {
-    x = x * 1664525u + 1013904223u;
-    double u = static_cast<double>(x >> 8) / (1 << 24) * 2 - 1;
+    double u = static_cast<double>(rng.Next()) / (1 << 24) * 2 - 1;
     p[i] = static_cast<int16_t>(std::lround(amplitude * u));
   }
   return p;

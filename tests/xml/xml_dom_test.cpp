@@ -395,6 +395,19 @@ TEST(XmlDom, HeapAndSessionRecordsMixWithoutBadFreesOrLeaks)
         ASSERT_EQ(WQX_XML_SetNode(h, "p", "renamed", "value"), 0u);
         ASSERT_EQ(WQX_XML_AddAttr(h, nullptr, "k2", "v2"), 0u);
     }
+    {  // and so do heap nodes below and beside a later top-level element of a session document
+        NodeOwner doc = ParseNuv("<a/><d/>", true);
+        ASSERT_TRUE(doc);
+        NODEPTR d = doc->pstRight;
+        ASSERT_NE(d, nullptr);
+        NODEPTR below = Element("below");
+        NODEPTR after = Element("after");
+        // Without a document root both calls report WQX_E_ERR_XML_INVALID_ARG, the links made.
+        EXPECT_EQ(WQX_XML_AppendChildNode(d, below), WQX_E_ERR_XML_INVALID_ARG);
+        EXPECT_EQ(WQX_XML_AddNextSiblingNode(d, after), WQX_E_ERR_XML_INVALID_ARG);
+        ASSERT_EQ(d->pstFirstChild, below);
+        ASSERT_EQ(d->pstRight, after);
+    }
     {  // a session node moved into a heap document and edited there
         NodeOwner sdoc = ParseNuv("<a><b x='1'>t</b></a>", true);
         NodeOwner hdoc = ParseNuv("<h/>", false);

@@ -145,7 +145,7 @@ inline Word16 norm_l(Word32 x) {
 // Q15 quotient of two positive values with num <= den; num == den gives 32767.
 // Out-of-range arguments give 0 instead of the reference code's abort.
 inline Word16 div_s(Word16 num, Word16 den) {
-  if (num <= 0 || den <= 0 || num > den) return num == den && den > 0 ? kMax16 : 0;
+  if (num <= 0 || den <= 0 || num > den) return 0;
   if (num == den) return kMax16;
   // The reference's 15 steps of restoring division give floor(num * 2^15 / den) exactly.
   return static_cast<Word16>((static_cast<Word32>(num) << 15) / den);

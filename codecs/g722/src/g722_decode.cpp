@@ -20,18 +20,16 @@ QZ_BRV_G722_DEC_CHOICE QZ_BRV_G722_DecodeChoice(const QZ_BRV_G722_WB_PLC_STATE* 
   c.nbph = QZ_BRV_G722_NBPHnofilter;
   c.rate = 0;
   c.rateFrac = 0;
-  if (gc <= 3 && plc->nbhClass == 2) {
+  // The higher band's log scale factor is low-passed over the first eight frames after a loss
+  // in class 2, over the first four in class 1.
+  if (plc->nbhClass == 2 && gc <= 7) {
     c.nbph = QZ_BRV_G722_NBPHlpfilter;
     c.rate = 51;
     c.rateFrac = 3936;
-  } else if (gc <= 3 && plc->nbhClass == 1) {
+  } else if (plc->nbhClass == 1 && gc <= 3) {
     c.nbph = QZ_BRV_G722_NBPHlpfilter;
     c.rate = 102;
     c.rateFrac = 2654;
-  } else if (gc <= 7 && plc->nbhClass == 2) {
-    c.nbph = QZ_BRV_G722_NBPHlpfilter;
-    c.rate = 51;
-    c.rateFrac = 3936;
   }
   c.dc = plc->dcActive ? QZ_BRV_G722_DCremoval : QZ_BRV_G722_DCremovalMemUpdate;
   // Tighter pole bound in the first frames after a loss, from the margin seen before it.

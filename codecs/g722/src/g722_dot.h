@@ -59,11 +59,38 @@ inline int64_t QZ_BRV_G722_energy64(const Word16* x, int n) {
   return sum;
 }
 
-// Sum of a[i] * b[i] for sums whose every partial sum is known to stay within 32 bits (the
-// caller states the bound): then this equals a chain of L_mac0 exactly, and so does the sum
-// modulo 2^32.
+// Sum of a[i] * b[i] in wrapping 32-bit arithmetic, for sums known to stay within 32 bits as
+// a whole (the caller states the bound): exact then, even where partial sums pass 32 bits and
+// come back. Where every partial sum stays within them too, it equals a chain of L_mac0.
 inline Word32 QZ_BRV_G722_dot_bounded(const Word16* a, const Word16* b, int n) {
   return static_cast<Word32>(QZ_BRV_G722_dot_mod32(a, b, n));
+}
+
+// Sum of |x[i]| with the magnitudes as abs_s gives them (-32768 counts 32767). For vectors of
+// up to 65535 samples no partial sum reaches 2^31, so the saturating chain of L_add is this
+// plain sum, which compilers vectorise.
+inline Word32 QZ_BRV_G722_abs_sum(const Word16* x, int n) {
+  Word32 sum = 0, min16 = 0;
+  for (int i = 0; i < n; ++i) {
+    int32_t v = x[i];
+    sum += v < 0 ? -v : v;
+    min16 += v == -32768;
+  }
+  return sum - min16;
+}
+
+// Right shift (0..3) that keeps sums of squares of x[0..n) within 31 bits, judged from the
+// L_mac0 chain of the squares of x >> 3. Those squares are non-negative and below 2^24, so for
+// n up to 256 the chain is their sum in 32 unsigned bits, limited to 2^31 - 1.
+inline Word16 QZ_BRV_G722_energy_shift(const Word16* x, int n) {
+  uint32_t sum = 0;
+  for (int i = 0; i < n; ++i) {
+    int v = x[i] >> 3;
+    sum += static_cast<uint32_t>(v * v);
+  }
+  Word32 e = sum > 0x7fffffffu ? 0x7fffffff : static_cast<Word32>(sum);
+  Word16 s = QZ_BRV_G722_sub(6, QZ_BRV_G722_norm_l(e));
+  return s > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(s, 1), 1) : 0;
 }
 
 // Sum of a[i] * b[i] formed exactly and saturated to 32 bits once. For sums of squares this
@@ -72,12 +99,6 @@ inline Word32 QZ_BRV_G722_dot_sat(const Word16* a, const Word16* b, int n) {
   int64_t acc = 0;
   for (int i = 0; i < n; ++i) acc += static_cast<int32_t>(a[i]) * b[i];
   return zev_bop::L_saturate(acc);
-}
-
-// Sum of a[i] * b[i] in wrapping 32-bit arithmetic, for sums known to stay within 32 bits as
-// a whole (the partial sums may pass them and come back): exact then.
-inline Word32 QZ_BRV_G722_dot_wrapping(const Word16* a, const Word16* b, int n) {
-  return static_cast<Word32>(QZ_BRV_G722_dot_mod32(a, b, n));
 }
 
 #endif  // G722_DOT_H

@@ -1,5 +1,6 @@
 // The per-frame step of the concealment after every frame, received or concealed: output,
 // LPC and pitch analysis, weighted and decimated signal, and the shift of the history.
+#include "g722_dot.h"
 #include "g722_plc.h"
 #include "g722_plc_tables.h"
 
@@ -14,21 +15,9 @@ static void lpc_analysis(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* frame) {
   for (int k = 1; k <= kM; ++k) plc->lpc[k] = QZ_BRV_G722_mult_r(plc->lpc[k], TWLD_G722_bwel[k]);
 }
 
-// Magnitudes as abs_s gives them (-32768 counts 32767), summed: 160 of them stay far below
-// 2^31, so the saturating chain is the plain sum, which compilers vectorise.
-static Word32 magnitude_sum(const Word16* x, int n) {
-  Word32 sum = 0, min16 = 0;
-  for (int i = 0; i < n; ++i) {
-    int32_t v = x[i];
-    sum += v < 0 ? -v : v;
-    min16 += v == -32768;
-  }
-  return sum - min16;
-}
-
 // Noise gain 1.6 d, d the sum of the residual magnitudes over 128.
 static Word16 noise_gain(const Word16* e) {
-  Word32 sum = magnitude_sum(e, kN);
+  Word32 sum = QZ_BRV_G722_abs_sum(e, kN);
   Word16 d = QZ_BRV_G722_saturate(QZ_BRV_G722_L_shr(sum, 7));
   return QZ_BRV_G722_add(d, QZ_BRV_G722_mult(d, 19661));
 }

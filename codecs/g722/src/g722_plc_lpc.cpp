@@ -45,14 +45,11 @@ void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   // mult_r by a window value in 0..32767 cannot saturate: plain rounded products.
   for (int n = 0; n < kN; ++n) w[n] = static_cast<Word16>((static_cast<Word32>(x[n]) * TWLD_G722_win[n] + 16384) >> 15);
   // The energy (from 1) must fit 31 bits; the sum of squares only grows, so checking the
-  // exact total is the same as watching every partial sum. Each square is below 2^30, so a
-  // pair of them fits 31 bits.
-  int64_t r0 = 0;
-  for (;;) {
-    r0 = 1;
-    for (int n = 0; n < kN; n += 2) r0 += static_cast<int32_t>(w[n]) * w[n] + static_cast<int32_t>(w[n + 1]) * w[n + 1];
-    if (r0 <= 0x7fffffff) break;
+  // exact total is the same as watching every partial sum.
+  int64_t r0 = 1 + QZ_BRV_G722_energy64(w, kN);
+  while (r0 > 0x7fffffff) {
     for (int n = 0; n < kN; ++n) w[n] = QZ_BRV_G722_shr(w[n], 2);
+    r0 = 1 + QZ_BRV_G722_energy64(w, kN);
   }
   Word16 norm = QZ_BRV_G722_norm_l(static_cast<Word32>(r0));
   QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(static_cast<Word32>(r0), norm), &r_hi[0], &r_lo[0]);

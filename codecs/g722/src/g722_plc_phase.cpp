@@ -1,6 +1,7 @@
 // Phase estimation of the first good frame after a loss: a low-band estimate of the incoming
 // signal, the test whether re-phasing is worth it, the lag between that estimate and the
 // extrapolated signal, and the refinement of that lag on the decoded frame.
+#include "g722_dot.h"
 #include "g722_plc.h"
 #include "g722_plc_norm.h"
 
@@ -37,19 +38,8 @@ void QZ_BRV_G722_filtdlt(const Word16* dl, const QZ_BRV_G722_STATE* dec, Word16*
   QZ_BRV_G722_W16copy(est, e, kCodes);
 }
 
-// Right shift that keeps sums of squares of x[0..n) within 31 bits.
-static Word16 energy_shift(const Word16* x, int n) {
-  Word32 e = 0;
-  for (int i = 0; i < n; ++i) {
-    Word16 v = QZ_BRV_G722_shr(x[i], 3);
-    e = QZ_BRV_G722_L_mac0(e, v, v);
-  }
-  Word16 s = QZ_BRV_G722_sub(6, QZ_BRV_G722_norm_l(e));
-  return s > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(s, 1), 1) : 0;
-}
-
 static void scale_down(Word16* x, int n) {
-  Word16 s = energy_shift(x, n);
+  Word16 s = QZ_BRV_G722_energy_shift(x, n);
   for (int i = 0; i < n; ++i) x[i] = QZ_BRV_G722_shr(x[i], s);
 }
 

@@ -207,17 +207,8 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   int lo = cp - 3 > 40 ? cp - 3 : 40;
   int hi = cp + 3 < 265 ? cp + 3 : 265;
 
-  // Scaling from the energy of the segment at the shortest lag, each sample shifted right by
-  // 3. The squares are below 2^24, so 160 of them add up exactly in 32 unsigned bits; the
-  // saturating chain of non-negative terms is that sum limited to 2^31 - 1.
-  uint32_t sum = 0;
-  for (int i = 0; i < L; ++i) {
-    int v = x[kEnd - L - lo + i] >> 3;
-    sum += static_cast<uint32_t>(v * v);
-  }
-  Word32 s = sum > 0x7fffffffu ? 0x7fffffff : static_cast<Word32>(sum);
-  Word16 f = QZ_BRV_G722_sub(6, QZ_BRV_G722_norm_l(s));
-  Word16 shift = f > 0 ? QZ_BRV_G722_shr(QZ_BRV_G722_add(f, 1), 1) : 0;  // 1..3
+  // Scaling from the energy of the segment at the shortest lag.
+  Word16 shift = QZ_BRV_G722_energy_shift(x + kEnd - L - lo, L);
   // Only the samples from the segment at the longest lag evaluated on are read.
   const int first = kEnd - L - (lo > hi ? lo : hi);
   Word16 xs[kEnd];
@@ -237,7 +228,7 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   for (int k = lo;; ++k) {
     // While both energies are below 2^31 the correlation is too (Cauchy-Schwarz): its sum in
     // wrapping 32-bit arithmetic is then exact and needs no saturation.
-    Word32 c = targetEnergy <= 0x7fffffff && exact <= 0x7fffffff ? QZ_BRV_G722_dot_wrapping(target, target - k, L)
+    Word32 c = targetEnergy <= 0x7fffffff && exact <= 0x7fffffff ? QZ_BRV_G722_dot_bounded(target, target - k, L)
                                                                  : QZ_BRV_G722_dot_sat(target, target - k, L);
     if (k == lo) {
       bestC = c;
@@ -262,18 +253,8 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   plc->pitchEnergy = bestE;
 
   // Pitch tap: ratio of the mean magnitudes of the last segment and the one a period back.
-  // Magnitudes as abs_s gives them (-32768 counts 32767); at most 160 of them stay far below
-  // 2^31, so the saturating chains are plain sums.
-  Word32 a = 0, b = 0, minA = 0, minB = 0;
-  for (int i = 0; i < L; ++i) {
-    int32_t u = x[kEnd - L + i], v = x[kEnd - L - best + i];
-    a += u < 0 ? -u : u;
-    b += v < 0 ? -v : v;
-    minA += u == -32768;
-    minB += v == -32768;
-  }
-  a -= minA;
-  b -= minB;
+  Word32 a = QZ_BRV_G722_abs_sum(x + kEnd - L, L);
+  Word32 b = QZ_BRV_G722_abs_sum(x + kEnd - L - best, L);
   Word16 tap = 0;
   if (b > 0) {
     if (a >= b) {

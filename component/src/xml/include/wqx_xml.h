@@ -157,8 +157,8 @@ NUV_XML_API unsigned int WQX_XML_CreateNodeEx(XML_HMEM hMemBlock, WQX_XML_E_CONT
 NUV_XML_API unsigned int WQX_XML_SetNode(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue);
 /* Unlinks a node (with its subtree) from its parent and siblings. */
 NUV_XML_API unsigned int WQX_XML_RemoveNode(NODEPTR pNode);
-/* Unlinks and releases exactly the node's subtree. A top-level root record also takes the
- * top-level elements that follow it. */
+/* Unlinks and releases exactly the node's subtree. The root record of a session document ends
+ * the session, which also takes the top-level elements that follow it. */
 NUV_XML_API unsigned int WQX_XML_FreeNode(NODEPTR pNode);
 
 /* Linking: the node added must be detached (new, copied or removed). */

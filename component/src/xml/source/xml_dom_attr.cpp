@@ -21,7 +21,7 @@ const char *xmlNoEmptyNs(const char *ns) { return (ns != nullptr && ns[0] == '\0
 NODEPTR xmlGetAttr(NODEPTR pNode, const char *pszNs, const char *pszName)
 {
     for (NODEPTR a = xmlFirstAttr(pNode); a != nullptr; a = a->pstRight) {
-        if (XML_StrCmp(a->szNodeNs, pszNs) == 0 && XML_StrCmp(a->szNodeName, pszName) == 0) {
+        if (xmlAttrIs(a, pszNs, pszName)) {
             return a;
         }
     }
@@ -35,7 +35,7 @@ unsigned int XML_AddAttrNode(NODEPTR pstAttr, NODEPTR pstNode)
     }
     NODEPTR last = nullptr;
     for (NODEPTR a = pstNode->pstFirstAttr; a != nullptr; a = a->pstRight) {
-        if (XML_StrCmp(a->szNodeNs, pstAttr->szNodeNs) == 0 && XML_StrCmp(a->szNodeName, pstAttr->szNodeName) == 0) {
+        if (xmlAttrIs(a, pstAttr->szNodeNs, pstAttr->szNodeName)) {
             return WQX_E_ERR_XML_SAME_ITEM;
         }
         last = a;
@@ -50,19 +50,9 @@ unsigned int XML_AddAttrNode(NODEPTR pstAttr, NODEPTR pstNode)
     return WQX_E_ERR_XML_OK;
 }
 
-NODEPTR xmlNewAttr(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue, unsigned int *pRc)
+NODEPTR xmlNewAttr(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue)
 {
-    NODEPTR attr = XML_NewNode(pNode->hMemBlock, eATTRIBUTE_NODE);
-    if (attr == nullptr) {
-        *pRc = WQX_E_ERR_XML_MALLOC_FAIL;
-        return nullptr;
-    }
-    *pRc = XML_SetNode(attr, pszNs, pszName, pszValue);
-    if (*pRc != WQX_E_ERR_XML_OK) {
-        XML_FreeSingleAttrNode(attr);
-        return nullptr;
-    }
-    return attr;
+    return xmlNewNodeWith(pNode->hMemBlock, eATTRIBUTE_NODE, pszNs, pszName, pszValue);
 }
 
 unsigned int xmlAttachAttr(NODEPTR pstAttr, NODEPTR pNode, NODEPTR pstRoot)
@@ -154,10 +144,9 @@ NUV_XML_API unsigned int WQX_XML_AddAttr(NODEPTR pNode, const char *pszNs, const
     if (root == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
-    unsigned int rc = WQX_E_ERR_XML_OK;
-    NODEPTR attr = xmlNewAttr(pNode, pszNs, pszAttrName, pszAttrValue, &rc);
+    NODEPTR attr = xmlNewAttr(pNode, pszNs, pszAttrName, pszAttrValue);
     if (attr == nullptr) {
-        return rc;
+        return WQX_E_ERR_XML_MALLOC_FAIL;
     }
     return xmlAttachAttr(attr, pNode, root);
 }

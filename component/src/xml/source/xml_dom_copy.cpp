@@ -32,21 +32,14 @@ void xmlReleaseCopy(NODEPTR copy, XML_HMEM hMem)
 /* One record of the same kind with copies of its strings and of its attribute list. */
 NODEPTR xmlCopyRecord(NODEPTR src, XML_HMEM hMem)
 {
-    NODEPTR copy = XML_NewNode(hMem, static_cast<uint32_t>(src->enNodeType));
+    NODEPTR copy = xmlNewNodeWith(hMem, static_cast<uint32_t>(src->enNodeType), src->szNodeNs, src->szNodeName,
+                                  src->szNodeValue);
     if (copy == nullptr) {
-        return nullptr;
-    }
-    if (XML_SetNode(copy, src->szNodeNs, src->szNodeName, src->szNodeValue) != WQX_E_ERR_XML_OK) {
-        XML_FreeSingleNode(copy);
         return nullptr;
     }
     NODEPTR tail = nullptr;
     for (NODEPTR a = src->pstFirstAttr; a != nullptr; a = a->pstRight) {
-        NODEPTR ac = XML_NewNode(hMem, eATTRIBUTE_NODE);
-        if (ac != nullptr && XML_SetNode(ac, a->szNodeNs, a->szNodeName, a->szNodeValue) != WQX_E_ERR_XML_OK) {
-            XML_FreeSingleNode(ac);
-            ac = nullptr;
-        }
+        NODEPTR ac = xmlNewNodeWith(hMem, eATTRIBUTE_NODE, a->szNodeNs, a->szNodeName, a->szNodeValue);
         if (ac == nullptr) {
             if (hMem == 0) {
                 XML_FreeNode(copy); /* with the attributes copied so far */

@@ -117,6 +117,17 @@ unsigned int XML_SetNode(NODEPTR pstNode, const char *pszNs, const char *pszName
     return WQX_E_ERR_XML_OK;
 }
 
+NODEPTR xmlNewNodeWith(XML_HMEM hMemBlock, uint32_t ulType, const char *pszNs, const char *pszName,
+                       const char *pszValue)
+{
+    NODEPTR node = XML_NewNode(hMemBlock, ulType);
+    if (node != nullptr && XML_SetNode(node, pszNs, pszName, pszValue) != WQX_E_ERR_XML_OK) {
+        XML_FreeSingleNode(node);
+        return nullptr;
+    }
+    return node;
+}
+
 void XML_FreeSingleNode(NODEPTR pNode)
 {
     if (pNode == nullptr) {
@@ -167,14 +178,9 @@ NUV_XML_API unsigned int WQX_XML_CreateNode(WQX_XML_E_CONTENT enType, const char
     if (ppNode == nullptr || (type != WQX_XML_E_CONTENT_ELEMENT && type != WQX_XML_E_CONTENT_ROOT)) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
-    NODEPTR node = XML_NewNode(0, type);
+    NODEPTR node = xmlNewNodeWith(0, type, pszNs, pszNodeName, pszValue);
     if (node == nullptr) {
         return WQX_E_ERR_XML_MALLOC_FAIL;
-    }
-    unsigned int rc = XML_SetNode(node, pszNs, pszNodeName, pszValue);
-    if (rc != WQX_E_ERR_XML_OK) {
-        XML_FreeSingleNode(node);
-        return rc;
     }
     *ppNode = node;
     return WQX_E_ERR_XML_OK;
@@ -194,19 +200,11 @@ NUV_XML_API unsigned int WQX_XML_CreateNodeEx(XML_HMEM hMemBlock, WQX_XML_E_CONT
             return WQX_E_ERR_XML_MALLOC_FAIL;
         }
     }
-    NODEPTR node = XML_NewNode(hMemBlock, type);
+    NODEPTR node = xmlNewNodeWith(hMemBlock, type, pszNs, pszNodeName, pszValue);
     if (node == nullptr) {
         if (ownSession) {
             XML_MemSessionEnd(hMemBlock);
         }
-        return WQX_E_ERR_XML_MALLOC_FAIL;
-    }
-    if (XML_SetNode(node, pszNs, pszNodeName, pszValue) != WQX_E_ERR_XML_OK) {
-        if (ownSession) {
-            XML_MemSessionEnd(hMemBlock); /* takes the record with it */
-        } else if (hMemBlock == 0) {
-            XML_FreeSingleNode(node);
-        } /* a record of the caller's session stays in that session */
         return WQX_E_ERR_XML_MALLOC_FAIL;
     }
     *ppNode = node;
@@ -244,8 +242,12 @@ NUV_XML_API unsigned int WQX_XML_FreeNode(NODEPTR pNode)
         return WQX_E_ERR_XML_OK;
     }
     /* Unlinked first (names need no unsharing: they go with the subtree), so exactly the
-     * node's subtree is released; an attribute leaves its element's list. */
-    xmlUnlink(pNode);
+     * node's subtree is released; an attribute leaves its element's list. A session root
+     * stays linked: its session takes the top-level elements after it too, and the heap
+     * records a caller linked below or beside them are found only through those links. */
+    if (!(xmlIsRootRecord(pNode) && pNode->hMemBlock != 0)) {
+        xmlUnlink(pNode);
+    }
     XML_FreeNode(pNode);
     return WQX_E_ERR_XML_OK;
 }

@@ -237,12 +237,11 @@ NUV_XML_API unsigned int WQX_XML_SetAttrValueEx(NODEPTR pNode, const char *pszNs
     if (root == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
-    unsigned int rc = WQX_E_ERR_XML_OK;
-    NODEPTR attr = xmlNewAttr(pNode, pszNs, pszAttrname, nullptr, &rc);
+    NODEPTR attr = xmlNewAttr(pNode, pszNs, pszAttrname, nullptr);
     if (attr == nullptr) {
-        return rc;
+        return WQX_E_ERR_XML_MALLOC_FAIL;
     }
-    rc = xmlSetValueEx(attr, type, pValue);
+    unsigned int rc = xmlSetValueEx(attr, type, pValue);
     if (rc != WQX_E_ERR_XML_OK) {
         XML_FreeSingleAttrNode(attr);
         return rc;

@@ -29,6 +29,9 @@ static_assert(sizeof(XML_MEMITEM) == 24, "session block header is 24 bytes on 64
 static_assert(offsetof(NODE, pstRight) == offsetof(ATTR_NODE, pstRight), "attribute record is a prefix");
 static_assert(offsetof(ROOT_NODE, szName) == sizeof(NODE), "name table follows the element fields");
 
+/* A string literal as the pointer and length arguments of a call. */
+#define XML_LIT(s) s, sizeof(s) - 1
+
 /* Ownership flags in reserve[]. */
 #define XML_NAME_OWNED(n) ((n)->reserve[0])
 #define XML_VALUE_OWNED(n) ((n)->reserve[1])
@@ -67,6 +70,10 @@ int xmlSessionIsMixed(XML_HMEM hMem);
 NODEPTR XML_NewNode(XML_HMEM hMemBlock, uint32_t ulType);
 /* Sets the non-empty strings of a record; copies are made first so a failure changes nothing. */
 unsigned int XML_SetNode(NODEPTR pstNode, const char *pszNs, const char *pszName, const char *pszValue);
+/* XML_NewNode with XML_SetNode of the strings; NULL when either is refused (no memory: the
+ * record is released, or left to its session). */
+NODEPTR xmlNewNodeWith(XML_HMEM hMemBlock, uint32_t ulType, const char *pszNs, const char *pszName,
+                       const char *pszValue);
 /* Releases the node and its right siblings with everything below them. A root record with a
  * session ends the session (and with it the document). */
 void XML_FreeNode(NODEPTR pNode);
@@ -90,13 +97,18 @@ unsigned int xmlShareName(NODEPTR pstRoot, NODEPTR pstNode);
 /* Unlinks a node from its parent and siblings (an attribute from its element's list). */
 void xmlUnlink(NODEPTR pNode);
 int XML_StrCmp(const char *a, const char *b);
+/* Attributes are told apart by namespace and name (a NULL namespace is "no namespace"). */
+static inline int xmlAttrIs(const NODE *a, const char *ns, const char *name)
+{
+    return XML_StrCmp(a->szNodeNs, ns) == 0 && XML_StrCmp(a->szNodeName, name) == 0;
+}
 
 /* ---- attributes (xml_dom_attr) ----------------------------------------------------------------- */
 unsigned int XML_AddAttrNode(NODEPTR pstAttr, NODEPTR pstNode);
 /* A new attribute record in the memory its element came from, so that the element can be
- * released or moved on its own, with the non-empty strings set; NULL with *pRc set when it
- * cannot be made. */
-NODEPTR xmlNewAttr(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue, unsigned int *pRc);
+ * released or moved on its own, with the non-empty strings set; NULL when there is no memory
+ * for it. */
+NODEPTR xmlNewAttr(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue);
 /* Links a new attribute record to its element and points its name into the root's name
  * table. When the element refuses it, the record is released and the element left as it was. */
 unsigned int xmlAttachAttr(NODEPTR pstAttr, NODEPTR pNode, NODEPTR pstRoot);

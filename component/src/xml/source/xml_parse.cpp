@@ -38,18 +38,13 @@ uint32_t xmlHashAttr(const char *ns, const char *name)
     return h;
 }
 
-bool xmlSameAttr(NODEPTR a, NODEPTR b)
-{
-    return XML_StrCmp(a->szNodeNs, b->szNodeNs) == 0 && XML_StrCmp(a->szNodeName, b->szNodeName) == 0;
-}
-
 /* Finds an attribute equal to a, or the empty slot where it belongs. */
 NODEPTR *xmlAttrSetSlot(XML_ATTR_SET *s, NODEPTR a)
 {
     uint32_t mask = s->ulCap - 1;
     for (uint32_t i = xmlHashAttr(a->szNodeNs, a->szNodeName) & mask;; i = (i + 1) & mask) {
         NODEPTR *slot = &s->ppSlots[i];
-        if (*slot == nullptr || xmlSameAttr(*slot, a)) {
+        if (*slot == nullptr || xmlAttrIs(*slot, a->szNodeNs, a->szNodeName)) {
             return slot;
         }
     }
@@ -111,7 +106,7 @@ unsigned int xmlParserAddAttr(XML_S_PARSER *p, NODEPTR attr)
     XML_ATTR_SET *s = &p->stAttrSet;
     uint32_t n = 0;
     for (NODEPTR a = elem->pstFirstAttr; a != nullptr && n < kAttrListMax; a = a->pstRight) {
-        if (xmlSameAttr(a, attr)) {
+        if (xmlAttrIs(a, attr->szNodeNs, attr->szNodeName)) {
             return WQX_E_ERR_XML_SAME_ITEM;
         }
         n++;
@@ -368,14 +363,13 @@ unsigned int Parser_ProcessElementValue(XML_S_PARSER *p)
         if (lt == nullptr) {
             return WQX_E_ERR_XML_PARSE_FAIL;
         }
-        if (!xmlStartsWith(lt, p->pcEnd, XML_CDSTART, sizeof(XML_CDSTART) - 1)) {
+        if (!xmlStartsWith(lt, p->pcEnd, XML_LIT(XML_CDSTART))) {
             break;
         }
-        const char *close = xmlFind(lt + sizeof(XML_CDSTART) - 1, p->pcEnd, XML_CDEND, sizeof(XML_CDEND) - 1);
-        if (close == nullptr) {
+        q = xmlCdataEnd(lt, p->pcEnd);
+        if (q == nullptr) {
             return WQX_E_ERR_XML_PARSE_FAIL;
         }
-        q = close + sizeof(XML_CDEND) - 1;
     }
     unsigned int rc = xmlSetValueSpan(elem, start, lt);
     if (rc != WQX_E_ERR_XML_OK) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-#define XML_LIT(s) s, sizeof(s) - 1
-
 struct xmlEntity {
     const char *text;
     size_t len;

@@ -67,6 +67,13 @@ static inline int xmlStartsWith(const char *s, const char *end, const char *lit,
 }
 /* First occurrence of the literal in [s, end), or NULL. */
 const char *xmlFind(const char *s, const char *end, const char *lit, size_t len);
+/* The CDATA section whose "<![CDATA[" starts at s: the first byte after its "]]>", or NULL
+ * when it does not end before end. */
+static inline const char *xmlCdataEnd(const char *s, const char *end)
+{
+    const char *close = xmlFind(s + sizeof(XML_CDSTART) - 1, end, XML_LIT(XML_CDEND));
+    return close != nullptr ? close + sizeof(XML_CDEND) - 1 : nullptr;
+}
 void Parser_skipWhiteSpaces(XML_S_PARSER *p);
 /* Moves past comments and processing instructions (and the whitespace around them);
  * 0 for one that does not end. */

@@ -6,8 +6,6 @@
 
 namespace {
 
-#define XML_LIT(s) s, sizeof(s) - 1
-
 /* Characters that end a text token: quote, '<', '=', '>', whitespace, double quote. "]]>",
  * "-->" and "/>" end it too; their first characters are marked 2 and checked in full. */
 struct xmlDelimTable {
@@ -54,11 +52,10 @@ int xmlTextToken(XML_S_PARSER *p, const char *start)
     const char *q = start;
     while (q < end) {
         if (*q == '<' && xmlStartsWith(q, end, XML_LIT(XML_CDSTART))) {
-            const char *close = xmlFind(q + sizeof(XML_CDSTART) - 1, end, XML_LIT(XML_CDEND));
-            if (close == nullptr) {
+            q = xmlCdataEnd(q, end);
+            if (q == nullptr) {
                 return -1;
             }
-            q = close + sizeof(XML_CDEND) - 1;
             continue;
         }
         if (Parser_IsToken(q, end)) {

@@ -21,8 +21,6 @@
 
 namespace {
 
-#define XML_LIT(s) s, sizeof(s) - 1
-
 /* Qualified names of an element's attributes, NUL-separated in one block, to find two that
  * would be written alike: (none, "a:b") and ("a", "b") are different attributes of the tree
  * but the same attribute in the text. */
@@ -129,7 +127,8 @@ unsigned int xmlPutEndTag(XML_S_MEMBUF *b, NODEPTR n)
 }
 
 /* After a leaf that is its parent's last child, the end tags of the elements it completes:
- * from `from` upwards while the element just closed is its parent's last child. */
+ * from the leaf itself (withSelf) or its parent upwards, while the element just closed is its
+ * parent's last child. */
 unsigned int xmlCloseTags(XML_S_MEMBUF *b, NODEPTR leaf, bool withSelf)
 {
     NODEPTR parent = leaf->pstParent;

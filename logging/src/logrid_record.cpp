@@ -157,7 +157,7 @@ void LogridImpl::FTraceOut(const char *module, const char *function, const char 
 void LogridImpl::OpenOrRotate()
 {
     if (m_pFile != nullptr) {
-        BackUpLogFileChecked(m_pFile);
+        BackUpLogFileChecked();
     } else {
         FirstWriteFile();
     }
@@ -327,7 +327,6 @@ int LogridImpl::FormatEarly(const char *module, const char *function, const char
 // The tests of the record step, then the output of a line that FormatEarly built.
 void LogridImpl::WriteFormatted(tagE_LOG_LEVEL level, const char *text, int len)
 {
-    Locker lock(g_logridMutex);
     if (!CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
         return;
     }
@@ -363,7 +362,6 @@ int LogridImpl::StartRecordLine(const char *module, const char *function, const 
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const char *format, va_list args)
 {
-    Locker lock(g_logridMutex);
     int len = StartRecordLine(module, function, file, line, level, format != nullptr);
     if (len == 0) {
         return;
@@ -378,7 +376,6 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const wchar_t *format, va_list args)
 {
-    Locker lock(g_logridMutex);
     int len = StartRecordLine(module, function, file, line, level, format != nullptr);
     if (len == 0) {
         return;
@@ -423,7 +420,6 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
 void LogridImpl::WriteFunContent(const char *module, const char *function, const char *file,
                                  int line, bool enter)
 {
-    Locker lock(g_logridMutex);
     if (m_iPrintLevel.load(std::memory_order_relaxed) < E_LOG_DEBUG || m_pLogBuf == nullptr) {
         return;
     }

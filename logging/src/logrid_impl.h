@@ -69,7 +69,7 @@ private:
     void Record(Write write);
     void OpenOrRotate();
     int StartRecordLine(const char *module, const char *function, const char *file, int line,
-                        tagE_LOG_LEVEL level, bool haveFormat);
+                        tagE_LOG_LEVEL level);
     void WriteContent(const char *module, const char *function, const char *file, int line,
                       tagE_LOG_LEVEL level, const char *format, va_list args)
         __attribute__((format(printf, 7, 0)));

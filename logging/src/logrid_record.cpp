@@ -345,14 +345,13 @@ void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len)
     }
 }
 
-// The record prefix in the line buffer, or 0 when the record is dropped: an argument is
-// missing, the level is filtered, the file is not open or the prefix does not fit.
-// Runs under g_logridMutex.
+// The record prefix in the line buffer, or 0 when the record is dropped: the level is
+// filtered, the file is not open or the prefix does not fit. TraceOutV and TraceOut_C have
+// already refused a null text or format.
 int LogridImpl::StartRecordLine(const char *module, const char *function, const char *file,
-                                int line, tagE_LOG_LEVEL level, bool haveFormat)
+                                int line, tagE_LOG_LEVEL level)
 {
-    if (module == nullptr || function == nullptr || file == nullptr || !haveFormat ||
-        !CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
+    if (!CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
         return 0;
     }
     return WriteBaseInfo(module, LevelOf(level).word, function, file, line, m_pLogBuf,
@@ -362,7 +361,7 @@ int LogridImpl::StartRecordLine(const char *module, const char *function, const 
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const char *format, va_list args)
 {
-    int len = StartRecordLine(module, function, file, line, level, format != nullptr);
+    int len = StartRecordLine(module, function, file, line, level);
     if (len == 0) {
         return;
     }
@@ -376,7 +375,7 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const wchar_t *format, va_list args)
 {
-    int len = StartRecordLine(module, function, file, line, level, format != nullptr);
+    int len = StartRecordLine(module, function, file, line, level);
     if (len == 0) {
         return;
     }

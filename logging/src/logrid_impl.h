@@ -52,9 +52,6 @@ public:
     // object that a Logrid_Open caller may still hold, and at unload.
     void Retire();
 
-    // Rotation size in bytes as stored by SetMaxSizeKB (for tests of the clamp).
-    int RotationSize() const { return m_iMaxSize.load(std::memory_order_relaxed); }
-
 private:
     // The record, wide record and trace steps.
     void TraceOut_C(const char *module, const char *function, const char *file, int line,

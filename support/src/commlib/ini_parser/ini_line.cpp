@@ -55,6 +55,20 @@ uint32_t LineType(const char *pcLine)
     }
 }
 
+uint32_t BodyLineResult(uint32_t ulType)
+{
+    switch (ulType) {
+        case INI_COMENT_LINE:
+        case INI_BLANK_LINE:
+        case INI_KEYVALUE_LINE:
+            return 0;
+        case INI_ERROR_LINE:
+            return OSAK_ERR_INI_INPUT_PARA_ERR;
+        default:
+            return OSAK_ERR_INI_LINE_UNKNOWN;
+    }
+}
+
 namespace {
 
 // The comment text after a " ;": leading blanks and trailing white space dropped.

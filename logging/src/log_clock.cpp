@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "logrid_trace.h"
 #include "nuv_os_adapter.h"
@@ -157,12 +158,7 @@ int GetCurrentDir(char *buffer, int size)
         return -1;
     }
     buffer[n] = '\0';
-    char *slash = nullptr;
-    for (char *p = buffer; *p != '\0'; ++p) {
-        if (*p == '/') {
-            slash = p;
-        }
-    }
+    char *slash = strrchr(buffer, '/');
     if (slash == nullptr) {
         buffer[0] = '\0';
         return -1;

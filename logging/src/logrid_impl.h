@@ -52,9 +52,6 @@ public:
     // object that a Logrid_Open caller may still hold, and at unload.
     void Retire();
 
-    // Rotation size in bytes as stored by SetMaxSizeKB (for tests of the clamp).
-    int RotationSize() const { return m_iMaxSize.load(std::memory_order_relaxed); }
-
 private:
     // The record, wide record and trace steps.
     void TraceOut_C(const char *module, const char *function, const char *file, int line,
@@ -62,13 +59,14 @@ private:
         __attribute__((format(printf, 7, 0)));
     void TraceOut_C(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const wchar_t *format, va_list args);
-    void OpenOrRotate();
     // Opens or rotates the file and runs one write step, both under the log lock, unless the
-    // log is paused or torn down (logrid_record.cpp).
+    // log is paused or torn down (logrid_record.cpp). The open-or-rotate and write steps
+    // below run only inside it and take no lock of their own.
     template <typename Write>
     void Record(Write write);
+    void OpenOrRotate();
     int StartRecordLine(const char *module, const char *function, const char *file, int line,
-                        tagE_LOG_LEVEL level, bool haveFormat);
+                        tagE_LOG_LEVEL level);
     void WriteContent(const char *module, const char *function, const char *file, int line,
                       tagE_LOG_LEVEL level, const char *format, va_list args)
         __attribute__((format(printf, 7, 0)));
@@ -87,9 +85,9 @@ private:
     void OutputLine(tagE_LOG_LEVEL level, const char *text, int len);
     static int GetBasicInfo(char *out, int outSize);
 
-    // Header and rotation steps (logrid_rotate.cpp).
+    // Header and rotation steps (logrid_rotate.cpp), inside Record.
     void FirstWriteFile();
-    void BackUpLogFileChecked(FILE *stream);
+    void BackUpLogFileChecked();
     long GetLogFileSize(FILE *stream);
     bool SplitStem(char *stem, int stemSize, const char **ext) const;
 

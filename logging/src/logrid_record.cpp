@@ -157,7 +157,7 @@ void LogridImpl::FTraceOut(const char *module, const char *function, const char 
 void LogridImpl::OpenOrRotate()
 {
     if (m_pFile != nullptr) {
-        BackUpLogFileChecked(m_pFile);
+        BackUpLogFileChecked();
     } else {
         FirstWriteFile();
     }
@@ -327,7 +327,6 @@ int LogridImpl::FormatEarly(const char *module, const char *function, const char
 // The tests of the record step, then the output of a line that FormatEarly built.
 void LogridImpl::WriteFormatted(tagE_LOG_LEVEL level, const char *text, int len)
 {
-    Locker lock(g_logridMutex);
     if (!CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
         return;
     }
@@ -346,14 +345,13 @@ void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len)
     }
 }
 
-// The record prefix in the line buffer, or 0 when the record is dropped: an argument is
-// missing, the level is filtered, the file is not open or the prefix does not fit.
-// Runs under g_logridMutex.
+// The record prefix in the line buffer, or 0 when the record is dropped: the level is
+// filtered, the file is not open or the prefix does not fit. TraceOutV and TraceOut_C have
+// already refused a null text or format.
 int LogridImpl::StartRecordLine(const char *module, const char *function, const char *file,
-                                int line, tagE_LOG_LEVEL level, bool haveFormat)
+                                int line, tagE_LOG_LEVEL level)
 {
-    if (module == nullptr || function == nullptr || file == nullptr || !haveFormat ||
-        !CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
+    if (!CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
         return 0;
     }
     return WriteBaseInfo(module, LevelOf(level).word, function, file, line, m_pLogBuf,
@@ -363,8 +361,7 @@ int LogridImpl::StartRecordLine(const char *module, const char *function, const 
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const char *format, va_list args)
 {
-    Locker lock(g_logridMutex);
-    int len = StartRecordLine(module, function, file, line, level, format != nullptr);
+    int len = StartRecordLine(module, function, file, line, level);
     if (len == 0) {
         return;
     }
@@ -378,8 +375,7 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
 void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const wchar_t *format, va_list args)
 {
-    Locker lock(g_logridMutex);
-    int len = StartRecordLine(module, function, file, line, level, format != nullptr);
+    int len = StartRecordLine(module, function, file, line, level);
     if (len == 0) {
         return;
     }
@@ -423,7 +419,6 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
 void LogridImpl::WriteFunContent(const char *module, const char *function, const char *file,
                                  int line, bool enter)
 {
-    Locker lock(g_logridMutex);
     if (m_iPrintLevel.load(std::memory_order_relaxed) < E_LOG_DEBUG || m_pLogBuf == nullptr) {
         return;
     }

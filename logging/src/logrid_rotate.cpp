@@ -115,7 +115,6 @@ bool JoinPath(char *out, const char *dir, const char *name)
 
 void LogridImpl::FirstWriteFile()
 {
-    Locker lock(g_logridMutex);
     if (!m_bFirstWrite) {
         return;
     }
@@ -178,12 +177,8 @@ bool LogridImpl::SplitStem(char *stem, int stemSize, const char **ext) const
     return true;
 }
 
-void LogridImpl::BackUpLogFileChecked(FILE *stream)
+void LogridImpl::BackUpLogFileChecked()
 {
-    Locker lock(g_logridMutex);
-    if (m_pFile == nullptr || stream != m_pFile) {
-        return;
-    }
     const int maxSize = m_iMaxSize.load(std::memory_order_relaxed);
     if (++m_iLinesSinceResync >= kSizeResyncLines || m_lFileSize >= maxSize) {
         ResyncFileSize();

@@ -1,8 +1,9 @@
 #ifndef LOGRID_TEST_UTIL_H_
 #define LOGRID_TEST_UTIL_H_
 
-// Shared helpers of the logging tests: a fresh directory per test, file reading, the record
-// regular expression and capture of standard error (where the Android log stand-in writes).
+// Shared helpers of the logging tests: a fresh directory per test, file reading, starting a
+// log from an empty file, the record regular expression and capture of standard error (where
+// the Android log stand-in writes).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -76,6 +77,19 @@ inline void WriteFile(const std::string &path, const std::string &text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// Registers `path` through the id functions with the given print level, rotation size and
+// backup count (0 keeps the default) and returns its object. Logrid_Open creates a missing
+// file without a header line; on an existing file the first record opens it and writes the
+// header first. The file is emptied here so that its first record brings the header line.
+inline Logrid *StartLog(const std::string &path, int level = E_LOG_DEBUG, int maxSizeKB = 0,
+                        int fileCount = 0)
+{
+    WriteFile(path, "");
+    LogStartParam p{path.c_str(), maxSizeKB, fileCount, level};
+    EXPECT_GT(Logrid_StartLog(&p), 0);
+    return Logrid_Open(path.c_str());
 }
 
 constexpr const char *kTimeRe = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})";

@@ -6,22 +6,6 @@
 
 using namespace logrid_test;
 
-namespace {
-
-// Logrid_Open creates a missing file without a header line; on an existing file the first
-// record opens it and writes the header first. Tests of the file format start from an empty
-// file so that the header comes first.
-Logrid *StartLog(const std::string &path, int level = E_LOG_DEBUG)
-{
-    WriteFile(path, "");
-    LogStartParam p{path.c_str(), 0, 0, level};
-    int id = Logrid_StartLog(&p);
-    EXPECT_GT(id, 0);
-    return Logrid_Open(path.c_str());
-}
-
-}  // namespace
-
 TEST(RecordFormat, EveryLineMatchesTheRecordFormatAndTheHeaderIsExact)
 {
     TempDir dir;

@@ -8,17 +8,6 @@ using namespace logrid_test;
 
 namespace {
 
-// Registers `path` through the id functions with the given size and backup count and
-// returns the object; the file is created empty first so that its first record brings the
-// header line.
-Logrid *StartLog(const std::string &path, int maxSizeKB, int fileCount)
-{
-    WriteFile(path, "");
-    LogStartParam p{path.c_str(), maxSizeKB, fileCount, E_LOG_DEBUG};
-    EXPECT_GT(Logrid_StartLog(&p), 0);
-    return Logrid_Open(path.c_str());
-}
-
 std::vector<std::string> Names(const TempDir &dir)
 {
     std::vector<std::string> names;
@@ -53,7 +42,7 @@ TEST(Rotation, FilesRotateToNumberedBackupsInOrderWithoutLosingOrCuttingALine)
 {
     TempDir dir;
     const int kBackups = 60;
-    Logrid *log = StartLog(dir / "app.log", 1, kBackups);
+    Logrid *log = StartLog(dir / "app.log", E_LOG_DEBUG, 1, kBackups);
     const int kLines = 400;  // about 50 KB: some 45 rotations, all kept
     for (int i = 0; i < kLines; ++i) {
         log->TraceOut("Mod", "Fn", "rot.cpp", 1, E_LOG_INFO, "seq=%05d %s", i, "padding-padding-padding");
@@ -125,7 +114,7 @@ TEST(Rotation, OnlyTheLogsOwnBackupsAreTouched)
     }
     WriteFile(dir / "app_1.txt", "other extension");
     WriteFile(dir / "app.log", std::string(1100, 'x'));
-    Logrid *log = StartLog(dir / "app.log", 1, 3);
+    Logrid *log = StartLog(dir / "app.log", E_LOG_DEBUG, 1, 3);
     WriteFile(dir / "app.log", std::string(1100, 'x'));  // StartLog emptied it
     log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "opens");
     log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "rotates");
@@ -141,7 +130,7 @@ TEST(Rotation, OnlyTheLogsOwnBackupsAreTouched)
 TEST(Rotation, ANameWithoutExtensionRotatesInsteadOfFallingSilent)
 {
     TempDir dir;
-    Logrid *log = StartLog(dir / "applog", 1, 2);
+    Logrid *log = StartLog(dir / "applog", E_LOG_DEBUG, 1, 2);
     const int kLines = 60;  // about 7 KB: more than three files' worth
     for (int i = 0; i < kLines; ++i) {
         log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "line %03d %s", i, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");

@@ -152,22 +152,6 @@ bool IsNamedSection(const char *pcLine, const char *pcSection, uint32_t *pulRet)
     return *pulRet == 0 && SpanEqualsNoCase(st.name, pcSection);
 }
 
-// The body line test shared by the two deletions: comment, blank and key lines may stand in
-// a section body; anything else is 160 (170 for an empty text).
-uint32_t CheckBodyLine(uint32_t ulType)
-{
-    switch (ulType) {
-        case INI_COMENT_LINE:
-        case INI_BLANK_LINE:
-        case INI_KEYVALUE_LINE:
-            return 0;
-        case INI_ERROR_LINE:
-            return OSAK_ERR_INI_INPUT_PARA_ERR;
-        default:
-            return OSAK_ERR_INI_LINE_UNKNOWN;
-    }
-}
-
 // Walks the image top-down and decides, line by line, what a deletion removes. Run once to
 // check (nothing changes when a line is in error) and once to delete.
 template <typename Decide>
@@ -184,7 +168,7 @@ uint32_t DeleteWalk(OsakIniFileStruct *pstIni, const char *pcSection, bool bAppl
         if (ulType == INI_SECTION_LINE) {
             bInside = IsNamedSection(pcLine, pcSection, &ulRet);
         } else if (bInside) {
-            ulRet = CheckBodyLine(ulType);
+            ulRet = BodyLineResult(ulType);
         }
         if (ulRet != 0) {
             return ulRet;

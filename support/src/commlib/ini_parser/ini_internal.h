@@ -55,6 +55,10 @@ const char *SkipBlanks(const char *p);
 Span TrimEnd(const char *b, const char *e);
 
 uint32_t LineType(const char *pcLine);
+// What a scan makes of a line of a section body by its type: comment, blank and key lines
+// pass (0), an empty text is OSAK_ERR_INI_INPUT_PARA_ERR, anything else
+// OSAK_ERR_INI_LINE_UNKNOWN.
+uint32_t BodyLineResult(uint32_t ulType);
 // 0, OSAK_ERR_INI_SECTION (no "]" or an empty name) or OSAK_ERR_INI_LINE_UNKNOWN (text after
 // the "]" without a " ;" comment).
 uint32_t ParseSection(const char *pcLine, SectionFields *pst);

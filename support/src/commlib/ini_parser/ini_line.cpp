@@ -55,12 +55,26 @@ uint32_t LineType(const char *pcLine)
     }
 }
 
+uint32_t BodyLineResult(uint32_t ulType)
+{
+    switch (ulType) {
+        case INI_COMENT_LINE:
+        case INI_BLANK_LINE:
+        case INI_KEYVALUE_LINE:
+            return 0;
+        case INI_ERROR_LINE:
+            return OSAK_ERR_INI_INPUT_PARA_ERR;
+        default:
+            return OSAK_ERR_INI_LINE_UNKNOWN;
+    }
+}
+
 namespace {
 
-// The comment text after a " ;": leading blanks and trailing white space dropped.
-Span CommentAfter(const char *pcSemicolon)
+// The comment text after its ";" (or "#"): leading blanks and trailing white space dropped.
+Span CommentAfter(const char *pcMark)
 {
-    const char *b = SkipBlanks(pcSemicolon + 1);
+    const char *b = SkipBlanks(pcMark + 1);
     return TrimEnd(b, b + strlen(b));
 }
 
@@ -229,9 +243,7 @@ uint32_t IniParseCommentLine(const char *pcLine, char *pcComment, uint32_t ulCom
     if (LineType(pcLine) != INI_COMENT_LINE) {
         return OSAK_ERR_INI_LINE_UNKNOWN;
     }
-    const char *pcMark = SkipBlanks(pcLine);
-    const char *b = SkipBlanks(pcMark + 1);
-    return SpanToBuffer(TrimEnd(b, b + strlen(b)), pcComment, ulCommentSize);
+    return SpanToBuffer(CommentAfter(SkipBlanks(pcLine)), pcComment, ulCommentSize);
 }
 
 uint32_t IniParseSectionLine(const char *pcLine, char *pcName, uint32_t ulNameSize, char *pcComment,

@@ -12,21 +12,6 @@ namespace ini {
 
 namespace {
 
-// What a scan makes of a line that is neither a section nor a key line: comment and blank
-// lines are passed over (0), a line without "=" is 160, an empty text 170.
-uint32_t OtherLineResult(uint32_t ulType)
-{
-    switch (ulType) {
-        case INI_COMENT_LINE:
-        case INI_BLANK_LINE:
-            return 0;
-        case INI_ERROR_LINE:
-            return OSAK_ERR_INI_INPUT_PARA_ERR;
-        default:
-            return OSAK_ERR_INI_LINE_UNKNOWN;
-    }
-}
-
 // A line met by a scan for section headers: 0 with *pbHeader set and the fields in
 // *pstFields for a header; 0 without for a line the scan passes over (deleted, key, comment,
 // blank); else the line's error.
@@ -37,11 +22,8 @@ uint32_t ReadHeaderLine(const char *pcLine, SectionFields *pstFields, bool *pbHe
         return 0;
     }
     uint32_t ulType = LineType(pcLine);
-    if (ulType == INI_KEYVALUE_LINE) {
-        return 0;
-    }
     if (ulType != INI_SECTION_LINE) {
-        return OtherLineResult(ulType);
+        return BodyLineResult(ulType);
     }
     uint32_t ulRet = ParseSection(pcLine, pstFields);
     *pbHeader = ulRet == 0;
@@ -54,7 +36,7 @@ uint32_t ReadKeyLine(const char *pcLine, uint32_t ulType, KeyFields *pstFields, 
 {
     *pbKey = false;
     if (ulType != INI_KEYVALUE_LINE) {
-        return OtherLineResult(ulType);
+        return BodyLineResult(ulType);
     }
     uint32_t ulRet = ParseKey(pcLine, pstFields);
     *pbKey = ulRet == 0;

@@ -183,7 +183,8 @@ void OSAK_MD5_Update(MD5_S_CTX *pstCtx, const uint8_t *pucInput, unsigned int ui
     if (uiLen >= ulRoom) {
         memcpy(&pstCtx->buffer[ulPending], pucInput, ulRoom);
         Transform(pstCtx->state, pstCtx->buffer);
-        for (i = ulRoom; i + 63 < uiLen; i += 64) {
+        // Compared as what is left: i + 63 would wrap for lengths within 64 of 2^32.
+        for (i = ulRoom; uiLen - i >= 64; i += 64) {
             Transform(pstCtx->state, &pucInput[i]);
         }
         ulPending = 0;

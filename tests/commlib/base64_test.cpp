@@ -128,13 +128,13 @@ TEST(Base64, MatchesCoreutilsBothWays)
     std::mt19937 rng(9);
     for (size_t len : {1, 2, 3, 4, 5, 56, 57, 58, 59, 60, 100, 1000, 65537}) {
         std::string data = commlib_test::RandomBytes(rng, len);
-        std::string file = dir.File("data");
+        std::string file = dir / "data";
         commlib_test::WriteFile(file, data);
         // Unwrapped text must be identical; coreutils' default 76-column lines must decode.
         EXPECT_EQ(Encode(data), commlib_test::Run("base64 -w0 '" + file + "'")) << len;
         EXPECT_EQ(Decode(commlib_test::Run("base64 '" + file + "'")), data) << len;
-        commlib_test::WriteFile(dir.File("ours"), Encode(data));
-        EXPECT_EQ(commlib_test::Run("base64 -d '" + dir.File("ours") + "'"), data) << len;
+        commlib_test::WriteFile(dir / "ours", Encode(data));
+        EXPECT_EQ(commlib_test::Run("base64 -d '" + (dir / "ours") + "'"), data) << len;
     }
 }
 
@@ -151,8 +151,8 @@ TEST(Base64, MatchesPython)
                          "    u=base64.urlsafe_b64encode(d).decode()\n"
                          "    w='\\r\\n'.join(s[k:k+64] for k in range(0,len(s),64))\n"
                          "    print(d.hex(), s, u, w.encode().hex())\n";
-    commlib_test::WriteFile(dir.File("b64.py"), script);
-    auto lines = commlib_test::SplitLines(commlib_test::Run(commlib_test::Python() + " " + dir.File("b64.py")));
+    commlib_test::WriteFile(dir / "b64.py", script);
+    auto lines = commlib_test::SplitLines(commlib_test::Run(commlib_test::Python() + " " + (dir / "b64.py")));
     ASSERT_EQ(lines.size(), 200u);
     auto unhex = [](const std::string &h) {
         std::string s;

@@ -108,7 +108,7 @@ TEST(Crc, Crc16MatchesPythonCrcHqx)
         chunks.push_back(commlib_test::RandomBytes(rng, len));
         all += chunks.back();
     }
-    commlib_test::WriteFile(dir.File("data"), all);
+    commlib_test::WriteFile(dir / "data", all);
     std::string lens;
     for (const auto &p : chunks) {
         lens += " " + std::to_string(p.size());
@@ -117,10 +117,10 @@ TEST(Crc, Crc16MatchesPythonCrcHqx)
                          "d=open(sys.argv[1],'rb').read(); pos=0\n"
                          "for n in map(int, sys.argv[2:]):\n"
                          "    print(binascii.crc_hqx(d[pos:pos+n], 0)); pos+=n\n";
-    commlib_test::WriteFile(dir.File("crc.py"), script);
+    commlib_test::WriteFile(dir / "crc.py", script);
     std::vector<std::string> want =
-        commlib_test::SplitLines(commlib_test::Run(commlib_test::Python() + " " + dir.File("crc.py") + " " +
-                                                   dir.File("data") + lens));
+        commlib_test::SplitLines(commlib_test::Run(commlib_test::Python() + " " + (dir / "crc.py") + " " +
+                                                   (dir / "data") + lens));
     ASSERT_EQ(want.size(), chunks.size());
     for (size_t i = 0; i < chunks.size(); i++) {
         EXPECT_EQ(std::to_string(Ours16(chunks[i])), want[i]) << "length " << chunks[i].size();

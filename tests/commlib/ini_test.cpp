@@ -125,7 +125,7 @@ class Ini : public testing::Test {
 protected:
     std::string Write(const std::string &name, const std::string &text)
     {
-        std::string path = dir_.File(name);
+        std::string path = dir_ / name;
         WriteFile(path, text);
         return path;
     }
@@ -135,7 +135,7 @@ protected:
 TEST_F(Ini, PlainFilesReadAsConfigparserReadsThem)
 {
     std::string out = commlib_test::Run(commlib_test::Python() + " " + commlib_test::Script("ini_oracle.py") + " '" +
-                                        dir_.path() + "' 40");
+                                        dir_.Path() + "' 40");
     std::map<std::string, std::vector<std::string>> sections;
     int keys = 0;
     for (const std::string &line : commlib_test::SplitLines(out)) {
@@ -195,7 +195,7 @@ TEST_F(Ini, EditsLeaveOtherLinesByteForByte)
                        "Codec=H264\n";
     EXPECT_EQ(ReadFile(path), want);
     // No temporary file is left behind.
-    EXPECT_EQ(commlib_test::Run("ls '" + dir_.path() + "'"), "edit.ini\n");
+    EXPECT_EQ(commlib_test::Run("ls '" + dir_.Path() + "'"), "edit.ini\n");
 
     Image again;
     ASSERT_EQ(again.Load(path), 0u);
@@ -210,7 +210,7 @@ TEST_F(Ini, EditsLeaveOtherLinesByteForByte)
 TEST_F(Ini, EditsOfGeneratedFilesKeepTheRest)
 {
     std::string out = commlib_test::Run(commlib_test::Python() + " " + commlib_test::Script("ini_oracle.py") + " '" +
-                                        dir_.path() + "' 20");
+                                        dir_.Path() + "' 20");
     std::map<std::string, std::vector<std::string>> firstKey; // file -> section, key
     for (const std::string &line : commlib_test::SplitLines(out)) {
         std::vector<std::string> f = commlib_test::SplitTabs(line);
@@ -319,7 +319,7 @@ TEST_F(Ini, ReaderContinuationsAndLimits)
     EXPECT_EQ(empty.get()->ulLineNum, 0u);
     EXPECT_EQ(empty.Get("s", "k"), "<130>");
     Image none;
-    EXPECT_EQ(none.Load(dir_.File("absent.ini")), 30u);
+    EXPECT_EQ(none.Load(dir_ / "absent.ini"), 30u);
 
     // More lines than the first array holds.
     std::string many = "[s]\n";
@@ -377,13 +377,13 @@ TEST_F(Ini, SaveWritesOnlyChangesAndKeepsTheTempBesideTheFile)
     std::string path = Write("same.ini", "[s]\nk=1\n");
     Image img;
     ASSERT_EQ(img.Load(path), 0u);
-    EXPECT_EQ(img.Save(dir_.File("other.ini")), 0u);
+    EXPECT_EQ(img.Save(dir_ / "other.ini"), 0u);
     EXPECT_EQ(img.get()->pStrLine, nullptr);
-    EXPECT_EQ(access(dir_.File("other.ini").c_str(), F_OK), -1);
+    EXPECT_EQ(access((dir_ / "other.ini").c_str(), F_OK), -1);
 
     // A dot in a folder name must not take the temporary file out of the folder: the file
     // "conf.d/settings" has no extension and its temporary is "conf.d/settings<ms>.ibk".
-    ASSERT_EQ(mkdir(dir_.File("conf.d").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ / "conf.d").c_str(), 0755), 0);
     std::string nested = Write("conf.d/settings", "[s]\nk=1\n");
     g_failRename = true;
     Image edit;
@@ -393,14 +393,14 @@ TEST_F(Ini, SaveWritesOnlyChangesAndKeepsTheTempBesideTheFile)
     EXPECT_EQ(edit.Save(nested), 50u);
     g_failRename = false;
     EXPECT_EQ(ReadFile(nested), "[s]\nk=1\n");
-    std::string listing = commlib_test::Run("ls '" + dir_.File("conf.d") + "'");
+    std::string listing = commlib_test::Run("ls '" + (dir_ / "conf.d") + "'");
     std::vector<std::string> names = commlib_test::SplitLines(listing);
     ASSERT_EQ(names.size(), 2u) << listing;
     EXPECT_EQ(names[0], "settings");
     EXPECT_EQ(names[1].rfind("settings", 0), 0u);
     EXPECT_EQ(names[1].substr(names[1].size() - 4), ".ibk");
-    EXPECT_EQ(ReadFile(dir_.File("conf.d/" + names[1])), "[s]\nk=2\n");
-    EXPECT_EQ(commlib_test::Run("ls '" + dir_.path() + "'"), "conf.d\nsame.ini\n");
+    EXPECT_EQ(ReadFile(dir_ / "conf.d/" + names[1]), "[s]\nk=2\n");
+    EXPECT_EQ(commlib_test::Run("ls '" + dir_.Path() + "'"), "conf.d\nsame.ini\n");
 
     // An image that changed is written under an extension-less temporary name too.
     Image ext;
@@ -438,7 +438,7 @@ TEST_F(Ini, SetRefusesTextsThatWouldBreakTheFile)
     EXPECT_EQ(lim.Set("s", "k", std::string(407, 'v').c_str()), 170u);
     EXPECT_EQ(lim.Set("s", "k2", std::string(506, 'v').c_str()), 0u);
     EXPECT_EQ(lim.Set("s", "k2", std::string(507, 'v').c_str()), 170u);
-    std::string out = dir_.File("lim.ini");
+    std::string out = dir_ / "lim.ini";
     ASSERT_EQ(lim.Save(out), 0u);
     Image back;
     ASSERT_EQ(back.Load(out), 0u);

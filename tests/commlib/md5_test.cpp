@@ -57,8 +57,8 @@ TEST(Md5, MatchesMd5sumAroundBlockBoundaries)
     std::mt19937 rng(5);
     for (size_t len : {55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 3 * 1024 * 1024 + 7}) {
         std::string data = commlib_test::RandomBytes(rng, len);
-        commlib_test::WriteFile(dir.File("data"), data);
-        std::string want = commlib_test::Run("md5sum '" + dir.File("data") + "'").substr(0, 32);
+        commlib_test::WriteFile(dir / "data", data);
+        std::string want = commlib_test::Run("md5sum '" + (dir / "data") + "'").substr(0, 32);
         EXPECT_EQ(Md5(data), want) << "length " << len;
         EXPECT_EQ(Md5(data, &rng), want) << "length " << len << " in chunks";
     }

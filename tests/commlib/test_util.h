@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "nuv_test_files.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,36 +21,16 @@
 
 namespace commlib_test {
 
-inline std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteFile(const std::string &path, const std::string &data)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
+using nuvtest::ReadFile;
+using nuvtest::WriteFile;
+using TempDir = nuvtest::ScratchDir;
 
 // Runs a shell command and returns its standard output; fails the test on a non-zero exit.
 inline std::string Run(const std::string &cmd)
 {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        ADD_FAILURE() << "cannot run: " << cmd;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
-        out.append(buf, n);
-    }
-    int rc = pclose(p);
-    EXPECT_EQ(rc, 0) << "command failed: " << cmd;
+    int status = -1;
+    std::string out = nuvtest::RunCommand(cmd, &status);
+    EXPECT_EQ(status, 0) << "command failed: " << cmd;
     return out;
 }
 
@@ -107,31 +89,6 @@ inline std::string RandomBytes(std::mt19937 &rng, size_t n)
     return s;
 }
 
-// A fresh folder under the build tree, removed with its files at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string tmpl = std::string(NUV_BINARY_DIR) + "/commlib_test_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char *p = mkdtemp(buf.data());
-        EXPECT_NE(p, nullptr);
-        path_ = p != nullptr ? p : "";
-    }
-    ~TempDir()
-    {
-        if (!path_.empty()) {
-            std::string cmd = "rm -rf '" + path_ + "'";
-            (void)system(cmd.c_str());
-        }
-    }
-    const std::string &path() const { return path_; }
-    std::string File(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 }  // namespace commlib_test
 

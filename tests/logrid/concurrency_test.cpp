@@ -141,7 +141,7 @@ TEST(Concurrency, ExitWhileThreadsStillLogIsClean)
 {
     TempDir dir;
     for (int round = 0; round < 3; ++round) {
-        std::string arg = dir.str();
+        std::string arg = dir.Path();
         char *argv[] = {const_cast<char *>(LOGRID_EXIT_HELPER), arg.data(), nullptr};
         pid_t pid = -1;
         ASSERT_EQ(posix_spawn(&pid, LOGRID_EXIT_HELPER, nullptr, nullptr, argv, environ), 0);

@@ -16,43 +16,16 @@
 #include <vector>
 
 #include "nuv_logrid.h"
+#include "nuv_test_files.h"
 
 namespace logrid_test {
 
 namespace fs = std::filesystem;
 
-// A new empty directory, removed with everything in it at the end of the test. Log paths
-// are registered for the life of the process, so every test uses paths of its own.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "logrid_test_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        char *made = mkdtemp(buf.data());
-        EXPECT_NE(made, nullptr);
-        path_ = made != nullptr ? made : "";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string &str() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+// Log paths are registered for the life of the process, so every test uses a folder of its own.
+using TempDir = nuvtest::ScratchDir;
+using nuvtest::ReadFile;
+using nuvtest::WriteFile;
 
 // Lines split at "\n"; each keeps its "\r". A last fragment without "\n" is returned as is,
 // so a cut line shows up.
@@ -71,12 +44,6 @@ inline std::vector<std::string> ReadLines(const std::string &path)
         start = nl + 1;
     }
     return lines;
-}
-
-inline void WriteFile(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 // Registers `path` through the id functions with the given print level, rotation size and

@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         old_ = fs::current_path();
-        fs::current_path(dir_.str());
+        fs::current_path(dir_.Path());
     }
     void TearDown() override { fs::current_path(old_); }
 
@@ -36,8 +36,8 @@ TEST_F(LogPath, PathFormsLandInTheExpectedFile)
         {"./dot/./x.log", "dot/x.log"},
         {"sub/deep/../up.log", "sub/up.log"},
         {"win\\style\\w.log", "win/style/w.log"},
-        {dir_.str() + "/abs/a.log", "abs/a.log"},
-        {dir_.str() + "\\back\\b.log", "back/b.log"},
+        {dir_.Path() + "/abs/a.log", "abs/a.log"},
+        {dir_.Path() + "\\back\\b.log", "back/b.log"},
     };
     for (const Case &c : cases) {
         Logrid *log = Logrid_Open(c.path.c_str());

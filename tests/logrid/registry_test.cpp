@@ -66,7 +66,7 @@ TEST(Registry, TwoTextsForOneFileGiveTwoObjectsThatBothAppend)
 {
     TempDir dir;
     Logrid *a = Logrid_Open((dir / "twice.log").c_str());
-    Logrid *b = Logrid_Open((dir.str() + "//twice.log").c_str());
+    Logrid *b = Logrid_Open((dir.Path() + "//twice.log").c_str());
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);

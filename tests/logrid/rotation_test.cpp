@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> Names(const TempDir &dir)
 {
     std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir.str())) {
+    for (const auto &e : fs::directory_iterator(dir.Path())) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());

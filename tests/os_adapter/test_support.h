@@ -1,10 +1,12 @@
 #ifndef NUV_TEST_SUPPORT_H_
 #define NUV_TEST_SUPPORT_H_
 
-// Helpers shared by the adapter tests: scratch folders, commands and the python3 oracle, time
-// measurement, calendar records.
+// Helpers shared by the adapter tests: the python3 oracle, time measurement, calendar records
+// (scratch folders, files and commands come from nuv_test_files.h).
 
 #include <gtest/gtest.h>
+
+#include "nuv_test_files.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,80 +23,10 @@
 
 namespace nuvtest {
 
-// A fresh folder under the system's temporary folder, removed with its content at the end.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string templ = std::string(P_tmpdir) + "/nuv_osak_XXXXXX";
-        char *made = mkdtemp(&templ[0]);
-        EXPECT_NE(made, nullptr);
-        path_ = templ;
-    }
-    ~ScratchDir()
-    {
-        std::string cmd = "rm -rf '" + path_ + "'";
-        (void)system(cmd.c_str());
-    }
-    const std::string &Path() const { return path_; }
-    std::string operator/(const std::string &leaf) const { return path_ + "/" + leaf; }
-
-private:
-    std::string path_;
-};
-
 inline bool IsDir(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-inline std::string ReadFile(const std::string &path)
-{
-    std::string data;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return data;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-        data.append(buf, n);
-    }
-    fclose(f);
-    return data;
-}
-
-inline void WriteFile(const std::string &path, const std::string &data)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
-    fclose(f);
-}
-
-// Runs a shell command and returns what it wrote to standard output (bytes). *pStatus, when
-// given, receives the command's status from pclose, or -1 when it could not be started.
-inline std::string RunCommand(const std::string &command, int *pStatus = nullptr)
-{
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr) {
-        if (pStatus != nullptr) {
-            *pStatus = -1;
-        }
-        return out;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
-        out.append(buf, n);
-    }
-    int status = pclose(p);
-    if (pStatus != nullptr) {
-        *pStatus = status;
-    }
-    return out;
 }
 
 // Runs a python3 program and returns what it wrote to standard output (bytes).

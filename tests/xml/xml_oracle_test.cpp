@@ -275,7 +275,8 @@ TEST(XmlOracle, SerializerOutputIsWellFormedAndReadsBackTheSame)
 {
     std::string xmllint = XmllintPath();
     ASSERT_FALSE(xmllint.empty()) << "xmllint (libxml2-utils) is needed";
-    std::string dir = MakeTempDir();
+    nuvtest::ScratchDir scratch;
+    const std::string &dir = scratch.Path();
     ASSERT_FALSE(dir.empty());
     std::vector<std::string> files;
     auto check = [&](NODEPTR tree, const std::string &origin) {

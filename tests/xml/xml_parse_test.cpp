@@ -237,7 +237,8 @@ TEST(XmlParse, ManyAttributes)
 
 TEST(XmlParse, Files)
 {
-    std::string dir = MakeTempDir();
+    nuvtest::ScratchDir scratch;
+    const std::string &dir = scratch.Path();
     ASSERT_FALSE(dir.empty());
     WriteFile(dir + "/ok.xml", "<?xml version='1.0'?>\n<a x='1'><b>t</b></a>\n");
     WriteFile(dir + "/empty.xml", "");
@@ -284,7 +285,8 @@ int HookTell(void *s) { return static_cast<int>(ftell(static_cast<FILE *>(s))); 
 
 TEST(XmlParse, FileHooksAreUsedForReading)
 {
-    std::string dir = MakeTempDir();
+    nuvtest::ScratchDir scratch;
+    const std::string &dir = scratch.Path();
     WriteFile(dir + "/ok.xml", "<a/>");
     ASSERT_EQ(WQX_XML_RegFileFunc(HookOpen, HookSeek, HookClose, HookRead, HookTell), 0u);
     NODEPTR root = nullptr;

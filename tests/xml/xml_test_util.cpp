@@ -213,29 +213,4 @@ int RunCommand(const std::string &cmd)
     return WEXITSTATUS(status);
 }
 
-std::string MakeTempDir()
-{
-    std::string base = std::string(NUV_BINARY_DIR) + "/tests/xml/tmp";
-    mkdir(base.c_str(), 0755);
-    std::string templ = base + "/runXXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    char *dir = mkdtemp(buf.data());
-    return dir != nullptr ? std::string(dir) : std::string();
-}
-
-void WriteFile(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 }  // namespace xmltest

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "nuv_test_files.h"
 #include "wqx_xml.h"
 #include "wqx_xml_mem.h"
 
@@ -80,10 +81,8 @@ public:
 
 // Runs a command through the shell; its exit status.
 int RunCommand(const std::string &cmd);
-// A fresh folder for test files under the build folder.
-std::string MakeTempDir();
-void WriteFile(const std::string &path, const std::string &text);
-std::string ReadFile(const std::string &path);
+using nuvtest::ReadFile;
+using nuvtest::WriteFile;
 
 }  // namespace xmltest
 

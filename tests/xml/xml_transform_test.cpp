@@ -172,7 +172,8 @@ TEST(XmlTransform, SubtreeLeavesItsLinksAsTheyWere)
 
 TEST(XmlTransform, Files)
 {
-    std::string dir = MakeTempDir();
+    nuvtest::ScratchDir scratch;
+    const std::string &dir = scratch.Path();
     NodeOwner doc = ParseNuv("<a x='&amp;'><b>t</b></a>", false);
     ASSERT_TRUE(doc);
     ASSERT_EQ(WQX_XML_TransformFile(doc.get(), (dir + "/out.xml").c_str()), 0u);

@@ -1,0 +1,95 @@
+#ifndef NUV_TEST_FILES_H_
+#define NUV_TEST_FILES_H_
+
+// Files, scratch folders and shell commands for the test programs of every library.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace nuvtest {
+
+// A fresh folder under the system's temporary folder, removed with its content at the end.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string templ = std::string(P_tmpdir) + "/nuv_test_XXXXXX";
+        char *made = mkdtemp(&templ[0]);
+        EXPECT_NE(made, nullptr);
+        path_ = made != nullptr ? templ : "";
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_, ec);
+        }
+    }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    const std::string &Path() const { return path_; }
+    std::string operator/(const std::string &leaf) const { return path_ + "/" + leaf; }
+
+private:
+    std::string path_;
+};
+
+// The whole file as bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::string &path)
+{
+    std::string data;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return data;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+        data.append(buf, n);
+    }
+    fclose(f);
+    return data;
+}
+
+// Replaces the file's content with the bytes given; fails the test when it cannot.
+inline void WriteFile(const std::string &path, const std::string &data)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(fwrite(data.data(), 1, data.size(), f), data.size()) << path;
+    EXPECT_EQ(fclose(f), 0) << path;
+}
+
+// Runs a shell command and returns what it wrote to standard output (bytes). *pStatus, when
+// given, receives the command's status from pclose, or -1 when it could not be started.
+inline std::string RunCommand(const std::string &command, int *pStatus = nullptr)
+{
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr) {
+        if (pStatus != nullptr) {
+            *pStatus = -1;
+        }
+        return out;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
+        out.append(buf, n);
+    }
+    int status = pclose(p);
+    if (pStatus != nullptr) {
+        *pStatus = status;
+    }
+    return out;
+}
+
+}  // namespace nuvtest
+
+#endif

@@ -23,10 +23,11 @@ constexpr int kSeconds = 60;
 std::vector<int16_t> MakeSpeech() {
   const std::string dir = std::string(NUV_BINARY_DIR) + "/bench";
   const std::string wav = dir + "/g722_speech.wav", raw = dir + "/g722_speech.raw";
-  std::string cmd = "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav +
-                    "' \"Voice over internet protocol carries wideband speech at sixteen kilohertz. "
-                    "The quick brown fox jumps over the lazy dog.\" >/dev/null 2>&1 && sox -D '" + wav +
-                    "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "' >/dev/null 2>&1";
+  std::string cmd =
+      "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav +
+      "' \"Voice over internet protocol carries wideband speech at sixteen kilohertz. "
+      "The quick brown fox jumps over the lazy dog.\" >/dev/null 2>&1 && sox -D '" +
+      wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "' >/dev/null 2>&1";
   std::vector<int16_t> base;
   if (std::system(cmd.c_str()) == 0) {
     std::ifstream in(raw, std::ios::binary);
@@ -34,10 +35,12 @@ std::vector<int16_t> MakeSpeech() {
     while (in.read(reinterpret_cast<char*>(&s), sizeof(s))) base.push_back(s);
   }
   if (base.empty()) {
-    for (int i = 0; i < kRate; ++i) base.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.05) + 3000 * std::sin(i * 0.31)));
+    for (int i = 0; i < kRate; ++i)
+      base.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.05) + 3000 * std::sin(i * 0.31)));
   }
   std::vector<int16_t> pcm;
-  while (pcm.size() < static_cast<size_t>(kRate * kSeconds)) pcm.insert(pcm.end(), base.begin(), base.end());
+  while (pcm.size() < static_cast<size_t>(kRate * kSeconds))
+    pcm.insert(pcm.end(), base.begin(), base.end());
   pcm.resize(kRate * kSeconds);
   return pcm;
 }
@@ -64,7 +67,8 @@ void BM_EncodeOurs(benchmark::State& state) {
   for (auto _ : state) {
     QZ_BRV_G722_STATE s;
     QZ_BRV_G722_reset_encoder(&s);
-    for (size_t f = 0; f < pcm.size(); f += 160) QZ_BRV_G722_encode(pcm.data() + f, codes.data() + f / 2, 160, &s);
+    for (size_t f = 0; f < pcm.size(); f += 160)
+      QZ_BRV_G722_encode(pcm.data() + f, codes.data() + f / 2, 160, &s);
     benchmark::DoNotOptimize(codes.data());
   }
 }
@@ -74,7 +78,8 @@ void BM_EncodeSpandsp(benchmark::State& state) {
   std::vector<uint8_t> codes(pcm.size() / 2);
   for (auto _ : state) {
     g722_encode_state_t* s = g722_encode_init(nullptr, 64000, 0);
-    for (size_t f = 0; f < pcm.size(); f += 160) g722_encode(s, codes.data() + f / 2, pcm.data() + f, 160);
+    for (size_t f = 0; f < pcm.size(); f += 160)
+      g722_encode(s, codes.data() + f / 2, pcm.data() + f, 160);
     g722_encode_free(s);
     benchmark::DoNotOptimize(codes.data());
   }
@@ -90,7 +95,8 @@ void BM_DecodeOursWithConcealment(benchmark::State& state) {
     QZ_BRV_G722_WB_PLC_STATE plc;
     QZ_BRV_G722_reset_decoder(&s);
     QZ_BRV_G722_Reset_WB_PLC(&plc);
-    for (size_t f = 0; f < in.size(); f += 80) QZ_BRV_G722_G722DecWithPLC(in.data() + f, pcm.data() + 2 * f, 160, &s, &plc, 0);
+    for (size_t f = 0; f < in.size(); f += 80)
+      QZ_BRV_G722_G722DecWithPLC(in.data() + f, pcm.data() + 2 * f, 160, &s, &plc, 0);
     benchmark::DoNotOptimize(pcm.data());
   }
 }
@@ -105,7 +111,8 @@ void BM_DecodeOursCore(benchmark::State& state) {
     QZ_BRV_G722_WB_PLC_STATE plc;
     QZ_BRV_G722_reset_decoder(&s);
     QZ_BRV_G722_Reset_WB_PLC(&plc);
-    for (size_t f = 0; f < in.size(); f += 80) QZ_BRV_G722_decode(in.data() + f, pcm.data() + 2 * f, 80, &s, &plc);
+    for (size_t f = 0; f < in.size(); f += 80)
+      QZ_BRV_G722_decode(in.data() + f, pcm.data() + 2 * f, 80, &s, &plc);
     benchmark::DoNotOptimize(pcm.data());
   }
 }
@@ -115,7 +122,8 @@ void BM_DecodeSpandsp(benchmark::State& state) {
   std::vector<int16_t> pcm(codes.size() * 2);
   for (auto _ : state) {
     g722_decode_state_t* s = g722_decode_init(nullptr, 64000, 0);
-    for (size_t f = 0; f < codes.size(); f += 80) g722_decode(s, pcm.data() + 2 * f, codes.data() + f, 80);
+    for (size_t f = 0; f < codes.size(); f += 80)
+      g722_decode(s, pcm.data() + 2 * f, codes.data() + f, 80);
     g722_decode_free(s);
     benchmark::DoNotOptimize(pcm.data());
   }

@@ -101,7 +101,7 @@ void BM_TickThreadCpu(benchmark::State &state)
         int64_t cpu0 = ThreadCpuNs(tick);
         int64_t wall0 = MonoNs();
         struct timespec window = {5, 0};
-        nanosleep(&window, nullptr);   // measuring a window of wall time, not synchronising
+        nanosleep(&window, nullptr);  // measuring a window of wall time, not synchronising
         int64_t cpu1 = ThreadCpuNs(tick);
         int64_t wall1 = MonoNs();
         pct = 100.0 * static_cast<double>(cpu1 - cpu0) / static_cast<double>(wall1 - wall0);

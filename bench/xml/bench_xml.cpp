@@ -66,7 +66,10 @@ char *CountStrdup(const char *s)
     }
     return p;
 }
-void *NuvMalloc(unsigned long n) { return CountMalloc(n); }
+void *NuvMalloc(unsigned long n)
+{
+    return CountMalloc(n);
+}
 void *NuvCalloc(unsigned long c, unsigned long n)
 {
     void *p = calloc(c, n);
@@ -79,18 +82,22 @@ const std::string &Document()
 {
     static const std::string doc = [] {
         std::mt19937 rng(7);
-        std::string d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<directory version=\"3\" xmlns:c=\"urn:contact\">\n";
+        std::string d =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<directory version=\"3\" "
+            "xmlns:c=\"urn:contact\">\n";
         const char *kinds[] = {"mobile", "work", "home"};
-        const char *notes[] = {"Call after 18:00 &amp; not on Sundays", "Prefers video &lt;HD&gt;", "Caf\xC3\xA9 owner",
-                               "Met at the conference in M\xC3\xBCnchen", "Team lead; escalations go here"};
+        const char *notes[] = {"Call after 18:00 &amp; not on Sundays", "Prefers video &lt;HD&gt;",
+                               "Caf\xC3\xA9 owner", "Met at the conference in M\xC3\xBCnchen",
+                               "Team lead; escalations go here"};
         for (int i = 0; d.size() < 10u * 1024 * 1024; i++) {
-            d += "  <entry id=\"" + std::to_string(i) + "\" type=\"user\" enabled=\"" + (rng() % 2 ? "true" : "false") +
-                 "\">\n";
+            d += "  <entry id=\"" + std::to_string(i) + "\" type=\"user\" enabled=\"" +
+                 (rng() % 2 ? "true" : "false") + "\">\n";
             d += "    <c:name>User " + std::to_string(rng() % 100000) + " Example</c:name>\n";
             d += "    <uri>sip:user" + std::to_string(i) + "@voice.example.com</uri>\n";
             for (int k = 0; k < 2; k++) {
                 d += "    <phone kind=\"" + std::string(kinds[rng() % 3]) + "\">+86 138 " +
-                     std::to_string(1000 + rng() % 9000) + " " + std::to_string(1000 + rng() % 9000) + "</phone>\n";
+                     std::to_string(1000 + rng() % 9000) + " " +
+                     std::to_string(1000 + rng() % 9000) + "</phone>\n";
             }
             d += "    <note>" + std::string(notes[rng() % 5]) + "</note>\n";
             d += "    <groups><group>team-" + std::to_string(rng() % 50) + "</group><group>site-" +
@@ -104,7 +111,8 @@ const std::string &Document()
 
 void SetBytes(benchmark::State &state)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(Document().size()));
 }
 
 /* Runs one parse and release with counting on; the counter is the peak heap held, per byte
@@ -119,7 +127,8 @@ void MeasurePeak(benchmark::State &state, F parseAndRelease)
         parseAndRelease();
         g_counting = false;
     }
-    state.counters["peak_per_MB"] = static_cast<double>(g_peak.load()) / static_cast<double>(Document().size());
+    state.counters["peak_per_MB"] =
+        static_cast<double>(g_peak.load()) / static_cast<double>(Document().size());
 }
 
 // ---- parse -----------------------------------------------------------------------------------
@@ -130,7 +139,8 @@ void BM_Parse_Nuv(benchmark::State &state)
     const std::string &doc = Document();
     for (auto _ : state) {
         NODEPTR root = nullptr;
-        unsigned int rc = session ? WQX_XML_ParseEx(doc.c_str(), &root) : WQX_XML_Parse(doc.c_str(), &root);
+        unsigned int rc =
+            session ? WQX_XML_ParseEx(doc.c_str(), &root) : WQX_XML_Parse(doc.c_str(), &root);
         if (rc != 0) {
             state.SkipWithError("parse failed");
             break;
@@ -178,18 +188,24 @@ void BM_Peak_Nuv(benchmark::State &state)
     const bool session = state.range(0) != 0;
     MeasurePeak(state, [&] {
         NODEPTR root = nullptr;
-        if ((session ? WQX_XML_ParseEx(Document().c_str(), &root) : WQX_XML_Parse(Document().c_str(), &root)) == 0) {
+        if ((session ? WQX_XML_ParseEx(Document().c_str(), &root)
+                     : WQX_XML_Parse(Document().c_str(), &root)) == 0) {
             WQX_XML_FreeNode(root);
         }
     });
 }
-BENCHMARK(BM_Peak_Nuv)->Arg(0)->Arg(1)->ArgName("session")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peak_Nuv)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("session")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Peak_Libxml2(benchmark::State &state)
 {
     MeasurePeak(state, [] {
-        xmlFreeDoc(xmlReadMemory(Document().data(), static_cast<int>(Document().size()), "bench.xml", nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_HUGE));
+        xmlFreeDoc(xmlReadMemory(Document().data(), static_cast<int>(Document().size()),
+                                 "bench.xml", nullptr, XML_PARSE_NONET | XML_PARSE_HUGE));
     });
 }
 BENCHMARK(BM_Peak_Libxml2)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -244,7 +260,10 @@ BENCHMARK(BM_Serialize_Libxml2)->Unit(benchmark::kMillisecond);
 
 struct StringWriter : pugi::xml_writer {
     std::string out;
-    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+    void write(const void *data, size_t size) override
+    {
+        out.append(static_cast<const char *>(data), size);
+    }
 };
 
 void BM_Serialize_Pugixml(benchmark::State &state)

@@ -17,7 +17,7 @@ namespace {
 void Addresses(const uint8_t *data, size_t size)
 {
     std::string text(reinterpret_cast<const char *>(data), size);
-    text = text.c_str(); // the parsers take zero-terminated texts
+    text = text.c_str();  // the parsers take zero-terminated texts
     uint32_t a4 = 0;
     uint16_t port = 0;
     uint8_t a6[16];
@@ -29,7 +29,8 @@ void Base64(const uint8_t *data, size_t size)
 {
     std::string copy(reinterpret_cast<const char *>(data), size);
     uint8_t *out = nullptr;
-    int32_t n = WQX_BASE64Decode(reinterpret_cast<uint8_t *>(&copy[0]), static_cast<int32_t>(size), &out);
+    int32_t n =
+        WQX_BASE64Decode(reinterpret_cast<uint8_t *>(&copy[0]), static_cast<int32_t>(size), &out);
     if (out != nullptr) {
         uint8_t *again = nullptr;
         WQX_BASE64Encode(out, n, &again);
@@ -92,9 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     switch (data[0] % 3) {
-        case 0: Addresses(data + 1, size - 1); break;
-        case 1: Base64(data + 1, size - 1); break;
-        default: Ini(data + 1, size - 1); break;
+    case 0:
+        Addresses(data + 1, size - 1);
+        break;
+    case 1:
+        Base64(data + 1, size - 1);
+        break;
+    default:
+        Ini(data + 1, size - 1);
+        break;
     }
     return 0;
 }

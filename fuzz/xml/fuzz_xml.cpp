@@ -45,7 +45,8 @@ bool SameTree(NODEPTR a, NODEPTR b)
             return false;
         }
         if (x->pstFirstChild == nullptr || y->pstFirstChild == nullptr) {
-            if (x->pstFirstChild != y->pstFirstChild || !SameString(x->szNodeValue, y->szNodeValue)) {
+            if (x->pstFirstChild != y->pstFirstChild ||
+                !SameString(x->szNodeValue, y->szNodeValue)) {
                 return false;
             }
         }
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string text(reinterpret_cast<const char *>(data), size);  // the text ends at a NUL
     for (bool session : {false, true}) {
         NODEPTR root = nullptr;
-        unsigned int rc = session ? WQX_XML_ParseEx(text.c_str(), &root) : WQX_XML_Parse(text.c_str(), &root);
+        unsigned int rc =
+            session ? WQX_XML_ParseEx(text.c_str(), &root) : WQX_XML_Parse(text.c_str(), &root);
         if (rc != WQX_E_ERR_XML_OK) {
             Check(root == nullptr);
             continue;

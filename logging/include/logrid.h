@@ -24,8 +24,8 @@ enum tagE_LOG_LEVEL : int {
 
 /* Output selection bits of SetPrintStrategy. */
 enum {
-    LOGRID_PRINT_FILE = 1,    /* records go to the log file */
-    LOGRID_PRINT_ANDROID = 2  /* records go to the Android log */
+    LOGRID_PRINT_FILE = 1,   /* records go to the log file */
+    LOGRID_PRINT_ANDROID = 2 /* records go to the Android log */
 };
 
 /* One log file. The order of the operations is the order of the table of virtual

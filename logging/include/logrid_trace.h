@@ -18,7 +18,8 @@ struct _LogBasicInfo {
     const char *tag;      /* tag handed to the host function */
     const char *function; /* function name */
     int line;             /* source line */
-    unsigned int level;   /* handed to the host function unchanged: 3 error, 4 warning, 6 info, 7 debug */
+    unsigned int
+        level; /* handed to the host function unchanged: 3 error, 4 warning, 6 info, 7 debug */
 };
 
 /* Formats "[time][T:tid][function:line]message" and hands it to `func` with the record's
@@ -66,8 +67,10 @@ NUV_LOGRID_API int GetCurrentDir(char *buffer, int size);
  * With a null destination `length` receives the units the whole source needs, without the
  * terminator; otherwise at most `length` units are written and `length` receives the number
  * written, or all ones when the text cannot be converted. */
-NUV_LOGRID_API void MultCharToWideChar(wchar_t *destination, const char *source, unsigned long &length);
-NUV_LOGRID_API void WideCharToMultiChar(char *destination, const wchar_t *source, unsigned long &length);
+NUV_LOGRID_API void MultCharToWideChar(wchar_t *destination, const char *source,
+                                       unsigned long &length);
+NUV_LOGRID_API void WideCharToMultiChar(char *destination, const wchar_t *source,
+                                        unsigned long &length);
 /* Kept for callers of the older interface: converts nothing and changes nothing. */
 NUV_LOGRID_API void Utf8ToWideChar(wchar_t *destination, const char *source, unsigned long &length);
 

@@ -42,8 +42,15 @@ void TraceToLogger(Logrid **logger, const char *module, const char *function, co
 FunctionTrace::FunctionTrace(Logrid **logger, const char *module, const char *function,
                              const char *file, int line, LogOutputFunc hostFunc, int mode,
                              char *userTag)
-    : m_ppLogger(logger), m_iLine(0), m_iLevel(2), m_pszFunction(kEmpty), m_pszFile(kEmpty),
-      m_pszUserTag(kEmpty), m_pszModule(kEmpty), m_pfnHostLog(hostFunc), m_iMode(mode)
+    : m_ppLogger(logger),
+      m_iLine(0),
+      m_iLevel(2),
+      m_pszFunction(kEmpty),
+      m_pszFile(kEmpty),
+      m_pszUserTag(kEmpty),
+      m_pszModule(kEmpty),
+      m_pfnHostLog(hostFunc),
+      m_iMode(mode)
 {
     if (function == nullptr || file == nullptr || module == nullptr) {
         return;

@@ -18,16 +18,19 @@ extern Mutex *const g_stLogridMutex;
 // it under g_logridMutex before touching the log.
 extern std::atomic<bool> g_bLogManagerInit;
 
-inline bool LogManagerAlive() { return g_bLogManagerInit.load(std::memory_order_acquire); }
+inline bool LogManagerAlive()
+{
+    return g_bLogManagerInit.load(std::memory_order_acquire);
+}
 
 // One registry entry.
 struct LogNode {
     int id;
     LogNode *next;
-    Logrid *log;    // owned by the entry
-    char *path;     // owned copy of the path text
-    Mutex *mutex;   // created and released with the entry; nothing locks it
-    bool shared;    // handed out by Logrid_Open: the caller may hold it until the process ends
+    Logrid *log;   // owned by the entry
+    char *path;    // owned copy of the path text
+    Mutex *mutex;  // created and released with the entry; nothing locks it
+    bool shared;   // handed out by Logrid_Open: the caller may hold it until the process ends
 };
 
 // The process-wide registry: one object per path text, ids 1, 2, 3... never reused.

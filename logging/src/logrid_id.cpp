@@ -72,6 +72,7 @@ void Logrid_Outputf(int id, const char *module, int level, const char *function,
     Locker lock(g_stLogridMutex);
     Logrid *log = LogManager::instance().GetLogPtr(id);
     if (log != nullptr) {
-        log->TraceOutV(module, function, file, line, static_cast<tagE_LOG_LEVEL>(level), format, args);
+        log->TraceOutV(module, function, file, line, static_cast<tagE_LOG_LEVEL>(level), format,
+                       args);
     }
 }

@@ -13,9 +13,18 @@
 namespace logrid {
 
 LogridImpl::LogridImpl()
-    : m_bPaused(false), m_bFirstWrite(true), m_szFileName(), m_szDirectory(), m_pFile(nullptr),
-      m_iPrintLevel(E_LOG_DEBUG), m_iMaxSize(kDefaultMaxSize), m_iFileCount(1), m_szTag(),
-      m_iStrategy(LOGRID_PRINT_FILE), m_pLogBuf(nullptr), m_lFileSize(0),
+    : m_bPaused(false),
+      m_bFirstWrite(true),
+      m_szFileName(),
+      m_szDirectory(),
+      m_pFile(nullptr),
+      m_iPrintLevel(E_LOG_DEBUG),
+      m_iMaxSize(kDefaultMaxSize),
+      m_iFileCount(1),
+      m_szTag(),
+      m_iStrategy(LOGRID_PRINT_FILE),
+      m_pLogBuf(nullptr),
+      m_lFileSize(0),
       m_iLinesSinceResync(0)
 {
     m_pLogBuf = static_cast<char *>(OSAK_MemMallocS(kLineBufSize, 0, __LINE__, __FILE__));

@@ -8,13 +8,13 @@
 
 namespace logrid {
 
-constexpr int kPathMax = 260;            // file name and directory buffers, terminator included
-constexpr int kLineBufSize = 16384;      // longest line 16,383 bytes including CR LF
-constexpr int kInfoBufSize = 260;        // time block and trace prefix
+constexpr int kPathMax = 260;        // file name and directory buffers, terminator included
+constexpr int kLineBufSize = 16384;  // longest line 16,383 bytes including CR LF
+constexpr int kInfoBufSize = 260;    // time block and trace prefix
 constexpr int kTagSize = 256;
 constexpr int kDefaultMaxSize = 5 * 1024 * 1024;
 constexpr int kSizeResyncLines = 64;
-constexpr int kEarlyLineSize = 1024;     // stack buffer of a line formatted before the lock
+constexpr int kEarlyLineSize = 1024;  // stack buffer of a line formatted before the lock
 
 // The file logger behind the Logrid interface: one object per registered path text.
 //
@@ -79,8 +79,8 @@ private:
     int BuildPrefix(const char *module, const char *levelWord, const char *function,
                     const char *file, int line, char *out, int outSize);
     int FormatEarly(const char *module, const char *function, const char *file, int line,
-                    tagE_LOG_LEVEL level, const char *format, va_list args, char *out,
-                    int outSize) __attribute__((format(printf, 7, 0)));
+                    tagE_LOG_LEVEL level, const char *format, va_list args, char *out, int outSize)
+        __attribute__((format(printf, 7, 0)));
     void WriteFormatted(tagE_LOG_LEVEL level, const char *text, int len);
     void OutputLine(tagE_LOG_LEVEL level, const char *text, int len);
     static int GetBasicInfo(char *out, int outSize);

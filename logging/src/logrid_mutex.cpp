@@ -4,7 +4,8 @@ namespace logrid {
 
 Mutex::Mutex() : m_pMutex(nullptr)
 {
-    auto *m = static_cast<OSAK_S_Mutex *>(OSAK_MemMallocS(sizeof(OSAK_S_Mutex), 0, __LINE__, __FILE__));
+    auto *m =
+        static_cast<OSAK_S_Mutex *>(OSAK_MemMallocS(sizeof(OSAK_S_Mutex), 0, __LINE__, __FILE__));
     if (m == nullptr) {
         return;
     }

@@ -128,9 +128,9 @@ void LogridImpl::FirstWriteFile()
         int err = errno;
         char errText[128] = "";
         OSAK_StrError_S(errText, sizeof(errText), err);
-        __android_log_print(ANDROID_LOG_ERROR, kSelfTag, "FirstWriteFile, fHandle:%lu, errno:%d, %s",
-                            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(m_pFile)), err,
-                            errText);
+        __android_log_print(
+            ANDROID_LOG_ERROR, kSelfTag, "FirstWriteFile, fHandle:%lu, errno:%d, %s",
+            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(m_pFile)), err, errText);
         if (m_pFile == nullptr) {
             return;
         }
@@ -167,7 +167,8 @@ long LogridImpl::GetLogFileSize(FILE *stream)
 bool LogridImpl::SplitStem(char *stem, int stemSize, const char **ext) const
 {
     const char *dot = strrchr(m_szFileName, '.');
-    size_t stemLen = dot != nullptr ? static_cast<size_t>(dot - m_szFileName) : strlen(m_szFileName);
+    size_t stemLen =
+        dot != nullptr ? static_cast<size_t>(dot - m_szFileName) : strlen(m_szFileName);
     if (stemLen == 0 || stemLen >= static_cast<size_t>(stemSize)) {
         return false;
     }

@@ -59,6 +59,4 @@ void WideCharToMultiChar(char *destination, const wchar_t *source, unsigned long
     ConvertWithRetry([&]() { return wcstombs(destination, source, limit); }, length);
 }
 
-void Utf8ToWideChar(wchar_t *, const char *, unsigned long &)
-{
-}
+void Utf8ToWideChar(wchar_t *, const char *, unsigned long &) {}

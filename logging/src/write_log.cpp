@@ -12,8 +12,8 @@ constexpr int kTimeSize = 64;
 
 void WriteLog(LogOutputFunc func, const _LogBasicInfo *info, ...)
 {
-    if (func == nullptr || info == nullptr || info->function == nullptr || info->format == nullptr ||
-        info->tag == nullptr) {
+    if (func == nullptr || info == nullptr || info->function == nullptr ||
+        info->format == nullptr || info->tag == nullptr) {
         return;
     }
     char timeText[kTimeSize];

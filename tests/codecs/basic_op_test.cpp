@@ -16,15 +16,33 @@ TEST(BasicOp, SixteenBitCorners) {
     const char* op;
     Word16 a, b, want;
   } cases[] = {
-      {"add", 32767, 1, 32767},      {"add", -32768, -1, -32768}, {"add", 100, -300, -200},
-      {"sub", -32768, 1, -32768},    {"sub", 32767, -1, 32767},   {"sub", 5, 7, -2},
-      {"mult", -32768, -32768, 32767}, {"mult", 16384, 16384, 8192}, {"mult", -1, 1, -1},
-      {"mult_r", 16384, 3, 2},        {"mult_r", -32768, -32768, 32767},
-      {"shl", 16384, 1, 32767},      {"shl", -16385, 1, -32768},  {"shl", 3, 2, 12}, {"shl", 12, -2, 3},
-      {"shl", 1, 20, 32767},         {"shl", 0, 20, 0},
-      {"shr", -1, 20, -1},           {"shr", 32767, 15, 0},       {"shr", -8, 1, -4}, {"shr", 3, -2, 12},
-      {"i_mult", 300, 300, 32767},   {"i_mult", -300, 300, -32768}, {"i_mult", 7, -6, -42},
-      {"div_s", 1, 2, 16384},        {"div_s", 3, 3, 32767},      {"div_s", 0, 5, 0},
+      {"add", 32767, 1, 32767},
+      {"add", -32768, -1, -32768},
+      {"add", 100, -300, -200},
+      {"sub", -32768, 1, -32768},
+      {"sub", 32767, -1, 32767},
+      {"sub", 5, 7, -2},
+      {"mult", -32768, -32768, 32767},
+      {"mult", 16384, 16384, 8192},
+      {"mult", -1, 1, -1},
+      {"mult_r", 16384, 3, 2},
+      {"mult_r", -32768, -32768, 32767},
+      {"shl", 16384, 1, 32767},
+      {"shl", -16385, 1, -32768},
+      {"shl", 3, 2, 12},
+      {"shl", 12, -2, 3},
+      {"shl", 1, 20, 32767},
+      {"shl", 0, 20, 0},
+      {"shr", -1, 20, -1},
+      {"shr", 32767, 15, 0},
+      {"shr", -8, 1, -4},
+      {"shr", 3, -2, 12},
+      {"i_mult", 300, 300, 32767},
+      {"i_mult", -300, 300, -32768},
+      {"i_mult", 7, -6, -42},
+      {"div_s", 1, 2, 16384},
+      {"div_s", 3, 3, 32767},
+      {"div_s", 0, 5, 0},
   };
   for (const Case& c : cases) {
     std::string op = c.op;
@@ -83,7 +101,8 @@ TEST(BasicOp, NormalisationAgainstBruteForce) {
     }
     return n;
   };
-  for (int32_t v = -32768; v <= 32767; ++v) ASSERT_EQ(norm_s(static_cast<Word16>(v)), norm16(v)) << v;
+  for (int32_t v = -32768; v <= 32767; ++v)
+    ASSERT_EQ(norm_s(static_cast<Word16>(v)), norm16(v)) << v;
   auto norm32 = [](int64_t v) {
     if (v == 0) return 0;
     int n = 0;
@@ -120,9 +139,11 @@ TEST(BasicOp, DivisionAgainstRestoringSteps) {
   uint32_t x = 3;
   for (int32_t den = 2; den <= 32767; ++den) {
     x = x * 1664525u + 1013904223u;
-    for (int32_t num : {1, 2, den / 3 + 1, den / 2, den - 2, den - 1, 1 + static_cast<int32_t>(x % (den - 1))}) {
+    for (int32_t num :
+         {1, 2, den / 3 + 1, den / 2, den - 2, den - 1, 1 + static_cast<int32_t>(x % (den - 1))}) {
       if (num < 1 || num >= den) continue;
-      ASSERT_EQ(div_s(static_cast<Word16>(num), static_cast<Word16>(den)), restoring(num, den)) << num << " / " << den;
+      ASSERT_EQ(div_s(static_cast<Word16>(num), static_cast<Word16>(den)), restoring(num, den))
+          << num << " / " << den;
     }
   }
 }

@@ -19,10 +19,14 @@ struct Rng : codec_test::Lcg {
   // Mostly ordinary magnitudes, now and then the extremes.
   Word16 Wide() {
     switch (Next() % 8) {
-      case 0: return -32768;
-      case 1: return 32767;
-      case 2: return static_cast<Word16>(Next() % 64) - 32;
-      default: return Any();
+      case 0:
+        return -32768;
+      case 1:
+        return 32767;
+      case 2:
+        return static_cast<Word16>(Next() % 64) - 32;
+      default:
+        return Any();
     }
   }
 };
@@ -37,8 +41,13 @@ bool SameBands(const QZ_BRV_G722_STATE& a, const QZ_BRV_G722_STATE& b) {
   return std::memcmp(&a, &b, offsetof(QZ_BRV_G722_STATE, qmf_tx_delay)) == 0;
 }
 
-const QZ_BRV_G722_DEC_CHOICE kPlain = {QZ_BRV_G722_lsbdec, QZ_BRV_G722_hsbdec, QZ_BRV_G722_NBPHnofilter, 0, 0,
-                                       QZ_BRV_G722_DCremovalMemUpdate, 15360};
+const QZ_BRV_G722_DEC_CHOICE kPlain = {QZ_BRV_G722_lsbdec,
+                                       QZ_BRV_G722_hsbdec,
+                                       QZ_BRV_G722_NBPHnofilter,
+                                       0,
+                                       0,
+                                       QZ_BRV_G722_DCremovalMemUpdate,
+                                       15360};
 
 // Decodes `steps` random codes from state s with both implementations and compares every
 // output and the band words after the run.
@@ -54,8 +63,10 @@ void CheckRun(Rng& r, const QZ_BRV_G722_STATE& start, int steps) {
   for (int j = 0; j < steps; ++j) {
     int code = static_cast<int>(r.Next() & 0xff);
     Word16 rl = QZ_BRV_G722_lsbdec(static_cast<Word16>(code & 0x3f), 15360, &ref);
-    Word16 ph = static_cast<Word16>(QZ_BRV_G722_add(QZ_BRV_G722_invqah(static_cast<Word16>(code >> 6), ref.deth), ref.szh));
-    Word16 rh = QZ_BRV_G722_hsbdec(static_cast<Word16>(code >> 6), &ref, &plc, &kPlain, static_cast<Word16>(j));
+    Word16 ph = static_cast<Word16>(
+        QZ_BRV_G722_add(QZ_BRV_G722_invqah(static_cast<Word16>(code >> 6), ref.deth), ref.szh));
+    Word16 rh = QZ_BRV_G722_hsbdec(static_cast<Word16>(code >> 6), &ref, &plc, &kPlain,
+                                   static_cast<Word16>(j));
     int fastPh, fastRh;
     ASSERT_EQ(QZ_BRV_G722_low_step(&lo, code & 0x3f, scales), rl) << "step " << j;
     ASSERT_EQ(QZ_BRV_G722_high_step(&hi, code >> 6, scales, &fastPh, &fastRh), rh) << "step " << j;
@@ -100,8 +111,10 @@ TEST(G722SteadyStateBands, VectorFormMatchesTheRoutines) { CheckForm<QZ_BRV_G722
 // factor, not only for multiples of 64.
 TEST(G722SteadyStateBands, ScaleTablesCoverEveryLogScaleFactor) {
   const QZ_BRV_G722_SCALES& t = QZ_BRV_G722_scale_tables();
-  for (int nb = 0; nb <= 18432; ++nb) ASSERT_EQ(t.low[nb >> 6], QZ_BRV_G722_scalel(static_cast<Word16>(nb))) << nb;
-  for (int nb = 0; nb <= 22528; ++nb) ASSERT_EQ(t.high[nb >> 6], QZ_BRV_G722_scaleh(static_cast<Word16>(nb))) << nb;
+  for (int nb = 0; nb <= 18432; ++nb)
+    ASSERT_EQ(t.low[nb >> 6], QZ_BRV_G722_scalel(static_cast<Word16>(nb))) << nb;
+  for (int nb = 0; nb <= 22528; ++nb)
+    ASSERT_EQ(t.high[nb >> 6], QZ_BRV_G722_scaleh(static_cast<Word16>(nb))) << nb;
 }
 
 // The receive QMF over a block against one call per pair, with full-scale sub-band samples
@@ -119,9 +132,11 @@ TEST(G722SteadyStateBands, ReceiveQmfBlockMatchesPairByPair) {
       rh[j] = r.Wide();
     }
     QZ_BRV_G722_qmf_rx_block(rl, rh, n, blockOut, &a);
-    for (int j = 0; j < n; ++j) QZ_BRV_G722_qmf_rx(rl[j], rh[j], &pairOut[2 * j], &pairOut[2 * j + 1], &b);
+    for (int j = 0; j < n; ++j)
+      QZ_BRV_G722_qmf_rx(rl[j], rh[j], &pairOut[2 * j], &pairOut[2 * j + 1], &b);
     ASSERT_EQ(std::memcmp(blockOut, pairOut, sizeof(Word16) * 2 * n), 0) << "run " << run;
-    ASSERT_EQ(std::memcmp(a.qmf_rx_delay, b.qmf_rx_delay, sizeof(a.qmf_rx_delay)), 0) << "run " << run;
+    ASSERT_EQ(std::memcmp(a.qmf_rx_delay, b.qmf_rx_delay, sizeof(a.qmf_rx_delay)), 0)
+        << "run " << run;
   }
 }
 

@@ -22,7 +22,9 @@ constexpr int kCodes = 80;
 
 using Pcm = std::vector<int16_t>;
 
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
+int16_t Clamp16(int64_t v) {
+  return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
 
 // Two-pole resonator in Q14: y = x + c1 y1 - c2 y2.
 struct Resonator {
@@ -130,8 +132,8 @@ Pcm DecodeWithLosses(const std::vector<Word16>& codes, const std::vector<int>& l
   Pcm out(static_cast<size_t>(frames) * kFrame);
   for (int f = 0; f < frames;) {
     int n = pair && f + 1 < frames && lost[f] == lost[f + 1] ? 2 : 1;
-    QZ_BRV_G722_G722DecWithPLC(codes.data() + f * kCodes, out.data() + f * kFrame, n * kFrame, &dec, &plc,
-                               lost[f]);
+    QZ_BRV_G722_G722DecWithPLC(codes.data() + f * kCodes, out.data() + f * kFrame, n * kFrame, &dec,
+                               &plc, lost[f]);
     f += n;
   }
   return out;
@@ -139,9 +141,9 @@ Pcm DecodeWithLosses(const std::vector<Word16>& codes, const std::vector<int>& l
 
 struct DigestCase {
   const char* name;
-  int source;      // 0: Voice(seed, gain), 1: random codes
+  int source;  // 0: Voice(seed, gain), 1: random codes
   uint32_t seed;
-  int gain;        // Q8
+  int gain;  // Q8
   int permille;
   int burst;
   bool pair;
@@ -168,8 +170,8 @@ class G722ConcealmentDigest : public ::testing::TestWithParam<DigestCase> {};
 
 TEST_P(G722ConcealmentDigest, OutputBitsUnchanged) {
   const DigestCase& c = GetParam();
-  std::vector<Word16> codes =
-      c.source == 0 ? Encode(Voice(c.seed, kFrames * kFrame, c.gain)) : RandomCodes(c.seed, kFrames);
+  std::vector<Word16> codes = c.source == 0 ? Encode(Voice(c.seed, kFrames * kFrame, c.gain))
+                                            : RandomCodes(c.seed, kFrames);
   std::vector<int> lost = Losses(c.seed * 7 + 1, kFrames, c.permille, c.burst);
   Pcm out = DecodeWithLosses(codes, lost, c.pair);
   EXPECT_EQ(Digest(out), c.digest) << std::hex << "0x" << Digest(out);

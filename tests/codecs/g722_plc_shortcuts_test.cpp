@@ -25,7 +25,8 @@ struct Rng : codec_test::Lcg {
 };
 
 Word16 RoundShifted(int64_t exact, int shift) {
-  return QZ_BRV_G722_round(QZ_BRV_G722_L_shl(zev_bop::L_saturate(exact), static_cast<Word16>(shift)));
+  return QZ_BRV_G722_round(
+      QZ_BRV_G722_L_shl(zev_bop::L_saturate(exact), static_cast<Word16>(shift)));
 }
 
 // -- Comparisons of C^2/E ------------------------------------------------------------------
@@ -54,22 +55,26 @@ TEST(G722PlcShortcuts, CorrelationComparisonAgreesWithMantissaArithmetic) {
     if (r.Next() % 16 == 0) eb = 0;
     bool fa = r.Next() % 4 == 0, fb = r.Next() % 4 == 0;
     QZ_BRV_G722_CORR a = QZ_BRV_G722_corr(ca, ea, fa), b = QZ_BRV_G722_corr(cb, eb, fb);
-    bool want = QZ_BRV_G722_ratio_greater(QZ_BRV_G722_corr_square(a), QZ_BRV_G722_norm32(ea), QZ_BRV_G722_corr_square(b),
-                                          QZ_BRV_G722_norm32(eb), f);
+    bool want = QZ_BRV_G722_ratio_greater(QZ_BRV_G722_corr_square(a), QZ_BRV_G722_norm32(ea),
+                                          QZ_BRV_G722_corr_square(b), QZ_BRV_G722_norm32(eb), f);
     ASSERT_EQ(QZ_BRV_G722_corr_greater(a, b, f), want)
-        << "c " << ca << " e " << ea << " flip " << fa << " vs c " << cb << " e " << eb << " flip " << fb << " f " << f;
+        << "c " << ca << " e " << ea << " flip " << fa << " vs c " << cb << " e " << eb << " flip "
+        << fb << " f " << f;
   }
   EXPECT_GT(near, 50000);
 }
 
 TEST(G722PlcShortcuts, Log2WithinFiveUnits) {
-  for (uint64_t v : {1ull, 2ull, 3ull, 32767ull, 65535ull, 1000003ull, 0x7fffffffull, 0x3fffffffffffffffull}) {
+  for (uint64_t v :
+       {1ull, 2ull, 3ull, 32767ull, 65535ull, 1000003ull, 0x7fffffffull, 0x3fffffffffffffffull}) {
     double exact = 65536.0 * std::log2(static_cast<double>(v));
     EXPECT_NEAR(QZ_BRV_G722_log2_q16(v), exact, 5.0) << v;
   }
   Rng r{5};
   for (int i = 0; i < 100000; ++i) {
-    uint64_t v = (static_cast<uint64_t>(r.Next()) << 40 | static_cast<uint64_t>(r.Next()) << 16 | r.Next()) >> r.Between(0, 62);
+    uint64_t v = (static_cast<uint64_t>(r.Next()) << 40 | static_cast<uint64_t>(r.Next()) << 16 |
+                  r.Next()) >>
+                 r.Between(0, 62);
     if (v == 0) continue;
     ASSERT_NEAR(QZ_BRV_G722_log2_q16(v), 65536.0 * std::log2(static_cast<double>(v)), 5.0) << v;
   }
@@ -81,7 +86,8 @@ TEST(G722PlcShortcuts, Log2WithinFiveUnits) {
 // of the 32-bit forms.
 void Coefficients(Rng& r, bool large, Word16* a) {
   a[0] = 4096;
-  for (int k = 1; k <= 8; ++k) a[k] = static_cast<Word16>(large ? r.Between(-32767, 32767) : r.Between(-9000, 9000));
+  for (int k = 1; k <= 8; ++k)
+    a[k] = static_cast<Word16>(large ? r.Between(-32767, 32767) : r.Between(-9000, 9000));
 }
 
 TEST(G722PlcShortcuts, FiltersAgainstBasicOperators) {
@@ -175,7 +181,8 @@ TEST(G722PlcShortcuts, DecimationSumsAgainstBasicOperators) {
     Word32 sums[20], peakSum = 2;
     for (int k = 0; k < 20; ++k) {
       Word32 acc = 0;
-      for (int j = 0; j < 60; ++j) acc = QZ_BRV_G722_L_mac0(acc, TWLD_G722_bdf[j], line[60 + 8 * k + 7 - j]);
+      for (int j = 0; j < 60; ++j)
+        acc = QZ_BRV_G722_L_mac0(acc, TWLD_G722_bdf[j], line[60 + 8 * k + 7 - j]);
       sums[k] = acc;
       if (QZ_BRV_G722_L_abs(acc) > peakSum) peakSum = QZ_BRV_G722_L_abs(acc);
     }
@@ -183,7 +190,8 @@ TEST(G722PlcShortcuts, DecimationSumsAgainstBasicOperators) {
     if (c > plc.wsDecShift) c = plc.wsDecShift;
     QZ_BRV_G722_decim(&plc, xw, ds);
     for (int k = 0; k < 20; ++k) {
-      ASSERT_EQ(ds[45 + k], QZ_BRV_G722_round(QZ_BRV_G722_L_shl(sums[k], c))) << "run " << run << " output " << k;
+      ASSERT_EQ(ds[45 + k], QZ_BRV_G722_round(QZ_BRV_G722_L_shl(sums[k], c)))
+          << "run " << run << " output " << k;
     }
   }
 }
@@ -223,9 +231,10 @@ Refined ReferenceSearch(const Word16* x, Word16 cp) {
       continue;
     }
     if (cs <= 0 || es <= 0) continue;
-    if (best.corr <= 0 || QZ_BRV_G722_ratio_greater(QZ_BRV_G722_norm_sq_signed(cs), QZ_BRV_G722_norm32(es),
-                                                    QZ_BRV_G722_norm_sq_signed(best.corr),
-                                                    QZ_BRV_G722_norm32(best.energy), 32767)) {
+    if (best.corr <= 0 ||
+        QZ_BRV_G722_ratio_greater(QZ_BRV_G722_norm_sq_signed(cs), QZ_BRV_G722_norm32(es),
+                                  QZ_BRV_G722_norm_sq_signed(best.corr),
+                                  QZ_BRV_G722_norm32(best.energy), 32767)) {
       best = {static_cast<Word16>(k), shift, cs, es};
     }
   }
@@ -241,7 +250,8 @@ TEST(G722PlcShortcuts, PitchRefinementAgainstBasicOperators) {
     int period = r.Between(40, 280);
     int level = run % 3 == 0 ? 60000 : r.Between(10, 20000);
     for (int i = 0; i < 586; ++i) {
-      int v = (i % period < period / 3 ? level : -level / 2) + r.Between(-level / 8 - 1, level / 8 + 1);
+      int v =
+          (i % period < period / 3 ? level : -level / 2) + r.Between(-level / 8 - 1, level / 8 + 1);
       plc.hist[i] = static_cast<Word16>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
     }
     Word16 cp = static_cast<Word16>(r.Between(32, 284));

@@ -30,11 +30,8 @@ struct LossCase {
 };
 
 const LossCase kLosses[] = {
-    {"random_10pct", 100, 1},
-    {"random_20pct", 200, 1},
-    {"bursts_of_3", 40, 3},
-    {"bursts_of_5", 25, 5},
-    {"bursts_of_10", 25, 10},
+    {"random_10pct", 100, 1}, {"random_20pct", 200, 1}, {"bursts_of_3", 40, 3},
+    {"bursts_of_5", 25, 5},   {"bursts_of_10", 25, 10},
 };
 
 std::vector<int> LossPattern(const LossCase& c, int frames, uint32_t seed) {
@@ -119,8 +116,8 @@ TEST_P(G722Concealment, BoundedSmoothAndExactAfterRecovery) {
 
   Decoder ours;
   Pcm out(static_cast<size_t>(frames) * kFrame);
-  int run = 0;        // consecutive lost frames so far
-  int good = 0;       // good frames since the last loss
+  int run = 0;   // consecutive lost frames so far
+  int good = 0;  // good frames since the last loss
   int recoveries = 0, exactChecks = 0;
   for (int f = 0; f < frames; ++f) {
     int16_t* o = out.data() + f * kFrame;
@@ -185,7 +182,8 @@ TEST(G722Concealment, NoLossIsPlainG722) {
   const std::vector<uint8_t> codes = SpandspEncode(speech);
   Decoder ours;
   Pcm out(codes.size() * 2);
-  for (size_t f = 0; f < codes.size() / kCodes; ++f) ours.Frame(codes.data() + f * kCodes, out.data() + f * kFrame, false);
+  for (size_t f = 0; f < codes.size() / kCodes; ++f)
+    ours.Frame(codes.data() + f * kCodes, out.data() + f * kFrame, false);
   EXPECT_EQ(out, SpandspDecode(codes));
 }
 
@@ -215,7 +213,8 @@ TEST(G722Concealment, FadesOutOverSixtyMilliseconds) {
     rms.push_back(Rms(o, kFrame));
     if (f == 5) {
       EXPECT_LT(std::abs(o[kFrame - 1]), 200) << "the sixth frame ends near zero";
-      for (int i = QZ_BRV_G722_HIST_PAST + kFrame; i < QZ_BRV_G722_HIST_LEN; ++i) EXPECT_EQ(ours.plc.hist[i], 0);
+      for (int i = QZ_BRV_G722_HIST_PAST + kFrame; i < QZ_BRV_G722_HIST_LEN; ++i)
+        EXPECT_EQ(ours.plc.hist[i], 0);
     }
   }
   EXPECT_GT(rms[0], 0.5 * level) << "a voiced signal is extrapolated at first";

@@ -18,7 +18,8 @@ const _ZEV_CODEC_FUNCS_STRU* Table() {
   return t;
 }
 
-const char kVersion[] = "LOG-Sorvik Audio ARMv8 Android G722 7.1.1.B011 11:08:11  Nov 15 2018 LLVM 6.0";
+const char kVersion[] =
+    "LOG-Sorvik Audio ARMv8 Android G722 7.1.1.B011 11:08:11  Nov 15 2018 LLVM 6.0";
 
 _ZEV_CODEC_INFO_STRU ValidSettings() {
   _ZEV_CODEC_INFO_STRU info;
@@ -51,10 +52,11 @@ TEST(G722Plugin, EntryAndSlots) {
   EXPECT_EQ(t->pfnReserved, nullptr);
   EXPECT_EQ(t->pfnPackFrames, nullptr);
   EXPECT_EQ(t->pfnEnd, nullptr);
-  const void* filled[] = {(void*)t->pfnGetCodecInfo,  (void*)t->pfnGetVersion,     (void*)t->pfnCreateEncoder,
-                          (void*)t->pfnDestroyEncoder, (void*)t->pfnCreateDecoder,  (void*)t->pfnDestroyDecoder,
-                          (void*)t->pfnEncoderControl, (void*)t->pfnEncode,         (void*)t->pfnDecoderControl,
-                          (void*)t->pfnSplitPayload,   (void*)t->pfnDecode};
+  const void* filled[] = {
+      (void*)t->pfnGetCodecInfo,   (void*)t->pfnGetVersion,    (void*)t->pfnCreateEncoder,
+      (void*)t->pfnDestroyEncoder, (void*)t->pfnCreateDecoder, (void*)t->pfnDestroyDecoder,
+      (void*)t->pfnEncoderControl, (void*)t->pfnEncode,        (void*)t->pfnDecoderControl,
+      (void*)t->pfnSplitPayload,   (void*)t->pfnDecode};
   for (const void* f : filled) EXPECT_NE(f, nullptr);
 }
 
@@ -65,7 +67,8 @@ TEST(G722Plugin, CodecDescription) {
   Table()->pfnGetCodecInfo(&info);
   EXPECT_EQ(info.enInfoType, 2u);
   EXPECT_STREQ(info.szCodecName, "G722");
-  EXPECT_EQ(info.szCodecName[5], static_cast<char>(0xab)) << "only the name and its terminator are written";
+  EXPECT_EQ(info.szCodecName[5], static_cast<char>(0xab))
+      << "only the name and its terminator are written";
   EXPECT_EQ(info.ucPayloadType, 9);
   EXPECT_EQ(info.usSampleRate, 16000);
   EXPECT_EQ(info.uiChannels, 1u);
@@ -94,7 +97,8 @@ TEST(G722Plugin, Version) {
     bool null;
     uint32_t length;
     int32_t rc;
-  } cases[] = {{true, 200, 205}, {false, 0, 210}, {false, 77, 210}, {false, 78, 0}, {false, 200, 0}};
+  } cases[] = {
+      {true, 200, 205}, {false, 0, 210}, {false, 77, 210}, {false, 78, 0}, {false, 200, 0}};
   ASSERT_EQ(std::strlen(kVersion), 77u);
   for (const Case& c : cases) {
     char buf[200];
@@ -120,7 +124,8 @@ TEST(G722Plugin, CreateAndDestroy) {
     ASSERT_EQ(create(&handles[i]), ZEV_CODEC_OK);
     ASSERT_NE(handles[i], nullptr);
   }
-  for (size_t i = 0; i < handles.size(); ++i) (i % 2 ? Table()->pfnDestroyDecoder : Table()->pfnDestroyEncoder)(handles[i]);
+  for (size_t i = 0; i < handles.size(); ++i)
+    (i % 2 ? Table()->pfnDestroyDecoder : Table()->pfnDestroyEncoder)(handles[i]);
 }
 
 // Both control slots: checks in order null handle, null record, operation, then bit rate,
@@ -133,11 +138,19 @@ TEST(G722Plugin, Control) {
     Field bad;
     int32_t rc;
   } cases[] = {
-      {true, false, 0, kNone, 205},  {false, true, 0, kNone, 211},   {true, true, 0, kNone, 205},
-      {false, false, 3, kAll, 212},  {false, false, 0xffffffffu, kNone, 212},
-      {false, false, 1, kBitRate, 214}, {false, false, 2, kBitRate, 214}, {false, false, 1, kFrameSize, 215},
-      {false, false, 2, kSampleRate, 213}, {false, false, 2, kAll, 214},  {false, false, 1, kNone, 0},
-      {false, false, 2, kNone, 0},   {false, false, 0, kAll, 0},
+      {true, false, 0, kNone, 205},
+      {false, true, 0, kNone, 211},
+      {true, true, 0, kNone, 205},
+      {false, false, 3, kAll, 212},
+      {false, false, 0xffffffffu, kNone, 212},
+      {false, false, 1, kBitRate, 214},
+      {false, false, 2, kBitRate, 214},
+      {false, false, 1, kFrameSize, 215},
+      {false, false, 2, kSampleRate, 213},
+      {false, false, 2, kAll, 214},
+      {false, false, 1, kNone, 0},
+      {false, false, 2, kNone, 0},
+      {false, false, 0, kAll, 0},
   };
   Instances inst;
   for (int side = 0; side < 2; ++side) {
@@ -171,8 +184,8 @@ TEST(G722Plugin, EncodeChecksAndOutput) {
     int32_t samples;
     int32_t rc;
   } cases[] = {
-      {true, false, false, false, 160, 205}, {false, true, false, false, 160, 211},
-      {false, false, true, false, 160, 221}, {false, false, false, true, 160, 222},
+      {true, false, false, false, 160, 205},  {false, true, false, false, 160, 211},
+      {false, false, true, false, 160, 221},  {false, false, false, true, 160, 222},
       {false, false, false, false, 320, 215}, {false, false, false, false, 159, 215},
       {false, false, false, false, 0, 215},
   };
@@ -182,7 +195,8 @@ TEST(G722Plugin, EncodeChecksAndOutput) {
     io.iSampleNum = c.samples;
     io.pucOut = c.nullOut ? nullptr : out;
     io.iOutLen = -7;
-    EXPECT_EQ(Table()->pfnEncode(c.nullHandle ? nullptr : inst.enc, c.nullIo ? nullptr : &io), c.rc);
+    EXPECT_EQ(Table()->pfnEncode(c.nullHandle ? nullptr : inst.enc, c.nullIo ? nullptr : &io),
+              c.rc);
     EXPECT_EQ(io.iOutLen, -7) << "a refused call fills nothing";
   }
   _ZEV_CODEC_ENCODE_IO_STRU io{};
@@ -207,13 +221,20 @@ TEST(G722Plugin, SplitPayload) {
     int32_t rc;
     int32_t items;  // items written (count when rc is 0)
   } cases[] = {
-      {false, false, false, false, false, 160, 0, 2},    {false, false, false, false, false, 80, 0, 1},
-      {false, false, false, false, false, 85, 215, 1},   {false, false, false, false, false, 79, 215, 0},
-      {false, false, false, false, false, 2000, 0, 24},  {false, false, false, false, false, 1920, 0, 24},
-      {false, false, false, false, false, 0, 207, 0},    {false, false, false, false, false, -80, 207, 0},
-      {true, false, false, false, false, 160, 205, 0},   {false, true, false, false, false, 160, 221, 0},
-      {false, false, true, false, false, 160, 222, 0},   {false, false, false, true, false, 160, 223, 0},
-      {false, false, false, false, true, 160, 222, 0},   {false, true, true, true, true, 0, 221, 0},
+      {false, false, false, false, false, 160, 0, 2},
+      {false, false, false, false, false, 80, 0, 1},
+      {false, false, false, false, false, 85, 215, 1},
+      {false, false, false, false, false, 79, 215, 0},
+      {false, false, false, false, false, 2000, 0, 24},
+      {false, false, false, false, false, 1920, 0, 24},
+      {false, false, false, false, false, 0, 207, 0},
+      {false, false, false, false, false, -80, 207, 0},
+      {true, false, false, false, false, 160, 205, 0},
+      {false, true, false, false, false, 160, 221, 0},
+      {false, false, true, false, false, 160, 222, 0},
+      {false, false, false, true, false, 160, 223, 0},
+      {false, false, false, false, true, 160, 222, 0},
+      {false, true, true, true, true, 0, 221, 0},
   };
   std::vector<uint8_t> payload(2000);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
@@ -221,9 +242,10 @@ TEST(G722Plugin, SplitPayload) {
     std::vector<uint8_t> buffer(2000, 0);
     _ZEV_CODEC_FRAME_ITEM_STRU items[30] = {};
     int32_t count = -1;
-    int32_t rc = Table()->pfnSplitPayload(c.nullHandle ? nullptr : inst.dec, c.nullPayload ? nullptr : payload.data(),
-                                          c.length, c.nullBuffer ? nullptr : buffer.data(),
-                                          c.nullItems ? nullptr : items, c.nullCount ? nullptr : &count);
+    int32_t rc = Table()->pfnSplitPayload(
+        c.nullHandle ? nullptr : inst.dec, c.nullPayload ? nullptr : payload.data(), c.length,
+        c.nullBuffer ? nullptr : buffer.data(), c.nullItems ? nullptr : items,
+        c.nullCount ? nullptr : &count);
     SCOPED_TRACE(testing::Message() << "length " << c.length);
     EXPECT_EQ(rc, c.rc);
     EXPECT_EQ(count, rc == 0 ? c.items : -1) << "the count is written only on success";
@@ -241,7 +263,8 @@ TEST(G722Plugin, SplitPayload) {
   for (int i = 0; i < 160; ++i) buffer[10 + i] = static_cast<uint8_t>(i);
   _ZEV_CODEC_FRAME_ITEM_STRU items[2];
   int32_t count = 0;
-  ASSERT_EQ(Table()->pfnSplitPayload(inst.dec, buffer.data() + 10, 160, buffer.data(), items, &count), 0);
+  ASSERT_EQ(
+      Table()->pfnSplitPayload(inst.dec, buffer.data() + 10, 160, buffer.data(), items, &count), 0);
   for (int i = 0; i < 160; ++i) ASSERT_EQ(buffer[i], i);
 }
 
@@ -268,7 +291,8 @@ TEST(G722Plugin, DecodeChecks) {
     io.iPayloadLen = c.payloadLen;
     io.iSampleNum = -7;
     io.iSpeech = -7;
-    int32_t rc = Table()->pfnDecode(c.nullHandle ? nullptr : inst.dec, c.nullIo ? nullptr : &io, c.lost);
+    int32_t rc =
+        Table()->pfnDecode(c.nullHandle ? nullptr : inst.dec, c.nullIo ? nullptr : &io, c.lost);
     EXPECT_EQ(rc, c.rc) << "lost " << c.lost;
     EXPECT_EQ(io.iSampleNum, rc == 0 ? 160 : -7);
     EXPECT_EQ(io.iSpeech, rc == 0 ? 1 : -7) << "concealed frames count as speech too";
@@ -298,7 +322,8 @@ TEST(G722Plugin, EndToEndThroughTheSlots) {
     uint8_t buffer[160];
     _ZEV_CODEC_FRAME_ITEM_STRU items[24];
     int32_t count = 0;
-    ASSERT_EQ(Table()->pfnSplitPayload(inst.dec, stream.data() + 80 * f, 160, buffer, items, &count), 0);
+    ASSERT_EQ(
+        Table()->pfnSplitPayload(inst.dec, stream.data() + 80 * f, 160, buffer, items, &count), 0);
     ASSERT_EQ(count, 2);
     for (int i = 0; i < count; ++i) {
       int16_t pcm[160];
@@ -310,7 +335,8 @@ TEST(G722Plugin, EndToEndThroughTheSlots) {
       decoded.insert(decoded.end(), pcm, pcm + 160);
     }
   }
-  std::vector<uint8_t> used(stream.begin(), stream.begin() + 80 * static_cast<long>(decoded.size() / 160));
+  std::vector<uint8_t> used(stream.begin(),
+                            stream.begin() + 80 * static_cast<long>(decoded.size() / 160));
   EXPECT_EQ(decoded, SpandspDecode(used));
 
   // Control operation 2 starts the decoder over: the same stream decodes the same again.

@@ -34,10 +34,12 @@ TEST(G722Reset, InitialValuesAndOtherDirectionUntouched) {
   QZ_BRV_G722_reset_encoder(&s);
   EXPECT_EQ(s.detl, 32);
   EXPECT_EQ(s.deth, 8);
-  const Word16* fields[] = {s.al, s.bl, s.dlt, s.plt, s.rlt, s.ah, s.bh, s.dh, s.ph, s.rh, s.qmf_tx_delay};
+  const Word16* fields[] = {s.al, s.bl, s.dlt, s.plt, s.rlt,         s.ah,
+                            s.bh, s.dh, s.ph,  s.rh,  s.qmf_tx_delay};
   const int counts[] = {3, 7, 7, 3, 3, 3, 7, 7, 3, 3, 24};
   for (int f = 0; f < 11; ++f)
-    for (int i = 0; i < counts[f]; ++i) EXPECT_EQ(fields[f][i], 0) << "field " << f << "[" << i << "]";
+    for (int i = 0; i < counts[f]; ++i)
+      EXPECT_EQ(fields[f][i], 0) << "field " << f << "[" << i << "]";
   for (Word16 v : {s.nbl, s.sl, s.spl, s.szl, s.nbh, s.sh, s.sph, s.szh}) EXPECT_EQ(v, 0);
   for (Word16 v : s.qmf_rx_delay) EXPECT_EQ(v, 0x5a5a) << "the receive QMF belongs to the decoder";
   std::memset(s.qmf_tx_delay, 0x5a, sizeof(s.qmf_tx_delay));
@@ -112,10 +114,10 @@ TEST(G722Decode, RecoveryChoicesPerFrame) {
     Word16 rate;  // 0: no log-scale filter
     Word16 bound;
   } cases[] = {
-      {0, 2, 500, true, 51, 15884},   {1, 1, 500, false, 102, 15884}, {2, 0, 500, false, 0, 15884},
-      {3, 2, 500, false, 51, 15622},  {4, 2, 500, false, 51, 15360},  {5, 1, 500, false, 0, 15360},
-      {7, 2, 500, false, 51, 15360},  {8, 2, 500, false, 0, 15360},   {9, 2, 1024, false, 0, 15360},
-      {0, 0, 5000, true, 0, 13312},   {3, 0, 5000, false, 0, 14336},
+      {0, 2, 500, true, 51, 15884},  {1, 1, 500, false, 102, 15884}, {2, 0, 500, false, 0, 15884},
+      {3, 2, 500, false, 51, 15622}, {4, 2, 500, false, 51, 15360},  {5, 1, 500, false, 0, 15360},
+      {7, 2, 500, false, 51, 15360}, {8, 2, 500, false, 0, 15360},   {9, 2, 1024, false, 0, 15360},
+      {0, 0, 5000, true, 0, 13312},  {3, 0, 5000, false, 0, 14336},
   };
   for (const Case& c : cases) {
     QZ_BRV_G722_WB_PLC_STATE plc;
@@ -152,13 +154,15 @@ TEST(G722PlcAnalysis, Log2AgainstLibm) {
 // Autocorrelation of an AR(1) process with coefficient 0.9: A(z) = 1 - 0.9 z^-1.
 TEST(G722PlcAnalysis, LevinsonSolvesAndRefusesUnstable) {
   Word16 r_hi[9], r_lo[9], a[9];
-  for (int k = 0; k <= 8; ++k) QZ_BRV_G722_L_Extract(static_cast<Word32>(0x40000000 * std::pow(0.9, k)), &r_hi[k], &r_lo[k]);
+  for (int k = 0; k <= 8; ++k)
+    QZ_BRV_G722_L_Extract(static_cast<Word32>(0x40000000 * std::pow(0.9, k)), &r_hi[k], &r_lo[k]);
   ASSERT_EQ(QZ_BRV_G722_Levinson(r_hi, r_lo, a), 0);
   EXPECT_EQ(a[0], 4096);
   EXPECT_NEAR(a[1], -0.9 * 4096, 2);
   for (int k = 2; k <= 8; ++k) EXPECT_NEAR(a[k], 0, 2) << k;
   // r1 = 0.9, r2 = 0: the order-2 reflection coefficient exceeds 1 in magnitude.
-  for (int k = 0; k <= 8; ++k) QZ_BRV_G722_L_Extract(k == 0 ? 0x40000000 : (k == 1 ? 0x39999999 : 0), &r_hi[k], &r_lo[k]);
+  for (int k = 0; k <= 8; ++k)
+    QZ_BRV_G722_L_Extract(k == 0 ? 0x40000000 : (k == 1 ? 0x39999999 : 0), &r_hi[k], &r_lo[k]);
   std::fill(a, a + 9, 77);
   EXPECT_EQ(QZ_BRV_G722_Levinson(r_hi, r_lo, a), 1);
   EXPECT_EQ(a[1], 77) << "an unstable solution leaves the coefficients alone";
@@ -192,14 +196,16 @@ TEST(G722PlcAnalysis, FindsThePitchOfAPeriodicSignal) {
     for (int f = 0; f < 12; ++f) {
       for (int i = 0; i < 160; ++i, ++n) {
         double ph = 2 * M_PI * (n % period) / period;
-        plc.hist[QZ_BRV_G722_HIST_PAST + i] =
-            static_cast<Word16>(6000 * std::sin(ph) + 3000 * std::sin(2 * ph + 0.5) + 1500 * std::sin(3 * ph + 1));
+        plc.hist[QZ_BRV_G722_HIST_PAST + i] = static_cast<Word16>(
+            6000 * std::sin(ph) + 3000 * std::sin(2 * ph + 0.5) + 1500 * std::sin(3 * ph + 1));
       }
       QZ_BRV_G722_WB_PLC_common(&plc, pcm, 1);
     }
     EXPECT_NEAR(plc.pitch, period, 1) << "period " << period;
     EXPECT_GT(plc.pitchTap, 14000) << "a steady signal repeats with a tap near 1";
-    EXPECT_GT(QZ_BRV_G722_merit(plc.hist, plc.pitchWin, plc.pitchCorr, plc.pitchEnergy, plc.pitchShift), 7168)
+    EXPECT_GT(
+        QZ_BRV_G722_merit(plc.hist, plc.pitchWin, plc.pitchCorr, plc.pitchEnergy, plc.pitchShift),
+        7168)
         << "a steady periodic signal is rated fully voiced";
   }
 }
@@ -220,7 +226,8 @@ TEST(G722PlcRecovery, TimeWarpLengthsAndShape) {
     // An event at the very start blends in the neighbouring sample.
     EXPECT_NEAR(out[0], in[c.first], 100) << c.lag;
     EXPECT_EQ(out[c.outLen - 1], in[143]) << c.lag;
-    for (int k = 1; k < c.outLen; ++k) EXPECT_GE(out[k], out[k - 1] - 100) << "lag " << c.lag << " at " << k;
+    for (int k = 1; k < c.outLen; ++k)
+      EXPECT_GE(out[k], out[k - 1] - 100) << "lag " << c.lag << " at " << k;
   }
 }
 

@@ -35,11 +35,13 @@ static Pcm LoadSpeech() {
         "How razorback jumping frogs can level six piqued gymnasts. Voice over internet "
         "protocol carries wideband speech at sixteen kilohertz.";
     std::string cmd = "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav + "' \"" + text +
-                      "\" >/dev/null 2>&1 && sox -D '" + wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" +
-                      raw + "." + own + "' >/dev/null 2>&1 && mv -f '" + raw + "." + own + "' '" + raw +
+                      "\" >/dev/null 2>&1 && sox -D '" + wav +
+                      "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "." + own +
+                      "' >/dev/null 2>&1 && mv -f '" + raw + "." + own + "' '" + raw +
                       "'; rc=$?; rm -f '" + wav + "'; exit $rc";
     if (Run(cmd) != 0) {
-      ADD_FAILURE() << "espeak-ng and sox are needed to make test speech (scripts/deps/codecs.test)";
+      ADD_FAILURE()
+          << "espeak-ng and sox are needed to make test speech (scripts/deps/codecs.test)";
       return Pcm(16000, 0);
     }
   }
@@ -61,7 +63,8 @@ Pcm Speech(double seconds) {
 
 Pcm Tone(double hz, double amplitude, int samples) {
   Pcm p(samples);
-  for (int i = 0; i < samples; ++i) p[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / 16000)));
+  for (int i = 0; i < samples; ++i)
+    p[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / 16000)));
   return p;
 }
 

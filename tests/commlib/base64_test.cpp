@@ -60,11 +60,11 @@ TEST(Base64, DecoderLayoutAndRefusals)
     } cases[] = {
         {"YWJj", "abc"},
         {"YW\r\nJj", "abc"},
-        {"Y=W=J=j", "abc"},                       // "=" is skipped wherever it stands
-        {std::string("YW\0Jj", 5), "abc"},        // so are zero bytes
-        {"-_-_", std::string("\xfb\xff\xbf", 3)}, // the URL-safe alphabet
-        {"YWJjZ", "abc"},                         // a final single character adds nothing
-        {"YWI", "ab"},                            // missing padding: the sextets count as zero
+        {"Y=W=J=j", "abc"},                        // "=" is skipped wherever it stands
+        {std::string("YW\0Jj", 5), "abc"},         // so are zero bytes
+        {"-_-_", std::string("\xfb\xff\xbf", 3)},  // the URL-safe alphabet
+        {"YWJjZ", "abc"},                          // a final single character adds nothing
+        {"YWI", "ab"},                             // missing padding: the sextets count as zero
         {"====", ""},
         {"YW*j", "<refused>"},
         {"YW Jj", "<refused>"},
@@ -109,9 +109,9 @@ TEST(Base64, BufferSizesDoNotOverflow)
         {0, 5, 4, true},
         {1, 6, 4, true},
         {3, 9, 6, true},
-        {0x30000000, 0x40000005, 0x24000004, true},            // 4 x len is past INT32_MAX
-        {1610612733, 2147483649, 1207959553, true},            // 2147483644 characters
-        {1610612734, 2147483650, 1207959554, false},           // 2147483648 characters
+        {0x30000000, 0x40000005, 0x24000004, true},   // 4 x len is past INT32_MAX
+        {1610612733, 2147483649, 1207959553, true},   // 2147483644 characters
+        {1610612734, 2147483650, 1207959554, false},  // 2147483648 characters
         {INT32_MAX, 2863311534, 1610612739, false},
     };
     for (const Case &c : cases) {
@@ -143,16 +143,18 @@ TEST(Base64, MatchesCoreutilsBothWays)
 TEST(Base64, MatchesPython)
 {
     commlib_test::TempDir dir;
-    std::string script = "import base64,random\n"
-                         "r=random.Random(4)\n"
-                         "for i in range(200):\n"
-                         "    d=bytes(r.randrange(256) for _ in range(r.randrange(1,300)))\n"
-                         "    s=base64.b64encode(d).decode()\n"
-                         "    u=base64.urlsafe_b64encode(d).decode()\n"
-                         "    w='\\r\\n'.join(s[k:k+64] for k in range(0,len(s),64))\n"
-                         "    print(d.hex(), s, u, w.encode().hex())\n";
+    std::string script =
+        "import base64,random\n"
+        "r=random.Random(4)\n"
+        "for i in range(200):\n"
+        "    d=bytes(r.randrange(256) for _ in range(r.randrange(1,300)))\n"
+        "    s=base64.b64encode(d).decode()\n"
+        "    u=base64.urlsafe_b64encode(d).decode()\n"
+        "    w='\\r\\n'.join(s[k:k+64] for k in range(0,len(s),64))\n"
+        "    print(d.hex(), s, u, w.encode().hex())\n";
     commlib_test::WriteFile(dir / "b64.py", script);
-    auto lines = commlib_test::SplitLines(commlib_test::Run(commlib_test::Python() + " " + (dir / "b64.py")));
+    auto lines = commlib_test::SplitLines(
+        commlib_test::Run(commlib_test::Python() + " " + (dir / "b64.py")));
     ASSERT_EQ(lines.size(), 200u);
     auto unhex = [](const std::string &h) {
         std::string s;

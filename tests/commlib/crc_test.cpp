@@ -88,8 +88,10 @@ TEST(Crc, AccumulatingOverRandomSplitsEqualsWhole)
         size_t pos = 0;
         while (pos < s.size()) {
             size_t n = std::min<size_t>(s.size() - pos, rng() % 300);
-            ASSERT_EQ(OSAK_CRC_Accumulate_32(c32, Bytes(s) + pos, static_cast<uint32_t>(n), &c32), 0u);
-            ASSERT_EQ(OSAK_CRC_Accumulate_16(c16, Bytes(s) + pos, static_cast<uint32_t>(n), &c16), 0u);
+            ASSERT_EQ(OSAK_CRC_Accumulate_32(c32, Bytes(s) + pos, static_cast<uint32_t>(n), &c32),
+                      0u);
+            ASSERT_EQ(OSAK_CRC_Accumulate_16(c16, Bytes(s) + pos, static_cast<uint32_t>(n), &c16),
+                      0u);
             pos += n;
         }
         EXPECT_EQ(c32, Zlib32(s));
@@ -113,14 +115,14 @@ TEST(Crc, Crc16MatchesPythonCrcHqx)
     for (const auto &p : chunks) {
         lens += " " + std::to_string(p.size());
     }
-    std::string script = "import binascii,sys\n"
-                         "d=open(sys.argv[1],'rb').read(); pos=0\n"
-                         "for n in map(int, sys.argv[2:]):\n"
-                         "    print(binascii.crc_hqx(d[pos:pos+n], 0)); pos+=n\n";
+    std::string script =
+        "import binascii,sys\n"
+        "d=open(sys.argv[1],'rb').read(); pos=0\n"
+        "for n in map(int, sys.argv[2:]):\n"
+        "    print(binascii.crc_hqx(d[pos:pos+n], 0)); pos+=n\n";
     commlib_test::WriteFile(dir / "crc.py", script);
-    std::vector<std::string> want =
-        commlib_test::SplitLines(commlib_test::Run(commlib_test::Python() + " " + (dir / "crc.py") + " " +
-                                                   (dir / "data") + lens));
+    std::vector<std::string> want = commlib_test::SplitLines(commlib_test::Run(
+        commlib_test::Python() + " " + (dir / "crc.py") + " " + (dir / "data") + lens));
     ASSERT_EQ(want.size(), chunks.size());
     for (size_t i = 0; i < chunks.size(); i++) {
         EXPECT_EQ(std::to_string(Ours16(chunks[i])), want[i]) << "length " << chunks[i].size();

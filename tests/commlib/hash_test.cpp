@@ -207,7 +207,7 @@ TEST_F(HashTable, OneBucketChainsNewestFirstAndCursorRemoval)
     ASSERT_EQ(Save(Key(1), 1), 0u);
     ASSERT_EQ(Save(Key(2), 2), 0u);
     ASSERT_EQ(Save(Key(3), 3), 0u);
-    EXPECT_EQ(Save(Key(2), 20), 90u); // keys are unique
+    EXPECT_EQ(Save(Key(2), 20), 90u);  // keys are unique
     EXPECT_EQ(Values(), std::vector<int>({3, 2, 1}));
     Walk w{table_, {}, 0};
     EXPECT_EQ(OSAK_Hash_Process_List(table_, VisitAndDelete, &w, nullptr), 0u);
@@ -219,9 +219,9 @@ TEST_F(HashTable, OneBucketChainsNewestFirstAndCursorRemoval)
     EXPECT_EQ(OSAK_Hash_RemoveCurNode(table_, &item), 0u);
     EXPECT_EQ(static_cast<Item *>(item)->value, 2);
     delete static_cast<Item *>(item);
-    EXPECT_EQ(OSAK_Hash_DeleteCurNode(table_), 0u); // the successor: 1
+    EXPECT_EQ(OSAK_Hash_DeleteCurNode(table_), 0u);  // the successor: 1
     EXPECT_EQ(Values(), std::vector<int>({3}));
-    EXPECT_EQ(OSAK_Hash_RemoveCurNode(table_, &item), 100u); // the chain ended: no cursor
+    EXPECT_EQ(OSAK_Hash_RemoveCurNode(table_, &item), 100u);  // the chain ended: no cursor
     EXPECT_EQ(item, nullptr);
     EXPECT_EQ(OSAK_Hash_DeInit(table_, OSAK_HASH_FreeUserNode_Yes), 0u);
 }

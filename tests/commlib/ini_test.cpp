@@ -134,8 +134,9 @@ protected:
 
 TEST_F(Ini, PlainFilesReadAsConfigparserReadsThem)
 {
-    std::string out = commlib_test::Run(commlib_test::Python() + " " + commlib_test::Script("ini_oracle.py") + " '" +
-                                        dir_.Path() + "' 40");
+    std::string out =
+        commlib_test::Run(commlib_test::Python() + " " + commlib_test::Script("ini_oracle.py") +
+                          " '" + dir_.Path() + "' 40");
     std::map<std::string, std::vector<std::string>> sections;
     int keys = 0;
     for (const std::string &line : commlib_test::SplitLines(out)) {
@@ -157,17 +158,18 @@ TEST_F(Ini, PlainFilesReadAsConfigparserReadsThem)
 
 TEST_F(Ini, EditsLeaveOtherLinesByteForByte)
 {
-    const std::string text = "; head comment\r\n"
-                             "[Net]\r\n"
-                             "  Port = 5 ;the port\r\n"
-                             "Host=example\r\n"
-                             "\r\n"
-                             "[Audio] ;devices\r\n"
-                             "Mic=1\r\n"
-                             "# trailing comment\r\n"
-                             "Gone=x\r\n"
-                             "[Last]\r\n"
-                             "a=b";
+    const std::string text =
+        "; head comment\r\n"
+        "[Net]\r\n"
+        "  Port = 5 ;the port\r\n"
+        "Host=example\r\n"
+        "\r\n"
+        "[Audio] ;devices\r\n"
+        "Mic=1\r\n"
+        "# trailing comment\r\n"
+        "Gone=x\r\n"
+        "[Last]\r\n"
+        "a=b";
     std::string path = Write("edit.ini", text);
     Image img;
     ASSERT_EQ(img.Load(path), 0u);
@@ -177,22 +179,23 @@ TEST_F(Ini, EditsLeaveOtherLinesByteForByte)
     EXPECT_EQ(img.Set("last", "c", nullptr), 0u);      // a key without value
     EXPECT_EQ(OSAK_IniDelKey(&img, "AUDIO", "gone"), 0u);
     EXPECT_EQ(img.Save(path), 0u);
-    EXPECT_EQ(img.get()->pStrLine, nullptr); // a save releases the image
+    EXPECT_EQ(img.get()->pStrLine, nullptr);  // a save releases the image
 
-    std::string want = "; head comment\r\n"
-                       "[Net]\r\n"
-                       "Port=6 ;the port\n"
-                       "Host=example\r\n"
-                       "\r\n"
-                       "[Audio] ;devices\r\n"
-                       "Mic=1\r\n"
-                       "# trailing comment\r\n"
-                       "Speaker=2\n"
-                       "[Last]\r\n"
-                       "a=b\r"
-                       "c=\n"
-                       "[Video]\n"
-                       "Codec=H264\n";
+    std::string want =
+        "; head comment\r\n"
+        "[Net]\r\n"
+        "Port=6 ;the port\n"
+        "Host=example\r\n"
+        "\r\n"
+        "[Audio] ;devices\r\n"
+        "Mic=1\r\n"
+        "# trailing comment\r\n"
+        "Speaker=2\n"
+        "[Last]\r\n"
+        "a=b\r"
+        "c=\n"
+        "[Video]\n"
+        "Codec=H264\n";
     EXPECT_EQ(ReadFile(path), want);
     // No temporary file is left behind.
     EXPECT_EQ(commlib_test::Run("ls '" + dir_.Path() + "'"), "edit.ini\n");
@@ -209,9 +212,10 @@ TEST_F(Ini, EditsLeaveOtherLinesByteForByte)
 // does not hold that key must come back unchanged and in order.
 TEST_F(Ini, EditsOfGeneratedFilesKeepTheRest)
 {
-    std::string out = commlib_test::Run(commlib_test::Python() + " " + commlib_test::Script("ini_oracle.py") + " '" +
-                                        dir_.Path() + "' 20");
-    std::map<std::string, std::vector<std::string>> firstKey; // file -> section, key
+    std::string out =
+        commlib_test::Run(commlib_test::Python() + " " + commlib_test::Script("ini_oracle.py") +
+                          " '" + dir_.Path() + "' 20");
+    std::map<std::string, std::vector<std::string>> firstKey;  // file -> section, key
     for (const std::string &line : commlib_test::SplitLines(out)) {
         std::vector<std::string> f = commlib_test::SplitTabs(line);
         if (f[0] == "K" && firstKey.count(f[1]) == 0) {
@@ -237,7 +241,8 @@ TEST_F(Ini, EditsOfGeneratedFilesKeepTheRest)
         for (size_t i = 0; i < a.size(); i++) {
             if (a[i] != b[i]) {
                 changed++;
-                EXPECT_NE(b[i].find("=edited value"), std::string::npos) << path << " line " << i + 1;
+                EXPECT_NE(b[i].find("=edited value"), std::string::npos)
+                    << path << " line " << i + 1;
             }
         }
         EXPECT_EQ(changed, 1) << path;
@@ -249,44 +254,45 @@ TEST_F(Ini, EditsOfGeneratedFilesKeepTheRest)
 
 TEST_F(Ini, LookupRules)
 {
-    std::string path = Write("look.ini", "[Net]\n"
-                                         "Port=5\n"
-                                         "key = a ;note\n"
-                                         "q = \"x ;y\" ;real\n"
-                                         "semi=a;b ;c\n"
-                                         "empty=\n"
-                                         "port=7\n"
-                                         "[dup]\n"
-                                         "k=1\n"
-                                         "[DUP]\n"
-                                         "k=2\n");
+    std::string path = Write("look.ini",
+                             "[Net]\n"
+                             "Port=5\n"
+                             "key = a ;note\n"
+                             "q = \"x ;y\" ;real\n"
+                             "semi=a;b ;c\n"
+                             "empty=\n"
+                             "port=7\n"
+                             "[dup]\n"
+                             "k=1\n"
+                             "[DUP]\n"
+                             "k=2\n");
     Image img;
     ASSERT_EQ(img.Load(path), 0u);
     struct Case {
         const char *section, *key, *value;
     } cases[] = {
-        {"net", "PORT", "7"}, // the last line of a repeated key wins
-        {"net", "key", "a"},
-        {"net", "q", "\"x ;y\""},
-        {"net", "semi", "a;b ;c"}, // a ";" after no space: no comment at all
-        {"net", "empty", "<none>"},
-        {"dup", "k", "2"},         // the last section of a repeated name wins
-        {"net", "missing", "<20>"},
-        {"nosuch", "k", "<10>"},
+        {"net", "PORT", "7"},  // the last line of a repeated key wins
+        {"net", "key", "a"},        {"net", "q", "\"x ;y\""},
+        {"net", "semi", "a;b ;c"},                      // a ";" after no space: no comment at all
+        {"net", "empty", "<none>"}, {"dup", "k", "2"},  // the last section of a repeated name wins
+        {"net", "missing", "<20>"}, {"nosuch", "k", "<10>"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(img.Get(c.section, c.key), c.value) << c.section << "/" << c.key;
     }
     char parsedKey[64], value[64], comment[64];
     uint32_t hasValue = 9;
-    EXPECT_EQ(IniParseKeyLine("key = a ;note\n", parsedKey, 64, value, 64, &hasValue, comment, 64), 0u);
+    EXPECT_EQ(IniParseKeyLine("key = a ;note\n", parsedKey, 64, value, 64, &hasValue, comment, 64),
+              0u);
     EXPECT_STREQ(parsedKey, "key");
     EXPECT_STREQ(value, "a");
     EXPECT_STREQ(comment, "note");
     EXPECT_EQ(hasValue, 1u);
-    EXPECT_EQ(IniParseKeyLine("key = a ;note\n", parsedKey, 3, value, 64, &hasValue, comment, 64), 90u);
+    EXPECT_EQ(IniParseKeyLine("key = a ;note\n", parsedKey, 3, value, 64, &hasValue, comment, 64),
+              90u);
     EXPECT_EQ(Sections(img), std::vector<std::string>({"Net", "dup", "DUP"}));
-    EXPECT_EQ(Keys(img, "NET"), std::vector<std::string>({"Port", "key", "q", "semi", "empty", "port"}));
+    EXPECT_EQ(Keys(img, "NET"),
+              std::vector<std::string>({"Port", "key", "q", "semi", "empty", "port"}));
 }
 
 TEST_F(Ini, ReaderContinuationsAndLimits)
@@ -295,7 +301,7 @@ TEST_F(Ini, ReaderContinuationsAndLimits)
     ASSERT_EQ(img.Load(Write("c.ini", "[s]\nk=one\\\ntwo\nw=a\\\r\nb\nx=\\\\\ny=1\\2\n")), 0u);
     EXPECT_EQ(img.Get("s", "k"), "onetwo");
     EXPECT_EQ(img.Get("s", "w"), "ab");
-    EXPECT_EQ(img.Get("s", "x"), "\\\\"); // a pair of backslashes stands for itself
+    EXPECT_EQ(img.Get("s", "x"), "\\\\");  // a pair of backslashes stands for itself
     EXPECT_EQ(img.Get("s", "y"), "1\\2");
     EXPECT_EQ(img.get()->ulLineNum, 5u);
     EXPECT_EQ(img.get()->ulIniFileNum, 7u);
@@ -350,7 +356,8 @@ TEST_F(Ini, WriterFoldsLongLinesSoTheyReadBack)
         const char *what;
         std::string value;
     } cases[] = {
-        {"double-byte across the fold", std::string(75, 'a') + "\xb0\xa1\xb0\xa1" + std::string(100, 'b')},
+        {"double-byte across the fold",
+         std::string(75, 'a') + "\xb0\xa1\xb0\xa1" + std::string(100, 'b')},
         {"backslash at the fold", std::string(75, 'a') + "\\" + std::string(100, 'b')},
         {"line end alone after the fold", std::string(76, 'a')},
         {"several folds", std::string(300, 'c')},
@@ -419,16 +426,17 @@ TEST_F(Ini, SetRefusesTextsThatWouldBreakTheFile)
         const char *section, *key, *value;
         uint32_t result;
     } cases[] = {
-        {"s", "k", "1\n[evil]\nx=1", 150},   // a line end would start lines of its own
+        {"s", "k", "1\n[evil]\nx=1", 150},  // a line end would start lines of its own
         {"s", "k\r", "1", 120},
         {"new\n", "k", "1", 110},
-        {"s", "k", "C:\\dir\\", 150},        // a trailing backslash would join the next line
-        {"s", "k", "C:\\dir\\\\", 0},        // an even run stands for itself
+        {"s", "k", "C:\\dir\\", 150},  // a trailing backslash would join the next line
+        {"s", "k", "C:\\dir\\\\", 0},  // an even run stands for itself
         {"s", nullptr, "1", 170},
         {nullptr, "k", "1", 170},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(img.Set(c.section, c.key, c.value), c.result) << (c.value != nullptr ? c.value : "");
+        EXPECT_EQ(img.Set(c.section, c.key, c.value), c.result)
+            << (c.value != nullptr ? c.value : "");
     }
     // The longest line the reader takes back: key + value + comment up to 507 with a comment.
     std::string with = "[s]\nk=1 ;" + std::string(100, 'c') + "\n";
@@ -455,15 +463,16 @@ TEST_F(Ini, DeletionsAndLists)
     std::string path = Write("d.ini", "[a]\nx=1\n;c\n[b]\nx=2\ny=3\n[A]\nx=4\n");
     Image img;
     ASSERT_EQ(img.Load(path), 0u);
-    EXPECT_EQ(OSAK_IniDelKey(&img, "a", "x"), 0u); // in every section named a
+    EXPECT_EQ(OSAK_IniDelKey(&img, "a", "x"), 0u);  // in every section named a
     EXPECT_EQ(OSAK_IniDelKey(&img, "a", "x"), 20u);
     EXPECT_EQ(OSAK_IniDelKey(&img, "zz", "x"), 10u);
     EXPECT_EQ(img.get()->ulIniFileNum, 6u);
     EXPECT_EQ(Keys(img, "a"), std::vector<std::string>({"<20>"}));
     EXPECT_EQ(OSAK_IniDelSection(&img, "B"), 0u);
     EXPECT_EQ(OSAK_IniDelSection(&img, "B"), 10u);
-    EXPECT_EQ(img.Lines(), std::vector<std::string>({"[a]\n", "<deleted>", ";c\n", "<deleted>", "<deleted>",
-                                                     "<deleted>", "[A]\n", "<deleted>"}));
+    EXPECT_EQ(img.Lines(),
+              std::vector<std::string>({"[a]\n", "<deleted>", ";c\n", "<deleted>", "<deleted>",
+                                        "<deleted>", "[A]\n", "<deleted>"}));
     // An insertion after a line reuses a deleted entry that follows it.
     EXPECT_EQ(IniInsertKeyInIniStruct(&img, 0, "z", "9"), 0u);
     EXPECT_EQ(img.Lines()[1], "z=9\n");
@@ -523,7 +532,7 @@ TEST_F(Ini, NullArguments)
     char **list = nullptr;
     EXPECT_EQ(OSAK_IniGetFileContent(nullptr, &img), 170u);
     EXPECT_EQ(OSAK_IniGetFileContent("x", nullptr), 170u);
-    EXPECT_EQ(OSAK_IniGetKeyValue(&img, "s", "k", &v), 170u); // no line array
+    EXPECT_EQ(OSAK_IniGetKeyValue(&img, "s", "k", &v), 170u);  // no line array
     EXPECT_EQ(OSAK_IniGetKeyValue(nullptr, "s", "k", &v), 170u);
     EXPECT_EQ(OSAK_IniSetKeyValue(&img, "s", "k", "v"), 170u);
     EXPECT_EQ(OSAK_IniGetSectionList(&img, &n, &list), 170u);

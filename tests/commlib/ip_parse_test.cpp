@@ -19,7 +19,7 @@ using commlib_test::Hex;
 
 struct V4Result {
     uint32_t ret;
-    uint8_t mem[4]; // the output bytes in memory order
+    uint8_t mem[4];  // the output bytes in memory order
     uint16_t port;
 };
 
@@ -104,13 +104,25 @@ TEST(IpParse, Ipv4Cases)
         const char *text;
         const char *ours;
     } cases[] = {
-        {"0x7f.0.0.1", "7f000001"},     {"010.0.0.1", "0a000001"},   {"1.2.3.4:0x50", "01020304/80"},
-        {"1.2.3.4:080", "01020304/80"}, {"1.2.3.4: 80", "01020304/80"}, {"1.2.3.4:-0", "01020304/0"},
-        {"256.0.0.1", "-"},             {"1.2.3", "-"},              {"1.2.3.4.5", "-"},
-        {"1.2.3.4 ", "-"},              {"0x.0.0.1", "-"},           {"0x0x1.0.0.1", "-"},
+        {"0x7f.0.0.1", "7f000001"},
+        {"010.0.0.1", "0a000001"},
+        {"1.2.3.4:0x50", "01020304/80"},
+        {"1.2.3.4:080", "01020304/80"},
+        {"1.2.3.4: 80", "01020304/80"},
+        {"1.2.3.4:-0", "01020304/0"},
+        {"256.0.0.1", "-"},
+        {"1.2.3", "-"},
+        {"1.2.3.4.5", "-"},
+        {"1.2.3.4 ", "-"},
+        {"0x.0.0.1", "-"},
+        {"0x0x1.0.0.1", "-"},
         // Values beyond 16 bits are refused, not wrapped: 65537 is not 1, port 70000 not 4464.
-        {"65537.0.0.1", "-"},           {"1.2.3.4:70000", "-"},      {"1.2.3.4:65536", "-"},
-        {"1.2.3.4:-1", "-"},            {"1.2.3.4:4294967297", "-"}, {"1.2.3.4:80x", "-"},
+        {"65537.0.0.1", "-"},
+        {"1.2.3.4:70000", "-"},
+        {"1.2.3.4:65536", "-"},
+        {"1.2.3.4:-1", "-"},
+        {"1.2.3.4:4294967297", "-"},
+        {"1.2.3.4:80x", "-"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(OursV4(c.text), c.ours) << c.text;
@@ -131,11 +143,11 @@ TEST(IpParse, Ipv6Cases)
         {"1:2:3:4:5:6:7:8:80", "00010002000300040005000600070008/80"},
         {"::ffff:192.168.1.1", "00000000000000000000ffffc0a80101"},
         {"1.2.3.4.5", "00010000000000000000000002030405"},
-        {"[::1]xyz", "00000000000000000000000000000001"}, // nothing after "]" is examined
+        {"[::1]xyz", "00000000000000000000000000000001"},  // nothing after "]" is examined
         {"1:2:3", "-"},
         {"12345::1", "-"},
         {"::ffff:1.2.3.4", "-"},
-        {"::ffff:192.168.1.1:80", "-"}, // a tail carries no port
+        {"::ffff:192.168.1.1:80", "-"},  // a tail carries no port
         {"[::ffff:192.168.1.1]", "-"},
         {"[::1]:99999", "-"},
     };
@@ -174,7 +186,8 @@ TEST(IpParse, NullArgumentsAndSteps)
 
 TEST(IpParse, AgreesWithPythonIpaddressExceptWhereStated)
 {
-    std::string out = commlib_test::Run(commlib_test::Python() + " " + commlib_test::Script("ip_oracle.py"));
+    std::string out =
+        commlib_test::Run(commlib_test::Python() + " " + commlib_test::Script("ip_oracle.py"));
     std::map<std::string, int> counts;
     for (const std::string &line : commlib_test::SplitLines(out)) {
         std::vector<std::string> f = commlib_test::SplitTabs(line);
@@ -184,8 +197,8 @@ TEST(IpParse, AgreesWithPythonIpaddressExceptWhereStated)
         EXPECT_EQ(v4 ? OursV4(text) : OursV6(text), ours) << cls << ": [" << text << "]";
         if (cls == "agree") {
             EXPECT_EQ(ours, oracle);
-            EXPECT_EQ(v4 ? PtonV4(text) : PtonV6(text), oracle) << "inet_pton and ipaddress differ on [" << text
-                                                                 << "]";
+            EXPECT_EQ(v4 ? PtonV4(text) : PtonV6(text), oracle)
+                << "inet_pton and ipaddress differ on [" << text << "]";
         }
         counts[kind + " " + cls]++;
     }

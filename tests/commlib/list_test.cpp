@@ -59,7 +59,7 @@ struct Family {
     std::vector<int> (*items)(void *);
     int (*cursor)(void *);
     uint32_t errFind, errHead, errTail, errNull, errBreak, errFull;
-    uint32_t capacity; // 0: unbounded
+    uint32_t capacity;  // 0: unbounded
 };
 
 std::vector<int> DItems(void *l)
@@ -108,36 +108,82 @@ std::vector<int> SItems(void *l)
 int SCursor(void *l)
 {
     auto *h = static_cast<SLinkList_S_Head *>(l);
-    return h->ulNow == OSAK_SLL_NO_NODE ? -1 : *static_cast<int *>(h->pstruBase[h->ulNow].pstruUserNode);
+    return h->ulNow == OSAK_SLL_NO_NODE ? -1
+                                        : *static_cast<int *>(h->pstruBase[h->ulNow].pstruUserNode);
 }
 
 const Family kDLink = {
     "dlink",
     [](uint32_t, void **l) { return OSAK_DLinkList_Init(nullptr, Release, l); },
-    [](void *l, int f) { return OSAK_DLinkList_Deinit(l, static_cast<OSAK_E_DLL_FreeUserNode>(f)); },
-    [](void *l, void *i, int p) { return OSAK_DLinkList_Insert(l, i, static_cast<OSAK_E_DLL_Insert_Position>(p)); },
-    OSAK_DLinkList_Remove, OSAK_DLinkList_Delete, OSAK_DLinkList_Query, OSAK_DLinkList_Get_NodeNumber,
-    OSAK_DLinkList_Set_CurPtr, OSAK_DLinkList_Get_CurNode, OSAK_DLinkList_PriorPtr, OSAK_DLinkList_NextPtr,
-    OSAK_DLinkList_Get_PriorNode, OSAK_DLinkList_Get_NextNode, OSAK_DLinkList_Remove_CurNode,
-    OSAK_DLinkList_Delete_CurNode, OSAK_DLinkList_Get_HeadNode, OSAK_DLinkList_Get_TailNode,
-    OSAK_DLinkList_Remove_HeadNode, OSAK_DLinkList_Remove_TailNode, OSAK_DLinkList_Process_List,
-    DItems, DCursor,
-    OSAK_ERR_DLL_FIND, OSAK_ERR_DLL_HEAD, OSAK_ERR_DLL_TAIL, OSAK_ERR_DLL_NULL, OSAK_ERR_DLL_BREAK, 0, 0,
+    [](void *l, int f) {
+        return OSAK_DLinkList_Deinit(l, static_cast<OSAK_E_DLL_FreeUserNode>(f));
+    },
+    [](void *l, void *i, int p) {
+        return OSAK_DLinkList_Insert(l, i, static_cast<OSAK_E_DLL_Insert_Position>(p));
+    },
+    OSAK_DLinkList_Remove,
+    OSAK_DLinkList_Delete,
+    OSAK_DLinkList_Query,
+    OSAK_DLinkList_Get_NodeNumber,
+    OSAK_DLinkList_Set_CurPtr,
+    OSAK_DLinkList_Get_CurNode,
+    OSAK_DLinkList_PriorPtr,
+    OSAK_DLinkList_NextPtr,
+    OSAK_DLinkList_Get_PriorNode,
+    OSAK_DLinkList_Get_NextNode,
+    OSAK_DLinkList_Remove_CurNode,
+    OSAK_DLinkList_Delete_CurNode,
+    OSAK_DLinkList_Get_HeadNode,
+    OSAK_DLinkList_Get_TailNode,
+    OSAK_DLinkList_Remove_HeadNode,
+    OSAK_DLinkList_Remove_TailNode,
+    OSAK_DLinkList_Process_List,
+    DItems,
+    DCursor,
+    OSAK_ERR_DLL_FIND,
+    OSAK_ERR_DLL_HEAD,
+    OSAK_ERR_DLL_TAIL,
+    OSAK_ERR_DLL_NULL,
+    OSAK_ERR_DLL_BREAK,
+    0,
+    0,
 };
 
 const Family kSLink = {
     "slink",
     [](uint32_t c, void **l) { return OSAK_SLinkList_Init(c, nullptr, Release, l); },
-    [](void *l, int f) { return OSAK_SLinkList_Deinit(l, static_cast<OSAK_E_SLL_FreeUserNode>(f)); },
-    [](void *l, void *i, int p) { return OSAK_SLinkList_Insert(l, i, static_cast<OSAK_E_SLL_Insert_Position>(p)); },
-    OSAK_SLinkList_Remove, OSAK_SLinkList_Delete, OSAK_SLinkList_Query, OSAK_SLinkList_Get_NodeNumber,
-    OSAK_SLinkList_Set_CurPtr, OSAK_SLinkList_Get_CurNode, OSAK_SLinkList_PriorPtr, OSAK_SLinkList_NextPtr,
-    OSAK_SLinkList_Get_PriorNode, OSAK_SLinkList_Get_NextNode, OSAK_SLinkList_Remove_CurNode,
-    OSAK_SLinkList_Delete_CurNode, OSAK_SLinkList_Get_HeadNode, OSAK_SLinkList_Get_TailNode,
-    OSAK_SLinkList_Remove_HeadNode, OSAK_SLinkList_Remove_TailNode, OSAK_SLinkList_Process_List,
-    SItems, SCursor,
-    OSAK_ERR_SLL_FIND, OSAK_ERR_SLL_HEAD, OSAK_ERR_SLL_TAIL, OSAK_ERR_SLL_NULL, OSAK_ERR_SLL_BREAK,
-    OSAK_ERR_SLL_FULL, 24,
+    [](void *l, int f) {
+        return OSAK_SLinkList_Deinit(l, static_cast<OSAK_E_SLL_FreeUserNode>(f));
+    },
+    [](void *l, void *i, int p) {
+        return OSAK_SLinkList_Insert(l, i, static_cast<OSAK_E_SLL_Insert_Position>(p));
+    },
+    OSAK_SLinkList_Remove,
+    OSAK_SLinkList_Delete,
+    OSAK_SLinkList_Query,
+    OSAK_SLinkList_Get_NodeNumber,
+    OSAK_SLinkList_Set_CurPtr,
+    OSAK_SLinkList_Get_CurNode,
+    OSAK_SLinkList_PriorPtr,
+    OSAK_SLinkList_NextPtr,
+    OSAK_SLinkList_Get_PriorNode,
+    OSAK_SLinkList_Get_NextNode,
+    OSAK_SLinkList_Remove_CurNode,
+    OSAK_SLinkList_Delete_CurNode,
+    OSAK_SLinkList_Get_HeadNode,
+    OSAK_SLinkList_Get_TailNode,
+    OSAK_SLinkList_Remove_HeadNode,
+    OSAK_SLinkList_Remove_TailNode,
+    OSAK_SLinkList_Process_List,
+    SItems,
+    SCursor,
+    OSAK_ERR_SLL_FIND,
+    OSAK_ERR_SLL_HEAD,
+    OSAK_ERR_SLL_TAIL,
+    OSAK_ERR_SLL_NULL,
+    OSAK_ERR_SLL_BREAK,
+    OSAK_ERR_SLL_FULL,
+    24,
 };
 
 class Lists : public testing::TestWithParam<const Family *> {
@@ -182,10 +228,18 @@ struct Model {
             return;
         }
         switch (pos) {
-            case 0: cur = l.insert(l.begin(), v); break;
-            case 1: cur = l.insert(l.end(), v); break;
-            case 2: cur = l.insert(cur, v); break;
-            default: cur = l.insert(std::next(cur), v); break;
+        case 0:
+            cur = l.insert(l.begin(), v);
+            break;
+        case 1:
+            cur = l.insert(l.end(), v);
+            break;
+        case 2:
+            cur = l.insert(cur, v);
+            break;
+        default:
+            cur = l.insert(std::next(cur), v);
+            break;
         }
     }
     void Erase(std::list<int>::iterator it)
@@ -224,7 +278,7 @@ TEST_P(Lists, RandomOperationsMatchTheModel)
         int op = static_cast<int>(rng() % 10);
         void *item = nullptr;
         if (op <= 2) {
-            int pos = static_cast<int>(rng() % 5); // 4 is no position
+            int pos = static_cast<int>(rng() % 5);  // 4 is no position
             int v = nextValue++;
             uint32_t r = f_->insert(list_, &pool_[v], pos);
             if (m.l.size() == capacity) {
@@ -277,9 +331,18 @@ TEST_P(Lists, RandomOperationsMatchTheModel)
             }
         } else if (op == 7 && !m.l.empty()) {
             switch (rng() % 3) {
-                case 0: ASSERT_EQ(f_->removeCur(list_, &item), 0u); m.Erase(m.cur); break;
-                case 1: ASSERT_EQ(f_->removeHead(list_, &item), 0u); m.Erase(m.l.begin()); break;
-                default: ASSERT_EQ(f_->removeTail(list_, &item), 0u); m.Erase(std::prev(m.l.end())); break;
+            case 0:
+                ASSERT_EQ(f_->removeCur(list_, &item), 0u);
+                m.Erase(m.cur);
+                break;
+            case 1:
+                ASSERT_EQ(f_->removeHead(list_, &item), 0u);
+                m.Erase(m.l.begin());
+                break;
+            default:
+                ASSERT_EQ(f_->removeTail(list_, &item), 0u);
+                m.Erase(std::prev(m.l.end()));
+                break;
             }
         } else if (op == 8 && !m.l.empty()) {
             // A walk whose callback deletes some items, the tail included at times: every
@@ -384,17 +447,19 @@ TEST_P(Lists, WalkStopsOnRequestAndVisitsANewTailOnce)
 TEST_P(Lists, DeinitReleasesItemsOnlyWhenAsked)
 {
     Fill({1, 2, 3});
-    EXPECT_EQ(f_->deinit(list_, 1), 0u); // "No"
+    EXPECT_EQ(f_->deinit(list_, 1), 0u);  // "No"
     EXPECT_TRUE(g_released.empty());
     ASSERT_EQ(f_->init(f_->capacity != 0 ? f_->capacity : 10, &list_), 0u);
     Fill({1, 2, 3});
-    EXPECT_EQ(f_->deinit(list_, 0), 0u); // "Yes"
+    EXPECT_EQ(f_->deinit(list_, 0), 0u);  // "Yes"
     EXPECT_EQ(g_released, std::multiset<int>({1, 2, 3}));
     list_ = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Lists, testing::Values(&kDLink, &kSLink),
-                         [](const testing::TestParamInfo<const Family *> &i) { return std::string(i.param->name); });
+                         [](const testing::TestParamInfo<const Family *> &i) {
+                             return std::string(i.param->name);
+                         });
 
 TEST(SLinkList, CapacityAndSlotReuse)
 {

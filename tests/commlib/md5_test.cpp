@@ -21,7 +21,8 @@ std::string Md5(const std::string &s, std::mt19937 *rng = nullptr)
     size_t pos = 0;
     while (pos < s.size()) {
         size_t n = rng != nullptr ? std::min<size_t>(s.size() - pos, (*rng)() % 200) : s.size();
-        OSAK_MD5_Update(&ctx, reinterpret_cast<const uint8_t *>(s.data()) + pos, static_cast<unsigned>(n));
+        OSAK_MD5_Update(&ctx, reinterpret_cast<const uint8_t *>(s.data()) + pos,
+                        static_cast<unsigned>(n));
         pos += n;
     }
     uint8_t digest[16];
@@ -40,7 +41,8 @@ TEST(Md5, Rfc1321TestSuite)
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -76,7 +78,8 @@ TEST(Md5, AnUpdateReachingTheLengthLimitStopsAtItsEnd)
     const size_t kLen = 0xFFFFFFFFu;
     const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t kMapped = (kLen + kPage - 1) / kPage * kPage;
-    void *p = mmap(nullptr, kMapped + kPage, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void *p = mmap(nullptr, kMapped + kPage, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
     ASSERT_NE(p, MAP_FAILED);
     auto *base = static_cast<uint8_t *>(p);
     ASSERT_EQ(mprotect(base + kMapped, kPage, PROT_NONE), 0);

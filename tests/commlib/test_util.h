@@ -89,7 +89,6 @@ inline std::string RandomBytes(std::mt19937 &rng, size_t n)
     return s;
 }
 
-
 }  // namespace commlib_test
 
 #endif

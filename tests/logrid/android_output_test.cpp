@@ -17,15 +17,14 @@ TEST(AndroidOutput, RecordsCarryTheirLevelsPriorityAndTheTag)
         const char *word;
     };
     const Case cases[] = {
-        {E_LOG_ERROR, 'E', "Err"},
-        {E_LOG_WARNING, 'W', "War"},
-        {E_LOG_INFO, 'I', "Inf"},
-        {E_LOG_DEBUG, 'D', "Dbg"},
+        {E_LOG_ERROR, 'E', "Err"}, {E_LOG_WARNING, 'W', "War"},
+        {E_LOG_INFO, 'I', "Inf"},  {E_LOG_DEBUG, 'D', "Dbg"},
         {-1, '?', "Unk"},  // a level outside 0..3 keeps its record, with priority 1
     };
     StderrCapture capture;
     for (const Case &c : cases) {
-        log->TraceOut("M", "F", "a.cpp", 1, static_cast<tagE_LOG_LEVEL>(c.level), "level %d", c.level);
+        log->TraceOut("M", "F", "a.cpp", 1, static_cast<tagE_LOG_LEVEL>(c.level), "level %d",
+                      c.level);
     }
     log->FTraceOut("M", "F", "a.cpp", 2, true);
     capture.Restore();

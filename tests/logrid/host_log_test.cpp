@@ -39,7 +39,8 @@ std::vector<HostLine> TakeHostLines()
 
 const std::regex &HostPrefixRe()
 {
-    static const std::regex re(std::string(R"(^\[)") + kTimeRe + R"(\]\[T:(\d+)\]\[([^:\]]*):(\d+)\](.*)$)");
+    static const std::regex re(std::string(R"(^\[)") + kTimeRe +
+                               R"(\]\[T:(\d+)\]\[([^:\]]*):(\d+)\](.*)$)");
     return re;
 }
 
@@ -119,7 +120,9 @@ TEST(FunctionTrace, HostModeTracesEnterAtSevenAndLeaveAtSix)
     EXPECT_NE(leave[0].text.find("][Traced:33]Leave Traced"), std::string::npos) << leave[0].text;
 
     // Missing texts: no entry line; the exit line carries empty texts and no tag.
-    { FunctionTrace trace(nullptr, nullptr, "Fn", "t.cpp", 1, HostSink, 1, tag); }
+    {
+        FunctionTrace trace(nullptr, nullptr, "Fn", "t.cpp", 1, HostSink, 1, tag);
+    }
     std::vector<HostLine> bare = TakeHostLines();
     ASSERT_EQ(bare.size(), 1u);
     EXPECT_EQ(bare[0].tag, "");
@@ -135,7 +138,9 @@ TEST(FunctionTrace, LoggerModeReadsTheLoggerAgainOnExit)
         FunctionTrace trace(&logger, "Mod", "Late", "late.cpp", 7, HostSink, 0, nullptr);
         logger = Logrid_Open(path.c_str());
     }
-    { FunctionTrace trace(&logger, "Mod", "Both", "both.cpp", 8, nullptr, 1, nullptr); }
+    {
+        FunctionTrace trace(&logger, "Mod", "Both", "both.cpp", 8, nullptr, 1, nullptr);
+    }
     std::vector<std::string> lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 3u);
     Record r;

@@ -77,8 +77,9 @@ struct Record {
 
 inline bool MatchRecord(const std::string &text, Record *out = nullptr)
 {
-    static const std::regex prefix(std::string(R"(\[()") + kTimeRe +
-                                   R"()\]\[P:(\d+)/T:(\d+)\]\[(Err|War|Inf|Dbg|Unk)\](?:\[([^\]]*)\])?\[([^:\]]+):(\d+) ([^\]]+)\])");
+    static const std::regex prefix(
+        std::string(R"(\[()") + kTimeRe +
+        R"()\]\[P:(\d+)/T:(\d+)\]\[(Err|War|Inf|Dbg|Unk)\](?:\[([^\]]*)\])?\[([^:\]]+):(\d+) ([^\]]+)\])");
     if (text.empty() || text.back() != '\r') {
         return false;
     }
@@ -88,8 +89,9 @@ inline bool MatchRecord(const std::string &text, Record *out = nullptr)
         return false;
     }
     if (out != nullptr) {
-        *out = Record{m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8],
-                      text.substr(m.length(0), text.size() - m.length(0) - 1)};
+        *out = Record{m[1], m[2], m[3],
+                      m[4], m[5], m[6],
+                      m[7], m[8], text.substr(m.length(0), text.size() - m.length(0) - 1)};
     }
     return true;
 }

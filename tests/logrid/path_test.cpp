@@ -44,7 +44,8 @@ TEST_F(LogPath, PathFormsLandInTheExpectedFile)
         ASSERT_NE(log, nullptr) << c.path;
         log->TraceOut("M", "F", "p.cpp", 1, E_LOG_INFO, "%s", c.path.c_str());
         std::string text = ReadFile(c.file);
-        EXPECT_NE(text.find("]" + c.path + "\r\n"), std::string::npos) << c.path << " -> " << c.file;
+        EXPECT_NE(text.find("]" + c.path + "\r\n"), std::string::npos)
+            << c.path << " -> " << c.file;
     }
 }
 

@@ -67,7 +67,8 @@ TEST(RecordFormat, RecordsAboveThePrintLevelAreDroppedAndTracesNeedLevelThree)
         std::string path = dir / "lvl.log";
         Logrid *log = StartLog(path, printLevel);
         for (int level = E_LOG_ERROR; level <= E_LOG_DEBUG; ++level) {
-            log->TraceOut("M", "F", "f.cpp", level, static_cast<tagE_LOG_LEVEL>(level), "level %d", level);
+            log->TraceOut("M", "F", "f.cpp", level, static_cast<tagE_LOG_LEVEL>(level), "level %d",
+                          level);
         }
         log->FTraceOut("M", "F", "f.cpp", 9, true);
         std::vector<std::string> lines = ReadLines(path);

@@ -45,7 +45,8 @@ TEST(Rotation, FilesRotateToNumberedBackupsInOrderWithoutLosingOrCuttingALine)
     Logrid *log = StartLog(dir / "app.log", E_LOG_DEBUG, 1, kBackups);
     const int kLines = 400;  // about 50 KB: some 45 rotations, all kept
     for (int i = 0; i < kLines; ++i) {
-        log->TraceOut("Mod", "Fn", "rot.cpp", 1, E_LOG_INFO, "seq=%05d %s", i, "padding-padding-padding");
+        log->TraceOut("Mod", "Fn", "rot.cpp", 1, E_LOG_INFO, "seq=%05d %s", i,
+                      "padding-padding-padding");
     }
     std::vector<std::string> names = Names(dir);
     int backups = static_cast<int>(names.size()) - 1;
@@ -85,10 +86,12 @@ TEST(Rotation, ExistingBackupsShiftUpAndTheOldestIsDeleted)
     Logrid *log = Logrid_Open(path.c_str());
     LogStartParam p{path.c_str(), 1, 3, E_LOG_DEBUG};
     ASSERT_GT(Logrid_StartLog(&p), 0);
-    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "first");   // appended: the file is checked before it
+    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO,
+                  "first");  // appended: the file is checked before it
     log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "second");  // the size test rotates first
 
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"app.log", "app_1.log", "app_2.log", "app_3.log"}));
+    EXPECT_EQ(Names(dir),
+              (std::vector<std::string>{"app.log", "app_1.log", "app_2.log", "app_3.log"}));
     EXPECT_EQ(ReadFile(dir / "app_3.log"), "two\n");
     EXPECT_EQ(ReadFile(dir / "app_2.log"), "one\n");
     std::string oldLive = ReadFile(dir / "app_1.log");
@@ -105,9 +108,11 @@ TEST(Rotation, OnlyTheLogsOwnBackupsAreTouched)
     TempDir dir;
     // name -> content; after one rotation with backup count 3.
     const std::map<std::string, std::string> untouched = {
-        {"app_0.log", "zero"},       {"app_00.log", "zero digits"}, {"app_x.log", "letter"},
-        {"app_.log", "no digits"},   {"app_4.log", "beyond count"}, {"zzz_1.app", "somebody else"},
-        {"myapp_1.log", "other stem"}, {"app_1", "no extension"},   {"app_99999999999.log", "huge"},
+        {"app_0.log", "zero"},           {"app_00.log", "zero digits"},
+        {"app_x.log", "letter"},         {"app_.log", "no digits"},
+        {"app_4.log", "beyond count"},   {"zzz_1.app", "somebody else"},
+        {"myapp_1.log", "other stem"},   {"app_1", "no extension"},
+        {"app_99999999999.log", "huge"},
     };
     for (const auto &[name, text] : untouched) {
         WriteFile(dir / name, text);
@@ -133,10 +138,12 @@ TEST(Rotation, ANameWithoutExtensionRotatesInsteadOfFallingSilent)
     Logrid *log = StartLog(dir / "applog", E_LOG_DEBUG, 1, 2);
     const int kLines = 60;  // about 7 KB: more than three files' worth
     for (int i = 0; i < kLines; ++i) {
-        log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "line %03d %s", i, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+        log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "line %03d %s", i,
+                      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
     }
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"applog", "applog_1", "applog_2"}));
-    std::vector<std::string> messages = Messages({dir / "applog_2", dir / "applog_1", dir / "applog"});
+    std::vector<std::string> messages =
+        Messages({dir / "applog_2", dir / "applog_1", dir / "applog"});
     ASSERT_FALSE(messages.empty());
     // The newest lines are all there, in order, up to the last one written.
     EXPECT_EQ(messages.back(), "line 059 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");

@@ -34,7 +34,7 @@ void ClockHooks::Reset()
 using nuvtest::ClockHooks;
 
 extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t id,
-                                                                     struct timespec *tp) noexcept
+                                                                    struct timespec *tp) noexcept
 {
     int r = static_cast<int>(syscall(SYS_clock_gettime, id, tp));
     if (r != 0) {
@@ -53,8 +53,8 @@ extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t id
     return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int settimeofday(const struct timeval *tv,
-                                                                    const struct timezone *tz) noexcept
+extern "C" __attribute__((visibility("default"))) int settimeofday(
+    const struct timeval *tv, const struct timezone *tz) noexcept
 {
     ClockHooks::lastHadTime = tv != nullptr;
     if (tv != nullptr) {

@@ -132,12 +132,35 @@ TEST(NuvSafe, ByteWrappersMatchTheLibrary)
          [](char *d) { return strcpy_s(d, 8, "eight888"); }},
         {"strncpy", [](char *d) { return nuv_strncpy_s(d, 8, "abcdefghij", 3); },
          [](char *d) { return strncpy_s(d, 8, "abcdefghij", 3); }},
-        {"strcat", [](char *d) { d[0] = 'a'; d[1] = 0; return nuv_strcat_s(d, 8, "bc"); },
-         [](char *d) { d[0] = 'a'; d[1] = 0; return strcat_s(d, 8, "bc"); }},
-        {"strncat", [](char *d) { d[0] = 0; return nuv_strncat_s(d, 8, "abcdefghij", 7); },
-         [](char *d) { d[0] = 0; return strncat_s(d, 8, "abcdefghij", 7); }},
-        {"strncat over", [](char *d) { d[0] = 0; return nuv_strncat_s(d, 8, "abcdefghij", 8); },
-         [](char *d) { d[0] = 0; return strncat_s(d, 8, "abcdefghij", 8); }},
+        {"strcat",
+         [](char *d) {
+             d[0] = 'a';
+             d[1] = 0;
+             return nuv_strcat_s(d, 8, "bc");
+         },
+         [](char *d) {
+             d[0] = 'a';
+             d[1] = 0;
+             return strcat_s(d, 8, "bc");
+         }},
+        {"strncat",
+         [](char *d) {
+             d[0] = 0;
+             return nuv_strncat_s(d, 8, "abcdefghij", 7);
+         },
+         [](char *d) {
+             d[0] = 0;
+             return strncat_s(d, 8, "abcdefghij", 7);
+         }},
+        {"strncat over",
+         [](char *d) {
+             d[0] = 0;
+             return nuv_strncat_s(d, 8, "abcdefghij", 8);
+         },
+         [](char *d) {
+             d[0] = 0;
+             return strncat_s(d, 8, "abcdefghij", 8);
+         }},
         {"sprintf", [](char *d) { return nuv_sprintf_s(d, 8, "%d-%s", 12, "ab"); },
          [](char *d) { return sprintf_s(d, 8, "%d-%s", 12, "ab"); }},
         {"sprintf twin", [](char *d) { return nuv_sprintf_s_forLLT(d, 8, "%d-%s", 12, "ab"); },
@@ -174,10 +197,26 @@ TEST(NuvSafe, WideWrappersMatchTheLibrary)
          [](wchar_t *d) { return wcscpy_s(d, 8, L"\u00e9t\u00e9"); }},
         {"wcsncpy", [](wchar_t *d) { return nuv_wcsncpy_s(d, 8, L"abcdefghij", 2); },
          [](wchar_t *d) { return wcsncpy_s(d, 8, L"abcdefghij", 2); }},
-        {"wcscat", [](wchar_t *d) { d[0] = 0; return nuv_wcscat_s(d, 8, L"12345678"); },
-         [](wchar_t *d) { d[0] = 0; return wcscat_s(d, 8, L"12345678"); }},
-        {"wcsncat", [](wchar_t *d) { d[0] = L'x'; d[1] = 0; return nuv_wcsncat_s(d, 8, L"yz", 5); },
-         [](wchar_t *d) { d[0] = L'x'; d[1] = 0; return wcsncat_s(d, 8, L"yz", 5); }},
+        {"wcscat",
+         [](wchar_t *d) {
+             d[0] = 0;
+             return nuv_wcscat_s(d, 8, L"12345678");
+         },
+         [](wchar_t *d) {
+             d[0] = 0;
+             return wcscat_s(d, 8, L"12345678");
+         }},
+        {"wcsncat",
+         [](wchar_t *d) {
+             d[0] = L'x';
+             d[1] = 0;
+             return nuv_wcsncat_s(d, 8, L"yz", 5);
+         },
+         [](wchar_t *d) {
+             d[0] = L'x';
+             d[1] = 0;
+             return wcsncat_s(d, 8, L"yz", 5);
+         }},
         {"swprintf", [](wchar_t *d) { return nuv_swprintf_s(d, 8, L"%d", 1234); },
          [](wchar_t *d) { return swprintf_s(d, 8, L"%d", 1234); }},
         {"swprintf twin", [](wchar_t *d) { return nuv_swprintf_s_forLLT(d, 8, L"%d", 1234); },

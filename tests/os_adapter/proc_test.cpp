@@ -141,7 +141,8 @@ int ProcessorCount()
     return count > 0 ? count : 1;
 }
 
-uint32_t SumForName(const OSAK_S_ProcStat *list, uint32_t count, const std::string &name, int *found)
+uint32_t SumForName(const OSAK_S_ProcStat *list, uint32_t count, const std::string &name,
+                    int *found)
 {
     uint32_t sum = 0;
     *found = 0;
@@ -277,7 +278,8 @@ TEST(ProcMem, TotalsAgreeWithSysinfoAndListTheProcess)
     ASSERT_EQ(OSAK_OS_GetMEMAllocRate(&total, &free, &count, &list), 0u);
     struct sysinfo si;
     ASSERT_EQ(sysinfo(&si), 0);
-    EXPECT_EQ(static_cast<uint64_t>(total), static_cast<uint64_t>(si.totalram) * si.mem_unit / 1024);
+    EXPECT_EQ(static_cast<uint64_t>(total),
+              static_cast<uint64_t>(si.totalram) * si.mem_unit / 1024);
     EXPECT_GT(free, 0u);
     EXPECT_LE(free, total);
     ASSERT_NE(list, nullptr);

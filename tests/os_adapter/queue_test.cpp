@@ -75,7 +75,8 @@ TEST(QueueCreate, ArgumentsAreCheckedInOrder)
         {"null id", "q", 4, nullptr, 0, 16, 0x20050009},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(NUV_QueueCreate(c.name, c.maxCount, c.idOut, c.mode, c.maxSize), c.code) << c.what;
+        EXPECT_EQ(NUV_QueueCreate(c.name, c.maxCount, c.idOut, c.mode, c.maxSize), c.code)
+            << c.what;
     }
     // The largest size below the codes, mode 1 and a name longer than its field are fine.
     std::string longName(100, 'n');
@@ -326,7 +327,8 @@ TEST(QueueRegistry, CreateAndDeleteRaceFreely)
                 ids[t].push_back(id);
                 char buf[16];
                 bool ok = WriteText(id, "x", 1000) == 0 && NUV_QueueGetMsgNum(id) == 1 &&
-                          NUV_QueueRead(id, 1000, buf, sizeof(buf)) == 1 && NUV_QueueDelete(id) == 0;
+                          NUV_QueueRead(id, 1000, buf, sizeof(buf)) == 1 &&
+                          NUV_QueueDelete(id) == 0;
                 if (!ok) {
                     ++failures;
                 }

@@ -234,7 +234,8 @@ TEST(SharedMemory, StubsAlwaysFail)
 TEST(Mapping, AnonymousAndFileMappings)
 {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void *anon = OSAK_MMap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *anon =
+        OSAK_MMap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(anon, MAP_FAILED);
     memset(anon, 0x5A, page);
     EXPECT_EQ(static_cast<unsigned char *>(anon)[page - 1], 0x5A);
@@ -247,7 +248,8 @@ TEST(Mapping, AnonymousAndFileMappings)
     data.replace(page, 6, "second");
     ASSERT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
     fflush(f);
-    void *file = OSAK_MMapWin(nullptr, page, PROT_READ, MAP_SHARED, fileno(f), static_cast<int>(page));
+    void *file =
+        OSAK_MMapWin(nullptr, page, PROT_READ, MAP_SHARED, fileno(f), static_cast<int>(page));
     ASSERT_NE(file, MAP_FAILED);
     EXPECT_EQ(memcmp(file, "second", 6), 0);
     EXPECT_EQ(OSAK_MUnMapWin(file, page), 0);

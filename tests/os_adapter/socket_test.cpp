@@ -82,7 +82,8 @@ TEST(FdSet, BitOfEachDescriptor)
         int word;
         int bit;
     };
-    const Case cases[] = {{0, 0, 0}, {6, 0, 6}, {63, 0, 63}, {64, 1, 0}, {70, 1, 6}, {1023, 15, 63}};
+    const Case cases[] = {{0, 0, 0},  {6, 0, 6},  {63, 0, 63},
+                          {64, 1, 0}, {70, 1, 6}, {1023, 15, 63}};
     for (const Case &c : cases) {
         OSAK_S_FdSet set;
         ASSERT_EQ(OSAK_FD_ZERO(&set), &set);
@@ -161,8 +162,9 @@ TEST_P(LoopbackUdp, SendToAndReceiveFrom)
         reinterpret_cast<sockaddr_in6 *>(&to)->sin6_port = htons(rxPort);
     }
     const char payload[] = "rtp over loopback";
-    ASSERT_EQ(OSAK_Sendto(tx.fd, payload, sizeof(payload), 0, reinterpret_cast<sockaddr *>(&to), len),
-              static_cast<ssize_t>(sizeof(payload)));
+    ASSERT_EQ(
+        OSAK_Sendto(tx.fd, payload, sizeof(payload), 0, reinterpret_cast<sockaddr *>(&to), len),
+        static_cast<ssize_t>(sizeof(payload)));
 
     // Nothing is lost on loopback, so select sees the datagram within its time-out.
     OSAK_S_FdSet readSet;
@@ -175,12 +177,14 @@ TEST_P(LoopbackUdp, SendToAndReceiveFrom)
     char buf[64] = {};
     sockaddr_storage from = {};
     socklen_t fromLen = sizeof(from);
-    ASSERT_EQ(OSAK_Recvfrom(rx.fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr *>(&from), &fromLen),
-              static_cast<ssize_t>(sizeof(payload)));
+    ASSERT_EQ(
+        OSAK_Recvfrom(rx.fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr *>(&from), &fromLen),
+        static_cast<ssize_t>(sizeof(payload)));
     EXPECT_STREQ(buf, payload);
     EXPECT_EQ(from.ss_family, family);
-    uint16_t fromPort = family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in *>(&from)->sin_port)
-                                          : ntohs(reinterpret_cast<sockaddr_in6 *>(&from)->sin6_port);
+    uint16_t fromPort = family == AF_INET
+                            ? ntohs(reinterpret_cast<sockaddr_in *>(&from)->sin_port)
+                            : ntohs(reinterpret_cast<sockaddr_in6 *>(&from)->sin6_port);
     EXPECT_EQ(fromPort, txPort);
 }
 
@@ -198,14 +202,17 @@ TEST(LoopbackTcp, ConnectFormsReachTheListener)
         int (*connect)(int fd, uint16_t port);
     };
     const Case cases[] = {
-        {"ConnectAdd", AF_INET, [](int fd, uint16_t port) { return OSAK_ConnectAdd(fd, 0x7F000001u, port); }},
+        {"ConnectAdd", AF_INET,
+         [](int fd, uint16_t port) { return OSAK_ConnectAdd(fd, 0x7F000001u, port); }},
         {"ConnectAdd6 IPv4", AF_INET,
          [](int fd, uint16_t port) {
              uint32_t addr = 0x7F000001u;  // host order for family 2
              return OSAK_ConnectAdd6(fd, AF_INET, &addr, port);
          }},
         {"ConnectAdd6 IPv6", AF_INET6,
-         [](int fd, uint16_t port) { return OSAK_ConnectAdd6(fd, AF_INET6, &in6addr_loopback, port); }},
+         [](int fd, uint16_t port) {
+             return OSAK_ConnectAdd6(fd, AF_INET6, &in6addr_loopback, port);
+         }},
         {"Connect", AF_INET6,
          [](int fd, uint16_t port) {
              sockaddr_in6 to = {};
@@ -230,7 +237,8 @@ TEST(LoopbackTcp, ConnectFormsReachTheListener)
         ASSERT_GE(server.fd, 0);
 
         const char hello[] = "hello";
-        ASSERT_EQ(OSAK_Send(client.fd, hello, sizeof(hello), 0), static_cast<ssize_t>(sizeof(hello)));
+        ASSERT_EQ(OSAK_Send(client.fd, hello, sizeof(hello), 0),
+                  static_cast<ssize_t>(sizeof(hello)));
         char buf[16] = {};
         ASSERT_EQ(OSAK_Recv(server.fd, buf, sizeof(buf), 0), static_cast<ssize_t>(sizeof(hello)));
         EXPECT_STREQ(buf, hello);
@@ -238,8 +246,9 @@ TEST(LoopbackTcp, ConnectFormsReachTheListener)
         sockaddr_storage name = {};
         socklen_t nameLen = sizeof(name);
         ASSERT_EQ(OSAK_GetPeerName(client.fd, reinterpret_cast<sockaddr *>(&name), &nameLen), 0);
-        uint16_t peerPort = c.family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in *>(&name)->sin_port)
-                                                : ntohs(reinterpret_cast<sockaddr_in6 *>(&name)->sin6_port);
+        uint16_t peerPort = c.family == AF_INET
+                                ? ntohs(reinterpret_cast<sockaddr_in *>(&name)->sin_port)
+                                : ntohs(reinterpret_cast<sockaddr_in6 *>(&name)->sin6_port);
         EXPECT_EQ(peerPort, port);
     }
 }
@@ -282,7 +291,8 @@ TEST(Select, CountAboveTheSetSizeStaysInsideTheSet)
     if (limit.rlim_cur <= static_cast<rlim_t>(kHighFd)) {
         rlimit raised = limit;
         raised.rlim_cur = std::min<rlim_t>(limit.rlim_max, kHighFd + 1);
-        if (raised.rlim_cur <= static_cast<rlim_t>(kHighFd) || setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+        if (raised.rlim_cur <= static_cast<rlim_t>(kHighFd) ||
+            setrlimit(RLIMIT_NOFILE, &raised) != 0) {
             GTEST_SKIP() << "cannot open descriptor " << kHighFd;
         }
     }
@@ -387,9 +397,10 @@ TEST(Addresses, DottedTextAndFamilies)
         int family;
     };
     const Case cases[] = {
-        {"10.0.0.1", 2},       {"::1", 10},          {"", -1},          {"1.2.3", -1},
-        {"256.1.1.1", -1},     {"::ffff:1.2.3.4", 10}, {"fe80::1%eth0", -1}, {"2001:db8::1", 10},
-        {"127.0.0.1 ", -1},    {"host.example", -1},
+        {"10.0.0.1", 2},      {"::1", 10},         {"", -1},
+        {"1.2.3", -1},        {"256.1.1.1", -1},   {"::ffff:1.2.3.4", 10},
+        {"fe80::1%eth0", -1}, {"2001:db8::1", 10}, {"127.0.0.1 ", -1},
+        {"host.example", -1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(OSAK_TestIpType(c.text), c.family) << c.text;
@@ -569,8 +580,8 @@ TEST(PortStat, FreePortBadArgumentsAndTheLinePrinted)
     std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(found, 1);
     // State 10 is the kernel's listening state.
-    std::string line = "LocalPort=" + std::to_string(port) + ", usPort=" + std::to_string(port) +
-                       ", state=10\r\n";
+    std::string line =
+        "LocalPort=" + std::to_string(port) + ", usPort=" + std::to_string(port) + ", state=10\r\n";
     EXPECT_EQ(printed, line);
 
     int state = -1;

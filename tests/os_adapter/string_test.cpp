@@ -38,7 +38,7 @@ TEST(String, ComparisonsAndSearch)
         const char *b;
         uint32_t n;
     };
-    const Case cases[] = {{"abc", "abd", 2}, {"abc", "abd", 3}, {"Abc", "aBC", 3}, {"b", "a", 1},
+    const Case cases[] = {{"abc", "abd", 2}, {"abc", "abd", 3},   {"Abc", "aBC", 3}, {"b", "a", 1},
                           {"", "a", 1},      {"same", "same", 9}, {"ab", "abc", 3}};
     for (const Case &c : cases) {
         EXPECT_EQ(Sign(OSAK_StrCmp(c.a, c.b)), Sign(strcmp(c.a, c.b))) << c.a << " " << c.b;
@@ -143,8 +143,8 @@ TEST(String, IntToStrFitsEveryInt)
 // Values of 1000 and more, the largest float and negative ones all come out as "%f" gives.
 TEST(String, FloatToStrFitsEveryFloat)
 {
-    for (float v : {0.0f, 1.5f, -0.25f, 999.999f, 1000.0f, 123456.78f, -1e30f, FLT_MAX, -FLT_MAX,
-                    FLT_MIN}) {
+    for (float v :
+         {0.0f, 1.5f, -0.25f, 999.999f, 1000.0f, 123456.78f, -1e30f, FLT_MAX, -FLT_MAX, FLT_MIN}) {
         auto buf = Exact(OSAK_FLOAT_STR_SIZE);
         char expected[64];
         snprintf(expected, sizeof(expected), "%f", static_cast<double>(v));

@@ -18,7 +18,7 @@ TEST_F(AbsTimerTest, SelfFreeingTimerFiresOnceAndIsRefusedAfterwards)
     EXPECT_EQ(g_abstmNum, 1);
     struct tm any = AnyTime();
     ASSERT_EQ(OSAK_StartAbsTimer(h, &any, &fired), 0);
-    ASSERT_TRUE(fired.WaitFor(1));   // examined once a second
+    ASSERT_TRUE(fired.WaitFor(1));  // examined once a second
     EXPECT_TRUE(Eventually([] { return __atomic_load_n(&g_abstmNum, __ATOMIC_RELAXED) == 0; }));
     EXPECT_EQ(OSAK_StartAbsTimer(h, &any, &fired), 22);
     EXPECT_EQ(fired.Get(), 1);
@@ -33,12 +33,10 @@ TEST_F(AbsTimerTest, PatternsAreValidated)
         int result;
     };
     const Case cases[] = {
-        {0, 0, 0, 31, 4, -1, 22},     // 31 April
-        {0, 0, 0, 29, 2, 2023, 22},   // not a leap year
-        {0, 0, 0, 29, 2, 2024, 0},
-        {-1, -1, 24, -1, -1, -1, 22},
-        {0, 0, 0, 1, 12, 2030, 0},
-        {0, 0, 0, 1, 1, 1969, 22},
+        {0, 0, 0, 31, 4, -1, 22},    // 31 April
+        {0, 0, 0, 29, 2, 2023, 22},  // not a leap year
+        {0, 0, 0, 29, 2, 2024, 0},  {-1, -1, 24, -1, -1, -1, 22},
+        {0, 0, 0, 1, 12, 2030, 0},  {0, 0, 0, 1, 1, 1969, 22},
     };
     for (const Case &c : cases) {
         struct tm t = nuvtest::Calendar(c.sec, c.min, c.hour, c.mday, c.mon, c.year);

@@ -58,9 +58,7 @@ TEST_F(TimerGroupTest, ResultCodes)
         uint32_t code;
     };
     const StopCase stops[] = {
-        {nullptr, 0, 0x20160040u},
-        {grp, 2, 0x20160042u},
-        {grp, 1, 0x20160044u},   // not running
+        {nullptr, 0, 0x20160040u}, {grp, 2, 0x20160042u}, {grp, 1, 0x20160044u},  // not running
     };
     for (const StopCase &c : stops) {
         EXPECT_EQ(OSAK_StopRelTimerofGrp(c.grp, c.index), c.code);
@@ -89,7 +87,7 @@ TEST_F(TimerGroupTest, MemberArrayTooLargeForMemory)
 
 TEST_F(TimerGroupTest, MembersFireWithTheirIndexAndValue)
 {
-    static GroupLog log;   // outlives a last expiry racing the end of the test
+    static GroupLog log;  // outlives a last expiry racing the end of the test
     g_log = &log;
     OSAK_S_RelTimerGrp *grp = nullptr;
     ASSERT_EQ(OSAK_InitReltimerGrp(&grp, 3, OnMember), 0u);

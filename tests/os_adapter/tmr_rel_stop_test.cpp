@@ -131,7 +131,7 @@ TEST_F(RelTimerStopTest, StopExHandsBackTheUserData)
     OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(OSAK_StartRelTimer(h, 60000, &user), 0);
-    WaitForSentinel(10);   // the start has been applied
+    WaitForSentinel(10);  // the start has been applied
     void *back = nullptr;
     EXPECT_EQ(OSAK_StopRelTimer_SafeEx(h, nullptr, nullptr, nullptr), 22);
     EXPECT_EQ(OSAK_StopRelTimer_SafeEx(h, nullptr, nullptr, &back), 0);
@@ -142,7 +142,8 @@ TEST_F(RelTimerStopTest, StopExHandsBackTheUserData)
 TEST_F(RelTimerStopTest, InvalidHandlesAreRefused)
 {
     OSAK_RelTimerHandle live = OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
-    OSAK_RelTimerHandle freed = OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
+    OSAK_RelTimerHandle freed =
+        OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
     ASSERT_NE(live, nullptr);
     ASSERT_NE(freed, nullptr);
     ASSERT_EQ(OSAK_FreeRelTimer(freed), 0);
@@ -187,7 +188,8 @@ TEST_F(RelTimerStopTest, LiveTimerLimit)
     EXPECT_EQ(OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__), nullptr);
     EXPECT_EQ(OSAK_StartRelTimer_Simple(10, AddOne, nullptr), 12);
     EXPECT_EQ(OSAK_FreeRelTimer(h[1]), 0);
-    OSAK_RelTimerHandle again = OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
+    OSAK_RelTimerHandle again =
+        OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
     EXPECT_NE(again, nullptr);
     // Stopping the service releases every timer; its handles are refused afterwards.
     EXPECT_EQ(OSAK_StopTimerTask(), 0);
@@ -203,7 +205,10 @@ struct SameTick {
 };
 SameTick *g_sameTick = nullptr;
 
-void VictimFired(void *) { g_sameTick->victimFires++; }
+void VictimFired(void *)
+{
+    g_sameTick->victimFires++;
+}
 void FreeVictimAndReuseItsSlot(void *)
 {
     SameTick *t = g_sameTick;
@@ -220,7 +225,7 @@ TEST_F(RelTimerStopTest, TimerFreedEarlierInTheSameTickDoesNotFire)
     // timer takes its slot): the second must not run, although its node is still in the wheel.
     for (uint8_t mode : {OSAK_RELTM_PERIODIC, OSAK_RELTM_ONESHOT}) {
         RelLimit limit(2);
-        static SameTick s_tick;   // outlives a callback racing the end of the test
+        static SameTick s_tick;  // outlives a callback racing the end of the test
         s_tick.victimFires = 0;
         g_sameTick = &s_tick;
         OSAK_RelTimerHandle first =
@@ -252,8 +257,8 @@ TEST_F(RelTimerStopTest, CallsRacingStopsAndRestartsAreRefusedCleanly)
     Churn churn;
     auto worker = [&churn] {
         while (!churn.stop.load()) {
-            OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(
-                [](void *) {}, OSAK_RELTM_PERIODIC, __LINE__, __FILE__);
+            OSAK_RelTimerHandle h =
+                OSAK_CreateRelTimerM([](void *) {}, OSAK_RELTM_PERIODIC, __LINE__, __FILE__);
             if (h == nullptr) {
                 continue;
             }
@@ -269,7 +274,8 @@ TEST_F(RelTimerStopTest, CallsRacingStopsAndRestartsAreRefusedCleanly)
                 continue;
             }
             // -1 while stopping; 12 (no slot) once stopped under it.
-            int r = OSAK_StartRelTimer_Simple(10, [](void *) {}, nullptr);
+            int r = OSAK_StartRelTimer_Simple(
+                10, [](void *) {}, nullptr);
             if (r != 0 && r != -1 && r != 12 && r != 22) {
                 churn.unexpected++;
             }
@@ -320,7 +326,8 @@ void RecordThread(void *user)
 TEST_F(RelTimerStopTest, CallbacksRunOnTheTimerThread)
 {
     ThreadSeen seen;
-    OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(RecordThread, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
+    OSAK_RelTimerHandle h =
+        OSAK_CreateRelTimerM(RecordThread, OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(OSAK_StartRelTimer(h, 10, &seen), 0);
     ASSERT_TRUE(seen.done.WaitFor(1));
@@ -341,8 +348,7 @@ TEST_F(RelTimerStopTest, ManyThreadsStartStopAndFreeAtOnce)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int r = 0; r < kRounds; ++r) {
-                OSAK_RelTimerHandle h =
-                    OSAK_CreateRelTimerM(AddOne, r % 3, __LINE__, __FILE__);
+                OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(AddOne, r % 3, __LINE__, __FILE__);
                 if (h == nullptr) {
                     failures++;
                     continue;

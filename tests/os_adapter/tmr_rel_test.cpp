@@ -122,8 +122,8 @@ TEST_F(RelTimerTest, PeriodicTimersKeepTheirPeriod)
             // One tick: in a pass that catches up several ticks it fires once, so its expiries
             // cannot be matched one to one. Its mean period shows the rate (20 ms if every
             // period were a tick too long).
-            double meanUs = static_cast<double>(p.firesUs[p.want - 1] - p.firesUs[0]) /
-                            (p.want - 1);
+            double meanUs =
+                static_cast<double>(p.firesUs[p.want - 1] - p.firesUs[0]) / (p.want - 1);
             EXPECT_GE(meanUs, 9900.0);
             EXPECT_LE(meanUs, 12500.0);
             continue;

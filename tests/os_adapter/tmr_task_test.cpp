@@ -27,13 +27,13 @@ TEST_F(TimerTaskTest, StartTwiceRunsOneThread)
 
 TEST_F(TimerTaskTest, StopAndStartAgain)
 {
-    EXPECT_EQ(OSAK_StopTimerTask(), -1);   // nothing runs
+    EXPECT_EQ(OSAK_StopTimerTask(), -1);  // nothing runs
     Counter fired;
     OSAK_RelTimerHandle h = OSAK_CreateRelTimerM(AddOne, OSAK_RELTM_PERIODIC, __LINE__, __FILE__);
-    ASSERT_NE(h, nullptr);   // starts the service
+    ASSERT_NE(h, nullptr);  // starts the service
     ASSERT_EQ(OSAK_StartRelTimer(h, 10, &fired), 0);
     ASSERT_TRUE(fired.WaitFor(2));
-    EXPECT_EQ(OSAK_StopTimerTask(), 0);   // releases the running timer too
+    EXPECT_EQ(OSAK_StopTimerTask(), 0);  // releases the running timer too
     EXPECT_EQ(OSAK_StopTimerTask(), -1);
     EXPECT_EQ(g_reltmNum, 0);
     EXPECT_EQ(petimer_getTreadId(), pthread_t{});
@@ -80,7 +80,7 @@ TEST_F(TimerTaskTest, TableSizesChangeOnlyWhileStopped)
 TEST_F(TimerTaskTest, DebugHookReceivesTheStartLine)
 {
     DebugLines::Get().clear();
-    osak_timer_debug("dropped %d\n", 1);   // no hook yet
+    osak_timer_debug("dropped %d\n", 1);  // no hook yet
     OSAK_TimerRegDebugTrace(DebugLines::Hook);
     ASSERT_EQ(OSAK_StartTimerTask(nullptr, nullptr), 0);
     osak_timer_debug("value %d\n", 42);
@@ -95,14 +95,20 @@ struct Trace {
     OSAK_S_TaskletList *list = nullptr;
 };
 Trace *g_trace = nullptr;
-void Record(void *arg) { g_trace->calls.push_back(static_cast<int>(reinterpret_cast<intptr_t>(arg))); }
+void Record(void *arg)
+{
+    g_trace->calls.push_back(static_cast<int>(reinterpret_cast<intptr_t>(arg)));
+}
 void RecordAndRepost(void *arg)
 {
     Record(arg);
     // Posting to the list being run: runs in the next run, not now, and does not deadlock.
     EXPECT_EQ(tsklet_invokelater(g_trace->list, Record, reinterpret_cast<void *>(99)), 0);
 }
-void *Arg(int n) { return reinterpret_cast<void *>(static_cast<intptr_t>(n)); }
+void *Arg(int n)
+{
+    return reinterpret_cast<void *>(static_cast<intptr_t>(n));
+}
 
 TEST(Tasklets, RunInPostingOrderWithFirstInFront)
 {
@@ -119,7 +125,7 @@ TEST(Tasklets, RunInPostingOrderWithFirstInFront)
     EXPECT_EQ(trace.calls, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(tsklet_invokeall(&list), 0);
     EXPECT_EQ(trace.calls, (std::vector<int>{0, 1, 2, 3, 99}));
-    EXPECT_EQ(tsklet_invokeall(&list), 0);   // empty
+    EXPECT_EQ(tsklet_invokeall(&list), 0);  // empty
     EXPECT_EQ(trace.calls.size(), 5u);
     // Delinit releases what is pending without running it.
     EXPECT_EQ(tsklet_invokelater(&list, Record, Arg(7)), 0);
@@ -149,7 +155,7 @@ TEST(OperateHistory, ListsThe512NewestNewestFirst)
     for (int i = 1; i <= 600; ++i) {
         OSAK_S_OperateRec rec{};
         rec.iOperate = i % 2 == 0 ? OSAK_OPREC_DELETE : OSAK_OPREC_CREATE;
-        rec.iTime = 360000 + 6100 + i;   // 1 h 1 min 1 s plus i x 10 ms
+        rec.iTime = 360000 + 6100 + i;  // 1 h 1 min 1 s plus i x 10 ms
         rec.iTid = i;
         std::snprintf(rec.szTName, sizeof(rec.szTName), "t%d", i);
         rec.ulParam1 = static_cast<uint32_t>(i);

@@ -118,17 +118,21 @@ TEST(Utf8, InvalidBytesAreDroppedLikePythonIgnores)
         "\xF8\x80\x80\x80\x80",      // overlong, five bytes
         "\xFC\x80\x80\x80\x80\x80",  // overlong, six bytes
         "\x80",                      // lone continuation
-        "a\xBF" "b",                 // stray continuation between letters
-        "\xC3\xA9\xA9",              // a valid sequence and a stray byte after it
-        "\xE4\xB8" "A",              // a cut sequence before a letter
-        "x\xE4\xB8",                 // a cut sequence at the end
-        "\xC3",                      // a lone lead byte
-        "\xFE\xFF" "ok",             // bytes that never occur in UTF-8
+        "a\xBF"
+        "b",             // stray continuation between letters
+        "\xC3\xA9\xA9",  // a valid sequence and a stray byte after it
+        "\xE4\xB8"
+        "A",          // a cut sequence before a letter
+        "x\xE4\xB8",  // a cut sequence at the end
+        "\xC3",       // a lone lead byte
+        "\xFE\xFF"
+        "ok",  // bytes that never occur in UTF-8
         "\xE2\x82\xAC\xC1\xBF\xF0\x9F\x98\x80",
     };
-    std::string program = "import sys\nfor h in sys.argv[1:]:\n"
-                          "    s = bytes.fromhex(h).decode('utf-8', errors='ignore')\n"
-                          "    print(' '.join('%x' % ord(c) for c in s))\n";
+    std::string program =
+        "import sys\nfor h in sys.argv[1:]:\n"
+        "    s = bytes.fromhex(h).decode('utf-8', errors='ignore')\n"
+        "    print(' '.join('%x' % ord(c) for c in s))\n";
     std::ostringstream script;
     script << "import sys\nsys.argv = [''";
     for (const std::string &in : inputs) {
@@ -167,7 +171,9 @@ TEST(Utf8, CheckedFamilyCases)
     const Case cases[] = {
         {"\xC3\xA9", L"\u00e9"},
         {"\xC0\xAF", L"", false},
-        {"\x80" "z", L"z", false},
+        {"\x80"
+         "z",
+         L"z", false},
         {"", L""},
         // Six-byte UTF-8: code points beyond Unicode and surrogates are taken as encoded.
         {"\xED\xA0\x80", std::wstring(1, static_cast<wchar_t>(0xD800))},
@@ -208,10 +214,12 @@ TEST(Utf8, ByteTextOfCodePoints)
     const Case cases[] = {
         {"\xC3\xA9", "\xE9"},
         {"abc", "abc"},
-        {"\xE2\x82\xAC", "\xAC\x20"},         // U+20AC: low byte first
+        {"\xE2\x82\xAC", "\xAC\x20"},      // U+20AC: low byte first
         {"\xE4\xB8\x80", "\x4E"},          // U+4E00: its zero low byte is left out
         {"\xF0\x9F\x98\x80", "\xF6\x01"},  // U+1F600
-        {"\xC0\xAF" "x", "x"},
+        {"\xC0\xAF"
+         "x",
+         "x"},
     };
     for (const Case &c : cases) {
         Owned<char> a(NUV_Utf8ToUnicodeA(c.in.c_str()));
@@ -243,7 +251,10 @@ TEST(Utf8, PlainFamilyCases)
 
     // The lead byte alone decides the length; continuation bytes are not checked.
     int32_t cp = 0;
-    EXPECT_EQ(utf8_to_unicode("\xC3" "A", &cp), 2);
+    EXPECT_EQ(utf8_to_unicode("\xC3"
+                              "A",
+                              &cp),
+              2);
     EXPECT_EQ(cp, ((0xC3 & 0x1F) << 6) | ('A' & 0x3F));
     EXPECT_EQ(utf8_to_unicode("\x9F", &cp), 1);
     EXPECT_EQ(cp, 0x9F);
@@ -283,10 +294,10 @@ TEST(Utf8, PlainFamilyCases)
 TEST(Utf8, CutLastSequenceIsNeverReadPast)
 {
     const std::string texts[] = {
-        std::string("a\xE4\xB8", 4),          // 3-byte sequence cut after 2
-        std::string("\xF0\x80\x80", 4),       // 4-byte sequence cut after 3
-        std::string("\xFC\x80", 3),           // 6-byte sequence cut after 2
-        std::string("\xC3", 2),               // 2-byte sequence cut after 1
+        std::string("a\xE4\xB8", 4),     // 3-byte sequence cut after 2
+        std::string("\xF0\x80\x80", 4),  // 4-byte sequence cut after 3
+        std::string("\xFC\x80", 3),      // 6-byte sequence cut after 2
+        std::string("\xC3", 2),          // 2-byte sequence cut after 1
     };
     for (const std::string &t : texts) {
         auto buf = Exact(t);
@@ -326,7 +337,9 @@ TEST(Utf8, CheckCutsTheLastSequence)
         {"ab\xE4\xB8", 4, 1, std::string("ab\0\xB8", 4)},
         {std::string("ab\0", 3), 3, 0, std::string("ab\0", 3)},
         {"abc", 3, 1, std::string("ab\0", 3)},  // a complete last sequence is cut too
-        {"\xE4\xB8\xAD" "a", 4, 1, std::string("\xE4\xB8\xAD\0", 4)},
+        {"\xE4\xB8\xAD"
+         "a",
+         4, 1, std::string("\xE4\xB8\xAD\0", 4)},
         {"\xE4\xB8\xAD", 3, 1, std::string("\0\xB8\xAD", 3)},
         {"\x80\x80", 2, 1, std::string("\x80\0", 2)},
         {"\xFC\x80\x80", 3, 1, std::string("\0\x80\x80", 3)},

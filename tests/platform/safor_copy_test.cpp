@@ -17,11 +17,11 @@ constexpr char kFill = '#';
 
 struct Case {
     const char *name;
-    size_t destMax;            // the block really allocated, and the capacity passed
-    const char *before;        // initial text of the destination (rest filled with kFill)
+    size_t destMax;      // the block really allocated, and the capacity passed
+    const char *before;  // initial text of the destination (rest filled with kFill)
     std::function<int(char *, size_t)> call;
     int result;
-    std::string after;         // the whole destination afterwards
+    std::string after;  // the whole destination afterwards
 };
 
 std::string Filled(size_t n, const char *text)
@@ -55,51 +55,56 @@ TEST(SaforCopy, NarrowFunctions)
          [](char *d, size_t) { return memset_s(d, SIZE_MAX, 'x', 1); }, 34, Filled(8, nullptr)},
         {"memcpy", 8, nullptr, [](char *d, size_t m) { return memcpy_s(d, m, "abcdefgh", 8); }, 0,
          "abcdefgh"},
-        {"memcpy over", 8, nullptr, [](char *d, size_t m) { return memcpy_s(d, m, "abcdefghi", 9); },
-         34, z8},
-        {"memcpy null src", 8, nullptr, [](char *d, size_t m) { return memcpy_s(d, m, nullptr, 1); },
-         22, z8},
-        {"memcpy overlap", 8, "abcdefg", [](char *d, size_t m) { return memcpy_s(d + 1, m - 1, d, 4); },
-         22, std::string("a\0\0\0\0\0\0\0", 8)},
+        {"memcpy over", 8, nullptr,
+         [](char *d, size_t m) { return memcpy_s(d, m, "abcdefghi", 9); }, 34, z8},
+        {"memcpy null src", 8, nullptr,
+         [](char *d, size_t m) { return memcpy_s(d, m, nullptr, 1); }, 22, z8},
+        {"memcpy overlap", 8, "abcdefg",
+         [](char *d, size_t m) { return memcpy_s(d + 1, m - 1, d, 4); }, 22,
+         std::string("a\0\0\0\0\0\0\0", 8)},
         {"memcpy count 0", 8, "ab", [](char *d, size_t m) { return memcpy_s(d, m, d, 0); }, 0,
          Filled(8, "ab")},
-        {"memmove overlap", 8, "abcdefg", [](char *d, size_t m) { return memmove_s(d + 1, m - 1, d, 4); },
-         0, std::string("aabcdfg\0", 8)},
-        {"memmove over", 8, "abc", [](char *d, size_t m) { return memmove_s(d, m, "123456789", 9); },
-         34, z8},
+        {"memmove overlap", 8, "abcdefg",
+         [](char *d, size_t m) { return memmove_s(d + 1, m - 1, d, 4); }, 0,
+         std::string("aabcdfg\0", 8)},
+        {"memmove over", 8, "abc",
+         [](char *d, size_t m) { return memmove_s(d, m, "123456789", 9); }, 34, z8},
         {"strcpy", 8, nullptr, [](char *d, size_t m) { return strcpy_s(d, m, "seven77"); }, 0,
          std::string("seven77\0", 8)},
-        {"strcpy over", 8, nullptr, [](char *d, size_t m) { return strcpy_s(d, m, "eight888"); }, 34,
-         With(Filled(8, nullptr), 0, std::string(1, '\0'))},
+        {"strcpy over", 8, nullptr, [](char *d, size_t m) { return strcpy_s(d, m, "eight888"); },
+         34, With(Filled(8, nullptr), 0, std::string(1, '\0'))},
         {"strcpy null src", 8, "abc", [](char *d, size_t m) { return strcpy_s(d, m, nullptr); }, 22,
          With(Filled(8, "abc"), 0, std::string(1, '\0'))},
-        {"strcpy overlap", 8, "abc", [](char *d, size_t m) { return strcpy_s(d + 2, m - 2, d); }, 22,
-         With(Filled(8, "abc"), 2, std::string(1, '\0'))},
+        {"strcpy overlap", 8, "abc", [](char *d, size_t m) { return strcpy_s(d + 2, m - 2, d); },
+         22, With(Filled(8, "abc"), 2, std::string(1, '\0'))},
         {"strcpy self", 8, "abc", [](char *d, size_t m) { return strcpy_s(d, m, d); }, 0,
          Filled(8, "abc")},
-        {"strncpy part", 8, nullptr, [](char *d, size_t m) { return strncpy_s(d, m, "abcdefghij", 3); },
-         0, With(Filled(8, nullptr), 0, std::string("abc\0", 4))},
-        {"strncpy short src", 8, nullptr, [](char *d, size_t m) { return strncpy_s(d, m, "ab", 100); },
-         0, With(Filled(8, nullptr), 0, std::string("ab\0", 3))},
+        {"strncpy part", 8, nullptr,
+         [](char *d, size_t m) { return strncpy_s(d, m, "abcdefghij", 3); }, 0,
+         With(Filled(8, nullptr), 0, std::string("abc\0", 4))},
+        {"strncpy short src", 8, nullptr,
+         [](char *d, size_t m) { return strncpy_s(d, m, "ab", 100); }, 0,
+         With(Filled(8, nullptr), 0, std::string("ab\0", 3))},
         {"strncpy count fills", 8, nullptr,
          [](char *d, size_t m) { return strncpy_s(d, m, "abcdefghij", 7); }, 0,
          std::string("abcdefg\0", 8)},
-        {"strncpy over", 8, nullptr, [](char *d, size_t m) { return strncpy_s(d, m, "abcdefghij", 8); },
-         34, With(Filled(8, nullptr), 0, std::string(1, '\0'))},
+        {"strncpy over", 8, nullptr,
+         [](char *d, size_t m) { return strncpy_s(d, m, "abcdefghij", 8); }, 34,
+         With(Filled(8, nullptr), 0, std::string(1, '\0'))},
         {"strcat", 8, "ab", [](char *d, size_t m) { return strcat_s(d, m, "cdefg"); }, 0,
          std::string("abcdefg\0", 8)},
         {"strcat over", 8, "ab", [](char *d, size_t m) { return strcat_s(d, m, "cdefgh"); }, 34,
          With(Filled(8, "ab"), 0, std::string(1, '\0'))},
-        {"strcat unterminated", 8, nullptr, [](char *d, size_t m) { return strcat_s(d, m, "x"); }, 22,
-         With(Filled(8, nullptr), 0, std::string(1, '\0'))},
-        {"strcat from itself", 8, "abc", [](char *d, size_t m) { return strcat_s(d, m, d + 1); }, 22,
-         With(Filled(8, "abc"), 0, std::string(1, '\0'))},
+        {"strcat unterminated", 8, nullptr, [](char *d, size_t m) { return strcat_s(d, m, "x"); },
+         22, With(Filled(8, nullptr), 0, std::string(1, '\0'))},
+        {"strcat from itself", 8, "abc", [](char *d, size_t m) { return strcat_s(d, m, d + 1); },
+         22, With(Filled(8, "abc"), 0, std::string(1, '\0'))},
         {"strncat", 8, "ab", [](char *d, size_t m) { return strncat_s(d, m, "cdefghij", 2); }, 0,
          With(Filled(8, "ab"), 0, std::string("abcd\0", 5))},
-        {"strncat over", 8, "ab", [](char *d, size_t m) { return strncat_s(d, m, "cdefghij", 6); }, 34,
-         With(Filled(8, "ab"), 0, std::string(1, '\0'))},
-        {"strncat null src", 8, "ab", [](char *d, size_t m) { return strncat_s(d, m, nullptr, 1); }, 22,
-         With(Filled(8, "ab"), 0, std::string(1, '\0'))},
+        {"strncat over", 8, "ab", [](char *d, size_t m) { return strncat_s(d, m, "cdefghij", 6); },
+         34, With(Filled(8, "ab"), 0, std::string(1, '\0'))},
+        {"strncat null src", 8, "ab", [](char *d, size_t m) { return strncat_s(d, m, nullptr, 1); },
+         22, With(Filled(8, "ab"), 0, std::string(1, '\0'))},
     };
     for (const Case &c : cases) {
         std::unique_ptr<char[]> dest(new char[c.destMax]);
@@ -153,7 +158,8 @@ TEST(SaforCopy, WideFunctions)
          std::wstring(L"\u00e9t\u00e9\0", 4)},
         {"wmemcpy over", [](wchar_t *d, size_t m) { return wmemcpy_s(d, m, L"123456789", 9); }, 34,
          std::wstring(8, L'\0')},
-        {"wmemmove overlap", [](wchar_t *d, size_t m) {
+        {"wmemmove overlap",
+         [](wchar_t *d, size_t m) {
              wcscpy(d, L"abcdefg");
              return wmemmove_s(d + 1, m - 1, d, 3);
          },
@@ -166,22 +172,26 @@ TEST(SaforCopy, WideFunctions)
          std::wstring(L"12\0", 3)},
         {"wcsncpy over", [](wchar_t *d, size_t m) { return wcsncpy_s(d, m, L"12345678", 9); }, 34,
          std::wstring(1, L'\0')},
-        {"wcscat", [](wchar_t *d, size_t m) {
+        {"wcscat",
+         [](wchar_t *d, size_t m) {
              wcscpy(d, L"ab");
              return wcscat_s(d, m, L"cde");
          },
          0, std::wstring(L"abcde\0", 6)},
-        {"wcscat over", [](wchar_t *d, size_t m) {
+        {"wcscat over",
+         [](wchar_t *d, size_t m) {
              wcscpy(d, L"abcd");
              return wcscat_s(d, m, L"efgh");
          },
          34, std::wstring(1, L'\0')},
-        {"wcsncat", [](wchar_t *d, size_t m) {
+        {"wcsncat",
+         [](wchar_t *d, size_t m) {
              wcscpy(d, L"ab");
              return wcsncat_s(d, m, L"cdefgh", 5);
          },
          0, std::wstring(L"abcdefg\0", 8)},
-        {"wcsncat over", [](wchar_t *d, size_t m) {
+        {"wcsncat over",
+         [](wchar_t *d, size_t m) {
              wcscpy(d, L"ab");
              return wcsncat_s(d, m, L"cdefgh", 6);
          },

@@ -19,9 +19,9 @@ struct FormatCase {
 };
 
 // One format and its arguments, given to all three functions.
-#define FORMAT_CASE(fmt, ...)                                                                    \
-    FormatCase                                                                                   \
-    {                                                                                            \
+#define FORMAT_CASE(fmt, ...)                                                                   \
+    FormatCase                                                                                  \
+    {                                                                                           \
         fmt, [](char *d, size_t m, size_t c) { return snprintf_s(d, m, c, fmt, __VA_ARGS__); }, \
             [](char *d, size_t m) { return sprintf_s(d, m, fmt, __VA_ARGS__); },                \
             [](char *d, size_t n) { return snprintf(d, n, fmt, __VA_ARGS__); }                  \

@@ -43,7 +43,8 @@ TEST(XmlAttr, AddGetSetRemove)
     char *v = nullptr;
     EXPECT_EQ(WQX_XML_GetAttr(a, "p", "x", &v), 0u);
     EXPECT_STREQ(v, "2");
-    EXPECT_EQ(WQX_XML_GetAttr(a, "", "x", &v), WQX_E_ERR_XML_NOT_FOUND);  // "" is not "no namespace" here
+    EXPECT_EQ(WQX_XML_GetAttr(a, "", "x", &v),
+              WQX_E_ERR_XML_NOT_FOUND);  // "" is not "no namespace" here
     EXPECT_EQ(WQX_XML_GetAttr(a, nullptr, "zz", &v), WQX_E_ERR_XML_NOT_FOUND);
     EXPECT_EQ(WQX_XML_GetAttr(a, nullptr, "x", nullptr), WQX_E_ERR_XML_INVALID_ARG);
 
@@ -80,8 +81,10 @@ TEST(XmlAttr, Cursors)
     EXPECT_EQ(WQX_XML_GetNextSiblingAttr(a, nullptr, "x", &ns, &name, &value), 0u);
     EXPECT_STREQ(ns, "p");
     EXPECT_STREQ(name, "y");
-    EXPECT_EQ(WQX_XML_GetNextSiblingAttr(a, "xmlns", "p", &ns, &name, &value), WQX_E_ERR_XML_NOT_FOUND);  // last
-    EXPECT_EQ(WQX_XML_GetNextSiblingAttr(a, nullptr, "nope", &ns, &name, &value), WQX_E_ERR_XML_NOT_FOUND);
+    EXPECT_EQ(WQX_XML_GetNextSiblingAttr(a, "xmlns", "p", &ns, &name, &value),
+              WQX_E_ERR_XML_NOT_FOUND);  // last
+    EXPECT_EQ(WQX_XML_GetNextSiblingAttr(a, nullptr, "nope", &ns, &name, &value),
+              WQX_E_ERR_XML_NOT_FOUND);
 
     // The cursor visits every attribute, then resets so the next call starts again.
     ATTRPTR cursor = nullptr;
@@ -94,7 +97,8 @@ TEST(XmlAttr, Cursors)
     EXPECT_EQ(cursor, nullptr);
     EXPECT_EQ(WQX_XML_GetNextSiblingAttrEx(a, &ns, &name, &value, &cursor), 0u);
     EXPECT_STREQ(name, "x");
-    EXPECT_EQ(WQX_XML_GetNextSiblingAttrEx(a, &ns, &name, &value, nullptr), WQX_E_ERR_XML_INVALID_ARG);
+    EXPECT_EQ(WQX_XML_GetNextSiblingAttrEx(a, &ns, &name, &value, nullptr),
+              WQX_E_ERR_XML_INVALID_ARG);
 
     NodeOwner bare = ParseNuv("<b/>", false);
     EXPECT_EQ(WQX_XML_GetFirstAttr(bare.get(), &ns, &name, &value), WQX_E_ERR_XML_NOT_FOUND);
@@ -159,20 +163,56 @@ TEST(XmlAttr, TypedReads)
         ASSERT_EQ(rc, 0u) << c.text;
         int64_t got = 0;
         switch (c.type) {
-            case WQX_XML_E_TYPE_BOOLEAN: case WQX_XML_E_TYPE_INT: { int32_t x; memcpy(&x, out, 4); got = x; break; }
-            case WQX_XML_E_TYPE_UINT: { uint32_t x; memcpy(&x, out, 4); got = x; break; }
-            case WQX_XML_E_TYPE_SHORT: { int16_t x; memcpy(&x, out, 2); got = x; EXPECT_EQ(out[2], 0xEE); break; }
-            case WQX_XML_E_TYPE_USHORT: { uint16_t x; memcpy(&x, out, 2); got = x; EXPECT_EQ(out[2], 0xEE); break; }
-            case WQX_XML_E_TYPE_BYTE: { int8_t x; memcpy(&x, out, 1); got = x; EXPECT_EQ(out[1], 0xEE); break; }
-            default: { got = out[0]; EXPECT_EQ(out[1], 0xEE); break; }
+        case WQX_XML_E_TYPE_BOOLEAN:
+        case WQX_XML_E_TYPE_INT: {
+            int32_t x;
+            memcpy(&x, out, 4);
+            got = x;
+            break;
+        }
+        case WQX_XML_E_TYPE_UINT: {
+            uint32_t x;
+            memcpy(&x, out, 4);
+            got = x;
+            break;
+        }
+        case WQX_XML_E_TYPE_SHORT: {
+            int16_t x;
+            memcpy(&x, out, 2);
+            got = x;
+            EXPECT_EQ(out[2], 0xEE);
+            break;
+        }
+        case WQX_XML_E_TYPE_USHORT: {
+            uint16_t x;
+            memcpy(&x, out, 2);
+            got = x;
+            EXPECT_EQ(out[2], 0xEE);
+            break;
+        }
+        case WQX_XML_E_TYPE_BYTE: {
+            int8_t x;
+            memcpy(&x, out, 1);
+            got = x;
+            EXPECT_EQ(out[1], 0xEE);
+            break;
+        }
+        default: {
+            got = out[0];
+            EXPECT_EQ(out[1], 0xEE);
+            break;
+        }
         }
         EXPECT_EQ(got, c.want) << c.text;
     }
     NodeOwner empty = ParseNuv("<a/>", false);
     int32_t x = 0;
-    EXPECT_EQ(WQX_XML_GetNodeValueEx(empty.get(), WQX_XML_E_TYPE_INT, &x), WQX_E_ERR_XML_INVALID_ARG);
-    EXPECT_EQ(WQX_XML_GetNodeValueEx(empty.get(), static_cast<WQX_XML_E_TYPE>(7), &x), WQX_E_ERR_XML_INVALID_ARG);
-    EXPECT_EQ(WQX_XML_GetAttrValueEx(empty.get(), nullptr, "v", WQX_XML_E_TYPE_INT, &x), WQX_E_ERR_XML_NOT_FOUND);
+    EXPECT_EQ(WQX_XML_GetNodeValueEx(empty.get(), WQX_XML_E_TYPE_INT, &x),
+              WQX_E_ERR_XML_INVALID_ARG);
+    EXPECT_EQ(WQX_XML_GetNodeValueEx(empty.get(), static_cast<WQX_XML_E_TYPE>(7), &x),
+              WQX_E_ERR_XML_INVALID_ARG);
+    EXPECT_EQ(WQX_XML_GetAttrValueEx(empty.get(), nullptr, "v", WQX_XML_E_TYPE_INT, &x),
+              WQX_E_ERR_XML_NOT_FOUND);
 }
 
 TEST(XmlAttr, TypedWrites)
@@ -183,11 +223,14 @@ TEST(XmlAttr, TypedWrites)
         const char *text;
     };
     const Case cases[] = {
-        {WQX_XML_E_TYPE_BOOLEAN, 5, "true"},     {WQX_XML_E_TYPE_BOOLEAN, 0, "false"},
+        {WQX_XML_E_TYPE_BOOLEAN, 5, "true"},
+        {WQX_XML_E_TYPE_BOOLEAN, 0, "false"},
         {WQX_XML_E_TYPE_INT, -2147483648LL, "-2147483648"},
         {WQX_XML_E_TYPE_UINT, 4294967295LL, "4294967295"},
-        {WQX_XML_E_TYPE_SHORT, -32768, "-32768"}, {WQX_XML_E_TYPE_USHORT, 65535, "65535"},
-        {WQX_XML_E_TYPE_BYTE, -128, "-128"},      {WQX_XML_E_TYPE_UBYTE, 255, "255"},
+        {WQX_XML_E_TYPE_SHORT, -32768, "-32768"},
+        {WQX_XML_E_TYPE_USHORT, 65535, "65535"},
+        {WQX_XML_E_TYPE_BYTE, -128, "-128"},
+        {WQX_XML_E_TYPE_UBYTE, 255, "255"},
     };
     NodeOwner doc = ParseNuv("<a k='old'/>", true);
     ASSERT_TRUE(doc);
@@ -196,28 +239,39 @@ TEST(XmlAttr, TypedWrites)
         int32_t i32 = static_cast<int32_t>(c.value);
         int16_t i16 = static_cast<int16_t>(c.value);
         int8_t i8 = static_cast<int8_t>(c.value);
-        size_t width = (c.type <= WQX_XML_E_TYPE_UINT) ? 4 : (c.type <= WQX_XML_E_TYPE_USHORT ? 2 : 1);
-        memcpy(in, width == 4 ? static_cast<void *>(&i32) : width == 2 ? static_cast<void *>(&i16) : &i8, width);
+        size_t width =
+            (c.type <= WQX_XML_E_TYPE_UINT) ? 4 : (c.type <= WQX_XML_E_TYPE_USHORT ? 2 : 1);
+        memcpy(in,
+               width == 4   ? static_cast<void *>(&i32)
+               : width == 2 ? static_cast<void *>(&i16)
+                            : &i8,
+               width);
         ASSERT_EQ(WQX_XML_SetNodeValueEx(doc.get(), c.type, in), 0u);
         EXPECT_STREQ(doc->szNodeValue, c.text);
-        ASSERT_EQ(WQX_XML_SetAttrValueEx(doc.get(), nullptr, "k", c.type, in), 0u);  // existing: value only
+        ASSERT_EQ(WQX_XML_SetAttrValueEx(doc.get(), nullptr, "k", c.type, in),
+                  0u);  // existing: value only
         char *v = nullptr;
         ASSERT_EQ(WQX_XML_GetAttr(doc.get(), nullptr, "k", &v), 0u);
         EXPECT_STREQ(v, c.text);
     }
     int32_t one = 1;
-    ASSERT_EQ(WQX_XML_SetAttrValueEx(doc.get(), "p", "new", WQX_XML_E_TYPE_INT, &one), 0u);  // created at the end
+    ASSERT_EQ(WQX_XML_SetAttrValueEx(doc.get(), "p", "new", WQX_XML_E_TYPE_INT, &one),
+              0u);  // created at the end
     EXPECT_EQ(AttrNames(doc.get()), (std::vector<std::string>{"k=255", "p:new=1"}));
-    EXPECT_EQ(WQX_XML_SetAttrValueEx(doc.get(), nullptr, "bad", static_cast<WQX_XML_E_TYPE>(9), &one),
-              WQX_E_ERR_XML_INVALID_ARG);
+    EXPECT_EQ(
+        WQX_XML_SetAttrValueEx(doc.get(), nullptr, "bad", static_cast<WQX_XML_E_TYPE>(9), &one),
+        WQX_E_ERR_XML_INVALID_ARG);
     EXPECT_EQ(AttrNames(doc.get()).size(), 2u);  // the failed creation left nothing behind
-    EXPECT_EQ(WQX_XML_SetNodeValueEx(doc.get(), WQX_XML_E_TYPE_BUTT, &one), WQX_E_ERR_XML_INVALID_ARG);
-    EXPECT_EQ(WQX_XML_SetAttrValueEx(doc.get(), nullptr, "", WQX_XML_E_TYPE_INT, &one), WQX_E_ERR_XML_INVALID_ARG);
+    EXPECT_EQ(WQX_XML_SetNodeValueEx(doc.get(), WQX_XML_E_TYPE_BUTT, &one),
+              WQX_E_ERR_XML_INVALID_ARG);
+    EXPECT_EQ(WQX_XML_SetAttrValueEx(doc.get(), nullptr, "", WQX_XML_E_TYPE_INT, &one),
+              WQX_E_ERR_XML_INVALID_ARG);
 }
 
 TEST(XmlCopy, CloneKeepsShapeAndIsIndependent)
 {
-    const std::string text = "<r xmlns:p='u' a='1'><p:b x='1' y='2'>t</p:b><c><d/><e>v</e></c><f/></r>";
+    const std::string text =
+        "<r xmlns:p='u' a='1'><p:b x='1' y='2'>t</p:b><c><d/><e>v</e></c><f/></r>";
     for (bool session : {false, true}) {
         NodeOwner doc = ParseNuv(text, session);
         ASSERT_TRUE(doc);

@@ -19,7 +19,10 @@ NodeOwner Create(WQX_XML_E_CONTENT kind, const char *ns, const char *name, const
     return NodeOwner(n);
 }
 
-NODEPTR Element(const char *name) { return Create(WQX_XML_E_CONTENT_ELEMENT, nullptr, name, nullptr).release(); }
+NODEPTR Element(const char *name)
+{
+    return Create(WQX_XML_E_CONTENT_ELEMENT, nullptr, name, nullptr).release();
+}
 
 std::vector<std::string> Walk(NODEPTR from)
 {
@@ -35,9 +38,11 @@ std::vector<std::string> Walk(NODEPTR from)
 TEST(XmlDom, CreateNode)
 {
     NODEPTR n = nullptr;
-    EXPECT_EQ(WQX_XML_CreateNode(static_cast<WQX_XML_E_CONTENT>(eATTRIBUTE_NODE), nullptr, "a", nullptr, &n),
+    EXPECT_EQ(WQX_XML_CreateNode(static_cast<WQX_XML_E_CONTENT>(eATTRIBUTE_NODE), nullptr, "a",
+                                 nullptr, &n),
               WQX_E_ERR_XML_INVALID_ARG);
-    EXPECT_EQ(WQX_XML_CreateNode(WQX_XML_E_CONTENT_ELEMENT, nullptr, "a", nullptr, nullptr), WQX_E_ERR_XML_INVALID_ARG);
+    EXPECT_EQ(WQX_XML_CreateNode(WQX_XML_E_CONTENT_ELEMENT, nullptr, "a", nullptr, nullptr),
+              WQX_E_ERR_XML_INVALID_ARG);
     EXPECT_EQ(WQX_XML_CreateNodeEx(0, static_cast<WQX_XML_E_CONTENT>(3), nullptr, "a", nullptr, &n),
               WQX_E_ERR_XML_INVALID_ARG);
 
@@ -65,7 +70,9 @@ TEST(XmlDom, CreateNode)
     NodeOwner sowner(sroot);
     EXPECT_NE(sroot->hMemBlock, 0u);
     NODEPTR child = nullptr;
-    ASSERT_EQ(WQX_XML_CreateNodeEx(sroot->hMemBlock, WQX_XML_E_CONTENT_ELEMENT, nullptr, "c", "t", &child), 0u);
+    ASSERT_EQ(WQX_XML_CreateNodeEx(sroot->hMemBlock, WQX_XML_E_CONTENT_ELEMENT, nullptr, "c", "t",
+                                   &child),
+              0u);
     EXPECT_EQ(child->hMemBlock, sroot->hMemBlock);
     EXPECT_EQ(WQX_XML_AppendChildNode(sroot, child), 0u);
 }
@@ -77,7 +84,7 @@ TEST(XmlDom, SetNode)
         const char *wantNs, *wantName, *wantValue;
     };
     const Case cases[] = {
-        {"", nullptr, nullptr, nullptr, "n", "v"},   // an empty namespace removes it, the rest stays
+        {"", nullptr, nullptr, nullptr, "n", "v"},  // an empty namespace removes it, the rest stays
         {nullptr, nullptr, nullptr, "p", "n", "v"},  // three NULLs change nothing
         {"q", "m", "w", "q", "m", "w"},
         {nullptr, "", "", "p", nullptr, nullptr},
@@ -134,9 +141,11 @@ TEST(XmlDom, RemovedNodeKeepsItsNameAfterTheDocumentIsReleased)
 {
     for (bool sessionRoot : {false, true}) {
         NODEPTR root = nullptr;
-        ASSERT_EQ(sessionRoot ? WQX_XML_CreateNodeEx(0, WQX_XML_E_CONTENT_ROOT, nullptr, "r", nullptr, &root)
-                              : WQX_XML_CreateNode(WQX_XML_E_CONTENT_ROOT, nullptr, "r", nullptr, &root),
-                  0u);
+        ASSERT_EQ(
+            sessionRoot
+                ? WQX_XML_CreateNodeEx(0, WQX_XML_E_CONTENT_ROOT, nullptr, "r", nullptr, &root)
+                : WQX_XML_CreateNode(WQX_XML_E_CONTENT_ROOT, nullptr, "r", nullptr, &root),
+            0u);
         NODEPTR item = Element("item");
         NODEPTR sub = Element("sub");
         ASSERT_EQ(WQX_XML_AppendChildNode(root, item), 0u);
@@ -229,11 +238,13 @@ TEST(XmlDom, LinkingKeepsEveryLinkConsistent)
     ASSERT_EQ(WQX_XML_AddPrevSiblingNode(m, Element("k")), 0u);
     ASSERT_EQ(WQX_XML_AddNextSiblingNode(m, Element("n")), 0u);
     std::vector<std::string> forward, backward;
-    for (NODEPTR c = WQX_XML_GetNodeFirstChild(root.get()); c != nullptr; c = WQX_XML_GetNodeNextSibling(c)) {
+    for (NODEPTR c = WQX_XML_GetNodeFirstChild(root.get()); c != nullptr;
+         c = WQX_XML_GetNodeNextSibling(c)) {
         forward.emplace_back(c->szNodeName);
         EXPECT_EQ(WQX_XML_GetNodeParent(c), root.get());
     }
-    for (NODEPTR c = WQX_XML_GetNodeLastChild(root.get()); c != nullptr; c = WQX_XML_GetNodePrevSibling(c)) {
+    for (NODEPTR c = WQX_XML_GetNodeLastChild(root.get()); c != nullptr;
+         c = WQX_XML_GetNodePrevSibling(c)) {
         backward.emplace(backward.begin(), c->szNodeName);
     }
     EXPECT_EQ(forward, (std::vector<std::string>{"f", "k", "m", "n", "l"}));
@@ -257,7 +268,8 @@ TEST(XmlDom, LinkingKeepsEveryLinkConsistent)
     EXPECT_EQ(root->pstFirstChild->pstLeft, nullptr);
     EXPECT_EQ(root->pstLastChild->pstRight, nullptr);
     EXPECT_EQ(root->pstLastChild->pstLeft, root->pstFirstChild);
-    EXPECT_EQ(WQX_XML_RemoveNode(root.get()), WQX_E_ERR_XML_INVALID_ARG);  // a root stays; FreeNode releases it
+    EXPECT_EQ(WQX_XML_RemoveNode(root.get()),
+              WQX_E_ERR_XML_INVALID_ARG);  // a root stays; FreeNode releases it
     EXPECT_EQ(WQX_XML_RemoveNode(nullptr), WQX_E_ERR_XML_INVALID_ARG);
     EXPECT_EQ(WQX_XML_FreeNode(nullptr), 0u);
 }
@@ -275,7 +287,8 @@ TEST(XmlDom, IteratorWalksInDocumentOrder)
 TEST(XmlDom, PathLookup)
 {
     NodeOwner doc = ParseNuv(
-        "<a xmlns:p='u'><b i='1'><c/></b><x/><b i='2'><c i='3'/></b><d.e i='4'/><p:f i='5'/><p:p i='6'/>"
+        "<a xmlns:p='u'><b i='1'><c/></b><x/><b i='2'><c i='3'/></b><d.e i='4'/><p:f i='5'/><p:p "
+        "i='6'/>"
         "<p:fg i='7'/></a>",
         false);
     ASSERT_TRUE(doc);
@@ -294,9 +307,9 @@ TEST(XmlDom, PathLookup)
         {"a.b.2.c", 0, "3"},
         {"a.d\\.e", 0, "4"},
         {"a.p:f", 0, "5"},
-        {"a.f", 0, "5"},     // a step without ':' compares the local name
-        {"a.p:p", 0, "6"},   // mended: the name equal to the prefix is found right after ':'
-        {"a.p:fgh", 0, "5"}, // the name need not end the step: p:f comes first
+        {"a.f", 0, "5"},      // a step without ':' compares the local name
+        {"a.p:p", 0, "6"},    // mended: the name equal to the prefix is found right after ':'
+        {"a.p:fgh", 0, "5"},  // the name need not end the step: p:f comes first
         {"a.0", WQX_E_ERR_XML_SYNTAX_ERR, nullptr},
         {"a.2", WQX_E_ERR_XML_SYNTAX_ERR, nullptr},
         {"a.b.0", WQX_E_ERR_XML_SYNTAX_ERR, nullptr},

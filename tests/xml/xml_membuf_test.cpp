@@ -168,7 +168,8 @@ TEST(XmlAlloc, SessionDocumentWithoutRootNeverFreesSessionMemory)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(WQX_XML_SetNode(b, "p", "renamed", "v2"), 0u);
     EXPECT_EQ(WQX_XML_SetNode(b, "", "", ""), 0u);
-    EXPECT_EQ(WQX_XML_SetAttr(b, nullptr, "y", "3"), WQX_E_ERR_XML_INVALID_ARG);  // no root: not shared
+    EXPECT_EQ(WQX_XML_SetAttr(b, nullptr, "y", "3"),
+              WQX_E_ERR_XML_INVALID_ARG);  // no root: not shared
     EXPECT_EQ(WQX_XML_RemoveAttr(b, nullptr, "y"), 0u);
     char *s = XML_Strdup(b, "x");
     XML_Free(b, s);
@@ -205,7 +206,8 @@ TEST(XmlHooks, EveryRefusedAllocationIsReportedAndLeaksNothing)
 {
     const std::string text =
         "<?xml version='1.0'?><!-- c --><r xmlns:p='u' a='1' b='&amp;'><p:x k='v'>t&#xE9;xt</p:x>"
-        "<y/><z><![CDATA[<c>]]></z><w a1='1' a2='2' a3='3' a4='4' a5='5' a6='6' a7='7' a8='8' a9='9'"
+        "<y/><z><![CDATA[<c>]]></z><w a1='1' a2='2' a3='3' a4='4' a5='5' a6='6' a7='7' a8='8' "
+        "a9='9'"
         " a10='10'/></r>";
     const unsigned int failures[] = {WQX_E_ERR_XML_MALLOC_FAIL, WQX_E_ERR_XML_PARSE_FAIL};
     for (bool session : {false, true}) {
@@ -213,7 +215,8 @@ TEST(XmlHooks, EveryRefusedAllocationIsReportedAndLeaksNothing)
         for (long failAt = 0; failAt < 400 && !completed; failAt++) {
             FailingHooks hooks(failAt);
             NODEPTR root = nullptr;
-            unsigned int rc = session ? WQX_XML_ParseEx(text.c_str(), &root) : WQX_XML_Parse(text.c_str(), &root);
+            unsigned int rc =
+                session ? WQX_XML_ParseEx(text.c_str(), &root) : WQX_XML_Parse(text.c_str(), &root);
             if (rc != 0) {
                 EXPECT_TRUE(rc == failures[0] || rc == failures[1]) << rc;
                 EXPECT_EQ(root, nullptr);
@@ -227,8 +230,8 @@ TEST(XmlHooks, EveryRefusedAllocationIsReportedAndLeaksNothing)
             unsigned int rcOut = WQX_XML_Transform(root, &out);
             EXPECT_TRUE(rcOut == 0 || rcOut == WQX_E_ERR_XML_MALLOC_FAIL) << rcOut;
             NODEPTR added = nullptr;
-            unsigned int rcAdd = WQX_XML_CreateNodeEx(root->hMemBlock, WQX_XML_E_CONTENT_ELEMENT, "p", "extra",
-                                                      "value", &added);
+            unsigned int rcAdd = WQX_XML_CreateNodeEx(root->hMemBlock, WQX_XML_E_CONTENT_ELEMENT,
+                                                      "p", "extra", "value", &added);
             if (rcAdd == 0) {
                 WQX_XML_AppendChildNode(root, added);
                 WQX_XML_AddAttr(added, nullptr, "k", "v");

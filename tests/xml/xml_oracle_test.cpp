@@ -16,8 +16,20 @@ using namespace xmltest;
 
 namespace {
 
-const char *const kNames[] = {"a", "b", "item", "x-y", "_u", "v.w", "z9", "donn\xC3\xA9" "es", "\xE5\x90\x8D\xE5\x89\x8D",
-                              "\xCE\xA9mega", "list", "entry", "K"};
+const char *const kNames[] = {"a",
+                              "b",
+                              "item",
+                              "x-y",
+                              "_u",
+                              "v.w",
+                              "z9",
+                              "donn\xC3\xA9"
+                              "es",
+                              "\xE5\x90\x8D\xE5\x89\x8D",
+                              "\xCE\xA9mega",
+                              "list",
+                              "entry",
+                              "K"};
 const char *const kPrefixes[] = {"p", "q"};
 
 class Gen {
@@ -34,7 +46,8 @@ public:
     // A character reference to a character XML allows, decimal or hexadecimal.
     std::string CharRef()
     {
-        static const uint32_t points[] = {0x9, 0xA, 0xD, 0x20, 0x26, 0x3C, 0x41, 0xE9, 0x7FF, 0x800, 0xD7FF, 0xE000,
+        static const uint32_t points[] = {0x9,    0xA,     0xD,     0x20,    0x26,   0x3C,
+                                          0x41,   0xE9,    0x7FF,   0x800,   0xD7FF, 0xE000,
                                           0xFFFD, 0x10000, 0x1F600, 0x10FFFF};
         uint32_t cp = points[R(sizeof(points) / sizeof(points[0]))];
         char buf[32];
@@ -51,30 +64,31 @@ public:
     std::string Piece(char quote, bool first)
     {
         static const char *const entities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
-        static const char *const utf8[] = {"\xC3\xA9", "\xE5\x90\x8D", "\xF0\x9F\x98\x80", "\xC2\xA0"};
+        static const char *const utf8[] = {"\xC3\xA9", "\xE5\x90\x8D", "\xF0\x9F\x98\x80",
+                                           "\xC2\xA0"};
         switch (R(10)) {
-            case 0:
-                return entities[R(5)];
-            case 1:
-                return CharRef();
-            case 2:
-                return utf8[R(4)];
-            case 3:
-                return first ? "x" : ">";  // raw '>' is fine, but not where text begins
-            case 4:
-                return quote == '"' ? "'" : (quote == '\'' ? "\"" : (Chance(50) ? "'" : "\""));
-            case 5:
-                return quote != 0 || first ? " " : (Chance(50) ? "\n" : "\t");
-            case 6:
-                return "-->=/";
-            default: {
-                std::string w;
-                int n = 1 + R(6);
-                for (int i = 0; i < n; i++) {
-                    w += "abcXYZ019 ."[R(11)];
-                }
-                return w;
+        case 0:
+            return entities[R(5)];
+        case 1:
+            return CharRef();
+        case 2:
+            return utf8[R(4)];
+        case 3:
+            return first ? "x" : ">";  // raw '>' is fine, but not where text begins
+        case 4:
+            return quote == '"' ? "'" : (quote == '\'' ? "\"" : (Chance(50) ? "'" : "\""));
+        case 5:
+            return quote != 0 || first ? " " : (Chance(50) ? "\n" : "\t");
+        case 6:
+            return "-->=/";
+        default: {
+            std::string w;
+            int n = 1 + R(6);
+            for (int i = 0; i < n; i++) {
+                w += "abcXYZ019 ."[R(11)];
             }
+            return w;
+        }
         }
     }
 
@@ -121,14 +135,14 @@ public:
     std::string Misc()
     {
         switch (R(4)) {
-            case 0:
-                return "<!-- note " + std::to_string(R(100)) + " -->";
-            case 1:
-                return "<?pi" + std::to_string(R(10)) + " data?>";
-            case 2:
-                return "<!---->";
-            default:
-                return "\n  ";
+        case 0:
+            return "<!-- note " + std::to_string(R(100)) + " -->";
+        case 1:
+            return "<?pi" + std::to_string(R(10)) + " data?>";
+        case 2:
+            return "<!---->";
+        default:
+            return "\n  ";
         }
     }
 
@@ -138,7 +152,8 @@ public:
     {
         std::string s;
         if (root) {
-            s += " xmlns:p='urn:p'" + std::string(Chance(50) ? " xmlns:q=\"urn:q\"" : " xmlns:q='urn:q'");
+            s += " xmlns:p='urn:p'" +
+                 std::string(Chance(50) ? " xmlns:q=\"urn:q\"" : " xmlns:q='urn:q'");
         }
         std::vector<std::string> used;
         int n = R(5);
@@ -194,7 +209,8 @@ public:
             d += Misc();
         }
         if (Chance(30)) {
-            d += Chance(50) ? "<!DOCTYPE r [\n<!ELEMENT r ANY>\n<!-- inside -->\n]>\n" : "<!DOCTYPE r SYSTEM \"r.dtd\">";
+            d += Chance(50) ? "<!DOCTYPE r [\n<!ELEMENT r ANY>\n<!-- inside -->\n]>\n"
+                            : "<!DOCTYPE r SYSTEM \"r.dtd\">";
         }
         d += Element(0, true);
         if (Chance(30)) {
@@ -207,9 +223,27 @@ public:
     // characters, reference look-alikes and line ends included.
     std::string NastyValue()
     {
-        static const char *const pieces[] = {"&",      "&amp;",  "&#65;", "&#;",   "<",  ">",   "]]>",
-                                             "\"",     "'",      "\t",    "\n",    "\r", " ",   "x",
-                                             "text",   "\xC3\xA9", "\xF0\x9F\x98\x80", "<![CDATA[", "-->", "/>", "="};
+        static const char *const pieces[] = {"&",
+                                             "&amp;",
+                                             "&#65;",
+                                             "&#;",
+                                             "<",
+                                             ">",
+                                             "]]>",
+                                             "\"",
+                                             "'",
+                                             "\t",
+                                             "\n",
+                                             "\r",
+                                             " ",
+                                             "x",
+                                             "text",
+                                             "\xC3\xA9",
+                                             "\xF0\x9F\x98\x80",
+                                             "<![CDATA[",
+                                             "-->",
+                                             "/>",
+                                             "="};
         std::string v;
         int n = R(6);
         for (int i = 0; i < n; i++) {
@@ -224,8 +258,8 @@ public:
         NODEPTR n = nullptr;
         std::string ns = (parent != nullptr && Chance(25)) ? Prefix() : "";
         std::string value = NastyValue();
-        WQX_XML_CreateNode(parent == nullptr ? WQX_XML_E_CONTENT_ROOT : WQX_XML_E_CONTENT_ELEMENT, ns.c_str(),
-                           Name().c_str(), value.c_str(), &n);
+        WQX_XML_CreateNode(parent == nullptr ? WQX_XML_E_CONTENT_ROOT : WQX_XML_E_CONTENT_ELEMENT,
+                           ns.c_str(), Name().c_str(), value.c_str(), &n);
         if (parent == nullptr) {
             WQX_XML_AddAttr(n, "xmlns", "p", "urn:p");
             WQX_XML_AddAttr(n, "xmlns", "q", "urn:q");
@@ -235,7 +269,8 @@ public:
         int attrs = R(4);
         for (int i = 0; i < attrs; i++) {
             std::string ans = Chance(30) ? Prefix() : "";
-            WQX_XML_AddAttr(n, ans.c_str(), Name().c_str(), NastyValue().c_str());  // a duplicate is refused
+            WQX_XML_AddAttr(n, ans.c_str(), Name().c_str(),
+                            NastyValue().c_str());  // a duplicate is refused
         }
         int kids = depth < 4 && Chance(60) ? R(4) : 0;
         for (int i = 0; i < kids; i++) {

@@ -14,8 +14,8 @@ using namespace xmltest;
 
 namespace {
 
-Elem E(std::string name, std::vector<std::pair<std::string, std::string>> attrs = {}, std::string text = "",
-       std::vector<Elem> kids = {})
+Elem E(std::string name, std::vector<std::pair<std::string, std::string>> attrs = {},
+       std::string text = "", std::vector<Elem> kids = {})
 {
     return Elem{std::move(name), std::move(attrs), std::move(text), std::move(kids)};
 }
@@ -39,7 +39,8 @@ TEST(XmlParse, ReadsWhatLibxml2Reads)
         "<a>x<![CDATA[ y ]]>z</a>",
         "<a><b/></a>",
         "<?xml version='1.0' encoding='UTF-8'?>\n<!-- c --><?pi data?>\n"
-        "<!DOCTYPE a [\n<!ELEMENT a ANY>\n<!ATTLIST a x CDATA \"d\">\n]>\n<!---->\n<a x='1'/>\n<!-- after -->",
+        "<!DOCTYPE a [\n<!ELEMENT a ANY>\n<!ATTLIST a x CDATA \"d\">\n]>\n<!---->\n<a "
+        "x='1'/>\n<!-- after -->",
         "<a x = '1'\n y\t=\"&quot;'\"/>",
         "<a>t</a >",
         "<a><b>1</b><!-- between --><?pi?>\n  <b>2</b>\n</a>",
@@ -83,12 +84,16 @@ TEST(XmlParse, DeliberateDepartures)
         Elem want;
     };
     const Case cases[] = {
-        {"leading line breaks and tabs of text are dropped, spaces kept", "<a>\n\t  x \n</a>", E("a", {}, "  x \n")},
+        {"leading line breaks and tabs of text are dropped, spaces kept", "<a>\n\t  x \n</a>",
+         E("a", {}, "  x \n")},
         {"a missing end tag of the outer element is accepted", "<a><b/>", E("a", {}, "", {E("b")})},
-        {"an outer element closed that way keeps its name unsplit", "<p:a><b/><c/>", E("p:a", {}, "", {E("b"), E("c")})},
-        {"attribute values keep raw line breaks (no normalisation)", "<a x='1\n2'/>", E("a", {{"x", "1\n2"}})},
+        {"an outer element closed that way keeps its name unsplit", "<p:a><b/><c/>",
+         E("p:a", {}, "", {E("b"), E("c")})},
+        {"attribute values keep raw line breaks (no normalisation)", "<a x='1\n2'/>",
+         E("a", {{"x", "1\n2"}})},
         {"'<' is accepted in attribute values", "<a x='<'/>", E("a", {{"x", "<"}})},
-        {"CDATA sections are read in attribute values", "<a x='<![CDATA[&]]>'/>", E("a", {{"x", "&"}})},
+        {"CDATA sections are read in attribute values", "<a x='<![CDATA[&]]>'/>",
+         E("a", {{"x", "&"}})},
     };
     for (const Case &c : cases) {
         unsigned int rc = 0;
@@ -109,12 +114,44 @@ TEST(XmlParse, DeliberateDepartures)
 TEST(XmlParse, MalformedInputIsRefused)
 {
     const char *docs[] = {
-        "   ", "<", "<a", "<a x='1", "<a x='1'", "<a>text", "<a><!-- c", "<a><?pi", "<a><![CDATA[x", "<a><![CDATA[x]]",
-        "<!DOCTYPE a [", "<!DOCTYPE a \"x>", "<?xml version='1.0'", "</a>", "<a></b>", "<a><b></a>", "<a>&amp</a>",
-        "<a>&foo;</a>", "<a>&#X41;</a>", "<a>&#0;</a>", "<a>&#xD800;</a>", "<a>&#x110000;</a>", "<a>&#;</a>",
-        "<a>&#x;</a>", "<a>&#12a;</a>", "<a x=1/>", "<a x/>", "<a x='1'y='2'/>", "<a x='1' x='2'/>", ">", "<a/>>",
-        "<a/>text", "<>", "<a><!-- x ---></a>",
-        "<a>t</a b>", "<a x='1' <b/>", "</>", "<a></>",
+        "   ",
+        "<",
+        "<a",
+        "<a x='1",
+        "<a x='1'",
+        "<a>text",
+        "<a><!-- c",
+        "<a><?pi",
+        "<a><![CDATA[x",
+        "<a><![CDATA[x]]",
+        "<!DOCTYPE a [",
+        "<!DOCTYPE a \"x>",
+        "<?xml version='1.0'",
+        "</a>",
+        "<a></b>",
+        "<a><b></a>",
+        "<a>&amp</a>",
+        "<a>&foo;</a>",
+        "<a>&#X41;</a>",
+        "<a>&#0;</a>",
+        "<a>&#xD800;</a>",
+        "<a>&#x110000;</a>",
+        "<a>&#;</a>",
+        "<a>&#x;</a>",
+        "<a>&#12a;</a>",
+        "<a x=1/>",
+        "<a x/>",
+        "<a x='1'y='2'/>",
+        "<a x='1' x='2'/>",
+        ">",
+        "<a/>>",
+        "<a/>text",
+        "<>",
+        "<a><!-- x ---></a>",
+        "<a>t</a b>",
+        "<a x='1' <b/>",
+        "</>",
+        "<a></>",
     };
     for (const char *doc : docs) {
         for (bool session : {false, true}) {
@@ -136,13 +173,16 @@ TEST(XmlParse, MalformedInputIsRefused)
 TEST(XmlParse, DeliberateRefusals)
 {
     const char *docs[] = {
-        "<a>t<b/></a>",            // mixed content
+        "<a>t<b/></a>",  // mixed content
         "<a><b/>t</a>",
-        "<a>x<!-- c -->y</a>",     // a comment inside text
-        "\xEF\xBB\xBF<a/>",        // a byte order mark
-        "<a>>x</a>",               // text that begins with '>'
+        "<a>x<!-- c -->y</a>",                       // a comment inside text
+        "\xEF\xBB\xBF<a/>",                          // a byte order mark
+        "<a>>x</a>",                                 // text that begins with '>'
         "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",  // entities declared in the document type
-        "<:a/>", "<a:/>", "<a :x='1'/>", "<a x:='1'/>",  // a name that begins or ends with ':'
+        "<:a/>",
+        "<a:/>",
+        "<a :x='1'/>",
+        "<a x:='1'/>",  // a name that begins or ends with ':'
     };
     for (const char *doc : docs) {
         unsigned int rc = 0;
@@ -180,9 +220,10 @@ TEST(XmlParse, DeepDocuments)
         std::string text = TransformNuv(copy, &rc);
         ASSERT_EQ(rc, 0u);
         EXPECT_EQ(text.size(), static_cast<size_t>(depth) * 9);  // "<e>\n" and "</e>\n" per level
-        EXPECT_EQ(ParseNuv(open, session, &rc), nullptr);  // never closed
+        EXPECT_EQ(ParseNuv(open, session, &rc), nullptr);        // never closed
         EXPECT_EQ(rc, WQX_E_ERR_XML_PARSE_FAIL);
-        EXPECT_EQ(ParseNuv(open + "x" + close.substr(4) + "</f>", session, &rc), nullptr);  // mismatched at the top
+        EXPECT_EQ(ParseNuv(open + "x" + close.substr(4) + "</f>", session, &rc),
+                  nullptr);  // mismatched at the top
         EXPECT_EQ(rc, WQX_E_ERR_XML_PARSE_FAIL);
     }
 }
@@ -257,7 +298,8 @@ TEST(XmlParse, Files)
         EXPECT_EQ(parse((dir + "/missing.xml").c_str(), &keep), WQX_E_ERR_XML_OPENFILE_ERR);
         EXPECT_EQ(parse((dir + "/empty.xml").c_str(), &keep), WQX_E_ERR_XML_PARSE_FAIL);
         EXPECT_EQ(parse((dir + "/bad.xml").c_str(), &keep), WQX_E_ERR_XML_PARSE_FAIL);
-        EXPECT_EQ(parse(dir.c_str(), &keep), WQX_E_ERR_XML_READFILE_ERR);  // a folder cannot be read whole
+        EXPECT_EQ(parse(dir.c_str(), &keep),
+                  WQX_E_ERR_XML_READFILE_ERR);  // a folder cannot be read whole
         // Only the Ex form clears the caller's pointer first.
         EXPECT_EQ(keep, session ? nullptr : reinterpret_cast<NODEPTR>(0x1));
         EXPECT_EQ(parse(nullptr, &root), WQX_E_ERR_XML_INVALID_ARG);
@@ -273,14 +315,23 @@ void *HookOpen(const char *n, const char *m)
     g_opens++;
     return fopen(n, m);
 }
-int HookSeek(void *s, int32_t o, int w) { return (g_failSeek != 0 && w == SEEK_SET) ? -1 : fseek(static_cast<FILE *>(s), o, w); }
-int HookClose(void *s) { return fclose(static_cast<FILE *>(s)); }
+int HookSeek(void *s, int32_t o, int w)
+{
+    return (g_failSeek != 0 && w == SEEK_SET) ? -1 : fseek(static_cast<FILE *>(s), o, w);
+}
+int HookClose(void *s)
+{
+    return fclose(static_cast<FILE *>(s));
+}
 uint32_t HookRead(void *b, uint32_t sz, uint32_t n, void *s)
 {
     uint32_t got = static_cast<uint32_t>(fread(b, sz, n, static_cast<FILE *>(s)));
     return g_shortRead != 0 && got > 0 ? got - 1 : got;
 }
-int HookTell(void *s) { return static_cast<int>(ftell(static_cast<FILE *>(s))); }
+int HookTell(void *s)
+{
+    return static_cast<int>(ftell(static_cast<FILE *>(s)));
+}
 }  // namespace
 
 TEST(XmlParse, FileHooksAreUsedForReading)
@@ -303,12 +354,13 @@ TEST(XmlParse, FileHooksAreUsedForReading)
     NodeOwner doc = ParseNuv("<w/>", false);
     EXPECT_EQ(WQX_XML_TransformFile(doc.get(), (dir + "/out.xml").c_str()), 0u);
     EXPECT_EQ(g_opens, 3);
-    ASSERT_EQ(WQX_XML_RegFileFunc([](const char *n, const char *m) -> void * { return fopen(n, m); },
-                                  [](void *s, int32_t o, int w) { return fseek(static_cast<FILE *>(s), o, w); },
-                                  HookClose,
-                                  [](void *b, uint32_t sz, uint32_t n, void *s) {
-                                      return static_cast<uint32_t>(fread(b, sz, n, static_cast<FILE *>(s)));
-                                  },
-                                  HookTell),
+    ASSERT_EQ(WQX_XML_RegFileFunc(
+                  [](const char *n, const char *m) -> void * { return fopen(n, m); },
+                  [](void *s, int32_t o, int w) { return fseek(static_cast<FILE *>(s), o, w); },
+                  HookClose,
+                  [](void *b, uint32_t sz, uint32_t n, void *s) {
+                      return static_cast<uint32_t>(fread(b, sz, n, static_cast<FILE *>(s)));
+                  },
+                  HookTell),
               0u);
 }

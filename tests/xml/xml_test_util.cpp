@@ -66,7 +66,8 @@ Elem FromNuv(NODEPTR n)
     while (WQX_XML_GetNextSiblingAttrEx(n, &ans, &aname, &avalue, &cursor) == WQX_E_ERR_XML_OK) {
         e.attrs.emplace_back(QName(ans, aname), avalue != nullptr ? avalue : "");
     }
-    for (NODEPTR c = WQX_XML_GetNodeFirstChild(n); c != nullptr; c = WQX_XML_GetNodeNextSibling(c)) {
+    for (NODEPTR c = WQX_XML_GetNodeFirstChild(n); c != nullptr;
+         c = WQX_XML_GetNodeNextSibling(c)) {
         e.kids.push_back(FromNuv(c));
     }
     if (e.kids.empty() && value != nullptr) {
@@ -78,15 +79,23 @@ Elem FromNuv(NODEPTR n)
 Elem FromLibxml(xmlNodePtr n)
 {
     Elem e;
-    std::string prefix = (n->ns != nullptr && n->ns->prefix != nullptr) ? reinterpret_cast<const char *>(n->ns->prefix) : "";
-    e.name = prefix.empty() ? reinterpret_cast<const char *>(n->name) : prefix + ":" + reinterpret_cast<const char *>(n->name);
+    std::string prefix = (n->ns != nullptr && n->ns->prefix != nullptr)
+                             ? reinterpret_cast<const char *>(n->ns->prefix)
+                             : "";
+    e.name = prefix.empty() ? reinterpret_cast<const char *>(n->name)
+                            : prefix + ":" + reinterpret_cast<const char *>(n->name);
     for (xmlNsPtr d = n->nsDef; d != nullptr; d = d->next) {
-        std::string key = d->prefix != nullptr ? std::string("xmlns:") + reinterpret_cast<const char *>(d->prefix) : "xmlns";
+        std::string key = d->prefix != nullptr
+                              ? std::string("xmlns:") + reinterpret_cast<const char *>(d->prefix)
+                              : "xmlns";
         e.attrs.emplace_back(key, reinterpret_cast<const char *>(d->href));
     }
     for (xmlAttrPtr a = n->properties; a != nullptr; a = a->next) {
-        std::string aprefix = (a->ns != nullptr && a->ns->prefix != nullptr) ? reinterpret_cast<const char *>(a->ns->prefix) : "";
-        std::string key = aprefix.empty() ? reinterpret_cast<const char *>(a->name) : aprefix + ":" + reinterpret_cast<const char *>(a->name);
+        std::string aprefix = (a->ns != nullptr && a->ns->prefix != nullptr)
+                                  ? reinterpret_cast<const char *>(a->ns->prefix)
+                                  : "";
+        std::string key = aprefix.empty() ? reinterpret_cast<const char *>(a->name)
+                                          : aprefix + ":" + reinterpret_cast<const char *>(a->name);
         xmlChar *v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
         e.attrs.emplace_back(key, v != nullptr ? reinterpret_cast<const char *>(v) : "");
         xmlFree(v);
@@ -100,7 +109,8 @@ Elem FromLibxml(xmlNodePtr n)
     }
     if (!hasElementKids) {
         for (xmlNodePtr c = n->children; c != nullptr; c = c->next) {
-            if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content != nullptr) {
+            if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) &&
+                c->content != nullptr) {
                 e.text += reinterpret_cast<const char *>(c->content);
             }
         }
@@ -113,8 +123,9 @@ static void SilentError(void *, const char *, ...) {}
 bool LibxmlParse(const std::string &text, Elem *out)
 {
     xmlSetGenericErrorFunc(nullptr, SilentError);
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "t.xml", "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    xmlDocPtr doc =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "t.xml", "UTF-8",
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     if (doc == nullptr) {
         return false;
     }
@@ -129,7 +140,8 @@ bool LibxmlParse(const std::string &text, Elem *out)
 NodeOwner ParseNuv(const std::string &text, bool session, unsigned int *rc)
 {
     NODEPTR root = nullptr;
-    unsigned int r = session ? WQX_XML_ParseEx(text.c_str(), &root) : WQX_XML_Parse(text.c_str(), &root);
+    unsigned int r =
+        session ? WQX_XML_ParseEx(text.c_str(), &root) : WQX_XML_Parse(text.c_str(), &root);
     if (rc != nullptr) {
         *rc = r;
     }
@@ -186,9 +198,18 @@ void CountFree(void *p)
     }
     free(p);
 }
-void *PlainMalloc(unsigned long size) { return malloc(size); }
-void *PlainCalloc(unsigned long count, unsigned long size) { return calloc(count, size); }
-void PlainFree(void *p) { free(p); }
+void *PlainMalloc(unsigned long size)
+{
+    return malloc(size);
+}
+void *PlainCalloc(unsigned long count, unsigned long size)
+{
+    return calloc(count, size);
+}
+void PlainFree(void *p)
+{
+    free(p);
+}
 }  // namespace
 
 FailingHooks::FailingHooks(long failAt)
@@ -199,10 +220,19 @@ FailingHooks::FailingHooks(long failAt)
     WQX_XML_RegMemFunc(CountMalloc, CountCalloc, CountFree, nullptr);
 }
 
-FailingHooks::~FailingHooks() { WQX_XML_RegMemFunc(PlainMalloc, PlainCalloc, PlainFree, nullptr); }
+FailingHooks::~FailingHooks()
+{
+    WQX_XML_RegMemFunc(PlainMalloc, PlainCalloc, PlainFree, nullptr);
+}
 
-long FailingHooks::Calls() { return g_calls; }
-long FailingHooks::Live() { return g_live; }
+long FailingHooks::Calls()
+{
+    return g_calls;
+}
+long FailingHooks::Live()
+{
+    return g_live;
+}
 
 int RunCommand(const std::string &cmd)
 {

@@ -37,7 +37,8 @@ TEST(XmlTransform, NormalHeadAndTail)
     EXPECT_EQ(Write(WQX_XML_TransformTail, lone.get()), "(null)");  // nothing written: 0 and NULL
 
     NodeOwner nested = ParseNuv("<a><b><c/><d/></b><e>v</e></a>", false);
-    EXPECT_EQ(Write(WQX_XML_Transform, nested.get()), "<a>\n<b>\n<c/>\n<d/>\n</b>\n<e>v</e>\n</a>\n");
+    EXPECT_EQ(Write(WQX_XML_Transform, nested.get()),
+              "<a>\n<b>\n<c/>\n<d/>\n</b>\n<e>v</e>\n</a>\n");
     EXPECT_EQ(Write(WQX_XML_TransformHead, nested.get()), "<a>\n<b>\n<c/>\n<d>\n<e>v</e>\n");
     EXPECT_EQ(Write(WQX_XML_TransformTail, nested.get()), "</d>\n</b>\n</e>\n</a>\n");
 
@@ -56,7 +57,8 @@ TEST(XmlTransform, NamespacesAndEmptyValues)
     NODEPTR child = nullptr;
     ASSERT_EQ(WQX_XML_CreateNode(WQX_XML_E_CONTENT_ELEMENT, "p", "c", "v", &child), 0u);
     ASSERT_EQ(WQX_XML_AppendChildNode(root, child), 0u);
-    EXPECT_EQ(Write(WQX_XML_Transform, root), "<p:name xmlns:p=\"urn:p\" empty=\"\">\n<p:c>v</p:c>\n</p:name>\n");
+    EXPECT_EQ(Write(WQX_XML_Transform, root),
+              "<p:name xmlns:p=\"urn:p\" empty=\"\">\n<p:c>v</p:c>\n</p:name>\n");
 }
 
 // Values hold decoded text, so every markup character is escaped, '&' included: text that
@@ -79,7 +81,8 @@ TEST(XmlTransform, Escaping)
         {"x\ny\tz", "x\ny\tz", "x&#10;y&#9;z"},
         {"\n\tx\r", "&#10;&#9;x&#13;", "&#10;&#9;x&#13;"},
         {" \n x", " &#10; x", " &#10; x"},
-        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80",
+         "caf\xC3\xA9 \xF0\x9F\x98\x80"},
     };
     for (const Case &c : cases) {
         NODEPTR n = nullptr;
@@ -88,7 +91,8 @@ TEST(XmlTransform, Escaping)
         EXPECT_EQ(Write(WQX_XML_Transform, n), std::string("<a>") + c.text + "</a>\n") << c.value;
         ASSERT_EQ(WQX_XML_SetNode(n, nullptr, nullptr, ""), 0u);
         ASSERT_EQ(WQX_XML_AddAttr(n, nullptr, "v", c.value), 0u);
-        EXPECT_EQ(Write(WQX_XML_Transform, n), std::string("<a v=\"") + c.attr + "\"/>\n") << c.value;
+        EXPECT_EQ(Write(WQX_XML_Transform, n), std::string("<a v=\"") + c.attr + "\"/>\n")
+            << c.value;
         // Whatever was written reads back as the same value.
         NodeOwner back = ParseNuv(Write(WQX_XML_Transform, n), false);
         ASSERT_TRUE(back) << c.value;
@@ -105,11 +109,11 @@ TEST(XmlTransform, RefusesWhatXmlCannotHold)
         const char *ns, *name, *value;
     };
     const Case cases[] = {
-        {nullptr, "a b", nullptr},       {nullptr, "a>", nullptr},         {nullptr, "1a", nullptr},
-        {nullptr, "a\"", nullptr},       {"p:q", "a", nullptr},            {"1", "a", nullptr},
-        {nullptr, "a", "bell\x07"},      {nullptr, "a", "nul\x01"},        {nullptr, "a", "bad\xC3"},
-        {nullptr, "a", "\xED\xA0\x80"},  {nullptr, "a", "\xEF\xBF\xBE"},   {nullptr, "\xFF", nullptr},
-        {nullptr, "a:", nullptr},        {nullptr, ":a", nullptr},         {"p", "a:", nullptr},
+        {nullptr, "a b", nullptr},      {nullptr, "a>", nullptr},       {nullptr, "1a", nullptr},
+        {nullptr, "a\"", nullptr},      {"p:q", "a", nullptr},          {"1", "a", nullptr},
+        {nullptr, "a", "bell\x07"},     {nullptr, "a", "nul\x01"},      {nullptr, "a", "bad\xC3"},
+        {nullptr, "a", "\xED\xA0\x80"}, {nullptr, "a", "\xEF\xBF\xBE"}, {nullptr, "\xFF", nullptr},
+        {nullptr, "a:", nullptr},       {nullptr, ":a", nullptr},       {"p", "a:", nullptr},
     };
     for (const Case &c : cases) {
         NODEPTR root = nullptr;
@@ -178,7 +182,8 @@ TEST(XmlTransform, Files)
     ASSERT_TRUE(doc);
     ASSERT_EQ(WQX_XML_TransformFile(doc.get(), (dir + "/out.xml").c_str()), 0u);
     EXPECT_EQ(ReadFile(dir + "/out.xml"), "<a x=\"&amp;\">\n<b>t</b>\n</a>\n");
-    EXPECT_EQ(WQX_XML_TransformFile(doc.get(), (dir + "/no/such/dir/out.xml").c_str()), WQX_E_ERR_XML_OPENFILE_ERR);
+    EXPECT_EQ(WQX_XML_TransformFile(doc.get(), (dir + "/no/such/dir/out.xml").c_str()),
+              WQX_E_ERR_XML_OPENFILE_ERR);
     EXPECT_EQ(WQX_XML_TransformFile(doc.get(), "/dev/full"), WQX_E_ERR_XML_WRITEFILE_ERR);
     EXPECT_EQ(WQX_XML_TransformFile(nullptr, "x"), WQX_E_ERR_XML_INVALID_ARG);
 }

@@ -71,7 +71,9 @@ inline Word16 shr(Word16 a, Word16 n) {
 
 inline Word16 extract_h(Word32 x) { return static_cast<Word16>(x >> 16); }
 inline Word16 extract_l(Word32 x) { return static_cast<Word16>(x & 0xffff); }
-inline Word32 L_deposit_h(Word16 a) { return static_cast<Word32>(static_cast<uint32_t>(static_cast<uint16_t>(a)) << 16); }
+inline Word32 L_deposit_h(Word16 a) {
+  return static_cast<Word32>(static_cast<uint32_t>(static_cast<uint16_t>(a)) << 16);
+}
 inline Word32 L_deposit_l(Word16 a) { return a; }
 
 inline Word32 L_saturate(int64_t x) {

@@ -116,7 +116,8 @@ inline int QZ_BRV_G722_zero_step(QZ_BRV_G722_ZERO_SSE2* z, int d0) {
   // mult(add(d, d), b): the saturating doubling, then bits 15..30 of the 32-bit product from
   // its two halves; -32768 * -32768 gives 32767.
   __m128i dd = _mm_adds_epi16(d, d);
-  __m128i prod = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(dd, b), 1), _mm_srli_epi16(_mm_mullo_epi16(dd, b), 15));
+  __m128i prod = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(dd, b), 1),
+                              _mm_srli_epi16(_mm_mullo_epi16(dd, b), 15));
   prod = _mm_xor_si128(prod, _mm_and_si128(_mm_cmpeq_epi16(dd, min16), _mm_cmpeq_epi16(b, min16)));
   __m128i sum = _mm_madd_epi16(prod, one);
   sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
@@ -194,7 +195,8 @@ inline void QZ_BRV_G722_band_load(QZ_BRV_G722_BAND<Zero>* x, const QZ_BRV_G722_S
 // After a step the newest values sit in both places of the shifted arrays (dlt[0] = dlt[1],
 // plt[0] = plt[1], rlt[0] = rlt[1]), as the routines leave them.
 template <typename Zero>
-inline void QZ_BRV_G722_band_store(const QZ_BRV_G722_BAND<Zero>& x, QZ_BRV_G722_STATE* s, bool low) {
+inline void QZ_BRV_G722_band_store(const QZ_BRV_G722_BAND<Zero>& x, QZ_BRV_G722_STATE* s,
+                                   bool low) {
   Word16* d = low ? s->dlt : s->dh;
   Word16* a = low ? s->al : s->ah;
   Word16* p = low ? s->plt : s->ph;
@@ -218,11 +220,13 @@ inline void QZ_BRV_G722_band_store(const QZ_BRV_G722_BAND<Zero>& x, QZ_BRV_G722_
 // inverse quantiser tables hold no -32768, so mult by them is a plain Q15 product; the log
 // scale factor sum can pass 32767 only on its way to the limit 18432.
 template <typename Zero>
-inline int QZ_BRV_G722_low_step(QZ_BRV_G722_BAND<Zero>* x, int ilr, const QZ_BRV_G722_SCALES& scales) {
+inline int QZ_BRV_G722_low_step(QZ_BRV_G722_BAND<Zero>* x, int ilr,
+                                const QZ_BRV_G722_SCALES& scales) {
   int dl = (x->det * QZ_BRV_G722_qm6[ilr]) >> 15;
   int rl = QZ_BRV_G722_clampi(x->s + dl, -16384, 16383);
   int d0 = (x->det * QZ_BRV_G722_qm4[ilr >> 2]) >> 15;
-  x->nb = QZ_BRV_G722_clampi(((x->nb * 32512) >> 15) + QZ_BRV_G722_wl[QZ_BRV_G722_rl42[ilr >> 2]], 0, 18432);
+  x->nb = QZ_BRV_G722_clampi(((x->nb * 32512) >> 15) + QZ_BRV_G722_wl[QZ_BRV_G722_rl42[ilr >> 2]],
+                             0, 18432);
   x->det = scales.low[x->nb >> 6];
   int p0 = QZ_BRV_G722_sat16(d0 + x->sz);
   int r0 = QZ_BRV_G722_sat16(x->s + d0);
@@ -234,10 +238,11 @@ inline int QZ_BRV_G722_low_step(QZ_BRV_G722_BAND<Zero>* x, int ilr, const QZ_BRV
 // The higher band decoder for the 2-bit code ih; returns the limited reconstructed sample and
 // gives the inputs of the two DC functions (partially reconstructed and reconstructed).
 template <typename Zero>
-inline int QZ_BRV_G722_high_step(QZ_BRV_G722_BAND<Zero>* x, int ih, const QZ_BRV_G722_SCALES& scales, int* p0,
-                                 int* r0) {
+inline int QZ_BRV_G722_high_step(QZ_BRV_G722_BAND<Zero>* x, int ih,
+                                 const QZ_BRV_G722_SCALES& scales, int* p0, int* r0) {
   int dh = (x->det * QZ_BRV_G722_qm2[ih]) >> 15;
-  x->nb = QZ_BRV_G722_clampi(((x->nb * 32512) >> 15) + QZ_BRV_G722_wh[QZ_BRV_G722_rh2[ih]], 0, 22528);
+  x->nb =
+      QZ_BRV_G722_clampi(((x->nb * 32512) >> 15) + QZ_BRV_G722_wh[QZ_BRV_G722_rh2[ih]], 0, 22528);
   x->det = scales.high[x->nb >> 6];
   *p0 = QZ_BRV_G722_sat16(dh + x->sz);
   *r0 = QZ_BRV_G722_sat16(x->s + dh);

@@ -23,17 +23,18 @@ typedef Word16 (*QZ_BRV_G722_DC_FN)(Word16 x, Word16* yMem, Word16* xMem);
 
 struct QZ_BRV_G722_DEC_CHOICE;
 typedef Word16 (*QZ_BRV_G722_LSBDEC_FN)(Word16 ilr, Word16 bound, QZ_BRV_G722_STATE* s);
-typedef Word16 (*QZ_BRV_G722_HSBDEC_FN)(Word16 ih, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc,
+typedef Word16 (*QZ_BRV_G722_HSBDEC_FN)(Word16 ih, QZ_BRV_G722_STATE* s,
+                                        QZ_BRV_G722_WB_PLC_STATE* plc,
                                         const QZ_BRV_G722_DEC_CHOICE* c, Word16 i);
 
 struct QZ_BRV_G722_DEC_CHOICE {
   QZ_BRV_G722_LSBDEC_FN lsbdec;
   QZ_BRV_G722_HSBDEC_FN hsbdec;
-  QZ_BRV_G722_NBPH_FN nbph;   // log-scale filter of the higher band
-  Word16 rate;                // its growth rate (integer and Q15 fraction)
+  QZ_BRV_G722_NBPH_FN nbph;  // log-scale filter of the higher band
+  Word16 rate;               // its growth rate (integer and Q15 fraction)
   Word16 rateFrac;
-  QZ_BRV_G722_DC_FN dc;       // DC function of the higher band
-  Word16 lbBound;             // pole bound of the lower band (15360 in plain G.722)
+  QZ_BRV_G722_DC_FN dc;  // DC function of the higher band
+  Word16 lbBound;        // pole bound of the lower band (15360 in plain G.722)
 };
 
 // The decoding functions of the next frame, from the recovery state in plc.
@@ -46,15 +47,11 @@ int QZ_BRV_G722_encode(const Word16* pcm, Word16* codes, int count, QZ_BRV_G722_
 int QZ_BRV_G722_decode(const Word16* codes, Word16* pcm, int count, QZ_BRV_G722_STATE* s,
                        QZ_BRV_G722_WB_PLC_STATE* plc);
 
-
 // Sub-band coder and decoder resets (the coders and decoders are in g722_subband.h).
 void QZ_BRV_G722_lsbcod_reset(QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_hsbcod_reset(QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_reset_lsbdec(QZ_BRV_G722_STATE* s);
 void QZ_BRV_G722_hsbdec_resetg722(QZ_BRV_G722_STATE* s);
-
-
-
 
 // The concealment state's reset; the decoder reset goes with it.
 void QZ_BRV_G722_Reset_WB_PLC(QZ_BRV_G722_WB_PLC_STATE* plc);

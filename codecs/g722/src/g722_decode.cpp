@@ -139,7 +139,8 @@ static inline void track_step(Tracking* t, Word16 al1, Word16 al2, Word16 nbl, W
 // Plain G.722 frames (all but the first eight after a loss): the two sub-band decoders, the
 // DC memories (the DC functions pass the signal unchanged here) and the tracking, all in one
 // loop: their recursions are independent and fill each other's waits.
-static void decode_plain(const Word16* in, int n, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc, Block* b) {
+static void decode_plain(const Word16* in, int n, QZ_BRV_G722_STATE* s,
+                         QZ_BRV_G722_WB_PLC_STATE* plc, Block* b) {
   const QZ_BRV_G722_SCALES& scales = QZ_BRV_G722_scale_tables();
   QZ_BRV_G722_BAND<QZ_BRV_G722_ZERO> lo, hi;
   QZ_BRV_G722_band_load(&lo, *s, true);
@@ -150,11 +151,12 @@ static void decode_plain(const Word16* in, int n, QZ_BRV_G722_STATE* s, QZ_BRV_G
   for (int j = 0; j < n; ++j) {
     int ph, rh;
     b->rl[j] = static_cast<Word16>(QZ_BRV_G722_low_step(&lo, in[j] & 0x3f, scales));
-    b->rh[j] = static_cast<Word16>(QZ_BRV_G722_high_step(&hi, (in[j] >> 6) & 0x03, scales, &ph, &rh));
+    b->rh[j] =
+        static_cast<Word16>(QZ_BRV_G722_high_step(&hi, (in[j] >> 6) & 0x03, scales, &ph, &rh));
     QZ_BRV_G722_DCremoval(static_cast<Word16>(ph), &yPh, &xPh);
     QZ_BRV_G722_DCremoval(static_cast<Word16>(rh), &yRh, &xRh);
-    track_step(&t, static_cast<Word16>(lo.a1), static_cast<Word16>(lo.a2), static_cast<Word16>(lo.nb),
-               static_cast<Word16>(hi.nb));
+    track_step(&t, static_cast<Word16>(lo.a1), static_cast<Word16>(lo.a2),
+               static_cast<Word16>(lo.nb), static_cast<Word16>(hi.nb));
   }
   QZ_BRV_G722_band_store(lo, s, true);
   QZ_BRV_G722_band_store(hi, s, false);

@@ -22,8 +22,10 @@ void QZ_BRV_G722_WB_PLC_erasure(QZ_BRV_G722_WB_PLC_STATE* plc, Word16* pcm, Word
 void QZ_BRV_G722_WB_PLC_common(QZ_BRV_G722_WB_PLC_STATE* plc, Word16* pcm, int analyse);
 
 // Re-encoding of the extrapolated sub-band signals into the decoder state.
-void QZ_BRV_G722_hsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, const Word16* xh, int n);
-void QZ_BRV_G722_lsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, const Word16* xl, int n);
+void QZ_BRV_G722_hsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, const Word16* xh,
+                        int n);
+void QZ_BRV_G722_lsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, const Word16* xl,
+                        int n);
 Word16 QZ_BRV_G722_quantl_toupdatescaling_logscl(Word16 ril, Word16 nbl);
 void QZ_BRV_G722_CopyG722DecoderMem(QZ_BRV_G722_STATE* dst, const QZ_BRV_G722_STATE* src);
 void QZ_BRV_G722_CopyPlcInfo(QZ_BRV_G722_WB_PLC_STATE* plc);
@@ -61,7 +63,7 @@ int QZ_BRV_G722_resample(const Word16* in, Word16* out, int lag);
 Word16 QZ_BRV_G722_plc_lsbdec(Word16 ilr, Word16 bound, QZ_BRV_G722_STATE* s);
 Word16 QZ_BRV_G722_plc_hsbdec(Word16 ih, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc,
                               const QZ_BRV_G722_DEC_CHOICE* c, Word16 i);
-Word16 QZ_BRV_G722_NBPHlpfilter(QZ_BRV_G722_WB_PLC_STATE* plc, Word16 rate, Word16 rateFrac, Word16 nbph,
-                                Word16 i);
+Word16 QZ_BRV_G722_NBPHlpfilter(QZ_BRV_G722_WB_PLC_STATE* plc, Word16 rate, Word16 rateFrac,
+                                Word16 nbph, Word16 i);
 
 #endif  // G722_PLC_H

@@ -7,10 +7,10 @@
 enum {
   kN = QZ_BRV_G722_FRAME,
   kCodes = QZ_BRV_G722_CODES,
-  kPairs = 94,       // sub-band pairs of the re-encoded frame and its continuation
-  kSaveFrom = 55,    // first pair kept for the recovery
-  kSaved = 66,       // pairs re-encoded before the decoder is saved
-  kEncoded = 80,     // pairs re-encoded in all
+  kPairs = 94,     // sub-band pairs of the re-encoded frame and its continuation
+  kSaveFrom = 55,  // first pair kept for the recovery
+  kSaved = 66,     // pairs re-encoded before the decoder is saved
+  kEncoded = 80,   // pairs re-encoded in all
   kWork = kN + 50
 };
 
@@ -26,7 +26,8 @@ static void rescale_carried(QZ_BRV_G722_STATE* dec, Word16 shift) {
 
 // Splits the concealed frame (and 50 samples beyond) into sub-bands and re-encodes them into
 // the decoder, keeping a copy of the decoder after pair 65 and the pairs 55..93.
-static void update_subbands(QZ_BRV_G722_STATE* dec, QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* work) {
+static void update_subbands(QZ_BRV_G722_STATE* dec, QZ_BRV_G722_WB_PLC_STATE* plc,
+                            const Word16* work) {
   // The first 22 samples (11 pairs) enter the analysis delay line as if already filtered;
   // the newest pair is samples 20 and 21.
   for (int k = 0; k < 11; ++k) {
@@ -34,7 +35,8 @@ static void update_subbands(QZ_BRV_G722_STATE* dec, QZ_BRV_G722_WB_PLC_STATE* pl
     dec->qmf_tx_delay[12 + k] = work[20 - 2 * k];
   }
   Word16 xl[kPairs], xh[kPairs];
-  for (int p = 0; p < kPairs; ++p) QZ_BRV_G722_qmf_tx(work[22 + 2 * p], work[23 + 2 * p], &xl[p], &xh[p], dec);
+  for (int p = 0; p < kPairs; ++p)
+    QZ_BRV_G722_qmf_tx(work[22 + 2 * p], work[23 + 2 * p], &xl[p], &xh[p], dec);
   QZ_BRV_G722_hsbupd(plc, dec, xh, kSaved);
   QZ_BRV_G722_lsbupd(plc, dec, xl, kSaved);
   QZ_BRV_G722_CopyG722DecoderMem(&plc->decSave, dec);
@@ -107,7 +109,8 @@ static void restore_scales(QZ_BRV_G722_STATE* dec, QZ_BRV_G722_WB_PLC_STATE* plc
   }
 }
 
-static void prepare_recovery(const Word16* codes, QZ_BRV_G722_STATE* dec, QZ_BRV_G722_WB_PLC_STATE* plc) {
+static void prepare_recovery(const Word16* codes, QZ_BRV_G722_STATE* dec,
+                             QZ_BRV_G722_WB_PLC_STATE* plc) {
   Word16 dlBuf[6 + kCodes];
   Word16* dl = dlBuf + 6;
   for (int k = 1; k <= 6; ++k) dl[-k] = QZ_BRV_G722_shr(dec->dlt[k], 1);

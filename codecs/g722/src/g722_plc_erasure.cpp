@@ -13,9 +13,9 @@ enum {
   kN = QZ_BRV_G722_FRAME,
   kM = QZ_BRV_G722_LPC_ORDER,
   kPast = QZ_BRV_G722_HIST_PAST,
-  kCont = QZ_BRV_G722_HIST_PAST + QZ_BRV_G722_FRAME,    // 586
-  kSpan = QZ_BRV_G722_FRAME + QZ_BRV_G722_HIST_EXTRA,   // 212 samples made per frame
-  kRing = 20,                                           // ringing and cross-fade length
+  kCont = QZ_BRV_G722_HIST_PAST + QZ_BRV_G722_FRAME,   // 586
+  kSpan = QZ_BRV_G722_FRAME + QZ_BRV_G722_HIST_EXTRA,  // 212 samples made per frame
+  kRing = 20,                                          // ringing and cross-fade length
   kWork = QZ_BRV_G722_FRAME + 50
 };
 
@@ -25,7 +25,8 @@ static Word16 pitch_slope(const Word16* ph) {
   for (int i = 0; i < 4; ++i) {
     Word16 d = QZ_BRV_G722_sub(ph[i], ph[i + 1]);
     if (d == 0 || QZ_BRV_G722_i_mult(20, QZ_BRV_G722_abs_s(d)) >= ph[i]) continue;
-    Word16 slope = QZ_BRV_G722_round(QZ_BRV_G722_L_shl(QZ_BRV_G722_L_mult(d, TWLD_G722_div_n[i]), 6));
+    Word16 slope =
+        QZ_BRV_G722_round(QZ_BRV_G722_L_shl(QZ_BRV_G722_L_mult(d, TWLD_G722_div_n[i]), 6));
     if (slope > 128) slope = 128;
     if (slope < -64) slope = -64;
     return slope;
@@ -108,12 +109,14 @@ void QZ_BRV_G722_WB_PLC_erasure(QZ_BRV_G722_WB_PLC_STATE* plc, Word16* pcm, Word
   plc->lostCount = QZ_BRV_G722_add(plc->lostCount, 1);
   plc->goodCount = 0;
   if (plc->lostCount == 1) {
-    plc->merit = QZ_BRV_G722_merit(plc->hist, plc->pitchWin, plc->pitchCorr, plc->pitchEnergy, plc->pitchShift);
+    plc->merit = QZ_BRV_G722_merit(plc->hist, plc->pitchWin, plc->pitchCorr, plc->pitchEnergy,
+                                   plc->pitchShift);
     plc->pitchSlope = pitch_slope(plc->pitchHist);
     plc->pitchFrac = QZ_BRV_G722_shl(plc->pitch, 6);
     ringing(plc);
   } else if (plc->lostCount == 2) {
-    Word16 p = QZ_BRV_G722_shr(QZ_BRV_G722_add(QZ_BRV_G722_add(plc->pitchFrac, plc->pitchSlope), 32), 6);
+    Word16 p =
+        QZ_BRV_G722_shr(QZ_BRV_G722_add(QZ_BRV_G722_add(plc->pitchFrac, plc->pitchSlope), 32), 6);
     if (p < 40) p = 40;
     if (p > 265) p = 265;
     plc->pitchFrac = p;

@@ -35,16 +35,16 @@ Word16 QZ_BRV_G722_plc_hsbdec(Word16 ih, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PL
 // Moves the filtered log scale factor toward nbph with a weight that grows with the square of
 // the number of high-band samples decoded since the loss: g = n (rate + rateFrac/32768),
 // weight g^2/32768.
-Word16 QZ_BRV_G722_NBPHlpfilter(QZ_BRV_G722_WB_PLC_STATE* plc, Word16 rate, Word16 rateFrac, Word16 nbph,
-                                Word16 i) {
+Word16 QZ_BRV_G722_NBPHlpfilter(QZ_BRV_G722_WB_PLC_STATE* plc, Word16 rate, Word16 rateFrac,
+                                Word16 nbph, Word16 i) {
   Word16 frame = plc->goodCount < 7 ? plc->goodCount : 7;
   Word16 n = QZ_BRV_G722_add(TWLD_G722_NGFAEOFFSET_P1[frame], i);
   Word32 acc = QZ_BRV_G722_L_shl(QZ_BRV_G722_L_mult(n, rate), 15);
   acc = QZ_BRV_G722_L_add(acc, QZ_BRV_G722_L_mult(n, rateFrac));
   Word16 g = QZ_BRV_G722_round(acc);
   Word16 weight = QZ_BRV_G722_round(QZ_BRV_G722_L_mult(g, g));
-  acc = QZ_BRV_G722_L_mac(QZ_BRV_G722_L_deposit_h(plc->nbphFilt), weight, QZ_BRV_G722_sub(nbph, plc->nbphFilt));
+  acc = QZ_BRV_G722_L_mac(QZ_BRV_G722_L_deposit_h(plc->nbphFilt), weight,
+                          QZ_BRV_G722_sub(nbph, plc->nbphFilt));
   plc->nbphFilt = QZ_BRV_G722_round(acc);
   return plc->nbphFilt;
 }
-

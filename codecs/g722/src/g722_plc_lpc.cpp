@@ -10,7 +10,8 @@
 #include "g722_plc_tables.h"
 
 enum { kN = QZ_BRV_G722_FRAME, kM = QZ_BRV_G722_LPC_ORDER };
-static_assert(QZ_BRV_G722_FRAME % 8 == 0 && QZ_BRV_G722_LPC_ORDER == 8, "the vector filter's shape");
+static_assert(QZ_BRV_G722_FRAME % 8 == 0 && QZ_BRV_G722_LPC_ORDER == 8,
+              "the vector filter's shape");
 
 // sum[k] = sum over n of w[n + k] w[n], k = 1..8, modulo 2^32. With SSE2 the eight lags in one
 // pass: each block of eight samples is loaded once and meets the eight blocks after it; the
@@ -43,7 +44,8 @@ static void lag_products(const Word16* w, uint32_t* sum) {
 void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   Word16 w[kN];
   // mult_r by a window value in 0..32767 cannot saturate: plain rounded products.
-  for (int n = 0; n < kN; ++n) w[n] = static_cast<Word16>((static_cast<Word32>(x[n]) * TWLD_G722_win[n] + 16384) >> 15);
+  for (int n = 0; n < kN; ++n)
+    w[n] = static_cast<Word16>((static_cast<Word32>(x[n]) * TWLD_G722_win[n] + 16384) >> 15);
   // The energy (from 1) must fit 31 bits; the sum of squares only grows, so checking the
   // exact total is the same as watching every partial sum.
   int64_t r0 = 1 + QZ_BRV_G722_energy64(w, kN);
@@ -58,14 +60,16 @@ void QZ_BRV_G722_Autocorr(const Word16* x, Word16* r_hi, Word16* r_lo) {
   uint32_t lags[kM + 1];
   lag_products(w, lags);
   for (int k = 1; k <= kM; ++k) {
-    QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(static_cast<Word32>(lags[k]), norm), &r_hi[k], &r_lo[k]);
+    QZ_BRV_G722_L_Extract(QZ_BRV_G722_L_shl(static_cast<Word32>(lags[k]), norm), &r_hi[k],
+                          &r_lo[k]);
   }
 }
 
 // Lag window on r[1..8]: a Gaussian window that widens the formant peaks of the model.
 void QZ_BRV_G722_Spectral_Smoothing(Word16* r_hi, Word16* r_lo) {
   for (int k = 1; k <= kM; ++k) {
-    Word32 v = QZ_BRV_G722_Mpy_32(r_hi[k], r_lo[k], TWLD_G722_sstwin_h[k - 1], TWLD_G722_sstwin_l[k - 1]);
+    Word32 v =
+        QZ_BRV_G722_Mpy_32(r_hi[k], r_lo[k], TWLD_G722_sstwin_h[k - 1], TWLD_G722_sstwin_l[k - 1]);
     QZ_BRV_G722_L_Extract(v, &r_hi[k], &r_lo[k]);
   }
 }
@@ -107,7 +111,8 @@ int QZ_BRV_G722_Levinson(const Word16* r_hi, const Word16* r_lo, Word16* a) {
 
   for (int i = 2; i <= kM; ++i) {
     Word32 t = 0;
-    for (int j = 1; j < i; ++j) t = QZ_BRV_G722_L_add(t, QZ_BRV_G722_Mpy_32(r_hi[j], r_lo[j], a_h[i - j], a_l[i - j]));
+    for (int j = 1; j < i; ++j)
+      t = QZ_BRV_G722_L_add(t, QZ_BRV_G722_Mpy_32(r_hi[j], r_lo[j], a_h[i - j], a_l[i - j]));
     t = QZ_BRV_G722_L_shl(t, 4);
     t = QZ_BRV_G722_L_add(t, QZ_BRV_G722_L_Comp(r_hi[i], r_lo[i]));
     k = reflection(t, alp_h, alp_l, alp_exp);
@@ -208,14 +213,17 @@ void QZ_BRV_G722_azfilterQ0_Q1(const Word16* a, const Word16* x, Word16* y, int 
 // All-pole 1/A(z); the input enters at scale `in_scale` of Q12 (2048 for Q1, 4096 for Q0).
 // mem holds the last 8 outputs, oldest first, and is updated. y may alias x. The last eight
 // outputs are kept in variables so that the recursion through the newest one is short.
-static void apfilter_scalar(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
-  int64_t y1 = mem[7], y2 = mem[6], y3 = mem[5], y4 = mem[4], y5 = mem[3], y6 = mem[2], y7 = mem[1], y8 = mem[0];
-  const int64_t a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7], a8 = a[8];
+static void apfilter_scalar(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem,
+                            Word16 in_scale) {
+  int64_t y1 = mem[7], y2 = mem[6], y3 = mem[5], y4 = mem[4], y5 = mem[3], y6 = mem[2], y7 = mem[1],
+          y8 = mem[0];
+  const int64_t a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7],
+                a8 = a[8];
   for (int i = 0; i < n; ++i) {
     // Everything but the newest output first, so that the recursion runs through one product,
     // one shift and a limit that is hardly ever taken.
-    int64_t part = static_cast<int64_t>(x[i]) * in_scale - a2 * y2 - a3 * y3 - a4 * y4 - a5 * y5 - a6 * y6 -
-                   a7 * y7 - a8 * y8 + 2048;
+    int64_t part = static_cast<int64_t>(x[i]) * in_scale - a2 * y2 - a3 * y3 - a4 * y4 - a5 * y5 -
+                   a6 * y6 - a7 * y7 - a8 * y8 + 2048;
     int64_t v = (part - a1 * y1) >> 12;
     if (__builtin_expect(v > 32767 || v < -32768, 0)) v = v > 32767 ? 32767 : -32768;
     Word16 out = static_cast<Word16>(v);
@@ -238,7 +246,8 @@ static void apfilter_scalar(const Word16* a, const Word16* x, Word16* y, int n, 
 // to eight samples back come from one vector multiply-add over a register that takes each
 // output two samples after it is made, off the path of the recursion; the two newest are
 // scalar.
-static void apfilter_sse2(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
+static void apfilter_sse2(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem,
+                          Word16 in_scale) {
   const __m128i coef = _mm_setr_epi16(a[3], a[4], a[5], a[6], a[7], a[8], 0, 0);
   // Lanes 0..5: the outputs 3..8 samples before the current one, newest first.
   __m128i older = _mm_setr_epi16(mem[5], mem[4], mem[3], mem[2], mem[1], mem[0], 0, 0);
@@ -248,7 +257,8 @@ static void apfilter_sse2(const Word16* a, const Word16* x, Word16* y, int n, Wo
     __m128i pairs = _mm_madd_epi16(older, coef);
     pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0x4e));
     pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xb1));
-    int32_t part = static_cast<int32_t>(x[i]) * in_scale + 2048 - _mm_cvtsi128_si32(pairs) - a2 * y2;
+    int32_t part =
+        static_cast<int32_t>(x[i]) * in_scale + 2048 - _mm_cvtsi128_si32(pairs) - a2 * y2;
     older = _mm_insert_epi16(_mm_slli_si128(older, 2), y2, 0);
     int32_t v = (part - a1 * y1) >> 12;
     if (__builtin_expect(v > 32767 || v < -32768, 0)) v = v > 32767 ? 32767 : -32768;
@@ -264,7 +274,8 @@ static void apfilter_sse2(const Word16* a, const Word16* x, Word16* y, int n, Wo
 }
 #endif
 
-static void apfilter(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem, Word16 in_scale) {
+static void apfilter(const Word16* a, const Word16* x, Word16* y, int n, Word16* mem,
+                     Word16 in_scale) {
 #if defined(__SSE2__)
   // With 16-bit inputs and outputs every partial sum stays below 32768 * 4096 + 2048 plus
   // the coefficients' magnitudes times 32768: within 31 bits while those add up to at most

@@ -17,7 +17,7 @@ void QZ_BRV_G722_Log2(Word32 x, Word16* exponent, Word16* fraction) {
   x = QZ_BRV_G722_L_shr(x, 9);
   Word16 i = QZ_BRV_G722_sub(QZ_BRV_G722_extract_h(x), 32);  // bits 25..30: table index
   x = QZ_BRV_G722_L_shr(x, 1);
-  Word16 a = QZ_BRV_G722_extract_l(x) & 0x7fff;              // bits 10..24: interpolation
+  Word16 a = QZ_BRV_G722_extract_l(x) & 0x7fff;  // bits 10..24: interpolation
   Word32 y = QZ_BRV_G722_L_deposit_h(TWLD_G722_tablog[i]);
   Word16 step = QZ_BRV_G722_sub(TWLD_G722_tablog[i], TWLD_G722_tablog[i + 1]);
   y = QZ_BRV_G722_L_msu(y, step, a);
@@ -50,8 +50,9 @@ static Word16 prediction_gain(Word32 e, Word32 C, Word32 E) {
   QZ_BRV_G722_Log2(e, &ee, &fe);
   QZ_BRV_G722_Log2(residual, &er, &fr);
   // log2 ratio in Q16, times 10 log10(2) (24660 in Q13), to Q9.
-  Word32 ratio = QZ_BRV_G722_L_add(QZ_BRV_G722_L_shl(QZ_BRV_G722_L_deposit_l(QZ_BRV_G722_sub(ee, er)), 16),
-                                   QZ_BRV_G722_L_shl(QZ_BRV_G722_L_deposit_l(QZ_BRV_G722_sub(fe, fr)), 1));
+  Word32 ratio =
+      QZ_BRV_G722_L_add(QZ_BRV_G722_L_shl(QZ_BRV_G722_L_deposit_l(QZ_BRV_G722_sub(ee, er)), 16),
+                        QZ_BRV_G722_L_shl(QZ_BRV_G722_L_deposit_l(QZ_BRV_G722_sub(fe, fr)), 1));
   Word16 r_h, r_l;
   QZ_BRV_G722_L_Extract(ratio, &r_h, &r_l);
   return QZ_BRV_G722_saturate(QZ_BRV_G722_L_shr(QZ_BRV_G722_Mpy_32_16(r_h, r_l, 24660), 5));

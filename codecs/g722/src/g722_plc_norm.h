@@ -50,7 +50,8 @@ inline bool QZ_BRV_G722_norm_greater(QZ_BRV_G722_NORM a, QZ_BRV_G722_NORM b) {
 inline bool QZ_BRV_G722_ratio_greater(QZ_BRV_G722_NORM n1, QZ_BRV_G722_NORM d1, QZ_BRV_G722_NORM n2,
                                       QZ_BRV_G722_NORM d2, Word16 f) {
   QZ_BRV_G722_NORM lhs = QZ_BRV_G722_norm_mul(n1, d2);
-  QZ_BRV_G722_NORM rhs = QZ_BRV_G722_norm_mul(QZ_BRV_G722_norm_mul(n2, d1), QZ_BRV_G722_norm_q15(f));
+  QZ_BRV_G722_NORM rhs =
+      QZ_BRV_G722_norm_mul(QZ_BRV_G722_norm_mul(n2, d1), QZ_BRV_G722_norm_q15(f));
   return QZ_BRV_G722_norm_greater(lhs, rhs);
 }
 
@@ -112,7 +113,8 @@ inline int QZ_BRV_G722_corr_sign(const QZ_BRV_G722_CORR& v) {
 }
 
 // The comparison below in the mantissa arithmetic; out of line, as it is rarely needed.
-bool QZ_BRV_G722_corr_greater_mantissa(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b, Word16 f);
+bool QZ_BRV_G722_corr_greater_mantissa(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b,
+                                       Word16 f);
 
 // a > f b for two normalised correlations, f in Q15: the same answer as QZ_BRV_G722_ratio_greater
 // on their normalised forms. That arithmetic keeps zeros and signs and truncates each of its
@@ -120,7 +122,8 @@ bool QZ_BRV_G722_corr_greater_mantissa(const QZ_BRV_G722_CORR& a, const QZ_BRV_G
 // the keys and log2 f are off by at most 25 units together. So where the log2 of the two sides
 // lie more than 128 units apart, or the signs decide, the exact comparison is the answer and
 // is taken from the keys; only nearer cases run the mantissa arithmetic.
-inline bool QZ_BRV_G722_corr_greater(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b, Word16 f) {
+inline bool QZ_BRV_G722_corr_greater(const QZ_BRV_G722_CORR& a, const QZ_BRV_G722_CORR& b,
+                                     Word16 f) {
   if (a.e >= 0 && b.e >= 0 && f >= 0) {
     int sl = b.e == 0 ? 0 : QZ_BRV_G722_corr_sign(a);
     int sr = a.e == 0 || f == 0 ? 0 : QZ_BRV_G722_corr_sign(b);

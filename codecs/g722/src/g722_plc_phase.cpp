@@ -65,8 +65,8 @@ void QZ_BRV_G722_extractbuf(const Word16* hist, Word16* out, int t0, int n, int 
   }
 }
 
-Word16 QZ_BRV_G722_getlag(const Word16* x, const Word16* y, int n, int range, Word16* cc, Word16* ccExp,
-                          Word16* en, Word16* enExp) {
+Word16 QZ_BRV_G722_getlag(const Word16* x, const Word16* y, int n, int range, Word16* cc,
+                          Word16* ccExp, Word16* en, Word16* enExp) {
   Word16 best = static_cast<Word16>(range);
   QZ_BRV_G722_NORM bestCc = {0, 0}, bestEn = {0, 0};
   for (int lag = range; lag >= -range; --lag) {
@@ -133,7 +133,8 @@ Word16 QZ_BRV_G722_ppchange(const Word16* hist, Word16 pitch, const Word16* est)
 
   Word32 ex = 0;
   for (int k = 0; k < w; ++k) ex = QZ_BRV_G722_L_mac0(ex, est[k], est[k]);
-  QZ_BRV_G722_NORM product = QZ_BRV_G722_norm_mul(QZ_BRV_G722_norm32(ex), QZ_BRV_G722_NORM{en, enx});
+  QZ_BRV_G722_NORM product =
+      QZ_BRV_G722_norm_mul(QZ_BRV_G722_norm32(ex), QZ_BRV_G722_NORM{en, enx});
   if (product.m == 0 || lag > 26 || lag < -26) return -100;
   QZ_BRV_G722_NORM quarter = {product.m, static_cast<Word16>(product.x + 2)};
   if (!QZ_BRV_G722_norm_greater(QZ_BRV_G722_NORM{cc, ccx}, quarter)) return -100;

@@ -43,7 +43,8 @@ void QZ_BRV_G722_decim(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* xw, Word16* 
   }
   Word16 f = QZ_BRV_G722_sub(QZ_BRV_G722_norm_s(mag), 3);
   Word16 keep = QZ_BRV_G722_sub(f, d);
-  for (int j = 0; j < kStored - kNew; ++j) plc->wsDec[j] = QZ_BRV_G722_shl(plc->wsDec[j + kNew], keep);
+  for (int j = 0; j < kStored - kNew; ++j)
+    plc->wsDec[j] = QZ_BRV_G722_shl(plc->wsDec[j + kNew], keep);
   for (int k = 0; k < kNew; ++k) plc->wsDec[kStored - kNew + k] = QZ_BRV_G722_shl(fresh[k], f);
   plc->wsDecShift = QZ_BRV_G722_add(c, f);
   QZ_BRV_G722_W16copy(plc->decimMem, xw + QZ_BRV_G722_FRAME - kTaps, kTaps);
@@ -59,7 +60,9 @@ struct Peak {
   QZ_BRV_G722_CORR v;
 };
 
-bool better(const Peak& a, const Peak& b, Word16 f) { return QZ_BRV_G722_corr_greater(a.v, b.v, f); }
+bool better(const Peak& a, const Peak& b, Word16 f) {
+  return QZ_BRV_G722_corr_greater(a.v, b.v, f);
+}
 
 // Correlation, energy and normalised correlation per lag. After the second peak search has
 // negated the correlations, the normalised squares are those of the first search negated.
@@ -83,7 +86,8 @@ int find_peaks(const Lags& l, int* ks) {
 Peak interpolate(const Lags& l, int k) {
   Peak best{static_cast<Word16>(8 * k), l.v[k]};
   Word32 a1 = QZ_BRV_G722_L_shr(QZ_BRV_G722_L_sub(l.c[k + 1], l.c[k - 1]), 1);
-  Word32 a2 = QZ_BRV_G722_L_sub(QZ_BRV_G722_L_shr(QZ_BRV_G722_L_add(l.c[k + 1], l.c[k - 1]), 1), l.c[k]);
+  Word32 a2 =
+      QZ_BRV_G722_L_sub(QZ_BRV_G722_L_shr(QZ_BRV_G722_L_add(l.c[k + 1], l.c[k - 1]), 1), l.c[k]);
   bool left = !l.above(k + 1, k - 1);
   int side = left ? k - 1 : k + 1;
   Word16 a1_h, a1_l, a2_h, a2_l;
@@ -109,7 +113,8 @@ bool multiples_confirmed(const Peak* pk, int np, int i, const Peak& max) {
   Word16 last = pk[np - 1].lag;
   int from = i + 1;
   int confirmed = 0;
-  for (Word16 mul = QZ_BRV_G722_shl(pk[i].lag, 1); mul <= last; mul = QZ_BRV_G722_add(mul, pk[i].lag)) {
+  for (Word16 mul = QZ_BRV_G722_shl(pk[i].lag, 1); mul <= last;
+       mul = QZ_BRV_G722_add(mul, pk[i].lag)) {
     Word16 tol = QZ_BRV_G722_mult(mul, 1966);
     Word16 th = confirmed < 4 ? TWLD_G722_MPTH[confirmed] : 9830;
     int found = -1;
@@ -228,13 +233,15 @@ Word16 QZ_BRV_G722_prfn(QZ_BRV_G722_WB_PLC_STATE* plc, const Word16* x, Word16 c
   for (int k = lo;; ++k) {
     // While both energies are below 2^31 the correlation is too (Cauchy-Schwarz): its sum in
     // wrapping 32-bit arithmetic is then exact and needs no saturation.
-    Word32 c = targetEnergy <= 0x7fffffff && exact <= 0x7fffffff ? QZ_BRV_G722_dot_bounded(target, target - k, L)
-                                                                 : QZ_BRV_G722_dot_sat(target, target - k, L);
+    Word32 c = targetEnergy <= 0x7fffffff && exact <= 0x7fffffff
+                   ? QZ_BRV_G722_dot_bounded(target, target - k, L)
+                   : QZ_BRV_G722_dot_sat(target, target - k, L);
     if (k == lo) {
       bestC = c;
     } else if (c > 0 && energy > 0) {
-      bool wins = bestC <= 0 || QZ_BRV_G722_corr_greater(QZ_BRV_G722_corr(c, energy, false),
-                                                         QZ_BRV_G722_corr(bestC, bestE, false), 32767);
+      bool wins =
+          bestC <= 0 || QZ_BRV_G722_corr_greater(QZ_BRV_G722_corr(c, energy, false),
+                                                 QZ_BRV_G722_corr(bestC, bestE, false), 32767);
       if (wins) {
         best = k;
         bestC = c;

@@ -7,7 +7,7 @@ enum {
   kN = QZ_BRV_G722_FRAME,
   kPast = QZ_BRV_G722_HIST_PAST,
   kCont = QZ_BRV_G722_HIST_PAST + QZ_BRV_G722_FRAME,
-  kWarpIn = 144,   // decoded samples 16..159 are warped
+  kWarpIn = 144,  // decoded samples 16..159 are warped
   kFade = 40
 };
 
@@ -48,7 +48,8 @@ int QZ_BRV_G722_resample(const Word16* in, Word16* out, int lag) {
     int next = c + (events * d) / a;  // input position of the next event
     if (events < a && pos >= next && pos != kWarpIn - 1) {
       int from = pos + step;
-      for (int k = 0; k < w && o < total; ++k) out[o++] = blend(at(pos + k), up[w - 1 - k], at(from + k), up[k]);
+      for (int k = 0; k < w && o < total; ++k)
+        out[o++] = blend(at(pos + k), up[w - 1 - k], at(from + k), up[k]);
       pos = from + w;
       ++events;
     } else {

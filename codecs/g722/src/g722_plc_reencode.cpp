@@ -33,7 +33,8 @@ static void reset_low(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec) {
   QZ_BRV_G722_reset_lsbdec(dec);
 }
 
-void QZ_BRV_G722_hsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, const Word16* xh, int n) {
+void QZ_BRV_G722_hsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, const Word16* xh,
+                        int n) {
   if (plc->lostCount >= 6 || plc->hbResetDone) {
     reset_high(plc, dec);
     return;
@@ -49,7 +50,8 @@ void QZ_BRV_G722_hsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, c
     QZ_BRV_G722_DCremovalMemUpdate(x, &plc->dcMemRh[0], &plc->dcMemRh[1]);
     dec->rh[0] = QZ_BRV_G722_shl(x, 1);
     dec->dh[0] = QZ_BRV_G722_shl(e, 1);
-    dec->sh = QZ_BRV_G722_plc_adaptive_prediction(dec->dh, dec->bh, dec->ah, dec->ph, 15360, dec->rh, &dec->szh);
+    dec->sh = QZ_BRV_G722_plc_adaptive_prediction(dec->dh, dec->bh, dec->ah, dec->ph, 15360,
+                                                  dec->rh, &dec->szh);
   }
   if (drifted(plc, plc->hbSignCount, equal)) reset_high(plc, dec);
 }
@@ -72,7 +74,8 @@ static Word16 quant4(Word16 e, Word16 detl) {
   return static_cast<Word16>(m == 0 ? 15 : 8 - m);
 }
 
-void QZ_BRV_G722_lsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, const Word16* xl, int n) {
+void QZ_BRV_G722_lsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, const Word16* xl,
+                        int n) {
   if (plc->lostCount >= 6 || plc->lbResetDone) {
     if (plc->lostCount >= 6) {
       plc->nblSmooth = 0;
@@ -96,7 +99,8 @@ void QZ_BRV_G722_lsbupd(QZ_BRV_G722_WB_PLC_STATE* plc, QZ_BRV_G722_STATE* dec, c
     if (dec->plt[0] == dec->plt[1]) ++equal;
     dec->rlt[0] = QZ_BRV_G722_shl(x, 1);
     dec->dlt[0] = QZ_BRV_G722_shl(e, 1);
-    dec->sl = QZ_BRV_G722_plc_adaptive_prediction(dec->dlt, dec->bl, dec->al, dec->plt, 15360, dec->rlt, &dec->szl);
+    dec->sl = QZ_BRV_G722_plc_adaptive_prediction(dec->dlt, dec->bl, dec->al, dec->plt, 15360,
+                                                  dec->rlt, &dec->szl);
   }
   if (drifted(plc, plc->lbSignCount, equal)) reset_low(plc, dec);
 }

@@ -19,7 +19,8 @@ constexpr int32_t kMaxItems = QZ_BRV_G722_MAX_FRAMES;
 const uint32_t kFrameSizes[1] = {kFrameSamples};
 const uint32_t kBitRates[1] = {kBitRate};
 
-const char kVersion[] = "LOG-Sorvik Audio ARMv8 Android G722 7.1.1.B011 11:08:11  Nov 15 2018 LLVM 6.0";
+const char kVersion[] =
+    "LOG-Sorvik Audio ARMv8 Android G722 7.1.1.B011 11:08:11  Nov 15 2018 LLVM 6.0";
 static_assert(sizeof(kVersion) == 78, "77 characters and the terminating zero");
 
 // Encoder instance: a holder of the codec state.
@@ -137,7 +138,8 @@ static int32_t ZEV_G722_EncoderControl(void* handle, uint32_t op, _ZEV_CODEC_INF
   }
   int32_t rc = check_settings(info->uiEncBitRate, info->uiEncFrameSize, info->usSampleRate);
   if (rc != ZEV_CODEC_OK) return rc;
-  if (op == ZEV_CODEC_CTRL_INIT) QZ_BRV_G722_reset_encoder(static_cast<EncoderInstance*>(handle)->state);
+  if (op == ZEV_CODEC_CTRL_INIT)
+    QZ_BRV_G722_reset_encoder(static_cast<EncoderInstance*>(handle)->state);
   return ZEV_CODEC_OK;
 }
 
@@ -179,8 +181,9 @@ static int32_t ZEV_G722_DecoderControl(void* handle, uint32_t op, _ZEV_CODEC_INF
 
 // Copies the payload into buffer (which may overlap it) and describes each whole 80-byte
 // frame, at most 24. A short tail is an error; the items written before it stay.
-static int32_t ZEV_G722_SplitPayload(void* handle, const uint8_t* payload, int32_t length, uint8_t* buffer,
-                                     _ZEV_CODEC_FRAME_ITEM_STRU* items, int32_t* count_out) {
+static int32_t ZEV_G722_SplitPayload(void* handle, const uint8_t* payload, int32_t length,
+                                     uint8_t* buffer, _ZEV_CODEC_FRAME_ITEM_STRU* items,
+                                     int32_t* count_out) {
   if (handle == nullptr) return ZEV_CODEC_ERR_NULL_HANDLE;
   if (payload == nullptr) return ZEV_CODEC_ERR_NULL_INPUT;
   if (buffer == nullptr) return ZEV_CODEC_ERR_NULL_OUTPUT;
@@ -226,9 +229,20 @@ static int32_t ZEV_G722_Decode(void* handle, _ZEV_CODEC_DECODE_IO_STRU* io, int3
 namespace {
 
 const _ZEV_CODEC_FUNCS_STRU kG722Table = {
-    ZEV_G722_GetCodecInfo,   nullptr,        ZEV_G722_GetVersion,     ZEV_G722_CreateEncoder, ZEV_G722_DestroyEncoder,
-    ZEV_G722_CreateDecoder,  ZEV_G722_DestroyDecoder, ZEV_G722_EncoderControl, nullptr,     ZEV_G722_Encode,
-    ZEV_G722_DecoderControl, ZEV_G722_SplitPayload,   ZEV_G722_Decode,         nullptr,
+    ZEV_G722_GetCodecInfo,
+    nullptr,
+    ZEV_G722_GetVersion,
+    ZEV_G722_CreateEncoder,
+    ZEV_G722_DestroyEncoder,
+    ZEV_G722_CreateDecoder,
+    ZEV_G722_DestroyDecoder,
+    ZEV_G722_EncoderControl,
+    nullptr,
+    ZEV_G722_Encode,
+    ZEV_G722_DecoderControl,
+    ZEV_G722_SplitPayload,
+    ZEV_G722_Decode,
+    nullptr,
 };
 
 }  // namespace

@@ -74,8 +74,8 @@ inline Word16 QZ_BRV_G722_limit(Word16 x) {
 // reconstructed values r[0..2] are held at twice their scale (the concealment doubles them so
 // that exact, unquantised differences keep their precision). p[0..2] are at normal scale.
 // Stores the zero-section estimate in *sz and returns the signal estimate.
-inline Word16 QZ_BRV_G722_plc_adaptive_prediction(Word16* d, Word16* b, Word16* a, Word16* p, Word16 bound,
-                                           Word16* r, Word16* sz) {
+inline Word16 QZ_BRV_G722_plc_adaptive_prediction(Word16* d, Word16* b, Word16* a, Word16* p,
+                                                  Word16 bound, Word16* r, Word16* sz) {
   QZ_BRV_G722_upzero(d, b);
   QZ_BRV_G722_uppol2(a, p);
   QZ_BRV_G722_uppol1(a, p, bound);

@@ -87,7 +87,8 @@ inline __m128i QZ_BRV_G722_qmf_rx_eight(const __m128i* pairs, const Word16* line
 // The coefficient pairs (coef[11-m], coef[10-m]) for m = 0, 2, .. 10, each in all four lanes.
 inline void QZ_BRV_G722_qmf_rx_pairs(const Word16* coef, __m128i* pairs) {
   for (int m = 0; m < 12; m += 2) {
-    uint32_t pair = static_cast<uint16_t>(coef[11 - m]) | static_cast<uint32_t>(static_cast<uint16_t>(coef[10 - m])) << 16;
+    uint32_t pair = static_cast<uint16_t>(coef[11 - m]) |
+                    static_cast<uint32_t>(static_cast<uint16_t>(coef[10 - m])) << 16;
     pairs[m / 2] = _mm_set1_epi32(static_cast<int>(pair));
   }
 }

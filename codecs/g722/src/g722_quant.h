@@ -9,7 +9,9 @@
 
 // Magnitude used against the decision levels: |e| for e >= 0, |e| - 1 below (the one's
 // complement, as the standard compares).
-inline Word16 QZ_BRV_G722_decision_magnitude(Word16 e) { return e >= 0 ? e : QZ_BRV_G722_sub(-1, e); }
+inline Word16 QZ_BRV_G722_decision_magnitude(Word16 e) {
+  return e >= 0 ? e : QZ_BRV_G722_sub(-1, e);
+}
 
 // 6-bit lower band code of the difference el for the scale factor detl.
 inline Word16 QZ_BRV_G722_quantl(Word16 el, Word16 detl) {
@@ -44,7 +46,9 @@ inline Word16 QZ_BRV_G722_invqah(Word16 ih, Word16 deth) {
   return QZ_BRV_G722_mult(deth, QZ_BRV_G722_qm2[ih & 3]);
 }
 
-inline Word16 QZ_BRV_G722_clamp(Word16 x, Word16 lo, Word16 hi) { return x < lo ? lo : (x > hi ? hi : x); }
+inline Word16 QZ_BRV_G722_clamp(Word16 x, Word16 lo, Word16 hi) {
+  return x < lo ? lo : (x > hi ? hi : x);
+}
 
 // Log scale factor with leakage 127/128, limits 0 and 18432.
 inline Word16 QZ_BRV_G722_logscl(Word16 il, Word16 nbl) {

@@ -29,7 +29,10 @@ inline Word16 QZ_BRV_G722_DCremovalMemUpdate(Word16 x, Word16* yMem, Word16* xMe
 }
 
 // The identity log-scale filter of plain G.722 decoding.
-inline Word16 QZ_BRV_G722_NBPHnofilter(QZ_BRV_G722_WB_PLC_STATE*, Word16, Word16, Word16 nbph, Word16) { return nbph; }
+inline Word16 QZ_BRV_G722_NBPHnofilter(QZ_BRV_G722_WB_PLC_STATE*, Word16, Word16, Word16 nbph,
+                                       Word16) {
+  return nbph;
+}
 
 // Scale factor and predictor update shared by both directions (blocks 3L and 4L), given the
 // 6-bit code; dlt[0] is the 4-bit quantised difference.
@@ -90,7 +93,7 @@ inline Word16 QZ_BRV_G722_hsbcod(Word16 xh, QZ_BRV_G722_STATE* s) {
 // signal pass through the caller's DC function (a pass-through in plain G.722). i is the
 // index of this sample within the frame.
 inline Word16 QZ_BRV_G722_hsbdec(Word16 ih, QZ_BRV_G722_STATE* s, QZ_BRV_G722_WB_PLC_STATE* plc,
-                          const QZ_BRV_G722_DEC_CHOICE* c, Word16 i) {
+                                 const QZ_BRV_G722_DEC_CHOICE* c, Word16 i) {
   Word16 dh = QZ_BRV_G722_invqah(ih, s->deth);
   s->nbh = QZ_BRV_G722_logsch(ih, s->nbh);
   s->deth = QZ_BRV_G722_scaleh(c->nbph(plc, c->rate, c->rateFrac, s->nbh, i));

@@ -409,8 +409,9 @@ void Scanner<C>::StoreInteger(const Directive<C> &dv, uint64_t magnitude, bool n
         // Out-of-range values saturate as strtoll does.
         int64_t v;
         if (negative) {
-            v = magnitude > static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
-                                                                 : static_cast<int64_t>(0 - magnitude);
+            v = magnitude > static_cast<uint64_t>(INT64_MAX) + 1
+                    ? INT64_MIN
+                    : static_cast<int64_t>(0 - magnitude);
         } else {
             v = magnitude > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX
                                                              : static_cast<int64_t>(magnitude);

@@ -117,9 +117,8 @@ private:
         uint64_t ullMine = ++m_ullSleeps;
         m_cond.notify_all();
         // Bounded like every wait: a test that forgets its thread lets it go after the bound.
-        bool bReleased = m_cond.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
-            return m_ullReleases >= ullMine || m_bFreeRun;
-        });
+        bool bReleased = m_cond.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                         [&] { return m_ullReleases >= ullMine || m_bFreeRun; });
         if (!bReleased) {
             m_ullReleases = ullMine;
             m_ulNowMs += ulUs / 1000;
@@ -144,7 +143,7 @@ inline const TmrClock ManualClock::s_stTable = {ManualClock::TickMs, ManualClock
 // Fixture: the timer thread runs on the hand-turned clock and sleeps at the start of a test.
 class ManualTimerTest : public ::testing::Test {
 protected:
-    static constexpr uint32_t kStartMs = 0xFFFFF000u;      // wraps during the tests
+    static constexpr uint32_t kStartMs = 0xFFFFF000u;  // wraps during the tests
     static constexpr uint32_t kStartWall = 1700000000u;
 
     void SetUp() override

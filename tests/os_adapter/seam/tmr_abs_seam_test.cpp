@@ -12,7 +12,10 @@ namespace tmrtest {
 namespace {
 
 Counter *g_fires = nullptr;
-void CountFire(void *) { g_fires->Add(); }
+void CountFire(void *)
+{
+    g_fires->Add();
+}
 
 class AbsTimerManualTest : public ManualTimerTest {
 protected:
@@ -27,7 +30,7 @@ protected:
         Clock().SetWallSec(wallSec);
         Clock().Pass(1000);
     }
-    static struct tm CalendarOf(uint32_t sec)   // month 1..12, full year
+    static struct tm CalendarOf(uint32_t sec)  // month 1..12, full year
     {
         time_t t = static_cast<time_t>(sec);
         struct tm out;
@@ -47,18 +50,16 @@ TEST_F(AbsTimerManualTest, CatchUpCoversAtMostSixtySeconds)
     struct tm any = AnyTime();
     ASSERT_EQ(OSAK_StartAbsTimer(h, &any, nullptr), 0);
     struct Case {
-        int64_t step;   // wall-clock change since the previous examination, seconds
+        int64_t step;  // wall-clock change since the previous examination, seconds
         int fires;
     };
     const Case cases[] = {
-        {0, 1},     // first examination: the current second only
-        {0, 0},     // same second again: nothing new
-        {1, 1},
-        {5, 5},     // a 5 s stall: every second caught up
-        {60, 60},   // the most that is caught up
-        {61, 1},    // a larger jump: the current second only
-        {90, 1},
-        {-30, 1},   // a backward step: the current second only
+        {0, 1},              // first examination: the current second only
+        {0, 0},              // same second again: nothing new
+        {1, 1},   {5, 5},    // a 5 s stall: every second caught up
+        {60, 60},            // the most that is caught up
+        {61, 1},             // a larger jump: the current second only
+        {90, 1},  {-30, 1},  // a backward step: the current second only
         {3, 3},
     };
     uint32_t wall = ManualTimerTest::kStartWall;
@@ -85,10 +86,10 @@ TEST_F(AbsTimerManualTest, OneShotModes)
     EXPECT_EQ(g_abstmNum, 2);
     Examine(kStartWall);
     EXPECT_EQ(m_fires.Get(), 0);
-    Examine(kStartWall + 10);   // the window covers the matching second: each fires once
+    Examine(kStartWall + 10);  // the window covers the matching second: each fires once
     EXPECT_EQ(m_fires.Get(), 2);
     EXPECT_EQ(OSAK_StartAbsTimer(freed, &when, nullptr), 22);
-    EXPECT_EQ(g_abstmNum, 2);   // released by the next examination
+    EXPECT_EQ(g_abstmNum, 2);  // released by the next examination
     Examine(kStartWall + 11);
     EXPECT_EQ(g_abstmNum, 1);
     // The kept one left the list; started again with "any", it fires again.
@@ -109,7 +110,7 @@ TEST_F(AbsTimerManualTest, PatternIsStoredInBrokenDownForm)
     p.tm_year = 2030;
     ASSERT_EQ(OSAK_StartAbsTimer(h, &p, nullptr), 0);
     Examine(kStartWall);
-    struct tm stored{};
+    struct tm stored {};
     ASSERT_TRUE(abstmr_PatternOf(h, &stored));
     EXPECT_EQ(stored.tm_mon, 11);
     EXPECT_EQ(stored.tm_year, 130);

@@ -13,7 +13,7 @@ namespace {
 struct Recorder {
     std::mutex mutex;
     std::vector<int64_t> ticks;
-    uint32_t busyMs = 0;   // spent by the next call
+    uint32_t busyMs = 0;  // spent by the next call
 
     static Recorder &Get()
     {
@@ -80,8 +80,8 @@ TEST_F(TickLoopTest, OverrunsArePaidBackAsExtraTicks)
         asked.push_back(Clock().Pass(13));
     }
     EXPECT_EQ(Recorder::Get().Take(), (std::vector<int64_t>{1, 1, 1, 2, 1, 1, 2, 1, 1, 2}));
-    EXPECT_EQ(asked, (std::vector<uint32_t>{7000, 4000, 1000, 8000, 5000, 2000, 9000, 6000, 3000,
-                                            10000}));
+    EXPECT_EQ(asked,
+              (std::vector<uint32_t>{7000, 4000, 1000, 8000, 5000, 2000, 9000, 6000, 3000, 10000}));
 }
 
 TEST_F(TickLoopTest, ShortenedSleepKeepsTheWheelOnTime)
@@ -99,21 +99,21 @@ TEST_F(TickLoopTest, ShortenedSleepKeepsTheWheelOnTime)
 TEST_F(TickLoopTest, HookTimeShortensTheNextSleepAndAddsTicks)
 {
     Recorder::Get().SpendNext(25);
-    EXPECT_EQ(Clock().Pass(10), 5000u);   // back on the 10 ms grid
+    EXPECT_EQ(Clock().Pass(10), 5000u);  // back on the 10 ms grid
     EXPECT_EQ(Clock().Pass(5), 10000u);
     EXPECT_EQ(Recorder::Get().Take(), (std::vector<int64_t>{1, 3}));
 }
 
 TEST_F(TickLoopTest, LongStallIsCaughtUpInOnePass)
 {
-    Clock().Pass(3600000);   // an hour asleep
+    Clock().Pass(3600000);  // an hour asleep
     EXPECT_EQ(Recorder::Get().Take(), std::vector<int64_t>{360000});
 }
 
 std::vector<int64_t> g_slowCalls;
 void SlowHook(int64_t llCount)
 {
-    g_slowCalls.push_back(llCount);   // the timer thread only; read after the thread sleeps
+    g_slowCalls.push_back(llCount);  // the timer thread only; read after the thread sleeps
 }
 
 TEST_F(TickLoopTest, HookOfPeriod100RunsEveryHundredthPass)
@@ -133,13 +133,10 @@ TEST_F(TickLoopTest, HookRegistrationIsCheckedAndRefusedFromInsideAHook)
     EXPECT_EQ(petimer_register_tickhook(SlowHook, 0), 22);
     EXPECT_EQ(petimer_register_tickhook(nullptr, 1), 22);
     EXPECT_EQ(petimer_deregister_tickhook(nullptr), 22);
-    EXPECT_EQ(petimer_deregister_tickhook(SlowHook), 0);   // not registered: nothing to do
+    EXPECT_EQ(petimer_deregister_tickhook(SlowHook), 0);  // not registered: nothing to do
     static int s_result = -1;
     struct Inner {
-        static void Hook(int64_t)
-        {
-            s_result = petimer_register_tickhook(SlowHook, 1);
-        }
+        static void Hook(int64_t) { s_result = petimer_register_tickhook(SlowHook, 1); }
     };
     ASSERT_EQ(petimer_register_tickhook(Inner::Hook, 1), 0);
     Ticks(1);

@@ -61,9 +61,9 @@ TEST_F(RelTimerManualTest, OneShotsFireOnceAtTheirTickWhateverTheDuration)
         uint32_t ticks;
     };
     // Durations near and across the wheel's 1024 ticks, several revolutions, and an hour.
-    const Case cases[] = {{10, 1},        {14, 1},       {15, 2},          {10230, 1023},
-                          {10235, 1024},  {10245, 1025}, {20480, 2048},    {123456, 12346},
-                          {3600000, 360000}};
+    const Case cases[] = {{10, 1},       {14, 1},         {15, 2},
+                          {10230, 1023}, {10235, 1024},   {10245, 1025},
+                          {20480, 2048}, {123456, 12346}, {3600000, 360000}};
     std::vector<OSAK_RelTimerHandle> handles;
     uint32_t c0 = reltmr_Cursor();
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
@@ -72,7 +72,7 @@ TEST_F(RelTimerManualTest, OneShotsFireOnceAtTheirTickWhateverTheDuration)
                                      reinterpret_cast<void *>(static_cast<uintptr_t>(i))),
                   0);
     }
-    Ticks(1);   // applies the starts at tick c0
+    Ticks(1);  // applies the starts at tick c0
     // Then whole catch-up passes: the expiries keep their exact ticks.
     for (int i = 0; i < 40; ++i) {
         Clock().Pass(100000);
@@ -114,9 +114,9 @@ TEST_F(RelTimerManualTest, PeriodicTimerThatFellBehindFiresAtTheNextTick)
     OSAK_RelTimerHandle h = Make(OSAK_RELTM_PERIODIC);
     uint32_t c0 = reltmr_Cursor();
     ASSERT_EQ(OSAK_StartRelTimer(h, 20, nullptr), 0);
-    Ticks(3);             // fires at c0 + 2
-    Clock().Pass(100);    // ten ticks, c0 + 3 .. c0 + 12: fires at c0 + 4, re-armed next pass
-    Ticks(3);             // the expiry due at c0 + 6 is late: c0 + 13, then c0 + 15
+    Ticks(3);           // fires at c0 + 2
+    Clock().Pass(100);  // ten ticks, c0 + 3 .. c0 + 12: fires at c0 + 4, re-armed next pass
+    Ticks(3);           // the expiry due at c0 + 6 is late: c0 + 13, then c0 + 15
     EXPECT_EQ(TickLog::Get().Of(0), (std::vector<uint32_t>{c0 + 2, c0 + 4, c0 + 13, c0 + 15}));
     EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
 }
@@ -126,15 +126,21 @@ TEST_F(RelTimerManualTest, StartAppliedInACatchUpPassCountsFromItsLastTick)
     OSAK_RelTimerHandle h = Make(OSAK_RELTM_ONESHOT);
     uint32_t c0 = reltmr_Cursor();
     ASSERT_EQ(OSAK_StartRelTimer(h, 10, nullptr), 0);
-    Clock().Pass(30);   // three ticks, c0 .. c0 + 2: the timer is due one tick after c0 + 2
+    Clock().Pass(30);  // three ticks, c0 .. c0 + 2: the timer is due one tick after c0 + 2
     EXPECT_TRUE(TickLog::Get().Of(0).empty());
     Ticks(1);
     EXPECT_EQ(TickLog::Get().Of(0), std::vector<uint32_t>{c0 + 3});
     EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
 }
 
-void Spend150(void *) { ManualClock::Get().AdvanceMs(150); }
-void Spend100(void *) { ManualClock::Get().AdvanceMs(100); }
+void Spend150(void *)
+{
+    ManualClock::Get().AdvanceMs(150);
+}
+void Spend100(void *)
+{
+    ManualClock::Get().AdvanceMs(100);
+}
 
 TEST_F(RelTimerManualTest, SlowCallbackIsReportedWithItsCreator)
 {

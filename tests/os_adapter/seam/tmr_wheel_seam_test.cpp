@@ -17,10 +17,18 @@ TEST(TimerWheel, DurationsRoundToTheNearestTick)
         uint32_t ticks;
     };
     const Case cases[] = {
-        {0, 1},      {4, 1},       {5, 1},          {14, 1},           {15, 2},
-        {100, 10},   {10230, 1023}, {10235, 1024},  {15000, 1500},
+        {0, 1},
+        {4, 1},
+        {5, 1},
+        {14, 1},
+        {15, 2},
+        {100, 10},
+        {10230, 1023},
+        {10235, 1024},
+        {15000, 1500},
         // Near 2^32 the rounding must not wrap to one tick.
-        {0xFFFFFFFBu, 429496729u}, {0xFFFFFFFFu, 429496730u},
+        {0xFFFFFFFBu, 429496729u},
+        {0xFFFFFFFFu, 429496730u},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(tmr_TicksOfMs(c.ms), c.ticks) << c.ms << " ms";
@@ -118,7 +126,7 @@ TEST_F(WheelTest, EveryNodeExpiresExactlyAtItsTick)
     }
     std::vector<std::pair<int, uint32_t>> want;
     for (size_t i = 0; i < sizeof(ticks) / sizeof(ticks[0]); ++i) {
-        want.push_back({static_cast<int>(i), start + ticks[i]});   // equal totals keep order
+        want.push_back({static_cast<int>(i), start + ticks[i]});  // equal totals keep order
     }
     EXPECT_EQ(FireLog::Get(), want);
 }

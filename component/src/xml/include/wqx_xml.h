@@ -24,9 +24,12 @@ extern "C" {
 /* Results of every WQX_XML_ function (a 32-bit unsigned). */
 typedef enum tagWQX_E_ERR_XML {
     WQX_E_ERR_XML_OK = 0,
-    WQX_E_ERR_XML_INVALID_ARG = 0x1F000701,   /* NULL/out-of-range argument, no document root, refused link */
-    WQX_E_ERR_XML_SAME_ITEM = 0x1F000702,     /* attribute with the same namespace and name already present */
-    WQX_E_ERR_XML_NOT_FOUND = 0x1F000703,     /* attribute or path step not found; debug hook registration */
+    WQX_E_ERR_XML_INVALID_ARG =
+        0x1F000701, /* NULL/out-of-range argument, no document root, refused link */
+    WQX_E_ERR_XML_SAME_ITEM =
+        0x1F000702, /* attribute with the same namespace and name already present */
+    WQX_E_ERR_XML_NOT_FOUND =
+        0x1F000703, /* attribute or path step not found; debug hook registration */
     WQX_E_ERR_XML_MALLOC_FAIL = 0x1F000704,   /* allocation failed */
     WQX_E_ERR_XML_PARSE_FAIL = 0x1F000705,    /* text not accepted by the parser; empty file */
     WQX_E_ERR_XML_SYNTAX_ERR = 0x1F000706,    /* bad index step in a path */
@@ -78,16 +81,16 @@ typedef uintptr_t XML_HMEM;
 
 /* Element and root records. */
 typedef struct _NODE {
-    XML_HMEM hMemBlock;        /* session the record was taken from; 0 = heap */
-    char *szNodeName;          /* local name or NULL */
-    char *szNodeValue;         /* element text / attribute value or NULL */
-    char *szNodeNs;            /* namespace prefix or NULL */
-    int8_t enNodeType;         /* XML_NODE_TYPE */
-    int8_t isRootNode;         /* 1 for a root record */
-    int8_t reserve[2];         /* [0]: name owned by the record; [1]: value owned by the record */
-    struct _NODE *pstParent;   /* parent element; for an attribute its element */
-    struct _NODE *pstRight;    /* next sibling; for an attribute the next attribute */
-    struct _NODE *pstLeft;     /* previous sibling (not present in attribute records) */
+    XML_HMEM hMemBlock;      /* session the record was taken from; 0 = heap */
+    char *szNodeName;        /* local name or NULL */
+    char *szNodeValue;       /* element text / attribute value or NULL */
+    char *szNodeNs;          /* namespace prefix or NULL */
+    int8_t enNodeType;       /* XML_NODE_TYPE */
+    int8_t isRootNode;       /* 1 for a root record */
+    int8_t reserve[2];       /* [0]: name owned by the record; [1]: value owned by the record */
+    struct _NODE *pstParent; /* parent element; for an attribute its element */
+    struct _NODE *pstRight;  /* next sibling; for an attribute the next attribute */
+    struct _NODE *pstLeft;   /* previous sibling (not present in attribute records) */
     struct _NODE *pstFirstChild;
     struct _NODE *pstLastChild;
     struct _NODE *pstFirstAttr;
@@ -133,8 +136,9 @@ typedef void (*WQX_XML_FN_DEBUG)(uint32_t level, char *text);
 
 /* Register these before any document exists: memory taken before is released through the
  * new free function. The realloc function is accepted and not used. */
-NUV_XML_API unsigned int WQX_XML_RegMemFunc(WQX_XML_FN_MALLOC pfnMalloc, WQX_XML_FN_CALLOC pfnCalloc,
-                                            WQX_XML_FN_FREE pfnFree, WQX_XML_FN_REALLOC pfnRealloc);
+NUV_XML_API unsigned int WQX_XML_RegMemFunc(WQX_XML_FN_MALLOC pfnMalloc,
+                                            WQX_XML_FN_CALLOC pfnCalloc, WQX_XML_FN_FREE pfnFree,
+                                            WQX_XML_FN_REALLOC pfnRealloc);
 /* File functions used when reading a file; writing uses the C library directly. */
 NUV_XML_API unsigned int WQX_XML_RegFileFunc(WQX_XML_FN_FOPEN pfnFopen, WQX_XML_FN_FSEEK pfnFseek,
                                              WQX_XML_FN_FCLOSE pfnFclose, WQX_XML_FN_FREAD pfnFread,
@@ -147,14 +151,17 @@ NUV_XML_API void WQX_XML_FreeMem(void *pMem);
 /* ---- nodes ----------------------------------------------------------------------------- */
 
 /* A detached heap node (element or root record). Empty strings are stored as NULL. */
-NUV_XML_API unsigned int WQX_XML_CreateNode(WQX_XML_E_CONTENT enType, const char *pszNs, const char *pszNodeName,
-                                            const char *pszValue, NODEPTR *ppNode);
+NUV_XML_API unsigned int WQX_XML_CreateNode(WQX_XML_E_CONTENT enType, const char *pszNs,
+                                            const char *pszNodeName, const char *pszValue,
+                                            NODEPTR *ppNode);
 /* As WQX_XML_CreateNode, taking the record from session hMemBlock (0: heap). A root record
  * always begins a session of its own, released with the document. */
-NUV_XML_API unsigned int WQX_XML_CreateNodeEx(XML_HMEM hMemBlock, WQX_XML_E_CONTENT enType, const char *pszNs,
-                                              const char *pszNodeName, const char *pszValue, NODEPTR *ppNode);
+NUV_XML_API unsigned int WQX_XML_CreateNodeEx(XML_HMEM hMemBlock, WQX_XML_E_CONTENT enType,
+                                              const char *pszNs, const char *pszNodeName,
+                                              const char *pszValue, NODEPTR *ppNode);
 /* NULL leaves a field; "" clears it; anything else replaces it. */
-NUV_XML_API unsigned int WQX_XML_SetNode(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue);
+NUV_XML_API unsigned int WQX_XML_SetNode(NODEPTR pNode, const char *pszNs, const char *pszName,
+                                         const char *pszValue);
 /* Unlinks a node (with its subtree) from its parent and siblings. */
 NUV_XML_API unsigned int WQX_XML_RemoveNode(NODEPTR pNode);
 /* Unlinks and releases exactly the node's subtree. The root record of a session document ends
@@ -173,8 +180,8 @@ NUV_XML_API NODEPTR WQX_XML_GetNodeLastChild(NODEPTR pNode);
 NUV_XML_API NODEPTR WQX_XML_GetNodeNextSibling(NODEPTR pNode);
 NUV_XML_API NODEPTR WQX_XML_GetNodePrevSibling(NODEPTR pNode);
 NUV_XML_API unsigned int WQX_XML_GetNodeChildNum(NODEPTR pNode, uint32_t *pulChildNum);
-NUV_XML_API unsigned int WQX_XML_GetNodeValue(NODEPTR pNode, int *penType, char **ppszNs, char **ppszName,
-                                              char **ppszValue);
+NUV_XML_API unsigned int WQX_XML_GetNodeValue(NODEPTR pNode, int *penType, char **ppszNs,
+                                              char **ppszName, char **ppszValue);
 /* Next node in document order (pre-order over elements; attributes are not visited). */
 NUV_XML_API NODEPTR WQX_XML_Iterator(NODEPTR pstNode);
 /* Dotted path lookup: "a.b.2.c" is, below a, the second child b and then its first child c.
@@ -186,11 +193,13 @@ NUV_XML_API unsigned int WQX_XML_GetVersion(char *pszVersion, uint32_t ulLen);
 
 NUV_XML_API unsigned int WQX_XML_GetAttr(NODEPTR pNode, const char *pszNs, const char *pszAttrName,
                                          char **ppszAttrValue);
-NUV_XML_API unsigned int WQX_XML_GetFirstAttr(NODEPTR pNode, char **ppszNs, char **ppszAttr, char **ppszValue);
-NUV_XML_API unsigned int WQX_XML_GetFirstAttrEx(NODEPTR pNode, char **ppszNs, char **ppszAttr, char **ppszValue,
-                                                ATTRPTR *ppattr);
-NUV_XML_API unsigned int WQX_XML_GetNextSiblingAttr(NODEPTR pNode, const char *pszNs, const char *pszAttrName,
-                                                    char **ppszNs, char **ppszAttr, char **ppszValue);
+NUV_XML_API unsigned int WQX_XML_GetFirstAttr(NODEPTR pNode, char **ppszNs, char **ppszAttr,
+                                              char **ppszValue);
+NUV_XML_API unsigned int WQX_XML_GetFirstAttrEx(NODEPTR pNode, char **ppszNs, char **ppszAttr,
+                                                char **ppszValue, ATTRPTR *ppattr);
+NUV_XML_API unsigned int WQX_XML_GetNextSiblingAttr(NODEPTR pNode, const char *pszNs,
+                                                    const char *pszAttrName, char **ppszNs,
+                                                    char **ppszAttr, char **ppszValue);
 /* Cursor walk: start with *ppattr NULL; at the end *ppattr becomes NULL again. */
 NUV_XML_API unsigned int WQX_XML_GetNextSiblingAttrEx(NODEPTR pNode, char **ppszNs, char **ppszAttr,
                                                       char **ppszValue, ATTRPTR *ppattr);
@@ -198,13 +207,17 @@ NUV_XML_API unsigned int WQX_XML_AddAttr(NODEPTR pNode, const char *pszNs, const
                                          const char *pszAttrValue);
 NUV_XML_API unsigned int WQX_XML_SetAttr(NODEPTR pNode, const char *pszNs, const char *pszAttrName,
                                          const char *pszAttrValue);
-NUV_XML_API unsigned int WQX_XML_RemoveAttr(NODEPTR pNode, const char *pszAttrNs, const char *pszAttrName);
-NUV_XML_API unsigned int WQX_XML_SetNodeValueEx(NODEPTR pNode, WQX_XML_E_TYPE enType, const void *pValue);
+NUV_XML_API unsigned int WQX_XML_RemoveAttr(NODEPTR pNode, const char *pszAttrNs,
+                                            const char *pszAttrName);
+NUV_XML_API unsigned int WQX_XML_SetNodeValueEx(NODEPTR pNode, WQX_XML_E_TYPE enType,
+                                                const void *pValue);
 NUV_XML_API unsigned int WQX_XML_GetNodeValueEx(NODEPTR pNode, WQX_XML_E_TYPE enType, void *pValue);
-NUV_XML_API unsigned int WQX_XML_SetAttrValueEx(NODEPTR pNode, const char *pszNs, const char *pszAttrname,
-                                                WQX_XML_E_TYPE enType, const void *pValue);
-NUV_XML_API unsigned int WQX_XML_GetAttrValueEx(NODEPTR pNode, const char *pszNs, const char *pszAttrname,
-                                                WQX_XML_E_TYPE enType, void *pValue);
+NUV_XML_API unsigned int WQX_XML_SetAttrValueEx(NODEPTR pNode, const char *pszNs,
+                                                const char *pszAttrname, WQX_XML_E_TYPE enType,
+                                                const void *pValue);
+NUV_XML_API unsigned int WQX_XML_GetAttrValueEx(NODEPTR pNode, const char *pszNs,
+                                                const char *pszAttrname, WQX_XML_E_TYPE enType,
+                                                void *pValue);
 /* Copies are detached and independent of their source: a copy of a root record in a session
  * gets a session of its own, every other copy lives on the heap. */
 NUV_XML_API unsigned int WQX_XML_CloneNodeSelf(NODEPTR pstNode, NODEPTR *newnode);

@@ -16,11 +16,11 @@ extern "C" {
 /* One block of a memory session, followed by its data area. Pieces are carved from
  * pRemainPtr onwards and never returned one by one. */
 typedef struct tagXML_MEMITEM {
-    char *pRemainPtr;                /* first free byte of the data area */
-    int32_t lRemainSize;             /* bytes still free */
-    int32_t lActualSize;             /* size of the data area */
-    struct tagXML_MEMITEM *pstNext;  /* next block, NULL for the last */
-    char acBuf[];                    /* the data area begins here */
+    char *pRemainPtr;               /* first free byte of the data area */
+    int32_t lRemainSize;            /* bytes still free */
+    int32_t lActualSize;            /* size of the data area */
+    struct tagXML_MEMITEM *pstNext; /* next block, NULL for the last */
+    char acBuf[];                   /* the data area begins here */
 } XML_MEMITEM;
 
 /* Growable text buffer; pBuf holds ulCapacity + 1 bytes and is NUL-terminated when not NULL. */
@@ -55,10 +55,11 @@ NUV_XML_API int XML_MemSessionEnd(XML_HMEM hMemBlock);
 NUV_XML_API void XML_MembufInit(XML_S_MEMBUF *pstMemBuf);
 NUV_XML_API void XML_MembufDestroy(XML_S_MEMBUF *pstMemBuf);
 NUV_XML_API unsigned int XML_MembufSetSize(XML_S_MEMBUF *pstMemBuf, uint32_t ulLength);
-NUV_XML_API unsigned int XML_MemBufAssign(XML_S_MEMBUF *pstMemBuf, const char *pBuf, uint32_t ulBufLen);
+NUV_XML_API unsigned int XML_MemBufAssign(XML_S_MEMBUF *pstMemBuf, const char *pBuf,
+                                          uint32_t ulBufLen);
 NUV_XML_API unsigned int XML_MemBufAssignStr(XML_S_MEMBUF *pstMemBuf, const char *pszStr);
-NUV_XML_API unsigned int XML_MemBufInsert(XML_S_MEMBUF *pstMemBuf, const char *pBuf, uint32_t ulBufLen,
-                                          uint32_t ulIndex);
+NUV_XML_API unsigned int XML_MemBufInsert(XML_S_MEMBUF *pstMemBuf, const char *pBuf,
+                                          uint32_t ulBufLen, uint32_t ulIndex);
 /* Appends the one byte at buf. */
 NUV_XML_API unsigned int XML_MemBufAppend(XML_S_MEMBUF *pstMemBuf, const char *buf);
 NUV_XML_API unsigned int XML_MemBufAppendStr(XML_S_MEMBUF *pstMemBuf, const char *pszStr);

@@ -12,9 +12,9 @@ struct xmlRange {
 
 /* NameStartChar without ':' (handled apart, since prefixes may not hold it). */
 const xmlRange kNameStart[] = {
-    {'A', 'Z'},         {'_', '_'},         {'a', 'z'},         {0xC0, 0xD6},       {0xD8, 0xF6},
-    {0xF8, 0x2FF},      {0x370, 0x37D},     {0x37F, 0x1FFF},    {0x200C, 0x200D},   {0x2070, 0x218F},
-    {0x2C00, 0x2FEF},   {0x3001, 0xD7FF},   {0xF900, 0xFDCF},   {0xFDF0, 0xFFFD},   {0x10000, 0xEFFFF},
+    {'A', 'Z'},       {'_', '_'},       {'a', 'z'},       {0xC0, 0xD6},     {0xD8, 0xF6},
+    {0xF8, 0x2FF},    {0x370, 0x37D},   {0x37F, 0x1FFF},  {0x200C, 0x200D}, {0x2070, 0x218F},
+    {0x2C00, 0x2FEF}, {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF},
 };
 
 /* NameChar beyond NameStartChar. */
@@ -33,7 +33,10 @@ bool xmlInRanges(const xmlRange (&table)[N], uint32_t c)
     return false;
 }
 
-bool xmlIsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool xmlIsContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 } /* namespace */
 
@@ -162,7 +165,9 @@ int xmlIsXmlName(const char *s, int bColonOk)
         if (len == 0) {
             return 0;
         }
-        bool ok = (c == ':') ? bColonOk != 0 : (xmlInRanges(kNameStart, c) || (!first && xmlInRanges(kNameMore, c)));
+        bool ok = (c == ':')
+                      ? bColonOk != 0
+                      : (xmlInRanges(kNameStart, c) || (!first && xmlInRanges(kNameMore, c)));
         if (!ok) {
             return 0;
         }

@@ -12,9 +12,15 @@ void xmlOutputAttr(NODEPTR a, char **ppszNs, char **ppszAttr, char **ppszValue)
     *ppszValue = a->szNodeValue;
 }
 
-NODEPTR xmlFirstAttr(NODEPTR pNode) { return xmlIsAttr(pNode) ? nullptr : pNode->pstFirstAttr; }
+NODEPTR xmlFirstAttr(NODEPTR pNode)
+{
+    return xmlIsAttr(pNode) ? nullptr : pNode->pstFirstAttr;
+}
 
-const char *xmlNoEmptyNs(const char *ns) { return (ns != nullptr && ns[0] == '\0') ? nullptr : ns; }
+const char *xmlNoEmptyNs(const char *ns)
+{
+    return (ns != nullptr && ns[0] == '\0') ? nullptr : ns;
+}
 
 } /* namespace */
 
@@ -81,8 +87,8 @@ NUV_XML_API unsigned int WQX_XML_GetAttr(NODEPTR pNode, const char *pszNs, const
     return WQX_E_ERR_XML_OK;
 }
 
-NUV_XML_API unsigned int WQX_XML_GetFirstAttrEx(NODEPTR pNode, char **ppszNs, char **ppszAttr, char **ppszValue,
-                                                ATTRPTR *ppattr)
+NUV_XML_API unsigned int WQX_XML_GetFirstAttrEx(NODEPTR pNode, char **ppszNs, char **ppszAttr,
+                                                char **ppszValue, ATTRPTR *ppattr)
 {
     if (pNode == nullptr || ppszNs == nullptr || ppszAttr == nullptr || ppszValue == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
@@ -98,13 +104,15 @@ NUV_XML_API unsigned int WQX_XML_GetFirstAttrEx(NODEPTR pNode, char **ppszNs, ch
     return WQX_E_ERR_XML_OK;
 }
 
-NUV_XML_API unsigned int WQX_XML_GetFirstAttr(NODEPTR pNode, char **ppszNs, char **ppszAttr, char **ppszValue)
+NUV_XML_API unsigned int WQX_XML_GetFirstAttr(NODEPTR pNode, char **ppszNs, char **ppszAttr,
+                                              char **ppszValue)
 {
     return WQX_XML_GetFirstAttrEx(pNode, ppszNs, ppszAttr, ppszValue, nullptr);
 }
 
-NUV_XML_API unsigned int WQX_XML_GetNextSiblingAttr(NODEPTR pNode, const char *pszNs, const char *pszAttrName,
-                                                    char **ppszNs, char **ppszAttr, char **ppszValue)
+NUV_XML_API unsigned int WQX_XML_GetNextSiblingAttr(NODEPTR pNode, const char *pszNs,
+                                                    const char *pszAttrName, char **ppszNs,
+                                                    char **ppszAttr, char **ppszValue)
 {
     if (pNode == nullptr || pszAttrName == nullptr || ppszNs == nullptr || ppszAttr == nullptr ||
         ppszValue == nullptr) {
@@ -121,7 +129,8 @@ NUV_XML_API unsigned int WQX_XML_GetNextSiblingAttr(NODEPTR pNode, const char *p
 NUV_XML_API unsigned int WQX_XML_GetNextSiblingAttrEx(NODEPTR pNode, char **ppszNs, char **ppszAttr,
                                                       char **ppszValue, ATTRPTR *ppattr)
 {
-    if (pNode == nullptr || ppszNs == nullptr || ppszAttr == nullptr || ppszValue == nullptr || ppattr == nullptr) {
+    if (pNode == nullptr || ppszNs == nullptr || ppszAttr == nullptr || ppszValue == nullptr ||
+        ppattr == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
     NODEPTR cur = reinterpret_cast<NODEPTR>(*ppattr);
@@ -180,7 +189,8 @@ NUV_XML_API unsigned int WQX_XML_SetAttr(NODEPTR pNode, const char *pszNs, const
     return xmlShareName(root, a);
 }
 
-NUV_XML_API unsigned int WQX_XML_RemoveAttr(NODEPTR pNode, const char *pszAttrNs, const char *pszAttrName)
+NUV_XML_API unsigned int WQX_XML_RemoveAttr(NODEPTR pNode, const char *pszAttrNs,
+                                            const char *pszAttrName)
 {
     if (pNode == nullptr || pszAttrName == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;

@@ -32,18 +32,19 @@ void xmlReleaseCopy(NODEPTR copy, XML_HMEM hMem)
 /* One record of the same kind with copies of its strings and of its attribute list. */
 NODEPTR xmlCopyRecord(NODEPTR src, XML_HMEM hMem)
 {
-    NODEPTR copy = xmlNewNodeWith(hMem, static_cast<uint32_t>(src->enNodeType), src->szNodeNs, src->szNodeName,
-                                  src->szNodeValue);
+    NODEPTR copy = xmlNewNodeWith(hMem, static_cast<uint32_t>(src->enNodeType), src->szNodeNs,
+                                  src->szNodeName, src->szNodeValue);
     if (copy == nullptr) {
         return nullptr;
     }
     NODEPTR tail = nullptr;
     for (NODEPTR a = src->pstFirstAttr; a != nullptr; a = a->pstRight) {
-        NODEPTR ac = xmlNewNodeWith(hMem, eATTRIBUTE_NODE, a->szNodeNs, a->szNodeName, a->szNodeValue);
+        NODEPTR ac =
+            xmlNewNodeWith(hMem, eATTRIBUTE_NODE, a->szNodeNs, a->szNodeName, a->szNodeValue);
         if (ac == nullptr) {
             if (hMem == 0) {
                 XML_FreeNode(copy); /* with the attributes copied so far */
-            } /* session pieces go when the caller ends the copy's session */
+            }                       /* session pieces go when the caller ends the copy's session */
             return nullptr;
         }
         ac->pstParent = copy;
@@ -104,7 +105,8 @@ bool xmlClone(NODEPTR src, NODEPTR copy, XML_HMEM hMem)
 
 unsigned int xmlCloneCommon(NODEPTR pNode, NODEPTR *ppNewNode, bool deep)
 {
-    if (pNode == nullptr || ppNewNode == nullptr || xmlIsAttr(pNode) || xmlGetRoot(pNode) == nullptr) {
+    if (pNode == nullptr || ppNewNode == nullptr || xmlIsAttr(pNode) ||
+        xmlGetRoot(pNode) == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
     XML_HMEM hMem = 0;

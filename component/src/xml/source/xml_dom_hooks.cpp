@@ -7,15 +7,30 @@
 #include "xml_internal.h"
 
 /* The defaults wrap the C library so that the hook types stay exactly as declared. */
-static void *xmlDefaultMalloc(unsigned long size) { return malloc(size); }
-static void *xmlDefaultCalloc(unsigned long count, unsigned long size) { return calloc(count, size); }
-static void xmlDefaultFree(void *block) { free(block); }
-static void *xmlDefaultFopen(const char *name, const char *mode) { return fopen(name, mode); }
+static void *xmlDefaultMalloc(unsigned long size)
+{
+    return malloc(size);
+}
+static void *xmlDefaultCalloc(unsigned long count, unsigned long size)
+{
+    return calloc(count, size);
+}
+static void xmlDefaultFree(void *block)
+{
+    free(block);
+}
+static void *xmlDefaultFopen(const char *name, const char *mode)
+{
+    return fopen(name, mode);
+}
 static int xmlDefaultFseek(void *stream, int32_t offset, int whence)
 {
     return fseek(static_cast<FILE *>(stream), offset, whence);
 }
-static int xmlDefaultFclose(void *stream) { return fclose(static_cast<FILE *>(stream)); }
+static int xmlDefaultFclose(void *stream)
+{
+    return fclose(static_cast<FILE *>(stream));
+}
 static uint32_t xmlDefaultFread(void *buffer, uint32_t size, uint32_t count, void *stream)
 {
     return static_cast<uint32_t>(fread(buffer, size, count, static_cast<FILE *>(stream)));
@@ -39,8 +54,9 @@ static WQX_XML_FN_FTELL g_fnXMLFtell = xmlDefaultFtell;
 
 extern "C" {
 
-NUV_XML_API unsigned int WQX_XML_RegMemFunc(WQX_XML_FN_MALLOC pfnMalloc, WQX_XML_FN_CALLOC pfnCalloc,
-                                            WQX_XML_FN_FREE pfnFree, WQX_XML_FN_REALLOC pfnRealloc)
+NUV_XML_API unsigned int WQX_XML_RegMemFunc(WQX_XML_FN_MALLOC pfnMalloc,
+                                            WQX_XML_FN_CALLOC pfnCalloc, WQX_XML_FN_FREE pfnFree,
+                                            WQX_XML_FN_REALLOC pfnRealloc)
 {
     (void)pfnRealloc; /* accepted for compatibility; nothing reallocates */
     if (pfnMalloc == nullptr || pfnCalloc == nullptr || pfnFree == nullptr) {
@@ -74,7 +90,10 @@ NUV_XML_API unsigned int WQX_XML_RegDebugFunc(WQX_XML_FN_DEBUG fnDebug)
     return WQX_E_ERR_XML_NOT_FOUND;
 }
 
-NUV_XML_API void WQX_XML_FreeMem(void *pMem) { XML_Free(nullptr, pMem); }
+NUV_XML_API void WQX_XML_FreeMem(void *pMem)
+{
+    XML_Free(nullptr, pMem);
+}
 
 /* The memory context of a node for the exported allocation pair: its own session when the
  * record came from one, else the session of the topmost node above it. A document whose top
@@ -103,7 +122,10 @@ NUV_XML_API void *XML_Malloc(NODEPTR pstNode, unsigned long ulSize)
     return XML_MemSpecialMalloc(hMem, static_cast<int32_t>(ulSize));
 }
 
-NUV_XML_API void *XML_Calloc(unsigned long ulNum, unsigned long ulSize) { return g_fnXMLCalloc(ulNum, ulSize); }
+NUV_XML_API void *XML_Calloc(unsigned long ulNum, unsigned long ulSize)
+{
+    return g_fnXMLCalloc(ulNum, ulSize);
+}
 
 NUV_XML_API void XML_Free(NODEPTR pstNode, void *pMem)
 {
@@ -133,14 +155,26 @@ NUV_XML_API char *XML_Strdup(NODEPTR pstNode, const char *pszSrc)
     return copy;
 }
 
-NUV_XML_API void *XML_Fopen(const char *pszName, const char *pszMode) { return g_fnXMLFopen(pszName, pszMode); }
-NUV_XML_API int XML_Fseek(void *pStream, int32_t lOffset, int iWhence) { return g_fnXMLFseek(pStream, lOffset, iWhence); }
-NUV_XML_API int XML_Fclose(void *pStream) { return g_fnXMLFclose(pStream); }
+NUV_XML_API void *XML_Fopen(const char *pszName, const char *pszMode)
+{
+    return g_fnXMLFopen(pszName, pszMode);
+}
+NUV_XML_API int XML_Fseek(void *pStream, int32_t lOffset, int iWhence)
+{
+    return g_fnXMLFseek(pStream, lOffset, iWhence);
+}
+NUV_XML_API int XML_Fclose(void *pStream)
+{
+    return g_fnXMLFclose(pStream);
+}
 NUV_XML_API uint32_t XML_Fread(void *pBuffer, uint32_t ulSize, uint32_t ulCount, void *pStream)
 {
     return g_fnXMLFread(pBuffer, ulSize, ulCount, pStream);
 }
-NUV_XML_API int XML_Ftell(void *pStream) { return g_fnXMLFtell(pStream); }
+NUV_XML_API int XML_Ftell(void *pStream)
+{
+    return g_fnXMLFtell(pStream);
+}
 
 } /* extern "C" */
 
@@ -151,7 +185,8 @@ void *xmlMemAllocRecord(XML_HMEM hMem, size_t ulSize)
 
 char *xmlMemAllocText(XML_HMEM hMem, size_t ulSize)
 {
-    return static_cast<char *>(hMem != 0 ? xmlSessionCarve(hMem, ulSize, 0) : g_fnXMLMalloc(ulSize));
+    return static_cast<char *>(hMem != 0 ? xmlSessionCarve(hMem, ulSize, 0)
+                                         : g_fnXMLMalloc(ulSize));
 }
 
 void xmlMemRelease(XML_HMEM hMem, void *pMem)

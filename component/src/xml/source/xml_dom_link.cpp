@@ -6,15 +6,24 @@
 
 namespace {
 
-bool xmlIsDetached(const NODE *n) { return n->pstParent == nullptr && n->pstLeft == nullptr && n->pstRight == nullptr; }
+bool xmlIsDetached(const NODE *n)
+{
+    return n->pstParent == nullptr && n->pstLeft == nullptr && n->pstRight == nullptr;
+}
 
-bool xmlIsSessionRoot(const NODE *n) { return n->isRootNode == 1 && n->hMemBlock != 0; }
+bool xmlIsSessionRoot(const NODE *n)
+{
+    return n->isRootNode == 1 && n->hMemBlock != 0;
+}
 
 /* A node may be linked only when it is a detached element or root record. Linking a node that
  * still hangs in a tree would leave the old tree pointing at it and could close a loop (a node
  * under its own descendant), after which every walk runs forever. Attribute records lack the
  * sibling and child links altogether. */
-bool xmlCanBeLinked(const NODE *n) { return !xmlIsAttr(n) && xmlIsDetached(n); }
+bool xmlCanBeLinked(const NODE *n)
+{
+    return !xmlIsAttr(n) && xmlIsDetached(n);
+}
 
 /* After a link: remember in a session document that records from elsewhere now live in its
  * tree (they are released one by one when the session ends), then share the new node's name
@@ -22,7 +31,8 @@ bool xmlCanBeLinked(const NODE *n) { return !xmlIsAttr(n) && xmlIsDetached(n); }
 unsigned int xmlAfterLink(NODEPTR pstAnchor, NODEPTR pstAdded)
 {
     NODEPTR top = xmlTopNode(pstAnchor);
-    if (top->hMemBlock != 0 && (pstAdded->hMemBlock != top->hMemBlock || pstAdded->pstFirstChild != nullptr)) {
+    if (top->hMemBlock != 0 &&
+        (pstAdded->hMemBlock != top->hMemBlock || pstAdded->pstFirstChild != nullptr)) {
         xmlSessionMarkMixed(top->hMemBlock);
     }
     NODEPTR root = xmlGetRoot(pstAnchor);
@@ -34,8 +44,8 @@ unsigned int xmlAfterLink(NODEPTR pstAnchor, NODEPTR pstAdded)
 
 unsigned int xmlCheckChildLink(NODEPTR pFather, NODEPTR pChild)
 {
-    if (pFather == nullptr || pChild == nullptr || !xmlCanBeLinked(pChild) || xmlIsSessionRoot(pChild) ||
-        !xmlIsElementKind(pFather) || pChild == xmlGetRoot(pFather)) {
+    if (pFather == nullptr || pChild == nullptr || !xmlCanBeLinked(pChild) ||
+        xmlIsSessionRoot(pChild) || !xmlIsElementKind(pFather) || pChild == xmlGetRoot(pFather)) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
     return WQX_E_ERR_XML_OK;
@@ -43,9 +53,9 @@ unsigned int xmlCheckChildLink(NODEPTR pFather, NODEPTR pChild)
 
 unsigned int xmlCheckSiblingLink(NODEPTR pNowChild, NODEPTR pBrother)
 {
-    if (pNowChild == nullptr || pBrother == nullptr || pNowChild == pBrother || xmlIsAttr(pNowChild) ||
-        !xmlCanBeLinked(pBrother) || xmlIsSessionRoot(pNowChild) || pBrother->isRootNode == 1 ||
-        pBrother == xmlGetRoot(pNowChild)) {
+    if (pNowChild == nullptr || pBrother == nullptr || pNowChild == pBrother ||
+        xmlIsAttr(pNowChild) || !xmlCanBeLinked(pBrother) || xmlIsSessionRoot(pNowChild) ||
+        pBrother->isRootNode == 1 || pBrother == xmlGetRoot(pNowChild)) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
     return WQX_E_ERR_XML_OK;

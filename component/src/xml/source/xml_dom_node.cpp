@@ -4,7 +4,10 @@
 
 namespace {
 
-int xmlCounts(const char *s) { return s != nullptr && s[0] != '\0'; }
+int xmlCounts(const char *s)
+{
+    return s != nullptr && s[0] != '\0';
+}
 
 size_t xmlRecordSize(uint32_t ulType)
 {
@@ -81,7 +84,8 @@ NODEPTR XML_NewNode(XML_HMEM hMemBlock, uint32_t ulType)
     return node;
 }
 
-unsigned int XML_SetNode(NODEPTR pstNode, const char *pszNs, const char *pszName, const char *pszValue)
+unsigned int XML_SetNode(NODEPTR pstNode, const char *pszNs, const char *pszName,
+                         const char *pszValue)
 {
     XML_HMEM hMem = pstNode->hMemBlock;
     char *ns = nullptr;
@@ -171,11 +175,13 @@ void XML_FreeNode(NODEPTR pNode)
 
 extern "C" {
 
-NUV_XML_API unsigned int WQX_XML_CreateNode(WQX_XML_E_CONTENT enType, const char *pszNs, const char *pszNodeName,
-                                            const char *pszValue, NODEPTR *ppNode)
+NUV_XML_API unsigned int WQX_XML_CreateNode(WQX_XML_E_CONTENT enType, const char *pszNs,
+                                            const char *pszNodeName, const char *pszValue,
+                                            NODEPTR *ppNode)
 {
     uint32_t type = static_cast<uint32_t>(enType);
-    if (ppNode == nullptr || (type != WQX_XML_E_CONTENT_ELEMENT && type != WQX_XML_E_CONTENT_ROOT)) {
+    if (ppNode == nullptr ||
+        (type != WQX_XML_E_CONTENT_ELEMENT && type != WQX_XML_E_CONTENT_ROOT)) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
     NODEPTR node = xmlNewNodeWith(0, type, pszNs, pszNodeName, pszValue);
@@ -186,11 +192,13 @@ NUV_XML_API unsigned int WQX_XML_CreateNode(WQX_XML_E_CONTENT enType, const char
     return WQX_E_ERR_XML_OK;
 }
 
-NUV_XML_API unsigned int WQX_XML_CreateNodeEx(XML_HMEM hMemBlock, WQX_XML_E_CONTENT enType, const char *pszNs,
-                                              const char *pszNodeName, const char *pszValue, NODEPTR *ppNode)
+NUV_XML_API unsigned int WQX_XML_CreateNodeEx(XML_HMEM hMemBlock, WQX_XML_E_CONTENT enType,
+                                              const char *pszNs, const char *pszNodeName,
+                                              const char *pszValue, NODEPTR *ppNode)
 {
     uint32_t type = static_cast<uint32_t>(enType);
-    if (ppNode == nullptr || (type != WQX_XML_E_CONTENT_ELEMENT && type != WQX_XML_E_CONTENT_ROOT)) {
+    if (ppNode == nullptr ||
+        (type != WQX_XML_E_CONTENT_ELEMENT && type != WQX_XML_E_CONTENT_ROOT)) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
     bool ownSession = (type == WQX_XML_E_CONTENT_ROOT);
@@ -211,7 +219,8 @@ NUV_XML_API unsigned int WQX_XML_CreateNodeEx(XML_HMEM hMemBlock, WQX_XML_E_CONT
     return WQX_E_ERR_XML_OK;
 }
 
-NUV_XML_API unsigned int WQX_XML_SetNode(NODEPTR pNode, const char *pszNs, const char *pszName, const char *pszValue)
+NUV_XML_API unsigned int WQX_XML_SetNode(NODEPTR pNode, const char *pszNs, const char *pszName,
+                                         const char *pszValue)
 {
     if (pNode == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;

@@ -19,15 +19,30 @@ NODEPTR xmlElementLink(NODEPTR pNode, NODEPTR NODE::*link)
 
 extern "C" {
 
-NUV_XML_API NODEPTR WQX_XML_GetNodeParent(NODEPTR pNode) { return pNode != nullptr ? pNode->pstParent : nullptr; }
+NUV_XML_API NODEPTR WQX_XML_GetNodeParent(NODEPTR pNode)
+{
+    return pNode != nullptr ? pNode->pstParent : nullptr;
+}
 
-NUV_XML_API NODEPTR WQX_XML_GetNodeNextSibling(NODEPTR pNode) { return pNode != nullptr ? pNode->pstRight : nullptr; }
+NUV_XML_API NODEPTR WQX_XML_GetNodeNextSibling(NODEPTR pNode)
+{
+    return pNode != nullptr ? pNode->pstRight : nullptr;
+}
 
-NUV_XML_API NODEPTR WQX_XML_GetNodeFirstChild(NODEPTR pNode) { return xmlElementLink(pNode, &NODE::pstFirstChild); }
+NUV_XML_API NODEPTR WQX_XML_GetNodeFirstChild(NODEPTR pNode)
+{
+    return xmlElementLink(pNode, &NODE::pstFirstChild);
+}
 
-NUV_XML_API NODEPTR WQX_XML_GetNodeLastChild(NODEPTR pNode) { return xmlElementLink(pNode, &NODE::pstLastChild); }
+NUV_XML_API NODEPTR WQX_XML_GetNodeLastChild(NODEPTR pNode)
+{
+    return xmlElementLink(pNode, &NODE::pstLastChild);
+}
 
-NUV_XML_API NODEPTR WQX_XML_GetNodePrevSibling(NODEPTR pNode) { return xmlElementLink(pNode, &NODE::pstLeft); }
+NUV_XML_API NODEPTR WQX_XML_GetNodePrevSibling(NODEPTR pNode)
+{
+    return xmlElementLink(pNode, &NODE::pstLeft);
+}
 
 NUV_XML_API unsigned int WQX_XML_GetNodeChildNum(NODEPTR pNode, uint32_t *pulChildNum)
 {
@@ -41,8 +56,8 @@ NUV_XML_API unsigned int WQX_XML_GetNodeChildNum(NODEPTR pNode, uint32_t *pulChi
     return WQX_E_ERR_XML_OK;
 }
 
-NUV_XML_API unsigned int WQX_XML_GetNodeValue(NODEPTR pNode, int *penType, char **ppszNs, char **ppszName,
-                                              char **ppszValue)
+NUV_XML_API unsigned int WQX_XML_GetNodeValue(NODEPTR pNode, int *penType, char **ppszNs,
+                                              char **ppszName, char **ppszValue)
 {
     if (pNode == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;

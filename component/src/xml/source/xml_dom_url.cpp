@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kUrlMax = 512;  /* the path and its NUL must fit */
+constexpr size_t kUrlMax = 512; /* the path and its NUL must fit */
 constexpr size_t kIndexDigitsMax = 9;
 
 /* Next step of the path in *ctx (split in place): runs of dots separate steps, "\." is a dot
@@ -114,7 +114,8 @@ unsigned int xmlIndexStep(NODEPTR *cur, const char *step, const char *nameStep)
 
 } /* namespace */
 
-extern "C" NUV_XML_API unsigned int WQX_XML_GetNodeByUrl(NODEPTR pNode, const char *pszUrl, NODEPTR *ppNode)
+extern "C" NUV_XML_API unsigned int WQX_XML_GetNodeByUrl(NODEPTR pNode, const char *pszUrl,
+                                                         NODEPTR *ppNode)
 {
     if (pNode == nullptr || pszUrl == nullptr || ppNode == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;

@@ -61,7 +61,8 @@ int xmlParseUInt(const char **ppStr, xmlDigits *d)
 
 bool xmlIsSignedType(uint32_t type)
 {
-    return type == WQX_XML_E_TYPE_INT || type == WQX_XML_E_TYPE_SHORT || type == WQX_XML_E_TYPE_BYTE;
+    return type == WQX_XML_E_TYPE_INT || type == WQX_XML_E_TYPE_SHORT ||
+           type == WQX_XML_E_TYPE_BYTE;
 }
 
 /* Whether the magnitude fits the type; a negative value may reach one further. */
@@ -69,20 +70,20 @@ bool xmlInRange(uint32_t type, const xmlDigits &d, bool neg)
 {
     uint32_t extra = neg ? 1 : 0;
     switch (type) {
-        case WQX_XML_E_TYPE_INT:
-            return d.hi == 0 && (d.mi <= 20 || (d.mi == 21 && d.lo <= 47483647u + extra));
-        case WQX_XML_E_TYPE_UINT:
-            return d.hi == 0 && (d.mi <= 41 || (d.mi == 42 && d.lo <= 94967295u));
-        case WQX_XML_E_TYPE_SHORT:
-            return d.hi == 0 && d.mi == 0 && d.lo <= 32767u + extra;
-        case WQX_XML_E_TYPE_USHORT:
-            return d.hi == 0 && d.mi == 0 && d.lo <= 65535u;
-        case WQX_XML_E_TYPE_BYTE:
-            return d.hi == 0 && d.mi == 0 && d.lo <= 127u + extra;
-        case WQX_XML_E_TYPE_UBYTE:
-            return d.hi == 0 && d.mi == 0 && d.lo <= 255u;
-        default:
-            return false;
+    case WQX_XML_E_TYPE_INT:
+        return d.hi == 0 && (d.mi <= 20 || (d.mi == 21 && d.lo <= 47483647u + extra));
+    case WQX_XML_E_TYPE_UINT:
+        return d.hi == 0 && (d.mi <= 41 || (d.mi == 42 && d.lo <= 94967295u));
+    case WQX_XML_E_TYPE_SHORT:
+        return d.hi == 0 && d.mi == 0 && d.lo <= 32767u + extra;
+    case WQX_XML_E_TYPE_USHORT:
+        return d.hi == 0 && d.mi == 0 && d.lo <= 65535u;
+    case WQX_XML_E_TYPE_BYTE:
+        return d.hi == 0 && d.mi == 0 && d.lo <= 127u + extra;
+    case WQX_XML_E_TYPE_UBYTE:
+        return d.hi == 0 && d.mi == 0 && d.lo <= 255u;
+    default:
+        return false;
     }
 }
 
@@ -105,36 +106,36 @@ int64_t xmlLoadAs(const void *pValue)
 void xmlStoreInteger(uint32_t type, int64_t v, void *pValue)
 {
     switch (type) {
-        case WQX_XML_E_TYPE_INT:
-            return xmlStoreAs<int32_t>(v, pValue);
-        case WQX_XML_E_TYPE_UINT:
-            return xmlStoreAs<uint32_t>(v, pValue);
-        case WQX_XML_E_TYPE_SHORT:
-            return xmlStoreAs<int16_t>(v, pValue);
-        case WQX_XML_E_TYPE_USHORT:
-            return xmlStoreAs<uint16_t>(v, pValue);
-        case WQX_XML_E_TYPE_BYTE:
-            return xmlStoreAs<int8_t>(v, pValue);
-        default:
-            return xmlStoreAs<uint8_t>(v, pValue);
+    case WQX_XML_E_TYPE_INT:
+        return xmlStoreAs<int32_t>(v, pValue);
+    case WQX_XML_E_TYPE_UINT:
+        return xmlStoreAs<uint32_t>(v, pValue);
+    case WQX_XML_E_TYPE_SHORT:
+        return xmlStoreAs<int16_t>(v, pValue);
+    case WQX_XML_E_TYPE_USHORT:
+        return xmlStoreAs<uint16_t>(v, pValue);
+    case WQX_XML_E_TYPE_BYTE:
+        return xmlStoreAs<int8_t>(v, pValue);
+    default:
+        return xmlStoreAs<uint8_t>(v, pValue);
     }
 }
 
 int64_t xmlLoadInteger(uint32_t type, const void *pValue)
 {
     switch (type) {
-        case WQX_XML_E_TYPE_INT:
-            return xmlLoadAs<int32_t>(pValue);
-        case WQX_XML_E_TYPE_UINT:
-            return xmlLoadAs<uint32_t>(pValue);
-        case WQX_XML_E_TYPE_SHORT:
-            return xmlLoadAs<int16_t>(pValue);
-        case WQX_XML_E_TYPE_USHORT:
-            return xmlLoadAs<uint16_t>(pValue);
-        case WQX_XML_E_TYPE_BYTE:
-            return xmlLoadAs<int8_t>(pValue);
-        default:
-            return xmlLoadAs<uint8_t>(pValue);
+    case WQX_XML_E_TYPE_INT:
+        return xmlLoadAs<int32_t>(pValue);
+    case WQX_XML_E_TYPE_UINT:
+        return xmlLoadAs<uint32_t>(pValue);
+    case WQX_XML_E_TYPE_SHORT:
+        return xmlLoadAs<int16_t>(pValue);
+    case WQX_XML_E_TYPE_USHORT:
+        return xmlLoadAs<uint16_t>(pValue);
+    case WQX_XML_E_TYPE_BYTE:
+        return xmlLoadAs<int8_t>(pValue);
+    default:
+        return xmlLoadAs<uint8_t>(pValue);
     }
 }
 
@@ -178,7 +179,8 @@ void xmlFormatValue(uint32_t type, const void *pValue, char *buf)
         nuv_snprintf_s(buf, kValueText, kValueText - 1, "%s", b != 0 ? "true" : "false");
         return;
     }
-    nuv_snprintf_s(buf, kValueText, kValueText - 1, "%lld", static_cast<long long>(xmlLoadInteger(type, pValue)));
+    nuv_snprintf_s(buf, kValueText, kValueText - 1, "%lld",
+                   static_cast<long long>(xmlLoadInteger(type, pValue)));
 }
 
 /* The old value goes first: when the copy is refused the node is left without a value. */
@@ -207,7 +209,8 @@ unsigned int xmlSetValueEx(NODEPTR pNode, uint32_t type, const void *pValue)
 
 extern "C" {
 
-NUV_XML_API unsigned int WQX_XML_SetNodeValueEx(NODEPTR pNode, WQX_XML_E_TYPE enType, const void *pValue)
+NUV_XML_API unsigned int WQX_XML_SetNodeValueEx(NODEPTR pNode, WQX_XML_E_TYPE enType,
+                                                const void *pValue)
 {
     return xmlSetValueEx(pNode, static_cast<uint32_t>(enType), pValue);
 }
@@ -221,8 +224,9 @@ NUV_XML_API unsigned int WQX_XML_GetNodeValueEx(NODEPTR pNode, WQX_XML_E_TYPE en
     return xmlGetValueEx(pNode, type, pValue);
 }
 
-NUV_XML_API unsigned int WQX_XML_SetAttrValueEx(NODEPTR pNode, const char *pszNs, const char *pszAttrname,
-                                                WQX_XML_E_TYPE enType, const void *pValue)
+NUV_XML_API unsigned int WQX_XML_SetAttrValueEx(NODEPTR pNode, const char *pszNs,
+                                                const char *pszAttrname, WQX_XML_E_TYPE enType,
+                                                const void *pValue)
 {
     if (pNode == nullptr || pszAttrname == nullptr || pValue == nullptr || pszAttrname[0] == '\0' ||
         xmlIsAttr(pNode)) {
@@ -249,8 +253,9 @@ NUV_XML_API unsigned int WQX_XML_SetAttrValueEx(NODEPTR pNode, const char *pszNs
     return xmlAttachAttr(attr, pNode, root);
 }
 
-NUV_XML_API unsigned int WQX_XML_GetAttrValueEx(NODEPTR pNode, const char *pszNs, const char *pszAttrname,
-                                                WQX_XML_E_TYPE enType, void *pValue)
+NUV_XML_API unsigned int WQX_XML_GetAttrValueEx(NODEPTR pNode, const char *pszNs,
+                                                const char *pszAttrname, WQX_XML_E_TYPE enType,
+                                                void *pValue)
 {
     if (pNode == nullptr || pszAttrname == nullptr || pValue == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;

@@ -26,7 +26,8 @@ static_assert(sizeof(ROOT_NODE) == 208, "root record is 208 bytes on 64-bit");
 static_assert(offsetof(NODE, pstParent) == 40, "links follow the four type bytes");
 static_assert(sizeof(XML_MEMITEM) == 24, "session block header is 24 bytes on 64-bit");
 #endif
-static_assert(offsetof(NODE, pstRight) == offsetof(ATTR_NODE, pstRight), "attribute record is a prefix");
+static_assert(offsetof(NODE, pstRight) == offsetof(ATTR_NODE, pstRight),
+              "attribute record is a prefix");
 static_assert(offsetof(ROOT_NODE, szName) == sizeof(NODE), "name table follows the element fields");
 
 /* A string literal as the pointer and length arguments of a call. */
@@ -69,7 +70,8 @@ int xmlSessionIsMixed(XML_HMEM hMem);
 /* ---- records (xml_dom_node) ------------------------------------------------------------------ */
 NODEPTR XML_NewNode(XML_HMEM hMemBlock, uint32_t ulType);
 /* Sets the non-empty strings of a record; copies are made first so a failure changes nothing. */
-unsigned int XML_SetNode(NODEPTR pstNode, const char *pszNs, const char *pszName, const char *pszValue);
+unsigned int XML_SetNode(NODEPTR pstNode, const char *pszNs, const char *pszName,
+                         const char *pszValue);
 /* XML_NewNode with XML_SetNode of the strings; NULL when either is refused (no memory: the
  * record is released, or left to its session). */
 NODEPTR xmlNewNodeWith(XML_HMEM hMemBlock, uint32_t ulType, const char *pszNs, const char *pszName,
@@ -80,8 +82,14 @@ void XML_FreeNode(NODEPTR pNode);
 void XML_FreeSingleNode(NODEPTR pNode);
 void XML_FreeSingleAttrNode(NODEPTR pNode);
 
-static inline int xmlIsAttr(const NODE *n) { return n->enNodeType == eATTRIBUTE_NODE; }
-static inline int xmlIsRootRecord(const NODE *n) { return n->isRootNode == 1 && n->enNodeType == eROOT_NODE; }
+static inline int xmlIsAttr(const NODE *n)
+{
+    return n->enNodeType == eATTRIBUTE_NODE;
+}
+static inline int xmlIsRootRecord(const NODE *n)
+{
+    return n->isRootNode == 1 && n->enNodeType == eROOT_NODE;
+}
 static inline int xmlIsElementKind(const NODE *n)
 {
     return n->enNodeType == eELEMENT_NODE || n->enNodeType == eROOT_NODE;
@@ -123,8 +131,8 @@ size_t xmlUtf8Encode(uint32_t cp, char *out);
 /* A character allowed in an XML document. */
 static inline int xmlIsXmlChar(uint32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 /* s is an XML Name (bColonOk) or a name without colons (a namespace prefix). */
 int xmlIsXmlName(const char *s, int bColonOk);

@@ -97,7 +97,8 @@ NUV_XML_API unsigned int XML_MembufSetSize(XML_S_MEMBUF *pstMemBuf, uint32_t ulL
     return WQX_E_ERR_XML_OK;
 }
 
-NUV_XML_API unsigned int XML_MemBufAssign(XML_S_MEMBUF *pstMemBuf, const char *pBuf, uint32_t ulBufLen)
+NUV_XML_API unsigned int XML_MemBufAssign(XML_S_MEMBUF *pstMemBuf, const char *pBuf,
+                                          uint32_t ulBufLen)
 {
     if (pstMemBuf == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
@@ -124,7 +125,8 @@ NUV_XML_API unsigned int XML_MemBufAssign(XML_S_MEMBUF *pstMemBuf, const char *p
         pBuf = pstMemBuf->pBuf + alias;
     }
     if (ulBufLen != 0) {
-        nuv_memmove_s(pstMemBuf->pBuf, static_cast<size_t>(pstMemBuf->ulCapacity) + 1, pBuf, ulBufLen);
+        nuv_memmove_s(pstMemBuf->pBuf, static_cast<size_t>(pstMemBuf->ulCapacity) + 1, pBuf,
+                      ulBufLen);
     }
     pstMemBuf->pBuf[ulBufLen] = '\0';
     pstMemBuf->ulLength = ulBufLen;
@@ -136,8 +138,8 @@ NUV_XML_API unsigned int XML_MemBufAssignStr(XML_S_MEMBUF *pstMemBuf, const char
     return XML_MemBufAssign(pstMemBuf, pszStr, pszStr != nullptr ? OSAK_StrLen(pszStr) : 0);
 }
 
-NUV_XML_API unsigned int XML_MemBufInsert(XML_S_MEMBUF *pstMemBuf, const char *pBuf, uint32_t ulBufLen,
-                                          uint32_t ulIndex)
+NUV_XML_API unsigned int XML_MemBufInsert(XML_S_MEMBUF *pstMemBuf, const char *pBuf,
+                                          uint32_t ulBufLen, uint32_t ulIndex)
 {
     if (pstMemBuf == nullptr || ulIndex > pstMemBuf->ulLength) {
         return WQX_E_ERR_XML_INVALID_ARG;
@@ -165,7 +167,8 @@ NUV_XML_API unsigned int XML_MemBufInsert(XML_S_MEMBUF *pstMemBuf, const char *p
         size_t room = static_cast<size_t>(pstMemBuf->ulCapacity) + 1;
         uint32_t tail = pstMemBuf->ulLength - ulIndex;
         if (tail != 0) {
-            nuv_memmove_s(base + ulIndex + ulBufLen, room - ulIndex - ulBufLen, base + ulIndex, tail);
+            nuv_memmove_s(base + ulIndex + ulBufLen, room - ulIndex - ulBufLen, base + ulIndex,
+                          tail);
         }
         nuv_memcpy_s(base + ulIndex, room - ulIndex, pBuf, ulBufLen);
         pstMemBuf->ulLength = static_cast<uint32_t>(newLength);
@@ -190,7 +193,8 @@ NUV_XML_API unsigned int XML_MemBufAppendStr(XML_S_MEMBUF *pstMemBuf, const char
     if (pstMemBuf == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
     }
-    return XML_MemBufInsert(pstMemBuf, pszStr, pszStr != nullptr ? OSAK_StrLen(pszStr) : 0, pstMemBuf->ulLength);
+    return XML_MemBufInsert(pstMemBuf, pszStr, pszStr != nullptr ? OSAK_StrLen(pszStr) : 0,
+                            pstMemBuf->ulLength);
 }
 
 } /* extern "C" */

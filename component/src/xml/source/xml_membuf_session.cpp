@@ -31,9 +31,15 @@ struct xmlSessionAux {
 constexpr size_t kHeader = offsetof(XML_MEMITEM, acBuf);
 constexpr size_t kAlign = 8;
 
-size_t xmlAlignUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+size_t xmlAlignUp(size_t n)
+{
+    return (n + kAlign - 1) & ~(kAlign - 1);
+}
 
-XML_MEMITEM *xmlFirstBlock(XML_HMEM hMem) { return reinterpret_cast<XML_MEMITEM *>(hMem); }
+XML_MEMITEM *xmlFirstBlock(XML_HMEM hMem)
+{
+    return reinterpret_cast<XML_MEMITEM *>(hMem);
+}
 
 xmlSessionAux *xmlAuxOf(XML_HMEM hMem)
 {
@@ -73,7 +79,8 @@ size_t xmlNextBlockSize(int32_t lBase, size_t ulNeed)
 
 void *xmlCarveFront(XML_MEMITEM *item, size_t ulSize, size_t ulAlign)
 {
-    size_t pad = (ulAlign - (reinterpret_cast<uintptr_t>(item->pRemainPtr) & (ulAlign - 1))) & (ulAlign - 1);
+    size_t pad =
+        (ulAlign - (reinterpret_cast<uintptr_t>(item->pRemainPtr) & (ulAlign - 1))) & (ulAlign - 1);
     if (static_cast<size_t>(item->lRemainSize) < pad + ulSize) {
         return nullptr;
     }
@@ -138,7 +145,8 @@ NUV_XML_API void *XML_MemSpecialMalloc(XML_HMEM hMemBlock, int32_t lMemSize)
             return piece;
         }
     }
-    XML_MEMITEM *item = xmlNewBlock(xmlNextBlockSize(xmlAuxOf(hMemBlock)->pstLast->lActualSize, size), 0);
+    XML_MEMITEM *item =
+        xmlNewBlock(xmlNextBlockSize(xmlAuxOf(hMemBlock)->pstLast->lActualSize, size), 0);
     if (item == nullptr) {
         return nullptr;
     }
@@ -173,7 +181,8 @@ void *xmlSessionCarve(XML_HMEM hMem, size_t ulSize, int bRecord)
     if (piece != nullptr) {
         return piece;
     }
-    XML_MEMITEM *item = xmlNewBlock(xmlNextBlockSize(cur->lActualSize, ulSize + (bRecord ? kAlign : 0)), 0);
+    XML_MEMITEM *item =
+        xmlNewBlock(xmlNextBlockSize(cur->lActualSize, ulSize + (bRecord ? kAlign : 0)), 0);
     if (item == nullptr) {
         return nullptr;
     }
@@ -187,6 +196,12 @@ void *xmlSessionCarve(XML_HMEM hMem, size_t ulSize, int bRecord)
     return piece;
 }
 
-void xmlSessionMarkMixed(XML_HMEM hMem) { xmlAuxOf(hMem)->bMixed = 1; }
+void xmlSessionMarkMixed(XML_HMEM hMem)
+{
+    xmlAuxOf(hMem)->bMixed = 1;
+}
 
-int xmlSessionIsMixed(XML_HMEM hMem) { return xmlAuxOf(hMem)->bMixed != 0; }
+int xmlSessionIsMixed(XML_HMEM hMem)
+{
+    return xmlAuxOf(hMem)->bMixed != 0;
+}

@@ -179,7 +179,10 @@ unsigned int Parser_fail(XML_S_PARSER *p)
     return WQX_E_ERR_XML_PARSE_FAIL;
 }
 
-bool xmlIsOpen(const XML_S_PARSER *p) { return (p->ulNodeCloseFlags & 1u) != 0; }
+bool xmlIsOpen(const XML_S_PARSER *p)
+{
+    return (p->ulNodeCloseFlags & 1u) != 0;
+}
 
 void xmlSetOpen(XML_S_PARSER *p, bool open)
 {
@@ -217,20 +220,25 @@ bool xmlNameToken(XML_S_PARSER *p)
     return Parser_getNextToken(p) > 0 && p->eToken == eTOKEN_TEXT && p->ulTokenLen != 0;
 }
 
-bool xmlNextTokenIs(XML_S_PARSER *p, XML_TOKEN kind) { return Parser_getNextToken(p) > 0 && p->eToken == kind; }
+bool xmlNextTokenIs(XML_S_PARSER *p, XML_TOKEN kind)
+{
+    return Parser_getNextToken(p) > 0 && p->eToken == kind;
+}
 
 /* An end tag's name must equal the element's stored qualified name, byte for byte. */
 bool xmlTokenIsName(const XML_S_PARSER *p, const NODE *n)
 {
     const char *name = n->szNodeName;
-    return name != nullptr && strlen(name) == p->ulTokenLen && OSAK_MemCmp(name, p->pcTokenBuf, p->ulTokenLen) == 0;
+    return name != nullptr && strlen(name) == p->ulTokenLen &&
+           OSAK_MemCmp(name, p->pcTokenBuf, p->ulTokenLen) == 0;
 }
 
 /* Replaces an element's value (a whitespace value may come before children were seen). */
 unsigned int xmlSetValueSpan(NODEPTR n, const char *start, const char *end)
 {
     char *value = nullptr;
-    unsigned int rc = Parser_CopyBufToString(n->hMemBlock, start, static_cast<size_t>(end - start), &value);
+    unsigned int rc =
+        Parser_CopyBufToString(n->hMemBlock, start, static_cast<size_t>(end - start), &value);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
@@ -248,7 +256,8 @@ unsigned int Parser_processSTag(XML_S_PARSER *p)
     if (node == nullptr || !xmlNameToken(p)) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
-    unsigned int rc = Parser_CopyBufToString(node->hMemBlock, p->pcTokenBuf, p->ulTokenLen, &node->szNodeName);
+    unsigned int rc =
+        Parser_CopyBufToString(node->hMemBlock, p->pcTokenBuf, p->ulTokenLen, &node->szNodeName);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
@@ -257,23 +266,23 @@ unsigned int Parser_processSTag(XML_S_PARSER *p)
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
     switch (p->eToken) {
-        case eTOKEN_EMPTYEND:
-            /* a closed element's name is split right away */
-            rc = Parser_SplitNameInPlace(node);
-            if (rc == WQX_E_ERR_XML_OK) {
-                Parser_AppendNode(p, node, false);
-                p->eState = eELEMENT;
-            }
-            return rc;
-        case eTOKEN_GT:
-            Parser_AppendNode(p, node, true);
-            p->eState = eELEMENTVALUE;
-            return WQX_E_ERR_XML_OK;
-        default:
-            Parser_AppendNode(p, node, true);
-            xmlAttrSetReset(&p->stAttrSet);
-            p->eState = eATTRIBUTE; /* the token read is the first attribute's name */
-            return WQX_E_ERR_XML_OK;
+    case eTOKEN_EMPTYEND:
+        /* a closed element's name is split right away */
+        rc = Parser_SplitNameInPlace(node);
+        if (rc == WQX_E_ERR_XML_OK) {
+            Parser_AppendNode(p, node, false);
+            p->eState = eELEMENT;
+        }
+        return rc;
+    case eTOKEN_GT:
+        Parser_AppendNode(p, node, true);
+        p->eState = eELEMENTVALUE;
+        return WQX_E_ERR_XML_OK;
+    default:
+        Parser_AppendNode(p, node, true);
+        xmlAttrSetReset(&p->stAttrSet);
+        p->eState = eATTRIBUTE; /* the token read is the first attribute's name */
+        return WQX_E_ERR_XML_OK;
     }
 }
 
@@ -288,8 +297,8 @@ unsigned int xmlReadAttribute(XML_S_PARSER *p)
     if (attr == nullptr) {
         return WQX_E_ERR_XML_MALLOC_FAIL;
     }
-    unsigned int rc = Parser_SplitNamespace(p->hMemBlock, p->pcTokenBuf, p->ulTokenLen, &attr->szNodeNs,
-                                            &attr->szNodeName);
+    unsigned int rc = Parser_SplitNamespace(p->hMemBlock, p->pcTokenBuf, p->ulTokenLen,
+                                            &attr->szNodeNs, &attr->szNodeName);
     XML_NAME_OWNED(attr) = 1;
     if (rc == WQX_E_ERR_XML_OK) {
         rc = WQX_E_ERR_XML_PARSE_FAIL;
@@ -327,18 +336,18 @@ unsigned int Parser_processAttribute(XML_S_PARSER *p)
             return WQX_E_ERR_XML_PARSE_FAIL;
         }
         switch (p->eToken) {
-            case eTOKEN_TEXT:
-                continue;
-            case eTOKEN_GT:
-                p->eState = eELEMENTVALUE;
-                return WQX_E_ERR_XML_OK;
-            case eTOKEN_EMPTYEND:
-                rc = Parser_SplitNameInPlace(p->pstPreNode);
-                p->eState = eELEMENT;
-                xmlSetOpen(p, false);
-                return rc;
-            default:
-                return WQX_E_ERR_XML_PARSE_FAIL;
+        case eTOKEN_TEXT:
+            continue;
+        case eTOKEN_GT:
+            p->eState = eELEMENTVALUE;
+            return WQX_E_ERR_XML_OK;
+        case eTOKEN_EMPTYEND:
+            rc = Parser_SplitNameInPlace(p->pstPreNode);
+            p->eState = eELEMENT;
+            xmlSetOpen(p, false);
+            return rc;
+        default:
+            return WQX_E_ERR_XML_PARSE_FAIL;
         }
     }
 }
@@ -436,17 +445,18 @@ unsigned int Parser_step(XML_S_PARSER *p, bool *finished)
             *finished = true;
             return WQX_E_ERR_XML_OK;
         }
-        return p->bGotToken ? Parser_ProcessElementValue(p) : static_cast<unsigned int>(WQX_E_ERR_XML_PARSE_FAIL);
+        return p->bGotToken ? Parser_ProcessElementValue(p)
+                            : static_cast<unsigned int>(WQX_E_ERR_XML_PARSE_FAIL);
     }
     switch (p->eToken) {
-        case eTOKEN_GT:
-            return WQX_E_ERR_XML_PARSE_FAIL;
-        case eTOKEN_ENDTAG:
-            return Parser_processETag(p);
-        case eTOKEN_LT:
-            return Parser_processSTag(p);
-        default:
-            return Parser_ProcessElementValue(p);
+    case eTOKEN_GT:
+        return WQX_E_ERR_XML_PARSE_FAIL;
+    case eTOKEN_ENDTAG:
+        return Parser_processETag(p);
+    case eTOKEN_LT:
+        return Parser_processSTag(p);
+    default:
+        return Parser_ProcessElementValue(p);
     }
 }
 
@@ -463,7 +473,8 @@ unsigned int Parser_parseDocument(XML_S_PARSER *p, NODEPTR *ppNode)
     }
     for (;;) {
         bool finished = false;
-        unsigned int rc = (p->eState == eATTRIBUTE) ? Parser_processAttribute(p) : Parser_step(p, &finished);
+        unsigned int rc =
+            (p->eState == eATTRIBUTE) ? Parser_processAttribute(p) : Parser_step(p, &finished);
         if (rc != WQX_E_ERR_XML_OK) {
             return Parser_fail(p);
         }

@@ -20,7 +20,7 @@ struct xmlEntity {
 };
 
 const xmlEntity kEntities[] = {
-    {XML_LIT("&amp;"), '&'}, {XML_LIT("&lt;"), '<'}, {XML_LIT("&gt;"), '>'},
+    {XML_LIT("&amp;"), '&'},   {XML_LIT("&lt;"), '<'},   {XML_LIT("&gt;"), '>'},
     {XML_LIT("&apos;"), '\''}, {XML_LIT("&quot;"), '"'},
 };
 
@@ -143,7 +143,8 @@ bool xmlDecodeSpan(const char *p, const char *end, char *w, size_t *outLen)
 
 } /* namespace */
 
-unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen, char **ppszDst)
+unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen,
+                                    char **ppszDst)
 {
     if (pcBuf == nullptr || ppszDst == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
@@ -170,8 +171,8 @@ unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_
     return WQX_E_ERR_XML_OK;
 }
 
-unsigned int Parser_SplitNamespace(XML_HMEM hMemBlock, const char *pcBuf, size_t ulLen, char **ppszNs,
-                                   char **ppszName)
+unsigned int Parser_SplitNamespace(XML_HMEM hMemBlock, const char *pcBuf, size_t ulLen,
+                                   char **ppszNs, char **ppszName)
 {
     if (ulLen == 0) {
         return WQX_E_ERR_XML_OK;
@@ -183,11 +184,13 @@ unsigned int Parser_SplitNamespace(XML_HMEM hMemBlock, const char *pcBuf, size_t
     if (colon == pcBuf || colon == pcBuf + ulLen - 1) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
-    unsigned int rc = Parser_CopyBufToString(hMemBlock, pcBuf, static_cast<size_t>(colon - pcBuf), ppszNs);
+    unsigned int rc =
+        Parser_CopyBufToString(hMemBlock, pcBuf, static_cast<size_t>(colon - pcBuf), ppszNs);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
-    rc = Parser_CopyBufToString(hMemBlock, colon + 1, static_cast<size_t>(pcBuf + ulLen - colon - 1), ppszName);
+    rc = Parser_CopyBufToString(hMemBlock, colon + 1,
+                                static_cast<size_t>(pcBuf + ulLen - colon - 1), ppszName);
     if (rc != WQX_E_ERR_XML_OK) {
         xmlMemRelease(hMemBlock, *ppszNs);
         *ppszNs = nullptr;

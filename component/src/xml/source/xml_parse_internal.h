@@ -17,14 +17,14 @@ typedef enum tagPARSER_STATE {
 /* Kind of the last token read. */
 typedef enum tagXML_TOKEN {
     eTOKEN_NONE = 0,
-    eTOKEN_QUOTE,     /* ' */
-    eTOKEN_DQUOTE,    /* " */
-    eTOKEN_EQUALS,    /* = */
-    eTOKEN_GT,        /* > */
-    eTOKEN_LT,        /* < (not a CDATA start) */
-    eTOKEN_ENDTAG,    /* </ */
-    eTOKEN_EMPTYEND,  /* /> */
-    eTOKEN_TEXT       /* anything else, up to the next delimiter; CDATA sections taken whole */
+    eTOKEN_QUOTE,    /* ' */
+    eTOKEN_DQUOTE,   /* " */
+    eTOKEN_EQUALS,   /* = */
+    eTOKEN_GT,       /* > */
+    eTOKEN_LT,       /* < (not a CDATA start) */
+    eTOKEN_ENDTAG,   /* </ */
+    eTOKEN_EMPTYEND, /* /> */
+    eTOKEN_TEXT      /* anything else, up to the next delimiter; CDATA sections taken whole */
 } XML_TOKEN;
 
 /* Duplicate check of the attributes of the start tag being read: a list walk for the first
@@ -33,25 +33,25 @@ typedef struct tagXML_ATTR_SET {
     NODEPTR *ppSlots;
     uint32_t ulCap;
     uint32_t ulCount;
-    NODEPTR pstTail;  /* last attribute of the current element */
+    NODEPTR pstTail; /* last attribute of the current element */
 } XML_ATTR_SET;
 
 typedef struct tagXML_S_PARSER {
-    XML_HMEM hMemBlock;       /* session of the document, 0 for a heap document */
-    const char *pcDataBuffer; /* start of the text */
-    const char *pcCurPtr;     /* read position */
-    const char *pcTokenBuf;   /* start of the last token */
-    int32_t bGotToken;        /* a token has been read at least once */
-    int32_t bFreeBuf;         /* 1: the text is the caller's; 0: the parser releases it */
-    uint32_t ulTokenLen;      /* length of the last token */
-    NODEPTR pstPreNode;       /* the element added last, or the element closed last */
-    NODEPTR pstCurNode;       /* the spare record the next start tag fills */
-    uint32_t ulNodeCloseFlags;/* bit 0: pstPreNode is an open element (no other bit is read) */
+    XML_HMEM hMemBlock;        /* session of the document, 0 for a heap document */
+    const char *pcDataBuffer;  /* start of the text */
+    const char *pcCurPtr;      /* read position */
+    const char *pcTokenBuf;    /* start of the last token */
+    int32_t bGotToken;         /* a token has been read at least once */
+    int32_t bFreeBuf;          /* 1: the text is the caller's; 0: the parser releases it */
+    uint32_t ulTokenLen;       /* length of the last token */
+    NODEPTR pstPreNode;        /* the element added last, or the element closed last */
+    NODEPTR pstCurNode;        /* the spare record the next start tag fills */
+    uint32_t ulNodeCloseFlags; /* bit 0: pstPreNode is an open element (no other bit is read) */
     PARSER_STATE eState;
     /* Beside the fields above: */
-    const char *pcEnd;        /* end of the text: its first NUL */
-    XML_TOKEN eToken;         /* kind of the last token */
-    NODEPTR pstRoot;          /* the root record: the document element once filled */
+    const char *pcEnd; /* end of the text: its first NUL */
+    XML_TOKEN eToken;  /* kind of the last token */
+    NODEPTR pstRoot;   /* the root record: the document element once filled */
     XML_ATTR_SET stAttrSet;
 } XML_S_PARSER;
 
@@ -83,15 +83,19 @@ int Parser_skipProlog(XML_S_PARSER *p);
 /* 1: a token was read; 0: no token (end of text, or a '/' that starts element text);
  * -1: an unterminated comment, processing instruction or CDATA section. */
 int Parser_getNextToken(XML_S_PARSER *p);
-static inline int xmlIsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+static inline int xmlIsWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 /* ---- decoding (xml_parse_decode) ------------------------------------------------------------- */
 /* Decodes a span (references, CDATA sections) into a new string in the document's memory.
  * A span of length 0, or one that decodes to nothing, leaves *ppszDst NULL. */
-unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen, char **ppszDst);
+unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen,
+                                    char **ppszDst);
 /* Splits a raw qualified name into decoded prefix and local name. */
-unsigned int Parser_SplitNamespace(XML_HMEM hMemBlock, const char *pcBuf, size_t ulLen, char **ppszNs,
-                                   char **ppszName);
+unsigned int Parser_SplitNamespace(XML_HMEM hMemBlock, const char *pcBuf, size_t ulLen,
+                                   char **ppszNs, char **ppszName);
 /* Splits an element's stored (already decoded) qualified name in place. */
 unsigned int Parser_SplitNameInPlace(NODEPTR pstNode);
 

@@ -26,13 +26,13 @@ constexpr xmlDelimTable kDelim;
 bool Parser_IsToken(const char *s, const char *end)
 {
     switch (kDelim.cls[static_cast<unsigned char>(*s)]) {
-        case 0:
-            return false;
-        case 1:
-            return true;
-        default:
-            return xmlStartsWith(s, end, XML_LIT("]]>")) || xmlStartsWith(s, end, XML_LIT("-->")) ||
-                   xmlStartsWith(s, end, XML_LIT("/>"));
+    case 0:
+        return false;
+    case 1:
+        return true;
+    default:
+        return xmlStartsWith(s, end, XML_LIT("]]>")) || xmlStartsWith(s, end, XML_LIT("-->")) ||
+               xmlStartsWith(s, end, XML_LIT("/>"));
     }
 }
 
@@ -81,7 +81,8 @@ int xmlSkipDoctype(XML_S_PARSER *p)
                 return 1;
             }
         } else if (*q == '"') {
-            q = static_cast<const char *>(memchr(q + 1, '"', static_cast<size_t>(p->pcEnd - q - 1)));
+            q = static_cast<const char *>(
+                memchr(q + 1, '"', static_cast<size_t>(p->pcEnd - q - 1)));
             if (q == nullptr) {
                 return 0;
             }
@@ -95,7 +96,8 @@ int xmlSkipDoctype(XML_S_PARSER *p)
 const char *xmlFind(const char *s, const char *end, const char *lit, size_t len)
 {
     while (s < end && static_cast<size_t>(end - s) >= len) {
-        const char *hit = static_cast<const char *>(memchr(s, lit[0], static_cast<size_t>(end - s) - len + 1));
+        const char *hit =
+            static_cast<const char *>(memchr(s, lit[0], static_cast<size_t>(end - s) - len + 1));
         if (hit == nullptr) {
             return nullptr;
         }
@@ -177,40 +179,40 @@ int Parser_getNextToken(XML_S_PARSER *p)
         return 0;
     }
     switch (*c) {
-        case '\'':
-            xmlSetToken(p, c, 1, eTOKEN_QUOTE);
-            return 1;
-        case '"':
-            xmlSetToken(p, c, 1, eTOKEN_DQUOTE);
-            return 1;
-        case '=':
-            xmlSetToken(p, c, 1, eTOKEN_EQUALS);
-            return 1;
-        case '>':
-            xmlSetToken(p, c, 1, eTOKEN_GT);
-            return 1;
-        case '<':
-            if (xmlStartsWith(c, end, XML_LIT(XML_CDSTART))) {
-                return xmlTextToken(p, c);
-            }
-            if (c + 1 < end && c[1] == '/') {
-                xmlSetToken(p, c, 2, eTOKEN_ENDTAG);
-            } else {
-                xmlSetToken(p, c, 1, eTOKEN_LT);
-            }
-            return 1;
-        case '/':
-            if (c + 1 < end && c[1] == '>') {
-                xmlSetToken(p, c, 2, eTOKEN_EMPTYEND);
-                return 1;
-            }
-            /* An empty token here: the caller takes it as the start of element text. */
-            p->pcTokenBuf = c;
-            p->ulTokenLen = 0;
-            p->eToken = eTOKEN_NONE;
-            p->bGotToken = 1;
-            return 0;
-        default:
+    case '\'':
+        xmlSetToken(p, c, 1, eTOKEN_QUOTE);
+        return 1;
+    case '"':
+        xmlSetToken(p, c, 1, eTOKEN_DQUOTE);
+        return 1;
+    case '=':
+        xmlSetToken(p, c, 1, eTOKEN_EQUALS);
+        return 1;
+    case '>':
+        xmlSetToken(p, c, 1, eTOKEN_GT);
+        return 1;
+    case '<':
+        if (xmlStartsWith(c, end, XML_LIT(XML_CDSTART))) {
             return xmlTextToken(p, c);
+        }
+        if (c + 1 < end && c[1] == '/') {
+            xmlSetToken(p, c, 2, eTOKEN_ENDTAG);
+        } else {
+            xmlSetToken(p, c, 1, eTOKEN_LT);
+        }
+        return 1;
+    case '/':
+        if (c + 1 < end && c[1] == '>') {
+            xmlSetToken(p, c, 2, eTOKEN_EMPTYEND);
+            return 1;
+        }
+        /* An empty token here: the caller takes it as the start of element text. */
+        p->pcTokenBuf = c;
+        p->ulTokenLen = 0;
+        p->eToken = eTOKEN_NONE;
+        p->bGotToken = 1;
+        return 0;
+    default:
+        return xmlTextToken(p, c);
     }
 }

@@ -60,7 +60,8 @@ unsigned int xmlCheckWrittenAttrsUnique(NODEPTR first)
     }
     xmlQNames q;
     q.text = static_cast<char *>(g_fnXMLMalloc(static_cast<unsigned long>(bytes)));
-    q.names = static_cast<const char **>(g_fnXMLMalloc(static_cast<unsigned long>(count * sizeof(char *))));
+    q.names = static_cast<const char **>(
+        g_fnXMLMalloc(static_cast<unsigned long>(count * sizeof(char *))));
     if (q.text == nullptr || q.names == nullptr) {
         return WQX_E_ERR_XML_MALLOC_FAIL;
     }
@@ -78,7 +79,8 @@ unsigned int xmlCheckWrittenAttrsUnique(NODEPTR first)
         memcpy(w, a->szNodeName, n);
         w += n;
     }
-    std::sort(q.names, q.names + count, [](const char *x, const char *y) { return strcmp(x, y) < 0; });
+    std::sort(q.names, q.names + count,
+              [](const char *x, const char *y) { return strcmp(x, y) < 0; });
     for (i = 1; i < count; i++) {
         if (strcmp(q.names[i - 1], q.names[i]) == 0) {
             return WQX_E_ERR_XML_INVALID_ARG;
@@ -94,7 +96,8 @@ unsigned int xmlPrintAttrList(XML_S_MEMBUF *b, NODEPTR first)
         return unique;
     }
     for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
-        unsigned int rc = (a != first) ? xmlPut(b, XML_LIT(" ")) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
+        unsigned int rc =
+            (a != first) ? xmlPut(b, XML_LIT(" ")) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
         if (rc == WQX_E_ERR_XML_OK) {
             rc = xmlPutQName(b, a, 0);
         }
@@ -210,7 +213,8 @@ void xmlTrim(XML_S_MEMBUF *b)
     if (fit == nullptr) {
         return; /* the larger block serves as well */
     }
-    nuv_memcpy_s(fit, static_cast<size_t>(b->ulLength) + 1, b->pBuf, static_cast<size_t>(b->ulLength) + 1);
+    nuv_memcpy_s(fit, static_cast<size_t>(b->ulLength) + 1, b->pBuf,
+                 static_cast<size_t>(b->ulLength) + 1);
     g_fnXMLFree(b->pBuf);
     b->pBuf = fit;
     b->ulCapacity = b->ulLength;
@@ -281,7 +285,8 @@ unsigned int xmlPut(XML_S_MEMBUF *pstMemBuf, const char *pcData, size_t ulLen)
     }
     /* Appending needs none of the general insert's shifting. */
     char *end = pstMemBuf->pBuf + pstMemBuf->ulLength;
-    nuv_memcpy_s(end, static_cast<size_t>(pstMemBuf->ulCapacity - pstMemBuf->ulLength) + 1, pcData, ulLen);
+    nuv_memcpy_s(end, static_cast<size_t>(pstMemBuf->ulCapacity - pstMemBuf->ulLength) + 1, pcData,
+                 ulLen);
     end[ulLen] = '\0';
     pstMemBuf->ulLength = static_cast<uint32_t>(need);
     return WQX_E_ERR_XML_OK;

@@ -26,24 +26,24 @@ namespace {
 const char *xmlEntityFor(unsigned char c)
 {
     switch (c) {
-        case '&':
-            return "&amp;";
-        case '<':
-            return "&lt;";
-        case '>':
-            return "&gt;";
-        case '"':
-            return "&quot;";
-        case '\'':
-            return "&apos;";
-        case '\r':
-            return "&#13;";
-        case '\n':
-            return "&#10;";
-        case '\t':
-            return "&#9;";
-        default:
-            return nullptr;
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&apos;";
+    case '\r':
+        return "&#13;";
+    case '\n':
+        return "&#10;";
+    case '\t':
+        return "&#9;";
+    default:
+        return nullptr;
     }
 }
 
@@ -66,7 +66,8 @@ constexpr xmlByteClassTable kByteClass;
 
 } /* namespace */
 
-unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData, XML_ESCAPE_CONTEXT enContext)
+unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData,
+                               XML_ESCAPE_CONTEXT enContext)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(pszData);
     const unsigned char *run = p;
@@ -103,7 +104,8 @@ unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData, XML
             leadingWhite = false;
         }
         if (entity != nullptr) {
-            unsigned int rc = xmlPut(pstMemBuf, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+            unsigned int rc = xmlPut(pstMemBuf, reinterpret_cast<const char *>(run),
+                                     static_cast<size_t>(p - run));
             if (rc == WQX_E_ERR_XML_OK) {
                 rc = xmlPut(pstMemBuf, entity, strlen(entity));
             }

@@ -24,7 +24,8 @@ typedef enum tagXML_ESCAPE_CONTEXT { eESCAPE_TEXT, eESCAPE_ATTR } XML_ESCAPE_CON
  * always as entities, line ends and tabs as character references where a reader would
  * otherwise drop or normalise them. A value that no XML document can carry (control
  * characters, malformed UTF-8) gives WQX_E_ERR_XML_INVALID_ARG. */
-unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData, XML_ESCAPE_CONTEXT enContext);
+unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData,
+                               XML_ESCAPE_CONTEXT enContext);
 
 /* Writes [ns:]name of a node; WQX_E_ERR_XML_INVALID_ARG when there is no name or either part
  * cannot be written as an XML name. With bBeforeGt, a name that ends in '-' gets a space

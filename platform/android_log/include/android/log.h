@@ -23,10 +23,13 @@ typedef enum android_LogPriority {
 
 /* Each call writes one line "priority/tag: text" to standard error; the result is the
    number of bytes written, or a negative value when nothing could be written. */
-__attribute__((visibility("default"))) int __android_log_write(int prio, const char *tag, const char *text);
-__attribute__((visibility("default"))) int __android_log_print(int prio, const char *tag, const char *fmt, ...)
+__attribute__((visibility("default"))) int __android_log_write(int prio, const char *tag,
+                                                               const char *text);
+__attribute__((visibility("default"))) int __android_log_print(int prio, const char *tag,
+                                                               const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
-__attribute__((visibility("default"))) int __android_log_vprint(int prio, const char *tag, const char *fmt, va_list ap);
+__attribute__((visibility("default"))) int __android_log_vprint(int prio, const char *tag,
+                                                                const char *fmt, va_list ap);
 
 #ifdef __cplusplus
 }

@@ -80,7 +80,8 @@ uint32_t EncodeBody(const uint8_t *in, uint32_t ulLen, uint8_t *out)
     uint8_t *o = out;
     uint32_t i = 0;
     for (; i + 3 <= ulLen; i += 3) {
-        uint32_t v = static_cast<uint32_t>(in[i]) << 16 | static_cast<uint32_t>(in[i + 1]) << 8 | in[i + 2];
+        uint32_t v =
+            static_cast<uint32_t>(in[i]) << 16 | static_cast<uint32_t>(in[i + 1]) << 8 | in[i + 2];
         PutPair(o, v >> 12);
         PutPair(o + 2, v & 0xFFFu);
         o += 4;
@@ -114,7 +115,8 @@ int32_t WQX_BASE64Encode(uint8_t *pucInput, const int32_t iLen, uint8_t **ppucOu
         return 0;
     }
     auto *pucOut = static_cast<uint8_t *>(OSAK_MemMallocD(
-        static_cast<uint32_t>(commlib::Base64EncodeCapacity(static_cast<uint64_t>(iLen))), __LINE__, __FILE__));
+        static_cast<uint32_t>(commlib::Base64EncodeCapacity(static_cast<uint64_t>(iLen))), __LINE__,
+        __FILE__));
     if (pucOut == nullptr) {
         return 0;
     }
@@ -136,13 +138,14 @@ int32_t WQX_BASE64Decode(uint8_t *pucInput, const int32_t iLen, uint8_t **ppucOu
         return 0;
     }
     auto *pucOut = static_cast<uint8_t *>(OSAK_MemMallocD(
-        static_cast<uint32_t>(commlib::Base64DecodeCapacity(static_cast<uint64_t>(iLen))), __LINE__, __FILE__));
+        static_cast<uint32_t>(commlib::Base64DecodeCapacity(static_cast<uint64_t>(iLen))), __LINE__,
+        __FILE__));
     if (pucOut == nullptr) {
         return 0;
     }
     uint8_t *o = pucOut;
-    uint32_t ulQuantum = 0; // sextets gathered, high first
-    int iCount = 0;         // significant characters in the quantum
+    uint32_t ulQuantum = 0;  // sextets gathered, high first
+    int iCount = 0;          // significant characters in the quantum
     for (int32_t i = 0; i < iLen; i++) {
         uint8_t v = kDecode.v[pucInput[i]];
         if (v == kSkip) {

@@ -55,7 +55,8 @@ void *TakeItem(DLinkList_S_Head *pstList, DLinkList_S_Node *pstNode)
     return pItem;
 }
 
-DLinkList_S_Node *FindNode(DLinkList_S_Head *pstList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp)
+DLinkList_S_Node *FindNode(DLinkList_S_Head *pstList, const void *pCondition,
+                           OSAK_DLinkList_NodeCmp pfunCmp)
 {
     for (DLinkList_S_Node *p = pstList->pstruFirstNode; p != nullptr; p = p->pstruNNode) {
         if (pfunCmp(pCondition, p->pstruUserNode) == 0) {
@@ -91,8 +92,8 @@ void LinkAfter(DLinkList_S_Head *pstList, DLinkList_S_Node *pstAt, DLinkList_S_N
 
 // Argument test, callback choice and search shared by Remove, Delete and Query: 0 with the
 // first node that matches, else the error. *ppItem is cleared once the arguments pass.
-uint32_t Search(DLinkList_S_Head *pstList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem,
-                DLinkList_S_Node **ppstNode)
+uint32_t Search(DLinkList_S_Head *pstList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp,
+                void **ppItem, DLinkList_S_Node **ppstNode)
 {
     if (ppItem == nullptr || pstList == nullptr || pCondition == nullptr) {
         return OSAK_ERR_DLL_INVALID_PARA;
@@ -198,12 +199,14 @@ uint32_t StepAndPeek(void *pList, void **ppItem, NodeLinkField pLink, uint32_t u
 
 extern "C" {
 
-uint32_t OSAK_DLinkList_Init(OSAK_DLinkList_NodeCmp pfunCmp, OSAK_DLinkList_FreeNode pfunFree, void **ppList)
+uint32_t OSAK_DLinkList_Init(OSAK_DLinkList_NodeCmp pfunCmp, OSAK_DLinkList_FreeNode pfunFree,
+                             void **ppList)
 {
     if (pfunFree == nullptr || ppList == nullptr) {
         return OSAK_ERR_DLL_INVALID_PARA;
     }
-    auto *pstList = static_cast<DLinkList_S_Head *>(OSAK_MemMallocS(sizeof(DLinkList_S_Head), 0, __LINE__, __FILE__));
+    auto *pstList = static_cast<DLinkList_S_Head *>(
+        OSAK_MemMallocS(sizeof(DLinkList_S_Head), 0, __LINE__, __FILE__));
     if (pstList == nullptr) {
         return OSAK_ERR_DLL_MEMORY;
     }
@@ -243,7 +246,8 @@ uint32_t OSAK_DLinkList_Insert(void *pList, void *pItem, OSAK_E_DLL_Insert_Posit
     if (pstList->ulTotalNum != 0 && static_cast<uint32_t>(enPos) >= OSAK_DLL_Insert_BUTT) {
         return OSAK_ERR_DLL_INVALID_PARA;
     }
-    auto *pstNode = static_cast<DLinkList_S_Node *>(OSAK_MemMallocS(sizeof(DLinkList_S_Node), 0, __LINE__, __FILE__));
+    auto *pstNode = static_cast<DLinkList_S_Node *>(
+        OSAK_MemMallocS(sizeof(DLinkList_S_Node), 0, __LINE__, __FILE__));
     if (pstNode == nullptr) {
         return OSAK_ERR_DLL_MEMORY;
     }
@@ -253,18 +257,18 @@ uint32_t OSAK_DLinkList_Insert(void *pList, void *pItem, OSAK_E_DLL_Insert_Posit
         pstList->pstruLastNode = pstNode;
     } else {
         switch (enPos) {
-            case OSAK_DLL_Insert_Front_FirstNode:
-                LinkBefore(pstList, pstList->pstruFirstNode, pstNode);
-                break;
-            case OSAK_DLL_Insert_After_LastNode:
-                LinkAfter(pstList, pstList->pstruLastNode, pstNode);
-                break;
-            case OSAK_DLL_Insert_Front_CurNode:
-                LinkBefore(pstList, pstList->pstruNow, pstNode);
-                break;
-            default:
-                LinkAfter(pstList, pstList->pstruNow, pstNode);
-                break;
+        case OSAK_DLL_Insert_Front_FirstNode:
+            LinkBefore(pstList, pstList->pstruFirstNode, pstNode);
+            break;
+        case OSAK_DLL_Insert_After_LastNode:
+            LinkAfter(pstList, pstList->pstruLastNode, pstNode);
+            break;
+        case OSAK_DLL_Insert_Front_CurNode:
+            LinkBefore(pstList, pstList->pstruNow, pstNode);
+            break;
+        default:
+            LinkAfter(pstList, pstList->pstruNow, pstNode);
+            break;
         }
     }
     pstList->pstruNow = pstNode;
@@ -272,7 +276,8 @@ uint32_t OSAK_DLinkList_Insert(void *pList, void *pItem, OSAK_E_DLL_Insert_Posit
     return 0;
 }
 
-uint32_t OSAK_DLinkList_Remove(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem)
+uint32_t OSAK_DLinkList_Remove(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp,
+                               void **ppItem)
 {
     DLinkList_S_Head *pstList = AsList(pList);
     DLinkList_S_Node *pstNode = nullptr;
@@ -294,7 +299,8 @@ uint32_t OSAK_DLinkList_Delete(void *pList, const void *pCondition, OSAK_DLinkLi
     return ulRet;
 }
 
-uint32_t OSAK_DLinkList_Query(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem)
+uint32_t OSAK_DLinkList_Query(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp,
+                              void **ppItem)
 {
     DLinkList_S_Head *pstList = AsList(pList);
     DLinkList_S_Node *pstNode = nullptr;
@@ -398,8 +404,8 @@ uint32_t OSAK_DLinkList_Delete_TailNode(void *pList)
 // it was, else at the node the callback moved the cursor to (removing the current node moves
 // it to the successor). Removing the tail moves the cursor back to the new tail, which was
 // visited already: the walk ends there instead of calling the callback for it twice.
-uint32_t OSAK_DLinkList_Process_List(void *pList, OSAK_DLinkList_ProcessFun pfunProcess, void *pCondition,
-                                     void **ppOther)
+uint32_t OSAK_DLinkList_Process_List(void *pList, OSAK_DLinkList_ProcessFun pfunProcess,
+                                     void *pCondition, void **ppOther)
 {
     DLinkList_S_Head *pstList = AsList(pList);
     if (pstList == nullptr || pfunProcess == nullptr) {
@@ -422,7 +428,8 @@ uint32_t OSAK_DLinkList_Process_List(void *pList, OSAK_DLinkList_ProcessFun pfun
             continue;
         }
         // pstNode may be released here; it is compared, never read.
-        bool bTailRemoved = bWasTail && pstNow != nullptr && pstNow == pstPrev && pstList->pstruLastNode == pstPrev;
+        bool bTailRemoved =
+            bWasTail && pstNow != nullptr && pstNow == pstPrev && pstList->pstruLastNode == pstPrev;
         pstNode = bTailRemoved ? nullptr : pstNow;
     }
     return 0;

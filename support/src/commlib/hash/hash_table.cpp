@@ -13,7 +13,8 @@ static_assert(sizeof(Hash_S_Node) == 12, "node layout of the 32-bit build");
 static_assert(sizeof(Hash_S_Head) == 32, "head layout of the 32-bit build");
 #endif
 static_assert(offsetof(Hash_S_Head, pstruBase) == 8, "head field order");
-static_assert(sizeof(Hash_S_Head) % alignof(Hash_S_Node *) == 0, "bucket array follows the head aligned");
+static_assert(sizeof(Hash_S_Head) % alignof(Hash_S_Node *) == 0,
+              "bucket array follows the head aligned");
 
 namespace {
 
@@ -35,7 +36,8 @@ uint32_t BucketOf(Hash_S_Head *pstHash, void *pKey, uint32_t *pulBucket)
 // The link that points at the node with an equal key in the bucket, or null.
 Hash_S_Node **FindLink(Hash_S_Head *pstHash, uint32_t ulBucket, void *pKey)
 {
-    for (Hash_S_Node **pp = &pstHash->pstruBase[ulBucket]; *pp != nullptr; pp = &(*pp)->pstruNNode) {
+    for (Hash_S_Node **pp = &pstHash->pstruBase[ulBucket]; *pp != nullptr;
+         pp = &(*pp)->pstruNNode) {
         if (pstHash->pfunCmpNode(pKey, (*pp)->pstruKey) == 0) {
             return pp;
         }
@@ -90,18 +92,21 @@ uint32_t ReleaseTaken(Hash_S_Head *pstHash, uint32_t ulRet, void *pItem)
 extern "C" {
 
 uint32_t OSAK_Hash_Init(uint32_t ulHashSize, OSAK_Hash_Function pfunHash, OSAK_Hash_NodeCmp pfunCmp,
-                        OSAK_Hash_FreeKey pfunFreeKey, OSAK_Hash_FreeNode pfunFreeNode, void **ppHash)
+                        OSAK_Hash_FreeKey pfunFreeKey, OSAK_Hash_FreeNode pfunFreeNode,
+                        void **ppHash)
 {
     if (ulHashSize == 0 || pfunHash == nullptr || pfunCmp == nullptr || pfunFreeKey == nullptr ||
         pfunFreeNode == nullptr || ppHash == nullptr) {
         return OSAK_ERR_HASH_INVALID_PARA;
     }
     // Size in 64 bits: on a 32-bit build bucket count x pointer size can exceed the address space.
-    uint64_t ullSize = sizeof(Hash_S_Head) + static_cast<uint64_t>(ulHashSize) * sizeof(Hash_S_Node *);
+    uint64_t ullSize =
+        sizeof(Hash_S_Head) + static_cast<uint64_t>(ulHashSize) * sizeof(Hash_S_Node *);
     if (ullSize > UINT32_MAX || ullSize > SIZE_MAX) {
         return OSAK_ERR_HASH_MEMORY;
     }
-    auto *pstHash = static_cast<Hash_S_Head *>(OSAK_MemMallocS(static_cast<uint32_t>(ullSize), 0, __LINE__, __FILE__));
+    auto *pstHash = static_cast<Hash_S_Head *>(
+        OSAK_MemMallocS(static_cast<uint32_t>(ullSize), 0, __LINE__, __FILE__));
     if (pstHash == nullptr) {
         return OSAK_ERR_HASH_MEMORY;
     }
@@ -157,7 +162,8 @@ uint32_t OSAK_Hash_SaveNode(void *pHash, void *pKey, uint32_t ulKeyLen, void *pI
         return OSAK_ERR_HASH_RESAVE;
     }
     void *pKeyCopy = OSAK_MemMallocD(ulKeyLen, __LINE__, __FILE__);
-    auto *pstNode = static_cast<Hash_S_Node *>(OSAK_MemMallocS(sizeof(Hash_S_Node), 0, __LINE__, __FILE__));
+    auto *pstNode =
+        static_cast<Hash_S_Node *>(OSAK_MemMallocS(sizeof(Hash_S_Node), 0, __LINE__, __FILE__));
     if (pKeyCopy == nullptr || pstNode == nullptr) {
         OSAK_MemFreeD(pKeyCopy, __LINE__, __FILE__);
         OSAK_MemFreeD(pstNode, __LINE__, __FILE__);
@@ -209,7 +215,8 @@ uint32_t OSAK_Hash_RemoveCurNode(void *pHash, void **ppItem)
         return ulRet;
     }
     // Unlink by identity: the chain is searched for the node itself, not for an equal key.
-    for (Hash_S_Node **pp = &pstHash->pstruBase[ulBucket]; *pp != nullptr; pp = &(*pp)->pstruNNode) {
+    for (Hash_S_Node **pp = &pstHash->pstruBase[ulBucket]; *pp != nullptr;
+         pp = &(*pp)->pstruNNode) {
         if (*pp == pstNow) {
             *ppItem = TakeItem(pstHash, pp);
             return 0;
@@ -241,7 +248,8 @@ uint32_t OSAK_Hash_QueryNode(void *pHash, void *pKey, void **ppItem)
 // Buckets in index order, each chain from the front. The walk goes on at the node's
 // successor when the callback left the cursor on it, else at the new current node (removing
 // the current node moves the cursor to its successor in the chain); null ends the bucket.
-uint32_t OSAK_Hash_Process_List(void *pHash, OSAK_Hash_ProcessFun pfunProcess, void *pCondition, void **ppOther)
+uint32_t OSAK_Hash_Process_List(void *pHash, OSAK_Hash_ProcessFun pfunProcess, void *pCondition,
+                                void **ppOther)
 {
     Hash_S_Head *pstHash = AsTable(pHash);
     if (pstHash == nullptr || pfunProcess == nullptr) {

@@ -15,23 +15,17 @@
 extern "C" {
 #endif
 
-enum osakCRC16_ErrCode {
-    OSAK_ERR_CRC16_INVALID_PARA = 10,
-    OSAK_ERR_CRC16_BUTT = 100
-};
+enum osakCRC16_ErrCode { OSAK_ERR_CRC16_INVALID_PARA = 10, OSAK_ERR_CRC16_BUTT = 100 };
 
-enum osakCRC_ErrCode {
-    OSAK_ERR_CRC_INVALID_PARA = 10,
-    OSAK_ERR_CRC_BUTT = 100
-};
+enum osakCRC_ErrCode { OSAK_ERR_CRC_INVALID_PARA = 10, OSAK_ERR_CRC_BUTT = 100 };
 
 /* A null data pointer is refused even for length 0; the result is then left untouched. */
 NUV_COMMLIB_API uint32_t OSAK_CRC_16(const uint8_t *pucData, uint32_t ulLen, uint16_t *pusCrc);
-NUV_COMMLIB_API uint32_t OSAK_CRC_Accumulate_16(uint16_t usCrc, const uint8_t *pucData, uint32_t ulLen,
-                                                uint16_t *pusCrc);
+NUV_COMMLIB_API uint32_t OSAK_CRC_Accumulate_16(uint16_t usCrc, const uint8_t *pucData,
+                                                uint32_t ulLen, uint16_t *pusCrc);
 NUV_COMMLIB_API uint32_t OSAK_CRC_32(const uint8_t *pucData, uint32_t ulLen, uint32_t *pulCrc);
-NUV_COMMLIB_API uint32_t OSAK_CRC_Accumulate_32(uint32_t ulCrc, const uint8_t *pucData, uint32_t ulLen,
-                                                uint32_t *pulCrc);
+NUV_COMMLIB_API uint32_t OSAK_CRC_Accumulate_32(uint32_t ulCrc, const uint8_t *pucData,
+                                                uint32_t ulLen, uint32_t *pulCrc);
 
 #ifdef __cplusplus
 }

@@ -60,15 +60,17 @@ typedef enum osakDLLInsertPosition {
     OSAK_DLL_Insert_BUTT = 4
 } OSAK_E_DLL_Insert_Position;
 
-NUV_COMMLIB_API uint32_t OSAK_DLinkList_Init(OSAK_DLinkList_NodeCmp pfunCmp, OSAK_DLinkList_FreeNode pfunFree,
-                                             void **ppList);
+NUV_COMMLIB_API uint32_t OSAK_DLinkList_Init(OSAK_DLinkList_NodeCmp pfunCmp,
+                                             OSAK_DLinkList_FreeNode pfunFree, void **ppList);
 NUV_COMMLIB_API uint32_t OSAK_DLinkList_Deinit(void *pList, OSAK_E_DLL_FreeUserNode enFree);
-NUV_COMMLIB_API uint32_t OSAK_DLinkList_Insert(void *pList, void *pItem, OSAK_E_DLL_Insert_Position enPos);
-NUV_COMMLIB_API uint32_t OSAK_DLinkList_Remove(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp,
-                                               void **ppItem);
-NUV_COMMLIB_API uint32_t OSAK_DLinkList_Delete(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp);
-NUV_COMMLIB_API uint32_t OSAK_DLinkList_Query(void *pList, const void *pCondition, OSAK_DLinkList_NodeCmp pfunCmp,
-                                              void **ppItem);
+NUV_COMMLIB_API uint32_t OSAK_DLinkList_Insert(void *pList, void *pItem,
+                                               OSAK_E_DLL_Insert_Position enPos);
+NUV_COMMLIB_API uint32_t OSAK_DLinkList_Remove(void *pList, const void *pCondition,
+                                               OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem);
+NUV_COMMLIB_API uint32_t OSAK_DLinkList_Delete(void *pList, const void *pCondition,
+                                               OSAK_DLinkList_NodeCmp pfunCmp);
+NUV_COMMLIB_API uint32_t OSAK_DLinkList_Query(void *pList, const void *pCondition,
+                                              OSAK_DLinkList_NodeCmp pfunCmp, void **ppItem);
 NUV_COMMLIB_API uint32_t OSAK_DLinkList_Get_NodeNumber(void *pList, uint32_t *pulNum);
 NUV_COMMLIB_API uint32_t OSAK_DLinkList_Set_CurPtr(void *pList);
 NUV_COMMLIB_API uint32_t OSAK_DLinkList_Get_CurNode(void *pList, void **ppItem);
@@ -84,7 +86,8 @@ NUV_COMMLIB_API uint32_t OSAK_DLinkList_Remove_HeadNode(void *pList, void **ppIt
 NUV_COMMLIB_API uint32_t OSAK_DLinkList_Remove_TailNode(void *pList, void **ppItem);
 NUV_COMMLIB_API uint32_t OSAK_DLinkList_Delete_HeadNode(void *pList);
 NUV_COMMLIB_API uint32_t OSAK_DLinkList_Delete_TailNode(void *pList);
-NUV_COMMLIB_API uint32_t OSAK_DLinkList_Process_List(void *pList, OSAK_DLinkList_ProcessFun pfunProcess,
+NUV_COMMLIB_API uint32_t OSAK_DLinkList_Process_List(void *pList,
+                                                     OSAK_DLinkList_ProcessFun pfunProcess,
                                                      void *pCondition, void **ppOther);
 
 #ifdef __cplusplus

@@ -59,18 +59,19 @@ typedef enum osakHashFreeUserNode {
     OSAK_HASH_FreeUserNode_BUTT = 2
 } OSAK_E_HASH_FreeUserNode;
 
-NUV_COMMLIB_API uint32_t OSAK_Hash_Init(uint32_t ulHashSize, OSAK_Hash_Function pfunHash, OSAK_Hash_NodeCmp pfunCmp,
-                                        OSAK_Hash_FreeKey pfunFreeKey, OSAK_Hash_FreeNode pfunFreeNode,
-                                        void **ppHash);
+NUV_COMMLIB_API uint32_t OSAK_Hash_Init(uint32_t ulHashSize, OSAK_Hash_Function pfunHash,
+                                        OSAK_Hash_NodeCmp pfunCmp, OSAK_Hash_FreeKey pfunFreeKey,
+                                        OSAK_Hash_FreeNode pfunFreeNode, void **ppHash);
 NUV_COMMLIB_API uint32_t OSAK_Hash_DeInit(void *pHash, OSAK_E_HASH_FreeUserNode enFree);
-NUV_COMMLIB_API uint32_t OSAK_Hash_SaveNode(void *pHash, void *pKey, uint32_t ulKeyLen, void *pItem);
+NUV_COMMLIB_API uint32_t OSAK_Hash_SaveNode(void *pHash, void *pKey, uint32_t ulKeyLen,
+                                            void *pItem);
 NUV_COMMLIB_API uint32_t OSAK_Hash_RemoveNode(void *pHash, void *pKey, void **ppItem);
 NUV_COMMLIB_API uint32_t OSAK_Hash_DeleteNode(void *pHash, void *pKey);
 NUV_COMMLIB_API uint32_t OSAK_Hash_RemoveCurNode(void *pHash, void **ppItem);
 NUV_COMMLIB_API uint32_t OSAK_Hash_DeleteCurNode(void *pHash);
 NUV_COMMLIB_API uint32_t OSAK_Hash_QueryNode(void *pHash, void *pKey, void **ppItem);
-NUV_COMMLIB_API uint32_t OSAK_Hash_Process_List(void *pHash, OSAK_Hash_ProcessFun pfunProcess, void *pCondition,
-                                                void **ppOther);
+NUV_COMMLIB_API uint32_t OSAK_Hash_Process_List(void *pHash, OSAK_Hash_ProcessFun pfunProcess,
+                                                void *pCondition, void **ppOther);
 NUV_COMMLIB_API uint32_t OSAK_Hash_Get_ListSize(void *pHash, uint32_t *pulSize);
 NUV_COMMLIB_API uint32_t OSAK_Hash_Get_NodeNumber(void *pHash, uint32_t *pulNum);
 

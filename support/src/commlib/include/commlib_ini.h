@@ -64,15 +64,17 @@ enum osakIniErrCode {
 /* Whole-file operations. */
 NUV_COMMLIB_API uint32_t OSAK_IniGetFileContent(const char *pcFileName, OsakIniFileStruct *pstIni);
 NUV_COMMLIB_API uint32_t OSAK_IniSaveFileContent(const char *pcFileName, OsakIniFileStruct *pstIni);
-NUV_COMMLIB_API uint32_t OSAK_IniGetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection, const char *pcKey,
-                                             char **ppcValue);
-NUV_COMMLIB_API uint32_t OSAK_IniSetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection, const char *pcKey,
-                                             const char *pcValue);
-NUV_COMMLIB_API uint32_t OSAK_IniGetSectionList(OsakIniFileStruct *pstIni, uint32_t *pulCount, char ***pppcList);
-NUV_COMMLIB_API uint32_t OSAK_IniGetKeyList(OsakIniFileStruct *pstIni, const char *pcSection, uint32_t *pulCount,
-                                            char ***pppcList);
+NUV_COMMLIB_API uint32_t OSAK_IniGetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection,
+                                             const char *pcKey, char **ppcValue);
+NUV_COMMLIB_API uint32_t OSAK_IniSetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection,
+                                             const char *pcKey, const char *pcValue);
+NUV_COMMLIB_API uint32_t OSAK_IniGetSectionList(OsakIniFileStruct *pstIni, uint32_t *pulCount,
+                                                char ***pppcList);
+NUV_COMMLIB_API uint32_t OSAK_IniGetKeyList(OsakIniFileStruct *pstIni, const char *pcSection,
+                                            uint32_t *pulCount, char ***pppcList);
 NUV_COMMLIB_API uint32_t OSAK_IniDelSection(OsakIniFileStruct *pstIni, const char *pcSection);
-NUV_COMMLIB_API uint32_t OSAK_IniDelKey(OsakIniFileStruct *pstIni, const char *pcSection, const char *pcKey);
+NUV_COMMLIB_API uint32_t OSAK_IniDelKey(OsakIniFileStruct *pstIni, const char *pcSection,
+                                        const char *pcKey);
 NUV_COMMLIB_API uint32_t OSAK_IniCheckFile(OsakIniFileStruct *pstIni, uint32_t *pulLineNo);
 NUV_COMMLIB_API uint32_t OSAK_IniFreeIniStruct(OsakIniFileStruct *pstIni);
 NUV_COMMLIB_API uint32_t OSAK_IniFreeList(char **ppcList);
@@ -88,30 +90,34 @@ NUV_COMMLIB_API char *IniSkimEndSpaceAndEnd(char *pcBegin, char *pcEnd);
 /* Reads one logical line (continuations joined) into pcLine, which holds at least
  * OSAK_INI_LINE_MAX + 2 bytes; *pulLen gets its byte count, *pulPhysLines the physical lines
  * it covered. OSAK_ERR_INI_FILE_EMPTY at the end of the file. */
-NUV_COMMLIB_API uint32_t IniGetOneLine(FILE *pFile, char *pcLine, uint32_t ulLineSize, uint32_t *pulLen,
-                                       uint32_t *pulPhysLines);
+NUV_COMMLIB_API uint32_t IniGetOneLine(FILE *pFile, char *pcLine, uint32_t ulLineSize,
+                                       uint32_t *pulLen, uint32_t *pulPhysLines);
 /* An OSAK_INI_E_LINE_TYPE; INI_ERROR_LINE for a null or empty text. */
 NUV_COMMLIB_API uint32_t IniGetLineType(const char *pcLine);
-NUV_COMMLIB_API uint32_t IniParseCommentLine(const char *pcLine, char *pcComment, uint32_t ulCommentSize);
-NUV_COMMLIB_API uint32_t IniParseSectionLine(const char *pcLine, char *pcName, uint32_t ulNameSize, char *pcComment,
+NUV_COMMLIB_API uint32_t IniParseCommentLine(const char *pcLine, char *pcComment,
                                              uint32_t ulCommentSize);
+NUV_COMMLIB_API uint32_t IniParseSectionLine(const char *pcLine, char *pcName, uint32_t ulNameSize,
+                                             char *pcComment, uint32_t ulCommentSize);
 /* *pulHasValue is 0 when nothing but white space follows the "=" (or the comment). */
-NUV_COMMLIB_API uint32_t IniParseKeyLine(const char *pcLine, char *pcKey, uint32_t ulKeySize, char *pcValue,
-                                         uint32_t ulValueSize, uint32_t *pulHasValue, char *pcComment,
-                                         uint32_t ulCommentSize);
+NUV_COMMLIB_API uint32_t IniParseKeyLine(const char *pcLine, char *pcKey, uint32_t ulKeySize,
+                                         char *pcValue, uint32_t ulValueSize, uint32_t *pulHasValue,
+                                         char *pcComment, uint32_t ulCommentSize);
 /* Stores a copy of the text in entry ulIndex (below ulTotalLine), releasing what was there. */
-NUV_COMMLIB_API uint32_t IniSaveStringToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex, const char *pcText);
+NUV_COMMLIB_API uint32_t IniSaveStringToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex,
+                                                  const char *pcText);
 NUV_COMMLIB_API uint32_t IniSaveSectionToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex,
                                                    const char *pcSection, const char *pcComment);
-NUV_COMMLIB_API uint32_t IniSaveKeyToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex, const char *pcKey,
-                                               const char *pcValue, const char *pcComment);
+NUV_COMMLIB_API uint32_t IniSaveKeyToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex,
+                                               const char *pcKey, const char *pcValue,
+                                               const char *pcComment);
 /* Grows the line array by 50 entries. */
 NUV_COMMLIB_API uint32_t IniRemallocIniLine(OsakIniFileStruct *pstIni);
 /* Inserts a new key line after entry ulAfter. */
-NUV_COMMLIB_API uint32_t IniInsertKeyInIniStruct(OsakIniFileStruct *pstIni, uint32_t ulAfter, const char *pcKey,
-                                                 const char *pcValue);
+NUV_COMMLIB_API uint32_t IniInsertKeyInIniStruct(OsakIniFileStruct *pstIni, uint32_t ulAfter,
+                                                 const char *pcKey, const char *pcValue);
 /* Appends a section line at the end of the image. */
-NUV_COMMLIB_API uint32_t IniInsertSectionToIniStruct(OsakIniFileStruct *pstIni, const char *pcSection);
+NUV_COMMLIB_API uint32_t IniInsertSectionToIniStruct(OsakIniFileStruct *pstIni,
+                                                     const char *pcSection);
 NUV_COMMLIB_API uint32_t IniCheckSectionLine(const char *pcLine);
 NUV_COMMLIB_API uint32_t IniCheckKeyLine(const char *pcLine);
 /* Writes one stored line, folding it into physical lines of at most 80 bytes. */

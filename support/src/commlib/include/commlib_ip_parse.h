@@ -22,8 +22,8 @@ enum osakPARSE_IPV4V6_ErrCode {
 
 /* Read position in the text. */
 typedef struct {
-    char *cur_bp;           /* next character */
-    int cur_bp_rem_len;     /* characters left, the text length at the start */
+    char *cur_bp;       /* next character */
+    int cur_bp_rem_len; /* characters left, the text length at the start */
 } Parse_Ipv4v6_S_BUF;
 
 typedef struct {
@@ -59,7 +59,8 @@ NUV_COMMLIB_API uint32_t core_td_u16(uint16_t *pusOut, int iBase, Parse_Ipv4v6_S
 NUV_COMMLIB_API uint32_t core_td_hex4(uint16_t *pusOut, Parse_Ipv4v6_S_BUF *pstBuf);
 /* Groups separated by single colons into pucOut (16 bytes), high byte first; *pulLen gets
  * the number of bytes written. */
-NUV_COMMLIB_API uint32_t core_td_hexseq(uint8_t *pucOut, uint32_t *pulLen, Parse_Ipv4v6_S_BUF *pstBuf);
+NUV_COMMLIB_API uint32_t core_td_hexseq(uint8_t *pucOut, uint32_t *pulLen,
+                                        Parse_Ipv4v6_S_BUF *pstBuf);
 /* 0 with the digit's value, or 1 with 0xFF for a character that is no hexadecimal digit. */
 NUV_COMMLIB_API uint32_t core_td_convert_hex(char c, uint8_t *pucOut);
 

@@ -69,12 +69,14 @@ typedef enum osakSLLInsertPosition {
 NUV_COMMLIB_API uint32_t OSAK_SLinkList_Init(uint32_t ulCapacity, OSAK_SLinkList_NodeCmp pfunCmp,
                                              OSAK_SLinkList_FreeNode pfunFree, void **ppList);
 NUV_COMMLIB_API uint32_t OSAK_SLinkList_Deinit(void *pList, OSAK_E_SLL_FreeUserNode enFree);
-NUV_COMMLIB_API uint32_t OSAK_SLinkList_Insert(void *pList, void *pItem, OSAK_E_SLL_Insert_Position enPos);
-NUV_COMMLIB_API uint32_t OSAK_SLinkList_Remove(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp,
-                                               void **ppItem);
-NUV_COMMLIB_API uint32_t OSAK_SLinkList_Delete(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp);
-NUV_COMMLIB_API uint32_t OSAK_SLinkList_Query(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp,
-                                              void **ppItem);
+NUV_COMMLIB_API uint32_t OSAK_SLinkList_Insert(void *pList, void *pItem,
+                                               OSAK_E_SLL_Insert_Position enPos);
+NUV_COMMLIB_API uint32_t OSAK_SLinkList_Remove(void *pList, const void *pCondition,
+                                               OSAK_SLinkList_NodeCmp pfunCmp, void **ppItem);
+NUV_COMMLIB_API uint32_t OSAK_SLinkList_Delete(void *pList, const void *pCondition,
+                                               OSAK_SLinkList_NodeCmp pfunCmp);
+NUV_COMMLIB_API uint32_t OSAK_SLinkList_Query(void *pList, const void *pCondition,
+                                              OSAK_SLinkList_NodeCmp pfunCmp, void **ppItem);
 NUV_COMMLIB_API uint32_t OSAK_SLinkList_Get_ListSize(void *pList, uint32_t *pulSize);
 NUV_COMMLIB_API uint32_t OSAK_SLinkList_Get_NodeNumber(void *pList, uint32_t *pulNum);
 NUV_COMMLIB_API uint32_t OSAK_SLinkList_Set_CurPtr(void *pList);
@@ -91,7 +93,8 @@ NUV_COMMLIB_API uint32_t OSAK_SLinkList_Remove_HeadNode(void *pList, void **ppIt
 NUV_COMMLIB_API uint32_t OSAK_SLinkList_Remove_TailNode(void *pList, void **ppItem);
 NUV_COMMLIB_API uint32_t OSAK_SLinkList_Delete_HeadNode(void *pList);
 NUV_COMMLIB_API uint32_t OSAK_SLinkList_Delete_TailNode(void *pList);
-NUV_COMMLIB_API uint32_t OSAK_SLinkList_Process_List(void *pList, OSAK_SLinkList_ProcessFun pfunProcess,
+NUV_COMMLIB_API uint32_t OSAK_SLinkList_Process_List(void *pList,
+                                                     OSAK_SLinkList_ProcessFun pfunProcess,
                                                      void *pCondition, void **ppOther);
 
 /* Free-chain steps. Remove_FreeNode returns the taken index, OSAK_SLL_NO_NODE when none is

@@ -99,7 +99,8 @@ uint32_t IniCheckSectionLine(const char *pcLine)
         return OSAK_ERR_INI_SECTION;
     }
     const char *b = pcLine + 1;
-    if (TrimEnd(SkipBlanks(b), pcClose).n == 0 || memchr(b, '[', static_cast<size_t>(pcClose - b)) != nullptr) {
+    if (TrimEnd(SkipBlanks(b), pcClose).n == 0 ||
+        memchr(b, '[', static_cast<size_t>(pcClose - b)) != nullptr) {
         return OSAK_ERR_INI_SECTION;
     }
     const char *p = pcClose + 1;
@@ -122,7 +123,8 @@ uint32_t IniCheckKeyLine(const char *pcLine)
         return OSAK_ERR_INI_LINE_UNKNOWN;
     }
     Span stKey = TrimEnd(SkipBlanks(pcLine), pcEq);
-    if (stKey.n == 0 || memchr(stKey.p, ' ', stKey.n) != nullptr || memchr(stKey.p, '\t', stKey.n) != nullptr) {
+    if (stKey.n == 0 || memchr(stKey.p, ' ', stKey.n) != nullptr ||
+        memchr(stKey.p, '\t', stKey.n) != nullptr) {
         return OSAK_ERR_INI_KEY_NAME;
     }
     const char *pcValue = SkipBlanks(pcEq + 1);
@@ -149,19 +151,20 @@ uint32_t OSAK_IniCheckFile(OsakIniFileStruct *pstIni, uint32_t *pulLineNo)
             continue;
         }
         switch (LineType(pcLine)) {
-            case INI_COMENT_LINE:
-            case INI_BLANK_LINE:
-                continue;
-            case INI_SECTION_LINE:
-                bSection = true;
-                ulRet = IniCheckSectionLine(pcLine);
-                break;
-            case INI_ERROR_LINE:
-                ulRet = OSAK_ERR_INI_INPUT_PARA_ERR;
-                break;
-            default:
-                ulRet = bSection ? IniCheckKeyLine(pcLine) : static_cast<uint32_t>(OSAK_ERR_INI_FILE_FORMAT);
-                break;
+        case INI_COMENT_LINE:
+        case INI_BLANK_LINE:
+            continue;
+        case INI_SECTION_LINE:
+            bSection = true;
+            ulRet = IniCheckSectionLine(pcLine);
+            break;
+        case INI_ERROR_LINE:
+            ulRet = OSAK_ERR_INI_INPUT_PARA_ERR;
+            break;
+        default:
+            ulRet = bSection ? IniCheckKeyLine(pcLine)
+                             : static_cast<uint32_t>(OSAK_ERR_INI_FILE_FORMAT);
+            break;
         }
         if (ulRet != 0) {
             return ulRet;

@@ -18,8 +18,8 @@ namespace ini {
 
 namespace {
 
-constexpr size_t kMaxKeyLineText = 508;     // key + value + comment
-constexpr size_t kMaxSectionLineText = 507; // name + comment
+constexpr size_t kMaxKeyLineText = 508;      // key + value + comment
+constexpr size_t kMaxSectionLineText = 507;  // name + comment
 
 size_t Len(const char *pc)
 {
@@ -97,8 +97,9 @@ uint32_t BuildSectionLine(const char *pcSection, const char *pcComment, char *pc
     if (HasLineEnd(pcComment) || (pcComment != nullptr && EndsInOddBackslashes(pcComment))) {
         return OSAK_ERR_INI_COMMENT;
     }
-    int n = pcComment != nullptr ? nuv_sprintf_s(pcOut, kLineBufSize, "[%s] ;%s\n", pcSection, pcComment)
-                                 : nuv_sprintf_s(pcOut, kLineBufSize, "[%s]\n", pcSection);
+    int n = pcComment != nullptr
+                ? nuv_sprintf_s(pcOut, kLineBufSize, "[%s] ;%s\n", pcSection, pcComment)
+                : nuv_sprintf_s(pcOut, kLineBufSize, "[%s]\n", pcSection);
     return FinishLine(n, pcOut);
 }
 
@@ -191,7 +192,8 @@ extern "C" {
 
 uint32_t IniSaveStringToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex, const char *pcText)
 {
-    if (pstIni == nullptr || pstIni->pStrLine == nullptr || pcText == nullptr || ulIndex >= pstIni->ulTotalLine) {
+    if (pstIni == nullptr || pstIni->pStrLine == nullptr || pcText == nullptr ||
+        ulIndex >= pstIni->ulTotalLine) {
         return OSAK_ERR_INI_INPUT_PARA_ERR;
     }
     char *pcCopy = CopySpan(Span{pcText, strlen(pcText)});
@@ -204,23 +206,24 @@ uint32_t IniSaveStringToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex, c
     return 0;
 }
 
-uint32_t IniSaveSectionToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex, const char *pcSection,
-                                   const char *pcComment)
+uint32_t IniSaveSectionToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex,
+                                   const char *pcSection, const char *pcComment)
 {
     char acLine[kLineBufSize];
     uint32_t ulRet = BuildSectionLine(pcSection, pcComment, acLine);
     return ulRet != 0 ? ulRet : IniSaveStringToIniStruct(pstIni, ulIndex, acLine);
 }
 
-uint32_t IniSaveKeyToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex, const char *pcKey, const char *pcValue,
-                               const char *pcComment)
+uint32_t IniSaveKeyToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex, const char *pcKey,
+                               const char *pcValue, const char *pcComment)
 {
     char acLine[kLineBufSize];
     uint32_t ulRet = BuildKeyLine(pcKey, pcValue, pcComment, acLine);
     return ulRet != 0 ? ulRet : IniSaveStringToIniStruct(pstIni, ulIndex, acLine);
 }
 
-uint32_t IniInsertKeyInIniStruct(OsakIniFileStruct *pstIni, uint32_t ulAfter, const char *pcKey, const char *pcValue)
+uint32_t IniInsertKeyInIniStruct(OsakIniFileStruct *pstIni, uint32_t ulAfter, const char *pcKey,
+                                 const char *pcValue)
 {
     if (pstIni == nullptr || pstIni->pStrLine == nullptr || ulAfter >= pstIni->ulLineNum) {
         return OSAK_ERR_INI_INPUT_PARA_ERR;
@@ -285,7 +288,8 @@ uint32_t OSAK_IniSetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection, c
     char acComment[kLineBufSize];
     SpanToBuffer(stKey.key, acKey, sizeof(acKey));
     SpanToBuffer(stKey.comment, acComment, sizeof(acComment));
-    return IniSaveKeyToIniStruct(pstIni, ulIndex, acKey, pcValue, stKey.hasComment ? acComment : nullptr);
+    return IniSaveKeyToIniStruct(pstIni, ulIndex, acKey, pcValue,
+                                 stKey.hasComment ? acComment : nullptr);
 }
 
 uint32_t OSAK_IniDelSection(OsakIniFileStruct *pstIni, const char *pcSection)
@@ -324,7 +328,8 @@ uint32_t OSAK_IniDelKey(OsakIniFileStruct *pstIni, const char *pcSection, const 
     }
     bool bSection = false;
     bool bKey = false;
-    auto decide = [&](const char *pcLine, uint32_t ulType, bool bInside, bool *pbDelete) -> uint32_t {
+    auto decide = [&](const char *pcLine, uint32_t ulType, bool bInside,
+                      bool *pbDelete) -> uint32_t {
         *pbDelete = false;
         if (!bInside) {
             return 0;

@@ -82,8 +82,8 @@ struct SectionPos {
 uint32_t FindSection(const OsakIniFileStruct *pstIni, const char *pcSection, SectionPos *pstPos);
 // The last key line of that name in the section body: 0 with its index and fields,
 // OSAK_ERR_INI_KEY_NOT_FOUND, or the error of a line met on the way.
-uint32_t FindKey(const OsakIniFileStruct *pstIni, const SectionPos &stPos, const char *pcKey, uint32_t *pulIndex,
-                 KeyFields *pstFields);
+uint32_t FindKey(const OsakIniFileStruct *pstIni, const SectionPos &stPos, const char *pcKey,
+                 uint32_t *pulIndex, KeyFields *pstFields);
 
 // The common argument test: 170 for a null image or line array, 130 without lines.
 uint32_t CheckImage(const OsakIniFileStruct *pstIni);

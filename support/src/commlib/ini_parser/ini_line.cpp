@@ -41,31 +41,31 @@ uint32_t LineType(const char *pcLine)
     }
     const char *p = SkipBlanks(pcLine);
     switch (*p) {
-        case ';':
-        case '#':
-            return INI_COMENT_LINE;
-        case '\r':
-        case '\n':
-        case '\0':
-            return INI_BLANK_LINE;
-        case '[':
-            return INI_SECTION_LINE;
-        default:
-            return strchr(p, '=') != nullptr ? INI_KEYVALUE_LINE : INI_INVALID_LINE;
+    case ';':
+    case '#':
+        return INI_COMENT_LINE;
+    case '\r':
+    case '\n':
+    case '\0':
+        return INI_BLANK_LINE;
+    case '[':
+        return INI_SECTION_LINE;
+    default:
+        return strchr(p, '=') != nullptr ? INI_KEYVALUE_LINE : INI_INVALID_LINE;
     }
 }
 
 uint32_t BodyLineResult(uint32_t ulType)
 {
     switch (ulType) {
-        case INI_COMENT_LINE:
-        case INI_BLANK_LINE:
-        case INI_KEYVALUE_LINE:
-            return 0;
-        case INI_ERROR_LINE:
-            return OSAK_ERR_INI_INPUT_PARA_ERR;
-        default:
-            return OSAK_ERR_INI_LINE_UNKNOWN;
+    case INI_COMENT_LINE:
+    case INI_BLANK_LINE:
+    case INI_KEYVALUE_LINE:
+        return 0;
+    case INI_ERROR_LINE:
+        return OSAK_ERR_INI_INPUT_PARA_ERR;
+    default:
+        return OSAK_ERR_INI_LINE_UNKNOWN;
     }
 }
 
@@ -167,7 +167,8 @@ bool SpanEqualsNoCase(Span s, const char *pcName)
 
 char *CopySpan(Span s)
 {
-    auto *pc = static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(s.n + 1), __LINE__, __FILE__));
+    auto *pc =
+        static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(s.n + 1), __LINE__, __FILE__));
     if (pc == nullptr) {
         return nullptr;
     }
@@ -264,8 +265,9 @@ uint32_t IniParseSectionLine(const char *pcLine, char *pcName, uint32_t ulNameSi
     return ulRet;
 }
 
-uint32_t IniParseKeyLine(const char *pcLine, char *pcKey, uint32_t ulKeySize, char *pcValue, uint32_t ulValueSize,
-                         uint32_t *pulHasValue, char *pcComment, uint32_t ulCommentSize)
+uint32_t IniParseKeyLine(const char *pcLine, char *pcKey, uint32_t ulKeySize, char *pcValue,
+                         uint32_t ulValueSize, uint32_t *pulHasValue, char *pcComment,
+                         uint32_t ulCommentSize)
 {
     if (pcLine == nullptr) {
         return OSAK_ERR_INI_INPUT_PARA_ERR;

@@ -63,13 +63,13 @@ uint32_t FindSection(const OsakIniFileStruct *pstIni, const char *pcSection, Sec
             pstPos->last = ulLast;
             return 0;
         }
-        ulLast = i - 1; // the line above this header ends the section met next
+        ulLast = i - 1;  // the line above this header ends the section met next
     }
     return OSAK_ERR_INI_SECTION_NOT_FOUND;
 }
 
-uint32_t FindKey(const OsakIniFileStruct *pstIni, const SectionPos &stPos, const char *pcKey, uint32_t *pulIndex,
-                 KeyFields *pstFields)
+uint32_t FindKey(const OsakIniFileStruct *pstIni, const SectionPos &stPos, const char *pcKey,
+                 uint32_t *pulIndex, KeyFields *pstFields)
 {
     for (uint32_t i = stPos.last; i > stPos.header; i--) {
         const char *pcLine = pstIni->pStrLine[i];
@@ -174,7 +174,8 @@ uint32_t MakeList(Walk walk, uint32_t ulNoneResult, uint32_t *pulCount, char ***
         return ulNoneResult;
     }
     uint64_t ullBytes = (static_cast<uint64_t>(stCount.Count()) + 1) * sizeof(char *);
-    auto **ppcList = static_cast<char **>(OSAK_MemMallocS(static_cast<uint32_t>(ullBytes), 0, __LINE__, __FILE__));
+    auto **ppcList = static_cast<char **>(
+        OSAK_MemMallocS(static_cast<uint32_t>(ullBytes), 0, __LINE__, __FILE__));
     if (ppcList == nullptr) {
         return OSAK_ERR_INI_INTERNAL;
     }
@@ -193,7 +194,8 @@ uint32_t MakeList(Walk walk, uint32_t ulNoneResult, uint32_t *pulCount, char ***
 
 extern "C" {
 
-uint32_t OSAK_IniGetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection, const char *pcKey, char **ppcValue)
+uint32_t OSAK_IniGetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection, const char *pcKey,
+                             char **ppcValue)
 {
     if (pcSection == nullptr || pcKey == nullptr || ppcValue == nullptr) {
         return OSAK_ERR_INI_INPUT_PARA_ERR;
@@ -232,11 +234,12 @@ uint32_t OSAK_IniGetSectionList(OsakIniFileStruct *pstIni, uint32_t *pulCount, c
     if (ulRet != 0) {
         return ulRet;
     }
-    return MakeList([pstIni](NameList *pst) { return WalkSections(pstIni, pst); }, OSAK_ERR_INI_SECTION_NOT_FOUND,
-                    pulCount, pppcList);
+    return MakeList([pstIni](NameList *pst) { return WalkSections(pstIni, pst); },
+                    OSAK_ERR_INI_SECTION_NOT_FOUND, pulCount, pppcList);
 }
 
-uint32_t OSAK_IniGetKeyList(OsakIniFileStruct *pstIni, const char *pcSection, uint32_t *pulCount, char ***pppcList)
+uint32_t OSAK_IniGetKeyList(OsakIniFileStruct *pstIni, const char *pcSection, uint32_t *pulCount,
+                            char ***pppcList)
 {
     if (pcSection == nullptr || pulCount == nullptr || pppcList == nullptr) {
         return OSAK_ERR_INI_INPUT_PARA_ERR;

@@ -50,8 +50,8 @@ uint32_t LineReader::Read(uint32_t *pulLen, uint32_t *pulPhysLines)
 {
     uint32_t ulPhys = 1;
     bool bAny = false;
-    bool bBackslash = false; // a backslash waits for what follows it
-    char cEnd = 0;           // the line end met last: '\n', '\r', or 'P' for a complete pair
+    bool bBackslash = false;  // a backslash waits for what follows it
+    char cEnd = 0;            // the line end met last: '\n', '\r', or 'P' for a complete pair
     for (;;) {
         int ch = OSAK_Fgetc(m_pFile);
         if (ch == EOF) {
@@ -87,14 +87,14 @@ uint32_t LineReader::Read(uint32_t *pulLen, uint32_t *pulPhysLines)
             ulPhys++;
             cEnd = 0;
             if (c == '\\') {
-                continue; // a new pending backslash on the continued line
+                continue;  // a new pending backslash on the continued line
             }
             bBackslash = false;
             if (!Store(c)) {
                 return OSAK_ERR_INI_LINE_TOO_LONG;
             }
             if (bLineEnd) {
-                cEnd = c; // an empty continuation: its line end ends the line
+                cEnd = c;  // an empty continuation: its line end ends the line
             }
             continue;
         }
@@ -186,7 +186,8 @@ uint32_t CheckImage(const OsakIniFileStruct *pstIni)
 
 extern "C" {
 
-uint32_t IniGetOneLine(FILE *pFile, char *pcLine, uint32_t ulLineSize, uint32_t *pulLen, uint32_t *pulPhysLines)
+uint32_t IniGetOneLine(FILE *pFile, char *pcLine, uint32_t ulLineSize, uint32_t *pulLen,
+                       uint32_t *pulPhysLines)
 {
     if (pFile == nullptr || pcLine == nullptr || ulLineSize < kLineBufSize || pulLen == nullptr ||
         pulPhysLines == nullptr) {

@@ -76,7 +76,8 @@ char *TempName(const char *pcFileName)
     const char *pcDot = strrchr(pcBase, '.');
     size_t ulStem = pcDot != nullptr ? static_cast<size_t>(pcDot - pcFileName) : strlen(pcFileName);
     size_t ulSize = ulStem + 20 + sizeof(".ibk");
-    auto *pcName = static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(ulSize), __LINE__, __FILE__));
+    auto *pcName =
+        static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(ulSize), __LINE__, __FILE__));
     if (pcName == nullptr) {
         return nullptr;
     }
@@ -167,7 +168,8 @@ uint32_t OSAK_IniSaveFileContent(const char *pcFileName, OsakIniFileStruct *pstI
     }
     uint32_t ulRet = 0;
     if (pstIni->ulLabel == 1) {
-        ulRet = pstIni->pStrLine != nullptr ? SaveTo(pcFileName, pstIni) : static_cast<uint32_t>(OSAK_ERR_INI_INPUT_PARA_ERR);
+        ulRet = pstIni->pStrLine != nullptr ? SaveTo(pcFileName, pstIni)
+                                            : static_cast<uint32_t>(OSAK_ERR_INI_INPUT_PARA_ERR);
     }
     OSAK_IniFreeIniStruct(pstIni);
     return ulRet;

@@ -156,7 +156,8 @@ uint32_t core_td_convert_hex(char c, uint8_t *pucOut)
 // other than -0, which strtoul would wrap around.
 uint32_t core_td_u16(uint16_t *pusOut, int iBase, Parse_Ipv4v6_S_BUF *pstBuf)
 {
-    if (pusOut == nullptr || pstBuf == nullptr || pstBuf->cur_bp == nullptr || iBase < 2 || iBase > 36) {
+    if (pusOut == nullptr || pstBuf == nullptr || pstBuf->cur_bp == nullptr || iBase < 2 ||
+        iBase > 36) {
         return OSAK_ERR_PARSE_IPV4V6_INVALID_PARA;
     }
     Parse_Ipv4v6_S_BUF b = *pstBuf;
@@ -225,7 +226,8 @@ uint32_t core_td_hexseq(uint8_t *pucOut, uint32_t *pulLen, Parse_Ipv4v6_S_BUF *p
         n += 2;
         // Stop after eight groups, in front of "::", "]", "." or the end, and in front of
         // the ":" of a dotted IPv4 tail.
-        if (n == 16 || Peek(pstBuf, 0) != ':' || !IsHex(Peek(pstBuf, 1)) || StartsIpv4Tail(pstBuf)) {
+        if (n == 16 || Peek(pstBuf, 0) != ':' || !IsHex(Peek(pstBuf, 1)) ||
+            StartsIpv4Tail(pstBuf)) {
             break;
         }
         Advance(pstBuf, 1);

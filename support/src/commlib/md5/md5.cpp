@@ -47,8 +47,8 @@ inline void Step(uint32_t &a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, in
 
 inline uint32_t LoadLe32(const uint8_t *p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 inline void StoreLe32(uint8_t *p, uint32_t v)

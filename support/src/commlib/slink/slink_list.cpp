@@ -99,8 +99,8 @@ void LinkAfter(SLinkList_S_Head *pstList, uint32_t ulAt, uint32_t ulNew)
 // Argument test, callback choice and search shared by Remove, Delete and Query: 0 with the
 // index of the first node that matches, else the error. *ppItem is cleared once the arguments
 // pass.
-uint32_t Search(SLinkList_S_Head *pstList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp, void **ppItem,
-                uint32_t *pulIndex)
+uint32_t Search(SLinkList_S_Head *pstList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp,
+                void **ppItem, uint32_t *pulIndex)
 {
     if (ppItem == nullptr || pstList == nullptr || pCondition == nullptr) {
         return OSAK_ERR_SLL_INVALID_PARA;
@@ -241,14 +241,15 @@ uint32_t SLinkList_Insert_FreeNode(void *pList, uint32_t ulIndex)
     return 0;
 }
 
-uint32_t OSAK_SLinkList_Init(uint32_t ulCapacity, OSAK_SLinkList_NodeCmp pfunCmp, OSAK_SLinkList_FreeNode pfunFree,
-                             void **ppList)
+uint32_t OSAK_SLinkList_Init(uint32_t ulCapacity, OSAK_SLinkList_NodeCmp pfunCmp,
+                             OSAK_SLinkList_FreeNode pfunFree, void **ppList)
 {
     if (ulCapacity == 0 || pfunFree == nullptr || ppList == nullptr) {
         return OSAK_ERR_SLL_INVALID_PARA;
     }
     // Size in 64 bits: on a 32-bit build capacity x node size can exceed the address space.
-    uint64_t ullSize = sizeof(SLinkList_S_Head) + static_cast<uint64_t>(ulCapacity) * sizeof(SLinkList_S_Node);
+    uint64_t ullSize =
+        sizeof(SLinkList_S_Head) + static_cast<uint64_t>(ulCapacity) * sizeof(SLinkList_S_Node);
     if (ullSize > UINT32_MAX || ullSize > SIZE_MAX) {
         return OSAK_ERR_SLL_MEMORY;
     }
@@ -304,21 +305,21 @@ uint32_t OSAK_SLinkList_Insert(void *pList, void *pItem, OSAK_E_SLL_Insert_Posit
         pstList->ulLastNode = ulNew;
     } else {
         switch (enPos) {
-            case OSAK_SLL_Insert_Front_FirstNode:
-                LinkBefore(pstList, pstList->ulFirstNode, ulNew);
-                break;
-            case OSAK_SLL_Insert_After_LastNode:
-                LinkAfter(pstList, pstList->ulLastNode, ulNew);
-                break;
-            case OSAK_SLL_Insert_Front_CurNode:
-                LinkBefore(pstList, pstList->ulNow, ulNew);
-                break;
-            case OSAK_SLL_Insert_After_CurNode:
-                LinkAfter(pstList, pstList->ulNow, ulNew);
-                break;
-            default:
-                SLinkList_Insert_FreeNode(pstList, ulNew);
-                return OSAK_ERR_SLL_INVALID_PARA;
+        case OSAK_SLL_Insert_Front_FirstNode:
+            LinkBefore(pstList, pstList->ulFirstNode, ulNew);
+            break;
+        case OSAK_SLL_Insert_After_LastNode:
+            LinkAfter(pstList, pstList->ulLastNode, ulNew);
+            break;
+        case OSAK_SLL_Insert_Front_CurNode:
+            LinkBefore(pstList, pstList->ulNow, ulNew);
+            break;
+        case OSAK_SLL_Insert_After_CurNode:
+            LinkAfter(pstList, pstList->ulNow, ulNew);
+            break;
+        default:
+            SLinkList_Insert_FreeNode(pstList, ulNew);
+            return OSAK_ERR_SLL_INVALID_PARA;
         }
     }
     NodeAt(pstList, ulNew).pstruUserNode = pItem;
@@ -326,7 +327,8 @@ uint32_t OSAK_SLinkList_Insert(void *pList, void *pItem, OSAK_E_SLL_Insert_Posit
     return 0;
 }
 
-uint32_t OSAK_SLinkList_Remove(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp, void **ppItem)
+uint32_t OSAK_SLinkList_Remove(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp,
+                               void **ppItem)
 {
     SLinkList_S_Head *pstList = AsList(pList);
     uint32_t ulIndex = kNone;
@@ -345,7 +347,8 @@ uint32_t OSAK_SLinkList_Delete(void *pList, const void *pCondition, OSAK_SLinkLi
     return ReleaseTaken(AsList(pList), ulRet, pItem);
 }
 
-uint32_t OSAK_SLinkList_Query(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp, void **ppItem)
+uint32_t OSAK_SLinkList_Query(void *pList, const void *pCondition, OSAK_SLinkList_NodeCmp pfunCmp,
+                              void **ppItem)
 {
     SLinkList_S_Head *pstList = AsList(pList);
     uint32_t ulIndex = kNone;
@@ -455,8 +458,8 @@ uint32_t OSAK_SLinkList_Delete_TailNode(void *pList)
 
 // See the doubly linked walk: a callback that removes the tail ends the walk rather than
 // having the new tail visited a second time.
-uint32_t OSAK_SLinkList_Process_List(void *pList, OSAK_SLinkList_ProcessFun pfunProcess, void *pCondition,
-                                     void **ppOther)
+uint32_t OSAK_SLinkList_Process_List(void *pList, OSAK_SLinkList_ProcessFun pfunProcess,
+                                     void *pCondition, void **ppOther)
 {
     SLinkList_S_Head *pstList = AsList(pList);
     if (pstList == nullptr || pfunProcess == nullptr) {
@@ -478,7 +481,8 @@ uint32_t OSAK_SLinkList_Process_List(void *pList, OSAK_SLinkList_ProcessFun pfun
             ulNode = NodeAt(pstList, ulNode).ulNNode;
             continue;
         }
-        bool bTailRemoved = bWasTail && ulNow != kNone && ulNow == ulPrev && pstList->ulLastNode == ulPrev;
+        bool bTailRemoved =
+            bWasTail && ulNow != kNone && ulNow == ulPrev && pstList->ulLastNode == ulPrev;
         ulNode = bTailRemoved ? kNone : ulNow;
     }
     return 0;

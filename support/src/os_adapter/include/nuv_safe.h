@@ -75,8 +75,8 @@ NUV_OSAK_API const char *nuv_getQzSaforVersion(void);
 NUV_OSAK_API int nuv_sprintf_s_forLLT(char *dest, size_t destMax, const char *format, ...)
     NUV_PRINTF_LIKE(3, 4);
 NUV_OSAK_API int nuv_swprintf_s_forLLT(wchar_t *dest, size_t destMax, const wchar_t *format, ...);
-NUV_OSAK_API int nuv_snprintf_s_forLLT(char *dest, size_t destMax, size_t count,
-                                       const char *format, ...) NUV_PRINTF_LIKE(4, 5);
+NUV_OSAK_API int nuv_snprintf_s_forLLT(char *dest, size_t destMax, size_t count, const char *format,
+                                       ...) NUV_PRINTF_LIKE(4, 5);
 NUV_OSAK_API int nuv_scanf_s_forLLT(const char *format, ...);
 NUV_OSAK_API int nuv_wscanf_s_forLLT(const wchar_t *format, ...);
 NUV_OSAK_API int nuv_fscanf_s_forLLT(FILE *stream, const char *format, ...);

@@ -35,7 +35,8 @@ NUV_OSAK_API int OSAK_ShmOpen(const char *pcName, int iFlags, mode_t uiMode);
 NUV_OSAK_API int OSAK_ShmUnLink(const char *pcName);
 
 /* Memory mapping. */
-NUV_OSAK_API void *OSAK_MMap(void *pAddr, size_t uiLen, int iProt, int iFlags, int iFd, int iOffset);
+NUV_OSAK_API void *OSAK_MMap(void *pAddr, size_t uiLen, int iProt, int iFlags, int iFd,
+                             int iOffset);
 NUV_OSAK_API void *OSAK_MMapWin(void *pAddr, size_t uiLen, int iProt, int iFlags, int iFd,
                                 int iOffset);
 NUV_OSAK_API int OSAK_MUnMap(void *pAddr, size_t uiLen);

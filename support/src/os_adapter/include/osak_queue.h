@@ -16,25 +16,25 @@ extern "C" {
 
 /* Result codes. Every code is above any message size a queue accepts, so a reader tells a
  * length from a code by value. */
-#define NUV_QUEUE_ERR_CREATE_LIMIT   0x20050006u /* maximum size or count 0, or size too large */
-#define NUV_QUEUE_ERR_CREATE_MODE    0x20050007u /* mode above 1 */
-#define NUV_QUEUE_ERR_CREATE_NAME    0x20050008u /* null name */
-#define NUV_QUEUE_ERR_CREATE_ID      0x20050009u /* null id pointer, or every id issued */
-#define NUV_QUEUE_ERR_NO_MEMORY      0x2005000Bu /* create, write */
-#define NUV_QUEUE_ERR_CREATE_SYNC    0x2005000Cu /* a lock or a condition could not be made */
-#define NUV_QUEUE_ERR_READ_NO_QUEUE  0x20050014u /* also when the queue is deleted meanwhile */
-#define NUV_QUEUE_ERR_READ_BUFFER    0x20050015u /* null buffer */
-#define NUV_QUEUE_ERR_READ_LENGTH    0x20050016u /* buffer length 0 */
-#define NUV_QUEUE_ERR_READ_TIMEOUT   0x20050018u
+#define NUV_QUEUE_ERR_CREATE_LIMIT 0x20050006u  /* maximum size or count 0, or size too large */
+#define NUV_QUEUE_ERR_CREATE_MODE 0x20050007u   /* mode above 1 */
+#define NUV_QUEUE_ERR_CREATE_NAME 0x20050008u   /* null name */
+#define NUV_QUEUE_ERR_CREATE_ID 0x20050009u     /* null id pointer, or every id issued */
+#define NUV_QUEUE_ERR_NO_MEMORY 0x2005000Bu     /* create, write */
+#define NUV_QUEUE_ERR_CREATE_SYNC 0x2005000Cu   /* a lock or a condition could not be made */
+#define NUV_QUEUE_ERR_READ_NO_QUEUE 0x20050014u /* also when the queue is deleted meanwhile */
+#define NUV_QUEUE_ERR_READ_BUFFER 0x20050015u   /* null buffer */
+#define NUV_QUEUE_ERR_READ_LENGTH 0x20050016u   /* buffer length 0 */
+#define NUV_QUEUE_ERR_READ_TIMEOUT 0x20050018u
 #define NUV_QUEUE_ERR_WRITE_NO_QUEUE 0x20050028u /* also when the queue is deleted meanwhile */
-#define NUV_QUEUE_ERR_WRITE_MESSAGE  0x20050029u /* null message */
-#define NUV_QUEUE_ERR_WRITE_SIZE     0x2005002Au /* size 0 or above the queue's maximum */
+#define NUV_QUEUE_ERR_WRITE_MESSAGE 0x20050029u  /* null message */
+#define NUV_QUEUE_ERR_WRITE_SIZE 0x2005002Au     /* size 0 or above the queue's maximum */
 #define NUV_QUEUE_ERR_DELETE_NO_QUEUE 0x20050050u
 /* 0x20050051, "queue gone between lookup and removal", is not returned: delete finds and
  * unlinks a queue in one step, so a second delete of the same id gets 0x20050050. */
-#define NUV_QUEUE_ERR_DELETE_GONE    0x20050051u
+#define NUV_QUEUE_ERR_DELETE_GONE 0x20050051u
 #define NUV_QUEUE_ERR_COUNT_NO_QUEUE 0x20050054u
-#define NUV_QUEUE_ERR_WRITE_TIMEOUT  0x20050065u
+#define NUV_QUEUE_ERR_WRITE_TIMEOUT 0x20050065u
 
 /* Largest maximum message size a queue accepts: lengths must stay below the codes. */
 #define NUV_QUEUE_MAX_MSG_SIZE (NUV_QUEUE_ERR_CREATE_LIMIT - 1u)

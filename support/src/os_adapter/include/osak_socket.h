@@ -70,12 +70,10 @@ NUV_OSAK_API const char *OSAK_Inet_Ntop(int iFamily, const void *pAddr, char *pc
 NUV_OSAK_API int OSAK_TestIpType(const char *pcText);
 NUV_OSAK_API int OSAK_GetHostName(char *pcBuf, size_t uiSize);
 NUV_OSAK_API struct hostent *OSAK_GetHostByName(const char *pcName);
-NUV_OSAK_API int OSAK_GetHostByName_S(const char *pcName, struct hostent *pstResult,
-                                      char *pcWork, size_t uiWorkLen,
-                                      struct hostent **ppstResult, int *piError);
+NUV_OSAK_API int OSAK_GetHostByName_S(const char *pcName, struct hostent *pstResult, char *pcWork,
+                                      size_t uiWorkLen, struct hostent **ppstResult, int *piError);
 NUV_OSAK_API int OSAK_GetAddrInfo(const char *pcHost, const char *pcService,
-                                  const struct addrinfo *pstHints,
-                                  struct addrinfo **ppstResult);
+                                  const struct addrinfo *pstHints, struct addrinfo **ppstResult);
 NUV_OSAK_API void OSAK_FreeAddrInfo(struct addrinfo *pstList);
 NUV_OSAK_API void osakAddrInfoSwapNameAndAddr(struct addrinfo *pstList);
 

@@ -36,7 +36,10 @@ typedef struct tagOSAK_S_Mutex {
 #define OSAK_MUTEX_TAG1_STATIC 0xABBABEEFu
 #define OSAK_MUTEX_TAG2_STATIC 0xCDDCCDCFu
 #define OSAK_MUTEX_TAG_DONE 0xFFFFFFFFu
-#define OSAK_MUTEX_INITIALIZER { { { 0 } }, OSAK_MUTEX_TAG1_STATIC, OSAK_MUTEX_TAG2_STATIC }
+#define OSAK_MUTEX_INITIALIZER                                \
+    {                                                         \
+        {{0}}, OSAK_MUTEX_TAG1_STATIC, OSAK_MUTEX_TAG2_STATIC \
+    }
 
 /* The semaphore handle: a tag, then a 32-byte area holding either an unnamed POSIX semaphore
  * or, for a named one, a pointer to it. Exactly OSAK_SEM_TAG_NAMED selects the pointer; any

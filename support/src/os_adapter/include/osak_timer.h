@@ -44,17 +44,13 @@ typedef void *OSAK_AbsTimerHandle;
  * firing. */
 typedef uint8_t OSAK_E_RelTimerMode;
 enum {
-    OSAK_RELTM_PERIODIC = 0,     /* re-armed at every expiry */
-    OSAK_RELTM_ONESHOT = 1,      /* fires once, stays allocated and can be started again */
-    OSAK_RELTM_ONESHOT_FREE = 2  /* fires once and is then freed */
+    OSAK_RELTM_PERIODIC = 0,    /* re-armed at every expiry */
+    OSAK_RELTM_ONESHOT = 1,     /* fires once, stays allocated and can be started again */
+    OSAK_RELTM_ONESHOT_FREE = 2 /* fires once and is then freed */
 };
 
 /* Absolute timer modes: the same bit meanings as the relative ones. */
-enum {
-    OSAK_ABSTM_PERIODIC = 0,
-    OSAK_ABSTM_ONESHOT = 1,
-    OSAK_ABSTM_ONESHOT_FREE = 2
-};
+enum { OSAK_ABSTM_PERIODIC = 0, OSAK_ABSTM_ONESHOT = 1, OSAK_ABSTM_ONESHOT_FREE = 2 };
 
 /* Debug text sink and thread registration hook of the timer service. */
 typedef void (*OSAK_TimerDebugFun)(const char *pcText);
@@ -102,15 +98,15 @@ typedef void (*OSAK_GrpTimerFun)(uint32_t ulIndex, uint32_t ulValue);
 typedef struct tagOSAK_S_RelTimerGrpMember {
     uint32_t ulValue;
     uint32_t ulIndex;
-    uint32_t ulMode;     /* 0 or 1, recorded; member timers are periodic */
-    int32_t lDuration;   /* ms */
+    uint32_t ulMode;   /* 0 or 1, recorded; member timers are periodic */
+    int32_t lDuration; /* ms */
     OSAK_GrpTimerFun pfnCallback;
-    OSAK_RelTimerHandle hTimer;  /* null when none */
+    OSAK_RelTimerHandle hTimer; /* null when none */
     uint32_t ulRunning;
 } OSAK_S_RelTimerGrpMember;
 typedef struct tagOSAK_S_RelTimerGrp {
     uint32_t ulCount;
-    uint32_t ulValid;    /* 1 while the group exists */
+    uint32_t ulValid; /* 1 while the group exists */
     OSAK_GrpTimerFun pfnCallback;
     OSAK_S_RelTimerGrpMember *pstMembers;
 } OSAK_S_RelTimerGrp;
@@ -161,8 +157,7 @@ NUV_OSAK_API void OSAK_TMRSetMaxAbstmNum(uint32_t ulMax);
 NUV_OSAK_API void OSAK_TMRSetMaxReltmNum(uint32_t ulMax);
 
 NUV_OSAK_API void OSAK_TimerRegDebugTrace(OSAK_TimerDebugFun pfnDebug);
-NUV_OSAK_API void osak_timer_debug(const char *pcFormat, ...)
-    __attribute__((format(printf, 1, 2)));
+NUV_OSAK_API void osak_timer_debug(const char *pcFormat, ...) __attribute__((format(printf, 1, 2)));
 NUV_OSAK_API int OSAK_SYSCTRL_RegSysCtrlRegTaskTid(OSAK_SysCtrlRegTaskTidFun pfnReg);
 NUV_OSAK_API int OSAK_SysCtrlRegTaskTid(const char *pcName, unsigned long ulTid);
 
@@ -195,8 +190,7 @@ NUV_OSAK_API OSAK_RelTimerHandle petimer_create_reltimer(OSAK_TimerFun pfnCallba
 
 /* (Re)arms the timer for ulMs milliseconds, rounded to the nearest 10 ms tick (at least one). */
 NUV_OSAK_API int OSAK_StartRelTimer(OSAK_RelTimerHandle hTimer, uint32_t ulMs, void *pUserData);
-NUV_OSAK_API int petimer_start_reltimer(OSAK_RelTimerHandle hTimer, uint32_t ulMs,
-                                        void *pUserData);
+NUV_OSAK_API int petimer_start_reltimer(OSAK_RelTimerHandle hTimer, uint32_t ulMs, void *pUserData);
 
 /* Takes the timer out of the wheel on the timer thread, then calls pfnDone(pArg) there. */
 NUV_OSAK_API int OSAK_StopRelTimer_Safe(OSAK_RelTimerHandle hTimer, OSAK_TimerDoneFun pfnDone,
@@ -207,9 +201,8 @@ NUV_OSAK_API int petimer_stop_reltimer_safe(OSAK_RelTimerHandle hTimer, OSAK_Tim
 /* As OSAK_StopRelTimer_Safe; also hands back the timer's user data (22 for a null ppUserData). */
 NUV_OSAK_API int OSAK_StopRelTimer_SafeEx(OSAK_RelTimerHandle hTimer, OSAK_TimerDoneFun pfnDone,
                                           void *pArg, void **ppUserData);
-NUV_OSAK_API int petimer_stop_reltimer_safeEx(OSAK_RelTimerHandle hTimer,
-                                              OSAK_TimerDoneFun pfnDone, void *pArg,
-                                              void **ppUserData);
+NUV_OSAK_API int petimer_stop_reltimer_safeEx(OSAK_RelTimerHandle hTimer, OSAK_TimerDoneFun pfnDone,
+                                              void *pArg, void **ppUserData);
 
 /* The handle is refused from now on; the timer leaves the wheel at the next tick. */
 NUV_OSAK_API int OSAK_FreeRelTimer(OSAK_RelTimerHandle hTimer);
@@ -258,9 +251,8 @@ NUV_OSAK_API int petimer_stop_abstimer_safe(OSAK_AbsTimerHandle hTimer, OSAK_Tim
                                             void *pArg);
 NUV_OSAK_API int OSAK_StopAbsTimer_SafeEx(OSAK_AbsTimerHandle hTimer, OSAK_TimerDoneFun pfnDone,
                                           void *pArg, void **ppUserData);
-NUV_OSAK_API int petimer_stop_abstimer_safeEx(OSAK_AbsTimerHandle hTimer,
-                                              OSAK_TimerDoneFun pfnDone, void *pArg,
-                                              void **ppUserData);
+NUV_OSAK_API int petimer_stop_abstimer_safeEx(OSAK_AbsTimerHandle hTimer, OSAK_TimerDoneFun pfnDone,
+                                              void *pArg, void **ppUserData);
 NUV_OSAK_API int OSAK_FreeAbsTimer(OSAK_AbsTimerHandle hTimer, void *pUnused);
 NUV_OSAK_API int petimer_free_abstimer(OSAK_AbsTimerHandle hTimer, void *pUnused);
 NUV_OSAK_API int petimer_relAbsIndex(uintptr_t *pSlot);

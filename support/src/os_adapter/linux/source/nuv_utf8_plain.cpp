@@ -148,7 +148,8 @@ extern "C" char *unicodeStr_to_utf8Str(const wchar_t *pwcText)
     if (size > UINT32_MAX) {
         return nullptr;
     }
-    char *out = static_cast<char *>(OSAK_MemMallocS(static_cast<uint32_t>(size), 0, __LINE__, kFile));
+    char *out =
+        static_cast<char *>(OSAK_MemMallocS(static_cast<uint32_t>(size), 0, __LINE__, kFile));
     if (out == nullptr) {
         return nullptr;
     }

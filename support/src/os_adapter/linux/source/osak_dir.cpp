@@ -67,9 +67,7 @@ extern "C" void OSAK_RewindDir(DIR *pstDir)
     }
 }
 
-extern "C" void OSAK_SeekDir(DIR *, long)
-{
-}
+extern "C" void OSAK_SeekDir(DIR *, long) {}
 
 extern "C" long OSAK_TellDir(DIR *pstDir)
 {

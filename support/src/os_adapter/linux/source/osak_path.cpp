@@ -42,7 +42,8 @@ bool ResolveNew(const char *path, char *out)
     if (leaf[0] == '\0' || strcmp(leaf, ".") == 0 || strcmp(leaf, "..") == 0) {
         return false;
     }
-    char *folder = static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(cut + 2), __LINE__, kFile));
+    char *folder =
+        static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(cut + 2), __LINE__, kFile));
     if (folder == nullptr) {
         return false;
     }
@@ -81,7 +82,8 @@ extern "C" int OSAK_MkDir_P(const char *pcPath, mode_t uiMode)
         return 0;
     }
     size_t len = strlen(pcPath);
-    char *prefix = static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(len + 2), __LINE__, kFile));
+    char *prefix =
+        static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(len + 2), __LINE__, kFile));
     if (prefix == nullptr) {
         return -1;
     }

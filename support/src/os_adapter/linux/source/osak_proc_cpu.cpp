@@ -41,8 +41,8 @@ bool ReadCpuSample(CpuSample *pstSample)
         unsigned long long ullNice = 0;
         unsigned long long ullSystem = 0;
         unsigned long long ullIdle = 0;
-        if (strncmp(acLine, "cpu ", 4) == 0 &&
-            sscanf(acLine, "cpu %llu %llu %llu %llu", &ullUser, &ullNice, &ullSystem, &ullIdle) == 4) {
+        if (strncmp(acLine, "cpu ", 4) == 0 && sscanf(acLine, "cpu %llu %llu %llu %llu", &ullUser,
+                                                      &ullNice, &ullSystem, &ullIdle) == 4) {
             pstSample->ullBusy = ullUser + ullNice + ullSystem;
             pstSample->ullIdle = ullIdle;
             bFound = true;
@@ -126,7 +126,8 @@ void TakeSecondPass(const std::vector<int> &vecPids, unsigned long long ullTotal
             continue;
         }
         OSAK_S_ProcStat stOut = stProc.stOut;
-        stOut.uiValue = ullTicks >= stProc.ullTicks ? Rate(ullTicks - stProc.ullTicks, ullTotal) : 0;
+        stOut.uiValue =
+            ullTicks >= stProc.ullTicks ? Rate(ullTicks - stProc.ullTicks, ullTotal) : 0;
         pvecOut->push_back(stOut);
     }
 }

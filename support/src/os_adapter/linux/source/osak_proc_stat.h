@@ -23,8 +23,8 @@ void PrintNullTexts();
 // parentheses, so it ends at the last ")" and fields are counted from there on.
 struct ProcStat {
     char acText[513];
-    char acName[18];         // the name, at most 17 characters
-    const char *pcField3;    // the state letter, just after ") "
+    char acName[18];       // the name, at most 17 characters
+    const char *pcField3;  // the state letter, just after ") "
 };
 
 enum class StatRead { kOk, kMissing, kMalformed };

@@ -118,8 +118,7 @@ void ListChildProcesses(int iPid, const std::vector<int> &vecPids, const char *p
         for (int iChild : vecPids) {
             unsigned long long ullParent = 0;
             if (osak_proc::ReadProcStatOf(iChild, &stStat) == StatRead::kOk &&
-                NameMatches(stStat.acName, pcName) &&
-                osak_proc::StatField(stStat, 4, &ullParent) &&
+                NameMatches(stStat.acName, pcName) && osak_proc::StatField(stStat, 4, &ullParent) &&
                 ullParent == static_cast<unsigned long long>(iParent)) {
                 pvecOut->push_back({static_cast<uint32_t>(iChild), StateOf(stStat.pcField3[0])});
                 iLastChild = iChild;

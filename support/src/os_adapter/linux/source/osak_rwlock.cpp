@@ -4,7 +4,8 @@
 
 #include <errno.h>
 
-extern "C" int NUV_Pthread_RWLock_Init(pthread_rwlock_t *pstLock, const pthread_rwlockattr_t *pstAttr)
+extern "C" int NUV_Pthread_RWLock_Init(pthread_rwlock_t *pstLock,
+                                       const pthread_rwlockattr_t *pstAttr)
 {
     return pstLock == nullptr ? EINVAL : pthread_rwlock_init(pstLock, pstAttr);
 }

@@ -51,8 +51,8 @@ OSAK_S_Sem *OpenNamed(const char *pcName, int iOpenFlag, mode_t uiMode, uint32_t
     if (osak::IsNullOrEmpty(pcName)) {
         return nullptr;
     }
-    OSAK_S_Sem *record = static_cast<OSAK_S_Sem *>(
-        OSAK_MemMallocS(sizeof(OSAK_S_Sem), 0, __LINE__, "osak_sem.cpp"));
+    OSAK_S_Sem *record =
+        static_cast<OSAK_S_Sem *>(OSAK_MemMallocS(sizeof(OSAK_S_Sem), 0, __LINE__, "osak_sem.cpp"));
     if (record == nullptr) {
         return nullptr;
     }

@@ -18,9 +18,7 @@ NUV_OSAK_API int OSAK_InitSocket(void)
     return 1;
 }
 
-NUV_OSAK_API void OSAK_DInitSocket(void)
-{
-}
+NUV_OSAK_API void OSAK_DInitSocket(void) {}
 
 NUV_OSAK_API int OSAK_Socket(int iFamily, int iType, int iProtocol)
 {

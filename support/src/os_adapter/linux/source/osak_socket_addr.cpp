@@ -72,9 +72,8 @@ NUV_OSAK_API struct hostent *OSAK_GetHostByName(const char *pcName)
     return gethostbyname(pcName);
 }
 
-NUV_OSAK_API int OSAK_GetHostByName_S(const char *pcName, struct hostent *pstResult,
-                                      char *pcWork, size_t uiWorkLen,
-                                      struct hostent **ppstResult, int *piError)
+NUV_OSAK_API int OSAK_GetHostByName_S(const char *pcName, struct hostent *pstResult, char *pcWork,
+                                      size_t uiWorkLen, struct hostent **ppstResult, int *piError)
 {
     if (osak::IsNullOrEmpty(pcName) || pstResult == nullptr || pcWork == nullptr) {
         return -1;
@@ -83,8 +82,7 @@ NUV_OSAK_API int OSAK_GetHostByName_S(const char *pcName, struct hostent *pstRes
 }
 
 NUV_OSAK_API int OSAK_GetAddrInfo(const char *pcHost, const char *pcService,
-                                  const struct addrinfo *pstHints,
-                                  struct addrinfo **ppstResult)
+                                  const struct addrinfo *pstHints, struct addrinfo **ppstResult)
 {
     if (ppstResult == nullptr) {
         return -1;

@@ -38,11 +38,11 @@ struct TableLine {
 
 bool ParseTableLine(const char *pcLine, TableLine *pstOut)
 {
-    int iFields = sscanf(pcLine, kTableLine, &pstOut->iSlot, pstOut->acLocal,
-                         &pstOut->uiLocalPort, pstOut->acRemote, &pstOut->uiRemotePort,
-                         &pstOut->uiState, &pstOut->ulTxQueue, &pstOut->ulRxQueue,
-                         &pstOut->uiTimer, &pstOut->ulExpiry, &pstOut->ulRetransmits,
-                         &pstOut->iUid, &pstOut->iTimeout, &pstOut->lInode, pstOut->acRest);
+    int iFields =
+        sscanf(pcLine, kTableLine, &pstOut->iSlot, pstOut->acLocal, &pstOut->uiLocalPort,
+               pstOut->acRemote, &pstOut->uiRemotePort, &pstOut->uiState, &pstOut->ulTxQueue,
+               &pstOut->ulRxQueue, &pstOut->uiTimer, &pstOut->ulExpiry, &pstOut->ulRetransmits,
+               &pstOut->iUid, &pstOut->iTimeout, &pstOut->lInode, pstOut->acRest);
     return iFields >= kTableFields;
 }
 

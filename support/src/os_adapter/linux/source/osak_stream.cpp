@@ -72,8 +72,7 @@ extern "C" uint32_t OSAK_Fread(void *pBuf, uint32_t uiSize, uint32_t uiCount, FI
     return static_cast<uint32_t>(fread(pBuf, uiSize, uiCount, pstFile));
 }
 
-extern "C" uint32_t OSAK_Fwrite(const void *pData, uint32_t uiSize, uint32_t uiCount,
-                                FILE *pstFile)
+extern "C" uint32_t OSAK_Fwrite(const void *pData, uint32_t uiSize, uint32_t uiCount, FILE *pstFile)
 {
     if (pData == nullptr || pstFile == nullptr) {
         return 0;

@@ -29,9 +29,9 @@ struct AbsLink {
 struct AbsNode {
     AbsLink stLink;
     OSAK_TimerFun pfnCallback;
-    int32_t lMode;            // bit 1: freed after firing; else bit 0: leaves the list
-    struct tm stPattern;      // month 0..11, years since 1900, -1 for any
-    void *pUserData;          // read by API threads (SafeEx): use tmr_Load/tmr_Store
+    int32_t lMode;        // bit 1: freed after firing; else bit 0: leaves the list
+    struct tm stPattern;  // month 0..11, years since 1900, -1 for any
+    void *pUserData;      // read by API threads (SafeEx): use tmr_Load/tmr_Store
     int32_t lSlot;
 };
 
@@ -52,10 +52,10 @@ pthread_mutex_t s_idxLock = PTHREAD_MUTEX_INITIALIZER;
 uint32_t s_ulSlots = 0;
 
 // Timer thread only (and set-up and teardown).
-AbsLink s_stList = {&s_stList, &s_stList};   // started timers, newest first
+AbsLink s_stList = {&s_stList, &s_stList};  // started timers, newest first
 OSAK_S_TaskletList s_stTasklets;
 bool s_bTaskletsReady = false;
-uint64_t s_ullLast = UINT64_MAX;             // last examined second
+uint64_t s_ullLast = UINT64_MAX;  // last examined second
 
 AbsNode *NodeOf(AbsLink *pstLink)
 {
@@ -81,7 +81,7 @@ void DoStart(void *pArg)
     pstNode->stPattern = pstReq->stPattern;
     tmr_Store(pstNode->pUserData, pstReq->pUserData);
     if (tmr_ListEmpty(&pstNode->stLink)) {
-        tmr_ListInsertBefore(&pstNode->stLink, s_stList.pstNext);   // newest first
+        tmr_ListInsertBefore(&pstNode->stLink, s_stList.pstNext);  // newest first
     }
     TMR_FREE(pstReq);
 }
@@ -119,7 +119,8 @@ template <typename Req, typename Fill>
 int PostRequest(OSAK_AbsTimerHandle hTimer, OSAK_TaskletFun pfnApply, Fill fill)
 {
     return tmr_PostRequest<Req>(
-        s_idxLock, &s_stTasklets, [hTimer] { return NodeOfHandle(hTimer, nullptr); }, pfnApply, fill);
+        s_idxLock, &s_stTasklets, [hTimer] { return NodeOfHandle(hTimer, nullptr); }, pfnApply,
+        fill);
 }
 
 bool FieldMatches(int iPattern, int iValue)
@@ -277,8 +278,7 @@ OSAK_AbsTimerHandle OSAK_CreateAbsTimerM(OSAK_TimerFun pfnCallback, int32_t lMod
 
 // ---- Start, stop, free ---------------------------------------------------------------------
 
-int petimer_start_abstimer(OSAK_AbsTimerHandle hTimer, const struct tm *pstPattern,
-                           void *pUserData)
+int petimer_start_abstimer(OSAK_AbsTimerHandle hTimer, const struct tm *pstPattern, void *pUserData)
 {
     if (pstPattern == nullptr) {
         return tmr_Fail(22);

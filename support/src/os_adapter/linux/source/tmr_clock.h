@@ -9,9 +9,9 @@
  * durations of minutes and wall-clock steps are then checked without waiting. Not exported.
  */
 struct TmrClock {
-    uint32_t (*pfnTickMs)(void);     /* elapsed milliseconds of the tick loop, wrapping u32 */
-    void (*pfnSleepUs)(uint32_t);    /* one sleep of the tick loop, in microseconds */
-    uint32_t (*pfnWallSec)(void);    /* wall-clock seconds since the epoch (absolute timers) */
+    uint32_t (*pfnTickMs)(void);  /* elapsed milliseconds of the tick loop, wrapping u32 */
+    void (*pfnSleepUs)(uint32_t); /* one sleep of the tick loop, in microseconds */
+    uint32_t (*pfnWallSec)(void); /* wall-clock seconds since the epoch (absolute timers) */
 };
 
 /* Installs a clock table (kept by pointer), or the system clocks again for null. Install before

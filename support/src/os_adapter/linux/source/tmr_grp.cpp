@@ -64,8 +64,8 @@ uint32_t OSAK_InitReltimerGrp(OSAK_S_RelTimerGrp **ppstGrp, uint32_t ulCount,
     }
     OSAK_S_RelTimerGrp *pstGrp =
         static_cast<OSAK_S_RelTimerGrp *>(TMR_ALLOC(sizeof(OSAK_S_RelTimerGrp)));
-    OSAK_S_RelTimerGrpMember *pstMembers = static_cast<OSAK_S_RelTimerGrpMember *>(
-        TMR_ALLOC(static_cast<uint32_t>(ullBytes)));
+    OSAK_S_RelTimerGrpMember *pstMembers =
+        static_cast<OSAK_S_RelTimerGrpMember *>(TMR_ALLOC(static_cast<uint32_t>(ullBytes)));
     if (pstGrp == nullptr || pstMembers == nullptr) {
         TMR_FREE(pstGrp);
         TMR_FREE(pstMembers);

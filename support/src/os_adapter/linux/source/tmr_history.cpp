@@ -73,11 +73,10 @@ int OSAK_DumpOperateHistory(char *pcBuf, uint32_t ulSize)
         int32_t iSecs = rstRec.iTime / 100 - iHours * 3600;
         char szName[sizeof(rstRec.szTName) + 1] = {0};
         (void)nuv_memcpy_s(szName, sizeof(szName), rstRec.szTName, sizeof(rstRec.szTName));
-        iRet = nuv_sprintf_s(pcBuf + len, ulSize - len,
-                             "  %04d:%02d:%02d(%03d) %10s 0x%08x 0x%08x %5d %s\n", iHours,
-                             iSecs / 60, iSecs % 60, (rstRec.iTime % 100) * 10,
-                             OperateName(rstRec.iOperate), rstRec.ulParam1, rstRec.ulParam2,
-                             rstRec.iTid, szName);
+        iRet = nuv_sprintf_s(
+            pcBuf + len, ulSize - len, "  %04d:%02d:%02d(%03d) %10s 0x%08x 0x%08x %5d %s\n", iHours,
+            iSecs / 60, iSecs % 60, (rstRec.iTime % 100) * 10, OperateName(rstRec.iOperate),
+            rstRec.ulParam1, rstRec.ulParam2, rstRec.iTid, szName);
     }
     return iRet;
 }

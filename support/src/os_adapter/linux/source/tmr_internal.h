@@ -108,7 +108,8 @@ Node *tmr_NodeOfHandle(uintptr_t *pTable, uint32_t ulCount, const void *hTimer, 
 
 // Under the table's index lock: whether a node still owns the slot it was given. A freed slot
 // may already belong to a new timer, so the slot must hold this very node.
-inline bool tmr_OwnsSlot(const uintptr_t *pTable, uint32_t ulCount, int32_t lSlot, const void *pNode)
+inline bool tmr_OwnsSlot(const uintptr_t *pTable, uint32_t ulCount, int32_t lSlot,
+                         const void *pNode)
 {
     return pTable != nullptr && lSlot >= 0 && static_cast<uint32_t>(lSlot) < ulCount &&
            pTable[lSlot] == reinterpret_cast<uintptr_t>(pNode);

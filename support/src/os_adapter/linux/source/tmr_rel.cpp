@@ -106,7 +106,7 @@ int ReleaseLocked(TmrRelNode *pstNode, uintptr_t *pSlot)
 {
     int iRet = tsklet_invokelater(&s_stTasklets, DoFree, pstNode);
     if (iRet != 0) {
-        return iRet;   // the timer stays as it was
+        return iRet;  // the timer stays as it was
     }
     tmr_SlotRelease(pSlot, g_pRelHead, g_pRelTail);
     __atomic_fetch_sub(&g_reltmNum, 1, __ATOMIC_RELAXED);
@@ -118,7 +118,8 @@ template <typename Req, typename Fill>
 int PostRequest(OSAK_RelTimerHandle hTimer, OSAK_TaskletFun pfnApply, Fill fill)
 {
     return tmr_PostRequest<Req>(
-        s_idxLock, &s_stTasklets, [hTimer] { return NodeOfHandle(hTimer, nullptr); }, pfnApply, fill);
+        s_idxLock, &s_stTasklets, [hTimer] { return NodeOfHandle(hTimer, nullptr); }, pfnApply,
+        fill);
 }
 
 void Fire(TmrRelNode *pstNode)
@@ -171,8 +172,7 @@ void RelHook(int64_t llTicks)
     s_bTurning = false;
 }
 
-TmrRelNode *NewNode(OSAK_TimerFun pfnCallback, uint32_t ulMode, uint32_t ulLine,
-                    const char *pcFile)
+TmrRelNode *NewNode(OSAK_TimerFun pfnCallback, uint32_t ulMode, uint32_t ulLine, const char *pcFile)
 {
     TmrRelNode *pstNode = static_cast<TmrRelNode *>(TMR_ALLOC(sizeof(TmrRelNode)));
     if (pstNode == nullptr) {
@@ -330,8 +330,8 @@ int OSAK_FreeRelTimer(OSAK_RelTimerHandle hTimer)
 
 int petimer_start_reltimer_simple(uint32_t ulMs, OSAK_TimerFun pfnCallback, void *pUserData)
 {
-    OSAK_RelTimerHandle hTimer = CreateTimer(pfnCallback, OSAK_RELTM_ONESHOT_FREE, kLineUnset,
-                                             nullptr);
+    OSAK_RelTimerHandle hTimer =
+        CreateTimer(pfnCallback, OSAK_RELTM_ONESHOT_FREE, kLineUnset, nullptr);
     if (hTimer == nullptr) {
         // A stop that began meanwhile is reported as such, like one seen before.
         return petimer_isQuiting() == 1 ? -1 : tmr_Fail(12);

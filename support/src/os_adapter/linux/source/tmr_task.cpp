@@ -18,8 +18,8 @@ namespace {
 struct TickHook {
     TickHook *pstNext;
     OSAK_TickHookFun pfnHook;
-    int64_t llPeriod;   // ticks, non-zero
-    int64_t llCount;    // ticks counted since the last call
+    int64_t llPeriod;  // ticks, non-zero
+    int64_t llCount;   // ticks counted since the last call
 };
 
 // The start lock serialises starts; the stop lock serialises stops. They are separate so that
@@ -32,7 +32,7 @@ pthread_mutex_t s_hookLock = PTHREAD_MUTEX_INITIALIZER;
 uint8_t s_ucStarted = 0;
 uint32_t s_ulQuitting = 0;
 pthread_t s_timerTid = 0;
-TickHook *s_pstHooks = nullptr;   // newest first, under s_hookLock
+TickHook *s_pstHooks = nullptr;  // newest first, under s_hookLock
 
 thread_local bool t_bTimerThread = false;
 thread_local bool t_bInHooks = false;
@@ -48,7 +48,7 @@ int64_t TicksOfPass(uint32_t ulBusyMs, uint32_t ulSleepUs, uint32_t ulSleptMs, i
     int64_t llExtra = 0;
     if (rllDrift <= -10) {
         llExtra = (-rllDrift) / 10;
-        rllDrift = rllDrift % 10;   // truncating: the remainder lies in -9..0
+        rllDrift = rllDrift % 10;  // truncating: the remainder lies in -9..0
     } else if (rllDrift > 9) {
         llExtra = -1;
         rllDrift -= 10;
@@ -305,6 +305,6 @@ int OSAK_SysCtrlRegTaskTid(const char *pcName, unsigned long ulTid)
     if (pfnReg != nullptr) {
         return pfnReg(pcName, ulTid);
     }
-    return printf("OSAK_SysCtrlRegTaskTid %s, thread id is %lu\n",
-                  pcName != nullptr ? pcName : "", ulTid);
+    return printf("OSAK_SysCtrlRegTaskTid %s, thread id is %lu\n", pcName != nullptr ? pcName : "",
+                  ulTid);
 }

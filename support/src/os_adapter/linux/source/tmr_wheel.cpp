@@ -59,8 +59,7 @@ bool tmr_NodeIsLinked(const TmrRelNode *pstNode)
 int tmr_WheelInit(TmrWheel *pstWheel)
 {
     pstWheel->ulCursor = 0;
-    pstWheel->pstBuckets =
-        static_cast<TmrBucket *>(TMR_ALLOC(sizeof(TmrBucket) * kTmrWheelSize));
+    pstWheel->pstBuckets = static_cast<TmrBucket *>(TMR_ALLOC(sizeof(TmrBucket) * kTmrWheelSize));
     if (pstWheel->pstBuckets == nullptr) {
         return 12;
     }

@@ -21,18 +21,18 @@ struct TmrLink {
 // A relative timer. Outside every list its links point at itself.
 struct TmrRelNode {
     TmrLink stLink;
-    uint32_t ulDuration;      // ms
+    uint32_t ulDuration;  // ms
     // Bits 0-9: bucket index. Bits 10-31: waiting revolutions x 1024, counted beyond the
     // preceding node of the far list; zero in a near list.
     uint32_t ulPosition;
     OSAK_TimerFun pfnCallback;
-    void *pUserData;          // read by API threads (SafeEx): use tmr_Load/tmr_Store
+    void *pUserData;  // read by API threads (SafeEx): use tmr_Load/tmr_Store
     uint8_t ucMode;
-    int32_t iListKind;        // 0 near, 1 far
+    int32_t iListKind;  // 0 near, 1 far
     int32_t iSlot;
-    uint32_t ulLine;          // caller line, 0xDEADDEAD until set
-    const char *pcFile;       // caller file, null until set
-    uint32_t ulDueTick;       // cursor value of the expiry; a periodic re-arm counts from it
+    uint32_t ulLine;     // caller line, 0xDEADDEAD until set
+    const char *pcFile;  // caller file, null until set
+    uint32_t ulDueTick;  // cursor value of the expiry; a periodic re-arm counts from it
 };
 
 struct TmrBucket {
@@ -41,8 +41,8 @@ struct TmrBucket {
 };
 
 struct TmrWheel {
-    TmrBucket *pstBuckets;   // kTmrWheelSize buckets, null when not set up
-    uint32_t ulCursor;       // ticks processed so far; mod 1024 the bucket due next
+    TmrBucket *pstBuckets;  // kTmrWheelSize buckets, null when not set up
+    uint32_t ulCursor;      // ticks processed so far; mod 1024 the bucket due next
 };
 
 // Ticks of a duration: rounded to the nearest 10 ms with halves up, at least one.

@@ -43,3 +43,12 @@ nuv_configure() {
 nuv_build() {
   cmake --build "$NUV_TOP/$1" -j "$NUV_JOBS" "${@:2}"
 }
+
+# nuv_check_format: every tracked or new C/C++ file must match its .clang-format.
+nuv_check_format() {
+  local files
+  mapfile -t files < <(cd "$NUV_TOP" && git ls-files --cached --others --exclude-standard \
+    '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
+  [ ${#files[@]} -gt 0 ] || return 0
+  (cd "$NUV_TOP" && clang-format --dry-run -Werror "${files[@]}")
+}

@@ -28,9 +28,13 @@ nuv_install() {
     fi
   done
   if [ ${#missing[@]} -gt 0 ]; then
+    # Another build on this machine may be installing too: wait for its lock, bounded.
     echo "installing: ${missing[*]}"
-    nuv_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    nuv_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    nuv_as_root flock -w 900 /var/lib/apt/lists/lock.nuv \
+      env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -q
+    nuv_as_root flock -w 900 /var/lib/apt/lists/lock.nuv \
+      env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+      --no-install-recommends "${missing[@]}"
   fi
 }
 

@@ -16,9 +16,12 @@
 namespace {
 
 using recordtest::ApplyFields;
+using recordtest::Describe;
 using recordtest::DirtyConstructed;
 using recordtest::FieldText;
 using recordtest::FieldValue;
+using recordtest::HasLines;
+using recordtest::Hex;
 using recordtest::SameRecord;
 
 #define OPEN_FIELD(member, value) RECORD_FIELD(tagMMAOPENPARAMS, member, value)
@@ -298,16 +301,6 @@ TEST(AudioParams, OpenRecordReadAcrossTheBoundary)
     tagMMAOPENPARAMS record;
     InitMMAOpenParamsRecord(&record);
     p.Copy(&record, &p);
-    std::string text(16384, '\0');
-    size_t n = ReadAudioOpenParams(&record, &text[0], text.size());
-    ASSERT_LT(n, text.size());
-    text.resize(n);
-
-    auto hex = [](const void *ptr) {
-        char buf[32];
-        snprintf(buf, sizeof(buf), "0x%lx", static_cast<unsigned long>(uintptr_t(ptr)));
-        return std::string(buf);
-    };
     const std::vector<std::string> expected = {
         "stDevice.ulDeviceMask=2147487747",
         "stDevice.uiInDeviceId=2",
@@ -356,8 +349,8 @@ TEST(AudioParams, OpenRecordReadAcrossTheBoundary)
         "stVolume.uiMicGain=20",
         "stVolume.uiSpkGain=30",
         "stVolume.ulMuteOption=65536",
-        "hPreOpenMma=" + hex(&preOpen),
-        "hPreOpenMmaAlt=" + hex(&preOpenAlt),
+        "hPreOpenMma=" + Hex(&preOpen),
+        "hPreOpenMmaAlt=" + Hex(&preOpenAlt),
         "uiReserved=255",
         "uiCallId=4242",
         "uiNetAteSwitch=1",
@@ -376,14 +369,12 @@ TEST(AudioParams, OpenRecordReadAcrossTheBoundary)
         "iLongSolvePercent=40",
         "uiRtpTimeStampFormat=0",
         "uiKeepAlivePeriod=15",
-        "pfnCallback=" + hex(reinterpret_cast<const void *>(&DummyAudioCallback)),
-        "pUserData=" + hex(&userData),
+        "pfnCallback=" + Hex(reinterpret_cast<const void *>(&DummyAudioCallback)),
+        "pUserData=" + Hex(&userData),
         "uiSsrcSendStart=4096",
         "uiSsrcSendEnd=4351",
     };
-    for (const std::string &line : expected) {
-        EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\nin:\n" << text;
-    }
+    EXPECT_TRUE(HasLines(Describe(ReadAudioOpenParams, &record), expected));
 }
 
 // The classes that nothing fills are built with every member 0.

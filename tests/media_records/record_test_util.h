@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -91,6 +92,38 @@ private:
 inline std::string FieldText(const char *field, size_t size)
 {
     return std::string(field, strnlen(field, size));
+}
+
+// A pointer as the record reader writes it.
+inline std::string Hex(const void *ptr)
+{
+    char buf[32];
+    snprintf(buf, sizeof(buf), "0x%lx",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(ptr)));
+    return buf;
+}
+
+// The description that a reader of the service side gives of a record.
+template <typename Rec>
+std::string Describe(size_t (*reader)(const Rec *, char *, size_t), const Rec *rec)
+{
+    std::string text(65536, '\0');
+    size_t n = reader(rec, &text[0], text.size());
+    EXPECT_LT(n, text.size());
+    text.resize(n < text.size() ? n : text.size());
+    return text;
+}
+
+// Every "field=value" line stands in the description.
+inline ::testing::AssertionResult HasLines(const std::string &text,
+                                           const std::vector<std::string> &lines)
+{
+    for (const std::string &line : lines) {
+        if (text.find(line + "\n") == std::string::npos) {
+            return ::testing::AssertionFailure() << "no line " << line << " in:\n" << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace recordtest

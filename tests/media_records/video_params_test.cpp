@@ -18,9 +18,12 @@
 namespace {
 
 using recordtest::ApplyFields;
+using recordtest::Describe;
 using recordtest::DirtyConstructed;
 using recordtest::FieldText;
 using recordtest::FieldValue;
+using recordtest::HasLines;
+using recordtest::Hex;
 using recordtest::SameRecord;
 
 #define VOPEN_FIELD(member, value) RECORD_FIELD(tagMMVOPENPARAMS, member, value)
@@ -448,22 +451,12 @@ TEST(VideoParams, OpenRecordReadAcrossTheBoundary)
     memset(record.get(), 0, sizeof(*record));
     mediatest::LogCapture logs;
     p->Copy(record.get(), p.get());
-    std::string text(32768, '\0');
-    size_t n = ReadVideoOpenParams(record.get(), &text[0], text.size());
-    ASSERT_LT(n, text.size());
-    text.resize(n);
-
-    auto hex = [](const void *ptr) {
-        char buf[32];
-        snprintf(buf, sizeof(buf), "0x%lx", static_cast<unsigned long>(uintptr_t(ptr)));
-        return std::string(buf);
-    };
     const std::vector<std::string> expected = {
         "stDevice.uiFlag=16",
         "stDevice.uiCaptureId=2",
         "stDevice.uiVideoOrient=270",
         "stDevice.uiDataParam=9",
-        "stDevice.pfnDataCallBack=" + hex(reinterpret_cast<const void *>(&DummyDataSource)),
+        "stDevice.pfnDataCallBack=" + Hex(reinterpret_cast<const void *>(&DummyDataSource)),
         "stDevice.acFileInName=/sdcard/pic.bmp",
         "stDevice.uiUniDeviceId=77",
         "stDevice.szCameraName=front",
@@ -505,7 +498,7 @@ TEST(VideoParams, OpenRecordReadAcrossTheBoundary)
         "stTrans.bUseRtcpPli=1",
         "stTrans.bSupportNack=1",
         "stLocalRender.uiFlag=19",
-        "stLocalRender.hRender=" + hex(&window),
+        "stLocalRender.hRender=" + Hex(&window),
         "stLocalRender.stShowRect=10,20,320,180",
         "stLocalRender.stSrcRect=0,0,640,480",
         "stLocalRender.acStartImage=/sdcard/start.png",
@@ -515,10 +508,10 @@ TEST(VideoParams, OpenRecordReadAcrossTheBoundary)
         "stLocalRender.uiOrientation=4",
         "stRemoteRender.hRender=0x0",
         "uiReserved1=0",
-        "pfnCallBack=" + hex(reinterpret_cast<const void *>(&DummyVideoCallback)),
-        "pUserData=" + hex(&userData),
-        "pfnSessionCallBack=" + hex(reinterpret_cast<const void *>(&DummyVideoCallback)),
-        "pSessionUserData=" + hex(&sessionData),
+        "pfnCallBack=" + Hex(reinterpret_cast<const void *>(&DummyVideoCallback)),
+        "pUserData=" + Hex(&userData),
+        "pfnSessionCallBack=" + Hex(reinterpret_cast<const void *>(&DummyVideoCallback)),
+        "pSessionUserData=" + Hex(&sessionData),
         "uiVersion=1",
         "uiBweSwitch1=1",
         "uiBweSwitch2=0",
@@ -532,9 +525,7 @@ TEST(VideoParams, OpenRecordReadAcrossTheBoundary)
         "uiSsrcSendStart=8192",
         "uiSsrcSendEnd=8447",
     };
-    for (const std::string &line : expected) {
-        EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\nin:\n" << text;
-    }
+    EXPECT_TRUE(HasLines(Describe(ReadVideoOpenParams, record.get()), expected));
 }
 
 }  // namespace

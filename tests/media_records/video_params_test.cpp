@@ -307,6 +307,11 @@ TEST(VideoParams, NullArgumentsAreLoggedAndNothingIsWritten)
              tagMMVRECORDPARAMS r;
              rec.Copy(&r, nullptr);
          }},
+        {"pSrc is NULL",
+         [&] {
+             tagMMVTRANS t;
+             params.m_Trans.Copy(&t, nullptr);
+         }},
     };
     for (const auto &c : cases) {
         mediatest::LogCapture logs;

@@ -31,8 +31,12 @@ CMediaVideoRect::CMediaVideoRect(uint32_t uiX, uint32_t uiY, uint32_t uiWidth, u
 
 void CMediaVideoRect::Copy(tagMMVRECT *pDest, const CMediaVideoRect *pSrc) const
 {
-    if (pDest == nullptr || pSrc == nullptr) {
+    if (pDest == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL");
+        return;
+    }
+    if (pSrc == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");
         return;
     }
     pDest->uiX = pSrc->m_uiX;
@@ -53,8 +57,12 @@ CMediaVideoRender::CMediaVideoRender()
 
 void CMediaVideoRender::Copy(tagMMVRENDER *pDest, const CMediaVideoRender *pSrc) const
 {
-    if (pDest == nullptr || pSrc == nullptr) {
+    if (pDest == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL");
+        return;
+    }
+    if (pSrc == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");
         return;
     }
     pDest->uiFlag = pSrc->m_uiParamMask;
@@ -234,8 +242,12 @@ CMediaVideoTrans::CMediaVideoTrans()
 
 void CMediaVideoTrans::Copy(tagMMVTRANS *pDest, const CMediaVideoTrans *pSrc) const
 {
-    if (pDest == nullptr || pSrc == nullptr) {
+    if (pDest == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL");
+        return;
+    }
+    if (pSrc == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");
         return;
     }
     (void)nuv_strcpy_s(pDest->acLocalIp, sizeof(pDest->acLocalIp),
@@ -305,8 +317,12 @@ CMediaVideoParams::CMediaVideoParams()
 
 void CMediaVideoParams::Copy(tagMMVOPENPARAMS *pDest, const CMediaVideoParams *pSrc) const
 {
-    if (pDest == nullptr || pSrc == nullptr) {
+    if (pDest == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL");
+        return;
+    }
+    if (pSrc == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");
         return;
     }
     pDest->uiReserved1 = pSrc->m_uiReserved1;

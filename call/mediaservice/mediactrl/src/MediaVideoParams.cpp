@@ -22,6 +22,20 @@ Count ClampCount(Count count, size_t tableSize)
 
 }  // namespace
 
+/* A missing destination or source of a Copy is logged under the Copy's name and nothing is
+ * written. */
+#define RETURN_UNLESS_BOTH_GIVEN(pDest, pSrc)               \
+    do {                                                    \
+        if ((pDest) == nullptr) {                           \
+            MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL"); \
+            return;                                         \
+        }                                                   \
+        if ((pSrc) == nullptr) {                            \
+            MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");  \
+            return;                                         \
+        }                                                   \
+    } while (0)
+
 CMediaVideoRect::CMediaVideoRect() : m_uiX(0), m_uiY(0), m_uiWidth(640), m_uiHeight(480) {}
 
 CMediaVideoRect::CMediaVideoRect(uint32_t uiX, uint32_t uiY, uint32_t uiWidth, uint32_t uiHeight)
@@ -31,14 +45,7 @@ CMediaVideoRect::CMediaVideoRect(uint32_t uiX, uint32_t uiY, uint32_t uiWidth, u
 
 void CMediaVideoRect::Copy(tagMMVRECT *pDest, const CMediaVideoRect *pSrc) const
 {
-    if (pDest == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL");
-        return;
-    }
-    if (pSrc == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");
-        return;
-    }
+    RETURN_UNLESS_BOTH_GIVEN(pDest, pSrc);
     pDest->uiX = pSrc->m_uiX;
     pDest->uiY = pSrc->m_uiY;
     pDest->uiWidth = pSrc->m_uiWidth;
@@ -57,14 +64,7 @@ CMediaVideoRender::CMediaVideoRender()
 
 void CMediaVideoRender::Copy(tagMMVRENDER *pDest, const CMediaVideoRender *pSrc) const
 {
-    if (pDest == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL");
-        return;
-    }
-    if (pSrc == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");
-        return;
-    }
+    RETURN_UNLESS_BOTH_GIVEN(pDest, pSrc);
     pDest->uiFlag = pSrc->m_uiParamMask;
     pDest->hRender = pSrc->m_hRender;
     pSrc->m_ShowRect.Copy(&pDest->stShowRect, &pSrc->m_ShowRect);
@@ -242,14 +242,7 @@ CMediaVideoTrans::CMediaVideoTrans()
 
 void CMediaVideoTrans::Copy(tagMMVTRANS *pDest, const CMediaVideoTrans *pSrc) const
 {
-    if (pDest == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL");
-        return;
-    }
-    if (pSrc == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");
-        return;
-    }
+    RETURN_UNLESS_BOTH_GIVEN(pDest, pSrc);
     (void)nuv_strcpy_s(pDest->acLocalIp, sizeof(pDest->acLocalIp),
                        pSrc->m_LocalAddr.m_strIp.c_str());
     pDest->usLocalPort = pSrc->m_LocalAddr.m_usRtpPort;
@@ -317,14 +310,7 @@ CMediaVideoParams::CMediaVideoParams()
 
 void CMediaVideoParams::Copy(tagMMVOPENPARAMS *pDest, const CMediaVideoParams *pSrc) const
 {
-    if (pDest == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pDest is NULL");
-        return;
-    }
-    if (pSrc == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pSrc is NULL");
-        return;
-    }
+    RETURN_UNLESS_BOTH_GIVEN(pDest, pSrc);
     pDest->uiReserved1 = pSrc->m_uiReserved1;
     pDest->pfnCallBack = pSrc->m_pfnCallBack;
     pDest->pUserData = pSrc->m_pUserData;

@@ -1,0 +1,357 @@
+// Prints the size and the field offsets of every record exchanged between libZEV_Media and
+// the two service libraries, as the compiler of the build lays them out:
+//
+//     tagMMAVOLUME 24
+//       ulVolumeMask 0 4
+//       ...
+//
+// It needs only the public headers, so it also builds with a cross compiler and runs under
+// emulation. The tests compare its output with the checked-in listings and with the
+// listings that record_layout.py computes from the records' field lists.
+
+#include <stddef.h>
+#include <stdio.h>
+
+#include "mma_records.h"
+#include "mmv_records.h"
+#include "svc_strategy_records.h"
+
+namespace {
+
+void Record(const char *name, size_t size)
+{
+    printf("%s %zu\n", name, size);
+}
+
+void Field(const char *name, size_t offset, size_t size)
+{
+    printf("  %s %zu %zu\n", name, offset, size);
+}
+
+}  // namespace
+
+// clang-format off
+#define RECORD(T) { using Rec = T; Record(#T, sizeof(Rec));
+#define FIELD(f) Field(#f, offsetof(Rec, f), sizeof(static_cast<Rec *>(nullptr)->f));
+#define END }
+// clang-format on
+
+int main()
+{
+    // clang-format off
+    RECORD(tagMMADEVICE)
+        FIELD(ulDeviceMask) FIELD(uiInDeviceId) FIELD(szPlayFile) FIELD(ulInReserved)
+        FIELD(uiOutDeviceId) FIELD(szRecordFile) FIELD(ulOutReserved) FIELD(ulClockRate)
+        FIELD(usReserved1) FIELD(usReserved2) FIELD(uiOption)
+    END
+    RECORD(tagMMACODEC)
+        FIELD(acCodecName) FIELD(uiPayloadType) FIELD(bVad) FIELD(uiSampleRate)
+        FIELD(uiBandWidth) FIELD(uiPacketTime) FIELD(ui2833Pt) FIELD(uiCodecParam)
+        FIELD(enBrMode) FIELD(bFormatType) FIELD(bMuxConfigPresent) FIELD(aucStreamMuxConfig)
+        FIELD(ulStreamMuxConfig) FIELD(aucConfig2) FIELD(ulConfig2) FIELD(bIsPositiveSeq)
+    END
+    RECORD(tagMMATRANS)
+        FIELD(ulReserved) FIELD(acLocalIp) FIELD(ulLocalAddrExt) FIELD(usLocalPort)
+        FIELD(acRemoteIp) FIELD(ulRemoteAddrExt) FIELD(usRemotePort) FIELD(usRemoteRtcpPort)
+        FIELD(acExtIp) FIELD(ulExtAddrExt) FIELD(usExtPort) FIELD(iQos) FIELD(uiTransParam2)
+    END
+    RECORD(tagMMAVOLUME)
+        FIELD(ulVolumeMask) FIELD(uiMicVolume) FIELD(uiSpkVolume) FIELD(uiMicGain)
+        FIELD(uiSpkGain) FIELD(ulMuteOption)
+    END
+    RECORD(tagMMAOPENPARAMS)
+        FIELD(stDevice) FIELD(stEncoder) FIELD(stDecoder) FIELD(stTrans) FIELD(stVolume)
+        FIELD(hPreOpenMma) FIELD(hPreOpenMmaAlt) FIELD(uiReserved) FIELD(uiCallId)
+        FIELD(uiNetAteSwitch) FIELD(ucRedundancyPT) FIELD(uiRedundantLevel) FIELD(uiTunnelA)
+        FIELD(uiTunnelB) FIELD(iMaxCodecBitrate) FIELD(iMinCodecBitrate) FIELD(iMaxIPBitrate)
+        FIELD(iMaxFramerate) FIELD(iMinFramerate) FIELD(iRedDepth) FIELD(iMaxRedDepth)
+        FIELD(iEnableThreshold) FIELD(iLongSolvePercent) FIELD(uiRtpTimeStampFormat)
+        FIELD(uiKeepAlivePeriod) FIELD(pfnCallback) FIELD(pUserData) FIELD(uiSsrcSendStart)
+        FIELD(uiSsrcSendEnd)
+    END
+    RECORD(tagMMAINITPARAMS)
+        FIELD(pszLogPath) FIELD(pszUserId) FIELD(uiSystemVqe) FIELD(acVersion)
+        FIELD(acDeviceName)
+    END
+    RECORD(tagMMASTREAMINFO)
+        FIELD(uiStreamNum) FIELD(uiSsrc)
+    END
+    RECORD(tagMMAPREOPENPARAMS)
+        FIELD(acLocalIp) FIELD(usPort) FIELD(ulAddrExt) FIELD(ulFixed) FIELD(iRange)
+        FIELD(ulCallId) FIELD(ulPreOpenParam)
+    END
+    RECORD(tagMMASRTPPARAMS)
+        FIELD(uiCipherType) FIELD(uiKeyLen) FIELD(uiAuthType) FIELD(uiAuthKeyLen)
+        FIELD(uiAuthTagLen) FIELD(uiSecServices) FIELD(aucKey) FIELD(iMkiLen)
+        FIELD(iMkiValue) FIELD(bIsChanged)
+    END
+    RECORD(tagMMACODECCAPS)
+        FIELD(ucByte0) FIELD(ucByte1) FIELD(usWord2) FIELD(acMediaType) FIELD(acCodecName)
+        FIELD(acDescription) FIELD(uiPayloadType) FIELD(uiFramesPerPacket)
+        FIELD(uiPacketTime) FIELD(uiPacketTime2) FIELD(ulValue) FIELD(uiLastWord)
+    END
+    RECORD(tagMMACHANPARAMS)
+        FIELD(ulFieldMask) FIELD(acCodecName) FIELD(uiPayloadType) FIELD(uiPacketTime)
+        FIELD(uiSampleRate) FIELD(uiReserved1) FIELD(iVadFlag) FIELD(uiReserved2)
+        FIELD(ui2833Pt)
+    END
+    RECORD(tagMMADEVICECAPS)
+        FIELD(acDeviceName) FIELD(auiReserved) FIELD(uiDeviceIndex)
+    END
+    RECORD(tagMMADECCAP)
+        FIELD(uiProtocolType) FIELD(acCodecName) FIELD(uiPayloadType) FIELD(uiSampleRate)
+        FIELD(uiBandWidth) FIELD(uiPacketTime) FIELD(bUse2833) FIELD(bIsPositiveSeq)
+        FIELD(ui2833Pt) FIELD(enBrMode) FIELD(uiCodecParam) FIELD(bFormatType)
+        FIELD(bMuxConfigPresent) FIELD(aucConfig2) FIELD(ulConfig2) FIELD(aucStreamMuxConfig)
+        FIELD(ulStreamMuxConfig)
+    END
+    RECORD(tagMMARECORDPARAMS)
+        FIELD(acFileName) FIELD(uiSwitch) FIELD(uiMixing) FIELD(uiReserved) FIELD(uiBandWidth)
+        FIELD(acCodecName) FIELD(uiSampleRate)
+    END
+    RECORD(_RECORD_PARAMS_EX)
+        FIELD(acCodecName) FIELD(uiSampleRate) FIELD(auiReserved) FIELD(uiAction)
+        FIELD(ulRecordFunc) FIELD(uiRecordUserWord)
+    END
+    RECORD(tagMMAPLAYFILE)
+        FIELD(uiReserved1) FIELD(uiPlayParam) FIELD(iLoop) FIELD(uiFormat) FIELD(uiPlayMode)
+        FIELD(fVolume) FIELD(uiReserved2) FIELD(acFileName) FIELD(acCodecName)
+    END
+    RECORD(tagMMAZEVNOTIFY)
+        FIELD(uiNotifyType) FIELD(aucData)
+    END
+    RECORD(tagMMACODECINFO)
+        FIELD(uiDirection) FIELD(acCodecName)
+    END
+    RECORD(tagMMAERRORTEXT)
+        FIELD(uiReserved) FIELD(acErrText)
+    END
+    RECORD(tagMMANETINFO)
+        FIELD(auiLink) FIELD(uiRecvRate) FIELD(uiSendRate) FIELD(uiPacketsLost)
+        FIELD(uiRecvPayloadType) FIELD(uiRecvBitRate) FIELD(uiReserved1) FIELD(uiReserved2)
+        FIELD(acSendCodecName) FIELD(acRecvCodecName) FIELD(uiBytesSent) FIELD(uiBytesRecv)
+        FIELD(uiStat36)
+    END
+    RECORD(tagMMAQOSREPORT)
+        FIELD(fMos) FIELD(uiDelay) FIELD(uiLoss) FIELD(uiNetLoss) FIELD(uiJitter)
+        FIELD(uiRtpLoss) FIELD(auiStat6) FIELD(uiPeakFigure) FIELD(fEndCall) FIELD(uiLoss2)
+        FIELD(auiStat12) FIELD(auiEndCall) FIELD(bEndCall) FIELD(auiEndCallBlock)
+        FIELD(fMosThreshold) FIELD(uiLostThreshold) FIELD(uiNetLostThreshold)
+        FIELD(uiJitterThreshold) FIELD(uiDelayThreshold) FIELD(uiAbnormalSamples)
+        FIELD(uiReserved)
+    END
+    RECORD(tagMMADOTDATAREPORT)
+        FIELD(ucStat132) FIELD(ucStat144) FIELD(ucMicScale) FIELD(ucReserved3)
+        FIELD(aucStat156) FIELD(aucReserved10) FIELD(ullPacketsSent) FIELD(ullBytesSent)
+        FIELD(ucSendPacketRate) FIELD(ucSendBitRate) FIELD(ucStat394) FIELD(ucStat400)
+        FIELD(aucReserved36) FIELD(ullPacketsRecv) FIELD(ullBytesRecv)
+        FIELD(ucRecvPacketRate) FIELD(ucRecvBitRate) FIELD(ucLossPercent) FIELD(ucStat46)
+        FIELD(uiPacketsLost) FIELD(usStat40) FIELD(usReserved66) FIELD(uiStat84)
+        FIELD(usStat50) FIELD(usReserved74) FIELD(uiStat56) FIELD(uiStat72) FIELD(usStat10)
+        FIELD(usReserved86) FIELD(uiMos10) FIELD(usStat264) FIELD(usStat268) FIELD(uiStat0)
+        FIELD(ucStat48) FIELD(aucReserved101) FIELD(uiStat464) FIELD(uiStat468)
+        FIELD(aucReserved112) FIELD(aucReserved124) FIELD(aucReserved127) FIELD(uiStat384)
+        FIELD(uiStat388) FIELD(uiStat392) FIELD(aucStat280) FIELD(aucStat340)
+        FIELD(uiStat328) FIELD(uiStat332) FIELD(uiStat336) FIELD(aucReserved268)
+        FIELD(uiReserved284)
+    END
+    RECORD(tagMMAMUTICASTNOTIFY)
+        FIELD(acIp) FIELD(usPort) FIELD(usReserved) FIELD(uiAddrKind)
+    END
+    RECORD(_SET_QOS_INFO)
+        FIELD(bNotifyQos) FIELD(uiQosTime) FIELD(fMosVal) FIELD(uiLostVal)
+        FIELD(uiNetLostVal) FIELD(uiDelayVal) FIELD(uiJitterVal)
+    END
+    RECORD(tagMMAQOSINFO)
+        FIELD(bIsNofityQos) FIELD(ulQosTime) FIELD(fMosVal) FIELD(ulLostVal)
+        FIELD(ulNetLostVal) FIELD(ulJitterVal) FIELD(ulDelayVal)
+    END
+    RECORD(tagMEDIA_S_JITBUF_PARAMS)
+        FIELD(uiMaxJitterBuf) FIELD(uiMinJitterBuf) FIELD(uiPeakJitterInter)
+    END
+    RECORD(tagMMAJITBUFPARAMS)
+        FIELD(uiMinJitterBuf) FIELD(uiMaxJitterBuf) FIELD(uiPeakJitterInter)
+    END
+    RECORD(tagMedia_S_AUDIO_PKT_RED_NUM_PXT)
+        FIELD(uiOpusPktRedNum) FIELD(uiOtherCodecPktRedNum)
+    END
+    RECORD(tagMMAMUTICASTINFO)
+        FIELD(acCodecName) FIELD(uiPayloadType) FIELD(uiPacketTime) FIELD(uiSampleRate)
+    END
+    RECORD(tagMMASTATISTIC)
+        FIELD(aucReserved0) FIELD(uiStat48) FIELD(uiReserved144) FIELD(uiStat56)
+        FIELD(uiStat72) FIELD(aucReserved156) FIELD(fMos) FIELD(uiStat0) FIELD(uiStat8)
+        FIELD(uiRecvRate) FIELD(uiSendSampleRate) FIELD(acCodecName) FIELD(acCodecName2)
+    END
+    RECORD(tagAUDIOEQRATE)
+        FIELD(iValue1) FIELD(auiBandWord) FIELD(asBandHalf1) FIELD(asBandHalf2)
+        FIELD(iValue2) FIELD(iValue3)
+    END
+    RECORD(tagAUDIOEQCONFIG)
+        FIELD(uiSecondWord) FIELD(stRate8k) FIELD(stRate16k) FIELD(stRate48k)
+    END
+    RECORD(tagMMAAECPARAMS)
+        FIELD(ucCngMode) FIELD(ucPureDelay) FIELD(usNearAllPassEnergy)
+        FIELD(ucNearCleanSupEnergy) FIELD(ucMode) FIELD(ucSampleRate)
+    END
+    RECORD(tagMMARECYCLESTATUS)
+        FIELD(uiStatus) FIELD(usValue1) FIELD(usValue2)
+    END
+
+    RECORD(tagMMVRECT)
+        FIELD(uiX) FIELD(uiY) FIELD(uiWidth) FIELD(uiHeight)
+    END
+    RECORD(tagMMVDEVICE)
+        FIELD(uiFlag) FIELD(uiCaptureId) FIELD(uiVideoOrient) FIELD(uiDataParam)
+        FIELD(pfnDataCallBack) FIELD(acFileInName) FIELD(uiUniDeviceId) FIELD(szCameraName)
+        FIELD(szCameraID)
+    END
+    RECORD(tagMMVCODEC)
+        FIELD(uiReserved) FIELD(acCodecName) FIELD(uiPayloadType) FIELD(ausPt) FIELD(usPtNum)
+        FIELD(ausPtCodecType) FIELD(ausPtProfile) FIELD(auiPtParam1) FIELD(auiPtParam2)
+        FIELD(auiPtParam3) FIELD(uiFrameWidth) FIELD(uiFrameHeight) FIELD(uiEncWidth)
+        FIELD(uiEncHeight) FIELD(uiEncFrameRate) FIELD(uiBitRate) FIELD(uiMinBitRate)
+        FIELD(uiMaxBitRate) FIELD(uiReserved2) FIELD(usFrameRate) FIELD(uiStreamOption)
+        FIELD(usKeyInterval) FIELD(usProfile) FIELD(uiExt1) FIELD(uiExt2) FIELD(uiExt3)
+        FIELD(uiLevel) FIELD(ucPacketMode) FIELD(uiExt4) FIELD(bHasTable1) FIELD(uiTable1Num)
+        FIELD(uiExt5) FIELD(uiExt6) FIELD(uiExt7) FIELD(astTable1) FIELD(uiTable2Num)
+        FIELD(astTable2)
+    END
+    RECORD(tagMMVTRANS)
+        FIELD(uiReserved) FIELD(uiIpType) FIELD(acLocalIp) FIELD(acRemoteIp)
+        FIELD(usLocalPort) FIELD(usRemotePort) FIELD(usRemoteRtcpPort) FIELD(uiLocalAddrExt)
+        FIELD(uiRemoteAddrExt) FIELD(bUseRtcpFir) FIELD(uiReserved2) FIELD(uiMtu)
+        FIELD(bUseRtcpPli) FIELD(bSupportNack)
+    END
+    RECORD(tagMMVRENDER)
+        FIELD(uiFlag) FIELD(hRender) FIELD(stShowRect) FIELD(stSrcRect) FIELD(acStartImage)
+        FIELD(uiDisplayType) FIELD(uiMirrorType) FIELD(uiRotateType) FIELD(uiOrientation)
+    END
+    RECORD(tagMMVOSDPARAMS)
+        FIELD(bEnable) FIELD(auiOsdParam) FIELD(acOsdString) FIELD(uiOsdSet)
+    END
+    RECORD(tagMMVOPENPARAMS)
+        FIELD(stDevice) FIELD(stEncoder) FIELD(stDecoder) FIELD(stTrans) FIELD(stLocalRender)
+        FIELD(stRemoteRender) FIELD(uiReserved1) FIELD(pfnCallBack) FIELD(pUserData)
+        FIELD(pfnSessionCallBack) FIELD(pSessionUserData) FIELD(uiVersion)
+        FIELD(uiBweSwitch1) FIELD(uiBweSwitch2) FIELD(bTmmbrEnabled) FIELD(uiRtpHdrExtId)
+        FIELD(aucReserved) FIELD(stOsdParams) FIELD(uiReserved3) FIELD(uiKeepAliveInterval)
+        FIELD(uiSsrcSendStart) FIELD(uiSsrcSendEnd)
+    END
+    RECORD(tagMMVSNAPPARAMS)
+        FIELD(pszPath) FIELD(uiFormat) FIELD(stRect)
+    END
+    RECORD(tagMMVRECORDPARAMS)
+        FIELD(acPath) FIELD(acName) FIELD(uiRecordType) FIELD(uiRecordFlag)
+        FIELD(uiRecordFormat) FIELD(stRect1) FIELD(stRect2) FIELD(uiReserved)
+    END
+    RECORD(tagMMVRECORDEXPARAMS)
+        FIELD(acFileName) FIELD(uiRecordMode) FIELD(uiWithAudio) FIELD(uiFileSize)
+        FIELD(uiAction) FIELD(uiStreamRecord) FIELD(hMmv) FIELD(pulRecordCallBack)
+    END
+    RECORD(tagMMVSVCCFGITEM)
+        FIELD(usHeight) FIELD(usWidth) FIELD(usMinFrameRate) FIELD(usMaxFrameRate)
+        FIELD(usMaxDataRate) FIELD(usMinDataRate)
+    END
+    RECORD(tagMMVSVCSTREAMENTRY)
+        FIELD(enResolutionType) FIELD(uiSsrc) FIELD(usHeight) FIELD(usWidth)
+        FIELD(usBandWidth) FIELD(usFrameRate) FIELD(uiCfgNum) FIELD(astCfg)
+    END
+    RECORD(tagMMVSVCRESOLUTIONTABLE)
+        FIELD(uiSsrcStart) FIELD(uiSsrcEnd) FIELD(uiNum) FIELD(astStream) FIELD(bNoKeepAlive)
+    END
+    RECORD(tagMMVSVCTMMBRTABLE)
+        FIELD(uiNum) FIELD(astPair)
+    END
+    RECORD(tagMMVSVCRENDER)
+        FIELD(hWindow) FIELD(uiSsrc) FIELD(uiWidth) FIELD(uiHeight) FIELD(uiRenderAttr)
+    END
+    RECORD(tagMMVINITPARAMS)
+        FIELD(pszLogPath) FIELD(uiLogLevel) FIELD(uiLogSize)
+    END
+    RECORD(tagMMVCODECCAPS)
+        FIELD(acCodecName) FIELD(uiPayloadType) FIELD(usHdEncoder) FIELD(usHdDecoder)
+    END
+    RECORD(tagMMVCAPTURECAPS)
+        FIELD(acDeviceName) FIELD(uiDeviceId) FIELD(uiOrientation)
+    END
+    RECORD(_tagMMVCAPS)
+        FIELD(uiWidth) FIELD(uiHeight) FIELD(uiFrameRate)
+    END
+    RECORD(tagMMVCAPTUREINFO)
+        FIELD(uiCaptureId) FIELD(acCameraName) FIELD(acCameraId) FIELD(uiCapsNum)
+    END
+    RECORD(tagMMVPREOPENPARAMS)
+        FIELD(acLocalIp) FIELD(usPort) FIELD(usReserved) FIELD(uiAddrExt) FIELD(uiFixed)
+        FIELD(uiPortRange) FIELD(uiReserved) FIELD(bMainVdieo) FIELD(uiReserved2)
+    END
+    RECORD(tagMMVSRTPPARAMS)
+        FIELD(uiCipherType) FIELD(uiKeyLen) FIELD(uiAuthType) FIELD(uiAuthKeyLen)
+        FIELD(uiAuthTagLen) FIELD(uiSecServices) FIELD(aucKey) FIELD(uiMkiLen)
+        FIELD(uiMkiValue) FIELD(bIsChanged)
+    END
+    RECORD(tagMMVSVCRTENTRY)
+        FIELD(acSendFramesize) FIELD(acSendProfile) FIELD(uiSendWidth) FIELD(uiSendHeight)
+        FIELD(uiSendFramerate) FIELD(uiSendBitrate) FIELD(uiSendLost) FIELD(uiSendDelay)
+        FIELD(uiSendJitter) FIELD(uiSendReserved) FIELD(usSendProfileId)
+        FIELD(acRecvFramesize) FIELD(acRecvProfile) FIELD(uiRecvWidth) FIELD(uiRecvHeight)
+        FIELD(uiRecvFramerate) FIELD(uiRecvBitrate) FIELD(uiRecvReserved) FIELD(uiRecvLost)
+        FIELD(uiRecvDelay) FIELD(uiRecvJitter) FIELD(usRecvProfileId) FIELD(auiRecvReserved)
+        FIELD(uiReserved) FIELD(uiSsrc) FIELD(aullChr) FIELD(uiReserved2)
+    END
+    RECORD(tagMMVSVCRTPARAM)
+        FIELD(astEntry)
+    END
+    RECORD(tagMMVNETINFO)
+        FIELD(uiRecvLost) FIELD(uiRecvDelay) FIELD(uiRecvJitter) FIELD(uiSendLost)
+        FIELD(uiSendDelay) FIELD(uiSendJitter)
+    END
+    RECORD(tagMMVDOTUPSTREAM)
+        FIELD(uiSsrc) FIELD(uiSendRoc) FIELD(auiEncChr) FIELD(usSendLost) FIELD(usReserved218)
+        FIELD(uiSendStat2) FIELD(uiSendStat3) FIELD(uiSendJitter) FIELD(iSendDelay)
+        FIELD(usSendStat6) FIELD(usReserved238) FIELD(uiSendFrameRate) FIELD(uiEncStat5)
+        FIELD(uiEncStat6) FIELD(uiEncBitRate) FIELD(ausEncStat8) FIELD(usReserved262)
+    END
+    RECORD(tagMMVDOTDOWNSTREAM)
+        FIELD(uiSsrc) FIELD(uiRecvRoc) FIELD(auiDecChr) FIELD(usRecvFrameRate)
+        FIELD(usRecvFrameRate2) FIELD(uiRecvBitRate) FIELD(uiRecvStat7) FIELD(usRecvLost)
+        FIELD(usRecvStat9) FIELD(uiRecvStat10) FIELD(uiRecvDelay)
+    END
+    RECORD(tagMMVDOTDATAREPORT)
+        FIELD(auiCaptureChr) FIELD(uiUpStreamNum) FIELD(uiReserved44) FIELD(astUpStream)
+        FIELD(uiDownStreamNum) FIELD(uiReserved1108) FIELD(astDownStream)
+    END
+    RECORD(tagMMVERRORTEXT)
+        FIELD(uiReserved) FIELD(acErrText)
+    END
+    RECORD(tagMMVPICTUREREQ)
+        FIELD(hMmv) FIELD(uiCaptureId) FIELD(uiWidth) FIELD(uiHeight) FIELD(acPath)
+    END
+    RECORD(tagMMVPICTURECTX)
+        FIELD(uiCaptureId) FIELD(uiWidth) FIELD(uiHeight) FIELD(acPath) FIELD(acErrInfo)
+        FIELD(pstMmv) FIELD(hCapture) FIELD(uiCapWidth) FIELD(uiCapHeight)
+        FIELD(uiCapFrameRate) FIELD(uiOldWidth) FIELD(uiOldHeight) FIELD(uiOldFrameRate)
+        FIELD(uiPicWidth) FIELD(uiPicHeight)
+    END
+
+    RECORD(tagSTRATEGY_UP_STREAM_ROW)
+        FIELD(usHeight) FIELD(usWidth) FIELD(usMinFrameRate) FIELD(usMaxFrameRate)
+        FIELD(usMaxBitRate) FIELD(usMinBitRate)
+    END
+    RECORD(tagSTRATEGY_UP_STREAM_ITEM)
+        FIELD(enResolutionType) FIELD(ulSsrc) FIELD(usHeight) FIELD(usWidth)
+        FIELD(usBandWidth) FIELD(usMaxFrameRate) FIELD(ulRowNum) FIELD(astRow)
+    END
+    RECORD(tagSTRATEGY_UP_STREAM_MEDIA_INFO)
+        FIELD(ulSsrcStart) FIELD(ulSsrcEnd) FIELD(ulNum) FIELD(astStream)
+    END
+    RECORD(tagSTATEGY_RESOLUTION_DATARATE_TBL)
+        FIELD(ulNum) FIELD(astItem)
+    END
+    RECORD(tagMEDIA_S_SVC_WIN_INFO)
+        FIELD(ulSsrc) FIELD(ulRender) FIELD(ulWidth) FIELD(ulHeight) FIELD(bSharpness)
+        FIELD(ulReserved)
+    END
+        // clang-format on
+        return 0;
+}

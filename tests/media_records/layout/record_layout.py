@@ -1,0 +1,418 @@
+#!/usr/bin/env python3
+"""The layout of the records exchanged between libZEV_Media and the service libraries,
+computed from their field lists alone: each field's width, natural alignment, and a
+pointer-sized width for pointers, handles, callbacks and `unsigned long` words.
+
+    record_layout.py ilp32        the listing of a 32-bit build (armhf)
+    record_layout.py lp64         the listing of a 64-bit build
+    record_layout.py compare A B  succeeds when the listings A (32-bit) and B (64-bit) differ
+                                  only in records that hold a pointer-sized field
+
+The listing has the form of the record_layout program's output: a line "name size" per
+record, then "  field offset size" per field.
+"""
+
+import re
+import sys
+
+# Field types: u8 u16 u32 i32 f32 u64; "word" is a pointer-sized unsigned word (unsigned
+# long), "ptr" a pointer, handle or callback; "T[n]" an array; any other name a record.
+RECORDS = [
+    # Audio service: open parameters and their parts.
+    ("tagMMADEVICE", [
+        ("ulDeviceMask", "word"), ("uiInDeviceId", "u32"), ("szPlayFile", "u8[256]"),
+        ("ulInReserved", "word"), ("uiOutDeviceId", "u32"), ("szRecordFile", "u8[256]"),
+        ("ulOutReserved", "word"), ("ulClockRate", "word"), ("usReserved1", "u16"),
+        ("usReserved2", "u16"), ("uiOption", "u32")]),
+    ("tagMMACODEC", [
+        ("acCodecName", "u8[32]"), ("uiPayloadType", "u32"), ("bVad", "u32"),
+        ("uiSampleRate", "u32"), ("uiBandWidth", "u32"), ("uiPacketTime", "u32"),
+        ("ui2833Pt", "u32"), ("uiCodecParam", "u32"), ("enBrMode", "u32"),
+        ("bFormatType", "u32"), ("bMuxConfigPresent", "u32"),
+        ("aucStreamMuxConfig", "u8[128]"), ("ulStreamMuxConfig", "u32"),
+        ("aucConfig2", "u8[128]"), ("ulConfig2", "u32"), ("bIsPositiveSeq", "u32")]),
+    ("tagMMATRANS", [
+        ("ulReserved", "word"), ("acLocalIp", "u8[40]"), ("ulLocalAddrExt", "word"),
+        ("usLocalPort", "u16"), ("acRemoteIp", "u8[40]"), ("ulRemoteAddrExt", "word"),
+        ("usRemotePort", "u16"), ("usRemoteRtcpPort", "u16"), ("acExtIp", "u8[40]"),
+        ("ulExtAddrExt", "word"), ("usExtPort", "u16"), ("iQos", "i32"),
+        ("uiTransParam2", "u32")]),
+    ("tagMMAVOLUME", [
+        ("ulVolumeMask", "word"), ("uiMicVolume", "u32"), ("uiSpkVolume", "u32"),
+        ("uiMicGain", "u32"), ("uiSpkGain", "u32"), ("ulMuteOption", "word")]),
+    ("tagMMAOPENPARAMS", [
+        ("stDevice", "tagMMADEVICE"), ("stEncoder", "tagMMACODEC"),
+        ("stDecoder", "tagMMACODEC"), ("stTrans", "tagMMATRANS"),
+        ("stVolume", "tagMMAVOLUME"), ("hPreOpenMma", "ptr"), ("hPreOpenMmaAlt", "ptr"),
+        ("uiReserved", "u32"), ("uiCallId", "u32"), ("uiNetAteSwitch", "u32"),
+        ("ucRedundancyPT", "u8"), ("uiRedundantLevel", "u32"), ("uiTunnelA", "u32"),
+        ("uiTunnelB", "u32"), ("iMaxCodecBitrate", "i32"), ("iMinCodecBitrate", "i32"),
+        ("iMaxIPBitrate", "i32"), ("iMaxFramerate", "i32"), ("iMinFramerate", "i32"),
+        ("iRedDepth", "i32"), ("iMaxRedDepth", "i32"), ("iEnableThreshold", "i32"),
+        ("iLongSolvePercent", "i32"), ("uiRtpTimeStampFormat", "u32"),
+        ("uiKeepAlivePeriod", "u32"), ("pfnCallback", "ptr"), ("pUserData", "ptr"),
+        ("uiSsrcSendStart", "u32"), ("uiSsrcSendEnd", "u32")]),
+    ("tagMMAINITPARAMS", [
+        ("pszLogPath", "ptr"), ("pszUserId", "ptr"), ("uiSystemVqe", "u32"),
+        ("acVersion", "u8[128]"), ("acDeviceName", "u8[32]")]),
+    ("tagMMASTREAMINFO", [("uiStreamNum", "u32"), ("uiSsrc", "u32")]),
+    ("tagMMAPREOPENPARAMS", [
+        ("acLocalIp", "u8[40]"), ("usPort", "u16"), ("ulAddrExt", "word"),
+        ("ulFixed", "word"), ("iRange", "i32"), ("ulCallId", "word"),
+        ("ulPreOpenParam", "word")]),
+    ("tagMMASRTPPARAMS", [
+        ("uiCipherType", "u32"), ("uiKeyLen", "u32"), ("uiAuthType", "u32"),
+        ("uiAuthKeyLen", "u32"), ("uiAuthTagLen", "u32"), ("uiSecServices", "u32"),
+        ("aucKey", "u8[64]"), ("iMkiLen", "i32"), ("iMkiValue", "i32"),
+        ("bIsChanged", "u32")]),
+    ("tagMMACODECCAPS", [
+        ("ucByte0", "u8"), ("ucByte1", "u8"), ("usWord2", "u16"), ("acMediaType", "u8[16]"),
+        ("acCodecName", "u8[16]"), ("acDescription", "u8[128]"), ("uiPayloadType", "u32"),
+        ("uiFramesPerPacket", "u32"), ("uiPacketTime", "u32"), ("uiPacketTime2", "u32"),
+        ("ulValue", "word"), ("uiLastWord", "u32")]),
+    ("tagMMACHANPARAMS", [
+        ("ulFieldMask", "word"), ("acCodecName", "u8[32]"), ("uiPayloadType", "u32"),
+        ("uiPacketTime", "u32"), ("uiSampleRate", "u32"), ("uiReserved1", "u32"),
+        ("iVadFlag", "i32"), ("uiReserved2", "u32"), ("ui2833Pt", "u32")]),
+    ("tagMMADEVICECAPS", [
+        ("acDeviceName", "u8[128]"), ("auiReserved", "u32[3]"), ("uiDeviceIndex", "u32")]),
+    ("tagMMADECCAP", [
+        ("uiProtocolType", "u32"), ("acCodecName", "u8[32]"), ("uiPayloadType", "u32"),
+        ("uiSampleRate", "u32"), ("uiBandWidth", "u32"), ("uiPacketTime", "u32"),
+        ("bUse2833", "u32"), ("bIsPositiveSeq", "u32"), ("ui2833Pt", "u32"),
+        ("enBrMode", "u32"), ("uiCodecParam", "u32"), ("bFormatType", "u32"),
+        ("bMuxConfigPresent", "u32"), ("aucConfig2", "u8[128]"), ("ulConfig2", "u32"),
+        ("aucStreamMuxConfig", "u8[128]"), ("ulStreamMuxConfig", "u32")]),
+    ("tagMMARECORDPARAMS", [
+        ("acFileName", "u8[256]"), ("uiSwitch", "u32"), ("uiMixing", "u32"),
+        ("uiReserved", "u32"), ("uiBandWidth", "u32"), ("acCodecName", "u8[32]"),
+        ("uiSampleRate", "u32")]),
+    ("_RECORD_PARAMS_EX", [
+        ("acCodecName", "u8[32]"), ("uiSampleRate", "u32"), ("auiReserved", "u32[2]"),
+        ("uiAction", "u32"), ("ulRecordFunc", "ptr"), ("uiRecordUserWord", "u32")]),
+    ("tagMMAPLAYFILE", [
+        ("uiReserved1", "u32"), ("uiPlayParam", "u32"), ("iLoop", "i32"),
+        ("uiFormat", "u32"), ("uiPlayMode", "u32"), ("fVolume", "f32"),
+        ("uiReserved2", "u32"), ("acFileName", "u8[256]"), ("acCodecName", "u8[32]")]),
+    # Audio service: event payloads.
+    ("tagMMAZEVNOTIFY", [("uiNotifyType", "u32"), ("aucData", "u8[64]")]),
+    ("tagMMACODECINFO", [("uiDirection", "u32"), ("acCodecName", "u8[32]")]),
+    ("tagMMAERRORTEXT", [("uiReserved", "u32"), ("acErrText", "u8[2048]")]),
+    ("tagMMANETINFO", [
+        ("auiLink", "u32[9]"), ("uiRecvRate", "u32"), ("uiSendRate", "u32"),
+        ("uiPacketsLost", "u32"), ("uiRecvPayloadType", "u32"), ("uiRecvBitRate", "u32"),
+        ("uiReserved1", "u32"), ("uiReserved2", "u32"), ("acSendCodecName", "u8[32]"),
+        ("acRecvCodecName", "u8[32]"), ("uiBytesSent", "u32"), ("uiBytesRecv", "u32"),
+        ("uiStat36", "u32")]),
+    ("tagMMAQOSREPORT", [
+        ("fMos", "f32"), ("uiDelay", "u32"), ("uiLoss", "u32"), ("uiNetLoss", "u32"),
+        ("uiJitter", "u32"), ("uiRtpLoss", "u32"), ("auiStat6", "u32[3]"),
+        ("uiPeakFigure", "u32"), ("fEndCall", "f32"), ("uiLoss2", "u32"),
+        ("auiStat12", "u32[3]"), ("auiEndCall", "u32[15]"), ("bEndCall", "u32"),
+        ("auiEndCallBlock", "u32[11]"), ("fMosThreshold", "f32"),
+        ("uiLostThreshold", "u32"), ("uiNetLostThreshold", "u32"),
+        ("uiJitterThreshold", "u32"), ("uiDelayThreshold", "u32"),
+        ("uiAbnormalSamples", "u32"), ("uiReserved", "u32")]),
+    ("tagMMADOTDATAREPORT", [
+        ("ucStat132", "u8"), ("ucStat144", "u8"), ("ucMicScale", "u8"),
+        ("ucReserved3", "u8"), ("aucStat156", "u8[6]"), ("aucReserved10", "u8[6]"),
+        ("ullPacketsSent", "u64"), ("ullBytesSent", "u64"), ("ucSendPacketRate", "u8"),
+        ("ucSendBitRate", "u8"), ("ucStat394", "u8"), ("ucStat400", "u8"),
+        ("aucReserved36", "u8[4]"), ("ullPacketsRecv", "u64"), ("ullBytesRecv", "u64"),
+        ("ucRecvPacketRate", "u8"), ("ucRecvBitRate", "u8"), ("ucLossPercent", "u8"),
+        ("ucStat46", "u8"), ("uiPacketsLost", "u32"), ("usStat40", "u16"),
+        ("usReserved66", "u16"), ("uiStat84", "u32"), ("usStat50", "u16"),
+        ("usReserved74", "u16"), ("uiStat56", "u32"), ("uiStat72", "u32"),
+        ("usStat10", "u16"), ("usReserved86", "u16"), ("uiMos10", "u32"),
+        ("usStat264", "u16"), ("usStat268", "u16"), ("uiStat0", "u32"), ("ucStat48", "u8"),
+        ("aucReserved101", "u8[3]"), ("uiStat464", "u32"), ("uiStat468", "u32"),
+        ("aucReserved112", "u8[12]"), ("aucReserved124", "u8[3]"),
+        ("aucReserved127", "u8[41]"), ("uiStat384", "u32"), ("uiStat388", "u32"),
+        ("uiStat392", "u32"), ("aucStat280", "u8[40]"), ("aucStat340", "u8[36]"),
+        ("uiStat328", "u32"), ("uiStat332", "u32"), ("uiStat336", "u32"),
+        ("aucReserved268", "u8[16]"), ("uiReserved284", "u32")]),
+    ("tagMMAMUTICASTNOTIFY", [
+        ("acIp", "u8[16]"), ("usPort", "u16"), ("usReserved", "u16"), ("uiAddrKind", "u32")]),
+    # Audio service: settings.
+    ("_SET_QOS_INFO", [
+        ("bNotifyQos", "i32"), ("uiQosTime", "u32"), ("fMosVal", "f32"), ("uiLostVal", "u32"),
+        ("uiNetLostVal", "u32"), ("uiDelayVal", "u32"), ("uiJitterVal", "u32")]),
+    ("tagMMAQOSINFO", [
+        ("bIsNofityQos", "u32"), ("ulQosTime", "u32"), ("fMosVal", "f32"),
+        ("ulLostVal", "u32"), ("ulNetLostVal", "u32"), ("ulJitterVal", "u32"),
+        ("ulDelayVal", "u32")]),
+    ("tagMEDIA_S_JITBUF_PARAMS", [
+        ("uiMaxJitterBuf", "u32"), ("uiMinJitterBuf", "u32"), ("uiPeakJitterInter", "u32")]),
+    ("tagMMAJITBUFPARAMS", [
+        ("uiMinJitterBuf", "u32"), ("uiMaxJitterBuf", "u32"), ("uiPeakJitterInter", "u32")]),
+    ("tagMedia_S_AUDIO_PKT_RED_NUM_PXT", [
+        ("uiOpusPktRedNum", "u32"), ("uiOtherCodecPktRedNum", "u32")]),
+    ("tagMMAMUTICASTINFO", [
+        ("acCodecName", "u8[16]"), ("uiPayloadType", "u32"), ("uiPacketTime", "u32"),
+        ("uiSampleRate", "u32")]),
+    ("tagMMASTATISTIC", [
+        ("aucReserved0", "u8[140]"), ("uiStat48", "u32"), ("uiReserved144", "u32"),
+        ("uiStat56", "u32"), ("uiStat72", "u32"), ("aucReserved156", "u8[124]"),
+        ("fMos", "f32"), ("uiStat0", "u32"), ("uiStat8", "u32"), ("uiRecvRate", "u32"),
+        ("uiSendSampleRate", "u32"), ("acCodecName", "u8[32]"), ("acCodecName2", "u8[32]")]),
+    ("tagAUDIOEQRATE", [
+        ("iValue1", "i32"), ("auiBandWord", "u32[10]"), ("asBandHalf1", "u16[10]"),
+        ("asBandHalf2", "u16[10]"), ("iValue2", "i32"), ("iValue3", "i32")]),
+    ("tagAUDIOEQCONFIG", [
+        ("uiSecondWord", "u32"), ("stRate8k", "tagAUDIOEQRATE"),
+        ("stRate16k", "tagAUDIOEQRATE"), ("stRate48k", "tagAUDIOEQRATE")]),
+    ("tagMMAAECPARAMS", [
+        ("ucCngMode", "u8"), ("ucPureDelay", "u8"), ("usNearAllPassEnergy", "u16"),
+        ("ucNearCleanSupEnergy", "u8"), ("ucMode", "u8"), ("ucSampleRate", "u8")]),
+    ("tagMMARECYCLESTATUS", [("uiStatus", "u32"), ("usValue1", "u16"), ("usValue2", "u16")]),
+
+    # Video service: open parameters and their parts.
+    ("tagMMVRECT", [("uiX", "u32"), ("uiY", "u32"), ("uiWidth", "u32"), ("uiHeight", "u32")]),
+    ("tagMMVDEVICE", [
+        ("uiFlag", "u32"), ("uiCaptureId", "u32"), ("uiVideoOrient", "u32"),
+        ("uiDataParam", "u32"), ("pfnDataCallBack", "ptr"), ("acFileInName", "u8[256]"),
+        ("uiUniDeviceId", "u32"), ("szCameraName", "u8[256]"), ("szCameraID", "u8[256]")]),
+    ("tagMMVCODECTABLE1", [("auiValue", "u32[4]")]),
+    ("tagMMVCODECTABLE2", [("auiValue", "u32[6]")]),
+    ("tagMMVCODEC", [
+        ("uiReserved", "u32"), ("acCodecName", "u8[32]"), ("uiPayloadType", "u32"),
+        ("ausPt", "u16[18]"), ("usPtNum", "u16"), ("ausPtCodecType", "u16[18]"),
+        ("ausPtProfile", "u16[18]"), ("auiPtParam1", "u32[18]"), ("auiPtParam2", "u32[18]"),
+        ("auiPtParam3", "u32[18]"), ("uiFrameWidth", "u32"), ("uiFrameHeight", "u32"),
+        ("uiEncWidth", "u32"), ("uiEncHeight", "u32"), ("uiEncFrameRate", "u32"),
+        ("uiBitRate", "u32"), ("uiMinBitRate", "u32"), ("uiMaxBitRate", "u32"),
+        ("uiReserved2", "u32"), ("usFrameRate", "u16"), ("uiStreamOption", "u32"),
+        ("usKeyInterval", "u16"), ("usProfile", "u16"), ("uiExt1", "u32"), ("uiExt2", "u32"),
+        ("uiExt3", "u32"), ("uiLevel", "u32"), ("ucPacketMode", "u8"), ("uiExt4", "u32"),
+        ("bHasTable1", "u32"), ("uiTable1Num", "u32"), ("uiExt5", "u32"), ("uiExt6", "u32"),
+        ("uiExt7", "u32"), ("astTable1", "tagMMVCODECTABLE1[7]"), ("uiTable2Num", "u32"),
+        ("astTable2", "tagMMVCODECTABLE2[4]")]),
+    ("tagMMVTRANS", [
+        ("uiReserved", "u32"), ("uiIpType", "u32"), ("acLocalIp", "u8[40]"),
+        ("acRemoteIp", "u8[40]"), ("usLocalPort", "u16"), ("usRemotePort", "u16"),
+        ("usRemoteRtcpPort", "u16"), ("uiLocalAddrExt", "u32"), ("uiRemoteAddrExt", "u32"),
+        ("bUseRtcpFir", "u32"), ("uiReserved2", "u32"), ("uiMtu", "u32"),
+        ("bUseRtcpPli", "u32"), ("bSupportNack", "u32")]),
+    ("tagMMVRENDER", [
+        ("uiFlag", "u32"), ("hRender", "ptr"), ("stShowRect", "tagMMVRECT"),
+        ("stSrcRect", "tagMMVRECT"), ("acStartImage", "u8[256]"), ("uiDisplayType", "u32"),
+        ("uiMirrorType", "u32"), ("uiRotateType", "u32"), ("uiOrientation", "u32")]),
+    ("tagMMVOSDPARAMS", [
+        ("bEnable", "u32"), ("auiOsdParam", "u32[5]"), ("acOsdString", "u8[32]"),
+        ("uiOsdSet", "u32")]),
+    ("tagMMVOPENPARAMS", [
+        ("stDevice", "tagMMVDEVICE"), ("stEncoder", "tagMMVCODEC"),
+        ("stDecoder", "tagMMVCODEC"), ("stTrans", "tagMMVTRANS"),
+        ("stLocalRender", "tagMMVRENDER"), ("stRemoteRender", "tagMMVRENDER"),
+        ("uiReserved1", "u32"), ("pfnCallBack", "ptr"), ("pUserData", "ptr"),
+        ("pfnSessionCallBack", "ptr"), ("pSessionUserData", "ptr"), ("uiVersion", "u32"),
+        ("uiBweSwitch1", "u32"), ("uiBweSwitch2", "u32"), ("bTmmbrEnabled", "u32"),
+        ("uiRtpHdrExtId", "u32"), ("aucReserved", "u8[56]"),
+        ("stOsdParams", "tagMMVOSDPARAMS"), ("uiReserved3", "u32"),
+        ("uiKeepAliveInterval", "u32"), ("uiSsrcSendStart", "u32"),
+        ("uiSsrcSendEnd", "u32")]),
+    ("tagMMVSNAPPARAMS", [("pszPath", "ptr"), ("uiFormat", "u32"), ("stRect", "tagMMVRECT")]),
+    ("tagMMVRECORDPARAMS", [
+        ("acPath", "u8[256]"), ("acName", "u8[32]"), ("uiRecordType", "u32"),
+        ("uiRecordFlag", "u32"), ("uiRecordFormat", "u32"), ("stRect1", "tagMMVRECT"),
+        ("stRect2", "tagMMVRECT"), ("uiReserved", "u32")]),
+    ("tagMMVRECORDEXPARAMS", [
+        ("acFileName", "u8[256]"), ("uiRecordMode", "u32"), ("uiWithAudio", "u32"),
+        ("uiFileSize", "u32"), ("uiAction", "u32"), ("uiStreamRecord", "u32"),
+        ("hMmv", "ptr"), ("pulRecordCallBack", "ptr")]),
+    # Video service: multi-stream tables.
+    ("tagMMVSVCCFGITEM", [
+        ("usHeight", "u16"), ("usWidth", "u16"), ("usMinFrameRate", "u16"),
+        ("usMaxFrameRate", "u16"), ("usMaxDataRate", "u16"), ("usMinDataRate", "u16")]),
+    ("tagMMVSVCSTREAMENTRY", [
+        ("enResolutionType", "u32"), ("uiSsrc", "u32"), ("usHeight", "u16"),
+        ("usWidth", "u16"), ("usBandWidth", "u16"), ("usFrameRate", "u16"),
+        ("uiCfgNum", "u32"), ("astCfg", "tagMMVSVCCFGITEM[16]")]),
+    ("tagMMVSVCRESOLUTIONTABLE", [
+        ("uiSsrcStart", "u32"), ("uiSsrcEnd", "u32"), ("uiNum", "u32"),
+        ("astStream", "tagMMVSVCSTREAMENTRY[16]"), ("bNoKeepAlive", "u32")]),
+    ("tagMMVSVCTMMBRPAIR", [("uiSsrc", "u32"), ("uiBitRate", "u32")]),
+    ("tagMMVSVCTMMBRTABLE", [("uiNum", "u32"), ("astPair", "tagMMVSVCTMMBRPAIR[24]")]),
+    ("tagMMVSVCRENDER", [
+        ("hWindow", "ptr"), ("uiSsrc", "u32"), ("uiWidth", "u32"), ("uiHeight", "u32"),
+        ("uiRenderAttr", "u32")]),
+    # Video service: start-up, capabilities, pre-open, SRTP.
+    ("tagMMVINITPARAMS", [("pszLogPath", "ptr"), ("uiLogLevel", "u32"), ("uiLogSize", "u32")]),
+    ("tagMMVCODECCAPS", [
+        ("acCodecName", "u8[16]"), ("uiPayloadType", "u32"), ("usHdEncoder", "u16"),
+        ("usHdDecoder", "u16")]),
+    ("tagMMVCAPTURECAPS", [
+        ("acDeviceName", "u8[256]"), ("uiDeviceId", "u32"), ("uiOrientation", "u32")]),
+    ("_tagMMVCAPS", [("uiWidth", "u32"), ("uiHeight", "u32"), ("uiFrameRate", "u32")]),
+    ("tagMMVCAPTUREINFO", [
+        ("uiCaptureId", "u32"), ("acCameraName", "u8[256]"), ("acCameraId", "u8[1024]"),
+        ("uiCapsNum", "u32")]),
+    ("tagMMVPREOPENPARAMS", [
+        ("acLocalIp", "u8[40]"), ("usPort", "u16"), ("usReserved", "u16"),
+        ("uiAddrExt", "u32"), ("uiFixed", "u32"), ("uiPortRange", "i32"),
+        ("uiReserved", "u32"), ("bMainVdieo", "u32"), ("uiReserved2", "u32")]),
+    ("tagMMVSRTPPARAMS", [
+        ("uiCipherType", "u32"), ("uiKeyLen", "u32"), ("uiAuthType", "u32"),
+        ("uiAuthKeyLen", "u32"), ("uiAuthTagLen", "u32"), ("uiSecServices", "u32"),
+        ("aucKey", "u8[64]"), ("uiMkiLen", "u32"), ("uiMkiValue", "u32"),
+        ("bIsChanged", "u32")]),
+    # Video service: event payloads.
+    ("tagMMVSVCRTENTRY", [
+        ("acSendFramesize", "u8[32]"), ("acSendProfile", "u8[4]"), ("uiSendWidth", "u32"),
+        ("uiSendHeight", "u32"), ("uiSendFramerate", "u32"), ("uiSendBitrate", "u32"),
+        ("uiSendLost", "u32"), ("uiSendDelay", "u32"), ("uiSendJitter", "u32"),
+        ("uiSendReserved", "u32"), ("usSendProfileId", "u16"),
+        ("acRecvFramesize", "u8[32]"), ("acRecvProfile", "u8[4]"), ("uiRecvWidth", "u32"),
+        ("uiRecvHeight", "u32"), ("uiRecvFramerate", "u32"), ("uiRecvBitrate", "u32"),
+        ("uiRecvReserved", "u32"), ("uiRecvLost", "u32"), ("uiRecvDelay", "u32"),
+        ("uiRecvJitter", "u32"), ("usRecvProfileId", "u16"), ("auiRecvReserved", "u32[3]"),
+        ("uiReserved", "u32"), ("uiSsrc", "u32"), ("aullChr", "u64[3]"),
+        ("uiReserved2", "u32")]),
+    ("tagMMVSVCRTPARAM", [("astEntry", "tagMMVSVCRTENTRY[24]")]),
+    ("tagMMVNETINFO", [
+        ("uiRecvLost", "u32"), ("uiRecvDelay", "u32"), ("uiRecvJitter", "u32"),
+        ("uiSendLost", "u32"), ("uiSendDelay", "u32"), ("uiSendJitter", "u32")]),
+    ("tagMMVDOTUPSTREAM", [
+        ("uiSsrc", "u32"), ("uiSendRoc", "u32"), ("auiEncChr", "u32[52]"),
+        ("usSendLost", "u16"), ("usReserved218", "u16"), ("uiSendStat2", "u32"),
+        ("uiSendStat3", "u32"), ("uiSendJitter", "u32"), ("iSendDelay", "i32"),
+        ("usSendStat6", "u16"), ("usReserved238", "u16"), ("uiSendFrameRate", "u32"),
+        ("uiEncStat5", "u32"), ("uiEncStat6", "u32"), ("uiEncBitRate", "u32"),
+        ("ausEncStat8", "u16[3]"), ("usReserved262", "u16")]),
+    ("tagMMVDOTDOWNSTREAM", [
+        ("uiSsrc", "u32"), ("uiRecvRoc", "u32"), ("auiDecChr", "u32[62]"),
+        ("usRecvFrameRate", "u16"), ("usRecvFrameRate2", "u16"), ("uiRecvBitRate", "u32"),
+        ("uiRecvStat7", "u32"), ("usRecvLost", "u16"), ("usRecvStat9", "u16"),
+        ("uiRecvStat10", "u32"), ("uiRecvDelay", "u32")]),
+    ("tagMMVDOTDATAREPORT", [
+        ("auiCaptureChr", "u32[10]"), ("uiUpStreamNum", "u32"), ("uiReserved44", "u32"),
+        ("astUpStream", "tagMMVDOTUPSTREAM[4]"), ("uiDownStreamNum", "u32"),
+        ("uiReserved1108", "u32"), ("astDownStream", "tagMMVDOTDOWNSTREAM[24]")]),
+    ("tagMMVERRORTEXT", [("uiReserved", "u32"), ("acErrText", "u8[2048]")]),
+    # Video service: snapshots.
+    ("tagMMVPICTUREREQ", [
+        ("hMmv", "ptr"), ("uiCaptureId", "u32"), ("uiWidth", "u32"), ("uiHeight", "u32"),
+        ("acPath", "u8[256]")]),
+    ("tagMMVPICTURECTX", [
+        ("uiCaptureId", "u32"), ("uiWidth", "u32"), ("uiHeight", "u32"),
+        ("acPath", "u8[256]"), ("acErrInfo", "u8[64]"), ("pstMmv", "ptr"),
+        ("hCapture", "ptr"), ("uiCapWidth", "u32"), ("uiCapHeight", "u32"),
+        ("uiCapFrameRate", "u32"), ("uiOldWidth", "u32"), ("uiOldHeight", "u32"),
+        ("uiOldFrameRate", "u32"), ("uiPicWidth", "u32"), ("uiPicHeight", "u32")]),
+
+    # The strategy's records that the sessions read.
+    ("tagSTRATEGY_UP_STREAM_ROW", [
+        ("usHeight", "u16"), ("usWidth", "u16"), ("usMinFrameRate", "u16"),
+        ("usMaxFrameRate", "u16"), ("usMaxBitRate", "u16"), ("usMinBitRate", "u16")]),
+    ("tagSTRATEGY_UP_STREAM_ITEM", [
+        ("enResolutionType", "u32"), ("ulSsrc", "u32"), ("usHeight", "u16"),
+        ("usWidth", "u16"), ("usBandWidth", "u16"), ("usMaxFrameRate", "u16"),
+        ("ulRowNum", "u32"), ("astRow", "tagSTRATEGY_UP_STREAM_ROW[16]")]),
+    ("tagSTRATEGY_UP_STREAM_MEDIA_INFO", [
+        ("ulSsrcStart", "u32"), ("ulSsrcEnd", "u32"), ("ulNum", "u32"),
+        ("astStream", "tagSTRATEGY_UP_STREAM_ITEM[16]")]),
+    ("tagSTATEGY_RESOLUTION_DATARATE_ITEM", [("ulSsrc", "u32"), ("ulBandWidth", "u32")]),
+    ("tagSTATEGY_RESOLUTION_DATARATE_TBL", [
+        ("ulNum", "u32"), ("astItem", "tagSTATEGY_RESOLUTION_DATARATE_ITEM[24]")]),
+    ("tagMEDIA_S_SVC_WIN_INFO", [
+        ("ulSsrc", "u32"), ("ulRender", "ptr"), ("ulWidth", "u32"), ("ulHeight", "u32"),
+        ("bSharpness", "u32"), ("ulReserved", "u32")]),
+]
+
+# Records that only serve as element types; the listing names them through their users.
+ELEMENT_ONLY = {"tagMMVCODECTABLE1", "tagMMVCODECTABLE2", "tagMMVSVCTMMBRPAIR",
+                "tagSTATEGY_RESOLUTION_DATARATE_ITEM"}
+
+SCALARS = {"u8": 1, "u16": 2, "u32": 4, "i32": 4, "f32": 4, "u64": 8}
+BY_NAME = dict(RECORDS)
+
+
+def scalar(kind, pointer):
+    if kind in ("word", "ptr"):
+        return pointer, pointer
+    return SCALARS[kind], SCALARS[kind]
+
+
+def layout(name, pointer, cache):
+    """(size, alignment, [(field, offset, size)]) of a record."""
+    if name in cache:
+        return cache[name]
+    offset, align, fields = 0, 1, []
+    for field, kind in BY_NAME[name]:
+        size, falign = type_size(kind, pointer, cache)
+        offset = (offset + falign - 1) // falign * falign
+        fields.append((field, offset, size))
+        offset += size
+        align = max(align, falign)
+    size = (offset + align - 1) // align * align
+    cache[name] = (size, align, fields)
+    return cache[name]
+
+
+def type_size(kind, pointer, cache):
+    m = re.fullmatch(r"(\w+)\[(\d+)\]", kind)
+    if m:
+        size, align = type_size(m.group(1), pointer, cache)
+        return size * int(m.group(2)), align
+    if kind in BY_NAME:
+        size, align, _ = layout(kind, pointer, cache)
+        return size, align
+    return scalar(kind, pointer)
+
+
+def listing(pointer):
+    cache, lines = {}, []
+    for name, _ in RECORDS:
+        if name in ELEMENT_ONLY:
+            continue
+        size, _, fields = layout(name, pointer, cache)
+        lines.append(f"{name} {size}")
+        lines.extend(f"  {field} {offset} {fsize}" for field, offset, fsize in fields)
+    return "\n".join(lines) + "\n"
+
+
+def has_pointer_field(name):
+    for _, kind in BY_NAME[name]:
+        base = re.sub(r"\[\d+\]$", "", kind)
+        if base in ("word", "ptr") or (base in BY_NAME and has_pointer_field(base)):
+            return True
+    return False
+
+
+def parse(text):
+    records, current = {}, None
+    for line in text.splitlines():
+        if not line.startswith(" "):
+            current = line.split()[0]
+            records[current] = [line]
+        else:
+            records[current].append(line)
+    return records
+
+
+def compare(path32, path64):
+    with open(path32) as f32, open(path64) as f64:
+        r32, r64 = parse(f32.read()), parse(f64.read())
+    bad = []
+    if list(r32) != list(r64):
+        bad.append("the listings name different records")
+    for name in r32:
+        if name in BY_NAME and not has_pointer_field(name) and r32[name] != r64.get(name):
+            bad.append(f"{name} has no pointer-sized field but differs")
+    for line in bad:
+        print(line, file=sys.stderr)
+    return 1 if bad else 0
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1] in ("ilp32", "lp64"):
+        sys.stdout.write(listing(4 if argv[1] == "ilp32" else 8))
+        return 0
+    if len(argv) == 4 and argv[1] == "compare":
+        return compare(argv[2], argv[3])
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -107,6 +107,127 @@ ZEV_MEDIA_API uint32_t MEDIADoCompH264ECCapSet(struct tagMEDIA_H264_EC_CAP *pCom
                                                const struct tagMEDIA_H264_EC_CAP *pRemoteH264ECCap,
                                                const struct tagMEDIA_H264_EC_CAP *pLocalH264ECCap);
 
+/* ---- Audio comparison ----
+ * The entry side (whose entry numbers and side-owned values the common set takes) is the local
+ * set when uiMode is 1 or bLocalFirst is non-zero, else the remote set. */
+
+/* 0 when at least one audio capability is common; 1 when none is (logged "do not have common
+ * audio cap!"). */
+ZEV_MEDIA_API uint32_t MEDIADoCompAudioCapSet(
+    uint32_t uiMode, uint32_t bLocalFirst, struct tagMEDIA_AUDIO_CAP_SET *pCommonAudioCapSet,
+    const struct tagMEDIA_AUDIO_CAP_SET *pRemoteAudioCapSet,
+    const struct tagMEDIA_AUDIO_CAP_SET *pLocalAudioCapSet);
+/* The AAC-LD lists (at most eight entries of each side are read) into the common list; sets
+ * *pbHasCommon to 1 when an entry is common (a null pbHasCommon reports nothing). */
+ZEV_MEDIA_API void MEDIADoCompAACLDCapSet(uint32_t uiMode, uint32_t bLocalFirst,
+                                          struct tagMEDIA_AUDIO_CAP_SET *pCurCommonAudioCap,
+                                          const struct tagMEDIA_AUDIO_CAP_SET *pCurRemoteAudioCap,
+                                          const struct tagMEDIA_AUDIO_CAP_SET *pCurLocalAudioCap,
+                                          uint32_t *pbHasCommon);
+/* One local and one remote AAC-LD entry into pCommonAAC[ucIndex]; 0 when they are
+ * compatible, else 1. */
+ZEV_MEDIA_API uint32_t MEDIADoCompAACLDCapInline(const struct tagMEDIA_AACLD_CAP *pLocalAAC,
+                                                 const struct tagMEDIA_AACLD_CAP *pRemoteAAC,
+                                                 struct tagMEDIA_AACLD_CAP *pCommonAAC,
+                                                 uint8_t ucIndex);
+/* G.719; sets *pbHascommonAud to 1 when it is common. */
+ZEV_MEDIA_API void MEDIADoCompG719CapSet(uint32_t uiMode, uint32_t bLocalFirst,
+                                         struct tagMEDIA_AUDIO_CAP_SET *pCommonAudioCap,
+                                         const struct tagMEDIA_AUDIO_CAP_SET *pRemoteAudioCap,
+                                         const struct tagMEDIA_AUDIO_CAP_SET *pLocalAudioCap,
+                                         uint32_t *pbHascommonAud);
+
+/* ---- Video comparison ----
+ * The video entry side is the local set when bLocalFirst is exactly 1, else the remote set.
+ * A part that finds nothing common leaves its common fields as they are (zero and 0xFFFF
+ * entry numbers in a set the driver prepared). */
+
+ZEV_MEDIA_API uint32_t
+MEDIADoCompVideoCapSet(uint32_t bLocalFirst, struct tagMEDIA_VIDEO_CAP_SET *pCommonVideoCapSet,
+                       const struct tagMEDIA_VIDEO_CAP_SET *pRemoteVideoCapSet,
+                       const struct tagMEDIA_VIDEO_CAP_SET *pLocalVideoCapSet);
+ZEV_MEDIA_API uint32_t MEDIADoCompSecondVideoCapSet(
+    uint32_t bLocalFirst, struct tagMEDIA_VIDEO_CAP_SET *pCommonSecondVideoCap,
+    const struct tagMEDIA_VIDEO_CAP_SET *pRemoteSecondVideoCap,
+    const struct tagMEDIA_VIDEO_CAP_SET *pLocalSecondVideoCap);
+ZEV_MEDIA_API void MEDIADoCompMsH264UCCap(struct tagMEDIA_MS_H264_UC_CAP *pCommonMsH264UCCap,
+                                          const struct tagMEDIA_MS_H264_UC_CAP *pRemoteMsH264UCCap,
+                                          const struct tagMEDIA_MS_H264_UC_CAP *pLocalMsH264UCCap);
+ZEV_MEDIA_API uint32_t MEDIADoCompH261CapSet(uint32_t bLocalFirst,
+                                             struct tagMEDIA_H261_CAP *pCommonH261Cap,
+                                             const struct tagMEDIA_H261_CAP *pRemoteH261Cap,
+                                             const struct tagMEDIA_H261_CAP *pLocalH261Cap);
+/* The five standard formats of each side. */
+ZEV_MEDIA_API uint32_t MEDIADoCompH263CapSet(uint32_t bLocalFirst,
+                                             struct tagMEDIA_H263_CAP *pCommonH263Cap,
+                                             const struct tagMEDIA_H263_CAP *pRemoteH263Cap,
+                                             const struct tagMEDIA_H263_CAP *pLocalH263Cap);
+/* The eight custom pictures of each side; at most eight common pictures, 14 codes and 256
+ * pairs each. */
+ZEV_MEDIA_API uint32_t MEDIADoCompH263CustomPictureCapSet(
+    uint32_t bLocalFirst, struct tagMEDIA_H263_CUSTOM_PICTURE *pCommonCustomPictureCap,
+    const struct tagMEDIA_H263_CUSTOM_PICTURE *pRemoteCustomPictureCap,
+    const struct tagMEDIA_H263_CUSTOM_PICTURE *pLocalCustomPictureCap);
+ZEV_MEDIA_API uint32_t
+MEDIADoCompNsVideoCapSet(struct tagMEDIA_VIDEO_OPTION_CAP *pCommonVideoOptionCap,
+                         const struct tagMEDIA_VIDEO_OPTION_CAP *pRemoteVideoOptionCap,
+                         const struct tagMEDIA_VIDEO_OPTION_CAP *pLocalVideoOptionCap);
+ZEV_MEDIA_API uint32_t MEDIADoCompMpegCapSet(struct tagMEDIA_MPEG_CAP *pCommonMpegCap,
+                                             const struct tagMEDIA_MPEG_CAP *pRemoteMpegCap,
+                                             const struct tagMEDIA_MPEG_CAP *pLocalMpegCap);
+ZEV_MEDIA_API uint32_t MEDIADoCompMpeg4CapSet(struct tagMEDIA_MPEG4_CAP *pCommonMpeg4Cap,
+                                              const struct tagMEDIA_MPEG4_CAP *pRemoteMpeg4Cap,
+                                              const struct tagMEDIA_MPEG4_CAP *pLocalMpeg4Cap);
+/* The common video orientation; 1 when pCommonOrient is null. */
+ZEV_MEDIA_API uint32_t MEDIADoCompOrientLine(uint32_t *pCommonOrient, uint32_t uiRemoteOrient,
+                                             uint32_t uiLocalOrient);
+
+/* ---- Control, data, user input and security comparison ---- */
+
+/* Note the order: local before remote. */
+ZEV_MEDIA_API uint32_t
+MEDIADoCompH239ControlCapSet(struct tagMEDIA_GENERIC_CONTROL_CAP *pCommonGenericControlCap,
+                             const struct tagMEDIA_GENERIC_CONTROL_CAP *pLocalGenericControlCap,
+                             const struct tagMEDIA_GENERIC_CONTROL_CAP *pRemoteGenericControlCap);
+ZEV_MEDIA_API uint32_t MEDIADoCompDataCapSet(struct tagMEDIA_DATA_CAP_SET *pCommonDataCap,
+                                             const struct tagMEDIA_DATA_CAP_SET *pRemoteDataCap,
+                                             const struct tagMEDIA_DATA_CAP_SET *pLocalDataCap);
+/* Also writes the common user-input mode into pCommonVideoOptionCap->uiUserInputMode. */
+ZEV_MEDIA_API uint32_t
+MEDIADoCompUserInputCapSet(struct tagMEDIA_USER_INPUT_CAP_SET *pCommonUserInputCap,
+                           const struct tagMEDIA_USER_INPUT_CAP_SET *pRemoteUserInputCap,
+                           const struct tagMEDIA_USER_INPUT_CAP_SET *pLocalUserInputCap,
+                           struct tagMEDIA_VIDEO_OPTION_CAP *pCommonVideoOptionCap);
+/* Every security and authentication row of the audio, both video sets, the data flag rows
+ * and the remote-owned user-input rows. */
+ZEV_MEDIA_API uint32_t MEDIADoCompSecurityCapSet(struct tagMEDIA_CAP_SET *pCommonCapSet,
+                                                 const struct tagMEDIA_CAP_SET *pRemoteCapSet,
+                                                 const struct tagMEDIA_CAP_SET *pLocalCapSet);
+ZEV_MEDIA_API void MEDIADoComAudioSecCapSet(struct tagMEDIA_AUDIO_CAP_SET *pCommonAudio,
+                                            const struct tagMEDIA_AUDIO_CAP_SET *pRemoteAudioCap,
+                                            const struct tagMEDIA_AUDIO_CAP_SET *pLocalAudioCap);
+ZEV_MEDIA_API void MEDIADoComAudioAuthCapSet(struct tagMEDIA_AUDIO_CAP_SET *pCommonAudio,
+                                             const struct tagMEDIA_AUDIO_CAP_SET *pRemoteAudioCap,
+                                             const struct tagMEDIA_AUDIO_CAP_SET *pLocalAudioCap);
+ZEV_MEDIA_API void MEDIADoComVideoSecCapSet(struct tagMEDIA_VIDEO_CAP_SET *pCommonVideo,
+                                            const struct tagMEDIA_VIDEO_CAP_SET *pRemoteVideoCap,
+                                            const struct tagMEDIA_VIDEO_CAP_SET *pLocalVideoCap);
+ZEV_MEDIA_API void MEDIADoComVideoAuthCapSet(struct tagMEDIA_VIDEO_CAP_SET *pCommonVideo,
+                                             const struct tagMEDIA_VIDEO_CAP_SET *pRemoteVideoCap,
+                                             const struct tagMEDIA_VIDEO_CAP_SET *pLocalVideoCap);
+
+/* ---- The driver ----
+ * The common set of a remote and a local capability set. uiMode 1 compares everything, 2 the
+ * media and the data capabilities, any other value the media only; mode 1 also makes the local
+ * set the audio entry side. bLocalFirst: see the audio and video entry sides. 0 when the
+ * common set was computed; 1 for a null argument (the common set untouched) or when no audio
+ * capability is common (the common set holds the presets and what the audio comparison
+ * wrote). */
+ZEV_MEDIA_API uint32_t Media_CompCapSet(uint32_t uiMode, uint32_t bLocalFirst,
+                                        const struct tagMEDIA_CAP_SET *pRemoteCapSet,
+                                        const struct tagMEDIA_CAP_SET *pLocalCapSet,
+                                        struct tagMEDIA_CAP_SET *pstCurCommonCapSet);
+
 #ifdef __cplusplus
 }
 #endif

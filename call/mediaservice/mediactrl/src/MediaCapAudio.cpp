@@ -211,7 +211,7 @@ uint32_t DropDuplicateAAC(tagMEDIA_AACLD_CAP *pCand, uint32_t uiNum)
                          b.usMinValue == a.usMinValue && b.uiMaxValue == a.uiMaxValue;
         }
         if (bDuplicate) {
-            memset(&a, 0, sizeof(a));
+            a.bValid = 0; /* a scratch candidate: only valid ones are ever copied */
         } else {
             ++uiLeft;
         }

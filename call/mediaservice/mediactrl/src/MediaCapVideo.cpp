@@ -1,6 +1,8 @@
 /* Video capability comparison: the main and the second video set, H.261, H.263 standard
  * formats and custom pictures, non-standard options, MPEG, MPEG-4 and orientation. H.264,
  * H.264 EC and H.265 are in their own files. */
+#include <string.h>
+
 #include "MediaCapUtil.h"
 #include "media_cap.h"
 
@@ -54,11 +56,14 @@ void IntersectAspectCodes(tagMEDIA_H263_CUSTOM_PICTURE &c, const tagMEDIA_H263_C
     }
     c.ucPixelAspectType = l.ucPixelAspectType;
     uint32_t uiOut = 0;
-    for (uint32_t i = 0; i < uiNumL; ++i) {
-        for (uint32_t j = 0; j < uiNumR && uiOut < MEDIA_CUSTOM_ASPECT_CODE_MAX; ++j) {
-            if (l.auiPixelAspectCode[i] == r.auiPixelAspectCode[j]) {
-                c.auiPixelAspectCode[uiOut++] = l.auiPixelAspectCode[i];
-            }
+    for (uint32_t i = 0; i < uiNumL && uiOut < MEDIA_CUSTOM_ASPECT_CODE_MAX; ++i) {
+        uint32_t uiCode = l.auiPixelAspectCode[i];
+        uint32_t uiEqual = 0;
+        for (uint32_t j = 0; j < uiNumR; ++j) {
+            uiEqual += r.auiPixelAspectCode[j] == uiCode ? 1 : 0;
+        }
+        for (uint32_t n = 0; n < uiEqual && uiOut < MEDIA_CUSTOM_ASPECT_CODE_MAX; ++n) {
+            c.auiPixelAspectCode[uiOut++] = uiCode;
         }
     }
     c.ucPixelAspectCodeNum = static_cast<uint8_t>(uiOut);
@@ -75,15 +80,20 @@ void IntersectExtendedPars(tagMEDIA_H263_CUSTOM_PICTURE &c, const tagMEDIA_H263_
     c.ucExtendedParType = l.ucExtendedParType;
     uint32_t uiNumL = MediaCapMin<uint32_t>(l.usExtendedParNum, MEDIA_CUSTOM_PAR_MAX);
     uint32_t uiNumR = MediaCapMin<uint32_t>(r.usExtendedParNum, MEDIA_CUSTOM_PAR_MAX);
+    /* A pair is compared as one 16-bit word, so that counting the equal remote pairs is a
+     * plain loop without branches. */
+    uint16_t ausRemote[MEDIA_CUSTOM_PAR_MAX];
+    memcpy(ausRemote, r.aucExtendedPar, uiNumR * sizeof(uint16_t));
     uint32_t uiOut = 0;
     for (uint32_t i = 0; i < uiNumL && uiOut < MEDIA_CUSTOM_PAR_MAX; ++i) {
-        for (uint32_t j = 0; j < uiNumR && uiOut < MEDIA_CUSTOM_PAR_MAX; ++j) {
-            if (l.aucExtendedPar[i][0] == r.aucExtendedPar[j][0] &&
-                l.aucExtendedPar[i][1] == r.aucExtendedPar[j][1]) {
-                c.aucExtendedPar[uiOut][0] = l.aucExtendedPar[i][0];
-                c.aucExtendedPar[uiOut][1] = l.aucExtendedPar[i][1];
-                ++uiOut;
-            }
+        uint16_t usPair;
+        memcpy(&usPair, l.aucExtendedPar[i], sizeof(usPair));
+        uint32_t uiEqual = 0;
+        for (uint32_t j = 0; j < uiNumR; ++j) {
+            uiEqual += ausRemote[j] == usPair ? 1 : 0;
+        }
+        for (uint32_t n = 0; n < uiEqual && uiOut < MEDIA_CUSTOM_PAR_MAX; ++n, ++uiOut) {
+            memcpy(c.aucExtendedPar[uiOut], &usPair, sizeof(usPair));
         }
     }
     c.usExtendedParNum = static_cast<uint16_t>(uiOut);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "nuv_test_files.h"
@@ -15,19 +14,9 @@ namespace {
 TEST(MediaExports, EveryListedNameIsExportedUnmangled)
 {
     std::string lib = std::string(NUV_BINARY_DIR) + "/lib/libZEV_Media.so";
-    std::string cmd = "nm -D --defined-only '" + lib + "'";
     int status = -1;
-    std::istringstream lines(nuvtest::RunCommand(cmd, &status));
-    ASSERT_EQ(status, 0) << cmd;
-    std::set<std::string> exported;
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string addr, type, name;
-        if (fields >> addr >> type >> name) {
-            exported.insert(name);
-        }
-    }
+    std::set<std::string> exported = nuvtest::DynamicSymbols(lib, &status);
+    ASSERT_EQ(status, 0) << lib;
 
     int listed = 0;
     std::string folder = std::string(NUV_SOURCE_DIR) + "/tests/media/exports";

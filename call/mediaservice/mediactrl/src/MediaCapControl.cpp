@@ -23,6 +23,17 @@ void BothRow(uint32_t *pCommon, const uint32_t *pRemote, const uint32_t *pLocal,
     }
 }
 
+/* The 18 security (or authentication) rows of an audio set. */
+using AudioRows = uint32_t (tagMEDIA_AUDIO_CAP_SET::*)[MEDIA_AUDIO_SEC_ROWS][MEDIA_SEC_NUM];
+
+void CompAudioRows(AudioRows rows, tagMEDIA_AUDIO_CAP_SET &c, const tagMEDIA_AUDIO_CAP_SET &r,
+                   const tagMEDIA_AUDIO_CAP_SET &l)
+{
+    for (int i = 0; i < MEDIA_AUDIO_SEC_ROWS; ++i) {
+        BothRow((c.*rows)[i], (r.*rows)[i], (l.*rows)[i], MEDIA_SEC_NUM);
+    }
+}
+
 /* The security (or authentication) rows of one video set, selected by member pointers:
  * position k of every capability is 1 in the common set when both sides set it. */
 struct VideoRows {
@@ -187,10 +198,8 @@ void MEDIADoComAudioSecCapSet(tagMEDIA_AUDIO_CAP_SET *pCommonAudio,
     MEDIA_CAP_RETURN_IF_NULL(pRemoteAudioCap);
     MEDIA_CAP_RETURN_IF_NULL(pLocalAudioCap);
     MEDIA_CAP_RETURN_IF_NULL(pCommonAudio);
-    for (int i = 0; i < MEDIA_AUDIO_SEC_ROWS; ++i) {
-        BothRow(pCommonAudio->auiSecurity[i], pRemoteAudioCap->auiSecurity[i],
-                pLocalAudioCap->auiSecurity[i], MEDIA_SEC_NUM);
-    }
+    CompAudioRows(&tagMEDIA_AUDIO_CAP_SET::auiSecurity, *pCommonAudio, *pRemoteAudioCap,
+                  *pLocalAudioCap);
 }
 
 void MEDIADoComAudioAuthCapSet(tagMEDIA_AUDIO_CAP_SET *pCommonAudio,
@@ -200,10 +209,8 @@ void MEDIADoComAudioAuthCapSet(tagMEDIA_AUDIO_CAP_SET *pCommonAudio,
     MEDIA_CAP_RETURN_IF_NULL(pRemoteAudioCap);
     MEDIA_CAP_RETURN_IF_NULL(pLocalAudioCap);
     MEDIA_CAP_RETURN_IF_NULL(pCommonAudio);
-    for (int i = 0; i < MEDIA_AUDIO_SEC_ROWS; ++i) {
-        BothRow(pCommonAudio->auiAuth[i], pRemoteAudioCap->auiAuth[i], pLocalAudioCap->auiAuth[i],
-                MEDIA_SEC_NUM);
-    }
+    CompAudioRows(&tagMEDIA_AUDIO_CAP_SET::auiAuth, *pCommonAudio, *pRemoteAudioCap,
+                  *pLocalAudioCap);
 }
 
 void MEDIADoComVideoSecCapSet(tagMEDIA_VIDEO_CAP_SET *pCommonVideo,

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -88,6 +90,23 @@ inline std::string RunCommand(const std::string &command, int *pStatus = nullptr
         *pStatus = status;
     }
     return out;
+}
+
+// The names a shared library defines in its dynamic symbol table (`nm -D --defined-only`),
+// which is what callers link against. *pStatus, when given, receives nm's status.
+inline std::set<std::string> DynamicSymbols(const std::string &library, int *pStatus = nullptr)
+{
+    std::istringstream lines(RunCommand("nm -D --defined-only '" + library + "'", pStatus));
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string addr, type, name;
+        if (fields >> addr >> type >> name) {
+            names.insert(name);
+        }
+    }
+    return names;
 }
 
 }  // namespace nuvtest

@@ -94,7 +94,7 @@ void Capture::Deliver(const PicturePtr &pic, uint64_t time90k, uint32_t fps)
         std::lock_guard<std::mutex> lock(mu_);
         last_ = pic;
         for (auto &w : encoders_) {
-            if (auto e = w.lock()) {
+            if (auto e = w.second.lock()) {
                 encs.push_back(std::move(e));
             }
         }
@@ -295,11 +295,11 @@ int32_t Capture::Connect(const std::shared_ptr<Encoder> &enc)
 {
     std::lock_guard<std::mutex> lock(mu_);
     for (auto &w : encoders_) {
-        if (w.lock() == enc) {
+        if (w.first == enc.get() && !w.second.expired()) {
             return ZEV_V_ERR_STATE;
         }
     }
-    encoders_.push_back(enc);
+    encoders_.emplace_back(enc.get(), enc);
     return ZEV_V_OK;
 }
 
@@ -307,7 +307,7 @@ int32_t Capture::Disconnect(const Encoder *enc)
 {
     std::lock_guard<std::mutex> lock(mu_);
     for (auto it = encoders_.begin(); it != encoders_.end(); ++it) {
-        if (it->lock().get() == enc) {
+        if (it->first == enc) {
             encoders_.erase(it);
             return ZEV_V_OK;
         }
@@ -341,7 +341,7 @@ void Capture::SimInfo(ZEV_VIDEO_SIM_CAPTURE *info)
     info->uiInputsRejected = inputsRejected_;
     uint32_t n = 0;
     for (auto &w : encoders_) {
-        n += w.expired() ? 0 : 1;
+        n += w.second.expired() ? 0 : 1;
     }
     info->uiEncoders = n;
     info->bHook = hook.IsSet() ? 1 : 0;

@@ -214,7 +214,8 @@ private:
     uint32_t framesMade_ = 0;
     uint32_t inputs_ = 0;
     uint32_t inputsRejected_ = 0;
-    std::vector<std::weak_ptr<Encoder>> encoders_;
+    // Connected encoders, with their address to recognise one that is gone already.
+    std::vector<std::pair<const void *, std::weak_ptr<Encoder>>> encoders_;
     PicturePtr last_;
     // The last InputData picture: I420 input is the picture itself; 24-bit input is kept too.
     PicturePtr lastInputPic_;

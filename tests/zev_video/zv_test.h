@@ -200,6 +200,12 @@ struct Link {
     }
     ~Link()
     {
+        // No callback into this object after it is gone.
+        for (ZEV_V_HANDLE e : {enc, fb}) {
+            if (e != nullptr) {
+                ZEV_V_Encoder_Stop(e);
+            }
+        }
         if (window != nullptr) {
             ZevVideoSim_DestroyWindow(window);
         }

@@ -34,6 +34,34 @@ TEST(ZevVideoRecords, OffsetsTheCallersRelyOn)
     EXPECT_EQ(sizeof(ZEV_VIDEO_SIM_RENDER::hWindow), sizeof(void *));
 }
 
+// The engine's picture CRC against zlib's, for lengths and alignments around its block sizes.
+TEST(ZevVideoPictures, StampCheckAgreesWithZlib)
+{
+    std::vector<uint8_t> buf(5000 + 8);
+    uint32_t seed = 1;
+    for (auto &b : buf) {
+        seed = seed * 1103515245 + 12345;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    for (size_t len : {8, 9, 15, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4099, 5000}) {
+        for (size_t offset = 0; offset < 4; offset++) {
+            SCOPED_TRACE(testing::Message() << len << " at +" << offset);
+            uint8_t *p = buf.data() + offset;
+            memset(p + 4, 0, 4);
+            const uint32_t crc = static_cast<uint32_t>(crc32(0L, p, static_cast<uInt>(len)));
+            memcpy(p + 4, &crc, 4);  // little-endian host, as the stamp is
+            uint32_t number = 0;
+            EXPECT_EQ(ZevVideoSim_CheckPicture(p, static_cast<uint32_t>(len), &number), ZEV_V_OK);
+            EXPECT_EQ(number, Le32(p));
+            p[len - 1] ^= 0x40;
+            EXPECT_EQ(ZevVideoSim_CheckPicture(p, static_cast<uint32_t>(len), &number),
+                      ZEV_V_ERR_BAD_DATA);
+            p[len - 1] ^= 0x40;
+        }
+    }
+    EXPECT_EQ(ZevVideoSim_CheckPicture(buf.data(), 7, nullptr), ZEV_V_ERR_BAD_DATA);
+}
+
 TEST_F(ApiTest, EngineRecordsAreKeptAndPartialAnswersCountAsSuccess)
 {
     ZEV_V_INIT_PARAMS p{};

@@ -485,15 +485,10 @@ ZEV_V_API int32_t ZEV_V_Capture_SetProcessParams(ZEV_V_HANDLE hCapture,
                                                  const ZEV_V_CAPTURE_PROCESS_PARAMS *pstParams)
 {
     ZV_FAIL_POINT();
-    if (pstParams == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto cap = FindCapture(hCapture);
-    if (!cap) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    cap->SetProcess(*pstParams);
-    return ZEV_V_OK;
+    return OnObject<Capture>(hCapture, Kind::kCapture, pstParams, [&](Capture &c) {
+        c.SetProcess(*pstParams);
+        return ZEV_V_OK;
+    });
 }
 
 ZEV_V_API int32_t ZEV_V_Capture_InputData(ZEV_V_HANDLE hCapture, const ZEV_V_FRAME *pstFrame)
@@ -534,15 +529,7 @@ ZEV_V_API int32_t ZEV_V_Capture_GetChrStatistics(ZEV_V_HANDLE hCapture,
                                                  ZEV_V_CAPTURE_CHR_STAT *pstStat)
 {
     ZV_FAIL_POINT();
-    if (pstStat == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto cap = FindCapture(hCapture);
-    if (!cap) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    cap->ChrStats(pstStat);
-    return ZEV_V_OK;
+    return ReadRecord(hCapture, Kind::kCapture, pstStat, &Capture::ChrStats);
 }
 
 }  // extern "C"

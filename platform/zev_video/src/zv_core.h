@@ -484,6 +484,36 @@ std::shared_ptr<T> Find(const void *handle, Kind kind)
     }
     return std::static_pointer_cast<T>(o);
 }
+// The frame of most family calls: a null record is refused, then the handle is looked up, then
+// fn runs on the object.
+template <class T, class R, class Fn>
+int32_t OnObject(const void *handle, Kind kind, R *record, Fn fn)
+{
+    if (record == nullptr) {
+        return ZEV_V_ERR_PARAM;
+    }
+    std::shared_ptr<T> obj = Find<T>(handle, kind);
+    return obj ? fn(*obj) : ZEV_V_ERR_HANDLE;
+}
+// Stores a copy of the record into the object's field under its record lock.
+template <class T, class R>
+int32_t StoreRecord(const void *handle, Kind kind, const R *record, R T::*field)
+{
+    return OnObject<T>(handle, kind, record, [&](T &o) {
+        std::lock_guard<std::mutex> lock(o.mu);
+        o.*field = *record;
+        return ZEV_V_OK;
+    });
+}
+// Fills the caller's record with one of the object's readers.
+template <class T, class R>
+int32_t ReadRecord(const void *handle, Kind kind, R *out, void (T::*read)(R *))
+{
+    return OnObject<T>(handle, kind, out, [&](T &o) {
+        (o.*read)(out);
+        return ZEV_V_OK;
+    });
+}
 // Removes the object from the registry and shuts it down; false when it is not there.
 bool RemoveObject(const void *handle, Kind kind);
 // Hands a message to every registration of (id, object) and of (id, null).

@@ -561,18 +561,19 @@ std::shared_ptr<Decoder> FindDecoder(ZEV_V_HANDLE h)
     return Find<Decoder>(h, Kind::kDecoder);
 }
 
+template <class R>
+int32_t StoreDecoder(ZEV_V_HANDLE h, const R *record, R Decoder::*field)
+{
+    return StoreRecord<Decoder>(h, Kind::kDecoder, record, field);
+}
+
 template <class T, class Fn>
 int32_t WithDecoder(ZEV_V_HANDLE h, const T *record, Fn fn)
 {
-    if (record == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto dec = FindDecoder(h);
-    if (!dec) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    std::lock_guard<std::mutex> lock(dec->mu);
-    return fn(*dec);
+    return OnObject<Decoder>(h, Kind::kDecoder, record, [&](Decoder &d) {
+        std::lock_guard<std::mutex> lock(d.mu);
+        return fn(d);
+    });
 }
 
 }  // namespace
@@ -637,10 +638,7 @@ ZEV_V_API int32_t ZEV_V_Decoder_SetParams(ZEV_V_HANDLE hDecoder,
 ZEV_V_API int32_t ZEV_V_Decoder_SetJBParam(ZEV_V_HANDLE hDecoder, const ZEV_V_JB_PARAMS *pstParams)
 {
     ZV_FAIL_POINT();
-    return WithDecoder(hDecoder, pstParams, [&](Decoder &d) {
-        d.jb = *pstParams;
-        return ZEV_V_OK;
-    });
+    return StoreDecoder(hDecoder, pstParams, &Decoder::jb);
 }
 
 ZEV_V_API int32_t ZEV_V_Decoder_SetArqParams(ZEV_V_HANDLE hDecoder, uint32_t uiValue)
@@ -719,10 +717,7 @@ ZEV_V_API int32_t ZEV_V_Decoder_SetChrParams(ZEV_V_HANDLE hDecoder,
                                              const ZEV_V_CODER_CHR_PARAMS *pstParams)
 {
     ZV_FAIL_POINT();
-    return WithDecoder(hDecoder, pstParams, [&](Decoder &d) {
-        d.chr = *pstParams;
-        return ZEV_V_OK;
-    });
+    return StoreDecoder(hDecoder, pstParams, &Decoder::chr);
 }
 
 ZEV_V_API int32_t ZEV_V_Decoder_InputPacket(ZEV_V_HANDLE hDecoder, const uint8_t *pucPkt,
@@ -740,45 +735,21 @@ ZEV_V_API int32_t ZEV_V_Decoder_GetRecvStatistics(ZEV_V_HANDLE hDecoder,
                                                   ZEV_V_DECODER_RECV_STAT *pstStat)
 {
     ZV_FAIL_POINT();
-    if (pstStat == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto dec = FindDecoder(hDecoder);
-    if (!dec) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    dec->RecvStats(pstStat);
-    return ZEV_V_OK;
+    return ReadRecord(hDecoder, Kind::kDecoder, pstStat, &Decoder::RecvStats);
 }
 
 ZEV_V_API int32_t ZEV_V_Decoder_GetSendStatistics(ZEV_V_HANDLE hDecoder,
                                                   ZEV_V_DECODER_SEND_STAT *pstStat)
 {
     ZV_FAIL_POINT();
-    if (pstStat == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto dec = FindDecoder(hDecoder);
-    if (!dec) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    dec->SendStats(pstStat);
-    return ZEV_V_OK;
+    return ReadRecord(hDecoder, Kind::kDecoder, pstStat, &Decoder::SendStats);
 }
 
 ZEV_V_API int32_t ZEV_V_Decoder_GetChrStatistics(ZEV_V_HANDLE hDecoder,
                                                  ZEV_V_DECODER_CHR_STAT *pstStat)
 {
     ZV_FAIL_POINT();
-    if (pstStat == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto dec = FindDecoder(hDecoder);
-    if (!dec) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    dec->ChrStats(pstStat);
-    return ZEV_V_OK;
+    return ReadRecord(hDecoder, Kind::kDecoder, pstStat, &Decoder::ChrStats);
 }
 
 ZEV_V_API int32_t ZEV_V_Decoder_GetVideoProfileInfo(ZEV_V_HANDLE hDecoder, uint32_t *puiProfile)

@@ -489,19 +489,20 @@ std::shared_ptr<Encoder> FindEncoder(ZEV_V_HANDLE h)
     return Find<Encoder>(h, Kind::kEncoder);
 }
 
+template <class R>
+int32_t StoreEncoder(ZEV_V_HANDLE h, const R *record, R Encoder::*field)
+{
+    return StoreRecord<Encoder>(h, Kind::kEncoder, record, field);
+}
+
 // Runs fn(encoder) under the encoder's record lock after the common checks.
 template <class T, class Fn>
 int32_t WithEncoder(ZEV_V_HANDLE h, const T *record, Fn fn)
 {
-    if (record == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto enc = FindEncoder(h);
-    if (!enc) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    std::lock_guard<std::mutex> lock(enc->mu);
-    return fn(*enc);
+    return OnObject<Encoder>(h, Kind::kEncoder, record, [&](Encoder &e) {
+        std::lock_guard<std::mutex> lock(e.mu);
+        return fn(e);
+    });
 }
 
 }  // namespace
@@ -595,10 +596,7 @@ ZEV_V_API int32_t ZEV_V_Encoder_SetParams(ZEV_V_HANDLE hEncoder,
             return ZEV_V_ERR_PARAM;
         }
     }
-    return WithEncoder(hEncoder, pstParams, [&](Encoder &e) {
-        e.params = *pstParams;
-        return ZEV_V_OK;
-    });
+    return StoreEncoder(hEncoder, pstParams, &Encoder::params);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_SetH264Params(ZEV_V_HANDLE hEncoder,
@@ -608,10 +606,7 @@ ZEV_V_API int32_t ZEV_V_Encoder_SetH264Params(ZEV_V_HANDLE hEncoder,
     if (pstParams != nullptr && pstParams->uiPacketMode > 2) {
         return ZEV_V_ERR_PARAM;
     }
-    return WithEncoder(hEncoder, pstParams, [&](Encoder &e) {
-        e.h264 = *pstParams;
-        return ZEV_V_OK;
-    });
+    return StoreEncoder(hEncoder, pstParams, &Encoder::h264);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_GetH264Params(ZEV_V_HANDLE hEncoder, ZEV_V_H264_PARAMS *pstParams)
@@ -627,10 +622,7 @@ ZEV_V_API int32_t ZEV_V_Encoder_SetPreProcessParams(ZEV_V_HANDLE hEncoder,
                                                     const ZEV_V_PREPROCESS_PARAMS *pstParams)
 {
     ZV_FAIL_POINT();
-    return WithEncoder(hEncoder, pstParams, [&](Encoder &e) {
-        e.preProcess = *pstParams;
-        return ZEV_V_OK;
-    });
+    return StoreEncoder(hEncoder, pstParams, &Encoder::preProcess);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_SetQulityModeParams(ZEV_V_HANDLE hEncoder, uint32_t uiMode,
@@ -677,10 +669,7 @@ ZEV_V_API int32_t ZEV_V_Encoder_SetFecParams(ZEV_V_HANDLE hEncoder,
                                              const ZEV_V_FEC_PARAMS *pstParams)
 {
     ZV_FAIL_POINT();
-    return WithEncoder(hEncoder, pstParams, [&](Encoder &e) {
-        e.fec = *pstParams;
-        return ZEV_V_OK;
-    });
+    return StoreEncoder(hEncoder, pstParams, &Encoder::fec);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_SetFirResponseInterval(ZEV_V_HANDLE hEncoder, uint32_t uiMs)
@@ -696,19 +685,13 @@ ZEV_V_API int32_t ZEV_V_Encoder_SetRtcpParams(ZEV_V_HANDLE hEncoder,
                                               const ZEV_V_RTCP_PARAMS *pstParams)
 {
     ZV_FAIL_POINT();
-    return WithEncoder(hEncoder, pstParams, [&](Encoder &e) {
-        e.rtcp = *pstParams;
-        return ZEV_V_OK;
-    });
+    return StoreEncoder(hEncoder, pstParams, &Encoder::rtcp);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_SetLocalSSRC(ZEV_V_HANDLE hEncoder, const ZEV_V_LOCAL_SSRC *pstSsrc)
 {
     ZV_FAIL_POINT();
-    return WithEncoder(hEncoder, pstSsrc, [&](Encoder &e) {
-        e.ssrc = *pstSsrc;
-        return ZEV_V_OK;
-    });
+    return StoreEncoder(hEncoder, pstSsrc, &Encoder::ssrc);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_SetHighExtAttribute(ZEV_V_HANDLE hEncoder, uint32_t uiAttribute,
@@ -808,40 +791,21 @@ ZEV_V_API int32_t ZEV_V_Encoder_ForceKeyFrame(ZEV_V_HANDLE hEncoder)
 ZEV_V_API int32_t ZEV_V_Encoder_GetStatistics(ZEV_V_HANDLE hEncoder, ZEV_V_ENCODER_STAT *pstStat)
 {
     ZV_FAIL_POINT();
-    if (pstStat == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto enc = FindEncoder(hEncoder);
-    if (!enc) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    enc->Stats(pstStat);
-    return ZEV_V_OK;
+    return ReadRecord(hEncoder, Kind::kEncoder, pstStat, &Encoder::Stats);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_SetChrParams(ZEV_V_HANDLE hEncoder,
                                              const ZEV_V_CODER_CHR_PARAMS *pstParams)
 {
     ZV_FAIL_POINT();
-    return WithEncoder(hEncoder, pstParams, [&](Encoder &e) {
-        e.chr = *pstParams;
-        return ZEV_V_OK;
-    });
+    return StoreEncoder(hEncoder, pstParams, &Encoder::chr);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_GetChrStatistics(ZEV_V_HANDLE hEncoder,
                                                  ZEV_V_ENCODER_CHR_STAT *pstStat)
 {
     ZV_FAIL_POINT();
-    if (pstStat == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto enc = FindEncoder(hEncoder);
-    if (!enc) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    enc->ChrStats(pstStat);
-    return ZEV_V_OK;
+    return ReadRecord(hEncoder, Kind::kEncoder, pstStat, &Encoder::ChrStats);
 }
 
 }  // extern "C"

@@ -137,6 +137,20 @@ void ClockLoop()
 
 const char kVersion[] = "ZEV-Video 1.0.0 (synthetic)";
 
+// The camera a caller's record names, for the capability and orientation queries.
+int32_t NamedCamera(const ZEV_V_CAMERA_INFO *info, const void *out, Camera *cam)
+{
+    if (info == nullptr || out == nullptr) {
+        return ZEV_V_ERR_PARAM;
+    }
+    int idx = FindCamera(info);
+    if (idx < 0) {
+        return ZEV_V_ERR_PARAM;
+    }
+    *cam = Cameras()[idx];
+    return ZEV_V_OK;
+}
+
 }  // namespace
 
 }  // namespace zv
@@ -383,33 +397,27 @@ ZEV_V_API int32_t ZEV_V_Engine_GetCapabilityCount(const ZEV_V_CAMERA_INFO *pstCa
                                                   uint32_t *puiCount)
 {
     ZV_FAIL_POINT();
-    if (pstCamera == nullptr || puiCount == nullptr) {
-        return ZEV_V_ERR_PARAM;
+    Camera cam;
+    int32_t ret = NamedCamera(pstCamera, puiCount, &cam);
+    if (ret == ZEV_V_OK) {
+        *puiCount = static_cast<uint32_t>(cam.caps.size());
     }
-    int idx = FindCamera(pstCamera);
-    if (idx < 0) {
-        return ZEV_V_ERR_PARAM;
-    }
-    *puiCount = static_cast<uint32_t>(Cameras()[idx].caps.size());
-    return ZEV_V_OK;
+    return ret;
 }
 
 ZEV_V_API int32_t ZEV_V_Engine_EnumCapability(const ZEV_V_CAMERA_INFO *pstCamera, uint32_t uiIndex,
                                               ZEV_V_CAMERA_CAPABILITY *pstCap)
 {
     ZV_FAIL_POINT();
-    if (pstCamera == nullptr || pstCap == nullptr) {
+    Camera cam;
+    int32_t ret = NamedCamera(pstCamera, pstCap, &cam);
+    if (ret != ZEV_V_OK) {
+        return ret;
+    }
+    if (uiIndex >= cam.caps.size()) {
         return ZEV_V_ERR_PARAM;
     }
-    int idx = FindCamera(pstCamera);
-    if (idx < 0) {
-        return ZEV_V_ERR_PARAM;
-    }
-    std::vector<Camera> cams = Cameras();
-    if (uiIndex >= cams[idx].caps.size()) {
-        return ZEV_V_ERR_PARAM;
-    }
-    *pstCap = cams[idx].caps[uiIndex];
+    *pstCap = cam.caps[uiIndex];
     return ZEV_V_OK;
 }
 
@@ -417,15 +425,12 @@ ZEV_V_API int32_t ZEV_V_Engine_GetOrientation(const ZEV_V_CAMERA_INFO *pstCamera
                                               uint32_t *puiOrientation)
 {
     ZV_FAIL_POINT();
-    if (pstCamera == nullptr || puiOrientation == nullptr) {
-        return ZEV_V_ERR_PARAM;
+    Camera cam;
+    int32_t ret = NamedCamera(pstCamera, puiOrientation, &cam);
+    if (ret == ZEV_V_OK) {
+        *puiOrientation = cam.orientation;
     }
-    int idx = FindCamera(pstCamera);
-    if (idx < 0) {
-        return ZEV_V_ERR_PARAM;
-    }
-    *puiOrientation = Cameras()[idx].orientation;
-    return ZEV_V_OK;
+    return ret;
 }
 
 ZEV_V_API int32_t ZEV_V_DFX_SetHookCallback(ZEV_V_HANDLE hObject, ZEV_V_PFN_HOOK pfnHook,

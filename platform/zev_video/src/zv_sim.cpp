@@ -127,58 +127,38 @@ ZEV_V_API int32_t ZevVideoSim_GetEngine(ZEV_VIDEO_SIM_ENGINE *pstInfo)
 
 ZEV_V_API int32_t ZevVideoSim_GetCapture(ZEV_V_HANDLE hCapture, ZEV_VIDEO_SIM_CAPTURE *pstInfo)
 {
-    if (pstInfo == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto cap = Find<Capture>(hCapture, Kind::kCapture);
-    if (!cap) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    memset(pstInfo, 0, sizeof(*pstInfo));
-    cap->SimInfo(pstInfo);
-    return ZEV_V_OK;
+    return OnObject<Capture>(hCapture, Kind::kCapture, pstInfo, [&](Capture &o) {
+        memset(pstInfo, 0, sizeof(*pstInfo));
+        o.SimInfo(pstInfo);
+        return ZEV_V_OK;
+    });
 }
 
 ZEV_V_API int32_t ZevVideoSim_GetEncoder(ZEV_V_HANDLE hEncoder, ZEV_VIDEO_SIM_ENCODER *pstInfo)
 {
-    if (pstInfo == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto enc = Find<Encoder>(hEncoder, Kind::kEncoder);
-    if (!enc) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    memset(pstInfo, 0, sizeof(*pstInfo));
-    enc->SimInfo(pstInfo);
-    return ZEV_V_OK;
+    return OnObject<Encoder>(hEncoder, Kind::kEncoder, pstInfo, [&](Encoder &o) {
+        memset(pstInfo, 0, sizeof(*pstInfo));
+        o.SimInfo(pstInfo);
+        return ZEV_V_OK;
+    });
 }
 
 ZEV_V_API int32_t ZevVideoSim_GetDecoder(ZEV_V_HANDLE hDecoder, ZEV_VIDEO_SIM_DECODER *pstInfo)
 {
-    if (pstInfo == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto dec = Find<Decoder>(hDecoder, Kind::kDecoder);
-    if (!dec) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    memset(pstInfo, 0, sizeof(*pstInfo));
-    dec->SimInfo(pstInfo);
-    return ZEV_V_OK;
+    return OnObject<Decoder>(hDecoder, Kind::kDecoder, pstInfo, [&](Decoder &o) {
+        memset(pstInfo, 0, sizeof(*pstInfo));
+        o.SimInfo(pstInfo);
+        return ZEV_V_OK;
+    });
 }
 
 ZEV_V_API int32_t ZevVideoSim_GetRender(ZEV_V_HANDLE hRender, ZEV_VIDEO_SIM_RENDER *pstInfo)
 {
-    if (pstInfo == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    auto render = Find<Render>(hRender, Kind::kRender);
-    if (!render) {
-        return ZEV_V_ERR_HANDLE;
-    }
-    memset(pstInfo, 0, sizeof(*pstInfo));
-    render->SimInfo(pstInfo);
-    return ZEV_V_OK;
+    return OnObject<Render>(hRender, Kind::kRender, pstInfo, [&](Render &o) {
+        memset(pstInfo, 0, sizeof(*pstInfo));
+        o.SimInfo(pstInfo);
+        return ZEV_V_OK;
+    });
 }
 
 ZEV_V_API int32_t ZevVideoSim_SetCodecList(const ZEV_V_CODEC_INFO *pstCodecs, uint32_t uiCount)

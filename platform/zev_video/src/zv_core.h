@@ -514,11 +514,36 @@ int32_t ReadRecord(const void *handle, Kind kind, R *out, void (T::*read)(R *))
         return ZEV_V_OK;
     });
 }
+// Runs an action of the object behind the handle.
+template <class T>
+int32_t Act(const void *handle, Kind kind, int32_t (T::*action)())
+{
+    std::shared_ptr<T> obj = Find<T>(handle, kind);
+    return obj ? ((*obj).*action)() : ZEV_V_ERR_HANDLE;
+}
+// Create of an encoder or decoder: a role of 0 or 2, an engine that runs.
+template <class T>
+int32_t CreateCoder(ZEV_V_HANDLE *out, uint32_t mode, uint32_t role);
 // Removes the object from the registry and shuts it down; false when it is not there.
 bool RemoveObject(const void *handle, Kind kind);
 // Hands a message to every registration of (id, object) and of (id, null).
 void RaiseMessage(uint32_t id, const void *object, void *data);
 std::vector<ZEV_V_CODEC_INFO> CodecList();
+
+template <class T>
+int32_t CreateCoder(ZEV_V_HANDLE *out, uint32_t mode, uint32_t role)
+{
+    if (out == nullptr || (role != ZEV_V_ROLE_MEDIA && role != ZEV_V_ROLE_RTCP)) {
+        return ZEV_V_ERR_PARAM;
+    }
+    if (!EngineInited()) {
+        return ZEV_V_ERR_NOT_INIT;
+    }
+    auto obj = std::make_shared<T>(mode, role);
+    AddObject(obj);
+    *out = obj.get();
+    return ZEV_V_OK;
+}
 
 }  // namespace zv
 

@@ -584,16 +584,7 @@ ZEV_V_API int32_t ZEV_V_Decoder_Create(ZEV_V_HANDLE *phDecoder, uint32_t uiChann
                                        uint32_t uiRole)
 {
     ZV_FAIL_POINT();
-    if (phDecoder == nullptr || (uiRole != ZEV_V_ROLE_MEDIA && uiRole != ZEV_V_ROLE_RTCP)) {
-        return ZEV_V_ERR_PARAM;
-    }
-    if (!EngineInited()) {
-        return ZEV_V_ERR_NOT_INIT;
-    }
-    auto dec = std::make_shared<Decoder>(uiChannelMode, uiRole);
-    AddObject(dec);
-    *phDecoder = dec.get();
-    return ZEV_V_OK;
+    return CreateCoder<Decoder>(phDecoder, uiChannelMode, uiRole);
 }
 
 ZEV_V_API int32_t ZEV_V_Decoder_Delete(ZEV_V_HANDLE hDecoder)
@@ -605,15 +596,13 @@ ZEV_V_API int32_t ZEV_V_Decoder_Delete(ZEV_V_HANDLE hDecoder)
 ZEV_V_API int32_t ZEV_V_Decoder_Start(ZEV_V_HANDLE hDecoder)
 {
     ZV_FAIL_POINT();
-    auto dec = FindDecoder(hDecoder);
-    return dec ? dec->Start() : ZEV_V_ERR_HANDLE;
+    return Act(hDecoder, Kind::kDecoder, &Decoder::Start);
 }
 
 ZEV_V_API int32_t ZEV_V_Decoder_Stop(ZEV_V_HANDLE hDecoder)
 {
     ZV_FAIL_POINT();
-    auto dec = FindDecoder(hDecoder);
-    return dec ? dec->Stop() : ZEV_V_ERR_HANDLE;
+    return Act(hDecoder, Kind::kDecoder, &Decoder::Stop);
 }
 
 ZEV_V_API int32_t ZEV_V_Decoder_SetParams(ZEV_V_HANDLE hDecoder,

@@ -513,16 +513,7 @@ ZEV_V_API int32_t ZEV_V_Encoder_Create(ZEV_V_HANDLE *phEncoder, uint32_t uiChann
                                        uint32_t uiRole)
 {
     ZV_FAIL_POINT();
-    if (phEncoder == nullptr || (uiRole != ZEV_V_ROLE_MEDIA && uiRole != ZEV_V_ROLE_RTCP)) {
-        return ZEV_V_ERR_PARAM;
-    }
-    if (!EngineInited()) {
-        return ZEV_V_ERR_NOT_INIT;
-    }
-    auto enc = std::make_shared<Encoder>(uiChannelMode, uiRole);
-    AddObject(enc);
-    *phEncoder = enc.get();
-    return ZEV_V_OK;
+    return CreateCoder<Encoder>(phEncoder, uiChannelMode, uiRole);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_Delete(ZEV_V_HANDLE hEncoder)
@@ -573,15 +564,13 @@ ZEV_V_API int32_t ZEV_V_Encoder_Disconnect(ZEV_V_HANDLE hEncoder)
 ZEV_V_API int32_t ZEV_V_Encoder_Start(ZEV_V_HANDLE hEncoder)
 {
     ZV_FAIL_POINT();
-    auto enc = FindEncoder(hEncoder);
-    return enc ? enc->Start() : ZEV_V_ERR_HANDLE;
+    return Act(hEncoder, Kind::kEncoder, &Encoder::Start);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_Stop(ZEV_V_HANDLE hEncoder)
 {
     ZV_FAIL_POINT();
-    auto enc = FindEncoder(hEncoder);
-    return enc ? enc->Stop() : ZEV_V_ERR_HANDLE;
+    return Act(hEncoder, Kind::kEncoder, &Encoder::Stop);
 }
 
 ZEV_V_API int32_t ZEV_V_Encoder_SetParams(ZEV_V_HANDLE hEncoder,

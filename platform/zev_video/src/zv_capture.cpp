@@ -240,7 +240,7 @@ int32_t Capture::Input(const ZEV_V_FRAME &frame)
             number = nextNumber_++;
         }
     }
-    std::lock_guard<std::mutex> order(inputMu_);
+    std::lock_guard<std::recursive_mutex> order(inputMu_);
     PicturePtr pic;
     if (isDefault) {
         pic = MakePattern(pool_, w, h, number);

@@ -225,8 +225,8 @@ private:
     Clock::time_point created_ = Clock::now();
     PicturePool pool_;
     // Serialises pictures of InputData callers against each other, so they reach the encoders
-    // in order.
-    std::mutex inputMu_;
+    // in order; recursive, as a callback may hand in the next picture.
+    std::recursive_mutex inputMu_;
 };
 
 // ---- Encoder (zv_encoder.cpp) ----
@@ -289,8 +289,12 @@ private:
     Gate gate_;
     bool started_ = false;
     std::weak_ptr<Decoder> peer_;
-    std::mutex encodeMu_;  // one picture at a time, so its packets leave in sequence order
+    // One picture at a time, so its packets leave in sequence order; recursive, as a callback
+    // may hand in the next picture.
+    std::recursive_mutex encodeMu_;
     uint16_t seq_;
+    std::atomic<int32_t> pendingSeq_{-1};  // attribute 104, taken by the next picture
+    std::atomic<uint32_t> seqShadow_{0};   // seq_ for readers outside encodeMu_
     uint32_t rtpBase_;
     uint32_t lastRtpTime_ = 0;
     int64_t lastAccepted90k_ = -1;
@@ -370,8 +374,9 @@ private:
     Gate gate_;
     bool started_ = false;
     std::weak_ptr<Encoder> peer_;
-    // Serialises the packets of one decoder with their callbacks, so pictures leave in order.
-    std::mutex inputMu_;
+    // Serialises the packets of one decoder with their callbacks, so pictures leave in order;
+    // recursive, as a callback may hand in the next packet.
+    std::recursive_mutex inputMu_;
     PicturePool pool_;
     // reassembly
     bool haveSeq_ = false;

@@ -123,7 +123,7 @@ int32_t Decoder::Input(const uint8_t *pkt, uint32_t len, bool rtcp)
 {
     // Packets of one decoder are taken one at a time, with the callbacks they cause, so
     // pictures leave in order.
-    std::lock_guard<std::mutex> order(inputMu_);
+    std::lock_guard<std::recursive_mutex> order(inputMu_);
     GatePass pass(gate_);
     if (!pass) {
         return ZEV_V_ERR_STATE;
@@ -399,7 +399,7 @@ void Decoder::Tick(Clock::time_point now)
     if (role_ != ZEV_V_ROLE_MEDIA) {
         return;
     }
-    std::lock_guard<std::mutex> order(inputMu_);
+    std::lock_guard<std::recursive_mutex> order(inputMu_);
     GatePass pass(gate_);
     if (!pass) {
         return;

@@ -59,6 +59,7 @@ Encoder::Encoder(uint32_t mode, uint32_t role)
       seq_(static_cast<uint16_t>(RandomWord())),
       rtpBase_(RandomWord())
 {
+    seqShadow_ = seq_;
     gate_.Close();  // no callback before Start
 }
 
@@ -145,8 +146,8 @@ void Encoder::SetAssigned(uint32_t units1024)
 
 void Encoder::SetNextSeq(uint16_t seq)
 {
-    std::lock_guard<std::mutex> order(encodeMu_);
-    seq_ = seq;
+    pendingSeq_ = seq;
+    seqShadow_ = seq;
 }
 
 // Under mu. The least of the set rate, the adaptive-rate maximum, the last TMMBR and the
@@ -179,7 +180,7 @@ void Encoder::OnPicture(const PicturePtr &pic, uint64_t time90k, uint32_t source
     if (role_ != ZEV_V_ROLE_MEDIA) {
         return;
     }
-    std::lock_guard<std::mutex> order(encodeMu_);
+    std::lock_guard<std::recursive_mutex> order(encodeMu_);
     GatePass pass(gate_);
     if (!pass) {
         return;
@@ -231,6 +232,10 @@ void Encoder::OnPicture(const PicturePtr &pic, uint64_t time90k, uint32_t source
         ext = harqId;
         bytes = std::max<size_t>(kCodedHeaderBytes, rate / 8 / fps);
     }
+    const int32_t pending = pendingSeq_.exchange(-1);
+    if (pending >= 0) {
+        seq_ = static_cast<uint16_t>(pending);
+    }
     coded_.resize(bytes);
     WriteCodedFrame(coded_.data(), bytes, hdr);
 
@@ -250,6 +255,7 @@ void Encoder::OnPicture(const PicturePtr &pic, uint64_t time90k, uint32_t source
         size_t h = WriteRtpHeader(packet_.data(), rtp, ext);
         memcpy(packet_.data() + h, coded_.data() + pos, n);
         Emit(false, packet_.data(), h + n);
+        seqShadow_ = seq_;
         packets++;
         octets += n;
     }
@@ -439,11 +445,7 @@ void Encoder::ChrStats(ZEV_V_ENCODER_CHR_STAT *st)
 void Encoder::SimInfo(ZEV_VIDEO_SIM_ENCODER *info)
 {
     std::shared_ptr<Decoder> dec = Peer();
-    uint16_t seq;
-    {
-        std::lock_guard<std::mutex> order(encodeMu_);
-        seq = seq_;
-    }
+    const uint32_t seq = seqShadow_.load();
     std::lock_guard<std::mutex> lock(mu);
     info->uiRole = role_;
     info->uiChannelMode = mode_;

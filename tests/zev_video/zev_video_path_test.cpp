@@ -176,10 +176,20 @@ TEST_F(PathTest, CameraPicturesReachTheWindowInOrderWithReportsOnTheWire)
     auto sizes = msgs.Of(ZEV_V_MSG_DECODE_SIZE_CHANGED);
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(sizes[0].word, 640u | (360u << 16));
-    for (auto &e : msgs.Of(ZEV_V_MSG_BITRATE_REPORT)) {
-        // 500 kbit/s of frames plus RTP headers, and a quarter more.
-        EXPECT_GE(e.word, 600u);
-        EXPECT_LE(e.word, 720u);
+    {
+        // Each report: the RTP kbit/s of the second before it, and a quarter more. The
+        // second's edges are the engine's, so the packet log matches them only roughly.
+        std::vector<Packet> sent = link.Sent();
+        for (auto &e : msgs.Of(ZEV_V_MSG_BITRATE_REPORT)) {
+            uint64_t bytes = 0;
+            for (auto &p : sent) {
+                if (!p.rtcp && p.at <= e.at && p.at > e.at - std::chrono::seconds(1)) {
+                    bytes += p.data.size();
+                }
+            }
+            const double want = bytes * 8 / 1000.0 * 1.25;
+            EXPECT_NEAR(e.word, want, want * 0.25 + 20);
+        }
     }
 
     // The estimate obeys the cap from the next report on.

@@ -118,17 +118,11 @@ TEST_F(ApiTest, MessageRegistrationsAreKeyedAndANullCallbackRemovesOne)
     ZEV_V_HANDLE dec = nullptr;
     ASSERT_EQ(ZEV_V_Decoder_Create(&dec, 1, ZEV_V_ROLE_MEDIA), ZEV_V_OK);
     MsgLog a, b;
-    ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(a.User(), ZEV_V_MSG_IDR_REQUEST, dec, MsgLog::Callback),
-              ZEV_V_OK);
-    ASSERT_EQ(
-        ZEV_V_Engine_SetMsgCallback(b.User(), ZEV_V_MSG_IDR_REQUEST, nullptr, MsgLog::Callback),
-        ZEV_V_OK);
-    ASSERT_EQ(
-        ZEV_V_Engine_SetMsgCallback(b.User(), ZEV_V_MSG_CAMERA_CHANGED, nullptr, MsgLog::Callback),
-        ZEV_V_OK);
+    ASSERT_EQ(a.Register(ZEV_V_MSG_IDR_REQUEST, dec), ZEV_V_OK);
+    ASSERT_EQ(b.Register(ZEV_V_MSG_IDR_REQUEST, nullptr), ZEV_V_OK);
+    ASSERT_EQ(b.Register(ZEV_V_MSG_CAMERA_CHANGED, nullptr), ZEV_V_OK);
     // Registering the same key again replaces it: one call per message.
-    ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(a.User(), ZEV_V_MSG_IDR_REQUEST, dec, MsgLog::Callback),
-              ZEV_V_OK);
+    ASSERT_EQ(a.Register(ZEV_V_MSG_IDR_REQUEST, dec), ZEV_V_OK);
     uint32_t word = 77;
     ASSERT_EQ(ZevVideoSim_InjectMessage(ZEV_V_MSG_IDR_REQUEST, dec, &word, 4), ZEV_V_OK);
     // Engine-wide messages reach only the registrations without an object.
@@ -149,14 +143,13 @@ TEST_F(ApiTest, MessageRegistrationsAreKeyedAndANullCallbackRemovesOne)
     // Removing what is not there is no error; registering on a dead object is.
     EXPECT_EQ(ZEV_V_Engine_SetMsgCallback(a.User(), 999, dec, nullptr), ZEV_V_OK);
     ASSERT_EQ(ZEV_V_Decoder_Delete(dec), ZEV_V_OK);
-    EXPECT_EQ(ZEV_V_Engine_SetMsgCallback(a.User(), ZEV_V_MSG_IDR_REQUEST, dec, MsgLog::Callback),
-              ZEV_V_ERR_HANDLE);
+    EXPECT_EQ(a.Register(ZEV_V_MSG_IDR_REQUEST, dec), ZEV_V_ERR_HANDLE);
 
     // Every message the service handles can be raised.
     MsgLog all;
     const uint32_t ids[] = {102, 401, 404, 408, 409, 600, 609, 620};
     for (uint32_t id : ids) {
-        ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(all.User(), id, nullptr, MsgLog::Callback), ZEV_V_OK);
+        ASSERT_EQ(all.Register(id, nullptr), ZEV_V_OK);
         uint32_t v = id * 10;
         ASSERT_EQ(ZevVideoSim_InjectMessage(id, nullptr, &v, 4), ZEV_V_OK);
         auto got = all.Of(id);
@@ -234,12 +227,21 @@ TEST_F(ApiTest, CameraListFromASpecification)
     uint32_t orientation = 0;
     ASSERT_EQ(ZEV_V_Engine_GetOrientation(&cam, &orientation), ZEV_V_OK);
     EXPECT_EQ(orientation, 270u);
-    // The variable gives the list when the control restores it.
-    setenv("ZEV_VIDEO_CAMERAS", "Env|e|0|640x480@30", 1);
+}
+
+// Without a running engine, so no engine thread reads the environment while it changes.
+TEST(ZevVideoCameras, TheVariableGivesTheList)
+{
+    ASSERT_EQ(setenv("ZEV_VIDEO_CAMERAS", "Env|e|0|640x480@30", 1), 0);
     ASSERT_EQ(ZevVideoSim_SetCameras(nullptr), ZEV_V_OK);
+    ZEV_V_CAMERA_INFO cam;
     ASSERT_EQ(ZEV_V_Engine_EnumCamera(0, &cam), ZEV_V_OK);
     EXPECT_STREQ(cam.szCameraName, "Env");
-    unsetenv("ZEV_VIDEO_CAMERAS");
+    ASSERT_EQ(unsetenv("ZEV_VIDEO_CAMERAS"), 0);
+    ASSERT_EQ(ZevVideoSim_SetCameras(nullptr), ZEV_V_OK);
+    uint32_t count = 0;
+    ASSERT_EQ(ZEV_V_Engine_GetCameraCount(&count), ZEV_V_OK);
+    EXPECT_EQ(count, 2u);
 }
 
 TEST_F(ApiTest, CodecListDefaultAndSet)

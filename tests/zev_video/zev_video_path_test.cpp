@@ -31,6 +31,13 @@ struct HookLog {
         log->badStamps += good ? 0 : 1;
     }
     uint64_t User() { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this)); }
+    ZEV_V_HANDLE object = nullptr;
+    ~HookLog()
+    {
+        if (object != nullptr) {
+            ZEV_V_DFX_SetHookCallback(object, nullptr, 0, ZEV_V_HOOK_DECODER_OUTPUT, nullptr);
+        }
+    }
 };
 
 ZEV_V_HANDLE CameraCapture(uint32_t index, uint32_t w, uint32_t h, uint32_t fps)
@@ -139,16 +146,13 @@ TEST_F(PathTest, CameraPicturesReachTheWindowInOrderWithReportsOnTheWire)
     Link link;
     ASSERT_NO_FATAL_FAILURE(link.Open(kSsrc, 500, 640, 360));
     HookLog hooks;
+    hooks.object = link.dec;
     ASSERT_EQ(ZEV_V_DFX_SetHookCallback(link.dec, HookLog::Hook, hooks.User(),
                                         ZEV_V_HOOK_DECODER_OUTPUT, HookLog::Hook),
               ZEV_V_OK);
     MsgLog msgs;
-    ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(msgs.User(), ZEV_V_MSG_DECODE_SIZE_CHANGED, link.dec,
-                                          MsgLog::Callback),
-              ZEV_V_OK);
-    ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(msgs.User(), ZEV_V_MSG_BITRATE_REPORT, nullptr,
-                                          MsgLog::Callback),
-              ZEV_V_OK);
+    ASSERT_EQ(msgs.Register(ZEV_V_MSG_DECODE_SIZE_CHANGED, link.dec), ZEV_V_OK);
+    ASSERT_EQ(msgs.Register(ZEV_V_MSG_BITRATE_REPORT, nullptr), ZEV_V_OK);
     ASSERT_EQ(ZEV_V_Capture_Connect(cap, link.enc), ZEV_V_OK);
     ASSERT_EQ(ZEV_V_Capture_Start(cap), ZEV_V_OK);
 
@@ -391,8 +395,7 @@ TEST_F(PathTest, LostPacketDropsTheFrameAsksForAKeyFrameAndRecoversOnIt)
     ASSERT_NO_FATAL_FAILURE(link.Open(kSsrc, 500, 640, 360));
     MsgLog msgs;
     for (uint32_t id : {ZEV_V_MSG_IDR_REQUEST, ZEV_V_MSG_IDR_RECIEVE}) {
-        ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(msgs.User(), id, link.dec, MsgLog::Callback),
-                  ZEV_V_OK);
+        ASSERT_EQ(msgs.Register(id, link.dec), ZEV_V_OK);
     }
     // Hold back the second packet of frame 5.
     uint32_t frame = 0, inFrame = 0;

@@ -156,9 +156,7 @@ TEST_F(ThreadsTest, CaptureCallbacksDecoderInputAndWindowReadsAtOnce)
     ASSERT_EQ(ZEV_V_Capture_Connect(cap, a.enc), ZEV_V_OK);
     ASSERT_EQ(ZEV_V_Capture_Connect(cap, b.enc), ZEV_V_OK);
     MsgLog msgs;
-    ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(msgs.User(), ZEV_V_MSG_BITRATE_REPORT, nullptr,
-                                          MsgLog::Callback),
-              ZEV_V_OK);
+    ASSERT_EQ(msgs.Register(ZEV_V_MSG_BITRATE_REPORT, nullptr), ZEV_V_OK);
     ASSERT_EQ(ZEV_V_Capture_Start(cap), ZEV_V_OK);
 
     std::atomic<bool> stop{false};

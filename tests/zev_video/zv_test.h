@@ -88,6 +88,23 @@ struct MsgLog {
     std::mutex mu;
     std::condition_variable cv;
     std::vector<Entry> entries;
+    std::vector<std::pair<uint32_t, ZEV_V_HANDLE>> regs;
+
+    MsgLog() = default;
+    MsgLog(const MsgLog &) = delete;
+    MsgLog &operator=(const MsgLog &) = delete;
+    // No message reaches the log once it is gone.
+    ~MsgLog()
+    {
+        for (auto &r : regs) {
+            ZEV_V_Engine_SetMsgCallback(User(), r.first, r.second, nullptr);
+        }
+    }
+    int32_t Register(uint32_t id, ZEV_V_HANDLE object)
+    {
+        regs.emplace_back(id, object);
+        return ZEV_V_Engine_SetMsgCallback(User(), id, object, Callback);
+    }
 
     static void Callback(uint64_t user, uint32_t id, void *data)
     {

@@ -121,6 +121,15 @@ inline void SetEnv(const char *name, const std::string &value)
     }
 }
 
+// No microphone, speaker or taps for the next ZEV_Init.
+inline void ClearDevices()
+{
+    for (const char *name :
+         {"ZEV_AUDIO_MIC", "ZEV_AUDIO_SPEAKER", "ZEV_AUDIO_SPEAKER_RATE", "ZEV_AUDIO_TAP_DIR"}) {
+        unsetenv(name);
+    }
+}
+
 // Mono 16-bit WAV reading and writing for test inputs and outputs.
 bool ReadWavFile(const std::string &path, Pcm *pcm, int32_t *rate);
 void WriteWavFile(const std::string &path, const Pcm &pcm, int32_t rate);

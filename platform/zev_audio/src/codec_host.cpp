@@ -82,6 +82,7 @@ int32_t PrepareInfo(const CodecEntry &codec, const CoderSettings &s, _ZEV_CODEC_
 {
     *rate = s.iSampleRate > 0 ? s.iSampleRate : codec.iSampleRate;
     *info = Describe(*codec.pstTable, *rate);
+    info->usSampleRate = static_cast<uint16_t>(*rate);  // the plug-in judges the rate asked for
     std::vector<uint32_t> sizes;
     for (uint8_t i = 0; i < info->ucFrameSizeNum && info->puiFrameSizes != nullptr; ++i) {
         sizes.push_back(info->puiFrameSizes[i]);
@@ -285,6 +286,9 @@ int32_t Decoder::Create(const CodecEntry &codec, const CoderSettings &s,
         dec->rate_ = 8000;
         dec->frameSize_ = kG711Frame;
         dec->packetSize_ = s.iPacketSize > 0 ? s.iPacketSize : codec.iPacketSize;
+        if (dec->packetSize_ % kG711Frame != 0) {
+            return ZEV_ERR_BAD_VALUE;
+        }
         *out = std::move(dec);
         return ZEV_OK;
     }

@@ -12,6 +12,8 @@
 #include "codec_host.h"
 #include "devices.h"
 #include "jitter.h"
+#include "play.h"
+#include "srtp_dir.h"
 #include "zev_audio.h"
 
 namespace zev {
@@ -116,6 +118,24 @@ struct Channel {
     bool bHaveOurBlock = false;
     uint32_t uiRoundTripMs = 0;
     float fMos = 0.0f;
+
+    // Volume, mute, conference.
+    float fInputScale = 1.0f;
+    float fOutputScale = 1.0f;
+    bool bMuted = false;
+    uint32_t uiConference = 0;
+
+    // SRTP per direction, and the buffers that protection and the chip hooks work in.
+    SrtpDirection srtpSend{true};
+    SrtpDirection srtpRecv{false};
+    std::vector<uint8_t> cryptBuf;
+    std::vector<uint8_t> hookBuf;
+
+    DtmfSender dtmf;
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<FilePlay> remotePlay;
+    std::vector<int16_t> tickSent;    // this tick's samples given to the encoder
+    std::vector<int16_t> tickPlayed;  // this tick's decoded samples
 
     // Counters.
     _ZEV_CHANNEL_STATISTICS_STRU stats{};

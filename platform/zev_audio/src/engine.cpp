@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -34,6 +36,24 @@ int64_t RealUs()
 }
 
 uint64_t g_monoStartUs = 0;
+
+// A fresh engine: unit scales, full volume, processing off, the device type of
+// ZEV_AUDIO_DEVICE_TYPE (0 by default).
+void ResetDeviceSettings(Engine &e)
+{
+    e.fMicScale = e.fSpeakerScale = 1.0f;
+    e.uiSpeakerVolume = 100;
+    e.iNrMode = e.iEcMode = e.iAgcMode = 0;
+    e.iHowlingType = e.iHowlingCheck = e.iDownNr = 0;
+    e.iRoute = e.iRouteManager = 0;
+    e.uiOpenSlesMode = 0;
+    e.iInputLevelOverride = e.iOutputLevelOverride = -1;
+    std::fill(std::begin(e.auiInputLevels), std::end(e.auiInputLevels), 0u);
+    std::fill(std::begin(e.auiOutputLevels), std::end(e.auiOutputLevels), 0u);
+    const char *type = std::getenv("ZEV_AUDIO_DEVICE_TYPE");
+    e.uiDeviceType = type != nullptr ? static_cast<uint32_t>(std::strtoul(type, nullptr, 10)) : 0;
+    e.iNextPlay = 1;
+}
 
 // The engine thread: a tick every 10 ms on absolute CLOCK_MONOTONIC deadlines, so that the
 // work of one tick does not shift the next.
@@ -124,6 +144,8 @@ void Deliver(Engine &e, std::unique_lock<std::mutex> &lock)
     packets.swap(e.outbox);
     std::vector<PendingNotify> notes;
     notes.swap(e.notifies);
+    std::vector<RecordOut> records;
+    records.swap(e.recordOut);
     e.uiNotifications += static_cast<uint32_t>(notes.size());
     ++e.ulTicks;
     e.tickDone.notify_all();
@@ -134,6 +156,9 @@ void Deliver(Engine &e, std::unique_lock<std::mutex> &lock)
             p.pfnSend(p.pContext, p.iChannel, p.data.data(), static_cast<int32_t>(p.data.size()),
                       p.enKind);
         }
+    }
+    for (RecordOut &r : records) {
+        r.pfn(r.iChannel, r.pcm.data(), static_cast<int32_t>(r.pcm.size()), r.iRate);
     }
     ZEV_PFN_NOTIFY_CALLBACK cb = e.pfnNotify.load();
     for (PendingNotify &n : notes) {
@@ -173,6 +198,7 @@ int32_t ZEV_Init(const _ZEV_INITPARAMS_STRU *pstParams)
         return Fail(ZEV_ERR_FILE);
     }
     e.codecs.Load(*pstParams);
+    ResetDeviceSettings(e);
     e.ulTicks = 0;
     e.ulClockUs = 0;
     e.llStartRealUs = RealUs();
@@ -205,6 +231,9 @@ int32_t ZEV_Terminate(void)
     }
     std::lock_guard<std::mutex> lock(e.mu);
     e.channels.clear();
+    e.plays.clear();
+    e.micRecorder.reset();
+    e.recordOut.clear();
     e.devices.speaker.Close();
     e.codecs.Clear();
     e.outbox.clear();

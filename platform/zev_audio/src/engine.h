@@ -38,6 +38,14 @@ struct PendingNotify {
     std::vector<uint8_t> data;  // empty: a null data pointer
 };
 
+// A block for a recording callback, handed over outside the lock.
+struct RecordOut {
+    ZEV_PFN_RECORD_CALLBACK pfn = nullptr;
+    int32_t iChannel = -1;
+    int32_t iRate = 0;
+    std::vector<int16_t> pcm;
+};
+
 struct Engine {
     std::mutex mu;  // guards everything below but the atomics
     bool bInitialised = false;
@@ -50,6 +58,23 @@ struct Engine {
     int32_t iLogLevel = 0;
     uint32_t uiLogSize = 0;
     _ZEV_SAMPLE_TRACE_STRU stTrace{};
+
+    // Device and voice-processing settings (engine-wide).
+    float fMicScale = 1.0f;
+    float fSpeakerScale = 1.0f;
+    uint32_t uiSpeakerVolume = 100;
+    int32_t iNrMode = 0, iEcMode = 0, iAgcMode = 0;
+    int32_t iHowlingType = 0, iHowlingCheck = 0, iDownNr = 0;
+    int32_t iRoute = 0, iRouteManager = 0;
+    uint32_t uiOpenSlesMode = 0;
+    uint32_t uiDeviceType = 0;
+    int32_t iInputLevelOverride = -1, iOutputLevelOverride = -1;
+    uint32_t auiInputLevels[10] = {}, auiOutputLevels[10] = {};  // the last 100 ms, per tick
+
+    std::map<int32_t, std::unique_ptr<FilePlay>> plays;  // to the speaker, by index
+    int32_t iNextPlay = 1;
+    std::unique_ptr<Recorder> micRecorder;
+    std::vector<RecordOut> recordOut;
 
     uint64_t ulTicks = 0;
     uint64_t ulClockUs = 0;  // engine time since ZEV_Init
@@ -81,6 +106,28 @@ uint64_t NtpNow(const Engine &e);
 
 // Queues a notification for the engine thread (caller holds mu).
 void QueueNotify(Engine &e, uint32_t uiType, const void *pData, size_t len);
+
+// Queues a packet of the channel for its send transport.
+OutPacket &NewOut(Engine &e, Channel &ch, _ZEV_PACK_TYPE_ENUM kind);
+// Chip hook (RTP payloads) and SRTP on the packet queued last; false when it was dropped.
+bool SealOutgoing(Engine &e, Channel &ch, bool rtcp);
+
+// Per-tick parts of the device functions (devices_tick.cpp): the microphone block as the
+// channels get it, a channel's send signal, its recording, the speaker's plays and scales.
+void ShapeMicrophone(Engine &e);
+void ShapeSendBlock(Engine &e, Channel &ch, std::vector<int16_t> *block, int32_t rate);
+void SendDtmfEvents(Engine &e, Channel &ch);
+void RecordChannel(Engine &e, Channel &ch);
+void FinishSpeaker(Engine &e, bool *played);
+// A received telephone event (recv.cpp calls it for the channel's DTMF payload type).
+void TakeDtmfEvent(Engine &e, Channel &ch, uint32_t ts, const uint8_t *payload, size_t len);
+
+// The chip hooks (hooks.cpp): ZEV_ERR_CRYPTO when a hook refuses the buffer. `out` gets the
+// result; with no hook registered it is the input.
+int32_t EncryptPayload(Engine &e, const uint8_t *in, size_t len, std::vector<uint8_t> *out);
+int32_t DecryptPayload(Engine &e, const uint8_t *in, size_t len, std::vector<uint8_t> *out);
+uint32_t HookCalls();
+uint32_t HookRefused();
 
 // One 10 ms tick: devices, channels, RTCP (media.cpp). Caller holds mu.
 void RunTickLocked(Engine &e);

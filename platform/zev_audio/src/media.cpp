@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstring>
 
 #include "engine.h"
@@ -19,6 +20,8 @@ constexpr uint64_t kRtcpIntervalUs = 1000000;
 constexpr int32_t kDefaultDelayMs = 60;
 constexpr int32_t kUnderrunConcealPackets = 3;
 
+}  // namespace
+
 OutPacket &NewOut(Engine &e, Channel &ch, _ZEV_PACK_TYPE_ENUM kind)
 {
     e.outbox.emplace_back();
@@ -29,6 +32,36 @@ OutPacket &NewOut(Engine &e, Channel &ch, _ZEV_PACK_TYPE_ENUM kind)
     p.enKind = kind;
     return p;
 }
+
+bool SealOutgoing(Engine &e, Channel &ch, bool rtcp)
+{
+    OutPacket &out = e.outbox.back();
+    if (!rtcp && out.data.size() > kRtpHeaderLen) {
+        if (EncryptPayload(e, out.data.data() + kRtpHeaderLen, out.data.size() - kRtpHeaderLen,
+                           &ch.hookBuf) != ZEV_OK) {
+            ++ch.stats.uiCryptoHookRefused;
+            e.outbox.pop_back();
+            return false;
+        }
+        out.data.resize(kRtpHeaderLen);
+        out.data.insert(out.data.end(), ch.hookBuf.begin(), ch.hookBuf.end());
+    }
+    SrtpDirection &srtp = ch.srtpSend;
+    if (!srtp.On()) {
+        return true;
+    }
+    int len = static_cast<int>(out.data.size());
+    out.data.resize(out.data.size() + SRTP_MAX_TRAILER_LEN + 4);
+    if (srtp.Protect(out.data.data(), &len, rtcp) != srtp_err_status_ok) {
+        e.outbox.pop_back();
+        return false;
+    }
+    out.data.resize(static_cast<size_t>(len));
+    ++ch.stats.uiSrtpProtected;
+    return true;
+}
+
+namespace {
 
 std::string TapPath(const Engine &e, const Channel &ch, const char *leaf)
 {
@@ -84,6 +117,7 @@ void SendPackets(Engine &e, Channel &ch)
                            static_cast<uint8_t>(ch.stSendCodec.iPayloadType), ch.usSeq,
                            ch.uiTimestamp, ch.uiSsrc);
             std::memcpy(out.data.data() + kRtpHeaderLen, ch.payload.data(), ch.payload.size());
+            SealOutgoing(e, ch, false);
         }
         ch.bMarkerNext = false;
         ++ch.usSeq;
@@ -190,31 +224,24 @@ void PlayChannel(Engine &e, Channel &ch, bool *played)
     }
     TapPcm(e, ch, ch.taps.decoderOut, "decoder_out", ch.decoder->SampleRate(), ch.playFifo.data(),
            need);
-    std::vector<int16_t> out;
-    ch.spkResampler.Convert(ch.playFifo.data(), need, ch.decoder->SampleRate(),
-                            e.devices.iSpeakerRate, &out);
+    ch.tickPlayed.assign(ch.playFifo.begin(),
+                         ch.playFifo.begin() + static_cast<std::ptrdiff_t>(need));
     ch.playFifo.erase(ch.playFifo.begin(), ch.playFifo.begin() + static_cast<std::ptrdiff_t>(need));
+    std::vector<int16_t> scaled(ch.tickPlayed);
+    if (ch.fOutputScale != 1.0f) {
+        for (int16_t &v : scaled) {
+            v = static_cast<int16_t>(
+                std::clamp<float>(std::round(v * ch.fOutputScale), -32768.0f, 32767.0f));
+        }
+    }
+    std::vector<int16_t> out;
+    ch.spkResampler.Convert(scaled.data(), need, ch.decoder->SampleRate(), e.devices.iSpeakerRate,
+                            &out);
     std::vector<int32_t> &mix = e.devices.mix;
     for (size_t i = 0; i < out.size() && i < mix.size(); ++i) {
         mix[i] += out[i];
     }
     *played = true;
-}
-
-void WriteSpeaker(Engine &e, bool played)
-{
-    Devices &d = e.devices;
-    if (played) {
-        d.bSpeakerStarted = true;
-    }
-    if (!d.bSpeakerStarted || !d.speaker.IsOpen()) {
-        return;
-    }
-    std::vector<int16_t> pcm(d.mix.size());
-    for (size_t i = 0; i < d.mix.size(); ++i) {
-        pcm[i] = static_cast<int16_t>(std::clamp<int32_t>(d.mix[i], -32768, 32767));
-    }
-    d.speaker.Write(pcm.data(), pcm.size());
 }
 
 void SendRtcp(Engine &e, Channel &ch)
@@ -247,6 +274,9 @@ void SendRtcp(Engine &e, Channel &ch)
     OutPacket &out = NewOut(e, ch, ZEV_PACK_RTCP);
     BuildRtcp(ch.uiSsrc, isSr ? &sr : nullptr, haveBlock ? &block : nullptr, ch.cname, &out.data);
     ch.bSentSinceReport = false;
+    if (!SealOutgoing(e, ch, true)) {
+        return;
+    }
     ++ch.stats.uiRtcpSent;
     ++(isSr ? ch.stats.uiSrSent : ch.stats.uiRrSent);
 }
@@ -290,7 +320,7 @@ void RunTickLocked(Engine &e)
     for (auto &kv : e.channels) {
         anySending = anySending || (kv.second->bSending && kv.second->encoder);
     }
-    if (anySending) {
+    if (anySending || e.micRecorder) {
         d.bMicStarted = true;
     }
     if (d.bMicStarted) {
@@ -298,16 +328,21 @@ void RunTickLocked(Engine &e)
     } else {
         d.micBlock.clear();
     }
+    ShapeMicrophone(e);
     d.mix.assign(static_cast<size_t>(d.iSpeakerRate / 100), 0);
     bool played = false;
     for (auto &kv : e.channels) {
         Channel &ch = *kv.second;
+        ch.tickSent.clear();
+        ch.tickPlayed.clear();
         FeedSender(e, ch);
+        SendDtmfEvents(e, ch);
         PlayChannel(e, ch, &played);
+        RecordChannel(e, ch);
         SendRtcp(e, ch);
         UpdateTimers(e, ch);
     }
-    WriteSpeaker(e, played);
+    FinishSpeaker(e, &played);
 }
 
 }  // namespace zev

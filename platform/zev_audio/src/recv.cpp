@@ -23,8 +23,11 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         ++ch.stats.uiPacketsDiscarded;
         return ZEV_ERR_STATE;
     }
-    if (static_cast<int32_t>(rtp.ucPayloadType) == ch.iDtmfPt ||
-        static_cast<int32_t>(rtp.ucPayloadType) == ch.iRedPt) {
+    if (static_cast<int32_t>(rtp.ucPayloadType) == ch.iDtmfPt) {
+        TakeDtmfEvent(e, ch, rtp.uiTimestamp, rtp.pPayload, rtp.payloadLen);
+        return ZEV_OK;
+    }
+    if (static_cast<int32_t>(rtp.ucPayloadType) == ch.iRedPt) {
         ++ch.stats.uiPacketsDiscarded;
         return ZEV_OK;
     }
@@ -47,6 +50,13 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         RestartStream(ch, rtp.uiSsrc);
         TapEvent(e, ch, "new_source", "\"ssrc\":" + std::to_string(rtp.uiSsrc));
     }
+    // The chip's decryption comes after SRTP, on the payload alone.
+    if (DecryptPayload(e, rtp.pPayload, rtp.payloadLen, &ch.hookBuf) != ZEV_OK) {
+        ++ch.stats.uiCryptoHookRefused;
+        return ZEV_ERR_CRYPTO;
+    }
+    rtp.pPayload = ch.hookBuf.data();
+    rtp.payloadLen = ch.hookBuf.size();
     uint32_t ext = CountReceived(e, ch, rtp);
     switch (ch.jitter.Insert(ext, rtp.pPayload, rtp.payloadLen)) {
     case JitterBuffer::Put::kStored:
@@ -68,6 +78,38 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         ++ch.stats.uiPacketsDiscarded;
         break;
     }
+    return ZEV_OK;
+}
+
+// SRTP or SRTCP removed in the channel's own buffer; *data and *len then describe the plain
+// packet. Failures are counted, logged to the tap and dropped.
+int32_t Unprotect(Engine &e, Channel &ch, bool rtcp, const uint8_t **data, size_t *len)
+{
+    if (!ch.srtpRecv.On()) {
+        return ZEV_OK;
+    }
+    ch.cryptBuf.assign(*data, *data + *len);
+    int n = static_cast<int>(*len);
+    srtp_err_status_t st = ch.srtpRecv.Unprotect(ch.cryptBuf.data(), &n, rtcp);
+    if (st != srtp_err_status_ok) {
+        const char *what = "srtp_error";
+        if (st == srtp_err_status_auth_fail) {
+            ++ch.stats.uiSrtpAuthFailures;
+            what = "srtp_auth_failure";
+        } else if (st == srtp_err_status_bad_mki) {
+            ++ch.stats.uiSrtpMkiMismatches;
+            what = "srtp_mki_mismatch";
+        } else {
+            ++ch.stats.uiPacketsDiscarded;
+        }
+        TapEvent(e, ch, what,
+                 std::string("\"rtcp\":") + (rtcp ? "1" : "0") +
+                     ",\"status\":" + std::to_string(static_cast<int>(st)));
+        return ZEV_ERR_CRYPTO;
+    }
+    ++ch.stats.uiSrtpUnprotected;
+    *data = ch.cryptBuf.data();
+    *len = static_cast<size_t>(n);
     return ZEV_OK;
 }
 
@@ -98,6 +140,9 @@ extern "C" int32_t ZEV_PacketRecvEX(int32_t iChannel, const void *pData, int32_t
     }
     const uint8_t *data = static_cast<const uint8_t *>(pData);
     size_t len = static_cast<size_t>(iLength);
-    int32_t rc = iKind == ZEV_PACK_RTP ? TakeRtp(e, *ch, data, len) : TakeRtcp(e, *ch, data, len);
+    int32_t rc = Unprotect(e, *ch, iKind == ZEV_PACK_RTCP, &data, &len);
+    if (rc == ZEV_OK) {
+        rc = iKind == ZEV_PACK_RTP ? TakeRtp(e, *ch, data, len) : TakeRtcp(e, *ch, data, len);
+    }
     return rc == ZEV_OK ? Ok() : Fail(rc);
 }

@@ -115,62 +115,6 @@ TEST_F(BackToBack, EveryTenthPacketLost)
     EXPECT_EQ(r.speaker.size(), clean.speaker.size());
 }
 
-// text2pcap input: each packet as an offset-0 hex dump.
-std::string HexDump(const std::vector<Sent> &packets)
-{
-    std::ostringstream out;
-    char buf[32];
-    for (const Sent &s : packets) {
-        for (size_t i = 0; i < s.data.size(); ++i) {
-            if (i % 16 == 0) {
-                snprintf(buf, sizeof(buf), "%s%06zx", i == 0 ? "" : "\n", i);
-                out << buf;
-            }
-            snprintf(buf, sizeof(buf), " %02x", s.data[i]);
-            out << buf;
-        }
-        out << "\n";
-    }
-    return out.str();
-}
-
-// tshark's fields of the packets, one line per packet (or per report block).
-std::vector<std::string> Tshark(const nuvtest::ScratchDir &dir, const std::vector<Sent> &packets,
-                                int port, const std::string &proto, const std::string &fields)
-{
-    std::string name = proto + std::to_string(port);
-    nuvtest::WriteFile(dir / (name + ".txt"), HexDump(packets));
-    int status = 0;
-    nuvtest::RunCommand("text2pcap -q -u " + std::to_string(port) + "," + std::to_string(port) +
-                            " '" + (dir / (name + ".txt")) + "' '" + (dir / (name + ".pcap")) +
-                            "' 2>&1",
-                        &status);
-    EXPECT_EQ(status, 0) << "text2pcap (scripts/deps/zev_audio.test)";
-    std::string out = nuvtest::RunCommand(
-        "tshark -n -r '" + (dir / (name + ".pcap")) + "' -d udp.port==" + std::to_string(port) +
-            "," + proto + " -T fields -E separator=/t -E occurrence=a " + fields + " 2>'" +
-            (dir / (name + ".err")) + "'",
-        &status);
-    EXPECT_EQ(status, 0) << out << nuvtest::ReadFile(dir / (name + ".err"));
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// Fields are tab-separated; several occurrences of one field are joined by commas.
-std::vector<std::string> Split(const std::string &s, char sep = '\t')
-{
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string f; std::getline(in, f, sep);) {
-        out.push_back(f);
-    }
-    return out;
-}
-
 TEST_F(BackToBack, TsharkReadsRtpAndRtcp)
 {
     RunResult r = Run([](uint32_t i) { return i % 10 == 9; });

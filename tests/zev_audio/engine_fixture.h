@@ -142,6 +142,13 @@ Pcm Speech(double seconds);
 std::vector<uint8_t> SpandspG722Encode(const Pcm &pcm);
 Pcm SpandspG722Decode(const std::vector<uint8_t> &codes);
 
+// Writes the packets to a pcap with text2pcap (UDP port `port`) and returns tshark's fields,
+// one line per packet, tab-separated; several occurrences of a field are joined by commas.
+std::vector<std::string> Tshark(const nuvtest::ScratchDir &dir, const std::vector<Sent> &packets,
+                                int port, const std::string &proto, const std::string &fields,
+                                const std::string &options = "");
+std::vector<std::string> Split(const std::string &s, char sep = '\t');
+
 // RTP payload of a packet (fixed 12-byte header as the engine sends).
 inline std::vector<uint8_t> Payload(const Sent &s)
 {

@@ -96,6 +96,9 @@ ZEV_AUDIO_API int32_t ZevAudioSim_Step(int32_t iTicks);
 /* Blocks until the engine thread has run iTicks more ticks, at most iTimeoutMs; 0 when it did. */
 ZEV_AUDIO_API int32_t ZevAudioSim_WaitTicks(int32_t iTicks, int32_t iTimeoutMs);
 
+/* The sequence number of the channel's next RTP packet (to cross the 65535 to 0 wrap). */
+ZEV_AUDIO_API int32_t ZevAudioSim_SetSendSequence(int32_t iChannel, uint16_t usSeq);
+
 /* Input and output levels that ZEV_GetInputLevel and ZEV_GetOutputLevel report instead of the
  * measured ones; -1 returns to measuring. */
 ZEV_AUDIO_API int32_t ZevAudioSim_SetLevels(int32_t iInput, int32_t iOutput);

@@ -128,6 +128,18 @@ int32_t ZevAudioSim_FailNext(const char *pszFunction, int32_t iCode)
     return ZEV_OK;
 }
 
+int32_t ZevAudioSim_SetSendSequence(int32_t iChannel, uint16_t usSeq)
+{
+    Engine &e = E();
+    std::lock_guard<std::mutex> lock(e.mu);
+    Channel *ch = e.bInitialised ? FindChannel(e, iChannel) : nullptr;
+    if (ch == nullptr) {
+        return ZEV_ERR_BAD_CHANNEL;
+    }
+    ch->usSeq = usSeq;
+    return ZEV_OK;
+}
+
 int32_t ZevAudioSim_SetManualClock(int32_t iManual)
 {
     Engine &e = E();

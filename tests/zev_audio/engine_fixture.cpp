@@ -49,7 +49,9 @@ bool ReadWavFile(const std::string &path, Pcm *pcm, int32_t *rate)
         } else if (id == "data") {
             len = std::min(len, b.size() - at - 8);
             pcm->resize(len / 2);
-            std::memcpy(pcm->data(), b.data() + at + 8, pcm->size() * 2);
+            if (!pcm->empty()) {
+                std::memcpy(pcm->data(), b.data() + at + 8, pcm->size() * 2);
+            }
             return true;
         }
         at += 8 + len + (len & 1);

@@ -136,7 +136,9 @@ void FeedSender(Engine &e, Channel &ch)
     }
     const std::vector<int16_t> &mic = e.devices.micBlock;
     ch.micResampler.Convert(mic.data(), mic.size(), e.devices.mic.Rate(), ch.encoder->SampleRate(),
-                            &ch.sendFifo);
+                            &ch.tickSent);
+    ShapeSendBlock(e, ch, &ch.tickSent, ch.encoder->SampleRate());
+    ch.sendFifo.insert(ch.sendFifo.end(), ch.tickSent.begin(), ch.tickSent.end());
     SendPackets(e, ch);
 }
 

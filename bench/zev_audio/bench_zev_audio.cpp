@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <srtp2/srtp.h>
+
+#include "srtp_dir.h"
 #include "zev_audio.h"
 #include "zev_audio_sim.h"
 #include "zev_g722.h"
@@ -168,6 +171,175 @@ void BM_SpandspG722OneSecond(benchmark::State &state)
     g722_decode_free(dec);
 }
 
+// SRTP: the same 172-byte G.722 packets (AES-CM-128, HMAC-SHA1 80-bit tag) protected and
+// unprotected by the engine and by bare libsrtp2 calls.
+constexpr int kPackets = 1024;
+
+ZEV_SRTP_SETTING_STRU SrtpSetting()
+{
+    ZEV_SRTP_SETTING_STRU s;
+    std::memset(&s, 0, sizeof(s));
+    s.uiCipherType = 1;
+    s.uiCipherKeyLen = 30;
+    s.uiAuthType = 3;
+    s.uiAuthKeyLen = 20;
+    s.uiRtpAuthTagLen = s.uiRtcpAuthTagLen = 10;
+    s.uiRtpSecServ = s.uiRtcpSecServ = 3;
+    for (int i = 0; i < 30; ++i) {
+        s.aucKey[i] = static_cast<uint8_t>(i * 3 + 1);
+    }
+    return s;
+}
+
+std::vector<uint8_t> PlainPacket(uint16_t seq)
+{
+    std::vector<uint8_t> p(12 + 160);
+    p[0] = 0x80;
+    p[1] = 9;
+    p[2] = static_cast<uint8_t>(seq >> 8);
+    p[3] = static_cast<uint8_t>(seq);
+    p[11] = 7;
+    for (size_t i = 12; i < p.size(); ++i) {
+        p[i] = static_cast<uint8_t>(i * 13);
+    }
+    return p;
+}
+
+srtp_t BareSession(bool inbound)
+{
+    srtp_init();
+    ZEV_SRTP_SETTING_STRU s = SrtpSetting();
+    srtp_policy_t p;
+    std::memset(&p, 0, sizeof(p));
+    srtp_crypto_policy_set_rtp_default(&p.rtp);
+    srtp_crypto_policy_set_rtcp_default(&p.rtcp);
+    p.ssrc.type = inbound ? ssrc_any_inbound : ssrc_any_outbound;
+    p.window_size = 128;
+    p.key = s.aucKey;
+    srtp_t session = nullptr;
+    srtp_create(&session, &p);
+    return session;
+}
+
+// Protected copies of kPackets packets with consecutive sequence numbers from `first`.
+std::vector<std::vector<uint8_t>> Protected(uint16_t first)
+{
+    srtp_t out = BareSession(false);
+    std::vector<std::vector<uint8_t>> all;
+    for (int i = 0; i < kPackets; ++i) {
+        std::vector<uint8_t> p = PlainPacket(static_cast<uint16_t>(first + i));
+        int len = static_cast<int>(p.size());
+        p.resize(p.size() + SRTP_MAX_TRAILER_LEN);
+        srtp_protect(out, p.data(), &len);
+        p.resize(static_cast<size_t>(len));
+        all.push_back(p);
+    }
+    srtp_dealloc(out);
+    return all;
+}
+
+void BM_SrtpProtectBare(benchmark::State &state)
+{
+    srtp_t session = BareSession(false);
+    std::vector<uint8_t> buf(12 + 160 + SRTP_MAX_TRAILER_LEN + 4);
+    uint16_t seq = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> p = PlainPacket(seq++);
+        std::memcpy(buf.data(), p.data(), p.size());
+        int len = static_cast<int>(p.size());
+        srtp_protect(session, buf.data(), &len);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    srtp_dealloc(session);
+}
+
+void BM_SrtpProtectEngine(benchmark::State &state)
+{
+    zev::SrtpDirection dir(true);
+    dir.Enable(SrtpSetting());
+    std::vector<uint8_t> buf(12 + 160 + SRTP_MAX_TRAILER_LEN + 4);
+    uint16_t seq = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> p = PlainPacket(seq++);
+        std::memcpy(buf.data(), p.data(), p.size());
+        int len = static_cast<int>(p.size());
+        dir.Protect(buf.data(), &len, false);
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+
+void BM_SrtpUnprotectBare(benchmark::State &state)
+{
+    std::vector<std::vector<uint8_t>> packets = Protected(0);
+    srtp_t session = nullptr;
+    std::vector<uint8_t> buf(2048);
+    int i = 0;
+    for (auto _ : state) {
+        if (i == 0) {
+            state.PauseTiming();
+            if (session != nullptr) {
+                srtp_dealloc(session);
+            }
+            session = BareSession(true);
+            state.ResumeTiming();
+        }
+        const std::vector<uint8_t> &p = packets[static_cast<size_t>(i)];
+        // The engine works on its own copy too: the caller's buffer is not written.
+        std::memcpy(buf.data(), p.data(), p.size());
+        int len = static_cast<int>(p.size());
+        srtp_unprotect(session, buf.data(), &len);
+        benchmark::DoNotOptimize(buf.data());
+        i = (i + 1) % kPackets;
+    }
+    srtp_dealloc(session);
+}
+
+// Through ZEV_PacketRecvEX of a listening channel: the lock, unprotect, header checks, counts
+// and the jitter buffer.
+void BM_SrtpUnprotectEngine(benchmark::State &state)
+{
+    std::vector<std::vector<uint8_t>> packets = Protected(0);
+    unsetenv("ZEV_AUDIO_MIC");
+    unsetenv("ZEV_AUDIO_SPEAKER");
+    unsetenv("ZEV_AUDIO_TAP_DIR");
+    ZevAudioSim_SetManualClock(1);
+    _ZEV_INITPARAMS_STRU init;
+    std::memset(&init, 0, sizeof(init));
+    init.uiVersion = 6;
+    init.apfnCodec[3] = ZEV_G722_GetAddr;
+    ZEV_Init(&init);
+    int32_t ch = -1;
+    ZEV_CreateChannel(&ch);
+    _ZEV_CODEC_PARAMS_STRU c;
+    std::memset(&c, 0, sizeof(c));
+    std::strcpy(c.cCodecName, "G722");
+    c.iPayloadType = 9;
+    c.iSampleFreq = kRate;
+    c.iChannels = 1;
+    c.iRate = 64000;
+    c.iPacketSize = 320;
+    ZEV_SetRecvPayloadType(ch, &c);
+    ZEV_StartListen(ch);
+    ZEV_SRTP_SETTING_STRU s = SrtpSetting();
+    int i = 0;
+    for (auto _ : state) {
+        if (i == 0) {
+            state.PauseTiming();
+            ZEV_EnableSRTPReceive(ch, &s);  // a fresh session for the same packets
+            state.ResumeTiming();
+        }
+        const std::vector<uint8_t> &p = packets[static_cast<size_t>(i)];
+        ZEV_PacketRecvEX(ch, p.data(), static_cast<int32_t>(p.size()), 0);
+        i = (i + 1) % kPackets;
+    }
+    ZEV_Terminate();
+    ZevAudioSim_SetManualClock(0);
+}
+
+BENCHMARK(BM_SrtpProtectBare);
+BENCHMARK(BM_SrtpProtectEngine);
+BENCHMARK(BM_SrtpUnprotectBare);
+BENCHMARK(BM_SrtpUnprotectEngine);
 BENCHMARK(BM_EngineG722OneSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpandspG722OneSecond)->Unit(benchmark::kMicrosecond);
 

@@ -87,6 +87,31 @@ void WriteWav(const std::string &path, const std::vector<int16_t> &pcm)
     out.write(reinterpret_cast<const char *>(pcm.data()), data);
 }
 
+// The hand-clocked engine with the G.722 plug-in in the audio service's slot.
+void StartManualEngine()
+{
+    ZevAudioSim_SetManualClock(1);
+    _ZEV_INITPARAMS_STRU init;
+    std::memset(&init, 0, sizeof(init));
+    init.uiVersion = 6;
+    init.apfnCodec[3] = ZEV_G722_GetAddr;
+    ZEV_Init(&init);
+}
+
+// G.722 in 20 ms packets.
+_ZEV_CODEC_PARAMS_STRU G722Record()
+{
+    _ZEV_CODEC_PARAMS_STRU c;
+    std::memset(&c, 0, sizeof(c));
+    std::strcpy(c.cCodecName, "G722");
+    c.iPayloadType = 9;
+    c.iSampleFreq = kRate;
+    c.iChannels = 1;
+    c.iRate = 64000;
+    c.iPacketSize = 320;
+    return c;
+}
+
 int32_t g_peer = -1;
 
 void BackToBack(void *, int32_t, const void *data, int32_t len, _ZEV_PACK_TYPE_ENUM kind)
@@ -102,20 +127,8 @@ void StartEngine()
     setenv("ZEV_AUDIO_MIC", mic.c_str(), 1);
     unsetenv("ZEV_AUDIO_SPEAKER");
     unsetenv("ZEV_AUDIO_TAP_DIR");
-    ZevAudioSim_SetManualClock(1);
-    _ZEV_INITPARAMS_STRU init;
-    std::memset(&init, 0, sizeof(init));
-    init.uiVersion = 6;
-    init.apfnCodec[3] = ZEV_G722_GetAddr;
-    ZEV_Init(&init);
-    _ZEV_CODEC_PARAMS_STRU c;
-    std::memset(&c, 0, sizeof(c));
-    std::strcpy(c.cCodecName, "G722");
-    c.iPayloadType = 9;
-    c.iSampleFreq = kRate;
-    c.iChannels = 1;
-    c.iRate = 64000;
-    c.iPacketSize = 320;
+    StartManualEngine();
+    _ZEV_CODEC_PARAMS_STRU c = G722Record();
     _ZEV_ENCODE_MODE_STRU mode = {0, 0};
     int32_t a = -1, b = -1;
     ZEV_CreateChannel(&a);
@@ -302,22 +315,10 @@ void BM_SrtpUnprotectEngine(benchmark::State &state)
     unsetenv("ZEV_AUDIO_MIC");
     unsetenv("ZEV_AUDIO_SPEAKER");
     unsetenv("ZEV_AUDIO_TAP_DIR");
-    ZevAudioSim_SetManualClock(1);
-    _ZEV_INITPARAMS_STRU init;
-    std::memset(&init, 0, sizeof(init));
-    init.uiVersion = 6;
-    init.apfnCodec[3] = ZEV_G722_GetAddr;
-    ZEV_Init(&init);
+    StartManualEngine();
     int32_t ch = -1;
     ZEV_CreateChannel(&ch);
-    _ZEV_CODEC_PARAMS_STRU c;
-    std::memset(&c, 0, sizeof(c));
-    std::strcpy(c.cCodecName, "G722");
-    c.iPayloadType = 9;
-    c.iSampleFreq = kRate;
-    c.iChannels = 1;
-    c.iRate = 64000;
-    c.iPacketSize = 320;
+    _ZEV_CODEC_PARAMS_STRU c = G722Record();
     ZEV_SetRecvPayloadType(ch, &c);
     ZEV_StartListen(ch);
     ZEV_SRTP_SETTING_STRU s = SrtpSetting();

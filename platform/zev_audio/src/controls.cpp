@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine.h"
+#include "api_call.h"
 
 namespace zev {
 namespace {
@@ -13,32 +13,6 @@ namespace {
 bool ValidScale(float s)
 {
     return s >= 0.0f && s <= 10.0f;  // also false for NaN
-}
-
-// Engine-wide setter: the lock, the initialisation test, then the work.
-template <typename F>
-int32_t Global(const char *name, F work)
-{
-    int32_t simCode = 0;
-    if (SimShouldFail(name, &simCode)) {
-        return Fail(simCode);
-    }
-    Engine &e = E();
-    std::lock_guard<std::mutex> lock(e.mu);
-    if (!e.bInitialised) {
-        return Fail(ZEV_ERR_NOT_INIT);
-    }
-    int32_t rc = work(e);
-    return rc == ZEV_OK ? Ok() : Fail(rc);
-}
-
-template <typename F>
-int32_t OnChannel(const char *name, int32_t iChannel, F work)
-{
-    return Global(name, [&](Engine &e) -> int32_t {
-        Channel *ch = FindChannel(e, iChannel);
-        return ch == nullptr ? ZEV_ERR_BAD_CHANNEL : work(e, *ch);
-    });
 }
 
 // Reported in every channel's tap log.
@@ -103,42 +77,42 @@ int32_t ZEV_GetChannelOutputVolumeScale(int32_t iChannel, float *pfScale)
     if (pfScale == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return OnChannel("ZEV_GetChannelOutputVolumeScale", iChannel,
-                     [&](Engine &, Channel &ch) -> int32_t {
-                         *pfScale = ch.fOutputScale;
-                         return ZEV_OK;
-                     });
+    return ChannelCall("ZEV_GetChannelOutputVolumeScale", iChannel,
+                       [&](Engine &, Channel &ch) -> int32_t {
+                           *pfScale = ch.fOutputScale;
+                           return ZEV_OK;
+                       });
 }
 
 int32_t ZEV_SetChannelOutputVolumeScale(int32_t iChannel, float fScale)
 {
-    return OnChannel("ZEV_SetChannelOutputVolumeScale", iChannel,
-                     [&](Engine &e, Channel &ch) -> int32_t {
-                         if (!ValidScale(fScale)) {
-                             return ZEV_ERR_BAD_VALUE;
-                         }
-                         ch.fOutputScale = fScale;
-                         TapEvent(e, ch, "output_scale", "\"scale\":" + std::to_string(fScale));
-                         return ZEV_OK;
-                     });
+    return ChannelCall("ZEV_SetChannelOutputVolumeScale", iChannel,
+                       [&](Engine &e, Channel &ch) -> int32_t {
+                           if (!ValidScale(fScale)) {
+                               return ZEV_ERR_BAD_VALUE;
+                           }
+                           ch.fOutputScale = fScale;
+                           TapEvent(e, ch, "output_scale", "\"scale\":" + std::to_string(fScale));
+                           return ZEV_OK;
+                       });
 }
 
 int32_t ZEV_SetChannelInputVolumeScale(int32_t iChannel, float fScale)
 {
-    return OnChannel("ZEV_SetChannelInputVolumeScale", iChannel,
-                     [&](Engine &e, Channel &ch) -> int32_t {
-                         if (!ValidScale(fScale)) {
-                             return ZEV_ERR_BAD_VALUE;
-                         }
-                         ch.fInputScale = fScale;
-                         TapEvent(e, ch, "input_scale", "\"scale\":" + std::to_string(fScale));
-                         return ZEV_OK;
-                     });
+    return ChannelCall("ZEV_SetChannelInputVolumeScale", iChannel,
+                       [&](Engine &e, Channel &ch) -> int32_t {
+                           if (!ValidScale(fScale)) {
+                               return ZEV_ERR_BAD_VALUE;
+                           }
+                           ch.fInputScale = fScale;
+                           TapEvent(e, ch, "input_scale", "\"scale\":" + std::to_string(fScale));
+                           return ZEV_OK;
+                       });
 }
 
 int32_t ZEV_SetChannelMute(int32_t iChannel, int32_t iMute)
 {
-    return OnChannel("ZEV_SetChannelMute", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_SetChannelMute", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         ch.bMuted = iMute != 0;
         TapEvent(e, ch, "mute", std::string("\"on\":") + (ch.bMuted ? "1" : "0"));
         return ZEV_OK;
@@ -147,7 +121,7 @@ int32_t ZEV_SetChannelMute(int32_t iChannel, int32_t iMute)
 
 int32_t ZEV_SetNRStatus(int32_t iMode)
 {
-    return Global("ZEV_SetNRStatus", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetNRStatus", [&](Engine &e) -> int32_t {
         if (iMode < 0 || iMode > 4) {
             return ZEV_ERR_BAD_VALUE;
         }
@@ -159,7 +133,7 @@ int32_t ZEV_SetNRStatus(int32_t iMode)
 
 int32_t ZEV_SetECStatus(int32_t iMode)
 {
-    return Global("ZEV_SetECStatus", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetECStatus", [&](Engine &e) -> int32_t {
         if (iMode < 0 || iMode > 4) {
             return ZEV_ERR_BAD_VALUE;
         }
@@ -171,7 +145,7 @@ int32_t ZEV_SetECStatus(int32_t iMode)
 
 int32_t ZEV_SetAGCStatus(int32_t iMode)
 {
-    return Global("ZEV_SetAGCStatus", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetAGCStatus", [&](Engine &e) -> int32_t {
         if (iMode != 0 && iMode != 1) {
             return ZEV_ERR_BAD_VALUE;
         }
@@ -186,7 +160,7 @@ int32_t ZEV_GetMicVolumeScale(float *pfScale)
     if (pfScale == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Global("ZEV_GetMicVolumeScale", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_GetMicVolumeScale", [&](Engine &e) -> int32_t {
         *pfScale = e.fMicScale;
         return ZEV_OK;
     });
@@ -194,7 +168,7 @@ int32_t ZEV_GetMicVolumeScale(float *pfScale)
 
 int32_t ZEV_SetMicVolumeScale(float fScale)
 {
-    return Global("ZEV_SetMicVolumeScale", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetMicVolumeScale", [&](Engine &e) -> int32_t {
         if (!ValidScale(fScale)) {
             return ZEV_ERR_BAD_VALUE;
         }
@@ -208,7 +182,7 @@ int32_t ZEV_GetSpeakerVolumeScale(float *pfScale)
     if (pfScale == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Global("ZEV_GetSpeakerVolumeScale", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_GetSpeakerVolumeScale", [&](Engine &e) -> int32_t {
         *pfScale = e.fSpeakerScale;
         return ZEV_OK;
     });
@@ -216,7 +190,7 @@ int32_t ZEV_GetSpeakerVolumeScale(float *pfScale)
 
 int32_t ZEV_SetSpeakerVolumeScale(float fScale)
 {
-    return Global("ZEV_SetSpeakerVolumeScale", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetSpeakerVolumeScale", [&](Engine &e) -> int32_t {
         if (!ValidScale(fScale)) {
             return ZEV_ERR_BAD_VALUE;
         }
@@ -227,7 +201,7 @@ int32_t ZEV_SetSpeakerVolumeScale(float fScale)
 
 int32_t ZEV_SetSpeakerVolume(uint32_t uiVolume)
 {
-    return Global("ZEV_SetSpeakerVolume", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetSpeakerVolume", [&](Engine &e) -> int32_t {
         if (uiVolume > 100) {
             return ZEV_ERR_BAD_VALUE;
         }
@@ -241,7 +215,7 @@ int32_t ZEV_GetSpeakerVolume(uint8_t *pucVolume)
     if (pucVolume == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Global("ZEV_GetSpeakerVolume", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_GetSpeakerVolume", [&](Engine &e) -> int32_t {
         *pucVolume = static_cast<uint8_t>(e.uiSpeakerVolume);
         return ZEV_OK;
     });
@@ -249,7 +223,7 @@ int32_t ZEV_GetSpeakerVolume(uint8_t *pucVolume)
 
 int32_t ZEV_EnableHowlingCheck(int32_t iType, int32_t iEnable)
 {
-    return Global("ZEV_EnableHowlingCheck", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_EnableHowlingCheck", [&](Engine &e) -> int32_t {
         e.iHowlingType = iType;
         e.iHowlingCheck = iEnable != 0 ? 1 : 0;
         Report(e, "\"howling\":" + std::to_string(e.iHowlingCheck));
@@ -259,7 +233,7 @@ int32_t ZEV_EnableHowlingCheck(int32_t iType, int32_t iEnable)
 
 int32_t ZEV_SetDownNRStatus(int32_t iEnable)
 {
-    return Global("ZEV_SetDownNRStatus", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetDownNRStatus", [&](Engine &e) -> int32_t {
         e.iDownNr = iEnable != 0 ? 1 : 0;
         Report(e, "\"down_nr\":" + std::to_string(e.iDownNr));
         return ZEV_OK;
@@ -268,7 +242,7 @@ int32_t ZEV_SetDownNRStatus(int32_t iEnable)
 
 int32_t ZEV_SetConferenceStatus(int32_t iChannel, uint32_t uiStatus)
 {
-    return OnChannel("ZEV_SetConferenceStatus", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_SetConferenceStatus", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         ch.uiConference = uiStatus;
         TapEvent(e, ch, "conference", "\"status\":" + std::to_string(uiStatus));
         return ZEV_OK;
@@ -277,7 +251,7 @@ int32_t ZEV_SetConferenceStatus(int32_t iChannel, uint32_t uiStatus)
 
 int32_t ZEV_SetAudioRoute(int32_t iRoute)
 {
-    return Global("ZEV_SetAudioRoute", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetAudioRoute", [&](Engine &e) -> int32_t {
         if (iRoute < 0) {
             return ZEV_ERR_BAD_VALUE;
         }
@@ -293,7 +267,7 @@ int32_t ZEV_GetAudioRoute(int32_t *piRoute)
     if (piRoute == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Global("ZEV_GetAudioRoute", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_GetAudioRoute", [&](Engine &e) -> int32_t {
         *piRoute = e.iRoute;
         return ZEV_OK;
     });
@@ -301,7 +275,7 @@ int32_t ZEV_GetAudioRoute(int32_t *piRoute)
 
 int32_t ZEV_SetEnableAudioRouteManager(int32_t iEnable)
 {
-    return Global("ZEV_SetEnableAudioRouteManager", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetEnableAudioRouteManager", [&](Engine &e) -> int32_t {
         e.iRouteManager = iEnable != 0 ? 1 : 0;
         Report(e, "\"route_manager\":" + std::to_string(e.iRouteManager));
         return ZEV_OK;
@@ -313,7 +287,7 @@ int32_t ZEV_GetInputLevel(uint32_t *puiLevel)
     if (puiLevel == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Global("ZEV_GetInputLevel", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_GetInputLevel", [&](Engine &e) -> int32_t {
         *puiLevel = e.iInputLevelOverride >= 0 ? static_cast<uint32_t>(e.iInputLevelOverride)
                                                : Recent(e.auiInputLevels);
         return ZEV_OK;
@@ -325,7 +299,7 @@ int32_t ZEV_GetOutputLevel(uint32_t *puiLevel)
     if (puiLevel == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Global("ZEV_GetOutputLevel", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_GetOutputLevel", [&](Engine &e) -> int32_t {
         *puiLevel = e.iOutputLevelOverride >= 0 ? static_cast<uint32_t>(e.iOutputLevelOverride)
                                                 : Recent(e.auiOutputLevels);
         return ZEV_OK;
@@ -337,7 +311,7 @@ int32_t ZEV_GetConnectDevType(uint32_t *puiType)
     if (puiType == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Global("ZEV_GetConnectDevType", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_GetConnectDevType", [&](Engine &e) -> int32_t {
         *puiType = e.uiDeviceType;
         return ZEV_OK;
     });
@@ -345,7 +319,7 @@ int32_t ZEV_GetConnectDevType(uint32_t *puiType)
 
 int32_t ZEV_SetOpenSLESMode(uint32_t uiMode)
 {
-    return Global("ZEV_SetOpenSLESMode", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_SetOpenSLESMode", [&](Engine &e) -> int32_t {
         e.uiOpenSlesMode = uiMode;
         Report(e, "\"opensles\":" + std::to_string(uiMode));
         return ZEV_OK;

@@ -1,33 +1,21 @@
 // SRTP, recording, file play and DTMF functions of a channel or of the engine.
 #include <string>
 
-#include "engine.h"
+#include "api_call.h"
 
 namespace zev {
 namespace {
 
-template <typename F>
-int32_t Locked(const char *name, F work)
+int32_t EnableSrtp(const char *name, int32_t iChannel, const ZEV_SRTP_SETTING_STRU *pstSetting,
+                   bool send)
 {
-    int32_t simCode = 0;
-    if (SimShouldFail(name, &simCode)) {
-        return Fail(simCode);
+    if (pstSetting == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
     }
-    Engine &e = E();
-    std::lock_guard<std::mutex> lock(e.mu);
-    if (!e.bInitialised) {
-        return Fail(ZEV_ERR_NOT_INIT);
-    }
-    int32_t rc = work(e);
-    return rc == ZEV_OK ? Ok() : Fail(rc);
-}
-
-template <typename F>
-int32_t OnChannel(const char *name, int32_t iChannel, F work)
-{
-    return Locked(name, [&](Engine &e) -> int32_t {
-        Channel *ch = FindChannel(e, iChannel);
-        return ch == nullptr ? ZEV_ERR_BAD_CHANNEL : work(e, *ch);
+    return ChannelCall(name, iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        int32_t rc = (send ? ch.srtpSend : ch.srtpRecv).Enable(*pstSetting);
+        TapEvent(e, ch, send ? "srtp_send" : "srtp_receive", "\"result\":" + std::to_string(rc));
+        return rc;
     });
 }
 
@@ -65,26 +53,12 @@ extern "C" {
 
 int32_t ZEV_EnableSRTPSend(int32_t iChannel, const ZEV_SRTP_SETTING_STRU *pstSetting)
 {
-    if (pstSetting == nullptr) {
-        return Fail(ZEV_ERR_NULL_ARG);
-    }
-    return OnChannel("ZEV_EnableSRTPSend", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
-        int32_t rc = ch.srtpSend.Enable(*pstSetting);
-        TapEvent(e, ch, "srtp_send", "\"result\":" + std::to_string(rc));
-        return rc;
-    });
+    return EnableSrtp("ZEV_EnableSRTPSend", iChannel, pstSetting, true);
 }
 
 int32_t ZEV_EnableSRTPReceive(int32_t iChannel, const ZEV_SRTP_SETTING_STRU *pstSetting)
 {
-    if (pstSetting == nullptr) {
-        return Fail(ZEV_ERR_NULL_ARG);
-    }
-    return OnChannel("ZEV_EnableSRTPReceive", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
-        int32_t rc = ch.srtpRecv.Enable(*pstSetting);
-        TapEvent(e, ch, "srtp_receive", "\"result\":" + std::to_string(rc));
-        return rc;
-    });
+    return EnableSrtp("ZEV_EnableSRTPReceive", iChannel, pstSetting, false);
 }
 
 int32_t ZEV_EnableSRTPSendMKI(int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
@@ -92,7 +66,7 @@ int32_t ZEV_EnableSRTPSendMKI(int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
     if (pstMki == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return OnChannel("ZEV_EnableSRTPSendMKI", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_EnableSRTPSendMKI", iChannel, [&](Engine &, Channel &ch) -> int32_t {
         return ch.srtpSend.EnableMki(*pstMki);
     });
 }
@@ -102,14 +76,14 @@ int32_t ZEV_EnableSRTPRecvMKI(int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
     if (pstMki == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return OnChannel("ZEV_EnableSRTPRecvMKI", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_EnableSRTPRecvMKI", iChannel, [&](Engine &, Channel &ch) -> int32_t {
         return ch.srtpRecv.EnableMki(*pstMki);
     });
 }
 
 int32_t ZEV_DisableSRTPSend(int32_t iChannel)
 {
-    return OnChannel("ZEV_DisableSRTPSend", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_DisableSRTPSend", iChannel, [&](Engine &, Channel &ch) -> int32_t {
         ch.srtpSend.Close();
         return ZEV_OK;
     });
@@ -117,7 +91,7 @@ int32_t ZEV_DisableSRTPSend(int32_t iChannel)
 
 int32_t ZEV_DisableSRTPReceive(int32_t iChannel)
 {
-    return OnChannel("ZEV_DisableSRTPReceive", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_DisableSRTPReceive", iChannel, [&](Engine &, Channel &ch) -> int32_t {
         ch.srtpRecv.Close();
         return ZEV_OK;
     });
@@ -125,14 +99,14 @@ int32_t ZEV_DisableSRTPReceive(int32_t iChannel)
 
 int32_t ZEV_DisableSRTPSendMKI(int32_t iChannel)
 {
-    return OnChannel("ZEV_DisableSRTPSendMKI", iChannel,
-                     [&](Engine &, Channel &ch) -> int32_t { return ch.srtpSend.DisableMki(); });
+    return ChannelCall("ZEV_DisableSRTPSendMKI", iChannel,
+                       [&](Engine &, Channel &ch) -> int32_t { return ch.srtpSend.DisableMki(); });
 }
 
 int32_t ZEV_DisableSRTPRecvMKI(int32_t iChannel)
 {
-    return OnChannel("ZEV_DisableSRTPRecvMKI", iChannel,
-                     [&](Engine &, Channel &ch) -> int32_t { return ch.srtpRecv.DisableMki(); });
+    return ChannelCall("ZEV_DisableSRTPRecvMKI", iChannel,
+                       [&](Engine &, Channel &ch) -> int32_t { return ch.srtpRecv.DisableMki(); });
 }
 
 // ---- Recording ----
@@ -146,7 +120,7 @@ int32_t ZEV_StartRecording(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFil
     if (Mode(iMode) != ZEV_OK) {
         return Fail(ZEV_ERR_BAD_VALUE);
     }
-    return OnChannel("ZEV_StartRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_StartRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         auto rec = std::make_unique<Recorder>();
         rec->iChannel = ch.id;
         rec->iMode = iMode;
@@ -162,7 +136,7 @@ int32_t ZEV_StartRecording(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFil
 
 int32_t ZEV_StopRecording(int32_t iChannel)
 {
-    return OnChannel("ZEV_StopRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_StopRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         if (!ch.recorder) {
             return ZEV_ERR_STATE;
         }
@@ -174,7 +148,7 @@ int32_t ZEV_StopRecording(int32_t iChannel)
 
 int32_t ZEV_PauseRecording(int32_t iChannel, uint32_t uiPause)
 {
-    return OnChannel("ZEV_PauseRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_PauseRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         if (!ch.recorder) {
             return ZEV_ERR_STATE;
         }
@@ -190,7 +164,7 @@ int32_t ZEV_StartRecordingMicrophone(const _ZEV_FILE_PARAMS_STRU *pstFile,
     if (pstFile == nullptr || pstCodec == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Locked("ZEV_StartRecordingMicrophone", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_StartRecordingMicrophone", [&](Engine &e) -> int32_t {
         auto rec = std::make_unique<Recorder>();
         rec->iMode = 0;
         int32_t rc = OpenRecorder(pstFile, pstCodec, rec.get());
@@ -204,7 +178,7 @@ int32_t ZEV_StartRecordingMicrophone(const _ZEV_FILE_PARAMS_STRU *pstFile,
 
 int32_t ZEV_StopRecordingMicrophone(void)
 {
-    return Locked("ZEV_StopRecordingMicrophone", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_StopRecordingMicrophone", [&](Engine &e) -> int32_t {
         if (!e.micRecorder) {
             return ZEV_ERR_STATE;
         }
@@ -221,7 +195,7 @@ int32_t ZEV_PlayPCM(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFile, 
     if (piPlayIndex == nullptr || pstFile == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Locked("ZEV_PlayPCM", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_PlayPCM", [&](Engine &e) -> int32_t {
         return StartPlay(e, piPlayIndex, pstFile, iLoop, iFormat, fScale);
     });
 }
@@ -233,7 +207,7 @@ int32_t ZEV_PlayPCM_EX(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFil
     if (piPlayIndex == nullptr || pstFile == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return Locked("ZEV_PlayPCM_EX", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_PlayPCM_EX", [&](Engine &e) -> int32_t {
         return StartPlay(e, piPlayIndex, pstFile, iLoop, iFormat, fScale);
     });
 }
@@ -245,7 +219,7 @@ int32_t ZEV_PlayPCMToRemote(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFi
     if (pstFile == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return OnChannel("ZEV_PlayPCMToRemote", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_PlayPCMToRemote", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         auto play = std::make_unique<FilePlay>();
         int32_t rc = LoadPlay(pstFile, iFormat, fScale, iLoop, play.get());
         if (rc != ZEV_OK) {
@@ -260,21 +234,21 @@ int32_t ZEV_PlayPCMToRemote(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFi
 
 int32_t ZEV_StopPlayingFile(int32_t iPlayIndex)
 {
-    return Locked("ZEV_StopPlayingFile", [&](Engine &e) -> int32_t {
+    return EngineCall("ZEV_StopPlayingFile", [&](Engine &e) -> int32_t {
         return e.plays.erase(iPlayIndex) == 1 ? ZEV_OK : ZEV_ERR_BAD_VALUE;
     });
 }
 
 int32_t ZEV_StopPlayingFileToRemote(int32_t iChannel)
 {
-    return OnChannel("ZEV_StopPlayingFileToRemote", iChannel,
-                     [&](Engine &, Channel &ch) -> int32_t {
-                         if (!ch.remotePlay) {
-                             return ZEV_ERR_STATE;
-                         }
-                         ch.remotePlay.reset();
-                         return ZEV_OK;
-                     });
+    return ChannelCall("ZEV_StopPlayingFileToRemote", iChannel,
+                       [&](Engine &, Channel &ch) -> int32_t {
+                           if (!ch.remotePlay) {
+                               return ZEV_ERR_STATE;
+                           }
+                           ch.remotePlay.reset();
+                           return ZEV_OK;
+                       });
 }
 
 // ---- DTMF ----
@@ -285,7 +259,7 @@ int32_t ZEV_SendDTMF(int32_t iChannel, int32_t iDigit, int32_t iOutBand)
     if (event < 0) {
         return Fail(ZEV_ERR_BAD_VALUE);
     }
-    return OnChannel("ZEV_SendDTMF", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+    return ChannelCall("ZEV_SendDTMF", iChannel, [&](Engine &, Channel &ch) -> int32_t {
         if (!ch.bSending || (iOutBand != 0 && ch.iDtmfPt < 0)) {
             return ZEV_ERR_STATE;
         }

@@ -126,6 +126,8 @@ void TakeDtmfEvent(Engine &e, Channel &ch, uint32_t ts, const uint8_t *payload, 
 // result; with no hook registered it is the input.
 int32_t EncryptPayload(Engine &e, const uint8_t *in, size_t len, std::vector<uint8_t> *out);
 int32_t DecryptPayload(Engine &e, const uint8_t *in, size_t len, std::vector<uint8_t> *out);
+// Whether a hook is registered (a packet without one skips the hook path and its copy).
+bool HookRegistered(bool encrypt);
 uint32_t HookCalls();
 uint32_t HookRefused();
 

@@ -13,6 +13,8 @@ namespace {
 std::shared_mutex g_hookMu;
 ZEV_PFN_DATA_CRYPT g_encrypt = nullptr;
 ZEV_PFN_DATA_CRYPT g_decrypt = nullptr;
+std::atomic<bool> g_haveEncrypt{false};
+std::atomic<bool> g_haveDecrypt{false};
 std::atomic<uint32_t> g_calls{0};
 std::atomic<uint32_t> g_refused{0};
 thread_local bool t_inHook = false;
@@ -53,6 +55,8 @@ int32_t Register(const char *name, ZEV_PFN_DATA_CRYPT *slot, ZEV_PFN_DATA_CRYPT 
     }
     std::unique_lock<std::shared_mutex> lock(g_hookMu);
     *slot = hook;
+    g_haveEncrypt = g_encrypt != nullptr;
+    g_haveDecrypt = g_decrypt != nullptr;
     return Ok();
 }
 
@@ -68,6 +72,11 @@ int32_t DecryptPayload(Engine &e, const uint8_t *in, size_t len, std::vector<uin
 {
     (void)e;
     return Run(false, in, len, out);
+}
+
+bool HookRegistered(bool encrypt)
+{
+    return encrypt ? g_haveEncrypt.load() : g_haveDecrypt.load();
 }
 
 uint32_t HookCalls()

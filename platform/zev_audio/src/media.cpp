@@ -36,7 +36,7 @@ OutPacket &NewOut(Engine &e, Channel &ch, _ZEV_PACK_TYPE_ENUM kind)
 bool SealOutgoing(Engine &e, Channel &ch, bool rtcp)
 {
     OutPacket &out = e.outbox.back();
-    if (!rtcp && out.data.size() > kRtpHeaderLen) {
+    if (!rtcp && out.data.size() > kRtpHeaderLen && HookRegistered(true)) {
         if (EncryptPayload(e, out.data.data() + kRtpHeaderLen, out.data.size() - kRtpHeaderLen,
                            &ch.hookBuf) != ZEV_OK) {
             ++ch.stats.uiCryptoHookRefused;

@@ -51,12 +51,14 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         TapEvent(e, ch, "new_source", "\"ssrc\":" + std::to_string(rtp.uiSsrc));
     }
     // The chip's decryption comes after SRTP, on the payload alone.
-    if (DecryptPayload(e, rtp.pPayload, rtp.payloadLen, &ch.hookBuf) != ZEV_OK) {
-        ++ch.stats.uiCryptoHookRefused;
-        return ZEV_ERR_CRYPTO;
+    if (HookRegistered(false)) {
+        if (DecryptPayload(e, rtp.pPayload, rtp.payloadLen, &ch.hookBuf) != ZEV_OK) {
+            ++ch.stats.uiCryptoHookRefused;
+            return ZEV_ERR_CRYPTO;
+        }
+        rtp.pPayload = ch.hookBuf.data();
+        rtp.payloadLen = ch.hookBuf.size();
     }
-    rtp.pPayload = ch.hookBuf.data();
-    rtp.payloadLen = ch.hookBuf.size();
     uint32_t ext = CountReceived(e, ch, rtp);
     switch (ch.jitter.Insert(ext, rtp.pPayload, rtp.payloadLen)) {
     case JitterBuffer::Put::kStored:

@@ -1,0 +1,432 @@
+// Codec list and coders over the plug-in tables.
+#include "codec_host.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "g711.h"
+
+namespace zev {
+namespace {
+
+constexpr int32_t kMaxFrameBytes = 1500;     // the most any plug-in writes for one frame
+constexpr int32_t kMaxItems = 64;            // frame items of one payload
+constexpr int32_t kMaxDecodeSamples = 5760;  // 120 ms at 48000 Hz
+constexpr int32_t kG711Frame = 80;
+
+// The codec's description by slot 0, for the rate given (Opus describes itself per rate).
+_ZEV_CODEC_INFO_STRU Describe(const _ZEV_CODEC_FUNCS_STRU &table, int32_t rate)
+{
+    _ZEV_CODEC_INFO_STRU info;
+    std::memset(&info, 0, sizeof(info));
+    info.usSampleRate = static_cast<uint16_t>(rate);
+    table.pfnGetCodecInfo(&info);
+    return info;
+}
+
+int32_t DefaultPacket(int32_t rate, int32_t frame)
+{
+    int32_t twentyMs = rate / 50;
+    if (frame <= 0) {
+        return twentyMs;
+    }
+    int32_t frames = std::max<int32_t>(1, (twentyMs + frame - 1) / frame);
+    return frames * frame;
+}
+
+bool UsableTable(const _ZEV_CODEC_FUNCS_STRU *t)
+{
+    return t != nullptr && t->pfnGetCodecInfo != nullptr && t->pfnCreateEncoder != nullptr &&
+           t->pfnDestroyEncoder != nullptr && t->pfnEncoderControl != nullptr &&
+           t->pfnEncode != nullptr && t->pfnCreateDecoder != nullptr &&
+           t->pfnDestroyDecoder != nullptr && t->pfnDecoderControl != nullptr &&
+           t->pfnDecode != nullptr;
+}
+
+CodecEntry G711Entry(const char *name, int32_t pt, Builtin kind)
+{
+    CodecEntry e;
+    e.name = name;
+    e.iPayloadType = pt;
+    e.iSampleRate = 8000;
+    e.iBitRate = 64000;
+    e.iFrameSize = kG711Frame;
+    e.iPacketSize = 160;
+    e.frameSizes = {kG711Frame};
+    e.builtin = kind;
+    return e;
+}
+
+// The frame size that divides the packet: the codec's default first, then its list.
+int32_t ChooseFrame(int32_t packet, int32_t defaultFrame, const std::vector<uint32_t> &sizes)
+{
+    if (packet <= 0) {
+        return 0;
+    }
+    if (defaultFrame > 0 && packet % defaultFrame == 0) {
+        return defaultFrame;
+    }
+    for (uint32_t f : sizes) {
+        if (f > 0 && packet % static_cast<int32_t>(f) == 0) {
+            return static_cast<int32_t>(f);
+        }
+    }
+    return 0;
+}
+
+// The description and frame size a coder starts from, or a ZEV_ error.
+int32_t PrepareInfo(const CodecEntry &codec, const CoderSettings &s, _ZEV_CODEC_INFO_STRU *info,
+                    int32_t *rate, int32_t *packet, int32_t *frame)
+{
+    *rate = s.iSampleRate > 0 ? s.iSampleRate : codec.iSampleRate;
+    *info = Describe(*codec.pstTable, *rate);
+    info->usSampleRate = static_cast<uint16_t>(*rate);  // the plug-in judges the rate asked for
+    std::vector<uint32_t> sizes;
+    for (uint8_t i = 0; i < info->ucFrameSizeNum && info->puiFrameSizes != nullptr; ++i) {
+        sizes.push_back(info->puiFrameSizes[i]);
+    }
+    int32_t defaultFrame = static_cast<int32_t>(info->uiEncFrameSize);
+    *packet = s.iPacketSize > 0 ? s.iPacketSize : DefaultPacket(*rate, defaultFrame);
+    *frame = ChooseFrame(*packet, defaultFrame, sizes);
+    return *frame > 0 ? ZEV_OK : ZEV_ERR_BAD_VALUE;
+}
+
+void ApplyTail(const CoderSettings &s, _ZEV_CODEC_INFO_STRU *info)
+{
+    info->uiComplexity = static_cast<uint32_t>(s.iComplexity);
+    info->cFec = static_cast<int8_t>(s.iFec != 0 ? 1 : 0);
+    info->ucLossPercent = static_cast<uint8_t>(std::clamp<int32_t>(s.iLossPercent, 0, 100));
+}
+
+}  // namespace
+
+void CodecHost::Load(const _ZEV_INITPARAMS_STRU &params)
+{
+    list_.clear();
+    list_.push_back(G711Entry("PCMU", 0, Builtin::kPcmu));
+    list_.push_back(G711Entry("PCMA", 8, Builtin::kPcma));
+    std::vector<const _ZEV_CODEC_FUNCS_STRU *> seen;
+    for (ZEV_PFN_CODEC_GETADDR entry : params.apfnCodec) {
+        if (entry == nullptr) {
+            continue;
+        }
+        const _ZEV_CODEC_FUNCS_STRU *table = nullptr;
+        entry(&table);
+        if (!UsableTable(table) || std::find(seen.begin(), seen.end(), table) != seen.end()) {
+            continue;
+        }
+        seen.push_back(table);
+        _ZEV_CODEC_INFO_STRU info = Describe(*table, 0);
+        CodecEntry e;
+        e.name.assign(info.szCodecName, strnlen(info.szCodecName, sizeof(info.szCodecName)));
+        e.iPayloadType = info.ucPayloadType;
+        e.iSampleRate = info.usSampleRate;
+        e.iBitRate = static_cast<int32_t>(info.uiEncBitRate);
+        e.iFrameSize = static_cast<int32_t>(info.uiEncFrameSize);
+        e.iPacketSize = DefaultPacket(e.iSampleRate, e.iFrameSize);
+        e.iVad = info.ucEncVadDtx == 1 ? 1 : 0;
+        for (uint8_t i = 0; i < info.ucFrameSizeNum && info.puiFrameSizes != nullptr; ++i) {
+            e.frameSizes.push_back(info.puiFrameSizes[i]);
+        }
+        e.pstTable = table;
+        list_.push_back(e);
+    }
+}
+
+const CodecEntry *CodecHost::At(int32_t index) const
+{
+    if (index < 0 || index >= Count()) {
+        return nullptr;
+    }
+    return &list_[static_cast<size_t>(index)];
+}
+
+const CodecEntry *CodecHost::Find(const char *pszName) const
+{
+    if (pszName == nullptr) {
+        return nullptr;
+    }
+    for (const CodecEntry &e : list_) {
+        if (e.name == pszName) {
+            return &e;
+        }
+    }
+    for (const CodecEntry &e : list_) {
+        if (strcasecmp(e.name.c_str(), pszName) == 0) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Encoder ----
+
+int32_t Encoder::Create(const CodecEntry &codec, const CoderSettings &s,
+                        std::unique_ptr<Encoder> *out)
+{
+    std::unique_ptr<Encoder> enc(new Encoder());
+    enc->codec_ = &codec;
+    if (codec.builtin != Builtin::kNone) {
+        if (s.iSampleRate != 0 && s.iSampleRate != 8000) {
+            return ZEV_ERR_BAD_VALUE;
+        }
+        enc->rate_ = 8000;
+        enc->packetSize_ = s.iPacketSize > 0 ? s.iPacketSize : codec.iPacketSize;
+        enc->frameSize_ = kG711Frame;
+        enc->bitRate_ = 64000;
+        if (enc->packetSize_ % kG711Frame != 0) {
+            return ZEV_ERR_BAD_VALUE;
+        }
+        *out = std::move(enc);
+        return ZEV_OK;
+    }
+    const _ZEV_CODEC_FUNCS_STRU &t = *codec.pstTable;
+    _ZEV_CODEC_INFO_STRU info;
+    int32_t rc = PrepareInfo(codec, s, &info, &enc->rate_, &enc->packetSize_, &enc->frameSize_);
+    if (rc != ZEV_OK) {
+        return rc;
+    }
+    if (s.iBitRate > 0) {
+        info.uiEncBitRate = static_cast<uint32_t>(s.iBitRate);
+    }
+    info.uiEncFrameSize = static_cast<uint32_t>(enc->frameSize_);
+    if (info.ucEncVadDtx != 255) {
+        info.ucEncVadDtx = static_cast<uint8_t>(s.iVad != 0 ? 1 : 0);
+    }
+    if (info.iEncPayloadFormat != -1 && s.iPayloadFormat >= 0) {
+        info.iEncPayloadFormat = s.iPayloadFormat;
+    }
+    ApplyTail(s, &info);
+    if (t.pfnCreateEncoder(&enc->handle_) != ZEV_CODEC_OK || enc->handle_ == nullptr) {
+        enc->handle_ = nullptr;
+        return ZEV_ERR_CODEC;
+    }
+    if (t.pfnEncoderControl(enc->handle_, ZEV_CODEC_CTRL_INIT, &info) != ZEV_CODEC_OK) {
+        return ZEV_ERR_CODEC;  // the destructor gives the instance back
+    }
+    enc->bitRate_ = static_cast<int32_t>(info.uiEncBitRate);
+    int32_t frames = enc->packetSize_ / enc->frameSize_;
+    enc->frames_.resize(static_cast<size_t>(frames) * kMaxFrameBytes);
+    enc->items_.resize(static_cast<size_t>(frames));
+    *out = std::move(enc);
+    return ZEV_OK;
+}
+
+Encoder::~Encoder()
+{
+    if (handle_ != nullptr) {
+        codec_->pstTable->pfnDestroyEncoder(handle_);
+    }
+}
+
+int32_t Encoder::EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload, int32_t *pFrames)
+{
+    *pFrames = 0;
+    if (codec_->builtin != Builtin::kNone) {
+        payload->resize(static_cast<size_t>(packetSize_));
+        for (int32_t i = 0; i < packetSize_; ++i) {
+            (*payload)[static_cast<size_t>(i)] =
+                codec_->builtin == Builtin::kPcmu ? LinearToUlaw(pcm[i]) : LinearToAlaw(pcm[i]);
+        }
+        *pFrames = packetSize_ / frameSize_;
+        return ZEV_OK;
+    }
+    const _ZEV_CODEC_FUNCS_STRU &t = *codec_->pstTable;
+    int32_t frames = packetSize_ / frameSize_;
+    int32_t used = 0, count = 0;
+    for (int32_t f = 0; f < frames; ++f) {
+        _ZEV_CODEC_ENCODE_IO_STRU io;
+        std::memset(&io, 0, sizeof(io));
+        io.psPcm = pcm + f * frameSize_;
+        io.iSampleNum = frameSize_;
+        io.pucOut = frames_.data() + used;
+        if (t.pfnEncode(handle_, &io) != ZEV_CODEC_OK || io.iOutLen < 0 ||
+            io.iOutLen > kMaxFrameBytes) {
+            return ZEV_ERR_CODEC;
+        }
+        ++*pFrames;
+        if (io.iFrameType == 2) {
+            continue;  // held back by discontinuous transmission
+        }
+        items_[static_cast<size_t>(count++)] = {io.iCodecFrameType, io.pucOut, io.iOutLen,
+                                                io.iBitRate};
+        used += io.iOutLen;
+    }
+    if (count == 0) {
+        payload->clear();
+        return ZEV_OK;
+    }
+    if (t.pfnPackFrames == nullptr) {
+        payload->assign(frames_.begin(), frames_.begin() + used);
+        return ZEV_OK;
+    }
+    payload->resize(static_cast<size_t>(used) + kMaxFrameBytes);
+    int32_t len = 0;
+    if (t.pfnPackFrames(handle_, items_.data(), count, payload->data(), &len) != ZEV_CODEC_OK ||
+        len < 0 || static_cast<size_t>(len) > payload->size()) {
+        return ZEV_ERR_CODEC;
+    }
+    payload->resize(static_cast<size_t>(len));
+    return ZEV_OK;
+}
+
+// ---- Decoder ----
+
+int32_t Decoder::Create(const CodecEntry &codec, const CoderSettings &s,
+                        std::unique_ptr<Decoder> *out)
+{
+    std::unique_ptr<Decoder> dec(new Decoder());
+    dec->codec_ = &codec;
+    if (codec.builtin != Builtin::kNone) {
+        if (s.iSampleRate != 0 && s.iSampleRate != 8000) {
+            return ZEV_ERR_BAD_VALUE;
+        }
+        dec->rate_ = 8000;
+        dec->frameSize_ = kG711Frame;
+        dec->packetSize_ = s.iPacketSize > 0 ? s.iPacketSize : codec.iPacketSize;
+        if (dec->packetSize_ % kG711Frame != 0) {
+            return ZEV_ERR_BAD_VALUE;
+        }
+        *out = std::move(dec);
+        return ZEV_OK;
+    }
+    const _ZEV_CODEC_FUNCS_STRU &t = *codec.pstTable;
+    _ZEV_CODEC_INFO_STRU info;
+    int32_t rc = PrepareInfo(codec, s, &info, &dec->rate_, &dec->packetSize_, &dec->frameSize_);
+    if (rc != ZEV_OK) {
+        return rc;
+    }
+    if (s.iBitRate > 0) {
+        info.uiDecBitRate = static_cast<uint32_t>(s.iBitRate);
+    }
+    info.uiDecFrameSize = static_cast<uint32_t>(dec->frameSize_);
+    if (info.iDecPayloadFormat != -1 && s.iPayloadFormat >= 0) {
+        info.iDecPayloadFormat = s.iPayloadFormat;
+    }
+    ApplyTail(s, &info);
+    info.ucLossPercent = 0;  // an encoder setting; decoders check it all the same
+    if (t.pfnCreateDecoder(&dec->handle_) != ZEV_CODEC_OK || dec->handle_ == nullptr) {
+        dec->handle_ = nullptr;
+        return ZEV_ERR_CODEC;
+    }
+    if (t.pfnDecoderControl(dec->handle_, ZEV_CODEC_CTRL_INIT, &info) != ZEV_CODEC_OK) {
+        return ZEV_ERR_CODEC;
+    }
+    dec->items_.resize(kMaxItems);
+    dec->scratch_.resize(kMaxDecodeSamples);
+    *out = std::move(dec);
+    return ZEV_OK;
+}
+
+Decoder::~Decoder()
+{
+    if (handle_ != nullptr) {
+        codec_->pstTable->pfnDestroyDecoder(handle_);
+    }
+}
+
+int32_t Decoder::DecodeFrame(const _ZEV_CODEC_FRAME_ITEM_STRU *item, std::vector<int16_t> *pcm)
+{
+    _ZEV_CODEC_DECODE_IO_STRU io;
+    std::memset(&io, 0, sizeof(io));
+    io.psPcm = scratch_.data();
+    int32_t lost = 1;
+    if (item != nullptr) {
+        io.iFrameType = item->iFrameType;
+        io.pucPayload = item->pucData;
+        io.iPayloadLen = item->iLen;
+        io.iBitRate = item->iBitRate;
+        lost = 0;
+    }
+    if (codec_->pstTable->pfnDecode(handle_, &io, lost) != ZEV_CODEC_OK || io.iSampleNum < 0 ||
+        io.iSampleNum > kMaxDecodeSamples) {
+        return ZEV_ERR_CODEC;
+    }
+    pcm->insert(pcm->end(), scratch_.begin(), scratch_.begin() + io.iSampleNum);
+    return ZEV_OK;
+}
+
+int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
+                               int32_t *pFrames)
+{
+    *pFrames = 0;
+    if (len <= 0) {
+        return ZEV_ERR_BAD_PACKET;
+    }
+    if (codec_->builtin != Builtin::kNone) {
+        for (int32_t i = 0; i < len; ++i) {
+            pcm->push_back(codec_->builtin == Builtin::kPcmu ? UlawToLinear(payload[i])
+                                                             : AlawToLinear(payload[i]));
+        }
+        size_t keep = std::min<size_t>(static_cast<size_t>(len), kG711Frame);
+        lastFrame_.assign(pcm->end() - static_cast<std::ptrdiff_t>(keep), pcm->end());
+        lostRun_ = 0;
+        lastFrames_ = 1;
+        packetSize_ = len;
+        *pFrames = (len + kG711Frame - 1) / kG711Frame;
+        return ZEV_OK;
+    }
+    const _ZEV_CODEC_FUNCS_STRU &t = *codec_->pstTable;
+    if (t.pfnSplitPayload == nullptr) {
+        _ZEV_CODEC_FRAME_ITEM_STRU whole = {0, const_cast<uint8_t *>(payload), len, 0};
+        int32_t rc = DecodeFrame(&whole, pcm);
+        if (rc == ZEV_OK) {
+            *pFrames = lastFrames_ = 1;
+        }
+        return rc;
+    }
+    // Room for the frames' bytes: the payload itself and a margin for codecs that widen
+    // bit-packed frames to whole bytes.
+    split_.resize(static_cast<size_t>(len) + 256);
+    int32_t count = 0;
+    if (t.pfnSplitPayload(handle_, payload, len, split_.data(), items_.data(), &count) !=
+            ZEV_CODEC_OK ||
+        count < 0 || count > kMaxItems) {
+        return ZEV_ERR_BAD_PACKET;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const _ZEV_CODEC_FRAME_ITEM_STRU &it = items_[static_cast<size_t>(i)];
+        if (it.iLen < 0 || it.pucData < split_.data() ||
+            it.pucData + it.iLen > split_.data() + split_.size()) {
+            return ZEV_ERR_BAD_PACKET;
+        }
+        int32_t rc = DecodeFrame(&it, pcm);
+        if (rc != ZEV_OK) {
+            return rc;
+        }
+        ++*pFrames;
+    }
+    if (*pFrames > 0) {
+        lastFrames_ = *pFrames;
+    }
+    return ZEV_OK;
+}
+
+int32_t Decoder::Conceal(std::vector<int16_t> *pcm, int32_t *pFrames)
+{
+    *pFrames = 0;
+    if (codec_->builtin != Builtin::kNone) {
+        int32_t n = packetSize_ > 0 ? packetSize_ : 160;
+        ++lostRun_;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t v =
+                lastFrame_.empty() ? 0 : lastFrame_[static_cast<size_t>(i) % lastFrame_.size()];
+            pcm->push_back(static_cast<int16_t>(lostRun_ < 15 ? v >> lostRun_ : 0));
+        }
+        *pFrames = (n + kG711Frame - 1) / kG711Frame;
+        return ZEV_OK;
+    }
+    int32_t frames = lastFrames_ > 0 ? lastFrames_ : std::max<int32_t>(1, packetSize_ / frameSize_);
+    for (int32_t f = 0; f < frames; ++f) {
+        int32_t rc = DecodeFrame(nullptr, pcm);
+        if (rc != ZEV_OK) {
+            return rc;
+        }
+        ++*pFrames;
+    }
+    return ZEV_OK;
+}
+
+}  // namespace zev

@@ -1,0 +1,121 @@
+// The engine's codec list and its coders. Plug-in codecs are reached only through their tables
+// (create, control 2, encode, pack, split, decode with `lost`, destroy); PCMU and PCMA are the
+// engine's own.
+#ifndef ZEV_AUDIO_CODEC_HOST_H
+#define ZEV_AUDIO_CODEC_HOST_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zev_audio.h"
+#include "zev_codec_plugin.h"
+
+namespace zev {
+
+enum class Builtin { kNone, kPcmu, kPcma };
+
+// One codec as the engine lists it.
+struct CodecEntry {
+    std::string name;
+    int32_t iPayloadType = 0;
+    int32_t iSampleRate = 8000;
+    int32_t iBitRate = 64000;
+    int32_t iFrameSize = 80;    // samples of the default frame
+    int32_t iPacketSize = 160;  // default packet: the whole frames closest above 20 ms
+    int32_t iVad = 0;
+    std::vector<uint32_t> frameSizes;  // every frame size the codec takes
+    Builtin builtin = Builtin::kNone;
+    const _ZEV_CODEC_FUNCS_STRU *pstTable = nullptr;
+};
+
+class CodecHost {
+public:
+    // Lists PCMU and PCMA, then the codec of every non-null slot, in slot order. A slot whose
+    // entry gives no table, or a table without the slots the engine needs, is left out.
+    void Load(const _ZEV_INITPARAMS_STRU &params);
+    void Clear() { list_.clear(); }
+    int32_t Count() const { return static_cast<int32_t>(list_.size()); }
+    const CodecEntry *At(int32_t index) const;
+    // Exact name first, then a case-insensitive match.
+    const CodecEntry *Find(const char *pszName) const;
+
+private:
+    std::vector<CodecEntry> list_;
+};
+
+// The settings a channel asks of a coder.
+struct CoderSettings {
+    int32_t iSampleRate = 0;  // 0: the codec's own
+    int32_t iBitRate = 0;     // 0: the codec's default
+    int32_t iPacketSize = 0;  // samples per packet
+    int32_t iVad = 0;
+    int32_t iPayloadFormat = -1;  // AMR: 0 bandwidth-efficient, 1 octet-aligned
+    int32_t iComplexity = 0;
+    int32_t iFec = 0;
+    int32_t iLossPercent = 0;
+};
+
+// Encodes whole packets: packet size / frame size frames, joined by the pack slot when there is
+// one, else laid one after another.
+class Encoder {
+public:
+    // Fails with a ZEV_ code: ZEV_ERR_BAD_VALUE for a packet size that is not whole frames,
+    // ZEV_ERR_CODEC when the plug-in refuses the settings or cannot create an instance.
+    static int32_t Create(const CodecEntry &codec, const CoderSettings &settings,
+                          std::unique_ptr<Encoder> *out);
+    ~Encoder();
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+
+    int32_t SampleRate() const { return rate_; }
+    int32_t PacketSize() const { return packetSize_; }
+    int32_t FrameSize() const { return frameSize_; }
+    int32_t BitRate() const { return bitRate_; }
+    // Encodes PacketSize() samples. *pLen is 0 when every frame was held back (DTX).
+    int32_t EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload, int32_t *pFrames);
+
+private:
+    Encoder() = default;
+    const CodecEntry *codec_ = nullptr;
+    void *handle_ = nullptr;
+    int32_t rate_ = 0, packetSize_ = 0, frameSize_ = 0, bitRate_ = 0;
+    std::vector<uint8_t> frames_;
+    std::vector<_ZEV_CODEC_FRAME_ITEM_STRU> items_;
+};
+
+// Decodes received payloads (split slot first when there is one) and conceals lost packets.
+class Decoder {
+public:
+    static int32_t Create(const CodecEntry &codec, const CoderSettings &settings,
+                          std::unique_ptr<Decoder> *out);
+    ~Decoder();
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    int32_t SampleRate() const { return rate_; }
+    int32_t PacketSize() const { return packetSize_; }
+    // Appends the samples of one payload to *pcm; *pFrames gets the frames decoded.
+    int32_t DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
+                          int32_t *pFrames);
+    // Appends the concealment of one lost packet (as many frames as the last packet had).
+    int32_t Conceal(std::vector<int16_t> *pcm, int32_t *pFrames);
+
+private:
+    Decoder() = default;
+    int32_t DecodeFrame(const _ZEV_CODEC_FRAME_ITEM_STRU *item, std::vector<int16_t> *pcm);
+    const CodecEntry *codec_ = nullptr;
+    void *handle_ = nullptr;
+    int32_t rate_ = 0, packetSize_ = 0, frameSize_ = 0;
+    int32_t lastFrames_ = 0;
+    std::vector<uint8_t> split_;
+    std::vector<_ZEV_CODEC_FRAME_ITEM_STRU> items_;
+    std::vector<int16_t> scratch_;
+    std::vector<int16_t> lastFrame_;  // G.711 concealment repeats it, fading
+    int32_t lostRun_ = 0;
+};
+
+}  // namespace zev
+
+#endif

@@ -1,0 +1,274 @@
+// SRTP, recording, file play and DTMF functions of a channel or of the engine.
+#include <string>
+
+#include "api_call.h"
+
+namespace zev {
+namespace {
+
+int32_t EnableSrtp(const char *name, int32_t iChannel, const ZEV_SRTP_SETTING_STRU *pstSetting,
+                   bool send)
+{
+    if (pstSetting == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
+    }
+    return ChannelCall(name, iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        int32_t rc = (send ? ch.srtpSend : ch.srtpRecv).Enable(*pstSetting);
+        TapEvent(e, ch, send ? "srtp_send" : "srtp_receive", "\"result\":" + std::to_string(rc));
+        return rc;
+    });
+}
+
+int32_t Mode(int32_t mode)
+{
+    return mode >= 0 && mode <= 2 ? ZEV_OK : ZEV_ERR_BAD_VALUE;
+}
+
+int32_t StartPlay(Engine &e, int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFile,
+                  int32_t iLoop, int32_t iFormat, float fScale)
+{
+    auto play = std::make_unique<FilePlay>();
+    int32_t rc = LoadPlay(pstFile, iFormat, fScale, iLoop, play.get());
+    if (rc != ZEV_OK) {
+        return rc;
+    }
+    // Play indexes start at 1: the audio service writes 0 into a stopped handle.
+    if (e.iNextPlay <= 0) {
+        e.iNextPlay = 1;
+    }
+    play->iIndex = e.iNextPlay++;
+    *piPlayIndex = play->iIndex;
+    e.plays[play->iIndex] = std::move(play);
+    return ZEV_OK;
+}
+
+}  // namespace
+}  // namespace zev
+
+using namespace zev;
+
+extern "C" {
+
+// ---- SRTP ----
+
+int32_t ZEV_EnableSRTPSend(int32_t iChannel, const ZEV_SRTP_SETTING_STRU *pstSetting)
+{
+    return EnableSrtp("ZEV_EnableSRTPSend", iChannel, pstSetting, true);
+}
+
+int32_t ZEV_EnableSRTPReceive(int32_t iChannel, const ZEV_SRTP_SETTING_STRU *pstSetting)
+{
+    return EnableSrtp("ZEV_EnableSRTPReceive", iChannel, pstSetting, false);
+}
+
+int32_t ZEV_EnableSRTPSendMKI(int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
+{
+    if (pstMki == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
+    }
+    return ChannelCall("ZEV_EnableSRTPSendMKI", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+        return ch.srtpSend.EnableMki(*pstMki);
+    });
+}
+
+int32_t ZEV_EnableSRTPRecvMKI(int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
+{
+    if (pstMki == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
+    }
+    return ChannelCall("ZEV_EnableSRTPRecvMKI", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+        return ch.srtpRecv.EnableMki(*pstMki);
+    });
+}
+
+int32_t ZEV_DisableSRTPSend(int32_t iChannel)
+{
+    return ChannelCall("ZEV_DisableSRTPSend", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+        ch.srtpSend.Close();
+        return ZEV_OK;
+    });
+}
+
+int32_t ZEV_DisableSRTPReceive(int32_t iChannel)
+{
+    return ChannelCall("ZEV_DisableSRTPReceive", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+        ch.srtpRecv.Close();
+        return ZEV_OK;
+    });
+}
+
+int32_t ZEV_DisableSRTPSendMKI(int32_t iChannel)
+{
+    return ChannelCall("ZEV_DisableSRTPSendMKI", iChannel,
+                       [&](Engine &, Channel &ch) -> int32_t { return ch.srtpSend.DisableMki(); });
+}
+
+int32_t ZEV_DisableSRTPRecvMKI(int32_t iChannel)
+{
+    return ChannelCall("ZEV_DisableSRTPRecvMKI", iChannel,
+                       [&](Engine &, Channel &ch) -> int32_t { return ch.srtpRecv.DisableMki(); });
+}
+
+// ---- Recording ----
+
+int32_t ZEV_StartRecording(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFile,
+                           const _ZEV_CODEC_PARAMS_STRU *pstCodec, int32_t iMode)
+{
+    if (pstFile == nullptr || pstCodec == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
+    }
+    if (Mode(iMode) != ZEV_OK) {
+        return Fail(ZEV_ERR_BAD_VALUE);
+    }
+    return ChannelCall("ZEV_StartRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        auto rec = std::make_unique<Recorder>();
+        rec->iChannel = ch.id;
+        rec->iMode = iMode;
+        int32_t rc = OpenRecorder(pstFile, pstCodec, rec.get());
+        if (rc != ZEV_OK) {
+            return rc;
+        }
+        ch.recorder = std::move(rec);
+        TapEvent(e, ch, "record_start", "\"mode\":" + std::to_string(iMode));
+        return ZEV_OK;
+    });
+}
+
+int32_t ZEV_StopRecording(int32_t iChannel)
+{
+    return ChannelCall("ZEV_StopRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        if (!ch.recorder) {
+            return ZEV_ERR_STATE;
+        }
+        ch.recorder.reset();
+        TapEvent(e, ch, "record_stop");
+        return ZEV_OK;
+    });
+}
+
+int32_t ZEV_PauseRecording(int32_t iChannel, uint32_t uiPause)
+{
+    return ChannelCall("ZEV_PauseRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        if (!ch.recorder) {
+            return ZEV_ERR_STATE;
+        }
+        ch.recorder->bPaused = uiPause != 0;
+        TapEvent(e, ch, uiPause != 0 ? "record_pause" : "record_resume");
+        return ZEV_OK;
+    });
+}
+
+int32_t ZEV_StartRecordingMicrophone(const _ZEV_FILE_PARAMS_STRU *pstFile,
+                                     const _ZEV_CODEC_PARAMS_STRU *pstCodec)
+{
+    if (pstFile == nullptr || pstCodec == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
+    }
+    return EngineCall("ZEV_StartRecordingMicrophone", [&](Engine &e) -> int32_t {
+        auto rec = std::make_unique<Recorder>();
+        rec->iMode = 0;
+        int32_t rc = OpenRecorder(pstFile, pstCodec, rec.get());
+        if (rc != ZEV_OK) {
+            return rc;
+        }
+        e.micRecorder = std::move(rec);
+        return ZEV_OK;
+    });
+}
+
+int32_t ZEV_StopRecordingMicrophone(void)
+{
+    return EngineCall("ZEV_StopRecordingMicrophone", [&](Engine &e) -> int32_t {
+        if (!e.micRecorder) {
+            return ZEV_ERR_STATE;
+        }
+        e.micRecorder.reset();
+        return ZEV_OK;
+    });
+}
+
+// ---- File play ----
+
+int32_t ZEV_PlayPCM(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop,
+                    int32_t iFormat, float fScale)
+{
+    if (piPlayIndex == nullptr || pstFile == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
+    }
+    return EngineCall("ZEV_PlayPCM", [&](Engine &e) -> int32_t {
+        return StartPlay(e, piPlayIndex, pstFile, iLoop, iFormat, fScale);
+    });
+}
+
+int32_t ZEV_PlayPCM_EX(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop,
+                       int32_t iFormat, int32_t iReserved, float fScale)
+{
+    (void)iReserved;
+    if (piPlayIndex == nullptr || pstFile == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
+    }
+    return EngineCall("ZEV_PlayPCM_EX", [&](Engine &e) -> int32_t {
+        return StartPlay(e, piPlayIndex, pstFile, iLoop, iFormat, fScale);
+    });
+}
+
+int32_t ZEV_PlayPCMToRemote(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop,
+                            int32_t iReserved, int32_t iFormat, float fScale)
+{
+    (void)iReserved;
+    if (pstFile == nullptr) {
+        return Fail(ZEV_ERR_NULL_ARG);
+    }
+    return ChannelCall("ZEV_PlayPCMToRemote", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        auto play = std::make_unique<FilePlay>();
+        int32_t rc = LoadPlay(pstFile, iFormat, fScale, iLoop, play.get());
+        if (rc != ZEV_OK) {
+            return rc;
+        }
+        play->iChannel = ch.id;
+        ch.remotePlay = std::move(play);
+        TapEvent(e, ch, "play_to_remote");
+        return ZEV_OK;
+    });
+}
+
+int32_t ZEV_StopPlayingFile(int32_t iPlayIndex)
+{
+    return EngineCall("ZEV_StopPlayingFile", [&](Engine &e) -> int32_t {
+        return e.plays.erase(iPlayIndex) == 1 ? ZEV_OK : ZEV_ERR_BAD_VALUE;
+    });
+}
+
+int32_t ZEV_StopPlayingFileToRemote(int32_t iChannel)
+{
+    return ChannelCall("ZEV_StopPlayingFileToRemote", iChannel,
+                       [&](Engine &, Channel &ch) -> int32_t {
+                           if (!ch.remotePlay) {
+                               return ZEV_ERR_STATE;
+                           }
+                           ch.remotePlay.reset();
+                           return ZEV_OK;
+                       });
+}
+
+// ---- DTMF ----
+
+int32_t ZEV_SendDTMF(int32_t iChannel, int32_t iDigit, int32_t iOutBand)
+{
+    int32_t event = DtmfEventOf(iDigit);
+    if (event < 0) {
+        return Fail(ZEV_ERR_BAD_VALUE);
+    }
+    return ChannelCall("ZEV_SendDTMF", iChannel, [&](Engine &, Channel &ch) -> int32_t {
+        if (!ch.bSending || (iOutBand != 0 && ch.iDtmfPt < 0)) {
+            return ZEV_ERR_STATE;
+        }
+        if (ch.dtmf.queue.size() >= 64) {
+            return ZEV_ERR_NO_RESOURCE;
+        }
+        ch.dtmf.queue.push_back({event, iOutBand != 0});
+        return ZEV_OK;
+    });
+}
+
+}  // extern "C"

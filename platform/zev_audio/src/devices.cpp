@@ -1,0 +1,144 @@
+#include "devices.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace zev {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+}  // namespace
+
+void Resampler::Convert(const int16_t *in, size_t inCount, int32_t inRate, int32_t outRate,
+                        std::vector<int16_t> *out)
+{
+    if (inRate == outRate || inRate <= 0 || outRate <= 0) {
+        out->insert(out->end(), in, in + inCount);
+        return;
+    }
+    double step = static_cast<double>(inRate) / outRate;
+    // Input sample k of this block sits at position k + 1 after last_ (position 0).
+    while (pos_ < static_cast<double>(inCount)) {
+        size_t i = static_cast<size_t>(pos_);
+        double frac = pos_ - static_cast<double>(i);
+        double a = i == 0 ? last_ : in[i - 1];
+        double b = in[i];
+        out->push_back(static_cast<int16_t>(std::lround(a + (b - a) * frac)));
+        pos_ += step;
+    }
+    pos_ -= static_cast<double>(inCount);
+    if (inCount > 0) {
+        last_ = in[inCount - 1];
+    }
+}
+
+bool Microphone::Configure(const char *spec, std::string *why)
+{
+    kind_ = Kind::kSilence;
+    rate_ = 16000;
+    pos_ = 0;
+    file_.clear();
+    if (spec == nullptr || *spec == '\0' || std::strcmp(spec, "silence") == 0) {
+        return true;
+    }
+    if (std::strncmp(spec, "tone:", 5) == 0) {
+        char *end = nullptr;
+        double hz = std::strtod(spec + 5, &end);
+        if (end == spec + 5 || *end != ':') {
+            *why = "tone needs tone:<Hz>:<dBFS>";
+            return false;
+        }
+        const char *dbText = end + 1;
+        double dbfs = std::strtod(dbText, &end);
+        if (end == dbText || *end != '\0' || hz <= 0.0 || hz >= rate_ / 2.0 || dbfs > 0.0) {
+            *why = "tone needs a frequency below 8000 Hz and a level of at most 0 dBFS";
+            return false;
+        }
+        kind_ = Kind::kTone;
+        toneHz_ = hz;
+        toneAmp_ = 32767.0 * std::pow(10.0, dbfs / 20.0);
+        return true;
+    }
+    WavData w;
+    if (!ReadWav(spec, &w) || w.iChannels != 1 || w.iBits != 16) {
+        *why = std::string("microphone file is not a mono 16-bit WAV: ") + spec;
+        return false;
+    }
+    kind_ = Kind::kFile;
+    rate_ = w.iRate;
+    file_ = std::move(w.samples);
+    return true;
+}
+
+void Microphone::Read(std::vector<int16_t> *block)
+{
+    size_t n = static_cast<size_t>(rate_ / 100);
+    block->assign(n, 0);
+    for (size_t i = 0; i < n; ++i, ++pos_) {
+        switch (kind_) {
+        case Kind::kSilence:
+            break;
+        case Kind::kTone:
+            (*block)[i] = static_cast<int16_t>(
+                std::lround(toneAmp_ * std::sin(2.0 * kPi * toneHz_ * pos_ / rate_)));
+            break;
+        case Kind::kFile:
+            if (pos_ < file_.size()) {
+                (*block)[i] = file_[pos_];
+            }
+            break;
+        }
+    }
+}
+
+bool ConfigureDevices(Devices *d, std::string *why)
+{
+    if (!d->mic.Configure(std::getenv("ZEV_AUDIO_MIC"), why)) {
+        return false;
+    }
+    d->bMicStarted = false;
+    const char *spk = std::getenv("ZEV_AUDIO_SPEAKER");
+    d->speakerPath = spk != nullptr ? spk : "";
+    d->iSpeakerRate = 16000;
+    if (const char *rate = std::getenv("ZEV_AUDIO_SPEAKER_RATE"); rate != nullptr && *rate) {
+        char *end = nullptr;
+        long r = std::strtol(rate, &end, 10);
+        if (*end != '\0' || r < 8000 || r > 48000 || r % 100 != 0) {
+            *why = "ZEV_AUDIO_SPEAKER_RATE must be 8000 to 48000 in steps of 100";
+            return false;
+        }
+        d->iSpeakerRate = static_cast<int32_t>(r);
+    }
+    d->bSpeakerStarted = false;
+    if (!d->speakerPath.empty() && !d->speaker.Open(d->speakerPath, d->iSpeakerRate)) {
+        *why = "cannot write the speaker file " + d->speakerPath;
+        return false;
+    }
+    const char *tap = std::getenv("ZEV_AUDIO_TAP_DIR");
+    d->tapDir = tap != nullptr ? tap : "";
+    return true;
+}
+
+uint32_t Level(const int16_t *pcm, size_t count)
+{
+    int32_t peak = 0;
+    for (size_t i = 0; i < count; ++i) {
+        int32_t v = pcm[i] < 0 ? -static_cast<int32_t>(pcm[i]) : pcm[i];
+        if (v > peak) {
+            peak = v;
+        }
+    }
+    if (peak == 0) {
+        return 0;
+    }
+    double db = 20.0 * std::log10(peak / 32768.0);  // -90 .. 0
+    double level = (db + 60.0) * 100.0 / 60.0;
+    if (level < 0.0) {
+        return 0;
+    }
+    return level > 100.0 ? 100 : static_cast<uint32_t>(std::lround(level));
+}
+
+}  // namespace zev

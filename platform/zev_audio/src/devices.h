@@ -1,0 +1,73 @@
+// The process's one microphone and one speaker, both files, and the channels' tap files.
+//
+// ZEV_AUDIO_MIC: a mono 16-bit WAV (read from its first sample when the first send starts,
+//   silence after its end), "tone:<Hz>:<dBFS>" (a sine at 16000 Hz) or "silence" (the default).
+// ZEV_AUDIO_SPEAKER: a WAV written at ZEV_AUDIO_SPEAKER_RATE (16000 by default) with every
+//   playing channel mixed, from the first tick on which a channel plays audio until
+//   ZEV_Terminate.
+// ZEV_AUDIO_TAP_DIR: per channel the PCM given to the encoder, the decoded PCM and a JSON-lines
+//   event log. All three are read at ZEV_Init.
+#ifndef ZEV_AUDIO_DEVICES_H
+#define ZEV_AUDIO_DEVICES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wav.h"
+
+namespace zev {
+
+// Linear interpolation between two rates with the position carried from block to block; equal
+// rates copy the samples unchanged.
+class Resampler {
+public:
+    void Convert(const int16_t *in, size_t inCount, int32_t inRate, int32_t outRate,
+                 std::vector<int16_t> *out);
+    void Reset() { pos_ = 0.0, last_ = 0; }
+
+private:
+    double pos_ = 0.0;  // position of the next output sample, in input samples after last_
+    int16_t last_ = 0;
+};
+
+class Microphone {
+public:
+    // From the environment; false with a reason when ZEV_AUDIO_MIC names an unusable file.
+    bool Configure(const char *spec, std::string *why);
+    int32_t Rate() const { return rate_; }
+    // The next 10 ms block (Rate() / 100 samples).
+    void Read(std::vector<int16_t> *block);
+    uint64_t Position() const { return pos_; }
+
+private:
+    enum class Kind { kSilence, kTone, kFile } kind_ = Kind::kSilence;
+    int32_t rate_ = 16000;
+    double toneHz_ = 0.0, toneAmp_ = 0.0;
+    std::vector<int16_t> file_;
+    uint64_t pos_ = 0;
+};
+
+struct Devices {
+    Microphone mic;
+    bool bMicStarted = false;       // the first send has started
+    std::vector<int16_t> micBlock;  // this tick's block
+
+    std::string speakerPath;
+    int32_t iSpeakerRate = 16000;
+    WavWriter speaker;
+    bool bSpeakerStarted = false;
+    std::vector<int32_t> mix;  // this tick's sum at the speaker rate
+
+    std::string tapDir;
+};
+
+// Reads the three variables; false when one is unusable (the engine then refuses to start).
+bool ConfigureDevices(Devices *d, std::string *why);
+
+// Level 0..100 of a block: its peak on a logarithmic scale over 60 dB.
+uint32_t Level(const int16_t *pcm, size_t count);
+
+}  // namespace zev
+
+#endif

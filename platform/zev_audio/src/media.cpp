@@ -1,0 +1,350 @@
+// The media paths: every tick the microphone feeds the sending channels' encoders and the
+// playing channels' decoders feed the speaker; received RTP goes to the jitter buffer and
+// received RTCP to the reports.
+#include <strings.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+
+#include "engine.h"
+#include "rtcp.h"
+#include "rtp.h"
+#include "stats.h"
+
+namespace zev {
+namespace {
+
+constexpr uint64_t kRtcpIntervalUs = 1000000;
+constexpr int32_t kDefaultDelayMs = 60;
+constexpr int32_t kUnderrunConcealPackets = 3;
+
+}  // namespace
+
+OutPacket &NewOut(Engine &e, Channel &ch, _ZEV_PACK_TYPE_ENUM kind)
+{
+    e.outbox.emplace_back();
+    OutPacket &p = e.outbox.back();
+    p.pfnSend = ch.pfnSend;
+    p.pContext = ch.pSendContext;
+    p.iChannel = ch.id;
+    p.enKind = kind;
+    return p;
+}
+
+bool SealOutgoing(Engine &e, Channel &ch, bool rtcp)
+{
+    OutPacket &out = e.outbox.back();
+    if (!rtcp && out.data.size() > kRtpHeaderLen && HookRegistered(true)) {
+        if (EncryptPayload(e, out.data.data() + kRtpHeaderLen, out.data.size() - kRtpHeaderLen,
+                           &ch.hookBuf) != ZEV_OK) {
+            ++ch.stats.uiCryptoHookRefused;
+            e.outbox.pop_back();
+            return false;
+        }
+        out.data.resize(kRtpHeaderLen);
+        out.data.insert(out.data.end(), ch.hookBuf.begin(), ch.hookBuf.end());
+    }
+    SrtpDirection &srtp = ch.srtpSend;
+    if (!srtp.On()) {
+        return true;
+    }
+    int len = static_cast<int>(out.data.size());
+    out.data.resize(out.data.size() + SRTP_MAX_TRAILER_LEN + 4);
+    if (srtp.Protect(out.data.data(), &len, rtcp) != srtp_err_status_ok) {
+        e.outbox.pop_back();
+        return false;
+    }
+    out.data.resize(static_cast<size_t>(len));
+    ++ch.stats.uiSrtpProtected;
+    return true;
+}
+
+namespace {
+
+std::string TapPath(const Engine &e, const Channel &ch, const char *leaf)
+{
+    return e.devices.tapDir + "/ch" + std::to_string(ch.id) + "_" + leaf;
+}
+
+void TapPcm(Engine &e, Channel &ch, WavWriter &w, const char *leaf, int32_t rate,
+            const int16_t *pcm, size_t n)
+{
+    if (e.devices.tapDir.empty() || n == 0) {
+        return;
+    }
+    if (w.IsOpen() && w.Rate() != rate) {
+        w.Close();
+    }
+    if (!w.IsOpen()) {
+        std::string name = std::string(leaf) + "_" + std::to_string(rate) + ".wav";
+        if (!w.Open(TapPath(e, ch, name.c_str()), rate)) {
+            return;
+        }
+    }
+    w.Write(pcm, n);
+}
+
+// Encodes every whole packet in the channel's send buffer and queues it for the transport.
+void SendPackets(Engine &e, Channel &ch)
+{
+    Encoder &enc = *ch.encoder;
+    size_t packet = static_cast<size_t>(enc.PacketSize());
+    uint32_t tsStep = static_cast<uint32_t>(static_cast<uint64_t>(packet) * ch.uiSendClock /
+                                            static_cast<uint64_t>(enc.SampleRate()));
+    size_t used = 0;
+    while (ch.sendFifo.size() - used >= packet) {
+        const int16_t *pcm = ch.sendFifo.data() + used;
+        TapPcm(e, ch, ch.taps.encoderIn, "encoder_in", enc.SampleRate(), pcm, packet);
+        used += packet;
+        int32_t frames = 0;
+        if (enc.EncodePacket(pcm, &ch.payload, &frames) != ZEV_OK) {
+            TapEvent(e, ch, "encode_error");
+            ch.uiTimestamp += tsStep;
+            continue;
+        }
+        ch.stats.uiEncodedFrames += static_cast<uint32_t>(frames);
+        if (ch.payload.empty()) {
+            ch.uiTimestamp += tsStep;  // discontinuous transmission: time goes on
+            ch.bMarkerNext = true;
+            continue;
+        }
+        if (ch.pfnSend != nullptr) {
+            OutPacket &out = NewOut(e, ch, ZEV_PACK_RTP);
+            out.data.resize(kRtpHeaderLen + ch.payload.size());
+            WriteRtpHeader(out.data.data(), ch.bMarkerNext,
+                           static_cast<uint8_t>(ch.stSendCodec.iPayloadType), ch.usSeq,
+                           ch.uiTimestamp, ch.uiSsrc);
+            std::memcpy(out.data.data() + kRtpHeaderLen, ch.payload.data(), ch.payload.size());
+            SealOutgoing(e, ch, false);
+        }
+        ch.bMarkerNext = false;
+        ++ch.usSeq;
+        ch.uiTimestamp += tsStep;
+        ++ch.stats.uiPacketsSent;
+        ch.stats.uiBytesSent += static_cast<uint32_t>(ch.payload.size());
+        ch.bSentSinceReport = true;
+    }
+    ch.sendFifo.erase(ch.sendFifo.begin(), ch.sendFifo.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+void FeedSender(Engine &e, Channel &ch)
+{
+    if (!ch.bSending || !ch.encoder) {
+        return;
+    }
+    const std::vector<int16_t> &mic = e.devices.micBlock;
+    ch.micResampler.Convert(mic.data(), mic.size(), e.devices.mic.Rate(), ch.encoder->SampleRate(),
+                            &ch.tickSent);
+    ShapeSendBlock(e, ch, &ch.tickSent, ch.encoder->SampleRate());
+    ch.sendFifo.insert(ch.sendFifo.end(), ch.tickSent.begin(), ch.tickSent.end());
+    SendPackets(e, ch);
+}
+
+int32_t PacketMs(const Channel &ch)
+{
+    if (ch.decoder && ch.decoder->SampleRate() > 0 && ch.decoder->PacketSize() > 0) {
+        return std::max<int32_t>(1, ch.decoder->PacketSize() * 1000 / ch.decoder->SampleRate());
+    }
+    return 20;
+}
+
+int32_t TargetDelayMs(const Channel &ch)
+{
+    int32_t target = kDefaultDelayMs;
+    if (ch.iJitterMode == 1 && ch.stJitter.uiMinJitterBuf != 0 && ch.stJitter.uiMaxJitterBuf != 0) {
+        int32_t lo = static_cast<int32_t>(std::min(ch.stJitter.uiMinJitterBuf, 5000u));
+        int32_t hi = static_cast<int32_t>(std::min(ch.stJitter.uiMaxJitterBuf, 5000u));
+        target = std::clamp(target, std::min(lo, hi), std::max(lo, hi));
+    }
+    return target;
+}
+
+// Decodes or conceals packets until the channel holds one tick of audio. False when playout
+// has nothing to give (still buffering, or gone back to buffering after a long underrun).
+bool FillPlayout(Engine &e, Channel &ch, size_t need)
+{
+    Decoder &dec = *ch.decoder;
+    JitterBuffer &jb = ch.jitter;
+    if (ch.bBuffering) {
+        int32_t buffered = static_cast<int32_t>(jb.Span()) * PacketMs(ch);
+        if (jb.Count() == 0 || buffered < TargetDelayMs(ch)) {
+            return false;
+        }
+        ch.bBuffering = false;
+        ch.iUnderrunPackets = 0;
+        TapEvent(e, ch, "playout_begins");
+    }
+    while (ch.playFifo.size() < need) {
+        size_t before = ch.playFifo.size();
+        int32_t frames = 0;
+        const uint8_t *payload = nullptr;
+        size_t len = 0;
+        if (jb.Count() == 0) {
+            ++ch.stats.uiUnderruns;
+            if (ch.iUnderrunPackets >= kUnderrunConcealPackets) {
+                ch.bBuffering = true;
+                ch.playFifo.clear();
+                TapEvent(e, ch, "playout_underrun");
+                return false;
+            }
+            ++ch.iUnderrunPackets;
+        }
+        uint32_t seq = jb.NextSeq();
+        if (jb.PopNext(&payload, &len)) {
+            ch.iUnderrunPackets = 0;
+            if (dec.DecodePayload(payload, static_cast<int32_t>(len), &ch.playFifo, &frames) ==
+                ZEV_OK) {
+                ch.stats.uiDecodedFrames += static_cast<uint32_t>(frames);
+                continue;
+            }
+            ch.playFifo.resize(before);
+            TapEvent(e, ch, "decode_error", "\"seq\":" + std::to_string(seq & 0xFFFF));
+        }
+        if (dec.Conceal(&ch.playFifo, &frames) != ZEV_OK || ch.playFifo.size() == before) {
+            ch.playFifo.resize(before);
+            ch.playFifo.resize(need, 0);  // a codec that cannot conceal plays silence
+            frames = 0;
+        }
+        ch.stats.uiConcealedFrames += static_cast<uint32_t>(frames);
+        TapEvent(
+            e, ch, "conceal",
+            "\"seq\":" + std::to_string(seq & 0xFFFF) + ",\"frames\":" + std::to_string(frames));
+    }
+    return true;
+}
+
+void PlayChannel(Engine &e, Channel &ch, bool *played)
+{
+    if (!ch.bPlaying || !ch.decoder) {
+        return;
+    }
+    size_t need = static_cast<size_t>(ch.decoder->SampleRate() / 100);
+    if (!FillPlayout(e, ch, need)) {
+        return;
+    }
+    TapPcm(e, ch, ch.taps.decoderOut, "decoder_out", ch.decoder->SampleRate(), ch.playFifo.data(),
+           need);
+    ch.tickPlayed.assign(ch.playFifo.begin(),
+                         ch.playFifo.begin() + static_cast<std::ptrdiff_t>(need));
+    ch.playFifo.erase(ch.playFifo.begin(), ch.playFifo.begin() + static_cast<std::ptrdiff_t>(need));
+    std::vector<int16_t> scaled(ch.tickPlayed);
+    if (ch.fOutputScale != 1.0f) {
+        for (int16_t &v : scaled) {
+            v = static_cast<int16_t>(
+                std::clamp<float>(std::round(v * ch.fOutputScale), -32768.0f, 32767.0f));
+        }
+    }
+    std::vector<int16_t> out;
+    ch.spkResampler.Convert(scaled.data(), need, ch.decoder->SampleRate(), e.devices.iSpeakerRate,
+                            &out);
+    std::vector<int32_t> &mix = e.devices.mix;
+    for (size_t i = 0; i < out.size() && i < mix.size(); ++i) {
+        mix[i] += out[i];
+    }
+    *played = true;
+}
+
+void SendRtcp(Engine &e, Channel &ch)
+{
+    if (!ch.bRtcp || (!ch.bSending && !ch.bListening) || ch.pfnSend == nullptr) {
+        return;
+    }
+    uint64_t now = NowUs(e);
+    if (ch.ulNextRtcpUs == 0) {
+        ch.ulNextRtcpUs = now + kRtcpIntervalUs;
+        return;
+    }
+    if (now < ch.ulNextRtcpUs) {
+        return;
+    }
+    ch.ulNextRtcpUs += kRtcpIntervalUs;
+    if (ch.ulNextRtcpUs <= now) {
+        ch.ulNextRtcpUs = now + kRtcpIntervalUs;
+    }
+    SenderInfo sr;
+    bool isSr = ch.bSentSinceReport;
+    if (isSr) {
+        sr.ulNtp = NtpNow(e);
+        sr.uiRtpTimestamp = ch.uiTimestamp;
+        sr.uiPacketCount = ch.stats.uiPacketsSent;
+        sr.uiOctetCount = ch.stats.uiBytesSent;
+    }
+    ReportBlock block;
+    bool haveBlock = MakeReportBlock(e, ch, &block);
+    OutPacket &out = NewOut(e, ch, ZEV_PACK_RTCP);
+    BuildRtcp(ch.uiSsrc, isSr ? &sr : nullptr, haveBlock ? &block : nullptr, ch.cname, &out.data);
+    ch.bSentSinceReport = false;
+    if (!SealOutgoing(e, ch, true)) {
+        return;
+    }
+    ++ch.stats.uiRtcpSent;
+    ++(isSr ? ch.stats.uiSrSent : ch.stats.uiRrSent);
+}
+
+}  // namespace
+
+uint32_t RtpClock(const char *name, int32_t sampleRate, int32_t tsFormat)
+{
+    if (std::strcmp(name, "G722") == 0) {
+        return 8000;  // RFC 3551: G.722 keeps the 8000 Hz clock
+    }
+    if (strcasecmp(name, "opus") == 0 && tsFormat == 0) {
+        return 48000;
+    }
+    return sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : 8000;
+}
+
+void TapEvent(Engine &e, Channel &ch, const char *pszEvent, const std::string &extra)
+{
+    if (e.devices.tapDir.empty()) {
+        return;
+    }
+    if (ch.taps.events == nullptr) {
+        ch.taps.events = fopen(TapPath(e, ch, "events.jsonl").c_str(), "a");
+        if (ch.taps.events == nullptr) {
+            return;
+        }
+    }
+    fprintf(ch.taps.events, "{\"ms\":%" PRIu64 ",\"channel\":%d,\"event\":\"%s\"%s%s}\n",
+            NowUs(e) / 1000, ch.id, pszEvent, extra.empty() ? "" : ",", extra.c_str());
+    fflush(ch.taps.events);
+}
+
+void RunTickLocked(Engine &e)
+{
+    if (!e.bInitialised) {
+        return;
+    }
+    Devices &d = e.devices;
+    bool anySending = false;
+    for (auto &kv : e.channels) {
+        anySending = anySending || (kv.second->bSending && kv.second->encoder);
+    }
+    if (anySending || e.micRecorder) {
+        d.bMicStarted = true;
+    }
+    if (d.bMicStarted) {
+        d.mic.Read(&d.micBlock);
+    } else {
+        d.micBlock.clear();
+    }
+    ShapeMicrophone(e);
+    d.mix.assign(static_cast<size_t>(d.iSpeakerRate / 100), 0);
+    bool played = false;
+    for (auto &kv : e.channels) {
+        Channel &ch = *kv.second;
+        ch.tickSent.clear();
+        ch.tickPlayed.clear();
+        FeedSender(e, ch);
+        SendDtmfEvents(e, ch);
+        PlayChannel(e, ch, &played);
+        RecordChannel(e, ch);
+        SendRtcp(e, ch);
+        UpdateTimers(e, ch);
+    }
+    FinishSpeaker(e, &played);
+}
+
+}  // namespace zev

@@ -1,0 +1,38 @@
+# The transport code shared by the media libraries. Each library compiles its own copy of the
+# parts it uses:
+#   libZEV_SVC_Audio  sockets, socket pairs, log channels and address masking;
+#   libZEV_SVC_Video  all of that, the RTP stamp, byte order, RTCP and the SRTP table;
+#   libZEV_Media      everything, MediaMutex included.
+# nuv_add_transport(<target> AUDIO|VIDEO|MEDIA) adds the sources and what they need; the
+# static library nuv_transport_static (built only on demand) holds every source for tests.
+set(NUV_TRANSPORT_COMMON ${CMAKE_CURRENT_LIST_DIR})
+get_filename_component(NUV_TRANSPORT_UTILITY ${CMAKE_CURRENT_LIST_DIR}/../../../../../utility
+                       ABSOLUTE)
+set(NUV_TRANSPORT_INCLUDES ${NUV_TRANSPORT_COMMON}/include ${NUV_TRANSPORT_UTILITY}/include)
+
+set(NUV_TRANSPORT_AUDIO_SRCS
+  ${NUV_TRANSPORT_COMMON}/source/media_log.cpp
+  ${NUV_TRANSPORT_COMMON}/source/media_sock.cpp
+  ${NUV_TRANSPORT_COMMON}/source/rtc_media_socket.cpp
+  ${NUV_TRANSPORT_COMMON}/source/rtc_call_gate.cpp
+  ${NUV_TRANSPORT_UTILITY}/src/nuv_mask_keyword.cpp)
+set(NUV_TRANSPORT_VIDEO_SRCS ${NUV_TRANSPORT_AUDIO_SRCS}
+  ${NUV_TRANSPORT_UTILITY}/src/byte_order.cpp
+  ${NUV_TRANSPORT_UTILITY}/src/rtp_ext_stamp.cpp)
+set(NUV_TRANSPORT_MEDIA_SRCS ${NUV_TRANSPORT_VIDEO_SRCS}
+  ${NUV_TRANSPORT_COMMON}/source/media_mutex.cpp)
+
+function(nuv_add_transport target kind)
+  target_sources(${target} PRIVATE ${NUV_TRANSPORT_${kind}_SRCS})
+  target_include_directories(${target} PUBLIC ${NUV_TRANSPORT_INCLUDES})
+  target_link_libraries(${target} PUBLIC nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS})
+  # Both media libraries export the same transport names and live in one process; each must
+  # call its own copy, not the first one loaded.
+  target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
+endfunction()
+
+if(NOT TARGET nuv_transport_static)
+  add_library(nuv_transport_static STATIC EXCLUDE_FROM_ALL ${NUV_TRANSPORT_MEDIA_SRCS})
+  target_include_directories(nuv_transport_static PUBLIC ${NUV_TRANSPORT_INCLUDES})
+  target_link_libraries(nuv_transport_static PUBLIC nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS})
+endif()

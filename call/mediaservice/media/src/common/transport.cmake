@@ -1,7 +1,8 @@
 # The transport code shared by the media libraries. Each library compiles its own copy of the
 # parts it uses:
 #   libZEV_SVC_Audio  sockets, socket pairs, log channels and address masking;
-#   libZEV_SVC_Video  all of that, the RTP stamp, byte order, RTCP and the SRTP table;
+#   libZEV_SVC_Video  all of that, the RTP stamp, byte order, RTCP and the SRTP table
+#                     (over libsrtp2);
 #   libZEV_Media      everything, MediaMutex included.
 # nuv_add_transport(<target> AUDIO|VIDEO|MEDIA) adds the sources and what they need; the
 # static library nuv_transport_static (built only on demand) holds every source for tests.
@@ -18,14 +19,24 @@ set(NUV_TRANSPORT_AUDIO_SRCS
   ${NUV_TRANSPORT_UTILITY}/src/nuv_mask_keyword.cpp)
 set(NUV_TRANSPORT_VIDEO_SRCS ${NUV_TRANSPORT_AUDIO_SRCS}
   ${NUV_TRANSPORT_UTILITY}/src/byte_order.cpp
-  ${NUV_TRANSPORT_UTILITY}/src/rtp_ext_stamp.cpp)
+  ${NUV_TRANSPORT_UTILITY}/src/rtp_ext_stamp.cpp
+  ${NUV_TRANSPORT_COMMON}/source/rtcp_split.cpp
+  ${NUV_TRANSPORT_COMMON}/source/rtcp_compose.cpp
+  ${NUV_TRANSPORT_COMMON}/source/svc_srtp.cpp)
 set(NUV_TRANSPORT_MEDIA_SRCS ${NUV_TRANSPORT_VIDEO_SRCS}
   ${NUV_TRANSPORT_COMMON}/source/media_mutex.cpp)
+
+# The SRTP table calls Debian's libsrtp2.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NUV_SRTP2 REQUIRED IMPORTED_TARGET GLOBAL libsrtp2)
 
 function(nuv_add_transport target kind)
   target_sources(${target} PRIVATE ${NUV_TRANSPORT_${kind}_SRCS})
   target_include_directories(${target} PUBLIC ${NUV_TRANSPORT_INCLUDES})
   target_link_libraries(${target} PUBLIC nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS})
+  if(NOT kind STREQUAL "AUDIO")
+    target_link_libraries(${target} PUBLIC PkgConfig::NUV_SRTP2)
+  endif()
   # Both media libraries export the same transport names and live in one process; each must
   # call its own copy, not the first one loaded.
   target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
@@ -34,5 +45,6 @@ endfunction()
 if(NOT TARGET nuv_transport_static)
   add_library(nuv_transport_static STATIC EXCLUDE_FROM_ALL ${NUV_TRANSPORT_MEDIA_SRCS})
   target_include_directories(nuv_transport_static PUBLIC ${NUV_TRANSPORT_INCLUDES})
-  target_link_libraries(nuv_transport_static PUBLIC nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS})
+  target_link_libraries(nuv_transport_static PUBLIC nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS}
+                        PkgConfig::NUV_SRTP2)
 endif()

@@ -1,5 +1,6 @@
 // What each media library exports of the transport code it carries: the masking functions in
-// all three, the RTP stamp in the media and video libraries, nothing else of the transport.
+// all three, the RTP stamp, RTCP and SRTP names in the media and video libraries, nothing else of
+// the transport.
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,61 @@ const char *const kHidden[] = {
     "MediaSockInit",        "MediaSocket",    "MediaLogSwitch",   "MediaLogGetHandle",
     "RtcMediaCreateSocket", "RtcMediaSendTo", "g_rtcAudioSocket", "g_stMediaSockTable",
     "ByteStreamSwap",       "getRandom",      "MVntohl",          "assignUWord32ToBuf",
+    "saveTmmbrInfo",        "buildRR",        "buildSDES",        "buildTMMBR",
+    "buildTMMBN",           "srtpGetSend",    "srtpGetRecv",      "srtpInsertMki",
+    "srtpStripMki",         "RtcpFciBitrate", "RtcpEncodeFci",    "g_stSrtpGlobalVar",
+};
+
+// The RTCP and SRTP names of the media and video libraries.
+const char *const kVideoZev[] = {
+    "ZEV_ParseRtcpToSingleStream",
+    "ZEV_ParseRtcpToSingleStreamForKX47",
+    "ZEV_ParseSRPacket",
+    "ZEV_ParseRRPacket",
+    "ZEV_ParseSDESPacket",
+    "ZEV_ParseBYEPacket",
+    "ZEV_ParseAPPPacket",
+    "ZEV_ParseFBPacket",
+    "ZEV_ParsePSFBPacket",
+    "ZEV_ParseARQPacket",
+    "ZEV_ComposeOneTrackRtcp",
+    "ZEV_ComposeSRPacket",
+    "ZEV_ComposeRRPacket",
+    "ZEV_ComposeSDESPacket",
+    "ZEV_ComposeBYEPacket",
+    "ZEV_ComposeAPPPacket",
+    "ZEV_ComposeFBPacket",
+    "ZEV_ComposePSFBPacket",
+    "ZEV_ComposeARQPacket",
+    "ZEV_ComposeTMMBRStream",
+    "ZEV_ComposeTMMBNStream",
+    "ZEV_SvcSrtpInit",
+    "ZEV_SvcSrtpUninit",
+    "ZEV_SvcSrtpLockInit",
+    "ZEV_SvcSrtpLockUninit",
+    "ZEV_EnableSvcSrtp",
+    "ZEV_DisableSvcSrtp",
+    "ZEV_SrtpGetSend",
+    "ZEV_SrtpGetRecv",
+    "ZEV_SrtpProtectById",
+    "ZEV_SrtpUnprotectById",
+    "ZEV_SrtpProtectRtcp",
+    "ZEV_SrtpUnprotectRtcp",
+    "ZEV_SrtpGetLastSendSn",
+    "ZEV_GetSrtpStreamRoc",
+    "ZEV_SetSrtpStreamRoc",
+    "ZEV_SrtpReinitSendSession",
+    "ZEV_SrtpResetRecvStat",
+    "ZEV_SrtpPrintRecvStat",
+    "ZEV_SrtpCalcRocValue",
+    "ZEV_ProcessRtpHeader",
 };
 
 TEST(TransportExportsTest, EachLibraryExportsItsTransportNames)
 {
     struct Lib {
         const char *path;
-        bool stamp;
+        bool stamp;  // the RTP stamp, RTCP and SRTP
     };
     for (Lib lib :
          {Lib{ZEV_MEDIA_LIB, true}, Lib{ZEV_SVC_VIDEO_LIB, true}, Lib{ZEV_SVC_AUDIO_LIB, false}}) {
@@ -46,7 +95,9 @@ TEST(TransportExportsTest, EachLibraryExportsItsTransportNames)
              {"nuv_filter_setIP_str", "nuv_filter_ipaddr_str", "nuv_replace_ipaddr_str"}) {
             EXPECT_EQ(names.count(n), 1u) << lib.path << " " << n;
         }
-        EXPECT_EQ(names.count("ZEV_ProcessRtpHeader"), lib.stamp ? 1u : 0u) << lib.path;
+        for (const char *n : kVideoZev) {
+            EXPECT_EQ(names.count(n), lib.stamp ? 1u : 0u) << lib.path << " " << n;
+        }
         for (const char *n : kHidden) {
             EXPECT_EQ(names.count(n), 0u) << lib.path << " " << n;
         }

@@ -96,13 +96,13 @@ TEST(RtcpComposeTest, BitRateCode)
     for (Row r : {Row{100, 0, 102400}, Row{200, 1, 102400}, Row{0, 0, 0}, Row{127, 0, 130048},
                   Row{128, 1, 65536}, Row{1000, 3, 128000}, Row{4000000, 15, 125000}}) {
         uint8_t fci[8];
-        ZEV_RtcpEncodeFci(fci, kX, r.rate);
+        RtcpEncodeFci(fci, kX, r.rate);
         EXPECT_EQ(fci[4] >> 2, r.exp) << r.rate;
         uint32_t mantissa = (fci[4] & 3u) << 15 | fci[5] << 7 | fci[6] >> 1;
         EXPECT_EQ(mantissa, r.mantissa) << r.rate;
         EXPECT_EQ(fci[6] & 1, 0) << r.rate;
         EXPECT_EQ(fci[7], 0) << r.rate;
-        EXPECT_EQ(ZEV_RtcpFciBitrate(fci), r.rate) << r.rate;
+        EXPECT_EQ(RtcpFciBitrate(fci), r.rate) << r.rate;
     }
 }
 

@@ -113,7 +113,7 @@ inline Bytes Tmmb(uint8_t fmt, uint32_t sender, std::initializer_list<_RTCP_TMMB
     Put32(b, 0);
     for (const auto &it : items) {
         uint8_t fci[8];
-        ZEV_RtcpEncodeFci(fci, it.uiSsrc, it.uiBitrate);
+        RtcpEncodeFci(fci, it.uiSsrc, it.uiBitrate);
         b.insert(b.end(), fci, fci + 8);
     }
     return Finish(b);

@@ -112,9 +112,9 @@ NUV_TRANSPORT_API int ZEV_ParseARQPacket(const uint8_t *pucPkt, uint32_t *puiCon
                                          uint32_t uiRemain);
 
 /* Maximum bit rate of an 8-byte TMMBR/TMMBN FCI entry, in units of 1024 bit/s. */
-uint32_t ZEV_RtcpFciBitrate(const uint8_t *pucFci);
+uint32_t RtcpFciBitrate(const uint8_t *pucFci);
 /* Writes the FCI entry {SSRC, bit rate (units of 1024 bit/s), overhead 0}: 8 bytes. */
-void ZEV_RtcpEncodeFci(uint8_t *pucFci, uint32_t uiSsrc, uint32_t uiBitrate);
+void RtcpEncodeFci(uint8_t *pucFci, uint32_t uiSsrc, uint32_t uiBitrate);
 
 /* Working buffers of one merge. */
 #define RTCP_MERGE_REPORT_ROOM 500

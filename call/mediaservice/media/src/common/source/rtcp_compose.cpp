@@ -122,7 +122,7 @@ void BuildFciRequest(uint8_t *out, uint32_t *len, uint8_t fmt, uint32_t ssrc,
     p[7] = static_cast<uint8_t>(ssrc);
     memset(p + 8, 0, 4);  // media source: 0
     for (uint8_t i = 0; i < count; i++) {
-        ZEV_RtcpEncodeFci(p + kFbFixed + i * kFciEntry, items[i].uiSsrc, items[i].uiBitrate);
+        RtcpEncodeFci(p + kFbFixed + i * kFciEntry, items[i].uiSsrc, items[i].uiBitrate);
     }
     uint32_t size = kFbFixed + kFciEntry * count;
     SetLengthField(p, size);
@@ -146,7 +146,7 @@ int ComposeStream(uint32_t ssrc, const _RTCP_TMMBR_INFO *items, uint8_t count, u
 
 extern "C" {
 
-void ZEV_RtcpEncodeFci(uint8_t *pucFci, uint32_t uiSsrc, uint32_t uiBitrate)
+void RtcpEncodeFci(uint8_t *pucFci, uint32_t uiSsrc, uint32_t uiBitrate)
 {
     uint32_t v = uiBitrate * 1024u;
     uint32_t exp = 0;
@@ -169,7 +169,7 @@ void ZEV_RtcpEncodeFci(uint8_t *pucFci, uint32_t uiSsrc, uint32_t uiBitrate)
 
 void saveTmmbrInfo(const uint8_t *pucPkt, _RTCP_TMMBR_INFO *pstTable, uint32_t uiSsrc)
 {
-    uint32_t rate = ZEV_RtcpFciBitrate(pucPkt + kFbFixed);
+    uint32_t rate = RtcpFciBitrate(pucPkt + kFbFixed);
     for (uint32_t i = 0; i < RTCP_TMMBR_TABLE; i++) {
         if (pstTable[i].uiSsrc == uiSsrc) {
             pstTable[i].uiBitrate = rate;

@@ -174,7 +174,7 @@ void SplitFci(const uint8_t *pkt, uint32_t valid, _RTCP_BLOCK *blocks, uint8_t *
         b->ucPacketType = type;
         b->ucFmt = fmtField;
         b->uiSsrc = Be32(pkt + at);
-        b->uiBitrate = bitrate ? ZEV_RtcpFciBitrate(pkt + at) : 0;
+        b->uiBitrate = bitrate ? RtcpFciBitrate(pkt + at) : 0;
         b->usLen = static_cast<uint16_t>(kFbFixed + kFciEntry);
     }
 }
@@ -360,7 +360,7 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
 
 extern "C" {
 
-uint32_t ZEV_RtcpFciBitrate(const uint8_t *pucFci)
+uint32_t RtcpFciBitrate(const uint8_t *pucFci)
 {
     uint32_t exp = pucFci[4] >> 2;
     uint32_t mantissa = static_cast<uint32_t>(pucFci[4] & 3) << 15 |

@@ -76,6 +76,39 @@ double TimeBlock(F round, int block = kBlock)
         .count();
 }
 
+// Times `block` rounds of ours and of theirs in turn, the order alternating, and reports each
+// one's time per round and their ratio under the given names.
+template <typename Ours, typename Theirs>
+void Interleave(benchmark::State &state, int block, Ours ours, Theirs theirs, const char *oursName,
+                const char *theirsName, const char *ratioName)
+{
+    double oursNs = 0;
+    double theirsNs = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double o = 0;
+        double t = 0;
+        if (oursFirst) {
+            o = TimeBlock(ours, block);
+            t = TimeBlock(theirs, block);
+        } else {
+            t = TimeBlock(theirs, block);
+            o = TimeBlock(ours, block);
+        }
+        if (o < 0 || t < 0) {
+            state.SkipWithError("a round failed");
+            return;
+        }
+        oursFirst = !oursFirst;
+        oursNs += o;
+        theirsNs += t;
+    }
+    double rounds = static_cast<double>(state.iterations()) * block;
+    state.counters[oursName] = oursNs / rounds;
+    state.counters[theirsName] = theirsNs / rounds;
+    state.counters[ratioName] = oursNs / theirsNs;
+}
+
 void BM_PairBesideBareSendRecv(benchmark::State &state)
 {
     LoopbackPair pair;
@@ -83,31 +116,9 @@ void BM_PairBesideBareSendRecv(benchmark::State &state)
     const sockaddr_in to = g_rtcVideoSocket.stRemoteRtp;
     char out[kPacket] = {};
     char in[1500];
-    double pairNs = 0;
-    double bareNs = 0;
-    bool pairFirst = true;
-    for (auto _ : state) {
-        double p = 0;
-        double b = 0;
-        if (pairFirst) {
-            p = TimeBlock([&] { return PairRound(out, in); });
-            b = TimeBlock([&] { return BareRound(fd, to, out, in); });
-        } else {
-            b = TimeBlock([&] { return BareRound(fd, to, out, in); });
-            p = TimeBlock([&] { return PairRound(out, in); });
-        }
-        if (p < 0 || b < 0) {
-            state.SkipWithError("datagram lost");
-            break;
-        }
-        pairFirst = !pairFirst;
-        pairNs += p;
-        bareNs += b;
-    }
-    double rounds = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["pair_ns"] = pairNs / rounds;
-    state.counters["bare_ns"] = bareNs / rounds;
-    state.counters["pair/bare"] = pairNs / bareNs;
+    Interleave(
+        state, kBlock, [&] { return PairRound(out, in); },
+        [&] { return BareRound(fd, to, out, in); }, "pair_ns", "bare_ns", "pair/bare");
 }
 BENCHMARK(BM_PairBesideBareSendRecv)->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -184,29 +195,7 @@ void BM_SrtpTableBesideLibsrtp(benchmark::State &state)
         bool ok = srtp_protect(bareSend, pkt, &len) == srtp_err_status_ok;
         return ok && srtp_unprotect(bareRecv, pkt, &len) == srtp_err_status_ok;
     };
-    double tableNs = 0, bareNs = 0;
-    bool tableFirst = true;
-    for (auto _ : state) {
-        double t = 0, b = 0;
-        if (tableFirst) {
-            t = TimeBlock(tableRound, kSrtpBlock);
-            b = TimeBlock(bareRound, kSrtpBlock);
-        } else {
-            b = TimeBlock(bareRound, kSrtpBlock);
-            t = TimeBlock(tableRound, kSrtpBlock);
-        }
-        if (t < 0 || b < 0) {
-            state.SkipWithError("protect or unprotect failed");
-            break;
-        }
-        tableFirst = !tableFirst;
-        tableNs += t;
-        bareNs += b;
-    }
-    double rounds = static_cast<double>(state.iterations()) * kSrtpBlock;
-    state.counters["table_ns"] = tableNs / rounds;
-    state.counters["bare_ns"] = bareNs / rounds;
-    state.counters["table/bare"] = tableNs / bareNs;
+    Interleave(state, kSrtpBlock, tableRound, bareRound, "table_ns", "bare_ns", "table/bare");
     srtp_dealloc(bareSend);
     srtp_dealloc(bareRecv);
     ZEV_DisableSvcSrtp(1);

@@ -250,7 +250,7 @@ TEST(RtcpSplitTest, HostileCompounds)
     Bytes hugeNack = Nack(kPeer, kA, 1);
     hugeNack.resize(1600, 0);
     hugeNack = Finish(hugeNack);
-    Bytes hugeArq = Arq(kA, 65532);
+    Bytes hugeArq = Arq(kA, 65535);
     const struct {
         const char *what;
         Bytes compound;
@@ -264,7 +264,7 @@ TEST(RtcpSplitTest, HostileCompounds)
         {"NACK without media SSRC", Cat({srA, Finish(Bytes{0x81, 205, 0, 0, 1, 2, 3, 4})})},
         {"SDES longer than its buffer", Cat({srA, hugeSdes})},
         {"NACK longer than its buffer", Cat({srA, hugeNack})},
-        {"ARQ of 65,532 bytes", Cat({srA, hugeArq})},
+        {"ARQ of 65,535 bytes", Cat({srA, hugeArq})},
         {"ARQ shorter than its SSRC", Cat({srA, Arq(kA, 40)})},
         {"ARQ length beyond the compound", Cat({srA,
                                                 [] {

@@ -187,6 +187,20 @@ void ClosePair(tagRtcMediaSocket *p, bool keepRemote)
     }
 }
 
+void ClosePairOf(int kind, bool keepRemote)
+{
+    const Medium *m = PairOf(kind);
+    if (m == nullptr) {
+        return;
+    }
+    ClosePair(m->pair, keepRemote);
+    if (keepRemote) {
+        MEDIA_LOG_INFO(m->channel, "clear %s local socket", m->name);
+    } else {
+        MEDIA_LOG_INFO(m->channel, "close %s socket", m->name);
+    }
+}
+
 int UpdateLocalAddr(const Medium &m, const char *addr)
 {
     if (addr == nullptr) {
@@ -250,22 +264,12 @@ int RtcMediaCreateSocket(int iKind, const char *pcLocalAddr, int, unsigned short
 
 void RtcMediaCloseSocket(int iKind)
 {
-    const Medium *m = PairOf(iKind);
-    if (m == nullptr) {
-        return;
-    }
-    ClosePair(m->pair, false);
-    MEDIA_LOG_INFO(m->channel, "close %s socket", m->name);
+    ClosePairOf(iKind, false);
 }
 
 void RtcMediaClearLocalSocket(int iKind)
 {
-    const Medium *m = PairOf(iKind);
-    if (m == nullptr) {
-        return;
-    }
-    ClosePair(m->pair, true);
-    MEDIA_LOG_INFO(m->channel, "clear %s local socket", m->name);
+    ClosePairOf(iKind, true);
 }
 
 void RtcMediaSetRemoteAddr(int iKind, const char *pcAddr, unsigned short usPort)

@@ -83,6 +83,18 @@ bool CheckedPacket(const uint8_t *pkt, uint32_t remain, uint32_t minLen, uint32_
     return ValidLength(pkt, *len, valid);
 }
 
+// Arguments and checks of the two feedback parsers; sets the consumed length.
+bool FeedbackPacket(const uint8_t *pkt, uint32_t *consumed, const _RTCP_BLOCK *blocks,
+                    const uint8_t *count, uint32_t remain, uint32_t *len, uint32_t *valid)
+{
+    if (pkt == nullptr || consumed == nullptr || blocks == nullptr || count == nullptr ||
+        !CheckedPacket(pkt, remain, kHeader, len, valid)) {
+        return false;
+    }
+    *consumed = *len;
+    return true;
+}
+
 _RTCP_BLOCK *NextItem(_RTCP_BLOCK *blocks, uint8_t *count, uint8_t room)
 {
     if (*count >= room) {
@@ -454,11 +466,9 @@ NUV_TRANSPORT_API int ZEV_ParseFBPacket(const uint8_t *pucPkt, uint32_t *puiCons
 {
     uint32_t len = 0;
     uint32_t valid = 0;
-    if (pucPkt == nullptr || puiConsumed == nullptr || pstBlocks == nullptr ||
-        pucCount == nullptr || !CheckedPacket(pucPkt, uiRemain, kHeader, &len, &valid)) {
+    if (!FeedbackPacket(pucPkt, puiConsumed, pstBlocks, pucCount, uiRemain, &len, &valid)) {
         return 1;
     }
-    *puiConsumed = len;
     uint8_t fmt = Fmt(pucPkt);
     if (fmt == RTCP_FMT_NACK) {
         if (len < kFbFixed) {
@@ -489,11 +499,9 @@ NUV_TRANSPORT_API int ZEV_ParsePSFBPacket(const uint8_t *pucPkt, uint32_t *puiCo
 {
     uint32_t len = 0;
     uint32_t valid = 0;
-    if (pucPkt == nullptr || puiConsumed == nullptr || pstBlocks == nullptr ||
-        pucCount == nullptr || !CheckedPacket(pucPkt, uiRemain, kHeader, &len, &valid)) {
+    if (!FeedbackPacket(pucPkt, puiConsumed, pstBlocks, pucCount, uiRemain, &len, &valid)) {
         return 1;
     }
-    *puiConsumed = len;
     if (Fmt(pucPkt) == RTCP_FMT_FIR) {
         SplitFci(pucPkt, valid, pstBlocks, pucCount, ucRoom, RTCP_PSFB, 0, false);
     }

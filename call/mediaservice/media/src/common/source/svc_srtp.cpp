@@ -205,6 +205,20 @@ bool MakeLock(OSAK_S_Mutex **lock)
     return true;
 }
 
+// Runs f on the session of an SSRC's send or receive slot under the slot's lock; 13 (no
+// context) when the SSRC has no slot and none is free, or the slot has no session.
+template <typename F>
+int WithStreamSession(bool send, uint32_t ssrc, F f)
+{
+    uint32_t slot = send ? srtpGetSend(ssrc) : srtpGetRecv(ssrc);
+    if (slot >= (send ? SRTP_SEND_SLOTS : SRTP_RECV_SLOTS)) {
+        return kStatusNoCtx;
+    }
+    TableLock held(send ? G().pstSrtpSendLock[slot] : G().pstSrtpRecvLock[slot]);
+    srtp_t session = send ? G().astSend[slot].pSrtp : G().astRecv[slot].pSrtp;
+    return session != nullptr ? f(session) : kStatusNoCtx;
+}
+
 }  // namespace
 
 extern "C" {
@@ -566,13 +580,12 @@ NUV_TRANSPORT_API uint32_t ZEV_SrtpGetLastSendSn(uint32_t uiSsrc)
 
 NUV_TRANSPORT_API int ZEV_GetSrtpStreamRoc(bool bSend, uint32_t uiSsrc, uint32_t *puiRoc)
 {
-    uint32_t slot = bSend ? srtpGetSend(uiSsrc) : srtpGetRecv(uiSsrc);
-    if (puiRoc == nullptr || slot >= (bSend ? SRTP_SEND_SLOTS : SRTP_RECV_SLOTS)) {
+    if (puiRoc == nullptr) {
         return kStatusNoCtx;
     }
-    TableLock held(bSend ? G().pstSrtpSendLock[slot] : G().pstSrtpRecvLock[slot]);
-    srtp_t session = bSend ? G().astSend[slot].pSrtp : G().astRecv[slot].pSrtp;
-    int status = session != nullptr ? srtp_get_stream_roc(session, uiSsrc, puiRoc) : kStatusNoCtx;
+    int status = WithStreamSession(bSend, uiSsrc, [uiSsrc, puiRoc](srtp_t session) {
+        return static_cast<int>(srtp_get_stream_roc(session, uiSsrc, puiRoc));
+    });
     if (status != 0) {
         MEDIA_LOG_INFO(MEDIA_LOG_VIDEO, "srtp_get_stream_roc failed, ret(%u)",
                        static_cast<unsigned>(status));
@@ -582,13 +595,9 @@ NUV_TRANSPORT_API int ZEV_GetSrtpStreamRoc(bool bSend, uint32_t uiSsrc, uint32_t
 
 NUV_TRANSPORT_API int ZEV_SetSrtpStreamRoc(bool bSend, uint32_t uiSsrc, uint32_t uiRoc)
 {
-    uint32_t slot = bSend ? srtpGetSend(uiSsrc) : srtpGetRecv(uiSsrc);
-    if (slot >= (bSend ? SRTP_SEND_SLOTS : SRTP_RECV_SLOTS)) {
-        return kStatusNoCtx;
-    }
-    TableLock held(bSend ? G().pstSrtpSendLock[slot] : G().pstSrtpRecvLock[slot]);
-    srtp_t session = bSend ? G().astSend[slot].pSrtp : G().astRecv[slot].pSrtp;
-    int status = session != nullptr ? srtp_set_stream_roc(session, uiSsrc, uiRoc) : kStatusNoCtx;
+    int status = WithStreamSession(bSend, uiSsrc, [uiSsrc, uiRoc](srtp_t session) {
+        return static_cast<int>(srtp_set_stream_roc(session, uiSsrc, uiRoc));
+    });
     if (status != 0) {
         MEDIA_LOG_INFO(MEDIA_LOG_VIDEO, "srtp_set_stream_roc failed, ret(%u)",
                        static_cast<unsigned>(status));

@@ -122,7 +122,8 @@ int ParseReport(const uint8_t *pkt, uint32_t *consumed, _RTCP_BLOCK *blocks, uin
 {
     uint32_t len = 0;
     uint32_t valid = 0;
-    if (!CheckedPacket(pkt, remain, baseLen, &len, &valid)) {
+    if (pkt == nullptr || consumed == nullptr || blocks == nullptr || count == nullptr ||
+        !CheckedPacket(pkt, remain, baseLen, &len, &valid)) {
         return 1;
     }
     *consumed = len;
@@ -384,10 +385,6 @@ NUV_TRANSPORT_API int ZEV_ParseSRPacket(const uint8_t *pucPkt, uint32_t *puiCons
                                         _RTCP_BLOCK *pstBlocks, uint8_t *pucCount, uint8_t ucRoom,
                                         uint32_t uiRemain)
 {
-    if (pucPkt == nullptr || puiConsumed == nullptr || pstBlocks == nullptr ||
-        pucCount == nullptr) {
-        return 1;
-    }
     return ParseReport(pucPkt, puiConsumed, pstBlocks, pucCount, ucRoom, uiRemain, RTCP_SR,
                        kSrBase);
 }
@@ -396,10 +393,6 @@ NUV_TRANSPORT_API int ZEV_ParseRRPacket(const uint8_t *pucPkt, uint32_t *puiCons
                                         _RTCP_BLOCK *pstBlocks, uint8_t *pucCount, uint8_t ucRoom,
                                         uint32_t uiRemain)
 {
-    if (pucPkt == nullptr || puiConsumed == nullptr || pstBlocks == nullptr ||
-        pucCount == nullptr) {
-        return 1;
-    }
     return ParseReport(pucPkt, puiConsumed, pstBlocks, pucCount, ucRoom, uiRemain, RTCP_RR,
                        kRrBase);
 }

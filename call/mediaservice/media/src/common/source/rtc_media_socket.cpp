@@ -1,0 +1,421 @@
+// The RTP/RTCP socket pairs of audio and video, and the change of a medium's local address
+// while its media threads keep running.
+
+#include "rtc_media_socket.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "media_log.h"
+#include "nuv_mask_keyword.h"
+#include "osak_mem.h"
+#include "osak_socket.h"
+#include "osak_thread.h"
+#include "rtc_call_gate.h"
+
+tagRtcMediaSocket g_rtcAudioSocket = {-1, -1, {}, {}, {}, {}};
+tagRtcMediaSocket g_rtcVideoSocket = {-1, -1, {}, {}, {}, {}};
+std::atomic<uint8_t> g_isRtcAudioLocalIpUpdating{0};
+std::atomic<uint8_t> g_isRtcVideoLocalIpUpdating{0};
+
+namespace {
+
+constexpr int kUpdatePauseMs = 50;
+// Longest wait of an address change for the medium's calls in flight. The services' receive
+// loops select for 5 ms and their sockets never block, so this is never reached in practice;
+// when it is, the change is refused rather than closing a socket under a running call.
+constexpr std::chrono::milliseconds kDrainBound(3000);
+
+struct Medium {
+    tagRtcMediaSocket *pair;
+    std::atomic<uint8_t> *updating;
+    EN_MEDIA_LOG_INDEX channel;
+    const char *name;     // "audio" / "video" in the log texts
+    const char *capName;  // "Audio" / "Video"
+    int gate;             // rtcmedia::kMediumAudio or kMediumVideo
+};
+
+const Medium kAudio = {&g_rtcAudioSocket, &g_isRtcAudioLocalIpUpdating, MEDIA_LOG_AUDIO, "audio",
+                       "Audio",           rtcmedia::kMediumAudio};
+const Medium kVideo = {&g_rtcVideoSocket, &g_isRtcVideoLocalIpUpdating, MEDIA_LOG_VIDEO, "video",
+                       "Video",           rtcmedia::kMediumVideo};
+
+// The medium of a socket kind 0 to 3, or null.
+const Medium *MediumOf(int kind)
+{
+    if (kind == RTC_MEDIA_AUDIO_RTP || kind == RTC_MEDIA_AUDIO_RTCP) {
+        return &kAudio;
+    }
+    if (kind == RTC_MEDIA_VIDEO_RTP || kind == RTC_MEDIA_VIDEO_RTCP) {
+        return &kVideo;
+    }
+    return nullptr;
+}
+
+// The medium of a pair operation, which names the pair by its RTP kind (0 or 2).
+const Medium *PairOf(int kind)
+{
+    if (kind == RTC_MEDIA_AUDIO_RTP) {
+        return &kAudio;
+    }
+    return kind == RTC_MEDIA_VIDEO_RTP ? &kVideo : nullptr;
+}
+
+bool IsRtcp(int kind)
+{
+    return kind == RTC_MEDIA_AUDIO_RTCP || kind == RTC_MEDIA_VIDEO_RTCP;
+}
+
+int SocketOf(const Medium &m, int kind)
+{
+    return IsRtcp(kind) ? m.pair->iRtcpSocket : m.pair->iRtpSocket;
+}
+
+// One socket call of a medium, counted for the address change.
+class InFlight : public rtcmedia::CallScope {
+public:
+    explicit InFlight(const Medium &m) : CallScope(m.gate, *m.updating) {}
+};
+
+bool FdInSet(int fd)
+{
+    return fd >= 0 && fd < RTC_MEDIA_SET_BITS;
+}
+
+void MaskAddr(const char *addr, char (&out)[NUV_MASK_OUT_MIN])
+{
+    // What cannot be masked is logged empty: the output is zeroed on failure.
+    (void)nuv_filter_ipaddr_str(addr, out, sizeof(out));
+}
+
+sockaddr_in MakeAddr(const char *text, uint16_t port)
+{
+    sockaddr_in a;
+    memset(&a, 0, sizeof(a));
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = OSAK_InetAddr(text);
+    return a;
+}
+
+void CloseFd(int *fd)
+{
+    if (*fd != -1) {
+        close(*fd);
+        *fd = -1;
+    }
+}
+
+void SetNoBlock(int fd)
+{
+    int one = 1;
+    int ret = OSAK_IoctlSocket(fd, FIONBIO, &one);
+    if (ret != 0) {
+        MEDIA_LOG_ERR(MEDIA_LOG_AUDIO, "err>OSAK_IoctlSocket FIONBIO :ret(%d)", ret);
+    }
+}
+
+// Opens one pair at a port; every line goes to the video channel, whatever the medium.
+bool BindPair(tagRtcMediaSocket *p, const char *addr, uint16_t port)
+{
+    p->stLocalRtp = MakeAddr(addr, port);
+    p->stLocalRtcp = MakeAddr(addr, static_cast<uint16_t>(port + 1));
+    p->iRtpSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (p->iRtpSocket == -1) {
+        MEDIA_LOG_ERR(MEDIA_LOG_VIDEO, "err>create rtp socket err");
+        return false;
+    }
+    int ret = bind(p->iRtpSocket, reinterpret_cast<const sockaddr *>(&p->stLocalRtp),
+                   sizeof(p->stLocalRtp));
+    if (ret < 0) {
+        MEDIA_LOG_ERR(MEDIA_LOG_VIDEO, "err>bind rtp socket error:ret(%d)", ret);
+        CloseFd(&p->iRtpSocket);
+        return false;
+    }
+    SetNoBlock(p->iRtpSocket);
+    p->iRtcpSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (p->iRtcpSocket == -1) {
+        MEDIA_LOG_ERR(MEDIA_LOG_VIDEO, "err>create rtcp socket err");
+        CloseFd(&p->iRtpSocket);
+        return false;
+    }
+    ret = bind(p->iRtcpSocket, reinterpret_cast<const sockaddr *>(&p->stLocalRtcp),
+               sizeof(p->stLocalRtcp));
+    if (ret < 0) {
+        MEDIA_LOG_ERR(MEDIA_LOG_VIDEO, "err>bind rtcp socket error:ret(%d)", ret);
+        CloseFd(&p->iRtcpSocket);
+        CloseFd(&p->iRtpSocket);
+        return false;
+    }
+    SetNoBlock(p->iRtcpSocket);
+    return true;
+}
+
+// Tries the even offsets below `count` from *port (16-bit sums); writes the bound port back.
+bool SearchPort(const Medium &m, const char *addr, int count, unsigned short *port)
+{
+    m.pair->iRtpSocket = -1;
+    m.pair->iRtcpSocket = -1;
+    uint16_t tried = *port;
+    for (int offset = 0; offset < count; offset += 2) {
+        tried = static_cast<uint16_t>(*port + offset);
+        if (BindPair(m.pair, addr, tried)) {
+            *port = tried;
+            MEDIA_LOG_INFO(m.channel, "rtp socket create ok, rtp port: %u", tried);
+            return true;
+        }
+    }
+    MEDIA_LOG_ERR(m.channel, "rtp socket create fail, rtp port: %u", tried);
+    return false;
+}
+
+void ClosePair(tagRtcMediaSocket *p, bool keepRemote)
+{
+    CloseFd(&p->iRtpSocket);
+    CloseFd(&p->iRtcpSocket);
+    memset(&p->stLocalRtp, 0, sizeof(p->stLocalRtp));
+    memset(&p->stLocalRtcp, 0, sizeof(p->stLocalRtcp));
+    if (!keepRemote) {
+        memset(&p->stRemoteRtp, 0, sizeof(p->stRemoteRtp));
+        memset(&p->stRemoteRtcp, 0, sizeof(p->stRemoteRtcp));
+    }
+}
+
+void ClosePairOf(int kind, bool keepRemote)
+{
+    const Medium *m = PairOf(kind);
+    if (m == nullptr) {
+        return;
+    }
+    ClosePair(m->pair, keepRemote);
+    if (keepRemote) {
+        MEDIA_LOG_INFO(m->channel, "clear %s local socket", m->name);
+    } else {
+        MEDIA_LOG_INFO(m->channel, "close %s socket", m->name);
+    }
+}
+
+int UpdateLocalAddr(const Medium &m, const char *addr)
+{
+    if (addr == nullptr) {
+        return -1;
+    }
+    char masked[NUV_MASK_OUT_MIN];
+    MaskAddr(addr, masked);
+    if (&m == &kAudio) {
+        MEDIA_LOG_INFO(m.channel, "RtcMediaUpdateAudioLocalAddr enter, localaddr:%s", masked);
+    } else {
+        MEDIA_LOG_INFO(m.channel, "RtcMediaUpdateVideoLocalAddr enter, localaddr:%s", masked);
+    }
+    m.updating->store(1);
+    OSAK_SleepMs(kUpdatePauseMs);
+    int ret = -1;
+    if (rtcmedia::WaitNoCalls(m.gate, kDrainBound)) {
+        unsigned short port = ntohs(m.pair->stLocalRtp.sin_port);
+        if (&m == &kAudio) {
+            MEDIA_LOG_INFO(m.channel, "audioLocalPort:%d", port);
+        } else {
+            MEDIA_LOG_INFO(m.channel, "old videoLocalPort:%d", port);
+        }
+        RtcMediaClearLocalSocket(&m == &kAudio ? RTC_MEDIA_AUDIO_RTP : RTC_MEDIA_VIDEO_RTP);
+        ret = RtcMediaCreateSocket(&m == &kAudio ? RTC_MEDIA_AUDIO_RTP : RTC_MEDIA_VIDEO_RTP, addr,
+                                   RTC_MEDIA_PORT_TRIES, &port);
+        if (ret == 0) {
+            MEDIA_LOG_INFO(m.channel, "RtcMediaUpdate%sLocalAddr ok, new port:%u", m.capName, port);
+        }
+    }
+    m.updating->store(0);
+    if (ret != 0) {
+        MEDIA_LOG_ERR(m.channel, "err: update %s local addr fail ", m.name);
+    }
+    return ret;
+}
+
+}  // namespace
+
+extern "C" {
+
+int RtcMediaCreateSocket(int iKind, const char *pcLocalAddr, int, unsigned short *pusPort)
+{
+    const Medium *m = PairOf(iKind);
+    if (m == nullptr || pcLocalAddr == nullptr || pusPort == nullptr) {
+        return -1;
+    }
+    if (m->pair->iRtpSocket != -1) {
+        MEDIA_LOG_WARN(m->channel, "%s socket not close, close it before create !", m->name);
+        RtcMediaCloseSocket(iKind);
+    }
+    if (!SearchPort(*m, pcLocalAddr, RTC_MEDIA_PORT_TRIES, pusPort)) {
+        MEDIA_LOG_ERR(m->channel, "create %s socket fail", m->name);
+        return -1;
+    }
+    char masked[NUV_MASK_OUT_MIN];
+    MaskAddr(pcLocalAddr, masked);
+    MEDIA_LOG_INFO(m->channel, "create %s socket ok, local addr:%s, rtp:%d, rtcp:%d", m->name,
+                   masked, m->pair->iRtpSocket, m->pair->iRtcpSocket);
+    return 0;
+}
+
+void RtcMediaCloseSocket(int iKind)
+{
+    ClosePairOf(iKind, false);
+}
+
+void RtcMediaClearLocalSocket(int iKind)
+{
+    ClosePairOf(iKind, true);
+}
+
+void RtcMediaSetRemoteAddr(int iKind, const char *pcAddr, unsigned short usPort)
+{
+    const Medium *m = PairOf(iKind);
+    if (m == nullptr) {
+        return;
+    }
+    m->pair->stRemoteRtp = MakeAddr(pcAddr, usPort);
+    m->pair->stRemoteRtcp = MakeAddr(pcAddr, static_cast<uint16_t>(usPort + 1));
+    char masked[NUV_MASK_OUT_MIN];
+    MaskAddr(pcAddr, masked);
+    MEDIA_LOG_INFO(m->channel, "%s SetRemoteAddr(%s,%d) success", m->capName, masked, usPort);
+}
+
+int RtcMediaSelect(int iKind, void *pRead, void *pWrite, void *pError, struct timeval *pstTimeout)
+{
+    const Medium *m = MediumOf(iKind);
+    if (m == nullptr) {
+        return -1;
+    }
+    InFlight call(*m);
+    if (call.Updating()) {
+        return 0;
+    }
+    if (IsRtcp(iKind)) {
+        return -1;
+    }
+    int rtp = m->pair->iRtpSocket;
+    int rtcp = m->pair->iRtcpSocket;
+    if (rtp == -1) {
+        MEDIA_LOG_ERR(m->channel, "%s rtpSocket invalid", m->name);
+        return -1;
+    }
+    int top = rtp > rtcp ? rtp : rtcp;
+    if (top >= RTC_MEDIA_SET_BITS) {
+        // The sets have no bit for it: select would read and write past them.
+        errno = EINVAL;
+        return -1;
+    }
+    return select(top + 1, static_cast<fd_set *>(pRead), static_cast<fd_set *>(pWrite),
+                  static_cast<fd_set *>(pError), pstTimeout);
+}
+
+int RtcMediaSendTo(int iKind, const void *pData, size_t uiLen)
+{
+    const Medium *m = MediumOf(iKind);
+    if (m == nullptr) {
+        return -1;
+    }
+    InFlight call(*m);
+    if (call.Updating()) {
+        MEDIA_LOG_INFO(m->channel, "%sLocalIpUpdating", m->capName);
+        return 0;
+    }
+    const sockaddr_in *to = IsRtcp(iKind) ? &m->pair->stRemoteRtcp : &m->pair->stRemoteRtp;
+    return static_cast<int>(sendto(SocketOf(*m, iKind), pData, uiLen, 0,
+                                   reinterpret_cast<const sockaddr *>(to), sizeof(*to)));
+}
+
+int RtcMediaRecvfrom(int iKind, void *pBuf, size_t uiSize, struct sockaddr *pstFrom,
+                     socklen_t *puiFromLen)
+{
+    const Medium *m = MediumOf(iKind);
+    if (m == nullptr) {
+        return -1;
+    }
+    InFlight call(*m);
+    if (call.Updating()) {
+        MEDIA_LOG_INFO(m->channel, "%sLocalIpUpdating", m->capName);
+        return 0;
+    }
+    int fd = SocketOf(*m, iKind);
+    if (fd == -1) {
+        return -1;
+    }
+    return static_cast<int>(recvfrom(fd, pBuf, uiSize, 0, pstFrom, puiFromLen));
+}
+
+int RtcMediaSetSockOpt(int iKind, int iLevel, int iOption, const void *pValue, socklen_t uiLen)
+{
+    const Medium *m = MediumOf(iKind);
+    if (m == nullptr) {
+        return -1;
+    }
+    InFlight call(*m);
+    if (call.Updating()) {
+        return 0;
+    }
+    int fd = SocketOf(*m, iKind);
+    return fd == -1 ? -1 : setsockopt(fd, iLevel, iOption, pValue, uiLen);
+}
+
+void *RtcMediaAllocSets(void)
+{
+    return OSAK_MemMallocS(RTC_MEDIA_SET_BYTES, 0, __LINE__, __FILE__);
+}
+
+void RtcMediaFdZero(void *pSet)
+{
+    if (pSet != nullptr) {
+        memset(pSet, 0, RTC_MEDIA_SET_BYTES);
+    }
+}
+
+void RtcMediaFdSet(int iKind, void *pSet)
+{
+    const Medium *m = MediumOf(iKind);
+    if (m == nullptr || pSet == nullptr) {
+        return;
+    }
+    InFlight call(*m);
+    if (call.Updating()) {
+        return;
+    }
+    int fd = SocketOf(*m, iKind);
+    if (FdInSet(fd)) {
+        static_cast<uint32_t *>(pSet)[fd / 32] |= 1u << (fd % 32);
+    }
+}
+
+int RtcMediaCheckSets(int iKind, void *pSet)
+{
+    const Medium *m = MediumOf(iKind);
+    if (m == nullptr || pSet == nullptr) {
+        return 0;
+    }
+    InFlight call(*m);
+    if (call.Updating()) {
+        return 0;
+    }
+    int fd = SocketOf(*m, iKind);
+    if (!FdInSet(fd)) {
+        return 0;
+    }
+    return (static_cast<const uint32_t *>(pSet)[fd / 32] >> (fd % 32)) & 1u;
+}
+
+int RtcMediaUpdateAudioLocalAddr(const char *pcLocalAddr)
+{
+    return UpdateLocalAddr(kAudio, pcLocalAddr);
+}
+
+int RtcMediaUpdateVideoLocalAddr(const char *pcLocalAddr)
+{
+    return UpdateLocalAddr(kVideo, pcLocalAddr);
+}
+
+}  // extern "C"

@@ -1,0 +1,59 @@
+# The transport code shared by the media libraries. Each library compiles its own copy of the
+# parts it uses:
+#   libZEV_SVC_Audio  sockets, socket pairs, log channels and address masking;
+#   libZEV_SVC_Video  all of that, the RTP stamp, byte order, RTCP and the SRTP table
+#                     (over libsrtp2);
+#   libZEV_Media      everything, MediaMutex included.
+# nuv_add_transport(<target> AUDIO|VIDEO|MEDIA) adds the sources and what they need; the
+# static library nuv_transport_static (built only on demand) holds every source for tests.
+set(NUV_TRANSPORT_COMMON ${CMAKE_CURRENT_LIST_DIR})
+get_filename_component(NUV_TRANSPORT_UTILITY ${CMAKE_CURRENT_LIST_DIR}/../../../../../utility
+                       ABSOLUTE)
+set(NUV_TRANSPORT_INCLUDES ${NUV_TRANSPORT_COMMON}/include ${NUV_TRANSPORT_UTILITY}/include)
+
+set(NUV_TRANSPORT_AUDIO_SRCS
+  ${NUV_TRANSPORT_COMMON}/source/media_log.cpp
+  ${NUV_TRANSPORT_COMMON}/source/media_sock.cpp
+  ${NUV_TRANSPORT_COMMON}/source/rtc_media_socket.cpp
+  ${NUV_TRANSPORT_COMMON}/source/rtc_call_gate.cpp
+  ${NUV_TRANSPORT_UTILITY}/src/nuv_mask_keyword.cpp)
+set(NUV_TRANSPORT_VIDEO_SRCS ${NUV_TRANSPORT_AUDIO_SRCS}
+  ${NUV_TRANSPORT_UTILITY}/src/byte_order.cpp
+  ${NUV_TRANSPORT_UTILITY}/src/rtp_ext_stamp.cpp
+  ${NUV_TRANSPORT_COMMON}/source/rtcp_split.cpp
+  ${NUV_TRANSPORT_COMMON}/source/rtcp_compose.cpp
+  ${NUV_TRANSPORT_COMMON}/source/svc_srtp.cpp)
+set(NUV_TRANSPORT_MEDIA_SRCS ${NUV_TRANSPORT_VIDEO_SRCS}
+  ${NUV_TRANSPORT_COMMON}/source/media_mutex.cpp)
+
+# The SRTP table calls Debian's libsrtp2.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NUV_SRTP2 REQUIRED IMPORTED_TARGET GLOBAL libsrtp2)
+
+function(nuv_add_transport target kind)
+  # A library built from an object library (libZEV_Media) compiles the sources there, so that
+  # its tests, which link those objects, reach them too.
+  set(compiled ${target})
+  if(TARGET ${target}_objects)
+    set(compiled ${target}_objects)
+  endif()
+  target_sources(${compiled} PRIVATE ${NUV_TRANSPORT_${kind}_SRCS})
+  set(libs nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS})
+  if(NOT kind STREQUAL "AUDIO")
+    list(APPEND libs PkgConfig::NUV_SRTP2)
+  endif()
+  foreach(t IN LISTS compiled target)
+    target_include_directories(${t} PUBLIC ${NUV_TRANSPORT_INCLUDES})
+    target_link_libraries(${t} PUBLIC ${libs})
+  endforeach()
+  # Both media libraries export the same transport names and live in one process; each must
+  # call its own copy, not the first one loaded.
+  target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
+endfunction()
+
+if(NOT TARGET nuv_transport_static)
+  add_library(nuv_transport_static STATIC EXCLUDE_FROM_ALL ${NUV_TRANSPORT_MEDIA_SRCS})
+  target_include_directories(nuv_transport_static PUBLIC ${NUV_TRANSPORT_INCLUDES})
+  target_link_libraries(nuv_transport_static PUBLIC nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS}
+                        PkgConfig::NUV_SRTP2)
+endif()

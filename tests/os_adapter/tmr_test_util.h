@@ -134,6 +134,7 @@ public:
             Log().clear();
             Log().reserve(1 << 16);
             LastSwitches() = -1;
+            CurrentPass().store(-1);
         }
         EXPECT_EQ(petimer_register_tickhook(Hook, 1), 0);
     }

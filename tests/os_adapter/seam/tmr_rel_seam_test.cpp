@@ -193,6 +193,47 @@ TEST_F(RelTimerManualTest, StartAppliedInACatchUpPassCountsFromItsLastTick)
     EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
 }
 
+// The thread is held up for 40 ms between its clock reading and applying the posted calls (a
+// hook that spends the time), and a start of 100 ms is posted meanwhile, as another thread
+// would: it counts from when it was posted, 14 ticks on, not from the clock reading, which
+// would expire it 40 ms early.
+struct HeldUp {
+    static OSAK_RelTimerHandle &Timer()
+    {
+        static OSAK_RelTimerHandle s_timer = nullptr;
+        return s_timer;
+    }
+    static uint32_t &Cursor()
+    {
+        static uint32_t s_cursor = 0;
+        return s_cursor;
+    }
+    static void Hook(int64_t)
+    {
+        if (Timer() == nullptr) {
+            return;
+        }
+        Cursor() = reltmr_Cursor();
+        ManualClock::Get().AdvanceMs(40);
+        EXPECT_EQ(OSAK_StartRelTimer(Timer(), 100, reinterpret_cast<void *>(7)), 0);
+        Timer() = nullptr;
+    }
+};
+
+TEST_F(RelTimerManualTest, StartPostedWhileTheThreadIsHeldUpCountsFromItsPost)
+{
+    OSAK_RelTimerHandle h = Make(OSAK_RELTM_ONESHOT);
+    // Registered after the service's hooks, so it runs first in the pass.
+    ASSERT_EQ(petimer_register_tickhook(HeldUp::Hook, 1), 0);
+    HeldUp::Timer() = h;
+    Ticks(1);
+    EXPECT_EQ(HeldUp::Timer(), nullptr);
+    Ticks(20);
+    EXPECT_EQ(TickLog::Get().Of(7), std::vector<uint32_t>{HeldUp::Cursor() + 14});
+    EXPECT_EQ(petimer_deregister_tickhook(HeldUp::Hook), 0);
+    EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
+}
+
 void Spend150(void *)
 {
     ManualClock::Get().AdvanceMs(150);

@@ -95,9 +95,9 @@ const std::string &Document()
             d += "    <c:name>User " + std::to_string(rng() % 100000) + " Example</c:name>\n";
             d += "    <uri>sip:user" + std::to_string(i) + "@voice.example.com</uri>\n";
             for (int k = 0; k < 2; k++) {
-                d += "    <phone kind=\"" + std::string(kinds[rng() % 3]) + "\">+86 138 " +
-                     std::to_string(1000 + rng() % 9000) + " " +
-                     std::to_string(1000 + rng() % 9000) + "</phone>\n";
+                // Numbers from a range reserved for fiction (555-0100 to 555-0199).
+                d += "    <phone kind=\"" + std::string(kinds[rng() % 3]) + "\">+1 202 555 01" +
+                     std::to_string(10 + rng() % 90) + "</phone>\n";
             }
             d += "    <note>" + std::string(notes[rng() % 5]) + "</note>\n";
             d += "    <groups><group>team-" + std::to_string(rng() % 50) + "</group><group>site-" +

@@ -21,29 +21,27 @@ namespace {
 
 const char kSelfTag[] = "rtc_sdk_logrid";
 
-// Number of a backup entry: the entry is stem, "_", one or more decimal digits, then the
-// text from its last "." (or nothing, for a live name without extension). 0 when the
-// entry is no backup (number 0 written as digits included); numbers beyond UINT_MAX
-// saturate, so they count as above any backup count.
-unsigned BackupNumber(const char *entry, size_t stemLen, bool dotted)
+// Number of a backup entry: the entry is exactly stem, "_", a number as rotation writes it
+// (decimal, no leading zero) and the live file's extension (nothing for a live name without
+// one). 0 for any other entry: a file of another extension, or with more after the number,
+// is somebody else's and is neither deleted nor renamed. Numbers beyond UINT_MAX saturate,
+// so they count as above any backup count.
+unsigned BackupNumber(const char *entry, size_t stemLen, const char *ext)
 {
     if (entry[stemLen] != '_') {
         return 0;
     }
-    const char *digits = entry + stemLen + 1;
-    const char *end = dotted ? strrchr(entry, '.') : entry + strlen(entry);
-    if (end == nullptr || end <= digits) {
-        return 0;
-    }
+    const char *p = entry + stemLen + 1;
     unsigned long long value = 0;
-    for (const char *p = digits; p < end; ++p) {
-        if (*p < '0' || *p > '9') {
-            return 0;
-        }
+    const char *digits = p;
+    for (; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10 + static_cast<unsigned>(*p - '0');
         if (value > UINT_MAX) {
             value = UINT_MAX;
         }
+    }
+    if (p == digits || *digits == '0' || strcmp(p, ext) != 0) {
+        return 0;
     }
     return static_cast<unsigned>(value);
 }
@@ -199,7 +197,6 @@ void LogridImpl::BackUpLogFileChecked()
     CloseLogFile(m_pFile);
     m_pFile = nullptr;
 
-    const bool dotted = ext[0] != '\0';
     const size_t stemLen = strlen(stem);
     const unsigned count = static_cast<unsigned>(m_iFileCount.load(std::memory_order_relaxed));
     RenameList renames;
@@ -207,14 +204,14 @@ void LogridImpl::BackUpLogFileChecked()
     char to[kPathMax];
     for (struct dirent *e = OSAK_ReadDir(dir); e != nullptr; e = OSAK_ReadDir(dir)) {
         const char *name = e->d_name;
-        // Only entries that begin with the stem: a name that merely contains it elsewhere
-        // belongs to somebody else.
+        // Only the live file and entries named exactly stem_N.ext: a name that merely contains
+        // the stem, or ends in another extension, belongs to somebody else.
         if (strncmp(name, stem, stemLen) != 0) {
             continue;
         }
         unsigned number = 0;
         if (strcmp(name, m_szFileName) != 0) {
-            number = BackupNumber(name, stemLen, dotted);
+            number = BackupNumber(name, stemLen, ext);
             if (number == 0) {
                 continue;
             }

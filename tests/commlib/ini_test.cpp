@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "ini_internal.h"
 #include "nuv_os_adapter.h"
 #include "test_util.h"
 
@@ -433,6 +435,22 @@ TEST_F(Ini, SetRefusesTextsThatWouldBreakTheFile)
         {"s", "k", "C:\\dir\\\\", 0},  // an even run stands for itself
         {"s", nullptr, "1", 170},
         {nullptr, "k", "1", 170},
+        // What the reader would cut or take for a comment: refused, never stored.
+        {"s", "k", "hello ;world", 150},
+        {"s", "k", "a ;", 150},
+        {"s", "k", " a ", 150},
+        {"s", "k", "a\t", 150},
+        {"s", "k", "a;b", 0},              // no space before the ";": no comment
+        {"s", "k", "x #y", 0},             // "#" starts only a comment line
+        {"s", "k", "say \"a ;b\" ok", 0},  // " ;" inside a quoted text
+        {"s", "k", "", 0},                 // reads back as no value, like null
+        {"s", " k2", "1", 120},
+        {"s", "a=b", "1", 120},
+        {"s", "#k", "1", 120},
+        {"s", "[k", "1", 120},
+        {"s", "", "1", 120},
+        {"a]b", "k", "1", 110},
+        {" t", "k", "1", 110},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(img.Set(c.section, c.key, c.value), c.result)
@@ -452,10 +470,112 @@ TEST_F(Ini, SetRefusesTextsThatWouldBreakTheFile)
     ASSERT_EQ(back.Load(out), 0u);
     EXPECT_EQ(back.Get("s", "k"), std::string(406, 'v'));
     EXPECT_EQ(back.Get("s", "k2"), std::string(506, 'v'));
+    // The comment of a line is kept when its value is replaced: a value that would turn it
+    // off or swallow it is refused, and so is a new comment that would not read back.
+    Image noted;
+    ASSERT_EQ(noted.Load(Write("noted.ini", "[s]\nk=1 ;note\n")), 0u);
+    EXPECT_EQ(noted.Set("s", "k", "a;b"), 150u);
+    EXPECT_EQ(noted.Set("s", "k", "a ;b \"c"), 0u);  // the quote hides " ;b" from the reader
+    struct KeyCase {
+        const char *value, *comment;
+        uint32_t result;
+    } keyCases[] = {
+        {"v", "say \"hi\"", 190}, {"v", " padded", 190}, {"v", "fine", 0},
+        {"a;b", "c", 150},        {nullptr, "c", 0},     {"v", "", 0},
+    };
+    for (const KeyCase &c : keyCases) {
+        EXPECT_EQ(IniSaveKeyToIniStruct(noted.get(), 1, "k", c.value, c.comment), c.result)
+            << c.value << " ;" << c.comment;
+    }
+    EXPECT_EQ(IniSaveSectionToIniStruct(noted.get(), 0, "s", " x"), 190u);
+    EXPECT_EQ(IniSaveSectionToIniStruct(noted.get(), 0, "s", "x"), 0u);
+    EXPECT_EQ(noted.Lines(), std::vector<std::string>({"[s] ;x\n", "k=v ;\n"}));
     // No lines at all: nothing to add to.
     Image empty;
     ASSERT_EQ(empty.Load(Write("empty.ini", "")), 0u);
     EXPECT_EQ(empty.Set("s", "k", "1"), 130u);
+}
+
+// Random values through set, save and load: every value the writer accepts comes back
+// identical; every value it refuses would indeed have come back otherwise (the line loaded
+// from a file says so), and only for that reason. Long values are folded by the writer.
+TEST_F(Ini, AcceptedValuesReadBackIdentical)
+{
+    std::mt19937 rng(20240611);
+    const std::string alphabet = std::string("abcXYZ019 ;#\"\\=[]\t,") + "\xb0\xa1";
+    auto value = [&](size_t n) {
+        std::string v;
+        for (size_t i = 0; i < n; i++) {
+            v += alphabet[rng() % alphabet.size()];
+        }
+        return v;
+    };
+    // Half the keys exist already with a comment, which a replacement keeps.
+    std::string text = "[s]\n";
+    const int kKeys = 400;
+    for (int i = 0; i < kKeys; i += 2) {
+        text += "k" + std::to_string(i) + "=old ;note " + std::to_string(i) + "\n";
+    }
+    std::string path = Write("random.ini", text);
+    Image img;
+    ASSERT_EQ(img.Load(path), 0u);
+    std::map<std::string, std::string> accepted;
+    int refused = 0;
+    for (int i = 0; i < kKeys; i++) {
+        // Mostly short texts, dense in the characters that matter; a quarter folded.
+        size_t n = rng() % 4 == 0 ? 80 + rng() % 300 : rng() % 12;
+        std::string v = value(n);
+        std::string key = "k" + std::to_string(i);
+        uint32_t r = img.Set("s", key.c_str(), v.c_str());
+        if (r == 0) {
+            accepted[key] = v;
+            continue;
+        }
+        ASSERT_EQ(r, 150u) << '"' << v << '"';
+        refused++;
+        // The line as it would have been written, loaded back: not the value that went in.
+        std::string line = key + "=" + v + (i % 2 == 0 ? " ;note " + std::to_string(i) : "") + "\n";
+        Image probe;
+        ASSERT_EQ(probe.Load(Write("probe.ini", "[s]\n" + line + "next=1\n")), 0u);
+        EXPECT_NE(probe.Get("s", key.c_str()), v.empty() ? "<none>" : v) << '"' << v << '"';
+    }
+    EXPECT_GT(accepted.size(), static_cast<size_t>(kKeys / 2));
+    EXPECT_GT(refused, 10);
+    ASSERT_EQ(img.Save(path), 0u);
+    Image back;
+    ASSERT_EQ(back.Load(path), 0u);
+    for (const auto &[key, v] : accepted) {
+        EXPECT_EQ(back.Get("s", key.c_str()), v.empty() ? "<none>" : v) << key;
+    }
+    // A replaced line kept its comment.
+    for (const std::string &l : back.Lines()) {
+        char key[512], val[512], comment[512];
+        uint32_t has = 0;
+        if (IniParseKeyLine(l.c_str(), key, sizeof(key), val, sizeof(val), &has, comment,
+                            sizeof(comment)) != 0 ||
+            accepted.count(key) == 0) {
+            continue;
+        }
+        int i = std::stoi(key + 1);
+        EXPECT_EQ(comment, i % 2 == 0 ? "note " + std::to_string(i) : "") << key;
+    }
+}
+
+// Allocation sizes are formed in 64 bits and must fit the OS adapter's u32 size: a larger
+// count is refused, never cut to a smaller block.
+TEST(IniSizes, CountsBeyondTheAllocatorAreRefused)
+{
+    struct Case {
+        uint64_t bytes;
+        bool fits;
+    } cases[] = {{0, false},
+                 {1, true},
+                 {UINT32_MAX, true},
+                 {uint64_t{UINT32_MAX} + 1, false},
+                 {uint64_t{1} << 40, false}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(commlib::ini::FitsAllocator(c.bytes), c.fits) << c.bytes;
+    }
 }
 
 TEST_F(Ini, DeletionsAndLists)

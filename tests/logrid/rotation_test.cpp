@@ -103,33 +103,67 @@ TEST(Rotation, ExistingBackupsShiftUpAndTheOldestIsDeleted)
     EXPECT_NE(live[1].find("]second\r"), std::string::npos);
 }
 
+// With backup count 3, one rotation: only the live file and files named exactly stem_N plus
+// the live extension move up, and the one numbered 3 is deleted. Files of other extensions or
+// spellings keep their names and contents, also with the numbers 1 to 3.
 TEST(Rotation, OnlyTheLogsOwnBackupsAreTouched)
 {
-    TempDir dir;
-    // name -> content; after one rotation with backup count 3.
-    const std::map<std::string, std::string> untouched = {
-        {"app_0.log", "zero"},           {"app_00.log", "zero digits"},
-        {"app_x.log", "letter"},         {"app_.log", "no digits"},
-        {"app_4.log", "beyond count"},   {"zzz_1.app", "somebody else"},
-        {"myapp_1.log", "other stem"},   {"app_1", "no extension"},
-        {"app_99999999999.log", "huge"},
+    struct Case {
+        const char *live;
+        std::map<std::string, std::string> untouched;  // name -> content
+        std::map<std::string, std::string> backups;    // name -> content, before
+        std::map<std::string, std::string> after;      // the backups after the rotation
     };
-    for (const auto &[name, text] : untouched) {
-        WriteFile(dir / name, text);
-    }
-    WriteFile(dir / "app_1.txt", "other extension");
-    WriteFile(dir / "app.log", std::string(1100, 'x'));
-    Logrid *log = StartLog(dir / "app.log", E_LOG_DEBUG, 1, 3);
-    WriteFile(dir / "app.log", std::string(1100, 'x'));  // StartLog emptied it
-    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "opens");
-    log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "rotates");
+    const std::string live(1100, 'x');
+    const Case cases[] = {
+        {"app.log",
+         {{"app_0.log", "zero"},
+          {"app_00.log", "zero digits"},
+          {"app_01.log", "leading zero"},
+          {"app_x.log", "letter"},
+          {"app_.log", "no digits"},
+          {"app_4.log", "beyond count"},
+          {"zzz_1.app", "somebody else"},
+          {"myapp_1.log", "other stem"},
+          {"app_1", "no extension"},
+          {"app_1.txt", "other extension"},
+          {"app_3.db", "other extension at the count"},
+          {"app_2.log.gz", "more after the extension"},
+          {"app_1.LOG", "extension in other case"},
+          {"app_99999999999.log", "huge"}},
+         {{"app_1.log", "one"}, {"app_3.log", "three"}},
+         {{"app_1.log", live}, {"app_2.log", "one"}}},
+        {"applog",
+         {{"applog_1.txt", "an extension where the live name has none"},
+          {"applog_3.db", "the same at the count"},
+          {"applog_1x", "more after the number"},
+          {"applog.1", "no underscore"}},
+         {{"applog_2", "two"}, {"applog_3", "three"}},
+         {{"applog_1", live}, {"applog_3", "two"}}},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        for (const auto &files : {c.untouched, c.backups}) {
+            for (const auto &[name, text] : files) {
+                WriteFile(dir / name, text);
+            }
+        }
+        Logrid *log = StartLog(dir / c.live, E_LOG_DEBUG, 1, 3);
+        WriteFile(dir / c.live, live);  // StartLog emptied it
+        log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "opens");
+        log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "rotates");
 
-    for (const auto &[name, text] : untouched) {
-        EXPECT_EQ(ReadFile(dir / name), text) << name;
+        std::vector<std::string> want = {c.live};
+        for (const auto &files : {c.untouched, c.after}) {
+            for (const auto &[name, text] : files) {
+                want.push_back(name);
+                EXPECT_EQ(ReadFile(dir / name).substr(0, text.size()), text)
+                    << c.live << ": " << name;
+            }
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(Names(dir), want) << c.live;
     }
-    EXPECT_FALSE(fs::exists(dir / "app_1.txt"));
-    EXPECT_EQ(ReadFile(dir / "app_2.log"), "other extension");
-    EXPECT_EQ(ReadFile(dir / "app_1.log").substr(0, 1100), std::string(1100, 'x'));
 }
 
 TEST(Rotation, ANameWithoutExtensionRotatesInsteadOfFallingSilent)

@@ -124,6 +124,14 @@ private:
     std::thread thread_;
 };
 
+// CPU time of this whole process, in microseconds.
+int64_t ProcessCpuUs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 int ProcessorCount()
 {
     // The "cpuN" lines of /proc/stat: the processors the totals are summed over.
@@ -229,9 +237,6 @@ TEST(ProcCpu, BusyThreadRaisesTheRates)
 {
     ProcessName name(UniqueName("nuvcpu"));
     const int cpus = ProcessorCount();
-    // One spinning thread is worth 10000 / processors for this process; a loaded machine
-    // gives it less, hence the margin.
-    const uint32_t oneThread = 10000 / static_cast<uint32_t>(cpus);
 
     uint32_t count = 0;
     OSAK_S_ProcStat *list = nullptr;
@@ -244,18 +249,31 @@ TEST(ProcCpu, BusyThreadRaisesTheRates)
     }
     OSAK_MemFreeD(list, __LINE__, __FILE__);
 
+    // One spinning thread is worth up to 10000 / processors for this process; on a loaded
+    // machine it gets less. The kernel's own clock of this process's CPU time over the same
+    // second says how much it got: the rate must match that, within half either way and a
+    // clock tick of the /proc counters.
     BusyThread busy;
     list = nullptr;
+    int64_t cpuUs = ProcessCpuUs();
+    int64_t wallUs = nuvtest::MonotonicUs();
     ASSERT_EQ(OSAK_OS_GetCPUBusyRate(&count, &list), 0u);
+    cpuUs = ProcessCpuUs() - cpuUs;
+    wallUs = nuvtest::MonotonicUs() - wallUs;
     uint32_t busyRate = SumForName(list, count, UniqueName("nuvcpu"), &found);
     EXPECT_EQ(found, 1);
     OSAK_MemFreeD(list, __LINE__, __FILE__);
+    const int64_t used = cpuUs * 10000 / (wallUs * cpus);
+    const int64_t tick = 10000 / (sysconf(_SC_CLK_TCK) * cpus) + 1;
     EXPECT_GT(busyRate, idleRate);
-    EXPECT_GE(busyRate, oneThread / 5);
+    EXPECT_GE(int64_t{busyRate}, used / 2 - tick) << "CPU used: " << used;
+    EXPECT_LE(int64_t{busyRate}, used * 3 / 2 + tick) << "CPU used: " << used;
 
     uint32_t all = 0;
+    cpuUs = ProcessCpuUs();
     ASSERT_EQ(OSAK_OS_GetCPUBusyRateAll(&all), 0u);
-    EXPECT_GE(all, oneThread / 5);
+    cpuUs = ProcessCpuUs() - cpuUs;
+    EXPECT_GE(int64_t{all}, cpuUs * 10000 / (wallUs * cpus) / 2 - tick);
     EXPECT_LE(all, 10000u);
 }
 

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 using nuvtest::MonotonicMs;
 
@@ -95,18 +97,23 @@ TEST(Semaphore, WaitTimeOutReturnsWhenPosted)
 {
     OSAK_S_Sem s;
     ASSERT_EQ(OSAK_SemInit(&s, 0, 0), 0);
-    int64_t start = MonotonicMs();
-    // The post comes 200 ms late on purpose: the wait must end with it, long before the
-    // time-out.
-    std::thread poster([&] {
-        OSAK_SleepMs(200);
-        OSAK_SemPost(&s);
+    std::vector<std::atomic<pid_t>> waiter(1);
+    int result = -2;
+    int64_t returnedMs = 0;
+    std::thread t([&] {
+        waiter[0] = nuvtest::ThreadId();
+        result = OSAK_SemWaitTimeOut(&s, 20000);
+        returnedMs = MonotonicMs();
     });
-    EXPECT_EQ(OSAK_SemWaitTimeOut(&s, 20000), 0);
-    int64_t waited = MonotonicMs() - start;
-    poster.join();
-    EXPECT_GE(waited, 150);
-    EXPECT_LT(waited, 20000);
+    // Posted only once the waiter sleeps in its wait: the wait must end with the post, long
+    // before the time-out.
+    bool asleep = nuvtest::AllAsleep(waiter);
+    int64_t postedMs = MonotonicMs();
+    EXPECT_EQ(OSAK_SemPost(&s), 0);
+    t.join();
+    EXPECT_TRUE(asleep);
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(returnedMs - postedMs, 10000);
     EXPECT_EQ(OSAK_SemDestroy(&s), 0);
 }
 

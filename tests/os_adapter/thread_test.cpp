@@ -174,11 +174,34 @@ TEST(Thread, ExitEndsTheThreadEvenWithNullResult)
     EXPECT_EQ(result, reinterpret_cast<void *>(0x1234));
 }
 
+// The cancellation handler, called in a thread the adapter started, ends the thread for the
+// cancellation signal only; for any other it returns and the thread runs on to its own result.
 TEST(Thread, ExitActionIgnoresOtherSignals)
 {
-    OSAK_Pthread_ExitAction(SIGUSR1);
-    OSAK_Pthread_ExitAction(0);
-    SUCCEED();
+    struct Run {
+        int signal;
+        bool ends;
+        bool past = false;  // set when the thread got past the handler
+    };
+    Run runs[] = {
+        {0, false}, {SIGUSR1, false}, {SIGTERM, false}, {SIGALRM, false}, {SIGUSR2, true}};
+    for (Run &run : runs) {
+        pthread_t t;
+        ASSERT_EQ(OSAK_PthreadCreate(
+                      &t, nullptr,
+                      [](void *arg) -> void * {
+                          Run *r = static_cast<Run *>(arg);
+                          OSAK_Pthread_ExitAction(r->signal);
+                          r->past = true;
+                          return arg;
+                      },
+                      &run),
+                  0);
+        void *result = reinterpret_cast<void *>(1);
+        ASSERT_EQ(JoinWithin(t, &result, 30), 0) << run.signal;
+        EXPECT_EQ(result, run.ends ? nullptr : &run) << run.signal;
+        EXPECT_EQ(run.past, !run.ends) << run.signal;
+    }
 }
 
 TEST(Thread, DetachedThreadRunsToItsEnd)

@@ -1,22 +1,25 @@
 #ifndef TMR_TEST_UTIL_H_
 #define TMR_TEST_UTIL_H_
 
-// Helpers shared by the timer tests: counters and bounded waits, the sentinel timer, expiry
-// lateness, and a fixture that leaves the timer service stopped and empty after every test.
+// Helpers shared by the timer tests: counters and bounded waits, the sentinel timer, the tick
+// thread's pace and expiries checked against it, and a fixture that leaves the timer service stopped and empty after every test.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <string>
-#include <vector>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "nuv_os_adapter.h"
 #include "osak_timer.h"
@@ -111,45 +114,216 @@ inline bool Eventually(const std::function<bool()> &cond, int timeoutMs = kWaitM
     return true;
 }
 
-// Lateness of timer expiries measured on CLOCK_MONOTONIC against their nominal due time
-// (start + duration).
-//
-// By design a start is applied at the next tick and the timer expires d ticks later: up to one
-// tick late. The tick loop reads a millisecond clock and pays a late wake-up back with a
-// shorter next sleep, so a timer started right after a late wake-up may fire by that much (and
-// the clock's millisecond) early, never by a whole tick. A loaded machine may wake the thread
-// late as well: every expiry gets a generous bound, and the median must stay within one and a
-// half ticks.
-constexpr int64_t kEarliestUs = -10000;
-constexpr int64_t kTickUs = 10000;
-constexpr int64_t kLoadSlackUs = 80000;
-constexpr int64_t kMedianLateUs = kTickUs + 5000;
-
-class Lateness {
+// The tick thread's own pace, seen by a tick hook that runs first in every pass of the tick
+// loop (hooks run newest first: install it once the timer service runs). On a loaded machine
+// the thread wakes late, sometimes by many ticks, and a timer can only be blamed for what the
+// passes of the thread that fires it show: the real-time tests measure expiries against these
+// passes instead of against the wall clock alone.
+class TickPace {
 public:
-    void Add(int64_t lateUs) { m_us.push_back(lateUs); }
-    void Check(const char *what)
+    struct Pass {
+        int64_t us;      // when the hook ran, on CLOCK_MONOTONIC
+        int64_t ticks;   // ticks the pass handed to the hooks
+        bool disturbed;  // preempted since the previous pass: `us` may be late by that
+    };
+
+    TickPace()
     {
-        ASSERT_FALSE(m_us.empty()) << what;
-        std::vector<int64_t> sorted = m_us;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_GT(sorted.front(), kEarliestUs) << what << ": fired a whole tick early";
-        EXPECT_LE(sorted.back(), kTickUs + kLoadSlackUs) << what << ": fired far too late";
-        EXPECT_LE(sorted[sorted.size() / 2], kMedianLateUs) << what << ": median lateness";
-        RecordProperty(what, "min " + std::to_string(sorted.front()) + " us, p10 " +
-                                 std::to_string(sorted[sorted.size() / 10]) + " us, median " +
-                                 std::to_string(sorted[sorted.size() / 2]) + " us, p90 " +
-                                 std::to_string(sorted[sorted.size() * 9 / 10]) + " us, max " +
-                                 std::to_string(sorted.back()) + " us");
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            Log().clear();
+            Log().reserve(1 << 16);
+            LastSwitches() = -1;
+            CurrentPass().store(-1);
+        }
+        EXPECT_EQ(petimer_register_tickhook(Hook, 1), 0);
+    }
+    ~TickPace() { petimer_deregister_tickhook(Hook); }
+    TickPace(const TickPace &) = delete;
+    TickPace &operator=(const TickPace &) = delete;
+
+    // Index of the pass now running, for timer callbacks (-1 before the first).
+    static int64_t Current() { return CurrentPass().load(); }
+
+    std::vector<Pass> Passes()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Log();
     }
 
 private:
-    static void RecordProperty(const char *key, const std::string &value)
+    static void Hook(int64_t llTicks)
+    {
+        int64_t now = MonotonicUs();
+        // Involuntary context switches of this thread: one since the previous pass may fall
+        // between the loop's clock reading and this hook, which would make `now` late.
+        struct rusage ru;
+        long switches = getrusage(RUSAGE_THREAD, &ru) == 0 ? ru.ru_nivcsw : -2;
+        std::lock_guard<std::mutex> lock(Mutex());
+        bool disturbed = switches != LastSwitches() || switches < 0;
+        LastSwitches() = switches;
+        Log().push_back(Pass{now, llTicks, disturbed});
+        CurrentPass().store(static_cast<int64_t>(Log().size()) - 1);
+    }
+    static std::mutex &Mutex()
+    {
+        static std::mutex s_mutex;
+        return s_mutex;
+    }
+    static std::vector<Pass> &Log()
+    {
+        static std::vector<Pass> s_log;
+        return s_log;
+    }
+    static long &LastSwitches()
+    {
+        static long s_switches = -1;
+        return s_switches;
+    }
+    static std::atomic<int64_t> &CurrentPass()
+    {
+        static std::atomic<int64_t> s_pass{-1};
+        return s_pass;
+    }
+};
+
+// Expiries of relative timers in real time, checked against the tick thread's passes.
+//
+// A start is applied by the next pass and the timer expires d ticks after that pass's last
+// tick, in the pass whose tick count reaches them. The tick loop reads a millisecond clock
+// and pays a late wake-up back at once with extra ticks and a shorter next sleep, so its tick
+// count stays within a tick of real time whatever the load; a timer started while such a lag
+// is unpaid may fire by that much (and the clock's millisecond) early, never by a whole tick.
+// Each expiry must
+//  - not come a whole tick before its nominal time (start + k periods), load or not;
+//  - when the pass that applied its start is known (a start made from a timer callback is
+//    applied by the next pass), come in exactly the pass whose tick count reaches the due
+//    tick;
+//  - otherwise come in the first pass that the due tick allowed: before the pass that fired
+//    it, no pass ran half a tick or more after d ticks from the latest pass that can have
+//    applied its start. A thread that lost ticks or counted them too slowly fails this; a
+//    thread that merely woke late under load does not.
+// Over the whole run, real time less ten milliseconds per tick handed out must stay within a
+// tick either way: the loop's clock and sleep keep real time.
+constexpr int64_t kTickUs = 10000;
+constexpr int64_t kEarliestUs = -(kTickUs + 1000);
+// A timer that fired in the first pass its due tick allowed leaves, before that pass, no pass
+// later than its due time less the tick count's lag against real time (below a tick): at most
+// a millisecond after it. Half a tick is the bound.
+constexpr int64_t kPaceLateUs = kTickUs / 2;
+constexpr int64_t kPaceSpreadUs = 2 * kTickUs;
+
+class Expiries {
+public:
+    struct Expiry {
+        int64_t nominalUs;  // start (read before the start call) + k periods
+        int64_t fromUs;     // read after the start call returned, when fromPass is -1
+        int64_t fromPass;   // the pass that applied the start, or no earlier than it
+        bool exact;         // fromPass is the pass that applied the start
+        int64_t periodUs;   // the duration as the service rounds it
+        int64_t firedUs;
+        int64_t firedPass;
+    };
+
+    void Add(const Expiry &e) { m_all.push_back(e); }
+
+    void Check(const char *what, const std::vector<TickPace::Pass> &passes)
+    {
+        ASSERT_FALSE(m_all.empty()) << what;
+        ASSERT_FALSE(passes.empty()) << what;
+        std::vector<int64_t> ticks(passes.size());  // handed out up to and with each pass
+        for (size_t i = 0; i < passes.size(); ++i) {
+            ticks[i] = (i == 0 ? 0 : ticks[i - 1]) + passes[i].ticks;
+        }
+        std::vector<int64_t> late;
+        int64_t paceMax = INT64_MIN;
+        for (const Expiry &e : m_all) {
+            int64_t lateUs = e.firedUs - e.nominalUs;
+            late.push_back(lateUs);
+            EXPECT_GT(lateUs, kEarliestUs) << what << ": fired a whole tick early";
+            size_t from =
+                e.fromPass >= 0 ? static_cast<size_t>(e.fromPass) : FirstPassAt(passes, e.fromUs);
+            ASSERT_LT(from, passes.size()) << what;
+            ASSERT_GE(e.firedPass, 0) << what;
+            size_t fired = static_cast<size_t>(e.firedPass);
+            if (e.exact) {
+                int64_t due = ticks[from] + e.periodUs / kTickUs;
+                size_t want = from;
+                while (want < passes.size() && ticks[want] < due) {
+                    ++want;
+                }
+                EXPECT_EQ(fired, want) << what << ": not in the pass that reached its due tick";
+                continue;
+            }
+            int64_t pace = PaceLateUs(passes, from, fired, e.periodUs);
+            paceMax = std::max(paceMax, pace);
+            EXPECT_LT(pace, kPaceLateUs) << what << ": a pass " << pace << " us after the due "
+                                         << "time went by before the one that fired it";
+        }
+        int64_t spread = PaceSpreadUs(passes, ticks);
+        EXPECT_LE(spread, kPaceSpreadUs) << what << ": the tick count drifted from real time";
+        size_t disturbed = 0;
+        for (const TickPace::Pass &p : passes) {
+            disturbed += p.disturbed ? 1 : 0;
+        }
+        std::sort(late.begin(), late.end());
+        std::string text = "lateness min " + std::to_string(late.front()) + " us, median " +
+                           std::to_string(late[late.size() / 2]) + " us, max " +
+                           std::to_string(late.back()) + " us; ";
+        if (paceMax != INT64_MIN) {
+            text += "against the passes max " + std::to_string(paceMax) + " us; ";
+        }
+        Report(what, text + "tick count spread " + std::to_string(spread) + " us over " +
+                         std::to_string(passes.size()) + " passes, " + std::to_string(disturbed) +
+                         " preempted");
+    }
+
+private:
+    static size_t FirstPassAt(const std::vector<TickPace::Pass> &passes, int64_t us)
+    {
+        size_t i = 0;
+        while (i < passes.size() && passes[i].us < us) {
+            ++i;
+        }
+        return i;
+    }
+    // How long after pass `from` plus the duration the last undisturbed pass before the firing
+    // one ran (minus the duration when there was none).
+    static int64_t PaceLateUs(const std::vector<TickPace::Pass> &passes, size_t from, size_t fired,
+                              int64_t durationUs)
+    {
+        int64_t last = INT64_MIN;
+        for (size_t i = from + 1; i < fired && i < passes.size(); ++i) {
+            if (!passes[i].disturbed) {
+                last = passes[i].us;
+            }
+        }
+        return last == INT64_MIN ? -durationUs : last - passes[from].us - durationUs;
+    }
+    // Real time less ten milliseconds per tick handed out since the first pass: its spread
+    // over the undisturbed passes.
+    static int64_t PaceSpreadUs(const std::vector<TickPace::Pass> &passes,
+                                const std::vector<int64_t> &ticks)
+    {
+        int64_t lo = INT64_MAX;
+        int64_t hi = INT64_MIN;
+        for (size_t i = 1; i < passes.size(); ++i) {
+            if (passes[i].disturbed) {
+                continue;
+            }
+            int64_t off = passes[i].us - passes[0].us - (ticks[i] - ticks[0]) * kTickUs;
+            lo = std::min(lo, off);
+            hi = std::max(hi, off);
+        }
+        return hi >= lo ? hi - lo : 0;
+    }
+    static void Report(const char *key, const std::string &value)
     {
         ::testing::Test::RecordProperty(key, value);
-        std::printf("%s lateness: %s\n", key, value.c_str());
+        std::printf("%s: %s\n", key, value.c_str());
     }
-    std::vector<int64_t> m_us;
+
+    std::vector<Expiry> m_all;
 };
 
 // Restores the default table size when a test that changed it ends, however it ends.

@@ -126,6 +126,27 @@ TEST(SaforScan, FloatsMatchTheCLibrary)
     CompareNumbers<float, double>("1E+10 +7", "%E %lG");
     CompareNumbers<long double, int>("1.25 3", "%Lf %d");
     CompareNumbers<double, double>("1e400 -1e-400", "%lf %lf");
+    // A hexadecimal prefix needs a hex digit after it: "0x" alone is no number, though its "0"
+    // would be one.
+    const char *const hexCases[] = {
+        "0x",   "-0x",  "+0x 5", "0xg",           "0xX1",   "0x+1 2",
+        "0x 7", "0xp1", "0x-9",  "0x.8p1 0x1p-2", "0xAp 3", "0x1. 0x.f",
+    };
+    for (const char *input : hexCases) {
+        CompareNumbers<double, float>(input, "%lf %f");
+    }
+}
+
+// The C library also takes "0x." (a radix point, still no digit) for zero; it is no number
+// either.
+TEST(SaforScan, HexPrefixWithOnlyARadixPointIsNoNumber)
+{
+    for (const char *input : {"0x.", "-0x. 5", "0x.p1", "0x..8"}) {
+        double d = 7;
+        float f = 7;
+        EXPECT_EQ(sscanf_s(input, "%lf %f", &d, &f), 0) << input;
+        EXPECT_EQ(d, 7.0) << input;
+    }
 }
 
 TEST(SaforScan, FittingTextsMatchTheCLibrary)
@@ -232,6 +253,7 @@ TEST(SaforScan, WideFormats)
     CompareWideNumbers<int, double>(L" 12 -3.5", L"%d %lf");
     CompareWideNumbers<unsigned, long long>(L"ff x", L"%x %lld");
     CompareWideNumbers<int, int>(L"\u00e9", L"%d");
+    CompareWideNumbers<double, float>(L"0x 1", L"%lf %f");
 
     wchar_t w[8];
     char c[8];

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "xml_alloc_size.h"
 #include "xml_test_util.h"
 
 using namespace xmltest;
@@ -130,6 +133,120 @@ TEST(XmlMembuf, ShrinkingBelowTheTextKeepsTheRecordConsistent)
     }
     EXPECT_EQ(strlen(b.pBuf), b.ulLength);
     XML_MembufDestroy(&b);
+}
+
+// Allocation hooks that record every malloc request and refuse those above 8 MiB, as a heap
+// that has no such block would.
+class SizeRecordingHooks {
+public:
+    static constexpr unsigned long kLimit = 8ul << 20;
+    SizeRecordingHooks()
+    {
+        Sizes().clear();
+        WQX_XML_RegMemFunc(
+            Malloc, [](unsigned long n, unsigned long s) { return calloc(n, s); },
+            [](void *p) { free(p); }, nullptr);
+    }
+    ~SizeRecordingHooks()
+    {
+        WQX_XML_RegMemFunc([](unsigned long n) { return malloc(n); },
+                           [](unsigned long n, unsigned long s) { return calloc(n, s); },
+                           [](void *p) { free(p); }, nullptr);
+    }
+    static std::vector<uint64_t> &Sizes()
+    {
+        static std::vector<uint64_t> s_sizes;
+        return s_sizes;
+    }
+
+private:
+    static void *Malloc(unsigned long n)
+    {
+        Sizes().push_back(n);
+        return n <= kLimit ? malloc(n) : nullptr;
+    }
+};
+
+// A capacity of 0xFFFFFFFF needs 2^32 bytes with its NUL. On a 32-bit target that count does
+// not fit the allocator's size type: it used to wrap to a request of 0 bytes, the record kept
+// the capacity, and the next insert wrote past the block.
+TEST(XmlMembuf, SizesAreAllocatedWholeOrRefusedNeverWrapped)
+{
+    struct Case {
+        uint32_t size;
+        bool fits;  // within the hooks' limit
+    };
+    const Case cases[] = {{0, true},
+                          {100, true},
+                          {5000, true},
+                          {1u << 20, true},
+                          {UINT32_MAX, false},
+                          {UINT32_MAX - 1, false},
+                          {0x80000000u, false},
+                          {(8u << 20) - 1, true}};
+    for (const Case &c : cases) {
+        SizeRecordingHooks hooks;
+        XML_S_MEMBUF b;
+        XML_MembufInit(&b);
+        ASSERT_EQ(XML_MemBufAssignStr(&b, "kept"), 0u);
+        XML_S_MEMBUF before = b;
+        SizeRecordingHooks::Sizes().clear();
+        unsigned int rc = XML_MembufSetSize(&b, c.size);
+        // Every request is a whole capacity and its NUL, at least the size asked for and at
+        // most 2^32, or nothing at all where that count does not fit the allocator's size
+        // type.
+        for (uint64_t n : SizeRecordingHooks::Sizes()) {
+            EXPECT_GE(n, uint64_t{c.size} + 1) << c.size;
+            EXPECT_LE(n, uint64_t{1} << 32) << c.size;
+        }
+        if (!c.fits) {
+            EXPECT_EQ(rc, WQX_E_ERR_XML_MALLOC_FAIL) << c.size;
+            EXPECT_EQ(b.pBuf, before.pBuf);
+            EXPECT_EQ(b.ulCapacity, before.ulCapacity);
+            EXPECT_EQ(b.ulLength, before.ulLength);
+        } else {
+            ASSERT_EQ(rc, 0u) << c.size;
+            if (!SizeRecordingHooks::Sizes().empty()) {
+                // The record never claims more than the block it holds.
+                EXPECT_EQ(uint64_t{b.ulCapacity} + 1, SizeRecordingHooks::Sizes().back());
+            }
+        }
+        // Whatever happened, 4 KB more go in (ASan reports a write past the block).
+        std::string more(4096, 'm');
+        ASSERT_EQ(XML_MemBufInsert(&b, more.data(), 4096, b.ulLength), 0u) << c.size;
+        EXPECT_LE(b.ulLength, b.ulCapacity);
+        EXPECT_EQ(std::string(b.pBuf, b.ulLength), "kept" + more) << c.size;
+        memset(b.pBuf, 'z', size_t{b.ulCapacity} + 1);
+        XML_MembufDestroy(&b);
+    }
+}
+
+// The byte-count rule in the allocator's size type of a 32-bit target, on every build.
+TEST(XmlAllocSize, CountsThatDoNotFitTheSizeTypeAreRefused)
+{
+    struct Case {
+        uint64_t bytes;
+        bool fitsNarrow;
+    };
+    const Case cases[] = {{0, true},
+                          {1, true},
+                          {uint64_t{UINT32_MAX}, true},
+                          {uint64_t{UINT32_MAX} + 1, false},  // capacity 0xFFFFFFFF and its NUL
+                          {uint64_t{1} << 40, false},
+                          {UINT64_MAX, false}};
+    for (const Case &c : cases) {
+        uint32_t narrow = 7;
+        EXPECT_EQ(xmlAllocBytes(c.bytes, &narrow), c.fitsNarrow) << c.bytes;
+        EXPECT_EQ(narrow, c.fitsNarrow ? static_cast<uint32_t>(c.bytes) : 7u) << c.bytes;
+        unsigned long native = 7;
+        bool fitsNative = c.bytes <= ULONG_MAX && c.bytes <= SIZE_MAX;
+        EXPECT_EQ(xmlAllocBytes(c.bytes, &native), fitsNative) << c.bytes;
+    }
+    uint64_t bytes = 0;
+    EXPECT_TRUE(xmlBytesOf(UINT32_MAX, 8, 1, &bytes));
+    EXPECT_EQ(bytes, uint64_t{UINT32_MAX} * 8 + 1);
+    EXPECT_FALSE(xmlBytesOf(uint64_t{1} << 62, 8, 0, &bytes));
+    EXPECT_FALSE(xmlBytesOf(UINT64_MAX, 1, 1, &bytes));
 }
 
 TEST(XmlAlloc, StrdupAndFreeFollowTheDocument)

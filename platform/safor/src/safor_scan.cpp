@@ -602,7 +602,9 @@ Outcome Scanner<C>::Float(const Directive<C> &dv)
                 ++digits;
             }
         }
-        if (digits == 0 && !(hex && text.size() >= 2)) {
+        // A number needs a digit: "0x" (or "0x.") with no hex digit after it is no number,
+        // though the "0" alone would be one.
+        if (digits == 0) {
             field.Close();
             return Outcome::kMatchFailure;
         }

@@ -84,6 +84,66 @@ TEST_F(RelTimerManualTest, OneShotsFireOnceAtTheirTickWhateverTheDuration)
     }
 }
 
+TEST_F(RelTimerManualTest, DurationsThatWrapTheWheelFireOnceAtTheirTick)
+{
+    // Part-way round the wheel, tick by tick: 1023 ticks wait in a near list, 1024 and more in
+    // a far list a revolution on, and every bucket index wraps past the wheel's end.
+    Clock().Pass(7000);
+    struct Case {
+        uint32_t ms;
+        uint32_t ticks;
+    };
+    const Case cases[] = {{10230, 1023}, {10235, 1024}, {10240, 1024},
+                          {10250, 1025}, {20470, 2047}, {20480, 2048}};
+    const size_t kCases = sizeof(cases) / sizeof(cases[0]);
+    std::vector<OSAK_RelTimerHandle> handles;
+    uint32_t c0 = reltmr_Cursor();
+    for (size_t i = 0; i < kCases; ++i) {
+        handles.push_back(Make(OSAK_RELTM_ONESHOT));
+        ASSERT_EQ(OSAK_StartRelTimer(handles.back(), cases[i].ms,
+                                     reinterpret_cast<void *>(static_cast<uintptr_t>(i))),
+                  0);
+    }
+    Ticks(2050);
+    // A revolution and more later, nothing has fired a second time.
+    Clock().Pass(20480);
+    for (size_t i = 0; i < kCases; ++i) {
+        EXPECT_EQ(TickLog::Get().Of(i), std::vector<uint32_t>{c0 + cases[i].ticks})
+            << cases[i].ms << " ms";
+        EXPECT_EQ(OSAK_FreeRelTimer(handles[i]), 0);
+    }
+}
+
+TEST_F(RelTimerManualTest, TwoThousandTimersFireOnceEachAtTheirTick)
+{
+    // Up to 1501 ticks, so that far lists of many nodes share buckets; half free themselves
+    // after firing. Single-tick passes alternate with passes that catch up seven ticks.
+    const int kTimers = 2000;
+    std::vector<OSAK_RelTimerHandle> handles;
+    std::vector<uint32_t> ticks;
+    for (int i = 0; i < kTimers; ++i) {
+        uint32_t mode = i % 2 == 0 ? OSAK_RELTM_ONESHOT : OSAK_RELTM_ONESHOT_FREE;
+        handles.push_back(Make(mode));
+        uint32_t ms = 10 + static_cast<uint32_t>(i * 37 % 15000);
+        ticks.push_back(RoundedMs(ms) / 10);
+        ASSERT_EQ(OSAK_StartRelTimer(handles.back(), ms,
+                                     reinterpret_cast<void *>(static_cast<uintptr_t>(i))),
+                  0);
+    }
+    uint32_t c0 = reltmr_Cursor();
+    while (reltmr_Cursor() - c0 < 1510) {
+        Ticks(3);
+        Clock().Pass(70);
+    }
+    for (int i = 0; i < kTimers; ++i) {
+        ASSERT_EQ(TickLog::Get().Of(i), std::vector<uint32_t>{c0 + ticks[i]}) << "timer " << i;
+    }
+    EXPECT_EQ(__atomic_load_n(&g_reltmNum, __ATOMIC_RELAXED), kTimers / 2);
+    for (int i = 0; i < kTimers; i += 2) {
+        EXPECT_EQ(OSAK_FreeRelTimer(handles[i]), 0);
+    }
+}
+
 TEST_F(RelTimerManualTest, PeriodicTimerKeepsItsPeriod)
 {
     // A 100 ms periodic timer fires every 10 ticks, not every 11, also when passes catch up.
@@ -130,6 +190,47 @@ TEST_F(RelTimerManualTest, StartAppliedInACatchUpPassCountsFromItsLastTick)
     EXPECT_TRUE(TickLog::Get().Of(0).empty());
     Ticks(1);
     EXPECT_EQ(TickLog::Get().Of(0), std::vector<uint32_t>{c0 + 3});
+    EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
+}
+
+// The thread is held up for 40 ms between its clock reading and applying the posted calls (a
+// hook that spends the time), and a start of 100 ms is posted meanwhile, as another thread
+// would: it counts from when it was posted, 14 ticks on, not from the clock reading, which
+// would expire it 40 ms early.
+struct HeldUp {
+    static OSAK_RelTimerHandle &Timer()
+    {
+        static OSAK_RelTimerHandle s_timer = nullptr;
+        return s_timer;
+    }
+    static uint32_t &Cursor()
+    {
+        static uint32_t s_cursor = 0;
+        return s_cursor;
+    }
+    static void Hook(int64_t)
+    {
+        if (Timer() == nullptr) {
+            return;
+        }
+        Cursor() = reltmr_Cursor();
+        ManualClock::Get().AdvanceMs(40);
+        EXPECT_EQ(OSAK_StartRelTimer(Timer(), 100, reinterpret_cast<void *>(7)), 0);
+        Timer() = nullptr;
+    }
+};
+
+TEST_F(RelTimerManualTest, StartPostedWhileTheThreadIsHeldUpCountsFromItsPost)
+{
+    OSAK_RelTimerHandle h = Make(OSAK_RELTM_ONESHOT);
+    // Registered after the service's hooks, so it runs first in the pass.
+    ASSERT_EQ(petimer_register_tickhook(HeldUp::Hook, 1), 0);
+    HeldUp::Timer() = h;
+    Ticks(1);
+    EXPECT_EQ(HeldUp::Timer(), nullptr);
+    Ticks(20);
+    EXPECT_EQ(TickLog::Get().Of(7), std::vector<uint32_t>{HeldUp::Cursor() + 14});
+    EXPECT_EQ(petimer_deregister_tickhook(HeldUp::Hook), 0);
     EXPECT_EQ(OSAK_FreeRelTimer(h), 0);
 }
 

@@ -147,7 +147,11 @@ NUV_XML_API char *XML_Strdup(NODEPTR pstNode, const char *pszSrc)
     if (len == 0) {
         return nullptr;
     }
-    char *copy = static_cast<char *>(XML_Malloc(pstNode, static_cast<unsigned long>(len) + 1));
+    unsigned long size = 0;
+    if (!xmlAllocBytes(static_cast<uint64_t>(len) + 1, &size)) {
+        return nullptr;
+    }
+    char *copy = static_cast<char *>(XML_Malloc(pstNode, size));
     if (copy == nullptr) {
         return nullptr;
     }
@@ -178,15 +182,29 @@ NUV_XML_API int XML_Ftell(void *pStream)
 
 } /* extern "C" */
 
-void *xmlMemAllocRecord(XML_HMEM hMem, size_t ulSize)
+void *xmlMallocBytes(uint64_t ullBytes)
 {
-    return hMem != 0 ? xmlSessionCarve(hMem, ulSize, 1) : g_fnXMLMalloc(ulSize);
+    unsigned long ulBytes = 0;
+    return xmlAllocBytes(ullBytes, &ulBytes) ? g_fnXMLMalloc(ulBytes) : nullptr;
 }
 
-char *xmlMemAllocText(XML_HMEM hMem, size_t ulSize)
+void *xmlMemAllocRecord(XML_HMEM hMem, uint64_t ullSize)
 {
-    return static_cast<char *>(hMem != 0 ? xmlSessionCarve(hMem, ulSize, 0)
-                                         : g_fnXMLMalloc(ulSize));
+    size_t ulSize = 0;
+    if (hMem == 0) {
+        return xmlMallocBytes(ullSize);
+    }
+    return xmlAllocBytes(ullSize, &ulSize) ? xmlSessionCarve(hMem, ulSize, 1) : nullptr;
+}
+
+char *xmlMemAllocText(XML_HMEM hMem, uint64_t ullSize)
+{
+    size_t ulSize = 0;
+    if (hMem == 0) {
+        return static_cast<char *>(xmlMallocBytes(ullSize));
+    }
+    return static_cast<char *>(xmlAllocBytes(ullSize, &ulSize) ? xmlSessionCarve(hMem, ulSize, 0)
+                                                               : nullptr);
 }
 
 void xmlMemRelease(XML_HMEM hMem, void *pMem)
@@ -201,7 +219,7 @@ char *xmlMemStrndup(XML_HMEM hMem, const char *pszSrc, size_t ulLen)
     if (ulLen == 0) {
         return nullptr;
     }
-    char *copy = xmlMemAllocText(hMem, ulLen + 1);
+    char *copy = xmlMemAllocText(hMem, static_cast<uint64_t>(ulLen) + 1);
     if (copy == nullptr) {
         return nullptr;
     }

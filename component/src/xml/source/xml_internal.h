@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "nuv_os_adapter.h"
+#include "xml_alloc_size.h"
 #include "wqx_xml.h"
 #include "wqx_xml_mem.h"
 
@@ -50,8 +51,10 @@ extern WQX_XML_FN_FREE g_fnXMLFree;
  * the memory the record came from: the record's session, or the heap when hMemBlock is 0.
  * So a record can be moved between documents and released on its own without ever handing
  * session memory to the free hook. */
-void *xmlMemAllocRecord(XML_HMEM hMem, size_t ulSize);
-char *xmlMemAllocText(XML_HMEM hMem, size_t ulSize);
+void *xmlMemAllocRecord(XML_HMEM hMem, uint64_t ullSize);
+char *xmlMemAllocText(XML_HMEM hMem, uint64_t ullSize);
+/* The malloc hook for a byte count formed in 64 bits; NULL when the count does not fit. */
+void *xmlMallocBytes(uint64_t ullBytes);
 void xmlMemRelease(XML_HMEM hMem, void *pMem);
 /* Copy of ulLen bytes and a NUL; NULL for ulLen 0 or when refused. */
 char *xmlMemStrndup(XML_HMEM hMem, const char *pszSrc, size_t ulLen);

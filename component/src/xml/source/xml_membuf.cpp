@@ -73,10 +73,13 @@ NUV_XML_API unsigned int XML_MembufSetSize(XML_S_MEMBUF *pstMemBuf, uint32_t ulL
     if (!xmlWantedCapacity(pstMemBuf, ulLength, &cap)) {
         return WQX_E_ERR_XML_OK;
     }
-    char *block = static_cast<char *>(g_fnXMLMalloc(static_cast<unsigned long>(cap + 1)));
+    /* The block holds the capacity and a NUL: cap + 1 bytes, which on a 32-bit target does not
+     * fit the hook's size type for a capacity of 0xFFFFFFFF. Such a size is refused, never
+     * wrapped; the record keeps the capacity of the block it holds. */
+    char *block = static_cast<char *>(xmlMallocBytes(cap + 1));
     if (block == nullptr) {
         cap = ulLength; /* second try: exactly what was asked for */
-        block = static_cast<char *>(g_fnXMLMalloc(static_cast<unsigned long>(cap + 1)));
+        block = static_cast<char *>(xmlMallocBytes(cap + 1));
         if (block == nullptr) {
             return WQX_E_ERR_XML_MALLOC_FAIL;
         }

@@ -51,8 +51,13 @@ xmlSessionAux *xmlAuxOf(XML_HMEM hMem)
 /* One zero-filled block with a data area of ulDataSize bytes and ulExtra bytes after it. */
 XML_MEMITEM *xmlNewBlock(size_t ulDataSize, size_t ulExtra)
 {
-    size_t total = ulExtra != 0 ? xmlAlignUp(kHeader + ulDataSize) + ulExtra : kHeader + ulDataSize;
-    auto *item = static_cast<XML_MEMITEM *>(g_fnXMLCalloc(1, total));
+    uint64_t head = static_cast<uint64_t>(kHeader) + ulDataSize;
+    uint64_t total = ulExtra != 0 ? ((head + kAlign - 1) & ~uint64_t{kAlign - 1}) + ulExtra : head;
+    unsigned long bytes = 0;
+    if (!xmlAllocBytes(total, &bytes)) {
+        return nullptr;
+    }
+    auto *item = static_cast<XML_MEMITEM *>(g_fnXMLCalloc(1, bytes));
     if (item == nullptr) {
         return nullptr;
     }

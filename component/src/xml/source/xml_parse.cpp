@@ -52,7 +52,15 @@ NODEPTR *xmlAttrSetSlot(XML_ATTR_SET *s, NODEPTR a)
 
 bool xmlAttrSetGrow(XML_ATTR_SET *s)
 {
-    uint32_t cap = s->ulCap != 0 ? s->ulCap * 2 : kAttrSetInitialCap;
+    uint64_t want = s->ulCap != 0 ? static_cast<uint64_t>(s->ulCap) * 2 : kAttrSetInitialCap;
+    uint64_t bytes = 0;
+    unsigned long hookBytes = 0;
+    /* The calloc hook may multiply without a check of its own: the product must fit too. */
+    if (want > UINT32_MAX || !xmlBytesOf(want, sizeof(NODEPTR), 0, &bytes) ||
+        !xmlAllocBytes(bytes, &hookBytes)) {
+        return false;
+    }
+    uint32_t cap = static_cast<uint32_t>(want);
     auto *slots = static_cast<NODEPTR *>(g_fnXMLCalloc(cap, sizeof(NODEPTR)));
     if (slots == nullptr) {
         return false;

@@ -153,7 +153,7 @@ unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_
         return WQX_E_ERR_XML_OK;
     }
     /* Decoding never lengthens the text, so span + 1 bytes always hold the result. */
-    char *s = xmlMemAllocText(hMemBlock, ulBufLen + 1);
+    char *s = xmlMemAllocText(hMemBlock, static_cast<uint64_t>(ulBufLen) + 1);
     if (s == nullptr) {
         return WQX_E_ERR_XML_MALLOC_FAIL;
     }

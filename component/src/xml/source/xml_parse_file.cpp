@@ -21,7 +21,7 @@ unsigned int Parser_readFileOrBuffer(XML_S_PARSER *p, const char *pszFile)
         return size == 0 ? WQX_E_ERR_XML_PARSE_FAIL : WQX_E_ERR_XML_READFILE_ERR;
     }
     uint32_t ulSize = static_cast<uint32_t>(size);
-    char *text = static_cast<char *>(XML_Malloc(nullptr, static_cast<unsigned long>(ulSize) + 1));
+    char *text = static_cast<char *>(xmlMallocBytes(static_cast<uint64_t>(ulSize) + 1));
     if (text == nullptr) {
         XML_Fclose(f);
         return WQX_E_ERR_XML_MALLOC_FAIL;

@@ -50,18 +50,22 @@ unsigned int xmlCheckWrittenAttrsUnique(NODEPTR first)
         return WQX_E_ERR_XML_OK;
     }
     size_t count = 0;
-    size_t bytes = 0;
+    uint64_t bytes = 0;
     for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
         if (a->szNodeName == nullptr) {
             return WQX_E_ERR_XML_INVALID_ARG;
         }
-        bytes += (a->szNodeNs != nullptr ? strlen(a->szNodeNs) + 1 : 0) + strlen(a->szNodeName) + 1;
+        bytes += (a->szNodeNs != nullptr ? static_cast<uint64_t>(strlen(a->szNodeNs)) + 1 : 0) +
+                 strlen(a->szNodeName) + 1;
         count++;
     }
     xmlQNames q;
-    q.text = static_cast<char *>(g_fnXMLMalloc(static_cast<unsigned long>(bytes)));
-    q.names = static_cast<const char **>(
-        g_fnXMLMalloc(static_cast<unsigned long>(count * sizeof(char *))));
+    uint64_t namesBytes = 0;
+    if (!xmlBytesOf(count, sizeof(char *), 0, &namesBytes)) {
+        return WQX_E_ERR_XML_MALLOC_FAIL;
+    }
+    q.text = static_cast<char *>(xmlMallocBytes(bytes));
+    q.names = static_cast<const char **>(xmlMallocBytes(namesBytes));
     if (q.text == nullptr || q.names == nullptr) {
         return WQX_E_ERR_XML_MALLOC_FAIL;
     }
@@ -209,7 +213,7 @@ void xmlTrim(XML_S_MEMBUF *b)
     if (b->pBuf == nullptr || b->ulCapacity - b->ulLength <= b->ulSizeInc) {
         return;
     }
-    char *fit = static_cast<char *>(g_fnXMLMalloc(static_cast<unsigned long>(b->ulLength) + 1));
+    char *fit = static_cast<char *>(xmlMallocBytes(static_cast<uint64_t>(b->ulLength) + 1));
     if (fit == nullptr) {
         return; /* the larger block serves as well */
     }

@@ -6,6 +6,11 @@
 // A text that would break the line structure is refused: a CR or LF inside it (it would
 // start a line of its own on the next load), or an odd run of backslashes at the end of the
 // line (the reader would take the backslash as a continuation and join the next line).
+// Beyond that, every built line is parsed back with the reader's own functions and refused
+// unless it gives exactly the texts that went in: the reader trims blanks around names,
+// values and comments, starts an inline comment at " ;", and takes a line that begins with
+// ";", "#" or "[" for another kind of line. Otherwise "hello ;world" would be saved as a
+// value and read back as "hello" with the comment "world".
 
 #include <stdio.h>
 #include <string.h>
@@ -41,6 +46,58 @@ bool EndsInOddBackslashes(const char *pc)
     return (k & 1u) != 0;
 }
 
+bool SpanIs(Span s, const char *pc)
+{
+    size_t n = Len(pc);
+    return s.n == n && (n == 0 || memcmp(s.p, pc, n) == 0);
+}
+
+// Whether the comment alone reads back from a key line (120 when the key does not): a comment
+// that holds a double quote, or begins or ends with blanks, does not.
+uint32_t KeyCommentReadsBack(const char *pcKey, const char *pcComment)
+{
+    char acLine[kLineBufSize];
+    int n = nuv_sprintf_s(acLine, sizeof(acLine), "%s= ;%s\n", pcKey, pcComment);
+    KeyFields st;
+    if (n < 0 || ParseKey(acLine, &st) != 0) {
+        return OSAK_ERR_INI_KEY_NAME;
+    }
+    return st.hasComment && SpanIs(st.comment, pcComment) ? 0 : OSAK_ERR_INI_COMMENT;
+}
+
+// The reader's view of a built key line against what went in (a null value reads back as no
+// value, and so does an empty one).
+uint32_t KeyLineReadsBack(const char *pcLine, const char *pcKey, const char *pcValue,
+                          const char *pcComment)
+{
+    KeyFields st;
+    if (LineType(pcLine) != INI_KEYVALUE_LINE || ParseKey(pcLine, &st) != 0 ||
+        !SpanIs(st.key, pcKey)) {
+        return OSAK_ERR_INI_KEY_NAME;
+    }
+    // The comment reads back on its own (checked first): a value that swallows it, or turns
+    // it off (a ";" without a space before it), is the value's fault.
+    if (!SpanIs(st.value, pcValue) || st.hasComment != (pcComment != nullptr) ||
+        (pcComment != nullptr && !SpanIs(st.comment, pcComment))) {
+        return OSAK_ERR_INI_VALUE_INVALID;
+    }
+    return 0;
+}
+
+uint32_t SectionLineReadsBack(const char *pcLine, const char *pcSection, const char *pcComment)
+{
+    SectionFields st;
+    if (LineType(pcLine) != INI_SECTION_LINE || ParseSection(pcLine, &st) != 0 ||
+        !SpanIs(st.name, pcSection)) {
+        return OSAK_ERR_INI_SECTION;
+    }
+    if (st.hasComment != (pcComment != nullptr) ||
+        (pcComment != nullptr && !SpanIs(st.comment, pcComment))) {
+        return OSAK_ERR_INI_COMMENT;
+    }
+    return 0;
+}
+
 // A built line must load again: the reader keeps at most OSAK_INI_LINE_MAX - 1 characters.
 uint32_t FinishLine(int iWritten, char *pcOut)
 {
@@ -73,6 +130,12 @@ uint32_t BuildKeyLine(const char *pcKey, const char *pcValue, const char *pcComm
     if (pcComment == nullptr && pcValue != nullptr && EndsInOddBackslashes(pcValue)) {
         return OSAK_ERR_INI_VALUE_INVALID;
     }
+    if (pcComment != nullptr) {
+        uint32_t ulRet = KeyCommentReadsBack(pcKey, pcComment);
+        if (ulRet != 0) {
+            return ulRet;
+        }
+    }
     int n;
     if (pcValue != nullptr && pcComment != nullptr) {
         n = nuv_sprintf_s(pcOut, kLineBufSize, "%s=%s ;%s\n", pcKey, pcValue, pcComment);
@@ -83,7 +146,14 @@ uint32_t BuildKeyLine(const char *pcKey, const char *pcValue, const char *pcComm
     } else {
         n = nuv_sprintf_s(pcOut, kLineBufSize, "%s=\n", pcKey);
     }
-    return FinishLine(n, pcOut);
+    uint32_t ulRet = FinishLine(n, pcOut);
+    if (ulRet == 0) {
+        ulRet = KeyLineReadsBack(pcOut, pcKey, pcValue, pcComment);
+    }
+    if (ulRet != 0) {
+        pcOut[0] = '\0';
+    }
+    return ulRet;
 }
 
 uint32_t BuildSectionLine(const char *pcSection, const char *pcComment, char *pcOut)
@@ -100,7 +170,14 @@ uint32_t BuildSectionLine(const char *pcSection, const char *pcComment, char *pc
     int n = pcComment != nullptr
                 ? nuv_sprintf_s(pcOut, kLineBufSize, "[%s] ;%s\n", pcSection, pcComment)
                 : nuv_sprintf_s(pcOut, kLineBufSize, "[%s]\n", pcSection);
-    return FinishLine(n, pcOut);
+    uint32_t ulRet = FinishLine(n, pcOut);
+    if (ulRet == 0) {
+        ulRet = SectionLineReadsBack(pcOut, pcSection, pcComment);
+    }
+    if (ulRet != 0) {
+        pcOut[0] = '\0';
+    }
+    return ulRet;
 }
 
 void DeleteLine(OsakIniFileStruct *pstIni, uint32_t ulIndex)

@@ -65,6 +65,16 @@ uint32_t ParseSection(const char *pcLine, SectionFields *pst);
 // 0, OSAK_ERR_INI_LINE_UNKNOWN (no "=") or OSAK_ERR_INI_KEY_NAME (empty key).
 uint32_t ParseKey(const char *pcLine, KeyFields *pst);
 
+// Byte counts of the INI allocations are formed in 64 bits: the OS adapter's allocator takes a
+// u32 (and size_t has 32 bits on a 32-bit target), so a count beyond either is refused, never
+// cut to a smaller block.
+constexpr bool FitsAllocator(uint64_t ullBytes)
+{
+    return ullBytes != 0 && ullBytes <= UINT32_MAX && ullBytes <= SIZE_MAX;
+}
+// A block of ullBytes (zero-filled when bZero) from the OS adapter's allocator, or null.
+void *AllocBytes(uint64_t ullBytes, bool bZero);
+
 bool SpanEqualsNoCase(Span s, const char *pcName);
 // A new zero-terminated copy from the OS adapter's allocator, or null.
 char *CopySpan(Span s);

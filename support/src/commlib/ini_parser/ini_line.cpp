@@ -165,10 +165,19 @@ bool SpanEqualsNoCase(Span s, const char *pcName)
     return strlen(pcName) == s.n && strncasecmp(s.p, pcName, s.n) == 0;
 }
 
+void *AllocBytes(uint64_t ullBytes, bool bZero)
+{
+    if (!FitsAllocator(ullBytes)) {
+        return nullptr;
+    }
+    uint32_t ulBytes = static_cast<uint32_t>(ullBytes);
+    return bZero ? OSAK_MemMallocS(ulBytes, 0, __LINE__, __FILE__)
+                 : OSAK_MemMallocD(ulBytes, __LINE__, __FILE__);
+}
+
 char *CopySpan(Span s)
 {
-    auto *pc =
-        static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(s.n + 1), __LINE__, __FILE__));
+    auto *pc = static_cast<char *>(AllocBytes(static_cast<uint64_t>(s.n) + 1, false));
     if (pc == nullptr) {
         return nullptr;
     }

@@ -174,8 +174,7 @@ uint32_t MakeList(Walk walk, uint32_t ulNoneResult, uint32_t *pulCount, char ***
         return ulNoneResult;
     }
     uint64_t ullBytes = (static_cast<uint64_t>(stCount.Count()) + 1) * sizeof(char *);
-    auto **ppcList = static_cast<char **>(
-        OSAK_MemMallocS(static_cast<uint32_t>(ullBytes), 0, __LINE__, __FILE__));
+    auto **ppcList = static_cast<char **>(AllocBytes(ullBytes, true));
     if (ppcList == nullptr) {
         return OSAK_ERR_INI_INTERNAL;
     }

@@ -202,8 +202,8 @@ uint32_t IniRemallocIniLine(OsakIniFileStruct *pstIni)
         return OSAK_ERR_INI_INPUT_PARA_ERR;
     }
     uint32_t ulTotal = pstIni->ulTotalLine + kGrowLines;
-    auto **ppcNew = static_cast<char **>(
-        OSAK_MemMallocS(static_cast<uint32_t>(ulTotal * sizeof(char *)), 0, __LINE__, __FILE__));
+    auto **ppcNew =
+        static_cast<char **>(AllocBytes(static_cast<uint64_t>(ulTotal) * sizeof(char *), true));
     if (ppcNew == nullptr) {
         return OSAK_ERR_INI_INTERNAL;
     }

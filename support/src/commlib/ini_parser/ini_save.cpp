@@ -75,14 +75,13 @@ char *TempName(const char *pcFileName)
     pcBase = pcBase != nullptr ? pcBase + 1 : pcFileName;
     const char *pcDot = strrchr(pcBase, '.');
     size_t ulStem = pcDot != nullptr ? static_cast<size_t>(pcDot - pcFileName) : strlen(pcFileName);
-    size_t ulSize = ulStem + 20 + sizeof(".ibk");
-    auto *pcName =
-        static_cast<char *>(OSAK_MemMallocD(static_cast<uint32_t>(ulSize), __LINE__, __FILE__));
+    uint64_t ullSize = static_cast<uint64_t>(ulStem) + 20 + sizeof(".ibk");
+    auto *pcName = static_cast<char *>(AllocBytes(ullSize, false));
     if (pcName == nullptr) {
         return nullptr;
     }
     memcpy(pcName, pcFileName, ulStem);
-    nuv_sprintf_s(pcName + ulStem, ulSize - ulStem, "%llu.ibk",
+    nuv_sprintf_s(pcName + ulStem, static_cast<size_t>(ullSize) - ulStem, "%llu.ibk",
                   static_cast<unsigned long long>(OSAK_GetSystemTime()));
     return pcName;
 }

@@ -59,6 +59,10 @@ inline bool tmr_AtLimit(const int32_t &rLive, const uint32_t &rMax)
 // True on the timer thread itself.
 bool tmr_OnTimerThread(void);
 
+// The tick loop's clock reading (tmr_NowMs) at the wake-up of the pass now running: what the
+// ticks handed to the hooks count up to. Timer thread only.
+uint32_t tmr_PassMs(void);
+
 // The absolute-timer index lock (the relative one is reltmr_idxLock, which is exported).
 int abstmr_indexLock(void);
 int abstmr_indexUnLock(void);

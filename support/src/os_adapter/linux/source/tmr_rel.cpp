@@ -37,6 +37,7 @@ struct StartReq {
     TmrRelNode *pstNode;
     uint32_t ulMs;
     void *pUserData;
+    uint32_t ulPostedMs;  // tmr_NowMs when the start was posted
 };
 
 struct StopReq {
@@ -57,6 +58,17 @@ bool OwnsSlot(const TmrRelNode *pstNode)
     return tmr_OwnsSlot(g_szRelTimer, s_ulSlots, pstNode->iSlot, pstNode);
 }
 
+// Whole ticks (rounded up) by which a start was posted after the pass applying it read its
+// clock. Normally none: a start is posted before the pass that applies it wakes. But when the
+// thread is held up between its clock reading and applying the posted calls (preempted on a
+// loaded machine), a start posted meanwhile would count from the reading, before the start
+// was made, and expire early by the hold-up.
+uint32_t TicksPostedAfterThePass(uint32_t ulPostedMs)
+{
+    int32_t lAfter = static_cast<int32_t>(ulPostedMs - tmr_PassMs());
+    return lAfter > 0 ? (static_cast<uint32_t>(lAfter) + 9u) / 10u : 0u;
+}
+
 void DoStart(void *pArg)
 {
     StartReq *pstReq = static_cast<StartReq *>(pArg);
@@ -66,7 +78,9 @@ void DoStart(void *pArg)
     tmr_Store(pstNode->pUserData, pstReq->pUserData);
     // A pass that catches up turns the wheel several times; "now" is its last tick, so the
     // duration counts from there. Counted from the first, it would expire early in this pass.
-    tmr_WheelInsert(&s_stWheel, pstNode, tmr_TicksOfMs(pstReq->ulMs) + s_ulCatchUp);
+    tmr_WheelInsert(
+        &s_stWheel, pstNode,
+        tmr_TicksOfMs(pstReq->ulMs) + s_ulCatchUp + TicksPostedAfterThePass(pstReq->ulPostedMs));
     TMR_FREE(pstReq);
 }
 
@@ -271,7 +285,7 @@ OSAK_RelTimerHandle petimer_create_reltimer(OSAK_TimerFun pfnCallback, uint32_t 
 int petimer_start_reltimer(OSAK_RelTimerHandle hTimer, uint32_t ulMs, void *pUserData)
 {
     return PostRequest<StartReq>(hTimer, DoStart, [&](TmrRelNode *pstNode, StartReq *pstReq) {
-        *pstReq = {pstNode, ulMs, pUserData};
+        *pstReq = {pstNode, ulMs, pUserData, tmr_NowMs()};
     });
 }
 

@@ -36,6 +36,7 @@ TickHook *s_pstHooks = nullptr;  // newest first, under s_hookLock
 
 thread_local bool t_bTimerThread = false;
 thread_local bool t_bInHooks = false;
+uint32_t s_ulPassMs = 0;  // timer thread only
 
 // Drift correction of one pass. busy: ms since the previous wake-up; sleep: the grid sleep;
 // slept: the measured one. Sleep overruns are paid back as extra ticks once they add up to
@@ -90,6 +91,7 @@ void *TickLoop(void *)
         tmr_SleepUs(ulSleepUs > ulLagUs ? ulSleepUs - ulLagUs : 0u);
         uint32_t ulT2 = tmr_NowMs();
         int64_t llTicks = TicksOfPass(ulBusy, ulSleepUs, ulT2 - ulT1, llDrift);
+        s_ulPassMs = ulT2;
         if (llTicks >= 0) {
             RunHooks(llTicks + 1);
         }
@@ -109,6 +111,11 @@ void *TickLoop(void *)
 bool tmr_OnTimerThread(void)
 {
     return t_bTimerThread;
+}
+
+uint32_t tmr_PassMs(void)
+{
+    return s_ulPassMs;
 }
 
 int OSAK_StartTimerTask(pthread_t *pTid, const pthread_attr_t *pstAttr)

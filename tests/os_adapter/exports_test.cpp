@@ -12,19 +12,9 @@
 TEST(Exports, EveryCoreFunctionIsExported)
 {
     std::string lib = std::string(NUV_BINARY_DIR) + "/lib/libnuv_os_adapter.so";
-    std::string cmd = "nm -D --defined-only '" + lib + "'";
     int status = -1;
-    std::istringstream lines(nuvtest::RunCommand(cmd, &status));
-    ASSERT_EQ(status, 0) << cmd;
-    std::set<std::string> exported;
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string addr, type, name;
-        if (fields >> addr >> type >> name) {
-            exported.insert(name);
-        }
-    }
+    std::set<std::string> exported = nuvtest::ExportedNames(lib, &status);
+    ASSERT_EQ(status, 0) << lib;
 
     std::ifstream list(std::string(NUV_SOURCE_DIR) + "/tests/os_adapter/core_exports.txt");
     ASSERT_TRUE(list.good());

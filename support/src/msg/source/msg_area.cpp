@@ -113,6 +113,12 @@ void NameSet(char *pcField, const char *pcName)
     }
 }
 
+MSG_S_ExtraApp *FindExtra(MSG_S_ShmHead *pstShm, const char *pcAppName)
+{
+    return FindNamed(
+        pstShm->ulAppNum, [pstShm](uint32_t i) { return ExtraAt(pstShm, i); }, pcAppName);
+}
+
 uint64_t GroupThread(MSG_S_ListenGroup *pstGroup)
 {
     uint64_t lo = Ld(pstGroup->aulThread[0]);
@@ -262,32 +268,13 @@ MSG_S_AppEntry *msg_findProc(MSG_S_ShmHead *pstShm, const char *pcAppName)
     if (pstShm == nullptr || !msg::NameValid(pcAppName)) {
         return nullptr;
     }
-    for (uint32_t i = 0; i < pstShm->ulAppNum; ++i) {
-        MSG_S_AppEntry *pstApp = msg::AppAt(pstShm, i);
-        if (msg::NameIs(pstApp->acName, pcAppName)) {
-            return pstApp;
-        }
-    }
-    return nullptr;
+    return msg::FindNamed(
+        pstShm->ulAppNum, [pstShm](uint32_t i) { return msg::AppAt(pstShm, i); }, pcAppName);
 }
 
 MSG_S_ShmHead *msg_GetShm(void)
 {
     return msg::AreaOfProcess();
-}
-
-MSG_S_ListenGroup *MSG_FindListenGroup(MSG_S_ShmHead *pstShm, const char *pcGroupName)
-{
-    if (pstShm == nullptr || !msg::NameValid(pcGroupName)) {
-        return nullptr;
-    }
-    for (uint32_t i = 0; i < pstShm->ulListenNum; ++i) {
-        MSG_S_ListenGroup *pstGroup = msg::ListenAt(pstShm, i);
-        if (msg::NameIs(pstGroup->acName, pcGroupName)) {
-            return pstGroup;
-        }
-    }
-    return nullptr;
 }
 
 }  // extern "C"

@@ -32,24 +32,12 @@ MSG_S_AppEntry *FirstFreeEntry(MSG_S_ShmHead *pstShm)
     return nullptr;
 }
 
-// The reserved name's entry, or null. Extra-application lock held.
-MSG_S_ExtraApp *FindExtra(MSG_S_ShmHead *pstShm, const char *pcAppName)
-{
-    for (uint32_t i = 0; i < pstShm->ulAppNum; ++i) {
-        MSG_S_ExtraApp *pstExtra = msg::ExtraAt(pstShm, i);
-        if (msg::NameIs(pstExtra->acName, pcAppName)) {
-            return pstExtra;
-        }
-    }
-    return nullptr;
-}
-
 // The queue a created module gets: a reserved name's, a new one, or none (-1). False when a
 // queue was due but could not be made.
 bool QueueForModule(MSG_S_ShmHead *pstShm, const MSG_S_Command &cmd, int32_t *piQueue)
 {
     msg::AreaGuard guard(pstShm, msg::AreaLock::Extra);
-    MSG_S_ExtraApp *pstExtra = FindExtra(pstShm, cmd.acName);
+    MSG_S_ExtraApp *pstExtra = msg::FindExtra(pstShm, cmd.acName);
     if (pstExtra != nullptr && msg::Ld(pstExtra->iQueueID) != -1) {
         *piQueue = msg::Ld(pstExtra->iQueueID);
         return true;
@@ -71,6 +59,7 @@ bool QueueForModule(MSG_S_ShmHead *pstShm, const MSG_S_Command &cmd, int32_t *pi
     if (pstExtra != nullptr) {
         msg::St(pstExtra->iQueueID, iQueue);
     }
+    msg::WatchQueue(iQueue, cmd.acName);
     *piQueue = iQueue;
     return true;
 }
@@ -217,8 +206,11 @@ uint32_t MSG_DestroyMsgProc(MSG_S_Block *pstMsg)
         return OSAK_MSG_ERR_APP_NONE;
     }
     int32_t iQueue = msg::Ld(pstApp->iQueueID);
-    if (iQueue != -1 && OSAK_MsgCtl(iQueue, OSAK_IPC_RMID, nullptr) != 0) {
-        MSG_LOG(msg::kLogMinor, OSAK_MSG_ERR_QUE_DEL, "fail to delete the message queue");
+    if (iQueue != -1) {
+        if (OSAK_MsgCtl(iQueue, OSAK_IPC_RMID, nullptr) != 0) {
+            MSG_LOG(msg::kLogMinor, OSAK_MSG_ERR_QUE_DEL, "fail to delete the message queue");
+        }
+        msg_MonitorDelMsgQ(iQueue);
     }
     msg::St(pstApp->iQueueID, -1);
     msg::St(pstApp->ulByteLimit, 0);
@@ -245,18 +237,37 @@ uint32_t MSG_MsgProc(MSG_S_Block *pstMsg)
     }
     uint32_t ulCmd;
     memcpy(&ulCmd, MSG_BLOCK_DATA(pstMsg), sizeof(ulCmd));
-    switch (ulCmd) {
-    case MSG_INIT:
-        return MSG_InitMsgProc(pstMsg);
-    case MSG_DESTROY:
-    case MSG_SYS_DESTROY:
-        return MSG_DestroyMsgProc(pstMsg);
-    case MSG_SYS_QUIT:
+    if (ulCmd == MSG_SYS_QUIT) {
         msg::St(g_msg_QuitFlag, 1);
         return 0;
-    default:
-        return 0;  // not a command of the monitor
     }
+    static const struct {
+        uint32_t ulCmd;
+        OSAK_MSG_ProcFun pfn;
+    } kCommands[] = {
+        {MSG_INIT, MSG_InitMsgProc},
+        {MSG_DESTROY, MSG_DestroyMsgProc},
+        {MSG_SYS_DESTROY, MSG_DestroyMsgProc},
+        {MSG_CLI_STARTSTAT, MSG_CliStartStatMsgProc},
+        {MSG_CLI_STOPSTAT, MSG_CliStopStatMsgProc},
+        {MSG_CLI_CLEARSTAT, MSG_CliClearStatMsgProc},
+        {MSG_CLI_SHOWSTAT, MSG_CliShowStatMsgProc},
+        {MSG_CLI_SETTRACE, MSG_CliSetTraceMsgProc},
+        {MSG_CLI_RESETTRACE, MSG_CliResetTraceMsgProc},
+        {MSG_CLI_CLEARTRACE, MSG_CliClearTraceMsgProc},
+        {MSG_CLI_SHOWTRACE, MSG_CliShowTraceMsgProc},
+        {MSG_CLI_SHOWQUEUE, MSG_CliShowQueueMsgProc},
+        {MSG_SYS_SHOWAPP, MSG_SysShowAppMsgProc},
+        {MSG_APP_ADD, MSG_AppAddMsgProc},
+        {MSG_APP_DEL, MSG_AppDelMsgProc},
+        {MSG_APP_DEL_KEEP, MSG_AppDelMsgProc},
+    };
+    for (const auto &c : kCommands) {
+        if (c.ulCmd == ulCmd) {
+            return c.pfn(pstMsg);
+        }
+    }
+    return 0;  // not a command of the monitor
 }
 
 }  // extern "C"

@@ -232,43 +232,4 @@ uint32_t OSAK_MSG_ReleaseCtxt(MSG_S_Block *pstClone)
     return ulRet;
 }
 
-uint32_t msg_IsSameThread(const char *pcAppName)
-{
-    uint64_t ullThread = msg_getGroupThreadID(pcAppName);
-    return ullThread != 0 && ullThread == msg::ThreadHandle() ? 1 : 0;
-}
-
-uint64_t msg_getGroupThreadID(const char *pcAppName)
-{
-    MSG_S_ShmHead *pstShm = msg::AreaOfProcess();
-    MSG_S_AppEntry *pstApp = msg_findProc(pstShm, pcAppName);
-    if (pstApp == nullptr || msg::NameEmpty(pstApp->acGroupName)) {
-        return 0;
-    }
-    char acGroup[MSG_NAME_LEN];
-    msg::NameGet(acGroup, pstApp->acGroupName);
-    MSG_S_ListenGroup *pstGroup = MSG_FindListenGroup(pstShm, acGroup);
-    if (pstGroup == nullptr) {
-        return 0;
-    }
-    msg::AreaGuard guard(pstShm, msg::AreaLock::Listen);
-    return msg::GroupThread(pstGroup);
-}
-
-uint32_t msg_IsSameGroup(const char *pcAppName1, const char *pcAppName2)
-{
-    if (pcAppName1 == nullptr || pcAppName2 == nullptr) {
-        return OSAK_MSG_ERR_NOT_INIT;
-    }
-    MSG_S_ShmHead *pstShm = msg::AreaOfProcess();
-    MSG_S_AppEntry *pstApp1 = msg_findProc(pstShm, pcAppName1);
-    MSG_S_AppEntry *pstApp2 = msg_findProc(pstShm, pcAppName2);
-    if (pstApp1 == nullptr || pstApp2 == nullptr || msg::NameEmpty(pstApp1->acGroupName)) {
-        return 0;
-    }
-    char acGroup[MSG_NAME_LEN];
-    msg::NameGet(acGroup, pstApp1->acGroupName);
-    return msg::NameIs(pstApp2->acGroupName, acGroup) ? 1 : 0;
-}
-
 }  // extern "C"

@@ -473,6 +473,36 @@ uint32_t OSAK_MSG_Init(const char *pcAppName, uint32_t ulMaxBytes, uint32_t ulMa
     return Create(pcAppName, ulMaxBytes, ulMaxMsgs);
 }
 
+uint32_t OSAK_MSG_ForciblyInit(const char *pcAppName, uint32_t ulMaxBytes, uint32_t ulMaxMsgs)
+{
+    if (pcAppName == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    if (!msg::NameValid(pcAppName)) {
+        return OSAK_MSG_ERR_PARA;
+    }
+    // A module of this process asks the monitor to remove whatever entry holds the name.
+    char acHelper[MSG_NAME_LEN];
+    nuv_sprintf_s(acHelper, sizeof(acHelper), "%s_%d", "FD", OSAK_GetPID());
+    if (OSAK_MSG_Init(acHelper, ulMaxBytes, ulMaxMsgs) != 0) {
+        MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_INIT_DATA, "Init Free msg fail");
+    } else {
+        MSG_S_Command stCmd = {};
+        stCmd.ulCmd = MSG_SYS_DESTROY;
+        nuv_strcpy_s(stCmd.acName, sizeof(stCmd.acName), pcAppName);
+        uint32_t ulRet = OSAK_MSG_SynSend(&stCmd, sizeof(stCmd), acHelper, 0, MSG_MONITOR_NAME, 0,
+                                          3000, nullptr);
+        if (ulRet != 0) {
+            MSG_LOG(msg::kLogFail, ulRet, "OSAK_MSG_SynSend fail");
+        }
+        ulRet = OSAK_MSG_DestroyByName(acHelper);
+        if (ulRet != 0) {
+            MSG_LOG(msg::kLogFail, ulRet, "OSAK_MSG_DestroyByName fail");
+        }
+    }
+    return OSAK_MSG_Init(pcAppName, ulMaxBytes, ulMaxMsgs);
+}
+
 uint32_t OSAK_MSG_InitEx(const char *pcAppName, uint32_t ulMaxBytes, uint32_t ulMaxMsgs,
                          int32_t *piQueueID)
 {

@@ -174,12 +174,17 @@ uint32_t OSAK_MSGP_Main(void)
     msg::St(g_msg_ModuleHead.ulRefCount, 1);
     MSG_S_ShmHead *pstShm = g_msg_ModuleHead.pstShm;
 
+    ulRet = msg_MonitorMsgQInit();
+    if (ulRet != 0) {
+        OSAK_Printf("msg_MonitorMsgQInit err=%x\r\n", ulRet);
+    }
     OSAK_MSG_RegisterMIDByName(MSG_MONITOR_NAME, 0, MSG_MsgProc);
     msg::St(g_msg_msgp_runing, 1);
     while (msg::Ld(g_msg_QuitFlag) == 0) {
         OSAK_MSG_GetAndDispatchByName(MSG_MONITOR_NAME, 0);
     }
 
+    msg_MonitorDestory();
     RemoveQueues(pstShm);
     msg::St(g_msg_ModuleHead.ulRefCount, 0);
     msg::DestroyAreaLocks(pstShm);

@@ -136,6 +136,21 @@ inline char *ListenMember(MSG_S_ListenGroup *pstGroup, uint32_t j)
 {
     return reinterpret_cast<char *>(pstGroup + 1) + j * MSG_NAME_LEN;
 }
+// The first of n records whose name field is the name, or null; recordAt(i) gives record i.
+template <class RecordAt>
+auto FindNamed(uint32_t n, RecordAt recordAt, const char *pcName) -> decltype(recordAt(0u))
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        auto *pstRecord = recordAt(i);
+        if (NameIs(pstRecord->acName, pcName)) {
+            return pstRecord;
+        }
+    }
+    return nullptr;
+}
+
+// The reserved name's entry, or null (extra-application lock held).
+MSG_S_ExtraApp *FindExtra(MSG_S_ShmHead *pstShm, const char *pcAppName);
 // The thread handle of a listen group as one value (two words in the record).
 uint64_t GroupThread(MSG_S_ListenGroup *pstGroup);
 void SetGroupThread(MSG_S_ListenGroup *pstGroup, uint64_t ullThread);
@@ -265,6 +280,9 @@ inline MSG_S_Packet *PacketOf(MSG_S_Block *pstMsg)
     return reinterpret_cast<MSG_S_Packet *>(reinterpret_cast<uint8_t *>(pstMsg) -
                                             offsetof(MSG_S_Packet, stBlock));
 }
+
+// Enters a module's new queue in the first free record of the queue-block watch.
+void WatchQueue(int32_t iQueueID, const char *pcAppName);
 
 // Wipes and frees a buffer of ulSize bytes.
 void WipeFree(void *pBuf, uint32_t ulSize);

@@ -272,21 +272,6 @@ uint32_t msg_RecvByPrioByQue(MSG_S_ModuleHead *pstModule, MSG_S_Packet *pstPacke
     }
 }
 
-uint32_t msg_updateThreadId(const char *pcGroupName)
-{
-    if (pcGroupName == nullptr) {
-        return OSAK_MSG_ERR_NULL;
-    }
-    MSG_S_ShmHead *pstShm = msg::AreaOfProcess();
-    MSG_S_ListenGroup *pstGroup = MSG_FindListenGroup(pstShm, pcGroupName);
-    if (pstGroup == nullptr) {
-        return OSAK_MSG_ERR_LISTEN_GROUP;
-    }
-    msg::AreaGuard guard(pstShm, msg::AreaLock::Listen);
-    msg::SetGroupThread(pstGroup, msg::ThreadHandle());
-    return 0;
-}
-
 uint32_t msg_GetAndDispatchByName(const char *pcAppName, uint32_t ulNoWait, uint32_t ulGroup)
 {
     msg::ModuleRef ref;

@@ -33,6 +33,44 @@ bool Listed(MSG_S_AppEntry *const *ppstList, uint32_t n, const MSG_S_AppEntry *p
 
 extern "C" {
 
+uint32_t OSAK_MSG_RegisterTraceByName(const char *pcAppName, OSAK_MSG_ProcFun pfnTrace)
+{
+    msg::ModuleRef ref;
+    uint32_t ulRet = msg::UseModule(pcAppName, &ref);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    if (pfnTrace == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    __atomic_store_n(&ref.Head()->pfnTrace, pfnTrace, __ATOMIC_RELEASE);
+    return 0;
+}
+
+uint32_t OSAK_MSG_UnRegTraceByName(const char *pcAppName)
+{
+    msg::ModuleRef ref;
+    uint32_t ulRet = msg::UseModule(pcAppName, &ref);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    __atomic_store_n(&ref.Head()->pfnTrace, nullptr, __ATOMIC_RELEASE);
+    return 0;
+}
+
+uint32_t OSAK_MSG_RegisterTrace(OSAK_MSG_ProcFun pfnTrace)
+{
+    char acName[MSG_NAME_LEN];
+    return msg::NewestName(acName) ? OSAK_MSG_RegisterTraceByName(acName, pfnTrace)
+                                   : OSAK_MSG_ERR_NULL;
+}
+
+uint32_t OSAK_MSG_UnRegTrace(void)
+{
+    char acName[MSG_NAME_LEN];
+    return msg::NewestName(acName) ? OSAK_MSG_UnRegTraceByName(acName) : OSAK_MSG_ERR_NULL;
+}
+
 uint32_t msg_getTracerByQue(MSG_S_ShmHead *pstShm, MSG_S_AppEntry *pstSrc, const char *pcSrcApp,
                             uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
                             MSG_S_AppEntry **ppstTracers)

@@ -1,6 +1,7 @@
 // The monitor started and stopped again and again, each time with modules in use: every
 // queue, the area and every module context go with it.
 #include "msg_test_util.h"
+#include "osak_timer.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ uint32_t CountCall(MSG_S_Block *m)
 TEST(MonitorLifecycle, HundredStartsAndStops)
 {
     const int rounds = msgtest::Slow() ? 20 : 100;
+    OSAK_StartTimerTask(nullptr, nullptr);
+    const int32_t timers = __atomic_load_n(&g_reltmNum, __ATOMIC_ACQUIRE);
     for (int i = 0; i < rounds; ++i) {
         {
             msgtest::Monitor monitor;
@@ -37,6 +40,10 @@ TEST(MonitorLifecycle, HundredStartsAndStops)
         ASSERT_EQ(g_msg_ModuleHead.ulRefCount, 0u) << i;
         ASSERT_EQ(MSG_GetFirstModuleHead(), nullptr) << i;
     }
+    // Each monitor's watch timer is freed (the timer thread applies the free at its next tick).
+    EXPECT_TRUE(msgtest::Eventually(
+        [timers] { return __atomic_load_n(&g_reltmNum, __ATOMIC_ACQUIRE) == timers; }));
+    OSAK_StopTimerTask();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Messages per second through the bus between modules on two threads, beside a bounded
-// std::mutex + std::condition_variable queue between the same two threads.
+// std::mutex + std::condition_variable queue between the same two threads; synchronous requests
+// per second, to the own module (the handler runs on the caller's thread) and through a
+// queue to another thread, beside a request and response over two such queues.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -99,8 +101,89 @@ void BM_MutexCondvarQueue(benchmark::State &state)
     nuvbench::RunBaseline(state, kDepth, kBatch);
 }
 
+// Answers a request with 64 bytes.
+uint32_t Answer(MSG_S_Block *m)
+{
+    char reply[64] = {};
+    OSAK_MSG_SendResp(m, reply, sizeof(reply), 0);
+    return 0;
+}
+
+void Request(benchmark::State &state, const char *dst)
+{
+    char request[64] = {};
+    for (auto _ : state) {
+        MSG_S_Block *resp = nullptr;
+        if (OSAK_MSG_SynSend(request, sizeof(request), "tx", 0, dst, 1, 6000, &resp) != 0 ||
+            resp == nullptr) {
+            state.SkipWithError("request failed");
+            return;
+        }
+        OSAK_MSG_SynRespFree(resp);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// To the sender's own module: no thread changes.
+void BM_BusSynSendDirect(benchmark::State &state)
+{
+    Bus bus(64);
+    if (!bus.Ok() || OSAK_MSG_Init("tx", 0xFFFF, 64) != 0 ||
+        OSAK_MSG_RegisterMIDByName("tx", 1, Answer) != 0) {
+        state.SkipWithError("bus not set up");
+        return;
+    }
+    Request(state, "tx");
+    OSAK_MSG_DestroyByName("tx");
+}
+
+// Through the queue of a module that another thread dispatches.
+void BM_BusSynSendQueued(benchmark::State &state)
+{
+    Bus bus(64);
+    if (!bus.Ok() || OSAK_MSG_Init("tx", 0xFFFF, 64) != 0 ||
+        OSAK_MSG_RegisterMIDByName("rx", 1, Answer) != 0) {
+        state.SkipWithError("bus not set up");
+        return;
+    }
+    Request(state, "rx");
+    OSAK_MSG_DestroyByName("tx");
+}
+
+// The peer: a request to a server thread and its response, over two mutex and
+// condition-variable queues.
+void BM_MutexCondvarRequestResponse(benchmark::State &state)
+{
+    nuvbench::BaselineQueue requests(kDepth);
+    nuvbench::BaselineQueue responses(kDepth);
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        char buf[64];
+        for (;;) {
+            requests.Read(buf, sizeof(buf));
+            if (stop.load()) {
+                return;
+            }
+            responses.Write(buf, sizeof(buf));
+        }
+    });
+    char msg[64] = {};
+    char buf[64];
+    for (auto _ : state) {
+        requests.Write(msg, sizeof(msg));
+        benchmark::DoNotOptimize(responses.Read(buf, sizeof(buf)));
+    }
+    stop.store(true);
+    requests.Write(msg, sizeof(msg));
+    server.join();
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_BusAsynSend)->Arg(64)->Arg(4096)->Arg(10000)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_MutexCondvarQueue)->Arg(64)->Arg(4096)->Arg(10000)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BusSynSendDirect)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BusSynSendQueued)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_MutexCondvarRequestResponse)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 

@@ -1,19 +1,69 @@
 #ifndef NUV_TEST_FILES_H_
 #define NUV_TEST_FILES_H_
 
-// Files, scratch folders and shell commands for the test programs of every library.
+// Files, scratch folders, shell commands, counters and bounded waits for the test programs of
+// every library.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace nuvtest {
+
+// Every bounded wait of the tests ends after this long, loaded machine or not.
+constexpr int kBoundMs = 20000;
+
+// A counter that threads bump and tests wait on.
+class Counter {
+public:
+    void Add(int n = 1)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_count += n;
+        m_cond.notify_all();
+    }
+    int Get()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+    // True when the count reached n within the bound.
+    bool WaitFor(int n, int timeoutMs = kBoundMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return m_count >= n; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    int m_count = 0;
+};
+
+// Polls a condition that another thread makes true; false when the bound passes first.
+inline bool Eventually(const std::function<bool()> &cond, int timeoutMs = kBoundMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 // A fresh folder under the system's temporary folder, removed with its content at the end.
 class ScratchDir {

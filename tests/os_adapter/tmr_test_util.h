@@ -39,33 +39,7 @@ inline uint32_t RoundedMs(uint32_t ms)
     return ticks == 0 ? 10 : ticks * 10;
 }
 
-// A counter that threads bump and tests wait on.
-class Counter {
-public:
-    void Add(int n = 1)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_count += n;
-        m_cond.notify_all();
-    }
-    int Get()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_count;
-    }
-    // True when the count reached n within the bound.
-    bool WaitFor(int n, int timeoutMs = kWaitMs)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [&] { return m_count >= n; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    int m_count = 0;
-};
+using nuvtest::Counter;
 
 // A timer callback that counts its expiries on the Counter given as user data.
 inline void AddOne(void *pCounter)
@@ -101,18 +75,7 @@ struct DebugLines {
     static void Hook(const char *text) { Get().push_back(text); }
 };
 
-// Polls a condition that the timer thread makes true (a count lowered by a deferred call).
-inline bool Eventually(const std::function<bool()> &cond, int timeoutMs = kWaitMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
+using nuvtest::Eventually;
 
 // The tick thread's own pace, seen by a tick hook that runs first in every pass of the tick
 // loop (hooks run newest first: install it once the timer service runs). On a loaded machine

@@ -1,0 +1,530 @@
+// Sending: the common send routine that cuts a payload into packets and puts them into the
+// destination's queue (a module, its listen group, every member of a multicast group, or
+// every module), and on top of it asynchronous messages, synchronous requests and responses.
+#include <errno.h>
+
+#include "msg_priv.h"
+
+namespace {
+
+enum class Target { Unicast, Multicast, Broadcast };
+
+bool PriorityValid(uint32_t ulPriority)
+{
+    return ulPriority == 0 || (ulPriority >= 2 && ulPriority <= 4);
+}
+
+// The argument rules of the send routine (step 1).
+uint32_t CheckSendArgs(const void *pMsg, uint32_t ulLength, const char *pcSrcApp, uint32_t ulSrcMID,
+                       const char *pcDstApp, uint32_t ulDstMID)
+{
+    if (pMsg == nullptr || pcSrcApp == nullptr || pcDstApp == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    if (!msg::NameValid(pcSrcApp) || !msg::NameValid(pcDstApp) || ulSrcMID > MSG_MAX_MID ||
+        ulDstMID > MSG_MAX_MID || ulLength == 0) {
+        return OSAK_MSG_ERR_PARA;
+    }
+    return 0;
+}
+
+uint32_t PacketSize(uint32_t ulChunk)
+{
+    return MSG_PACKET_HEAD - sizeof(int64_t) + ulChunk;
+}
+
+// One fragment to every module with a queue, each copy naming its receiver.
+uint32_t BroadcastFragment(MSG_S_ShmHead *pstShm, MSG_S_Packet *pstPacket, uint32_t ulSize)
+{
+    uint32_t ulRet = 0;
+    for (uint32_t i = 0; i < pstShm->ulAppNum; ++i) {
+        MSG_S_AppEntry *pstApp = msg::AppAt(pstShm, i);
+        if (msg::Ld(pstApp->iQueueID) == -1) {
+            continue;
+        }
+        char acName[MSG_NAME_LEN];
+        msg::NameGet(acName, pstApp->acName);
+        memcpy(pstPacket->stBlock.acDstApp, acName, MSG_NAME_LEN);
+        bool bGroup = !msg::NameEmpty(pstApp->acGroupName);
+        int32_t iQueue = msg::QueueOfEntry(pstShm, pstApp, false);
+        if (bGroup) {
+            if (iQueue == -1 || msg::SendPacket(iQueue, pstPacket, ulSize) != 0) {
+                return OSAK_MSG_ERR_SEND;
+            }
+        } else if (msg::SendPacket(iQueue, pstPacket, ulSize) != 0) {
+            ulRet = OSAK_MSG_ERR_SEND_MEMBER;
+        }
+    }
+    return ulRet;
+}
+
+void CountSent(MSG_S_StatRecord *pstStat, Target target, bool bSync, bool bFailed)
+{
+    if (pstStat == nullptr) {
+        return;
+    }
+    uint32_t ulCounter;
+    switch (target) {
+    case Target::Multicast:
+        ulCounter = bFailed ? MSG_STAT_MULTICAST_FAIL : MSG_STAT_MULTICAST;
+        break;
+    case Target::Broadcast:
+        ulCounter = bFailed ? MSG_STAT_BROADCAST_FAIL : MSG_STAT_BROADCAST;
+        break;
+    default:
+        if (bSync) {
+            ulCounter = bFailed ? MSG_STAT_SYN_SEND_FAIL : MSG_STAT_SYN_SEND;
+        } else {
+            ulCounter = bFailed ? MSG_STAT_ASYN_SEND_FAIL : MSG_STAT_ASYN_SEND;
+        }
+        break;
+    }
+    msg::AddOne(pstStat->aulCount[ulCounter]);
+}
+
+// The send routine from step 3 on, with the source context already found.
+uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
+                  const char *pcSrcApp, uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
+                  int64_t llType, uint32_t ulFlags, uint32_t *pulMsgID)
+{
+    MSG_S_ShmHead *pstShm = pstSrc->pstShm;
+    MSG_S_AppEntry *pstSrcApp = pstSrc->pstApp;
+    bool bSync = (ulFlags & MSG_FLAG_SYNC) != 0;
+
+    MSG_S_AppEntry *apstTracers[MSG_TRACER_MAX + 1];
+    uint32_t ulTracers = 0;
+    if ((msg::Ld(pstSrcApp->ulFlags) & MSG_APP_TRACED) != 0) {
+        ulTracers = msg_getTracerByQue(pstShm, pstSrcApp, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID,
+                                       apstTracers);
+    }
+    MSG_S_StatRecord *pstStat = nullptr;
+    if ((msg::Ld(pstSrcApp->ulFlags) & MSG_APP_STAT) != 0) {
+        pstStat = msg_getStatByQue(pstSrc, ulSrcMID);
+    }
+
+    Target target = Target::Unicast;
+    MSG_S_AppEntry *pstDstApp = nullptr;
+    MSG_S_MCGroup *pstGroup = nullptr;
+    if (!bSync && strcmp(pcDstApp, MSG_BROADCAST_NAME) == 0) {
+        target = Target::Broadcast;
+    } else {
+        pstDstApp = msg_findProc(pstShm, pcDstApp);
+        if (pstDstApp == nullptr && !bSync) {
+            pstGroup = MSG_FindMCGroup(pstShm, pcDstApp);
+            target = Target::Multicast;
+        }
+        if (pstDstApp == nullptr && pstGroup == nullptr) {
+            return OSAK_MSG_ERR_NO_DEST;
+        }
+    }
+
+    uint32_t ulBufSize = ulLength > MSG_FRAG_SIZE ? MSG_PACKET_MAX : ulLength + MSG_PACKET_HEAD;
+    auto *pstPacket = static_cast<MSG_S_Packet *>(MSG_ALLOC(ulBufSize));
+    if (pstPacket == nullptr) {
+        return OSAK_MSG_ERR_MALLOC;
+    }
+    memset(pstPacket, 0, MSG_PACKET_HEAD);
+    pstPacket->llType = llType;
+    if ((ulFlags & MSG_FLAG_KEEP_ID) != 0 && pulMsgID != nullptr) {
+        pstPacket->ulMsgID = *pulMsgID;
+    } else {
+        pstPacket->ulMsgID = msg_getMsgID();
+        if (pulMsgID != nullptr) {
+            *pulMsgID = pstPacket->ulMsgID;
+        }
+    }
+    MSG_S_Block *pstBlock = &pstPacket->stBlock;
+    nuv_strcpy_s(pstBlock->acSrcApp, MSG_NAME_LEN, pcSrcApp);
+    nuv_strcpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp);
+    pstBlock->ulSrcThread = msg::ThreadValue();
+    pstBlock->ulMID = ulDstMID;
+    pstBlock->ulLength = ulLength;
+
+    uint32_t ulRet = 0;
+    const auto *pucMsg = static_cast<const uint8_t *>(pMsg);
+    for (uint32_t ulRest = ulLength; ulRest > 0;) {
+        uint32_t ulChunk = ulRest < MSG_FRAG_SIZE ? ulRest : MSG_FRAG_SIZE;
+        uint32_t ulSize = PacketSize(ulChunk);
+        pstPacket->ulFragOffset = ulLength - ulRest;
+        pstPacket->ulFragLeft = ulRest >> 12;
+        memcpy(pstPacket->aucData, pucMsg + pstPacket->ulFragOffset, ulChunk);
+        pstPacket->ulMCOffset = 0;
+        nuv_strcpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp);
+
+        if (ulTracers != 0) {
+            pstBlock->ulFlags = MSG_FLAG_TRACE;
+            for (uint32_t i = 0; i < ulTracers; ++i) {
+                msg::SendPacket(msg::Ld(apstTracers[i]->iQueueID), pstPacket, ulSize);
+            }
+        }
+        pstBlock->ulFlags = ulFlags;
+
+        if (target == Target::Unicast) {
+            bool bToEntry = (ulFlags & MSG_FLAG_KEEP_ID) != 0;
+            int32_t iQueue = msg::QueueOfEntry(pstShm, pstDstApp, bToEntry);
+            if (iQueue == -1 || msg::SendPacket(iQueue, pstPacket, ulSize) != 0) {
+                ulRet = OSAK_MSG_ERR_SEND;
+                break;  // the receiver drops the fragments it already has when they expire
+            }
+        } else if (target == Target::Multicast) {
+            if (MSG_MCSend(pstShm, pstGroup, pstPacket, ulSize) != 0) {
+                ulRet = OSAK_MSG_ERR_SEND_MEMBER;
+            }
+        } else {
+            uint32_t ulCast = BroadcastFragment(pstShm, pstPacket, ulSize);
+            if (ulCast != 0) {
+                ulRet = ulCast;
+            }
+        }
+        ulRest -= ulChunk;
+    }
+
+    CountSent(pstStat, target, bSync, ulRet != 0);
+    msg::WipeFree(pstPacket, ulBufSize);
+    return ulRet;
+}
+
+// The response of a request of this thread, collected from its module's queue without
+// waiting: null when none (or an incomplete one) is there.
+uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
+                         MSG_S_Packet **ppstResp)
+{
+    *ppstResp = nullptr;
+    auto *pstFirst = static_cast<MSG_S_Packet *>(MSG_ALLOC(MSG_PACKET_MAX));
+    if (pstFirst == nullptr) {
+        return OSAK_MSG_ERR_MALLOC;
+    }
+    const int32_t iType = static_cast<int32_t>(MSG_TYPE_RESP(ulThread));
+    auto receive = [&](MSG_S_Packet *pstBuf) {
+        for (;;) {
+            int iSize = OSAK_MsgRcv(iQueue, pstBuf, MSG_PACKET_DATA_MAX, iType, 0, OSAK_IPC_NOWAIT);
+            if (iSize < 0) {
+                return -1;
+            }
+            if (pstBuf->ulMsgID == ulMsgID) {  // older ones belong to requests that timed out
+                return iSize;
+            }
+        }
+    };
+    if (receive(pstFirst) < 0) {
+        MSG_FREE(pstFirst);
+        return 0;
+    }
+    uint32_t ulLength = pstFirst->stBlock.ulLength;
+    if (ulLength <= MSG_FRAG_SIZE) {
+        *ppstResp = pstFirst;
+        return 0;
+    }
+
+    uint32_t ulBufSize = ulLength + MSG_PACKET_HEAD;
+    auto *pstWhole =
+        ulBufSize > ulLength ? static_cast<MSG_S_Packet *>(MSG_ALLOC(ulBufSize)) : nullptr;
+    if (pstWhole == nullptr) {
+        MSG_FREE(pstFirst);
+        return OSAK_MSG_ERR_MALLOC;
+    }
+    memcpy(pstWhole, pstFirst, MSG_PACKET_HEAD);
+    uint32_t ulHave = 0;
+    bool bComplete = false;
+    for (bool bFirst = true;; bFirst = false) {
+        if (!bFirst && receive(pstFirst) < 0) {
+            break;
+        }
+        uint32_t ulChunk = pstFirst->ulFragLeft != 0 ? MSG_FRAG_SIZE : (ulLength & 0xFFFu);
+        uint32_t ulOffset = pstFirst->ulFragOffset;
+        if (pstFirst->stBlock.ulLength != ulLength || ulOffset > ulLength ||
+            ulChunk > ulLength - ulOffset) {
+            continue;
+        }
+        memcpy(reinterpret_cast<uint8_t *>(pstWhole) + MSG_PACKET_HEAD + ulOffset,
+               pstFirst->aucData, ulChunk);
+        ulHave += ulChunk;
+        if (ulHave >= ulLength) {
+            bComplete = true;
+            break;
+        }
+    }
+    MSG_FREE(pstFirst);
+    if (!bComplete) {
+        MSG_FREE(pstWhole);
+        return 0;
+    }
+    *ppstResp = pstWhole;
+    return 0;
+}
+
+// Waits for the acknowledgement of request ulMsgID: 0, or the request's result.
+uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t ulTimeOutMs)
+{
+    bool bTimed = (ulTimeOutMs & 0x7FFFFFFFu) != 0;
+    const int32_t iType = static_cast<int32_t>(MSG_TYPE_ACK(ulThread));
+    MSG_S_Packet stAck;
+    for (;;) {
+        int iSize =
+            OSAK_MsgRcv(iQueue, &stAck, MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t), iType,
+                        bTimed ? ulTimeOutMs : 0, 0);
+        if (iSize < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (bTimed) {
+                MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_RECV,
+                        "OSAK_MSG_SynSend: ulRestTime 0, blocked recv timeout");
+                return OSAK_MSG_ERR_TIMEOUT;
+            }
+            MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_RECV,
+                    "OSAK_MSG_SynSend: ulRestTime 0, blocked recv fail");
+            return OSAK_MSG_ERR_RECV;
+        }
+        if (stAck.ulMsgID != ulMsgID) {
+            continue;  // a late acknowledgement of an earlier request of this thread
+        }
+        uint32_t ulResult;
+        memcpy(&ulResult, stAck.aucData, sizeof(ulResult));
+        return ulResult != 0 ? (ulResult | OSAK_MSG_ERR_BASE) : 0;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t msg_getMsgID(void)
+{
+    MSG_S_ShmHead *pstShm = msg::AreaOfProcess();
+    if (pstShm == nullptr) {
+        return 0;
+    }
+    msg::AreaGuard guard(pstShm, msg::AreaLock::Head);
+    if (++pstShm->ulLastMsgID == 0) {
+        pstShm->ulLastMsgID = 1;
+    }
+    return pstShm->ulLastMsgID;
+}
+
+uint32_t MSG_send(const void *pMsg, uint32_t ulLength, const char *pcSrcApp, uint32_t ulSrcMID,
+                  const char *pcDstApp, uint32_t ulDstMID, int64_t llType, uint32_t ulFlags,
+                  uint32_t *pulMsgID)
+{
+    uint32_t ulRet = CheckSendArgs(pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    msg::ModuleRef src = msg::SourceModule(pcSrcApp);
+    ulRet = msg::Usable(src);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    return SendFrom(src.Head(), pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID, llType,
+                    ulFlags, pulMsgID);
+}
+
+uint32_t OSAK_MSG_AsynSend(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
+                           uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
+                           uint32_t ulPriority, void *pReserved)
+{
+    (void)pReserved;
+    msg::ModuleRef src = msg::SourceModule(pcSrcApp);
+    uint32_t ulRet = msg::Usable(src);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    if (!PriorityValid(ulPriority)) {
+        return OSAK_MSG_ERR_PARA;
+    }
+    ulRet = CheckSendArgs(pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    return SendFrom(src.Head(), pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID, ulPriority,
+                    0, nullptr);
+}
+
+uint32_t OSAK_MSG_AsynSendEx(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
+                             uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
+                             uint32_t ulPriority, void *pReserved)
+{
+    return OSAK_MSG_AsynSend(pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID, ulPriority,
+                             pReserved);
+}
+
+uint32_t OSAK_MSG_AsynSendThreadMessage(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
+                                        uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
+                                        uint32_t ulPriority, uint32_t ulModuleFlag,
+                                        int32_t iQueueID)
+{
+    if (ulModuleFlag != 0) {
+        return OSAK_MSG_AsynSend(pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID, ulPriority,
+                                 nullptr);
+    }
+    // A raw packet: message id 0, no names; the receiver dispatches it to its own MID.
+    constexpr uint32_t kRawMax = 64;
+    if (pMsg == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    if (ulLength == 0 || ulLength > kRawMax || ulDstMID > MSG_MAX_MID ||
+        !PriorityValid(ulPriority)) {
+        return OSAK_MSG_ERR_PARA;
+    }
+    alignas(MSG_S_Packet) uint8_t aucBuf[MSG_PACKET_HEAD + kRawMax] = {};
+    auto *pstPacket = reinterpret_cast<MSG_S_Packet *>(aucBuf);
+    pstPacket->llType = ulPriority;
+    pstPacket->stBlock.ulMID = ulDstMID;
+    pstPacket->stBlock.ulLength = ulLength;
+    memcpy(aucBuf + MSG_PACKET_HEAD, pMsg, ulLength);
+    if (msg::SendPacket(iQueueID, pstPacket, PacketSize(ulLength)) != 0) {
+        return OSAK_MSG_ERR_SEND;
+    }
+    return 0;
+}
+
+uint32_t msg_DirectCallBack(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
+                            const char *pcDstApp, uint32_t ulDstMID, uint32_t ulThread,
+                            uint32_t *pulMsgID)
+{
+    msg::ModuleRef dst = msg::ModuleRef::ByName(pcDstApp);
+    if (!dst || !msg::Created(dst.Head())) {
+        return OSAK_MSG_ERR_NO_MODULE;
+    }
+    if (pMsg == nullptr || pcSrcApp == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    uint32_t ulBufSize = ulLength + MSG_PACKET_HEAD;
+    if (ulBufSize < ulLength) {
+        return OSAK_MSG_ERR_PARA;
+    }
+    auto *pstPacket = static_cast<MSG_S_Packet *>(MSG_ALLOC(ulBufSize));
+    if (pstPacket == nullptr) {
+        return OSAK_MSG_ERR_MALLOC;
+    }
+    memset(pstPacket, 0, MSG_PACKET_HEAD);
+    pstPacket->llType = MSG_TYPE_SYNC;
+    pstPacket->ulMsgID = msg_getMsgID();
+    if (pulMsgID != nullptr) {
+        *pulMsgID = pstPacket->ulMsgID;
+    }
+    MSG_S_Block *pstBlock = &pstPacket->stBlock;
+    pstBlock->ulFlags = MSG_FLAG_SYNC;
+    nuv_strncpy_s(pstBlock->acSrcApp, MSG_NAME_LEN, pcSrcApp, MSG_NAME_LEN - 1);
+    nuv_strncpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp, MSG_NAME_LEN - 1);
+    pstBlock->ulSrcThread = ulThread;
+    pstBlock->ulMID = ulDstMID;
+    pstBlock->ulLength = ulLength;
+    memcpy(pstPacket->aucData, pMsg, ulLength);
+    uint32_t ulRet = msg_DispatchByQue(pstBlock, dst.Head());
+    msg::WipeFree(pstPacket, ulBufSize);
+    return ulRet;
+}
+
+uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
+                          uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
+                          uint32_t ulTimeOutMs, MSG_S_Block **ppstResp)
+{
+    if (ppstResp != nullptr) {
+        *ppstResp = nullptr;
+    }
+    uint32_t ulThread = msg::ThreadValue();
+    msg::ModuleRef src = msg::ModuleRef::ByName(pcSrcApp);
+    uint32_t ulRet = msg::Usable(src);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+    MSG_S_ModuleHead *pstSrc = src.Head();
+    ulRet = CheckSendArgs(pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID);
+    if (ulRet != 0) {
+        return ulRet;
+    }
+
+    uint32_t ulMsgID = 0;
+    int32_t iQueue = msg::Ld(pstSrc->pstApp->iQueueID);
+    if (strcmp(pcSrcApp, pcDstApp) == 0 || msg_IsSameThread(pcDstApp) == 1) {
+        // Handled here and now: no acknowledgement, no time-out.
+        ulRet =
+            msg_DirectCallBack(pMsg, ulLength, pcSrcApp, pcDstApp, ulDstMID, ulThread, &ulMsgID);
+    } else {
+        ulRet = SendFrom(pstSrc, pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID,
+                         MSG_TYPE_SYNC, MSG_FLAG_SYNC, &ulMsgID);
+        if (ulRet != 0) {
+            MSG_LOG(msg::kLogFail, ulRet, "OSAK_MSG_SynSend: MSG_send fail");
+            return ulRet;
+        }
+        ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs);
+    }
+    if (ulRet != 0) {
+        return ulRet;  // no handler ran, so no response was sent
+    }
+
+    MSG_S_Packet *pstResp = nullptr;
+    ulRet = CollectResponse(iQueue, ulThread, ulMsgID, &pstResp);
+    if (ulRet != 0 || pstResp == nullptr) {
+        return ulRet;
+    }
+    if (ppstResp != nullptr) {
+        *ppstResp = &pstResp->stBlock;
+    } else {
+        MSG_FREE(pstResp);
+    }
+    return 0;
+}
+
+uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLength,
+                           uint32_t ulPriority)
+{
+    if (pstMsg == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    uint32_t ulFlags = pstMsg->ulFlags;
+    bool bSync = (ulFlags & MSG_FLAG_SYNC) != 0;
+    if ((ulFlags & MSG_FLAG_CLONED) != 0 || (bSync && (ulFlags & MSG_FLAG_ANSWERED) != 0)) {
+        return OSAK_MSG_ERR_RESP_DENIED;
+    }
+    int64_t llType;
+    uint32_t ulSendFlags;
+    if (bSync) {
+        llType = MSG_TYPE_RESP(pstMsg->ulSrcThread);
+        ulSendFlags = MSG_FLAG_SYNC | MSG_FLAG_KEEP_ID;
+    } else {
+        if (!PriorityValid(ulPriority)) {
+            return OSAK_MSG_ERR_PARA;
+        }
+        llType = ulPriority;
+        ulSendFlags = 0;
+    }
+    // The names of a received context, terminated whatever the packet held.
+    char acFrom[MSG_NAME_LEN];
+    char acTo[MSG_NAME_LEN];
+    nuv_strncpy_s(acFrom, sizeof(acFrom), pstMsg->acDstApp, MSG_NAME_LEN - 1);
+    nuv_strncpy_s(acTo, sizeof(acTo), pstMsg->acSrcApp, MSG_NAME_LEN - 1);
+    MSG_S_Packet *pstPacket = msg::PacketOf(pstMsg);
+    uint32_t ulRet = MSG_send(pData, ulLength, acFrom, pstMsg->ulMID, acTo, pstMsg->ulSrcThread,
+                              llType, ulSendFlags, &pstPacket->ulMsgID);
+    if (ulRet == OSAK_MSG_ERR_SEND && bSync) {
+        MSG_LOG(msg::kLogMinor, ulRet,
+                "OSAK_MSG_SendResp(Sync Resp): MSG_send fail, cancel pucResp");
+        // Take back the fragments already sent, so that the requester finds no partial answer.
+        MSG_S_AppEntry *pstRequester = msg_findProc(msg::AreaOfProcess(), acTo);
+        if (pstRequester != nullptr) {
+            uint8_t aucScrap[sizeof(int64_t) + 12];
+            while (OSAK_MsgRcv(msg::Ld(pstRequester->iQueueID), aucScrap, 12,
+                               static_cast<int32_t>(llType), 0,
+                               OSAK_IPC_NOWAIT | OSAK_MSG_NOERROR) >= 0) {
+            }
+        }
+    }
+    pstMsg->ulFlags |= MSG_FLAG_ANSWERED;
+    if ((ulFlags & MSG_FLAG_CLONE) != 0 && bSync) {
+        return Msg_SynAck(pstMsg, ulRet);
+    }
+    return ulRet;
+}
+
+uint32_t OSAK_MSG_SynRespFree(MSG_S_Block *pstResp)
+{
+    if (pstResp == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    MSG_FREE(msg::PacketOf(pstResp));
+    return 0;
+}
+
+}  // extern "C"

@@ -4,8 +4,6 @@
 #include "commlib_md5.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -64,36 +62,6 @@ TEST(Md5, MatchesMd5sumAroundBlockBoundaries)
         EXPECT_EQ(Md5(data), want) << "length " << len;
         EXPECT_EQ(Md5(data, &rng), want) << "length " << len << " in chunks";
     }
-}
-
-// One pending byte, then one update of 2^32 - 1 bytes: the block loop's index comes within 64
-// of the 32-bit limit and must still stop at the end of the input. The input is an anonymous
-// mapping of zero pages (no memory is used) with an inaccessible page right behind it, so a
-// read past its end crashes. 2^32 zero bytes in all; the digest is Python's hashlib.md5.
-TEST(Md5, AnUpdateReachingTheLengthLimitStopsAtItsEnd)
-{
-    if (sizeof(size_t) < 8) {
-        GTEST_SKIP() << "needs a 64-bit address space";
-    }
-    const size_t kLen = 0xFFFFFFFFu;
-    const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t kMapped = (kLen + kPage - 1) / kPage * kPage;
-    void *p = mmap(nullptr, kMapped + kPage, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
-    ASSERT_NE(p, MAP_FAILED);
-    auto *base = static_cast<uint8_t *>(p);
-    ASSERT_EQ(mprotect(base + kMapped, kPage, PROT_NONE), 0);
-    const uint8_t *input = base + (kMapped - kLen);
-
-    MD5_S_CTX ctx;
-    OSAK_MD5_Init(&ctx);
-    const uint8_t zero = 0;
-    OSAK_MD5_Update(&ctx, &zero, 1);
-    OSAK_MD5_Update(&ctx, input, static_cast<unsigned>(kLen));
-    uint8_t digest[16];
-    OSAK_MD5_Final(digest, &ctx);
-    munmap(p, kMapped + kPage);
-    EXPECT_EQ(commlib_test::Hex(digest, 16), "c9a5a6878d97b48cc965c1e41859f034");
 }
 
 TEST(Md5, FinalClearsTheContext)

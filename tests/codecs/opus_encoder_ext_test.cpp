@@ -92,8 +92,7 @@ TEST(OpusEncoderExt, PacketsEqualAPlainEncoder) {
 }
 
 // DTX state of every packet for `pcm` at `rate` with DTX as given.
-std::vector<std::pair<int, int>> EncodeStates(QZ_BRV_OPUS_ENCODER* enc, const Pcm& pcm,
-                                              int rate) {
+std::vector<std::pair<int, int>> EncodeStates(QZ_BRV_OPUS_ENCODER* enc, const Pcm& pcm, int rate) {
   std::vector<std::pair<int, int>> out;  // (state, packet length)
   const int frame = rate / 50;
   for (size_t at = 0; at + frame <= pcm.size(); at += frame) {
@@ -199,13 +198,13 @@ TEST(OpusEncoderExt, FrameSizeAndRequests) {
   EXPECT_EQ(size, 480);
   // With a fixed duration of 10 ms a 20 ms frame size codes 10 ms; with 40 ms it is refused.
   ASSERT_EQ(QZ_BRV_OPUS_encoder_ctl(enc.get(), QZ_BRV_OPUS_SET_FRAME_SIZE, 320), 0);
-  ASSERT_EQ(QZ_BRV_OPUS_encoder_ctl(enc.get(), OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_10_MS)),
-            0);
+  ASSERT_EQ(
+      QZ_BRV_OPUS_encoder_ctl(enc.get(), OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_10_MS)), 0);
   int n = QZ_BRV_OPUS_encode(enc.get(), pcm.data(), packet, sizeof(packet), &state);
   ASSERT_GT(n, 0);
   EXPECT_EQ(opus_packet_get_nb_samples(packet, n, kRate), 160);
-  ASSERT_EQ(QZ_BRV_OPUS_encoder_ctl(enc.get(), OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_40_MS)),
-            0);
+  ASSERT_EQ(
+      QZ_BRV_OPUS_encoder_ctl(enc.get(), OPUS_SET_EXPERT_FRAME_DURATION(OPUS_FRAMESIZE_40_MS)), 0);
   EXPECT_EQ(QZ_BRV_OPUS_encode(enc.get(), pcm.data(), packet, sizeof(packet), &state), -1);
   // After a reset the frame size must be set again.
   ASSERT_EQ(QZ_BRV_OPUS_encoder_ctl(enc.get(), OPUS_RESET_STATE), 0);

@@ -149,8 +149,8 @@ void SetUpWsola(QZ_BRV_OPUS_DECODER* dec) {
   QZ_BRV_OPUS_WsolaInitial(st);
   st->sInit = 1;
   // The stage works on frames of up to 960 samples; longer current frames fall back to 20 ms.
-  const int len = dec->iFrameSize <= QZ_BRV_OPUS_WSOLA_MAX_FRAME ? dec->iFrameSize
-                                                                   : dec->iRate / 50;
+  const int len =
+      dec->iFrameSize <= QZ_BRV_OPUS_WSOLA_MAX_FRAME ? dec->iFrameSize : dec->iRate / 50;
   st->sFrameLen = static_cast<int16_t>(len);
   st->sDelay = static_cast<int16_t>(len / 2);
   std::memset(dec->asWork, 0, sizeof(dec->asWork));
@@ -330,8 +330,7 @@ int QZ_BRV_OPUS_decode(QZ_BRV_OPUS_DECODER* dec, const uint8_t* data, int32_t le
                                     std::min(dec->iStoredFrameSize, frame_size), 0);
   } else {
     // The previous packet was lost: this one's redundancy rebuilds it.
-    ret = QZ_BRV_OPUS_decode_native(dec, lost ? nullptr : data, lost ? 0 : len, pcm, frame_size,
-                                    1);
+    ret = QZ_BRV_OPUS_decode_native(dec, lost ? nullptr : data, lost ? 0 : len, pcm, frame_size, 1);
   }
   if (!lost) {
     dec->iStoredLen = held ? len : 0;

@@ -56,8 +56,7 @@ const QZ_BRV_OPUS_WSOLA_STATE* QZ_BRV_OPUS_decoder_wsola(const QZ_BRV_OPUS_DECOD
 // Encoder.
 int QZ_BRV_OPUS_encoder_get_size(int channels);
 QZ_BRV_OPUS_ENCODER* QZ_BRV_OPUS_encoder_create(int channels, int* error);
-int QZ_BRV_OPUS_encoder_init(QZ_BRV_OPUS_ENCODER* enc, int32_t rate, int channels,
-                             int application);
+int QZ_BRV_OPUS_encoder_init(QZ_BRV_OPUS_ENCODER* enc, int32_t rate, int channels, int application);
 int QZ_BRV_OPUS_encoder_ctl(QZ_BRV_OPUS_ENCODER* enc, int request, ...);
 void QZ_BRV_OPUS_encoder_destroy(QZ_BRV_OPUS_ENCODER* enc);
 // Encodes one frame of the frame size set by request 4044 into data (at most max_bytes);

@@ -100,7 +100,10 @@ int QZ_BRV_OPUS_WsolaExpand(QZ_BRV_OPUS_WSOLA_STATE* st) {
                                        kLags, &similarity);
   int step = similarity < 8049 ? -st->sSurplus : kLags + offset - lag;
   st->sStep = W16(std::clamp(step, -32768, 32767));
-  const int p = std::clamp(step, 120, kMaxPeriod);
+  // At least 120 samples go in at a time, as whole periods: a short period is repeated as
+  // often as that takes (an insert of a part period would cross-fade signal out of phase).
+  const int p =
+      std::clamp(step >= 120 || step <= 0 ? step : step * ((119 + step) / step), 120, kMaxPeriod);
 
   const int missing = -st->sSurplus;
   const int delay_before = st->sDelay;

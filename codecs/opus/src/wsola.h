@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-constexpr int QZ_BRV_OPUS_WSOLA_HISTORY = 2880;  // samples of history
-constexpr int QZ_BRV_OPUS_WSOLA_MAX_FRAME = 960;  // longest frame the stage processes
-constexpr int QZ_BRV_OPUS_WSOLA_LAGS = 720;       // lags tried by both searches
+constexpr int QZ_BRV_OPUS_WSOLA_HISTORY = 2880;     // samples of history
+constexpr int QZ_BRV_OPUS_WSOLA_MAX_FRAME = 960;    // longest frame the stage processes
+constexpr int QZ_BRV_OPUS_WSOLA_LAGS = 720;         // lags tried by both searches
 constexpr int QZ_BRV_OPUS_WSOLA_STRETCH_TPL = 480;  // template of the stretch search
 constexpr int QZ_BRV_OPUS_WSOLA_JOIN_TPL = 240;     // template of the join search
 constexpr int QZ_BRV_OPUS_WSOLA_MAX_XFADE = 480;    // longest cross-fade

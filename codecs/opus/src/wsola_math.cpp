@@ -85,9 +85,9 @@ Word32 QZ_BRV_OPUS_celt_sqrt(Word32 x) {
   int16_t n = W16(x - 32768);
   int32_t rt = Add16(
       kC[0],
-      Mult16x16Q15(n, Add16(kC[1],
-                            Mult16x16Q15(n, Add16(kC[2], Mult16x16Q15(
-                                                             n, Add16(kC[3], Mult16x16Q15(
-                                                                                 n, kC[4]))))))));
+      Mult16x16Q15(
+          n, Add16(kC[1],
+                   Mult16x16Q15(
+                       n, Add16(kC[2], Mult16x16Q15(n, Add16(kC[3], Mult16x16Q15(n, kC[4]))))))));
   return Vshr32(rt, 7 - k);
 }

@@ -200,7 +200,9 @@ TEST(OpusWsola, BestMatchAgreesWithADoublePrecisionSearch) {
     // The same lag, or a near tie: within 1 % of the best normalised correlation (every
     // whole period of a voiced sound is one, and the score is an integer of about 10 bits).
     EXPECT_GE(scores[lag], scores[want] - 0.01) << "at our lag " << scores[lag];
-    if (!voiced) EXPECT_NEAR(lag, want, 3);
+    if (!voiced) {
+      EXPECT_NEAR(lag, want, 3);
+    }
     // Lags 0 to 3 keep the score of the decimated pass, which is half as large.
     EXPECT_NEAR(similarity / 16384.0, lag > 3 ? scores[lag] : scores[lag] / 2, 0.03);
   }

@@ -5,12 +5,16 @@
 
 #include "zev_codec_plugin.h"
 
+/* Two libraries carry this plug-in (the audio service and the media library); each binds its
+ * own entry locally, so that each hands out its own table when both are loaded. */
+#define ZEV_OPUS_API __attribute__((visibility("protected")))
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Stores the address of the Opus codec table in *table_out; a null table_out is ignored. */
-ZEV_CODEC_API void ZEV_OPUS_GetAddr(const _ZEV_CODEC_FUNCS_STRU **table_out);
+ZEV_OPUS_API void ZEV_OPUS_GetAddr(const _ZEV_CODEC_FUNCS_STRU **table_out);
 
 #ifdef __cplusplus
 }

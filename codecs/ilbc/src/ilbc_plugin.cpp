@@ -79,6 +79,27 @@ static void ZEV_iLBC_GetCodecInfo(_ZEV_CODEC_INFO_STRU* info) {
   info->iDecPayloadFormat = -1;
 }
 
+// Control of either side: operation 0 reports the instance's mode in the side's fields,
+// operations 1 and 2 re-initialise it in the mode of a valid frame size and bit rate pair.
+static int32_t Control(void* handle, uint32_t op, _ZEV_CODEC_INFO_STRU* info, uint32_t side) {
+  if (handle == nullptr || info == nullptr) return ZEV_CODEC_ERR_NULL_HANDLE;
+  if (op > ZEV_CODEC_CTRL_INIT) return ZEV_CODEC_ERR_BAD_VALUE;
+  const bool enc = side == ZEV_CODEC_INFO_ENCODER;
+  uint32_t* bit_rate = enc ? &info->uiEncBitRate : &info->uiDecBitRate;
+  uint32_t* frame_size = enc ? &info->uiEncFrameSize : &info->uiDecFrameSize;
+  if (op == ZEV_CODEC_CTRL_GET) {
+    const Mode& m = ModeOf(QZ_BRV_ILBC_Mode(Codec(handle)));
+    ZEV_iLBC_GetCodecInfo(info);
+    info->enInfoType = side;
+    *bit_rate = m.bit_rate;
+    *frame_size = m.samples;
+    return ZEV_CODEC_OK;
+  }
+  const Mode* m = ModeOf(*frame_size, *bit_rate);
+  if (m == nullptr) return ZEV_CODEC_ERR_BAD_VALUE;
+  return QZ_BRV_ILBC_Init(Codec(handle), m->ms) == 0 ? ZEV_CODEC_OK : ZEV_CODEC_ERR_CODEC;
+}
+
 static int32_t ZEV_iLBC_Reserved(void) { return ZEV_CODEC_ERR_RESERVED; }
 
 static int32_t ZEV_iLBC_GetVersion(char* buffer, uint32_t length) {
@@ -101,19 +122,7 @@ static int32_t ZEV_iLBC_CreateDecoder(void** handle_out) {
 static void ZEV_iLBC_DestroyDecoder(void* handle) { QZ_BRV_ILBC_Free(Codec(handle)); }
 
 static int32_t ZEV_iLBC_EncoderControl(void* handle, uint32_t op, _ZEV_CODEC_INFO_STRU* info) {
-  if (handle == nullptr || info == nullptr) return ZEV_CODEC_ERR_NULL_HANDLE;
-  if (op > ZEV_CODEC_CTRL_INIT) return ZEV_CODEC_ERR_BAD_VALUE;
-  if (op == ZEV_CODEC_CTRL_GET) {
-    const Mode& m = ModeOf(QZ_BRV_ILBC_Mode(Codec(handle)));
-    ZEV_iLBC_GetCodecInfo(info);
-    info->enInfoType = ZEV_CODEC_INFO_ENCODER;
-    info->uiEncBitRate = m.bit_rate;
-    info->uiEncFrameSize = m.samples;
-    return ZEV_CODEC_OK;
-  }
-  const Mode* m = ModeOf(info->uiEncFrameSize, info->uiEncBitRate);
-  if (m == nullptr) return ZEV_CODEC_ERR_BAD_VALUE;
-  return QZ_BRV_ILBC_Init(Codec(handle), m->ms) == 0 ? ZEV_CODEC_OK : ZEV_CODEC_ERR_CODEC;
+  return Control(handle, op, info, ZEV_CODEC_INFO_ENCODER);
 }
 
 static int32_t ZEV_iLBC_Encode(void* handle, _ZEV_CODEC_ENCODE_IO_STRU* io) {
@@ -135,19 +144,7 @@ static int32_t ZEV_iLBC_Encode(void* handle, _ZEV_CODEC_ENCODE_IO_STRU* io) {
 }
 
 static int32_t ZEV_iLBC_DecoderControl(void* handle, uint32_t op, _ZEV_CODEC_INFO_STRU* info) {
-  if (handle == nullptr || info == nullptr) return ZEV_CODEC_ERR_NULL_HANDLE;
-  if (op > ZEV_CODEC_CTRL_INIT) return ZEV_CODEC_ERR_BAD_VALUE;
-  if (op == ZEV_CODEC_CTRL_GET) {
-    const Mode& m = ModeOf(QZ_BRV_ILBC_Mode(Codec(handle)));
-    ZEV_iLBC_GetCodecInfo(info);
-    info->enInfoType = ZEV_CODEC_INFO_DECODER;
-    info->uiDecBitRate = m.bit_rate;
-    info->uiDecFrameSize = m.samples;
-    return ZEV_CODEC_OK;
-  }
-  const Mode* m = ModeOf(info->uiDecFrameSize, info->uiDecBitRate);
-  if (m == nullptr) return ZEV_CODEC_ERR_BAD_VALUE;
-  return QZ_BRV_ILBC_Init(Codec(handle), m->ms) == 0 ? ZEV_CODEC_OK : ZEV_CODEC_ERR_CODEC;
+  return Control(handle, op, info, ZEV_CODEC_INFO_DECODER);
 }
 
 // Copies the frames of one payload into buffer (which may overlap it) and describes each.

@@ -248,6 +248,28 @@ TEST(OpusDecoderExt, WsolaDelaysEveryFrameByHalfAFrame) {
   EXPECT_TRUE(std::equal(a.begin() + kDelay, a.end(), b.begin()));
 }
 
+// The stage works on frames of its own length (20 ms when switched on after init): 10 ms
+// frames pass it unchanged.
+TEST(OpusDecoderExt, WsolaPassesOtherFrameLengthsUnchanged) {
+  constexpr int kRate = 16000, kFrame = 160;
+  std::unique_ptr<OpusEncoder, Deleter> enc(
+      opus_encoder_create(kRate, 1, OPUS_APPLICATION_VOIP, nullptr));
+  Ours ours = MakeOurs(kRate);
+  ASSERT_EQ(QZ_BRV_OPUS_decoder_ctl(ours.get(), QZ_BRV_OPUS_SET_WSOLA, 1), OPUS_OK);
+  Plain plain = MakePlain(kRate);
+  const Pcm pcm = SpeechAt(kRate, 0.5, 0.5);
+  for (size_t at = 0; at + kFrame <= pcm.size(); at += kFrame) {
+    uint8_t packet[1500];
+    const int n = opus_encode(enc.get(), &pcm[at], kFrame, packet, sizeof(packet));
+    ASSERT_GT(n, 0);
+    int16_t a[960], b[960];
+    ASSERT_EQ(QZ_BRV_OPUS_decode(ours.get(), packet, n, a, 960, 0), kFrame);
+    ASSERT_EQ(opus_decode(plain.get(), packet, n, b, 960, 0), kFrame);
+    ASSERT_EQ(std::memcmp(a, b, sizeof(int16_t) * kFrame), 0) << "at " << at;
+  }
+  EXPECT_EQ(QZ_BRV_OPUS_decoder_wsola(ours.get())->sFrameLen, 320);
+}
+
 TEST(OpusDecoderExt, WsolaUnderLossesGivesWholeFrames) {
   for (int rate : {8000, 16000, 48000}) {
     SCOPED_TRACE(rate);

@@ -535,8 +535,7 @@ TEST(OpusPlugin, LibrariesExportTheirOwnEntries) {
   ASSERT_EQ(tm->pfnGetVersion(vm, sizeof(vm)), ZEV_CODEC_OK);
   EXPECT_STREQ(va, kVersion);
   EXPECT_STREQ(vm, kMediaVersion);
-  dlclose(m);
-  dlclose(a);
+  // Both stay loaded: the media library's static objects live as long as it does.
 }
 
 }  // namespace

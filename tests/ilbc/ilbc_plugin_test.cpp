@@ -222,10 +222,10 @@ TEST_F(IlbcPlugin, SplitPayloads) {
     const char* reinit;  // the decoder's re-initialisation, if any
   };
   // In order: the decoder starts in mode 20.
-  const Case cases[] = {{76, 2, 38, nullptr},           {100, 2, 50, "init dec 30"},
-                        {80, 2, 38, "init dec 20"},     {1900, 8, 50, "init dec 30"},
-                        {50, 1, 50, nullptr},           {38, 1, 38, "init dec 20"},
-                        {38 * 13 + 5, 12, 38, nullptr}, {20, 0, 38, nullptr}};
+  const Case cases[] = {
+      {76, 2, 38, nullptr},           {100, 2, 50, "init dec 30"}, {80, 2, 38, "init dec 20"},
+      {1900, 8, 50, "init dec 30"},   {50, 1, 50, nullptr},        {38, 1, 38, "init dec 20"},
+      {38 * 13 + 5, 12, 38, nullptr}, {20, 0, 38, nullptr},        {50, 1, 50, "init dec 30"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     ilbc_double::Calls().clear();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_speech.h"
 #include "zev_opus.h"
 
 namespace {
@@ -22,37 +23,14 @@ constexpr int kSeconds = 60;
 
 using Packet = std::vector<uint8_t>;
 
-std::vector<int16_t> MakeSpeech(int rate) {
-  const std::string dir = std::string(NUV_BINARY_DIR) + "/bench";
-  const std::string wav = dir + "/opus_speech.wav";
-  const std::string raw = dir + "/opus_speech_" + std::to_string(rate) + ".raw";
-  std::string cmd =
-      "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav +
-      "' \"Voice over internet protocol carries wideband speech at sixteen kilohertz. "
-      "The quick brown fox jumps over the lazy dog.\" >/dev/null 2>&1 && sox -D '" +
-      wav + "' -r " + std::to_string(rate) + " -c 1 -b 16 -e signed-integer -t raw '" + raw +
-      "' >/dev/null 2>&1";
-  std::vector<int16_t> base;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream in(raw, std::ios::binary);
-    int16_t s;
-    while (in.read(reinterpret_cast<char*>(&s), sizeof(s))) base.push_back(s);
-  }
-  if (base.empty()) {
-    for (int i = 0; i < rate; ++i)
-      base.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.05) + 3000 * std::sin(i * 0.31)));
-  }
-  std::vector<int16_t> pcm;
-  while (pcm.size() < static_cast<size_t>(rate * kSeconds))
-    pcm.insert(pcm.end(), base.begin(), base.end());
-  pcm.resize(static_cast<size_t>(rate) * kSeconds);
-  return pcm;
-}
-
 const std::vector<int16_t>& Speech(int rate) {
   static std::map<int, std::vector<int16_t>> cache;
   auto it = cache.find(rate);
-  if (it == cache.end()) it = cache.emplace(rate, MakeSpeech(rate)).first;
+  if (it == cache.end())
+    it = cache
+             .emplace(rate, BenchSpeech(std::string(NUV_BINARY_DIR) + "/bench",
+                                        "opus_" + std::to_string(rate), rate, kSeconds))
+             .first;
   return it->second;
 }
 

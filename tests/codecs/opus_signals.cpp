@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -13,17 +12,9 @@ namespace codec_test {
 
 namespace {
 
-Pcm Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Pcm pcm;
-  int16_t s;
-  while (in.read(reinterpret_cast<char*>(&s), sizeof(s))) pcm.push_back(s);
-  return pcm;
-}
-
 Pcm LoadAt(int rate) {
   const Pcm base = Speech(1.0);  // makes the 16 kHz file
-  if (rate == 16000) return Load(std::string(NUV_BINARY_DIR) + "/tests/codecs/speech_16k.raw");
+  if (rate == 16000) return LoadRaw(std::string(NUV_BINARY_DIR) + "/tests/codecs/speech_16k.raw");
   const std::string dir = std::string(NUV_BINARY_DIR) + "/tests/codecs";
   const std::string raw = dir + "/speech_" + std::to_string(rate) + ".raw";
   std::ifstream probe(raw, std::ios::binary);
@@ -38,7 +29,7 @@ Pcm LoadAt(int rate) {
       return Pcm(rate, 0);
     }
   }
-  return Load(raw);
+  return LoadRaw(raw);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <spandsp/telephony.h>
 #include <spandsp/g722.h>
 
+#include "bench_speech.h"
 #include "g722_plc.h"
 
 namespace {
@@ -20,33 +21,9 @@ namespace {
 constexpr int kRate = 16000;
 constexpr int kSeconds = 60;
 
-std::vector<int16_t> MakeSpeech() {
-  const std::string dir = std::string(NUV_BINARY_DIR) + "/bench";
-  const std::string wav = dir + "/g722_speech.wav", raw = dir + "/g722_speech.raw";
-  std::string cmd =
-      "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav +
-      "' \"Voice over internet protocol carries wideband speech at sixteen kilohertz. "
-      "The quick brown fox jumps over the lazy dog.\" >/dev/null 2>&1 && sox -D '" +
-      wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "' >/dev/null 2>&1";
-  std::vector<int16_t> base;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream in(raw, std::ios::binary);
-    int16_t s;
-    while (in.read(reinterpret_cast<char*>(&s), sizeof(s))) base.push_back(s);
-  }
-  if (base.empty()) {
-    for (int i = 0; i < kRate; ++i)
-      base.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.05) + 3000 * std::sin(i * 0.31)));
-  }
-  std::vector<int16_t> pcm;
-  while (pcm.size() < static_cast<size_t>(kRate * kSeconds))
-    pcm.insert(pcm.end(), base.begin(), base.end());
-  pcm.resize(kRate * kSeconds);
-  return pcm;
-}
-
 const std::vector<int16_t>& Speech() {
-  static const std::vector<int16_t> pcm = MakeSpeech();
+  static const std::vector<int16_t> pcm =
+      BenchSpeech(std::string(NUV_BINARY_DIR) + "/bench", "g722", kRate, kSeconds);
   return pcm;
 }
 

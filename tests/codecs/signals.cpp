@@ -45,7 +45,11 @@ static Pcm LoadSpeech() {
       return Pcm(16000, 0);
     }
   }
-  std::ifstream in(raw, std::ios::binary);
+  return LoadRaw(raw);
+}
+
+Pcm LoadRaw(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   Pcm pcm;
   int16_t s;
   while (in.read(reinterpret_cast<char*>(&s), sizeof(s))) pcm.push_back(s);

@@ -22,6 +22,9 @@ Pcm Silence(int samples);
 // Alternates between +32767 and -32768 every half period.
 Pcm Square(int period, int samples);
 
+// The 16-bit samples of a raw file in host byte order (empty when it cannot be read).
+Pcm LoadRaw(const std::string& path);
+
 // Runs a shell command; returns its exit status.
 int Run(const std::string& command);
 

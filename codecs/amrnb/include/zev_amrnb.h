@@ -26,30 +26,30 @@ extern "C" {
 /* ---- Results ------------------------------------------------------------------------------ */
 
 #define QZ_BRV_ALG_EOK 0
-#define QZ_BRV_ALG_ERR_NO_FXN (-1)         /* the table's activate or deactivate slot is null */
-#define QZ_BRV_ALG_ERR_NULL_HANDLE (-2)    /* null handle; null version record */
-#define QZ_BRV_ALG_ERR_MEM_OVERLAP (-3)    /* create: blocks closer than stateSize bytes */
-#define QZ_BRV_ALG_ERR_NULL_INPUT (-4)     /* apply: null input */
-#define QZ_BRV_ALG_ERR_NULL_OUTPUT (-5)    /* apply: null output */
-#define QZ_BRV_ALG_ERR_BAD_CMD (-6)        /* control: cmd not 0, 1 or 2 */
-#define QZ_BRV_ALG_ERR_NULL_PERSIST (-7)   /* create: null persistent block */
-#define QZ_BRV_ALG_ERR_PERSIST_ALIGN (-8)  /* create: persistent block not 8-byte aligned */
-#define QZ_BRV_ALG_ERR_WORK_ALIGN (-9)     /* create: working block not 8-byte aligned */
-#define QZ_BRV_ALG_ERR_NULL_FXNS (-10)     /* create: null function table */
-#define QZ_BRV_ALG_ERR_NULL_MEMTAB (-11)   /* create: null memory-pointer pair */
-#define QZ_BRV_ALG_ERR_NULL_PARAMS (-12)   /* control: null parameter record */
-#define QZ_BRV_ALG_ERR_NOT_CREATED (-13)   /* control: neither created nor initialised */
-#define QZ_BRV_ALG_ERR_NOT_INITED (-14)    /* apply: not initialised */
-#define QZ_BRV_AMR_ERR_NO_CHANGE (-15)     /* encoder cmd 1: mode, DTX and homing unchanged */
-#define QZ_BRV_AMR_ERR_PAYLOAD_FMT (-128)  /* payloadFormat above 2 */
-#define QZ_BRV_AMR_ERR_MODE (-129)         /* encoder mode above 7 */
-#define QZ_BRV_AMR_ERR_DTX (-131)          /* encoder dtx above 1 */
-#define QZ_BRV_AMR_ERR_HOMING (-132)       /* homing above 1 */
-#define QZ_BRV_AMR_ERR_PRE_PROCESS (-133)  /* encoder preProcess not 1..3 */
-#define QZ_BRV_AMR_ERR_STREAM_FMT (-134)   /* streamFormat not 1..3 */
-#define QZ_BRV_AMR_ERR_PLC_MODE (-142)     /* decoder plcMode not 4..6 */
-#define QZ_BRV_AMR_ERR_ENHANCE (-143)      /* encoder enhance above 1 */
-#define QZ_BRV_AMR_ERR_VAD_TYPE (-144)     /* encoder vadType not 1, 3, 4, 5 or 6 */
+#define QZ_BRV_ALG_ERR_NO_FXN (-1)        /* the table's activate or deactivate slot is null */
+#define QZ_BRV_ALG_ERR_NULL_HANDLE (-2)   /* null handle; null version record */
+#define QZ_BRV_ALG_ERR_MEM_OVERLAP (-3)   /* create: blocks closer than stateSize bytes */
+#define QZ_BRV_ALG_ERR_NULL_INPUT (-4)    /* apply: null input */
+#define QZ_BRV_ALG_ERR_NULL_OUTPUT (-5)   /* apply: null output */
+#define QZ_BRV_ALG_ERR_BAD_CMD (-6)       /* control: cmd not 0, 1 or 2 */
+#define QZ_BRV_ALG_ERR_NULL_PERSIST (-7)  /* create: null persistent block */
+#define QZ_BRV_ALG_ERR_PERSIST_ALIGN (-8) /* create: persistent block not 8-byte aligned */
+#define QZ_BRV_ALG_ERR_WORK_ALIGN (-9)    /* create: working block not 8-byte aligned */
+#define QZ_BRV_ALG_ERR_NULL_FXNS (-10)    /* create: null function table */
+#define QZ_BRV_ALG_ERR_NULL_MEMTAB (-11)  /* create: null memory-pointer pair */
+#define QZ_BRV_ALG_ERR_NULL_PARAMS (-12)  /* control: null parameter record */
+#define QZ_BRV_ALG_ERR_NOT_CREATED (-13)  /* control: neither created nor initialised */
+#define QZ_BRV_ALG_ERR_NOT_INITED (-14)   /* apply: not initialised */
+#define QZ_BRV_AMR_ERR_NO_CHANGE (-15)    /* encoder cmd 1: mode, DTX and homing unchanged */
+#define QZ_BRV_AMR_ERR_PAYLOAD_FMT (-128) /* payloadFormat above 2 */
+#define QZ_BRV_AMR_ERR_MODE (-129)        /* encoder mode above 7 */
+#define QZ_BRV_AMR_ERR_DTX (-131)         /* encoder dtx above 1 */
+#define QZ_BRV_AMR_ERR_HOMING (-132)      /* homing above 1 */
+#define QZ_BRV_AMR_ERR_PRE_PROCESS (-133) /* encoder preProcess not 1..3 */
+#define QZ_BRV_AMR_ERR_STREAM_FMT (-134)  /* streamFormat not 1..3 */
+#define QZ_BRV_AMR_ERR_PLC_MODE (-142)    /* decoder plcMode not 4..6 */
+#define QZ_BRV_AMR_ERR_ENHANCE (-143)     /* encoder enhance above 1 */
+#define QZ_BRV_AMR_ERR_VAD_TYPE (-144)    /* encoder vadType not 1, 3, 4, 5 or 6 */
 
 /* Control commands. */
 #define QZ_BRV_AMR_CMD_GET 0  /* fill the record from the instance */
@@ -151,10 +151,10 @@ typedef struct QZ_BRV_AMRENC_OutArgs {
 
 /* The frame record of the frame-level encode and decode entries. */
 typedef struct QZ_BRV_AMREFR_FrameIO {
-  void *state;     /* encoder or decoder state block */
-  void *reserved;  /* zero */
-  void *input;     /* encoder: 160 samples; decoder: 57 parameter words or IF1 octets */
-  void *output;    /* encoder: 57 parameter words or IF1 octets; decoder: 160 samples */
+  void *state;    /* encoder or decoder state block */
+  void *reserved; /* zero */
+  void *input;    /* encoder: 160 samples; decoder: 57 parameter words or IF1 octets */
+  void *output;   /* encoder: 57 parameter words or IF1 octets; decoder: 160 samples */
   uint16_t flagsIn;
   uint16_t flagsOut;
 } QZ_BRV_AMREFR_FrameIO;
@@ -254,9 +254,9 @@ ZEV_CODEC_API void QZ_BRV_AMREFR_GetVersion(QZ_BRV_AMREFR_Version *version);
  * layout. */
 #define QZ_BRV_AMR_ROWS 9
 #define QZ_BRV_AMR_ROW_SID 8
-#define QZ_BRV_AMR_MAX_PRM 57  /* parameter words of the widest row */
+#define QZ_BRV_AMR_MAX_PRM 57 /* parameter words of the widest row */
 #define QZ_BRV_AMR_MAX_BITS 244
-#define QZ_BRV_AMR_IF1_MAX 34  /* octets of the longest IF1 frame */
+#define QZ_BRV_AMR_IF1_MAX 34 /* octets of the longest IF1 frame */
 
 /* Parameters per row, then 0. */
 ZEV_CODEC_API extern const int16_t QZ_BRV_AMREFR_amr_prmno[QZ_BRV_AMR_ROWS + 1];
@@ -274,11 +274,9 @@ ZEV_CODEC_API extern const int16_t QZ_BRV_AMREFR_amr_prmnofsf[QZ_BRV_AMR_ROWS - 
 
 /* Packs the parameters of a row into bytes, in parameter order, most significant bit first;
  * the (bits + 7) / 8 bytes are cleared first. A row outside 0..8 writes nothing. */
-ZEV_CODEC_API void QZ_BRV_AMREFR_ownPrm2Bits_GSMAMR(const int16_t *prm, uint8_t *bits,
-                                                    int32_t row);
+ZEV_CODEC_API void QZ_BRV_AMREFR_ownPrm2Bits_GSMAMR(const int16_t *prm, uint8_t *bits, int32_t row);
 /* The reverse; parameter words beyond the row's count are left as they are. */
-ZEV_CODEC_API void QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(const uint8_t *bits, int16_t *prm,
-                                                    int32_t row);
+ZEV_CODEC_API void QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(const uint8_t *bits, int16_t *prm, int32_t row);
 
 /* Writes one IF1 frame (at most 34 octets) and returns its octet count. A row outside 0..8 or
  * a TX frame type other than 0..2 gives the no-data frame F8 00 00 (3 octets). For a SID first
@@ -289,10 +287,9 @@ ZEV_CODEC_API int32_t QZ_BRV_AMREFR_amr_prm2if1(int32_t row, int16_t *prm, uint8
  * It takes no length: it reads at most the block size of the frame type in octet 0, never
  * more than 34 octets, so if1 must hold the whole frame. mask accepts frame types by bit
  * (0x1FF: 0..8). */
-ZEV_CODEC_API int32_t QZ_BRV_AMREFR_amr_if12prm(int16_t *prm, const uint8_t *if1,
-                                                int32_t *rxType, int32_t forcedBad,
-                                                int32_t prevMode, int32_t prevRxType,
-                                                uint32_t mask);
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_amr_if12prm(int16_t *prm, const uint8_t *if1, int32_t *rxType,
+                                                int32_t forcedBad, int32_t prevMode,
+                                                int32_t prevRxType, uint32_t mask);
 
 /* The serial form: one 16-bit word (0 or 1) per bit, most significant bit first. */
 ZEV_CODEC_API void QZ_BRV_AMREFR_Prm2bits_amr(int32_t row, const int16_t *prm, int16_t *serial);

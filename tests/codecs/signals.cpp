@@ -19,9 +19,9 @@ int Run(const std::string& command) {
   return rc;
 }
 
-static Pcm LoadSpeech() {
+static Pcm LoadSpeech(int rate) {
   const std::string dir = std::string(NUV_BINARY_DIR) + "/tests/codecs";
-  const std::string raw = dir + "/speech_16k.raw";
+  const std::string raw = dir + "/speech_" + std::to_string(rate / 1000) + "k.raw";
   // ctest runs test processes in parallel: each makes its own files and renames the result
   // into place atomically.
   const std::string own = std::to_string(getpid());
@@ -35,14 +35,14 @@ static Pcm LoadSpeech() {
         "How razorback jumping frogs can level six piqued gymnasts. Voice over internet "
         "protocol carries wideband speech at sixteen kilohertz.";
     std::string cmd = "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav + "' \"" + text +
-                      "\" >/dev/null 2>&1 && sox -D '" + wav +
-                      "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "." + own +
+                      "\" >/dev/null 2>&1 && sox -D '" + wav + "' -r " + std::to_string(rate) +
+                      " -c 1 -b 16 -e signed-integer -t raw '" + raw + "." + own +
                       "' >/dev/null 2>&1 && mv -f '" + raw + "." + own + "' '" + raw +
                       "'; rc=$?; rm -f '" + wav + "'; exit $rc";
     if (Run(cmd) != 0) {
       ADD_FAILURE()
           << "espeak-ng and sox are needed to make test speech (scripts/deps/codecs.test)";
-      return Pcm(16000, 0);
+      return Pcm(rate, 0);
     }
   }
   return LoadRaw(raw);
@@ -56,28 +56,38 @@ Pcm LoadRaw(const std::string& path) {
   return pcm;
 }
 
-Pcm Speech(double seconds) {
-  static const Pcm base = LoadSpeech();
-  size_t want = static_cast<size_t>(seconds * 16000);
+// The speech of one rate, made once per process (8000 Hz, else 16000 Hz).
+static const Pcm& SpeechAt(int rate) {
+  if (rate == 8000) {
+    static const Pcm narrow = LoadSpeech(8000);
+    return narrow;
+  }
+  static const Pcm wide = LoadSpeech(16000);
+  return wide;
+}
+
+Pcm Speech(double seconds, int rate) {
+  const Pcm& base = SpeechAt(rate);
+  size_t want = static_cast<size_t>(seconds * rate);
   Pcm out;
   while (out.size() < want && !base.empty()) out.insert(out.end(), base.begin(), base.end());
   out.resize(want);
   return out;
 }
 
-Pcm Tone(double hz, double amplitude, int samples) {
+Pcm Tone(double hz, double amplitude, int samples, int rate) {
   Pcm p(samples);
   for (int i = 0; i < samples; ++i)
-    p[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / 16000)));
+    p[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
   return p;
 }
 
-Pcm Sweep(double from_hz, double to_hz, double amplitude, int samples) {
+Pcm Sweep(double from_hz, double to_hz, double amplitude, int samples, int rate) {
   Pcm p(samples);
   double phase = 0;
   for (int i = 0; i < samples; ++i) {
     double hz = from_hz + (to_hz - from_hz) * i / samples;
-    phase += 2 * M_PI * hz / 16000;
+    phase += 2 * M_PI * hz / rate;
     p[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(phase)));
   }
   return p;

@@ -1,5 +1,6 @@
-// Test signals at 16000 Hz: speech made by espeak-ng and resampled by sox, tones, noise,
-// silence and full-scale square waves. Generated at test time; speech is cached per run.
+// Test signals at 16000 Hz (or the rate given): speech made by espeak-ng and resampled by sox,
+// tones, noise, silence and full-scale square waves. Generated at test time; speech is cached
+// per run and rate.
 #ifndef TESTS_CODECS_SIGNALS_H
 #define TESTS_CODECS_SIGNALS_H
 
@@ -11,12 +12,13 @@ namespace codec_test {
 
 using Pcm = std::vector<int16_t>;
 
-// About `seconds` of English speech (several sentences, repeated as needed), 16 kHz mono.
+// About `seconds` of English speech (several sentences, repeated as needed), mono at `rate`
+// (8000 or 16000).
 // Fails the calling test when espeak-ng or sox is missing.
-Pcm Speech(double seconds = 6.0);
+Pcm Speech(double seconds = 6.0, int rate = 16000);
 
-Pcm Tone(double hz, double amplitude, int samples);
-Pcm Sweep(double from_hz, double to_hz, double amplitude, int samples);
+Pcm Tone(double hz, double amplitude, int samples, int rate = 16000);
+Pcm Sweep(double from_hz, double to_hz, double amplitude, int samples, int rate = 16000);
 Pcm Noise(uint32_t seed, double amplitude, int samples);
 Pcm Silence(int samples);
 // Alternates between +32767 and -32768 every half period.

@@ -198,6 +198,55 @@ inline Word32 Div_32(Word32 num, Word16 den_hi, Word16 den_lo) {
   return L_shl(t, 2);
 }
 
+// ---- Operators of the AMR narrowband and wideband codecs --------------------------------
+
+// Right shift rounded to nearest: shr(a, n) plus the last bit shifted out. n > 15 gives 0; a
+// negative n shifts left as shr does.
+inline Word16 shr_r(Word16 a, Word16 n) {
+  if (n > 15) return 0;
+  Word16 r = shr(a, n);
+  if (n > 0 && (a & (1 << (n - 1))) != 0) ++r;  // cannot overflow: a >> n < 32767 for n > 0
+  return r;
+}
+
+// 32-bit right shift rounded to nearest; n > 31 gives 0.
+inline Word32 L_shr_r(Word32 x, Word16 n) {
+  if (n > 31) return 0;
+  Word32 r = L_shr(x, n);
+  if (n > 0 && (x & (static_cast<Word32>(1) << (n - 1))) != 0) ++r;
+  return r;
+}
+
+// Multiply-accumulate, then round to the upper half.
+inline Word16 mac_r(Word32 acc, Word16 a, Word16 b) { return round_h(L_mac(acc, a, b)); }
+inline Word16 msu_r(Word32 acc, Word16 a, Word16 b) { return round_h(L_msu(acc, a, b)); }
+
+// Double-precision products with their 32-bit operands given whole: each operand is split as
+// L_Extract splits it, so the results are those of Mpy_32 and Mpy_32_16 on the split pairs.
+inline Word32 Mpy_31(Word32 x, Word32 y) {
+  Word16 xh, xl, yh, yl;
+  L_Extract(x, &xh, &xl);
+  L_Extract(y, &yh, &yl);
+  return Mpy_32(xh, xl, yh, yl);
+}
+inline Word32 Mpy_31_16(Word32 x, Word16 n) {
+  Word16 hi, lo;
+  L_Extract(x, &hi, &lo);
+  return Mpy_32_16(hi, lo, n);
+}
+
+// Div_32 with the denominator given whole (positive, normalised: upper half at least 0x3fff).
+// The narrowband and wideband forms add the two cross products of the final Mpy_32 in
+// opposite orders; with non-negative operands every term is non-negative, so both orders
+// saturate alike and this one form serves both.
+inline Word32 Div_32(Word32 num, Word32 den) {
+  Word16 hi, lo;
+  L_Extract(den, &hi, &lo);
+  return Div_32(num, hi, lo);
+}
+
+// ---- End of the AMR operators -----------------------------------------------------------
+
 }  // namespace zev_bop
 
 #endif  // ZEV_BASIC_OP_H

@@ -1,0 +1,41 @@
+// Received IF1 frames of any content through the IF1 reader, then the parameter packers and the
+// IF1 writer: the reader takes no length, so every input is laid into a buffer of exactly 34
+// octets (the longest frame), and nothing may read or write outside it or its outputs.
+//
+// Input layout: byte 0 = reader options (bit 0 forced bad, bits 1-3 previous mode, bits 4-6
+// previous RX frame type, bit 7 accept every frame type), then up to 34 octets of the frame.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "zev_amrnb.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t options = data[0];
+  std::unique_ptr<uint8_t[]> frame(new uint8_t[QZ_BRV_AMR_IF1_MAX]());
+  std::memcpy(frame.get(), data + 1, size - 1 < QZ_BRV_AMR_IF1_MAX ? size - 1 : QZ_BRV_AMR_IF1_MAX);
+
+  int16_t prm[QZ_BRV_AMR_MAX_PRM];
+  int32_t rx = -1;
+  const int32_t prevMode = (options >> 1) & 7;
+  const int32_t mode = QZ_BRV_AMREFR_amr_if12prm(prm, frame.get(), &rx, options & 1, prevMode,
+                                                 (options >> 4) & 7, options & 0x80 ? ~0u : 0x1FFu);
+  if (rx < 0 || rx > 7 || mode < 0 || mode > 7) std::abort();
+
+  // Whatever was read packs, unpacks and writes back within the row's sizes.
+  const int row = frame[0] >> 4;
+  if (row <= QZ_BRV_AMR_ROW_SID) {
+    uint8_t bytes[QZ_BRV_AMR_MAX_BITS / 8 + 1];
+    int16_t back[QZ_BRV_AMR_MAX_PRM];
+    QZ_BRV_AMREFR_ownPrm2Bits_GSMAMR(prm, bytes, row);
+    QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(bytes, back, row);
+    if (std::memcmp(back, prm, QZ_BRV_AMREFR_amr_prmno[row] * sizeof(int16_t)) != 0) std::abort();
+  }
+  std::unique_ptr<uint8_t[]> out(new uint8_t[QZ_BRV_AMR_IF1_MAX]);
+  const int32_t n = QZ_BRV_AMREFR_amr_prm2if1(row, prm, out.get(), rx == 4 ? 1 : 0, mode);
+  if (n < 3 || n > QZ_BRV_AMR_IF1_MAX) std::abort();
+  return 0;
+}

@@ -1,0 +1,92 @@
+// Every table imported from the AMR standards: its length and the first and last values that
+// the specification quotes. Each codec adds its tables as rows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "amr_sort_tab.h"
+#include "zev_amrnb.h"
+#include "zev_math_tables.h"
+
+namespace {
+
+struct TableRow {
+  std::string name;
+  std::vector<int64_t> values;  // the whole table
+  size_t size;
+  int64_t first, last;
+};
+
+template <typename T, size_t N>
+std::vector<int64_t> Values(const T (&table)[N]) {
+  return std::vector<int64_t>(table, table + N);
+}
+template <typename T>
+std::vector<int64_t> Values(const T* table, size_t n) {
+  return std::vector<int64_t>(table, table + n);
+}
+
+TEST(AmrTables, SizesAndQuotedValues) {
+  using namespace zev_bop;
+  const TableRow rows[] = {
+      // Shared math (TS 26.073, TS 26.173).
+      {"log2", Values(kLog2Table), 33, 0, 32767},
+      {"pow2", Values(kPow2Table), 33, 16384, 32767},
+      {"sqrt_l", Values(kSqrtTable), 49, 16384, 32767},
+      {"inv_sqrt", Values(kInvSqrtTable), 49, 32767, 16384},
+      {"Isqrt_n shifted", Values(kInvSqrtSteps.shifted), 49, 32767 * 65536, 16384 * 65536},
+      {"Isqrt_n differences", Values(kInvSqrtSteps.diff), 49, 977, 0},
+      {"Isqrt_n last difference", Values(kInvSqrtSteps.diff, 48), 48, 977, 130},
+      // Narrowband bit formats.
+      {"amr_prmno", Values(QZ_BRV_AMREFR_amr_prmno), 10, 17, 0},
+      {"amr_order_bits", Values(QZ_BRV_AMREFR_amr_order_bits), 10, 95, 0},
+      {"amr_block_size", Values(QZ_BRV_AMREFR_amr_block_size), 9, 15, 8},
+      {"amr_prmnofsf", Values(QZ_BRV_AMREFR_amr_prmnofsf), 8, 7, 18},
+      {"amr_bitno MR475", Values(QZ_BRV_AMREFR_amr_bitno[0], 17), 17, 8, 2},
+      {"amr_bitno MR122", Values(QZ_BRV_AMREFR_amr_bitno[7], 57), 57, 7, 5},
+      {"amr_bitno MRDTX", Values(QZ_BRV_AMREFR_amr_bitno[8], 5), 5, 3, 6},
+      {"sort_475", Values(amrnb::kSort475), 95, 0, 86},
+      {"sort_122", Values(amrnb::kSort122), 244, 0, 199},
+  };
+  for (const TableRow& r : rows) {
+    ASSERT_EQ(r.values.size(), r.size) << r.name;
+    EXPECT_EQ(r.values.front(), r.first) << r.name;
+    EXPECT_EQ(r.values.back(), r.last) << r.name;
+  }
+}
+
+// Values the specification lists beyond the ends.
+TEST(AmrTables, QuotedInnerValues) {
+  using namespace zev_bop;
+  EXPECT_EQ(kLog2Table[1], 1455);
+  EXPECT_EQ(kLog2Table[2], 2866);
+  EXPECT_EQ(kLog2Table[31], 32023);
+  EXPECT_EQ(kPow2Table[1], 16743);
+  EXPECT_EQ(kPow2Table[2], 17109);
+  EXPECT_EQ(kPow2Table[31], 32066);
+  EXPECT_EQ(kSqrtTable[1], 16888);
+  EXPECT_EQ(kSqrtTable[47], 32511);
+  EXPECT_EQ(kInvSqrtTable[1], 31790);
+  EXPECT_EQ(kInvSqrtTable[47], 16514);
+  EXPECT_EQ(kInvSqrtSteps.diff[1], 896);
+  EXPECT_EQ(kInvSqrtSteps.diff[46], 132);
+  const int16_t mr475_head[] = {8, 8, 7, 8, 7, 2};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(QZ_BRV_AMREFR_amr_bitno[0][i], mr475_head[i]);
+  const int16_t prmno[] = {17, 19, 19, 19, 19, 23, 39, 57, 5};
+  const int16_t bits[] = {95, 103, 118, 134, 148, 159, 204, 244, 35};
+  const int8_t octets[] = {15, 16, 18, 20, 22, 23, 29, 34, 8};
+  for (int row = 0; row < QZ_BRV_AMR_ROWS; ++row) {
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_prmno[row], prmno[row]) << row;
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_order_bits[row], bits[row]) << row;
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_block_size[row], octets[row]) << row;
+    int sum = 0;
+    for (int p = 0; p < prmno[row]; ++p) sum += QZ_BRV_AMREFR_amr_bitno[row][p];
+    EXPECT_EQ(sum, bits[row]) << row;
+    // The IF1 block: three header octets, the payload (and for SID its four extra bits).
+    EXPECT_EQ(octets[row], 3 + (bits[row] + (row == 8 ? 4 : 0) + 7) / 8) << row;
+  }
+}
+
+}  // namespace

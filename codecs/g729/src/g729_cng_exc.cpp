@@ -35,6 +35,10 @@ Word16 sqrt_bisect(Word32 num) {
 // The taming memory after a subframe with pitch gain gain_pit (Q14) and integer lag t0: the
 // worst excitation error of the zones that the lag reaches becomes the newest entry.
 void G729_update_exc_err(Word32* L_exc_err, Word16 gain_pit, Word16 t0) {
+  // The lags are 20..143 (the comfort noise's 40..103, or 41); others are kept within the
+  // zone table.
+  if (t0 < G729_PIT_MIN) t0 = G729_PIT_MIN;
+  if (t0 > G729_PIT_MAX) t0 = G729_PIT_MAX;
   Word32 L_worst = -1;
   Word16 hi, lo;
   Word16 n = sub(t0, G729_L_SUBFR);

@@ -65,6 +65,15 @@ inline Word32 mac_chain(Word32 acc, const Word16* x, const Word16* y, int n) {
   return acc;
 }
 
+// The same over x[k * stride] and y[k * stride].
+inline Word32 mac_chain_strided(Word32 acc, const Word16* x, const Word16* y, int n, int stride) {
+  Chain c(acc);
+  for (int k = 0; k < n; ++k) c.mac(x[k * stride], y[k * stride]);
+  if (c.exact()) return c.value();
+  for (int k = 0; k < n; ++k) acc = zev_bop::L_mac(acc, x[k * stride], y[k * stride]);
+  return acc;
+}
+
 // Sum of 2 x[k]^2 from acc >= 0 as a chain of L_mac: the running sums only grow (a saturated
 // product too), so the total decides.
 inline Word32 energy_chain(Word32 acc, const Word16* x, int n) {

@@ -80,4 +80,11 @@ const Word16 QZ_BRV_G729AB_noise_fg_sum_pow2[2][10] = {
     {13494, 18775, 20103, 17327, 15995, 16624, 15127, 15617, 17124, 15995},
 };
 
+// Mp: one weight per noise predictor for the SID quantiser's first-stage error, close to the
+// mean of its row of noise_fg_sum_pow2 (Q13).
+const Word16 QZ_BRV_G729AB_Mp[2] = {
+    8644,
+    16572,
+};
+
 }  // extern "C"

@@ -62,6 +62,7 @@ QZ_BRV_G729AB_API extern const Word16 QZ_BRV_G729AB_noise_fg[G729_MODE][G729_MA_
 QZ_BRV_G729AB_API extern const Word16 QZ_BRV_G729AB_noise_fg_sum[G729_MODE][G729_M];
 QZ_BRV_G729AB_API extern const Word16 QZ_BRV_G729AB_noise_fg_sum_inv[G729_MODE][G729_M];
 QZ_BRV_G729AB_API extern const Word16 QZ_BRV_G729AB_noise_fg_sum_pow2[G729_MODE][G729_M];
+QZ_BRV_G729AB_API extern const Word16 QZ_BRV_G729AB_Mp[G729_MODE];
 
 }  // extern "C"
 

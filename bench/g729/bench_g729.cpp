@@ -1,6 +1,7 @@
-// 60 s of 8 kHz speech decoded by our G.729 decoder and by bcg729's, from the same frames
-// (bcg729's encoding), without loss and with 10 % of the frames lost. Speech comes from
-// espeak-ng resampled by sox; without them a harmonic test signal is used instead.
+// 60 s of 8 kHz speech encoded by our G.729 encoder and by bcg729's, VAD/DTX off and on, and
+// decoded by both decoders from the same frames (bcg729's encoding), without loss and with
+// 10 % of the frames lost. Speech comes from espeak-ng resampled by sox; without them a
+// harmonic test signal is used instead.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@ extern "C" {
 }
 
 #include "g729_decoder.h"
+#include "g729_encoder.h"
 
 namespace {
 
@@ -102,8 +104,36 @@ void BM_DecodeBcg729(benchmark::State& state) {
   }
 }
 
+void BM_EncodeOurs(benchmark::State& state) {
+  const auto& pcm = Speech();
+  std::vector<Word16> words(kFrames * 5);
+  for (auto _ : state) {
+    G729AB_ENC_STATE st;
+    QZ_BRV_G729AB_Init_encoder(&st, static_cast<Word16>(state.range(0)));
+    for (int i = 0; i < kFrames; ++i) QZ_BRV_G729AB_Encode(&st, &pcm[i * 80], &words[i * 5]);
+    benchmark::DoNotOptimize(words.data());
+  }
+}
+
+void BM_EncodeBcg729(benchmark::State& state) {
+  const auto& pcm = Speech();
+  std::vector<uint8_t> bytes(kFrames * 10);
+  for (auto _ : state) {
+    bcg729EncoderChannelContextStruct* e =
+        initBcg729EncoderChannel(static_cast<uint8_t>(state.range(0)));
+    for (int i = 0; i < kFrames; ++i) {
+      uint8_t len = 0;
+      bcg729Encoder(e, &pcm[i * 80], &bytes[i * 10], &len);
+    }
+    closeBcg729EncoderChannel(e);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_EncodeOurs)->Arg(0)->Arg(1)->ArgName("vad")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeBcg729)->Arg(0)->Arg(1)->ArgName("vad")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Arg(0)->Arg(1)->ArgName("loss")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBcg729)->Arg(0)->Arg(1)->ArgName("loss")->Unit(benchmark::kMillisecond);
 

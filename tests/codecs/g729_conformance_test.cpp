@@ -1,5 +1,5 @@
-// The ITU-T conformance sequences of G.729 Annex A and Annex A+B through our decoder, bit for
-// bit.
+// The ITU-T conformance sequences of G.729 Annex A and Annex A+B through our decoder and our
+// encoder, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -120,6 +120,72 @@ INSTANTIATE_TEST_SUITE_P(Itu, G729DecoderConformance, ::testing::ValuesIn(kDecod
                            n = n.substr(n.find('/') + 1);
                            n = n.substr(0, n.find('.'));
                            return n;
+                         });
+
+struct EncodeCase {
+  const char* input;
+  const char* bitstream;
+  bool vad;
+};
+
+const EncodeCase kEncodeCases[] = {
+    {"annexA/ALGTHM.IN", "annexA/ALGTHM.BIT", false},
+    {"annexA/FIXED.IN", "annexA/FIXED.BIT", false},
+    {"annexA/LSP.IN", "annexA/LSP.BIT", false},
+    {"annexA/PITCH.IN", "annexA/PITCH.BIT", false},
+    {"annexA/SPEECH.IN", "annexA/SPEECH.BIT", false},
+    {"annexA/TAME.IN", "annexA/TAME.BIT", false},
+    {"annexA/TEST.IN", "annexA/TEST.BIT", false},
+    {"annexAB/tstseq1.bin", "annexAB/tstseq1a.bit", true},
+    {"annexAB/tstseq2.bin", "annexAB/tstseq2a.bit", true},
+    {"annexAB/tstseq3.bin", "annexAB/tstseq3a.bit", true},
+    {"annexAB/tstseq4.bin", "annexAB/tstseq4a.bit", true},
+};
+
+// A frame of the reference bitstream as the payload of the plug-in: the parameter words most
+// significant byte first, 10 bytes for speech, 2 for SID, none when nothing is sent.
+std::vector<uint8_t> Payload(const ItuFrame& f) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < f.bits / 8; ++i)
+    bytes.push_back(static_cast<uint8_t>(f.words[i / 2] >> (i % 2 ? 0 : 8)));
+  return bytes;
+}
+
+const char* Kind(size_t bytes) {
+  return bytes == 10 ? "speech" : bytes == 2 ? "SID" : bytes == 0 ? "nothing" : "?";
+}
+
+class G729EncoderConformance : public ::testing::TestWithParam<EncodeCase> {};
+
+// The input through the plug-in's encode slot gives the reference bitstream frame by frame:
+// every frame type and every parameter.
+TEST_P(G729EncoderConformance, EncodesTheReferenceBitstreamBitForBit) {
+  const Pcm input = ReadPcmFile(G729Data(GetParam().input));
+  const auto ref = ReadItuBitstream(G729Data(GetParam().bitstream));
+  const auto ours = OurG729Encode(input, GetParam().vad);
+  ASSERT_EQ(ours.size(), ref.size());
+  size_t differing = 0, sids = 0, empty = 0;
+  for (size_t f = 0; f < ref.size(); ++f) {
+    const std::vector<uint8_t> want = Payload(ref[f]);
+    sids += want.size() == 2;
+    empty += want.empty();
+    if (ours[f] == want) continue;
+    if (++differing <= 5)
+      ADD_FAILURE() << "frame " << f << ": ours " << Kind(ours[f].size()) << ", reference "
+                    << Kind(want.size());
+  }
+  EXPECT_EQ(differing, 0u) << "of " << ref.size() << " frames";
+  if (GetParam().vad) {
+    EXPECT_GT(sids, 0u) << "the sequence exercises the DTX";
+    EXPECT_GT(empty, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Itu, G729EncoderConformance, ::testing::ValuesIn(kEncodeCases),
+                         [](const auto& info) {
+                           std::string n = info.param.input;
+                           n = n.substr(n.find('/') + 1);
+                           return n.substr(0, n.find('.'));
                          });
 
 }  // namespace

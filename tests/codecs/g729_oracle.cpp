@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "g729_decoder.h"
+#include "zev_g729.h"
 
 namespace codec_test {
 
@@ -168,6 +169,32 @@ Pcm OurG729Decode(const std::vector<std::vector<uint8_t>>& frames) {
     QZ_BRV_G729AB_Decode(&st, words, &out[f * 80]);
   }
   return out;
+}
+
+std::vector<std::vector<uint8_t>> OurG729Encode(const Pcm& pcm, bool vad) {
+  const _ZEV_CODEC_FUNCS_STRU* t = nullptr;
+  ZEV_G729_GetAddr(&t);
+  void* enc = nullptr;
+  std::vector<std::vector<uint8_t>> frames;
+  if (t->pfnCreateEncoder(&enc) != ZEV_CODEC_OK) {
+    ADD_FAILURE() << "cannot create a G.729 encoder";
+    return frames;
+  }
+  _ZEV_CODEC_INFO_STRU info{};
+  t->pfnGetCodecInfo(&info);
+  info.ucEncVadDtx = vad ? 1 : 0;
+  EXPECT_EQ(t->pfnEncoderControl(enc, ZEV_CODEC_CTRL_INIT, &info), ZEV_CODEC_OK);
+  for (size_t at = 0; at + 80 <= pcm.size(); at += 80) {
+    uint8_t out[10];
+    _ZEV_CODEC_ENCODE_IO_STRU io{};
+    io.psPcm = &pcm[at];
+    io.iSampleNum = 80;
+    io.pucOut = out;
+    EXPECT_EQ(t->pfnEncode(enc, &io), ZEV_CODEC_OK);
+    frames.emplace_back(out, out + io.iOutLen);
+  }
+  t->pfnDestroyEncoder(enc);
+  return frames;
 }
 
 double SegSnr(const Pcm& ref, const Pcm& test, int delay) {

@@ -45,6 +45,10 @@ Pcm Bcg729Decode(const std::vector<std::vector<uint8_t>>& frames);
 // empty frame is a missing one).
 Pcm OurG729Decode(const std::vector<std::vector<uint8_t>>& frames);
 
+// Our encoder through the plug-in slots (create, control operation 2 with the VAD/DTX switch,
+// encode 80 samples at a time): the payload of each frame, 10, 2 or 0 bytes.
+std::vector<std::vector<uint8_t>> OurG729Encode(const Pcm& pcm, bool vad);
+
 // Segmental SNR in dB of test against ref delayed by `delay` samples, over 80-sample segments
 // whose reference energy is not negligible, each clamped to -10..35 dB.
 double SegSnr(const Pcm& ref, const Pcm& test, int delay);

@@ -144,4 +144,14 @@ void G729_weight_az(const Word16* a, const Word16* powers, Word16* ap);
 // flag as QZ_BRV_G729AB_Syn_filt_short does.
 Word16 G729_syn_filt(const Word16* a, const Word16* x, Word16* y, int lg);
 
+// The second-order high-pass filters of the input and the output over a frame of 80 samples:
+// y = (b x + a y) << y_shift with y in double precision, out = round(y << out_shift); in and
+// out may be the same. The memory holds the previous two inputs (x: older high, newer low) and
+// outputs (each with its lowest bit cleared).
+struct G729_HighpassMemory {
+  Word32 x, y1, y2;
+};
+void G729_highpass(const Word16* b, const Word16* a, Word16 y_shift, Word16 out_shift,
+                   const Word16* in, Word16* out, G729_HighpassMemory* mem);
+
 #endif  // G729_COMMON_H

@@ -184,30 +184,11 @@ void QZ_BRV_G729AB_Init_encoder(G729AB_ENC_STATE* st, Word16 vad_enable) {
 
 // The 140 Hz high-pass of the input, halved, into old_speech[160..239].
 void QZ_BRV_G729AB_Pre_Process(G729AB_ENC_STATE* st, const Word16* pcm) {
-  Word16* out = st->old_speech + G729_L_TOTAL - G729_L_FRAME;
-  Word16 x1 = static_cast<Word16>(st->pre_x & 0xffff);
-  Word16 x2 = static_cast<Word16>(st->pre_x >> 16);
-  Word32 y1 = st->pre_y1, y2 = st->pre_y2;
-  for (int i = 0; i < G729_L_FRAME; ++i) {
-    Word16 x0 = pcm[i];
-    Word16 y1_hi = extract_h(y1), y1_lo = static_cast<Word16>((y1 & 0xffff) >> 1);
-    Word16 y2_hi = extract_h(y2), y2_lo = static_cast<Word16>((y2 & 0xffff) >> 1);
-    Word32 L_tmp = Mpy_32_16(y1_hi, y1_lo, kA140[1]);
-    L_tmp = L_add(L_tmp, Mpy_32_16(y2_hi, y2_lo, kA140[2]));
-    L_tmp = L_mac(L_tmp, x0, kB140[0]);
-    L_tmp = L_mac(L_tmp, x1, kB140[1]);
-    L_tmp = L_mac(L_tmp, x2, kB140[2]);
-    L_tmp = L_shl(L_tmp, 3);
-    out[i] = round_h(L_tmp);
-    x2 = x1;
-    x1 = x0;
-    y2 = y1;
-    y1 = L_tmp & ~1;  // L_Comp of its L_Extract
-  }
-  st->pre_x = static_cast<Word32>((static_cast<uint32_t>(static_cast<uint16_t>(x2)) << 16) |
-                                  static_cast<uint16_t>(x1));
-  st->pre_y1 = y1;
-  st->pre_y2 = y2;
+  G729_HighpassMemory mem{st->pre_x, st->pre_y1, st->pre_y2};
+  G729_highpass(kB140, kA140, 3, 0, pcm, st->old_speech + G729_L_TOTAL - G729_L_FRAME, &mem);
+  st->pre_x = mem.x;
+  st->pre_y1 = mem.y1;
+  st->pre_y2 = mem.y2;
 }
 
 void QZ_BRV_G729AB_Coder_ld8a(G729AB_ENC_STATE* st) {

@@ -176,4 +176,16 @@ QZ_BRV_G729AB_API void QZ_BRV_G729AB_Enc_update_exc_err_copy(G729AB_ENC_STATE* s
 void G729_get_wegt(const Word16* flsp, Word16* wegt);
 void get_lsf_buf(const Word16* flsp, Word16* buf);
 
+// The speech LSP quantiser's searches: the first-stage vector nearest rbuf, and the
+// second-stage vector of least weighted error for the lower (from 0) or upper (from 5) half.
+Word16 G729_lsp_pre_select(const Word16* rbuf);
+Word16 G729_lsp_select_half(const Word16* rbuf, const Word16* lspcb1, const Word16* wegt, int from,
+                            int to);
+
+// The fixed codebook's position search on the magnitudes dn and the signed correlations rr
+// (the layout of QZ_BRV_G729AB_Cor_h): ip gets the pulse of tracks 0, 1, 2 and of the last
+// track. plain: the caller found every |rr| below 32767 and every dn below 8192, so that no
+// sum can saturate and plain integers give the standard's results.
+void G729_acelp_search(const Word16* dn, const Word16* rr, Word16* ip, bool plain);
+
 #endif  // G729_ENCODER_H

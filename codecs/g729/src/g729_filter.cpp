@@ -50,6 +50,41 @@ Word16 G729_syn_filt(const Word16* a, const Word16* x, Word16* y, int lg) {
   return ovf ? 1 : 0;
 }
 
+void G729_highpass(const Word16* b, const Word16* a, Word16 y_shift, Word16 out_shift,
+                   const Word16* in, Word16* out, G729_HighpassMemory* mem) {
+  Word16 x1 = static_cast<Word16>(mem->x & 0xffff);
+  Word16 x2 = static_cast<Word16>(mem->x >> 16);
+  Word32 y1 = mem->y1, y2 = mem->y2;
+  for (int i = 0; i < G729_L_FRAME; ++i) {
+    const Word16 x0 = in[i];
+    const Word16 y1_hi = extract_h(y1), y1_lo = static_cast<Word16>((y1 & 0xffff) >> 1);
+    const Word16 y2_hi = extract_h(y2), y2_lo = static_cast<Word16>((y2 & 0xffff) >> 1);
+    // |Mpy_32_16(y, a)| <= |y| |a| / 32768: the two feedback terms cannot saturate, nor their
+    // sum (the coefficients' magnitudes add up below 32768); the chain of the three L_mac can.
+    Chain c(static_cast<int64_t>(Mpy_32_16(y1_hi, y1_lo, a[1])) + Mpy_32_16(y2_hi, y2_lo, a[2]));
+    c.mac(x0, b[0]);
+    c.mac(x1, b[1]);
+    c.mac(x2, b[2]);
+    Word32 L_tmp = c.value();
+    if (!c.exact()) {
+      L_tmp = L_add(Mpy_32_16(y1_hi, y1_lo, a[1]), Mpy_32_16(y2_hi, y2_lo, a[2]));
+      L_tmp = L_mac(L_tmp, x0, b[0]);
+      L_tmp = L_mac(L_tmp, x1, b[1]);
+      L_tmp = L_mac(L_tmp, x2, b[2]);
+    }
+    L_tmp = L_shl(L_tmp, y_shift);
+    out[i] = round_h(L_shl(L_tmp, out_shift));
+    x2 = x1;
+    x1 = x0;
+    y2 = y1;
+    y1 = L_tmp & ~1;  // L_Comp of its L_Extract
+  }
+  mem->x = static_cast<Word32>((static_cast<uint32_t>(static_cast<uint16_t>(x2)) << 16) |
+                               static_cast<uint16_t>(x1));
+  mem->y1 = y1;
+  mem->y2 = y2;
+}
+
 extern "C" {
 
 void QZ_BRV_G729AB_Residu(const Word16* a, const Word16* x, Word16* y) {

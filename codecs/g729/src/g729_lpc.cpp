@@ -48,11 +48,17 @@ void QZ_BRV_G729AB_Lsp_Az(const Word16* lsp, Word16* a) {
   }
 }
 
-// Clenshaw's recurrence in double precision (Q24): b_k = 2 x b_(k+1) - b_(k+2) + f[k].
-Word16 QZ_BRV_G729AB_Chebps_11(Word16 x, const Word16* f, Word16 n) {
-  Word16 b2_h = 256, b2_l = 0;  // 1.0
+}  // extern "C"
+
+namespace {
+
+// Clenshaw's recurrence in double precision: b_k = 2 x b_(k+1) - b_(k+2) + f[k], with b held
+// in Q24 (one_h 256, coefficients in Q11) or Q23 (one_h 128, coefficients in Q10); the result
+// brought to Q15 by out_shift.
+Word16 chebps(Word16 x, const Word16* f, Word16 n, Word16 one_h, Word16 out_shift) {
+  Word16 b2_h = one_h, b2_l = 0;  // 1.0
   Word16 b1_h, b1_l;
-  Word32 t0 = L_mult(x, 512);
+  Word32 t0 = L_mult(x, shl(one_h, 1));
   t0 = L_mac(t0, f[1], 4096);
   L_Extract(t0, &b1_h, &b1_l);
   int i;
@@ -69,31 +75,21 @@ Word16 QZ_BRV_G729AB_Chebps_11(Word16 x, const Word16* f, Word16 n) {
   t0 = L_mac(t0, b2_h, -32768);
   t0 = L_msu(t0, b2_l, 1);
   t0 = L_mac(t0, f[i], 2048);
-  return extract_h(L_shl(t0, 6));
+  return extract_h(L_shl(t0, out_shift));
+}
+
+}  // namespace
+
+extern "C" {
+
+// The polynomial's value at x in Q24 for coefficients in Q11.
+Word16 QZ_BRV_G729AB_Chebps_11(Word16 x, const Word16* f, Word16 n) {
+  return chebps(x, f, n, 256, 6);
 }
 
 // The same in Q23 for coefficients in Q10.
 Word16 QZ_BRV_G729AB_Chebps_10(Word16 x, const Word16* f, Word16 n) {
-  Word16 b2_h = 128, b2_l = 0;  // 1.0
-  Word16 b1_h, b1_l;
-  Word32 t0 = L_mult(x, 256);
-  t0 = L_mac(t0, f[1], 4096);
-  L_Extract(t0, &b1_h, &b1_l);
-  int i;
-  for (i = 2; i < n; ++i) {
-    t0 = L_shl(Mpy_32_16(b1_h, b1_l, x), 1);
-    t0 = L_mac(t0, b2_h, -32768);
-    t0 = L_msu(t0, b2_l, 1);
-    t0 = L_mac(t0, f[i], 4096);
-    b2_h = b1_h;
-    b2_l = b1_l;
-    L_Extract(t0, &b1_h, &b1_l);
-  }
-  t0 = Mpy_32_16(b1_h, b1_l, x);
-  t0 = L_mac(t0, b2_h, -32768);
-  t0 = L_msu(t0, b2_l, 1);
-  t0 = L_mac(t0, f[i], 2048);
-  return extract_h(L_shl(t0, 7));
+  return chebps(x, f, n, 128, 7);
 }
 
 void QZ_BRV_G729AB_Az_lsp(const Word16* a, Word16* lsp, const Word16* old_lsp) {

@@ -4,17 +4,33 @@
 
 using namespace g729ab_op;
 
+namespace {
+
+// The table's value at point i + a / 32768 (a in 0..32767), by the straight line between
+// points i and i + 1; the points are the upper halves of 32-bit values.
+inline Word32 between(const Word16* table, Word16 i, Word16 a) {
+  Word32 L_y = L_deposit_h(table[i]);
+  return L_msu(L_y, sub(table[i], table[i + 1]), a);
+}
+
+// x >> 9 picks the point (its upper half, less offset), the next 15 bits the position.
+inline Word32 lookup(const Word16* table, Word32 x, Word16 offset) {
+  x = L_shr(x, 9);
+  const Word16 i = sub(extract_h(x), offset);
+  x = L_shr(x, 1);
+  return between(table, i, static_cast<Word16>(extract_l(x) & 0x7fff));
+}
+
+}  // namespace
+
 extern "C" {
 
 // The fraction's bits 10..14 pick the point, bits 0..9 the position between two points.
 Word32 QZ_BRV_G729AB_Pow2(Word16 exponent, Word16 fraction) {
   Word32 L_x = L_mult(fraction, 32);
-  Word16 i = extract_h(L_x);
+  const Word16 i = extract_h(L_x);
   L_x = L_shr(L_x, 1);
-  Word16 a = static_cast<Word16>(extract_l(L_x) & 0x7fff);
-  L_x = L_deposit_h(QZ_BRV_G729AB_tabpow[i]);
-  Word16 tmp = sub(QZ_BRV_G729AB_tabpow[i], QZ_BRV_G729AB_tabpow[i + 1]);
-  L_x = L_msu(L_x, tmp, a);
+  L_x = between(QZ_BRV_G729AB_tabpow, i, static_cast<Word16>(extract_l(L_x) & 0x7fff));
   return L_shr_r(L_x, sub(30, exponent));
 }
 
@@ -28,14 +44,7 @@ void QZ_BRV_G729AB_Log2(Word32 x, Word16* exponent, Word16* fraction) {
   Word16 exp = norm_l(x);
   x = L_shl(x, exp);
   *exponent = sub(30, exp);
-  x = L_shr(x, 9);
-  Word16 i = sub(extract_h(x), 32);
-  x = L_shr(x, 1);
-  Word16 a = static_cast<Word16>(extract_l(x) & 0x7fff);
-  Word32 L_y = L_deposit_h(QZ_BRV_G729AB_tablog[i]);
-  Word16 tmp = sub(QZ_BRV_G729AB_tablog[i], QZ_BRV_G729AB_tablog[i + 1]);
-  L_y = L_msu(L_y, tmp, a);
-  *fraction = extract_h(L_y);
+  *fraction = extract_h(lookup(QZ_BRV_G729AB_tablog, x, 32));
 }
 
 // The value is normalised to an even exponent, looked up over [0.25, 1) and shifted back by
@@ -47,14 +56,7 @@ Word32 QZ_BRV_G729AB_Inv_sqrt(Word32 x) {
   exp = sub(30, exp);
   if ((exp & 1) == 0) x = L_shr(x, 1);
   exp = add(shr(exp, 1), 1);
-  x = L_shr(x, 9);
-  Word16 i = sub(extract_h(x), 16);
-  x = L_shr(x, 1);
-  Word16 a = static_cast<Word16>(extract_l(x) & 0x7fff);
-  Word32 L_y = L_deposit_h(QZ_BRV_G729AB_tabsqr[i]);
-  Word16 tmp = sub(QZ_BRV_G729AB_tabsqr[i], QZ_BRV_G729AB_tabsqr[i + 1]);
-  L_y = L_msu(L_y, tmp, a);
-  return L_shr(L_y, exp);
+  return L_shr(lookup(QZ_BRV_G729AB_tabsqr, x, 16), exp);
 }
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 // Pitch analysis of the encoder: the open-loop lag on the weighted speech, the closed-loop
 // fractional lag with its coding, the pitch gain, and the taming procedure's decision.
+#include <algorithm>
+
 #include "g729_dot.h"
 #include "g729_encoder.h"
 
@@ -9,10 +11,19 @@ namespace {
 
 constexpr Word32 kThreshErr = 983040000;  // 60000 in Q14: the taming threshold
 
+// Sum of 2 x[2k] y[2k] over the frame's every second sample from acc, as the chain of L_mac;
+// plain when the caller knows that no running sum can leave 32 bits.
+inline Word32 corr_even(Word32 acc, const Word16* x, const Word16* y, bool plain) {
+  if (!plain) return mac_chain_strided(acc, x, y, G729_L_FRAME / 2, 2);
+  int32_t s = 0;
+  for (int k = 0; k < G729_L_FRAME; k += 2) s += static_cast<int32_t>(x[k]) * y[k];
+  return acc + 2 * s;
+}
+
 // max / sqrt(energy of the signal at lag t): the normalised correlation of a section's best
 // lag.
-Word16 normalised(const Word16* scal_sig, Word16 t, Word32 max) {
-  Word32 sum = mac_chain_strided(1, scal_sig - t, scal_sig - t, G729_L_FRAME / 2, 2);
+Word16 normalised(const Word16* scal_sig, Word16 t, Word32 max, bool plain) {
+  Word32 sum = corr_even(1, scal_sig - t, scal_sig - t, plain);
   sum = QZ_BRV_G729AB_Inv_sqrt(sum);
   Word16 max_h, max_l, ener_h, ener_l;
   L_Extract(max, &max_h, &max_l);
@@ -22,11 +33,11 @@ Word16 normalised(const Word16* scal_sig, Word16 t, Word32 max) {
 
 // The lag of the largest correlation over every second sample in [from, to) by step, the
 // first of equal ones.
-Word16 best_lag(const Word16* scal_sig, int from, int to, int step, Word32* max) {
+Word16 best_lag(const Word16* scal_sig, int from, int to, int step, Word32* max, bool plain) {
   Word16 t = static_cast<Word16>(from);
   *max = zev_bop::kMin32;
   for (int i = from; i < to; i += step) {
-    Word32 sum = mac_chain_strided(0, scal_sig, scal_sig - i, G729_L_FRAME / 2, 2);
+    Word32 sum = corr_even(0, scal_sig, scal_sig - i, plain);
     if (L_sub(sum, *max) > 0) {
       *max = sum;
       t = static_cast<Word16>(i);
@@ -35,9 +46,20 @@ Word16 best_lag(const Word16* scal_sig, int from, int to, int step, Word32* max)
   return t;
 }
 
-// One sample of the adaptive-codebook interpolation with the taps of both halves; see
-// QZ_BRV_G729AB_Pred_lt_3_de for the form.
+// Largest sum of the magnitudes of the 20 taps of one fraction of the encoder's
+// interpolation filter.
+int32_t max_tap_sum() {
+  int32_t best = 0;
+  for (int f = 0; f < G729_UP_SAMP; ++f)
+    best = std::max(best,
+                    abs_sum(&QZ_BRV_G729AB_inter_3l[2 * G729_L_INTER10 * f], 2 * G729_L_INTER10));
+  return best;
+}
+
+// The adaptive-codebook vector at lag t0 and fraction frac, one sample at a time with the
+// taps of both halves; see QZ_BRV_G729AB_Pred_lt_3_de for the form.
 void interpolate(Word16* exc, Word16 t0, Word16 frac) {
+  static const int32_t kTapSum = max_tap_sum();
   const Word16* x0 = &exc[-t0];
   frac = negate(frac);
   if (frac < 0) {
@@ -46,8 +68,21 @@ void interpolate(Word16* exc, Word16 t0, Word16 frac) {
   }
   // The encoder's table lists the 20 taps of a fraction in sample order.
   const Word16* w = &QZ_BRV_G729AB_inter_3l[2 * G729_L_INTER10 * frac];
+  const Word16* first = x0 - (G729_L_INTER10 - 1);
+  // The samples read are first[0 .. 39 + 19], all before exc[0] when t0 is at least 50; for
+  // shorter lags later samples read earlier outputs, and each sample goes through the chain.
+  if (t0 >= G729_L_SUBFR + G729_L_INTER10 &&
+      products_fit(kTapSum, abs_max(first, G729_L_SUBFR + 2 * G729_L_INTER10 - 1))) {
+    for (int j = 0; j < G729_L_SUBFR; ++j) {
+      const Word16* x = first + j;
+      int32_t s = 0;
+      for (int i = 0; i < 2 * G729_L_INTER10; ++i) s += static_cast<int32_t>(x[i]) * w[i];
+      exc[j] = round_h(2 * s);
+    }
+    return;
+  }
   for (int j = 0; j < G729_L_SUBFR; ++j) {
-    const Word16* x = x0 + j - (G729_L_INTER10 - 1);
+    const Word16* x = first + j;
     Chain c;
     for (int i = 0; i < G729_L_INTER10; ++i) {
       c.mac(x[G729_L_INTER10 - 1 - i], w[G729_L_INTER10 - 1 - i]);
@@ -90,21 +125,29 @@ Word16 QZ_BRV_G729AB_Pitch_ol_fast(const Word16* signal) {
     }
   }
 
+  // Every correlation and energy sums products of two samples of the scaled signal: with
+  // |2 x y| <= x^2 + y^2, 1 plus twice the signal's whole energy bounds all their running
+  // sums.
+  int64_t scaled_energy = 1;
+  for (int i = -G729_PIT_MAX; i < G729_L_FRAME; ++i)
+    scaled_energy += 2 * static_cast<int64_t>(static_cast<int32_t>(scal_sig[i]) * scal_sig[i]);
+  const bool plain = scaled_energy <= zev_bop::kMax32;
+
   Word32 max;
-  Word16 T1 = best_lag(scal_sig, 20, 40, 1, &max);
-  Word16 max1 = normalised(scal_sig, T1, max);
-  Word16 T2 = best_lag(scal_sig, 40, 80, 1, &max);
-  Word16 max2 = normalised(scal_sig, T2, max);
-  Word16 T3 = best_lag(scal_sig, 80, 143, 2, &max);
+  Word16 T1 = best_lag(scal_sig, 20, 40, 1, &max, plain);
+  Word16 max1 = normalised(scal_sig, T1, max, plain);
+  Word16 T2 = best_lag(scal_sig, 40, 80, 1, &max, plain);
+  Word16 max2 = normalised(scal_sig, T2, max, plain);
+  Word16 T3 = best_lag(scal_sig, 80, 143, 2, &max, plain);
   const Word16 neighbours[2] = {static_cast<Word16>(T3 + 1), static_cast<Word16>(T3 - 1)};
   for (Word16 t : neighbours) {
-    Word32 sum = mac_chain_strided(0, scal_sig, scal_sig - t, G729_L_FRAME / 2, 2);
+    Word32 sum = corr_even(0, scal_sig, scal_sig - t, plain);
     if (L_sub(sum, max) > 0) {
       max = sum;
       T3 = t;
     }
   }
-  Word16 max3 = normalised(scal_sig, T3, max);
+  Word16 max3 = normalised(scal_sig, T3, max, plain);
 
   // Multiples.
   Word16 i = sub(shl(T2, 1), T3);
@@ -128,8 +171,16 @@ Word16 QZ_BRV_G729AB_Pitch_ol_fast(const Word16* signal) {
 void QZ_BRV_G729AB_Cor_h_X(const Word16* h, const Word16* x, Word16* d) {
   Word32 y32[G729_L_SUBFR];
   Word32 max = 0;
+  if (products_fit(abs_sum(h, G729_L_SUBFR), abs_max(x, G729_L_SUBFR))) {
+    for (int i = 0; i < G729_L_SUBFR; ++i) {
+      int32_t s = 0;
+      for (int j = i; j < G729_L_SUBFR; ++j) s += static_cast<int32_t>(x[j]) * h[j - i];
+      y32[i] = 2 * s;
+    }
+  } else {
+    for (int i = 0; i < G729_L_SUBFR; ++i) y32[i] = mac_chain(0, x + i, h, G729_L_SUBFR - i);
+  }
   for (int i = 0; i < G729_L_SUBFR; ++i) {
-    y32[i] = mac_chain(0, x + i, h, G729_L_SUBFR - i);
     Word32 s = L_abs(y32[i]);
     if (L_sub(s, max) > 0) max = s;
   }
@@ -152,8 +203,18 @@ Word16 QZ_BRV_G729AB_Pitch_fr3_fast(Word16* exc, const Word16* xn, const Word16*
   QZ_BRV_G729AB_Cor_h_X(h, xn, Dn);
   Word32 max = zev_bop::kMin32;
   Word16 t0 = t0_min;
+  // The lags' correlations all read exc[-t0_max .. 39 - t0_min].
+  const bool plain = products_fit(abs_sum(Dn, G729_L_SUBFR),
+                                  abs_max(&exc[-t0_max], G729_L_SUBFR + t0_max - t0_min));
   for (Word16 t = t0_min; t <= t0_max; ++t) {
-    Word32 corr = mac_chain(0, Dn, &exc[-t], G729_L_SUBFR);
+    Word32 corr;
+    if (plain) {
+      int32_t s = 0;
+      for (int i = 0; i < G729_L_SUBFR; ++i) s += static_cast<int32_t>(Dn[i]) * exc[i - t];
+      corr = 2 * s;
+    } else {
+      corr = mac_chain(0, Dn, &exc[-t], G729_L_SUBFR);
+    }
     if (L_sub(corr, max) > 0) {
       max = corr;
       t0 = t;

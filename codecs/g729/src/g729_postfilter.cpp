@@ -135,41 +135,13 @@ void agc(const Word16* sig_in, Word16* sig_out, Word16* past_gain) {
   *past_gain = gain;
 }
 
-// y = b x + a y with y in double precision; the output doubled with saturation. y is held as
-// its 32-bit value with the lowest bit cleared (hi << 16 | lo << 1).
+// The output high-pass at 100 Hz with the output doubled (with saturation).
 void post_process(G729AB_DEC_STATE* st, Word16* signal) {
-  Word16 x1 = static_cast<Word16>(st->post_x & 0xffff);
-  Word16 x2 = static_cast<Word16>(st->post_x >> 16);
-  Word32 y1 = st->post_y1, y2 = st->post_y2;
-  for (int i = 0; i < G729_L_FRAME; ++i) {
-    Word16 x0 = signal[i];
-    Word16 y1_hi = extract_h(y1), y1_lo = static_cast<Word16>((y1 & 0xffff) >> 1);
-    Word16 y2_hi = extract_h(y2), y2_lo = static_cast<Word16>((y2 & 0xffff) >> 1);
-    // Mpy_32_16 of a value with a Q13 coefficient below 2 cannot saturate, nor can the sum
-    // of the two (below 1.6 x 2^30); the chain of the three L_mac can.
-    Chain c(static_cast<int64_t>(Mpy_32_16(y1_hi, y1_lo, kA100[1])) +
-            Mpy_32_16(y2_hi, y2_lo, kA100[2]));
-    c.mac(x0, kB100[0]);
-    c.mac(x1, kB100[1]);
-    c.mac(x2, kB100[2]);
-    Word32 L_tmp = c.value();
-    if (!c.exact()) {
-      L_tmp = L_add(Mpy_32_16(y1_hi, y1_lo, kA100[1]), Mpy_32_16(y2_hi, y2_lo, kA100[2]));
-      L_tmp = L_mac(L_tmp, x0, kB100[0]);
-      L_tmp = L_mac(L_tmp, x1, kB100[1]);
-      L_tmp = L_mac(L_tmp, x2, kB100[2]);
-    }
-    L_tmp = L_shl(L_tmp, 2);
-    signal[i] = round_h(L_shl(L_tmp, 1));
-    x2 = x1;
-    x1 = x0;
-    y2 = y1;
-    y1 = L_tmp & ~1;  // L_Comp of its L_Extract
-  }
-  st->post_x = static_cast<Word32>((static_cast<uint32_t>(static_cast<uint16_t>(x2)) << 16) |
-                                   static_cast<uint16_t>(x1));
-  st->post_y1 = y1;
-  st->post_y2 = y2;
+  G729_HighpassMemory mem{st->post_x, st->post_y1, st->post_y2};
+  G729_highpass(kB100, kA100, 2, 1, signal, signal, &mem);
+  st->post_x = mem.x;
+  st->post_y1 = mem.y1;
+  st->post_y2 = mem.y2;
 }
 
 }  // namespace

@@ -12,16 +12,25 @@ constexpr Word16 kPi92 = 23677;     // 0.92 pi, Q13
 constexpr Word16 kConst10 = 20480;  // 10, Q11
 constexpr Word16 kConst12 = 19661;  // 1.2, Q14
 
+// The standard's distances here are chains of L_mac over products that are never negative:
+// their running sums only grow, so the 64-bit total limited to 32 bits is the chain's result.
+inline Word32 limited(int64_t total) {
+  return total > zev_bop::kMax32 ? zev_bop::kMax32 : static_cast<Word32>(total);
+}
+
+}  // namespace
+
 // The first-stage vector nearest the target.
-Word16 pre_select(const Word16* rbuf) {
+Word16 G729_lsp_pre_select(const Word16* rbuf) {
   Word16 cand = 0;
   Word32 L_dmin = zev_bop::kMax32;
   for (int i = 0; i < G729_NC0; ++i) {
-    Word32 L_tmp = 0;
+    int64_t total = 0;
     for (int j = 0; j < G729_M; ++j) {
-      Word16 tmp = sub(rbuf[j], QZ_BRV_G729AB_lspcb1[i][j]);
-      L_tmp = L_mac(L_tmp, tmp, tmp);
+      const int32_t tmp = sub(rbuf[j], QZ_BRV_G729AB_lspcb1[i][j]);
+      total += 2 * static_cast<int64_t>(tmp * tmp);
     }
+    const Word32 L_tmp = limited(total);
     if (L_sub(L_tmp, L_dmin) < 0) {
       L_dmin = L_tmp;
       cand = static_cast<Word16>(i);
@@ -31,18 +40,20 @@ Word16 pre_select(const Word16* rbuf) {
 }
 
 // The second-stage vector (its lower or upper half, j in [from, to)) of least weighted error.
-Word16 select_half(const Word16* rbuf, const Word16* lspcb1, const Word16* wegt, int from, int to) {
+Word16 G729_lsp_select_half(const Word16* rbuf, const Word16* lspcb1, const Word16* wegt, int from,
+                            int to) {
   Word16 buf[G729_M];
   for (int j = from; j < to; ++j) buf[j] = sub(rbuf[j], lspcb1[j]);
   Word16 index = 0;
   Word32 L_dmin = zev_bop::kMax32;
   for (int k1 = 0; k1 < G729_NC1; ++k1) {
-    Word32 L_dist = 0;
+    int64_t total = 0;  // the weights are positive
     for (int j = from; j < to; ++j) {
       Word16 tmp = sub(buf[j], QZ_BRV_G729AB_lspcb2[k1][j]);
       Word16 tmp2 = mult(wegt[j], tmp);
-      L_dist = L_mac(L_dist, tmp2, tmp);
+      total += 2 * static_cast<int64_t>(static_cast<int32_t>(tmp2) * tmp);
     }
+    const Word32 L_dist = limited(total);
     if (L_sub(L_dist, L_dmin) < 0) {
       L_dmin = L_dist;
       index = static_cast<Word16>(k1);
@@ -50,6 +61,8 @@ Word16 select_half(const Word16* rbuf, const Word16* lspcb1, const Word16* wegt,
   }
   return index;
 }
+
+namespace {
 
 // The weighted error of a candidate through the predictor's gain.
 Word32 get_tdist(const Word16* wegt, const Word16* buf, const Word16* rbuf, const Word16* fg_sum) {
@@ -111,13 +124,13 @@ extern "C" void QZ_BRV_G729AB_Qua_lsp(G729AB_ENC_STATE* st, const Word16* lsp, W
     Word16 rbuf[G729_M], buf[G729_M];
     QZ_BRV_G729AB_Lsp_prev_extract(lsf, rbuf, QZ_BRV_G729AB_fg[mode], st->freq_prev,
                                    QZ_BRV_G729AB_fg_sum_inv[mode]);
-    const Word16 c = pre_select(rbuf);
+    const Word16 c = G729_lsp_pre_select(rbuf);
     cand[mode] = c;
     const Word16* cb1 = QZ_BRV_G729AB_lspcb1[c];
-    tindex1[mode] = select_half(rbuf, cb1, wegt, 0, G729_NC);
+    tindex1[mode] = G729_lsp_select_half(rbuf, cb1, wegt, 0, G729_NC);
     for (int j = 0; j < G729_NC; ++j) buf[j] = add(cb1[j], QZ_BRV_G729AB_lspcb2[tindex1[mode]][j]);
     QZ_BRV_G729AB_Lsp_expand_1(buf, G729_GAP1);
-    tindex2[mode] = select_half(rbuf, cb1, wegt, G729_NC, G729_M);
+    tindex2[mode] = G729_lsp_select_half(rbuf, cb1, wegt, G729_NC, G729_M);
     for (int j = G729_NC; j < G729_M; ++j)
       buf[j] = add(cb1[j], QZ_BRV_G729AB_lspcb2[tindex2[mode]][j]);
     QZ_BRV_G729AB_Lsp_expand_2(buf, G729_GAP1);

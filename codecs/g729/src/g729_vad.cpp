@@ -14,6 +14,18 @@ constexpr Word16 kInitCount = 20;
 constexpr int kZcStart = 120;  // the frame's samples within the analysis window
 constexpr int kZcEnd = 200;
 
+// Weights of the background means' update (Q15): of the old mean and of the frame's value,
+// for the energies, the zero-crossing rate and the LSFs; stage 0 for the first 20 updates,
+// then one stage per 10 more, the last from 60 on.
+struct UpdateWeights {
+  Word16 energy, energy_new, zc, zc_new, lsf, lsf_new;
+};
+const UpdateWeights kUpdateWeights[6] = {
+    {24576, 8192, 26214, 6554, 19661, 13107}, {31130, 1638, 30147, 2621, 21299, 11469},
+    {31785, 983, 30802, 1966, 22938, 9830},   {32440, 328, 31457, 1311, 24576, 8192},
+    {32604, 164, 32440, 328, 24576, 8192},    {32604, 164, 32702, 66, 24576, 8192},
+};
+
 // log10 of the energy r (hi, lo) x 2^(exp_R0 - 2) per sample of the window, Q11.
 Word16 log_energy(Word32 r, Word16 exp_R0) {
   Word16 exp, frac;
@@ -25,81 +37,36 @@ Word16 log_energy(Word32 r, Word16 exp_R0) {
   return sub(extract_h(acc0), 4875);  // less log10(240)
 }
 
+// x m + k c, shifted right by sh, plus y in the upper half: one side of a boundary.
+Word32 line(Word16 x, Word16 m, Word16 k, Word16 c, Word16 sh, Word16 y) {
+  return L_add(L_shr(L_mac(L_mult(x, m), k, c), sh), L_deposit_h(y));
+}
+
+// a1 b1 + a2 b2 + a3 b3 as a chain of L_mac.
+Word32 sum3(Word16 a1, Word16 b1, Word16 a2, Word16 b2, Word16 a3, Word16 b3) {
+  return L_mac(L_mac(L_mult(a1, b1), a2, b2), a3, b3);
+}
+
 // The initial decision: voice when the features lie beyond any of fourteen linear
 // boundaries.
 Word16 make_dec(Word16 dSLE, Word16 dSE, Word16 SD, Word16 dSZC) {
-  // SD against dSZC
-  Word32 acc0 = L_mult(dSZC, -14680);
-  acc0 = L_mac(acc0, 8192, -28521);
-  acc0 = L_shr(acc0, 8);
-  acc0 = L_add(acc0, L_deposit_h(SD));
-  if (acc0 > 0) return kVoice;
-  acc0 = L_mult(dSZC, -19065);
-  acc0 = L_mac(acc0, 8192, -19446);
-  acc0 = L_shr(acc0, 7);
-  acc0 = L_add(acc0, L_deposit_h(SD));
-  if (acc0 > 0) return kVoice;
-
-  // dSE against dSZC
-  acc0 = L_mult(dSZC, 20480);
-  acc0 = L_mac(acc0, 8192, 16384);
-  acc0 = L_shr(acc0, 2);
-  acc0 = L_add(acc0, L_deposit_h(dSE));
-  if (acc0 < 0) return kVoice;
-  acc0 = L_mult(dSZC, -16384);
-  acc0 = L_mac(acc0, 8192, 19660);
-  acc0 = L_shr(acc0, 2);
-  acc0 = L_add(acc0, L_deposit_h(dSE));
-  if (acc0 < 0) return kVoice;
-  acc0 = L_mult(dSE, 32767);
-  acc0 = L_mac(acc0, 1024, 30802);
-  if (acc0 < 0) return kVoice;
-
-  // dSE against SD
-  acc0 = L_mult(SD, -28160);
-  acc0 = L_mac(acc0, 64, 19988);
-  acc0 = L_mac(acc0, dSE, 512);
-  if (acc0 < 0) return kVoice;
-  acc0 = L_mult(SD, 32767);
-  acc0 = L_mac(acc0, 32, -30199);
-  if (acc0 > 0) return kVoice;
-
-  // dSLE against dSZC
-  acc0 = L_mult(dSZC, -20480);
-  acc0 = L_mac(acc0, 8192, 22938);
-  acc0 = L_shr(acc0, 2);
-  acc0 = L_add(acc0, L_deposit_h(dSLE));
-  if (acc0 < 0) return kVoice;
-  acc0 = L_mult(dSZC, 23831);
-  acc0 = L_mac(acc0, 4096, 31576);
-  acc0 = L_shr(acc0, 2);
-  acc0 = L_add(acc0, L_deposit_h(dSLE));
-  if (acc0 < 0) return kVoice;
-  acc0 = L_mult(dSLE, 32767);
-  acc0 = L_mac(acc0, 2048, 17367);
-  if (acc0 < 0) return kVoice;
-
-  // dSLE against SD
-  acc0 = L_mult(SD, -22400);
-  acc0 = L_mac(acc0, 32, 25395);
-  acc0 = L_mac(acc0, dSLE, 256);
-  if (acc0 < 0) return kVoice;
-
-  // dSLE against dSE
-  acc0 = L_mult(dSE, -30427);
-  acc0 = L_mac(acc0, 256, -29959);
-  acc0 = L_add(acc0, L_deposit_h(dSLE));
-  if (acc0 > 0) return kVoice;
-  acc0 = L_mult(dSE, 24576);
-  acc0 = L_mac(acc0, dSLE, 16384);
-  acc0 = L_mac(acc0, 1024, 29491);
-  if (acc0 < 0) return kVoice;
-  acc0 = L_mult(dSE, -23406);
-  acc0 = L_mac(acc0, 512, 28087);
-  acc0 = L_add(acc0, L_deposit_h(dSLE));
-  if (acc0 < 0) return kVoice;
-
-  return kNoise;
+  const bool voice =
+      // SD against dSZC
+      line(dSZC, -14680, 8192, -28521, 8, SD) > 0 || line(dSZC, -19065, 8192, -19446, 7, SD) > 0 ||
+      // dSE against dSZC
+      line(dSZC, 20480, 8192, 16384, 2, dSE) < 0 || line(dSZC, -16384, 8192, 19660, 2, dSE) < 0 ||
+      sum3(dSE, 32767, 1024, 30802, 0, 0) < 0 ||
+      // dSE against SD
+      sum3(SD, -28160, 64, 19988, dSE, 512) < 0 || sum3(SD, 32767, 32, -30199, 0, 0) > 0 ||
+      // dSLE against dSZC
+      line(dSZC, -20480, 8192, 22938, 2, dSLE) < 0 || line(dSZC, 23831, 4096, 31576, 2, dSLE) < 0 ||
+      sum3(dSLE, 32767, 2048, 17367, 0, 0) < 0 ||
+      // dSLE against SD
+      sum3(SD, -22400, 32, 25395, dSLE, 256) < 0 ||
+      // dSLE against dSE
+      line(dSE, -30427, 256, -29959, 0, dSLE) > 0 ||
+      sum3(dSE, 24576, dSLE, 16384, 1024, 29491) < 0 || line(dSE, -23406, 512, 28087, 0, dSLE) < 0;
+  return voice ? kVoice : kNoise;
 }
 
 }  // namespace
@@ -248,40 +215,21 @@ extern "C" void QZ_BRV_G729AB_vad(G729AB_ENC_STATE* st, Word16 rc, const Word16*
     // Background update on quiet, flat frames, fast at first, then slower.
     if (sub(sub(ENERGY, 614), st->MeanSE) < 0 && sub(rc, 24576) < 0 && sub(SD, 83) < 0) {
       st->count_update = add(st->count_update, 1);
-      Word16 COEF, C_COEF, COEFZC, C_COEFZC, COEFSD, C_COEFSD;
-      if (sub(st->count_update, kInitCount) < 0) {
-        COEF = 24576, C_COEF = 8192, COEFZC = 26214, C_COEFZC = 6554;
-        COEFSD = 19661, C_COEFSD = 13107;
-      } else if (sub(st->count_update, kInitCount + 10) < 0) {
-        COEF = 31130, C_COEF = 1638, COEFZC = 30147, C_COEFZC = 2621;
-        COEFSD = 21299, C_COEFSD = 11469;
-      } else if (sub(st->count_update, kInitCount + 20) < 0) {
-        COEF = 31785, C_COEF = 983, COEFZC = 30802, C_COEFZC = 1966;
-        COEFSD = 22938, C_COEFSD = 9830;
-      } else if (sub(st->count_update, kInitCount + 30) < 0) {
-        COEF = 32440, C_COEF = 328, COEFZC = 31457, C_COEFZC = 1311;
-        COEFSD = 24576, C_COEFSD = 8192;
-      } else if (sub(st->count_update, kInitCount + 40) < 0) {
-        COEF = 32604, C_COEF = 164, COEFZC = 32440, C_COEFZC = 328;
-        COEFSD = 24576, C_COEFSD = 8192;
-      } else {
-        COEF = 32604, C_COEF = 164, COEFZC = 32702, C_COEFZC = 66;
-        COEFSD = 24576, C_COEFSD = 8192;
-      }
-      acc0 = L_mult(COEF, st->MeanSE);
-      acc0 = L_mac(acc0, C_COEF, ENERGY);
-      st->MeanSE = extract_h(acc0);
-      acc0 = L_mult(COEF, st->MeanSLE);
-      acc0 = L_mac(acc0, C_COEF, ENERGY_low);
-      st->MeanSLE = extract_h(acc0);
-      acc0 = L_mult(COEFZC, st->MeanSZC);
-      acc0 = L_mac(acc0, C_COEFZC, ZC);
-      st->MeanSZC = extract_h(acc0);
-      for (int i = 0; i < G729_M; ++i) {
-        acc0 = L_mult(COEFSD, st->MeanLSF[i]);
-        acc0 = L_mac(acc0, C_COEFSD, lsf[i]);
-        st->MeanLSF[i] = extract_h(acc0);
-      }
+      // The weights of the old mean and of the frame, by the updates so far.
+      const Word16 stage = st->count_update < kInitCount + 40
+                               ? static_cast<Word16>(st->count_update < kInitCount
+                                                         ? 0
+                                                         : (st->count_update - kInitCount) / 10 + 1)
+                               : 5;
+      const UpdateWeights& w = kUpdateWeights[stage];
+      const auto mix = [](Word16 keep, Word16 mean, Word16 take, Word16 value) {
+        return extract_h(L_mac(L_mult(keep, mean), take, value));
+      };
+      st->MeanSE = mix(w.energy, st->MeanSE, w.energy_new, ENERGY);
+      st->MeanSLE = mix(w.energy, st->MeanSLE, w.energy_new, ENERGY_low);
+      st->MeanSZC = mix(w.zc, st->MeanSZC, w.zc_new, ZC);
+      for (int i = 0; i < G729_M; ++i)
+        st->MeanLSF[i] = mix(w.lsf, st->MeanLSF[i], w.lsf_new, lsf[i]);
     }
 
     if (sub(frm_count, 128) > 0 &&

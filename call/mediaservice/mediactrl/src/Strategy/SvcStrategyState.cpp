@@ -1,0 +1,34 @@
+/* The process-wide strategy state and its one callback. */
+
+#include "SvcStrategyInternal.h"
+
+uint32_t g_bSvcStrategyInit = 0;
+tagSVCSTRATEGY_STATE g_stSvcStrategyState = {};
+
+void SvcStrategyRaiseCallBack(uint32_t ulCbType, uint32_t ulParam, void *pvData)
+{
+    STRATEGY_PFN_CALLBACK pfnCallBack = g_stSvcStrategyState.pfnCallBack;
+    if (pfnCallBack == nullptr) {
+        return;
+    }
+    /* The message lives on this stack for the call only. */
+    tagSTRATEGY_CB_MSG_INFO stMsg = {0, ulParam, pvData};
+    pfnCallBack(g_stSvcStrategyState.pObj, ulCbType, &stMsg);
+}
+
+uint32_t SvcStrategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK pfnCallBack)
+{
+    if (g_bSvcStrategyInit == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "g_bSvcStrategyInit is false");
+        return 1;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "pObj:%u, pfnCallBack:%u", SvcStrategyLogAddr(pObj),
+                     SvcStrategyLogAddr(pfnCallBack));
+    if (pfnCallBack == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pfnCallBack is null");
+        return 1;
+    }
+    g_stSvcStrategyState.pObj = pObj;
+    g_stSvcStrategyState.pfnCallBack = pfnCallBack;
+    return 0;
+}

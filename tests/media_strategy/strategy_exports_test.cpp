@@ -24,6 +24,19 @@ TEST(StrategyExports, ClassMembersAreExported)
         "CAsCpuConsumptionControl::GetCpuUsage()",
         "CAsCpuConsumptionControl::GetCpuCtrlParams(tagCPU_Info*)",
         "CAsCpuConsumptionControl::CPUAutoControl()",
+        "Strategy::Strategy()",
+        "Strategy::Strategy(Strategy const&)",
+        "Strategy::~Strategy()",
+        "Strategy::StrategySetParams(tagSTRATEGY_SET_CONFIG_PARAMS*)",
+        "Strategy::StrategyGetParams(tagSTRATEGY_GET_CONFIG_PARAMS*)",
+        "Strategy::StrategyGetStragyType()",
+        "Strategy::StrategySetAllUpStream(tagSTRATEGY_S_UP_STREAM_INFO*)",
+        "Strategy::StrategySetAllDownStream(tagSTRATEGY_DOWND_STREAM_WND_TBL*)",
+        "Strategy::StrategySetAllUpStreamBitrate(unsigned int)",
+        "Strategy::StrategySetAllDownStreamBitrate(unsigned int)",
+        "Strategy::Strategy_RegisterCallBack(void*, void (*)(void*, unsigned int, "
+        "tagSTRATEGY_CB_MSG_INFO*))",
+        "Strategy::StrategyUpdateShareStatus(void*)",
     };
     for (const char *member : members) {
         EXPECT_NE(symbols.find(std::string(" ") + member), std::string::npos) << member;

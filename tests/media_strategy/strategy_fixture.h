@@ -8,11 +8,14 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Strategy/SvcStrategyInternal.h"
 #include "media_log_capture.h"
+#include "strategy.h"
 #include "svc_strategy.h"
 
 namespace strategytest {
@@ -204,6 +207,138 @@ inline std::vector<uint32_t> Rates(const tagSTATEGY_RESOLUTION_DATARATE_TBL &t)
         rates.push_back(t.astItem[i].ulBandWidth);
     }
     return rates;
+}
+
+// A callback call as one line of text: what the tests compare with.
+//   0 "layers S:WxH cC Bk Ffps [WxH MIN-MAX, ...] ..."  (the encoder layer set)
+//   1 "rates tmmbn=P S:B ..."    3 "answer S:WxH/B/STATUS ..."    4 "camera V"
+//   5 "recv S:B ..."             6 "windows S@R:WxH ..."          7 "share raise=P"
+inline std::string Describe(const CbCall &c)
+{
+    std::string s;
+    auto add = [&s](const std::string &part) { s += part; };
+    auto u = [](uint32_t v) { return std::to_string(v); };
+    switch (c.type) {
+    case STRATEGY_CB_UPDATE_UP_STREAM: {
+        const auto &t = c.As<tagSTRATEGY_UP_STREAM_MEDIA_INFO>();
+        add("layers");
+        for (uint32_t i = 0; i < t.ulNum && i < STRATEGY_MAX_WATCH_NUM; ++i) {
+            const tagSTRATEGY_UP_STREAM_ITEM &e = t.astStream[i];
+            add(" " + u(e.ulSsrc) + ":" + u(e.usWidth) + "x" + u(e.usHeight) + " c" +
+                u(e.enResolutionType) + " " + u(e.usBandWidth) + "k " + u(e.usMaxFrameRate) +
+                "fps [");
+            for (uint32_t r = 0; r < e.ulRowNum && r < STRATEGY_MAX_ROW_NUM; ++r) {
+                const tagSTRATEGY_UP_STREAM_ROW &row = e.astRow[r];
+                add((r == 0 ? "" : ", ") + u(row.usWidth) + "x" + u(row.usHeight) + " " +
+                    u(row.usMinBitRate) + "-" + u(row.usMaxBitRate));
+            }
+            add("]");
+        }
+        break;
+    }
+    case STRATEGY_CB_UPDATE_UP_STREAM_BITRATE:
+    case STRATEGY_CB_UPDATE_DOWN_STREAM_BITRATE: {
+        const auto &t = c.As<tagSTATEGY_RESOLUTION_DATARATE_TBL>();
+        add(c.type == STRATEGY_CB_UPDATE_DOWN_STREAM_BITRATE ? "recv"
+                                                             : "rates tmmbn=" + u(c.param));
+        for (uint32_t i = 0; i < t.ulNum && i < STRATEGY_MAX_TMMBR_NUM; ++i) {
+            add(" " + u(t.astItem[i].ulSsrc) + ":" + u(t.astItem[i].ulBandWidth));
+        }
+        break;
+    }
+    case STRATEGY_CB_RESP_CUR_UP_STREAM: {
+        const auto &t = c.As<tagSTRATEGY_S_UP_STREAM_INFO>();
+        add("answer");
+        for (uint32_t i = 0; i < t.stTable.ulNum && i < STRATEGY_MAX_WATCH_NUM; ++i) {
+            const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &e = t.stTable.astSet[i];
+            add(" " + u(e.ulSsrc) + ":" + u(e.usWidth) + "x" + u(e.usHeight) + "/" +
+                u(e.usBandWidth) + "/" + u(e.usStatus));
+        }
+        break;
+    }
+    case STRATEGY_CB_LOCAL_CAMERA_SWITCH:
+        add("camera " + u(c.As<uint32_t>()));
+        break;
+    case STRATEGY_CB_UPDATE_DOWN_STREAM: {
+        add("windows");
+        const auto *w = reinterpret_cast<const tagMEDIA_S_SVC_WIN_INFO *>(c.payload.data());
+        for (uint32_t i = 0; i < c.param; ++i) {
+            add(" " + u(w[i].ulSsrc) + "@" + u(static_cast<uint32_t>(w[i].ulRender)) + ":" +
+                u(w[i].ulWidth) + "x" + u(w[i].ulHeight));
+        }
+        break;
+    }
+    case STRATEGY_CB_CPU_ADAPTER_RESULT:
+        add("share raise=" + u(c.param));
+        break;
+    default:
+        add("type " + u(c.type));
+        break;
+    }
+    return s;
+}
+
+// The CPU adapter's settings outlive the strategy; tests start from none.
+inline void ResetCpuAdapterParams()
+{
+    const tagCupAdapterParams none = {0, 0, 0, 0};
+    CpuAdapterStrategySetAdapterParams(CPUADAPTER_ITEM_VIDEO, &none);
+    CpuAdapterStrategySetAdapterParams(CPUADAPTER_ITEM_SHARE, &none);
+}
+
+// A facade with the recording callback registered, on a fresh strategy.
+class FacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDefaultParams();
+        ResetCpuAdapterParams();
+        ASSERT_EQ(g_bSvcStrategyInit, 0u) << "a facade of another test is still alive";
+        facade_ = std::make_unique<Strategy>();
+        ASSERT_EQ(g_bSvcStrategyInit, 1u);
+        ASSERT_EQ(facade_->Strategy_RegisterCallBack(&rec_, &Recorder::Callback), 0u);
+    }
+    void TearDown() override
+    {
+        facade_.reset();
+        SetDefaultParams();
+        ResetCpuAdapterParams();
+    }
+
+    // The calls since the last look, as text, leaving out the table lookups (type 2).
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> lines;
+        for (const CbCall &c : rec_.calls) {
+            if (c.type != STRATEGY_CB_GET_HD_ENCODER_MAX_COUNT) {
+                lines.push_back(Describe(c));
+            }
+        }
+        rec_.calls.clear();
+        return lines;
+    }
+
+    TableSnapshot tables_;
+    Recorder rec_;
+    std::unique_ptr<Strategy> facade_;
+};
+
+// A request set: each entry {ssrc, width, height, granted bandwidth}.
+struct Req {
+    uint32_t ssrc;
+    uint16_t w, h, bw;
+};
+inline tagSTRATEGY_S_UP_STREAM_INFO Requests(const std::vector<Req> &reqs, const char *seq = "")
+{
+    tagSTRATEGY_S_UP_STREAM_INFO set = {};
+    std::strncpy(reinterpret_cast<char *>(set.aucSeqNo), seq, sizeof(set.aucSeqNo) - 1);
+    for (const Req &r : reqs) {
+        if (set.stTable.ulNum < STRATEGY_MAX_WATCH_NUM) {
+            set.stTable.astSet[set.stTable.ulNum] = Entry(r.ssrc, r.w, r.h, r.bw);
+        }
+        ++set.stTable.ulNum;
+    }
+    return set;
 }
 
 }  // namespace strategytest

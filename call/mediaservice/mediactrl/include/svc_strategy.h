@@ -46,6 +46,12 @@ ZEV_MEDIA_API uint32_t StrategyParamsGetParams(tagSTRATEGY_SET_CONFIG_PARAMS *ps
 /* One callback slot; the last registration wins. Refused before initialisation. */
 ZEV_MEDIA_API uint32_t SvcStrategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK pfnCallBack);
 
+/* Starts the state (once; a second start is refused and changes nothing). */
+ZEV_MEDIA_API uint32_t SvcStrategyInit(void);
+/* Ends it: the state, the registered callback included, is cleared; parameters, tables and CPU
+ * adapter settings remain. */
+ZEV_MEDIA_API uint32_t SvcStrategyUnInit(void);
+
 /* ---- Resolution tables ------------------------------------------------------------------ */
 
 /* The active table (asks the callback for the HD encoder count each time: more than 2 gives
@@ -63,6 +69,73 @@ ZEV_MEDIA_API void SvcStrategyConvertConfigTableRowToRawTableRow(
     uint32_t enPFrameType, const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET *pstSrcRow,
     const tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL *pstConfigRow,
     tagSTRATEGY_RECV_WATCH_RESOLUTION_SET *pstDestRow);
+
+/* ---- Up-stream layer choice ------------------------------------------------------------- */
+
+/* Takes the remote watch requests: refused (1) before initialisation, for null, for more than
+ * 16 requests and for a repeat of the stored set; otherwise chooses the layers and, when they
+ * changed, answers the watchers (callback 3) and hands the layers on (callback 0). */
+ZEV_MEDIA_API uint32_t SvcStrategySetAllSvcUpStream(tagSTRATEGY_S_UP_STREAM_INFO *pstSvcReqTable);
+/* The choice for a set (portrait requests in it are turned landscape); bStoreReq 1 stores the
+ * set first. An empty set closes every encoder (callback 0 with no layers). */
+ZEV_MEDIA_API uint32_t SvcStrategyUpdataSvcUpStream(tagSTRATEGY_S_UP_STREAM_INFO *pstSvcReqTable,
+                                                    uint32_t bStoreReq, uint32_t ulFlag);
+/* Steps 1 to 4 into pstDstRsluTable, the layer set into pstMediaInfo, then the send split. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyOnChosingResolutionReq(tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstSvcResolutionTableReq,
+                                  tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstDstRsluTable,
+                                  tagSTRATEGY_UP_STREAM_MEDIA_INFO *pstMediaInfo);
+/* Step 1: layers for requests that grant a bandwidth, appended to the working table. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyGetResolutionTableByBandwidth(const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstReq,
+                                         tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstWork);
+/* Step 2: layers for the other requests, put before those of step 1. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyGetCombinedResolutionTable(const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstReq,
+                                      tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstWork);
+/* Step 3: one layer per resolution class. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyGetDestResolutionTable(tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstWork);
+/* Step 4: the largest layers cut down to what the channel bandwidth allows. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyAdjustChoicedResolutionByBandwidth(tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstWork);
+/* The CPU adapter's result handler (registered by SvcStrategyInit): item 0 moves the video
+ * level, item 1 asks the host (callback 7). Takes the facade's lock. */
+ZEV_MEDIA_API void SvcStrategyUpdataMaxUpStreamByCpuAdapterCb(void *pObj, uint32_t enItem,
+                                                              uint32_t enResult,
+                                                              unsigned short *pusOpeResult);
+/* One step on the video CPU ladder and a new choice under its cap; *pusOpeResult the level
+ * moved to, 0 when nothing moved. */
+ZEV_MEDIA_API uint32_t SvcStrategyUpdataMaxUpVideo(uint32_t bRaise, unsigned short *pusOpeResult);
+/* 1 when the set has the stored requests (SSRC, size, bandwidth; in any order). */
+ZEV_MEDIA_API uint32_t
+SvcStrategyIsSetRepeatUpStream(const tagSTRATEGY_S_UP_STREAM_INFO *pstSvcReqTable);
+/* Sorts by height, largest first; equal heights keep their order. */
+ZEV_MEDIA_API void SvcStrategySortDesc(tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable);
+/* Turns portrait entries landscape. */
+ZEV_MEDIA_API void SvcStrategyChangeResolution(tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable);
+/* No effect. */
+ZEV_MEDIA_API void SvcStrategyDecreaseMaxWatchResolution(
+    tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable, uint32_t ulFlag);
+/* 1 when an entry has exactly this size. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyJudgeResolutionExist(const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstReferencedTable,
+                                uint16_t usWidth, uint16_t usHeight);
+/* 1 when an entry has this resolution class. */
+ZEV_MEDIA_API uint32_t SvcStrategyJudgeResolutionTypeExist(
+    const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable, uint32_t enResolutionType);
+/* 1 when an entry has the entry's class and is at least as high. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyJudgeBiggerResolutionExist(const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable,
+                                      const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET *pstEntry);
+/* 1 when an entry has this SSRC. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyJudgeSsrcExist(uint32_t ulSsrc, const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable);
+/* 1 and the first entry of the row's class in *ppstFound, else 0. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyJudgeResolutionTypeExist_EX(const tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL *pstRow,
+                                       tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable,
+                                       tagSTRATEGY_RECV_WATCH_RESOLUTION_SET **ppstFound);
 
 /* ---- Send and receive bandwidth --------------------------------------------------------- */
 
@@ -108,6 +181,24 @@ ZEV_MEDIA_API uint32_t SvcStrategySendTmmbr(tagSTATEGY_RESOLUTION_DATARATE_TBL *
  * read up to its 128 bytes and copied up to 127 characters. */
 ZEV_MEDIA_API uint32_t SvcStrategyRspUpStream(
     const uint8_t *pucSeqNo, const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstSvcResolutionTable);
+
+/* ---- Down-stream windows and share status ---------------------------------------------- */
+
+/* Hands the windows on (callback 6), keeps those that show a stream and splits the receive
+ * bandwidth again when the streams shown or the layout changed. Refused (1) before
+ * initialisation, for null, and for 0 or more than 24 windows. */
+ZEV_MEDIA_API uint32_t SvcStrategySetAllSvcDownStream(const tagSTRATEGY_DOWN_STREAM_WND *pstWnd,
+                                                      uint32_t ulNum);
+/* Stores the windows with a stream; splits the receive bandwidth when the set changed. */
+ZEV_MEDIA_API uint32_t
+SvcStrategyUpdataSvcVideoWnd(const tagSTRATEGY_DOWN_STREAM_WND *pstSvcVideownd, uint32_t ulNum);
+/* 1 when two or more windows are not all of one width. */
+ZEV_MEDIA_API uint32_t SvcStrategyIsBigWatchMode(const tagSTRATEGY_DOWND_STREAM_WND_TBL *pstWnds);
+/* 1 when the counts differ or a new SSRC is not among the old ones. */
+ZEV_MEDIA_API uint32_t SvcStrategyIsChosingSsrcChanged(
+    const tagSTRATEGY_DOWND_STREAM_WND_TBL *pstOld, const tagSTRATEGY_DOWND_STREAM_WND_TBL *pstNew);
+/* Switches the share item's CPU adaptation on; the status itself is not read. */
+ZEV_MEDIA_API uint32_t SvcStrategyUpdateShareStatus(void *pShareStatus);
 
 /* ---- CPU adaptation --------------------------------------------------------------------- */
 

@@ -66,6 +66,17 @@ uint32_t CpuAdapterStrategyRegisterCallBack(void *pObjInstance, CPUADAPTER_PFN_C
     return 0;
 }
 
+uint32_t CpuAdapterStrategyReportResult(uint32_t enItem, uint32_t enResult,
+                                        unsigned short *pusOpeResult)
+{
+    CPUADAPTER_PFN_CALLBACK pfnCallBack = s_stCpuAdapter.pfnCallBack;
+    if (pfnCallBack == nullptr) {
+        return 1;
+    }
+    pfnCallBack(s_stCpuAdapter.pObj, enItem, enResult, pusOpeResult);
+    return 0;
+}
+
 uint32_t CpuAdapterStrategyGetCupCtrlParams(
     tagCupAdapterAutoCtrlParams *pstCpuAdapterAutoCtrlParams)
 {

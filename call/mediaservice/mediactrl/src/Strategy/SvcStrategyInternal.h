@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <mutex>
+
 #include "MediaServiceLog.h"
 #include "svc_cpu_control.h"
 #include "svc_strategy.h"
@@ -28,6 +30,10 @@ struct tagSVCSTRATEGY_STATE {
 /* 1 while the state is initialised. */
 extern uint32_t g_bSvcStrategyInit;
 extern tagSVCSTRATEGY_STATE g_stSvcStrategyState;
+
+/* The one lock of the strategy: held for every facade operation and for CPU adapter results.
+ * Recursive, so that a callback may call the facade again. */
+std::recursive_mutex &SvcStrategyMutex();
 
 /* Calls the registered callback, when there is one, on this thread. */
 void SvcStrategyRaiseCallBack(uint32_t ulCbType, uint32_t ulParam, void *pvData);
@@ -71,6 +77,11 @@ enum SvcStrategyExportResult {
     SVC_EXPORT_NO_TABLE = 3
 };
 SvcStrategyExportResult SvcStrategyExportResolutionTable(tagSTRATEGY_GET_CONFIG_PARAMS *pstOut);
+
+/* Hands a CPU adapter result to the registered result callback, as a running detection
+ * would; 1 when none is registered. */
+uint32_t CpuAdapterStrategyReportResult(uint32_t enItem, uint32_t enResult,
+                                        unsigned short *pusOpeResult);
 
 /* The processor statistics file the CPU controller samples; null puts back /proc/stat. */
 void SvcCpuSetStatPath(const char *pcPath);

@@ -32,3 +32,37 @@ uint32_t SvcStrategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK pfnCallB
     g_stSvcStrategyState.pfnCallBack = pfnCallBack;
     return 0;
 }
+
+uint32_t SvcStrategyInit(void)
+{
+    if (g_bSvcStrategyInit == 1) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "already inited ");
+        return 1;
+    }
+    if (CpuAdapterStrategyStartCpuDetct() != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "CpuAdapterStrategyStartCpuDetct fail");
+        return 1;
+    }
+    if (CpuAdapterStrategyRegisterCallBack(nullptr, SvcStrategyUpdataMaxUpStreamByCpuAdapterCb) !=
+        0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "CpuAdapterStrategyRegisterCallBack fail !");
+        return 1;
+    }
+    /* The state is zero at load and after every end; it is not cleared here. */
+    g_bSvcStrategyInit = 1;
+    MEDIASERVICE_LOG(E_LOG_INFO, "SvcStrategyInit OK");
+    return 0;
+}
+
+uint32_t SvcStrategyUnInit(void)
+{
+    g_bSvcStrategyInit = 0;
+    if (CpuAdapterStrategyStopCpuDect() != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "CpuAdapterStrategyStopCpuDect fail");
+        return 1;
+    }
+    /* The parameters, the tables and the CPU adapter's settings outlive the state. */
+    g_stSvcStrategyState = tagSVCSTRATEGY_STATE();
+    MEDIASERVICE_LOG(E_LOG_INFO, "SvcStrategyInit-Uninit OK");
+    return 0;
+}

@@ -82,12 +82,7 @@ TEST_F(StrategyTest, CpuLadderOfAReplacedTable)
     for (int i = 0; i < 6; ++i) {
         rows[i].enResolutionType = classes[i];
     }
-    tagSTRATEGY_SET_CONFIG_PARAMS set = {};
-    set.enPFrameType = 1;
-    set.enTableType = STRATEGY_TABLE_MOBILE_SW;
-    set.ulTableSize = 6;
-    set.pstTableRows = rows;
-    StrategyParamsSetParams(&set);
+    strategytest::ReplaceTable(STRATEGY_TABLE_MOBILE_SW, rows, 6);
     tagSVCSTRATEGY_CPU_ADAPTER_RESOLUTION_TABLE out = {};
     mediatest::LogCapture log;
     ASSERT_EQ(SvcStrategyGetVideoCpuAdapterTable(&out), 0u);
@@ -102,15 +97,14 @@ TEST_F(StrategyTest, CpuLadderOfAReplacedTable)
     rows[1] = rows[0];
     rows[2].usWidth = rows[2].usHeight = 0;
     rows[2].enResolutionType = 2;
-    StrategyParamsSetParams(&set);
+    strategytest::ReplaceTable(STRATEGY_TABLE_MOBILE_SW, rows, 6);
     ASSERT_EQ(SvcStrategyGetVideoCpuAdapterTable(&out), 0u);
     want = {{1280, 720, 30}};
     EXPECT_EQ(Levels(out), want);
 
     // No level at all, or no rows: nothing written.
     rows[0].usWidth = rows[0].usHeight = 0;
-    set.ulTableSize = 1;
-    StrategyParamsSetParams(&set);
+    strategytest::ReplaceTable(STRATEGY_TABLE_MOBILE_SW, rows, 1);
     log.Clear();
     tagSVCSTRATEGY_CPU_ADAPTER_RESOLUTION_TABLE untouched;
     std::memset(&untouched, 0x77, sizeof(untouched));

@@ -133,6 +133,18 @@ inline void SetParams(uint32_t bandwidth, uint32_t pframe)
     StrategyParamsSetParams(&p);
 }
 
+// Replaces the rows of a table through the parameter store (P-frame type 1, bandwidth kept).
+inline void ReplaceTable(uint32_t type, tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL *rows,
+                         uint32_t count)
+{
+    tagSTRATEGY_SET_CONFIG_PARAMS p = {};
+    p.enPFrameType = STRATEGY_PFRAME_BIG_LITTLE;
+    p.enTableType = type;
+    p.ulTableSize = count;
+    p.pstTableRows = rows;
+    StrategyParamsSetParams(&p);
+}
+
 // The built-in tables and their configuration, saved and put back around a test.
 class TableSnapshot {
 public:

@@ -306,12 +306,7 @@ TEST_F(StrategyTest, ReplacementLastsAndBoundsTheRowsHandedOut)
     // A replaced active table is what the lookups then use.
     tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL rows[2] = {g_stSvcMobileSWVideoResolutionTable[3],
                                                             g_stSvcMobileSWVideoResolutionTable[5]};
-    tagSTRATEGY_SET_CONFIG_PARAMS set = {};
-    set.enPFrameType = 1;
-    set.enTableType = STRATEGY_TABLE_MOBILE_SW;
-    set.ulTableSize = 2;
-    set.pstTableRows = rows;
-    StrategyParamsSetParams(&set);
+    strategytest::ReplaceTable(STRATEGY_TABLE_MOBILE_SW, rows, 2);
     uint16_t count = 0;
     const tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL *active =
         SvcStrategyGetVideoResolutionConfigTable(&count);

@@ -55,6 +55,21 @@ inline uint32_t SvcStrategyWndCount(const tagSTRATEGY_DOWND_STREAM_WND_TBL &stTa
     return ulNum < STRATEGY_MAX_WND_NUM ? ulNum : STRATEGY_MAX_WND_NUM;
 }
 
+/* The first entry that satisfies the test among those that may be read, or null. */
+template <typename Table, typename Test>
+inline auto SvcStrategyFindEntry(Table *pstTable, Test test) -> decltype(&pstTable->astSet[0])
+{
+    if (pstTable == nullptr) {
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < SvcStrategyTableCount(*pstTable); ++i) {
+        if (test(pstTable->astSet[i])) {
+            return &pstTable->astSet[i];
+        }
+    }
+    return nullptr;
+}
+
 /* Shares are 16-bit: a larger budget counts as 65535. */
 inline uint32_t SvcStrategyClampBandwidth(uint32_t ulBandWidth)
 {

@@ -186,57 +186,39 @@ uint32_t SvcStrategyJudgeResolutionExist(
         MEDIASERVICE_LOG(E_LOG_ERROR, "pstReferencedTable is null");
         return 0;
     }
-    for (uint32_t i = 0; i < SvcStrategyTableCount(*pstReferencedTable); ++i) {
-        const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &e = pstReferencedTable->astSet[i];
-        if (e.usWidth == usWidth && e.usHeight == usHeight) {
-            return 1;
-        }
-    }
-    return 0;
+    return SvcStrategyFindEntry(pstReferencedTable,
+                                [=](const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &e) {
+                                    return e.usWidth == usWidth && e.usHeight == usHeight;
+                                }) != nullptr;
 }
 
 uint32_t SvcStrategyJudgeResolutionTypeExist(
     const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable, uint32_t enResolutionType)
 {
-    if (pstTable == nullptr) {
-        return 0;
-    }
-    for (uint32_t i = 0; i < SvcStrategyTableCount(*pstTable); ++i) {
-        if (pstTable->astSet[i].enResolutionType == enResolutionType) {
-            return 1;
-        }
-    }
-    return 0;
+    return SvcStrategyFindEntry(pstTable, [=](const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &e) {
+               return e.enResolutionType == enResolutionType;
+           }) != nullptr;
 }
 
 uint32_t SvcStrategyJudgeBiggerResolutionExist(
     const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable,
     const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET *pstEntry)
 {
-    if (pstTable == nullptr || pstEntry == nullptr) {
+    if (pstEntry == nullptr) {
         return 0;
     }
-    for (uint32_t i = 0; i < SvcStrategyTableCount(*pstTable); ++i) {
-        const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &e = pstTable->astSet[i];
-        if (e.enResolutionType == pstEntry->enResolutionType && e.usHeight >= pstEntry->usHeight) {
-            return 1;
-        }
-    }
-    return 0;
+    return SvcStrategyFindEntry(pstTable, [=](const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &e) {
+               return e.enResolutionType == pstEntry->enResolutionType &&
+                      e.usHeight >= pstEntry->usHeight;
+           }) != nullptr;
 }
 
 uint32_t SvcStrategyJudgeSsrcExist(uint32_t ulSsrc,
                                    const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable)
 {
-    if (pstTable == nullptr) {
-        return 0;
-    }
-    for (uint32_t i = 0; i < SvcStrategyTableCount(*pstTable); ++i) {
-        if (pstTable->astSet[i].ulSsrc == ulSsrc) {
-            return 1;
-        }
-    }
-    return 0;
+    return SvcStrategyFindEntry(pstTable, [=](const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &e) {
+               return e.ulSsrc == ulSsrc;
+           }) != nullptr;
 }
 
 uint32_t SvcStrategyJudgeResolutionTypeExist_EX(
@@ -244,18 +226,17 @@ uint32_t SvcStrategyJudgeResolutionTypeExist_EX(
     tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable,
     tagSTRATEGY_RECV_WATCH_RESOLUTION_SET **ppstFound)
 {
-    if (pstRow == nullptr || pstTable == nullptr) {
+    if (pstRow == nullptr) {
         return 0;
     }
-    for (uint32_t i = 0; i < SvcStrategyTableCount(*pstTable); ++i) {
-        if (pstTable->astSet[i].enResolutionType == pstRow->enResolutionType) {
-            if (ppstFound != nullptr) {
-                *ppstFound = &pstTable->astSet[i];
-            }
-            return 1;
-        }
+    tagSTRATEGY_RECV_WATCH_RESOLUTION_SET *pstFound =
+        SvcStrategyFindEntry(pstTable, [=](const tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &e) {
+            return e.enResolutionType == pstRow->enResolutionType;
+        });
+    if (pstFound != nullptr && ppstFound != nullptr) {
+        *ppstFound = pstFound;
     }
-    return 0;
+    return pstFound != nullptr;
 }
 
 uint32_t SvcStrategyGetResolutionTableByBandwidth(

@@ -99,6 +99,15 @@ TEST_F(Lifetime, CallbackRegisteredThroughAFacadeGoesWithIt)
         Strategy other;
     }
     EXPECT_EQ(g_stSvcStrategyState.pObj, &stays);
+    // A callback registered through the plain function after the facade's stays when that
+    // facade goes.
+    Recorder direct;
+    {
+        Strategy media;
+        ASSERT_EQ(media.Strategy_RegisterCallBack(&goes, &Recorder::Callback), 0u);
+        ASSERT_EQ(SvcStrategy_RegisterCallBack(&direct, &Recorder::Callback), 0u);
+    }
+    EXPECT_EQ(g_stSvcStrategyState.pObj, &direct);
 }
 
 // An owner of a facade, as a media session is: it registers itself as the callback object.

@@ -11,8 +11,10 @@ namespace {
 struct SvcFacades {
     uint32_t ulCount;            /* facades alive */
     const Strategy *pRegistrant; /* the facade the callback was registered through */
+    void *pObj;                  /* and what it registered */
+    STRATEGY_PFN_CALLBACK pfnCallBack;
 };
-SvcFacades s_stFacades = {0, nullptr};
+SvcFacades s_stFacades = {0, nullptr, nullptr, nullptr};
 
 using SvcLock = std::lock_guard<std::recursive_mutex>;
 
@@ -47,9 +49,13 @@ Strategy::~Strategy()
 {
     SvcLock stLock(SvcStrategyMutex());
     if (s_stFacades.pRegistrant == this) {
-        /* Its owner goes with it: no callback may reach that owner any more. */
-        g_stSvcStrategyState.pObj = nullptr;
-        g_stSvcStrategyState.pfnCallBack = nullptr;
+        /* Its owner goes with it: no callback may reach that owner any more. A callback
+         * registered since through the plain function belongs to somebody else and stays. */
+        if (g_stSvcStrategyState.pObj == s_stFacades.pObj &&
+            g_stSvcStrategyState.pfnCallBack == s_stFacades.pfnCallBack) {
+            g_stSvcStrategyState.pObj = nullptr;
+            g_stSvcStrategyState.pfnCallBack = nullptr;
+        }
         s_stFacades.pRegistrant = nullptr;
     }
     if (s_stFacades.ulCount > 0 && --s_stFacades.ulCount == 0) {
@@ -158,6 +164,8 @@ uint32_t Strategy::Strategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK p
     uint32_t ulRet = SvcStrategy_RegisterCallBack(pObj, pfnCallBack);
     if (ulRet == 0) {
         s_stFacades.pRegistrant = this;
+        s_stFacades.pObj = pObj;
+        s_stFacades.pfnCallBack = pfnCallBack;
     }
     return ulRet;
 }

@@ -139,8 +139,10 @@ void SvcStrategySortDesc(tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE *pstTable)
     if (pstTable == nullptr) {
         return;
     }
-    /* Bubble sort by height, largest first; equal heights keep their order. */
-    const uint32_t ulNum = SvcStrategyTableCount(*pstTable);
+    /* Bubble sort by height, largest first; equal heights keep their order. The count is
+     * 16-bit; beyond the 16 entries nothing is read. */
+    uint32_t ulNum = pstTable->ulNum & 0xFFFFu;
+    ulNum = ulNum < STRATEGY_MAX_WATCH_NUM ? ulNum : STRATEGY_MAX_WATCH_NUM;
     for (uint32_t ulPass = 1; ulPass < ulNum; ++ulPass) {
         for (uint32_t j = 0; j + ulPass < ulNum; ++j) {
             tagSTRATEGY_RECV_WATCH_RESOLUTION_SET &stA = pstTable->astSet[j];

@@ -69,6 +69,9 @@ uint32_t CpuAdapterStrategyRegisterCallBack(void *pObjInstance, CPUADAPTER_PFN_C
 uint32_t CpuAdapterStrategyReportResult(uint32_t enItem, uint32_t enResult,
                                         unsigned short *pusOpeResult)
 {
+    /* A detection thread reports beside the facades: the slot is read under their lock, and
+     * the handler takes it again (it is recursive). */
+    std::lock_guard<std::recursive_mutex> stLock(SvcStrategyMutex());
     CPUADAPTER_PFN_CALLBACK pfnCallBack = s_stCpuAdapter.pfnCallBack;
     if (pfnCallBack == nullptr) {
         return 1;

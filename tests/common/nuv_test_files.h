@@ -159,6 +159,25 @@ inline std::set<std::string> DynamicSymbols(const std::string &library, int *pSt
     return names;
 }
 
+// Compiles a source for 32-bit ARM as C and as C++ (syntax only), so that the layout
+// assertions of the headers it includes are checked for armhf; skips the test when the cross
+// compiler is not installed.
+inline void ExpectCompilesForArmhf(const std::string &includeDir, const std::string &source)
+{
+    int found = -1;
+    RunCommand("command -v arm-linux-gnueabihf-g++ >/dev/null 2>&1", &found);
+    if (found != 0) {
+        GTEST_SKIP() << "no arm-linux-gnueabihf-g++";
+    }
+    for (const char *language : {"c", "c++"}) {
+        std::string cmd = "arm-linux-gnueabihf-g++ -fsyntax-only -Wall -Wextra -x " +
+                          std::string(language) + " -I'" + includeDir + "' '" + source + "' 2>&1";
+        int status = -1;
+        std::string out = RunCommand(cmd, &status);
+        EXPECT_EQ(status, 0) << cmd << "\n" << out;
+    }
+}
+
 }  // namespace nuvtest
 
 #endif

@@ -11,22 +11,9 @@ namespace {
 
 TEST(CapLayout, HeaderAssertionsHoldOnArmhf)
 {
-    int found = -1;
-    nuvtest::RunCommand("command -v arm-linux-gnueabihf-g++ >/dev/null 2>&1", &found);
-    if (found != 0) {
-        GTEST_SKIP() << "no arm-linux-gnueabihf-g++";
-    }
-    const std::string include =
-        std::string(NUV_SOURCE_DIR) + "/call/mediaservice/mediactrl/include";
-    const std::string source = std::string(NUV_SOURCE_DIR) + "/tests/media/cap_header_c.c";
-    const char *languages[] = {"c", "c++"};
-    for (const char *language : languages) {
-        std::string cmd = "arm-linux-gnueabihf-g++ -fsyntax-only -Wall -Wextra -x " +
-                          std::string(language) + " -I'" + include + "' '" + source + "' 2>&1";
-        int status = -1;
-        std::string out = nuvtest::RunCommand(cmd, &status);
-        EXPECT_EQ(status, 0) << cmd << "\n" << out;
-    }
+    nuvtest::ExpectCompilesForArmhf(
+        std::string(NUV_SOURCE_DIR) + "/call/mediaservice/mediactrl/include",
+        std::string(NUV_SOURCE_DIR) + "/tests/media/cap_header_c.c");
 }
 
 }  // namespace

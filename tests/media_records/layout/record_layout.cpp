@@ -352,6 +352,64 @@ int main()
         FIELD(ulSsrc) FIELD(ulRender) FIELD(ulWidth) FIELD(ulHeight) FIELD(bSharpness)
         FIELD(ulReserved)
     END
+    RECORD(tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL)
+        FIELD(enResolutionType) FIELD(usMinNegoBandwidth) FIELD(usHeight) FIELD(usWidth)
+        FIELD(usMinFrameRate) FIELD(usMaxFrameRate) FIELD(usSinglePMinBitRate)
+        FIELD(usSinglePMaxBitRate) FIELD(usBigLittlePMinBitRate) FIELD(usBigLittlePMaxBitRate)
+        FIELD(usRefPMinBitRate) FIELD(usRefPMaxBitRate) FIELD(usReserved)
+    END
+    RECORD(tagSTRATEGY_RESOLUTION_TABLE_CFG)
+        FIELD(ulType) FIELD(ulRowNum) FIELD(pstRows)
+    END
+    RECORD(tagSTRATEGY_SET_CONFIG_PARAMS)
+        FIELD(ulBandWidth) FIELD(enStrategyType) FIELD(enPFrameType) FIELD(aucReserved)
+        FIELD(ulSsrcStart) FIELD(ulSsrcEnd) FIELD(enTableType) FIELD(ulTableSize)
+        FIELD(pstTableRows)
+    END
+    RECORD(tagSTRATEGY_GET_CONFIG_ROW)
+        FIELD(usWidth) FIELD(usHeight) FIELD(ucMaxFrameRate) FIELD(usMaxBitRate)
+        FIELD(ucMinFrameRate) FIELD(usMinBitRate)
+    END
+    RECORD(tagSTRATEGY_GET_CONFIG_PARAMS)
+        FIELD(usNum) FIELD(astRow)
+    END
+    RECORD(tagSTRATEGY_RECV_WATCH_RESOLUTION_SET)
+        FIELD(enResolutionType) FIELD(ulSsrc) FIELD(usHeight) FIELD(usWidth) FIELD(usBandWidth)
+        FIELD(usMaxFrameRate) FIELD(usStatus) FIELD(usReserved)
+    END
+    RECORD(tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE)
+        FIELD(ulNum) FIELD(astSet)
+    END
+    RECORD(tagSTRATEGY_S_UP_STREAM_INFO)
+        FIELD(aucSeqNo) FIELD(ulReserved) FIELD(stTable)
+    END
+    RECORD(tagSTRATEGY_DOWN_STREAM_WND)
+        FIELD(ulRender) FIELD(ulSsrc) FIELD(ulWidth) FIELD(ulHeight) FIELD(bSharpness)
+        FIELD(ulReserved1) FIELD(ulReserved2)
+    END
+    RECORD(tagSTRATEGY_DOWND_STREAM_WND_TBL)
+        FIELD(ulNum) FIELD(astWnd)
+    END
+    RECORD(tagSTRATEGY_CB_MSG_INFO)
+        FIELD(ulReserved) FIELD(ulParam) FIELD(pvData)
+    END
+    RECORD(tagSVCSTRATEGY_RESOLUTION_BANDWIDTH_INFO)
+        FIELD(ulSsrc) FIELD(usHeight) FIELD(usWidth) FIELD(usMinBitRate) FIELD(usMaxBitRate)
+        FIELD(usBandWidth)
+    END
+    RECORD(tagSVCSTRATEGY_GET_RESOLUTION_MAX_MIN_BNADWIDTH)
+        FIELD(ulRowNum) FIELD(enPFrameType) FIELD(pstRows)
+    END
+    RECORD(tagSVCSTRATEGY_CPU_ADAPTER_RESOLUTION_TABLE)
+        FIELD(usLevelNum) FIELD(usMinLevel) FIELD(usCurLevel) FIELD(astLevel)
+    END
+    RECORD(tagCupAdapterParams)
+        FIELD(bEnable) FIELD(usLevelBegin) FIELD(usLevel2) FIELD(usLevel1)
+    END
+    RECORD(tagCupAdapterAutoCtrlParams)
+        FIELD(usPerformanceLevel) FIELD(usCpuUsage) FIELD(usAboveThreshold)
+        FIELD(usStableThreshold) FIELD(usBelowThreshold)
+    END
         // clang-format on
         return 0;
 }

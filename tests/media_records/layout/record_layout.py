@@ -317,11 +317,60 @@ RECORDS = [
     ("tagMEDIA_S_SVC_WIN_INFO", [
         ("ulSsrc", "u32"), ("ulRender", "ptr"), ("ulWidth", "u32"), ("ulHeight", "u32"),
         ("bSharpness", "u32"), ("ulReserved", "u32")]),
+    # The strategy's parameters, tables, requests, windows, callback message and CPU ladder.
+    ("tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL", [
+        ("enResolutionType", "u32"), ("usMinNegoBandwidth", "u16"), ("usHeight", "u16"),
+        ("usWidth", "u16"), ("usMinFrameRate", "u16"), ("usMaxFrameRate", "u16"),
+        ("usSinglePMinBitRate", "u16"), ("usSinglePMaxBitRate", "u16"),
+        ("usBigLittlePMinBitRate", "u16"), ("usBigLittlePMaxBitRate", "u16"),
+        ("usRefPMinBitRate", "u16"), ("usRefPMaxBitRate", "u16"), ("usReserved", "u16")]),
+    ("tagSTRATEGY_RESOLUTION_TABLE_CFG", [
+        ("ulType", "u32"), ("ulRowNum", "u32"), ("pstRows", "ptr")]),
+    ("tagSTRATEGY_SET_CONFIG_PARAMS", [
+        ("ulBandWidth", "u32"), ("enStrategyType", "u32"), ("enPFrameType", "u32"),
+        ("aucReserved", "u8[72]"), ("ulSsrcStart", "u32"), ("ulSsrcEnd", "u32"),
+        ("enTableType", "u32"), ("ulTableSize", "u32"), ("pstTableRows", "ptr")]),
+    ("tagSTRATEGY_GET_CONFIG_ROW", [
+        ("usWidth", "u16"), ("usHeight", "u16"), ("ucMaxFrameRate", "u8"),
+        ("usMaxBitRate", "u16"), ("ucMinFrameRate", "u8"), ("usMinBitRate", "u16")]),
+    ("tagSTRATEGY_GET_CONFIG_PARAMS", [
+        ("usNum", "u16"), ("astRow", "tagSTRATEGY_GET_CONFIG_ROW[16]")]),
+    ("tagSTRATEGY_RECV_WATCH_RESOLUTION_SET", [
+        ("enResolutionType", "u32"), ("ulSsrc", "u32"), ("usHeight", "u16"),
+        ("usWidth", "u16"), ("usBandWidth", "u16"), ("usMaxFrameRate", "u16"),
+        ("usStatus", "u16"), ("usReserved", "u16")]),
+    ("tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE", [
+        ("ulNum", "u32"), ("astSet", "tagSTRATEGY_RECV_WATCH_RESOLUTION_SET[16]")]),
+    ("tagSTRATEGY_S_UP_STREAM_INFO", [
+        ("aucSeqNo", "u8[128]"), ("ulReserved", "u32"),
+        ("stTable", "tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE")]),
+    ("tagSTRATEGY_DOWN_STREAM_WND", [
+        ("ulRender", "ptr"), ("ulSsrc", "u32"), ("ulWidth", "u32"), ("ulHeight", "u32"),
+        ("bSharpness", "u32"), ("ulReserved1", "u32"), ("ulReserved2", "u32")]),
+    ("tagSTRATEGY_DOWND_STREAM_WND_TBL", [
+        ("ulNum", "u32"), ("astWnd", "tagSTRATEGY_DOWN_STREAM_WND[24]")]),
+    ("tagSTRATEGY_CB_MSG_INFO", [
+        ("ulReserved", "u32"), ("ulParam", "u32"), ("pvData", "ptr")]),
+    ("tagSVCSTRATEGY_RESOLUTION_BANDWIDTH_INFO", [
+        ("ulSsrc", "u32"), ("usHeight", "u16"), ("usWidth", "u16"), ("usMinBitRate", "u16"),
+        ("usMaxBitRate", "u16"), ("usBandWidth", "u16")]),
+    ("tagSVCSTRATEGY_GET_RESOLUTION_MAX_MIN_BNADWIDTH", [
+        ("ulRowNum", "u32"), ("enPFrameType", "u32"), ("pstRows", "ptr")]),
+    ("tagSVCSTRATEGY_CPU_ADAPTER_LEVEL", [
+        ("usWidth", "u16"), ("usHeight", "u16"), ("usFrameRate", "u16")]),
+    ("tagSVCSTRATEGY_CPU_ADAPTER_RESOLUTION_TABLE", [
+        ("usLevelNum", "u16"), ("usMinLevel", "u16"), ("usCurLevel", "u16"),
+        ("astLevel", "tagSVCSTRATEGY_CPU_ADAPTER_LEVEL[5]")]),
+    ("tagCupAdapterParams", [
+        ("bEnable", "u32"), ("usLevelBegin", "u16"), ("usLevel2", "u16"), ("usLevel1", "u16")]),
+    ("tagCupAdapterAutoCtrlParams", [
+        ("usPerformanceLevel", "u16"), ("usCpuUsage", "u16"), ("usAboveThreshold", "u16"),
+        ("usStableThreshold", "u16"), ("usBelowThreshold", "u16")]),
 ]
 
 # Records that only serve as element types; the listing names them through their users.
 ELEMENT_ONLY = {"tagMMVCODECTABLE1", "tagMMVCODECTABLE2", "tagMMVSVCTMMBRPAIR",
-                "tagSTATEGY_RESOLUTION_DATARATE_ITEM"}
+                "tagSTATEGY_RESOLUTION_DATARATE_ITEM", "tagSVCSTRATEGY_CPU_ADAPTER_LEVEL"}
 
 SCALARS = {"u8": 1, "u16": 2, "u32": 4, "i32": 4, "f32": 4, "u64": 8}
 BY_NAME = dict(RECORDS)

@@ -1,0 +1,180 @@
+/* The Strategy facade: each operation forwards to the process-wide strategy under its one
+ * lock, gated by the strategy type (always 0, SVC). The first facade starts the strategy and
+ * the last one ends it; a callback registered through a facade goes with it. */
+
+#include "SvcStrategyInternal.h"
+#include "strategy.h"
+
+namespace {
+
+/* Guarded by SvcStrategyMutex(). */
+struct SvcFacades {
+    uint32_t ulCount;            /* facades alive */
+    const Strategy *pRegistrant; /* the facade the callback was registered through */
+    void *pObj;                  /* and what it registered */
+    STRATEGY_PFN_CALLBACK pfnCallBack;
+};
+SvcFacades s_stFacades = {0, nullptr, nullptr, nullptr};
+
+using SvcLock = std::lock_guard<std::recursive_mutex>;
+
+void SvcFacadeStart()
+{
+    SvcLock stLock(SvcStrategyMutex());
+    ++s_stFacades.ulCount;
+    /* Only the first facade starts it; the others are told "already inited ". */
+    SvcStrategyInit();
+}
+
+}  // namespace
+
+std::recursive_mutex &SvcStrategyMutex()
+{
+    /* Built on first use, so facades built by other libraries' static objects find it. */
+    static std::recursive_mutex s_mutex;
+    return s_mutex;
+}
+
+Strategy::Strategy()
+{
+    SvcFacadeStart();
+}
+
+Strategy::Strategy(const Strategy &)
+{
+    SvcFacadeStart();
+}
+
+Strategy::~Strategy()
+{
+    SvcLock stLock(SvcStrategyMutex());
+    if (s_stFacades.pRegistrant == this) {
+        /* Its owner goes with it: no callback may reach that owner any more. A callback
+         * registered since through the plain function belongs to somebody else and stays. */
+        if (g_stSvcStrategyState.pObj == s_stFacades.pObj &&
+            g_stSvcStrategyState.pfnCallBack == s_stFacades.pfnCallBack) {
+            g_stSvcStrategyState.pObj = nullptr;
+            g_stSvcStrategyState.pfnCallBack = nullptr;
+        }
+        s_stFacades.pRegistrant = nullptr;
+    }
+    if (s_stFacades.ulCount > 0 && --s_stFacades.ulCount == 0) {
+        SvcStrategyUnInit();
+        s_stFacades.pRegistrant = nullptr;
+    }
+}
+
+uint32_t Strategy::StrategySetParams(tagSTRATEGY_SET_CONFIG_PARAMS *pstStrategyParams)
+{
+    SvcLock stLock(SvcStrategyMutex());
+    if (pstStrategyParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pstStrategyParams is null");
+        return 1;
+    }
+    return StrategyParamsSetParams(pstStrategyParams);
+}
+
+uint32_t Strategy::StrategyGetParams(tagSTRATEGY_GET_CONFIG_PARAMS *pstStrategyParams)
+{
+    SvcLock stLock(SvcStrategyMutex());
+    switch (SvcStrategyExportResolutionTable(pstStrategyParams)) {
+    case SVC_EXPORT_OK:
+        return 0;
+    case SVC_EXPORT_NULL:
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pstStrategyParams is false");
+        return 1;
+    case SVC_EXPORT_NO_PARAMS:
+        MEDIASERVICE_LOG(E_LOG_ERROR, "StrategyParamsGetParams fail");
+        return 1;
+    default:
+        MEDIASERVICE_LOG(E_LOG_ERROR, "get tbl err");
+        return 1;
+    }
+}
+
+uint32_t Strategy::StrategyGetStragyType()
+{
+    SvcLock stLock(SvcStrategyMutex());
+    tagSTRATEGY_SET_CONFIG_PARAMS stParams = {};
+    if (StrategyParamsGetParams(&stParams) != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "get strategy params fail");
+        return 1;
+    }
+    /* The store keeps no type, so this is always 0. */
+    return stParams.enStrategyType;
+}
+
+uint32_t Strategy::StrategySetAllUpStream(tagSTRATEGY_S_UP_STREAM_INFO *pstSvcReqTable)
+{
+    SvcLock stLock(SvcStrategyMutex());
+    if (pstSvcReqTable == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pstSvcReqTable is null");
+        return 1;
+    }
+    if (StrategyGetStragyType() != 0) {
+        return 0;
+    }
+    return SvcStrategySetAllSvcUpStream(pstSvcReqTable);
+}
+
+uint32_t Strategy::StrategySetAllDownStream(tagSTRATEGY_DOWND_STREAM_WND_TBL *pstSvcDownStream)
+{
+    SvcLock stLock(SvcStrategyMutex());
+    if (pstSvcDownStream == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pstSvcDownStream is null");
+        return 1;
+    }
+    if (StrategyGetStragyType() != 0) {
+        return 0;
+    }
+    return SvcStrategySetAllSvcDownStream(pstSvcDownStream->astWnd, pstSvcDownStream->ulNum);
+}
+
+uint32_t Strategy::StrategySetAllUpStreamBitrate(uint32_t ulBitrate)
+{
+    SvcLock stLock(SvcStrategyMutex());
+    uint32_t enType = StrategyGetStragyType();
+    if (enType != 0) {
+        return enType;
+    }
+    return SvcStrategyRecvRemoteTmmbrProcess(ulBitrate);
+}
+
+uint32_t Strategy::StrategySetAllDownStreamBitrate(uint32_t ulBitrate)
+{
+    SvcLock stLock(SvcStrategyMutex());
+    uint32_t enType = StrategyGetStragyType();
+    if (enType != 0) {
+        return enType;
+    }
+    return SvcStrategyDistributeVideoTmmbr(ulBitrate);
+}
+
+uint32_t Strategy::Strategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK pfnCallBack)
+{
+    SvcLock stLock(SvcStrategyMutex());
+    MEDIASERVICE_LOG(E_LOG_INFO, "pfnCallBack:%u", SvcStrategyLogAddr(pfnCallBack));
+    if (pfnCallBack == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pfnCallBack is null");
+        return 1;
+    }
+    if (StrategyGetStragyType() != 0) {
+        return 0;
+    }
+    uint32_t ulRet = SvcStrategy_RegisterCallBack(pObj, pfnCallBack);
+    if (ulRet == 0) {
+        s_stFacades.pRegistrant = this;
+        s_stFacades.pObj = pObj;
+        s_stFacades.pfnCallBack = pfnCallBack;
+    }
+    return ulRet;
+}
+
+uint32_t Strategy::StrategyUpdateShareStatus(void *pShareStatus)
+{
+    SvcLock stLock(SvcStrategyMutex());
+    if (StrategyGetStragyType() != 0) {
+        return 0;
+    }
+    return SvcStrategyUpdateShareStatus(pShareStatus);
+}

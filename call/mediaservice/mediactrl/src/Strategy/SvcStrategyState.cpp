@@ -1,0 +1,68 @@
+/* The process-wide strategy state and its one callback. */
+
+#include "SvcStrategyInternal.h"
+
+uint32_t g_bSvcStrategyInit = 0;
+tagSVCSTRATEGY_STATE g_stSvcStrategyState = {};
+
+void SvcStrategyRaiseCallBack(uint32_t ulCbType, uint32_t ulParam, void *pvData)
+{
+    STRATEGY_PFN_CALLBACK pfnCallBack = g_stSvcStrategyState.pfnCallBack;
+    if (pfnCallBack == nullptr) {
+        return;
+    }
+    /* The message lives on this stack for the call only. */
+    tagSTRATEGY_CB_MSG_INFO stMsg = {0, ulParam, pvData};
+    pfnCallBack(g_stSvcStrategyState.pObj, ulCbType, &stMsg);
+}
+
+uint32_t SvcStrategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK pfnCallBack)
+{
+    if (g_bSvcStrategyInit == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "g_bSvcStrategyInit is false");
+        return 1;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "pObj:%u, pfnCallBack:%u", SvcStrategyLogAddr(pObj),
+                     SvcStrategyLogAddr(pfnCallBack));
+    if (pfnCallBack == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pfnCallBack is null");
+        return 1;
+    }
+    g_stSvcStrategyState.pObj = pObj;
+    g_stSvcStrategyState.pfnCallBack = pfnCallBack;
+    return 0;
+}
+
+uint32_t SvcStrategyInit(void)
+{
+    if (g_bSvcStrategyInit == 1) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "already inited ");
+        return 1;
+    }
+    if (CpuAdapterStrategyStartCpuDetct() != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "CpuAdapterStrategyStartCpuDetct fail");
+        return 1;
+    }
+    if (CpuAdapterStrategyRegisterCallBack(nullptr, SvcStrategyUpdataMaxUpStreamByCpuAdapterCb) !=
+        0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "CpuAdapterStrategyRegisterCallBack fail !");
+        return 1;
+    }
+    /* The state is zero at load and after every end; it is not cleared here. */
+    g_bSvcStrategyInit = 1;
+    MEDIASERVICE_LOG(E_LOG_INFO, "SvcStrategyInit OK");
+    return 0;
+}
+
+uint32_t SvcStrategyUnInit(void)
+{
+    g_bSvcStrategyInit = 0;
+    if (CpuAdapterStrategyStopCpuDect() != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "CpuAdapterStrategyStopCpuDect fail");
+        return 1;
+    }
+    /* The parameters, the tables and the CPU adapter's settings outlive the state. */
+    g_stSvcStrategyState = tagSVCSTRATEGY_STATE();
+    MEDIASERVICE_LOG(E_LOG_INFO, "SvcStrategyInit-Uninit OK");
+    return 0;
+}

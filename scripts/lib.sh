@@ -30,12 +30,27 @@ nuv_install() {
   if [ ${#missing[@]} -gt 0 ]; then
     # Another build on this machine may be installing too: wait for its lock, bounded.
     echo "installing: ${missing[*]}"
+    nuv_add_architectures "${missing[@]}"
     nuv_as_root flock -w 900 /var/lib/apt/lists/lock.nuv \
       env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -q
     nuv_as_root flock -w 900 /var/lib/apt/lists/lock.nuv \
       env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
       --no-install-recommends "${missing[@]}"
   fi
+}
+
+# nuv_add_architectures <package>...: a name:arch entry installs the package built for another
+# architecture beside the native one (Multi-Arch); dpkg learns that architecture first, and
+# the package lists are read again by nuv_install.
+nuv_add_architectures() {
+  local arch
+  for arch in $(printf '%s\n' "$@" | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "adding the package architecture $arch"
+      nuv_as_root flock -w 900 /var/lib/apt/lists/lock.nuv dpkg --add-architecture "$arch"
+    fi
+  done
 }
 
 # nuv_configure <build folder> <cmake options...>

@@ -58,10 +58,11 @@ function(nuv_add_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${name} PRIVATE
     NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NUV_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    NUV_PYTHON3="${Python3_EXECUTABLE}")
-  if(NUV_SANITIZE OR NUV_TSAN)
-    # g++ 12 warns falsely inside libstdc++ under the sanitizers (<regex>: maybe-uninitialized;
-    # std::list::erase: free-nonheap-object). Only the test programs use those headers.
+    NUV_PYTHON3="${Python3_EXECUTABLE}" NUV_EMULATOR="${CMAKE_CROSSCOMPILING_EMULATOR}")
+  if(NUV_SANITIZE OR NUV_TSAN OR CMAKE_CROSSCOMPILING)
+    # g++ 12 warns falsely inside libstdc++ under the sanitizers and for ARM (<regex>:
+    # maybe-uninitialized; std::list::erase: free-nonheap-object). Only the test programs use
+    # those headers.
     target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized -Wno-free-nonheap-object)
   endif()
   set(props TIMEOUT ${A_TIMEOUT})

@@ -147,11 +147,11 @@ inline bool Emulated()
 }  // namespace nuvtest
 
 // Skips a test that user-mode emulation cannot honour, naming what the emulator changes.
-#define NUV_SKIP_WHEN_EMULATED(reason)                                  \
-    do {                                                                \
-        if (nuvtest::Emulated()) {                                      \
+#define NUV_SKIP_WHEN_EMULATED(reason)                                   \
+    do {                                                                 \
+        if (nuvtest::Emulated()) {                                       \
             GTEST_SKIP() << "not under user-mode emulation: " << reason; \
-        }                                                               \
+        }                                                                \
     } while (0)
 
 #endif

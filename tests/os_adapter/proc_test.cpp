@@ -273,8 +273,9 @@ TEST(ProcCpu, NullArguments)
 
 TEST(ProcMem, TotalsAgreeWithSysinfoAndListTheProcess)
 {
-    NUV_SKIP_WHEN_EMULATED("/proc shows the emulator's own memory and name, and its sysinfo "
-                           "cuts the totals to 32 bits");
+    NUV_SKIP_WHEN_EMULATED(
+        "/proc shows the emulator's own memory and name, and its sysinfo "
+        "cuts the totals to 32 bits");
     ProcessName name(UniqueName("nuvmem"));
     uint32_t total = 0;
     uint32_t free = 0;

@@ -101,3 +101,7 @@ nuv_install_library(ZEV-Audio PLATFORM HEADERS_FROM zev_codec_plugin)
 nuv_install_library(ZEV-Video PLATFORM)
 
 nuv_install_pkgconfig()
+
+# Builds every library and stand-in the install takes (scripts/test --quick builds no more).
+get_property(nuv_installed GLOBAL PROPERTY NUV_INSTALLED)
+add_custom_target(nuv_libraries DEPENDS ${nuv_installed})

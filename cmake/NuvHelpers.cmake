@@ -19,6 +19,15 @@ macro(nuv_setup_flags)
     # Shared libraries must resolve every symbol they use at link time.
     add_link_options(LINKER:-z,defs)
   endif()
+  # 64-bit file offsets and inode numbers on 32-bit targets (armhf): without them stat() and
+  # readdir() fail with EOVERFLOW on file systems whose inode numbers need 64 bits. The OS
+  # adapter's interface passes struct dirent and off_t, so its users compile with the same
+  # definition (its pkg-config file carries it).
+  set(NUV_ABI_DEFINITIONS)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(NUV_ABI_DEFINITIONS _FILE_OFFSET_BITS=64)
+  endif()
+  add_compile_definitions(${NUV_ABI_DEFINITIONS})
   if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
   endif()
@@ -42,6 +51,10 @@ function(nuv_add_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  if(CMAKE_CROSSCOMPILING)
+    # Under the user-mode emulator the target's code runs several times slower.
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
+  endif()
   find_package(GTest REQUIRED)
   find_package(Python3 COMPONENTS Interpreter)
   add_executable(${name} ${A_SOURCES})
@@ -49,10 +62,11 @@ function(nuv_add_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${name} PRIVATE
     NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NUV_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    NUV_PYTHON3="${Python3_EXECUTABLE}")
-  if(NUV_SANITIZE OR NUV_TSAN)
-    # g++ 12 warns falsely inside libstdc++ under the sanitizers (<regex>: maybe-uninitialized;
-    # std::list::erase: free-nonheap-object). Only the test programs use those headers.
+    NUV_PYTHON3="${Python3_EXECUTABLE}" NUV_EMULATOR="${CMAKE_CROSSCOMPILING_EMULATOR}")
+  if(NUV_SANITIZE OR NUV_TSAN OR CMAKE_CROSSCOMPILING)
+    # g++ 12 warns falsely inside libstdc++ under the sanitizers and for ARM (<regex>:
+    # maybe-uninitialized; std::list::erase: free-nonheap-object). Only the test programs use
+    # those headers.
     target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized -Wno-free-nonheap-object)
   endif()
   set(props TIMEOUT ${A_TIMEOUT})
@@ -107,4 +121,23 @@ function(nuv_shared_library target)
   endforeach()
   target_link_libraries(${target} PUBLIC ${A_LIBS})
   target_compile_definitions(${compiled} PRIVATE ${A_DEFS})
+endfunction()
+
+# libsrtp2-dev is not Multi-Arch, so a cross build finds only the target's run-time library
+# (libsrtp2-1:<arch>) beside the native headers, which are the same files. A package file in the
+# build folder joins the two under the name "libsrtp2", so pkg_check_modules finds it as it does
+# natively.
+function(nuv_cross_srtp2)
+  set(lib /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libsrtp2.so.1)
+  if(NOT EXISTS ${lib} OR NOT EXISTS /usr/include/srtp2/srtp.h)
+    message(FATAL_ERROR "libsrtp2 for ${CMAKE_LIBRARY_ARCHITECTURE}: install "
+                        "libsrtp2-1:<arch> and the native libsrtp2-dev (scripts/deps)")
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/cross-pkgconfig)
+  file(MAKE_DIRECTORY ${dir}/lib)
+  file(CREATE_LINK ${lib} ${dir}/lib/libsrtp2.so SYMBOLIC)
+  file(WRITE ${dir}/libsrtp2.pc
+    "Name: libsrtp2\nDescription: SRTP (${CMAKE_LIBRARY_ARCHITECTURE} run-time library)\n"
+    "Version: 2\nLibs: -L${dir}/lib -lsrtp2\nCflags: -I/usr/include\n")
+  set(ENV{PKG_CONFIG_PATH} "${dir}:$ENV{PKG_CONFIG_PATH}")
 endfunction()

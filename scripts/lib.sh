@@ -23,19 +23,49 @@ nuv_install() {
     done
   done
   for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
-    if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
-      missing+=("$p")
-    fi
+    nuv_installed "$p" || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     # Another build on this machine may be installing too: wait for its lock, bounded.
     echo "installing: ${missing[*]}"
+    nuv_add_architectures "${missing[@]}"
     nuv_as_root flock -w 900 /var/lib/apt/lists/lock.nuv \
       env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -q
     nuv_as_root flock -w 900 /var/lib/apt/lists/lock.nuv \
       env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
       --no-install-recommends "${missing[@]}"
   fi
+}
+
+# nuv_installed <name>[:<arch>]: true when that package is installed. A name without an
+# architecture means the machine's own build or the architecture-independent one: once the
+# package is installed for another architecture too (Multi-Arch), the bare name matches them all.
+nuv_installed() {
+  local p=$1 q
+  if [[ "$p" == *:* ]]; then
+    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ]
+    return
+  fi
+  for q in "$p:$(dpkg --print-architecture)" "$p:all"; do
+    if [ "$(dpkg-query -W -f='${Status}' "$q" 2>/dev/null)" = "install ok installed" ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# nuv_add_architectures <package>...: a name:arch entry installs the package built for another
+# architecture beside the native one (Multi-Arch); dpkg learns that architecture first, and
+# the package lists are read again by nuv_install.
+nuv_add_architectures() {
+  local arch
+  for arch in $(printf '%s\n' "$@" | sed -n 's/^[^:]*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      echo "adding the package architecture $arch"
+      nuv_as_root flock -w 900 /var/lib/apt/lists/lock.nuv dpkg --add-architecture "$arch"
+    fi
+  done
 }
 
 # nuv_configure <build folder> <cmake options...>

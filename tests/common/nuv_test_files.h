@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace nuvtest {
 
@@ -178,6 +181,46 @@ inline void ExpectCompilesForArmhf(const std::string &includeDir, const std::str
     }
 }
 
+// A cross build runs its programs through the user-mode emulator (NUV_EMULATOR, empty in a
+// native build). A program of ours that a test starts goes through it too; the machine's own
+// tools (python3, tshark, nm) do not.
+inline std::string OwnProgramCommand(const std::string &program)
+{
+    const std::string emulator = NUV_EMULATOR;
+    return emulator.empty() ? program : emulator + " " + program;
+}
+
+// The argument list that starts a program of ours with posix_spawn or execv: the emulator
+// first when there is one. The pointers live as long as the strings given.
+inline std::vector<char *> OwnProgramArgv(std::vector<std::string> &args)
+{
+    static std::string emulator = NUV_EMULATOR;
+    std::vector<char *> argv;
+    if (!emulator.empty()) {
+        argv.push_back(&emulator[0]);
+    }
+    for (std::string &a : args) {
+        argv.push_back(&a[0]);
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// True when the run says the tests run under user-mode emulation (NUV_EMULATED=1).
+inline bool Emulated()
+{
+    const char *v = getenv("NUV_EMULATED");
+    return v != nullptr && strcmp(v, "1") == 0;
+}
+
 }  // namespace nuvtest
+
+// Skips a test that user-mode emulation cannot honour, naming what the emulator changes.
+#define NUV_SKIP_WHEN_EMULATED(reason)                                   \
+    do {                                                                 \
+        if (nuvtest::Emulated()) {                                       \
+            GTEST_SKIP() << "not under user-mode emulation: " << reason; \
+        }                                                                \
+    } while (0)
 
 #endif

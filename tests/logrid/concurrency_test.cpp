@@ -8,6 +8,7 @@
 #include <atomic>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "logrid_test_util.h"
 
@@ -141,10 +142,10 @@ TEST(Concurrency, ExitWhileThreadsStillLogIsClean)
 {
     TempDir dir;
     for (int round = 0; round < 3; ++round) {
-        std::string arg = dir.Path();
-        char *argv[] = {const_cast<char *>(LOGRID_EXIT_HELPER), arg.data(), nullptr};
+        std::vector<std::string> args = {LOGRID_EXIT_HELPER, dir.Path()};
+        std::vector<char *> argv = nuvtest::OwnProgramArgv(args);
         pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, LOGRID_EXIT_HELPER, nullptr, nullptr, argv, environ), 0);
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
         int status = WaitChild(pid, 120000);
         ASSERT_NE(status, -1) << "helper did not finish";
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

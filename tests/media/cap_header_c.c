@@ -1,5 +1,5 @@
 /* The capability headers are C headers too: a C host includes them and sees the same layout
- * (their assertions run here under the C compiler). */
+ * (their assertions run here under the C compiler of each target). */
 #include "media_calc.h"
 #include "media_cap.h"
 

@@ -1,6 +1,6 @@
-// The layout of the records on both targets: the listing program's output for the native
-// build and for armhf under qemu, the checked-in listings, and the listings computed from
-// the records' field lists by record_layout.py.
+// The layout of the records on every target: the listing program's output for the build's
+// target (armhf and arm64 under the emulator), the checked-in listings, and the listings
+// computed from the records' field lists by record_layout.py.
 
 #include <gtest/gtest.h>
 
@@ -23,26 +23,11 @@ std::string RunOk(const std::string &command)
     return out;
 }
 
-bool Runnable(const std::string &command)
-{
-    int status = 0;
-    nuvtest::RunCommand(command + " >/dev/null 2>&1", &status);
-    return status == 0;
-}
-
-TEST(RecordLayout, NativeListingEqualsTheCheckedInOne)
+// The build's own listing: the 64-bit one on x86_64 and arm64, the armhf one on armhf.
+TEST(RecordLayout, ListingOfThisBuildEqualsTheCheckedInOne)
 {
     const std::string &checkedIn = sizeof(void *) == 8 ? kListing64 : kListing32;
-    EXPECT_EQ(RunOk(RECORD_LAYOUT_BIN), nuvtest::ReadFile(checkedIn));
-}
-
-TEST(RecordLayout, ArmhfListingUnderEmulationEqualsTheCheckedInOne)
-{
-    const std::string program = RECORD_LAYOUT_ARMHF_BIN;
-    if (!Runnable("test -x " + program) || !Runnable("command -v qemu-arm")) {
-        GTEST_SKIP() << "no armhf build of the listing or no qemu-arm (scripts/deps/records.test)";
-    }
-    EXPECT_EQ(RunOk("qemu-arm " + program), nuvtest::ReadFile(kListing32));
+    EXPECT_EQ(RunOk(nuvtest::OwnProgramCommand(RECORD_LAYOUT_BIN)), nuvtest::ReadFile(checkedIn));
 }
 
 // The field lists of the records, laid out with natural alignment by a separate reading,

@@ -165,6 +165,7 @@ uint32_t SumForName(const OSAK_S_ProcStat *list, uint32_t count, const std::stri
 
 TEST(ProcThreads, ListMatchesTheTaskFolder)
 {
+    NUV_SKIP_WHEN_EMULATED("/proc shows the emulator's own threads and names");
     ProcessName name(UniqueName("nuvthr"));
     IdleThreads idle(3);
     // The sanitizers may start threads of their own; the list is compared with the task
@@ -200,6 +201,7 @@ TEST(ProcThreads, ListMatchesTheTaskFolder)
 
 TEST(ProcThreads, LongNameMatchesOnTheFifteenCharactersKept)
 {
+    NUV_SKIP_WHEN_EMULATED("/proc shows the emulator's own threads and names");
     // The first 15 characters carry the process id, so they are this process's own.
     std::string full = UniqueName("nl") + std::string(20, 'x');
     full.resize(20);
@@ -235,6 +237,7 @@ TEST(ProcThreads, UnknownNameAndNullArguments)
 
 TEST(ProcCpu, BusyThreadRaisesTheRates)
 {
+    NUV_SKIP_WHEN_EMULATED("/proc shows the emulator's own process name and threads");
     ProcessName name(UniqueName("nuvcpu"));
     const int cpus = ProcessorCount();
 
@@ -288,6 +291,9 @@ TEST(ProcCpu, NullArguments)
 
 TEST(ProcMem, TotalsAgreeWithSysinfoAndListTheProcess)
 {
+    NUV_SKIP_WHEN_EMULATED(
+        "/proc shows the emulator's own memory and name, and its sysinfo "
+        "cuts the totals to 32 bits");
     ProcessName name(UniqueName("nuvmem"));
     uint32_t total = 0;
     uint32_t free = 0;

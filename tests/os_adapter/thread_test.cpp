@@ -12,6 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "nuv_test_files.h"
+
 namespace {
 
 // Joins a thread, giving up after the bound so that a thread that fails to end fails the test
@@ -135,6 +137,7 @@ TEST(Thread, CreateRefusesNullHandleOrEntry)
 // back, and the start block the thread never saw is released (LeakSanitizer checks).
 TEST(Thread, CreateFailurePassesTheSystemResult)
 {
+    NUV_SKIP_WHEN_EMULATED("the emulator gives a thread a stack of half the address space");
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, (SIZE_MAX / 2) & ~static_cast<size_t>(0xFFFFF)), 0);

@@ -98,7 +98,8 @@ TEST(Utf8, EveryCodePointMatchesPython)
         size_t len = static_cast<size_t>(end - buf);
         int32_t decoded = -1;
         int used = utf8_to_unicode(p, &decoded);
-        if (memcmp(buf, p, len) != 0 || used != static_cast<int>(len) || decoded != cp) {
+        if (memcmp(buf, p, len) != 0 || used != static_cast<int>(len) ||
+            static_cast<uint32_t>(decoded) != static_cast<uint32_t>(cp)) {
             ++mismatches;
         }
         p += len;

@@ -87,16 +87,13 @@ private:
 TEST(SaforScan, IntegersMatchTheCLibrary)
 {
     const char *const cases[][2] = {
-        {"42", "%d"},      {"  -17 x", "%d"},     {"+5", "%d"},
-        {"0x1F", "%i"},    {"017", "%i"},         {"-0x10 9", "%i %i"},
-        {"08", "%i%d"},    {"ff", "%x"},          {"0XfF", "%X"},
-        {"777", "%o"},     {"-1", "%u"},          {"12345", "%3d%d"},
-        {"1,2", "%d,%d"},  {"1;2", "%d,%d"},      {"abc", "%d"},
-        {"", "%d"},        {"   ", "%d"},         {"-", "%d"},
-        {"+ 5", "%d"},     {"99999999999", "%d"}, {"7 8", "%*d %d"},
-        {"%5", "%%%d"},    {" % 5", "%% %d"},     {" 9", "%1d"},
-        {"12abc", "%d%x"}, {"5 6", "%d%n"},       {"ab 5", "ab %d"},
-        {"ac 5", "ab %d"}, {"2147483648", "%d"},  {"-2147483649 1", "%d %d"},
+        {"42", "%d"},     {"  -17 x", "%d"},    {"+5", "%d"},      {"0x1F", "%i"},
+        {"017", "%i"},    {"-0x10 9", "%i %i"}, {"08", "%i%d"},    {"ff", "%x"},
+        {"0XfF", "%X"},   {"777", "%o"},        {"-1", "%u"},      {"12345", "%3d%d"},
+        {"1,2", "%d,%d"}, {"1;2", "%d,%d"},     {"abc", "%d"},     {"", "%d"},
+        {"   ", "%d"},    {"-", "%d"},          {"+ 5", "%d"},     {"7 8", "%*d %d"},
+        {"%5", "%%%d"},   {" % 5", "%% %d"},    {" 9", "%1d"},     {"12abc", "%d%x"},
+        {"5 6", "%d%n"},  {"ab 5", "ab %d"},    {"ac 5", "ab %d"},
     };
     for (const auto &c : cases) {
         CompareNumbers<int, int>(c[0], c[1]);
@@ -108,10 +105,50 @@ TEST(SaforScan, IntegersMatchTheCLibrary)
     CompareNumbers<long long, unsigned long long>("99999999999999999999 -99999999999999999999",
                                                   "%lld %llu");
     CompareNumbers<long long, unsigned long long>("1 -18446744073709551615", "%lld %llu");
-    CompareNumbers<long, unsigned long>("-123456789012 0777", "%ld %lo");
+    CompareNumbers<long, unsigned long>("-123456789 0777", "%ld %lo");
     CompareNumbers<size_t, intmax_t>("4096 -7", "%zu %jd");
     CompareNumbers<ptrdiff_t, long long>("-3 0x7f", "%td %lli");
     CompareNumbers<void *, int>("0x1234 1", "%p %d");
+}
+
+// A number outside its destination's range is taken in 64 bits, saturated there as strtoimax
+// and strtoumax do, and the destination keeps the low bits, on every target. (The C library
+// of a 32-bit target saturates at the width of long instead, so it is no oracle here.)
+TEST(SaforScan, OutOfRangeIntegersKeepTheLowBitsOfTheSixtyFourBitValue)
+{
+    struct Case {
+        const char *input;
+        const char *format;
+        uint64_t value;  // the 64-bit value before it is cut to the destination
+    };
+    const Case intCases[] = {
+        {"99999999999", "%d", 99999999999u},
+        {"2147483648", "%d", 2147483648u},
+        {"-2147483649", "%d", static_cast<uint64_t>(-2147483649LL)},
+        {"99999999999999999999", "%d", static_cast<uint64_t>(INT64_MAX)},
+        {"-99999999999999999999", "%i", static_cast<uint64_t>(INT64_MIN)},
+        {"4294967296", "%u", 4294967296u},
+        {"0x1FFFFFFFE", "%x", 0x1FFFFFFFEu},
+        {"-4294967297", "%u", static_cast<uint64_t>(-4294967297LL)},
+        {"99999999999999999999", "%u", UINT64_MAX},
+    };
+    for (const Case &c : intCases) {
+        int v = 7;
+        EXPECT_EQ(sscanf_s(c.input, c.format, &v), 1) << c.input << " with " << c.format;
+        EXPECT_EQ(v, static_cast<int>(c.value)) << c.input << " with " << c.format;
+    }
+    // long has 32 bits on armhf and 64 bits on arm64 and x86_64.
+    const Case longCases[] = {
+        {"-123456789012", "%ld", static_cast<uint64_t>(-123456789012LL)},
+        {"99999999999", "%lu", 99999999999u},
+        {"-99999999999999999999", "%ld", static_cast<uint64_t>(INT64_MIN)},
+        {"99999999999999999999", "%lx", UINT64_MAX},
+    };
+    for (const Case &c : longCases) {
+        long v = 7;
+        EXPECT_EQ(sscanf_s(c.input, c.format, &v), 1) << c.input << " with " << c.format;
+        EXPECT_EQ(v, static_cast<long>(c.value)) << c.input << " with " << c.format;
+    }
 }
 
 TEST(SaforScan, FloatsMatchTheCLibrary)
@@ -163,6 +200,9 @@ TEST(SaforScan, FittingTextsMatchTheCLibrary)
         {"tab\there", "%s%s"},
         {"abc", "%[^a]"},
         {"aaa b", "%*[a]%s"},
+        {"\xC3\xA9t\xC3\xA9 x", "%[\xC3\xA9t]%s"},
+        {"\xE9\xFF\xE8x", "%[^\xE8]%s"},
+        {"\x80-\xFE", "%[\x80-\xFF]%s"},
     };
     for (const auto &c : cases) {
         char a1[32], b1[32], a2[32], b2[32];
@@ -267,6 +307,20 @@ TEST(SaforScan, WideFormats)
     EXPECT_EQ(swscanf_s(L"xy", L"%lc%lc", w, 1u, w + 1, 1u), 2);
     EXPECT_EQ(w[0], L'x');
     EXPECT_EQ(w[1], L'y');
+
+    // Every wchar_t value is a character, whatever the signedness of wchar_t and the width of
+    // long: the largest ones neither end the input nor get lost when given back.
+    const wchar_t big[] = {L'a',
+                           static_cast<wchar_t>(0xFFFFFFFFu),
+                           static_cast<wchar_t>(0x80000000u),
+                           L'b',
+                           L' ',
+                           static_cast<wchar_t>(0xFFFFFFFEu),
+                           L'c',
+                           0};
+    EXPECT_EQ(swscanf_s(big, L"%ls %l[^c]c", w, 8u, w + 5, 2u), 2);
+    EXPECT_EQ(std::wstring(w), std::wstring(big, 4));
+    EXPECT_EQ(std::wstring(w + 5), std::wstring(big + 5, 1));
 }
 
 // Between narrow and wide, characters convert through the locale's multibyte encoding.

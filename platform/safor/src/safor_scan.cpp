@@ -20,46 +20,55 @@
 
 namespace {
 
-constexpr long kEnd = -1;   // the input has no further character
-constexpr long kStop = -2;  // the field width is used up; nothing was read
+// A character of the input or the format as its non-negative code unit value, or one of the
+// two markers. 64 bits on every target, so that every wchar_t (signed on x86_64, unsigned on
+// ARM, 32 bits wide) keeps its value and never meets a marker, whatever the width of long.
+using Unit = int64_t;
+constexpr Unit kEnd = -1;   // the input has no further character
+constexpr Unit kStop = -2;  // the field width is used up; nothing was read
+
+// A code unit's value: char and wchar_t read as unsigned, whatever their signedness.
+template <typename C>
+Unit UnitOf(C c)
+{
+    return static_cast<Unit>(static_cast<typename std::make_unsigned<C>::type>(c));
+}
 
 // Where the characters come from. Get returns a character as a non-negative value or kEnd;
 // Unget gives back the one character just read.
 class Source {
 public:
     virtual ~Source() = default;
-    virtual long Get() = 0;
-    virtual void Unget(long c) = 0;
+    virtual Unit Get() = 0;
+    virtual void Unget(Unit c) = 0;
 };
 
 template <typename C>
 class TextSource : public Source {
 public:
     explicit TextSource(const C *text) : p_(text) {}
-    long Get() override
+    Unit Get() override
     {
         if (*p_ == 0) {
             return kEnd;
         }
-        return Value(*p_++);
+        return UnitOf(*p_++);
     }
-    void Unget(long) override { --p_; }
+    void Unget(Unit) override { --p_; }
 
 private:
-    static long Value(char c) { return static_cast<unsigned char>(c); }
-    static long Value(wchar_t c) { return static_cast<long>(static_cast<uint32_t>(c)); }
     const C *p_;
 };
 
 class ByteStreamSource : public Source {
 public:
     explicit ByteStreamSource(FILE *f) : f_(f) {}
-    long Get() override
+    Unit Get() override
     {
         int c = getc(f_);
         return c == EOF ? kEnd : c;
     }
-    void Unget(long c) override { ungetc(static_cast<int>(c), f_); }
+    void Unget(Unit c) override { ungetc(static_cast<int>(c), f_); }
 
 private:
     FILE *f_;
@@ -68,12 +77,12 @@ private:
 class WideStreamSource : public Source {
 public:
     explicit WideStreamSource(FILE *f) : f_(f) {}
-    long Get() override
+    Unit Get() override
     {
         wint_t c = getwc(f_);
-        return c == WEOF ? kEnd : static_cast<long>(static_cast<uint32_t>(c));
+        return c == WEOF ? kEnd : static_cast<Unit>(c);
     }
-    void Unget(long c) override { ungetwc(static_cast<wint_t>(c), f_); }
+    void Unget(Unit c) override { ungetwc(static_cast<wint_t>(c), f_); }
 
 private:
     FILE *f_;
@@ -105,7 +114,7 @@ public:
     }
 
     // false when the element does not fit or cannot be converted.
-    bool Put(long c);
+    bool Put(Unit c);
 
     bool Finish()
     {
@@ -129,7 +138,7 @@ public:
 private:
     bool Room(size_t n) const { return used_ + n + (terminate_ ? 1 : 0) <= capacity_; }
 
-    void Store(size_t at, long value)
+    void Store(size_t at, Unit value)
     {
         if (wide_) {
             static_cast<wchar_t *>(dest_)[at] = static_cast<wchar_t>(value);
@@ -138,7 +147,7 @@ private:
         }
     }
 
-    bool PutElement(long value)
+    bool PutElement(Unit value)
     {
         if (dest_ == nullptr) {
             return true;
@@ -159,7 +168,7 @@ private:
 };
 
 template <>
-bool Sink<char>::Put(long c)
+bool Sink<char>::Put(Unit c)
 {
     if (!wide_) {
         return PutElement(c);
@@ -178,7 +187,7 @@ bool Sink<char>::Put(long c)
 }
 
 template <>
-bool Sink<wchar_t>::Put(long c)
+bool Sink<wchar_t>::Put(Unit c)
 {
     if (wide_) {
         return PutElement(c);
@@ -201,17 +210,17 @@ bool Sink<wchar_t>::Put(long c)
     return true;
 }
 
-bool IsSpace(char, long c)
+bool IsSpace(char, Unit c)
 {
     return c >= 0 && c <= UCHAR_MAX && isspace(static_cast<int>(c)) != 0;
 }
 
-bool IsSpace(wchar_t, long c)
+bool IsSpace(wchar_t, Unit c)
 {
     return c >= 0 && iswspace(static_cast<wint_t>(c)) != 0;
 }
 
-int DigitValue(long c)
+int DigitValue(Unit c)
 {
     if (c >= '0' && c <= '9') {
         return static_cast<int>(c - '0');
@@ -235,16 +244,16 @@ public:
     int Run();
 
 private:
-    long Next()
+    Unit Next()
     {
-        long c = in_.Get();
+        Unit c = in_.Get();
         if (c != kEnd) {
             ++consumed_;
         }
         return c;
     }
 
-    void Back(long c)
+    void Back(Unit c)
     {
         if (c >= 0) {
             in_.Unget(c);
@@ -257,7 +266,7 @@ private:
     class Field {
     public:
         Field(Scanner &s, size_t width) : s_(s), left_(width == 0 ? SIZE_MAX : width) {}
-        long Peek()
+        Unit Peek()
         {
             if (!held_) {
                 cur_ = left_ == 0 ? kStop : s_.Next();
@@ -281,13 +290,13 @@ private:
     private:
         Scanner &s_;
         size_t left_;
-        long cur_ = kStop;
+        Unit cur_ = kStop;
         bool held_ = false;
     };
 
     void SkipSpace()
     {
-        long c;
+        Unit c;
         do {
             c = Next();
         } while (c != kEnd && IsSpace(C(), c));
@@ -298,7 +307,7 @@ private:
     Outcome Integer(const Directive<C> &dv);
     Outcome Float(const Directive<C> &dv);
     Outcome Text(const Directive<C> &dv);
-    bool InSet(const Directive<C> &dv, long c) const;
+    bool InSet(const Directive<C> &dv, Unit c) const;
     void StoreInteger(const Directive<C> &dv, uint64_t magnitude, bool negative, bool isSigned,
                       bool overflow = false);
 
@@ -381,14 +390,14 @@ bool Scanner<C>::ParseDirective(Directive<C> &dv)
 }
 
 template <typename C>
-bool Scanner<C>::InSet(const Directive<C> &dv, long c) const
+bool Scanner<C>::InSet(const Directive<C> &dv, Unit c) const
 {
     bool found = false;
     for (const C *p = dv.setBegin; p < dv.setEnd && !found; ++p) {
-        long lo = static_cast<long>(*p);
+        Unit lo = UnitOf(*p);
         // a-z is a range unless the '-' is first or last in the set.
         if (p + 2 < dv.setEnd && p[1] == C('-')) {
-            long hi = static_cast<long>(p[2]);
+            Unit hi = UnitOf(p[2]);
             if (lo <= hi) {
                 found = c >= lo && c <= hi;
                 p += 2;
@@ -479,7 +488,7 @@ Outcome Scanner<C>::Integer(const Directive<C> &dv)
         break;
     }
     Field field(*this, dv.width);
-    long c = field.Peek();
+    Unit c = field.Peek();
     if (c == kEnd) {
         return Outcome::kInputFailure;
     }
@@ -534,7 +543,7 @@ Outcome Scanner<C>::Float(const Directive<C> &dv)
 {
     Field field(*this, dv.width);
     std::string text;
-    long c = field.Peek();
+    Unit c = field.Peek();
     if (c == kEnd) {
         return Outcome::kInputFailure;
     }
@@ -658,7 +667,7 @@ Outcome Scanner<C>::Text(const Directive<C> &dv)
     }
     size_t width = dv.width != 0 ? dv.width : (isChar ? 1 : 0);
     Field field(*this, width);
-    long c = field.Peek();
+    Unit c = field.Peek();
     if (c == kEnd) {
         return Outcome::kInputFailure;
     }
@@ -695,8 +704,8 @@ template <typename C>
 int Scanner<C>::Run()
 {
     while (*f_ != 0) {
-        if (IsSpace(C(), static_cast<long>(*f_))) {
-            while (IsSpace(C(), static_cast<long>(*f_))) {
+        if (IsSpace(C(), UnitOf(*f_))) {
+            while (IsSpace(C(), UnitOf(*f_))) {
                 ++f_;
             }
             SkipSpace();
@@ -708,9 +717,9 @@ int Scanner<C>::Run()
             if (percent) {
                 SkipSpace();
             }
-            long want = static_cast<long>(static_cast<typename std::make_unsigned<C>::type>(*f_));
+            Unit want = UnitOf(*f_);
             f_ += percent ? 2 : 1;
-            long c = Next();
+            Unit c = Next();
             if (c == kEnd) {
                 return converted_ ? assigned_ : EOF;
             }

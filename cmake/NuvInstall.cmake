@@ -1,0 +1,107 @@
+# What `cmake --install <build> --prefix DIR` puts under DIR: the eight libraries (lib/, their
+# SONAME is the file name the device loads), their public headers (include/<library>/) and one
+# pkg-config file per library (lib/pkgconfig/<library>.pc, relocatable). The platform stand-ins
+# are the install component "platform": part of the default install only with
+# -DNUV_INSTALL_PLATFORM=ON (a device has its own), else installed on request with
+# `cmake --install <build> --prefix DIR --component platform`.
+include(GNUInstallDirs)
+option(NUV_INSTALL_PLATFORM "Install the platform stand-ins with the libraries" OFF)
+
+# nuv_install_library(<target> [PLATFORM] [HEADERS_FROM <interface targets>]
+#                     [HEADER_LIBS <installed libraries>])
+# Installs the library, the headers of its own public include folders and those of the
+# INTERFACE targets named, and describes it in <target>.pc: Requires names the installed
+# libraries it links (the platform's excepted), Cflags adds the include folders of HEADER_LIBS (headers it includes
+# without linking the library).
+function(nuv_install_library target)
+  cmake_parse_arguments(A "PLATFORM" "" "HEADERS_FROM;HEADER_LIBS" ${ARGN})
+  set(where)
+  if(A_PLATFORM)
+    set(where COMPONENT platform)
+    if(NOT NUV_INSTALL_PLATFORM)
+      list(APPEND where EXCLUDE_FROM_ALL)
+    endif()
+  endif()
+  # The libraries find each other (and the platform's) in their own folder.
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ${where})
+  foreach(t IN ITEMS ${target} ${A_HEADERS_FROM})
+    get_target_property(dirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(d IN LISTS dirs)
+      if(d)
+        install(DIRECTORY ${d}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target} ${where}
+                FILES_MATCHING PATTERN "*.h")
+      endif()
+    endforeach()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY NUV_INSTALLED ${target})
+  set_target_properties(${target} PROPERTIES NUV_PC_HEADER_LIBS "${A_HEADER_LIBS}"
+                                             NUV_PC_WHERE "${where}"
+                                             NUV_PC_PLATFORM "${A_PLATFORM}")
+endfunction()
+
+# One .pc file per installed library; called once every library is known.
+function(nuv_install_pkgconfig)
+  get_property(installed GLOBAL PROPERTY NUV_INSTALLED)
+  foreach(target IN LISTS installed)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(headerLibs ${target} NUV_PC_HEADER_LIBS)
+    get_target_property(where ${target} NUV_PC_WHERE)
+    # The platform's libraries are the device's: no package file of ours names them.
+    set(requires)
+    foreach(l IN LISTS links)
+      if(l IN_LIST installed)
+        get_target_property(platform ${l} NUV_PC_PLATFORM)
+        if(NOT platform)
+          list(APPEND requires ${l})
+        endif()
+      endif()
+    endforeach()
+    set(cflags "-I\${includedir}/${target}")
+    foreach(h IN LISTS headerLibs)
+      string(APPEND cflags " -I\${includedir}/${h}")
+    endforeach()
+    # Definitions the interfaces depend on (struct dirent and off_t on 32-bit targets).
+    if(target STREQUAL nuv_os_adapter)
+      foreach(d IN LISTS NUV_ABI_DEFINITIONS)
+        string(APPEND cflags " -D${d}")
+      endforeach()
+    endif()
+    list(JOIN requires " " requires)
+    set(pc ${CMAKE_BINARY_DIR}/pkgconfig/${target}.pc)
+    file(GENERATE OUTPUT ${pc} CONTENT
+"prefix=\${pcfiledir}/../..
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+
+Name: ${target}
+Description: ${target} of the media layer
+Version: ${PROJECT_VERSION}
+Requires: ${requires}
+Libs: -L\${libdir} -l$<TARGET_FILE_BASE_NAME:${target}>
+Cflags: ${cflags}
+")
+    install(FILES ${pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig ${where})
+  endforeach()
+endfunction()
+
+nuv_install_library(nuv_os_adapter)
+nuv_install_library(nuv_commlib)
+nuv_install_library(nuv_logrid)
+nuv_install_library(nuv_msg)
+nuv_install_library(nuv_xml)
+nuv_install_library(ZEV_SVC_Audio HEADERS_FROM zev_svc_audio_api)
+nuv_install_library(ZEV_SVC_Video HEADERS_FROM zev_svc_video_api)
+# libZEV_Media binds the services at run time: it takes their headers, not their libraries.
+nuv_install_library(ZEV_Media HEADER_LIBS ZEV_SVC_Audio ZEV_SVC_Video)
+
+nuv_install_library(safor PLATFORM)
+nuv_install_library(android_log PLATFORM)
+nuv_install_library(ZEV-Audio PLATFORM HEADERS_FROM zev_codec_plugin)
+nuv_install_library(ZEV-Video PLATFORM)
+
+nuv_install_pkgconfig()
+
+# Builds every library and stand-in the install takes (scripts/test --quick builds no more).
+get_property(nuv_installed GLOBAL PROPERTY NUV_INSTALLED)
+add_custom_target(nuv_libraries DEPENDS ${nuv_installed})

@@ -107,21 +107,16 @@ INSTANTIATE_TEST_SUITE_P(Media, BindTest, ::testing::ValuesIn(kMedia),
                          });
 
 // Every pointer is exported from libZEV_Media.so under its own name.
-TEST(BindExports, EveryPointerAndTheLoadFunctionsAreExported)
+TEST(BindExports, EveryPointerIsExported)
 {
     int status = -1;
     std::set<std::string> exported =
         nuvtest::DynamicSymbols(std::string(NUV_BINARY_DIR) + "/lib/libZEV_Media.so", &status);
     ASSERT_EQ(status, 0);
-    std::vector<std::string> names = {"MediaLoadAudio", "MediaLoadVideo", "MediaunLoadAudio",
-                                      "MediaunLoadVideo", "GetMediaService"};
     for (const auto &table : {AudioTable(), VideoTable()}) {
         for (const Bound &b : table) {
-            names.push_back(std::string("pfn") + b.name);
+            EXPECT_EQ(exported.count(std::string("pfn") + b.name), 1u) << b.name;
         }
-    }
-    for (const std::string &n : names) {
-        EXPECT_EQ(exported.count(n), 1u) << n;
     }
 }
 

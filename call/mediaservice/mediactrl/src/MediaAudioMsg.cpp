@@ -3,36 +3,37 @@
 #include <string.h>
 
 #include <atomic>
-#include <initializer_list>
 
 #include "MediaAudio.h"
+#include "MediaPost.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
 
 namespace {
-/* g_pfnAudioSendMsgToSelfCallBack: written by the start, read by every post. */
-std::atomic<MEDIA_PFN_SEND_TO_SELF> g_pfnAudioSendMsgToSelfCallBack{nullptr};
+
+struct AudioPosting {
+    static constexpr uint32_t kMsgId = MEDIA_MSG_ASYN_AUDIO;
+    static constexpr uint32_t kSubId = MEDIA_MSG_SUBID_AUDIO;
+    static constexpr char kNoHook[] = "g_pfnAudioSendMsgToSelfCallBack is NULL";
+    static constexpr char kNullHandler[] = "audio pfnAsynFuncHandle is null!";
+    static constexpr char kForeignHandler[] = "audio pfnAsynFuncHandle %p is not an audio handler!";
+
+    /* g_pfnAudioSendMsgToSelfCallBack */
+    static std::atomic<MEDIA_PFN_SEND_TO_SELF> &Hook()
+    {
+        static std::atomic<MEDIA_PFN_SEND_TO_SELF> s_pfnHook{nullptr};
+        return s_pfnHook;
+    }
+    static bool IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
+    {
+        return CAudio::IsPostedHandler(pfnHandler);
+    }
+};
 
 const CMediaMsg &MediaMsg()
 {
     return *GetMediaServiceGlobal()->m_pMediaMsg;
-}
-
-void RunPosted(tag_MEDIA_MSG *pstMedia)
-{
-    MEDIA_PFN_POSTED pfnHandler = CMediaMsg::PostedHandlerOf(pstMedia);
-    if (pfnHandler == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "audio pfnAsynFuncHandle is null!");
-        return;
-    }
-    if (!CAudio::IsPostedHandler(pfnHandler)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "audio pfnAsynFuncHandle %p is not an audio handler!",
-                         reinterpret_cast<void *>(pfnHandler));
-        return;
-    }
-    pfnHandler(pstMedia->astParam[1].ulValue, pstMedia->astParam[2].ulValue,
-               CMediaMsg::PostedBlockOf(pstMedia));
 }
 
 /* Message 31: MMAGetChannel on the handle in the data, answered with the result and the
@@ -80,31 +81,19 @@ void DoZevNotify(tag_MEDIA_MSG *pstMedia)
 
 void CAudio::SetAudioITMSGCallback(MEDIA_PFN_SEND_TO_SELF pfnHook)
 {
-    g_pfnAudioSendMsgToSelfCallBack.store(pfnHook);
+    AudioPosting::Hook().store(pfnHook);
 }
 
 uint32_t CAudio::AudioAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3,
                                   const void *pvBlock, uint32_t ulBlockLen)
 {
-    MEDIA_PFN_SEND_TO_SELF pfnHook = g_pfnAudioSendMsgToSelfCallBack.load();
-    if (pfnHook == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "g_pfnAudioSendMsgToSelfCallBack is NULL");
-        return 1;
-    }
-    return pfnHook(MEDIA_MSG_ASYN_AUDIO, pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen,
-                   MEDIA_MSG_SUBID_AUDIO);
+    return MediaPostHandler<AudioPosting>(pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen);
 }
 
 bool CAudio::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    // The handlers that the channel operations post; a message naming any other address is
-    // refused rather than run.
-    for (MEDIA_PFN_POSTED pfnOwn : std::initializer_list<MEDIA_PFN_POSTED>{}) {
-        if (pfnOwn == pfnHandler) {
-            return true;
-        }
-    }
-    return false;
+    // The handlers that the channel operations post: none so far.
+    return MediaIsHandlerOf(pfnHandler, nullptr, 0);
 }
 
 uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)
@@ -117,7 +106,7 @@ uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)
     switch (pstMedia->ulMsgId) {
     case MEDIA_MSG_ASYN_AUDIO:
         MEDIASERVICE_LOG(E_LOG_DEBUG, "AUDIO MSG:MEDIA_MSG_ASYN_AUDIO enter");
-        RunPosted(pstMedia);
+        MediaRunPosted<AudioPosting>(pstMedia);
         break;
     case MEDIA_MSG_AUDIO_GET_CHN:
         MEDIASERVICE_LOG(E_LOG_DEBUG, "AUDIO MSG:MEDIA_MSG_AUDIO_GET_CHN enter");

@@ -10,44 +10,57 @@
 
 namespace {
 
-/* The whole message length for the data, or 0 when it would exceed a media message. */
-uint32_t MediaMsgLength(uint32_t ulDataLen)
-{
-    uint64_t ullTotal = static_cast<uint64_t>(MEDIA_MSG_HEAD_SIZE) + ulDataLen;
-    return ullTotal > MEDIA_MSG_SIZE_MAX ? 0u : static_cast<uint32_t>(ullTotal);
-}
+/* What a media message is made of. A null data pointer means no data. */
+struct MediaMsgParts {
+    uint32_t ulMsgId;
+    uint32_t ulFreeWord;
+    uint32_t ulParam1;
+    uint32_t ulParam2;
+    uint32_t ulParam3;
+    const void *pvData;
+    uint32_t ulDataLen;
+};
 
-/* The length as "msg size err" reports it, held at the largest u32. */
-uint32_t ReportedLength(uint32_t ulDataLen)
+/* The message on the heap, its header and its data (the only bytes that are sent), with its
+ * length in *pulLength. Null with *piFailure -1 when it would exceed a media message, or 1 when
+ * no memory is left; both are logged, the second only when bLogNoMemory. */
+tag_MEDIA_MSG *BuildMediaMsg(MediaMsgParts parts, bool bLogNoMemory, uint32_t *pulLength,
+                             int *piFailure)
 {
-    uint64_t ullTotal = static_cast<uint64_t>(MEDIA_MSG_HEAD_SIZE) + ulDataLen;
-    return ullTotal > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ullTotal);
-}
-
-/* A heap media message of ulLength bytes (the header and ulDataLen data bytes), or null. */
-tag_MEDIA_MSG *BuildMediaMsg(uint32_t ulLength, uint32_t ulMsgId, uint32_t ulFreeWord,
-                             uint32_t ulParam1, uint32_t ulParam2, uint32_t ulParam3,
-                             const void *pvData, uint32_t ulDataLen)
-{
-    // Only the bytes that are sent are taken: the header and the data.
+    if (parts.pvData == nullptr) {
+        parts.ulDataLen = 0;
+    }
+    uint64_t ullTotal = static_cast<uint64_t>(MEDIA_MSG_HEAD_SIZE) + parts.ulDataLen;
+    if (ullTotal > MEDIA_MSG_SIZE_MAX) {
+        RTCMEDIA_LOG(E_LOG_ERROR, "msg size err(%u too large)",
+                     static_cast<uint32_t>(ullTotal > UINT32_MAX ? UINT32_MAX : ullTotal));
+        *piFailure = -1;
+        return nullptr;
+    }
+    uint32_t ulLength = static_cast<uint32_t>(ullTotal);
     auto *pstMsg = static_cast<tag_MEDIA_MSG *>(OSAK_MemMallocD(ulLength, __LINE__, __FILE__));
     if (pstMsg == nullptr) {
+        if (bLogNoMemory) {
+            RTCMEDIA_LOG(E_LOG_ERROR, "OSAK_MemMalloc fail!! size(%d)", static_cast<int>(ulLength));
+        }
+        *piFailure = 1;
         return nullptr;
     }
     memset(pstMsg, 0, MEDIA_MSG_HEAD_SIZE);
-    pstMsg->ulMsgId = ulMsgId;
-    pstMsg->ulFreeWord = ulFreeWord;
-    const uint32_t aulValue[3] = {ulParam1, ulParam2, ulParam3};
+    pstMsg->ulMsgId = parts.ulMsgId;
+    pstMsg->ulFreeWord = parts.ulFreeWord;
+    const uint32_t aulValue[3] = {parts.ulParam1, parts.ulParam2, parts.ulParam3};
     for (uint32_t i = 0; i < 3; ++i) {
         pstMsg->astParam[i].ulType = i + 1;
         pstMsg->astParam[i].ulLen = 4;
         pstMsg->astParam[i].ulValue = aulValue[i];
     }
     pstMsg->ulDataType = 4;
-    pstMsg->ulDataLen = ulDataLen;
-    if (ulDataLen != 0) {
-        memcpy(pstMsg->aucData, pvData, ulDataLen);
+    pstMsg->ulDataLen = parts.ulDataLen;
+    if (parts.ulDataLen != 0) {
+        memcpy(pstMsg->aucData, parts.pvData, parts.ulDataLen);
     }
+    *pulLength = ulLength;
     return pstMsg;
 }
 
@@ -60,19 +73,13 @@ int CMediaMsg::MediaMsgAsynSend(uint32_t ulMsgId, uint32_t ulFreeWord, uint32_t 
                                 uint32_t ulDataLen, const char *pcSrcApp, uint32_t ulSrcMid,
                                 const char *pcDstApp, uint32_t ulDstMid, uint32_t ulPriority) const
 {
-    if (pvData == nullptr) {
-        ulDataLen = 0;
-    }
-    uint32_t ulLength = MediaMsgLength(ulDataLen);
-    if (ulLength == 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "msg size err(%u too large)", ReportedLength(ulDataLen));
-        return -1;
-    }
-    tag_MEDIA_MSG *pstMsg = BuildMediaMsg(ulLength, ulMsgId, ulFreeWord, ulParam1, ulParam2,
-                                          ulParam3, pvData, ulDataLen);
+    uint32_t ulLength = 0;
+    int iFailure = 0;
+    tag_MEDIA_MSG *pstMsg =
+        BuildMediaMsg({ulMsgId, ulFreeWord, ulParam1, ulParam2, ulParam3, pvData, ulDataLen}, true,
+                      &ulLength, &iFailure);
     if (pstMsg == nullptr) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "OSAK_MemMalloc fail!! size(%d)", static_cast<int>(ulLength));
-        return 1;
+        return iFailure;
     }
     RTCMEDIA_LOG(E_LOG_DEBUG,
                  "OSAK_MSG_AsynSend ulMsgID = 0x%08x[%u], ulParam123 = [%u, %u, %u], from [%s] to "
@@ -101,19 +108,13 @@ uint32_t CMediaMsg::MediaMsgSynSend(uint32_t ulMsgId, uint32_t ulFreeWord, uint3
         return 0xFFFFFFFFu;
     }
     *ppstResp = nullptr;
-    if (pvData == nullptr) {
-        ulDataLen = 0;
-    }
-    uint32_t ulLength = MediaMsgLength(ulDataLen);
-    if (ulLength == 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "msg size err(%u too large)", ReportedLength(ulDataLen));
-        return 0xFFFFFFFFu;
-    }
-    tag_MEDIA_MSG *pstMsg = BuildMediaMsg(ulLength, ulMsgId, ulFreeWord, ulParam1, ulParam2,
-                                          ulParam3, pvData, ulDataLen);
+    uint32_t ulLength = 0;
+    int iFailure = 0;
+    tag_MEDIA_MSG *pstMsg =
+        BuildMediaMsg({ulMsgId, ulFreeWord, ulParam1, ulParam2, ulParam3, pvData, ulDataLen}, true,
+                      &ulLength, &iFailure);
     if (pstMsg == nullptr) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "OSAK_MemMalloc fail!! size(%d)", static_cast<int>(ulLength));
-        return 1;
+        return static_cast<uint32_t>(iFailure);
     }
     if (pcSrcApp != nullptr && pcDstApp != nullptr && strcmp(pcSrcApp, pcDstApp) == 0) {
         RTCMEDIA_LOG(E_LOG_WARNING,
@@ -153,16 +154,11 @@ void CMediaMsg::MediaMsgSendResp(MSG_S_Block *pstRequest, uint32_t ulMsgId, uint
                                  uint32_t ulParam1, uint32_t ulParam2, uint32_t ulParam3,
                                  const void *pvData, uint32_t ulDataLen, uint32_t ulPriority) const
 {
-    if (pvData == nullptr) {
-        ulDataLen = 0;
-    }
-    uint32_t ulLength = MediaMsgLength(ulDataLen);
-    if (ulLength == 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "msg size err(%u too large)", ReportedLength(ulDataLen));
-        return;
-    }
-    tag_MEDIA_MSG *pstMsg = BuildMediaMsg(ulLength, ulMsgId, ulFreeWord, ulParam1, ulParam2,
-                                          ulParam3, pvData, ulDataLen);
+    uint32_t ulLength = 0;
+    int iFailure = 0;
+    tag_MEDIA_MSG *pstMsg =
+        BuildMediaMsg({ulMsgId, ulFreeWord, ulParam1, ulParam2, ulParam3, pvData, ulDataLen}, false,
+                      &ulLength, &iFailure);
     if (pstMsg == nullptr) {
         return;
     }

@@ -163,65 +163,59 @@ void DispatchLoop(const char *pszModule)
     }
 }
 
-void *MediaMainProcess(void *)
-{
-    MediaThread &thread = AudioThread();
-    OSAK_PthreadSetName("MediaMainProcess");
-    uint32_t ulResult = OSAK_MSG_Init(MEDIA_MSG_MODULE_AUDIO, kModuleBytes, kModuleCount);
-    if (ulResult != 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "OSAK_MSG_Init err:%u", ulResult);
-        MarkEnded(thread, ulResult);
-        return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
-    }
-    RTCMEDIA_LOG(E_LOG_INFO, "OSAK_MSG_Init ok");
-    ulResult = RegisterMsgProc();
-    if (ulResult != 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "RegisterMsgProc err:%d", static_cast<int>(ulResult));
-        OSAK_MSG_DestroyByName(MEDIA_MSG_MODULE_AUDIO);
-        MarkEnded(thread, ulResult);
-        return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
-    }
-    RTCMEDIA_LOG(E_LOG_DEBUG, "RegisterMsgProc ok");
-    thread.ulThreadId.store(NUV_GetPthreadSelf(nullptr));
-    thread.ulRun.store(1);
-
-    DispatchLoop(MEDIA_MSG_MODULE_AUDIO);
-
-    thread.ulRun.store(0);
-    UnRegisterMsgProc();
-    OSAK_MSG_DestroyByName(MEDIA_MSG_MODULE_AUDIO);
-    RTCMEDIA_LOG(E_LOG_DEBUG, "Leave");
-    MarkEnded(thread, 0);
-    return nullptr;
-}
+/* What tells the two threads apart. */
+struct AudioThreadKind {
+    static MediaThread &Thread() { return AudioThread(); }
+    static constexpr char kName[] = "MediaMainProcess";
+    static uint32_t Register() { return RegisterMsgProc(); }
+    static void Unregister() { UnRegisterMsgProc(); }
+    static constexpr char kRegisterErr[] = "RegisterMsgProc err:%d";
+    static constexpr char kRegisterOk[] = "RegisterMsgProc ok";
+};
 
 /* The video thread sets no name of its own. */
-void *MediaMainVideoProcess(void *)
+struct VideoThreadKind {
+    static MediaThread &Thread() { return VideoThread(); }
+    static constexpr char kName[] = "";
+    static uint32_t Register() { return RegisterMainVideoMsgProc(); }
+    static void Unregister() { UnRegisterMainVideoMsgProc(); }
+    static constexpr char kRegisterErr[] = "RegisterMainVideoMsgProc err:%d";
+    static constexpr char kRegisterOk[] = "RegisterMainVideoMsgProc ok";
+};
+
+/* A media thread: creates its module and registers its handlers, dispatches until it has
+ * dispatched its exit message, then unregisters and destroys the module. -1 when the module or
+ * the handlers cannot be set up, else 0. */
+template <class Kind>
+void *MediaThreadBody(void *)
 {
-    MediaThread &thread = VideoThread();
-    uint32_t ulResult = OSAK_MSG_Init(MEDIA_MSG_MODULE_VIDEO, kModuleBytes, kModuleCount);
+    MediaThread &thread = Kind::Thread();
+    if (Kind::kName[0] != '\0') {
+        OSAK_PthreadSetName(Kind::kName);
+    }
+    uint32_t ulResult = OSAK_MSG_Init(thread.pszModule, kModuleBytes, kModuleCount);
     if (ulResult != 0) {
         RTCMEDIA_LOG(E_LOG_ERROR, "OSAK_MSG_Init err:%u", ulResult);
         MarkEnded(thread, ulResult);
         return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
     }
     RTCMEDIA_LOG(E_LOG_INFO, "OSAK_MSG_Init ok");
-    ulResult = RegisterMainVideoMsgProc();
+    ulResult = Kind::Register();
     if (ulResult != 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "RegisterMainVideoMsgProc err:%d", static_cast<int>(ulResult));
-        OSAK_MSG_DestroyByName(MEDIA_MSG_MODULE_VIDEO);
+        RTCMEDIA_LOG(E_LOG_ERROR, Kind::kRegisterErr, static_cast<int>(ulResult));
+        OSAK_MSG_DestroyByName(thread.pszModule);
         MarkEnded(thread, ulResult);
         return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
     }
-    RTCMEDIA_LOG(E_LOG_DEBUG, "RegisterMainVideoMsgProc ok");
+    RTCMEDIA_LOG(E_LOG_DEBUG, "%s", Kind::kRegisterOk);
     thread.ulThreadId.store(NUV_GetPthreadSelf(nullptr));
     thread.ulRun.store(1);
 
-    DispatchLoop(MEDIA_MSG_MODULE_VIDEO);
+    DispatchLoop(thread.pszModule);
 
     thread.ulRun.store(0);
-    UnRegisterMainVideoMsgProc();
-    OSAK_MSG_DestroyByName(MEDIA_MSG_MODULE_VIDEO);
+    Kind::Unregister();
+    OSAK_MSG_DestroyByName(thread.pszModule);
     RTCMEDIA_LOG(E_LOG_DEBUG, "Leave");
     MarkEnded(thread, 0);
     return nullptr;
@@ -339,8 +333,8 @@ int CMediaMsg::Init()
     struct {
         MediaThread &thread;
         OSAK_PthreadFun pfnEntry;
-    } const astThreads[] = {{AudioThread(), &MediaMainProcess},
-                            {VideoThread(), &MediaMainVideoProcess}};
+    } const astThreads[] = {{AudioThread(), &MediaThreadBody<AudioThreadKind>},
+                            {VideoThread(), &MediaThreadBody<VideoThreadKind>}};
     for (const auto &t : astThreads) {
         ReapEnded(t.thread);
     }

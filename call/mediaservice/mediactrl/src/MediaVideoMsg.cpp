@@ -5,40 +5,40 @@
 #include <atomic>
 
 #include "MediaServiceGlobal.h"
+#include "MediaPost.h"
 #include "MediaServiceLog.h"
 #include "MediaVideo.h"
 #include "Media_callfunc_video.h"
 
 namespace {
-/* g_pfnVideoSendMsgToSelfCallBack, shared by both objects: written by the start, read by
- * every post. */
-std::atomic<MEDIA_PFN_SEND_TO_SELF> g_pfnVideoSendMsgToSelfCallBack{nullptr};
 
-/* The handlers that video control posts; a message naming any other address is refused
- * rather than run. */
+/* The handlers that video control posts. */
 const MEDIA_PFN_POSTED kVideoHandlers[] = {
     &CVideo::vidEnableNetAte,
+};
+
+struct VideoPosting {
+    static constexpr uint32_t kMsgId = MEDIA_MSG_ASYN_VIDEO;
+    static constexpr uint32_t kSubId = MEDIA_MSG_SUBID_VIDEO;
+    static constexpr char kNoHook[] = "g_pfnVideoSendMsgToSelfCallBack is NULL";
+    static constexpr char kNullHandler[] = "video pfnAsynFuncHandle is null!";
+    static constexpr char kForeignHandler[] = "video pfnAsynFuncHandle %p is not a video handler!";
+
+    /* g_pfnVideoSendMsgToSelfCallBack, shared by both objects */
+    static std::atomic<MEDIA_PFN_SEND_TO_SELF> &Hook()
+    {
+        static std::atomic<MEDIA_PFN_SEND_TO_SELF> s_pfnHook{nullptr};
+        return s_pfnHook;
+    }
+    static bool IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
+    {
+        return CVideo::IsPostedHandler(pfnHandler);
+    }
 };
 
 const CMediaMsg &MediaMsg()
 {
     return *GetMediaServiceGlobal()->m_pMediaMsg;
-}
-
-void RunPosted(tag_MEDIA_MSG *pstMedia)
-{
-    MEDIA_PFN_POSTED pfnHandler = CMediaMsg::PostedHandlerOf(pstMedia);
-    if (pfnHandler == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "video pfnAsynFuncHandle is null!");
-        return;
-    }
-    if (!CVideo::IsPostedHandler(pfnHandler)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "video pfnAsynFuncHandle %p is not a video handler!",
-                         reinterpret_cast<void *>(pfnHandler));
-        return;
-    }
-    pfnHandler(pstMedia->astParam[1].ulValue, pstMedia->astParam[2].ulValue,
-               CMediaMsg::PostedBlockOf(pstMedia));
 }
 
 /* Message 107: the data of video engine event 20, handed back to the video service. */
@@ -87,29 +87,19 @@ void AnswerRecordEx(MSG_S_Block *pstMsg, const tag_MEDIA_MSG *pstMedia)
 
 void CVideo::SetVideoITMSGCallback(MEDIA_PFN_SEND_TO_SELF pfnHook)
 {
-    g_pfnVideoSendMsgToSelfCallBack.store(pfnHook);
+    VideoPosting::Hook().store(pfnHook);
 }
 
 uint32_t CVideo::VideoAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3,
                                   const void *pvBlock, uint32_t ulBlockLen)
 {
-    MEDIA_PFN_SEND_TO_SELF pfnHook = g_pfnVideoSendMsgToSelfCallBack.load();
-    if (pfnHook == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "g_pfnVideoSendMsgToSelfCallBack is NULL");
-        return 1;
-    }
-    return pfnHook(MEDIA_MSG_ASYN_VIDEO, pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen,
-                   MEDIA_MSG_SUBID_VIDEO);
+    return MediaPostHandler<VideoPosting>(pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen);
 }
 
 bool CVideo::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    for (MEDIA_PFN_POSTED pfnOwn : kVideoHandlers) {
-        if (pfnOwn == pfnHandler) {
-            return true;
-        }
-    }
-    return false;
+    return MediaIsHandlerOf(pfnHandler, kVideoHandlers,
+                            sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
 }
 
 uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)
@@ -121,7 +111,7 @@ uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)
     }
     switch (pstMedia->ulMsgId) {
     case MEDIA_MSG_ASYN_VIDEO:
-        RunPosted(pstMedia);
+        MediaRunPosted<VideoPosting>(pstMedia);
         break;
     case MEDIA_MSG_VIDEO_DO_ZEV_NTF:
         DoZevNotify(pstMedia);

@@ -45,25 +45,27 @@ struct MediaThread {
     std::atomic<pthread_t> ulThreadId{0}; /* recorded when the flag is set */
 };
 
+// The threads' state lives as long as the process: a thread that a host never stopped may
+// still use it while the process exits.
 MediaThread &AudioThread()
 {
-    static MediaThread s_thread{MEDIA_MSG_MODULE_AUDIO, MEDIA_MSG_SUBID_AUDIO,
-                                "g_stMainMediaThread"};
-    return s_thread;
+    static MediaThread *s_pThread =
+        new MediaThread(MEDIA_MSG_MODULE_AUDIO, MEDIA_MSG_SUBID_AUDIO, "g_stMainMediaThread");
+    return *s_pThread;
 }
 
 MediaThread &VideoThread()
 {
-    static MediaThread s_thread{MEDIA_MSG_MODULE_VIDEO, MEDIA_MSG_SUBID_VIDEO,
-                                "g_stMainVideoThread"};
-    return s_thread;
+    static MediaThread *s_pThread =
+        new MediaThread(MEDIA_MSG_MODULE_VIDEO, MEDIA_MSG_SUBID_VIDEO, "g_stMainVideoThread");
+    return *s_pThread;
 }
 
 /* Serialises Init and Finish: the service and the RTC media layer may call them at once. */
 std::mutex &StartStopMutex()
 {
-    static std::mutex s_mutex;
-    return s_mutex;
+    static std::mutex *s_pMutex = new std::mutex;
+    return *s_pMutex;
 }
 
 /* Set by a control handler on the thread that dispatches the exit message. */

@@ -64,7 +64,8 @@ TEST_F(ThreadsTest, EachThreadKnowsItselfAsTheMainThreadOfItsModule)
             (CMediaMsg::IsMainVideoThread() ? 1 : 0) | (CMediaMsg::IsMainAudioThread() ? 2 : 0);
     });
     ASSERT_EQ(Start(svctest::MakeInit(0, 1)), 0u);
-    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    // The action runs after the call is recorded: wait for its answer.
+    ASSERT_TRUE(nuvtest::Eventually([&answers] { return answers.load() != -1; }));
     EXPECT_EQ(answers.load(), 1);
     EXPECT_FALSE(CMediaMsg::IsMainVideoThread());
     EXPECT_FALSE(CMediaMsg::IsMainAudioThread());

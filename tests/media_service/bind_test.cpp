@@ -46,6 +46,12 @@ struct Medium {
      "load video lib hLibVideo is", 52},
 };
 
+// Names the medium in test listings.
+void PrintTo(const Medium &m, std::ostream *os)
+{
+    *os << m.file;
+}
+
 class BindTest : public ::testing::TestWithParam<Medium> {
 protected:
     void TearDown() override { GetParam().unload(); }

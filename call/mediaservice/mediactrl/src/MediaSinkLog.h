@@ -7,7 +7,8 @@
  *     std::atomic<LogOutputFunc> g_pfnLogOutput;  the host's log function, or null
  *     std::atomic<uint32_t> g_logMode;            1: through the host function
  * The service global (module "MediaService") and the RTC media layer's global ("RTCMedia")
- * are such sinks. A statement goes to exactly one place:
+ * are such sinks. The logger is loaded with acquire, so a thread that finds one sees it built.
+ * A statement goes to exactly one place:
  *   1. log mode 1 and a host function: WriteLog with the module as tag and the host's
  *      syslog-style level (3 error, 4 warning, 6 info, 7 debug);
  *   2. otherwise an open file logger: its TraceOut with the module and the level 0 error,
@@ -35,7 +36,7 @@ constexpr unsigned int MediaHostLevel(tagE_LOG_LEVEL level)
             static const _LogBasicInfo stLogInfo_ = {format, module, __func__, __LINE__,           \
                                                      MediaHostLevel(level)};                       \
             WriteLog(pfnLogHost_, &stLogInfo_, ##__VA_ARGS__);                                     \
-        } else if (Logrid *pLogFile_ = pLogSink_->g_Logrid.load(std::memory_order_relaxed)) {      \
+        } else if (Logrid *pLogFile_ = pLogSink_->g_Logrid.load(std::memory_order_acquire)) {      \
             pLogFile_->TraceOut(module, __func__, __FILE__, __LINE__, level, format,               \
                                 ##__VA_ARGS__);                                                    \
         }                                                                                          \
@@ -51,7 +52,7 @@ public:
     CMediaSinkTrace(Sink *pSink, const char *pszModule, const char *pszFunction,
                     const char *pszFile, int iLine)
         : m_pSink(pSink),
-          m_pLogger(pSink->g_Logrid.load(std::memory_order_relaxed)),
+          m_pLogger(pSink->g_Logrid.load(std::memory_order_acquire)),
           m_Trace(&m_pLogger, pszModule, pszFunction, pszFile, iLine,
                   pSink->g_pfnLogOutput.load(std::memory_order_relaxed),
                   static_cast<int>(pSink->g_logMode.load(std::memory_order_relaxed)),
@@ -59,7 +60,7 @@ public:
     {
     }
     /* The body runs before the members go: m_Trace writes its exit line afterwards. */
-    ~CMediaSinkTrace() { m_pLogger = m_pSink->g_Logrid.load(std::memory_order_relaxed); }
+    ~CMediaSinkTrace() { m_pLogger = m_pSink->g_Logrid.load(std::memory_order_acquire); }
 
     CMediaSinkTrace(const CMediaSinkTrace &) = delete;
     CMediaSinkTrace &operator=(const CMediaSinkTrace &) = delete;

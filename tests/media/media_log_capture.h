@@ -1,56 +1,62 @@
 #ifndef MEDIA_LOG_CAPTURE_H_
 #define MEDIA_LOG_CAPTURE_H_
 
-// Catches the service side's log statements through a host log function for the life of the
-// object, then puts the service global's sink back as it was.
+// Catches the log statements of libZEV_Media through a host log function for the life of the
+// object: the service side's ("MediaService") and the RTC media layer's and message threads'
+// ("RTCMedia"); the line's tag tells them apart. Lines may come from any thread. Afterwards
+// both sinks are put back as they were.
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "MediaServiceGlobal.h"
+#include "rtc_media_global.h"
 
 namespace mediatest {
 
 struct LogLine {
     unsigned int level;  // host numbering: 3 error, 4 warning, 6 info, 7 debug
-    std::string tag;
-    std::string text;  // the whole formatted line
+    std::string tag;     // "MediaService" or "RTCMedia"
+    std::string text;    // the whole formatted line
 };
 
 class LogCapture {
 public:
     LogCapture()
     {
-        CMediaServiceGlobal *g = GetMediaServiceGlobal();
-        savedLogrid_ = g->g_Logrid;
-        savedFunc_ = g->g_pfnLogOutput;
-        savedMode_ = g->g_logMode;
-        Lines().clear();
-        g->g_pfnLogOutput = &LogCapture::Sink;
-        g->g_logMode = 1;
+        Clear();
+        m_service.Install(GetMediaServiceGlobal());
+        m_rtc.Install(CMediaGlobal::GetMediaGlobalVar());
     }
     ~LogCapture()
     {
-        CMediaServiceGlobal *g = GetMediaServiceGlobal();
-        g->g_Logrid = savedLogrid_;
-        g->g_pfnLogOutput = savedFunc_;
-        g->g_logMode = savedMode_;
+        m_service.Restore(GetMediaServiceGlobal());
+        m_rtc.Restore(CMediaGlobal::GetMediaGlobalVar());
     }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
-    const std::vector<LogLine> &Get() const { return Lines(); }
-    void Clear() { Lines().clear(); }
+    std::vector<LogLine> Get() const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Lines();
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().clear();
+    }
 
     // The lines whose text contains `part`.
     std::vector<LogLine> With(const std::string &part) const
     {
         std::vector<LogLine> found;
-        for (const LogLine &l : Lines()) {
+        for (const LogLine &l : Get()) {
             if (l.text.find(part) != std::string::npos) {
                 found.push_back(l);
             }
@@ -74,13 +80,42 @@ public:
     std::string Dump() const
     {
         std::string all;
-        for (const LogLine &l : Lines()) {
-            all += "\n  [" + std::to_string(l.level) + "] " + l.text;
+        for (const LogLine &l : Get()) {
+            all += "\n  [" + std::to_string(l.level) + " " + l.tag + "] " + l.text;
         }
         return all;
     }
 
 private:
+    // The three sink fields of one global, as they were before the capture.
+    struct Saved {
+        Logrid *logrid = nullptr;
+        LogOutputFunc func = nullptr;
+        uint32_t mode = 0;
+
+        template <class Sink>
+        void Install(Sink *g)
+        {
+            logrid = g->g_Logrid;
+            func = g->g_pfnLogOutput;
+            mode = g->g_logMode;
+            g->g_pfnLogOutput = &LogCapture::Sink;
+            g->g_logMode = 1;
+        }
+        template <class Sink>
+        void Restore(Sink *g) const
+        {
+            g->g_Logrid = logrid;
+            g->g_pfnLogOutput = func;
+            g->g_logMode = mode;
+        }
+    };
+
+    static std::mutex &Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
     static std::vector<LogLine> &Lines()
     {
         static std::vector<LogLine> lines;
@@ -93,12 +128,12 @@ private:
         va_start(ap, format);
         vsnprintf(buf, sizeof(buf), format, ap);
         va_end(ap);
+        std::lock_guard<std::mutex> lock(Mutex());
         Lines().push_back({level, tag != nullptr ? tag : "", buf});
     }
 
-    Logrid *savedLogrid_;
-    LogOutputFunc savedFunc_;
-    uint32_t savedMode_;
+    Saved m_service;
+    Saved m_rtc;
 };
 
 // Host levels.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MediaServiceLog.h"
+#include "RtcMediaLog.h"
 #include "media_log_capture.h"
 #include "nuv_test_files.h"
 
@@ -24,6 +25,10 @@ protected:
         g->g_Logrid = nullptr;
         g->g_pfnLogOutput = nullptr;
         g->g_logMode = 0;
+        CMediaGlobal *r = CMediaGlobal::GetMediaGlobalVar();
+        r->g_Logrid = nullptr;
+        r->g_pfnLogOutput = nullptr;
+        r->g_logMode = 0;
     }
     void TearDown() override { SetUp(); }
 };
@@ -95,6 +100,30 @@ TEST_F(MediaLogTest, FileLoggerGetsFileLevelsAndModule)
     EXPECT_NE(text.find("debug line"), std::string::npos) << text;
     EXPECT_NE(text.find("mode one without function"), std::string::npos) << text;
     EXPECT_EQ(text.find("only at the host"), std::string::npos) << text;
+}
+
+// The RTC media layer and the message threads log through their own sink, as "RTCMedia".
+TEST_F(MediaLogTest, RtcMediaStatementsUseTheirOwnSink)
+{
+    nuvtest::ScratchDir dir;
+    Logrid *logger = Logrid_Open((dir / "rtc.log").c_str());
+    ASSERT_NE(logger, nullptr);
+    logger->SetPrintLevel(E_LOG_DEBUG);
+    CMediaGlobal::GetMediaGlobalVar()->g_Logrid = logger;
+    GetMediaServiceGlobal()->g_Logrid = nullptr;
+    RTCMEDIA_LOG(E_LOG_WARNING, "rtc file line %d", 5);
+    MEDIASERVICE_LOG(E_LOG_WARNING, "service line without sink");
+    Logrid_Close(logger);
+    CMediaGlobal::GetMediaGlobalVar()->g_Logrid = nullptr;
+    std::string text = nuvtest::ReadFile(dir / "rtc.log");
+    EXPECT_NE(text.find("[War][RTCMedia][media_log_test.cpp:"), std::string::npos) << text;
+    EXPECT_NE(text.find("rtc file line 5"), std::string::npos) << text;
+    EXPECT_EQ(text.find("service line without sink"), std::string::npos) << text;
+
+    mediatest::LogCapture log;
+    RTCMEDIA_LOG(E_LOG_DEBUG, "rtc host line");
+    EXPECT_TRUE(log.Once("rtc host line", mediatest::kDbg));
+    EXPECT_EQ(log.With("rtc host line").at(0).tag, "RTCMedia");
 }
 
 }  // namespace

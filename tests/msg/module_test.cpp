@@ -140,6 +140,30 @@ TEST_F(BusTest, DestroyedNameCanBeCreatedAgain)
     }
 }
 
+// Another thread sends to a module while it is being created and destroyed: each send either
+// reaches it or is refused, and the creation publishes the module safely (ThreadSanitizer).
+TEST_F(BusTest, SendsWhileTheModuleIsCreatedAndDestroyed)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread sender([&stop, &sent] {
+        uint32_t word = 0;
+        while (!stop.load()) {
+            if (OSAK_MSG_AsynSend(&word, sizeof(word), "come_go", 0, "come_go", 1, 3, nullptr) ==
+                0) {
+                sent.fetch_add(1);
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        Module m("come_go");
+        ASSERT_EQ(m.Result(), 0u) << i;
+    }
+    stop.store(true);
+    sender.join();
+}
+
 // Without a monitor the area has no memory: creation and the quit request fail at once.
 TEST(BusWithoutMonitor, FailsAtOnce)
 {

@@ -5,43 +5,29 @@
  * API, capability negotiation, strategies):
  *
  *     MEDIASERVICE_LOG(E_LOG_WARNING, "text %u", value);
+ *     MEDIASERVICE_TRACE("OperationName");   // entry and exit lines for the scope
  *
  * Each statement goes to exactly one sink, chosen from the service global's three sink fields
- * as they are at that moment:
- *   1. log mode 1 and a host log function: WriteLog with that function, tag "MediaService"
- *      and the host's syslog-style level (3 error, 4 warning, 6 info, 7 debug);
- *   2. otherwise an open file logger: its TraceOut with module "MediaService" and the level
- *      0 error, 1 warning, 2 info, 3 debug;
- *   3. otherwise nothing, and nothing is formatted. */
-
-#include <atomic>
+ * as they are at that moment (MediaSinkLog.h): the host function with tag "MediaService" and
+ * levels 3/4/6/7, else the file logger with module "MediaService" and levels 0 to 3, else
+ * nothing. */
 
 #include "MediaServiceGlobal.h"
-#include "logrid.h"
-#include "logrid_trace.h"
+#include "MediaSinkLog.h"
 
 /* The tag of service-side lines at the host function and their module in the log file. */
 #define MEDIASERVICE_MODULE "MediaService"
 
-/* The host function's level for a file-logger level. */
-constexpr unsigned int MediaServiceHostLevel(tagE_LOG_LEVEL level)
-{
-    return level == E_LOG_ERROR ? 3u : level == E_LOG_WARNING ? 4u : level == E_LOG_INFO ? 6u : 7u;
-}
+#define MEDIASERVICE_LOG(level, format, ...) \
+    MEDIA_SINK_LOG(GetMediaServiceGlobal(), MEDIASERVICE_MODULE, level, format, ##__VA_ARGS__)
 
-#define MEDIASERVICE_LOG(level, format, ...)                                                      \
-    do {                                                                                          \
-        CMediaServiceGlobal *pLogGlobal_ = GetMediaServiceGlobal();                               \
-        LogOutputFunc pfnLogHost_ = pLogGlobal_->g_pfnLogOutput.load(std::memory_order_relaxed);  \
-        if (pLogGlobal_->g_logMode.load(std::memory_order_relaxed) == 1 &&                        \
-            pfnLogHost_ != nullptr) {                                                             \
-            static const _LogBasicInfo stLogInfo_ = {format, MEDIASERVICE_MODULE, __func__,       \
-                                                     __LINE__, MediaServiceHostLevel(level)};     \
-            WriteLog(pfnLogHost_, &stLogInfo_, ##__VA_ARGS__);                                    \
-        } else if (Logrid *pLogFile_ = pLogGlobal_->g_Logrid.load(std::memory_order_relaxed)) {   \
-            pLogFile_->TraceOut(MEDIASERVICE_MODULE, __func__, __FILE__, __LINE__, level, format, \
-                                ##__VA_ARGS__);                                                   \
-        }                                                                                         \
-    } while (0)
+#define MEDIASERVICE_TRACE(name)                             \
+    CMediaSinkTrace<CMediaServiceGlobal> mediaServiceTrace_( \
+        GetMediaServiceGlobal(), MEDIASERVICE_MODULE, name, __FILE__, __LINE__)
+
+/* A call into a service library through a pointer that is not bound is skipped with this
+ * line, and the step counts as success. */
+#define MEDIASERVICE_LOG_NOT_FOUND(name) \
+    MEDIASERVICE_LOG(E_LOG_ERROR, "function: [%s] not found", name)
 
 #endif

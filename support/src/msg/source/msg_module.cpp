@@ -435,7 +435,7 @@ uint32_t MSG_InitDataByName(MSG_S_ModuleHead *pstHead, MSG_S_ShmHead *pstShm,
         return OSAK_MSG_ERR_NULL;
     }
     OSAK_MutexInit(&pstHead->stLock, nullptr);
-    pstHead->ulRefCount = 0;
+    msg::St(pstHead->ulRefCount, 0);  // senders on other threads read it to see the module ready
     pstHead->ulMidNum = 0;
     pstHead->pstShm = pstShm;
     pstHead->pstAppTable = msg::AppAt(pstShm, 0);

@@ -1,0 +1,301 @@
+// The media service: construction, the start and the stop, and the post-to-thread hook.
+#include "MediaServiceImpl.h"
+
+#include <string.h>
+
+#include "MediaAudio.h"
+#include "MediaAudioParams.h"
+#include "MediaLogSwitch.h"
+#include "MediaServiceConfig.h"
+#include "MediaServiceGlobal.h"
+#include "MediaServiceLog.h"
+#include "MediaServiceLogSwitch.h"
+#include "MediaSessionManager.h"
+#include "MediaVideo.h"
+#include "MediaVideoParams.h"
+#include "Media_callfunc_audio.h"
+#include "Media_callfunc_video.h"
+#include "nuv_os_adapter.h"
+
+CMediaService::CMediaService()
+    : m_pSessionManager(nullptr),
+      m_pConfig(nullptr),
+      m_pAudioParams(nullptr),
+      m_pVideoParams(nullptr),
+      m_pDataParams(nullptr),
+      m_pAudio(nullptr),
+      m_pVideo(nullptr),
+      m_pData(nullptr)
+{
+    m_pSessionManager = new CMediaSessionManager;
+    m_pConfig = new CMediaServiceConfig;
+    m_pAudioParams = new CMediaAudioParams;
+    m_pVideoParams = new CMediaVideoParams;
+    m_pAudio = new CAudio;
+    m_pVideo = new CVideo;
+    m_pVideo->SetKind(0);
+    m_pDataParams = new CMediaVideoParams;
+    m_pData = new CVideo;
+    m_pData->SetKind(1);
+}
+
+CMediaService::~CMediaService()
+{
+    delete m_pSessionManager;
+    delete m_pConfig;
+    delete m_pAudioParams;
+    delete m_pVideoParams;
+    delete m_pDataParams;
+    delete m_pAudio;
+    delete m_pVideo;
+    delete m_pData;
+}
+
+int CMediaService::Unavailable(const char *pszOperation) const
+{
+    MEDIASERVICE_LOG(E_LOG_ERROR, "%s is not available", pszOperation);
+    return -1;
+}
+
+// The session operations wait for the sessions: until they exist, no session can be created
+// and every id is unknown.
+int CMediaService::CreateSession(unsigned int &)
+{
+    return Unavailable("CreateSession");
+}
+
+void CMediaService::DeleteSession(unsigned int)
+{
+    (void)Unavailable("DeleteSession");
+}
+
+int CMediaService::SetMixingAudio(unsigned int, unsigned int)
+{
+    return Unavailable("SetMixingAudio");
+}
+
+int CMediaService::GetMixingAudio(unsigned int)
+{
+    (void)Unavailable("GetMixingAudio");
+    return 0;
+}
+
+int CMediaService::SendKeyFrame(unsigned int, int)
+{
+    return 0;
+}
+
+int CMediaService::RecvTmmbr(unsigned int, int, unsigned int)
+{
+    return Unavailable("RecvTmmbr");
+}
+
+int CMediaService::ReleaseRTPIndex(unsigned int)
+{
+    return Unavailable("ReleaseRTPIndex");
+}
+
+int CMediaService::SetZentaAuxMTU(unsigned int, unsigned int)
+{
+    return Unavailable("SetZentaAuxMTU");
+}
+
+void CMediaService::StartAntiLossCaps(unsigned int, unsigned int, unsigned int, _MEDIA_DIRECTION_E)
+{
+    (void)Unavailable("StartAntiLossCaps");
+}
+
+int CMediaService::GetAudioCodec(unsigned int, unsigned int, char *)
+{
+    return Unavailable("GetAudioCodec");
+}
+
+int CMediaService::GetCurIPAddr(unsigned int, unsigned int, char *, char *)
+{
+    return Unavailable("GetCurIPAddr");
+}
+
+namespace {
+
+/* Switches a service library's log channels with the saved service log switch. */
+template <class Fn>
+void SwitchServiceLog(Fn pfnLogSwitch, const char *pszName, bool &bFailed)
+{
+    bFailed = false;
+    if (pfnLogSwitch == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND(pszName);
+        return;
+    }
+    const tagMEDIA_SERVICE_LOG_SWITCH &stSwitch = g_stServiceLogSwitch;
+    bFailed = pfnLogSwitch(static_cast<int>(stSwitch.uiSwitch), stSwitch.acLogDir,
+                           static_cast<int>(stSwitch.uiMaxSizeKB),
+                           static_cast<int>(stSwitch.uiFileCount), stSwitch.iLevel, stSwitch.iPause,
+                           stSwitch.pfnLogOutput, static_cast<int>(stSwitch.uiMode)) != 0;
+}
+
+/* A text of at most n bytes of a record field that may lack its terminator. */
+std::string BoundedText(const char *pcText, size_t n)
+{
+    return std::string(pcText, strnlen(pcText, n));
+}
+
+}  // namespace
+
+uint32_t CMediaService::MediaServiceInit(const _MediaInit *pstInit)
+{
+    MEDIASERVICE_TRACE("MediaServiceInit");
+    if (pstInit == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pstMediaInit is null!");
+        return 0xFFFFFFFFu;
+    }
+    CMediaServiceConfig *pConfig = GetConfigPtr();
+    std::string strUserId = BoundedText(pstInit->acUserId, sizeof(pstInit->acUserId));
+    std::string strDeviceName = BoundedText(pstInit->acDeviceName, sizeof(pstInit->acDeviceName));
+    if (m_pAudio == nullptr || m_pVideo == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio or m_pVideo is NULL ");
+        return 0xFFFFFFFFu;
+    }
+    if (pConfig != nullptr) {
+        m_pAudio->SetSystemVqe(pConfig->m_bSystemVqe);
+        pConfig->m_uiAudioEnable = pstInit->uiAudioEnable;
+        pConfig->m_uiVideoEnable = pstInit->uiVideoEnable;
+        pConfig->m_uiExtSwitch1 = pstInit->uiDataEnable;
+        pConfig->m_uiExtSwitch2 = pstInit->uiStartSwitch;
+    }
+    m_pAudio->SetDeviceName(strDeviceName);
+    m_pAudio->SetLogPath(m_strEngineLogPath);
+    m_pVideo->SetLogPath(m_strEngineLogPath);
+    if (m_pData != nullptr) {
+        m_pData->SetLogPath(m_strEngineLogPath);
+    }
+
+    // Only the loading depends on audio being enabled: the audio steps run in every start and
+    // find their functions unbound when the library is not there.
+    if (pConfig != nullptr && pConfig->m_uiAudioEnable != 0) {
+        (void)MediaLoadAudio();
+    }
+    bool bFailed = false;
+    SwitchServiceLog(pfnMMALogSwitch, "MMALogSwitch", bFailed);
+    if (bFailed) {
+        MEDIASERVICE_LOG(E_LOG_WARNING, "MMALogSwitch fail");
+    }
+    const tagMEDIA_ZEV_LOG_PARAMS &stZev = g_ZEVLogParams;
+    if (stZev.iAudioLogLevel < 0 || stZev.iAudioMaxSize < 1) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "g_ZEVLogParams iAudioLogLevel or iAudioMaxSize is invalid!");
+    } else if (m_pAudio->OpenLog(static_cast<uint32_t>(stZev.iAudioLogLevel),
+                                 static_cast<uint32_t>(stZev.iAudioMaxSize)) != 0) {
+        MEDIASERVICE_LOG(E_LOG_WARNING, "MMASetLog fail");
+    }
+    if (stZev.iAudioTrace < 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "g_ZEVLogParams iAudioTrace is invalid!");
+    } else if (m_pAudio->SetTrace(static_cast<uint32_t>(stZev.iAudioTrace), 0) != 0) {
+        MEDIASERVICE_LOG(E_LOG_WARNING, "MMATraceSample fail");
+    }
+    uint32_t ulResult = static_cast<uint32_t>(m_pAudio->Init(strUserId));
+    CAudio::SetAudioITMSGCallback(&CMediaService::MediaSendAsynMsgToSelfCallBack);
+
+    if (pstInit->uiVideoEnable != 0) {
+        (void)MediaLoadVideo();
+        SwitchServiceLog(pfnMMVLogSwitch, "MMVLogSwitch", bFailed);
+        if (bFailed) {
+            MEDIASERVICE_LOG(E_LOG_WARNING, "MMVLogSwitch fail");
+        }
+        if (stZev.iVideoLogLevel < 0 || stZev.iVideoMaxSize < 1) {
+            MEDIASERVICE_LOG(E_LOG_ERROR,
+                             "g_ZEVLogParams iVideoLogLevel or iVideoMaxSize is invalid!");
+        } else if (m_pVideo->OpenLog(static_cast<uint32_t>(stZev.iVideoLogLevel),
+                                     static_cast<uint32_t>(stZev.iVideoMaxSize)) != 0) {
+            MEDIASERVICE_LOG(E_LOG_WARNING, "MMVSetLog fail");
+        }
+        // Only the main video object starts the video service; the data object uses it.
+        ulResult |= m_pVideo->Init();
+        CVideo::SetVideoITMSGCallback(&CMediaService::MediaSendAsynMsgToSelfCallBack);
+    }
+
+    // Threads that cannot be started make the start fail: nothing could be posted to them.
+    ulResult |= static_cast<uint32_t>(GetMediaServiceGlobal()->m_pMediaMsg->Init());
+
+    if (pstInit->uiVideoEnable != 0) {
+        m_pVideo->EnableNetAte(1);
+    }
+    return ulResult;
+}
+
+uint32_t CMediaService::MediaServiceUnInit()
+{
+    MEDIASERVICE_TRACE("MediaServiceUnInit");
+    if (m_pAudio == nullptr || m_pVideo == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio or m_pAudio is NULL ");
+        return 0xFFFFFFFFu;
+    }
+    uint32_t ulResult = static_cast<uint32_t>(GetMediaServiceGlobal()->m_pMediaMsg->Finish());
+
+    // The services are stopped on this thread once the message threads have ended. A medium
+    // whose thread still runs may be inside its library: its library is neither stopped nor
+    // closed.
+    if (CMediaMsg::IsAudioThreadAlive()) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "audio msg thread still runs: audio lib kept");
+    } else {
+        ulResult |= static_cast<uint32_t>(m_pAudio->Finish());
+    }
+    if (CMediaMsg::IsVideoThreadAlive()) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "video msg thread still runs: video lib kept");
+    } else {
+        ulResult |= m_pVideo->Finish();
+    }
+    if (!CMediaMsg::IsAudioThreadAlive()) {
+        (void)MediaunLoadAudio();
+    }
+    if (!CMediaMsg::IsVideoThreadAlive()) {
+        (void)MediaunLoadVideo();
+    }
+
+    CMediaServiceGlobal *pGlobal = GetMediaServiceGlobal();
+    Logrid *pLogger = pGlobal->g_Logrid.load();
+    if (pLogger != nullptr) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "UnInitialize Close log");
+        Logrid_Close(pLogger);
+        pGlobal->g_Logrid.store(nullptr);
+    }
+    return ulResult;
+}
+
+uint32_t CMediaService::MediaSendAsynMsgToSelfCallBack(uint32_t ulMsgId,
+                                                       MEDIA_PFN_POSTED pfnHandler,
+                                                       uint32_t ulParam2, uint32_t ulParam3,
+                                                       const void *pvBlock, uint32_t ulBlockLen,
+                                                       uint32_t ulSubId)
+{
+    if (pvBlock == nullptr) {
+        ulBlockLen = 0;
+    }
+    // The data: the handler's address, the caller's block, 4 zero bytes.
+    uint64_t ullDataLen = static_cast<uint64_t>(ulBlockLen) + sizeof(pfnHandler) + 4;
+    if (ullDataLen > MEDIA_MSG_DATA_MAX) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "msg size err(%u too large)",
+                         static_cast<unsigned>(MEDIA_MSG_HEAD_SIZE + ullDataLen));
+        return 1;
+    }
+    auto *pucData = static_cast<uint8_t *>(
+        OSAK_MemMallocS(static_cast<uint32_t>(ullDataLen), 0, __LINE__, __FILE__));
+    if (pucData == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "malloc fail!");
+        return 1;
+    }
+    memcpy(pucData, &pfnHandler, sizeof(pfnHandler));
+    if (ulBlockLen != 0) {
+        memcpy(pucData + sizeof(pfnHandler), pvBlock, ulBlockLen);
+    }
+    const char *pszModule =
+        ulSubId == MEDIA_MSG_SUBID_VIDEO ? MEDIA_MSG_MODULE_VIDEO : MEDIA_MSG_MODULE_AUDIO;
+    int iResult = GetMediaServiceGlobal()->m_pMediaMsg->MediaMsgAsynSend(
+        ulMsgId, 0, 0, ulParam2, ulParam3, pucData, static_cast<uint32_t>(ullDataLen), pszModule,
+        MEDIA_MSG_SUBID_SERVICE, pszModule, ulSubId, MEDIA_MSG_PRIORITY);
+    OSAK_MemFreeD(pucData, __LINE__, __FILE__);
+    return iResult == 0 ? 0 : 1;
+}
+
+uint32_t CMediaService::ProcessOSAKMsg(MSG_S_Block *)
+{
+    return 0;
+}

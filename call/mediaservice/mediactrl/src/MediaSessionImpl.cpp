@@ -1,0 +1,5 @@
+#include "MediaSessionImpl.h"
+
+CMediaSession::CMediaSession() : m_ulSessionId(0) {}
+
+CMediaSession::~CMediaSession() = default;

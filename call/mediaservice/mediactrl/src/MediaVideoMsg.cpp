@@ -1,0 +1,151 @@
+// Video work on the video message thread: posting, the bus handler of "nuv_media_v" sub-id 2
+// and the posted handlers.
+#include <string.h>
+
+#include <atomic>
+
+#include "MediaServiceGlobal.h"
+#include "MediaPost.h"
+#include "MediaServiceLog.h"
+#include "MediaVideo.h"
+#include "Media_callfunc_video.h"
+
+namespace {
+
+/* The handlers that video control posts. */
+const MEDIA_PFN_POSTED kVideoHandlers[] = {
+    &CVideo::vidEnableNetAte,
+};
+
+struct VideoPosting {
+    static constexpr uint32_t kMsgId = MEDIA_MSG_ASYN_VIDEO;
+    static constexpr uint32_t kSubId = MEDIA_MSG_SUBID_VIDEO;
+    static constexpr char kNoHook[] = "g_pfnVideoSendMsgToSelfCallBack is NULL";
+    static constexpr char kNullHandler[] = "video pfnAsynFuncHandle is null!";
+    static constexpr char kForeignHandler[] = "video pfnAsynFuncHandle %p is not a video handler!";
+
+    /* g_pfnVideoSendMsgToSelfCallBack, shared by both objects */
+    static std::atomic<MEDIA_PFN_SEND_TO_SELF> &Hook()
+    {
+        static std::atomic<MEDIA_PFN_SEND_TO_SELF> s_pfnHook{nullptr};
+        return s_pfnHook;
+    }
+    static bool IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
+    {
+        return CVideo::IsPostedHandler(pfnHandler);
+    }
+};
+
+const CMediaMsg &MediaMsg()
+{
+    return *GetMediaServiceGlobal()->m_pMediaMsg;
+}
+
+/* Message 107: the data of video engine event 20, handed back to the video service. */
+void DoZevNotify(tag_MEDIA_MSG *pstMedia)
+{
+    MEDIASERVICE_LOG(E_LOG_DEBUG, "VIDEO MSG: MEDIA_MSG_VIDEO_DO_ZEV_NTF enter");
+    auto pfnNotify = pfnMMVDoZevNotify;
+    if (pfnNotify == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMVDoZevNotify");
+    } else {
+        uint32_t ulResult = pfnNotify(pstMedia->aucData);
+        if (ulResult != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "MMVDoZevNotify Error, mmvRet: %u", ulResult);
+        }
+    }
+    MEDIASERVICE_LOG(E_LOG_DEBUG, "VIDEO MSG: MEDIA_MSG_VIDEO_DO_ZEV_NTF leave");
+}
+
+/* Message 110, a synchronous request answered on the requesting thread: MMVRecordEx with the
+ * caller's record (its address is the data) and the stream handle it holds; the answer
+ * carries the result and a copy of the record. */
+void AnswerRecordEx(MSG_S_Block *pstMsg, const tag_MEDIA_MSG *pstMedia)
+{
+    tagMMVRECORDEXPARAMS *pstRecord = nullptr;
+    if (pstMedia->ulDataLen >= sizeof(pstRecord)) {
+        memcpy(&pstRecord, pstMedia->aucData, sizeof(pstRecord));
+    }
+    if (pstRecord == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "ProcessOSAKMsg input para error!");
+        return;
+    }
+    uint32_t ulResult = 0;
+    auto pfnRecordEx = pfnMMVRecordEx;
+    if (pfnRecordEx == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMVRecordEx");
+    } else {
+        ulResult = pfnRecordEx(pstRecord, pstRecord->hMmv);
+        if (ulResult != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "%s return failed.[%u].", "MMVRecordEx", ulResult);
+        }
+    }
+    MediaMsg().MediaMsgSendResp(pstMsg, 0, ulResult, 0, 0, 0, pstRecord, sizeof(*pstRecord), 2);
+}
+
+}  // namespace
+
+void CVideo::SetVideoITMSGCallback(MEDIA_PFN_SEND_TO_SELF pfnHook)
+{
+    VideoPosting::Hook().store(pfnHook);
+}
+
+uint32_t CVideo::VideoAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3,
+                                  const void *pvBlock, uint32_t ulBlockLen)
+{
+    return MediaPostHandler<VideoPosting>(pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen);
+}
+
+bool CVideo::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
+{
+    return MediaIsHandlerOf(pfnHandler, kVideoHandlers,
+                            sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
+}
+
+uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)
+{
+    tag_MEDIA_MSG *pstMedia = CMediaMsg::MediaMsgOf(pstMsg);
+    if (pstMedia == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "ProcessOSAKMsg input para error!");
+        return 0;
+    }
+    switch (pstMedia->ulMsgId) {
+    case MEDIA_MSG_ASYN_VIDEO:
+        MediaRunPosted<VideoPosting>(pstMedia);
+        break;
+    case MEDIA_MSG_VIDEO_DO_ZEV_NTF:
+        DoZevNotify(pstMedia);
+        break;
+    case MEDIA_MSG_VIDEO_RECORD_EX:
+        AnswerRecordEx(pstMsg, pstMedia);
+        break;
+    case 109:
+    case 111:
+        break;
+    case MEDIA_MSG_EXIT_MEDIAMSG:
+        CMediaMsg::NoteExitMessage();
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Error App Msg ID=0x%x", pstMedia->ulMsgId);
+        break;
+    default:
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Error App Msg ID=0x%x", pstMedia->ulMsgId);
+        break;
+    }
+    return 0;
+}
+
+void CVideo::EnableNetAte(uint32_t uiSwitch)
+{
+    MEDIASERVICE_TRACE("EnableNetAte");
+    (void)VideoAsynMsgCall(&CVideo::vidEnableNetAte, uiSwitch, 0, nullptr, 0);
+}
+
+void CVideo::vidEnableNetAte(uint32_t ulSwitch, uint32_t, void *)
+{
+    MEDIASERVICE_TRACE("vidEnableNetAte");
+    auto pfnEnable = pfnMMVEnableNetAte;
+    if (pfnEnable == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMVEnableNetAte");
+        return;
+    }
+    pfnEnable(static_cast<int>(ulSwitch));
+}

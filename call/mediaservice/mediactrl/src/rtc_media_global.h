@@ -1,0 +1,39 @@
+#ifndef RTC_MEDIA_GLOBAL_H_
+#define RTC_MEDIA_GLOBAL_H_
+
+/* The one static object of the RTC media layer: its media message-thread object and its log
+ * sink, which the media message threads log through as "RTCMedia" (RtcMediaLog.h). */
+
+#include <stdint.h>
+
+#include <atomic>
+
+#include "logrid.h"
+#include "logrid_trace.h"
+#include "media_mutex.h"
+
+class CMediaMsg;
+
+class CMediaGlobal {
+public:
+    CMediaGlobal();
+    /* Destroys the mutex only; the message-thread object lives until the process ends. */
+    virtual ~CMediaGlobal();
+
+    CMediaGlobal(const CMediaGlobal &) = delete;
+    CMediaGlobal &operator=(const CMediaGlobal &) = delete;
+
+    static CMediaGlobal *GetMediaGlobalVar();
+
+    /* A second message-thread object: it starts the same two threads as the service's. */
+    CMediaMsg *m_pMediaMsg;
+    MediaMutex m_Mutex;
+    /* The log sink (MediaSinkLog.h), read by every statement without a lock. */
+    std::atomic<Logrid *> g_Logrid;            /* the "RTCMedia" log, or null */
+    std::atomic<LogOutputFunc> g_pfnLogOutput; /* the host's log function, or null */
+    std::atomic<uint32_t> g_logMode;           /* 1: through the host function */
+    /* Path handed to the video socket table. */
+    char m_acSocketPath[256];
+};
+
+#endif

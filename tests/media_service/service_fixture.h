@@ -1,0 +1,147 @@
+#ifndef SERVICE_FIXTURE_H_
+#define SERVICE_FIXTURE_H_
+
+// The media service against the probe service libraries, with the bus monitor on a thread of
+// its own. Each test starts from the state of a freshly loaded library: no log settings, no
+// hooks, nothing bound; the service is stopped and the libraries unbound afterwards.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MediaAudio.h"
+#include "MediaLogSwitch.h"
+#include "MediaMsg.h"
+#include "MediaServiceGlobal.h"
+#include "MediaServiceImpl.h"
+#include "MediaServiceLogSwitch.h"
+#include "MediaServiceNotify.h"
+#include "MediaVideo.h"
+#include "Media_callfunc_audio.h"
+#include "Media_callfunc_video.h"
+#include "media_log_capture.h"
+#include "msg_test_util.h"
+#include "probe_journal.h"
+
+namespace svctest {
+
+inline _MediaInit MakeInit(uint32_t audio, uint32_t video, const char *user = "",
+                           const char *device = "")
+{
+    _MediaInit init;
+    memset(&init, 0, sizeof(init));
+    init.uiAudioEnable = audio;
+    init.uiVideoEnable = video;
+    strncpy(init.acUserId, user, sizeof(init.acUserId) - 1);
+    strncpy(init.acDeviceName, device, sizeof(init.acDeviceName) - 1);
+    return init;
+}
+
+inline pid_t ThisTid()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// Kernel ids of this process's threads whose name (comm) is `name`.
+inline std::vector<pid_t> TasksNamed(const std::string &name)
+{
+    std::vector<pid_t> found;
+    DIR *dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return found;
+    }
+    while (struct dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::string comm = nuvtest::ReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
+        if (!comm.empty() && comm.back() == '\n') {
+            comm.pop_back();
+        }
+        if (comm == name) {
+            found.push_back(static_cast<pid_t>(atoi(e->d_name)));
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+inline bool TaskExists(pid_t tid)
+{
+    return access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0;
+}
+
+// The audio thread's name as the kernel keeps it: 15 characters.
+constexpr char kAudioThreadName[] = "MediaMainProces";
+
+inline CMediaService *Service()
+{
+    return GetMediaServiceGlobal()->m_pMediaService;
+}
+
+inline CMediaMsg &MediaMsg()
+{
+    return *GetMediaServiceGlobal()->m_pMediaMsg;
+}
+
+// Puts back what a log switch, a start or a registration of an earlier test left.
+inline void ResetServiceState()
+{
+    CMediaLogSwitch defaults;
+    Service()->OnSupportLogSwitch(&defaults);  // empties the engine log folder
+    memset(&g_stServiceLogSwitch, 0, sizeof(g_stServiceLogSwitch));
+    memset(&g_ZEVLogParams, 0, sizeof(g_ZEVLogParams));
+    CAudio::SetAudioITMSGCallback(nullptr);
+    CVideo::SetVideoITMSGCallback(nullptr);
+    Service()->SetNotifyCallback(nullptr);
+    Service()->GetAudioPtr()->m_strZevVersion.clear();
+}
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        svcprobe::Reset();
+        ResetServiceState();
+        m_monitor = std::make_unique<msgtest::Monitor>();
+        ASSERT_TRUE(m_monitor->Running());
+    }
+    void TearDown() override
+    {
+        svcprobe::Reset();  // lets held calls go
+        // Whatever a test left running ends before the monitor does.
+        if (m_started || CMediaMsg::IsAudioThreadAlive() || CMediaMsg::IsVideoThreadAlive()) {
+            Stop();
+        }
+        MediaunLoadAudio();
+        MediaunLoadVideo();
+        m_monitor.reset();
+    }
+    // MEDIA_Init and MEDIA_Uninit hold the service mutex around the start and the stop.
+    uint32_t Start(const _MediaInit &init)
+    {
+        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
+        m_started = true;
+        return Service()->MediaServiceInit(&init);
+    }
+    uint32_t Stop()
+    {
+        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
+        m_started = false;
+        return Service()->MediaServiceUnInit();
+    }
+
+    std::unique_ptr<msgtest::Monitor> m_monitor;
+    bool m_started = false;
+};
+
+}  // namespace svctest
+
+#endif

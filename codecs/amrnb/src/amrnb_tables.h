@@ -43,8 +43,8 @@ extern const int16_t QZ_BRV_AMREFR_amr_table_gain_lowrates[256];
 extern const int16_t QZ_BRV_AMREFR_amr_table_gain_MR475[1024];
 // scalar pitch gains (16 values)
 extern const int16_t QZ_BRV_AMREFR_amr_qua_gain_pitch[16];
-// scalar code gain factors with their energies (99 values)
-extern const int16_t QZ_BRV_AMREFR_amr_qua_gain_code[99];
+// scalar code gain factors with their energies (96 values)
+extern const int16_t QZ_BRV_AMREFR_amr_qua_gain_code[96];
 // Gray code (8 values)
 extern const int16_t QZ_BRV_AMREFR_amr_gray[8];
 // inverse Gray code (8 values)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "amrnb_dec.h"
+#include "amrnb_plc.h"
 #include "amrnb_tables.h"
 
 using namespace zev_bop;
@@ -297,8 +298,26 @@ void Ec_gain_code(DecoderState* st, Word16* gain) {
   GcPredUpdate(st, en122, en);
 }
 
-void Ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf, Word16* gain) {
-  if (bfi == 0) {
+// own: the own concealment is active (plcMode 5 or 6 with plcOn 1); its good frames limit
+// the gain after a loss by their own rule and move prev_gc once per frame, at the last subframe.
+void Ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf, Word16* gain,
+                         int i_subfr = 0, bool own = false) {
+  if (bfi == 0 && own) {
+    const Word16 received = *gain;
+    if (prev_bf != 0) {
+      if (st->plcMode == 5) {
+        if (*gain > shl(st->prev_gc, 2)) *gain = shl(st->prev_gc, 1);
+      } else if (*gain > st->prev_gc) {
+        *gain = st->prev_gc;
+      }
+      if (received > st->prev_gc && received > 1500) *gain = st->prev_gc;
+    }
+    if (i_subfr == 120) {
+      const int32_t sum = st->gbuf[2] + st->gbuf[3] + st->gbuf[4] + *gain;
+      const Word16 mean = static_cast<Word16>(sum >> 2);
+      st->prev_gc = *gain < mean ? *gain : mean;
+    }
+  } else if (bfi == 0) {
     if (prev_bf != 0 && *gain > st->prev_gc) *gain = st->prev_gc;
     st->prev_gc = *gain;
   }
@@ -908,6 +927,81 @@ void QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(DecoderState* st, Word16 efr) {
 
 // ---- The speech decoder of one frame -----------------------------------------------------------
 
+namespace {
+
+// A whole bad frame by the own concealment, synthesised through the concealed LP filters.
+int32_t ConcealOwn(DecoderState* st, Word16 mode, Word16 pdfi, Word16* synth, const Word16* A_t) {
+  Word16 memSave[kM];
+  std::memcpy(memSave, st->mem_syn, sizeof(memSave));
+  Word16 hist[2 * amrnb::kExcHist];
+  std::memcpy(hist, st->old_exc, sizeof(st->old_exc));
+  const Word16 shift = mode == amrnb::MR122 ? 2 : 1;
+  Word16 gains[4];
+  for (int k = 0; k < 4; ++k) {
+    Word16 g;
+    Ec_gain_code(st, &g);
+    Ec_gain_code_update(st, 1, st->prev_bf, &g, 40 * k, true);
+    gains[k] = shl(g, shift);
+    for (int i = 0; i < 6; i++) st->cbGainHistory[i] = st->cbGainHistory[i + 1];
+    st->cbGainHistory[6] = g;
+  }
+  Word16 out[kFrame];
+  AMR_doPLC(hist, out, 1, st->old_T0, &st->plc, 0, gains, &st->dtx.L_pn_seed_rx);
+  Word16 ov = 0;
+  for (int k = 0; k < 4; ++k) {
+    ov |= QZ_BRV_AMREFR_amr_Syn_filt_ov(A_t + k * kMp1, out + k * kSubfr, synth + k * kSubfr,
+                                        st->mem_syn);
+    std::memcpy(st->mem_syn, synth + k * kSubfr + kSubfr - kM, kM * sizeof(Word16));
+  }
+  if (ov != 0) {
+    std::memcpy(st->mem_syn, memSave, sizeof(memSave));
+    for (int i = 0; i < kFrame; i++) out[i] = shr(out[i], 2);
+    for (int k = 0; k < 4; ++k) {
+      QZ_BRV_AMREFR_amr_Syn_filt(A_t + k * kMp1, out + k * kSubfr, synth + k * kSubfr, st->mem_syn);
+      std::memcpy(st->mem_syn, synth + k * kSubfr + kSubfr - kM, kM * sizeof(Word16));
+    }
+  }
+  std::memcpy(st->old_exc, out, sizeof(st->old_exc));
+  st->inBackgroundNoise = Bgn_scd(st, st->ltpGainHistory, synth, &st->voicedHangover);
+  Dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
+  LspAvg(st, st->past_lsf_q);
+  st->dtx.dtxGlobalState = amrnb::SPEECH;
+  st->prev_pdf = pdfi;
+  st->prev_bf = 1;
+  return (1 | pdfi) << 14;
+}
+
+// After a good frame: whether the next bad frame goes to the own concealment.
+void SwitchRule(DecoderState* st, Word32 fixedEnergy, Word32 adaptiveEnergy, const Word16* synth) {
+  st->plc.plcOn = 1;
+  const Word16 fixedHi = extract_h(fixedEnergy);
+  if (fixedHi >= 1 && fixedHi > shl(extract_h(adaptiveEnergy), 1)) st->plc.plcOn = 0;
+  const int cur = st->dtx.log_en_hist_ptr & 7;
+  const Word16 d = sub(st->dtx.log_en_hist[(cur + 7) & 7], st->dtx.log_en_hist[cur]);
+  if (d >= 414) st->plc.plcOn = 0;
+  if (st->plcMode != 6) return;
+  Word16 h[4];
+  for (int k = 0; k < 4; ++k) {
+    Word32 e = 0;
+    for (int i = 0; i < kSubfr; ++i) e = L_mac(e, synth[k * kSubfr + i], synth[k * kSubfr + i]);
+    h[k] = extract_h(e);
+  }
+  int rise = -1, fall = -1;
+  for (int k = 0; k < 3; ++k) {
+    if (rise < 0 && h[k + 1] > shl(h[k], 3)) rise = k;
+    if (fall < 0 && h[k] > shl(h[k + 1], 3)) fall = k;
+  }
+  if (rise >= 0 && fall >= 0) {
+    st->plc.plcOn = 0;
+  } else if (rise >= 0) {
+    if (h[rise] <= 499) st->plc.plcOn = 0;
+  } else if (fall >= 0) {
+    if (h[fall + 1] <= 499) st->plc.plcOn = 0;
+  }
+}
+
+}  // namespace
+
 int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* parm, Word16 rxType,
                                        Word16 efr, Word16* synth, Word16* A_t, Word16 plcMode) {
   using namespace amrnb;
@@ -964,6 +1058,16 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
     Int_lpc_1and3(st->lsp_old, lsp_mid, lsp_new, A_t);
   }
   std::memcpy(st->lsp_old, lsp_new, sizeof(lsp_new));
+
+  // The own concealment takes over bad frames while its switch is on.
+  const bool own = (st->plcMode == 5 || st->plcMode == 6) && st->plc.plcOn == 1;
+  if (own) {
+    if (bfi != 0) return ConcealOwn(st, mode, pdfi, synth, A_t);
+    st->plc.lostCount = 0;
+    st->plc.analysed = 0;
+    st->plc.shift = 0;
+  }
+  Word32 fixedEnergy = 0, adaptiveEnergy = 0;
 
   // The frame's excitation behind the history: exc of subframe k starts at kExcHist + 40k.
   Word16 excBuf[kExcHist + kFrame];
@@ -1061,7 +1165,7 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
         Ec_gain_code(st, &gain_code);
       }
       Ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
-      Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code);
+      Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
       pit_sharp = gain_pit > kSharpMax ? kSharpMax : gain_pit;
     } else if (mode <= MR74 || mode == MR102) {
       index = *parm++;
@@ -1072,7 +1176,7 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
         Ec_gain_code(st, &gain_code);
       }
       Ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
-      Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code);
+      Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
       pit_sharp = gain_pit > kSharpMax ? kSharpMax : gain_pit;
       if (mode == MR102 && st->old_T0 > kSubfr + 5) pit_sharp = shr(pit_sharp, 2);
     } else {
@@ -1091,7 +1195,7 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
       } else {
         Ec_gain_code(st, &gain_code);
       }
-      Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code);
+      Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
       pit_sharp = gain_pit;
       if (mode == MR795 && pit_sharp > kSharpMax) pit_sharp = kSharpMax;
     }
@@ -1130,6 +1234,15 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
       tmp_shift = 2;
     }
     // Total excitation.
+    if (st->plcMode == 5 || st->plcMode == 6) {
+      // The two contributions, for the switch rule at the end of the frame.
+      for (int i = 0; i < kSubfr; i++) {
+        const Word16 fixed = round_h(L_shl(L_mult(gain_code, code[i]), tmp_shift));
+        const Word16 adaptive = round_h(L_shl(L_mult(pitch_fac, exc[i]), tmp_shift));
+        fixedEnergy = L_mac(fixedEnergy, fixed, fixed);
+        adaptiveEnergy = L_mac(adaptiveEnergy, adaptive, adaptive);
+      }
+    }
     for (int i = 0; i < kSubfr; i++) {
       exc_enhanced[i] = exc[i];
       Word32 L_temp = L_mult(exc[i], pitch_fac);
@@ -1190,5 +1303,8 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
   st->prev_pdf = pdfi;
   LspAvg(st, st->past_lsf_q);
   st->dtx.dtxGlobalState = newDTXState;
+  if ((st->plcMode == 5 || st->plcMode == 6) && bfi == 0) {
+    SwitchRule(st, fixedEnergy, adaptiveEnergy, synth);
+  }
   return (bfi | pdfi) << 14;
 }

@@ -140,6 +140,41 @@ TEST(AmrnbPlc, LoudBurstsNeverWrap) {
   }
 }
 
+// The code gain update of good frames under the own concealment, against the standard's.
+TEST(AmrnbPlc, CodeGainUpdateAfterALoss) {
+  struct Case {
+    const char* what;
+    int16_t plcMode, plcOn, prev_bf, prev_gc, gain, i_subfr;
+    int16_t wantGain, wantPrevGc;
+  };
+  const Case cases[] = {
+      {"standard: limited to prev_gc", 4, 1, 1, 200, 1000, 0, 200, 200},
+      {"standard without a loss", 4, 1, 0, 200, 1000, 0, 1000, 1000},
+      {"plcOn 0 is the standard", 5, 0, 1, 200, 1000, 0, 200, 200},
+      {"5: five times, at most 1500: twice", 5, 1, 1, 200, 1000, 0, 400, 200},
+      {"5: five times, above 1500: prev_gc", 5, 1, 1, 400, 2000, 0, 400, 400},
+      {"5: three times is kept", 5, 1, 1, 300, 900, 0, 900, 300},
+      {"6: above prev_gc: prev_gc", 6, 1, 1, 300, 900, 0, 300, 300},
+      {"6: no loss, kept", 6, 1, 0, 300, 900, 40, 900, 300},
+      // At the last subframe prev_gc becomes min(gain, mean of gbuf[2..4] and the gain).
+      {"last subframe: the mean", 5, 1, 0, 300, 900, 120, 900, (100 + 200 + 300 + 900) / 4},
+      {"last subframe: the gain", 6, 1, 0, 300, 40, 120, 40, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    amrnb::DecoderState st{};
+    st.prev_gc = c.prev_gc;
+    const int16_t gbuf[5] = {7, 7, 100, 200, 300};
+    std::memcpy(st.gbuf, gbuf, sizeof(gbuf));
+    int16_t gain = c.gain;
+    QZ_BRV_AMREFR_amr_ec_gain_code_update(&st, 0, c.prev_bf, &gain, c.plcMode, c.i_subfr, c.plcOn);
+    EXPECT_EQ(gain, c.wantGain);
+    EXPECT_EQ(st.prev_gc, c.wantPrevGc);
+    EXPECT_EQ(st.past_gain_code, c.wantGain);
+    EXPECT_EQ(st.gbuf[4], c.wantGain);
+  }
+}
+
 // ---- In the decoder ------------------------------------------------------------------------------
 
 QZ_BRV_AMRDEC_Params WithPlc(uint8_t mode) {

@@ -186,6 +186,12 @@ void QZ_BRV_AMREFR_amr_build_CN_param(Word16* seed, Word16 n_param, const Word16
 void QZ_BRV_AMREFR_amr_gc_pred(Word16* past_qua_en, Word16 mode, const Word16* code,
                                Word16* exp_gcode0, Word16* frac_gcode0, Word16* exp_en,
                                Word16* frac_en);
+// The code gain memory after a subframe. With plcOn 1 and plcMode 5 or 6, a good frame after
+// a bad one is limited by the own rule and prev_gc moves only at subframe 120 (to the smaller
+// of the gain and the mean of the frame's four gains); otherwise the standard's update.
+void QZ_BRV_AMREFR_amr_ec_gain_code_update(amrnb::DecoderState* st, Word16 bfi, Word16 prev_bf,
+                                           Word16* gain, Word16 plcMode, Word16 i_subfr,
+                                           Word16 plcOn);
 Word16 QZ_BRV_AMREFR_amr_dhf_test(const Word16* prm, const Word16* dhf, Word16 count);
 
 // ---- Frame ------------------------------------------------------------------------------------

@@ -302,10 +302,20 @@ void Ec_gain_code(DecoderState* st, Word16* gain) {
 // the gain after a loss by their own rule and move prev_gc once per frame, at the last subframe.
 void Ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf, Word16* gain,
                          int i_subfr = 0, bool own = false) {
+  QZ_BRV_AMREFR_amr_ec_gain_code_update(st, bfi, prev_bf, gain, own ? st->plcMode : 4,
+                                        static_cast<Word16>(i_subfr), own ? 1 : 0);
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf,
+                                           Word16* gain, Word16 plcMode, Word16 i_subfr,
+                                           Word16 plcOn) {
+  const bool own = plcOn == 1 && (plcMode == 5 || plcMode == 6);
   if (bfi == 0 && own) {
     const Word16 received = *gain;
     if (prev_bf != 0) {
-      if (st->plcMode == 5) {
+      if (plcMode == 5) {
         if (*gain > shl(st->prev_gc, 2)) *gain = shl(st->prev_gc, 1);
       } else if (*gain > st->prev_gc) {
         *gain = st->prev_gc;
@@ -325,6 +335,8 @@ void Ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf, Word16* g
   for (int i = 1; i < 5; i++) st->gbuf[i - 1] = st->gbuf[i];
   st->gbuf[4] = *gain;
 }
+
+namespace {
 
 // ---- Enhancements ----------------------------------------------------------------------------
 
@@ -745,29 +757,36 @@ void Dtx_dec_activity_update(amrnb::DtxDecState* st, const Word16* lsf, const Wo
 
 // ---- Post-filter -----------------------------------------------------------------------------
 
-void Agc(DecoderState* st, const Word16* sig_in, Word16* sig_out, Word16 agc_fac) {
+// The adaptive gain control's ratio sqrt(energy(in) / energy(out)) in Q12, 0 for a silent
+// input; false for a silent output.
+bool AgcRatio(const Word16* sig_in, const Word16* sig_out, Word16* ratio) {
   Word32 s = QZ_BRV_AMREFR_amr_energy_new(sig_out);
+  if (s == 0) return false;
+  Word16 exp = sub(norm_l(s), 1);
+  const Word16 gain_out = round_h(L_shl(s, exp));
+  s = QZ_BRV_AMREFR_amr_energy_new(sig_in);
   if (s == 0) {
+    *ratio = 0;
+    return true;
+  }
+  const Word16 i = norm_l(s);
+  const Word16 gain_in = round_h(L_shl(s, i));
+  exp = sub(exp, i);
+  s = L_deposit_l(div_s(gain_out, gain_in));
+  s = L_shl(s, 7);
+  s = L_shr(s, exp);
+  s = Inv_sqrt(s);
+  *ratio = round_h(L_shl(s, 9));
+  return true;
+}
+
+void Agc(DecoderState* st, const Word16* sig_in, Word16* sig_out, Word16 agc_fac) {
+  Word16 ratio;
+  if (!AgcRatio(sig_in, sig_out, &ratio)) {
     st->agc_past_gain = 0;
     return;
   }
-  Word16 exp = sub(norm_l(s), 1);
-  Word16 gain_out = round_h(L_shl(s, exp));
-  s = QZ_BRV_AMREFR_amr_energy_new(sig_in);
-  Word16 g0;
-  if (s == 0) {
-    g0 = 0;
-  } else {
-    Word16 i = norm_l(s);
-    Word16 gain_in = round_h(L_shl(s, i));
-    exp = sub(exp, i);
-    s = L_deposit_l(div_s(gain_out, gain_in));
-    s = L_shl(s, 7);
-    s = L_shr(s, exp);
-    s = Inv_sqrt(s);
-    i = round_h(L_shl(s, 9));
-    g0 = mult(i, sub(32767, agc_fac));
-  }
+  const Word16 g0 = mult(ratio, sub(32767, agc_fac));
   Word16 gain = st->agc_past_gain;
   for (int i = 0; i < kSubfr; i++) {
     gain = mult(gain, agc_fac);
@@ -781,24 +800,8 @@ void Agc(DecoderState* st, const Word16* sig_in, Word16* sig_out, Word16 agc_fac
 
 void QZ_BRV_AMREFR_amr_agc2(const Word16* sig_in, Word16* sig_out, Word16 efr) {
   (void)efr;
-  Word32 s = QZ_BRV_AMREFR_amr_energy_new(sig_out);
-  if (s == 0) return;
-  Word16 exp = sub(norm_l(s), 1);
-  Word16 gain_out = round_h(L_shl(s, exp));
-  s = QZ_BRV_AMREFR_amr_energy_new(sig_in);
   Word16 g0;
-  if (s == 0) {
-    g0 = 0;
-  } else {
-    Word16 i = norm_l(s);
-    Word16 gain_in = round_h(L_shl(s, i));
-    exp = sub(exp, i);
-    s = L_deposit_l(div_s(gain_out, gain_in));
-    s = L_shl(s, 7);
-    s = L_shr(s, exp);
-    s = Inv_sqrt(s);
-    g0 = round_h(L_shl(s, 9));
-  }
+  if (!AgcRatio(sig_in, sig_out, &g0)) return;
   for (int i = 0; i < kSubfr; i++) sig_out[i] = extract_h(L_shl(L_mult(sig_out[i], g0), 3));
 }
 
@@ -921,7 +924,8 @@ void QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(DecoderState* st, Word16 efr) {
   st->agc_past_gain = 4096;
   QZ_BRV_AMREFR_amr_decoder_reset(st);
   DtxDecReset(&st->dtx);
-  st->plc = {160, 0, 0, 0, 120, 0, 777, static_cast<int16_t>(plcMode != 4 ? 1 : 0)};
+  QZ_BRV_AMREFR_AMR_PLC_init(&st->plc);
+  st->plc.plcOn = plcMode != 4 ? 1 : 0;
   st->efrFrameEnergy = -32768;
 }
 

@@ -1,6 +1,9 @@
 // Received IF1 frames of any content through the IF1 reader, then the parameter packers and the
 // IF1 writer: the reader takes no length, so every input is laid into a buffer of exactly 34
-// octets (the longest frame), and nothing may read or write outside it or its outputs.
+// octets (the longest frame), and nothing may read or write outside it or its outputs. The
+// same frame then goes through the decoder's frame entry, and the input (zero-padded) as an
+// input record through the decoder's apply: two decoders that live across inputs, so that
+// damaged frames meet every decoder state. Every output sample must be 13-bit.
 //
 // Input layout: byte 0 = reader options (bit 0 forced bad, bits 1-3 previous mode, bits 4-6
 // previous RX frame type, bit 7 accept every frame type), then up to 34 octets of the frame.
@@ -11,6 +14,28 @@
 #include <memory>
 
 #include "zev_amrnb.h"
+
+namespace {
+
+// A decoder instance on one block, initialised once.
+struct Decoder {
+  alignas(8) uint8_t block[QZ_BRV_AMRDEC_STATE_SIZE];
+  QZ_BRV_ALG_Handle handle{};
+  Decoder() {
+    void* mem[2] = {block, nullptr};
+    QZ_BRV_AMREFR_AMRDEC_create(mem, &handle);
+    QZ_BRV_AMRDEC_Params params = QZ_BRV_AMREFR_AMRDEC_DEFAULT_PARAMS;
+    QZ_BRV_AMREFR_AMRDEC_control(&handle, QZ_BRV_AMR_CMD_INIT, &params);
+  }
+};
+
+void Check13Bit(const int16_t* pcm) {
+  for (int i = 0; i < 160; ++i) {
+    if (pcm[i] & 7) std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -37,5 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<uint8_t[]> out(new uint8_t[QZ_BRV_AMR_IF1_MAX]);
   const int32_t n = QZ_BRV_AMREFR_amr_prm2if1(row, prm, out.get(), rx == 4 ? 1 : 0, mode);
   if (n < 3 || n > QZ_BRV_AMR_IF1_MAX) std::abort();
+
+  static Decoder if1Decoder, apiDecoder;
+  std::unique_ptr<int16_t[]> pcm(new int16_t[160]);
+  QZ_BRV_AMREFR_FrameIO io{};
+  io.state = if1Decoder.block;
+  io.input = frame.get();
+  io.output = pcm.get();
+  io.flagsIn = static_cast<uint16_t>(QZ_BRV_AMREFR_IN_IF1 | (options & 1) << 4);
+  if (QZ_BRV_AMREFR_amr_Decode(&io) != 160) std::abort();
+  Check13Bit(pcm.get());
+
+  std::unique_ptr<QZ_BRV_AMRDEC_InArgs> args(new QZ_BRV_AMRDEC_InArgs());
+  std::memcpy(args.get(), data + 1, size - 1 < sizeof(*args) ? size - 1 : sizeof(*args));
+  if (QZ_BRV_AMREFR_AMRDEC_apply(&apiDecoder.handle, args.get(), pcm.get(), nullptr) != 0) {
+    std::abort();
+  }
+  Check13Bit(pcm.get());
   return 0;
 }

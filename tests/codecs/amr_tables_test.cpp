@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "amr_sort_tab.h"
+#include "amrnb_dec.h"
+#include "amrnb_tables.h"
 #include "zev_amrnb.h"
 #include "zev_math_tables.h"
 
@@ -49,6 +51,44 @@ TEST(AmrTables, SizesAndQuotedValues) {
       {"amr_bitno MRDTX", Values(QZ_BRV_AMREFR_amr_bitno[8], 5), 5, 3, 6},
       {"sort_475", Values(amrnb::kSort475), 95, 0, 86},
       {"sort_122", Values(amrnb::kSort122), 244, 0, 199},
+      // Narrowband decoder (TS 26.073).
+      {"mean_lsf_5", Values(QZ_BRV_AMREFR_amr_mean_lsf_5), 10, 1384, 13701},
+      {"dico1_lsf_5", Values(QZ_BRV_AMREFR_amr_dico1_lsf_5), 512, -451, 2016},
+      {"dico2_lsf_5", Values(QZ_BRV_AMREFR_amr_dico2_lsf_5), 1024, -1631, 2788},
+      {"dico3_lsf_5", Values(QZ_BRV_AMREFR_amr_dico3_lsf_5), 1024, -1812, 2020},
+      {"dico4_lsf_5", Values(QZ_BRV_AMREFR_amr_dico4_lsf_5), 1024, -1857, 1465},
+      {"dico5_lsf_5", Values(QZ_BRV_AMREFR_amr_dico5_lsf_5), 256, -1002, 753},
+      {"past_rq_init", Values(QZ_BRV_AMREFR_amr_past_rq_init), 80, -258, 515},
+      {"mean_lsf_3", Values(QZ_BRV_AMREFR_amr_mean_lsf_3), 10, 1546, 13714},
+      {"pred_fac", Values(QZ_BRV_AMREFR_amr_pred_fac), 10, 9556, 6484},
+      {"dico1_lsf_3", Values(QZ_BRV_AMREFR_amr_dico1_lsf_3), 768, 6, 446},
+      {"dico2_lsf_3", Values(QZ_BRV_AMREFR_amr_dico2_lsf_3), 1536, 50, 1700},
+      {"dico3_lsf_3", Values(QZ_BRV_AMREFR_amr_dico3_lsf_3), 2048, 67, -338},
+      {"mr515_3_lsf", Values(QZ_BRV_AMREFR_amr_mr515_3_lsf), 512, 419, -886},
+      {"mr795_1_lsf", Values(QZ_BRV_AMREFR_amr_mr795_1_lsf), 1536, -890, 2603},
+      {"lsp_init_data", Values(QZ_BRV_AMREFR_amr_lsp_init_data), 10, 30000, -26000},
+      {"table_gain_highrates", Values(QZ_BRV_AMREFR_amr_table_gain_highrates), 512, 577, 18494},
+      {"table_gain_lowrates", Values(QZ_BRV_AMREFR_amr_table_gain_lowrates), 256, 10813, -14774},
+      {"table_gain_MR475", Values(QZ_BRV_AMREFR_amr_table_gain_MR475), 1024, 812, 23124},
+      {"qua_gain_pitch", Values(QZ_BRV_AMREFR_amr_qua_gain_pitch), 16, 0, 19661},
+      {"qua_gain_code", Values(QZ_BRV_AMREFR_amr_qua_gain_code), 96, 159, 23097},
+      {"gray", Values(QZ_BRV_AMREFR_amr_gray), 8, 0, 7},
+      {"dgray", Values(QZ_BRV_AMREFR_amr_dgray), 8, 0, 7},
+      {"startPos", Values(QZ_BRV_AMREFR_amr_startPos), 16, 0, 4},
+      {"inter_6", Values(QZ_BRV_AMREFR_amr_inter_6), 61, 29443, 0},
+      {"table", Values(QZ_BRV_AMREFR_amr_table), 65, 32767, -32768},
+      {"slope", Values(QZ_BRV_AMREFR_amr_slope), 64, -26887, -26887},
+      {"ph_imp_low_MR795", Values(QZ_BRV_AMREFR_amr_ph_imp_low_MR795), 40, 26777, 5734},
+      {"ph_imp_mid_MR795", Values(QZ_BRV_AMREFR_amr_ph_imp_mid_MR795), 40, 30274, 655},
+      {"ph_imp_low", Values(QZ_BRV_AMREFR_amr_ph_imp_low), 40, 14690, 10145},
+      {"ph_imp_mid", Values(QZ_BRV_AMREFR_amr_ph_imp_mid), 40, 30274, 655},
+      {"gamma3_MR122", Values(QZ_BRV_AMREFR_amr_gamma3_MR122), 10, 22938, 925},
+      {"gamma3", Values(QZ_BRV_AMREFR_amr_gamma3), 10, 18022, 83},
+      {"gamma4_MR122", Values(QZ_BRV_AMREFR_amr_gamma4_MR122), 10, 24576, 1846},
+      {"gamma4", Values(QZ_BRV_AMREFR_amr_gamma4), 10, 22938, 925},
+      {"window_200_40", Values(QZ_BRV_AMREFR_amr_window_200_40), 240, 2621, 971},
+      {"dhf MR475", Values(QZ_BRV_AMREFR_amr_dhf[0], 17), 17, 0x00F8, 0x0003},
+      {"dhf MR122", Values(QZ_BRV_AMREFR_amr_dhf[7], 57), 57, 0x0004, 0x0000},
   };
   for (const TableRow& r : rows) {
     ASSERT_EQ(r.values.size(), r.size) << r.name;
@@ -72,6 +112,18 @@ TEST(AmrTables, QuotedInnerValues) {
   EXPECT_EQ(kInvSqrtTable[47], 16514);
   EXPECT_EQ(kInvSqrtSteps.diff[1], 896);
   EXPECT_EQ(kInvSqrtSteps.diff[46], 132);
+  // Inner values the decoder's Parts quote.
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_inter_6[1], 28346);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_inter_6[2], 25207);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_inter_6[59], 38);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_table_gain_highrates[1], 662);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_table_gain_highrates[3], -16214);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_table_gain_lowrates[3], 17333);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_table_gain_MR475[3], 140);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_qua_gain_code[1], -3776);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_qua_gain_code[2], -22731);
+  const int16_t dhf475[4] = {0x00F8, 0x009D, 0x001C, 0x0066};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(QZ_BRV_AMREFR_amr_dhf[0][i], dhf475[i]);
   const int16_t mr475_head[] = {8, 8, 7, 8, 7, 2};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(QZ_BRV_AMREFR_amr_bitno[0][i], mr475_head[i]);
   const int16_t prmno[] = {17, 19, 19, 19, 19, 23, 39, 57, 5};

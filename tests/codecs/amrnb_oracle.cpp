@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "opencore_amr.h"
@@ -32,8 +33,11 @@ std::vector<Frame> OpencoreAmrnbEncode(const Pcm& pcm, const std::vector<int>& m
   std::vector<Frame> frames;
   for (size_t f = 0; (f + 1) * kFrame <= pcm.size(); ++f) {
     uint8_t out[64];
-    int n = Encoder_Interface_Encode(enc.get(), static_cast<Mode>(modes[f % modes.size()]),
-                                     pcm.data() + f * kFrame, out, 0);
+    // opencore's encoder filters its input in place: hand it a copy.
+    int16_t speech[kFrame];
+    std::memcpy(speech, pcm.data() + f * kFrame, sizeof(speech));
+    int n = Encoder_Interface_Encode(enc.get(), static_cast<Mode>(modes[f % modes.size()]), speech,
+                                     out, 0);
     EXPECT_EQ(n, 1 + StoragePayload(out[0] >> 3)) << "frame " << f;
     frames.emplace_back(out, out + n);
   }

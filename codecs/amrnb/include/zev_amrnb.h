@@ -248,6 +248,38 @@ ZEV_CODEC_API int32_t QZ_BRV_ALG_deactivate(QZ_BRV_ALG_Handle *handle);
 /* Writes the three texts of the version record; a null record is ignored. */
 ZEV_CODEC_API void QZ_BRV_AMREFR_GetVersion(QZ_BRV_AMREFR_Version *version);
 
+/* ---- Decoder ------------------------------------------------------------------------------ */
+
+/* The decoder's function tables: {activate, control, deactivate, QZ_BRV_AMR_dec, getVersion}
+ * and its first three slots. */
+ZEV_CODEC_API extern const QZ_BRV_ALG_Fxns QZ_BRV_AMREFR_AMRDEC_IF;
+ZEV_CODEC_API extern const QZ_BRV_IALG_Fxns QZ_BRV_AMRDEC_TI_IALG;
+
+/* Null handle (-2); sets stateSize to QZ_BRV_AMRDEC_STATE_SIZE and creates the instance over
+ * mem (QZ_BRV_ALG_create). */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRDEC_create(void *const *mem, QZ_BRV_ALG_Handle *handle);
+/* QZ_BRV_ALG_control with a QZ_BRV_AMRDEC_Params record. cmd 2 checks homing (-132),
+ * streamFormat (-134), plcMode (-142), payloadFormat (-128) in that order and reinitialises;
+ * cmd 1 changes nothing; cmd 0 reads the record (reserved bytes 0xFF). */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRDEC_control(QZ_BRV_ALG_Handle *handle, int32_t cmd,
+                                                   void *params);
+/* One frame: in is a QZ_BRV_AMRDEC_InArgs record, out 160 samples (13-bit, low 3 bits 0). */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRDEC_apply(QZ_BRV_ALG_Handle *handle, const void *in,
+                                                 void *out, void *extra);
+/* Marks the handle deleted and forgets its memory (nothing is freed). */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRDEC_delete(QZ_BRV_ALG_Handle *handle);
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRDEC_getVersion(QZ_BRV_AMREFR_Version *version);
+
+/* The table entries. */
+ZEV_CODEC_API int32_t QZ_BRV_AMRDEC_algControl(QZ_BRV_ALG_Handle *handle, int32_t cmd,
+                                               void *params);
+ZEV_CODEC_API int32_t QZ_BRV_AMR_dec(void *state, const void *in, void *out, void *extra);
+/* Clears the state block, keeps the record's configuration and initialises the decoder. */
+ZEV_CODEC_API void QZ_BRV_AMREFR_AMR_DEC_reset(void *state, const QZ_BRV_AMRDEC_Params *params);
+
+/* One frame through the frame record: 160 samples, or 0 for a bypassed or reset call. */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_amr_Decode(QZ_BRV_AMREFR_FrameIO *frame);
+
 /* ---- Speech parameter bit formats --------------------------------------------------------- */
 
 /* Rows of the format tables: 0..7 the modes MR475..MR122 (GSM EFR uses row 7), 8 the SID

@@ -1,0 +1,99 @@
+// 60 s of 8 kHz speech coded at 12.2 kbit/s by opencore's encoder, then decoded by our decoder
+// (through the instance API, as the plug-in calls it) and by opencore's Decoder_Interface_Decode.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+
+#include "bench_speech.h"
+#include "zev_amrnb.h"
+
+namespace {
+
+constexpr int kRate = 8000;
+constexpr int kSeconds = 60;
+constexpr int kFrame = 160;
+
+using Frame = std::vector<uint8_t>;
+
+const std::vector<Frame> &Frames()
+{
+    static const std::vector<Frame> frames = [] {
+        const std::vector<int16_t> pcm =
+            BenchSpeech(std::string(NUV_BINARY_DIR) + "/bench", "amrnb", kRate, kSeconds);
+        void *enc = Encoder_Interface_init(0);
+        std::vector<Frame> out;
+        for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
+            uint8_t buf[64];
+            const int n = Encoder_Interface_Encode(enc, MR122, pcm.data() + f, buf, 0);
+            out.emplace_back(buf, buf + n);
+        }
+        Encoder_Interface_exit(enc);
+        return out;
+    }();
+    return frames;
+}
+
+// The frames as our input records: MR122 speech, parameters packed in parameter order.
+const std::vector<QZ_BRV_AMRDEC_InArgs> &Records()
+{
+    static const std::vector<QZ_BRV_AMRDEC_InArgs> records = [] {
+        std::vector<QZ_BRV_AMRDEC_InArgs> out;
+        for (const Frame &f : Frames()) {
+            uint8_t if1[QZ_BRV_AMR_IF1_MAX] = {};
+            if1[0] = static_cast<uint8_t>(((f[0] >> 3) & 15) << 4 | 8);
+            std::memcpy(if1 + 3, f.data() + 1, f.size() - 1);
+            int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
+            int32_t rx = 0;
+            QZ_BRV_AMRDEC_InArgs in;
+            std::memset(&in, 0, sizeof(in));
+            in.mode =
+                static_cast<uint8_t>(QZ_BRV_AMREFR_amr_if12prm(prm, if1, &rx, 0, 0, 0, 0x1FF));
+            QZ_BRV_AMREFR_ownPrm2Bits_GSMAMR(prm, in.bits, in.mode);
+            out.push_back(in);
+        }
+        return out;
+    }();
+    return records;
+}
+
+void BM_DecodeOurs(benchmark::State &state)
+{
+    const auto &records = Records();
+    std::vector<int16_t> pcm(records.size() * kFrame);
+    std::vector<uint64_t> block(QZ_BRV_AMRDEC_STATE_SIZE / 8);
+    for (auto _ : state) {
+        QZ_BRV_ALG_Handle handle{};
+        void *mem[2] = {block.data(), nullptr};
+        QZ_BRV_AMREFR_AMRDEC_create(mem, &handle);
+        QZ_BRV_AMRDEC_Params params = QZ_BRV_AMREFR_AMRDEC_DEFAULT_PARAMS;
+        QZ_BRV_AMREFR_AMRDEC_control(&handle, QZ_BRV_AMR_CMD_INIT, &params);
+        for (size_t f = 0; f < records.size(); ++f)
+            QZ_BRV_AMREFR_AMRDEC_apply(&handle, &records[f], pcm.data() + f * kFrame, nullptr);
+        benchmark::DoNotOptimize(pcm.data());
+    }
+}
+
+void BM_DecodeOpencore(benchmark::State &state)
+{
+    const auto &frames = Frames();
+    std::vector<int16_t> pcm(frames.size() * kFrame);
+    for (auto _ : state) {
+        void *dec = Decoder_Interface_init();
+        for (size_t f = 0; f < frames.size(); ++f)
+            Decoder_Interface_Decode(dec, frames[f].data(), pcm.data() + f * kFrame, 0);
+        Decoder_Interface_exit(dec);
+        benchmark::DoNotOptimize(pcm.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOpencore)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,19 @@
+// The basic operators and the math routines of the shared AMR arithmetic, brought into the
+// wideband codec's sources under their standard names (round is round_h).
+#ifndef AMRWB_OP_H
+#define AMRWB_OP_H
+
+#include "zev_basic_op.h"
+#include "zev_math_op.h"
+
+namespace amrwb {
+using namespace zev_bop;  // NOLINT: the routines read as the standard's operator sequences
+
+// Splits a double-precision word (hi x 65536 + lo x 2) into its two halves.
+inline Word16 Hi(Word32 x) { return static_cast<Word16>(x >> 16); }
+inline Word16 Lo(Word32 x) { return extract_l(L_msu(L_shr(x, 1), Hi(x), 16384)); }
+// The double-precision word of a 32-bit value: bit 0 cleared.
+inline Word32 Dpw(Word32 x) { return x & ~1; }
+}  // namespace amrwb
+
+#endif  // AMRWB_OP_H

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <new>
 
+#include "mma_channel.h"
 #include "mma_log.h"
 #include "mma_packets.h"
 #include "mma_service.h"
@@ -63,6 +64,9 @@ void ReleaseTimer(tagMMAINSTANCE *pstMma)
 // Releases what the instance owns and the instance itself.
 void FreeInstance(tagMMAINSTANCE *pstMma)
 {
+    // Threads left by a one-sided close read the instance: they end first.
+    MMAStopChannelThreads(pstMma);
+    mmaStopRTPKeepAliveThread(pstMma);
     ReleaseTimer(pstMma);
     {
         std::lock_guard<std::mutex> lock(pstMma->mu);

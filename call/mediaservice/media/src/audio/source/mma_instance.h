@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "mma_records.h"
@@ -134,6 +135,7 @@ struct tagMMAINSTANCE {
     std::atomic<uint32_t> bKeepAliveTimerOn{0};
     std::atomic<uint64_t> ulRecvRtpCount{0};
     std::mutex mu;
+    std::condition_variable cvWake;  // with mu: an exit request for one of the channel's threads
 };
 
 // The channel callback and its user value, read as one unit.

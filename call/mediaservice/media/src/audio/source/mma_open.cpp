@@ -216,6 +216,36 @@ void ApplyVoiceProcessing(uint32_t uiOption)
     }
 }
 
+// A codec record for the engine: its description of the named codec with the channel's payload
+// type, rate and bit rate, one channel and complexity 0.
+struct MmaCodecSetup {
+    char name[32];
+    uint32_t rate;
+    _ZEV_CODEC_PARAMS_STRU codec;
+    _ZEV_ENCODE_MODE_STRU mode;
+};
+
+// False when the engine has no description of the codec (logged); the record is filled anyway.
+bool FillCodecRecord(MmaCodecSetup *pstSetup, uint32_t uiPayloadType, int32_t iBitRate)
+{
+    _ZEV_CODEC_PARAMS_STRU &codec = pstSetup->codec;
+    memset(&codec, 0, sizeof(codec));
+    memset(&pstSetup->mode, 0, sizeof(pstSetup->mode));
+    pstSetup->name[sizeof(pstSetup->name) - 1] = '\0';
+    bool found = GetDefaultCodecInfo(pstSetup->name, &codec, &pstSetup->mode) == 0;
+    if (!found) {
+        MMA_LOG_ERR("err>GetDefaultCodecInfo[%s] Get Info failed!", pstSetup->name);
+    }
+    memset(codec.cCodecName, 0, sizeof(codec.cCodecName));
+    memcpy(codec.cCodecName, pstSetup->name, strnlen(pstSetup->name, 30));
+    codec.iPayloadType = static_cast<int32_t>(uiPayloadType);
+    codec.iSampleFreq = static_cast<int32_t>(pstSetup->rate);
+    codec.iChannels = 1;
+    codec.iRate = iBitRate;
+    codec.eComplexity = 0;
+    return found;
+}
+
 }  // namespace
 
 uint32_t MMAGetUseRedPtValue()
@@ -325,27 +355,18 @@ void MMASetupRedundancy(tagMMAINSTANCE *pstMma)
 
 uint32_t ConfigEncoderCodec(tagMMAINSTANCE *pstMma)
 {
-    char name[sizeof(pstMma->szEncCodecName)];
-    uint32_t rate;
+    MmaCodecSetup setup;
     {
         std::lock_guard<std::mutex> lock(pstMma->mu);
-        memcpy(name, pstMma->szEncCodecName, sizeof(name));
-        rate = pstMma->uiEncSampleRate;
+        memcpy(setup.name, pstMma->szEncCodecName, sizeof(setup.name));
+        setup.rate = pstMma->uiEncSampleRate;
     }
-    _ZEV_CODEC_PARAMS_STRU codec;
-    _ZEV_ENCODE_MODE_STRU mode;
-    memset(&codec, 0, sizeof(codec));
-    memset(&mode, 0, sizeof(mode));
-    if (GetDefaultCodecInfo(name, &codec, &mode) != 0) {
-        MMA_LOG_ERR("err>GetDefaultCodecInfo[%s] Get Info failed!", name);
-    }
-    memset(codec.cCodecName, 0, sizeof(codec.cCodecName));
-    memcpy(codec.cCodecName, name, strnlen(name, 30));
-    codec.iPayloadType = static_cast<int32_t>(pstMma->uiEncPayloadType);
-    codec.iSampleFreq = static_cast<int32_t>(rate);
-    codec.iChannels = 1;
-    codec.iRate = pstMma->iEncBitRate;
-    codec.eComplexity = 0;
+    // Without the engine's description the send codec is still set from what the open gave.
+    (void)FillCodecRecord(&setup, pstMma->uiEncPayloadType, pstMma->iEncBitRate);
+    _ZEV_CODEC_PARAMS_STRU &codec = setup.codec;
+    _ZEV_ENCODE_MODE_STRU &mode = setup.mode;
+    const char *name = setup.name;
+    uint32_t rate = setup.rate;
     codec.cFecFlag = static_cast<int8_t>(pstMma->cFecFlag.load());
     int32_t channel = pstMma->iChannel.load();
     int32_t encNo = pstMma->iEncNo.load();
@@ -372,28 +393,17 @@ uint32_t ConfigEncoderCodec(tagMMAINSTANCE *pstMma)
 
 uint32_t ConfigDecoderCodec(tagMMAINSTANCE *pstMma)
 {
-    char name[sizeof(pstMma->szDecCodecName)];
-    uint32_t rate;
+    MmaCodecSetup setup;
     {
         std::lock_guard<std::mutex> lock(pstMma->mu);
-        memcpy(name, pstMma->szDecCodecName, sizeof(name));
-        rate = pstMma->uiDecSampleRate;
+        memcpy(setup.name, pstMma->szDecCodecName, sizeof(setup.name));
+        setup.rate = pstMma->uiDecSampleRate;
     }
-    _ZEV_CODEC_PARAMS_STRU codec;
-    _ZEV_ENCODE_MODE_STRU mode;
-    memset(&codec, 0, sizeof(codec));
-    memset(&mode, 0, sizeof(mode));
-    if (GetDefaultCodecInfo(name, &codec, &mode) != 0) {
-        MMA_LOG_ERR("err>GetDefaultCodecInfo[%s] Get Info failed!", name);
+    if (!FillCodecRecord(&setup, pstMma->uiDecPayloadType, pstMma->iDecBitRate.load())) {
         return 0;
     }
-    memset(codec.cCodecName, 0, sizeof(codec.cCodecName));
-    memcpy(codec.cCodecName, name, strnlen(name, 30));
-    codec.iPayloadType = static_cast<int32_t>(pstMma->uiDecPayloadType);
-    codec.iSampleFreq = static_cast<int32_t>(rate);
-    codec.iChannels = 1;
-    codec.iRate = pstMma->iDecBitRate.load();
-    codec.eComplexity = 0;
+    _ZEV_CODEC_PARAMS_STRU &codec = setup.codec;
+    uint32_t rate = setup.rate;
     int32_t channel = pstMma->iChannel.load();
     ConfigAMRFormat(pstMma->iDecNo, pstMma->uiDecPacketTime, rate, channel, &codec);
     int32_t ret = ZEV_SetRecvPayloadType(channel, &codec);

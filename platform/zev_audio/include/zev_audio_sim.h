@@ -77,6 +77,8 @@ typedef struct ZEV_SIM_CHANNEL_STATE {
 } ZEV_SIM_CHANNEL_STATE;
 
 ZEV_AUDIO_API int32_t ZevAudioSim_GetEngineState(ZEV_SIM_ENGINE_STATE *pstState);
+/* A copy of the start record that the last ZEV_Init was given (all zero before the first). */
+ZEV_AUDIO_API int32_t ZevAudioSim_GetInitRecord(_ZEV_INITPARAMS_STRU *pstParams);
 ZEV_AUDIO_API int32_t ZevAudioSim_GetChannelState(int32_t iChannel,
                                                   ZEV_SIM_CHANNEL_STATE *pstState);
 

@@ -198,6 +198,7 @@ int32_t ZEV_Init(const _ZEV_INITPARAMS_STRU *pstParams)
         return Fail(ZEV_ERR_FILE);
     }
     e.codecs.Load(*pstParams);
+    e.stInitParams = *pstParams;
     ResetDeviceSettings(e);
     e.ulTicks = 0;
     e.ulClockUs = 0;

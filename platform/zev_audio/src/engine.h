@@ -51,6 +51,7 @@ struct Engine {
     bool bInitialised = false;
     bool bManualClock = false;
     CodecHost codecs;
+    _ZEV_INITPARAMS_STRU stInitParams{};  // the start record of the last ZEV_Init
     std::map<int32_t, std::unique_ptr<Channel>> channels;
     Devices devices;
 

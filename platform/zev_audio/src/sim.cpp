@@ -62,6 +62,17 @@ int32_t ZevAudioSim_GetEngineState(ZEV_SIM_ENGINE_STATE *pstState)
     return ZEV_OK;
 }
 
+int32_t ZevAudioSim_GetInitRecord(_ZEV_INITPARAMS_STRU *pstParams)
+{
+    if (pstParams == nullptr) {
+        return ZEV_ERR_NULL_ARG;
+    }
+    Engine &e = E();
+    std::lock_guard<std::mutex> lock(e.mu);
+    *pstParams = e.stInitParams;
+    return ZEV_OK;
+}
+
 int32_t ZevAudioSim_GetChannelState(int32_t iChannel, ZEV_SIM_CHANNEL_STATE *pstState)
 {
     if (pstState == nullptr) {

@@ -1,0 +1,62 @@
+#ifndef MMA_CODEC_H_
+#define MMA_CODEC_H_
+
+// Codecs of the audio service: the service's codec numbers, the codec rule that sizes a codec's
+// packets and rate, and the engine's default description of a codec.
+
+#include <stdint.h>
+
+#include "mma_records.h"
+#include "zev_audio.h"
+
+// Codec numbers, by exact codec name.
+enum MmaCodecNo : int32_t {
+    kMmaCodecNone = -1,
+    kMmaCodecPcmu = 0,
+    kMmaCodecPcma = 1,
+    kMmaCodecIlbc = 2,
+    kMmaCodecOpus = 3,
+    kMmaCodecAmr = 4,
+    kMmaCodecAmrWb = 5,
+    kMmaCodecG722 = 6,
+    kMmaCodecG729 = 7,
+    kMmaCodecAacLd = 8,
+    kMmaCodecG7231 = 9,
+    kMmaCodecG728 = 10,
+    kMmaCodecQzaLd = 11,
+    kMmaCodecG7221 = 12,
+    kMmaCodecG7222 = 13,
+};
+
+// The number of a codec name; kMmaCodecNone for a name not in the table or null.
+int32_t MMACodecNumber(const char *pszName);
+
+// The numbers record of a codec lookup: send and receive number, and the VAD word of a
+// looked-up "G729" (1 otherwise).
+struct MmaCodecNumbers {
+    int32_t iEncNo;
+    int32_t iDecNo;
+    int32_t iVad;
+};
+
+// Looks the codec up: with switch 0x30000 into iEncNo, else into iDecNo. 0; 1 for a name not
+// in the table ("Failed to find codec(%s,%d)"); 4 for a null argument.
+uint32_t AudioGetCodec(const tagMMACODEC *pstCodec, MmaCodecNumbers *pstNumbers,
+                       unsigned long ulSwitch);
+
+// The codec rule: sets iRate and iPacketSize of the record for the codec number, the packet
+// time (ms) and the sample rate (Hz); for AMR it also sets the engine channel's payload
+// formats.
+void ConfigAMRFormat(int32_t iCodecNo, uint32_t uiPacketTime, uint32_t uiSampleRate,
+                     int32_t iChannel, _ZEV_CODEC_PARAMS_STRU *pstCodec);
+
+// The engine's description and encode mode of the first codec whose name contains the given
+// name. 0 found; 1 not found or a null argument.
+uint32_t GetDefaultCodecInfo(const char *pszCodecName, _ZEV_CODEC_PARAMS_STRU *pstCodec,
+                             _ZEV_ENCODE_MODE_STRU *pstMode);
+
+// The sample rate (Hz) of the codec whose name equals the given one; 8000 when none does or
+// for null; 2 while the service is not initialised.
+uint32_t GetSampleRate(const char *pszCodecName);
+
+#endif

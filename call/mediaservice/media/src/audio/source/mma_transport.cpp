@@ -1,0 +1,301 @@
+// Media transport of a channel: the engine's packets out through the audio socket pair, and the
+// receive thread that filters what arrives on it and hands it to the engine. Also the life of
+// the channel's statistics thread.
+
+#include <arpa/inet.h>
+#include <string.h>
+#include <sys/select.h>
+
+#include <atomic>
+
+#include "mma_channel.h"
+#include "mma_log.h"
+#include "mma_packets.h"
+#include "mma_service.h"
+#include "mma_settings.h"
+#include "mma_text.h"
+#include "osak_mem.h"
+#include "osak_thread.h"
+#include "osak_timer.h"
+#include "rtc_media_socket.h"
+
+namespace {
+
+constexpr size_t kRecvBufferBytes = 1500;
+constexpr int kSelectWaitUs = 5000;
+constexpr int kPauseMs = 5;
+constexpr uint32_t kMaxLoggedRecvFailures = 50;
+constexpr uint32_t kLooseAddr = 0x10000000u;
+constexpr uint32_t kLoosePort = 0x08000000u;
+constexpr uint32_t kSendSuppressed = 0x20u;
+constexpr int kInspectTickMs = 100;
+constexpr uint32_t kMinMosInterval = 5;
+
+// Engine receive failures logged since the last receive thread started, for all channels.
+std::atomic<uint32_t> g_uiRecvErrLogged{0};
+
+// What a send callback found in the instance, to act on after the list lock is released.
+struct SendOutcome {
+    bool bFirstPacket = false;
+};
+
+void SendRtcp(tagMMAINSTANCE *pstMma, const void *pData, uint32_t uiLength)
+{
+    if (pstMma->ulRtcpSendCount.load() % 100 == 0) {
+        uint32_t ssrc = AudioGetSsrc(pData, uiLength, kMmaRtcp);
+        pstMma->uiRtcpSsrc.store(ssrc);
+        if (MMAGetEnableECPkt() != 0) {
+            MMASendMarkerPacket(kMmaRtcp, ssrc);
+        }
+    }
+    int ret = RtcMediaSendTo(RTC_MEDIA_AUDIO_RTCP, pData, uiLength);
+    if (ret < 0) {
+        MMA_LOG_ERR("err>SendRtcp  -- sendto iRet:%d", ret);
+        return;
+    }
+    pstMma->ulRtcpSendCount.fetch_add(1);
+}
+
+void SendRtp(tagMMAINSTANCE *pstMma, const void *pData, uint32_t uiLength, SendOutcome *pstOut)
+{
+    if (pstMma->ulRtpSendCount.load() % 100 == 0) {
+        uint32_t ssrc = AudioGetSsrc(pData, uiLength, kMmaRtp);
+        pstMma->uiRtpSsrc.store(ssrc);
+        if (MMAGetEnableECPkt() != 0) {
+            MMASendMarkerPacket(kMmaRtp, ssrc);
+        }
+    }
+    uint32_t copies = MMAPacketCopies(pstMma);
+    int ret = 0;
+    for (uint32_t i = 0; i < copies; ++i) {
+        ret = RtcMediaSendTo(RTC_MEDIA_AUDIO_RTP, pData, uiLength);
+        if (ret < 0) {
+            uint64_t errors = pstMma->ulRtpSendErrCount.fetch_add(1);
+            if (errors % 200 == 0) {
+                MMA_LOG_ERR("err>SendRtp  -- sendto (err no:%d) iRet:%d",
+                            static_cast<int>(errors + 1), ret);
+            }
+            return;
+        }
+    }
+    uint64_t sent = pstMma->ulRtpSendCount.fetch_add(1);
+    if (sent == 0) {
+        MMA_LOG_INFO("---Callback(MMA_FIRST_PACKET:%08x,%08x)>>send", MMA_FIRST_PACKET, 1u);
+        pstOut->bFirstPacket = true;
+    }
+    if (sent % 500 == 0) {
+        MMA_LOG_DBG("send no:%d,len:%d, iRet:%d", static_cast<int>(sent),
+                    static_cast<int>(uiLength), ret);
+    }
+}
+
+}  // namespace
+
+void AudioEncoderSendProc(void *pContext, int32_t, const void *pData, int32_t iLength,
+                          _ZEV_PACK_TYPE_ENUM enKind)
+{
+    if (pContext == nullptr || pData == nullptr || iLength < 0) {
+        MMA_LOG_ERR("param null");
+        return;
+    }
+    // The engine may hand over a packet of a channel being closed: the instance is used only
+    // while it is listed, and a close frees it only after unlinking it under the same lock.
+    SendOutcome outcome;
+    bool listed = MMAWithListedInstance(pContext, [&](tagMMAINSTANCE *pstMma) {
+        if (pstMma->bKeepAliveTimerOn.load() != 0) {
+            (void)OSAK_StopRelTimer_Safe(pstMma->hKeepAliveTimer, nullptr, nullptr);
+            pstMma->bKeepAliveTimerOn.store(0);
+        }
+        if ((pstMma->uiDeviceOption.load() & kSendSuppressed) != 0) {
+            return;
+        }
+        uint32_t length = static_cast<uint32_t>(iLength);
+        if (enKind == ZEV_PACK_RTCP) {
+            SendRtcp(pstMma, pData, length);
+        } else if (enKind == ZEV_PACK_RTP) {
+            SendRtp(pstMma, pData, length, &outcome);
+        }
+    });
+    if (listed && outcome.bFirstPacket) {
+        uint32_t one = 1;
+        MMARaiseChannelEvent(static_cast<tagMMAINSTANCE *>(pContext), MMA_FIRST_PACKET, &one,
+                             sizeof(one));
+    }
+}
+
+MmaRecvFilter MMAMakeRecvFilter(const char *pszRemoteIp, uint16_t usRtpPort, uint16_t usRtcpPort,
+                                uint32_t uiNegoOption)
+{
+    MmaRecvFilter f = {};
+    f.bAnyAddr = (uiNegoOption & kLooseAddr) != 0;
+    f.bAnyPort = (uiNegoOption & kLoosePort) != 0;
+    in_addr addr = {};
+    if (pszRemoteIp != nullptr && inet_pton(AF_INET, pszRemoteIp, &addr) == 1) {
+        f.uiAddr = addr.s_addr;
+    }
+    f.usRtpPort = usRtpPort;
+    // A peer that named its RTCP port sends its reports from there.
+    f.usRtcpPort = usRtcpPort != 0 ? usRtcpPort : static_cast<uint16_t>(usRtpPort + 1);
+    return f;
+}
+
+bool MMARecvAccepts(const MmaRecvFilter &stFilter, const sockaddr_in &stFrom, bool bRtcp)
+{
+    bool addrOk = stFilter.bAnyAddr || stFrom.sin_addr.s_addr == stFilter.uiAddr;
+    uint16_t port = ntohs(stFrom.sin_port);
+    bool portOk = stFilter.bAnyPort || port == (bRtcp ? stFilter.usRtcpPort : stFilter.usRtpPort);
+    return addrOk && portOk;
+}
+
+namespace {
+
+void HandleRtp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf, int len,
+               const sockaddr_in &from, uint64_t *pulCount, uint64_t *pulRejected)
+{
+    uint64_t i = (*pulCount)++;
+    if (i % 500 == 0) {
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof(ip));
+        char masked[NUV_MASK_OUT_MIN];
+        MMAMaskAddr(ip, masked);
+        MMA_LOG_DBG("recv no:%d, len:%d, ip:%s, port:%d", static_cast<int>(i), len, masked,
+                    static_cast<int>(ntohs(from.sin_port)));
+    }
+    pstMma->ulRecvRtpCount.store(*pulCount);
+    if (!MMARecvAccepts(filter, from, false)) {
+        if ((*pulRejected)++ % 500 == 0) {
+            MMA_LOG_WARN("rtp ip addr port detected warning!");
+        }
+        return;
+    }
+    if (pstMma->bFirstRecvPacket.load() != 0) {
+        pstMma->bFirstRecvPacket.store(0);
+        MMA_LOG_INFO("---Callback(MMA_FIRST_PACKET:%08x,%08x)", MMA_FIRST_PACKET, 0u);
+        uint32_t zero = 0;
+        MMARaiseChannelEvent(pstMma, MMA_FIRST_PACKET, &zero, sizeof(zero));
+    }
+    if (pstMma->bDropRecv.load() != 0 || (buf[0] & 0xC0) != 0x80) {
+        return;
+    }
+    int32_t ret = ZEV_PacketRecvEX(pstMma->iChannel.load(), buf, len, 0);
+    if (ret != 0 && g_uiRecvErrLogged.fetch_add(1) < kMaxLoggedRecvFailures) {
+        MMA_LOG_ERR("ZEV_PacketRecvEX(%d)", static_cast<int>(ret));
+    }
+}
+
+void HandleRtcp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf, int len,
+                const sockaddr_in &from)
+{
+    if (!MMARecvAccepts(filter, from, true) || pstMma->bDropRecv.load() != 0) {
+        return;
+    }
+    int32_t ret = ZEV_PacketRecvEX(pstMma->iChannel.load(), buf, len, 1);
+    if (ret != 0) {
+        MMA_LOG_ERR("ZEV_PacketRecvEX(%d) rtcp", static_cast<int>(ret));
+    }
+}
+
+}  // namespace
+
+void *AudioDecoderRecvThread(void *pArg)
+{
+    tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(pArg);
+    if (pstMma == nullptr) {
+        MMA_LOG_ERR("AudioDecoderRecvThread fail:pstMma is null");
+        return nullptr;
+    }
+    MMA_LOG_INFO("---AudioDecoderRecvThread(%p)", pArg);
+    MmaRecvFilter filter;
+    {
+        std::lock_guard<std::mutex> lock(pstMma->mu);
+        filter = MMAMakeRecvFilter(pstMma->szRemoteIp, pstMma->usRemoteRtpPort,
+                                   pstMma->usRemoteRtcpPort, pstMma->uiNegoOption);
+        char masked[NUV_MASK_OUT_MIN];
+        MMAMaskAddr(pstMma->szRemoteIp, masked);
+        MMA_LOG_INFO("remote addr:%s, port:%u", masked,
+                     static_cast<unsigned>(pstMma->usRemoteRtpPort));
+    }
+    if (filter.bAnyAddr) {
+        MMA_LOG_INFO("using loose ip nego");
+    }
+    if (filter.bAnyPort) {
+        MMA_LOG_INFO("using loose port nego");
+    }
+    void *sets = RtcMediaAllocSets();
+    if (sets == nullptr) {
+        MMA_LOG_ERR("RtcMediaAllocSets fail:pvSets is null");
+        return nullptr;
+    }
+    g_uiRecvErrLogged.store(0);
+    uint8_t buf[kRecvBufferBytes];
+    uint64_t count = 0;
+    uint64_t rejected = 0;
+    while (pstMma->bExitRecvThread.load() == 0) {
+        if (g_bAudioLocalAddrUpdating.load() != 0) {
+            MMA_LOG_DBG(" Audio local addr is updating, wait 5 ms");
+            (void)MMAWaitExit(pstMma, pstMma->bExitRecvThread, kPauseMs);
+            continue;
+        }
+        RtcMediaFdZero(sets);
+        RtcMediaFdSet(RTC_MEDIA_AUDIO_RTP, sets);
+        RtcMediaFdSet(RTC_MEDIA_AUDIO_RTCP, sets);
+        timeval wait = {0, kSelectWaitUs};
+        int ready = RtcMediaSelect(RTC_MEDIA_AUDIO_RTP, sets, nullptr, nullptr, &wait);
+        if (ready == 0) {
+            continue;
+        }
+        if (ready < 0) {
+            if (pstMma->ulSelectErrCount++ % 1500 == 0) {
+                MMA_LOG_ERR("err>select, result(%d)", ready);
+            }
+            (void)MMAWaitExit(pstMma, pstMma->bExitRecvThread, kPauseMs);
+            continue;
+        }
+        if (RtcMediaCheckSets(RTC_MEDIA_AUDIO_RTP, sets) != 0) {
+            sockaddr_in from = {};
+            socklen_t fromLen = sizeof(from);
+            int len = RtcMediaRecvfrom(RTC_MEDIA_AUDIO_RTP, buf, sizeof(buf),
+                                       reinterpret_cast<sockaddr *>(&from), &fromLen);
+            if (len < 1) {
+                MMA_LOG_DBG("RtcMediaRecvfrom rtp, result(%d)", len);
+                (void)MMAWaitExit(pstMma, pstMma->bExitRecvThread, kPauseMs);
+                continue;
+            }
+            HandleRtp(pstMma, filter, buf, len, from, &count, &rejected);
+        }
+        if (RtcMediaCheckSets(RTC_MEDIA_AUDIO_RTCP, sets) != 0) {
+            sockaddr_in from = {};
+            socklen_t fromLen = sizeof(from);
+            int len = RtcMediaRecvfrom(RTC_MEDIA_AUDIO_RTCP, buf, sizeof(buf),
+                                       reinterpret_cast<sockaddr *>(&from), &fromLen);
+            if (len < 1) {
+                MMA_LOG_DBG("RtcMediaRecvfrom rtcp, result(%d)", len);
+                (void)MMAWaitExit(pstMma, pstMma->bExitRecvThread, kPauseMs);
+                continue;
+            }
+            HandleRtcp(pstMma, filter, buf, len, from);
+        }
+    }
+    MMA_LOG_INFO("AudioDecoderRecvThread exit,channel:%d",
+                 static_cast<int>(pstMma->iChannel.load()));
+    OSAK_MemFreeD(sets, __LINE__, __FILE__);
+    return nullptr;
+}
+
+void *AudioInspectThread(void *pArg)
+{
+    tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(pArg);
+    if (pstMma == nullptr) {
+        return nullptr;
+    }
+    if (g_uiMosInterval.load() < kMinMosInterval) {
+        g_uiMosInterval.store(kMinMosInterval);
+    }
+    uint64_t ticks = 0;
+    // The statistics cycles run on these ticks; each tick is 100 ms.
+    while (!MMAWaitExit(pstMma, pstMma->bExitInspectThread, kInspectTickMs)) {
+        ++ticks;
+    }
+    MMA_LOG_INFO("AudioInspectThread exit after %lu ticks", static_cast<unsigned long>(ticks));
+    return nullptr;
+}

@@ -1,0 +1,147 @@
+// Sockets for the audio service tests: free ports, bound sockets, what `ss` lists, received
+// datagrams and tshark's reading of them.
+#ifndef TESTS_AUDIO_SERVICE_SOCKET_UTIL_H
+#define TESTS_AUDIO_SERVICE_SOCKET_UTIL_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mma_api.h"
+#include "nuv_test_files.h"
+
+namespace audiotest {
+
+// The local "address:port" of every UDP socket of the machine, as `ss` reads them.
+inline std::set<std::string> UdpSockets()
+{
+    int status = -1;
+    std::istringstream lines(nuvtest::RunCommand("ss -uanH", &status));
+    EXPECT_EQ(status, 0);
+    std::set<std::string> out;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::string state, recvq, sendq, local;
+        if (f >> state >> recvq >> sendq >> local) {
+            out.insert(local);
+        }
+    }
+    return out;
+}
+
+inline std::string At(const char *addr, unsigned port)
+{
+    return std::string(addr) + ":" + std::to_string(port);
+}
+
+// A UDP socket bound to addr:port, or -1.
+inline int Bind(const char *addr, uint16_t port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, addr, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An even port p with p .. p + 3 free on 127.0.0.1 and 127.0.0.2 at the time of the call.
+inline uint16_t FreeEvenPort()
+{
+    for (uint16_t p = 41000 + static_cast<uint16_t>(getpid() % 4000) * 2; p < 60000; p += 4) {
+        int fds[8];
+        bool free = true;
+        for (int i = 0; i < 8; ++i) {
+            fds[i] = Bind(i < 4 ? "127.0.0.1" : "127.0.0.2", static_cast<uint16_t>(p + i % 4));
+            free = free && fds[i] >= 0;
+        }
+        for (int fd : fds) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        if (free) {
+            return p;
+        }
+    }
+    ADD_FAILURE() << "no free port";
+    return 0;
+}
+
+inline tagMMAPREOPENPARAMS PreOpenParams(const char *addr, uint16_t port, int32_t range)
+{
+    tagMMAPREOPENPARAMS p;
+    memset(&p, 0, sizeof(p));
+    snprintf(p.acLocalIp, sizeof(p.acLocalIp), "%s", addr);
+    p.usPort = port;
+    p.iRange = range;
+    return p;
+}
+
+// One datagram from the socket, waiting at most `ms`; empty when none came.
+inline std::vector<uint8_t> Receive(int fd, int ms = 2000)
+{
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, ms) != 1) {
+        return {};
+    }
+    std::vector<uint8_t> buf(2048);
+    ssize_t n = recv(fd, buf.data(), buf.size(), 0);
+    buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return buf;
+}
+
+// tshark's fields of UDP datagrams from port `from` to port `to`, read from a capture that
+// text2pcap writes; `decode` is tshark's -d option. One line per packet, fields tab-separated.
+inline std::vector<std::string> Tshark(const nuvtest::ScratchDir &dir,
+                                       const std::vector<std::vector<uint8_t>> &packets, int from,
+                                       int to, const std::string &decode, const std::string &fields)
+{
+    std::string dump;
+    char line[32];
+    for (const std::vector<uint8_t> &p : packets) {
+        for (size_t i = 0; i < p.size(); ++i) {
+            if (i % 16 == 0) {
+                snprintf(line, sizeof(line), "%s%06zx", i == 0 ? "" : "\n", i);
+                dump += line;
+            }
+            snprintf(line, sizeof(line), " %02x", p[i]);
+            dump += line;
+        }
+        dump += "\n";
+    }
+    nuvtest::WriteFile(dir / "packets.txt", dump);
+    int status = -1;
+    nuvtest::RunCommand("text2pcap -q -u " + std::to_string(from) + "," + std::to_string(to) +
+                            " '" + dir / "packets.txt" + "' '" + dir / "packets.pcap" + "'",
+                        &status);
+    EXPECT_EQ(status, 0) << "text2pcap";
+    std::string out = nuvtest::RunCommand(
+        "tshark -r '" + dir / "packets.pcap" + "' -d " + decode + " -T fields " + fields, &status);
+    EXPECT_EQ(status, 0) << "tshark";
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string l;
+    while (std::getline(in, l)) {
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+}  // namespace audiotest
+
+#endif

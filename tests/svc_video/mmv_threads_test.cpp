@@ -1,0 +1,112 @@
+// The instance list and the engine messages under concurrency: host calls on instances while
+// channels come and go, and engine messages raised for an instance while it is unlinked and
+// freed. ThreadSanitizer runs these.
+
+#include <atomic>
+
+#include "sv_test.h"
+
+namespace {
+
+using svtest::EventLog;
+using svtest::ListedInstance;
+using svtest::ServiceTest;
+
+tagMMVINSTANCE *NewInstance()
+{
+    auto *p = static_cast<tagMMVINSTANCE *>(
+        OSAK_MemMallocS(sizeof(tagMMVINSTANCE), 0, __LINE__, __FILE__));
+    p->uiMtu = MMV_MTU_DEFAULT;
+    p->pfnCallBack = EventLog::Callback;
+    p->pfnSessionCallBack = EventLog::Callback;
+    p->uiArsSwitch1 = 1;
+    return p;
+}
+
+void DropInstance(tagMMVINSTANCE *p)
+{
+    MmvListUnlink(p);
+    OSAK_MemFreeD(p, __LINE__, __FILE__);
+}
+
+TEST_F(ServiceTest, HostCallsWhileChannelsComeAndGo)
+{
+    ListedInstance stable;
+    constexpr int kRounds = 2000;
+    std::atomic<bool> done{false};
+    std::atomic<tagMMVINSTANCE *> churned{nullptr};
+    std::thread churn([&] {
+        for (int i = 0; i < kRounds; i++) {
+            tagMMVINSTANCE *p = NewInstance();
+            ASSERT_EQ(MmvListAppend(p), 0u);
+            churned.store(p);
+            churned.store(nullptr);
+            DropInstance(p);
+        }
+        done.store(true);
+    });
+    std::vector<std::thread> hosts;
+    std::atomic<uint32_t> stableHits{0};
+    for (int t = 0; t < 3; t++) {
+        hosts.emplace_back([&, t] {
+            uint32_t rate = 100 + t;
+            while (!done.load()) {
+                // A handle that may have been closed is refused, never written.
+                tagMMVINSTANCE *maybe = churned.load();
+                if (maybe != nullptr) {
+                    uint32_t r = MMVSetModifyARSMaxBR(maybe, rate);
+                    EXPECT_TRUE(r == 0u || r == 1u);
+                    CheckInstance(maybe);
+                }
+                EXPECT_EQ(MMVSetModifyARSMaxBR(stable.Get(), rate++), 0u);
+                stableHits += CheckInstance(stable.Get());
+            }
+        });
+    }
+    churn.join();
+    for (auto &h : hosts) {
+        h.join();
+    }
+    EXPECT_GT(stableHits.load(), 0u);
+}
+
+TEST_F(ServiceTest, EngineMessagesWhileTheInstanceIsUnlinked)
+{
+    // Per-object registrations on a real engine object, raised from a thread of their own.
+    ZEV_V_HANDLE decoder = nullptr;
+    ASSERT_EQ(ZEV_V_Decoder_Create(&decoder, 0, ZEV_V_ROLE_MEDIA), ZEV_V_OK);
+    constexpr uint32_t kMsgs[] = {ZEV_V_MSG_DECODE_SIZE_CHANGED, ZEV_V_MSG_FLOWCTRL_REQ,
+                                  ZEV_V_MSG_BITRATE_REPORT, ZEV_V_MSG_IDR_REQUEST};
+    for (int round = 0; round < 50; round++) {
+        tagMMVINSTANCE *p = NewInstance();
+        ASSERT_EQ(MmvListAppend(p), 0u);
+        uint64_t user = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+        for (uint32_t id : kMsgs) {
+            ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(user, id, decoder, NotifyFromZev), ZEV_V_OK);
+        }
+        std::atomic<bool> stop{false};
+        std::thread engine([&] {
+            uint32_t word = 200;
+            while (!stop.load()) {
+                for (uint32_t id : kMsgs) {
+                    word++;
+                    ZevVideoSim_InjectMessage(id, decoder, &word, sizeof(word));
+                }
+            }
+        });
+        // Let messages reach the listed instance, then close it under them.
+        EventLog::Get().WaitCount(static_cast<size_t>(round + 1) * 3);
+        MmvListUnlink(p);
+        OSAK_MemFreeD(p, __LINE__, __FILE__);
+        stop.store(true);
+        engine.join();
+        for (uint32_t id : kMsgs) {
+            ZEV_V_Engine_SetMsgCallback(user, id, decoder, nullptr);
+        }
+    }
+    EXPECT_FALSE(EventLog::Get().Of(MMV_FRAMESIZE_CHANGE).empty());
+    EXPECT_FALSE(EventLog::Get().Of(MMV_LOCAL_TMMBR_INFO).empty());
+    EXPECT_EQ(ZEV_V_Decoder_Delete(decoder), ZEV_V_OK);
+}
+
+}  // namespace

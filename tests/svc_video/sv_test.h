@@ -1,0 +1,244 @@
+#ifndef SV_TEST_H_
+#define SV_TEST_H_
+
+// Shared pieces of the video service tests: the service started per test over the engine
+// stand-in, the video log channels caught through a host function, a recorder of service events,
+// and instances put on the service's list.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mmv_instance.h"
+#include "mmv_service.h"
+#include "zev_video_sim.h"
+
+namespace svtest {
+
+// ---- Log lines of the video and video-trace channels ----------------------------------------
+
+struct LogLine {
+    unsigned int level;  // 3 error, 4 warning, 6 info, 7 debug
+    std::string tag;
+    std::string text;
+};
+
+class VideoLogCapture {
+public:
+    VideoLogCapture()
+    {
+        Clear();
+        for (unsigned int ch : {MEDIA_LOG_VIDEO, MEDIA_LOG_VIDEO_TRACE}) {
+            MediaLogSwitch(ch, true, nullptr, 0, 0, -1, -1, &VideoLogCapture::Sink,
+                           MEDIA_LOG_MODE_HOST);
+        }
+    }
+    ~VideoLogCapture()
+    {
+        // Back to file mode without a file: statements are dropped again.
+        for (unsigned int ch : {MEDIA_LOG_VIDEO, MEDIA_LOG_VIDEO_TRACE}) {
+            MediaLogSwitch(ch, false, nullptr, 0, 0, -1, -1, nullptr, 0);
+            MediaLogSwitch(ch, true, nullptr, 0, 0, -1, -1, nullptr, 0);
+        }
+    }
+    VideoLogCapture(const VideoLogCapture &) = delete;
+    VideoLogCapture &operator=(const VideoLogCapture &) = delete;
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(Mu());
+        Lines().clear();
+    }
+    std::vector<LogLine> Get() const
+    {
+        std::lock_guard<std::mutex> lock(Mu());
+        return Lines();
+    }
+    size_t Count(const std::string &part) const
+    {
+        size_t n = 0;
+        for (const LogLine &l : Get()) {
+            n += l.text.find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+    std::string Dump() const
+    {
+        std::string all;
+        for (const LogLine &l : Get()) {
+            all += "\n  [" + std::to_string(l.level) + "] " + l.text;
+        }
+        return all;
+    }
+
+private:
+    static std::mutex &Mu()
+    {
+        static std::mutex mu;
+        return mu;
+    }
+    static std::vector<LogLine> &Lines()
+    {
+        static std::vector<LogLine> lines;
+        return lines;
+    }
+    static void Sink(unsigned int level, const char *tag, const char *format, ...)
+    {
+        char buf[8192];
+        va_list ap;
+        va_start(ap, format);
+        vsnprintf(buf, sizeof(buf), format, ap);
+        va_end(ap);
+        std::lock_guard<std::mutex> lock(Mu());
+        Lines().push_back({level, tag != nullptr ? tag : "", buf});
+    }
+};
+
+// ---- Events raised through MMV_PFN_CALLBACK -------------------------------------------------
+
+struct Event {
+    void *hMmv;
+    uint32_t uiEvent;
+    void *pUserData;
+    std::vector<uint8_t> data;
+    uint32_t uiLength;
+    std::thread::id thread;
+};
+
+// One recorder serves as the callback of every registration of a test; the user value tells
+// the registrations apart.
+class EventLog {
+public:
+    static EventLog &Get()
+    {
+        static EventLog log;
+        return log;
+    }
+    static int Callback(void *hMmv, uint32_t uiEvent, void *pUserData, void *pData,
+                        uint32_t uiLength)
+    {
+        Event ev{hMmv, uiEvent, pUserData, {}, uiLength, std::this_thread::get_id()};
+        if (pData != nullptr) {
+            const auto *p = static_cast<const uint8_t *>(pData);
+            ev.data.assign(p, p + uiLength);
+        }
+        EventLog &log = Get();
+        std::lock_guard<std::mutex> lock(log.mu_);
+        log.events_.push_back(std::move(ev));
+        log.cv_.notify_all();
+        return 0;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        events_.clear();
+    }
+    std::vector<Event> All()
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        return events_;
+    }
+    std::vector<Event> Of(uint32_t uiEvent)
+    {
+        std::vector<Event> found;
+        for (const Event &e : All()) {
+            if (e.uiEvent == uiEvent) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+    // Waits, at most 5 s, until n events have been recorded.
+    bool WaitCount(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mu_);
+        return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return events_.size() >= n; });
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<Event> events_;
+};
+
+inline uint32_t Word(const Event &e, size_t k)
+{
+    uint32_t v = 0;
+    if (e.data.size() >= (k + 1) * 4) {
+        memcpy(&v, e.data.data() + k * 4, 4);
+    }
+    return v;
+}
+
+// ---- The service over the engine stand-in ---------------------------------------------------
+
+// Starts the service with an empty log path; the test may start it again after an exit.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EventLog::Get().Clear();
+        ASSERT_EQ(Start(), 0u);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(MMVExit(), 0u);
+        ZevVideoSim_SetCameras(nullptr);
+        ZevVideoSim_SetCodecList(nullptr, 0);
+        MmvErrRingDeliver(nullptr, nullptr, nullptr, false);
+    }
+    uint32_t Start(const char *pcPath = "")
+    {
+        memset(path_, 0, sizeof(path_));
+        snprintf(path_, sizeof(path_), "%s", pcPath);
+        tagMMVINITPARAMS params{};
+        params.pszLogPath = path_;
+        return MMVInit(&params);
+    }
+
+    char path_[300];
+};
+
+// ---- Instances on the service's list ----------------------------------------------------------
+
+// A zero-filled instance as a channel open makes it, listed for the life of the object.
+class ListedInstance {
+public:
+    ListedInstance()
+    {
+        p_ = static_cast<tagMMVINSTANCE *>(
+            OSAK_MemMallocS(sizeof(tagMMVINSTANCE), 0, __LINE__, __FILE__));
+        EXPECT_NE(p_, nullptr);
+        if (p_ != nullptr) {
+            p_->uiMtu = MMV_MTU_DEFAULT;
+            EXPECT_EQ(MmvListAppend(p_), 0u);
+        }
+    }
+    ~ListedInstance()
+    {
+        if (p_ != nullptr) {
+            MmvListUnlink(p_);
+            OSAK_MemFreeD(p_, __LINE__, __FILE__);
+        }
+    }
+    ListedInstance(const ListedInstance &) = delete;
+    ListedInstance &operator=(const ListedInstance &) = delete;
+
+    tagMMVINSTANCE *operator->() const { return p_; }
+    tagMMVINSTANCE *Get() const { return p_; }
+    uint64_t User() const { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p_)); }
+
+private:
+    tagMMVINSTANCE *p_;
+};
+
+}  // namespace svtest
+
+#endif

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -18,48 +17,23 @@
 
 #include "mmv_instance.h"
 #include "mmv_service.h"
+#include "transport_test_util.h"
 #include "zev_video_sim.h"
 
 namespace svtest {
 
-// ---- Log lines of the video and video-trace channels ----------------------------------------
+// ---- Log lines of the media log channels ---------------------------------------------------
 
-struct LogLine {
-    unsigned int level;  // 3 error, 4 warning, 6 info, 7 debug
-    std::string tag;
-    std::string text;
-};
+using LogLine = transport_test::HostLine;  // level 3 error, 4 warning, 6 info, 7 debug
 
-class VideoLogCapture {
+// Catches every media log channel through a host function for the life of the object.
+class VideoLogCapture : public transport_test::HostLogScope {
 public:
-    VideoLogCapture()
-    {
-        Clear();
-        for (unsigned int ch : {MEDIA_LOG_VIDEO, MEDIA_LOG_VIDEO_TRACE}) {
-            MediaLogSwitch(ch, true, nullptr, 0, 0, -1, -1, &VideoLogCapture::Sink,
-                           MEDIA_LOG_MODE_HOST);
-        }
-    }
-    ~VideoLogCapture()
-    {
-        // Back to file mode without a file: statements are dropped again.
-        for (unsigned int ch : {MEDIA_LOG_VIDEO, MEDIA_LOG_VIDEO_TRACE}) {
-            MediaLogSwitch(ch, false, nullptr, 0, 0, -1, -1, nullptr, 0);
-            MediaLogSwitch(ch, true, nullptr, 0, 0, -1, -1, nullptr, 0);
-        }
-    }
-    VideoLogCapture(const VideoLogCapture &) = delete;
-    VideoLogCapture &operator=(const VideoLogCapture &) = delete;
-
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(Mu());
-        Lines().clear();
-    }
+    void Clear() { transport_test::TakeHostLines(); }
     std::vector<LogLine> Get() const
     {
-        std::lock_guard<std::mutex> lock(Mu());
-        return Lines();
+        std::lock_guard<std::mutex> lock(transport_test::HostLock());
+        return transport_test::HostLines();
     }
     size_t Count(const std::string &part) const
     {
@@ -76,28 +50,6 @@ public:
             all += "\n  [" + std::to_string(l.level) + "] " + l.text;
         }
         return all;
-    }
-
-private:
-    static std::mutex &Mu()
-    {
-        static std::mutex mu;
-        return mu;
-    }
-    static std::vector<LogLine> &Lines()
-    {
-        static std::vector<LogLine> lines;
-        return lines;
-    }
-    static void Sink(unsigned int level, const char *tag, const char *format, ...)
-    {
-        char buf[8192];
-        va_list ap;
-        va_start(ap, format);
-        vsnprintf(buf, sizeof(buf), format, ap);
-        va_end(ap);
-        std::lock_guard<std::mutex> lock(Mu());
-        Lines().push_back({level, tag != nullptr ? tag : "", buf});
     }
 };
 

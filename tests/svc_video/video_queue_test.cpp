@@ -108,6 +108,18 @@ protected:
         VideoQueueSetCallBack(Deal, VideoNotifySVCThreadExit);
         MMVSetDetachThreadCallback(Detach);
     }
+    // Starts the queue with a first command held in the deal callback and `pending` more
+    // queued behind it.
+    void StartHeld(Latch *hold, uint32_t type, uint32_t pending)
+    {
+        rec_.hold = hold;
+        ASSERT_EQ(VideoQueueInit(), 0u);
+        ASSERT_EQ(Post(type, 0), 0u);
+        ASSERT_TRUE(rec_.WaitEntered());
+        for (uint32_t i = 1; i <= pending; i++) {
+            ASSERT_EQ(Post(type, i), 0u) << i;
+        }
+    }
     void TearDown() override
     {
         VideoQueueStopAll();
@@ -137,13 +149,7 @@ TEST_F(VideoQueueTest, PostRightAfterInitWaitsForTheWorker)
 TEST_F(VideoQueueTest, TwentyPendingThenRefused)
 {
     Latch hold;
-    rec_.hold = &hold;
-    ASSERT_EQ(VideoQueueInit(), 0u);
-    ASSERT_EQ(Post(VIDEO_QUEUE_MSG_SVC_BITRATE, 0), 0u);
-    ASSERT_TRUE(rec_.WaitEntered());
-    for (uint32_t i = 1; i <= 20; i++) {
-        ASSERT_EQ(Post(VIDEO_QUEUE_MSG_SVC_BITRATE, i), 0u) << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(StartHeld(&hold, VIDEO_QUEUE_MSG_SVC_BITRATE, 20));
     svtest::VideoLogCapture logs;
     tagVIDEOQUEUEMSG refused = Msg(VIDEO_QUEUE_MSG_SVC_DOWN_TMMBR, 21);
     EXPECT_EQ(VideoQueueSendMsgToDeal(&refused, sizeof(refused)), 1u);
@@ -161,13 +167,7 @@ TEST_F(VideoQueueTest, TwentyPendingThenRefused)
 TEST_F(VideoQueueTest, StopDuringACommandLetsItFinish)
 {
     Latch hold;
-    rec_.hold = &hold;
-    ASSERT_EQ(VideoQueueInit(), 0u);
-    ASSERT_EQ(Post(VIDEO_QUEUE_MSG_SVC_UP_STREAM, 0), 0u);
-    ASSERT_TRUE(rec_.WaitEntered());
-    for (uint32_t i = 1; i <= 5; i++) {
-        ASSERT_EQ(Post(VIDEO_QUEUE_MSG_SVC_UP_STREAM, i), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(StartHeld(&hold, VIDEO_QUEUE_MSG_SVC_UP_STREAM, 5));
     std::thread stopper([] { VideoQueueThreadStop(); });
     // The stop has begun once the queue no longer accepts commands.
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);

@@ -60,6 +60,20 @@ InstanceEvent Copy(const tagMMVINSTANCE *pstMmv)
     return ev;
 }
 
+// Copies what an event of the instance needs; an instance that is not listed is logged with
+// the message's text.
+bool CopyListed(void *hMmv, const char *pcNotListed, InstanceEvent *pstEv)
+{
+    {
+        MmvListed listed(hMmv);
+        *pstEv = Copy(listed.Get());
+    }
+    if (!pstEv->bListed) {
+        MMV_LOG_ERR("%s", pcNotListed);
+    }
+    return pstEv->bListed;
+}
+
 uint32_t Word(const void *pData)
 {
     uint32_t v;
@@ -154,13 +168,8 @@ void OnIdrRequest(void *hMmv)
 
 void OnIdrReceived(void *hMmv)
 {
-    bool listed = false;
-    {
-        MmvListed found(hMmv);
-        listed = found.Get() != nullptr;
-    }
-    if (!listed) {
-        MMV_LOG_ERR("err>mmv is null");
+    InstanceEvent ev;
+    if (!CopyListed(hMmv, "err>mmv is null", &ev)) {
         return;
     }
     uint32_t before = g_uiRecvIdrReqCount.fetch_add(1);
@@ -172,12 +181,7 @@ void OnIdrReceived(void *hMmv)
 void OnTmmbrInfo(void *hMmv, uint32_t uiWord)
 {
     InstanceEvent ev;
-    {
-        MmvListed listed(hMmv);
-        ev = Copy(listed.Get());
-    }
-    if (!ev.bListed) {
-        MMV_LOG_ERR("pstMmv is null!");
+    if (!CopyListed(hMmv, "pstMmv is null!", &ev)) {
         return;
     }
     uint32_t info[3] = {ev.enCaptureType, 0, uiWord};
@@ -215,12 +219,7 @@ void OnFlowCtrlRequest(void *hMmv, uint32_t uiRate)
 void OnBitrateReport(void *hMmv, uint32_t uiBandwidth)
 {
     InstanceEvent ev;
-    {
-        MmvListed listed(hMmv);
-        ev = Copy(listed.Get());
-    }
-    if (!ev.bListed) {
-        MMV_LOG_ERR("pstMmv is null!");
+    if (!CopyListed(hMmv, "pstMmv is null!", &ev)) {
         return;
     }
     MMV_LOG_INFO("bandwidth:%u", uiBandwidth);

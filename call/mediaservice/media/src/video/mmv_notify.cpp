@@ -153,13 +153,17 @@ void OnDecodeSizeChanged(void *hMmv, uint32_t uiWord)
 void OnIdrRequest(void *hMmv)
 {
     uint32_t count = 0;
+    bool found = false;
     {
         MmvListed listed(hMmv);
-        if (listed.Get() == nullptr) {
-            MMV_LOG_ERR("pstMmv NULL !");
-            return;
+        if (listed.Get() != nullptr) {
+            count = ++listed.Get()->uiIdrRequestCount;
+            found = true;
         }
-        count = ++listed.Get()->uiIdrRequestCount;
+    }
+    if (!found) {
+        MMV_LOG_ERR("pstMmv NULL !");
+        return;
     }
     if (count % kIdrLogEvery == 1) {
         MMV_LOG_INFO("NotifyFromZev ZEV_V_MSG_IDR_REQUEST:%d", count);

@@ -1,4 +1,5 @@
-// What libZEV_SVC_Video.so exports of its life cycle, events, small entries and command queue.
+// What libZEV_SVC_Video.so exports of its life cycle, events, small entries and command queue,
+// and of its capture: the show-bitmap store and the remote zoom entries.
 
 #include <map>
 
@@ -64,6 +65,21 @@ TEST(SvcVideoExportsTest, LifeCycleEventsAndSmallEntries)
         EXPECT_EQ(kv.first.find("MmvList"), std::string::npos) << kv.first;
         EXPECT_EQ(kv.first.find("g_pstMmvList"), std::string::npos) << kv.first;
         EXPECT_EQ(kv.first.find("g_hSvc"), std::string::npos) << kv.first;
+    }
+}
+
+TEST(SvcVideoExportsTest, BitmapStoreAndZoomEntries)
+{
+    std::map<std::string, std::string> names = Exports();
+    for (const char *fn : {"MDInit", "MDSetBitmap", "MDGetData", "MDUninit",
+                           "MMVCtrlVideoRmtRender", "MMVCtrlDataRmtRender"}) {
+        EXPECT_EQ(names[fn], "T") << fn;
+    }
+    // The capture and render steps run inside the service only.
+    for (const char *fn : {"OpenCapture", "StartCapture", "StopCapture", "CloseCapture",
+                           "OpenLocalRender", "CaptureSetParams", "GetCaptureCapability",
+                           "VideoBmpReader", "MMVActiveCapture", "CallbackLocalFrame"}) {
+        EXPECT_EQ(names.count(fn), 0u) << fn;
     }
 }
 

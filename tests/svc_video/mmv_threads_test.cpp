@@ -109,4 +109,71 @@ TEST_F(ServiceTest, EngineMessagesWhileTheInstanceIsUnlinked)
     EXPECT_EQ(ZEV_V_Decoder_Delete(decoder), ZEV_V_OK);
 }
 
+TEST_F(ServiceTest, FeedersWhileTheHostChangesTheStore)
+{
+    ListedInstance data;
+    ListedInstance aux;
+    data->enCaptureType = MMV_CAPTURE_DATA;
+    data->pfnAuxSourceFunc = MDGetData;
+    data->uiEncFrameRate = 200;
+    aux->enCaptureType = MMV_CAPTURE_ZENTA_AUX;
+    aux->pfnAuxSourceFunc = MDGetData;
+    aux->uiEncFrameRate = 200;
+    svtest::CaptureRig dataRig(data.Get());
+    svtest::CaptureRig auxRig(aux.Get());
+    ASSERT_EQ(dataRig.Open(), 1u);
+    ASSERT_EQ(auxRig.Open(), 1u);
+    ASSERT_EQ(dataRig.Start(), 1u);
+    ASSERT_EQ(auxRig.Start(), 1u);
+    std::vector<uint8_t> img(64 * 48 * 3, 0x11);
+    for (int round = 0; round < 300; round++) {
+        uint32_t w = round % 2 == 0 ? 64 : 32;
+        uint32_t h = round % 3 == 0 ? 48 : 16;
+        MDSetBitmap(img.data(), w * h * 3, w, h);
+        if (round % 7 == 0) {
+            MDSetBitmap(nullptr, 0, w, h);
+        }
+        if (round % 11 == 0) {
+            MDUninit();
+            MDInit();
+        }
+        std::this_thread::yield();
+    }
+    MDSetBitmap(img.data(), static_cast<uint32_t>(img.size()), 64, 48);
+    EXPECT_TRUE(svtest::WaitFor([&] { return dataRig.Inputs() > 0 && auxRig.Inputs() > 0; }));
+    dataRig.Down();
+    auxRig.Down();
+}
+
+TEST_F(ServiceTest, CameraChangeDuringOpens)
+{
+    int user = 0;
+    ASSERT_EQ(MMVSetCallback(EventLog::Callback, &user), 0u);
+    ZEV_V_CAMERA_INFO first{};
+    ASSERT_EQ(ZEV_V_Engine_EnumCamera(0, &first), ZEV_V_OK);
+    std::atomic<bool> stop{false};
+    std::thread engine([&] {
+        while (!stop.load()) {
+            ZevVideoSim_InjectMessage(ZEV_V_MSG_CAMERA_CHANGED, nullptr, &first, sizeof(first));
+        }
+    });
+    for (int round = 0; round < 20; round++) {
+        ListedInstance inst;
+        inst->stLclShowRect = {0, 0, 320, 240};
+        svtest::CaptureRig rig(inst.Get());
+        tagMMVDEVICE camera{};
+        camera.uiFlag = MMV_DEVICE_CAMERA;
+        VideoOpenDevice(inst.Get(), &camera);
+        EXPECT_EQ(rig.Open(), 1u);
+    }
+    stop.store(true);
+    engine.join();
+    // Some change reported the open camera as lost.
+    bool lost = false;
+    for (const svtest::Event &e : EventLog::Get().Of(MMV_DEVICE_CHANGE)) {
+        lost = lost || svtest::Word(e, 0) == 1;
+    }
+    EXPECT_TRUE(lost);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "mmv_capture.h"
 #include "mmv_instance.h"
 #include "mmv_service.h"
 #include "transport_test_util.h"
@@ -40,6 +41,19 @@ public:
         size_t n = 0;
         for (const LogLine &l : Get()) {
             n += l.text.find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+    // Lines whose message is exactly `line`.
+    size_t CountLine(const std::string &line) const
+    {
+        size_t n = 0;
+        const std::string tail = "]" + line;
+        for (const LogLine &l : Get()) {
+            n += l.text.size() >= tail.size() &&
+                         l.text.compare(l.text.size() - tail.size(), tail.size(), tail) == 0
+                     ? 1
+                     : 0;
         }
         return n;
     }
@@ -186,6 +200,90 @@ public:
     tagMMVINSTANCE *operator->() const { return p_; }
     tagMMVINSTANCE *Get() const { return p_; }
     uint64_t User() const { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p_)); }
+
+private:
+    tagMMVINSTANCE *p_;
+};
+
+// ---- Waiting for what other threads do -------------------------------------------------------
+
+// Checks pred every 2 ms until it holds, at most 10 s.
+template <typename Pred>
+bool WaitFor(Pred pred)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline ZEV_VIDEO_SIM_CAPTURE CaptureState(ZEV_V_HANDLE hCapture)
+{
+    ZEV_VIDEO_SIM_CAPTURE c{};
+    EXPECT_EQ(ZevVideoSim_GetCapture(hCapture, &c), ZEV_V_OK);
+    return c;
+}
+
+inline uint32_t EngineObjects()
+{
+    ZEV_VIDEO_SIM_ENGINE e{};
+    ZevVideoSim_GetEngine(&e);
+    return e.uiObjects;
+}
+
+// A UDP socket bound to addr:port, or -1.
+inline int BoundUdpAt(const char *addr, uint16_t port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, addr, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// ---- A capture brought up through the service's own steps ------------------------------------
+
+// Opens and starts the instance's capture as a stream open does (wanted bits first, then the
+// step) and takes both down again at the end.
+class CaptureRig {
+public:
+    explicit CaptureRig(tagMMVINSTANCE *pstMmv) : p_(pstMmv) {}
+    ~CaptureRig() { Down(); }
+    // Stops and closes the capture; again does nothing.
+    void Down()
+    {
+        p_->ulStartSwitch &= ~MMV_SWITCH_CAPTURE;
+        StopCapture(p_);
+        p_->ulOpenSwitch &= ~MMV_SWITCH_CAPTURE;
+        CloseCapture(p_);
+    }
+    CaptureRig(const CaptureRig &) = delete;
+    CaptureRig &operator=(const CaptureRig &) = delete;
+
+    uint32_t Open()
+    {
+        p_->ulOpenSwitch |= MMV_SWITCH_CAPTURE;
+        return OpenCapture(p_);
+    }
+    uint32_t Start()
+    {
+        p_->ulStartSwitch |= MMV_SWITCH_CAPTURE;
+        return StartCapture(p_);
+    }
+    // Pictures the engine capture has taken from the feeder.
+    uint32_t Inputs() const { return CaptureState(p_->hCapture).uiInputs; }
 
 private:
     tagMMVINSTANCE *p_;

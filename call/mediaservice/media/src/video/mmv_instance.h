@@ -203,6 +203,17 @@ typedef struct tagMMVINSTANCE {
     char acCameraId[1024];
 } tagMMVINSTANCE;
 
+/* The stop flags of the instance's threads: written by the thread that stops one, polled by the
+ * thread itself. */
+static inline uint32_t MmvFlagGet(const uint32_t *puiFlag)
+{
+    return __atomic_load_n(puiFlag, __ATOMIC_ACQUIRE);
+}
+static inline void MmvFlagSet(uint32_t *puiFlag, uint32_t uiValue)
+{
+    __atomic_store_n(puiFlag, uiValue, __ATOMIC_RELEASE);
+}
+
 /* One node of the instance list. */
 typedef struct tagMMVINSTANCENODE {
     tagMMVINSTANCE *pstMmv;

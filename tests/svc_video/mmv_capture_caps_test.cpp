@@ -36,8 +36,8 @@ TEST_F(CapabilityTest, ChoiceOverCameraLists)
     struct Case {
         const char *name;
         std::string caps;
-        uint32_t w, h;             // wanted
-        uint32_t cw, ch, cf;       // chosen; cw 0 means no choice
+        uint32_t w, h;        // wanted
+        uint32_t cw, ch, cf;  // chosen; cw 0 means no choice
     };
     const Case cases[] = {
         {"big enough before the right shape", "640x480@30,1280x720@30", 640, 360, 1280, 720, 30},
@@ -45,14 +45,14 @@ TEST_F(CapabilityTest, ChoiceOverCameraLists)
         {"too small and slow: the higher rate", "1280x720@10,1280x720@12", 1920, 1080, 1280, 720,
          12},
         {"full tie: the lower index", "1600x576@30,1152x800@30", 320, 180, 1600, 576, 30},
-        {"never chosen", "480x480@30,2048x1536@30,64x48@30,640x480@4,1280x720@3,1280x1300@30",
-         640, 480, 0, 0, 0},
-        {"the one fit among the others", "480x480@30,640x480@4,800x600@25", 640, 480, 800, 600,
-         25},
+        {"never chosen", "480x480@30,2048x1536@30,64x48@30,640x480@4,1280x720@3,1280x1300@30", 640,
+         480, 0, 0, 0},
+        {"the one fit among the others", "480x480@30,640x480@4,800x600@25", 640, 480, 800, 600, 25},
         {"120 fps competes, ends at 30", "640x480@120", 640, 480, 640, 480, 30},
         {"the 61st is never examined", Repeat("64x48@30", 60) + ",640x480@30", 640, 480, 0, 0, 0},
         {"the 60th is", Repeat("64x48@30", 59) + ",640x480@30", 640, 480, 640, 480, 30},
-        {"the right shape among the small", "320x240@30,640x360@30,424x240@30", 1280, 720, 640, 360, 30},
+        {"the right shape among the small", "320x240@30,640x360@30,424x240@30", 1280, 720, 640, 360,
+         30},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,9 +85,7 @@ TEST_F(CapabilityTest, CameraOpenRunsAtFifteenWithTypeHundred)
     ListedInstance inst;
     inst->stLclShowRect = {0, 0, 640, 480};
     CaptureRig rig(inst.Get());
-    tagMMVDEVICE camera{};
-    camera.uiFlag = MMV_DEVICE_CAMERA;
-    VideoOpenDevice(inst.Get(), &camera);
+    svtest::UseCamera(inst.Get());
     ASSERT_EQ(rig.Open(), 1u);
     EXPECT_EQ(inst->stCaptureCaps.uiWidth, 640u);
     EXPECT_EQ(inst->stCaptureCaps.uiFrameRate, 15u);
@@ -104,9 +102,7 @@ protected:
     {
         ServiceTest::SetUp();
         inst_->stLclShowRect = {0, 0, 640, 480};
-        tagMMVDEVICE camera{};
-        camera.uiFlag = MMV_DEVICE_CAMERA;
-        VideoOpenDevice(inst_.Get(), &camera);
+        svtest::UseCamera(inst_.Get());
         ASSERT_EQ(rig_.Open(), 1u);
     }
     void TearDown() override
@@ -178,9 +174,9 @@ TEST_F(CaptureParamsTest, LargerFormatRestartsARunningCapture)
         uint32_t w, h, f;
         bool restarts;
     };
-    for (const Step &s : {Step{320, 240, 15, false}, Step{640, 480, 15, true},
-                          Step{640, 480, 15, false}, Step{640, 480, 20, true},
-                          Step{1280, 720, 10, true}}) {
+    for (const Step &s :
+         {Step{320, 240, 15, false}, Step{640, 480, 15, true}, Step{640, 480, 15, false},
+          Step{640, 480, 20, true}, Step{1280, 720, 10, true}}) {
         SCOPED_TRACE(std::to_string(s.w) + "@" + std::to_string(s.f));
         ZevVideoSim_FailNext("ZEV_V_Capture_Stop", ZEV_V_ERR_STATE);
         Set(s.w, s.h, s.f, &ret);

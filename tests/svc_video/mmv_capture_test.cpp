@@ -25,14 +25,14 @@ struct StateCase {
 uint32_t Call(Op op, tagMMVINSTANCE *p)
 {
     switch (op) {
-        case Op::kOpen:
-            return OpenCapture(p);
-        case Op::kStart:
-            return StartCapture(p);
-        case Op::kStop:
-            return StopCapture(p);
-        default:
-            return CloseCapture(p);
+    case Op::kOpen:
+        return OpenCapture(p);
+    case Op::kStart:
+        return StartCapture(p);
+    case Op::kStop:
+        return StopCapture(p);
+    default:
+        return CloseCapture(p);
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F(ServiceTest, NamedCameraAndFailedCreate)
     tagMMVDEVICE camera{};
     camera.uiFlag = MMV_DEVICE_CAMERA;
     snprintf(camera.szCameraName, sizeof(camera.szCameraName), "%s", second.szCameraName);
-    snprintf(camera.szCameraID, sizeof(camera.szCameraID), "%s", second.szCameraID);
+    snprintf(camera.szCameraID, sizeof(camera.szCameraID), "%.255s", second.szCameraID);
     VideoOpenDevice(inst.Get(), &camera);
     EXPECT_STREQ(inst->acCameraName, second.szCameraName);
     EXPECT_STREQ(inst->acCameraId, second.szCameraID);
@@ -224,6 +224,53 @@ TEST_F(ServiceTest, NamedCameraAndFailedCreate)
     EXPECT_EQ(ev[0].uiLength, 0u);
 }
 
+// Message 100 names the lost camera's owner for as long as its capture lives, whatever other
+// captures come and go meanwhile.
+TEST_F(ServiceTest, OnlyItsOwnCloseForgetsTheCurrentCamera)
+{
+    int user = 0;
+    ASSERT_EQ(MMVSetCallback(EventLog::Callback, &user), 0u);
+    ZEV_V_CAMERA_INFO first{};
+    ASSERT_EQ(ZEV_V_Engine_EnumCamera(0, &first), ZEV_V_OK);
+    auto cameraLost = [&](void **phOwner) {
+        EventLog::Get().Clear();
+        std::thread engine([&] {
+            ZevVideoSim_InjectMessage(ZEV_V_MSG_CAMERA_CHANGED, nullptr, &first, sizeof(first));
+        });
+        engine.join();
+        std::vector<svtest::Event> ev = EventLog::Get().Of(MMV_DEVICE_CHANGE);
+        EXPECT_EQ(ev.size(), 1u);
+        *phOwner = ev.empty() ? nullptr : ev[0].hMmv;
+        return ev.empty() ? 0u : svtest::Word(ev[0], 0);
+    };
+
+    ListedInstance main;
+    main->stLclShowRect = {0, 0, 320, 240};
+    CaptureRig mainRig(main.Get());
+    svtest::UseCamera(main.Get());
+    ASSERT_EQ(mainRig.Open(), 1u);
+    for (uint32_t flag : {0u, static_cast<uint32_t>(MMV_DEVICE_DATA)}) {
+        SCOPED_TRACE(flag);
+        ListedInstance aux;
+        aux->stLclShowRect = {0, 0, 160, 120};
+        tagMMVDEVICE device{};
+        device.uiFlag = flag;
+        VideoOpenDevice(aux.Get(), &device);
+        CaptureRig auxRig(aux.Get());
+        ASSERT_EQ(auxRig.Open(), 1u);
+        ASSERT_EQ(auxRig.Start(), 1u);
+        auxRig.Down();
+        ASSERT_EQ(aux->hCapture, nullptr);
+        void *owner = nullptr;
+        EXPECT_EQ(cameraLost(&owner), 1u);
+        EXPECT_EQ(owner, main.Get());
+    }
+    mainRig.Down();
+    void *owner = main.Get();
+    EXPECT_EQ(cameraLost(&owner), 0u);
+    EXPECT_EQ(owner, nullptr);
+}
+
 TEST_F(ServiceTest, FailedCapabilityChoiceLeavesNothingOpen)
 {
     ASSERT_EQ(MMVExit(), 0u);
@@ -233,9 +280,7 @@ TEST_F(ServiceTest, FailedCapabilityChoiceLeavesNothingOpen)
     ListedInstance inst;
     inst->stLclShowRect = {0, 0, 640, 480};
     CaptureRig rig(inst.Get());
-    tagMMVDEVICE camera{};
-    camera.uiFlag = MMV_DEVICE_CAMERA;
-    VideoOpenDevice(inst.Get(), &camera);
+    svtest::UseCamera(inst.Get());
     uint32_t before = svtest::EngineObjects();
     VideoLogCapture logs;
     EXPECT_EQ(rig.Open(), 0u);

@@ -21,11 +21,11 @@ TEST(VideoCaptureIntervalTest, IntervalByTypeAndRate)
         uint32_t interval;
     };
     const Case cases[] = {
-        {MMV_CAPTURE_DEFAULT, 30, 33},   {MMV_CAPTURE_EMPTY, 15, 66},
-        {MMV_CAPTURE_DATA, 0, 33},       {MMV_CAPTURE_ZENTA_AUX, 1000, 1},
-        {MMV_CAPTURE_DEFAULT, 2000, 1},  {MMV_CAPTURE_PICTURE, 30, 500},
-        {MMV_CAPTURE_PICTURE, 0, 500},   {MMV_CAPTURE_CAMERA, 15, 33},
-        {MMV_CAPTURE_NONE, 5, 33},       {9, 5, 33},
+        {MMV_CAPTURE_DEFAULT, 30, 33},  {MMV_CAPTURE_EMPTY, 15, 66},
+        {MMV_CAPTURE_DATA, 0, 33},      {MMV_CAPTURE_ZENTA_AUX, 1000, 1},
+        {MMV_CAPTURE_DEFAULT, 2000, 1}, {MMV_CAPTURE_PICTURE, 30, 500},
+        {MMV_CAPTURE_PICTURE, 0, 500},  {MMV_CAPTURE_CAMERA, 15, 33},
+        {MMV_CAPTURE_NONE, 5, 33},      {9, 5, 33},
     };
     for (const Case &c : cases) {
         uint32_t interval = 12345;
@@ -50,8 +50,8 @@ TEST_F(FeederTest, DefaultPictureSizes)
     struct Case {
         uint32_t w, h, wantW, wantH;
     };
-    for (const Case &c : {Case{100, 60, 112, 96}, Case{2000, 1300, 1920, 1200},
-                          Case{640, 480, 640, 480}}) {
+    for (const Case &c :
+         {Case{100, 60, 112, 96}, Case{2000, 1300, 1920, 1200}, Case{640, 480, 640, 480}}) {
         SCOPED_TRACE(c.w);
         inst_->enCaptureType = MMV_CAPTURE_DEFAULT;
         inst_->stLclShowRect.uiWidth = c.w;

@@ -45,12 +45,7 @@ protected:
         ServiceTest::TearDown();
         ZevVideoSim_DestroyWindow(window_);
     }
-    void UseCamera()
-    {
-        tagMMVDEVICE camera{};
-        camera.uiFlag = MMV_DEVICE_CAMERA;
-        VideoOpenDevice(inst_.Get(), &camera);
-    }
+    void UseCamera() { svtest::UseCamera(inst_.Get()); }
 
     void *window_ = nullptr;
     ListedInstance inst_;
@@ -154,9 +149,9 @@ TEST_F(LocalRenderTest, DisplaySettingsAsTheWindowSeesThem)
         uint32_t mode, bMirror, degrees, windowOrientation;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0, 0, 0},     {1, 2, 1, 0, 1, 1, 90, 0},   {2, 1, 2, 0, 2, 0, 180, 0},
-        {3, 0, 3, 0, 1, 0, 270, 0},   {4, 0, 7, 0, 1, 0, 0, 0},    {5, 0, 0, 0, 1, 0, 0, 0},
-        {6, 0, 0, 3, 6, 0, 0, 3},     {7, 0, 0, 2, 1, 0, 0, 3},
+        {0, 0, 0, 0, 0, 0, 0, 0},   {1, 2, 1, 0, 1, 1, 90, 0}, {2, 1, 2, 0, 2, 0, 180, 0},
+        {3, 0, 3, 0, 1, 0, 270, 0}, {4, 0, 7, 0, 1, 0, 0, 0},  {5, 0, 0, 0, 1, 0, 0, 0},
+        {6, 0, 0, 3, 6, 0, 0, 3},   {7, 0, 0, 2, 1, 0, 0, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("display type " + std::to_string(c.display));
@@ -223,8 +218,8 @@ HostFrames *g_frames = nullptr;
 void HostLocalFrame(uint32_t uiWidth, uint32_t uiHeight, char *pcData, uint32_t uiLen)
 {
     uint32_t number = 0;
-    bool ok = ZevVideoSim_CheckPicture(reinterpret_cast<const uint8_t *>(pcData), uiLen,
-                                       &number) == ZEV_V_OK &&
+    bool ok = ZevVideoSim_CheckPicture(reinterpret_cast<const uint8_t *>(pcData), uiLen, &number) ==
+                  ZEV_V_OK &&
               uiLen == uiWidth * uiHeight * 3 / 2;
     std::lock_guard<std::mutex> lock(g_frames->mu);
     g_frames->count++;
@@ -243,8 +238,8 @@ TEST_F(LocalRenderTest, WithoutAWindowTheHostCallbackGetsTheFrames)
     EXPECT_EQ(StartLocalPreview(inst_.Get()), 1u);
     {
         std::unique_lock<std::mutex> lock(frames.mu);
-        EXPECT_TRUE(frames.cv.wait_for(lock, std::chrono::seconds(5),
-                                       [&] { return frames.count >= 3; }));
+        EXPECT_TRUE(
+            frames.cv.wait_for(lock, std::chrono::seconds(5), [&] { return frames.count >= 3; }));
         EXPECT_EQ(frames.bad, 0u);
         EXPECT_EQ(frames.width, 640u);
     }

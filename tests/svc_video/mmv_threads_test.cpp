@@ -157,23 +157,26 @@ TEST_F(ServiceTest, CameraChangeDuringOpens)
             ZevVideoSim_InjectMessage(ZEV_V_MSG_CAMERA_CHANGED, nullptr, &first, sizeof(first));
         }
     });
+    // Each open camera is reported lost to its own instance while the engine keeps talking.
+    auto reportedLost = [](const tagMMVINSTANCE *pstMmv) {
+        for (const svtest::Event &e : EventLog::Get().Of(MMV_DEVICE_CHANGE)) {
+            if (e.hMmv == pstMmv && svtest::Word(e, 0) == 1) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (int round = 0; round < 20; round++) {
+        EventLog::Get().Clear();
         ListedInstance inst;
         inst->stLclShowRect = {0, 0, 320, 240};
         svtest::CaptureRig rig(inst.Get());
-        tagMMVDEVICE camera{};
-        camera.uiFlag = MMV_DEVICE_CAMERA;
-        VideoOpenDevice(inst.Get(), &camera);
+        svtest::UseCamera(inst.Get());
         EXPECT_EQ(rig.Open(), 1u);
+        EXPECT_TRUE(svtest::WaitFor([&] { return reportedLost(inst.Get()); }));
     }
     stop.store(true);
     engine.join();
-    // Some change reported the open camera as lost.
-    bool lost = false;
-    for (const svtest::Event &e : EventLog::Get().Of(MMV_DEVICE_CHANGE)) {
-        lost = lost || svtest::Word(e, 0) == 1;
-    }
-    EXPECT_TRUE(lost);
 }
 
 }  // namespace

@@ -253,6 +253,14 @@ inline int BoundUdpAt(const char *addr, uint16_t port)
     return fd;
 }
 
+// Gives the instance camera 0 as its device, as a stream open does.
+inline void UseCamera(tagMMVINSTANCE *pstMmv)
+{
+    tagMMVDEVICE camera{};
+    camera.uiFlag = MMV_DEVICE_CAMERA;
+    VideoOpenDevice(pstMmv, &camera);
+}
+
 // ---- A capture brought up through the service's own steps ------------------------------------
 
 // Opens and starts the instance's capture as a stream open does (wanted bits first, then the

@@ -26,12 +26,12 @@ std::string Shell(const std::string &cmd)
 }
 
 // A deterministic 24-bit picture in the given ImageMagick BMP flavour ("BMP3" or "BMP").
-std::string Convert(const nuvtest::ScratchDir &dir, const std::string &name, uint32_t w,
-                    uint32_t h, const char *flavour)
+std::string Convert(const nuvtest::ScratchDir &dir, const std::string &name, uint32_t w, uint32_t h,
+                    const char *flavour)
 {
     std::string path = dir / name;
     Shell(std::string(kConvert) + " -size " + std::to_string(w) + "x" + std::to_string(h) +
-        " -seed 7 plasma:fractal -alpha off -type truecolor " + flavour + ":'" + path + "'");
+          " -seed 7 plasma:fractal -alpha off -type truecolor " + flavour + ":'" + path + "'");
     return path;
 }
 
@@ -45,7 +45,7 @@ std::string PyBmp(const nuvtest::ScratchDir &dir, const std::string &name, uint3
 {
     std::string path = dir / name;
     Shell(std::string(NUV_PYTHON3) + " " SVC_VIDEO_TEST_DIR "/bmp_write.py '" + path + "' " +
-        std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(bits) + " " + options);
+          std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(bits) + " " + options);
     return path;
 }
 
@@ -72,8 +72,8 @@ TEST(VideoBmpReaderTest, PixelsEqualImageMagicksRows)
         const char *flavour;
         uint32_t w, h;
     };
-    for (const Case &c : {Case{"BMP3", 640, 480}, Case{"BMP", 640, 480}, Case{"BMP3", 33, 7},
-                          Case{"BMP", 35, 9}}) {
+    for (const Case &c :
+         {Case{"BMP3", 640, 480}, Case{"BMP", 640, 480}, Case{"BMP3", 33, 7}, Case{"BMP", 35, 9}}) {
         SCOPED_TRACE(std::string(c.flavour) + " " + std::to_string(c.w));
         std::string path = Convert(dir, "pic.bmp", c.w, c.h, c.flavour);
         std::string file = nuvtest::ReadFile(path);
@@ -184,10 +184,10 @@ protected:
     {
         ZEV_VIDEO_SIM_INPUT in{};
         data->assign(static_cast<size_t>(1920) * 1200 * 3, '\0');
-        EXPECT_EQ(ZevVideoSim_GetLastInput(inst_->hCapture, &in,
-                                           reinterpret_cast<uint8_t *>(&(*data)[0]),
-                                           static_cast<uint32_t>(data->size())),
-                  ZEV_V_OK);
+        EXPECT_EQ(
+            ZevVideoSim_GetLastInput(inst_->hCapture, &in, reinterpret_cast<uint8_t *>(&(*data)[0]),
+                                     static_cast<uint32_t>(data->size())),
+            ZEV_V_OK);
         data->resize(in.uiLength);
         return in;
     }
@@ -211,8 +211,8 @@ TEST_F(PictureFeedTest, PictureIsFedAsImageMagicksRows)
         EXPECT_EQ(in.uiHeight, 480u);
         EXPECT_EQ(in.uiLength, 921600u);
         std::string bgr = ConvertBgr(path);
-        uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(bgr.data()),
-                          static_cast<uInt>(bgr.size()));
+        uLong crc =
+            crc32(0L, reinterpret_cast<const Bytef *>(bgr.data()), static_cast<uInt>(bgr.size()));
         EXPECT_EQ(in.uiCrc, static_cast<uint32_t>(crc));
         // The next device is another file: the first capture goes.
         inst_->ulStartSwitch &= ~MMV_SWITCH_CAPTURE;
@@ -224,19 +224,19 @@ TEST_F(PictureFeedTest, WidthOffTheGridEndsTheFeeder)
 {
     VideoLogCapture logs;
     ASSERT_NO_FATAL_FAILURE(Feed(Convert(dir_, "w650.bmp", 650, 480, "BMP3")));
-    ASSERT_TRUE(svtest::WaitFor(
-        [&] { return logs.Count("err>bmp width or height error:650x480") == 1; }));
+    ASSERT_TRUE(
+        svtest::WaitFor([&] { return logs.Count("err>bmp width or height error:650x480") == 1; }));
     EXPECT_EQ(rig_.Inputs(), 0u);
 }
 
 TEST_F(PictureFeedTest, UnreadableFilesFeedTheBlackDefault)
 {
-    for (const std::string &options : {std::string("16"), std::string("32"),
-                                       std::string("24 --top-down")}) {
+    for (const std::string &options :
+         {std::string("16"), std::string("32"), std::string("24 --top-down")}) {
         SCOPED_TRACE(options);
         std::string path = dir_ / "x.bmp";
         Shell(std::string(NUV_PYTHON3) + " " SVC_VIDEO_TEST_DIR "/bmp_write.py '" + path +
-            "' 64 64 " + options);
+              "' 64 64 " + options);
         ASSERT_NO_FATAL_FAILURE(Feed(path));
         ASSERT_TRUE(svtest::WaitFor([&] { return rig_.Inputs() >= 1; }));
         std::string data;

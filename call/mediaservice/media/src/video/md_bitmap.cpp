@@ -66,8 +66,9 @@ void StoreImage(BitmapStore &s, const uint8_t *pucData, uint32_t uiDataLen, uint
         uiHeight == s.uiHeight) {
         MMV_LOG_INFO("[MMD]SetShowBitmap:bitmap size not changed");
     } else {
-        MMV_LOG_INFO("[MMD]SetShowBitmap:bitmap size changed, alloc new memory[MEMORY "
-                     "OSAK_MemMalloc]");
+        MMV_LOG_INFO(
+            "[MMD]SetShowBitmap:bitmap size changed, alloc new memory[MEMORY "
+            "OSAK_MemMalloc]");
         auto *copy = static_cast<uint8_t *>(OSAK_MemMallocD(uiDataLen, __LINE__, __FILE__));
         if (copy == nullptr) {
             MMV_LOG_ERR("[MMD]SetShowBitmap:bitmap size changed, alloc new memory err");

@@ -34,34 +34,33 @@ void TakeDevice(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice, bool bFir
         return;
     }
     switch (pstDevice->uiFlag) {
-        case MMV_DEVICE_CAMERA:
-            pstMmv->enCaptureType = MMV_CAPTURE_CAMERA;
-            pstMmv->uiCaptureId = pstDevice->uiCaptureId;
-            pstMmv->uiUniDeviceId = pstDevice->uiUniDeviceId;
-            pstMmv->stCaptureCaps.uiWidth = 0;
-            pstMmv->stCaptureCaps.uiHeight = 0;
-            pstMmv->stCaptureCaps.uiFrameRate = 0;
-            break;
-        case MMV_DEVICE_PICTURE:
-            if (strncmp(pstDevice->acFileInName, kEmptyFile, sizeof(pstDevice->acFileInName)) ==
-                0) {
-                pstMmv->enCaptureType = MMV_CAPTURE_EMPTY;
-            } else if (pstDevice->acFileInName[0] != '\0') {
-                pstMmv->enCaptureType = MMV_CAPTURE_PICTURE;
-                nuv_strncpy_s(pstMmv->acCaptureFile, sizeof(pstMmv->acCaptureFile),
-                              pstDevice->acFileInName, sizeof(pstMmv->acCaptureFile) - 1);
-            } else {
-                pstMmv->enCaptureType = MMV_CAPTURE_DEFAULT;
-            }
-            break;
-        case MMV_DEVICE_DATA:
-            pstMmv->enCaptureType = MMV_CAPTURE_DATA;
-            pstMmv->pfnDataSourceFunc = pstDevice->pfnDataCallBack;
-            pstMmv->pfnAuxSourceFunc = MDGetData;
-            break;
-        default:
+    case MMV_DEVICE_CAMERA:
+        pstMmv->enCaptureType = MMV_CAPTURE_CAMERA;
+        pstMmv->uiCaptureId = pstDevice->uiCaptureId;
+        pstMmv->uiUniDeviceId = pstDevice->uiUniDeviceId;
+        pstMmv->stCaptureCaps.uiWidth = 0;
+        pstMmv->stCaptureCaps.uiHeight = 0;
+        pstMmv->stCaptureCaps.uiFrameRate = 0;
+        break;
+    case MMV_DEVICE_PICTURE:
+        if (strncmp(pstDevice->acFileInName, kEmptyFile, sizeof(pstDevice->acFileInName)) == 0) {
+            pstMmv->enCaptureType = MMV_CAPTURE_EMPTY;
+        } else if (pstDevice->acFileInName[0] != '\0') {
+            pstMmv->enCaptureType = MMV_CAPTURE_PICTURE;
+            nuv_strncpy_s(pstMmv->acCaptureFile, sizeof(pstMmv->acCaptureFile),
+                          pstDevice->acFileInName, sizeof(pstMmv->acCaptureFile) - 1);
+        } else {
             pstMmv->enCaptureType = MMV_CAPTURE_DEFAULT;
-            break;
+        }
+        break;
+    case MMV_DEVICE_DATA:
+        pstMmv->enCaptureType = MMV_CAPTURE_DATA;
+        pstMmv->pfnDataSourceFunc = pstDevice->pfnDataCallBack;
+        pstMmv->pfnAuxSourceFunc = MDGetData;
+        break;
+    default:
+        pstMmv->enCaptureType = MMV_CAPTURE_DEFAULT;
+        break;
     }
 }
 
@@ -69,21 +68,21 @@ void TakeDevice(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice, bool bFir
 bool SameSource(const tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice)
 {
     switch (pstMmv->enCaptureType) {
-        case MMV_CAPTURE_PICTURE:
-            if (pstDevice->uiFlag == MMV_DEVICE_PICTURE &&
-                strncmp(pstDevice->acFileInName, pstMmv->acCaptureFile,
-                        sizeof(pstMmv->acCaptureFile)) == 0) {
-                MMV_LOG_INFO("same picture");
-                return true;
-            }
-            return false;
-        case MMV_CAPTURE_DATA:
-            return pstDevice->uiFlag == MMV_DEVICE_DATA;
-        case MMV_CAPTURE_CAMERA:
-            return pstDevice->uiFlag == MMV_DEVICE_CAMERA &&
-                   pstDevice->uiCaptureId == pstMmv->uiCaptureId;
-        default:
-            return false;
+    case MMV_CAPTURE_PICTURE:
+        if (pstDevice->uiFlag == MMV_DEVICE_PICTURE &&
+            strncmp(pstDevice->acFileInName, pstMmv->acCaptureFile,
+                    sizeof(pstMmv->acCaptureFile)) == 0) {
+            MMV_LOG_INFO("same picture");
+            return true;
+        }
+        return false;
+    case MMV_CAPTURE_DATA:
+        return pstDevice->uiFlag == MMV_DEVICE_DATA;
+    case MMV_CAPTURE_CAMERA:
+        return pstDevice->uiFlag == MMV_DEVICE_CAMERA &&
+               pstDevice->uiCaptureId == pstMmv->uiCaptureId;
+    default:
+        return false;
     }
 }
 
@@ -166,53 +165,53 @@ bool SizeCapture(tagMMVINSTANCE *pstMmv)
 {
     ZEV_V_CAMERA_CAPABILITY &caps = pstMmv->stCaptureCaps;
     switch (pstMmv->enCaptureType) {
-        case MMV_CAPTURE_EMPTY:
-            return true;
-        case MMV_CAPTURE_CAMERA: {
-            const uint32_t w = pstMmv->stLclShowRect.uiWidth;
-            const uint32_t h = pstMmv->stLclShowRect.uiHeight;
-            MMV_LOG_INFO("capture size:%dx%d, framerate:%u", w, h, kCameraRate);
-            if (!GetCaptureCapability(pstMmv, pstMmv->uiCaptureId, w, h, kCameraRate)) {
-                MMV_LOG_ERR("err>OpenCapture, err to find video capability");
-                int32_t ret = ZEV_V_Capture_Delete(pstMmv->hCapture);
-                if (ret != ZEV_V_OK) {
-                    MMV_ZEV_ERR("err>ZEV_V_Capture_Delete:ret(%d)", ret);
-                }
-                pstMmv->hCapture = nullptr;
-                MmvCurrCaptureClear(pstMmv);
-                // Nothing is open any more: a later open creates a capture again.
-                pstMmv->ulChannelOpened &= ~MMV_SWITCH_CAPTURE;
-                return false;
+    case MMV_CAPTURE_EMPTY:
+        return true;
+    case MMV_CAPTURE_CAMERA: {
+        const uint32_t w = pstMmv->stLclShowRect.uiWidth;
+        const uint32_t h = pstMmv->stLclShowRect.uiHeight;
+        MMV_LOG_INFO("capture size:%dx%d, framerate:%u", w, h, kCameraRate);
+        if (!GetCaptureCapability(pstMmv, pstMmv->uiCaptureId, w, h, kCameraRate)) {
+            MMV_LOG_ERR("err>OpenCapture, err to find video capability");
+            int32_t ret = ZEV_V_Capture_Delete(pstMmv->hCapture);
+            if (ret != ZEV_V_OK) {
+                MMV_ZEV_ERR("err>ZEV_V_Capture_Delete:ret(%d)", ret);
             }
-            caps.uiType = kCameraCodecType;
-            if (caps.uiFrameRate > kCameraRate) {
-                MMV_LOG_INFO("mobile device:reduce framerate from %d to %d", caps.uiFrameRate,
-                             kCameraRate);
-                caps.uiFrameRate = kCameraRate;
-            }
-            return true;
+            pstMmv->hCapture = nullptr;
+            MmvCurrCaptureClear(pstMmv);
+            // Nothing is open any more: a later open creates a capture again.
+            pstMmv->ulChannelOpened &= ~MMV_SWITCH_CAPTURE;
+            return false;
         }
-        case MMV_CAPTURE_DATA:
-        case MMV_CAPTURE_ZENTA_AUX: {
-            uint32_t w = 0;
-            uint32_t h = 0;
-            if (pstMmv->pfnDataSourceFunc != nullptr) {
-                pstMmv->pfnDataSourceFunc(&w, &h);
-            } else if (pstMmv->pfnAuxSourceFunc != nullptr) {
-                pstMmv->pfnAuxSourceFunc(nullptr, &w, &h);
-            }
-            caps.uiWidth = w;
-            caps.uiHeight = h;
-            caps.uiFrameRate = 0;
-            MMV_LOG_INFO("data size:%d x %d", w, h);
-            return true;
-        }
-        default:
-            caps.uiWidth = pstMmv->stLclShowRect.uiWidth;
-            caps.uiHeight = pstMmv->stLclShowRect.uiHeight;
+        caps.uiType = kCameraCodecType;
+        if (caps.uiFrameRate > kCameraRate) {
+            MMV_LOG_INFO("mobile device:reduce framerate from %d to %d", caps.uiFrameRate,
+                         kCameraRate);
             caps.uiFrameRate = kCameraRate;
-            MMV_LOG_INFO("capture is using LCLRENDER size:%dx%d", caps.uiWidth, caps.uiHeight);
-            return true;
+        }
+        return true;
+    }
+    case MMV_CAPTURE_DATA:
+    case MMV_CAPTURE_ZENTA_AUX: {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        if (pstMmv->pfnDataSourceFunc != nullptr) {
+            pstMmv->pfnDataSourceFunc(&w, &h);
+        } else if (pstMmv->pfnAuxSourceFunc != nullptr) {
+            pstMmv->pfnAuxSourceFunc(nullptr, &w, &h);
+        }
+        caps.uiWidth = w;
+        caps.uiHeight = h;
+        caps.uiFrameRate = 0;
+        MMV_LOG_INFO("data size:%d x %d", w, h);
+        return true;
+    }
+    default:
+        caps.uiWidth = pstMmv->stLclShowRect.uiWidth;
+        caps.uiHeight = pstMmv->stLclShowRect.uiHeight;
+        caps.uiFrameRate = kCameraRate;
+        MMV_LOG_INFO("capture is using LCLRENDER size:%dx%d", caps.uiWidth, caps.uiHeight);
+        return true;
     }
 }
 
@@ -291,12 +290,11 @@ bool CountFrame(FrameCounter counter)
 const char *MmvCaptureTypeLine(uint32_t enCaptureType)
 {
     static const char *const kLines[] = {
-        "capture type:unknown", "capture type:default", "capture type:empty",
-        "capture type:camera",  "capture type:picture", "capture type:data",
+        "capture type:unknown",  "capture type:default", "capture type:empty",
+        "capture type:camera",   "capture type:picture", "capture type:data",
         "capture type:zentaaux",
     };
-    return enCaptureType < sizeof(kLines) / sizeof(kLines[0]) ? kLines[enCaptureType]
-                                                              : kLines[0];
+    return enCaptureType < sizeof(kLines) / sizeof(kLines[0]) ? kLines[enCaptureType] : kLines[0];
 }
 
 MmvSwitchCase MmvSwitchCaseGet(uint32_t ulWanted, uint32_t ulState, uint32_t uiBit)
@@ -508,12 +506,11 @@ uint32_t DeRegisterLocalFrameCallback(tagMMVINSTANCE *pstMmv)
     if (pstMmv->hCapture == nullptr) {
         return 0;  // nothing can be hooked on no capture
     }
-    int32_t ret = ZEV_V_DFX_SetHookCallback(pstMmv->hCapture, nullptr,
-                                            reinterpret_cast<uintptr_t>(pstMmv),
-                                            ZEV_V_HOOK_CAPTURE_OUTPUT, nullptr);
+    int32_t ret =
+        ZEV_V_DFX_SetHookCallback(pstMmv->hCapture, nullptr, reinterpret_cast<uintptr_t>(pstMmv),
+                                  ZEV_V_HOOK_CAPTURE_OUTPUT, nullptr);
     if (ret != ZEV_V_OK) {
-        MMV_LOG_ERR("err>>dereg ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_CAPTURE_OUTPUT):ret(%d)",
-                    ret);
+        MMV_LOG_ERR("err>>dereg ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_CAPTURE_OUTPUT):ret(%d)", ret);
         return 1;
     }
     MMV_LOG_INFO("%p OK", pstMmv->hCapture);
@@ -570,7 +567,8 @@ void CallbackSVCFrame(uint64_t ullUser, uint32_t uiHookId, const ZEV_V_HOOK_FRAM
     MMV_PFN_SVC_FRAME_CALLBACK pfnSvc = g_stFrameCallbacks.pfnSvc.load();
     if (pfnSvc != nullptr) {
         pfnSvc(reinterpret_cast<void *>(static_cast<uintptr_t>(ssrc)), pstFrame->uiWidth,
-               pstFrame->uiHeight, reinterpret_cast<char *>(const_cast<uint8_t *>(pstFrame->pucData)),
+               pstFrame->uiHeight,
+               reinterpret_cast<char *>(const_cast<uint8_t *>(pstFrame->pucData)),
                pstFrame->uiLength);
     }
 }

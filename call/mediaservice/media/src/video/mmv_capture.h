@@ -19,10 +19,10 @@
 
 /* A wanted bit (open or start switch) against the state bit (opened or started). */
 enum class MmvSwitchCase {
-    kBoth,       // wanted and in that state
-    kNeither,    // neither wanted nor in that state
-    kOnlyState,  // in that state, no longer wanted
-    kOnlyWanted, // wanted, not yet in that state
+    kBoth,        // wanted and in that state
+    kNeither,     // neither wanted nor in that state
+    kOnlyState,   // in that state, no longer wanted
+    kOnlyWanted,  // wanted, not yet in that state
 };
 
 /* The line each operation logs for the four cases. */

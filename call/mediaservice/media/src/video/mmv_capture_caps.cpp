@@ -11,8 +11,8 @@ namespace {
 
 // Capabilities the choice looks at, and the formats it accepts.
 constexpr uint32_t kMaxCaps = 60;
-constexpr uint32_t kMinCapRate = 4;  // this rate or less is skipped
-constexpr uint32_t kMaxCapRate = 60; // a higher rate competes as this one
+constexpr uint32_t kMinCapRate = 4;   // this rate or less is skipped
+constexpr uint32_t kMaxCapRate = 60;  // a higher rate competes as this one
 constexpr uint32_t kMinSide = 96;
 constexpr uint32_t kMaxWidth = 1920;
 constexpr uint32_t kMaxHeight = 1200;
@@ -180,8 +180,8 @@ bool GetCaptureCapability(tagMMVINSTANCE *pstMmv, uint32_t uiCaptureId, uint32_t
     if (caps.uiFrameRate > kChosenRateLimit) {
         caps.uiFrameRate = kChosenRateLimit;
     }
-    MMV_LOG_INFO("[output]%u x %u @ %ufps, type:%u", caps.uiWidth, caps.uiHeight,
-                 caps.uiFrameRate, caps.uiType);
+    MMV_LOG_INFO("[output]%u x %u @ %ufps, type:%u", caps.uiWidth, caps.uiHeight, caps.uiFrameRate,
+                 caps.uiType);
     MMV_LOG_INFO("OpenCapture, ok to find video capability");
     return true;
 }

@@ -103,21 +103,21 @@ bool Prepare(const tagMMVINSTANCE *pstMmv, Feed *pstFeed)
 {
     memset(pstFeed, 0, sizeof(*pstFeed));
     switch (pstMmv->enCaptureType) {
-        case MMV_CAPTURE_EMPTY: {
-            // Never handed to the engine: the empty type sends empty packets.
-            uint32_t w = pstMmv->stCaptureCaps.uiWidth;
-            uint32_t h = pstMmv->stCaptureCaps.uiHeight;
-            pstFeed->stFrame = {ZEV_V_FORMAT_RGB24, w, h, nullptr, w * h * 3};
-            return true;
-        }
-        case MMV_CAPTURE_DATA:
-        case MMV_CAPTURE_ZENTA_AUX:
-            // Taken from the store on every pass.
-            return true;
-        case MMV_CAPTURE_PICTURE:
-            return PreparePicture(pstMmv, pstFeed);
-        default:
-            return PrepareDefault(pstMmv, pstFeed);
+    case MMV_CAPTURE_EMPTY: {
+        // Never handed to the engine: the empty type sends empty packets.
+        uint32_t w = pstMmv->stCaptureCaps.uiWidth;
+        uint32_t h = pstMmv->stCaptureCaps.uiHeight;
+        pstFeed->stFrame = {ZEV_V_FORMAT_RGB24, w, h, nullptr, w * h * 3};
+        return true;
+    }
+    case MMV_CAPTURE_DATA:
+    case MMV_CAPTURE_ZENTA_AUX:
+        // Taken from the store on every pass.
+        return true;
+    case MMV_CAPTURE_PICTURE:
+        return PreparePicture(pstMmv, pstFeed);
+    default:
+        return PrepareDefault(pstMmv, pstFeed);
     }
 }
 
@@ -149,8 +149,8 @@ void Pause(tagMMVINSTANCE *pstMmv, uint32_t uiIntervalMs)
 {
     uint32_t waited = 0;
     while (waited < uiIntervalMs && MmvFlagGet(&pstMmv->bCaptureThreadExit) == 0) {
-        uint32_t slice = uiIntervalMs - waited < kSleepSliceMs ? uiIntervalMs - waited
-                                                               : kSleepSliceMs;
+        uint32_t slice =
+            uiIntervalMs - waited < kSleepSliceMs ? uiIntervalMs - waited : kSleepSliceMs;
         OSAK_SleepMs(slice);
         waited += slice;
     }
@@ -162,22 +162,22 @@ void VideoGetCaptureInterval(uint32_t enCaptureType, const uint32_t *puiFrameRat
                              uint32_t *puiInterval)
 {
     switch (enCaptureType) {
-        case MMV_CAPTURE_DEFAULT:
-        case MMV_CAPTURE_EMPTY:
-        case MMV_CAPTURE_DATA:
-        case MMV_CAPTURE_ZENTA_AUX: {
-            uint32_t rate = *puiFrameRate;
-            uint32_t interval = rate == 0 ? kDefaultIntervalMs : kMsPerSecond / rate;
-            // Above 1000 fps the division gives 0: the feeder would never wait.
-            *puiInterval = interval == 0 ? 1 : interval;
-            break;
-        }
-        case MMV_CAPTURE_PICTURE:
-            *puiInterval = kPictureIntervalMs;
-            break;
-        default:
-            *puiInterval = kDefaultIntervalMs;
-            break;
+    case MMV_CAPTURE_DEFAULT:
+    case MMV_CAPTURE_EMPTY:
+    case MMV_CAPTURE_DATA:
+    case MMV_CAPTURE_ZENTA_AUX: {
+        uint32_t rate = *puiFrameRate;
+        uint32_t interval = rate == 0 ? kDefaultIntervalMs : kMsPerSecond / rate;
+        // Above 1000 fps the division gives 0: the feeder would never wait.
+        *puiInterval = interval == 0 ? 1 : interval;
+        break;
+    }
+    case MMV_CAPTURE_PICTURE:
+        *puiInterval = kPictureIntervalMs;
+        break;
+    default:
+        *puiInterval = kDefaultIntervalMs;
+        break;
     }
 }
 

@@ -271,8 +271,8 @@ uint32_t StopLocalRender(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    MmvSwitchCase c = MmvSwitchCaseGet(pstMmv->ulStartSwitch, pstMmv->ulChannelStarted,
-                                       MMV_SWITCH_LOCAL_RENDER);
+    MmvSwitchCase c =
+        MmvSwitchCaseGet(pstMmv->ulStartSwitch, pstMmv->ulChannelStarted, MMV_SWITCH_LOCAL_RENDER);
     if (c != MmvSwitchCase::kOnlyState) {
         MmvSwitchCaseOf(pstMmv->ulStartSwitch, pstMmv->ulChannelStarted, MMV_SWITCH_LOCAL_RENDER,
                         kMmvStopLines);
@@ -280,8 +280,8 @@ uint32_t StopLocalRender(tagMMVINSTANCE *pstMmv)
     }
     MMV_LOG_INFO("not Stoped, Stoping pstMmv->hLclRender is %x", Hex(pstMmv->hLclRender));
     if (pstMmv->hLclRender != nullptr) {
-        MMV_LOG_INFO("zev_V_StopRender Local :render(%x), hCapture: (%x)",
-                     Hex(pstMmv->hLclRender), Hex(pstMmv->hCapture));
+        MMV_LOG_INFO("zev_V_StopRender Local :render(%x), hCapture: (%x)", Hex(pstMmv->hLclRender),
+                     Hex(pstMmv->hCapture));
         int32_t ret = ZEV_V_Render_Stop(pstMmv->hLclRender);
         if (ret != ZEV_V_OK) {
             MMV_ZEV_ERR("err>ZEV_V_Render_Stop:ret(%d)", ret);
@@ -335,9 +335,10 @@ void SetLocalRenderParams(tagMMVINSTANCE *pstMmv, const tagMMVOPENPARAMS *pstPar
 {
     const tagMMVRENDER &render = pstParams->stLocalRender;
     pstMmv->hLclWindow = render.hRender;
-    MMV_LOG_INFO("[local]DisplayType:%u [0:NONE, 1:PAD, 2:CROP, 3:ORIG, 4:ENCPAD, 5:ENCCROP, 6: "
-                 "ADAPT]",
-                 render.uiDisplayType);
+    MMV_LOG_INFO(
+        "[local]DisplayType:%u [0:NONE, 1:PAD, 2:CROP, 3:ORIG, 4:ENCPAD, 5:ENCCROP, 6: "
+        "ADAPT]",
+        render.uiDisplayType);
     pstMmv->uiLclDisplayMode = MmvDisplayMode(render.uiDisplayType);
     pstMmv->uiLclMirrorType = render.uiMirrorType;
     pstMmv->uiLclRotateType = render.uiRotateType;
@@ -371,9 +372,10 @@ uint32_t LocalRenderSetParams(tagMMVINSTANCE *pstMmv)
         MMV_LOG_INFO("ZEV_V_Render_SetParams ok");
     }
     if (pstMmv->uiLclDisplayMode == kDisplayAdapt) {
-        MMV_LOG_INFO("ZEV_V_Render_SetHighExtAttribute remote RENDER_DEV_ORITATION  "
-                     "DevideOrientation(%u)",
-                     pstMmv->uiLclOrientation);
+        MMV_LOG_INFO(
+            "ZEV_V_Render_SetHighExtAttribute remote RENDER_DEV_ORITATION  "
+            "DevideOrientation(%u)",
+            pstMmv->uiLclOrientation);
         int32_t ret =
             ZEV_V_Render_SetHighExtAttribute(pstMmv->hLclRender, ZEV_V_RENDER_DEV_ORITATION,
                                              &pstMmv->uiLclOrientation, sizeof(uint32_t));
@@ -395,9 +397,10 @@ uint32_t RemoteRenderSetParams(tagMMVINSTANCE *pstMmv, ZEV_V_HANDLE hRender)
                                               pstMmv->uiRmtMirrorType, kRemoteFrameRate);
     MMV_LOG_INFO("remote mirror type:%d [0:no, 1:x mirror, 2:y mirror]", pstMmv->uiRmtMirrorType);
     MMV_LOG_INFO("ZEV_V_Render_SetParams uiFrameRate(%ufps)", record.uiFrameRate);
-    MMV_LOG_INFO("ZEV_V_Render_SetParams hRender:%x, stRenderParam.eDisplayMode:%d, "
-                 "stRenderParam.eRotateAngle:%d",
-                 Hex(hRender), record.eDisplayMode, record.eRotateAngle);
+    MMV_LOG_INFO(
+        "ZEV_V_Render_SetParams hRender:%x, stRenderParam.eDisplayMode:%d, "
+        "stRenderParam.eRotateAngle:%d",
+        Hex(hRender), record.eDisplayMode, record.eRotateAngle);
     if (hRender == nullptr) {
         MMV_LOG_DBG("err>ZEV_V_Render_SetParams, but render is null");
         return 0;

@@ -137,9 +137,10 @@ int ReadBmp(FILE *f, uint8_t *pucOut, uint32_t uiOutSize, tagVIDEOBMPINFO *pstIn
         return -1;
     }
     if (length <= static_cast<long>(kMinFileLength)) {
-        MMV_LOG_ERR("err>file too short:%d <= sizeof(BITMAPFILEHEADER)(%u) + "
-                    "sizeof(BITMAPINFOHEADER)(%u)",
-                    static_cast<int>(length), kPaddedFileHeaderSize, kInfoHeaderSize);
+        MMV_LOG_ERR(
+            "err>file too short:%d <= sizeof(BITMAPFILEHEADER)(%u) + "
+            "sizeof(BITMAPINFOHEADER)(%u)",
+            static_cast<int>(length), kPaddedFileHeaderSize, kInfoHeaderSize);
         return -1;
     }
     uint8_t raw[kHeadersSize];
@@ -150,12 +151,12 @@ int ReadBmp(FILE *f, uint8_t *pucOut, uint32_t uiOutSize, tagVIDEOBMPINFO *pstIn
     BmpHeader h = ParseHeader(raw);
     MMV_LOG_INFO("BITMAPFILEHEADER:bfType:%d bfSize:%d bfReserved1:%d bfReserved2:%d", h.bfType,
                  h.bfSize, h.bfReserved1, h.bfReserved2);
-    MMV_LOG_INFO("BITMAPINFOHEADER:bfOffBits:%u biSize:%u biWidth:%d biHeight:%d biPlanes:%d "
-                 "biBitCount:%d biCompression:%u biSizeImage:%u biXPelsPerMeter:%u "
-                 "biYPelsPerMeter:%u biClrUsed:%u biClrImportant:%u",
-                 h.bfOffBits, h.biSize, h.biWidth, h.biHeight, h.biPlanes, h.biBitCount,
-                 h.biCompression, h.biSizeImage, h.biXPelsPerMeter, h.biYPelsPerMeter,
-                 h.biClrUsed, h.biClrImportant);
+    MMV_LOG_INFO(
+        "BITMAPINFOHEADER:bfOffBits:%u biSize:%u biWidth:%d biHeight:%d biPlanes:%d "
+        "biBitCount:%d biCompression:%u biSizeImage:%u biXPelsPerMeter:%u "
+        "biYPelsPerMeter:%u biClrUsed:%u biClrImportant:%u",
+        h.bfOffBits, h.biSize, h.biWidth, h.biHeight, h.biPlanes, h.biBitCount, h.biCompression,
+        h.biSizeImage, h.biXPelsPerMeter, h.biYPelsPerMeter, h.biClrUsed, h.biClrImportant);
     if (h.biWidth < 1 || h.biWidth > static_cast<int32_t>(kMaxWidth) || h.biHeight < 1 ||
         h.biHeight > kMaxHeight || h.biBitCount != kBitCount) {
         MMV_LOG_ERR("err>some param not ok:width(%d), height(%d), bitcount(%d)", h.biWidth,

@@ -35,10 +35,14 @@ TEST_F(ServiceTest, HostCallsWhileChannelsComeAndGo)
     constexpr int kRounds = 2000;
     std::atomic<bool> done{false};
     std::atomic<tagMMVINSTANCE *> churned{nullptr};
+    constexpr uint32_t kHosts = 3;
+    std::atomic<uint32_t> started{0};
     std::thread churn([&] {
+        // The channels come and go while every host thread is calling.
+        EXPECT_TRUE(svtest::WaitFor([&] { return started.load() == kHosts; }));
         for (int i = 0; i < kRounds; i++) {
             tagMMVINSTANCE *p = NewInstance();
-            ASSERT_EQ(MmvListAppend(p), 0u);
+            EXPECT_EQ(MmvListAppend(p), 0u);
             churned.store(p);
             churned.store(nullptr);
             DropInstance(p);
@@ -47,10 +51,11 @@ TEST_F(ServiceTest, HostCallsWhileChannelsComeAndGo)
     });
     std::vector<std::thread> hosts;
     std::atomic<uint32_t> stableHits{0};
-    for (int t = 0; t < 3; t++) {
+    for (uint32_t t = 0; t < kHosts; t++) {
         hosts.emplace_back([&, t] {
             uint32_t rate = 100 + t;
-            while (!done.load()) {
+            started++;
+            do {
                 // A handle that may have been closed is refused, never written.
                 tagMMVINSTANCE *maybe = churned.load();
                 if (maybe != nullptr) {
@@ -60,14 +65,14 @@ TEST_F(ServiceTest, HostCallsWhileChannelsComeAndGo)
                 }
                 EXPECT_EQ(MMVSetModifyARSMaxBR(stable.Get(), rate++), 0u);
                 stableHits += CheckInstance(stable.Get());
-            }
+            } while (!done.load());
         });
     }
     churn.join();
     for (auto &h : hosts) {
         h.join();
     }
-    EXPECT_GT(stableHits.load(), 0u);
+    EXPECT_GE(stableHits.load(), kHosts);
 }
 
 TEST_F(ServiceTest, EngineMessagesWhileTheInstanceIsUnlinked)

@@ -155,6 +155,8 @@ protected:
     }
     void TearDown() override
     {
+        // The global callback outlives a stop: the next test starts without this one's.
+        MMVSetCallback(nullptr, nullptr);
         EXPECT_EQ(MMVExit(), 0u);
         ZevVideoSim_SetCameras(nullptr);
         ZevVideoSim_SetCodecList(nullptr, 0);

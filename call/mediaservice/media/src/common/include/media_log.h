@@ -38,24 +38,28 @@ int MediaLogUpdateParams(unsigned int uiIndex, int iLevel, int iMaxSizeKB);
 
 }  // extern "C"
 
-/* One log statement on a channel, naming `src` as its source file. The host function gets the
- * syslog levels 3, 4, 6 and 7, the file logger its own 0 to 3. */
-#define MEDIA_LOG_SRC_AT(ch, src, fileLevel, hostLevel, fmt, ...)                         \
-    do {                                                                                  \
-        LogOutputFunc pfnMediaLog_ = MediaLogGetFunc(ch);                                 \
-        if (MediaLogGetMode(ch) == MEDIA_LOG_MODE_HOST && pfnMediaLog_ != nullptr) {      \
-            const _LogBasicInfo stMediaLogInfo_ = {fmt, MediaLogGetTag(ch), __FUNCTION__, \
-                                                   __LINE__, (hostLevel)};                \
-            WriteLog(pfnMediaLog_, &stMediaLogInfo_, ##__VA_ARGS__);                      \
-        } else if (Logrid *pMediaLogger_ = MediaLogGetHandle(ch)) {                       \
-            pMediaLogger_->TraceOut("", __FUNCTION__, (src), __LINE__, (fileLevel), fmt,  \
-                                    ##__VA_ARGS__);                                       \
-        }                                                                                 \
+/* One log statement on a channel, naming its module and source file. The host function gets
+ * the syslog levels 3, 4, 6 and 7, the file logger its own 0 to 3. */
+#define MEDIA_LOG_FROM(ch, module, src, fileLevel, hostLevel, fmt, ...)                        \
+    do {                                                                                       \
+        LogOutputFunc pfnMediaLog_ = MediaLogGetFunc(ch);                                      \
+        if (MediaLogGetMode(ch) == MEDIA_LOG_MODE_HOST && pfnMediaLog_ != nullptr) {           \
+            const _LogBasicInfo stMediaLogInfo_ = {fmt, MediaLogGetTag(ch), __FUNCTION__,      \
+                                                   __LINE__, (hostLevel)};                     \
+            WriteLog(pfnMediaLog_, &stMediaLogInfo_, ##__VA_ARGS__);                           \
+        } else if (Logrid *pMediaLogger_ = MediaLogGetHandle(ch)) {                            \
+            pMediaLogger_->TraceOut((module), __FUNCTION__, (src), __LINE__, (fileLevel), fmt, \
+                                    ##__VA_ARGS__);                                            \
+        }                                                                                      \
     } while (0)
+
+/* One log statement on a channel, naming `src` as its source file. */
+#define MEDIA_LOG_SRC_AT(ch, src, fileLevel, hostLevel, fmt, ...) \
+    MEDIA_LOG_FROM(ch, "", src, fileLevel, hostLevel, fmt, ##__VA_ARGS__)
 
 /* One log statement of the transport code on a channel. */
 #define MEDIA_LOG_AT(ch, fileLevel, hostLevel, fmt, ...) \
-    MEDIA_LOG_SRC_AT(ch, __FILE__, fileLevel, hostLevel, fmt, ##__VA_ARGS__)
+    MEDIA_LOG_FROM(ch, "", __FILE__, fileLevel, hostLevel, fmt, ##__VA_ARGS__)
 
 #define MEDIA_LOG_ERR(ch, fmt, ...) MEDIA_LOG_AT(ch, E_LOG_ERROR, 3u, fmt, ##__VA_ARGS__)
 #define MEDIA_LOG_WARN(ch, fmt, ...) MEDIA_LOG_AT(ch, E_LOG_WARNING, 4u, fmt, ##__VA_ARGS__)

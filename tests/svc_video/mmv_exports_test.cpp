@@ -1,0 +1,86 @@
+// What libZEV_SVC_Video.so exports of its life cycle, events, small entries and command queue,
+// and of its capture: the show-bitmap store and the remote zoom entries.
+
+#include <map>
+
+#include "nuv_test_files.h"
+#include "sv_test.h"
+
+namespace {
+
+// name -> nm type letter
+std::map<std::string, std::string> Exports()
+{
+    int status = -1;
+    std::string out = nuvtest::RunCommand(
+        "nm -D --defined-only --format=posix '" ZEV_SVC_VIDEO_LIB "' | cut -d' ' -f1,2", &status);
+    EXPECT_EQ(status, 0);
+    std::map<std::string, std::string> names;
+    std::istringstream lines(out);
+    std::string name;
+    std::string type;
+    while (lines >> name >> type) {
+        names[name] = type;
+    }
+    return names;
+}
+
+TEST(SvcVideoExportsTest, LifeCycleEventsAndSmallEntries)
+{
+    std::map<std::string, std::string> names = Exports();
+    for (const char *fn : {"MMVInit",
+                           "MMVExit",
+                           "MMVEnableNetAte",
+                           "MMVSetLog",
+                           "MMVUpdateZevLogParams",
+                           "MMVUpdateLogParams",
+                           "MMVZevAutoTestLogSwitch",
+                           "MMVGetRecvRtpNum",
+                           "MMVSetRecvRtpNum",
+                           "MMVRecordStreamProc",
+                           "CheckInstance",
+                           "MMVCallZevInterfaceError",
+                           "NotifyFromZev",
+                           "VideoNotifySVCThreadExit",
+                           "ReProcessDotdataStatistic",
+                           "MMVSetCallback",
+                           "MMVSetExRenderCallBack",
+                           "MMVSetSVCFrameCallBack",
+                           "MMVSetModifyARSMaxBR",
+                           "MMVGetProfileStr",
+                           "MMVRecord",
+                           "MMVRecordPause",
+                           "MMVRecordEx",
+                           "MMVDoZevNotify",
+                           "MMVSetDetachThreadCallback",
+                           "MMVSetDotdataCollectDuration",
+                           "NuvMediaVideoCallbackInit",
+                           "NuvMediaVideoCallbackUninit"}) {
+        EXPECT_EQ(names[fn], "T") << fn;
+    }
+    EXPECT_EQ(names["g_stVideoQueueCB"], "B");
+    // The service's own helpers stay inside.
+    for (const auto &kv : names) {
+        EXPECT_EQ(kv.first.find("VideoQueueInit"), std::string::npos) << kv.first;
+        EXPECT_EQ(kv.first.find("MmvList"), std::string::npos) << kv.first;
+        EXPECT_EQ(kv.first.find("g_pstMmvList"), std::string::npos) << kv.first;
+        EXPECT_EQ(kv.first.find("g_hSvc"), std::string::npos) << kv.first;
+    }
+}
+
+TEST(SvcVideoExportsTest, BitmapStoreAndZoomEntries)
+{
+    std::map<std::string, std::string> names = Exports();
+    for (const char *fn : {"MDInit", "MDSetBitmap", "MDGetData", "MDUninit",
+                           "MMVCtrlVideoRmtRender", "MMVCtrlDataRmtRender"}) {
+        EXPECT_EQ(names[fn], "T") << fn;
+    }
+    // The capture and render steps run inside the service only.
+    for (const char *fn : {"OpenCapture", "StartCapture", "StopCapture", "CloseCapture",
+                           "OpenLocalRender", "CaptureSetParams", "GetCaptureCapability",
+                           "VideoBmpReader", "MMVActiveCapture", "CallbackLocalFrame"}) {
+        EXPECT_EQ(names.count(fn), 0u) << fn;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#ifndef SV_TEST_H_
+#define SV_TEST_H_
+
+// Shared pieces of the video service tests: the service started per test over the engine
+// stand-in, the video log channels caught through a host function, a recorder of service events,
+// and instances put on the service's list.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mmv_capture.h"
+#include "mmv_instance.h"
+#include "mmv_service.h"
+#include "transport_test_util.h"
+#include "zev_video_sim.h"
+
+namespace svtest {
+
+// ---- Log lines of the media log channels ---------------------------------------------------
+
+using LogLine = transport_test::HostLine;  // level 3 error, 4 warning, 6 info, 7 debug
+
+// Catches every media log channel through a host function for the life of the object.
+class VideoLogCapture : public transport_test::HostLogScope {
+public:
+    void Clear() { transport_test::TakeHostLines(); }
+    std::vector<LogLine> Get() const
+    {
+        std::lock_guard<std::mutex> lock(transport_test::HostLock());
+        return transport_test::HostLines();
+    }
+    size_t Count(const std::string &part) const
+    {
+        size_t n = 0;
+        for (const LogLine &l : Get()) {
+            n += l.text.find(part) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+    // Lines whose message is exactly `line`.
+    size_t CountLine(const std::string &line) const
+    {
+        size_t n = 0;
+        const std::string tail = "]" + line;
+        for (const LogLine &l : Get()) {
+            n += l.text.size() >= tail.size() &&
+                         l.text.compare(l.text.size() - tail.size(), tail.size(), tail) == 0
+                     ? 1
+                     : 0;
+        }
+        return n;
+    }
+    std::string Dump() const
+    {
+        std::string all;
+        for (const LogLine &l : Get()) {
+            all += "\n  [" + std::to_string(l.level) + "] " + l.text;
+        }
+        return all;
+    }
+};
+
+// ---- Events raised through MMV_PFN_CALLBACK -------------------------------------------------
+
+struct Event {
+    void *hMmv;
+    uint32_t uiEvent;
+    void *pUserData;
+    std::vector<uint8_t> data;
+    uint32_t uiLength;
+    std::thread::id thread;
+};
+
+// One recorder serves as the callback of every registration of a test; the user value tells
+// the registrations apart.
+class EventLog {
+public:
+    static EventLog &Get()
+    {
+        static EventLog log;
+        return log;
+    }
+    static int Callback(void *hMmv, uint32_t uiEvent, void *pUserData, void *pData,
+                        uint32_t uiLength)
+    {
+        Event ev{hMmv, uiEvent, pUserData, {}, uiLength, std::this_thread::get_id()};
+        if (pData != nullptr) {
+            const auto *p = static_cast<const uint8_t *>(pData);
+            ev.data.assign(p, p + uiLength);
+        }
+        EventLog &log = Get();
+        std::lock_guard<std::mutex> lock(log.mu_);
+        log.events_.push_back(std::move(ev));
+        log.cv_.notify_all();
+        return 0;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        events_.clear();
+    }
+    std::vector<Event> All()
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        return events_;
+    }
+    std::vector<Event> Of(uint32_t uiEvent)
+    {
+        std::vector<Event> found;
+        for (const Event &e : All()) {
+            if (e.uiEvent == uiEvent) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+    // Waits, at most 5 s, until n events have been recorded.
+    bool WaitCount(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mu_);
+        return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return events_.size() >= n; });
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<Event> events_;
+};
+
+inline uint32_t Word(const Event &e, size_t k)
+{
+    uint32_t v = 0;
+    if (e.data.size() >= (k + 1) * 4) {
+        memcpy(&v, e.data.data() + k * 4, 4);
+    }
+    return v;
+}
+
+// ---- The service over the engine stand-in ---------------------------------------------------
+
+// Starts the service with an empty log path; the test may start it again after an exit.
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EventLog::Get().Clear();
+        ASSERT_EQ(Start(), 0u);
+    }
+    void TearDown() override
+    {
+        // The global callback outlives a stop: the next test starts without this one's.
+        MMVSetCallback(nullptr, nullptr);
+        EXPECT_EQ(MMVExit(), 0u);
+        ZevVideoSim_SetCameras(nullptr);
+        ZevVideoSim_SetCodecList(nullptr, 0);
+        MmvErrRingDeliver(nullptr, nullptr, nullptr, false);
+    }
+    uint32_t Start(const char *pcPath = "")
+    {
+        memset(path_, 0, sizeof(path_));
+        snprintf(path_, sizeof(path_), "%s", pcPath);
+        tagMMVINITPARAMS params{};
+        params.pszLogPath = path_;
+        return MMVInit(&params);
+    }
+
+    char path_[300];
+};
+
+// ---- Instances on the service's list ----------------------------------------------------------
+
+// A zero-filled instance as a channel open makes it, listed for the life of the object.
+class ListedInstance {
+public:
+    ListedInstance()
+    {
+        p_ = static_cast<tagMMVINSTANCE *>(
+            OSAK_MemMallocS(sizeof(tagMMVINSTANCE), 0, __LINE__, __FILE__));
+        EXPECT_NE(p_, nullptr);
+        if (p_ != nullptr) {
+            p_->uiMtu = MMV_MTU_DEFAULT;
+            EXPECT_EQ(MmvListAppend(p_), 0u);
+        }
+    }
+    ~ListedInstance()
+    {
+        if (p_ != nullptr) {
+            MmvListUnlink(p_);
+            OSAK_MemFreeD(p_, __LINE__, __FILE__);
+        }
+    }
+    ListedInstance(const ListedInstance &) = delete;
+    ListedInstance &operator=(const ListedInstance &) = delete;
+
+    tagMMVINSTANCE *operator->() const { return p_; }
+    tagMMVINSTANCE *Get() const { return p_; }
+    uint64_t User() const { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p_)); }
+
+private:
+    tagMMVINSTANCE *p_;
+};
+
+// ---- Waiting for what other threads do -------------------------------------------------------
+
+// Checks pred every 2 ms until it holds, at most 10 s.
+template <typename Pred>
+bool WaitFor(Pred pred)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline ZEV_VIDEO_SIM_CAPTURE CaptureState(ZEV_V_HANDLE hCapture)
+{
+    ZEV_VIDEO_SIM_CAPTURE c{};
+    EXPECT_EQ(ZevVideoSim_GetCapture(hCapture, &c), ZEV_V_OK);
+    return c;
+}
+
+inline uint32_t EngineObjects()
+{
+    ZEV_VIDEO_SIM_ENGINE e{};
+    ZevVideoSim_GetEngine(&e);
+    return e.uiObjects;
+}
+
+// A UDP socket bound to addr:port, or -1.
+inline int BoundUdpAt(const char *addr, uint16_t port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, addr, &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the instance camera 0 as its device, as a stream open does.
+inline void UseCamera(tagMMVINSTANCE *pstMmv)
+{
+    tagMMVDEVICE camera{};
+    camera.uiFlag = MMV_DEVICE_CAMERA;
+    VideoOpenDevice(pstMmv, &camera);
+}
+
+// ---- A capture brought up through the service's own steps ------------------------------------
+
+// Opens and starts the instance's capture as a stream open does (wanted bits first, then the
+// step) and takes both down again at the end.
+class CaptureRig {
+public:
+    explicit CaptureRig(tagMMVINSTANCE *pstMmv) : p_(pstMmv) {}
+    ~CaptureRig() { Down(); }
+    // Stops and closes the capture; again does nothing.
+    void Down()
+    {
+        p_->ulStartSwitch &= ~MMV_SWITCH_CAPTURE;
+        StopCapture(p_);
+        p_->ulOpenSwitch &= ~MMV_SWITCH_CAPTURE;
+        CloseCapture(p_);
+    }
+    CaptureRig(const CaptureRig &) = delete;
+    CaptureRig &operator=(const CaptureRig &) = delete;
+
+    uint32_t Open()
+    {
+        p_->ulOpenSwitch |= MMV_SWITCH_CAPTURE;
+        return OpenCapture(p_);
+    }
+    uint32_t Start()
+    {
+        p_->ulStartSwitch |= MMV_SWITCH_CAPTURE;
+        return StartCapture(p_);
+    }
+    // Pictures the engine capture has taken from the feeder.
+    uint32_t Inputs() const { return CaptureState(p_->hCapture).uiInputs; }
+
+private:
+    tagMMVINSTANCE *p_;
+};
+
+}  // namespace svtest
+
+#endif

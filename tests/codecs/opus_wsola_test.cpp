@@ -182,8 +182,16 @@ TEST(OpusWsola, BestMatchAgreesWithADoublePrecisionSearch) {
     const bool voiced = trial % 4 >= 2;
     const int period = rng.Between(40, 400);
     const double amplitude = rng.Between(1000, 2400);
-    Pcm sig = voiced ? Voiced(period, n + lags, amplitude)
-                     : Sweep(rng.Between(60, 300), rng.Between(400, 900), amplitude, n + lags);
+    // One draw per statement: the order in which a call's arguments are evaluated differs
+    // between compilers and targets, and every target must search the same signals.
+    Pcm sig;
+    if (voiced) {
+      sig = Voiced(period, n + lags, amplitude);
+    } else {
+      const int to_hz = rng.Between(400, 900);
+      const int from_hz = rng.Between(60, 300);
+      sig = Sweep(from_hz, to_hz, amplitude, n + lags);
+    }
     const Pcm noise = Noise(static_cast<uint32_t>(trial), amplitude / 10, n + lags);
     for (size_t i = 0; i < sig.size(); ++i) sig[i] = static_cast<int16_t>(sig[i] + noise[i]);
     const int offset = rng.Between(0, lags);

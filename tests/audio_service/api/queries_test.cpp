@@ -84,7 +84,7 @@ std::vector<Row> QueryRows()
          "pstrIP or pusPort is null!", false},
         {"MMAGetTCLog", [] { return MMAGetTCLog(); }, 2, 15, nullptr, false},
         {"MMAGetClockRate G722", [] { return MMAGetClockRate("G722"); }, 2, 16000,
-         "Codec(G722) found in (2)", false},
+         "Codec(G722) found in (4)", false},
         // The whole name must match: "G72" is only part of "G722".
         {"MMAGetClockRate G72", [] { return MMAGetClockRate("G72"); }, 2, 8000,
          "Codec(G72) sampleRate(8000)", false},

@@ -1,4 +1,4 @@
-// Codec lookups over the engine's list ("PCMU", "PCMA", then the plug-ins: "G722").
+// Codec lookups over the engine's list ("PCMU", "PCMA", then the plug-ins in slot order).
 #include "audio_test_util.h"
 #include "mma_codec.h"
 #include "zev_audio_sim.h"
@@ -18,7 +18,7 @@ TEST_F(CodecLookupTest, DefaultInfoTakesTheFirstEntryContainingTheName)
     };
     for (const Case &c :
          {Case{"G72", 0, "G722", 9}, Case{"G722", 0, "G722", 9}, Case{"PCM", 0, "PCMU", 0},
-          Case{"CMA", 0, "PCMA", 8}, Case{"opus", 1, nullptr, 0}, Case{"g722", 1, nullptr, 0}}) {
+          Case{"CMA", 0, "PCMA", 8}, Case{"speex", 1, nullptr, 0}, Case{"g722", 1, nullptr, 0}}) {
         SCOPED_TRACE(c.name);
         _ZEV_CODEC_PARAMS_STRU codec;
         _ZEV_ENCODE_MODE_STRU mode;

@@ -122,7 +122,12 @@ protected:
         tagMMAPREOPENPARAMS pre = PreOpenParams("127.0.0.1", port_, 2);
         void *h = nullptr;
         ASSERT_EQ(MMAPreOpen(&h, &pre), 0u);
-        ASSERT_EQ(pre.usPort, port_);
+        // The pair takes the next free even port when another program took this one since
+        // the test chose it.
+        ASSERT_EQ(pre.usPort % 2, 0);
+        ASSERT_GE(pre.usPort, port_);
+        ASSERT_LT(pre.usPort, port_ + 40);
+        port_ = pre.usPort;
         peer_.reset(new Peer("127.0.0.2", PeerPort()));
         ASSERT_TRUE(peer_->Ok());
         peer_->Target("127.0.0.1", port_);

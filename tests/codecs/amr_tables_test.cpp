@@ -1,5 +1,5 @@
 // Every table imported from the AMR standards: its length and the first and last values that
-// the specification quotes. Each codec adds its tables as rows.
+// the standard quotes. Each codec adds its tables as rows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -97,7 +97,7 @@ TEST(AmrTables, SizesAndQuotedValues) {
   }
 }
 
-// Values the specification lists beyond the ends.
+// Values the standard lists beyond the ends.
 TEST(AmrTables, QuotedInnerValues) {
   using namespace zev_bop;
   EXPECT_EQ(kLog2Table[1], 1455);
@@ -112,7 +112,7 @@ TEST(AmrTables, QuotedInnerValues) {
   EXPECT_EQ(kInvSqrtTable[47], 16514);
   EXPECT_EQ(kInvSqrtSteps.diff[1], 896);
   EXPECT_EQ(kInvSqrtSteps.diff[46], 132);
-  // Inner values the decoder's Parts quote.
+  // Inner values the decoder's routines quote.
   EXPECT_EQ(QZ_BRV_AMREFR_amr_inter_6[1], 28346);
   EXPECT_EQ(QZ_BRV_AMREFR_amr_inter_6[2], 25207);
   EXPECT_EQ(QZ_BRV_AMREFR_amr_inter_6[59], 38);

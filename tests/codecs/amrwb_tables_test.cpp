@@ -1,4 +1,4 @@
-// The AMR wideband tables: lengths and the values the specification quotes, the symmetries of
+// The AMR wideband tables: lengths and the values the standard quotes, the symmetries of
 // the filters, and the tables the reference encoder exports compared whole.
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST(AmrTables, WidebandSizesAndQuotedValues) {
     EXPECT_EQ(r.table[0], r.first) << r.name;
     EXPECT_EQ(r.table[r.size - 1], r.last) << r.name;
   }
-  // Inner values the specification quotes.
+  // Inner values the standard quotes.
   const std::vector<int16_t> window_head = {2621, 2622, 2626, 2632, 2640};
   for (size_t i = 0; i < window_head.size(); ++i) EXPECT_EQ(QZ_BRV_AMRWB_window[i], window_head[i]);
   EXPECT_EQ(QZ_BRV_AMRWB_window[255], 32767);

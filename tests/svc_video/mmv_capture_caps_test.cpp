@@ -16,8 +16,8 @@ protected:
     void Cameras(const std::string &caps)
     {
         ASSERT_EQ(MMVExit(), 0u);
-        std::string spec = caps.empty() ? "" : "cam|cam-0|0|" + caps;
-        ASSERT_EQ(ZevVideoSim_SetCameras(spec.c_str()), ZEV_V_OK);
+        std::string cameras = caps.empty() ? "" : "cam|cam-0|0|" + caps;
+        ASSERT_EQ(ZevVideoSim_SetCameras(cameras.c_str()), ZEV_V_OK);
         ASSERT_EQ(Start(), 0u);
     }
 };

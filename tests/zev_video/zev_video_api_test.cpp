@@ -197,10 +197,10 @@ TEST_F(ApiTest, DefaultCamerasCoverTheCapabilityEdgeCases)
     EXPECT_EQ(ZEV_V_Engine_GetOrientation(&unknown, &n), ZEV_V_ERR_PARAM);
 }
 
-TEST_F(ApiTest, CameraListFromASpecification)
+TEST_F(ApiTest, CameraListFromAText)
 {
     const struct {
-        const char *spec;
+        const char *text;
         int32_t result;
         uint32_t cameras;
     } cases[] = {
@@ -213,8 +213,8 @@ TEST_F(ApiTest, CameraListFromASpecification)
         {"A|a|0|320x240@99999999999", ZEV_V_ERR_PARAM, 0},
     };
     for (auto &c : cases) {
-        SCOPED_TRACE(c.spec);
-        ASSERT_EQ(ZevVideoSim_SetCameras(c.spec), c.result);
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(ZevVideoSim_SetCameras(c.text), c.result);
         if (c.result == ZEV_V_OK) {
             uint32_t count = 99;
             ASSERT_EQ(ZEV_V_Engine_GetCameraCount(&count), ZEV_V_OK);

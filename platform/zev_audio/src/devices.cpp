@@ -34,19 +34,19 @@ void Resampler::Convert(const int16_t *in, size_t inCount, int32_t inRate, int32
     }
 }
 
-bool Microphone::Configure(const char *spec, std::string *why)
+bool Microphone::Configure(const char *source, std::string *why)
 {
     kind_ = Kind::kSilence;
     rate_ = 16000;
     pos_ = 0;
     file_.clear();
-    if (spec == nullptr || *spec == '\0' || std::strcmp(spec, "silence") == 0) {
+    if (source == nullptr || *source == '\0' || std::strcmp(source, "silence") == 0) {
         return true;
     }
-    if (std::strncmp(spec, "tone:", 5) == 0) {
+    if (std::strncmp(source, "tone:", 5) == 0) {
         char *end = nullptr;
-        double hz = std::strtod(spec + 5, &end);
-        if (end == spec + 5 || *end != ':') {
+        double hz = std::strtod(source + 5, &end);
+        if (end == source + 5 || *end != ':') {
             *why = "tone needs tone:<Hz>:<dBFS>";
             return false;
         }
@@ -62,8 +62,8 @@ bool Microphone::Configure(const char *spec, std::string *why)
         return true;
     }
     WavData w;
-    if (!ReadWav(spec, &w) || w.iChannels != 1 || w.iBits != 16) {
-        *why = std::string("microphone file is not a mono 16-bit WAV: ") + spec;
+    if (!ReadWav(source, &w) || w.iChannels != 1 || w.iBits != 16) {
+        *why = std::string("microphone file is not a mono 16-bit WAV: ") + source;
         return false;
     }
     kind_ = Kind::kFile;

@@ -34,7 +34,7 @@ private:
 class Microphone {
 public:
     // From the environment; false with a reason when ZEV_AUDIO_MIC names an unusable file.
-    bool Configure(const char *spec, std::string *why);
+    bool Configure(const char *source, std::string *why);
     int32_t Rate() const { return rate_; }
     // The next 10 ms block (Rate() / 100 samples).
     void Read(std::vector<int16_t> *block);

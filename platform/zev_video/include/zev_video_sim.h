@@ -184,7 +184,7 @@ ZEV_V_API int32_t ZevVideoSim_SetCodecList(const ZEV_V_CODEC_INFO *pstCodecs, ui
 /* The camera list, in the syntax of the ZEV_VIDEO_CAMERAS variable:
      camera;camera...   with camera = name|id|orientation|WxH@fps,WxH@fps...
    An empty text means no camera; null restores the variable's list or the default two. */
-ZEV_V_API int32_t ZevVideoSim_SetCameras(const char *pcSpec);
+ZEV_V_API int32_t ZevVideoSim_SetCameras(const char *pcCameras);
 
 /* The last picture InputData took on the capture, as given. */
 ZEV_V_API int32_t ZevVideoSim_GetLastInput(ZEV_V_HANDLE hCapture, ZEV_VIDEO_SIM_INPUT *pstInfo,

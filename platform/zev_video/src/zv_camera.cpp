@@ -66,13 +66,13 @@ bool ParseCap(const std::string &s, ZEV_V_CAMERA_CAPABILITY *cap)
 
 }  // namespace
 
-bool ParseCameraSpec(const char *spec, std::vector<Camera> *out)
+bool ParseCameraList(const char *list, std::vector<Camera> *out)
 {
     out->clear();
-    if (spec == nullptr || *spec == '\0') {
+    if (list == nullptr || *list == '\0') {
         return true;
     }
-    for (const std::string &camText : Split(spec, ';')) {
+    for (const std::string &camText : Split(list, ';')) {
         std::vector<std::string> f = Split(camText, '|');
         if (f.size() != 4 || f[0].empty() || f[0].size() > 255 || f[1].size() > 1023) {
             return false;
@@ -102,19 +102,19 @@ std::vector<Camera> Cameras()
     std::lock_guard<std::mutex> lock(g_camMu);
     if (!g_camSet) {
         const char *env = getenv("ZEV_VIDEO_CAMERAS");
-        if (env == nullptr || !ParseCameraSpec(env, &g_cams)) {
-            ParseCameraSpec(kDefaultCameras, &g_cams);
+        if (env == nullptr || !ParseCameraList(env, &g_cams)) {
+            ParseCameraList(kDefaultCameras, &g_cams);
         }
         g_camSet = true;
     }
     return g_cams;
 }
 
-void SetCameraSpec(const char *spec)
+void SetCameraList(const char *list)
 {
     std::lock_guard<std::mutex> lock(g_camMu);
     g_camSet = false;
-    if (spec != nullptr && ParseCameraSpec(spec, &g_cams)) {
+    if (list != nullptr && ParseCameraList(list, &g_cams)) {
         g_camSet = true;
     }
 }

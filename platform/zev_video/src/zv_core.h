@@ -170,8 +170,8 @@ struct Camera {
     std::vector<ZEV_V_CAMERA_CAPABILITY> caps;
 };
 std::vector<Camera> Cameras();
-bool ParseCameraSpec(const char *spec, std::vector<Camera> *out);
-void SetCameraSpec(const char *spec);
+bool ParseCameraList(const char *list, std::vector<Camera> *out);
+void SetCameraList(const char *list);
 int FindCamera(const ZEV_V_CAMERA_INFO *info);  // index, or -1
 
 // ---- Capture (zv_capture.cpp) ----

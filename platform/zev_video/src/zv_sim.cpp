@@ -175,13 +175,13 @@ ZEV_V_API int32_t ZevVideoSim_SetCodecList(const ZEV_V_CODEC_INFO *pstCodecs, ui
     return ZEV_V_OK;
 }
 
-ZEV_V_API int32_t ZevVideoSim_SetCameras(const char *pcSpec)
+ZEV_V_API int32_t ZevVideoSim_SetCameras(const char *pcCameras)
 {
     std::vector<Camera> check;
-    if (pcSpec != nullptr && !ParseCameraSpec(pcSpec, &check)) {
+    if (pcCameras != nullptr && !ParseCameraList(pcCameras, &check)) {
         return ZEV_V_ERR_PARAM;
     }
-    SetCameraSpec(pcSpec);
+    SetCameraList(pcCameras);
     return ZEV_V_OK;
 }
 

@@ -1,0 +1,277 @@
+// SRTP of a video stream: the engine record made of the host's parameters, and the receive side
+// of the SRTP table checked against RTP protected by an independent libsrtp2 session.
+
+#include <srtp2/srtp.h>
+
+#include "mmv_stream.h"
+#include "sv_test.h"
+
+namespace {
+
+using svtest::ListedInstance;
+using svtest::ServiceTest;
+
+constexpr uint32_t kSsrc = 0x0BADCAFE;
+
+std::vector<uint8_t> KeyOf(uint8_t seed)
+{
+    std::vector<uint8_t> k(30);
+    for (size_t i = 0; i < k.size(); i++) {
+        k[i] = static_cast<uint8_t>(seed + 11 * i);
+    }
+    return k;
+}
+
+tagMMVSRTPPARAMS HostParams(uint8_t seed, uint32_t bIsChanged = 0)
+{
+    tagMMVSRTPPARAMS p{};
+    p.uiCipherType = 1;
+    p.uiKeyLen = 30;
+    p.uiAuthType = 3;
+    p.uiAuthKeyLen = 20;
+    p.uiAuthTagLen = 10;
+    std::vector<uint8_t> k = KeyOf(seed);
+    memcpy(p.aucKey, k.data(), k.size());
+    p.bIsChanged = bIsChanged;
+    return p;
+}
+
+// The far end: AES-128 counter mode with 80-bit HMAC-SHA1 tags, keyed like HostParams(seed),
+// sending or receiving.
+class Peer {
+public:
+    explicit Peer(uint8_t seed, bool bSends = true) : key_(KeyOf(seed))
+    {
+        srtp_policy_t pol;
+        memset(&pol, 0, sizeof(pol));
+        srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&pol.rtp);
+        pol.rtcp = pol.rtp;
+        pol.ssrc.type = bSends ? ssrc_any_outbound : ssrc_any_inbound;
+        pol.key = key_.data();
+        pol.window_size = 4096;
+        pol.allow_repeat_tx = 1;
+        EXPECT_EQ(srtp_create(&ctx_, &pol), srtp_err_status_ok);
+    }
+    ~Peer() { srtp_dealloc(ctx_); }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    // An RTP packet of 100 payload bytes with that sequence number, protected.
+    std::vector<uint8_t> Packet(uint16_t seq)
+    {
+        std::vector<uint8_t> p(12 + 100 + 32, 0);
+        p[0] = 0x80;
+        p[1] = 96;
+        p[2] = static_cast<uint8_t>(seq >> 8);
+        p[3] = static_cast<uint8_t>(seq);
+        uint32_t ts = 3000u * seq;
+        for (int i = 0; i < 4; i++) {
+            p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
+            p[8 + i] = static_cast<uint8_t>(kSsrc >> (24 - 8 * i));
+        }
+        for (int i = 0; i < 100; i++) {
+            p[12 + i] = static_cast<uint8_t>(i ^ seq);
+        }
+        int len = 112;
+        EXPECT_EQ(srtp_protect(ctx_, p.data(), &len), srtp_err_status_ok);
+        p.resize(len);
+        return p;
+    }
+
+    int Unprotect(uint8_t *pucPacket, int *piLen) { return srtp_unprotect(ctx_, pucPacket, piLen); }
+
+private:
+    std::vector<uint8_t> key_;
+    srtp_t ctx_ = nullptr;
+};
+
+// 0 when the table's receive side takes the packet.
+int Receive(std::vector<uint8_t> p)
+{
+    int len = static_cast<int>(p.size());
+    return ZEV_SrtpUnprotectById(ZEV_SrtpGetRecv(kSsrc), p.data(), &len);
+}
+
+TEST(MmvSrtpRecordTest, HostParametersBecomeTheEngineRecord)
+{
+    struct Row {
+        uint32_t cipher, auth, keyLen, mkiValue, captureType;
+        uint32_t wantCipher, wantAuth, wantWindow;
+    };
+    const Row rows[] = {
+        {1, 3, 30, 0x1234, MMV_CAPTURE_CAMERA, 1, 3, 4096},
+        {2, 1, 30, 0xFF, MMV_CAPTURE_PICTURE, 0, 0, 4096},
+        {1, 3, 16, 0x01, MMV_CAPTURE_DATA, 1, 3, 4096},
+        {0, 0, 30, 0x100, MMV_CAPTURE_ZENTA_AUX, 0, 0, 0},
+        {1, 3, 46, 7, MMV_CAPTURE_DEFAULT, 1, 3, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.keyLen);
+        tagMMVSRTPPARAMS in{};
+        in.uiCipherType = r.cipher;
+        in.uiKeyLen = r.keyLen;
+        in.uiAuthType = r.auth;
+        in.uiAuthKeyLen = 20;
+        in.uiAuthTagLen = 4;
+        for (size_t i = 0; i < sizeof(in.aucKey); i++) {
+            in.aucKey[i] = static_cast<uint8_t>(0xA0 + i);
+        }
+        in.uiMkiLen = 1;
+        in.uiMkiValue = r.mkiValue;
+        _ZEV_V_SRTP_PARAMS out;
+        memset(&out, 0xEE, sizeof(out));
+        MmvFillSrtpParams(&out, &in, r.captureType);
+        EXPECT_EQ(out.uiCipherType, r.wantCipher);
+        EXPECT_EQ(out.uiCipherKeyLen, r.keyLen);
+        EXPECT_EQ(out.uiAuthType, r.wantAuth);
+        EXPECT_EQ(out.uiAuthKeyLen, 20u);
+        EXPECT_EQ(out.uiAuthTagLen, 4u);
+        size_t copied = r.keyLen < 32 ? r.keyLen : 32;
+        for (size_t i = 0; i < 32; i++) {
+            EXPECT_EQ(out.aucKey[i], i < copied ? in.aucKey[i] : 0) << i;
+        }
+        uint32_t word = 0;
+        memcpy(&word, out.aucKey + 32, 4);
+        EXPECT_EQ(word, 1u);
+        EXPECT_EQ(out.uiMkiLen, 1u);
+        EXPECT_EQ(out.aucMki[0], r.mkiValue & 0xFF);
+        for (size_t i = 1; i < sizeof(out.aucMki); i++) {
+            EXPECT_EQ(out.aucMki[i], 0);
+        }
+        EXPECT_EQ(out.uiWindowSize, r.wantWindow);
+    }
+}
+
+using MmvSrtpTest = ServiceTest;
+
+TEST_F(MmvSrtpTest, ArgumentsAndInstance)
+{
+    ListedInstance mmv;
+    tagMMVSRTPPARAMS p = HostParams(1);
+    int unlisted = 0;
+    EXPECT_EQ(MMVEnableSrtpInfo(nullptr, &p, 0), 4u);
+    EXPECT_EQ(MMVEnableSrtpInfo(mmv.Get(), nullptr, 0), 4u);
+    EXPECT_EQ(MMVEnableSrtpInfo(&unlisted, &p, 0), 1u);
+    EXPECT_EQ(MMVDisableSrtpSend(nullptr), 4u);
+    EXPECT_EQ(MMVDisableSrtpRecv(&unlisted), 1u);
+    ASSERT_EQ(MMVExit(), 0u);
+    EXPECT_EQ(MMVEnableSrtpInfo(mmv.Get(), &p, 0), 2u);
+    EXPECT_EQ(MMVDisableSrtpSend(mmv.Get()), 2u);
+    EXPECT_EQ(MMVDisableSrtpRecv(mmv.Get()), 2u);
+    ASSERT_EQ(Start(), 0u);
+}
+
+TEST_F(MmvSrtpTest, ReceiveSideTakesThePeersPacketsWhileEnabled)
+{
+    ListedInstance mmv;
+    mmv->enCaptureType = MMV_CAPTURE_CAMERA;
+    Peer peer(1);
+    tagMMVSRTPPARAMS p = HostParams(1);
+    EXPECT_NE(Receive(peer.Packet(1)), 0);
+    ASSERT_EQ(MMVEnableSrtpInfo(mmv.Get(), &p, 0), 0u);
+    EXPECT_EQ(mmv->bSrtpRecvEnable, MMV_SRTP_ON);
+    EXPECT_EQ(mmv->bSrtpSendEnable, MMV_SRTP_OFF);
+    EXPECT_EQ(Receive(peer.Packet(2)), 0);
+    EXPECT_EQ(Receive(peer.Packet(3)), 0);
+    EXPECT_EQ(MMVDisableSrtpRecv(mmv.Get()), 0u);
+    EXPECT_EQ(mmv->bSrtpRecvEnable, MMV_SRTP_OFF);
+    EXPECT_NE(Receive(peer.Packet(4)), 0);
+}
+
+TEST_F(MmvSrtpTest, SecondEnableWithoutUpdateKeepsTheSessionsAndAnUpdateSwitchesKeys)
+{
+    ListedInstance mmv;
+    mmv->enCaptureType = MMV_CAPTURE_CAMERA;
+    Peer oldKey(1);
+    Peer newKey(2);
+    tagMMVSRTPPARAMS first = HostParams(1);
+    ASSERT_EQ(MMVEnableSrtpInfo(mmv.Get(), &first, 0), 0u);
+    std::vector<uint8_t> pkt = oldKey.Packet(10);
+    ASSERT_EQ(Receive(pkt), 0);
+    // Enabled again without the update flag, even with other keys: the sessions stay, so the
+    // packet already taken is a replay and the new keys are not in use.
+    tagMMVSRTPPARAMS other = HostParams(2);
+    EXPECT_EQ(MMVEnableSrtpInfo(mmv.Get(), &other, 0), 0u);
+    EXPECT_EQ(Receive(pkt), srtp_err_status_replay_fail);
+    EXPECT_NE(Receive(newKey.Packet(11)), 0);
+    EXPECT_EQ(Receive(oldKey.Packet(12)), 0);
+    // The update flag drops them and makes sessions with the new keys.
+    tagMMVSRTPPARAMS update = HostParams(2, 1);
+    EXPECT_EQ(MMVEnableSrtpInfo(mmv.Get(), &update, 0), 0u);
+    EXPECT_EQ(mmv->bSrtpRecvEnable, MMV_SRTP_ON);
+    EXPECT_NE(Receive(oldKey.Packet(13)), 0);
+    EXPECT_EQ(Receive(newKey.Packet(14)), 0);
+    EXPECT_EQ(MMVDisableSrtpRecv(mmv.Get()), 0u);
+}
+
+TEST_F(MmvSrtpTest, ReplayWindowOfTheCaptureType)
+{
+    struct Row {
+        uint32_t captureType;
+        bool lateTaken;
+    };
+    for (const Row &r : {Row{MMV_CAPTURE_CAMERA, true}, Row{MMV_CAPTURE_ZENTA_AUX, false}}) {
+        SCOPED_TRACE(r.captureType);
+        ListedInstance mmv;
+        mmv->enCaptureType = r.captureType;
+        Peer peer(3);
+        std::vector<uint8_t> late = peer.Packet(100);
+        tagMMVSRTPPARAMS p = HostParams(3);
+        ASSERT_EQ(MMVEnableSrtpInfo(mmv.Get(), &p, 0), 0u);
+        ASSERT_EQ(Receive(peer.Packet(300)), 0);
+        // 200 behind the highest packet seen: inside a window of 4096, outside libsrtp's own.
+        EXPECT_EQ(Receive(late) == 0, r.lateTaken);
+        EXPECT_EQ(MMVDisableSrtpRecv(mmv.Get()), 0u);
+    }
+}
+
+TEST_F(MmvSrtpTest, FailedEnableKeepsTheDirectionOnWithoutSessions)
+{
+    ListedInstance mmv;
+    mmv->enCaptureType = MMV_CAPTURE_CAMERA;
+    Peer peer(4);
+    // A key length the table cannot carry: nothing is made, and the direction is not left off.
+    tagMMVSRTPPARAMS tooLong = HostParams(4);
+    tooLong.uiKeyLen = 46;
+    EXPECT_EQ(MMVEnableSrtpInfo(mmv.Get(), &tooLong, 0), 1u);
+    EXPECT_EQ(mmv->bSrtpRecvEnable, MMV_SRTP_ON_NO_SESSION);
+    EXPECT_NE(Receive(peer.Packet(1)), 0);
+    // A good enable, update flag or not, then makes the sessions.
+    tagMMVSRTPPARAMS good = HostParams(4);
+    EXPECT_EQ(MMVEnableSrtpInfo(mmv.Get(), &good, 0), 0u);
+    EXPECT_EQ(mmv->bSrtpRecvEnable, MMV_SRTP_ON);
+    EXPECT_EQ(Receive(peer.Packet(2)), 0);
+    // A failed update leaves the direction on without the old sessions.
+    tooLong.bIsChanged = 1;
+    EXPECT_EQ(MMVEnableSrtpInfo(mmv.Get(), &tooLong, 0), 1u);
+    EXPECT_EQ(mmv->bSrtpRecvEnable, MMV_SRTP_ON_NO_SESSION);
+    EXPECT_NE(Receive(peer.Packet(3)), 0);
+    EXPECT_EQ(MMVDisableSrtpRecv(mmv.Get()), 0u);
+    EXPECT_EQ(mmv->bSrtpRecvEnable, MMV_SRTP_OFF);
+}
+
+TEST_F(MmvSrtpTest, SendDirectionProtectsForThePeer)
+{
+    ListedInstance mmv;
+    mmv->enCaptureType = MMV_CAPTURE_CAMERA;
+    tagMMVSRTPPARAMS p = HostParams(5);
+    ASSERT_EQ(MMVEnableSrtpInfo(mmv.Get(), &p, 1), 0u);
+    EXPECT_EQ(mmv->bSrtpSendEnable, MMV_SRTP_ON);
+    // What the table protects, a libsrtp2 receiver with the same key takes.
+    Peer rx(5, false);
+    std::vector<uint8_t> pkt(200, 0x5A);
+    pkt[0] = 0x80;
+    pkt[1] = 96;
+    pkt[2] = 0;
+    pkt[3] = 7;
+    const uint8_t ssrc[4] = {0x11, 0, 0, 0};
+    memcpy(pkt.data() + 8, ssrc, 4);
+    int len = 120;
+    ASSERT_EQ(ZEV_SrtpProtectById(ZEV_SrtpGetSend(0x11000000), pkt.data(), &len), 0);
+    EXPECT_EQ(rx.Unprotect(pkt.data(), &len), srtp_err_status_ok);
+    EXPECT_EQ(len, 120);
+    EXPECT_EQ(MMVDisableSrtpSend(mmv.Get()), 0u);
+    EXPECT_EQ(mmv->bSrtpSendEnable, MMV_SRTP_OFF);
+}
+
+}  // namespace

@@ -255,6 +255,56 @@ inline int BoundUdpAt(const char *addr, uint16_t port)
     return fd;
 }
 
+// The process's video pair on 127.0.0.1 (pre-opened) and the far end's RTP and RTCP sockets on
+// 127.0.0.2, an even port and the one above. Post-closes the pair at the end.
+class FarEnd {
+public:
+    FarEnd()
+    {
+        for (uint16_t base = 31000; base < 60000 && rtcp_ < 0; base += 2) {
+            rtp_ = BoundUdpAt("127.0.0.2", base);
+            rtcp_ = rtp_ >= 0 ? BoundUdpAt("127.0.0.2", static_cast<uint16_t>(base + 1)) : -1;
+            if (rtp_ >= 0 && rtcp_ < 0) {
+                close(rtp_);
+                rtp_ = -1;
+            }
+            port_ = base;
+        }
+        EXPECT_GE(rtcp_, 0);
+        tagMMVPREOPENPARAMS pre{};
+        snprintf(pre.acLocalIp, sizeof(pre.acLocalIp), "127.0.0.1");
+        pre.usPort = transport_test::FreeEvenBlock(24000, 20);
+        pre.uiPortRange = 20;
+        EXPECT_EQ(MMVPreOpen(&pre), 0u);
+        localPort_ = pre.usPort;
+    }
+    ~FarEnd()
+    {
+        MMVPostClose();
+        close(rtp_);
+        close(rtcp_);
+    }
+    FarEnd(const FarEnd &) = delete;
+    FarEnd &operator=(const FarEnd &) = delete;
+
+    int Rtp() const { return rtp_; }
+    int Rtcp() const { return rtcp_; }
+    uint16_t Port() const { return port_; }
+    uint16_t LocalPort() const { return localPort_; }
+    // One datagram of a far-end socket within 2 s, or nothing.
+    static std::vector<uint8_t> Recv(int fd)
+    {
+        std::string got = transport_test::RecvWithin(fd, 2000);
+        return std::vector<uint8_t>(got.begin(), got.end());
+    }
+
+private:
+    int rtp_ = -1;
+    int rtcp_ = -1;
+    uint16_t port_ = 0;
+    uint16_t localPort_ = 0;
+};
+
 // Gives the instance camera 0 as its device, as a stream open does.
 inline void UseCamera(tagMMVINSTANCE *pstMmv)
 {

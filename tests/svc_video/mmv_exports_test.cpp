@@ -83,4 +83,24 @@ TEST(SvcVideoExportsTest, BitmapStoreAndZoomEntries)
     }
 }
 
+TEST(SvcVideoExportsTest, StreamsSocketsTunnelsAndSrtp)
+{
+    std::map<std::string, std::string> names = Exports();
+    for (const char *fn :
+         {"MMVOpenChannel", "MMVOpenStream", "MMVCloseStream", "MMVCloseChannel", "MMVPreOpen",
+          "MMVPostClose", "MMVPxtInitSubTunnel", "MMVPxtUninitSubTunnel", "MMVPxtBindSubTunnel",
+          "MMVSendEmptyPacket", "MMVInitTunnel", "mmvEmptySendThreadProcess", "MMVEnableSrtpInfo",
+          "MMVDisableSrtpSend", "MMVDisableSrtpRecv", "mmvEnableSvcSrtp", "mmvDisableSvcSrtp"}) {
+        EXPECT_EQ(names[fn], "T") << fn;
+    }
+    // The stream's threads and steps stay inside.
+    for (const char *fn :
+         {"VideoDecoderRecvThread", "VideoInspectThread", "SvcRtcpSendThreadProcess",
+          "VideoQueueDeal", "SetOtherSocketParam", "mmvStartRTPKeepAliveThread"}) {
+        for (const auto &kv : names) {
+            EXPECT_EQ(kv.first.find(fn), std::string::npos) << kv.first;
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,177 @@
+// Stream and channel close: a running stream back to an idle instance, then the instance
+// forgotten. A channel close of a running stream closes the stream first, so no thread of it
+// outlives the record.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "mmv_capture.h"
+#include "mmv_service.h"
+#include "mmv_stream.h"
+
+namespace {
+
+// Capture, SVC up streams and the bit 0x10 of the start switch.
+constexpr uint32_t kStopSwitch = 0x19;
+
+// Asks the command queue to remove every up stream: an empty table that does not start the
+// keep-alive sender again. The worker releases the copy.
+void PostEmptyUpStreamTable(void *hMmv)
+{
+    auto *table =
+        static_cast<tagMMVSVCRESOLUTIONTABLE *>(calloc(1, sizeof(tagMMVSVCRESOLUTIONTABLE)));
+    if (table != nullptr) {
+        table->bNoKeepAlive = 1;
+    }
+    tagVIDEOQUEUEMSG msg;
+    msg.uiMsgType = VIDEO_QUEUE_MSG_SVC_UP_STREAM;
+    msg.hMMV = hMmv;
+    msg.pParam = table;
+    VideoQueueSendMsgToDeal(&msg, sizeof(msg));
+}
+
+void CloseSvcCodecConnection(tagMMVINSTANCE *pstMmv)
+{
+    for (tagMMVDOWNSTREAM &down : pstMmv->astSvcDownStream) {
+        if (down.bConnected == 0 || down.hEncChannel == nullptr || down.hDecChannel == nullptr) {
+            continue;
+        }
+        int32_t ret = ZEV_V_Encoder_Disconnect(down.hEncChannel);
+        if (ret == ZEV_V_OK) {
+            down.bConnected = 0;
+            MMV_LOG_INFO("ZEV_V_Encoder_Disconnect ok");
+        } else {
+            MMV_ZEV_ERR("err>ZEV_V_Encoder_Disconnect:ret(%d)", ret);
+        }
+    }
+    MMV_LOG_INFO("RETURN");
+}
+
+void StopTmmbrTimer(tagMMVINSTANCE *pstMmv)
+{
+    if (pstMmv->hTmmbrResendTimer == nullptr) {
+        return;
+    }
+    OSAK_FreeRelTimer(pstMmv->hTmmbrResendTimer);
+    pstMmv->hTmmbrResendTimer = nullptr;
+    MMV_LOG_INFO("stop tmmbr resend timer");
+}
+
+// The stream's share of the close once the instance is known to be listed.
+void CloseStream(tagMMVINSTANCE *pstMmv)
+{
+    MMV_LOG_INFO("pstMmv->hLclRender is %p", pstMmv->hLclRender);
+    uint32_t before = pstMmv->ulStartSwitch;
+    pstMmv->ulStartSwitch = ~(~before | kStopSwitch);
+    MMV_LOG_INFO("stop switch(%08x | %08x = %08x)", ~before, kStopSwitch, ~before | kStopSwitch);
+
+    PostEmptyUpStreamTable(pstMmv);
+    uint32_t ret = StopCapture(pstMmv);
+    if (ret != 1) {
+        MMV_LOG_ERR("err>StopCapture error ret(%d)", ret);
+    }
+    ret = StopLocalRender(pstMmv);
+    if (ret != 1) {
+        MMV_LOG_ERR("err>StopLocalRender error ret(%d)", ret);
+    }
+    MmvStopStreamThreads(pstMmv);
+    CloseSvcCodecConnection(pstMmv);
+    EngineCloseLocalRender(pstMmv);
+    DeRegisterLocalFrameCallback(pstMmv);
+    EngineCaptureClose(pstMmv);
+    // Render and capture are deleted: their state bits say so, or the next stream open of this
+    // channel would take them as still open and never make them again.
+    pstMmv->ulChannelOpened &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
+    pstMmv->ulChannelStarted &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
+    StopTmmbrTimer(pstMmv);
+    mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
+    MmvErrRingDeliver(pstMmv, pstMmv->pfnCallBack, pstMmv->pUserData,
+                      g_uiDotdataCollectDuration.load() != 0);
+}
+
+// 0 for a listed handle; 3 for a null one, 1 for one that is not listed.
+uint32_t CheckHandle(void *hMmv)
+{
+    if (hMmv == nullptr) {
+        MMV_LOG_ERR("pstMmv is null!");
+        return 3;
+    }
+    if (CheckInstance(hMmv) == 0) {
+        MMV_LOG_ERR("can not find the instance!");
+        return 1;
+    }
+    return 0;
+}
+
+// A stream is running while any of its threads is.
+bool StreamRuns(const tagMMVINSTANCE *pstMmv)
+{
+    return pstMmv->hRecvThread != 0 || pstMmv->hNetThread != 0 || pstMmv->hSvcRtcpSendThread != 0 ||
+           pstMmv->hEmptySendThread != 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZEV_SVC_VIDEO_API uint32_t MMVCloseStream(void *hMmv)
+{
+    MMV_LOG_INFO("Enter(%p) ulSwitch %u", hMmv, kStopSwitch);
+    if (g_bMmvInited.load() == 0) {
+        MMV_LOG_ERR("mmv is uninit!");
+        return 2;
+    }
+    uint32_t ret = CheckHandle(hMmv);
+    if (ret != 0) {
+        return ret;
+    }
+    CloseStream(static_cast<tagMMVINSTANCE *>(hMmv));
+    MMV_LOG_INFO("RETURN");
+    return 0;
+}
+
+ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
+{
+    // The handle is checked: a channel closed twice, or a handle never given out, is refused
+    // rather than freed.
+    uint32_t found = CheckHandle(hMmv);
+    if (found != 0) {
+        return found;
+    }
+    auto *pstMmv = static_cast<tagMMVINSTANCE *>(hMmv);
+    MMV_LOG_INFO("completely closing");
+    if (StreamRuns(pstMmv)) {
+        MMV_LOG_WARN("stream still running, closing it first");
+        CloseStream(pstMmv);
+    }
+    {
+        MmvListed listed(pstMmv);
+        pstMmv->pfnCallBack = nullptr;
+    }
+    int32_t ret = ZEV_V_Engine_SetMsgCallback(reinterpret_cast<uintptr_t>(pstMmv),
+                                              ZEV_V_MSG_BITRATE_REPORT, nullptr, nullptr);
+    if (ret == ZEV_V_OK) {
+        MMV_LOG_INFO("DeRegisterLocalTmmbrCallback  ZEV_V_MSG_BITRATE_REPORT OK");
+    } else {
+        MMV_ZEV_ERR("err>ZEV_V_Engine_SetMsgCallback(ZEV_V_MSG_BITRATE_REPORT):ret(%d)", ret);
+    }
+    {
+        MmvListed listed(pstMmv);
+        pstMmv->pfnSessionCallBack = nullptr;
+    }
+    if (pstMmv->bVideoQueueOwner != 0) {
+        pstMmv->bVideoQueueOwner = 0;
+        VideoQueueThreadStop();
+    }
+    {
+        // Unlinked under the lock the queue's deal function holds: a command for this channel
+        // either ran before or finds it gone.
+        MmvLockHeld held(g_hSvcHanderLock);
+        MmvListUnlink(pstMmv);
+    }
+    OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);
+    MMV_LOG_INFO("RETURN");
+    return 0;
+}
+
+}  // extern "C"

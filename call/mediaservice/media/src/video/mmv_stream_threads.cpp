@@ -1,0 +1,298 @@
+// The threads of a video stream: receive (RTP and RTCP on the video pair), statistics and RTCP
+// send. Each polls its own stop flag at its own pace and posts its semaphore as its last act.
+// They stay joinable: the stream close waits for the post (at most 2 s) and then joins, so a
+// thread never touches an instance or a semaphore that is gone.
+
+#include <cstring>
+
+#include "mmv_capture.h"
+#include "mmv_service.h"
+#include "mmv_stream.h"
+#include "rtc_media_socket.h"
+
+tagMMVRTCPCELL *g_pstPendingRtcpList = nullptr;
+
+namespace {
+
+constexpr uint32_t kRecvBufferSize = 1500;
+constexpr int kRecvPauseMs = 5;  // after a socket error, and while the local address changes
+constexpr long kSelectTimeoutUs = 5000;
+constexpr int kInspectTickMs = 10;
+constexpr uint32_t kInspectCycleTicks = 100;  // about once a second
+constexpr int kRtcpPassMs = 20;
+constexpr uint32_t kRtcpMergePasses = 60;  // about 1.2 s
+constexpr uint32_t kStopWaitMs = 2000;
+
+// One thread of a stream as the start and the stop see it.
+struct StreamThread {
+    pthread_t tagMMVINSTANCE::*phThread;
+    uint32_t tagMMVINSTANCE::*pbExit;
+    OSAK_S_Sem *tagMMVINSTANCE::*ppstSem;
+    void *(*pfnEntry)(void *);
+    const char *pcName;
+    const char *pcSemAllocErr;
+    const char *pcSemInitErr;
+    const char *pcCreateErr;
+    const char *pcClosed;
+};
+
+const StreamThread kRecvThread = {&tagMMVINSTANCE::hRecvThread,
+                                  &tagMMVINSTANCE::bRecvThreadExit,
+                                  &tagMMVINSTANCE::hRecvThreadSem,
+                                  VideoDecoderRecvThread,
+                                  "Rtp",
+                                  "pstMmv->hRecvThreadSem malloc failed return!",
+                                  "pstMmv->hRecvThreadSem init failed return!",
+                                  "err>CreateThread(Rtp)",
+                                  "hRecvThread closed! Ret:%d"};
+const StreamThread kNetThread = {&tagMMVINSTANCE::hNetThread,
+                                 &tagMMVINSTANCE::bNetThreadExit,
+                                 &tagMMVINSTANCE::hNetThreadSem,
+                                 VideoInspectThread,
+                                 "Net",
+                                 "pstMmv->hNetThreadSem malloc failed return!",
+                                 "pstMmv->hNetThreadSem init failed return!",
+                                 "err>CreateThread(Net) fail",
+                                 "hNetThread closed! Ret:%d"};
+const StreamThread kRtcpThread = {&tagMMVINSTANCE::hSvcRtcpSendThread,
+                                  &tagMMVINSTANCE::bSvcRtcpSendThreadExit,
+                                  &tagMMVINSTANCE::hSvcRtcpSendThreadSem,
+                                  SvcRtcpSendThreadProcess,
+                                  "SvcRtcpSend",
+                                  "pstMmv->hSvcRtcpSendThreadSem malloc failed!",
+                                  "pstMmv->hSvcRtcpSendThreadSem init failed!",
+                                  "err>CreateThread(SvcRtcpSend) fail",
+                                  "hSvcRtcpSendThread closed! Ret:%d"};
+
+void FreeSem(OSAK_S_Sem **ppstSem)
+{
+    if (*ppstSem == nullptr) {
+        return;
+    }
+    if (OSAK_SemDestroy(*ppstSem) != 0) {
+        MMV_LOG_ERR("err>OSAK_SemDestroy");
+    }
+    OSAK_MemFreeSetNullD(ppstSem, __LINE__, __FILE__);
+}
+
+// Semaphore, cleared stop flag and thread; on any failure nothing is left behind.
+void StartThread(tagMMVINSTANCE *pstMmv, const StreamThread &t)
+{
+    OSAK_S_Sem *&sem = pstMmv->*t.ppstSem;
+    sem = static_cast<OSAK_S_Sem *>(OSAK_MemMallocS(sizeof(OSAK_S_Sem), 0, __LINE__, __FILE__));
+    if (sem == nullptr) {
+        MMV_LOG_ERR("%s", t.pcSemAllocErr);
+        return;
+    }
+    if (OSAK_SemInit(sem, 0, 0) != 0) {
+        MMV_LOG_ERR("%s", t.pcSemInitErr);
+        OSAK_MemFreeSetNullD(&sem, __LINE__, __FILE__);
+        return;
+    }
+    MmvFlagSet(&(pstMmv->*t.pbExit), 0);
+    pthread_t &handle = pstMmv->*t.phThread;
+    if (OSAK_PthreadCreate(&handle, nullptr, t.pfnEntry, pstMmv) != 0) {
+        handle = 0;
+        MMV_LOG_ERR("%s", t.pcCreateErr);
+        FreeSem(&sem);
+        return;
+    }
+    MMV_LOG_INFO("CreateThread ok(Mmv:%p,%s:%p)", static_cast<void *>(pstMmv), t.pcName,
+                 reinterpret_cast<void *>(static_cast<uintptr_t>(handle)));
+}
+
+void StopThread(tagMMVINSTANCE *pstMmv, const StreamThread &t)
+{
+    pthread_t &handle = pstMmv->*t.phThread;
+    if (handle == 0) {
+        return;
+    }
+    MmvFlagSet(&(pstMmv->*t.pbExit), 1);
+    OSAK_S_Sem *&sem = pstMmv->*t.ppstSem;
+    int ret = sem != nullptr ? OSAK_SemWaitTimeOut(sem, kStopWaitMs) : -1;
+    // The thread posts as its last act; joining it before the semaphore goes means neither the
+    // semaphore nor the instance can be touched by a thread that was late.
+    OSAK_PthreadJoin(handle, nullptr);
+    FreeSem(&sem);
+    MMV_LOG_INFO(t.pcClosed, ret);
+    handle = 0;
+}
+
+void PostExit(OSAK_S_Sem *pstSem)
+{
+    if (pstSem != nullptr) {
+        OSAK_SemPost(pstSem);
+    }
+}
+
+// Reads one datagram of a readable socket of the pair. The packet's handling belongs to the
+// receive path; until a stream has decoders there is nothing to hand it to.
+void DrainSocket(int iKind, uint8_t *pucBuffer)
+{
+    sockaddr_in from;
+    socklen_t fromLen = sizeof(from);
+    int got = RtcMediaRecvfrom(iKind, pucBuffer, kRecvBufferSize,
+                               reinterpret_cast<sockaddr *>(&from), &fromLen);
+    if (got <= 0) {
+        MMV_LOG_DBG(iKind == RTC_MEDIA_VIDEO_RTP ? "RtcMediaRecvfrom rtp, result(%d)"
+                                                 : "RtcMediaRecvfrom rtcp, result(%d)",
+                    got);
+        OSAK_SleepMs(kRecvPauseMs);
+    }
+}
+
+}  // namespace
+
+void MmvFreePendingRtcp(void)
+{
+    MmvLockHeld held(g_hSvcHanderLock);
+    while (g_pstPendingRtcpList != nullptr) {
+        tagMMVRTCPCELL *cell = g_pstPendingRtcpList;
+        g_pstPendingRtcpList = cell->pstNext;
+        OSAK_MemFreeD(cell->pvRecord, __LINE__, __FILE__);
+        OSAK_MemFreeD(cell, __LINE__, __FILE__);
+    }
+}
+
+void MmvStartRecvThread(tagMMVINSTANCE *pstMmv)
+{
+    if (pstMmv->enCaptureType == MMV_CAPTURE_ZENTA_AUX) {
+        MMV_LOG_INFO("zentaaux not need hRecvThread! return!");
+        return;
+    }
+    if (pstMmv->hRecvThread != 0) {
+        MMV_LOG_INFO("hRecvThread has been created! return!");
+        return;
+    }
+    StartThread(pstMmv, kRecvThread);
+}
+
+void MmvStartNetThread(tagMMVINSTANCE *pstMmv)
+{
+    if (pstMmv->hNetThread != 0) {
+        MMV_LOG_INFO("hNetThread has been created! return!");
+        return;
+    }
+    StartThread(pstMmv, kNetThread);
+}
+
+void MmvStartRtcpSendThread(tagMMVINSTANCE *pstMmv)
+{
+    if (pstMmv->hSvcRtcpSendThread != 0) {
+        MMV_LOG_INFO("hSvcRtcpSendThread has been created! return!");
+        return;
+    }
+    StartThread(pstMmv, kRtcpThread);
+}
+
+void MmvStopStreamThreads(tagMMVINSTANCE *pstMmv)
+{
+    StopThread(pstMmv, kRtcpThread);
+    StopThread(pstMmv, kNetThread);
+    StopThread(pstMmv, kRecvThread);
+}
+
+void *VideoDecoderRecvThread(void *pvMmv)
+{
+    OSAK_PthreadSetName("VideoDecoderRecvThread");
+    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
+    if (pstMmv == nullptr) {
+        MMV_LOG_ERR("err>VideoDecoderRecvThread err:pstMmv  is null");
+        return nullptr;
+    }
+    MMV_LOG_INFO("VideoDecoderRecvThread(%p)hRecvThread(%p)", pvMmv,
+                 reinterpret_cast<void *>(static_cast<uintptr_t>(OSAK_PthreadSelf())));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    void *sets = RtcMediaAllocSets();
+    auto *buffer = static_cast<uint8_t *>(OSAK_MemMallocD(kRecvBufferSize, __LINE__, __FILE__));
+    if (sets == nullptr || buffer == nullptr) {
+        MMV_LOG_ERR("pvSets is null!");
+    } else {
+        while (MmvFlagGet(&pstMmv->bRecvThreadExit) == 0) {
+            if (g_isRtcVideoLocalIpUpdating.load() == 1) {
+                MMV_LOG_DBG(" local addr is updating, wait 5 ms");
+                OSAK_SleepMs(kRecvPauseMs);
+                continue;
+            }
+            RtcMediaFdZero(sets);
+            RtcMediaFdSet(RTC_MEDIA_VIDEO_RTP, sets);
+            RtcMediaFdSet(RTC_MEDIA_VIDEO_RTCP, sets);
+            struct timeval timeout = {0, kSelectTimeoutUs};
+            int ready = RtcMediaSelect(RTC_MEDIA_VIDEO_RTP, sets, nullptr, nullptr, &timeout);
+            if (ready == 0) {
+                continue;
+            }
+            if (ready < 0) {
+                MMV_LOG_DBG("err>select, result(%d)", ready);
+                OSAK_SleepMs(kRecvPauseMs);
+                continue;
+            }
+            if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTP, sets) != 0) {
+                DrainSocket(RTC_MEDIA_VIDEO_RTP, buffer);
+            }
+            if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTCP, sets) != 0) {
+                DrainSocket(RTC_MEDIA_VIDEO_RTCP, buffer);
+            }
+        }
+    }
+    OSAK_MemFreeD(buffer, __LINE__, __FILE__);
+    OSAK_MemFreeD(sets, __LINE__, __FILE__);
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("VideoDecoderRecvThread(pstMmv:%p)", pvMmv);
+    PostExit(pstMmv->hRecvThreadSem);
+    return nullptr;
+}
+
+void *VideoInspectThread(void *pvMmv)
+{
+    OSAK_PthreadSetName("VideoInspectThread");
+    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
+    if (pstMmv == nullptr) {
+        MMV_LOG_ERR("err>input error:null pointer");
+        return nullptr;
+    }
+    if (pstMmv->pfnCallBack == nullptr) {
+        MMV_LOG_ERR("err>input error:pfnCallback");
+        PostExit(pstMmv->hNetThreadSem);
+        return nullptr;
+    }
+    MMV_LOG_INFO("enter VideoInspectThread(MMV:%p,pfncb:%p)isNetExit(%d),capture(%u)", pvMmv,
+                 reinterpret_cast<void *>(pstMmv->pfnCallBack), MmvFlagGet(&pstMmv->bNetThreadExit),
+                 pstMmv->enCaptureType);
+    uint32_t pass = 0;
+    while (MmvFlagGet(&pstMmv->bNetThreadExit) == 0) {
+        OSAK_SleepMs(kInspectTickMs);
+        if (pass++ % kInspectCycleTicks != 0) {
+            continue;
+        }
+        // Once a second: the statistics cycle of the stream's SVC slots.
+    }
+    MMV_LOG_INFO("VideoInspectThread exit");
+    PostExit(pstMmv->hNetThreadSem);
+    return nullptr;
+}
+
+void *SvcRtcpSendThreadProcess(void *pvMmv)
+{
+    OSAK_PthreadSetName("SvcRtcpSendThreadProcess");
+    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
+    if (pstMmv == nullptr) {
+        MMV_LOG_ERR("err>input is null");
+        return nullptr;
+    }
+    MMV_LOG_INFO("SvcRtcpSendThreadProcess enter!pstMmv(%p)", pvMmv);
+    uint32_t pass = 0;
+    while (MmvFlagGet(&pstMmv->bSvcRtcpSendThreadExit) == 0) {
+        if (pass != kRtcpMergePasses) {
+            pass++;
+        } else {
+            // About every 1.2 s: the merge of the pending encoder RTCP into one compound.
+            pass = 1;
+        }
+        OSAK_SleepMs(kRtcpPassMs);
+    }
+    MmvFreePendingRtcp();
+    MMV_LOG_INFO("SvcRtcpSendThreadProcess leave");
+    PostExit(pstMmv->hSvcRtcpSendThreadSem);
+    return nullptr;
+}

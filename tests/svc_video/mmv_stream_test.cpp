@@ -1,0 +1,484 @@
+// Channel and stream open and close over the engine stand-in and real sockets: local 127.0.0.1,
+// remote 127.0.0.2 (equal address texts make a preview). The stream's threads are seen by name in
+// /proc/self/task.
+
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "mmv_stream.h"
+#include "rtc_media_socket.h"
+#include "sv_test.h"
+
+namespace {
+
+std::atomic<bool> g_failListNode{false};
+
+}  // namespace
+
+// A failing allocation of the instance list's node on demand; every other allocation goes to
+// the OS adapter (the service's objects are linked into this program, so their calls come here).
+extern "C" void *OSAK_MemMallocD(uint32_t uiSize, uint32_t uiLine, const char *pcFile)
+{
+    using Fn = void *(*)(uint32_t, uint32_t, const char *);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "OSAK_MemMallocD"));
+    if (pcFile != nullptr && strstr(pcFile, "mmv_list") != nullptr &&
+        g_failListNode.exchange(false)) {
+        return nullptr;
+    }
+    return real(uiSize, uiLine, pcFile);
+}
+
+namespace {
+
+using svtest::EventLog;
+using svtest::FarEnd;
+using svtest::ServiceTest;
+
+// Thread names as the kernel keeps them (15 characters).
+const char kRecvName[] = "VideoDecoderRec";
+const char kNetName[] = "VideoInspectThr";
+const char kRtcpName[] = "SvcRtcpSendThre";
+const char kKeepAliveName[] = "mmvEmptySendThr";
+
+// How many threads of this process bear each name.
+std::map<std::string, int> ThreadNames()
+{
+    std::map<std::string, int> names;
+    DIR *dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return names;
+    }
+    while (dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name)) {
+            names[name]++;
+        }
+    }
+    closedir(dir);
+    return names;
+}
+
+// The stream threads running now: receive, statistics, RTCP send, keep-alive.
+std::vector<int> StreamThreads()
+{
+    std::map<std::string, int> n = ThreadNames();
+    return {n[kRecvName], n[kNetName], n[kRtcpName], n[kKeepAliveName]};
+}
+
+// Waits (bounded) until the running stream threads are as expected: a thread names itself once
+// it runs, which may be after the open returned.
+::testing::AssertionResult ThreadsBecome(const std::vector<int> &want)
+{
+    if (svtest::WaitFor([&] { return StreamThreads() == want; })) {
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<int> got = StreamThreads();
+    return ::testing::AssertionFailure()
+           << "threads " << got[0] << " " << got[1] << " " << got[2] << " " << got[3];
+}
+
+class MmvStreamTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        far_ = std::make_unique<FarEnd>();
+        window_ = ZevVideoSim_CreateWindow(640, 360);
+    }
+    void TearDown() override
+    {
+        far_.reset();
+        ZevVideoSim_DestroyWindow(window_);
+        MMVSetDotdataCollectDuration(0);
+        ServiceTest::TearDown();
+    }
+
+    // A camera stream to the far end, preview in the window.
+    tagMMVOPENPARAMS Params(bool bPreview = false)
+    {
+        tagMMVOPENPARAMS p{};
+        p.stDevice.uiFlag = MMV_DEVICE_CAMERA;
+        snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "H264");
+        p.stEncoder.uiEncWidth = 640;
+        p.stEncoder.uiEncHeight = 360;
+        p.stEncoder.uiEncFrameRate = 15;
+        p.stEncoder.usKeyInterval = 30;
+        snprintf(p.stDecoder.acCodecName, sizeof(p.stDecoder.acCodecName), "H264");
+        p.stDecoder.uiBitRate = 1000;
+        snprintf(p.stTrans.acLocalIp, sizeof(p.stTrans.acLocalIp), "127.0.0.1");
+        snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "%s",
+                 bPreview ? "127.0.0.1" : "127.0.0.2");
+        p.stTrans.usLocalPort = far_->LocalPort();
+        p.stTrans.usRemotePort = far_->Port();
+        p.stTrans.uiMtu = 1200;
+        p.stLocalRender.hRender = window_;
+        p.pfnCallBack = EventLog::Callback;
+        p.pUserData = this;
+        p.uiKeepAliveInterval = 5;
+        p.uiSsrcSendStart = 0x0A0B0C0D;
+        p.uiSsrcSendEnd = 0x0A0B0C10;
+        return p;
+    }
+    void *OpenChannel()
+    {
+        void *h = nullptr;
+        EXPECT_EQ(MMVOpenChannel(&h), 0u);
+        return h;
+    }
+
+    std::unique_ptr<FarEnd> far_;
+    void *window_ = nullptr;
+};
+
+TEST_F(MmvStreamTest, OpenCloseCyclesLeaveNoThreadOrEngineObject)
+{
+    for (int cycle = 0; cycle < 50; cycle++) {
+        SCOPED_TRACE(cycle);
+        void *h = OpenChannel();
+        tagMMVOPENPARAMS p = Params();
+        ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+        EXPECT_TRUE(ThreadsBecome({1, 1, 1, 1}));
+        // A camera stream writes its encoder sizes back.
+        EXPECT_EQ(p.stEncoder.uiEncWidth, 1280u);
+        EXPECT_EQ(p.stEncoder.uiFrameHeight, 720u);
+        EXPECT_EQ(p.stEncoder.ucPacketMode, 1u);
+        EXPECT_EQ(MMVCloseStream(h), 0u);
+        EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+        EXPECT_EQ(svtest::EngineObjects(), 0u);
+        EXPECT_EQ(MMVCloseChannel(h), 0u);
+    }
+}
+
+TEST_F(MmvStreamTest, SecondOpenStartsNothingAndSecondCloseFindsNothing)
+{
+    void *h = OpenChannel();
+    auto *mmv = static_cast<tagMMVINSTANCE *>(h);
+    tagMMVOPENPARAMS p = Params();
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    pthread_t threads[] = {mmv->hRecvThread, mmv->hNetThread, mmv->hSvcRtcpSendThread,
+                           mmv->hEmptySendThread};
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    EXPECT_TRUE(ThreadsBecome({1, 1, 1, 1}));
+    pthread_t again[] = {mmv->hRecvThread, mmv->hNetThread, mmv->hSvcRtcpSendThread,
+                         mmv->hEmptySendThread};
+    EXPECT_EQ(memcmp(threads, again, sizeof(threads)), 0);
+    // The same handle opened again is the same channel.
+    void *same = h;
+    EXPECT_EQ(MMVOpenChannel(&same), 0u);
+    EXPECT_EQ(same, h);
+    EXPECT_EQ(MMVCloseStream(h), 0u);
+    EXPECT_EQ(MMVCloseStream(h), 0u);
+    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+}
+
+TEST_F(MmvStreamTest, StreamSendsKeepAliveToTheFarEnd)
+{
+    void *h = OpenChannel();
+    tagMMVOPENPARAMS p = Params();
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    std::vector<uint8_t> got = FarEnd::Recv(far_->Rtp());
+    EXPECT_EQ(got, (std::vector<uint8_t>{0x80, 0x78, 0, 0, 0, 0, 0, 0, 0x0A, 0x0B, 0x0C, 0x0D}));
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(MmvStreamTest, PreviewHasOnlyRtcpAndKeepAliveThreads)
+{
+    void *h = OpenChannel();
+    // A stream first gives the channel its callback and keep-alive interval; its close keeps them.
+    tagMMVOPENPARAMS stream = Params();
+    ASSERT_EQ(MMVOpenStream(h, &stream), 0u);
+    ASSERT_EQ(MMVCloseStream(h), 0u);
+    // A fresh video pair, which knows no remote address yet.
+    far_.reset();
+    far_ = std::make_unique<FarEnd>();
+    EventLog::Get().Clear();
+    tagMMVOPENPARAMS preview = Params(true);
+    ASSERT_EQ(MMVOpenStream(h, &preview), 0u);
+    auto *mmv = static_cast<tagMMVINSTANCE *>(h);
+    EXPECT_EQ(mmv->bPreview, 1u);
+    EXPECT_TRUE(ThreadsBecome({0, 0, 1, 1}));
+    EXPECT_EQ(g_rtcVideoSocket.stRemoteRtp.sin_port, 0);
+    EXPECT_EQ(g_rtcVideoSocket.stRemoteRtp.sin_addr.s_addr, 0u);
+    std::vector<svtest::Event> refresh = EventLog::Get().Of(MMV_NEED_REFRESH_CAMERA_VIEW_PREVIEW);
+    ASSERT_EQ(refresh.size(), 1u);
+    EXPECT_EQ(refresh[0].hMmv, h);
+    EXPECT_TRUE(EventLog::Get().Of(MMV_NEED_REFRESH_CAMERA_VIEW).empty());
+    EXPECT_EQ(MMVCloseStream(h), 0u);
+    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+}
+
+TEST_F(MmvStreamTest, ZentaAuxStreamHasNoReceiveThread)
+{
+    void *h = OpenChannel();
+    tagMMVOPENPARAMS p = Params();
+    p.stDevice.uiFlag = MMV_DEVICE_DATA;
+    p.stDevice.uiDataParam = 1;
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    EXPECT_EQ(static_cast<tagMMVINSTANCE *>(h)->enCaptureType, MMV_CAPTURE_ZENTA_AUX);
+    EXPECT_TRUE(ThreadsBecome({0, 1, 1, 1}));
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(MmvStreamTest, EncoderSettingsOfTheOpen)
+{
+    struct Row {
+        const char *codec;
+        int32_t type;
+        uint16_t keyInterval;
+        uint32_t storedKeyInterval;
+    };
+    const Row rows[] = {
+        {"H263", MMV_CODEC_H263, 0, 0xFFFFFFFFu},
+        {"H264", MMV_CODEC_H264, 30, 30},
+        {"H265", MMV_CODEC_H265, 1, 1},
+        {"VP8", MMV_CODEC_UNKNOWN, 0xFFFF, 0xFFFF},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.codec);
+        void *h = OpenChannel();
+        tagMMVOPENPARAMS p = Params();
+        snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "%s", r.codec);
+        p.stEncoder.usKeyInterval = r.keyInterval;
+        p.stEncoder.usProfile = 100;
+        p.stEncoder.uiExt7 = 250;
+        p.uiRtpHdrExtId = 3;
+        ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+        auto *mmv = static_cast<tagMMVINSTANCE *>(h);
+        EXPECT_EQ(mmv->enEncCodecType, r.type);
+        EXPECT_EQ(mmv->uiKeyInterval, r.storedKeyInterval);
+        EXPECT_EQ(mmv->uiEncWidth, 1280u);
+        EXPECT_EQ(mmv->uiEncHeight, 720u);
+        EXPECT_EQ(mmv->uiProfile, 100u);
+        EXPECT_EQ(mmv->uiFirRespInterval, 250u);
+        EXPECT_EQ(mmv->uiLineBandwidth, 1000u);  // the decoder's rate replaces the encoder's
+        EXPECT_EQ(mmv->uiRtpHdrExtId, 3u);
+        EXPECT_STREQ(mmv->acRemoteIp, "127.0.0.2");
+        EXPECT_EQ(mmv->ulOpenSwitch, 0xFFFFFFFFu);
+        EXPECT_EQ(mmv->bPreview, 0u);
+        EXPECT_EQ(MMVCloseChannel(h), 0u);
+    }
+}
+
+TEST_F(MmvStreamTest, BandwidthEstimationRecord)
+{
+    struct Row {
+        uint32_t device;  // MMV_DEVICE_*
+        uint32_t line;
+        uint32_t switch1, switch2;
+        bool called;
+        ZEV_V_BWE_PARAMS want;
+    };
+    const Row rows[] = {
+        {MMV_DEVICE_CAMERA, 40, 0, 0, true, {0, 64, 64, 64, 0}},
+        {MMV_DEVICE_CAMERA, 100, 1, 0, true, {1, 64, 64, 64, 0}},
+        {MMV_DEVICE_CAMERA, 128, 0, 1, true, {1, 64, 64, 64, 0}},
+        {MMV_DEVICE_CAMERA, 1000, 2, 2, true, {0, 936, 64, 936, 0}},
+        {MMV_DEVICE_PICTURE, 1000, 0, 1, true, {1, 936, 64, 936, 0}},
+        {MMV_DEVICE_CAMERA, 0, 1, 1, false, {}},
+        {MMV_DEVICE_DATA, 1000, 1, 1, false, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.device << " " << r.line);
+        ZEV_VIDEO_SIM_ENGINE before{};
+        ZevVideoSim_GetEngine(&before);
+        void *h = OpenChannel();
+        tagMMVOPENPARAMS p = Params();
+        p.stDevice.uiFlag = r.device;
+        snprintf(p.stDevice.acFileInName, sizeof(p.stDevice.acFileInName), "missing.bmp");
+        p.stDecoder.uiBitRate = r.line;
+        p.uiBweSwitch1 = r.switch1;
+        p.uiBweSwitch2 = r.switch2;
+        ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+        ZEV_VIDEO_SIM_ENGINE after{};
+        ZevVideoSim_GetEngine(&after);
+        EXPECT_EQ(after.uiBweCalls - before.uiBweCalls, r.called ? 1u : 0u);
+        if (r.called) {
+            EXPECT_EQ(memcmp(&after.stBwe, &r.want, sizeof(r.want)), 0)
+                << after.stBwe.uiMode << " " << after.stBwe.uiBitRate << " "
+                << after.stBwe.uiMinBitRate << " " << after.stBwe.uiMaxBitRate;
+        }
+        EXPECT_EQ(MMVCloseChannel(h), 0u);
+    }
+}
+
+TEST_F(MmvStreamTest, OpenChannelResults)
+{
+    EXPECT_EQ(MMVOpenChannel(nullptr), 4u);
+    // A node that cannot be allocated: no channel, and the handle variable holds none.
+    void *h = reinterpret_cast<void *>(0x1);
+    g_failListNode.store(true);
+    EXPECT_EQ(MMVOpenChannel(&h), 1u);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(MMVOpenChannel(&h), 0u);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(CheckInstance(h), 1u);
+    auto *mmv = static_cast<tagMMVINSTANCE *>(h);
+    EXPECT_EQ(mmv->uiMtu, 1500u);
+    EXPECT_EQ(mmv->enCaptureType, 0u);
+    tagMMVOPENPARAMS p = Params();
+    int unlisted = 0;
+    EXPECT_EQ(MMVOpenStream(nullptr, &p), 4u);
+    EXPECT_EQ(MMVOpenStream(h, nullptr), 4u);
+    EXPECT_EQ(MMVOpenStream(&unlisted, &p), 1u);
+    EXPECT_EQ(MMVCloseStream(nullptr), 3u);
+    EXPECT_EQ(MMVCloseStream(&unlisted), 1u);
+    EXPECT_EQ(MMVCloseChannel(nullptr), 3u);
+    EXPECT_EQ(MMVCloseChannel(&unlisted), 1u);
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+    EXPECT_EQ(MMVCloseChannel(h), 1u);
+    ASSERT_EQ(MMVExit(), 0u);
+    void *none = nullptr;
+    EXPECT_EQ(MMVOpenChannel(&none), 2u);
+    EXPECT_EQ(MMVOpenStream(&unlisted, &p), 2u);
+    EXPECT_EQ(MMVCloseStream(&unlisted), 2u);
+    ASSERT_EQ(Start(), 0u);
+}
+
+// Stores n engine-error texts, each too long to share a ring slot with another.
+void StoreEngineErrors(int n)
+{
+    for (int i = 0; i < n; i++) {
+        std::string format = "text" + std::to_string(i) + ":" + std::string(1200, 'x') + "%d";
+        MMVCallZevInterfaceError(MEDIA_LOG_VIDEO, format.c_str(), -1, "test", i);
+    }
+}
+
+TEST_F(MmvStreamTest, CloseDeliversTheEngineErrorTexts)
+{
+    struct Row {
+        int texts;
+        bool callback;
+        uint32_t duration;
+        size_t events;
+    };
+    const Row rows[] = {
+        {0, true, 5, 0}, {1, true, 5, 1}, {3, true, 5, 3}, {3, true, 0, 0}, {3, false, 5, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.texts << " " << r.callback << " " << r.duration);
+        void *h = OpenChannel();
+        tagMMVOPENPARAMS p = Params();
+        if (!r.callback) {
+            p.pfnCallBack = nullptr;
+        }
+        ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+        MMVSetDotdataCollectDuration(r.duration);
+        MmvErrRingDeliver(nullptr, nullptr, nullptr, false);
+        StoreEngineErrors(r.texts);
+        EventLog::Get().Clear();
+        ASSERT_EQ(MMVCloseStream(h), 0u);
+        std::vector<svtest::Event> events = EventLog::Get().Of(MMV_CALL_ZEV_INTERFACE_ERR_NOTIFY);
+        ASSERT_EQ(events.size(), r.events);
+        for (size_t i = 0; i < events.size(); i++) {
+            EXPECT_EQ(events[i].hMmv, h);
+            EXPECT_EQ(events[i].uiLength, 2052u);
+            EXPECT_EQ(svtest::Word(events[i], 0), 0u);
+            std::string text(reinterpret_cast<const char *>(events[i].data.data()) + 4);
+            EXPECT_NE(text.find("text" + std::to_string(i) + ":"), std::string::npos) << i;
+        }
+        // In every case the ring is empty afterwards, its first-failure flag cleared.
+        char slots[MMV_ERR_RING_SLOTS][MMV_ERR_SLOT_SIZE];
+        uint32_t index = 9;
+        uint32_t notified = 9;
+        MmvErrRingRead(slots, &index, &notified);
+        EXPECT_EQ(index, 0u);
+        EXPECT_EQ(notified, 0u);
+        for (auto &slot : slots) {
+            EXPECT_EQ(slot[0], '\0');
+        }
+        EXPECT_EQ(MMVCloseChannel(h), 0u);
+    }
+}
+
+TEST_F(MmvStreamTest, CloseChannelClosesARunningStreamAndLetsGoOfItsShare)
+{
+    void *first = OpenChannel();
+    void *second = OpenChannel();
+    tagMMVOPENPARAMS p = Params();
+    ASSERT_EQ(MMVOpenStream(first, &p), 0u);
+    ASSERT_EQ(MMVOpenStream(second, &p), 0u);
+    EXPECT_TRUE(ThreadsBecome({2, 2, 2, 2}));
+    // The bit-rate report registered for the channel goes with it.
+    ZEV_VIDEO_SIM_ENGINE before{};
+    ZevVideoSim_GetEngine(&before);
+    ASSERT_EQ(ZEV_V_Engine_SetMsgCallback(reinterpret_cast<uintptr_t>(first),
+                                          ZEV_V_MSG_BITRATE_REPORT, nullptr, NotifyFromZev),
+              ZEV_V_OK);
+    EXPECT_EQ(MMVCloseChannel(first), 0u);
+    ZEV_VIDEO_SIM_ENGINE after{};
+    ZevVideoSim_GetEngine(&after);
+    EXPECT_EQ(after.uiMsgRegistrations, before.uiMsgRegistrations);
+    EXPECT_TRUE(ThreadsBecome({1, 1, 1, 1}));
+    // The other channel still holds a share of the command queue.
+    EXPECT_EQ(VideoQueueIsRunning(), 1u);
+    EXPECT_EQ(MMVCloseChannel(second), 0u);
+    EXPECT_EQ(VideoQueueIsRunning(), 0u);
+    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(svtest::EngineObjects(), 0u);
+}
+
+TEST_F(MmvStreamTest, QueueCommandForAClosedChannelIsOnlyReleased)
+{
+    void *h = OpenChannel();
+    void *keep = OpenChannel();
+    tagMMVOPENPARAMS p = Params();
+    ASSERT_EQ(MMVOpenStream(keep, &p), 0u);
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    ASSERT_EQ(MMVCloseChannel(h), 0u);
+    // A command posted for it afterwards meets an unlisted handle: its payload is released
+    // (the leak check of the sanitizer build sees it) and nothing touches the freed record.
+    tagVIDEOQUEUEMSG msg;
+    msg.uiMsgType = VIDEO_QUEUE_MSG_SVC_UP_STREAM;
+    msg.hMMV = h;
+    msg.pParam = OSAK_MemMallocS(sizeof(tagMMVSVCRESOLUTIONTABLE), 0, __LINE__, __FILE__);
+    svtest::VideoLogCapture logs;
+    EXPECT_EQ(VideoQueueSendMsgToDeal(&msg, sizeof(msg)), 0u);
+    EXPECT_TRUE(svtest::WaitFor([&] { return logs.Count("pMsg->hMMV is null") == 1; }));
+    EXPECT_EQ(MMVCloseChannel(keep), 0u);
+}
+
+TEST_F(MmvStreamTest, OpensAndClosesBesideHostCalls)
+{
+    std::atomic<void *> current{nullptr};
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        uint32_t rate = 100;
+        while (!done.load()) {
+            void *h = current.load();
+            if (h != nullptr) {
+                uint32_t r = MMVSetModifyARSMaxBR(h, rate++);
+                EXPECT_TRUE(r == 0u || r == 1u);
+                unsigned long count = 0;
+                r = MMVGetRecvRtpNum(h, &count);
+                EXPECT_TRUE(r == 0u || r == 1u);
+            }
+            MMVSendEmptyPacket(rate);
+        }
+    });
+    for (int i = 0; i < 10; i++) {
+        void *h = OpenChannel();
+        current.store(h);
+        tagMMVOPENPARAMS p = Params();
+        EXPECT_EQ(MMVOpenStream(h, &p), 0u);
+        EXPECT_EQ(MMVCloseStream(h), 0u);
+        current.store(nullptr);
+        EXPECT_EQ(MMVCloseChannel(h), 0u);
+    }
+    done.store(true);
+    host.join();
+    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+}  // namespace

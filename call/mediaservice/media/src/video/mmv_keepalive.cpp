@@ -73,8 +73,15 @@ ZEV_SVC_VIDEO_API void *mmvEmptySendThreadProcess(void *pvMmv)
     if (pstMmv == nullptr) {
         return nullptr;
     }
-    const uint32_t period = MmvKeepAlivePeriod(pstMmv->uiKeepAliveInterval);
-    const uint32_t ssrc = pstMmv->uiSsrcSendStart;
+    uint32_t interval = 0;
+    uint32_t ssrc = 0;
+    {
+        // A stream opened again rewrites them under the list lock.
+        MmvListed listed(pstMmv);
+        interval = pstMmv->uiKeepAliveInterval;
+        ssrc = pstMmv->uiSsrcSendStart;
+    }
+    const uint32_t period = MmvKeepAlivePeriod(interval);
     uint32_t tick = 0;
     while (MmvFlagGet(&pstMmv->bEmptySendThreadExit) == 0) {
         if (MmvKeepAliveTick(&tick, period)) {

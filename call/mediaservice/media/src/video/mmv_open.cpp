@@ -107,7 +107,8 @@ void SetOtherParam(tagMMVINSTANCE *pstMmv, const tagMMVOPENPARAMS *pstParams)
     pstMmv->uiRtcpSendNum = 0;
     pstMmv->uiRtpSendFailNum = 0;
     {
-        // Engine message threads read these under the list lock.
+        // Engine message threads and the stream's own threads, which may already run when a
+        // stream is opened again, read these under the list lock.
         MmvListed listed(pstMmv);
         pstMmv->bDecodeSuccess = 0;
         pstMmv->pfnCallBack = pstParams->pfnCallBack;
@@ -116,11 +117,11 @@ void SetOtherParam(tagMMVINSTANCE *pstMmv, const tagMMVOPENPARAMS *pstParams)
         pstMmv->pSessionUserData = pstParams->pSessionUserData;
         pstMmv->uiArsSwitch1 = pstParams->uiBweSwitch1;
         pstMmv->uiArsSwitch2 = pstParams->uiBweSwitch2;
+        pstMmv->uiKeepAliveInterval = pstParams->uiKeepAliveInterval;
+        pstMmv->uiSsrcSendStart = pstParams->uiSsrcSendStart;
     }
     pstMmv->bTmmbrEnabled = pstParams->bTmmbrEnabled;
     pstMmv->uiRtpHdrExtId = pstParams->uiRtpHdrExtId;
-    pstMmv->uiKeepAliveInterval = pstParams->uiKeepAliveInterval;
-    pstMmv->uiSsrcSendStart = pstParams->uiSsrcSendStart;
     pstMmv->uiSsrcSendEnd = pstParams->uiSsrcSendEnd;
     pstMmv->uiCaptureRotation = pstParams->stDevice.uiVideoOrient;
     pstMmv->bEncParamFlag = 1;

@@ -251,13 +251,19 @@ void *VideoInspectThread(void *pvMmv)
         MMV_LOG_ERR("err>input error:null pointer");
         return nullptr;
     }
-    if (pstMmv->pfnCallBack == nullptr) {
+    MMV_PFN_CALLBACK pfnCallBack = nullptr;
+    {
+        // A stream opened again rewrites the callback under the list lock.
+        MmvListed listed(pstMmv);
+        pfnCallBack = pstMmv->pfnCallBack;
+    }
+    if (pfnCallBack == nullptr) {
         MMV_LOG_ERR("err>input error:pfnCallback");
         PostExit(pstMmv->hNetThreadSem);
         return nullptr;
     }
     MMV_LOG_INFO("enter VideoInspectThread(MMV:%p,pfncb:%p)isNetExit(%d),capture(%u)", pvMmv,
-                 reinterpret_cast<void *>(pstMmv->pfnCallBack), MmvFlagGet(&pstMmv->bNetThreadExit),
+                 reinterpret_cast<void *>(pfnCallBack), MmvFlagGet(&pstMmv->bNetThreadExit),
                  pstMmv->enCaptureType);
     uint32_t pass = 0;
     while (MmvFlagGet(&pstMmv->bNetThreadExit) == 0) {

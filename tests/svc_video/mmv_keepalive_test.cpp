@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 
 #include "mmv_stream.h"
@@ -184,6 +185,31 @@ TEST_F(KeepAliveWire, ThreadSendsRtpThatTsharkDecodes)
         "-T fields -E separator=, -e rtp.version -e rtp.p_type -e rtp.seq -e rtp.timestamp "
         "-e rtp.ssrc");
     EXPECT_EQ(fields, "2,120,0,0,0x5eed0001\n2,120,0,0,0x5eed0001\n2,120,0,0,0x5eed0001\n");
+}
+
+TEST_F(KeepAliveWire, TwoStreamsSendTogetherInTheFastPhase)
+{
+    FastPhase phase(1);
+    ListedInstance first;
+    ListedInstance second;
+    first->uiKeepAliveInterval = 1;
+    first->uiSsrcSendStart = 0x11111111;
+    second->uiKeepAliveInterval = 2;
+    second->uiSsrcSendStart = 0x22222222;
+    mmvStartRTPKeepAliveThread(first.Get());
+    mmvStartRTPKeepAliveThread(second.Get());
+    // Both send every 50 ms while the shared phase lasts: each SSRC comes at least twice.
+    std::map<uint32_t, int> seen;
+    for (int i = 0; i < 40 && (seen[0x11111111] < 2 || seen[0x22222222] < 2); i++) {
+        Bytes p = svtest::FarEnd::Recv(far_->Rtp());
+        ASSERT_EQ(p.size(), 12u);
+        seen[static_cast<uint32_t>(p[8]) << 24 | p[9] << 16 | p[10] << 8 | p[11]]++;
+    }
+    EXPECT_GE(seen[0x11111111], 2);
+    EXPECT_GE(seen[0x22222222], 2);
+    mmvStopRTPKeepAliveThread(&first->hEmptySendThread, &first->bEmptySendThreadExit);
+    mmvStopRTPKeepAliveThread(&second->hEmptySendThread, &second->bEmptySendThreadExit);
+    EXPECT_EQ(g_bEmptyPktFastPhase.load(), 1u);
 }
 
 }  // namespace

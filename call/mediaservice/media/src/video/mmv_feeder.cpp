@@ -156,6 +156,14 @@ void Pause(tagMMVINSTANCE *pstMmv, uint32_t uiIntervalMs)
     }
 }
 
+// The encoder's frame rate: a stream open copies it under the list lock, also after its preview
+// started this feeder.
+uint32_t EncoderRate(tagMMVINSTANCE *pstMmv)
+{
+    MmvListed listed(pstMmv);
+    return pstMmv->uiEncFrameRate;
+}
+
 }  // namespace
 
 void VideoGetCaptureInterval(uint32_t enCaptureType, const uint32_t *puiFrameRate,
@@ -195,8 +203,9 @@ void *MMVActiveCapture(void *pvMmv)
         MMV_LOG_ERR("err>wrong capture type:%d", type);
         return nullptr;
     }
+    uint32_t rate = EncoderRate(pstMmv);
     uint32_t interval = 0;
-    VideoGetCaptureInterval(type, &pstMmv->uiEncFrameRate, &interval);
+    VideoGetCaptureInterval(type, &rate, &interval);
     MMV_LOG_INFO("preparing capture data");
     Feed feed;
     if (!Prepare(pstMmv, &feed)) {
@@ -214,7 +223,8 @@ void *MMVActiveCapture(void *pvMmv)
             if (feed.stFrame.uiLength == 0) {
                 feed.stFrame.pucData = nullptr;
             }
-            VideoGetCaptureInterval(type, &pstMmv->uiEncFrameRate, &interval);
+            rate = EncoderRate(pstMmv);
+            VideoGetCaptureInterval(type, &rate, &interval);
             FeedOnce(pstMmv, feed.stFrame);
         } else {
             FeedOnce(pstMmv, feed.stFrame);

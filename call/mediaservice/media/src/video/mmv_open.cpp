@@ -69,7 +69,11 @@ void SetBasicEncoderParam(tagMMVINSTANCE *pstMmv, tagMMVOPENPARAMS *pstParams)
     }
     pstMmv->uiEncWidth = enc.uiEncWidth;
     pstMmv->uiEncHeight = enc.uiEncHeight;
-    pstMmv->uiEncFrameRate = enc.uiEncFrameRate;
+    {
+        // The capture feeder, started by a first open's preview, reads it under the list lock.
+        MmvListed listed(pstMmv);
+        pstMmv->uiEncFrameRate = enc.uiEncFrameRate;
+    }
     pstMmv->uiEncPayloadType = enc.uiPayloadType;
     pstMmv->uiFirRespInterval = enc.uiExt7;
     pstMmv->uiProfile = enc.usProfile;

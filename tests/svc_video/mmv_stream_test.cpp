@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<bool> g_failListNode{false};
+std::atomic<uint32_t> g_channelAllocs{0};  // allocations of the channel open and the list
 
 }  // namespace
 
@@ -25,8 +26,11 @@ extern "C" void *OSAK_MemMallocD(uint32_t uiSize, uint32_t uiLine, const char *p
 {
     using Fn = void *(*)(uint32_t, uint32_t, const char *);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "OSAK_MemMallocD"));
-    if (pcFile != nullptr && strstr(pcFile, "mmv_list") != nullptr &&
-        g_failListNode.exchange(false)) {
+    const bool list = pcFile != nullptr && strstr(pcFile, "mmv_list") != nullptr;
+    if (list || (pcFile != nullptr && strstr(pcFile, "mmv_open") != nullptr)) {
+        g_channelAllocs++;
+    }
+    if (list && g_failListNode.exchange(false)) {
         return nullptr;
     }
     return real(uiSize, uiLine, pcFile);
@@ -170,10 +174,12 @@ TEST_F(MmvStreamTest, SecondOpenStartsNothingAndSecondCloseFindsNothing)
     pthread_t again[] = {mmv->hRecvThread, mmv->hNetThread, mmv->hSvcRtcpSendThread,
                          mmv->hEmptySendThread};
     EXPECT_EQ(memcmp(threads, again, sizeof(threads)), 0);
-    // The same handle opened again is the same channel.
+    // The same handle opened again is the same channel, and nothing is allocated for it.
     void *same = h;
+    uint32_t allocs = g_channelAllocs.load();
     EXPECT_EQ(MMVOpenChannel(&same), 0u);
     EXPECT_EQ(same, h);
+    EXPECT_EQ(g_channelAllocs.load(), allocs);
     EXPECT_EQ(MMVCloseStream(h), 0u);
     EXPECT_EQ(MMVCloseStream(h), 0u);
     EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));

@@ -162,18 +162,21 @@ OSAK_S_Mutex *LockOf(MSG_S_ShmHead *pstShm, AreaLock which);
 void InitAreaLocks(MSG_S_ShmHead *pstShm);
 void DestroyAreaLocks(MSG_S_ShmHead *pstShm);
 
-class AreaGuard {
+// Holds a mutex for its scope.
+class MutexGuard {
 public:
-    AreaGuard(MSG_S_ShmHead *pstShm, AreaLock which) : m_pstLock(LockOf(pstShm, which))
-    {
-        OSAK_MutexLock(m_pstLock);
-    }
-    ~AreaGuard() { OSAK_MutexUnLock(m_pstLock); }
-    AreaGuard(const AreaGuard &) = delete;
-    AreaGuard &operator=(const AreaGuard &) = delete;
+    explicit MutexGuard(OSAK_S_Mutex *pstLock) : m_pstLock(pstLock) { OSAK_MutexLock(m_pstLock); }
+    ~MutexGuard() { OSAK_MutexUnLock(m_pstLock); }
+    MutexGuard(const MutexGuard &) = delete;
+    MutexGuard &operator=(const MutexGuard &) = delete;
 
 private:
     OSAK_S_Mutex *m_pstLock;
+};
+
+class AreaGuard : public MutexGuard {
+public:
+    AreaGuard(MSG_S_ShmHead *pstShm, AreaLock which) : MutexGuard(LockOf(pstShm, which)) {}
 };
 
 // ---- Module contexts -------------------------------------------------------------------

@@ -119,14 +119,6 @@ uint32_t FragmentBytes(const MSG_S_Packet *pstPacket)
     return pstPacket->ulFragLeft != 0 ? MSG_FRAG_SIZE : (pstPacket->stBlock.ulLength & 0xFFFu);
 }
 
-class ReasmGuard {
-public:
-    ReasmGuard() { OSAK_MutexLock(&s_stReasmLock); }
-    ~ReasmGuard() { OSAK_MutexUnLock(&s_stReasmLock); }
-    ReasmGuard(const ReasmGuard &) = delete;
-    ReasmGuard &operator=(const ReasmGuard &) = delete;
-};
-
 // The module whose entry counts a dispatched message: the one the message names, else the
 // receiving one.
 void CountHandled(MSG_S_ModuleHead *pstModule, MSG_S_Block *pstMsg, uint32_t ulResult)
@@ -207,7 +199,7 @@ uint32_t msg_RebuildMsg(MSG_S_Packet *pstPacket, MSG_S_Block **ppstBlock)
         return OSAK_MSG_ERR_FRAGMENT;
     }
 
-    ReasmGuard guard;
+    msg::MutexGuard guard(&s_stReasmLock);
     uint32_t ulNow = OSAK_GetSysRunTime();
     MSG_S_ProcNode *pstPair = GetPair(pstPacket, ulNow);
     if (pstPair == nullptr) {

@@ -284,6 +284,21 @@ inline MSG_S_Packet *PacketOf(MSG_S_Block *pstMsg)
                                             offsetof(MSG_S_Packet, stBlock));
 }
 
+// The bytes a fragment carries: a full fragment while more are left, else the rest of the
+// message.
+inline uint32_t FragmentBytes(const MSG_S_Packet *pstPacket)
+{
+    return pstPacket->ulFragLeft != 0 ? MSG_FRAG_SIZE : (pstPacket->stBlock.ulLength & 0xFFFu);
+}
+
+// Whether a fragment lies inside the message length its header states.
+inline bool FragmentInside(const MSG_S_Packet *pstPacket)
+{
+    uint32_t ulLength = pstPacket->stBlock.ulLength;
+    uint32_t ulOffset = pstPacket->ulFragOffset;
+    return ulOffset <= ulLength && FragmentBytes(pstPacket) <= ulLength - ulOffset;
+}
+
 // Enters a module's new queue in the first free record of the queue-block watch.
 void WatchQueue(int32_t iQueueID, const char *pcAppName);
 

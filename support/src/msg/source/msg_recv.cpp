@@ -113,12 +113,6 @@ bool SameStream(const MSG_S_RoomNode *pstRoom, const MSG_S_Packet *pstPacket)
                (pstPacket->stBlock.ulFlags & MSG_FLAG_TRACE);
 }
 
-// Bytes of this fragment: full while fragments are left, else the rest of the length.
-uint32_t FragmentBytes(const MSG_S_Packet *pstPacket)
-{
-    return pstPacket->ulFragLeft != 0 ? MSG_FRAG_SIZE : (pstPacket->stBlock.ulLength & 0xFFFu);
-}
-
 // The module whose entry counts a dispatched message: the one the message names, else the
 // receiving one.
 void CountHandled(MSG_S_ModuleHead *pstModule, MSG_S_Block *pstMsg, uint32_t ulResult)
@@ -193,9 +187,9 @@ uint32_t msg_RebuildMsg(MSG_S_Packet *pstPacket, MSG_S_Block **ppstBlock)
     }
     uint32_t ulLength = pstPacket->stBlock.ulLength;
     uint32_t ulOffset = pstPacket->ulFragOffset;
-    uint32_t ulChunk = FragmentBytes(pstPacket);
+    uint32_t ulChunk = msg::FragmentBytes(pstPacket);
     uint32_t ulBufSize = ulLength + MSG_PACKET_HEAD;
-    if (ulBufSize < ulLength || ulOffset > ulLength || ulChunk > ulLength - ulOffset) {
+    if (ulBufSize < ulLength || !msg::FragmentInside(pstPacket)) {
         return OSAK_MSG_ERR_FRAGMENT;
     }
 

@@ -284,6 +284,18 @@ inline MSG_S_Packet *PacketOf(MSG_S_Block *pstMsg)
                                             offsetof(MSG_S_Packet, stBlock));
 }
 
+// The 24-byte command at the start of a payload of at least ulMinLength bytes (and at least the
+// command's), its name terminated; false when the payload is shorter.
+inline bool ReadCommand(const MSG_S_Block *pstMsg, uint32_t ulMinLength, MSG_S_Command *pstCmd)
+{
+    if (pstMsg->ulLength < ulMinLength || pstMsg->ulLength < sizeof(MSG_S_Command)) {
+        return false;
+    }
+    memcpy(pstCmd, MSG_BLOCK_DATA(pstMsg), sizeof(*pstCmd));
+    pstCmd->acName[MSG_NAME_LEN - 1] = '\0';
+    return true;
+}
+
 // The bytes a fragment carries: a full fragment while more are left, else the rest of the
 // message.
 inline uint32_t FragmentBytes(const MSG_S_Packet *pstPacket)

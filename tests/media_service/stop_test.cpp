@@ -45,7 +45,7 @@ TEST_F(StopTest, ThreadsEndBeforeTheServicesStopAndTheLibrariesAreUnbound)
         << ::testing::PrintToString(names);
     EXPECT_EQ(threadsAtExit.load(), 0);
     for (const char *exit : {"MMAExit", "MMVExit"}) {
-        EXPECT_EQ(svcprobe::CallsOf(exit).at(0).tid, svctest::ThisTid());
+        EXPECT_EQ(svcprobe::CallsOf(exit).at(0).tid, msgtest::ThreadId());
     }
     EXPECT_EQ(pfnMMAInit, nullptr);
     EXPECT_EQ(pfnMMVInit, nullptr);

@@ -88,8 +88,7 @@ TEST_F(EventsTest, EngineEvent20GoesBackToTheServiceOnItsMessageThread)
     svctest::Service()->SetNotifyCallback(&Notify);
     svcprobe::CopyRecord("MMADoZevNotify", 0);
     svcprobe::CopyRecord("MMVDoZevNotify", 0, 8);
-    ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
 
     tagMMAZEVNOTIFY audioEvent{};
     audioEvent.uiNotifyType = 8;

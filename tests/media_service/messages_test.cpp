@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-        ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+        StartBoth();
     }
     // Posts one more network-adaptation switch and waits for it: everything posted to the video
     // thread before it has been handled.

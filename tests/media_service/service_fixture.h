@@ -125,6 +125,13 @@ protected:
         m_started = true;
         return Service()->MediaServiceInit(&init);
     }
+    // Starts audio and video and waits for the start's last step, the network adaptation
+    // switch that the video thread runs.
+    void StartBoth()
+    {
+        ASSERT_EQ(Start(MakeInit(1, 1)), 0u);
+        ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    }
     uint32_t Stop()
     {
         MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);

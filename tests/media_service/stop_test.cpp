@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-        ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+        StartBoth();
     }
 };
 
@@ -56,8 +55,7 @@ TEST_F(StopTest, ThreadsEndBeforeTheServicesStopAndTheLibrariesAreUnbound)
 
     // A later start runs the whole start again.
     svcprobe::Reset();
-    ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
     EXPECT_EQ(svcprobe::CallsOf("MMAInit").size(), 1u);
     EXPECT_EQ(svctest::TasksNamed(svctest::kAudioThreadName).size(), 1u);
 }

@@ -207,21 +207,7 @@ private:
     tagMMVINSTANCE *p_;
 };
 
-// ---- Waiting for what other threads do -------------------------------------------------------
-
-// Checks pred every 2 ms until it holds, at most 10 s.
-template <typename Pred>
-bool WaitFor(Pred pred)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+// ---- What the engine stand-in holds -------------------------------------------------------------
 
 inline ZEV_VIDEO_SIM_CAPTURE CaptureState(ZEV_V_HANDLE hCapture)
 {
@@ -235,24 +221,6 @@ inline uint32_t EngineObjects()
     ZEV_VIDEO_SIM_ENGINE e{};
     ZevVideoSim_GetEngine(&e);
     return e.uiObjects;
-}
-
-// A UDP socket bound to addr:port, or -1.
-inline int BoundUdpAt(const char *addr, uint16_t port)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, addr, &a.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Gives the instance camera 0 as its device, as a stream open does.

@@ -12,18 +12,34 @@ nuv_as_root() {
 # nuv_install <kind>...: installs the Debian packages listed in scripts/deps/*.<kind>
 # (one name per line, '#' starts a comment) that are not installed yet.
 nuv_install() {
-  local kind f p missing=()
+  local kind f p native missing=()
   local wanted=()
   for kind in "$@"; do
     for f in "$NUV_TOP"/scripts/deps/*."$kind"; do
       [ -e "$f" ] || continue
       while read -r p _; do
+        p=${p%%#*}
         [ -n "$p" ] && wanted+=("$p")
-      done < <(sed -e 's/#.*//' "$f")
+      done <"$f"
     done
   done
+  # Every installed package as "name:arch", from one query of dpkg (a query per package takes
+  # seconds, and every script and CI stage starts here).
+  local -A installed=()
+  while read -r p; do
+    installed[$p]=1
+  done < <(dpkg-query -W -f='${Status}\t${Package}:${Architecture}\n' 2>/dev/null |
+    sed -n 's/^install ok installed\t//p')
+  native=$(dpkg --print-architecture)
   for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
-    nuv_installed "$p" || missing+=("$p")
+    # A name without an architecture means the machine's own build or the
+    # architecture-independent one: once the package is installed for another architecture
+    # too (Multi-Arch), the bare name matches them all.
+    if [[ "$p" == *:* ]]; then
+      [ -n "${installed[$p]:-}" ] || missing+=("$p")
+    elif [ -z "${installed[$p:$native]:-}" ] && [ -z "${installed[$p:all]:-}" ]; then
+      missing+=("$p")
+    fi
   done
   if [ ${#missing[@]} -gt 0 ]; then
     # Another build on this machine may be installing too: wait for its lock, bounded.
@@ -35,23 +51,6 @@ nuv_install() {
       env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
       --no-install-recommends "${missing[@]}"
   fi
-}
-
-# nuv_installed <name>[:<arch>]: true when that package is installed. A name without an
-# architecture means the machine's own build or the architecture-independent one: once the
-# package is installed for another architecture too (Multi-Arch), the bare name matches them all.
-nuv_installed() {
-  local p=$1 q
-  if [[ "$p" == *:* ]]; then
-    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ]
-    return
-  fi
-  for q in "$p:$(dpkg --print-architecture)" "$p:all"; do
-    if [ "$(dpkg-query -W -f='${Status}' "$q" 2>/dev/null)" = "install ok installed" ]; then
-      return 0
-    fi
-  done
-  return 1
 }
 
 # nuv_add_architectures <package>...: a name:arch entry installs the package built for another

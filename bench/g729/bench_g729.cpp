@@ -4,11 +4,8 @@
 // harmonic test signal is used instead.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@ extern "C" {
 #include <bcg729/encoder.h>
 }
 
+#include "bench_speech.h"
 #include "g729_decoder.h"
 #include "g729_encoder.h"
 
@@ -26,33 +24,9 @@ constexpr int kRate = 8000;
 constexpr int kSeconds = 60;
 constexpr int kFrames = kRate * kSeconds / 80;
 
-std::vector<int16_t> MakeSpeech() {
-  const std::string dir = std::string(NUV_BINARY_DIR) + "/bench";
-  const std::string wav = dir + "/g729_speech.wav", raw = dir + "/g729_speech.raw";
-  std::string cmd =
-      "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav +
-      "' \"Voice over internet protocol carries narrowband speech at eight kilohertz. "
-      "The quick brown fox jumps over the lazy dog.\" >/dev/null 2>&1 && sox -D '" +
-      wav + "' -r 8000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "' >/dev/null 2>&1";
-  std::vector<int16_t> base;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream in(raw, std::ios::binary);
-    int16_t s;
-    while (in.read(reinterpret_cast<char*>(&s), sizeof(s))) base.push_back(s);
-  }
-  if (base.empty()) {
-    for (int i = 0; i < kRate; ++i)
-      base.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.1) + 3000 * std::sin(i * 0.63)));
-  }
-  std::vector<int16_t> pcm;
-  while (pcm.size() < static_cast<size_t>(kRate * kSeconds))
-    pcm.insert(pcm.end(), base.begin(), base.end());
-  pcm.resize(kRate * kSeconds);
-  return pcm;
-}
-
 const std::vector<int16_t>& Speech() {
-  static const std::vector<int16_t> pcm = MakeSpeech();
+  static const std::vector<int16_t> pcm =
+      BenchSpeech(std::string(NUV_BINARY_DIR) + "/bench", "g729", kRate, kSeconds);
   return pcm;
 }
 

@@ -109,8 +109,15 @@ uint32_t Answer(MSG_S_Block *m)
     return 0;
 }
 
+// Requests from "tx" to the module whose MID 1 answers them.
 void Request(benchmark::State &state, const char *dst)
 {
+    Bus bus(64);
+    if (!bus.Ok() || OSAK_MSG_Init("tx", 0xFFFF, 64) != 0 ||
+        OSAK_MSG_RegisterMIDByName(dst, 1, Answer) != 0) {
+        state.SkipWithError("bus not set up");
+        return;
+    }
     char request[64] = {};
     for (auto _ : state) {
         MSG_S_Block *resp = nullptr;
@@ -122,32 +129,19 @@ void Request(benchmark::State &state, const char *dst)
         OSAK_MSG_SynRespFree(resp);
     }
     state.SetItemsProcessed(state.iterations());
+    OSAK_MSG_DestroyByName("tx");
 }
 
 // To the sender's own module: no thread changes.
 void BM_BusSynSendDirect(benchmark::State &state)
 {
-    Bus bus(64);
-    if (!bus.Ok() || OSAK_MSG_Init("tx", 0xFFFF, 64) != 0 ||
-        OSAK_MSG_RegisterMIDByName("tx", 1, Answer) != 0) {
-        state.SkipWithError("bus not set up");
-        return;
-    }
     Request(state, "tx");
-    OSAK_MSG_DestroyByName("tx");
 }
 
 // Through the queue of a module that another thread dispatches.
 void BM_BusSynSendQueued(benchmark::State &state)
 {
-    Bus bus(64);
-    if (!bus.Ok() || OSAK_MSG_Init("tx", 0xFFFF, 64) != 0 ||
-        OSAK_MSG_RegisterMIDByName("rx", 1, Answer) != 0) {
-        state.SkipWithError("bus not set up");
-        return;
-    }
     Request(state, "rx");
-    OSAK_MSG_DestroyByName("tx");
 }
 
 // The peer: a request to a server thread and its response, over two mutex and

@@ -5,11 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <opus.h>
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>

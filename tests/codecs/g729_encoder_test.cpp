@@ -52,7 +52,7 @@ Pcm SteppedNoise(int frames) {
 // pauses, stepped noise again and more speech.
 Pcm SpeechAndNoise() {
   Pcm p = SteppedNoise(150);
-  for (const Pcm& part : {Speech8k(3.0), SteppedNoise(150), Speech8k(1.0)})
+  for (const Pcm& part : {Speech(3.0, 8000), SteppedNoise(150), Speech(1.0, 8000)})
     p.insert(p.end(), part.begin(), part.end());
   return p;
 }
@@ -108,7 +108,7 @@ TEST(G729Encoder, ResetValues) {
 // With the switch off every frame is a 10-byte speech frame, whatever the input; the detector
 // still runs.
 TEST(G729Encoder, WithoutDtxEveryFrameIsSpeech) {
-  const Pcm inputs[] = {Silence(80 * 20), SteppedNoise(60), Speech8k(2.0)};
+  const Pcm inputs[] = {Silence(80 * 20), SteppedNoise(60), Speech(2.0, 8000)};
   for (const Pcm& in : inputs) {
     const auto types = FrameTypes(in, 0);
     EXPECT_EQ(Show(types), std::string(types.size(), 'S'));

@@ -28,12 +28,12 @@ Pcm Scaled(Pcm p, double gain) {
 }
 
 const InteropCase kInterop[] = {
-    {"speech", [] { return Speech8k(8.0); }, true},
-    {"speech_minus_12dB", [] { return Scaled(Speech8k(8.0), 0.25); }, true},
-    {"speech_minus_30dB", [] { return Scaled(Speech8k(8.0), 0.0316); }, true},
+    {"speech", [] { return Speech(8.0, 8000); }, true},
+    {"speech_minus_12dB", [] { return Scaled(Speech(8.0, 8000), 0.25); }, true},
+    {"speech_minus_30dB", [] { return Scaled(Speech(8.0, 8000), 0.0316); }, true},
     {"noise", [] { return Noise(3, 3000, 24000); }, false},
-    {"tone_440", [] { return Tone8k(440, 8000, 24000); }, false},
-    {"tone_1700", [] { return Tone8k(1700, 12000, 24000); }, false},
+    {"tone_440", [] { return Tone(440, 8000, 24000, 8000); }, false},
+    {"tone_1700", [] { return Tone(1700, 12000, 24000, 8000); }, false},
     {"silence", [] { return Silence(16000); }, false},
 };
 

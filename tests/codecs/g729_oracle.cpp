@@ -7,8 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 extern "C" {
 #include <bcg729/decoder.h>
 #include <bcg729/encoder.h>
@@ -90,44 +88,6 @@ std::vector<long> G729JsonTable(const std::string& name) {
     while (at < end && (text[at] == ',' || text[at] == ' ')) ++at;
   }
   return values;
-}
-
-static Pcm LoadSpeech8k() {
-  const std::string dir = std::string(NUV_BINARY_DIR) + "/tests/codecs";
-  const std::string raw = dir + "/speech_8k.raw";
-  const std::string own = std::to_string(getpid());
-  const std::string wav = dir + "/speech_espeak8k." + own + ".wav";
-  if (!std::ifstream(raw, std::ios::binary)) {
-    // -D: no dither, so the speech is the same from run to run.
-    const char* text =
-        "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
-        "How razorback jumping frogs can level six piqued gymnasts. Voice over internet "
-        "protocol carries narrowband speech at eight kilohertz.";
-    const std::string cmd = "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav + "' \"" +
-                            text + "\" >/dev/null 2>&1 && sox -D '" + wav +
-                            "' -r 8000 -c 1 -b 16 -e signed-integer -t raw '" + raw + "." + own +
-                            "' >/dev/null 2>&1 && mv -f '" + raw + "." + own + "' '" + raw +
-                            "'; rc=$?; rm -f '" + wav + "'; exit $rc";
-    if (Run(cmd) != 0) {
-      ADD_FAILURE()
-          << "espeak-ng and sox are needed to make test speech (scripts/deps/codecs.test)";
-      return Pcm(8000, 0);
-    }
-  }
-  return ReadPcmFile(raw);
-}
-
-Pcm Speech8k(double seconds) {
-  static const Pcm base = LoadSpeech8k();
-  const size_t want = static_cast<size_t>(seconds * 8000);
-  Pcm out;
-  while (out.size() < want && !base.empty()) out.insert(out.end(), base.begin(), base.end());
-  out.resize(want);
-  return out;
-}
-
-Pcm Tone8k(double hz, double amplitude, int samples) {
-  return Tone(2 * hz, amplitude, samples);  // Tone() runs at 16000 Hz
 }
 
 std::vector<std::vector<uint8_t>> Bcg729Encode(const Pcm& pcm, bool vad) {

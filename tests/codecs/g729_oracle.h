@@ -1,6 +1,6 @@
 // Outside material of the G.729 tests: the ITU-T conformance sequences and tables (read from
-// the shared test data beside the repository), bcg729 as an interoperability peer, 8 kHz test
-// signals and the segmental SNR.
+// the shared test data beside the repository), bcg729 as an interoperability peer and the
+// segmental SNR. Test signals (8000 Hz speech, tones, noise) come from signals.h.
 #ifndef TESTS_CODECS_G729_ORACLE_H
 #define TESTS_CODECS_G729_ORACLE_H
 
@@ -30,11 +30,6 @@ Pcm ReadPcmFile(const std::string& path);
 
 // The numbers of a table of g729_tables.json, in order.
 std::vector<long> G729JsonTable(const std::string& name);
-
-// About `seconds` of English speech at 8000 Hz (espeak-ng resampled by sox), cached per run.
-Pcm Speech8k(double seconds);
-// A sine at 8000 Hz.
-Pcm Tone8k(double hz, double amplitude, int samples);
 
 // bcg729: the frames of an encoded signal (10, 2 or 0 bytes each) and their decoding (an
 // empty frame continues the comfort noise or conceals).

@@ -249,7 +249,7 @@ TEST(G729Plugin, Control) {
 
 TEST(G729Plugin, EncodeChecks) {
   Instances inst;
-  const Pcm pcm = Tone8k(700, 9000, 160);
+  const Pcm pcm = Tone(700, 9000, 160, 8000);
   uint8_t out[16];
   struct Case {
     bool nullHandle, nullIo, nullPcm, nullOut;
@@ -279,7 +279,7 @@ TEST(G729Plugin, EncodeChecks) {
 // The payload is the codec's parameter words, most significant byte first; the record
 // reports the frame type and size, 8000 bit/s and 80 samples used for every frame type.
 TEST(G729Plugin, EncodeOutput) {
-  const Pcm speech = Speech8k(2.0);
+  const Pcm speech = Speech(2.0, 8000);
   for (uint8_t vad = 0; vad < 2; ++vad) {
     Instances inst(vad);
     G729AB_ENC_STATE st;
@@ -429,7 +429,7 @@ TEST(G729Plugin, DecodeChecks) {
 // An item shorter than its frame type needs is decoded as a missing frame, and a lost value
 // other than 0 and 1 counts as a received frame.
 TEST(G729Plugin, DecodeReadsThePayloadOnly) {
-  const Pcm speech = Speech8k(1.0);
+  const Pcm speech = Speech(1.0, 8000);
   const auto frames = OurG729Encode(speech, false);
   ASSERT_GE(frames.size(), 40u);
 
@@ -477,7 +477,7 @@ TEST(G729Plugin, DecodeReadsThePayloadOnly) {
 TEST(G729Plugin, DecodeSpeechFlag) {
   Instances inst(1);
   const Pcm silence(80 * 3, 0);
-  const Pcm speech = Speech8k(0.5);
+  const Pcm speech = Speech(0.5, 8000);
   std::vector<std::vector<uint8_t>> sid_frames, speech_frames;
   for (int f = 0; f < 3; ++f) sid_frames.push_back(EncodeFrame(inst.enc, &silence[80 * f]).bytes);
   ASSERT_EQ(sid_frames[0].size(), 2u);
@@ -510,7 +510,7 @@ TEST(G729Plugin, DecodeSpeechFlag) {
 // and decoded by slot 12 with the untransmitted frames as lost ones, equal to the decoder fed
 // directly; control operation 2 starts the decoder over.
 TEST(G729Plugin, EndToEndThroughTheSlots) {
-  const Pcm speech = Speech8k(4.0);
+  const Pcm speech = Speech(4.0, 8000);
   const auto frames = OurG729Encode(speech, true);
   Instances inst;
   Pcm decoded;

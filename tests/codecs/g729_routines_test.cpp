@@ -13,6 +13,7 @@
 #include "g729_decoder.h"
 #include "g729_oracle.h"
 #include "lcg.h"
+#include "zev_math_tables.h"
 
 using namespace codec_test;
 
@@ -143,6 +144,16 @@ TEST(G729Math, EdgesOfLog2Pow2AndInvSqrt) {
   EXPECT_EQ(QZ_BRV_G729AB_Pow2(0, 0), 1);
   EXPECT_EQ(QZ_BRV_G729AB_Pow2(14, 0), 16384);
   EXPECT_NEAR(QZ_BRV_G729AB_Pow2(14, 32767), 32767, 2);
+}
+
+// The routines read the shared math tables; those hold the exported tables' values, which
+// G729Tables checks against the standard's.
+TEST(G729Math, RoutinesReadTheExportedTablesValues) {
+  for (int i = 0; i < 33; ++i) {
+    EXPECT_EQ(zev_bop::kPow2Table[i], QZ_BRV_G729AB_tabpow[i]) << i;
+    EXPECT_EQ(zev_bop::kLog2Table[i], QZ_BRV_G729AB_tablog[i]) << i;
+  }
+  for (int i = 0; i < 49; ++i) EXPECT_EQ(zev_bop::kInvSqrtTable[i], QZ_BRV_G729AB_tabsqr[i]) << i;
 }
 
 // Away from the edges the table interpolation follows libm to a few parts in 10^4.

@@ -20,7 +20,7 @@ void Notify(tagMediaserviceNtfStruct *ntf)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_notified.push_back(*ntf);
-    g_notifyThreads.push_back(svctest::ThisTid());
+    g_notifyThreads.push_back(msgtest::ThreadId());
 }
 
 std::vector<tagMediaserviceNtfStruct> Notified()
@@ -88,8 +88,7 @@ TEST_F(EventsTest, EngineEvent20GoesBackToTheServiceOnItsMessageThread)
     svctest::Service()->SetNotifyCallback(&Notify);
     svcprobe::CopyRecord("MMADoZevNotify", 0);
     svcprobe::CopyRecord("MMVDoZevNotify", 0, 8);
-    ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
 
     tagMMAZEVNOTIFY audioEvent{};
     audioEvent.uiNotifyType = 8;
@@ -134,7 +133,7 @@ TEST_F(EventsTest, EventsRaisedThroughTheRegisteredCallbacksArriveOnTheRaisingTh
     uint32_t level = 55;
     pid_t raiser = 0;
     std::thread engine([&] {
-        raiser = svctest::ThisTid();
+        raiser = msgtest::ThreadId();
         audioCallback(nullptr, MMA_MICROPHONE_LEVEL, audioReg.Arg<void *>(1), &level,
                       sizeof(level));
         videoCallback(nullptr, 9, videoReg.Arg<void *>(1), &level, sizeof(level));

@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-        ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+        StartBoth();
     }
     // Posts one more network-adaptation switch and waits for it: everything posted to the video
     // thread before it has been handled.
@@ -65,7 +64,7 @@ TEST_F(MessagesTest, GetChannelIsAnsweredOnTheCallersThread)
         EXPECT_EQ(channel, r.expectedChannel);
         std::vector<CallRecord> calls = svcprobe::CallsOf("MMAGetChannel");
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].tid, svctest::ThisTid());
+        EXPECT_EQ(calls[0].tid, msgtest::ThreadId());
         EXPECT_EQ(calls[0].Arg<void *>(0), kHandle);
         EXPECT_EQ(log.With("msg return fail").size(), r.expected == 0 ? 0u : 1u);
         EXPECT_EQ(log.With("sends msg to itself using SynSend").size(), 1u);
@@ -213,7 +212,7 @@ TEST_F(MessagesTest, RecordExIsAnsweredWithTheResultAndTheRecord)
     EXPECT_EQ(svctest::MediaMsg().MediaMsgSynRespFree(resp), 0u);
     std::vector<CallRecord> calls = svcprobe::CallsOf("MMVRecordEx");
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].tid, svctest::ThisTid());
+    EXPECT_EQ(calls[0].tid, msgtest::ThreadId());
     EXPECT_EQ(calls[0].Arg<tagMMVRECORDEXPARAMS *>(0), &record);
     EXPECT_EQ(calls[0].Arg<void *>(1), kHandle);
 }

@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <string.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
@@ -42,11 +41,6 @@ inline _MediaInit MakeInit(uint32_t audio, uint32_t video, const char *user = ""
     strncpy(init.acUserId, user, sizeof(init.acUserId) - 1);
     strncpy(init.acDeviceName, device, sizeof(init.acDeviceName) - 1);
     return init;
-}
-
-inline pid_t ThisTid()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid));
 }
 
 // Kernel ids of this process's threads whose name (comm) is `name`.
@@ -130,6 +124,13 @@ protected:
         MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
         m_started = true;
         return Service()->MediaServiceInit(&init);
+    }
+    // Starts audio and video and waits for the start's last step, the network adaptation
+    // switch that the video thread runs.
+    void StartBoth()
+    {
+        ASSERT_EQ(Start(MakeInit(1, 1)), 0u);
+        ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
     }
     uint32_t Stop()
     {

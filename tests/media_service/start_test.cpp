@@ -82,7 +82,7 @@ TEST_F(StartTest, CallsTheServicesInOrderThenEnablesNetAteOnTheVideoThread)
 
     CAudio *audio = svctest::Service()->GetAudioPtr();
     CVideo *video = svctest::Service()->GetVideoPtr();
-    pid_t self = svctest::ThisTid();
+    pid_t self = msgtest::ThreadId();
     std::vector<pid_t> audioThread = svctest::TasksNamed(svctest::kAudioThreadName);
     ASSERT_EQ(audioThread.size(), 1u);
     struct Step {

@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-        ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+        StartBoth();
     }
 };
 
@@ -45,7 +44,7 @@ TEST_F(StopTest, ThreadsEndBeforeTheServicesStopAndTheLibrariesAreUnbound)
         << ::testing::PrintToString(names);
     EXPECT_EQ(threadsAtExit.load(), 0);
     for (const char *exit : {"MMAExit", "MMVExit"}) {
-        EXPECT_EQ(svcprobe::CallsOf(exit).at(0).tid, svctest::ThisTid());
+        EXPECT_EQ(svcprobe::CallsOf(exit).at(0).tid, msgtest::ThreadId());
     }
     EXPECT_EQ(pfnMMAInit, nullptr);
     EXPECT_EQ(pfnMMVInit, nullptr);
@@ -56,8 +55,7 @@ TEST_F(StopTest, ThreadsEndBeforeTheServicesStopAndTheLibrariesAreUnbound)
 
     // A later start runs the whole start again.
     svcprobe::Reset();
-    ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
     EXPECT_EQ(svcprobe::CallsOf("MMAInit").size(), 1u);
     EXPECT_EQ(svctest::TasksNamed(svctest::kAudioThreadName).size(), 1u);
 }

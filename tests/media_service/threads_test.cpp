@@ -20,8 +20,7 @@ class ThreadsTest : public ServiceTest {};
 
 TEST_F(ThreadsTest, ThreadsAndModulesLiveFromTheStartToTheStop)
 {
-    ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
     pid_t videoTid = svcprobe::CallsOf("MMVEnableNetAte").at(0).tid;
 
     std::vector<pid_t> audio = svctest::TasksNamed(svctest::kAudioThreadName);
@@ -97,8 +96,7 @@ TEST_F(ThreadsTest, PostedWorkRunsOnTheMediaThreadInPostingOrder)
     constexpr uint32_t kThreads = 4;
     constexpr uint32_t kPosts = 40;
     svcprobe::CopyRecord("MMADoZevNotify", 0);
-    ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
-    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
     pid_t videoTid = svcprobe::CallsOf("MMVEnableNetAte").at(0).tid;
     pid_t audioTid = svctest::TasksNamed(svctest::kAudioThreadName).at(0);
 

@@ -59,7 +59,7 @@ TEST_F(FeederTest, DefaultPictureSizes)
         inst_->uiEncFrameRate = 30;
         ASSERT_EQ(rig_.Open(), 1u);
         ASSERT_EQ(rig_.Start(), 1u);
-        ASSERT_TRUE(svtest::WaitFor([&] { return rig_.Inputs() >= 2; }));
+        ASSERT_TRUE(nuvtest::Eventually([&] { return rig_.Inputs() >= 2; }));
         ZEV_VIDEO_SIM_INPUT in{};
         ASSERT_EQ(ZevVideoSim_GetLastInput(inst_->hCapture, &in, nullptr, 0), ZEV_V_OK);
         EXPECT_EQ(in.uiFormat, static_cast<uint32_t>(ZEV_V_FORMAT_I420));
@@ -84,8 +84,8 @@ protected:
         uint16_t local = base;
         ASSERT_EQ(RtcMediaCreateSocket(RTC_MEDIA_VIDEO_RTP, "127.0.0.1", 0, &local), 0);
         const uint16_t remote = static_cast<uint16_t>(local + 2);
-        rtp_ = svtest::BoundUdpAt("127.0.0.2", remote);
-        rtcp_ = svtest::BoundUdpAt("127.0.0.2", static_cast<uint16_t>(remote + 1));
+        rtp_ = transport_test::BoundUdp(remote, "127.0.0.2");
+        rtcp_ = transport_test::BoundUdp(static_cast<uint16_t>(remote + 1), "127.0.0.2");
         ASSERT_GE(rtp_, 0);
         ASSERT_GE(rtcp_, 0);
         RtcMediaSetRemoteAddr(RTC_MEDIA_VIDEO_RTP, "127.0.0.2", remote);
@@ -149,7 +149,7 @@ TEST_F(EmptyPacketTest, DataTypeWithoutImageSendsEmptyPackets)
     // An image handed in is fed from the next pass on.
     std::vector<uint8_t> img(32 * 16 * 3, 0x42);
     MDSetBitmap(img.data(), static_cast<uint32_t>(img.size()), 32, 16);
-    ASSERT_TRUE(svtest::WaitFor([&] { return rig_.Inputs() >= 1; }));
+    ASSERT_TRUE(nuvtest::Eventually([&] { return rig_.Inputs() >= 1; }));
     ZEV_VIDEO_SIM_INPUT in{};
     ASSERT_EQ(ZevVideoSim_GetLastInput(inst_->hCapture, &in, nullptr, 0), ZEV_V_OK);
     EXPECT_EQ(in.uiFormat, static_cast<uint32_t>(ZEV_V_FORMAT_RGB24));

@@ -81,7 +81,7 @@ std::vector<int> StreamThreads()
 // it runs, which may be after the open returned.
 ::testing::AssertionResult ThreadsBecome(const std::vector<int> &want)
 {
-    if (svtest::WaitFor([&] { return StreamThreads() == want; })) {
+    if (nuvtest::Eventually([&] { return StreamThreads() == want; })) {
         return ::testing::AssertionSuccess();
     }
     std::vector<int> got = StreamThreads();
@@ -451,7 +451,7 @@ TEST_F(MmvStreamTest, QueueCommandForAClosedChannelIsOnlyReleased)
     msg.pParam = OSAK_MemMallocS(sizeof(tagMMVSVCRESOLUTIONTABLE), 0, __LINE__, __FILE__);
     svtest::VideoLogCapture logs;
     EXPECT_EQ(VideoQueueSendMsgToDeal(&msg, sizeof(msg)), 0u);
-    EXPECT_TRUE(svtest::WaitFor([&] { return logs.Count("pMsg->hMMV is null") == 1; }));
+    EXPECT_TRUE(nuvtest::Eventually([&] { return logs.Count("pMsg->hMMV is null") == 1; }));
     EXPECT_EQ(MMVCloseChannel(keep), 0u);
 }
 

@@ -39,7 +39,7 @@ TEST_F(ServiceTest, HostCallsWhileChannelsComeAndGo)
     std::atomic<uint32_t> started{0};
     std::thread churn([&] {
         // The channels come and go while every host thread is calling.
-        EXPECT_TRUE(svtest::WaitFor([&] { return started.load() == kHosts; }));
+        EXPECT_TRUE(nuvtest::Eventually([&] { return started.load() == kHosts; }));
         for (int i = 0; i < kRounds; i++) {
             tagMMVINSTANCE *p = NewInstance();
             EXPECT_EQ(MmvListAppend(p), 0u);
@@ -145,7 +145,7 @@ TEST_F(ServiceTest, FeedersWhileTheHostChangesTheStore)
         std::this_thread::yield();
     }
     MDSetBitmap(img.data(), static_cast<uint32_t>(img.size()), 64, 48);
-    EXPECT_TRUE(svtest::WaitFor([&] { return dataRig.Inputs() > 0 && auxRig.Inputs() > 0; }));
+    EXPECT_TRUE(nuvtest::Eventually([&] { return dataRig.Inputs() > 0 && auxRig.Inputs() > 0; }));
     dataRig.Down();
     auxRig.Down();
 }
@@ -178,7 +178,7 @@ TEST_F(ServiceTest, CameraChangeDuringOpens)
         svtest::CaptureRig rig(inst.Get());
         svtest::UseCamera(inst.Get());
         EXPECT_EQ(rig.Open(), 1u);
-        EXPECT_TRUE(svtest::WaitFor([&] { return reportedLost(inst.Get()); }));
+        EXPECT_TRUE(nuvtest::Eventually([&] { return reportedLost(inst.Get()); }));
     }
     stop.store(true);
     engine.join();

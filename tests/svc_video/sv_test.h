@@ -207,21 +207,7 @@ private:
     tagMMVINSTANCE *p_;
 };
 
-// ---- Waiting for what other threads do -------------------------------------------------------
-
-// Checks pred every 2 ms until it holds, at most 10 s.
-template <typename Pred>
-bool WaitFor(Pred pred)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+// ---- What the engine stand-in holds -------------------------------------------------------------
 
 inline ZEV_VIDEO_SIM_CAPTURE CaptureState(ZEV_V_HANDLE hCapture)
 {
@@ -237,24 +223,6 @@ inline uint32_t EngineObjects()
     return e.uiObjects;
 }
 
-// A UDP socket bound to addr:port, or -1.
-inline int BoundUdpAt(const char *addr, uint16_t port)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, addr, &a.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The process's video pair on 127.0.0.1 (pre-opened) and the far end's RTP and RTCP sockets on
 // 127.0.0.2, an even port and the one above. Post-closes the pair at the end.
 class FarEnd {
@@ -262,8 +230,8 @@ public:
     FarEnd()
     {
         for (uint16_t base = 31000; base < 60000 && rtcp_ < 0; base += 2) {
-            rtp_ = BoundUdpAt("127.0.0.2", base);
-            rtcp_ = rtp_ >= 0 ? BoundUdpAt("127.0.0.2", static_cast<uint16_t>(base + 1)) : -1;
+            rtp_ = transport_test::BoundUdp(base, "127.0.0.2");
+            rtcp_ = rtp_ >= 0 ? transport_test::BoundUdp(static_cast<uint16_t>(base + 1), "127.0.0.2") : -1;
             if (rtp_ >= 0 && rtcp_ < 0) {
                 close(rtp_);
                 rtp_ = -1;

@@ -203,7 +203,7 @@ TEST_F(PictureFeedTest, PictureIsFedAsImageMagicksRows)
         SCOPED_TRACE(flavour);
         std::string path = Convert(dir_, std::string(flavour) + ".bmp", 640, 480, flavour);
         ASSERT_NO_FATAL_FAILURE(Feed(path));
-        ASSERT_TRUE(svtest::WaitFor([&] { return rig_.Inputs() >= 1; }));
+        ASSERT_TRUE(nuvtest::Eventually([&] { return rig_.Inputs() >= 1; }));
         std::string data;
         ZEV_VIDEO_SIM_INPUT in = LastInput(&data);
         EXPECT_EQ(in.uiFormat, static_cast<uint32_t>(ZEV_V_FORMAT_RGB24));
@@ -224,21 +224,21 @@ TEST_F(PictureFeedTest, WidthOffTheGridEndsTheFeeder)
 {
     VideoLogCapture logs;
     ASSERT_NO_FATAL_FAILURE(Feed(Convert(dir_, "w650.bmp", 650, 480, "BMP3")));
-    ASSERT_TRUE(
-        svtest::WaitFor([&] { return logs.Count("err>bmp width or height error:650x480") == 1; }));
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return logs.Count("err>bmp width or height error:650x480") == 1; }));
     EXPECT_EQ(rig_.Inputs(), 0u);
 }
 
 TEST_F(PictureFeedTest, UnreadableFilesFeedTheBlackDefault)
 {
-    for (const std::string &options :
-         {std::string("16"), std::string("32"), std::string("24 --top-down")}) {
-        SCOPED_TRACE(options);
-        std::string path = dir_ / "x.bmp";
-        Shell(std::string(NUV_PYTHON3) + " " SVC_VIDEO_TEST_DIR "/bmp_write.py '" + path +
-              "' 64 64 " + options);
-        ASSERT_NO_FATAL_FAILURE(Feed(path));
-        ASSERT_TRUE(svtest::WaitFor([&] { return rig_.Inputs() >= 1; }));
+    struct Case {
+        int bits;
+        const char *options;
+    };
+    for (const Case &c : {Case{16, ""}, Case{32, ""}, Case{24, "--top-down"}}) {
+        SCOPED_TRACE(std::to_string(c.bits) + " " + c.options);
+        ASSERT_NO_FATAL_FAILURE(Feed(PyBmp(dir_, "x.bmp", 64, 64, c.bits, c.options)));
+        ASSERT_TRUE(nuvtest::Eventually([&] { return rig_.Inputs() >= 1; }));
         std::string data;
         ZEV_VIDEO_SIM_INPUT in = LastInput(&data);
         // The local show size 160 x 120, its height rounded up to 128.
@@ -250,10 +250,7 @@ TEST_F(PictureFeedTest, UnreadableFilesFeedTheBlackDefault)
         EXPECT_EQ(data.substr(0, luma), std::string(luma, '\0'));
         EXPECT_EQ(data.substr(luma), std::string(luma / 2, '\x80'));
         // A different file next time round.
-        inst_->ulStartSwitch &= ~MMV_SWITCH_CAPTURE;
-        StopCapture(inst_.Get());
-        inst_->ulOpenSwitch &= ~MMV_SWITCH_CAPTURE;
-        CloseCapture(inst_.Get());
+        rig_.Down();
         inst_->acCaptureFile[0] = '\0';
     }
 }

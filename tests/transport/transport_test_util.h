@@ -100,14 +100,19 @@ inline sockaddr_in Loopback(uint16_t port)
     return a;
 }
 
-// A UDP socket bound to 127.0.0.1:port (0 for any), or -1.
-inline int BoundUdp(uint16_t port)
+// A UDP socket bound to 127.0.0.1:port (0 for any), or to addr:port when another address is
+// given; -1 when it cannot be bound.
+inline int BoundUdp(uint16_t port, const char *addr = nullptr)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0) {
         return -1;
     }
     sockaddr_in a = Loopback(port);
+    if (addr != nullptr && inet_pton(AF_INET, addr, &a.sin_addr) != 1) {
+        close(fd);
+        return -1;
+    }
     if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
         close(fd);
         return -1;

@@ -1,6 +1,7 @@
-// The basic operators and the 32-bit and transcendental math routines under the AMR
-// narrowband prefix. The arithmetic lives once in codecs/common; these names keep the codec's
-// routines readable next to TS 26.073, which they follow bit for bit.
+// The shared fixed-point arithmetic for the AMR narrowband codec: the codec's routines call the
+// basic operators of codecs/common directly; the double-precision and math routines also
+// carry the codec's own prefixed names. The arithmetic lives once in codecs/common and
+// follows TS 26.073 bit for bit.
 #ifndef AMRNB_BASIC_OP_H
 #define AMRNB_BASIC_OP_H
 
@@ -9,53 +10,6 @@
 
 using Word16 = zev_bop::Word16;
 using Word32 = zev_bop::Word32;
-
-inline Word16 QZ_BRV_AMREFR_add(Word16 a, Word16 b) { return zev_bop::add(a, b); }
-inline Word16 QZ_BRV_AMREFR_sub(Word16 a, Word16 b) { return zev_bop::sub(a, b); }
-inline Word16 QZ_BRV_AMREFR_mult(Word16 a, Word16 b) { return zev_bop::mult(a, b); }
-inline Word16 QZ_BRV_AMREFR_mult_r(Word16 a, Word16 b) { return zev_bop::mult_r(a, b); }
-inline Word16 QZ_BRV_AMREFR_i_mult(Word16 a, Word16 b) { return zev_bop::i_mult(a, b); }
-inline Word16 QZ_BRV_AMREFR_shl(Word16 a, Word16 n) { return zev_bop::shl(a, n); }
-inline Word16 QZ_BRV_AMREFR_shr(Word16 a, Word16 n) { return zev_bop::shr(a, n); }
-inline Word16 QZ_BRV_AMREFR_shr_r(Word16 a, Word16 n) { return zev_bop::shr_r(a, n); }
-inline Word16 QZ_BRV_AMREFR_div_s(Word16 num, Word16 den) { return zev_bop::div_s(num, den); }
-inline Word16 QZ_BRV_AMREFR_negate(Word16 a) { return zev_bop::negate(a); }
-inline Word16 QZ_BRV_AMREFR_abs_s(Word16 a) { return zev_bop::abs_s(a); }
-inline Word16 QZ_BRV_AMREFR_norm_s(Word16 a) { return zev_bop::norm_s(a); }
-inline Word16 QZ_BRV_AMREFR_norm_l(Word32 x) { return zev_bop::norm_l(x); }
-inline Word16 QZ_BRV_AMREFR_extract_h(Word32 x) { return zev_bop::extract_h(x); }
-inline Word16 QZ_BRV_AMREFR_extract_l(Word32 x) { return zev_bop::extract_l(x); }
-inline Word16 QZ_BRV_AMREFR_round(Word32 x) { return zev_bop::round_h(x); }
-inline Word16 QZ_BRV_AMREFR_saturate(Word32 x) { return zev_bop::saturate(x); }
-inline Word32 QZ_BRV_AMREFR_L_deposit_h(Word16 a) { return zev_bop::L_deposit_h(a); }
-inline Word32 QZ_BRV_AMREFR_L_deposit_l(Word16 a) { return zev_bop::L_deposit_l(a); }
-inline Word32 QZ_BRV_AMREFR_L_add(Word32 a, Word32 b) { return zev_bop::L_add(a, b); }
-inline Word32 QZ_BRV_AMREFR_L_sub(Word32 a, Word32 b) { return zev_bop::L_sub(a, b); }
-inline Word32 QZ_BRV_AMREFR_L_negate(Word32 a) { return zev_bop::L_negate(a); }
-inline Word32 QZ_BRV_AMREFR_L_abs(Word32 a) { return zev_bop::L_abs(a); }
-inline Word32 QZ_BRV_AMREFR_L_mult(Word16 a, Word16 b) { return zev_bop::L_mult(a, b); }
-inline Word32 QZ_BRV_AMREFR_L_mult0(Word16 a, Word16 b) { return zev_bop::L_mult0(a, b); }
-inline Word32 QZ_BRV_AMREFR_L_mac(Word32 acc, Word16 a, Word16 b) {
-  return zev_bop::L_mac(acc, a, b);
-}
-inline Word32 QZ_BRV_AMREFR_L_msu(Word32 acc, Word16 a, Word16 b) {
-  return zev_bop::L_msu(acc, a, b);
-}
-inline Word32 QZ_BRV_AMREFR_L_mac0(Word32 acc, Word16 a, Word16 b) {
-  return zev_bop::L_mac0(acc, a, b);
-}
-inline Word32 QZ_BRV_AMREFR_L_msu0(Word32 acc, Word16 a, Word16 b) {
-  return zev_bop::L_msu0(acc, a, b);
-}
-inline Word16 QZ_BRV_AMREFR_mac_r(Word32 acc, Word16 a, Word16 b) {
-  return zev_bop::mac_r(acc, a, b);
-}
-inline Word16 QZ_BRV_AMREFR_msu_r(Word32 acc, Word16 a, Word16 b) {
-  return zev_bop::msu_r(acc, a, b);
-}
-inline Word32 QZ_BRV_AMREFR_L_shl(Word32 x, Word16 n) { return zev_bop::L_shl(x, n); }
-inline Word32 QZ_BRV_AMREFR_L_shr(Word32 x, Word16 n) { return zev_bop::L_shr(x, n); }
-inline Word32 QZ_BRV_AMREFR_L_shr_r(Word32 x, Word16 n) { return zev_bop::L_shr_r(x, n); }
 
 // Double precision: x = hi * 2^16 + lo * 2 (lo 0..32767 for x >= 0).
 inline void QZ_BRV_AMREFR_L_Extract(Word32 x, Word16* hi, Word16* lo) {

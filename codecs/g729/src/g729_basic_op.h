@@ -93,28 +93,15 @@ using zev_bop::L_mac;
 using zev_bop::L_msu;
 using zev_bop::L_mult;
 using zev_bop::L_negate;
+using zev_bop::L_shr_r;
 using zev_bop::Mpy_32;
 using zev_bop::Mpy_32_16;
 using zev_bop::mult;
 using zev_bop::mult_r;
 using zev_bop::negate;
 using zev_bop::round_h;
+using zev_bop::shr_r;
 using zev_bop::sub;
-
-// Shifts right with rounding (the last bit shifted out is added); a count not above 0
-// shifts left as the plain shift does.
-inline Word16 shr_r(Word16 a, Word16 n) {
-  if (n > 15) return 0;
-  Word16 r = shr(a, n);
-  if (n > 0 && (a & (1 << (n - 1))) != 0) r = static_cast<Word16>(r + 1);
-  return r;
-}
-inline Word32 L_shr_r(Word32 x, Word16 n) {
-  if (n > 31) return 0;
-  Word32 r = L_shr(x, n);
-  if (n > 0 && (x & (static_cast<Word32>(1) << (n - 1))) != 0) r += 1;
-  return r;
-}
 
 // Forms that raise *ovf where the standard's operator would set its overflow flag, and
 // otherwise give the same saturated result.

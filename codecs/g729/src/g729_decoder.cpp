@@ -12,8 +12,6 @@ namespace {
 // Parameter array of the decoder.
 enum { kBfi = 0, kFtyp = 1, kPrm = 2 };
 
-const Word16 kLspReset[G729_M] = {30000, 26000, 21000,  15000,  8000,
-                                  0,     -8000, -15000, -21000, -26000};
 const Word16 kLspSidReset[G729_M] = {31441, 27566,  21458,  13612,  4663,
                                      -4663, -13612, -21458, -27566, -31441};
 
@@ -162,7 +160,7 @@ void QZ_BRV_G729AB_Init_decoder(G729AB_DEC_STATE* st) {
   for (Word16& e : st->past_qua_en) e = -14336;
   Copy(QZ_BRV_G729AB_freq_prev_reset, st->prev_lsp, G729_M);
   for (auto& row : st->freq_prev) Copy(QZ_BRV_G729AB_freq_prev_reset, row, G729_M);
-  Copy(kLspReset, st->lsp_old, G729_M);
+  Copy(kG729LspReset, st->lsp_old, G729_M);
   st->sharp = G729_SHARPMIN;
   st->old_T0 = 60;
   st->seed_fer = G729_FER_SEED;

@@ -9,9 +9,6 @@ using namespace g729ab_op;
 
 namespace {
 
-const Word16 kLspReset[G729_M] = {30000, 26000, 21000,  15000,  8000,
-                                  0,     -8000, -15000, -21000, -26000};
-
 // Input high-pass filter at 140 Hz with the input halved: b (Q12) and a (Q12).
 constexpr Word16 kB140[3] = {1899, -3798, 1899};
 constexpr Word16 kA140[3] = {4096, 7807, -3733};
@@ -167,8 +164,8 @@ void QZ_BRV_G729AB_Init_encoder(G729AB_ENC_STATE* st, Word16 vad_enable) {
   for (Word16& e : st->past_qua_en) e = -14336;
   for (Word32& e : st->L_exc_err) e = 0x00004000;
   for (auto& row : st->freq_prev) Copy(QZ_BRV_G729AB_freq_prev_reset, row, G729_M);
-  Copy(kLspReset, st->lsp_old, G729_M);
-  Copy(kLspReset, st->lsp_old_q, G729_M);
+  Copy(kG729LspReset, st->lsp_old, G729_M);
+  Copy(kG729LspReset, st->lsp_old_q, G729_M);
   for (Word16& e : st->sh_ener) e = 40;
   for (Word16& e : st->sh_Acf) e = 40;
   for (Word16& e : st->sh_sumAcf) e = 40;

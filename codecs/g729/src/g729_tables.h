@@ -66,4 +66,8 @@ QZ_BRV_G729AB_API extern const Word16 QZ_BRV_G729AB_Mp[G729_MODE];
 
 }  // extern "C"
 
+// The LSPs (Q15) that a reset encoder and decoder start from; not exported.
+inline constexpr Word16 kG729LspReset[G729_M] = {30000, 26000, 21000,  15000,  8000,
+                                                 0,     -8000, -15000, -21000, -26000};
+
 #endif  // G729_TABLES_H

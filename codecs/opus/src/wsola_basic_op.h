@@ -1,10 +1,11 @@
 // The basic operators of the WSOLA stage under its own prefix, the double-precision operators
 // of the G.729 reference code and the two fixed-point helpers of the Opus fixed-point build.
-// The arithmetic of the ITU-T operators lives once in the shared header.
+// The arithmetic of the ITU-T operators and of Inv_sqrt lives once in the shared headers.
 #ifndef OPUS_WSOLA_BASIC_OP_H
 #define OPUS_WSOLA_BASIC_OP_H
 
 #include "zev_basic_op.h"
+#include "zev_math_op.h"
 
 using Word16 = zev_bop::Word16;
 using Word32 = zev_bop::Word32;
@@ -42,7 +43,8 @@ inline Word32 QZ_BRV_OPUS_Mpy_32(Word16 hi1, Word16 lo1, Word16 hi2, Word16 lo2)
 }
 
 // 1/sqrt(x) of a positive 32-bit value, interpolated in the G.729 table; 0x3fffffff for x <= 0.
-Word32 QZ_BRV_OPUS_Inv_sqrt(Word32 x);
+// G.729's routine and table are those of the AMR codecs, step for step and value for value.
+inline Word32 QZ_BRV_OPUS_Inv_sqrt(Word32 x) { return zev_bop::Inv_sqrt(x); }
 
 // a/b in Q31 for 0 < b, |a| < 2 b: the fixed-point reciprocal of the Opus fixed-point build,
 // with two Newton steps; saturates to +-(2^31 - 1).

@@ -1,7 +1,6 @@
-// Inverse square root of the G.729 reference code and the fixed-point division and square root
-// of the Opus fixed-point build, on which the WSOLA stage measures similarity and fade gains.
+// The fixed-point division and square root of the Opus fixed-point build, on which the WSOLA
+// stage measures fade gains.
 #include "wsola_basic_op.h"
-#include "wsola_tables.h"
 
 namespace {
 
@@ -44,24 +43,6 @@ int32_t Reciprocal(int32_t x) {
 }
 
 }  // namespace
-
-Word32 QZ_BRV_OPUS_Inv_sqrt(Word32 x) {
-  if (x <= 0) return 0x3fffffff;
-  Word16 exp = QZ_BRV_OPUS_norm_l(x);
-  x = QZ_BRV_OPUS_L_shl(x, exp);  // normalised
-  exp = QZ_BRV_OPUS_sub(30, exp);
-  if ((exp & 1) == 0) x = QZ_BRV_OPUS_L_shr(x, 1);  // even exponent: one more bit
-  exp = QZ_BRV_OPUS_add(QZ_BRV_OPUS_shr(exp, 1), 1);
-  x = QZ_BRV_OPUS_L_shr(x, 9);
-  Word16 i = QZ_BRV_OPUS_extract_h(x);  // bits 25..31: table index + 16
-  x = QZ_BRV_OPUS_L_shr(x, 1);
-  Word16 a = static_cast<Word16>(QZ_BRV_OPUS_extract_l(x) & 0x7fff);  // bits 10..24: fraction
-  i = QZ_BRV_OPUS_sub(i, 16);
-  Word32 y = QZ_BRV_OPUS_L_deposit_h(QZ_BRV_OPUS_WSOLA_tabsqr[i]);
-  Word16 diff = QZ_BRV_OPUS_sub(QZ_BRV_OPUS_WSOLA_tabsqr[i], QZ_BRV_OPUS_WSOLA_tabsqr[i + 1]);
-  y = QZ_BRV_OPUS_L_msu(y, diff, a);  // interpolation between the two entries
-  return QZ_BRV_OPUS_L_shr(y, exp);
-}
 
 Word32 QZ_BRV_OPUS_frac_div32(Word32 a, Word32 b) {
   int shift = Ilog2(b) - 29;

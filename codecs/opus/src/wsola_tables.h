@@ -6,7 +6,5 @@
 
 // Cross-fade slopes: 32768 / k rounded, k = 10 .. 90.
 extern const int16_t QZ_BRV_OPUS_plc_slope[81];
-// ITU-T G.729 table tabsqr: 32768 / sqrt(1 + i / 16), i = 0 .. 48, for Inv_sqrt.
-extern const int16_t QZ_BRV_OPUS_WSOLA_tabsqr[49];
 
 #endif  // OPUS_WSOLA_TABLES_H

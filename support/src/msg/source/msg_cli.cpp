@@ -37,11 +37,9 @@ uint32_t Open(MSG_S_Block *pstMsg, const char *pcReplyFail, uint32_t ulMinLength
     if (pstMsg->ulLength >= sizeof(uint32_t)) {
         memcpy(&pr->ulCmd, MSG_BLOCK_DATA(pstMsg), sizeof(pr->ulCmd));
     }
-    if (pstMsg->ulLength < ulMinLength) {
+    if (!msg::ReadCommand(pstMsg, ulMinLength, &pr->stCmd)) {
         return Refuse(*pr, OSAK_MSG_ERR_PARA, "invalid message length");
     }
-    memcpy(&pr->stCmd, MSG_BLOCK_DATA(pstMsg), sizeof(pr->stCmd));
-    pr->stCmd.acName[MSG_NAME_LEN - 1] = '\0';
     return 0;
 }
 

@@ -9,15 +9,13 @@ MSG_S_ShmHead *MonitorArea()
     return msg::LdPtr(g_msg_ModuleHead.pstShm);
 }
 
-// The 24-byte command at the start of a payload, its name terminated; false when too short.
+// The command at the start of a payload; false (logged) when too short.
 bool ReadCommand(const MSG_S_Block *pstMsg, MSG_S_Command *pstCmd)
 {
-    if (pstMsg->ulLength < sizeof(MSG_S_Command)) {
+    if (!msg::ReadCommand(pstMsg, sizeof(MSG_S_Command), pstCmd)) {
         MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_PARA, "invalid message length");
         return false;
     }
-    memcpy(pstCmd, MSG_BLOCK_DATA(pstMsg), sizeof(*pstCmd));
-    pstCmd->acName[MSG_NAME_LEN - 1] = '\0';
     return true;
 }
 

@@ -13,19 +13,16 @@ constexpr uint32_t kPollMs = 10;
 constexpr uint32_t kPolls = 1000;  // 10 s
 constexpr uint32_t kUnpinPolls = 10000;
 
-class ListGuard {
+// Holds the list lock; the list is made empty on first use.
+class ListGuard : public msg::MutexGuard {
 public:
-    ListGuard()
+    ListGuard() : MutexGuard(&s_stListLock)
     {
-        OSAK_MutexLock(&s_stListLock);
         if (s_stList.pstNext == nullptr) {
             s_stList.pstNext = &s_stList;
             s_stList.pstPrev = &s_stList;
         }
     }
-    ~ListGuard() { OSAK_MutexUnLock(&s_stListLock); }
-    ListGuard(const ListGuard &) = delete;
-    ListGuard &operator=(const ListGuard &) = delete;
 };
 
 // List lock held.

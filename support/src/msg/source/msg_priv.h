@@ -162,18 +162,21 @@ OSAK_S_Mutex *LockOf(MSG_S_ShmHead *pstShm, AreaLock which);
 void InitAreaLocks(MSG_S_ShmHead *pstShm);
 void DestroyAreaLocks(MSG_S_ShmHead *pstShm);
 
-class AreaGuard {
+// Holds a mutex for its scope.
+class MutexGuard {
 public:
-    AreaGuard(MSG_S_ShmHead *pstShm, AreaLock which) : m_pstLock(LockOf(pstShm, which))
-    {
-        OSAK_MutexLock(m_pstLock);
-    }
-    ~AreaGuard() { OSAK_MutexUnLock(m_pstLock); }
-    AreaGuard(const AreaGuard &) = delete;
-    AreaGuard &operator=(const AreaGuard &) = delete;
+    explicit MutexGuard(OSAK_S_Mutex *pstLock) : m_pstLock(pstLock) { OSAK_MutexLock(m_pstLock); }
+    ~MutexGuard() { OSAK_MutexUnLock(m_pstLock); }
+    MutexGuard(const MutexGuard &) = delete;
+    MutexGuard &operator=(const MutexGuard &) = delete;
 
 private:
     OSAK_S_Mutex *m_pstLock;
+};
+
+class AreaGuard : public MutexGuard {
+public:
+    AreaGuard(MSG_S_ShmHead *pstShm, AreaLock which) : MutexGuard(LockOf(pstShm, which)) {}
 };
 
 // ---- Module contexts -------------------------------------------------------------------
@@ -279,6 +282,33 @@ inline MSG_S_Packet *PacketOf(MSG_S_Block *pstMsg)
 {
     return reinterpret_cast<MSG_S_Packet *>(reinterpret_cast<uint8_t *>(pstMsg) -
                                             offsetof(MSG_S_Packet, stBlock));
+}
+
+// The 24-byte command at the start of a payload of at least ulMinLength bytes (and at least the
+// command's), its name terminated; false when the payload is shorter.
+inline bool ReadCommand(const MSG_S_Block *pstMsg, uint32_t ulMinLength, MSG_S_Command *pstCmd)
+{
+    if (pstMsg->ulLength < ulMinLength || pstMsg->ulLength < sizeof(MSG_S_Command)) {
+        return false;
+    }
+    memcpy(pstCmd, MSG_BLOCK_DATA(pstMsg), sizeof(*pstCmd));
+    pstCmd->acName[MSG_NAME_LEN - 1] = '\0';
+    return true;
+}
+
+// The bytes a fragment carries: a full fragment while more are left, else the rest of the
+// message.
+inline uint32_t FragmentBytes(const MSG_S_Packet *pstPacket)
+{
+    return pstPacket->ulFragLeft != 0 ? MSG_FRAG_SIZE : (pstPacket->stBlock.ulLength & 0xFFFu);
+}
+
+// Whether a fragment lies inside the message length its header states.
+inline bool FragmentInside(const MSG_S_Packet *pstPacket)
+{
+    uint32_t ulLength = pstPacket->stBlock.ulLength;
+    uint32_t ulOffset = pstPacket->ulFragOffset;
+    return ulOffset <= ulLength && FragmentBytes(pstPacket) <= ulLength - ulOffset;
 }
 
 // Enters a module's new queue in the first free record of the queue-block watch.

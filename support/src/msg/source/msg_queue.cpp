@@ -22,14 +22,6 @@ namespace {
 // delete mark.
 OSAK_S_Mutex s_stRegistryLock = OSAK_MUTEX_INITIALIZER;
 
-class RegistryGuard {
-public:
-    RegistryGuard() { OSAK_MutexLock(&s_stRegistryLock); }
-    ~RegistryGuard() { OSAK_MutexUnLock(&s_stRegistryLock); }
-    RegistryGuard(const RegistryGuard &) = delete;
-    RegistryGuard &operator=(const RegistryGuard &) = delete;
-};
-
 int Fail(int iErr)
 {
     errno = iErr;
@@ -91,7 +83,7 @@ MSG_S_Queue *Enter(int iQueueID)
         errno = EINVAL;
         return nullptr;
     }
-    RegistryGuard guard;
+    msg::MutexGuard guard(&s_stRegistryLock);
     MSG_S_Queue *q = FindById(static_cast<uint32_t>(iQueueID));
     if (q == nullptr) {
         errno = EINVAL;
@@ -110,7 +102,7 @@ void Leave(MSG_S_Queue *q)
 {
     int iErr = errno;
     {
-        RegistryGuard guard;
+        msg::MutexGuard guard(&s_stRegistryLock);
         q->ulUsers--;
         if (q->ulUsers == 0 && Deleted(q)) {
             MSG_ModeDelete(q);
@@ -306,7 +298,7 @@ uint32_t MSG_PrdcID(void)
 
 uint32_t MSG_FindSameKey(int32_t iKey)
 {
-    RegistryGuard guard;
+    msg::MutexGuard guard(&s_stRegistryLock);
     MSG_S_Queue *q = FindByKey(iKey);
     return q != nullptr ? q->ulId : 0;
 }
@@ -325,7 +317,7 @@ int MSG_AddQueueToList(int32_t iKey)
     bool bSemB = bSemA && OSAK_SemInit(&q->stSemB, 0, 0) == 0;
     int iErr = ENOMEM;
     if (bSemB) {
-        RegistryGuard guard;
+        msg::MutexGuard guard(&s_stRegistryLock);
         MSG_S_Queue *pstSame = iKey != 0 ? FindByKey(iKey) : nullptr;
         if (pstSame != nullptr) {
             // Another thread made the queue of this key meanwhile.

@@ -113,20 +113,6 @@ bool SameStream(const MSG_S_RoomNode *pstRoom, const MSG_S_Packet *pstPacket)
                (pstPacket->stBlock.ulFlags & MSG_FLAG_TRACE);
 }
 
-// Bytes of this fragment: full while fragments are left, else the rest of the length.
-uint32_t FragmentBytes(const MSG_S_Packet *pstPacket)
-{
-    return pstPacket->ulFragLeft != 0 ? MSG_FRAG_SIZE : (pstPacket->stBlock.ulLength & 0xFFFu);
-}
-
-class ReasmGuard {
-public:
-    ReasmGuard() { OSAK_MutexLock(&s_stReasmLock); }
-    ~ReasmGuard() { OSAK_MutexUnLock(&s_stReasmLock); }
-    ReasmGuard(const ReasmGuard &) = delete;
-    ReasmGuard &operator=(const ReasmGuard &) = delete;
-};
-
 // The module whose entry counts a dispatched message: the one the message names, else the
 // receiving one.
 void CountHandled(MSG_S_ModuleHead *pstModule, MSG_S_Block *pstMsg, uint32_t ulResult)
@@ -201,13 +187,13 @@ uint32_t msg_RebuildMsg(MSG_S_Packet *pstPacket, MSG_S_Block **ppstBlock)
     }
     uint32_t ulLength = pstPacket->stBlock.ulLength;
     uint32_t ulOffset = pstPacket->ulFragOffset;
-    uint32_t ulChunk = FragmentBytes(pstPacket);
+    uint32_t ulChunk = msg::FragmentBytes(pstPacket);
     uint32_t ulBufSize = ulLength + MSG_PACKET_HEAD;
-    if (ulBufSize < ulLength || ulOffset > ulLength || ulChunk > ulLength - ulOffset) {
+    if (ulBufSize < ulLength || !msg::FragmentInside(pstPacket)) {
         return OSAK_MSG_ERR_FRAGMENT;
     }
 
-    ReasmGuard guard;
+    msg::MutexGuard guard(&s_stReasmLock);
     uint32_t ulNow = OSAK_GetSysRunTime();
     MSG_S_ProcNode *pstPair = GetPair(pstPacket, ulNow);
     if (pstPair == nullptr) {

@@ -230,13 +230,11 @@ uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
         if (!bFirst && receive(pstFirst) < 0) {
             break;
         }
-        uint32_t ulChunk = pstFirst->ulFragLeft != 0 ? MSG_FRAG_SIZE : (ulLength & 0xFFFu);
-        uint32_t ulOffset = pstFirst->ulFragOffset;
-        if (pstFirst->stBlock.ulLength != ulLength || ulOffset > ulLength ||
-            ulChunk > ulLength - ulOffset) {
+        if (pstFirst->stBlock.ulLength != ulLength || !msg::FragmentInside(pstFirst)) {
             continue;
         }
-        memcpy(reinterpret_cast<uint8_t *>(pstWhole) + MSG_PACKET_HEAD + ulOffset,
+        uint32_t ulChunk = msg::FragmentBytes(pstFirst);
+        memcpy(reinterpret_cast<uint8_t *>(pstWhole) + MSG_PACKET_HEAD + pstFirst->ulFragOffset,
                pstFirst->aucData, ulChunk);
         ulHave += ulChunk;
         if (ulHave >= ulLength) {

@@ -18,14 +18,6 @@ uint32_t s_ulWatchNum = 0;
 OSAK_RelTimerHandle s_hWatchTimer = nullptr;
 OSAK_MSG_QBlockFun s_pfnBlockHook = nullptr;
 
-class WatchGuard {
-public:
-    WatchGuard() { OSAK_MutexLock(&s_stWatchLock); }
-    ~WatchGuard() { OSAK_MutexUnLock(&s_stWatchLock); }
-    WatchGuard(const WatchGuard &) = delete;
-    WatchGuard &operator=(const WatchGuard &) = delete;
-};
-
 // One look at a record (watch lock held): true when its queue is blocked, with its status.
 bool Check(MSG_S_QMonitor *pstRecord, MSG_S_QueueStat *pstStat)
 {
@@ -89,7 +81,7 @@ uint32_t msg_MonitorCheckMsgQBlock(MSG_S_QMonitor *pstRecord)
         return 0;
     }
     MSG_S_QueueStat stStat;
-    WatchGuard guard;
+    msg::MutexGuard guard(&s_stWatchLock);
     return Check(pstRecord, &stStat) ? 1 : 0;
 }
 
@@ -98,7 +90,7 @@ void msg_MonitorTimerProcess(void *pUserData)
     (void)pUserData;
     std::vector<Blocked> blocked;
     {
-        WatchGuard guard;
+        msg::MutexGuard guard(&s_stWatchLock);
         for (uint32_t i = 0; s_pstWatch != nullptr && i < s_ulWatchNum; ++i) {
             MSG_S_QMonitor *pstRecord = &s_pstWatch[i];
             Blocked b;
@@ -121,7 +113,7 @@ uint32_t msg_MonitorMsgQInit(void)
         g_msg_Config[MSG_CFG_WATCH_PERIOD] = kMinPeriodMs;
     }
     uint32_t ulNum = g_msg_Config[MSG_CFG_APP_NUM];
-    WatchGuard guard;
+    msg::MutexGuard guard(&s_stWatchLock);
     if (s_pstWatch != nullptr) {
         MSG_LOG(msg::kLogFail, 1, "QMonitorList is not null");
         return 1;
@@ -156,13 +148,13 @@ void msg_MonitorDestory(void)
 {
     OSAK_RelTimerHandle hTimer;
     {
-        WatchGuard guard;
+        msg::MutexGuard guard(&s_stWatchLock);
         hTimer = s_hWatchTimer;
         s_hWatchTimer = nullptr;
     }
     // Not under the watch lock: the timer's callback takes it.
     bool bStopped = hTimer == nullptr || StopTimer(hTimer);
-    WatchGuard guard;
+    msg::MutexGuard guard(&s_stWatchLock);
     if (!bStopped) {
         // The callback may still run: its list stays allocated rather than freed under it.
         MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_WATCH_TIMER, "watch timer not stopped in time");
@@ -175,7 +167,7 @@ void msg_MonitorDestory(void)
 
 uint32_t msg_MonitorDelMsgQ(int32_t iQueueID)
 {
-    WatchGuard guard;
+    msg::MutexGuard guard(&s_stWatchLock);
     if (s_pstWatch == nullptr) {
         MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_NOT_INIT, "monitor not init");
         return OSAK_MSG_ERR_NOT_INIT;
@@ -218,7 +210,7 @@ namespace msg {
 
 void WatchQueue(int32_t iQueueID, const char *pcAppName)
 {
-    WatchGuard guard;
+    msg::MutexGuard guard(&s_stWatchLock);
     for (uint32_t i = 0; s_pstWatch != nullptr && i < s_ulWatchNum; ++i) {
         if (s_pstWatch[i].iQueueID == -1) {
             s_pstWatch[i] = MSG_S_QMonitor{};

@@ -46,6 +46,11 @@ MmvSwitchCase MmvSwitchCaseOf(uint32_t ulWanted, uint32_t ulState, uint32_t uiBi
 /* "capture type:default" and the others, "capture type:unknown" for 0 and values above 6. */
 const char *MmvCaptureTypeLine(uint32_t enCaptureType);
 
+/* The picture sizes a capture takes: 96 to 1920 wide, 96 to 1200 high. */
+constexpr uint32_t kMmvMinSide = 96;
+constexpr uint32_t kMmvMaxWidth = 1920;
+constexpr uint32_t kMmvMaxHeight = 1200;
+
 /* ---- Capture (mmv_capture.cpp) --------------------------------------------------------------- */
 
 /* Records the wanted device; a device that no longer fits the capture closes it. Writes 0 back

@@ -2,6 +2,7 @@
 // and the capture parameters (size and rate limits, rotation, image processing) handed to the
 // engine, with a restart of a running capture that needs a larger format.
 
+#include <algorithm>
 #include <cstring>
 
 #include "mmv_capture.h"
@@ -13,9 +14,6 @@ namespace {
 constexpr uint32_t kMaxCaps = 60;
 constexpr uint32_t kMinCapRate = 4;   // this rate or less is skipped
 constexpr uint32_t kMaxCapRate = 60;  // a higher rate competes as this one
-constexpr uint32_t kMinSide = 96;
-constexpr uint32_t kMaxWidth = 1920;
-constexpr uint32_t kMaxHeight = 1200;
 constexpr uint32_t kChosenRateLimit = 30;
 constexpr uint32_t kClasses = 8;
 
@@ -60,11 +58,6 @@ bool Beats(uint32_t uiClass, uint64_t ullArea, uint32_t uiRate, const Candidate 
         return big ? ullArea < best.ullArea : ullArea > best.ullArea;
     }
     return fast ? uiRate < best.uiRate : uiRate > best.uiRate;
-}
-
-uint32_t Clamp(uint32_t v, uint32_t lo, uint32_t hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 uint32_t RotationAngle(const tagMMVINSTANCE *pstMmv)
@@ -149,8 +142,8 @@ bool GetCaptureCapability(tagMMVINSTANCE *pstMmv, uint32_t uiCaptureId, uint32_t
         }
         MMV_LOG_INFO("%dx%d @ %dfps,codec type:%d", caps.uiWidth, caps.uiHeight, caps.uiFrameRate,
                      caps.uiType);
-        if (caps.uiWidth < kMinSide || caps.uiWidth > kMaxWidth || caps.uiHeight < kMinSide ||
-            caps.uiHeight > kMaxHeight || caps.uiFrameRate == 0) {
+        if (caps.uiWidth < kMmvMinSide || caps.uiWidth > kMmvMaxWidth ||
+            caps.uiHeight < kMmvMinSide || caps.uiHeight > kMmvMaxHeight || caps.uiFrameRate == 0) {
             MMV_LOG_ERR("err>wrong params");
             continue;
         }
@@ -195,8 +188,8 @@ uint32_t CaptureSetParams(tagMMVINSTANCE *pstMmv)
     const ZEV_V_CAMERA_CAPABILITY &caps = pstMmv->stCaptureCaps;
     ZEV_V_CAPTURE_PARAMS wanted;
     memset(&wanted, 0, sizeof(wanted));
-    wanted.uiWidth = Clamp(caps.uiWidth, kMinSide, kMaxWidth);
-    wanted.uiHeight = Clamp(caps.uiHeight, kMinSide, kMaxHeight);
+    wanted.uiWidth = std::clamp(caps.uiWidth, kMmvMinSide, kMmvMaxWidth);
+    wanted.uiHeight = std::clamp(caps.uiHeight, kMmvMinSide, kMmvMaxHeight);
     wanted.uiFrameRate = caps.uiFrameRate;
     if (wanted.uiFrameRate > kCaptureRateLimit) {
         MMV_LOG_INFO("android or ios capture framerate(%ufps) limit to 20fps!", wanted.uiFrameRate);

@@ -3,6 +3,7 @@
 // or, with nothing to show, sends the empty RTP packet on the video sockets so that the path
 // stays open.
 
+#include <algorithm>
 #include <cstring>
 
 #include "mmv_capture.h"
@@ -18,9 +19,6 @@ constexpr uint32_t kMsPerSecond = 1000;
 constexpr uint32_t kSleepSliceMs = 10;
 
 constexpr uint32_t kSideAlign = 16;
-constexpr uint32_t kMinSide = 96;
-constexpr uint32_t kMaxWidth = 1920;
-constexpr uint32_t kMaxHeight = 1200;
 constexpr uint8_t kChromaNeutral = 0x80;
 
 // RTP version 2, payload type 120, sequence number, time stamp and SSRC 0.
@@ -36,11 +34,6 @@ uint32_t RoundUp(uint32_t v, uint32_t step)
     return v % step == 0 ? v : (v / step + 1) * step;
 }
 
-uint32_t Clamp(uint32_t v, uint32_t lo, uint32_t hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 // What the feeder hands over; pucOwned is the buffer the thread allocated.
 struct Feed {
     ZEV_V_FRAME stFrame;
@@ -50,9 +43,10 @@ struct Feed {
 // The black picture at the capture's size: Y 0, both chroma planes 0x80.
 bool PrepareDefault(const tagMMVINSTANCE *pstMmv, Feed *pstFeed)
 {
-    uint32_t width = Clamp(RoundUp(pstMmv->stCaptureCaps.uiWidth, kSideAlign), kMinSide, kMaxWidth);
+    uint32_t width =
+        std::clamp(RoundUp(pstMmv->stCaptureCaps.uiWidth, kSideAlign), kMmvMinSide, kMmvMaxWidth);
     uint32_t height =
-        Clamp(RoundUp(pstMmv->stCaptureCaps.uiHeight, kSideAlign), kMinSide, kMaxHeight);
+        std::clamp(RoundUp(pstMmv->stCaptureCaps.uiHeight, kSideAlign), kMmvMinSide, kMmvMaxHeight);
     uint32_t luma = width * height;
     uint32_t length = luma * 3 / 2;
     auto *buf = static_cast<uint8_t *>(OSAK_MemMallocS(length, 0, __LINE__, __FILE__));
@@ -77,8 +71,8 @@ bool PreparePicture(const tagMMVINSTANCE *pstMmv, Feed *pstFeed)
         return PrepareDefault(pstMmv, pstFeed);
     }
     if (info.uiWidth % kSideAlign != 0 || info.uiHeight % kSideAlign != 0 ||
-        info.uiWidth < kMinSide || info.uiWidth > kMaxWidth || info.uiHeight < kMinSide ||
-        info.uiHeight > kMaxHeight) {
+        info.uiWidth < kMmvMinSide || info.uiWidth > kMmvMaxWidth || info.uiHeight < kMmvMinSide ||
+        info.uiHeight > kMmvMaxHeight) {
         MMV_LOG_ERR("err>bmp width or height error:%dx%d", info.uiWidth, info.uiHeight);
         return false;
     }

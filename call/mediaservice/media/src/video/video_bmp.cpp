@@ -37,8 +37,6 @@ constexpr uint32_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
 // BITMAPFILEHEADER (16 bytes) and names them so.
 constexpr uint32_t kPaddedFileHeaderSize = 16;
 constexpr uint32_t kMinFileLength = kPaddedFileHeaderSize + kInfoHeaderSize;
-constexpr uint32_t kMaxWidth = 1920;
-constexpr int32_t kMaxHeight = 1200;
 constexpr uint32_t kBitCount = 24;
 
 uint16_t Le16(const uint8_t *p)
@@ -117,7 +115,7 @@ int ReadRows(FILE *f, const BmpHeader &h, uint32_t uiStride, uint8_t *pucOut)
         MMV_LOG_ERR("err>fseek err:%d", -1);
         return -1;
     }
-    uint8_t row[kMaxWidth * 3 + 3];
+    uint8_t row[kMmvMaxWidth * 3 + 3];
     for (uint32_t r = 0; r < height; r++) {
         size_t got = fread(row, 1, uiStride, f);
         if (got != uiStride) {
@@ -157,8 +155,8 @@ int ReadBmp(FILE *f, uint8_t *pucOut, uint32_t uiOutSize, tagVIDEOBMPINFO *pstIn
         "biYPelsPerMeter:%u biClrUsed:%u biClrImportant:%u",
         h.bfOffBits, h.biSize, h.biWidth, h.biHeight, h.biPlanes, h.biBitCount, h.biCompression,
         h.biSizeImage, h.biXPelsPerMeter, h.biYPelsPerMeter, h.biClrUsed, h.biClrImportant);
-    if (h.biWidth < 1 || h.biWidth > static_cast<int32_t>(kMaxWidth) || h.biHeight < 1 ||
-        h.biHeight > kMaxHeight || h.biBitCount != kBitCount) {
+    if (h.biWidth < 1 || h.biWidth > static_cast<int32_t>(kMmvMaxWidth) || h.biHeight < 1 ||
+        h.biHeight > static_cast<int32_t>(kMmvMaxHeight) || h.biBitCount != kBitCount) {
         MMV_LOG_ERR("err>some param not ok:width(%d), height(%d), bitcount(%d)", h.biWidth,
                     h.biHeight, h.biBitCount);
         return -1;

@@ -81,23 +81,14 @@ void SvcChoiceLogStep(const char *pcStep, const tagSTRATEGY_RECV_WATCH_RESOLUTIO
 void SvcStrategyGetMediaSvcResolutionTable(const tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE &stLayers,
                                            tagSTRATEGY_UP_STREAM_MEDIA_INFO *pstMediaInfo)
 {
-    tagSTRATEGY_SET_CONFIG_PARAMS stParams;
-    if (!SvcStrategyReadParams(&stParams)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "StrategyParamsGetParams error");
+    SvcChoiceContext stCtx;
+    if (!SvcChoiceLoad(&stCtx)) {
         return;
     }
-    uint16_t usRowNum = 0;
-    const tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL *pstRows =
-        SvcStrategyGetVideoResolutionConfigTable(&usRowNum);
-    if (pstRows == nullptr || usRowNum == 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "svc resolution config table is not set!");
-        return;
-    }
-    const uint32_t ulCapRate = stParams.ulBandWidth; /* 0: no cap */
+    const uint32_t ulCapRate = stCtx.stParams.ulBandWidth; /* 0: no cap */
     auto capped = [ulCapRate](uint32_t ulRate) {
         return static_cast<uint16_t>(ulCapRate != 0 && ulRate > ulCapRate ? ulCapRate : ulRate);
     };
-    const int32_t enType = static_cast<int32_t>(stParams.enPFrameType);
     const uint32_t ulNum = SvcStrategyTableCount(stLayers);
     pstMediaInfo->ulNum = ulNum;
     for (uint32_t i = 0; i < ulNum; ++i) {
@@ -111,8 +102,8 @@ void SvcStrategyGetMediaSvcResolutionTable(const tagSTRATEGY_RECV_WATCH_RESOLUTI
         stItem.usBandWidth = capped(stLayer.usBandWidth);
         const uint16_t usNextHeight = i + 1 < ulNum ? stLayers.astSet[i + 1].usHeight : 0;
         stItem.ulRowNum = 0;
-        for (uint16_t r = 0; r < usRowNum && stItem.ulRowNum < STRATEGY_MAX_ROW_NUM; ++r) {
-            const tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL &stRow = pstRows[r];
+        for (uint16_t r = 0; r < stCtx.usRowNum && stItem.ulRowNum < STRATEGY_MAX_ROW_NUM; ++r) {
+            const tagSTRATEGY_CONFIGED_RESOLUTION_DATARATE_TBL &stRow = stCtx.pstRows[r];
             const bool bStep = stRow.usHeight <= stLayer.usHeight &&
                                stRow.usHeight > usNextHeight && stRow.usHeight >= 180;
             const bool bSmallest = stRow.usHeight == 90 && stLayer.usHeight == 90;
@@ -124,10 +115,8 @@ void SvcStrategyGetMediaSvcResolutionTable(const tagSTRATEGY_RECV_WATCH_RESOLUTI
             stOut.usWidth = stRow.usWidth;
             stOut.usMinFrameRate = stRow.usMinFrameRate;
             stOut.usMaxFrameRate = stRow.usMaxFrameRate;
-            stOut.usMaxBitRate =
-                capped(SvcStrategyGetMaxOrMinDataRateByFrameType(enType, &stRow, 1));
-            stOut.usMinBitRate =
-                capped(SvcStrategyGetMaxOrMinDataRateByFrameType(enType, &stRow, 0));
+            stOut.usMaxBitRate = capped(SvcChoiceRate(stCtx, stRow, 1));
+            stOut.usMinBitRate = capped(SvcChoiceRate(stCtx, stRow, 0));
         }
     }
 }

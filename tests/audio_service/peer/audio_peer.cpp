@@ -1,6 +1,7 @@
 // The far end of an audio call leg: sockets, spandsp's G.722 and libsrtp2.
 
 #include "audio_peer.h"
+#include "text2pcap_hex.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -252,6 +253,26 @@ std::vector<Arrival> Peer::Arrivals()
 {
     std::lock_guard<std::mutex> lock(mu_);
     return arrivals_;
+}
+
+std::string Peer::Text2pcapInput(bool bRtcp, bool bClear)
+{
+    std::vector<Arrival> all = Arrivals();
+    std::string out;
+    char line[64];
+    for (const Arrival &a : all) {
+        const std::vector<uint8_t> &bytes = bClear ? a.clear : a.data;
+        if (a.bRtcp != bRtcp || bytes.empty()) {
+            continue;
+        }
+        double s = std::chrono::duration<double>(a.at - all.front().at).count();
+        int whole = static_cast<int>(s);
+        snprintf(line, sizeof(line), "%02d:%02d:%09.6f\n", whole / 3600, whole / 60 % 60,
+                 s - whole / 60 * 60);
+        out += line;
+        out += audiotest::Text2pcapHex(bytes);
+    }
+    return out;
 }
 
 bool Peer::WaitFor(size_t count, bool bRtcp, int ms)

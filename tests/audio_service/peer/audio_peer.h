@@ -62,6 +62,9 @@ public:
     void SendReceiverReport(uint32_t uiSsrc, uint32_t uiSsrcOf);
 
     std::vector<Arrival> Arrivals();
+    // text2pcap input of the RTP (or RTCP) arrivals, as they came or unprotected, each stamped
+    // "HH:MM:SS.uuuuuu" from the first arrival (text2pcap -t "%H:%M:%S.").
+    std::string Text2pcapInput(bool bRtcp, bool bClear);
     // Waits at most `ms` for `count` RTP (or RTCP) arrivals.
     bool WaitFor(size_t count, bool bRtcp, int ms);
     void Clear();

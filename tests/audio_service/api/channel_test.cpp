@@ -864,6 +864,47 @@ TEST_F(ChannelTest, KeepAlivePairsOnTheWireUntilStop)
     EXPECT_TRUE(peer_->Arrivals().empty());
 }
 
+// The keep-alive pair stops with MMAStop, with a start that sends and with a full close: none
+// leaves once 60 ms have passed, though the next one was due within the second.
+TEST_F(ChannelTest, KeepAliveEndsWithStopSendingStartAndFullClose)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    enum class End { kStop, kSendingStart, kFullClose };
+    for (End end : {End::kStop, End::kSendingStart, End::kFullClose}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        tagMMAOPENPARAMS p = Params();
+        p.uiKeepAlivePeriod = 1;
+        ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+        peer_->Clear();
+        tagMMASTREAMINFO none = {0, 0xCAFEF00D};
+        ASSERT_EQ(MMAStart(hMma_, kSend, &none), 0u);
+        ASSERT_TRUE(peer_->WaitFor(1, false, 3000));
+        tagMMASTREAMINFO one = {1, 1};
+        switch (end) {
+        case End::kStop:
+            ASSERT_EQ(MMAStop(hMma_, kSend), 0u);
+            break;
+        case End::kSendingStart:
+            ASSERT_EQ(MMAStart(hMma_, kSend, &one), 0u);
+            break;
+        case End::kFullClose:
+            ASSERT_EQ(MMAClose(hMma_, kBoth), 0u);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        auto after = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        for (const Arrival &a : peer_->Arrivals()) {
+            bool keepAlive = a.data.size() >= 2 && a.data[1] == 0x78;
+            EXPECT_FALSE(keepAlive && a.at > after) << "keep-alive after the end";
+        }
+        if (end != End::kFullClose) {
+            ASSERT_EQ(MMAStop(hMma_, kSend), 0u);
+            ASSERT_EQ(MMAClose(hMma_, kBoth), 0u);
+        }
+    }
+}
+
 struct CopiesCase {
     uint32_t uiOtherCount;
     size_t copies;
@@ -1013,6 +1054,31 @@ TEST_F(ChannelTest, SrtpSwitches)
     EXPECT_EQ(LogSink::Get().Count("ZEV_DisableSRTPSend channel"), 1u);
     EXPECT_EQ(MMADisableSrtpSend(hMma_), 0u);
     EXPECT_EQ(LogSink::Get().Count("ZEV_DisableSRTPSend channel"), 2u);
+}
+
+// An enable the engine refused leaves the direction off: the same parameters again (unchanged)
+// go to the engine, and the peer then authenticates what the channel sends.
+TEST_F(ChannelTest, SrtpRetryAfterRefusalProtectsTheMedia)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    audiopeer::SrtpSetup setup = KeyOf(7, 10, 1);
+    tagMMASRTPPARAMS params = SrtpParams(setup);
+    ZevAudioSim_FailNext("ZEV_EnableSRTPSend", 9012);
+    EXPECT_EQ(MMAEnableSrtpInfo(hMma_, &params, 1), 1u);
+    EXPECT_EQ(MMAEnableSrtpInfo(hMma_, &params, 1), 0u);
+    ASSERT_EQ(State().iSrtpSend, 1);
+    ASSERT_TRUE(peer_->UnprotectRecv(setup));
+    tagMMASTREAMINFO info = {1, kSsrc};
+    ASSERT_EQ(MMAStart(hMma_, kSend, &info), 0u);
+    ASSERT_TRUE(peer_->WaitFor(10, false, 3000));
+    ASSERT_TRUE(peer_->WaitFor(1, true, 3000));
+    EXPECT_EQ(MMAStop(hMma_, kSend), 0u);
+    for (const Arrival &a : peer_->Arrivals()) {
+        EXPECT_FALSE(a.clear.empty()) << (a.bRtcp ? "RTCP" : "RTP") << " not authenticated";
+        EXPECT_NE(a.clear, a.data);
+    }
 }
 
 // ---- Threads ------------------------------------------------------------------------------

@@ -787,6 +787,14 @@ TEST_F(ChannelTest, StartStopCloseAndTheirThreads)
     EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);  // the ring is empty now
     EXPECT_EQ(events_.Of(MMA_CALL_ZEV_INTERFACE_ERR_NOTIFY).size(), 1u);
     ASSERT_EQ(MMASetDotdataCollectDuration(0), 0u);
+    // Without a collect duration the ring is emptied at MMAStop and nothing is raised.
+    ZevAudioSim_FailNext("ZEV_StartListen", 9008);
+    ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);
+    EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);
+    ASSERT_EQ(MMASetDotdataCollectDuration(5), 0u);
+    EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);
+    EXPECT_EQ(events_.Of(MMA_CALL_ZEV_INTERFACE_ERR_NOTIFY).size(), 1u);
+    ASSERT_EQ(MMASetDotdataCollectDuration(0), 0u);
 
     // A one-sided close of a receiving channel keeps the engine channel and the threads.
     ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);

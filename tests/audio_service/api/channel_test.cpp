@@ -382,6 +382,11 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     std::vector<uint8_t> want = audiopeer::G722Encode(mic);
     want.resize(std::min(want.size(), payloads.size()));
     EXPECT_TRUE(payloads == want) << "payloads differ from spandsp's coding of the microphone";
+    // The peer's own record of them: the payloads and their decoding.
+    peer_->WriteReceived(dir_ / "far.g722", dir_ / "far.wav");
+    Pcm heard;
+    ASSERT_TRUE(audiopeer::ReadWav(dir_ / "far.wav", &heard));
+    EXPECT_TRUE(heard == audiopeer::G722Decode(payloads));
     if (c.bSrtp) {
         EXPECT_NE(rtp[0].data, rtp[0].clear);
     }
@@ -743,6 +748,40 @@ TEST_F(ChannelTest, ReceiveFilter)
     sendFrom(stranger, 0x80, 2);
     EXPECT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 1; }));
     close(stranger);
+}
+
+// The peer withholds every fifth packet and reports with an SR: the engine counts what was
+// withheld as lost and fills the remote report. Its switch to PCMA reaches the engine, which
+// sets those packets aside while no decoder list names the type.
+TEST_F(ChannelTest, PeerLossReportAndSwitchToPcma)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);
+
+    peer_->Withhold(5);
+    std::vector<std::vector<uint8_t>> sent = peer_->SendG722(audiopeer::Tones(1020), 9, 0x77);
+    ASSERT_EQ(sent.size(), 51u);
+    ASSERT_EQ(peer_->Withheld(), 10u);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 41; }));
+    EXPECT_EQ(Stats().uiPacketsReceived, 41u);
+    EXPECT_EQ(Stats().uiPacketsLost, 10u);
+    peer_->SendSenderReport(0x77, State().uiSsrc);
+    EXPECT_TRUE(WaitUntil([&] {
+        _ZEV_RTCP_REPORT_STRU r1, r2, r3;
+        memset(&r1, 0, sizeof(r1));
+        ZEV_GetRemoteRtcpReports(EngineChannel(), &r1, &r2, &r3);
+        return r1.ucFractionLost == 64;
+    }));
+
+    peer_->Withhold(0);
+    peer_->SwitchToPcma();
+    uint32_t discarded = Stats().uiPacketsDiscarded;
+    peer_->SendG722(audiopeer::Tones(400), 9, 0x77);
+    EXPECT_TRUE(WaitUntil([&] { return Stats().uiPacketsDiscarded >= discarded + 20; }));
+    EXPECT_EQ(Stats().uiPacketsReceived, 41u);
+    EXPECT_STREQ(State().stRecvCodec.cCodecName, "G722");
 }
 
 // ---- Start, stop, close -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -348,14 +349,16 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     uint32_t concealed = Stats().uiConcealedFrames;
     // Only listening now: the next report is a receiver report.
     EXPECT_EQ(MMAStop(hMma_, kSend), 0u);
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const Arrival &a : Rtp(true)) {
-            if (a.clear.size() > 1 && a.clear[1] == 201) {
-                return true;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Arrival &a : Rtp(true)) {
+                if (a.clear.size() > 1 && a.clear[1] == 201) {
+                    return true;
+                }
             }
-        }
-        return false;
-    }));
+            return false;
+        },
+        5000));
     EXPECT_EQ(MMAStop(hMma_, kRecv), 0u);
     EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
     EXPECT_EQ(MMACloseChannel(hMma_), 0u);
@@ -381,7 +384,10 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     }
     std::vector<uint8_t> want = audiopeer::G722Encode(mic);
     want.resize(std::min(want.size(), payloads.size()));
-    EXPECT_TRUE(payloads == want) << "payloads differ from spandsp's coding of the microphone";
+    size_t differ =
+        std::mismatch(payloads.begin(), payloads.end(), want.begin()).first - payloads.begin();
+    EXPECT_TRUE(payloads == want) << "payloads differ from spandsp's coding of the microphone "
+                                  << "from byte " << differ << " of " << payloads.size();
     // The peer's own record of them: the payloads and their decoding.
     peer_->WriteReceived(dir_ / "far.g722", dir_ / "far.wav");
     Pcm heard;

@@ -15,7 +15,6 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <srtp2/srtp.h>
@@ -37,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_peer.h"
 #include "mma_api.h"
 #include "zev_audio.h"
 #include "zev_audio_sim.h"
@@ -106,20 +106,6 @@ void Header(uint8_t *p, uint16_t seq, uint32_t ssrc)
                            static_cast<uint8_t>(ssrc >> 8),
                            static_cast<uint8_t>(ssrc)};
     std::memcpy(p, h, sizeof(h));
-}
-
-int BindUdp(const char *addr, uint16_t port)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    inet_pton(AF_INET, addr, &a.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 sockaddr_in Address(const char *addr, uint16_t port)
@@ -208,55 +194,30 @@ CpuSplit Delta(const std::map<std::string, TaskCpu> &before,
 
 volatile sig_atomic_t g_stopFarEnd = 0;
 
-// Sends a protected G.722 packet every 20 ms to the service and unprotects what it receives,
-// until SIGTERM (or two minutes); then writes the counts of packets sent and of packets that
+// The test peer: protected G.722 every 20 ms to the service, what comes back unprotected, until
+// SIGTERM (or two minutes); then writes the counts of RTP packets sent and of RTP packets that
 // authenticated to `report`.
 [[noreturn]] void FarEnd(uint16_t port, uint16_t servicePort, int report)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     signal(SIGTERM, [](int) { g_stopFarEnd = 1; });
-    int rtp = BindUdp("127.0.0.2", port);
-    int rtcp = BindUdp("127.0.0.2", static_cast<uint16_t>(port + 1));
-    uint8_t keyIn[30], keyOut[30];
-    KeyOf(91, keyIn);  // what the service receives
-    KeyOf(3, keyOut);  // what the service sends
-    srtp_t tx = Session(keyIn, false);
-    srtp_t rx = Session(keyOut, true);
-    if (rtp < 0 || rtcp < 0 || tx == nullptr || rx == nullptr) {
+    audiopeer::SrtpSetup in = {{}, 10, 0, 0};   // what the service receives
+    audiopeer::SrtpSetup out = {{}, 10, 0, 0};  // what it sends
+    KeyOf(91, in.aucKey);
+    KeyOf(3, out.aucKey);
+    audiopeer::Peer peer("127.0.0.2", port);
+    peer.Target("127.0.0.1", servicePort);
+    if (!peer.Ok() || !peer.ProtectSend(in, 0x77) || !peer.UnprotectRecv(out)) {
         _exit(2);
     }
-    fcntl(rtp, F_SETFL, O_NONBLOCK);
-    fcntl(rtcp, F_SETFL, O_NONBLOCK);
-    sockaddr_in to = Address("127.0.0.1", servicePort);
-    g722_encode_state_t *enc = g722_encode_init(nullptr, 64000, 0);
-    int16_t pcm[kSamplesPerPacket];
-    uint8_t pkt[12 + kPayloadBytes + SRTP_MAX_TRAILER_LEN + 4];
-    uint8_t in[2048];
-    uint64_t sent = 0, authenticated = 0;
-    auto next = std::chrono::steady_clock::now();
-    auto end = next + std::chrono::minutes(2);
-    for (uint16_t seq = 1; g_stopFarEnd == 0 && next < end; ++seq) {
-        Tone(static_cast<uint64_t>(seq) * kSamplesPerPacket, pcm);
-        Header(pkt, seq, 0x77);
-        g722_encode(enc, pkt + 12, pcm, kSamplesPerPacket);
-        int len = 12 + kPayloadBytes;
-        if (srtp_protect(tx, pkt, &len) == srtp_err_status_ok) {
-            sent += sendto(rtp, pkt, static_cast<size_t>(len), 0, reinterpret_cast<sockaddr *>(&to),
-                           sizeof(to)) > 0;
-        }
-        for (int fd : {rtp, rtcp}) {
-            ssize_t n;
-            while ((n = recv(fd, in, sizeof(in), 0)) > 0) {
-                int got = static_cast<int>(n);
-                srtp_err_status_t st =
-                    fd == rtp ? srtp_unprotect(rx, in, &got) : srtp_unprotect_rtcp(rx, in, &got);
-                authenticated += st == srtp_err_status_ok && fd == rtp;
-            }
-        }
-        next += kPacketTime;
-        std::this_thread::sleep_until(next);
+    const audiopeer::Pcm second = audiopeer::Tones(1000);
+    uint64_t counts[2] = {0, 0};
+    for (int i = 0; i < 120 && g_stopFarEnd == 0; ++i) {
+        counts[0] += peer.SendG722(second, 9, 0x77).size();
     }
-    uint64_t counts[2] = {sent, authenticated};
+    for (const audiopeer::Arrival &a : peer.Arrivals()) {
+        counts[1] += !a.bRtcp && !a.clear.empty() ? 1 : 0;
+    }
     (void)!write(report, counts, sizeof(counts));
     _exit(0);
 }
@@ -294,9 +255,10 @@ tagMMASRTPPARAMS Srtp(uint8_t seed)
 uint16_t FreePorts()
 {
     for (uint16_t p = static_cast<uint16_t>(42000 + getpid() % 3000 * 4); p < 60000; p += 4) {
-        int fds[4] = {BindUdp("127.0.0.1", p), BindUdp("127.0.0.1", static_cast<uint16_t>(p + 1)),
-                      BindUdp("127.0.0.2", static_cast<uint16_t>(p + 2)),
-                      BindUdp("127.0.0.2", static_cast<uint16_t>(p + 3))};
+        int fds[4] = {audiopeer::BindUdp("127.0.0.1", p),
+                      audiopeer::BindUdp("127.0.0.1", static_cast<uint16_t>(p + 1)),
+                      audiopeer::BindUdp("127.0.0.2", static_cast<uint16_t>(p + 2)),
+                      audiopeer::BindUdp("127.0.0.2", static_cast<uint16_t>(p + 3))};
         bool free = true;
         for (int fd : fds) {
             free = free && fd >= 0;
@@ -432,8 +394,8 @@ double ThreadSeconds()
 void BM_BareLeg(benchmark::State &state)
 {
     uint16_t port = FreePorts();
-    int a = BindUdp("127.0.0.1", port);
-    int b = BindUdp("127.0.0.2", static_cast<uint16_t>(port + 2));
+    int a = audiopeer::BindUdp("127.0.0.1", port);
+    int b = audiopeer::BindUdp("127.0.0.2", static_cast<uint16_t>(port + 2));
     uint8_t key[30];
     KeyOf(3, key);
     srtp_t tx = Session(key, false);

@@ -18,7 +18,6 @@ extern "C" {
 }
 
 namespace audiopeer {
-namespace {
 
 int BindUdp(const char *addr, uint16_t port)
 {
@@ -33,8 +32,6 @@ int BindUdp(const char *addr, uint16_t port)
     }
     return fd;
 }
-
-}  // namespace
 
 // The key and MKI of a libsrtp2 session, which keeps pointers into them.
 struct Session {

@@ -102,6 +102,9 @@ private:
     uint32_t sent_ = 0;  // packets sent or withheld
 };
 
+// A UDP socket bound to addr:port, or -1.
+int BindUdp(const char *addr, uint16_t port);
+
 // spandsp's G.722 at 64 kbit/s over a whole signal.
 std::vector<uint8_t> G722Encode(const Pcm &pcm);
 Pcm G722Decode(const std::vector<uint8_t> &codes);

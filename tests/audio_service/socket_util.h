@@ -18,6 +18,7 @@
 
 #include "mma_api.h"
 #include "nuv_test_files.h"
+#include "text2pcap_hex.h"
 
 namespace audiotest {
 
@@ -106,28 +107,20 @@ inline std::vector<uint8_t> Receive(int fd, int ms = 2000)
 }
 
 // tshark's fields of UDP datagrams from port `from` to port `to`, read from a capture that
-// text2pcap writes; `decode` is tshark's -d option. One line per packet, fields tab-separated.
-inline std::vector<std::string> Tshark(const nuvtest::ScratchDir &dir,
-                                       const std::vector<std::vector<uint8_t>> &packets, int from,
-                                       int to, const std::string &decode, const std::string &fields)
+// text2pcap writes from `dump` (its input form; `stamps` is its -t option, empty when the
+// packets carry no time). `decode` is tshark's -d option. One line per packet, fields
+// tab-separated.
+inline std::vector<std::string> TsharkDump(const nuvtest::ScratchDir &dir, const std::string &dump,
+                                           int from, int to, const std::string &decode,
+                                           const std::string &fields,
+                                           const std::string &stamps = "")
 {
-    std::string dump;
-    char line[32];
-    for (const std::vector<uint8_t> &p : packets) {
-        for (size_t i = 0; i < p.size(); ++i) {
-            if (i % 16 == 0) {
-                snprintf(line, sizeof(line), "%s%06zx", i == 0 ? "" : "\n", i);
-                dump += line;
-            }
-            snprintf(line, sizeof(line), " %02x", p[i]);
-            dump += line;
-        }
-        dump += "\n";
-    }
     nuvtest::WriteFile(dir / "packets.txt", dump);
     int status = -1;
-    nuvtest::RunCommand("text2pcap -q -u " + std::to_string(from) + "," + std::to_string(to) +
-                            " '" + dir / "packets.txt" + "' '" + dir / "packets.pcap" + "'",
+    std::string t = stamps.empty() ? "" : " -t '" + stamps + "'";
+    nuvtest::RunCommand("text2pcap -q" + t + " -u " + std::to_string(from) + "," +
+                            std::to_string(to) + " '" + dir / "packets.txt" + "' '" +
+                            dir / "packets.pcap" + "'",
                         &status);
     EXPECT_EQ(status, 0) << "text2pcap";
     std::string out = nuvtest::RunCommand(
@@ -140,6 +133,18 @@ inline std::vector<std::string> Tshark(const nuvtest::ScratchDir &dir,
         lines.push_back(l);
     }
     return lines;
+}
+
+// The same over unstamped packets.
+inline std::vector<std::string> Tshark(const nuvtest::ScratchDir &dir,
+                                       const std::vector<std::vector<uint8_t>> &packets, int from,
+                                       int to, const std::string &decode, const std::string &fields)
+{
+    std::string dump;
+    for (const std::vector<uint8_t> &p : packets) {
+        dump += Text2pcapHex(p);
+    }
+    return TsharkDump(dir, dump, from, to, decode, fields);
 }
 
 }  // namespace audiotest

@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +188,90 @@ protected:
         return out;
     }
 
+    // `middle` (half a second) found in the speaker's output: exactly when playout concealed no
+    // more than its start, else piece by piece at 40 dB or better.
+    void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed)
+    {
+        audiopeer::Alignment a = audiopeer::Align(speaker, middle);
+        printf("speaker: offset %ld, exact %d, %u frames concealed\n", a.offset, a.exact ? 1 : 0,
+               concealed);
+        // Playout conceals a few frames before the first packet comes. More concealment (a loaded
+        // machine delays packets past the buffer) drops late packets, and the decoder then runs
+        // apart from spandsp's for a while: each 50 ms piece is then looked for on its own.
+        int good = 0;
+        for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
+            Pcm piece(middle.begin() + static_cast<long>(at),
+                      middle.begin() + static_cast<long>(at + 800));
+            good += audiopeer::Align(speaker, piece).snrDb >= 40.0 ? 1 : 0;
+        }
+        printf("speaker: %d of 10 pieces at 40 dB or better\n", good);
+        if (concealed <= kStartConcealment) {
+            EXPECT_TRUE(a.exact);
+        } else {
+            EXPECT_GE(good, 5);
+        }
+    }
+
+    // tshark's reading of the peer's capture (the clear form of what arrived): RTP of one SSRC
+    // with consecutive sequence numbers and time stamps 160 apart; RTCP sender and receiver
+    // reports of that SSRC, each followed by an SDES chunk with a CNAME; no malformed packet.
+    void ExpectTsharkReadsTheCapture(uint32_t uiSsrc)
+    {
+        const std::string stamps = "%H:%M:%S.";
+        std::string rtpDump = peer_->Text2pcapInput(false, true);
+        std::string rtcpDump = peer_->Text2pcapInput(true, true);
+        const std::string rtpAs = "udp.port==" + std::to_string(PeerPort()) + ",rtp";
+        const std::string rtcpAs = "udp.port==" + std::to_string(PeerPort() + 1) + ",rtcp";
+        std::vector<std::string> rtp =
+            TsharkDump(dir_, rtpDump, port_, PeerPort(), rtpAs,
+                       "-e rtp.ssrc -e rtp.seq -e rtp.timestamp -e frame.time_relative", stamps);
+        ASSERT_GT(rtp.size(), 50u);
+        char want[16];
+        snprintf(want, sizeof(want), "0x%08x", uiSsrc);
+        unsigned long seq = 0, ts = 0;
+        for (size_t i = 0; i < rtp.size(); ++i) {
+            std::istringstream f(rtp[i]);
+            std::string ssrc;
+            unsigned long s = 0, t = 0;
+            double at = 0;
+            ASSERT_TRUE(static_cast<bool>(f >> ssrc >> s >> t >> at)) << rtp[i];
+            EXPECT_EQ(ssrc, want) << "packet " << i;
+            if (i > 0) {
+                EXPECT_EQ((s - seq) & 0xFFFF, 1u) << "packet " << i;
+                EXPECT_EQ((t - ts) & 0xFFFFFFFF, 160u) << "packet " << i;
+            }
+            seq = s;
+            ts = t;
+        }
+        std::vector<std::string> rtcp =
+            TsharkDump(dir_, rtcpDump, port_ + 1, PeerPort() + 1, rtcpAs,
+                       "-e rtcp.pt -e rtcp.senderssrc -e rtcp.sdes.type -e rtcp.sdes.text", stamps);
+        ASSERT_GE(rtcp.size(), 2u);
+        std::set<std::string> kinds;
+        for (const std::string &line : rtcp) {
+            std::istringstream f(line);
+            std::string pts, ssrc, types, cname;
+            ASSERT_TRUE(static_cast<bool>(f >> pts >> ssrc >> types >> cname)) << line;
+            kinds.insert(pts);
+            EXPECT_EQ(ssrc, want) << line;
+            EXPECT_EQ(types, "1,0") << line;  // CNAME, then the end of the list
+        }
+        EXPECT_EQ(kinds, (std::set<std::string>{"200,202", "201,202"}));
+        struct Capture {
+            const std::string &dump;
+            int from;
+            int to;
+            const std::string &as;
+        };
+        for (const Capture &c : {Capture{rtpDump, port_, PeerPort(), rtpAs},
+                                 Capture{rtcpDump, port_ + 1, PeerPort() + 1, rtcpAs}}) {
+            EXPECT_TRUE(TsharkDump(dir_, c.dump, c.from, c.to, c.as,
+                                   "-e frame.number -Y _ws.malformed", stamps)
+                            .empty())
+                << c.as;
+        }
+    }
+
     uint16_t port_ = 0;
     void *hMma_ = nullptr;
     std::unique_ptr<Peer> peer_;
@@ -261,7 +347,19 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     peer_->SendReceiverReport(0x77, kSsrc);
     ASSERT_TRUE(peer_->WaitFor(2, true, 5000));
     uint32_t concealed = Stats().uiConcealedFrames;
-    EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);
+    // Only listening now: the next report is a receiver report.
+    EXPECT_EQ(MMAStop(hMma_, kSend), 0u);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Arrival &a : Rtp(true)) {
+                if (a.clear.size() > 1 && a.clear[1] == 201) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000));
+    EXPECT_EQ(MMAStop(hMma_, kRecv), 0u);
     EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
     EXPECT_EQ(MMACloseChannel(hMma_), 0u);
     hMma_ = nullptr;
@@ -286,7 +384,15 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     }
     std::vector<uint8_t> want = audiopeer::G722Encode(mic);
     want.resize(std::min(want.size(), payloads.size()));
-    EXPECT_TRUE(payloads == want) << "payloads differ from spandsp's coding of the microphone";
+    size_t differ =
+        std::mismatch(payloads.begin(), payloads.end(), want.begin()).first - payloads.begin();
+    EXPECT_TRUE(payloads == want) << "payloads differ from spandsp's coding of the microphone "
+                                  << "from byte " << differ << " of " << payloads.size();
+    // The peer's own record of them: the payloads and their decoding.
+    peer_->WriteReceived(dir_ / "far.g722", dir_ / "far.wav");
+    Pcm heard;
+    ASSERT_TRUE(audiopeer::ReadWav(dir_ / "far.wav", &heard));
+    EXPECT_TRUE(heard == audiopeer::G722Decode(payloads));
     if (c.bSrtp) {
         EXPECT_NE(rtp[0].data, rtp[0].clear);
     }
@@ -297,6 +403,10 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     EXPECT_EQ(rtcp[0].clear[1], 200);
     EXPECT_EQ(Be32(&rtcp[0].clear[4]), Be32(&rtp[0].clear[8]));
 
+    // tshark on the peer's capture, unprotected: one stream in order; reports (SR, RR) each
+    // with an SDES CNAME, nothing malformed.
+    ExpectTsharkReadsTheCapture(Be32(&rtp[0].clear[8]));
+
     // What the speaker played: the peer's payloads as spandsp decodes them.
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
@@ -305,25 +415,8 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
         codes.insert(codes.end(), s.begin(), s.end());
     }
     Pcm decoded = audiopeer::G722Decode(codes);
-    Pcm middle(decoded.begin() + 3200, decoded.begin() + 3200 + 8000);
-    audiopeer::Alignment a = audiopeer::Align(speaker, middle);
-    printf("speaker: offset %ld, exact %d, %u frames concealed\n", a.offset, a.exact ? 1 : 0,
-           concealed);
-    // Playout conceals a few frames before the first packet comes. More concealment (a loaded
-    // machine delays packets past the buffer) drops late packets, and the decoder then runs
-    // apart from spandsp's for a while: each 50 ms piece is then looked for on its own.
-    int good = 0;
-    for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
-        Pcm piece(middle.begin() + static_cast<long>(at),
-                  middle.begin() + static_cast<long>(at + 800));
-        good += audiopeer::Align(speaker, piece).snrDb >= 40.0 ? 1 : 0;
-    }
-    printf("speaker: %d of 10 pieces at 40 dB or better\n", good);
-    if (concealed <= kStartConcealment) {
-        EXPECT_TRUE(a.exact);
-    } else {
-        EXPECT_GE(good, 5);
-    }
+    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
+                       concealed);
 
     EXPECT_EQ(events_.Of(MMA_FIRST_PACKET).size(), 2u);  // first sent, first received
     std::vector<Event> codecs = events_.Of(MMA_CODEC_INFO);
@@ -344,6 +437,262 @@ INSTANTIATE_TEST_SUITE_P(Suites, CallLegTest,
                              return "Srtp" + std::to_string(c.uiTag * 8) + "Mki" +
                                     std::to_string(c.uiMkiLen);
                          });
+
+// ---- Preview ------------------------------------------------------------------------------
+
+// The local address and port given as the remote ones: the channel hears itself, so the speaker
+// plays the microphone as spandsp codes and decodes it.
+TEST_F(ChannelTest, PreviewPlaysTheMicrophoneBack)
+{
+    Pcm mic = audiopeer::Tones(2000);
+    std::string micPath = dir_ / "mic.wav";
+    std::string spkPath = dir_ / "speaker.wav";
+    audiopeer::WriteWav(micPath, mic, 16000);
+    ASSERT_NO_FATAL_FAILURE(Start(micPath, spkPath));
+    tagMMAOPENPARAMS p = Params();
+    snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "127.0.0.1");
+    p.stTrans.usRemotePort = port_;
+    p.stTrans.usRemoteRtcpPort = static_cast<uint16_t>(port_ + 1);
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    EXPECT_EQ(LogSink::Get().Count("audio preview"), 1u);
+    EXPECT_EQ(LogSink::Get().Count("change uiSampleRate from 16 to 16"), 1u);
+    tagMMASTREAMINFO info = {1, kSsrc};
+    ASSERT_EQ(MMAStart(hMma_, kBoth, &info), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 60; }, 5000));
+    uint32_t concealed = Stats().uiConcealedFrames;
+    EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);
+    EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
+    EXPECT_EQ(MMACloseChannel(hMma_), 0u);
+    hMma_ = nullptr;
+    EXPECT_EQ(MMAExit(), 0u);  // the engine writes the speaker file
+
+    Pcm speaker;
+    ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
+    Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
+    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), concealed);
+}
+
+// The preview's sample rate field by codec: Opus keeps 24 and 48 kHz in either unit, else 16;
+// the other codecs take their engine rate.
+TEST_F(ChannelTest, PreviewSampleRateByCodec)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Case {
+        const char *name;
+        uint32_t pt;
+        uint32_t rate;
+        uint32_t want;
+    };
+    for (const Case &c :
+         {Case{"opus", 111, 24000, 24}, Case{"opus", 111, 24, 24}, Case{"opus", 111, 48000, 48},
+          Case{"opus", 111, 48, 48}, Case{"opus", 111, 16, 16}, Case{"opus", 111, 32000, 16},
+          Case{"G722", 9, 8, 16}, Case{"PCMA", 8, 16, 8}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.rate));
+        tagMMAOPENPARAMS p = Params();
+        snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "%s", c.name);
+        p.stEncoder.uiPayloadType = c.pt;
+        p.stEncoder.uiSampleRate = c.rate;
+        snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "127.0.0.1");
+        p.stTrans.usRemotePort = port_;
+        LogSink::Get().Clear();
+        ASSERT_EQ(MMAOpen(hMma_, &p, kSend), 0u);
+        EXPECT_EQ(LogSink::Get().Count("change uiSampleRate from " + std::to_string(c.rate) +
+                                       " to " + std::to_string(c.want)),
+                  1u);
+        EXPECT_EQ(static_cast<uint32_t>(State().stSendCodec.iSampleFreq), c.want * 1000);
+        ASSERT_EQ(MMAClose(hMma_, kBoth), 0u);
+    }
+}
+
+// ---- Codec records as the engine stored them ----------------------------------------------
+
+// The engine's own description of a codec, or false when it has none or cannot code it (a
+// codec library this build lacks).
+bool EngineCodec(const char *name, _ZEV_CODEC_PARAMS_STRU *pstCodec)
+{
+    int32_t count = 0;
+    (void)ZEV_GetNofCodecs(&count);
+    for (int32_t i = 0; i < count; ++i) {
+        _ZEV_ENCODE_MODE_STRU mode;
+        if (ZEV_GetCodecInfor(i, pstCodec, &mode) != 0 || strcmp(pstCodec->cCodecName, name) != 0) {
+            continue;
+        }
+        int32_t probe = -1;
+        if (ZEV_CreateChannel(&probe) != 0) {
+            return false;
+        }
+        bool usable = ZEV_SetSendCodec(probe, pstCodec, &mode) == 0;
+        (void)ZEV_DeleteChannel(probe);
+        return usable;
+    }
+    return false;
+}
+
+// Bit rate and packet size of both codec records by codec and packet time, for the codecs the
+// engine has; -1 wants the engine's own default packet size.
+TEST_F(ChannelTest, CodecRecordsByCodecAndPacketTime)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Case {
+        const char *name;
+        uint32_t pt;
+        uint32_t kHz;
+        uint32_t kbits;
+        uint32_t ms;
+        int32_t wantRate;
+        int32_t wantSize;
+    };
+    const Case cases[] = {
+        {"PCMU", 0, 8, 64, 20, 64000, 160},    {"PCMU", 0, 8, 64, 25, 64000, 160},
+        {"PCMA", 8, 8, 64, 30, 64000, 240},    {"PCMA", 8, 8, 64, 0, 64000, 160},
+        {"G722", 9, 16, 64, 20, 64000, 320},   {"G722", 9, 16, 64, 10, 64000, 160},
+        {"G722", 9, 16, 64, 25, 64000, 160},   {"G729", 18, 8, 0, 30, 8000, 240},
+        {"G729", 18, 8, 8, 20, 8000, 160},     {"opus", 111, 16, 24, 20, 30000, 320},
+        {"opus", 111, 48, 24, 20, 64000, 960}, {"opus", 111, 24, 24, 60, 31000, 1440},
+        {"iLBC", 97, 8, 0, 20, 15200, 160},    {"iLBC", 97, 8, 0, 30, 13333, 240},
+        {"iLBC", 97, 8, 15, 25, 15000, -1},
+    };
+    int ran = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.ms) + " ms");
+        _ZEV_CODEC_PARAMS_STRU engine;
+        if (!EngineCodec(c.name, &engine)) {
+            continue;
+        }
+        ++ran;
+        tagMMAOPENPARAMS p = Params();
+        for (tagMMACODEC *codec : {&p.stEncoder, &p.stDecoder}) {
+            snprintf(codec->acCodecName, sizeof(codec->acCodecName), "%s", c.name);
+            codec->uiPayloadType = c.pt;
+            codec->uiSampleRate = c.kHz;
+            codec->uiBandWidth = c.kbits;
+            codec->uiPacketTime = c.ms;
+        }
+        ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+        ZEV_SIM_CHANNEL_STATE s = State();
+        int32_t size = c.wantSize < 0 ? engine.iPacketSize : c.wantSize;
+        for (const _ZEV_CODEC_PARAMS_STRU *r : {&s.stSendCodec, &s.stRecvCodec}) {
+            EXPECT_STREQ(r->cCodecName, c.name);
+            EXPECT_EQ(r->iPayloadType, static_cast<int32_t>(c.pt));
+            EXPECT_EQ(r->iSampleFreq, static_cast<int32_t>(c.kHz * 1000));
+            EXPECT_EQ(r->iRate, c.wantRate);
+            EXPECT_EQ(r->iPacketSize, size);
+        }
+        ASSERT_EQ(MMAClose(hMma_, kBoth), 0u);
+    }
+    EXPECT_GE(ran, 9);  // G.711, G.722, G.729 and Opus are always built
+}
+
+// Redundancy and adaptation as the engine stored them, by codec, link type and adaptation mode.
+TEST_F(ChannelTest, RedundancyAndAdaptationByLinkAndMode)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Case {
+        const char *name;
+        uint32_t kHz;
+        uint32_t link;
+        uint32_t netAteMode;
+        uint32_t bNetAte;
+        uint8_t redPt;
+        uint32_t tunnel;
+        int32_t wantRedPt;                // -1: none set
+        int32_t wantSendRate;             // the send record's bit rate
+        std::vector<int32_t> wantNetAte;  // words 0..9; empty: the engine's record untouched
+    };
+    // A fresh engine channel's own adaptation record.
+    _ZEV_NETATE_PARAMS_STRU eng;
+    memset(&eng, 0, sizeof(eng));
+    int32_t probe = -1;
+    ASSERT_EQ(ZEV_CreateChannel(&probe), 0);
+    ASSERT_EQ(ZEV_GetNetATEParams(probe, &eng), 0);
+    ASSERT_EQ(ZEV_DeleteChannel(probe), 0);
+    const Case cases[] = {
+        // Automatic for Opus at 16 kHz: the link table's rows, word 5 the packet time * 16.
+        {"opus", 16, 6, 2, 1, 255, 0, -1, 30000, {1, 30000, 10000, 120000, -2, -2, -2, 10, -2, -2}},
+        {"opus",
+         16,
+         1,
+         2,
+         1,
+         255,
+         0,
+         -1,
+         30000,
+         {1, 30000, 10000, 120000, -2, 320, -2, 10, -2, -2}},
+        {"opus",
+         16,
+         2,
+         1,
+         0,
+         255,
+         0,
+         -1,
+         30000,
+         {1, 30000, 10000, 100000, -2, 320, -2, 10, -2, -2}},
+        {"opus", 16, 4, 2, 1, 255, 0, -1, 10000, {1, 10000, 7000, 25000, -2, 320, -2, 10, -2, -2}},
+        {"opus", 16, 5, 2, 1, 255, 0, -1, 10000, {1, 10000, 7000, 25000, -2, 320, -2, 10, -2, -2}},
+        {"opus",
+         48,
+         4,
+         2,
+         1,
+         255,
+         0,
+         -1,
+         64000,
+         {1, 64000, 32000, 280000, 2880, 960, -2, 10, 950, 40}},
+        {"opus",
+         24,
+         6,
+         2,
+         1,
+         255,
+         0,
+         -1,
+         31000,
+         {1, 31000, 22000, 160000, 1440, 480, -2, 10, 950, 40}},
+        // Fixed: a payload type in 96..127 with adaptation off; the depth is 0 on a tunnel.
+        {"opus", 16, 6, 0, 0, 100, 0, 100, 30000, {0, 0, 0, 0, 0, 0, 2, 0, 0, 0}},
+        {"opus", 16, 6, 0, 0, 100, 1, 100, 30000, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"G722", 16, 6, 2, 0, 127, 0, 127, 64000, {0, 0, 0, 0, 0, 0, 2, 0, 0, 0}},
+        // None: a payload type outside 96..127 and no automatic rule.
+        {"G722", 16, 6, 2, 1, 128, 0, -1, 64000, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " " << c.kHz << " kHz link " << c.link << " mode " << c.netAteMode
+                     << " pt " << int(c.redPt) << " tunnel " << c.tunnel);
+        ASSERT_EQ(MMASetLinkType(c.link), 0u);
+        ASSERT_EQ(MMASetNetAte(c.netAteMode), 0u);
+        tagMMAOPENPARAMS p = Params();
+        snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "%s", c.name);
+        p.stEncoder.uiPayloadType = strcmp(c.name, "opus") == 0 ? 111 : 9;
+        p.stEncoder.uiSampleRate = c.kHz;
+        p.stEncoder.uiBandWidth = 64;
+        p.uiNetAteSwitch = c.bNetAte;
+        p.ucRedundancyPT = c.redPt;
+        p.uiRedundantLevel = 2;
+        p.uiTunnelA = c.tunnel;
+        ASSERT_EQ(MMAOpen(hMma_, &p, kSend), 0u);
+        ZEV_SIM_CHANNEL_STATE s = State();
+        EXPECT_EQ(s.stSendCodec.iRate, c.wantSendRate);
+        if (c.wantRedPt >= 0) {
+            EXPECT_EQ(s.iRedundancyPayloadType, c.wantRedPt);
+        }
+        if (!c.wantNetAte.empty()) {
+            // -2: the engine's own value, as ZEV_GetNetATEParams gave it before the open.
+            const int32_t *got = &s.stNetAte.iEnable;
+            const int32_t *fresh = &eng.iEnable;
+            for (size_t i = 0; i < 10; ++i) {
+                int32_t want = c.wantNetAte[i] == -2 ? fresh[i] : c.wantNetAte[i];
+                EXPECT_EQ(got[i], want) << "word " << i;
+            }
+        }
+        ASSERT_EQ(MMAClose(hMma_, kBoth), 0u);
+    }
+    EXPECT_EQ(MMASetLinkType(6), 0u);
+    EXPECT_EQ(MMASetNetAte(2), 0u);
+}
 
 // ---- Receive filter -----------------------------------------------------------------------
 
@@ -407,6 +756,40 @@ TEST_F(ChannelTest, ReceiveFilter)
     close(stranger);
 }
 
+// The peer withholds every fifth packet and reports with an SR: the engine counts what was
+// withheld as lost and fills the remote report. Its switch to PCMA reaches the engine, which
+// sets those packets aside while no decoder list names the type.
+TEST_F(ChannelTest, PeerLossReportAndSwitchToPcma)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);
+
+    peer_->Withhold(5);
+    std::vector<std::vector<uint8_t>> sent = peer_->SendG722(audiopeer::Tones(1020), 9, 0x77);
+    ASSERT_EQ(sent.size(), 51u);
+    ASSERT_EQ(peer_->Withheld(), 10u);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 41; }));
+    EXPECT_EQ(Stats().uiPacketsReceived, 41u);
+    EXPECT_EQ(Stats().uiPacketsLost, 10u);
+    peer_->SendSenderReport(0x77, State().uiSsrc);
+    EXPECT_TRUE(WaitUntil([&] {
+        _ZEV_RTCP_REPORT_STRU r1, r2, r3;
+        memset(&r1, 0, sizeof(r1));
+        ZEV_GetRemoteRtcpReports(EngineChannel(), &r1, &r2, &r3);
+        return r1.ucFractionLost == 64;
+    }));
+
+    peer_->Withhold(0);
+    peer_->SwitchToPcma();
+    uint32_t discarded = Stats().uiPacketsDiscarded;
+    peer_->SendG722(audiopeer::Tones(400), 9, 0x77);
+    EXPECT_TRUE(WaitUntil([&] { return Stats().uiPacketsDiscarded >= discarded + 20; }));
+    EXPECT_EQ(Stats().uiPacketsReceived, 41u);
+    EXPECT_STREQ(State().stRecvCodec.cCodecName, "G722");
+}
+
 // ---- Start, stop, close -------------------------------------------------------------------
 
 TEST_F(ChannelTest, StartStopCloseAndTheirThreads)
@@ -447,6 +830,14 @@ TEST_F(ChannelTest, StartStopCloseAndTheirThreads)
         EXPECT_NE(text.find(std::string(name) + ":ret("), std::string::npos) << name;
     }
     EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);  // the ring is empty now
+    EXPECT_EQ(events_.Of(MMA_CALL_ZEV_INTERFACE_ERR_NOTIFY).size(), 1u);
+    ASSERT_EQ(MMASetDotdataCollectDuration(0), 0u);
+    // Without a collect duration the ring is emptied at MMAStop and nothing is raised.
+    ZevAudioSim_FailNext("ZEV_StartListen", 9008);
+    ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);
+    EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);
+    ASSERT_EQ(MMASetDotdataCollectDuration(5), 0u);
+    EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);
     EXPECT_EQ(events_.Of(MMA_CALL_ZEV_INTERFACE_ERR_NOTIFY).size(), 1u);
     ASSERT_EQ(MMASetDotdataCollectDuration(0), 0u);
 
@@ -524,6 +915,47 @@ TEST_F(ChannelTest, KeepAlivePairsOnTheWireUntilStop)
     ASSERT_EQ(MMAStart(hMma_, kSend, &none), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(peer_->Arrivals().empty());
+}
+
+// The keep-alive pair stops with MMAStop, with a start that sends and with a full close: none
+// leaves once 60 ms have passed, though the next one was due within the second.
+TEST_F(ChannelTest, KeepAliveEndsWithStopSendingStartAndFullClose)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    enum class End { kStop, kSendingStart, kFullClose };
+    for (End end : {End::kStop, End::kSendingStart, End::kFullClose}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        tagMMAOPENPARAMS p = Params();
+        p.uiKeepAlivePeriod = 1;
+        ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+        peer_->Clear();
+        tagMMASTREAMINFO none = {0, 0xCAFEF00D};
+        ASSERT_EQ(MMAStart(hMma_, kSend, &none), 0u);
+        ASSERT_TRUE(peer_->WaitFor(1, false, 3000));
+        tagMMASTREAMINFO one = {1, 1};
+        switch (end) {
+        case End::kStop:
+            ASSERT_EQ(MMAStop(hMma_, kSend), 0u);
+            break;
+        case End::kSendingStart:
+            ASSERT_EQ(MMAStart(hMma_, kSend, &one), 0u);
+            break;
+        case End::kFullClose:
+            ASSERT_EQ(MMAClose(hMma_, kBoth), 0u);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        auto after = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        for (const Arrival &a : peer_->Arrivals()) {
+            bool keepAlive = a.data.size() >= 2 && a.data[1] == 0x78;
+            EXPECT_FALSE(keepAlive && a.at > after) << "keep-alive after the end";
+        }
+        if (end != End::kFullClose) {
+            ASSERT_EQ(MMAStop(hMma_, kSend), 0u);
+            ASSERT_EQ(MMAClose(hMma_, kBoth), 0u);
+        }
+    }
 }
 
 struct CopiesCase {
@@ -675,6 +1107,31 @@ TEST_F(ChannelTest, SrtpSwitches)
     EXPECT_EQ(LogSink::Get().Count("ZEV_DisableSRTPSend channel"), 1u);
     EXPECT_EQ(MMADisableSrtpSend(hMma_), 0u);
     EXPECT_EQ(LogSink::Get().Count("ZEV_DisableSRTPSend channel"), 2u);
+}
+
+// An enable the engine refused leaves the direction off: the same parameters again (unchanged)
+// go to the engine, and the peer then authenticates what the channel sends.
+TEST_F(ChannelTest, SrtpRetryAfterRefusalProtectsTheMedia)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    audiopeer::SrtpSetup setup = KeyOf(7, 10, 1);
+    tagMMASRTPPARAMS params = SrtpParams(setup);
+    ZevAudioSim_FailNext("ZEV_EnableSRTPSend", 9012);
+    EXPECT_EQ(MMAEnableSrtpInfo(hMma_, &params, 1), 1u);
+    EXPECT_EQ(MMAEnableSrtpInfo(hMma_, &params, 1), 0u);
+    ASSERT_EQ(State().iSrtpSend, 1);
+    ASSERT_TRUE(peer_->UnprotectRecv(setup));
+    tagMMASTREAMINFO info = {1, kSsrc};
+    ASSERT_EQ(MMAStart(hMma_, kSend, &info), 0u);
+    ASSERT_TRUE(peer_->WaitFor(10, false, 3000));
+    ASSERT_TRUE(peer_->WaitFor(1, true, 3000));
+    EXPECT_EQ(MMAStop(hMma_, kSend), 0u);
+    for (const Arrival &a : peer_->Arrivals()) {
+        EXPECT_FALSE(a.clear.empty()) << (a.bRtcp ? "RTCP" : "RTP") << " not authenticated";
+        EXPECT_NE(a.clear, a.data);
+    }
 }
 
 // ---- Threads ------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The packets the service writes itself, on the wire from 127.0.0.1 to a peer on 127.0.0.2:
 // the keep-alive pair and the marker packets, read back byte for byte and by tshark.
+#include <algorithm>
+
 #include "audio_test_util.h"
+#include "mma_channel.h"
 #include "mma_instance.h"
 #include "mma_packets.h"
 #include "socket_util.h"
@@ -109,6 +112,57 @@ TEST_F(WireTest, KeepAliveTimerSendsMarkersWithTheLastSsrcsFirst)
     AudioKeepAliveTimerProc(nullptr);
     ASSERT_EQ(MMASetEnableECPkt(0), 0u);
     EXPECT_EQ(MMACloseChannel(h), 0u);
+}
+
+// With the marker switch on, the send callback puts a marker with the SSRC of the packet that
+// follows before RTP packets 1, 101, 201 and RTCP packets 1, 101, each on that packet's socket;
+// an 11-byte RTP packet as the 101st gives a marker with SSRC 0.
+TEST_F(WireTest, MarkersBeforeEveryHundredthPacket)
+{
+    struct Case {
+        _ZEV_PACK_TYPE_ENUM kind;
+        uint32_t packets;
+        uint32_t shortAt;  // the 1-based packet sent 11 bytes long; 0 none
+        std::vector<uint32_t> marked;
+    };
+    ASSERT_EQ(MMASetEnableECPkt(1), 0u);
+    for (const Case &c :
+         {Case{ZEV_PACK_RTP, 201, 0, {1, 101, 201}}, Case{ZEV_PACK_RTCP, 101, 0, {1, 101}},
+          Case{ZEV_PACK_RTP, 101, 101, {1, 101}}}) {
+        SCOPED_TRACE(testing::Message() << (c.kind == ZEV_PACK_RTP ? "RTP" : "RTCP") << " "
+                                        << c.packets << " short " << c.shortAt);
+        void *h = nullptr;
+        ASSERT_EQ(MMAOpenChannel(&h), 0u);
+        int fd = c.kind == ZEV_PACK_RTP ? peerRtp_ : peerRtcp_;
+        size_t ssrcAt = c.kind == ZEV_PACK_RTP ? 8 : 4;
+        size_t marker = 0;
+        for (uint32_t n = 1; n <= c.packets; ++n) {
+            Bytes pkt(ssrcAt + 8, 0);
+            pkt[0] = 0x80;
+            pkt[1] = c.kind == ZEV_PACK_RTP ? 9 : 200;
+            const uint8_t ssrc[4] = {0xAB, 0, static_cast<uint8_t>(n >> 8),
+                                     static_cast<uint8_t>(n)};
+            memcpy(&pkt[ssrcAt], ssrc, 4);
+            if (n == c.shortAt) {
+                pkt.resize(11);
+            }
+            AudioEncoderSendProc(h, 0, pkt.data(), static_cast<int32_t>(pkt.size()), c.kind);
+            if (marker < c.marked.size() && c.marked[marker] == n) {
+                ++marker;
+                Bytes want = {0x40, 0x61, 0, 0, 0, 0, 0, 0, ssrc[0], ssrc[1], ssrc[2], ssrc[3]};
+                if (n == c.shortAt) {
+                    std::fill(want.begin() + 8, want.end(), 0);
+                }
+                ASSERT_EQ(Receive(fd), want) << "marker before packet " << n;
+            }
+            ASSERT_EQ(Receive(fd), pkt) << "packet " << n;
+        }
+        EXPECT_EQ(marker, c.marked.size());
+        EXPECT_TRUE(Receive(peerRtp_, 50).empty());
+        EXPECT_TRUE(Receive(peerRtcp_, 50).empty());
+        EXPECT_EQ(MMACloseChannel(h), 0u);
+    }
+    ASSERT_EQ(MMASetEnableECPkt(0), 0u);
 }
 
 TEST(SsrcTest, SsrcOfASentPacketAsItLies)

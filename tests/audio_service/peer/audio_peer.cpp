@@ -1,6 +1,7 @@
 // The far end of an audio call leg: sockets, spandsp's G.722 and libsrtp2.
 
 #include "audio_peer.h"
+#include "text2pcap_hex.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -17,7 +18,6 @@ extern "C" {
 }
 
 namespace audiopeer {
-namespace {
 
 int BindUdp(const char *addr, uint16_t port)
 {
@@ -32,8 +32,6 @@ int BindUdp(const char *addr, uint16_t port)
     }
     return fd;
 }
-
-}  // namespace
 
 // The key and MKI of a libsrtp2 session, which keeps pointers into them.
 struct Session {
@@ -173,13 +171,13 @@ void Peer::SendRaw(const std::vector<uint8_t> &data, bool bRtcp)
 
 std::vector<std::vector<uint8_t>> Peer::SendG722(const Pcm &pcm, uint8_t pt, uint32_t uiSsrc)
 {
-    std::vector<uint8_t> codes = G722Encode(pcm);
+    std::vector<uint8_t> codes = pcma_ ? PcmaEncode(pcm) : G722Encode(pcm);
     std::vector<std::vector<uint8_t>> payloads;
     auto next = std::chrono::steady_clock::now();
     for (size_t at = 0; at + 160 <= codes.size(); at += 160) {
         std::vector<uint8_t> pkt(12);
         pkt[0] = 0x80;
-        pkt[1] = pt;
+        pkt[1] = pcma_ ? 8 : pt;
         PutBe16(&pkt[2], seq_++);
         PutBe32(&pkt[4], ts_);
         ts_ += 160;
@@ -188,24 +186,63 @@ std::vector<std::vector<uint8_t>> Peer::SendG722(const Pcm &pcm, uint8_t pt, uin
                    codes.begin() + static_cast<long>(at + 160));
         payloads.emplace_back(codes.begin() + static_cast<long>(at),
                               codes.begin() + static_cast<long>(at + 160));
-        SendRaw(pkt, false);
+        ++sent_;
+        if (withhold_ != 0 && sent_ % withhold_ == 0) {
+            ++withheld_;
+        } else {
+            SendRaw(pkt, false);
+        }
         next += std::chrono::milliseconds(20);
         std::this_thread::sleep_until(next);
     }
     return payloads;
 }
 
+namespace {
+
+// A report of type `type` (200 SR, 201 RR) from uiSsrc with one block on uiSsrcOf, a quarter
+// lost.
+std::vector<uint8_t> Report(uint8_t type, uint32_t uiSsrc, uint32_t uiSsrcOf)
+{
+    size_t info = type == 200 ? 20 : 0;
+    std::vector<uint8_t> r(32 + info, 0);
+    r[0] = 0x81;
+    r[1] = type;
+    PutBe16(&r[2], static_cast<uint16_t>(r.size() / 4 - 1));
+    PutBe32(&r[4], uiSsrc);
+    PutBe32(&r[8 + info], uiSsrcOf);
+    r[12 + info] = 64;
+    return r;
+}
+
+}  // namespace
+
 void Peer::SendReceiverReport(uint32_t uiSsrc, uint32_t uiSsrcOf)
 {
-    // RR with one report block: 8-byte header, 24-byte block.
-    std::vector<uint8_t> rr(32, 0);
-    rr[0] = 0x81;
-    rr[1] = 201;
-    PutBe16(&rr[2], 7);
-    PutBe32(&rr[4], uiSsrc);
-    PutBe32(&rr[8], uiSsrcOf);
-    rr[12] = 64;  // a quarter lost
-    SendRaw(rr, true);
+    SendRaw(Report(201, uiSsrc, uiSsrcOf), true);
+}
+
+void Peer::SendSenderReport(uint32_t uiSsrc, uint32_t uiSsrcOf)
+{
+    std::vector<uint8_t> sr = Report(200, uiSsrc, uiSsrcOf);
+    PutBe32(&sr[16], ts_);
+    PutBe32(&sr[20], sent_ - withheld_);
+    SendRaw(sr, true);
+}
+
+void Peer::WriteReceived(const std::string &payloadPath, const std::string &wavPath)
+{
+    std::vector<uint8_t> payloads;
+    for (const Arrival &a : Arrivals()) {
+        if (!a.bRtcp && a.clear.size() > 12) {
+            payloads.insert(payloads.end(), a.clear.begin() + 12, a.clear.end());
+        }
+    }
+    if (FILE *f = std::fopen(payloadPath.c_str(), "wb")) {
+        std::fwrite(payloads.data(), 1, payloads.size(), f);
+        std::fclose(f);
+    }
+    WriteWav(wavPath, G722Decode(payloads), 16000);
 }
 
 void Peer::Run()
@@ -254,6 +291,26 @@ std::vector<Arrival> Peer::Arrivals()
     return arrivals_;
 }
 
+std::string Peer::Text2pcapInput(bool bRtcp, bool bClear)
+{
+    std::vector<Arrival> all = Arrivals();
+    std::string out;
+    char line[64];
+    for (const Arrival &a : all) {
+        const std::vector<uint8_t> &bytes = bClear ? a.clear : a.data;
+        if (a.bRtcp != bRtcp || bytes.empty()) {
+            continue;
+        }
+        double s = std::chrono::duration<double>(a.at - all.front().at).count();
+        int whole = static_cast<int>(s);
+        snprintf(line, sizeof(line), "%02d:%02d:%09.6f\n", whole / 3600, whole / 60 % 60,
+                 s - whole / 60 * 60);
+        out += line;
+        out += audiotest::Text2pcapHex(bytes);
+    }
+    return out;
+}
+
 bool Peer::WaitFor(size_t count, bool bRtcp, int ms)
 {
     std::unique_lock<std::mutex> lock(mu_);
@@ -278,6 +335,20 @@ std::vector<uint8_t> G722Encode(const Pcm &pcm)
     std::vector<uint8_t> codes(pcm.size() / 2 + 1);
     int n = g722_encode(s, codes.data(), pcm.data(), static_cast<int>(pcm.size()));
     g722_encode_free(s);
+    codes.resize(static_cast<size_t>(n));
+    return codes;
+}
+
+std::vector<uint8_t> PcmaEncode(const Pcm &pcm)
+{
+    Pcm narrow;
+    for (size_t i = 0; i < pcm.size(); i += 2) {
+        narrow.push_back(pcm[i]);
+    }
+    g711_state_t *s = g711_init(nullptr, G711_ALAW);
+    std::vector<uint8_t> codes(narrow.size());
+    int n = g711_encode(s, codes.data(), narrow.data(), static_cast<int>(narrow.size()));
+    g711_free(s);
     codes.resize(static_cast<size_t>(n));
     return codes;
 }

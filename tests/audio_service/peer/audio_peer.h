@@ -56,12 +56,24 @@ public:
     // Sends a raw datagram from the RTP (or RTCP) socket.
     void SendRaw(const std::vector<uint8_t> &data, bool bRtcp);
     // Sends `pcm` (16 kHz) as G.722 RTP, type `pt`, 20 ms packets paced 20 ms apart, SSRC
-    // uiSsrc; returns the payloads in order.
+    // uiSsrc; returns the payloads in order (withheld ones too). After SwitchToPcma the same
+    // call sends PCMA (every other sample, type 8) instead.
     std::vector<std::vector<uint8_t>> SendG722(const Pcm &pcm, uint8_t pt, uint32_t uiSsrc);
-    // A receiver report on uiSsrcOf from uiSsrc.
+    void SwitchToPcma() { pcma_ = true; }
+    // Withholds every `every`-th packet from now on (0: none); its sequence number is used up.
+    void Withhold(uint32_t every) { withhold_ = every; }
+    uint32_t Withheld() const { return withheld_; }
+    // A receiver report on uiSsrcOf from uiSsrc; a sender report with the same block.
     void SendReceiverReport(uint32_t uiSsrc, uint32_t uiSsrcOf);
+    void SendSenderReport(uint32_t uiSsrc, uint32_t uiSsrcOf);
+    // Writes the unprotected RTP payloads that arrived, one after another, and their G.722
+    // decoding as a 16 kHz WAV.
+    void WriteReceived(const std::string &payloadPath, const std::string &wavPath);
 
     std::vector<Arrival> Arrivals();
+    // text2pcap input of the RTP (or RTCP) arrivals, as they came or unprotected, each stamped
+    // "HH:MM:SS.uuuuuu" from the first arrival (text2pcap -t "%H:%M:%S.").
+    std::string Text2pcapInput(bool bRtcp, bool bClear);
     // Waits at most `ms` for `count` RTP (or RTCP) arrivals.
     bool WaitFor(size_t count, bool bRtcp, int ms);
     void Clear();
@@ -84,11 +96,20 @@ private:
     uint32_t rxMkiLen_ = 0;
     uint16_t seq_ = 1000;
     uint32_t ts_ = 5000;
+    bool pcma_ = false;
+    uint32_t withhold_ = 0;
+    uint32_t withheld_ = 0;
+    uint32_t sent_ = 0;  // packets sent or withheld
 };
+
+// A UDP socket bound to addr:port, or -1.
+int BindUdp(const char *addr, uint16_t port);
 
 // spandsp's G.722 at 64 kbit/s over a whole signal.
 std::vector<uint8_t> G722Encode(const Pcm &pcm);
 Pcm G722Decode(const std::vector<uint8_t> &codes);
+// spandsp's A-law of every other sample (16 kHz in, 8 kHz coded).
+std::vector<uint8_t> PcmaEncode(const Pcm &pcm);
 
 // A test signal: two tones at 16 kHz, `ms` long.
 Pcm Tones(int ms);

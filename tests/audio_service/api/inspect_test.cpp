@@ -239,3 +239,72 @@ TEST_F(InspectTest, PayloadTypeSwitchFollowsTheDecoderList)
 
 }  // namespace
 }  // namespace audiotest
+
+namespace audiotest {
+namespace {
+
+// The statistics thread's MOS cycle, the codec update, the decoder list, the engine's
+// payload-type switch and volume changes, all at once (run under ThreadSanitizer).
+TEST_F(InspectTest, StatisticsUpdateDecoderListSwitchAndVolumeAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(MMASetDotdataCollectDuration(1), 0u);
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    tagMMASTREAMINFO info = {1, kSsrc};
+    ASSERT_EQ(MMAStart(hMma_, kBoth, &info), 0u);
+    int32_t channel = EngineChannel();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        tagMMACHANPARAMS c;
+        memset(&c, 0, sizeof(c));
+        c.ulFieldMask = 0x2 | 0x4;
+        for (uint32_t i = 0; !stop; ++i) {
+            snprintf(c.acCodecName, sizeof(c.acCodecName), "%s", i % 2 ? "PCMA" : "G722");
+            c.uiPayloadType = i % 2 ? 8 : 9;
+            c.uiPacketTime = i % 3 == 0 ? 40 : 20;
+            EXPECT_EQ(MMAUpdateChanParams(hMma_, &c, kBoth), 0u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    threads.emplace_back([&] {
+        tagMMADECCAP caps[2];
+        memset(caps, 0, sizeof(caps));
+        snprintf(caps[0].acCodecName, sizeof(caps[0].acCodecName), "PCMA");
+        caps[0].uiPayloadType = 8;
+        caps[0].uiSampleRate = 8;
+        snprintf(caps[1].acCodecName, sizeof(caps[1].acCodecName), "G722");
+        caps[1].uiPayloadType = 9;
+        caps[1].uiSampleRate = 16;
+        for (uint32_t i = 0; !stop; ++i) {
+            EXPECT_EQ(MMASetAllDecParams(hMma_, 1 + i % 2, caps), 0u);
+            uint32_t word = static_cast<uint32_t>(channel) << 16 | (i % 2 ? 8u : 9u);
+            (void)ZevAudioSim_RaiseNotify(29, &word, sizeof(word));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    threads.emplace_back([&] {
+        for (uint32_t i = 0; !stop; ++i) {
+            tagMMAVOLUME v = {0x2 | 0x2000 | 0x80000000ul, 0, 0, i % 100, 100 - i % 100,
+                              i % 2 ? 0x10001ul : 0ul};
+            EXPECT_EQ(MMAModifyVolume(hMma_, &v), 0u);
+            EXPECT_EQ(MMASetDeviceVolumeScale(1 + i % 2, 0.5f + static_cast<float>(i % 3)), 0u);
+            tagMMASTATISTIC st;
+            EXPECT_EQ(MMAGetChannelStatis(hMma_, &st), 0u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // A MOS cycle's network information while the others run (the calls pause 2 ms so that
+    // the log stays small).
+    bool got = events_.WaitFor(MMA_NET_INFO, 1, 8000);
+    stop = true;
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    EXPECT_TRUE(got);
+    EXPECT_GE(events_.Of(MMA_DOTDATA_REPORT).size(), 3u);
+}
+
+}  // namespace
+}  // namespace audiotest

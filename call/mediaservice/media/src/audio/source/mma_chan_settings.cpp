@@ -152,17 +152,10 @@ uint32_t MMAGetRecvRtpNum(void *hMma, unsigned long *pulCount)
 uint32_t MMAGetChannelStatis(void *hMma, tagMMASTATISTIC *pstStatistic)
 {
     MMA_LOG_INFO("MMAGetChannelStatis(%p,%p)", hMma, static_cast<void *>(pstStatistic));
-    if (!MMAIsInited()) {
-        MMA_LOG_ERR("mma is uninit!");
-        return MMA_ERR_UNINIT;
-    }
-    if (hMma == nullptr || pstStatistic == nullptr) {
-        MMA_LOG_ERR("hMma or pstStatistic is null!");
-        return MMA_ERR_PARAM;
-    }
-    if (CheckInstance(hMma) == 0) {
-        MMA_LOG_ERR("can not find the instance!");
-        return MMA_FAIL;
+    uint32_t check =
+        MMACheckChannel(hMma, true, MMA_ERR_PARAM, "hMma or pstStatistic is null!", pstStatistic);
+    if (check != 0) {
+        return check;
     }
     tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(hMma);
     int32_t channel = pstMma->iChannel.load();

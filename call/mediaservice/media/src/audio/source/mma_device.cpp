@@ -313,17 +313,10 @@ uint32_t MMAGetDeviceCaps(uint32_t uiDeviceType, uint32_t uiIndex, tagMMADEVICEC
 
 uint32_t MMAModifyVolume(void *hMma, tagMMAVOLUME *pstVolume)
 {
-    if (!MMAIsInited()) {
-        MMA_LOG_ERR("mma is uninit!");
-        return MMA_ERR_UNINIT;
-    }
-    if (hMma == nullptr || pstVolume == nullptr) {
-        MMA_LOG_ERR("hMma or pstVolume is null!");
-        return MMA_ERR_NULL_HANDLE;
-    }
-    if (CheckInstance(hMma) == 0) {
-        MMA_LOG_ERR("can not find the instance!");
-        return MMA_FAIL;
+    uint32_t check =
+        MMACheckChannel(hMma, true, MMA_ERR_NULL_HANDLE, "hMma or pstVolume is null!", pstVolume);
+    if (check != 0) {
+        return check;
     }
     tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(hMma);
     uint32_t mask = static_cast<uint32_t>(pstVolume->ulVolumeMask);

@@ -122,13 +122,13 @@ uint32_t CheckInstance(void *hMma)
 }
 
 uint32_t MMACheckChannel(void *hMma, bool bInitCheck, uint32_t uiNullResult,
-                         const char *pszNullText)
+                         const char *pszNullText, const void *pArg)
 {
     if (bInitCheck && !MMAIsInited()) {
         MMA_LOG_ERR("mma is uninit!");
         return MMA_ERR_UNINIT;
     }
-    if (hMma == nullptr) {
+    if (hMma == nullptr || pArg == nullptr) {
         MMA_LOG_ERR("%s", pszNullText);
         return uiNullResult;
     }

@@ -149,10 +149,10 @@ struct MmaChannelCallback {
 uint32_t CheckInstance(void *hMma);
 
 // The checks of a channel operation, in order: the init flag when bInitCheck ("mma is
-// uninit!", 2), a null handle (pszNullText, uiNullResult) and the membership ("can not find
-// the instance!", 1). 0 when all pass.
+// uninit!", 2), a null handle or a null pArg (pszNullText, uiNullResult) and the membership
+// ("can not find the instance!", 1). 0 when all pass.
 uint32_t MMACheckChannel(void *hMma, bool bInitCheck, uint32_t uiNullResult,
-                         const char *pszNullText);
+                         const char *pszNullText, const void *pArg = "");
 
 // The callback pair of the first instance (from the head) whose engine channel is iChannel;
 // false when there is none.

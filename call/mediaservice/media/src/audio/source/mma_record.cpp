@@ -16,6 +16,19 @@ namespace {
 constexpr size_t kRecordCodecNameMax = 29;
 constexpr int32_t kDefaultRecordRate = 8000;
 
+uint32_t CheckRecordArgs(const tagMMAINSTANCE *pstMma)
+{
+    if (!MMAIsInited()) {
+        MMA_LOG_ERR("mma is uninit!");
+        return MMA_ERR_UNINIT;
+    }
+    if (pstMma == nullptr) {
+        MMA_LOG_ERR("hMma is null!");
+        return MMA_ERR_PARAM;
+    }
+    return MMA_OK;
+}
+
 }  // namespace
 
 int32_t MMARecordMode(uint32_t uiSwitch)
@@ -38,13 +51,9 @@ uint32_t RecordWavfileStart(tagMMAINSTANCE *pstMma, const char *pszFileName, uin
                  static_cast<const void *>(pszFileName), static_cast<int>(uiSwitch),
                  static_cast<unsigned long>(callback),
                  pszCodecName != nullptr ? pszCodecName : "(null)", uiSampleRate);
-    if (!MMAIsInited()) {
-        MMA_LOG_ERR("mma is uninit!");
-        return MMA_ERR_UNINIT;
-    }
-    if (pstMma == nullptr) {
-        MMA_LOG_ERR("hMma is null!");
-        return MMA_ERR_PARAM;
+    uint32_t check = CheckRecordArgs(pstMma);
+    if (check != 0) {
+        return check;
     }
     _ZEV_FILE_PARAMS_STRU file;
     memset(&file, 0, sizeof(file));
@@ -84,13 +93,9 @@ uint32_t RecordWavfileStart(tagMMAINSTANCE *pstMma, const char *pszFileName, uin
 uint32_t RecordWavfileStop(tagMMAINSTANCE *pstMma)
 {
     MMA_LOG_INFO("RecordWavfileStop(%p)", static_cast<void *>(pstMma));
-    if (!MMAIsInited()) {
-        MMA_LOG_ERR("mma is uninit!");
-        return MMA_ERR_UNINIT;
-    }
-    if (pstMma == nullptr) {
-        MMA_LOG_ERR("hMma is null!");
-        return MMA_ERR_PARAM;
+    uint32_t check = CheckRecordArgs(pstMma);
+    if (check != 0) {
+        return check;
     }
     int32_t channel = pstMma->iChannel.load();
     int32_t ret = ZEV_StopRecording(channel);

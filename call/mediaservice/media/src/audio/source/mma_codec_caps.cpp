@@ -17,28 +17,12 @@ namespace {
 constexpr size_t kEngineNameMax = 31;
 
 // What the media library is told of an engine codec, by exact engine name.
-struct CapsRow {
-    const char *pszEngineName;
-    const char *pszName;  // null: the engine name
-    uint32_t uiFrames;
-    uint32_t uiPacketTime;
-};
-constexpr CapsRow kCapsRows[] = {
+constexpr MmaCodecCapsRow kCapsRows[] = {
     {"OPUS16K", "opus", 1, 20},
     {"iLBC", nullptr, 2, 30},
     {"AMR", nullptr, 8, 20},
 };
-constexpr CapsRow kCapsDefault = {nullptr, nullptr, 1, 20};
-
-const CapsRow &CapsRowOf(const char *pszEngineName)
-{
-    for (const CapsRow &row : kCapsRows) {
-        if (strcmp(row.pszEngineName, pszEngineName) == 0) {
-            return row;
-        }
-    }
-    return kCapsDefault;
-}
+constexpr MmaCodecCapsRow kCapsDefault = {nullptr, nullptr, 1, 20};
 
 // The fields of one side that the update record's mask names.
 struct SideFields {
@@ -73,6 +57,16 @@ void ApplyChanParams(tagMMAINSTANCE *pstMma, const tagMMACHANPARAMS &p, const Si
 }
 
 }  // namespace
+
+const MmaCodecCapsRow &MMACodecCapsOf(const char *pszEngineName)
+{
+    for (const MmaCodecCapsRow &row : kCapsRows) {
+        if (strcmp(row.pszEngineName, pszEngineName) == 0) {
+            return row;
+        }
+    }
+    return kCapsDefault;
+}
 
 extern "C" {
 
@@ -115,7 +109,7 @@ uint32_t MMAGetCodecCaps(uint32_t uiCodecId, tagMMACODECCAPS *pstCodecCaps)
     }
     char engineName[kEngineNameMax + 1] = {};
     memcpy(engineName, codec.cCodecName, strnlen(codec.cCodecName, kEngineNameMax));
-    const CapsRow &row = CapsRowOf(engineName);
+    const MmaCodecCapsRow &row = MMACodecCapsOf(engineName);
     tagMMACODECCAPS &caps = *pstCodecCaps;
     caps.ucByte0 = 3;
     caps.ucByte1 = 1;

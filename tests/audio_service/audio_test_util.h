@@ -115,6 +115,7 @@ struct Event {
     std::vector<uint8_t> data;
     bool bNullData;
     std::string thread;  // name of the raising thread
+    std::chrono::steady_clock::time_point at;
 };
 
 // Collects events; its address is the user value of the callbacks it stands behind.
@@ -124,7 +125,13 @@ public:
                         uint32_t uiLength)
     {
         EventLog *log = static_cast<EventLog *>(pUserData);
-        Event e{hMma, uiEvent, pUserData, {}, pData == nullptr, ThreadName()};
+        Event e{hMma,
+                uiEvent,
+                pUserData,
+                {},
+                pData == nullptr,
+                ThreadName(),
+                std::chrono::steady_clock::now()};
         if (pData != nullptr) {
             const uint8_t *p = static_cast<const uint8_t *>(pData);
             e.data.assign(p, p + uiLength);

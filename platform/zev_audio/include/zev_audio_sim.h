@@ -74,6 +74,7 @@ typedef struct ZEV_SIM_CHANNEL_STATE {
     int32_t iRecording;
     int32_t iRecordPaused;
     int32_t iRemotePlay;
+    int32_t iRecordMode; /* mode of the running recording; -1 none */
 } ZEV_SIM_CHANNEL_STATE;
 
 ZEV_AUDIO_API int32_t ZevAudioSim_GetEngineState(ZEV_SIM_ENGINE_STATE *pstState);

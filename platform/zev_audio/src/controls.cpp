@@ -64,6 +64,7 @@ void FillSimChannelState(Engine &e, Channel &ch, ZEV_SIM_CHANNEL_STATE *s)
     s->iRecording = ch.recorder ? 1 : 0;
     s->iRecordPaused = ch.recorder && ch.recorder->bPaused ? 1 : 0;
     s->iRemotePlay = ch.remotePlay ? 1 : 0;
+    s->iRecordMode = ch.recorder ? ch.recorder->iMode : -1;
 }
 
 }  // namespace zev

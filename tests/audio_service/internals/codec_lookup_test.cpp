@@ -64,3 +64,25 @@ TEST(CodecLookupBeforeInitTest, SampleRateAnswersTwo)
 
 }  // namespace
 }  // namespace audiotest
+
+namespace {
+
+TEST(CodecCapsTest, EngineNamesToWhatTheMediaLibraryIsTold)
+{
+    const struct {
+        const char *engine;
+        const char *name;  // null: the engine's
+        uint32_t frames;
+        uint32_t ms;
+    } kRows[] = {{"OPUS16K", "opus", 1, 20}, {"opus", nullptr, 1, 20}, {"iLBC", nullptr, 2, 30},
+                 {"ilbc", nullptr, 1, 20},   {"AMR", nullptr, 8, 20},  {"AMR-WB", nullptr, 1, 20},
+                 {"PCMU", nullptr, 1, 20}};
+    for (const auto &r : kRows) {
+        const MmaCodecCapsRow &row = MMACodecCapsOf(r.engine);
+        EXPECT_STREQ(row.pszName, r.name) << r.engine;
+        EXPECT_EQ(row.uiFrames, r.frames) << r.engine;
+        EXPECT_EQ(row.uiPacketTime, r.ms) << r.engine;
+    }
+}
+
+}  // namespace

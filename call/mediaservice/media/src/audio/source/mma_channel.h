@@ -35,6 +35,7 @@ int32_t MMALinkOpusRate(uint32_t uiLinkType);
 
 // 1 while channel open hands the redundancy payload type to the engine (automatic type).
 uint32_t MMAGetUseRedPtValue();
+void MMASetUseRedPtValue(uint32_t uiValue);
 
 // ---- Keep-alive ---------------------------------------------------------------------------
 

@@ -59,4 +59,14 @@ uint32_t GetDefaultCodecInfo(const char *pszCodecName, _ZEV_CODEC_PARAMS_STRU *p
 // for null; 2 while the service is not initialised.
 uint32_t GetSampleRate(const char *pszCodecName);
 
+// What the codec capabilities say of an engine codec: the name given (null: the engine's own),
+// frames per packet and packet time (ms), by exact engine name.
+struct MmaCodecCapsRow {
+    const char *pszEngineName;
+    const char *pszName;
+    uint32_t uiFrames;
+    uint32_t uiPacketTime;
+};
+const MmaCodecCapsRow &MMACodecCapsOf(const char *pszEngineName);
+
 #endif

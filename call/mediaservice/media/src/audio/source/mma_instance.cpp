@@ -121,6 +121,24 @@ uint32_t CheckInstance(void *hMma)
     return MMAWithListedInstance(hMma, [](tagMMAINSTANCE *) {}) ? 1 : 0;
 }
 
+uint32_t MMACheckChannel(void *hMma, bool bInitCheck, uint32_t uiNullResult,
+                         const char *pszNullText, const void *pArg)
+{
+    if (bInitCheck && !MMAIsInited()) {
+        MMA_LOG_ERR("mma is uninit!");
+        return MMA_ERR_UNINIT;
+    }
+    if (hMma == nullptr || pArg == nullptr) {
+        MMA_LOG_ERR("%s", pszNullText);
+        return uiNullResult;
+    }
+    if (CheckInstance(hMma) == 0) {
+        MMA_LOG_ERR("can not find the instance!");
+        return MMA_FAIL;
+    }
+    return MMA_OK;
+}
+
 bool MMAFindChannelCallback(int32_t iChannel, MmaChannelCallback *pstOut)
 {
     return MMAWithChannelInstance(iChannel, [pstOut](tagMMAINSTANCE *pstMma) {

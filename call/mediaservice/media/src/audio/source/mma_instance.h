@@ -148,6 +148,12 @@ struct MmaChannelCallback {
 // 1 when the handle is in the instance list, else 0 ("pstMma is null!" for null).
 uint32_t CheckInstance(void *hMma);
 
+// The checks of a channel operation, in order: the init flag when bInitCheck ("mma is
+// uninit!", 2), a null handle or a null pArg (pszNullText, uiNullResult) and the membership
+// ("can not find the instance!", 1). 0 when all pass.
+uint32_t MMACheckChannel(void *hMma, bool bInitCheck, uint32_t uiNullResult,
+                         const char *pszNullText, const void *pArg = "");
+
 // The callback pair of the first instance (from the head) whose engine channel is iChannel;
 // false when there is none.
 bool MMAFindChannelCallback(int32_t iChannel, MmaChannelCallback *pstOut);

@@ -253,6 +253,11 @@ uint32_t MMAGetUseRedPtValue()
     return g_bIsToUseRedPtValue.load();
 }
 
+void MMASetUseRedPtValue(uint32_t uiValue)
+{
+    g_bIsToUseRedPtValue.store(uiValue);
+}
+
 int32_t MMALinkOpusRate(uint32_t uiLinkType)
 {
     const LinkRow *row = LinkRowOf(uiLinkType);

@@ -29,6 +29,11 @@ extern std::atomic<uint8_t> g_bAudioLocalAddrUpdating;
 // Set once a keep-alive thread finished its fast phase; cleared by a local address change.
 extern std::atomic<uint8_t> g_bKeepAliveSlowPhase;
 
+// The remembered microphone and speaker device volume scales (1.0 at load): set by
+// MMASetDeviceVolumeScale and by the mute half of MMASetGlobalMute, restored by its unmute half.
+extern std::atomic<float> g_fDviVolumeScale;
+extern std::atomic<float> g_fDvoVolumeScale;
+
 // The marker-packet switch.
 uint32_t MMAGetEnableECPkt();
 // g_iNetAte and g_uiRedundantLevel as stored.

@@ -186,19 +186,7 @@ namespace {
 
 uint32_t CheckHandle(void *hMma, const char *pszNullText)
 {
-    if (!MMAIsInited()) {
-        MMA_LOG_ERR("mma is uninit!");
-        return MMA_ERR_UNINIT;
-    }
-    if (hMma == nullptr) {
-        MMA_LOG_ERR("%s", pszNullText);
-        return MMA_ERR_NULL_HANDLE;
-    }
-    if (CheckInstance(hMma) == 0) {
-        MMA_LOG_ERR("can not find the instance!");
-        return MMA_FAIL;
-    }
-    return MMA_OK;
+    return MMACheckChannel(hMma, true, MMA_ERR_NULL_HANDLE, pszNullText);
 }
 
 void CodecInfoEvent(tagMMAINSTANCE *pstMma, uint32_t uiDirection)

@@ -1,6 +1,5 @@
 // Media transport of a channel: the engine's packets out through the audio socket pair, and the
-// receive thread that filters what arrives on it and hands it to the engine. Also the life of
-// the channel's statistics thread.
+// receive thread that filters what arrives on it and hands it to the engine.
 
 #include <arpa/inet.h>
 #include <string.h>
@@ -28,8 +27,6 @@ constexpr uint32_t kMaxLoggedRecvFailures = 50;
 constexpr uint32_t kLooseAddr = 0x10000000u;
 constexpr uint32_t kLoosePort = 0x08000000u;
 constexpr uint32_t kSendSuppressed = 0x20u;
-constexpr int kInspectTickMs = 100;
-constexpr uint32_t kMinMosInterval = 5;
 
 // Engine receive failures logged since the last receive thread started, for all channels.
 std::atomic<uint32_t> g_uiRecvErrLogged{0};
@@ -279,23 +276,5 @@ void *AudioDecoderRecvThread(void *pArg)
     MMA_LOG_INFO("AudioDecoderRecvThread exit,channel:%d",
                  static_cast<int>(pstMma->iChannel.load()));
     OSAK_MemFreeD(sets, __LINE__, __FILE__);
-    return nullptr;
-}
-
-void *AudioInspectThread(void *pArg)
-{
-    tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(pArg);
-    if (pstMma == nullptr) {
-        return nullptr;
-    }
-    if (g_uiMosInterval.load() < kMinMosInterval) {
-        g_uiMosInterval.store(kMinMosInterval);
-    }
-    uint64_t ticks = 0;
-    // The statistics cycles run on these ticks; each tick is 100 ms.
-    while (!MMAWaitExit(pstMma, pstMma->bExitInspectThread, kInspectTickMs)) {
-        ++ticks;
-    }
-    MMA_LOG_INFO("AudioInspectThread exit after %lu ticks", static_cast<unsigned long>(ticks));
     return nullptr;
 }

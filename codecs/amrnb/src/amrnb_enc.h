@@ -117,6 +117,13 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec_s(Word16* lsf_r1, Word16* lsf_r2, const Word1
                                      const Word16* wf1, const Word16* wf2, Word16 dico_size);
 void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
                                 Word16* lsp1_q, Word16* lsp2_q, Word16* indice);
+Word16 QZ_BRV_AMREFR_amr_Vq_subvec3(Word16* lsf_r1, const Word16* dico, const Word16* wf1,
+                                    Word16 dico_size, Word16 use_half);
+Word16 QZ_BRV_AMREFR_amr_Vq_subvec4(Word16* lsf_r1, const Word16* dico, const Word16* wf1,
+                                    Word16 dico_size);
+// Three-split quantiser; with MRDTX it picks the start vector of the residual memory.
+void QZ_BRV_AMREFR_amr_Q_plsf_3(Word16* past_rq, Word16 mode, const Word16* lsp1, Word16* lsp1_q,
+                                Word16* indice, Word16* pred_init_i);
 void QZ_BRV_AMREFR_amr_Int_lpc_1and3_2(const Word16* lsp_old, const Word16* lsp_mid,
                                        const Word16* lsp_new, Word16* Az);
 void QZ_BRV_AMREFR_amr_Int_lpc_1to3_2(const Word16* lsp_old, const Word16* lsp_new, Word16* Az);
@@ -136,6 +143,8 @@ void QZ_BRV_AMREFR_amr_pre_big(Word16 mode, const Word16 gamma1[], const Word16 
                                const Word16 gamma2[], const Word16 A_t[], Word16 frameOffset,
                                const Word16 speech[], Word16 mem_w[], Word16 wsp[]);
 // Closed-loop lag of a subframe (the lag index in *ana_index).
+Word16 QZ_BRV_AMREFR_amr_Enc_lag3(Word16 T0, Word16 T0_frac, Word16 T0_prev, Word16 T0_min,
+                                  Word16 T0_max, Word16 delta_flag, Word16 flag4);
 Word16 QZ_BRV_AMREFR_amr_Pitch_fr(Word16* T0_prev_subframe, Word16 mode, const Word16 T_op[],
                                   const Word16 exc[], const Word16 xn[], const Word16 h[],
                                   Word16 i_subfr, Word16* pit_frac, Word16* resu3,
@@ -155,6 +164,9 @@ void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], 
 void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][amrnb::kSubfr]);
 void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Word16 h[],
                                          Word16 cod[], Word16 y[], Word16 indx[]);
+Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign);
 // The codebook search of the mode (h is sharpened in place); returns the words written.
 Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,
                                   Word16 gain_pit, Word16 res2[], Word16 code[], Word16 y[],
@@ -164,6 +176,17 @@ Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word1
 Word16 QZ_BRV_AMREFR_amr_G_code(const Word16 xn2[], const Word16 y2[]);
 Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0,
                                      Word16* gain, Word16* qua_ener_MR122, Word16* qua_ener);
+
+void QZ_BRV_AMREFR_amr_calc_filt_energies(Word16 mode, const Word16 xn[], const Word16 xn2[],
+                                          const Word16 y1[], const Word16 Y2[],
+                                          const Word16 g_coeff[], Word16 frac_coeff[],
+                                          Word16 exp_coeff[], Word16* cod_gain_frac,
+                                          Word16* cod_gain_exp);
+// Joint pitch and codebook gain quantiser of MR515, MR59, MR67, MR74 and MR102.
+Word16 QZ_BRV_AMREFR_amr_Qua_gain(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0,
+                                  const Word16 frac_coeff[], const Word16 exp_coeff[],
+                                  Word16 gp_limit, Word16* gain_pit, Word16* gain_cod,
+                                  Word16* qua_ener_MR122, Word16* qua_ener);
 
 // ---- Frame ----------------------------------------------------------------------------------------
 // The homing reset: clears the coder, keeps the settings, sets the start values.

@@ -1,6 +1,7 @@
-// The encoder's algebraic codebook search of MR122 (ten pulses on five tracks of eight
-// positions, two pulses per track) with the pitch sharpening of the impulse response, and the
-// codebook gain, as TS 26.073 computes them.
+// The encoder's algebraic codebook searches (MR122: ten pulses on five tracks of eight
+// positions, two per track; MR74 and MR795: four pulses, the last on track 3 or 4) with the
+// pitch sharpening of the impulse response, and the codebook gains, as TS 26.073 computes
+// them.
 #include <cstring>
 
 #include "amrnb_enc.h"
@@ -263,18 +264,173 @@ void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Wo
   }
 }
 
-// MR122: the impulse response sharpened by the pitch gain, the search, and the code vector
-// sharpened likewise. Returns the number of words written.
+namespace {
+
+// Signs of the correlations, and per track the positions outside its n strongest marked -1.
+void set_sign(Word16 dn[], Word16 sign[], Word16 dn2[], Word16 n) {
+  for (int i = kSubfr - 1; i >= 0; i--) {
+    Word16 val = dn[i];
+    if (val >= 0) {
+      sign[i] = 32767;
+    } else {
+      sign[i] = -32767;
+      val = negate(val);
+    }
+    dn[i] = val;
+    dn2[i] = val;
+  }
+  for (int i = 0; i < kNbTrack; i++) {
+    for (int k = 0; k < 8 - n; k++) {
+      Word16 min = kMax16;
+      int pos = 0;
+      for (int j = i; j < kSubfr; j += kStep) {
+        if (dn2[j] >= 0 && dn2[j] < min) {
+          min = dn2[j];
+          pos = j;
+        }
+      }
+      dn2[pos] = -1;
+    }
+  }
+}
+
+// Four pulses: tracks 0, 1, 2 and 3 or 4, every rotation of the start track.
+void search_4i40(const Word16 dn[], const Word16 dn2[], const Word16 rr[][kSubfr],
+                 Word16 codvec[]) {
+  Word16 psk = -1, alpk = 1;
+  for (int i = 0; i < 4; i++) codvec[i] = static_cast<Word16>(i);
+  for (int track = 3; track < 5; track++) {
+    int ipos[4] = {0, 1, 2, track};
+    for (int rot = 0; rot < 4; rot++) {
+      for (int i0 = ipos[0]; i0 < kSubfr; i0 += kStep) {
+        if (dn2[i0] < 0) continue;
+        // Each later pulse: (self, cross) scale of its energy terms.
+        static const Word16 kSelf[3] = {8192, 2048, 2048};
+        static const Word16 kCross[3] = {16384, 4096, 4096};
+        Word16 idx[4] = {static_cast<Word16>(i0), 0, 0, 0};
+        Word16 ps = dn[i0];
+        Word32 alp0 = L_mult(rr[i0][i0], 8192);
+        Word16 sq = -1, alp = 1;
+        for (int k = 1; k < 4; k++) {
+          if (k == 2) alp0 = L_mult(alp, 8192);
+          if (k == 3) alp0 = L_deposit_h(alp);
+          const Word16 ps0 = ps;
+          sq = -1;
+          alp = 1;
+          ps = 0;
+          Word16 ix = static_cast<Word16>(ipos[k]);
+          for (int i1 = ipos[k]; i1 < kSubfr; i1 += kStep) {
+            const Word16 ps1 = add(ps0, dn[i1]);
+            Word32 alp1 = L_mac(alp0, rr[i1][i1], kSelf[k - 1]);
+            for (int m = k - 1; m >= 0; m--) alp1 = L_mac(alp1, rr[idx[m]][i1], kCross[k - 1]);
+            const Word16 sq1 = mult(ps1, ps1);
+            const Word16 alp_16 = round_h(alp1);
+            const Word32 s = L_msu(L_mult(alp, sq1), sq, alp_16);
+            if (s > 0) {
+              sq = sq1;
+              ps = ps1;
+              alp = alp_16;
+              ix = static_cast<Word16>(i1);
+            }
+          }
+          idx[k] = ix;
+        }
+        const Word32 s = L_msu(L_mult(alpk, sq), psk, alp);
+        if (s > 0) {
+          psk = sq;
+          alpk = alp;
+          std::memcpy(codvec, idx, sizeof(idx));
+        }
+      }
+      const int pos = ipos[3];
+      ipos[3] = ipos[2];
+      ipos[2] = ipos[1];
+      ipos[1] = ipos[0];
+      ipos[0] = pos;
+    }
+  }
+}
+
+// Code vector, filtered code and the position word (Gray-coded positions: 3 bits each for
+// tracks 0 to 2, 4 bits for the last pulse with track 4 in its top bit); *sign gets the
+// positive pulses by track.
+Word16 build_code_4i40(const Word16 codvec[], const Word16 dn_sign[], Word16 cod[],
+                       const Word16 h[], Word16 y[], Word16* sign) {
+  Word16 pulseSign[4];
+  for (int i = 0; i < kSubfr; i++) cod[i] = 0;
+  Word16 indx = 0, rsign = 0;
+  for (int k = 0; k < 4; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = mult(i, 6554);
+    Word16 track = sub(i, extract_l(L_shr(L_mult(index, 5), 1)));
+    index = QZ_BRV_AMREFR_amr_gray[index];
+    if (track == 1) {
+      index = shl(index, 3);
+    } else if (track == 2) {
+      index = shl(index, 6);
+    } else if (track == 3) {
+      index = shl(index, 10);
+    } else if (track == 4) {
+      track = 3;
+      index = add(shl(index, 10), 512);
+    }
+    if (dn_sign[i] > 0) {
+      cod[i] = 8191;
+      pulseSign[k] = 32767;
+      rsign = add(rsign, shl(1, track));
+    } else {
+      cod[i] = -8192;
+      pulseSign[k] = kMin16;
+    }
+    indx = add(indx, index);
+  }
+  *sign = rsign;
+  for (int i = 0; i < kSubfr; i++) {
+    Word32 s = 0;
+    for (int k = 0; k < 4; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
+    y[i] = round_h(s);
+  }
+  return indx;
+}
+
+// Adds the previous period's share to a vector: v[i] += v[i - T0] * sharp.
+void Sharpen(Word16 v[], Word16 T0, Word16 sharp) {
+  for (int i = T0; i < kSubfr; i++) v[i] = add(v[i], mult(v[i - T0], sharp));
+}
+
+}  // namespace
+
+Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Word16 codvec[4], dn[kSubfr], dn2[kSubfr], dn_sign[kSubfr];
+  Word16 rr[kSubfr][kSubfr];
+  QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 1);
+  set_sign(dn, dn_sign, dn2, 4);
+  QZ_BRV_AMREFR_amr_cor_h(h, dn_sign, rr);
+  search_4i40(dn, dn2, rr, codvec);
+  const Word16 index = build_code_4i40(codvec, dn_sign, code, h, y, sign);
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return index;
+}
+
 Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,
                                   Word16 gain_pit, Word16 res2[], Word16 code[], Word16 y[],
                                   Word16* prm, Word16 mode, Word16 subNr) {
-  (void)pitch_sharp;
   (void)subNr;
-  (void)mode;
+  if (mode == amrnb::MR74 || mode == amrnb::MR795) {
+    Word16 sign;
+    prm[0] = QZ_BRV_AMREFR_amr_code_4i40_17bits(x, h, T0, pitch_sharp, code, y, &sign);
+    prm[1] = sign;
+    return 2;
+  }
+  // MR122: sharpened by the quantised pitch gain of the subframe.
   const Word16 sharp = shl(gain_pit, 1);
-  for (int i = T0; i < kSubfr; i++) h[i] = add(h[i], mult(h[i - T0], sharp));
+  Sharpen(h, T0, sharp);
   QZ_BRV_AMREFR_amr_code_10i40_35bits(x, res2, h, code, y, prm);
-  for (int i = T0; i < kSubfr; i++) code[i] = add(code[i], mult(code[i - T0], sharp));
+  Sharpen(code, T0, sharp);
   return 10;
 }
 
@@ -323,4 +479,105 @@ Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac
   *qua_ener_MR122 = p[1];
   *qua_ener = p[2];
   return index;
+}
+
+void QZ_BRV_AMREFR_amr_calc_filt_energies(Word16 mode, const Word16 xn[], const Word16 xn2[],
+                                          const Word16 y1[], const Word16 Y2[],
+                                          const Word16 g_coeff[], Word16 frac_coeff[],
+                                          Word16 exp_coeff[], Word16* cod_gain_frac,
+                                          Word16* cod_gain_exp) {
+  frac_coeff[0] = g_coeff[0];
+  exp_coeff[0] = g_coeff[1];
+  frac_coeff[1] = negate(g_coeff[2]);
+  exp_coeff[1] = add(g_coeff[3], 1);
+  const bool zeroStart = mode == amrnb::MR795 || mode == amrnb::MR475;
+  Word32 s1 = zeroStart ? 0 : 1, s2 = s1, s3 = s1;
+  Word16 scaled_y2[kSubfr];
+  for (int i = 0; i < kSubfr; i++) {
+    scaled_y2[i] = shr(Y2[i], 3);
+    s1 = L_mac(s1, scaled_y2[i], scaled_y2[i]);
+    s2 = L_mac(s2, xn[i], scaled_y2[i]);
+    s3 = L_mac(s3, y1[i], scaled_y2[i]);
+  }
+  Word16 exp = norm_l(s1);
+  frac_coeff[2] = extract_h(L_shl(s1, exp));
+  exp_coeff[2] = sub(-3, exp);
+  exp = norm_l(s2);
+  frac_coeff[3] = negate(extract_h(L_shl(s2, exp)));
+  exp_coeff[3] = sub(7, exp);
+  exp = norm_l(s3);
+  frac_coeff[4] = extract_h(L_shl(s3, exp));
+  exp_coeff[4] = sub(7, exp);
+  if (zeroStart) {
+    // The optimum codebook gain for the joint quantisers of MR475 and MR795.
+    s1 = 0;
+    for (int i = 0; i < kSubfr; i++) s1 = L_mac(s1, xn2[i], scaled_y2[i]);
+    exp = norm_l(s1);
+    const Word16 frac = extract_h(L_shl(s1, exp));
+    exp = sub(6, exp);
+    if (frac <= 0) {
+      *cod_gain_frac = 0;
+      *cod_gain_exp = 0;
+    } else {
+      *cod_gain_frac = div_s(shr(frac, 1), frac_coeff[2]);
+      *cod_gain_exp = sub(sub(exp, exp_coeff[2]), 14);
+    }
+  }
+}
+
+Word16 QZ_BRV_AMREFR_amr_Qua_gain(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0,
+                                  const Word16 frac_coeff[], const Word16 exp_coeff[],
+                                  Word16 gp_limit, Word16* gain_pit, Word16* gain_cod,
+                                  Word16* qua_ener_MR122, Word16* qua_ener) {
+  const bool high = mode == amrnb::MR102 || mode == amrnb::MR74 || mode == amrnb::MR67;
+  const Word16* table =
+      high ? QZ_BRV_AMREFR_amr_table_gain_highrates : QZ_BRV_AMREFR_amr_table_gain_lowrates;
+  const int table_len = high ? 128 : 64;
+  const Word16 gcode0 = extract_l(Pow2(14, frac_gcode0));
+  const Word16 exp_code = sub(exp_gcode0, 11);
+  Word16 exp_max[5];
+  exp_max[0] = sub(exp_coeff[0], 13);
+  exp_max[1] = sub(exp_coeff[1], 14);
+  exp_max[2] = add(exp_coeff[2], add(15, shl(exp_code, 1)));
+  exp_max[3] = add(exp_coeff[3], exp_code);
+  exp_max[4] = add(exp_coeff[4], add(1, exp_code));
+  Word16 e_max = exp_max[0];
+  for (int i = 1; i < 5; i++) {
+    if (exp_max[i] > e_max) e_max = exp_max[i];
+  }
+  e_max = add(e_max, 1);
+  Word16 coeff[5], coeff_lo[5];
+  for (int i = 0; i < 5; i++) {
+    const Word16 j = sub(e_max, exp_max[i]);
+    Word32 L_tmp = L_deposit_h(frac_coeff[i]);
+    L_tmp = L_shr(L_tmp, j);
+    L_Extract(L_tmp, &coeff[i], &coeff_lo[i]);
+  }
+  Word32 dist_min = kMax32;
+  int index = 0;
+  for (int i = 0; i < table_len; i++) {
+    const Word16 g_pitch = table[4 * i];
+    if (g_pitch > gp_limit) continue;
+    const Word16 g_code = mult(table[4 * i + 1], gcode0);
+    const Word16 g2_pitch = mult(g_pitch, g_pitch);
+    const Word16 g2_code = mult(g_code, g_code);
+    const Word16 g_pit_cod = mult(g_code, g_pitch);
+    Word32 L_tmp = Mpy_32_16(coeff[0], coeff_lo[0], g2_pitch);
+    L_tmp = L_add(L_tmp, Mpy_32_16(coeff[1], coeff_lo[1], g_pitch));
+    L_tmp = L_add(L_tmp, Mpy_32_16(coeff[2], coeff_lo[2], g2_code));
+    L_tmp = L_add(L_tmp, Mpy_32_16(coeff[3], coeff_lo[3], g_code));
+    L_tmp = L_add(L_tmp, Mpy_32_16(coeff[4], coeff_lo[4], g_pit_cod));
+    if (L_tmp < dist_min) {
+      dist_min = L_tmp;
+      index = i;
+    }
+  }
+  const Word16* p = &table[4 * index];
+  *gain_pit = p[0];
+  *qua_ener_MR122 = p[2];
+  *qua_ener = p[3];
+  Word32 L_tmp = L_mult(p[1], gcode0);
+  L_tmp = L_shr(L_tmp, sub(10, exp_gcode0));
+  *gain_cod = extract_h(L_tmp);
+  return static_cast<Word16>(index);
 }

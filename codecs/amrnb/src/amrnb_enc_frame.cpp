@@ -64,6 +64,12 @@ Word16 Lsp(EncoderState* st, Word16 reqMode, Word16 usedMode, Word16* A_t, Word1
   } else {
     QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, st->lsp_old);
     QZ_BRV_AMREFR_amr_Int_lpc_1to3_2(st->lsp_old, lsp_new, A_t);
+    if (usedMode != amrnb::MRDTX) {
+      Word16 pred_init_i;
+      QZ_BRV_AMREFR_amr_Q_plsf_3(st->past_rq, reqMode, lsp_new, lsp_new_q, prm, &pred_init_i);
+      QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old_q, lsp_new_q, Aq_t);
+      n = 3;
+    }
   }
   std::memcpy(st->lsp_old, lsp_new, sizeof(st->lsp_old));
   std::memcpy(st->lsp_old_q, lsp_new_q, sizeof(st->lsp_old_q));
@@ -181,8 +187,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16* wsp = &wspBuf[kPitMax];
   Word16* exc = &excBuf[kOldExc];
 
-  // The modes beyond MR122 are not coded yet: every frame is coded as MR122.
-  mode = amrnb::MR122;
+  // Only MR74 and MR122 are coded so far: the other modes are coded as MR122.
+  if (mode != amrnb::MR74) mode = amrnb::MR122;
   const Word16 usedMode = mode;
 
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
@@ -221,13 +227,23 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     if (subfrNr == 3 && st->ol_gain_flg[1] > 0) st->old_lags[0] = T0;
     n += QZ_BRV_AMREFR_amr_cbsearch(xn2, h1, T0, st->sharp, gain_pit, res2, code, y2, &prm[n],
                                     usedMode, subfrNr);
-    // Codebook gain (MR122: scalar quantiser against the predicted gain).
-    Word16 exp_gcode0, frac_gcode0, exp_en, frac_en, qua_ener_MR122, qua_ener;
+    // Gains: MR122 quantises the codebook gain alone against its prediction; the joint
+    // quantiser takes both with the filtered energies.
+    Word16 exp_gcode0, frac_gcode0, exp_en, frac_en, qua_ener_MR122, qua_ener, gain_code;
     QZ_BRV_AMREFR_amr_gc_pred(st->gain.pred, usedMode, code, &exp_gcode0, &frac_gcode0, &exp_en,
                               &frac_en);
-    Word16 gain_code = QZ_BRV_AMREFR_amr_G_code(xn2, y2);
-    prm[n++] = QZ_BRV_AMREFR_amr_q_gain_code(usedMode, exp_gcode0, frac_gcode0, &gain_code,
-                                             &qua_ener_MR122, &qua_ener);
+    if (usedMode == amrnb::MR122) {
+      gain_code = QZ_BRV_AMREFR_amr_G_code(xn2, y2);
+      prm[n++] = QZ_BRV_AMREFR_amr_q_gain_code(usedMode, exp_gcode0, frac_gcode0, &gain_code,
+                                               &qua_ener_MR122, &qua_ener);
+    } else {
+      Word16 frac_coeff[5], exp_coeff[5], cod_gain_frac, cod_gain_exp;
+      QZ_BRV_AMREFR_amr_calc_filt_energies(usedMode, xn, xn2, y1, y2, g_coeff, frac_coeff,
+                                           exp_coeff, &cod_gain_frac, &cod_gain_exp);
+      prm[n++] =
+          QZ_BRV_AMREFR_amr_Qua_gain(usedMode, exp_gcode0, frac_gcode0, frac_coeff, exp_coeff,
+                                     gp_limit, &gain_pit, &gain_code, &qua_ener_MR122, &qua_ener);
+    }
     for (int i = 3; i > 0; i--) {
       st->gain.pred[i] = st->gain.pred[i - 1];
       st->gain.pred[4 + i] = st->gain.pred[4 + i - 1];

@@ -435,3 +435,109 @@ Word16 QZ_BRV_AMREFR_amr_check_lsp(amrnb::EncoderState* st, const Word16* lsp) {
   }
   return 0;
 }
+
+// ---- Three-split quantiser of the modes below MR122 ------------------------------------------
+
+Word16 QZ_BRV_AMREFR_amr_Vq_subvec3(Word16* lsf_r1, const Word16* dico, const Word16* wf1,
+                                    Word16 dico_size, Word16 use_half) {
+  const int step = use_half ? 6 : 3;
+  Word32 dist_min = kMax32;
+  Word16 index = 0;
+  const Word16* p = dico;
+  for (Word16 i = 0; i < dico_size; i++, p += step) {
+    Word32 dist = 0;
+    for (int k = 0; k < 3; k++) {
+      const Word16 t = mult(wf1[k], sub(lsf_r1[k], p[k]));
+      dist = L_mac(dist, t, t);
+    }
+    if (dist < dist_min) {
+      dist_min = dist;
+      index = i;
+    }
+  }
+  p = &dico[step * index];
+  for (int k = 0; k < 3; k++) lsf_r1[k] = p[k];
+  return index;
+}
+
+Word16 QZ_BRV_AMREFR_amr_Vq_subvec4(Word16* lsf_r1, const Word16* dico, const Word16* wf1,
+                                    Word16 dico_size) {
+  Word32 dist_min = kMax32;
+  Word16 index = 0;
+  const Word16* p = dico;
+  for (Word16 i = 0; i < dico_size; i++, p += 4) {
+    Word32 dist = 0;
+    for (int k = 0; k < 4; k++) {
+      const Word16 t = mult(wf1[k], sub(lsf_r1[k], p[k]));
+      dist = L_mac(dist, t, t);
+    }
+    if (dist < dist_min) {
+      dist_min = dist;
+      index = i;
+    }
+  }
+  p = &dico[4 * index];
+  for (int k = 0; k < 4; k++) lsf_r1[k] = p[k];
+  return index;
+}
+
+void QZ_BRV_AMREFR_amr_Q_plsf_3(Word16* past_rq, Word16 mode, const Word16* lsp1, Word16* lsp1_q,
+                                Word16* indice, Word16* pred_init_i) {
+  Word16 lsf1[kM], wf1[kM], lsf_p[kM], lsf_r1[kM];
+  QZ_BRV_AMREFR_amr_Lsp_lsf(lsp1, lsf1);
+  QZ_BRV_AMREFR_amr_Lsf_wt(lsf1, wf1);
+  if (mode != amrnb::MRDTX) {
+    for (int i = 0; i < kM; i++) {
+      lsf_p[i] =
+          add(QZ_BRV_AMREFR_amr_mean_lsf_3[i], mult(past_rq[i], QZ_BRV_AMREFR_amr_pred_fac[i]));
+      lsf_r1[i] = sub(lsf1[i], lsf_p[i]);
+    }
+  } else {
+    // SID: the start vector of the prediction residual closest to the frame's LSFs.
+    *pred_init_i = 0;
+    Word32 L_min_err = kMax32;
+    for (int j = 0; j < 8; j++) {
+      Word16 temp_p[kM], temp_r1[kM];
+      Word32 L_err = 0;
+      for (int i = 0; i < kM; i++) {
+        temp_p[i] =
+            add(QZ_BRV_AMREFR_amr_mean_lsf_3[i], QZ_BRV_AMREFR_amr_past_rq_init[j * kM + i]);
+        temp_r1[i] = sub(lsf1[i], temp_p[i]);
+        L_err = L_mac(L_err, temp_r1[i], temp_r1[i]);
+      }
+      if (L_err < L_min_err) {
+        L_min_err = L_err;
+        std::memcpy(lsf_r1, temp_r1, sizeof(lsf_r1));
+        std::memcpy(lsf_p, temp_p, sizeof(lsf_p));
+        std::memcpy(past_rq, &QZ_BRV_AMREFR_amr_past_rq_init[j * kM], kM * sizeof(Word16));
+        *pred_init_i = static_cast<Word16>(j);
+      }
+    }
+  }
+  if (mode == amrnb::MR475 || mode == amrnb::MR515) {
+    indice[0] = QZ_BRV_AMREFR_amr_Vq_subvec3(lsf_r1, QZ_BRV_AMREFR_amr_dico1_lsf_3, wf1, 256, 0);
+    indice[1] =
+        QZ_BRV_AMREFR_amr_Vq_subvec3(lsf_r1 + 3, QZ_BRV_AMREFR_amr_dico2_lsf_3, wf1 + 3, 256, 1);
+    indice[2] =
+        QZ_BRV_AMREFR_amr_Vq_subvec4(lsf_r1 + 6, QZ_BRV_AMREFR_amr_mr515_3_lsf, wf1 + 6, 128);
+  } else if (mode == amrnb::MR795) {
+    indice[0] = QZ_BRV_AMREFR_amr_Vq_subvec3(lsf_r1, QZ_BRV_AMREFR_amr_mr795_1_lsf, wf1, 512, 0);
+    indice[1] =
+        QZ_BRV_AMREFR_amr_Vq_subvec3(lsf_r1 + 3, QZ_BRV_AMREFR_amr_dico2_lsf_3, wf1 + 3, 512, 0);
+    indice[2] =
+        QZ_BRV_AMREFR_amr_Vq_subvec4(lsf_r1 + 6, QZ_BRV_AMREFR_amr_dico3_lsf_3, wf1 + 6, 512);
+  } else {
+    indice[0] = QZ_BRV_AMREFR_amr_Vq_subvec3(lsf_r1, QZ_BRV_AMREFR_amr_dico1_lsf_3, wf1, 256, 0);
+    indice[1] =
+        QZ_BRV_AMREFR_amr_Vq_subvec3(lsf_r1 + 3, QZ_BRV_AMREFR_amr_dico2_lsf_3, wf1 + 3, 512, 0);
+    indice[2] =
+        QZ_BRV_AMREFR_amr_Vq_subvec4(lsf_r1 + 6, QZ_BRV_AMREFR_amr_dico3_lsf_3, wf1 + 6, 512);
+  }
+  Word16 lsf1_q[kM];
+  for (int i = 0; i < kM; i++) {
+    lsf1_q[i] = add(lsf_r1[i], lsf_p[i]);
+    past_rq[i] = lsf_r1[i];
+  }
+  QZ_BRV_AMREFR_amr_Reorder_lsf(lsf1_q, kLsfGap, kM);
+  QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
+}

@@ -259,6 +259,25 @@ Word16 QZ_BRV_AMREFR_amr_Enc_lag6(Word16 T0, Word16 T0_frac, Word16 T0_min, Word
   return add(add(i_mult(sub(T0, T0_min), 6), 3), T0_frac);
 }
 
+Word16 QZ_BRV_AMREFR_amr_Enc_lag3(Word16 T0, Word16 T0_frac, Word16 T0_prev, Word16 T0_min,
+                                  Word16 T0_max, Word16 delta_flag, Word16 flag4) {
+  if (delta_flag == 0) {
+    // First and third subframes: 1/3 resolution up to 85, integers above.
+    if (T0 <= 85) return add(sub(i_mult(T0, 3), 58), T0_frac);
+    return add(T0, 112);
+  }
+  if (flag4 == 0) return add(add(i_mult(sub(T0, T0_min), 3), 2), T0_frac);
+  // Four-bit coding around the previous lag.
+  Word16 tmp_lag = T0_prev;
+  if (sub(sub(tmp_lag, T0_min), 5) > 0) tmp_lag = add(T0_min, 5);
+  if (sub(sub(T0_max, tmp_lag), 4) > 0) tmp_lag = sub(T0_max, 4);
+  const Word16 uplag = add(i_mult(T0, 3), T0_frac);
+  const Word16 tmp_ind = i_mult(sub(tmp_lag, 2), 3);
+  if (tmp_ind >= uplag) return add(sub(T0, tmp_lag), 5);
+  if (i_mult(add(tmp_lag, 1), 3) > uplag) return add(sub(uplag, tmp_ind), 3);
+  return add(sub(T0, tmp_lag), 11);
+}
+
 Word16 QZ_BRV_AMREFR_amr_Pitch_fr(Word16* T0_prev_subframe, Word16 mode, const Word16 T_op[],
                                   const Word16 exc[], const Word16 xn[], const Word16 h[],
                                   Word16 i_subfr, Word16* pit_frac, Word16* resu3,
@@ -317,8 +336,9 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_fr(Word16* T0_prev_subframe, Word16 mode, const W
     searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
   }
   if (p.flag3 != 0) {
-    // 1/3 resolution lag coding belongs to the lower modes.
-    *ana_index = 0;
+    const Word16 flag4 = mode <= amrnb::MR67 ? 1 : 0;
+    *ana_index = QZ_BRV_AMREFR_amr_Enc_lag3(lag, frac, *T0_prev_subframe, t0_min, t0_max,
+                                            delta_search, flag4);
   } else {
     *ana_index = QZ_BRV_AMREFR_amr_Enc_lag6(lag, frac, t0_min, delta_search);
   }

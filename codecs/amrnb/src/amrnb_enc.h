@@ -167,6 +167,15 @@ void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Wo
 Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
                                           Word16 pitch_sharp, Word16 code[], Word16 y[],
                                           Word16* sign);
+Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign);
+Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign);
+Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 h[], Word16 T0,
+                                         Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                         Word16* sign);
 // The codebook search of the mode (h is sharpened in place); returns the words written.
 Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,
                                   Word16 gain_pit, Word16 res2[], Word16 code[], Word16 y[],

@@ -294,62 +294,97 @@ void set_sign(Word16 dn[], Word16 sign[], Word16 dn2[], Word16 n) {
   }
 }
 
-// Four pulses: tracks 0, 1, 2 and 3 or 4, every rotation of the start track.
-void search_4i40(const Word16 dn[], const Word16 dn2[], const Word16 rr[][kSubfr],
-                 Word16 codvec[]) {
-  Word16 psk = -1, alpk = 1;
-  for (int i = 0; i < 4; i++) codvec[i] = static_cast<Word16>(i);
-  for (int track = 3; track < 5; track++) {
-    int ipos[4] = {0, 1, 2, track};
-    for (int rot = 0; rot < 4; rot++) {
-      for (int i0 = ipos[0]; i0 < kSubfr; i0 += kStep) {
-        if (dn2[i0] < 0) continue;
-        // Each later pulse: (self, cross) scale of its energy terms.
-        static const Word16 kSelf[3] = {8192, 2048, 2048};
-        static const Word16 kCross[3] = {16384, 4096, 4096};
-        Word16 idx[4] = {static_cast<Word16>(i0), 0, 0, 0};
-        Word16 ps = dn[i0];
-        Word32 alp0 = L_mult(rr[i0][i0], 8192);
-        Word16 sq = -1, alp = 1;
-        for (int k = 1; k < 4; k++) {
-          if (k == 2) alp0 = L_mult(alp, 8192);
-          if (k == 3) alp0 = L_deposit_h(alp);
-          const Word16 ps0 = ps;
-          sq = -1;
-          alp = 1;
-          ps = 0;
-          Word16 ix = static_cast<Word16>(ipos[k]);
-          for (int i1 = ipos[k]; i1 < kSubfr; i1 += kStep) {
-            const Word16 ps1 = add(ps0, dn[i1]);
-            Word32 alp1 = L_mac(alp0, rr[i1][i1], kSelf[k - 1]);
-            for (int m = k - 1; m >= 0; m--) alp1 = L_mac(alp1, rr[idx[m]][i1], kCross[k - 1]);
-            const Word16 sq1 = mult(ps1, ps1);
-            const Word16 alp_16 = round_h(alp1);
-            const Word32 s = L_msu(L_mult(alp, sq1), sq, alp_16);
-            if (s > 0) {
-              sq = sq1;
-              ps = ps1;
-              alp = alp_16;
-              ix = static_cast<Word16>(i1);
-            }
+// Best code vector of nb pulses (2 to 4), one per track in ipos[], for each of `rotations`
+// rotations of the track order; psk/alpk carry the best criterion across calls. A position
+// whose dn2 is negative does not start a search.
+void SearchPulses(const Word16 dn[], const Word16* dn2, const Word16 rr[][kSubfr], int ipos[],
+                  int nb, int rotations, Word16* psk, Word16* alpk, Word16 codvec[]) {
+  // Scale of the new pulse's energy and of its cross terms, by pulse.
+  static const Word16 kSelf[3] = {8192, 2048, 2048};
+  static const Word16 kCross[3] = {16384, 4096, 4096};
+  for (int rot = 0; rot < rotations; rot++) {
+    for (int i0 = ipos[0]; i0 < kSubfr; i0 += kStep) {
+      if (dn2 != nullptr && dn2[i0] < 0) continue;
+      Word16 idx[4] = {static_cast<Word16>(i0), 0, 0, 0};
+      Word16 ps = dn[i0];
+      Word32 alp0 = L_mult(rr[i0][i0], 8192);
+      Word16 sq = -1, alp = 1;
+      for (int k = 1; k < nb; k++) {
+        if (k == 2) alp0 = L_mult(alp, 8192);
+        if (k == 3) alp0 = L_deposit_h(alp);
+        const Word16 ps0 = ps;
+        sq = -1;
+        alp = 1;
+        ps = 0;
+        Word16 ix = static_cast<Word16>(ipos[k]);
+        for (int i1 = ipos[k]; i1 < kSubfr; i1 += kStep) {
+          const Word16 ps1 = add(ps0, dn[i1]);
+          Word32 alp1 = L_mac(alp0, rr[i1][i1], kSelf[k - 1]);
+          for (int m = k - 1; m >= 0; m--) alp1 = L_mac(alp1, rr[idx[m]][i1], kCross[k - 1]);
+          const Word16 sq1 = mult(ps1, ps1);
+          const Word16 alp_16 = round_h(alp1);
+          const Word32 s = L_msu(L_mult(alp, sq1), sq, alp_16);
+          if (s > 0) {
+            sq = sq1;
+            ps = ps1;
+            alp = alp_16;
+            ix = static_cast<Word16>(i1);
           }
-          idx[k] = ix;
         }
-        const Word32 s = L_msu(L_mult(alpk, sq), psk, alp);
-        if (s > 0) {
-          psk = sq;
-          alpk = alp;
-          std::memcpy(codvec, idx, sizeof(idx));
-        }
+        idx[k] = ix;
       }
-      const int pos = ipos[3];
-      ipos[3] = ipos[2];
-      ipos[2] = ipos[1];
-      ipos[1] = ipos[0];
-      ipos[0] = pos;
+      const Word32 s = L_msu(L_mult(*alpk, sq), *psk, alp);
+      if (s > 0) {
+        *psk = sq;
+        *alpk = alp;
+        std::memcpy(codvec, idx, nb * sizeof(Word16));
+      }
     }
+    const int pos = ipos[nb - 1];
+    for (int k = nb - 1; k > 0; k--) ipos[k] = ipos[k - 1];
+    ipos[0] = pos;
   }
 }
+
+// Code vector and filtered code of nb pulses of amplitude 8191 (positive) or -8192.
+void PulsesAndFilteredCode(const Word16 codvec[], int nb, const Word16 dn_sign[], Word16 cod[],
+                           const Word16 h[], Word16 y[]) {
+  Word16 pulseSign[4];
+  for (int i = 0; i < kSubfr; i++) cod[i] = 0;
+  for (int k = 0; k < nb; k++) {
+    const Word16 i = codvec[k];
+    if (dn_sign[i] > 0) {
+      cod[i] = 8191;
+      pulseSign[k] = 32767;
+    } else {
+      cod[i] = -8192;
+      pulseSign[k] = kMin16;
+    }
+  }
+  for (int i = 0; i < kSubfr; i++) {
+    Word32 s = 0;
+    for (int k = 0; k < nb; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
+    y[i] = round_h(s);
+  }
+}
+
+// Position and track of a pulse.
+inline Word16 PosIndex(Word16 i) { return mult(i, 6554); }
+inline Word16 TrackOf(Word16 i, Word16 index) {
+  return sub(i, extract_l(L_shr(L_mult(index, 5), 1)));
+}
+
+// The searches of the small codebooks: correlations, signs, and the pulses of the tracks.
+struct Search {
+  Word16 dn[kSubfr], dn2[kSubfr], dn_sign[kSubfr];
+  Word16 rr[kSubfr][kSubfr];
+  Word16 psk = -1, alpk = 1;
+  Search(const Word16 x[], const Word16 h[], Word16 n) {
+    QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 1);
+    set_sign(dn, dn_sign, dn2, n);
+    QZ_BRV_AMREFR_amr_cor_h(h, dn_sign, rr);
+  }
+};
 
 // Code vector, filtered code and the position word (Gray-coded positions: 3 bits each for
 // tracks 0 to 2, 4 bits for the last pulse with track 4 in its top bit); *sign gets the
@@ -405,24 +440,157 @@ Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T
                                           Word16* sign) {
   const Word16 sharp = shl(pitch_sharp, 1);
   if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Word16 codvec[4], dn[kSubfr], dn2[kSubfr], dn_sign[kSubfr];
-  Word16 rr[kSubfr][kSubfr];
-  QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 1);
-  set_sign(dn, dn_sign, dn2, 4);
-  QZ_BRV_AMREFR_amr_cor_h(h, dn_sign, rr);
-  search_4i40(dn, dn2, rr, codvec);
-  const Word16 index = build_code_4i40(codvec, dn_sign, code, h, y, sign);
+  Search s(x, h, 4);
+  Word16 codvec[4] = {0, 1, 2, 3};
+  for (int track = 3; track < 5; track++) {
+    int ipos[4] = {0, 1, 2, track};
+    SearchPulses(s.dn, s.dn2, s.rr, ipos, 4, 4, &s.psk, &s.alpk, codvec);
+  }
+  const Word16 index = build_code_4i40(codvec, s.dn_sign, code, h, y, sign);
   if (T0 < kSubfr) Sharpen(code, T0, sharp);
   return index;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 6);
+  Word16 codvec[3] = {0, 1, 2};
+  for (int track1 = 1; track1 < 4; track1 += 2) {
+    for (int track2 = 2; track2 < 5; track2 += 2) {
+      int ipos[3] = {0, track1, track2};
+      SearchPulses(s.dn, s.dn2, s.rr, ipos, 3, 3, &s.psk, &s.alpk, codvec);
+    }
+  }
+  PulsesAndFilteredCode(codvec, 3, s.dn_sign, code, h, y);
+  // Positions: 3 bits for track 0, 4 bits (track bit low) for tracks 1/3 and 2/4.
+  Word16 indx = 0, rsign = 0;
+  for (int k = 0; k < 3; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = PosIndex(i);
+    Word16 track = TrackOf(i, index);
+    if (track == 1) {
+      index = shl(index, 4);
+    } else if (track == 2) {
+      index = shl(index, 8);
+    } else if (track == 3) {
+      track = 1;
+      index = add(shl(index, 4), 8);
+    } else if (track == 4) {
+      track = 2;
+      index = add(shl(index, 8), 128);
+    }
+    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    indx = add(indx, index);
+  }
+  *sign = rsign;
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return indx;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  static const int kStart1[2] = {1, 3};
+  static const int kStart2[4] = {0, 1, 2, 4};
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 8);
+  Word16 codvec[2] = {0, 1};
+  for (int track1 = 0; track1 < 2; track1++) {
+    for (int track2 = 0; track2 < 4; track2++) {
+      int ipos[2] = {kStart1[track1], kStart2[track2]};
+      SearchPulses(s.dn, nullptr, s.rr, ipos, 2, 1, &s.psk, &s.alpk, codvec);
+    }
+  }
+  PulsesAndFilteredCode(codvec, 2, s.dn_sign, code, h, y);
+  Word16 indx = 0, rsign = 0;
+  for (int k = 0; k < 2; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = PosIndex(i);
+    Word16 track = TrackOf(i, index);
+    if (track == 0) {
+      track = 1;
+      index = shl(index, 6);
+    } else if (track == 1) {
+      if (k == 0) {
+        track = 0;
+        index = shl(index, 1);
+      } else {
+        track = 1;
+        index = add(shl(index, 6), 16);
+      }
+    } else if (track == 2) {
+      track = 1;
+      index = add(shl(index, 6), 32);
+    } else if (track == 3) {
+      track = 0;
+      index = add(shl(index, 1), 1);
+    } else {
+      track = 1;
+      index = add(shl(index, 6), 48);
+    }
+    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    indx = add(indx, index);
+  }
+  *sign = rsign;
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return indx;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 h[], Word16 T0,
+                                         Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                         Word16* sign) {
+  // Per subframe, which of the two tracks codes each track position (-1: none).
+  static const Word16 kTrackTable[4][5] = {
+      {0, 1, 0, 1, -1}, {0, -1, 1, 0, 1}, {0, 1, 0, -1, 1}, {0, 1, -1, 0, 1}};
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 8);
+  Word16 codvec[2] = {0, 1};
+  for (int track1 = 0; track1 < 2; track1++) {
+    const int i = 2 * subNr + 8 * track1;
+    int ipos[2] = {QZ_BRV_AMREFR_amr_startPos[i], QZ_BRV_AMREFR_amr_startPos[i + 1]};
+    SearchPulses(s.dn, nullptr, s.rr, ipos, 2, 1, &s.psk, &s.alpk, codvec);
+  }
+  PulsesAndFilteredCode(codvec, 2, s.dn_sign, code, h, y);
+  Word16 indx = 0, rsign = 0;
+  for (int k = 0; k < 2; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = PosIndex(i);
+    const Word16 first = kTrackTable[subNr][TrackOf(i, index)];
+    Word16 track;
+    if (k == 0) {
+      track = 0;
+      if (first != 0) index = add(index, 64);  // the table bit is the top bit
+    } else {
+      track = 1;
+      index = shl(index, 3);
+    }
+    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    indx = add(indx, index);
+  }
+  *sign = rsign;
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return indx;
 }
 
 Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,
                                   Word16 gain_pit, Word16 res2[], Word16 code[], Word16 y[],
                                   Word16* prm, Word16 mode, Word16 subNr) {
-  (void)subNr;
-  if (mode == amrnb::MR74 || mode == amrnb::MR795) {
+  if (mode != amrnb::MR102 && mode != amrnb::MR122) {
     Word16 sign;
-    prm[0] = QZ_BRV_AMREFR_amr_code_4i40_17bits(x, h, T0, pitch_sharp, code, y, &sign);
+    if (mode == amrnb::MR475 || mode == amrnb::MR515) {
+      prm[0] = QZ_BRV_AMREFR_amr_code_2i40_9bits(subNr, x, h, T0, pitch_sharp, code, y, &sign);
+    } else if (mode == amrnb::MR59) {
+      prm[0] = QZ_BRV_AMREFR_amr_code_2i40_11bits(x, h, T0, pitch_sharp, code, y, &sign);
+    } else if (mode == amrnb::MR67) {
+      prm[0] = QZ_BRV_AMREFR_amr_code_3i40_14bits(x, h, T0, pitch_sharp, code, y, &sign);
+    } else {
+      prm[0] = QZ_BRV_AMREFR_amr_code_4i40_17bits(x, h, T0, pitch_sharp, code, y, &sign);
+    }
     prm[1] = sign;
     return 2;
   }

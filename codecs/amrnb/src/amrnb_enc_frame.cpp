@@ -187,8 +187,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16* wsp = &wspBuf[kPitMax];
   Word16* exc = &excBuf[kOldExc];
 
-  // Only MR74 and MR122 are coded so far: the other modes are coded as MR122.
-  if (mode != amrnb::MR74) mode = amrnb::MR122;
+  // MR475, MR795 and MR102 are not coded yet: they are coded as MR122.
+  if (mode == amrnb::MR475 || mode == amrnb::MR795 || mode == amrnb::MR102) mode = amrnb::MR122;
   const Word16 usedMode = mode;
 
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
@@ -197,14 +197,22 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   const Word16 lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
 
   // Weighted speech and open-loop lags of the two half frames.
+  // MR475 and MR515 search once over the whole frame.
+  const bool oneLag = mode == amrnb::MR475 || mode == amrnb::MR515;
   Word16 T_op[2];
   for (int half = 0; half < 2; half++) {
     const Word16 offset = static_cast<Word16>(half * kFrame / 2);
     QZ_BRV_AMREFR_amr_pre_big(mode, QZ_BRV_AMREFR_amr_gamma1, QZ_BRV_AMREFR_amr_gamma1_12k2,
                               QZ_BRV_AMREFR_amr_gamma2, A_t, offset, speech, st->mem_w, wsp);
-    if (mode != amrnb::MR102) st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
-    T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol(
-        mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax, kFrame / 2);
+    if (!oneLag) {
+      if (mode != amrnb::MR102) st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
+      T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol(
+          mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax, kFrame / 2);
+    }
+  }
+  if (oneLag) {
+    st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
+    T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(mode, wsp, kPitMin, kPitMax, kFrame);
   }
 
   // Subframes. h1 follows a zero history so that pulse responses may start before it.

@@ -133,6 +133,9 @@ Word16 QZ_BRV_AMREFR_amr_check_lsp(amrnb::EncoderState* st, const Word16* lsp);
 void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], Word16 L);
 Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit_min,
                                   Word16 pit_max, Word16 L_frame);
+// Open-loop lag of MR102 half frames, weighted towards the median of the recent lags.
+Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
+                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx);
 Word16 QZ_BRV_AMREFR_amr_Interpol_3or6(const Word16* x, Word16 frac, Word16 flag3);
 Word16 QZ_BRV_AMREFR_amr_Enc_lag6(Word16 T0, Word16 T0_frac, Word16 T0_min, Word16 delta_flag);
 Word16 QZ_BRV_AMREFR_amr_G_pitch(Word16 mode, const Word16 xn[], const Word16 y1[],
@@ -161,6 +164,10 @@ Word16 QZ_BRV_AMREFR_amr_cl_ltp(amrnb::EncoderState* st, Word16 mode, Word16 fra
 
 // ---- Algebraic codebook -------------------------------------------------------------------------
 void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf);
+void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
+                                Word16 nb_track, Word16 step);
+void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Word16 h[],
+                                        Word16 cod[], Word16 y[], Word16 indx[]);
 void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][amrnb::kSubfr]);
 void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Word16 h[],
                                          Word16 cod[], Word16 y[], Word16 indx[]);

@@ -18,7 +18,8 @@ constexpr int kNbPulse = 10;
 
 // Signs from the combined correlation and residual, the strongest position of every track,
 // and the order in which the tracks start the search (the track of the overall maximum first).
-void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[], Word16 ipos[]) {
+void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[], Word16 nb_track,
+                  Word16 ipos[], Word16 step) {
   Word32 s = 256, t = 256;
   for (int i = 0; i < kSubfr; i++) {
     s = L_mac(s, cn[i], cn[i]);
@@ -44,9 +45,9 @@ void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[
   }
   Word16 max_of_all = -1;
   Word16 pos = 0;
-  for (int i = 0; i < kNbTrack; i++) {
+  for (int i = 0; i < nb_track; i++) {
     Word16 max = -1;
-    for (int j = i; j < kSubfr; j += kStep) {
+    for (int j = i; j < kSubfr; j += step) {
       if (en[j] > max) {
         max = en[j];
         pos = static_cast<Word16>(j);
@@ -59,31 +60,24 @@ void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[
     }
   }
   pos = ipos[0];
-  ipos[kNbTrack] = pos;
-  for (int i = 1; i < kNbTrack; i++) {
+  ipos[nb_track] = pos;
+  for (int i = 1; i < nb_track; i++) {
     pos++;
-    if (pos >= kNbTrack) pos = 0;
+    if (pos >= nb_track) pos = 0;
     ipos[i] = pos;
-    ipos[i + kNbTrack] = pos;
+    ipos[i + nb_track] = pos;
   }
 }
 
-// One pair of pulses: the first from track ipos[2k], the second from ipos[2k+1], maximising
-// sq/alp. rrv holds the second pulse's energy terms; the scale factors of the running energy
-// halve with every pair.
-struct PairSearch {
-  const Word16* dn;
-  const Word16 (*rr)[kSubfr];
-};
-
 }  // namespace
 
-void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf) {
+void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
+                                Word16 nb_track, Word16 step) {
   Word32 y32[kSubfr];
   Word32 tot = 5;
-  for (int k = 0; k < kNbTrack; k++) {
+  for (int k = 0; k < nb_track; k++) {
     Word32 max = 0;
-    for (int i = k; i < kSubfr; i += kStep) {
+    for (int i = k; i < kSubfr; i += step) {
       Word32 s = 0;
       for (int j = i; j < kSubfr; j++) s = L_mac(s, x[j], h[j - i]);
       y32[i] = s;
@@ -94,6 +88,10 @@ void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], 
   }
   const Word16 j = sub(norm_l(tot), sf);
   for (int i = 0; i < kSubfr; i++) dn[i] = round_h(L_shl(y32[i], j));
+}
+
+void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf) {
+  QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, sf, kNbTrack, kStep);
 }
 
 void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][kSubfr]) {
@@ -127,10 +125,12 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
 
 namespace {
 
-// Searches pulse pairs 1 to 4 after the first pulse, for every start track, and keeps the best
-// code vector.
-void search_10i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[],
-                  const Word16 pos_max[], Word16 codvec[]) {
+// Places the first two pulses on the strongest positions of their tracks, then searches the
+// remaining pulses pair by pair (nbPulse 10: MR122, 8: MR102), for every start track, and keeps
+// the best code vector.
+void search_10and8i40(Word16 nbPulse, Word16 step, Word16 nbTracks, const Word16 dn[],
+                      const Word16 rr[][kSubfr], Word16 ipos[], const Word16 pos_max[],
+                      Word16 codvec[]) {
   // Scale factors of the pairs: the new pulse's energy, its cross terms, rrv, the pair term.
   static const Word16 kSelf[4] = {2048, 1024, 512, 256};        // 1/16 .. 1/128
   static const Word16 kCross[4] = {4096, 2048, 1024, 512};      // 1/8 .. 1/64
@@ -140,8 +140,8 @@ void search_10i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[],
   static const Word16 kAlp0[4] = {0, 16384, 16384, 16384};      // 1/2 for the pairs after the first
 
   Word16 psk = -1, alpk = 1;
-  for (int i = 0; i < kNbPulse; i++) codvec[i] = static_cast<Word16>(i);
-  for (int track = 1; track < kNbTrack; track++) {
+  for (int i = 0; i < nbPulse; i++) codvec[i] = static_cast<Word16>(i);
+  for (int track = 1; track < nbTracks; track++) {
     Word16 idx[kNbPulse];
     idx[0] = pos_max[ipos[0]];
     idx[1] = pos_max[ipos[1]];
@@ -151,12 +151,12 @@ void search_10i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[],
     alp0 = L_mac(alp0, rr[idx[0]][idx[1]], 4096);
     Word16 alp = 0;
     Word16 sq = -1;
-    for (int pair = 0; pair < 4; pair++) {
+    for (int pair = 0; pair < (nbPulse - 2) / 2; pair++) {
       const int na = 2 + 2 * pair;  // pulses placed before this pair
       if (pair > 0) alp0 = L_mult(alp, kAlp0[pair]);
       const Word16 ps0 = ps;
       Word16 rrv[kSubfr];
-      for (int i3 = ipos[na + 1]; i3 < kSubfr; i3 += kStep) {
+      for (int i3 = ipos[na + 1]; i3 < kSubfr; i3 += step) {
         Word32 s = L_mult(rr[i3][i3], kRrvSelf[pair]);
         for (int k = 0; k < na; k++) s = L_mac(s, rr[idx[k]][i3], kRrvCross[pair]);
         rrv[i3] = round_h(s);
@@ -165,11 +165,11 @@ void search_10i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[],
       alp = 1;
       ps = 0;
       Word16 ia = ipos[na], ib = ipos[na + 1];
-      for (int i2 = ipos[na]; i2 < kSubfr; i2 += kStep) {
+      for (int i2 = ipos[na]; i2 < kSubfr; i2 += step) {
         const Word16 ps1 = add(ps0, dn[i2]);
         Word32 alp1 = L_mac(alp0, rr[i2][i2], kSelf[pair]);
         for (int k = 0; k < na; k++) alp1 = L_mac(alp1, rr[idx[k]][i2], kCross[pair]);
-        for (int i3 = ipos[na + 1]; i3 < kSubfr; i3 += kStep) {
+        for (int i3 = ipos[na + 1]; i3 < kSubfr; i3 += step) {
           const Word16 ps2 = add(ps1, dn[i3]);
           Word32 alp2 = L_mac(alp1, rrv[i3], kRrv[pair]);
           alp2 = L_mac(alp2, rr[i2][i3], kCross[pair]);
@@ -192,12 +192,12 @@ void search_10i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[],
     if (s > 0) {
       psk = sq;
       alpk = alp;
-      std::memcpy(codvec, idx, sizeof(idx));
+      std::memcpy(codvec, idx, nbPulse * sizeof(Word16));
     }
-    // Rotate the start tracks of pulses 1 to 9.
+    // Rotate the start tracks of the pulses after the first.
     const Word16 pos = ipos[1];
-    for (int j = 1, k = 2; k < kNbPulse; j++, k++) ipos[j] = ipos[k];
-    ipos[kNbPulse - 1] = pos;
+    for (int j = 1, k = 2; k < nbPulse; j++, k++) ipos[j] = ipos[k];
+    ipos[nbPulse - 1] = pos;
   }
 }
 
@@ -254,9 +254,9 @@ void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Wo
   Word16 ipos[2 * kNbTrack], pos_max[kNbTrack], codvec[kNbPulse], dn[kSubfr], sign[kSubfr];
   Word16 rr[kSubfr][kSubfr];
   QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 2);
-  set_sign12k2(dn, cn, sign, pos_max, ipos);
+  set_sign12k2(dn, cn, sign, pos_max, kNbTrack, ipos, kStep);
   QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
-  search_10i40(dn, rr, ipos, pos_max, codvec);
+  search_10and8i40(kNbPulse, kStep, kNbTrack, dn, rr, ipos, pos_max, codvec);
   build_code(codvec, sign, cod, h, y, indx);
   for (int i = 0; i < kNbPulse; i++) {
     const Word16 g = QZ_BRV_AMREFR_amr_gray[indx[i] & 7];
@@ -577,6 +577,90 @@ Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 
   return indx;
 }
 
+namespace {
+
+// Three pulse positions (of 10 each, in pairs) as 10 bits: 7 for the position pairs, 3 for their
+// low bits.
+Word16 compress10(Word16 pos_indxA, Word16 pos_indxB, Word16 pos_indxC) {
+  Word16 ia = shr(pos_indxA, 1);
+  Word16 ib = extract_l(L_shr(L_mult(shr(pos_indxB, 1), 5), 1));
+  Word16 ic = extract_l(L_shr(L_mult(shr(pos_indxC, 1), 25), 1));
+  Word16 indx = shl(add(ia, add(ib, ic)), 3);
+  ia = static_cast<Word16>(pos_indxA & 1);
+  ib = shl(static_cast<Word16>(pos_indxB & 1), 1);
+  ic = shl(static_cast<Word16>(pos_indxC & 1), 2);
+  return add(indx, add(ia, add(ib, ic)));
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Word16 h[],
+                                        Word16 cod[], Word16 y[], Word16 indx[]) {
+  constexpr Word16 kTracks = 4, kStep4 = 4, kPulses = 8;
+  Word16 ipos[kPulses], pos_max[kTracks], codvec[kPulses], dn[kSubfr], sign[kSubfr];
+  Word16 rr[kSubfr][kSubfr];
+  QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, 2, kTracks, kStep4);
+  set_sign12k2(dn, cn, sign, pos_max, kTracks, ipos, kStep4);
+  QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
+  search_10and8i40(kPulses, kStep4, kTracks, dn, rr, ipos, pos_max, codvec);
+
+  // Code vector, filtered code, and per track the sign and the two positions (the sign is that
+  // of the first; the order tells the second's).
+  Word16 pulseSign[kPulses], sign_indx[kTracks], pos_indx[kPulses];
+  for (int i = 0; i < kSubfr; i++) cod[i] = 0;
+  for (int i = 0; i < kTracks; i++) pos_indx[i] = sign_indx[i] = -1;
+  for (int k = 0; k < kPulses; k++) {
+    const Word16 i = codvec[k];
+    const Word16 pos_index = shr(i, 2);
+    const Word16 track = static_cast<Word16>(i & 3);
+    Word16 sign_index;
+    if (sign[i] > 0) {
+      cod[i] = add(cod[i], 8191);
+      pulseSign[k] = 32767;
+      sign_index = 0;
+    } else {
+      cod[i] = sub(cod[i], 8191);
+      pulseSign[k] = kMin16;
+      sign_index = 1;
+    }
+    if (pos_indx[track] < 0) {
+      pos_indx[track] = pos_index;
+      sign_indx[track] = sign_index;
+    } else if (((sign_index ^ sign_indx[track]) & 1) == 0) {
+      if (pos_indx[track] <= pos_index) {
+        pos_indx[track + kTracks] = pos_index;
+      } else {
+        pos_indx[track + kTracks] = pos_indx[track];
+        pos_indx[track] = pos_index;
+        sign_indx[track] = sign_index;
+      }
+    } else if (pos_indx[track] <= pos_index) {
+      pos_indx[track + kTracks] = pos_indx[track];
+      pos_indx[track] = pos_index;
+      sign_indx[track] = sign_index;
+    } else {
+      pos_indx[track + kTracks] = pos_index;
+    }
+  }
+  for (int i = 0; i < kSubfr; i++) {
+    Word32 s = 0;
+    for (int k = 0; k < kPulses; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
+    y[i] = round_h(s);
+  }
+  // Four signs, two 10-bit position words and one 7-bit word.
+  for (int i = 0; i < kTracks; i++) indx[i] = sign_indx[i];
+  indx[4] = compress10(pos_indx[0], pos_indx[4], pos_indx[1]);
+  indx[5] = compress10(pos_indx[2], pos_indx[6], pos_indx[5]);
+  Word16 ia = shr(pos_indx[3], 1);
+  if ((shr(pos_indx[7], 1) & 1) == 1) ia = sub(4, ia);
+  Word16 ib = extract_l(L_shr(L_mult(shr(pos_indx[7], 1), 5), 1));
+  ib = add(shl(add(ib, ia), 5), 12);
+  Word16 ic = shl(mult(ib, 1311), 2);
+  ia = static_cast<Word16>(pos_indx[3] & 1);
+  ib = shl(static_cast<Word16>(pos_indx[7] & 1), 1);
+  indx[6] = add(ib, add(ic, ia));
+}
+
 Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,
                                   Word16 gain_pit, Word16 res2[], Word16 code[], Word16 y[],
                                   Word16* prm, Word16 mode, Word16 subNr) {
@@ -593,6 +677,13 @@ Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word1
     }
     prm[1] = sign;
     return 2;
+  }
+  if (mode == amrnb::MR102) {
+    const Word16 sharp = shl(pitch_sharp, 1);
+    Sharpen(h, T0, sharp);
+    QZ_BRV_AMREFR_amr_code_8i40_31bits(x, res2, h, code, y, prm);
+    Sharpen(code, T0, sharp);
+    return 7;
   }
   // MR122: sharpened by the quantised pitch gain of the subframe.
   const Word16 sharp = shl(gain_pit, 1);

@@ -187,8 +187,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16* wsp = &wspBuf[kPitMax];
   Word16* exc = &excBuf[kOldExc];
 
-  // MR475, MR795 and MR102 are not coded yet: they are coded as MR122.
-  if (mode == amrnb::MR475 || mode == amrnb::MR795 || mode == amrnb::MR102) mode = amrnb::MR122;
+  // MR475 and MR795 are not coded yet: they are coded as MR122.
+  if (mode == amrnb::MR475 || mode == amrnb::MR795) mode = amrnb::MR122;
   const Word16 usedMode = mode;
 
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
@@ -205,9 +205,14 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     QZ_BRV_AMREFR_amr_pre_big(mode, QZ_BRV_AMREFR_amr_gamma1, QZ_BRV_AMREFR_amr_gamma1_12k2,
                               QZ_BRV_AMREFR_amr_gamma2, A_t, offset, speech, st->mem_w, wsp);
     if (!oneLag) {
-      if (mode != amrnb::MR102) st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
-      T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol(
-          mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax, kFrame / 2);
+      if (mode == amrnb::MR102) {
+        T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol_wgh(st, &wsp[offset], kPitMin, kPitMax, kFrame / 2,
+                                                    static_cast<Word16>(half));
+      } else {
+        st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
+        T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol(
+            mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax, kFrame / 2);
+      }
     }
   }
   if (oneLag) {

@@ -247,6 +247,70 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit
   return p_max1;
 }
 
+Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
+                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx) {
+  Word16 scaled_signal[amrnb::kFrame + kPitMax];
+  Word32 corr_v[kPitMax + 1];
+  Word32* corr = &corr_v[pit_max];
+  Word16* scal_sig = &scaled_signal[pit_max];
+  Word32 t0 = 0;
+  for (int i = -pit_max; i < L_frame; i++) t0 = L_mac(t0, signal[i], signal[i]);
+  for (int i = -pit_max; i < L_frame; i++) {
+    if (t0 == kMax32) {
+      scal_sig[i] = shr(signal[i], 3);
+    } else if (t0 < 1048576L) {
+      scal_sig[i] = shl(signal[i], 3);
+    } else {
+      scal_sig[i] = signal[i];
+    }
+  }
+  for (Word16 i = pit_max; i >= pit_min; i--) {
+    Word32 s = 0;
+    for (int j = 0; j < L_frame; j++) s = L_mac(s, scal_sig[j], scal_sig[j - i]);
+    corr[-i] = s;
+  }
+  // Largest weighted correlation: a lag weighting, and with the weighting flag a weighting
+  // around the median lag.
+  const Word16* ww = &QZ_BRV_AMREFR_amr_corrweight[250];
+  const Word16* we = &QZ_BRV_AMREFR_amr_corrweight[123 + pit_max - st->old_T0_med];
+  Word32 max = kMin32;
+  Word16 p_max = pit_max;
+  for (Word16 i = pit_max; i >= pit_min; i--, ww--, we--) {
+    Word16 t0_h, t0_l;
+    L_Extract(corr[-i], &t0_h, &t0_l);
+    t0 = Mpy_32_16(t0_h, t0_l, *ww);
+    if (st->wght_flg > 0) {
+      L_Extract(t0, &t0_h, &t0_l);
+      t0 = Mpy_32_16(t0_h, t0_l, *we);
+    }
+    if (t0 >= max) {
+      max = t0;
+      p_max = i;
+    }
+  }
+  // Open-loop gain flag: correlation minus 0.4 times the energy at the lag.
+  t0 = 0;
+  Word32 t1 = 0;
+  for (int j = 0; j < L_frame; j++) {
+    t0 = L_mac(t0, scal_sig[j], scal_sig[j - p_max]);
+    t1 = L_mac(t1, scal_sig[j - p_max], scal_sig[j - p_max]);
+  }
+  t1 = L_msu(t0, round_h(t1), 13107);
+  st->ol_gain_flg[idx] = round_h(t1);
+
+  if (st->ol_gain_flg[idx] > 0) {
+    for (int i = 4; i > 0; i--) st->old_lags[i] = st->old_lags[i - 1];
+    st->old_lags[0] = p_max;
+    st->old_T0_med = QZ_BRV_AMREFR_amr_gmed_n(st->old_lags, 5);
+    st->ada_w = 32767;
+  } else {
+    st->old_T0_med = p_max;
+    st->ada_w = mult(st->ada_w, 29491);
+  }
+  st->wght_flg = st->ada_w < 9830 ? 0 : 1;
+  return p_max;
+}
+
 Word16 QZ_BRV_AMREFR_amr_Interpol_3or6(const Word16* x, Word16 frac, Word16 flag3) {
   return Interpol(x, frac, flag3);
 }

@@ -22,5 +22,7 @@ extern const int16_t QZ_BRV_AMREFR_amr_gamma1[10];
 extern const int16_t QZ_BRV_AMREFR_amr_gamma1_12k2[10];
 // weighting factors gamma2 (10 values)
 extern const int16_t QZ_BRV_AMREFR_amr_gamma2[10];
+// open-loop lag weighting of MR102 (corrwght.tab corrweight) (251 values)
+extern const int16_t QZ_BRV_AMREFR_amr_corrweight[251];
 
 #endif  // AMRNB_ENC_TABLES_H

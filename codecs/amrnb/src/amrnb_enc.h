@@ -204,6 +204,19 @@ Word16 QZ_BRV_AMREFR_amr_Qua_gain(Word16 mode, Word16 exp_gcode0, Word16 frac_gc
                                   Word16 gp_limit, Word16* gain_pit, Word16* gain_cod,
                                   Word16* qua_ener_MR122, Word16* qua_ener);
 
+void QZ_BRV_AMREFR_amr_gc_pred_update(Word16* pred, Word16 qua_ener_MR122, Word16 qua_ener);
+void QZ_BRV_AMREFR_amr_calc_target_energy(const Word16 xn[], Word16* en_exp, Word16* en_frac);
+void QZ_BRV_AMREFR_amr_MR475_update_unq_pred(Word16* pred, Word16 exp_gcode0, Word16 frac_gcode0,
+                                             Word16 cod_gain_exp, Word16 cod_gain_frac);
+// Both subframes' gains of MR475 with one index; updates the predictor twice.
+Word16 QZ_BRV_AMREFR_amr_MR475_gain_quant(
+    Word16* pred, Word16 sf0_exp_gcode0, Word16 sf0_frac_gcode0, const Word16 sf0_exp_coeff[],
+    const Word16 sf0_frac_coeff[], Word16 sf0_exp_target_en, Word16 sf0_frac_target_en,
+    const Word16 sf1_code_nosharp[], Word16 sf1_exp_gcode0, Word16 sf1_frac_gcode0,
+    const Word16 sf1_exp_coeff[], const Word16 sf1_frac_coeff[], Word16 sf1_exp_target_en,
+    Word16 sf1_frac_target_en, Word16 gp_limit, Word16* sf0_gain_pit, Word16* sf0_gain_cod,
+    Word16* sf1_gain_pit, Word16* sf1_gain_cod);
+
 // ---- Frame ----------------------------------------------------------------------------------------
 // The homing reset: clears the coder, keeps the settings, sets the start values.
 void QZ_BRV_AMREFR_amr_Encode_init(amrnb::EncoderState* st, Word16 vadType, Word16 efr);

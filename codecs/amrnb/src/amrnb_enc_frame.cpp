@@ -101,6 +101,57 @@ void SubframePreProc(Word16 mode, const Word16* A, const Word16* Aq, const Word1
   QZ_BRV_AMREFR_amr_Syn_filt(Ap2, xn, xn, mem_w0);
 }
 
+// The gains of a subframe into the parameters from position n; returns the next position.
+// MR475 reserves its joint word in the even subframe and fills it in the odd one, which also
+// gives the even subframe's gains.
+Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* code, const Word16* xn,
+                 const Word16* xn2, const Word16* y1, const Word16* y2, const Word16* g_coeff,
+                 Word16 evenSubfr, Word16 gp_limit, Word16* sf0_gain_pit, Word16* sf0_gain_cod,
+                 Word16* gain_pit, Word16* gain_cod, Word16* prm, Word16 n) {
+  amrnb::GainQuantState& g = st->gain;
+  Word16 exp_gcode0, frac_gcode0, exp_en, frac_en, qua_ener_MR122, qua_ener;
+  Word16 frac_coeff[5], exp_coeff[5], cod_gain_frac, cod_gain_exp;
+  if (mode == amrnb::MR475) {
+    if (evenSubfr) {
+      g.gain_idx_pos = n++;
+      std::memcpy(g.predUnq, g.pred, sizeof(g.pred));
+      QZ_BRV_AMREFR_amr_gc_pred(g.predUnq, mode, code, &g.sf0_exp_gcode0, &g.sf0_frac_gcode0,
+                                &exp_en, &frac_en);
+      QZ_BRV_AMREFR_amr_calc_filt_energies(mode, xn, xn2, y1, y2, g_coeff, g.sf0_frac_coeff,
+                                           g.sf0_exp_coeff, &cod_gain_frac, &cod_gain_exp);
+      *gain_cod = shl(cod_gain_frac, add(cod_gain_exp, 1));
+      QZ_BRV_AMREFR_amr_calc_target_energy(xn, &g.sf0_exp_target_en, &g.sf0_frac_target_en);
+      QZ_BRV_AMREFR_amr_MR475_update_unq_pred(g.predUnq, g.sf0_exp_gcode0, g.sf0_frac_gcode0,
+                                              cod_gain_exp, cod_gain_frac);
+    } else {
+      QZ_BRV_AMREFR_amr_gc_pred(g.predUnq, mode, code, &exp_gcode0, &frac_gcode0, &exp_en,
+                                &frac_en);
+      QZ_BRV_AMREFR_amr_calc_filt_energies(mode, xn, xn2, y1, y2, g_coeff, frac_coeff, exp_coeff,
+                                           &cod_gain_frac, &cod_gain_exp);
+      QZ_BRV_AMREFR_amr_calc_target_energy(xn, &exp_en, &frac_en);
+      prm[g.gain_idx_pos] = QZ_BRV_AMREFR_amr_MR475_gain_quant(
+          g.pred, g.sf0_exp_gcode0, g.sf0_frac_gcode0, g.sf0_exp_coeff, g.sf0_frac_coeff,
+          g.sf0_exp_target_en, g.sf0_frac_target_en, code, exp_gcode0, frac_gcode0, exp_coeff,
+          frac_coeff, exp_en, frac_en, gp_limit, sf0_gain_pit, sf0_gain_cod, gain_pit, gain_cod);
+    }
+    return n;
+  }
+  QZ_BRV_AMREFR_amr_gc_pred(g.pred, mode, code, &exp_gcode0, &frac_gcode0, &exp_en, &frac_en);
+  if (mode == amrnb::MR122) {
+    // The codebook gain alone against its prediction.
+    *gain_cod = QZ_BRV_AMREFR_amr_G_code(xn2, y2);
+    prm[n++] = QZ_BRV_AMREFR_amr_q_gain_code(mode, exp_gcode0, frac_gcode0, gain_cod,
+                                             &qua_ener_MR122, &qua_ener);
+  } else {
+    QZ_BRV_AMREFR_amr_calc_filt_energies(mode, xn, xn2, y1, y2, g_coeff, frac_coeff, exp_coeff,
+                                         &cod_gain_frac, &cod_gain_exp);
+    prm[n++] = QZ_BRV_AMREFR_amr_Qua_gain(mode, exp_gcode0, frac_gcode0, frac_coeff, exp_coeff,
+                                          gp_limit, gain_pit, gain_cod, &qua_ener_MR122, &qua_ener);
+  }
+  QZ_BRV_AMREFR_amr_gc_pred_update(g.pred, qua_ener_MR122, qua_ener);
+  return n;
+}
+
 }  // namespace
 
 void QZ_BRV_AMREFR_amr_subframePostProc(const Word16* speech, Word16 mode, Word16 i_subfr,
@@ -187,8 +238,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16* wsp = &wspBuf[kPitMax];
   Word16* exc = &excBuf[kOldExc];
 
-  // MR475 and MR795 are not coded yet: they are coded as MR122.
-  if (mode == amrnb::MR475 || mode == amrnb::MR795) mode = amrnb::MR122;
+  // MR795 is not coded yet: it is coded as MR122.
+  if (mode == amrnb::MR795) mode = amrnb::MR122;
   const Word16 usedMode = mode;
 
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
@@ -224,13 +275,28 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16 hvec[2 * kSubfr] = {};
   Word16* h1 = &hvec[kSubfr];
   Word16 synth[kFrame];
+  // MR475 codes the gains of a subframe pair together: the even subframe is post-processed on
+  // saved memories first, then again with its quantised gains after the odd one.
+  Word16 mem_syn_save[kM], mem_w0_save[kM], mem_err_save[kM], sharp_save = 0;
+  Word16 xn_sf0[kSubfr], y2_sf0[kSubfr], code_sf0[kSubfr], h1_sf0[kSubfr];
+  Word16 T0_sf0 = 0, T0_frac_sf0 = 0, i_subfr_sf0 = 0, gain_pit_sf0 = 0, gain_code_sf0 = 0;
+  Word16 evenSubfr = 0;
+  const bool mr475 = usedMode == amrnb::MR475;
   for (Word16 i_subfr = 0, subfrNr = 0; i_subfr < kFrame; i_subfr += kSubfr, subfrNr++) {
+    evenSubfr = static_cast<Word16>(1 - evenSubfr);
     const Word16* A = &A_t[subfrNr * kMp1];
     const Word16* Aq = &Aq_t[subfrNr * kMp1];
     Word16 xn[kSubfr], xn2[kSubfr], res[kSubfr], res2[kSubfr], y1[kSubfr], y2[kSubfr];
     Word16 code[kSubfr], g_coeff[6];
-    SubframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err, st->mem_w0, &exc[i_subfr], h1,
-                    xn, res);
+    if (evenSubfr && mr475) {
+      std::memcpy(mem_syn_save, st->mem_syn, sizeof(mem_syn_save));
+      std::memcpy(mem_w0_save, st->mem_w0, sizeof(mem_w0_save));
+      std::memcpy(mem_err_save, st->mem_err, sizeof(mem_err_save));
+      sharp_save = st->sharp;
+    }
+    SubframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err,
+                    mr475 ? mem_w0_save : st->mem_w0, &exc[i_subfr], h1, xn, res);
+    if (mr475 && evenSubfr) std::memcpy(h1_sf0, h1, sizeof(h1_sf0));
     std::memcpy(res2, res, sizeof(res));
     Word16 T0, T0_frac, gain_pit, gp_limit;
     n +=
@@ -240,34 +306,41 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     if (subfrNr == 3 && st->ol_gain_flg[1] > 0) st->old_lags[0] = T0;
     n += QZ_BRV_AMREFR_amr_cbsearch(xn2, h1, T0, st->sharp, gain_pit, res2, code, y2, &prm[n],
                                     usedMode, subfrNr);
-    // Gains: MR122 quantises the codebook gain alone against its prediction; the joint
-    // quantiser takes both with the filtered energies.
-    Word16 exp_gcode0, frac_gcode0, exp_en, frac_en, qua_ener_MR122, qua_ener, gain_code;
-    QZ_BRV_AMREFR_amr_gc_pred(st->gain.pred, usedMode, code, &exp_gcode0, &frac_gcode0, &exp_en,
-                              &frac_en);
-    if (usedMode == amrnb::MR122) {
-      gain_code = QZ_BRV_AMREFR_amr_G_code(xn2, y2);
-      prm[n++] = QZ_BRV_AMREFR_amr_q_gain_code(usedMode, exp_gcode0, frac_gcode0, &gain_code,
-                                               &qua_ener_MR122, &qua_ener);
-    } else {
-      Word16 frac_coeff[5], exp_coeff[5], cod_gain_frac, cod_gain_exp;
-      QZ_BRV_AMREFR_amr_calc_filt_energies(usedMode, xn, xn2, y1, y2, g_coeff, frac_coeff,
-                                           exp_coeff, &cod_gain_frac, &cod_gain_exp);
-      prm[n++] =
-          QZ_BRV_AMREFR_amr_Qua_gain(usedMode, exp_gcode0, frac_gcode0, frac_coeff, exp_coeff,
-                                     gp_limit, &gain_pit, &gain_code, &qua_ener_MR122, &qua_ener);
-    }
-    for (int i = 3; i > 0; i--) {
-      st->gain.pred[i] = st->gain.pred[i - 1];
-      st->gain.pred[4 + i] = st->gain.pred[4 + i - 1];
-    }
-    st->gain.pred[0] = qua_ener;
-    st->gain.pred[4] = qua_ener_MR122;
-
+    Word16 gain_code = 0;
+    n = GainQuant(st, usedMode, code, xn, xn2, y1, y2, g_coeff, evenSubfr, gp_limit, &gain_pit_sf0,
+                  &gain_code_sf0, &gain_pit, &gain_code, prm, n);
     QZ_BRV_AMREFR_amr_update_gp_clipping(st, gain_pit);
-    QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq, synth,
-                                       xn, code, y1, y2, st->mem_syn, st->mem_err, st->mem_w0, exc,
-                                       &st->sharp);
+    if (!mr475) {
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,
+                                         synth, xn, code, y1, y2, st->mem_syn, st->mem_err,
+                                         st->mem_w0, exc, &st->sharp);
+    } else if (evenSubfr) {
+      i_subfr_sf0 = i_subfr;
+      std::memcpy(xn_sf0, xn, sizeof(xn));
+      std::memcpy(y2_sf0, y2, sizeof(y2));
+      std::memcpy(code_sf0, code, sizeof(code));
+      T0_sf0 = T0;
+      T0_frac_sf0 = T0_frac;
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,
+                                         synth, xn, code, y1, y2, mem_syn_save, st->mem_err,
+                                         mem_w0_save, exc, &st->sharp);
+      st->sharp = sharp_save;
+    } else {
+      // The even subframe again with its quantised gains, then the odd one afresh.
+      std::memcpy(st->mem_err, mem_err_save, sizeof(mem_err_save));
+      QZ_BRV_AMREFR_amr_Pred_lt_3or6(&exc[i_subfr_sf0], T0_sf0, T0_frac_sf0, kSubfr, 1);
+      QZ_BRV_AMREFR_amr_Convolve(&exc[i_subfr_sf0], h1_sf0, y1, kSubfr);
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr_sf0, gain_pit_sf0, gain_code_sf0,
+                                         0, Aq - kMp1, synth, xn_sf0, code_sf0, y1, y2_sf0,
+                                         st->mem_syn, st->mem_err, st->mem_w0, exc, &sharp_save);
+      SubframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err, st->mem_w0, &exc[i_subfr], h1,
+                      xn, res);
+      QZ_BRV_AMREFR_amr_Pred_lt_3or6(&exc[i_subfr], T0, T0_frac, kSubfr, 1);
+      QZ_BRV_AMREFR_amr_Convolve(&exc[i_subfr], h1, y1, kSubfr);
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,
+                                         synth, xn, code, y1, y2, st->mem_syn, st->mem_err,
+                                         st->mem_w0, exc, &st->sharp);
+    }
   }
   std::memcpy(st->old_exc, &excBuf[kFrame], sizeof(st->old_exc));
   std::memcpy(st->old_wsp, &wspBuf[kFrame], sizeof(st->old_wsp));

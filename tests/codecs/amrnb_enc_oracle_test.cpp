@@ -98,6 +98,6 @@ TEST_P(AmrnbEncOracle, CorpusFramesEqualOpencores) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AmrnbEncOracle, ::testing::Values(0, 1, 2, 3, 4, 6, 7));
+INSTANTIATE_TEST_SUITE_P(Modes, AmrnbEncOracle, ::testing::Range(0, 8));
 
 }  // namespace

@@ -217,6 +217,16 @@ Word16 QZ_BRV_AMREFR_amr_MR475_gain_quant(
     Word16 sf1_frac_target_en, Word16 gp_limit, Word16* sf0_gain_pit, Word16* sf0_gain_cod,
     Word16* sf1_gain_pit, Word16* sf1_gain_cod);
 
+// MR795's gains: the pitch gain index and the codebook gain index into prm; returns 2.
+Word16 QZ_BRV_AMREFR_amr_MR795_gain_quant(amrnb::GainQuantState* st, const Word16 res[],
+                                          const Word16 exc[], const Word16 code[],
+                                          const Word16 frac_coeff[], const Word16 exp_coeff[],
+                                          Word16 exp_code_en, Word16 frac_code_en,
+                                          Word16 exp_gcode0, Word16 frac_gcode0,
+                                          Word16 cod_gain_frac, Word16 cod_gain_exp,
+                                          Word16 gp_limit, Word16* gain_pit, Word16* gain_cod,
+                                          Word16* qua_ener_MR122, Word16* qua_ener, Word16* prm);
+
 // ---- Frame ----------------------------------------------------------------------------------------
 // The homing reset: clears the coder, keeps the settings, sets the start values.
 void QZ_BRV_AMREFR_amr_Encode_init(amrnb::EncoderState* st, Word16 vadType, Word16 efr);

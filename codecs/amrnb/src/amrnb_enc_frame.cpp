@@ -104,10 +104,11 @@ void SubframePreProc(Word16 mode, const Word16* A, const Word16* Aq, const Word1
 // The gains of a subframe into the parameters from position n; returns the next position.
 // MR475 reserves its joint word in the even subframe and fills it in the odd one, which also
 // gives the even subframe's gains.
-Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* code, const Word16* xn,
-                 const Word16* xn2, const Word16* y1, const Word16* y2, const Word16* g_coeff,
-                 Word16 evenSubfr, Word16 gp_limit, Word16* sf0_gain_pit, Word16* sf0_gain_cod,
-                 Word16* gain_pit, Word16* gain_cod, Word16* prm, Word16 n) {
+Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* res, const Word16* exc,
+                 const Word16* code, const Word16* xn, const Word16* xn2, const Word16* y1,
+                 const Word16* y2, const Word16* g_coeff, Word16 evenSubfr, Word16 gp_limit,
+                 Word16* sf0_gain_pit, Word16* sf0_gain_cod, Word16* gain_pit, Word16* gain_cod,
+                 Word16* prm, Word16 n) {
   amrnb::GainQuantState& g = st->gain;
   Word16 exp_gcode0, frac_gcode0, exp_en, frac_en, qua_ener_MR122, qua_ener;
   Word16 frac_coeff[5], exp_coeff[5], cod_gain_frac, cod_gain_exp;
@@ -145,8 +146,16 @@ Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* code, const Word16
   } else {
     QZ_BRV_AMREFR_amr_calc_filt_energies(mode, xn, xn2, y1, y2, g_coeff, frac_coeff, exp_coeff,
                                          &cod_gain_frac, &cod_gain_exp);
-    prm[n++] = QZ_BRV_AMREFR_amr_Qua_gain(mode, exp_gcode0, frac_gcode0, frac_coeff, exp_coeff,
-                                          gp_limit, gain_pit, gain_cod, &qua_ener_MR122, &qua_ener);
+    if (mode == amrnb::MR795) {
+      n += QZ_BRV_AMREFR_amr_MR795_gain_quant(&g, res, exc, code, frac_coeff, exp_coeff, exp_en,
+                                              frac_en, exp_gcode0, frac_gcode0, cod_gain_frac,
+                                              cod_gain_exp, gp_limit, gain_pit, gain_cod,
+                                              &qua_ener_MR122, &qua_ener, &prm[n]);
+    } else {
+      prm[n++] =
+          QZ_BRV_AMREFR_amr_Qua_gain(mode, exp_gcode0, frac_gcode0, frac_coeff, exp_coeff, gp_limit,
+                                     gain_pit, gain_cod, &qua_ener_MR122, &qua_ener);
+    }
   }
   QZ_BRV_AMREFR_amr_gc_pred_update(g.pred, qua_ener_MR122, qua_ener);
   return n;
@@ -238,8 +247,6 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16* wsp = &wspBuf[kPitMax];
   Word16* exc = &excBuf[kOldExc];
 
-  // MR795 is not coded yet: it is coded as MR122.
-  if (mode == amrnb::MR795) mode = amrnb::MR122;
   const Word16 usedMode = mode;
 
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
@@ -307,8 +314,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     n += QZ_BRV_AMREFR_amr_cbsearch(xn2, h1, T0, st->sharp, gain_pit, res2, code, y2, &prm[n],
                                     usedMode, subfrNr);
     Word16 gain_code = 0;
-    n = GainQuant(st, usedMode, code, xn, xn2, y1, y2, g_coeff, evenSubfr, gp_limit, &gain_pit_sf0,
-                  &gain_code_sf0, &gain_pit, &gain_code, prm, n);
+    n = GainQuant(st, usedMode, res, &exc[i_subfr], code, xn, xn2, y1, y2, g_coeff, evenSubfr,
+                  gp_limit, &gain_pit_sf0, &gain_code_sf0, &gain_pit, &gain_code, prm, n);
     QZ_BRV_AMREFR_amr_update_gp_clipping(st, gain_pit);
     if (!mr475) {
       QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,

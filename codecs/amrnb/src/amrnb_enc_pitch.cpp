@@ -161,6 +161,28 @@ void searchFrac(Word16* lag, Word16* frac, Word16 last_frac, const Word16 corr[]
   }
 }
 
+// Correlations of the scaled signal with its past at every lag from lag_min to lag_max
+// (corr[-lag]), as saturating L_mac sums. Every partial sum 2*sum(a*b) is bounded by the
+// doubled energy of the lag window (Cauchy-Schwarz), so below 2^31 plain sums are exact.
+void CompCorr(const Word16 scal_sig[], Word16 L_frame, Word16 lag_max, Word16 lag_min,
+              Word32 corr[]) {
+  int64_t energy = 0;
+  for (int j = -lag_max; j < L_frame; j++) energy += 2 * scal_sig[j] * scal_sig[j];
+  const bool exact = energy <= kMax32;
+  for (Word16 i = lag_max; i >= lag_min; i--) {
+    const Word16* past = scal_sig - i;
+    if (exact) {
+      int32_t s = 0;
+      for (int j = 0; j < L_frame; j++) s += scal_sig[j] * past[j];
+      corr[-i] = 2 * s;
+    } else {
+      Word32 s = 0;
+      for (int j = 0; j < L_frame; j++) s = L_mac(s, scal_sig[j], past[j]);
+      corr[-i] = s;
+    }
+  }
+}
+
 // L_mac that raises *ov when the sum saturates.
 inline Word32 MacOv(Word32 acc, Word16 a, Word16 b, Word16* ov) {
   return L_add_overflow(acc, L_mult(a, b), ov);
@@ -225,11 +247,7 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit
     for (int i = -pit_max; i < L_frame; i++) scal_sig[i] = signal[i];
     scal_fac = 0;
   }
-  for (Word16 i = pit_max; i >= pit_min; i--) {
-    Word32 s = 0;
-    for (int j = 0; j < L_frame; j++) s = L_mac(s, scal_sig[j], scal_sig[j - i]);
-    corr[-i] = s;
-  }
+  CompCorr(scal_sig, L_frame, pit_max, pit_min, corr);
   const Word16 scal_flag = mode == amrnb::MR122 ? 1 : 0;
   Word16 max1, max2, max3;
   Word16 j = shl(pit_min, 2);
@@ -264,11 +282,7 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 sign
       scal_sig[i] = signal[i];
     }
   }
-  for (Word16 i = pit_max; i >= pit_min; i--) {
-    Word32 s = 0;
-    for (int j = 0; j < L_frame; j++) s = L_mac(s, scal_sig[j], scal_sig[j - i]);
-    corr[-i] = s;
-  }
+  CompCorr(scal_sig, L_frame, pit_max, pit_min, corr);
   // Largest weighted correlation: a lag weighting, and with the weighting flag a weighting
   // around the median lag.
   const Word16* ww = &QZ_BRV_AMREFR_amr_corrweight[250];

@@ -1,0 +1,216 @@
+// The narrowband encoder's interface and frame entry: control commands and their codes, the
+// instance memory, homing frames, mode changes on the fly (against opencore-amrnb), the input
+// filters and the enhancement setting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "amrnb_enc.h"
+#include "amrnb_oracle.h"
+#include "corpus.h"
+#include "signals.h"
+#include "zev_amrnb.h"
+
+namespace {
+
+using codec_test::Frame;
+using codec_test::Pcm;
+
+constexpr int kFrame = 160;
+constexpr uint32_t kAcceptAll = 0x1FF;
+
+struct Instance {
+  std::vector<uint64_t> blocks;
+  QZ_BRV_ALG_Handle handle{};
+  explicit Instance(bool twoBlocks = false)
+      : blocks((twoBlocks ? 2 : 1) * QZ_BRV_AMRENC_STATE_SIZE / 8) {
+    void* mem[2] = {blocks.data(),
+                    twoBlocks ? blocks.data() + QZ_BRV_AMRENC_STATE_SIZE / 8 : nullptr};
+    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_create(mem, &handle), 0);
+  }
+  int32_t Control(int32_t cmd, QZ_BRV_AMRENC_Params p) {
+    return QZ_BRV_AMREFR_AMRENC_control(&handle, cmd, &p);
+  }
+  // Parameters of the frame coded from pcm.
+  std::vector<int16_t> Encode(const int16_t* pcm, QZ_BRV_AMRENC_OutArgs* out = nullptr) {
+    QZ_BRV_AMRENC_OutArgs args{};
+    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_apply(&handle, pcm, &args, nullptr), 0);
+    if (out != nullptr) *out = args;
+    const int row = args.txType == 0 ? State()->mode : QZ_BRV_AMR_ROW_SID;
+    int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
+    QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(args.bits, prm, row);
+    return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[row]);
+  }
+  amrnb::EncoderState* State() { return static_cast<amrnb::EncoderState*>(handle.persistMem); }
+};
+
+QZ_BRV_AMRENC_Params Defaults(int mode = 7) {
+  QZ_BRV_AMRENC_Params p = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
+  p.mode = static_cast<uint8_t>(mode);
+  return p;
+}
+
+std::vector<int16_t> OracleParams(const Frame& storage) {
+  Frame if1 = codec_test::StorageToIf1(storage);
+  if1.resize(QZ_BRV_AMR_IF1_MAX, 0);
+  int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
+  int32_t rx = 0;
+  const int mode = QZ_BRV_AMREFR_amr_if12prm(prm, if1.data(), &rx, 0, 0, 0, kAcceptAll);
+  return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[mode]);
+}
+
+Pcm SpeechAt8k(double seconds) {
+  return codec_test::AtLevel(codec_test::Speech(seconds, 8000), -26);
+}
+
+TEST(AmrnbEncApi, CreateAndStateBudget) {
+  Instance enc;
+  EXPECT_EQ(enc.handle.stateSize, QZ_BRV_AMRENC_STATE_SIZE);
+  EXPECT_EQ(enc.handle.algState, QZ_BRV_ALG_STATE_CREATED);
+  EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_create(nullptr, nullptr), QZ_BRV_ALG_ERR_NULL_HANDLE);
+  EXPECT_LE(sizeof(amrnb::EncoderState), 2528u);
+  EXPECT_GE(sizeof(amrnb::EncoderState), 2400u);  // the VAD and DTX memories are laid out
+  const Pcm pcm(kFrame, 100);
+  QZ_BRV_AMRENC_OutArgs out{};
+  EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_apply(&enc.handle, pcm.data(), &out, nullptr),
+            QZ_BRV_ALG_ERR_NOT_INITED);
+}
+
+// cmd 2 checks the fields in the Part's order: each row breaks one field of a record that
+// also breaks every later field, so the code shows which check ran first.
+TEST(AmrnbEncApi, InitChecksInOrder) {
+  struct Row {
+    void (*set)(QZ_BRV_AMRENC_Params&);
+    int32_t code;
+  };
+  const Row rows[] = {
+      {[](QZ_BRV_AMRENC_Params& p) { p.homing = 2; }, QZ_BRV_AMR_ERR_HOMING},
+      {[](QZ_BRV_AMRENC_Params& p) { p.dtx = 2; }, QZ_BRV_AMR_ERR_DTX},
+      {[](QZ_BRV_AMRENC_Params& p) { p.mode = 8; }, QZ_BRV_AMR_ERR_MODE},
+      {[](QZ_BRV_AMRENC_Params& p) { p.streamFormat = 0; }, QZ_BRV_AMR_ERR_STREAM_FMT},
+      {[](QZ_BRV_AMRENC_Params& p) { p.enhance = 2; }, QZ_BRV_AMR_ERR_ENHANCE},
+      {[](QZ_BRV_AMRENC_Params& p) { p.preProcess = 4; }, QZ_BRV_AMR_ERR_PRE_PROCESS},
+      {[](QZ_BRV_AMRENC_Params& p) { p.vadType = 2; }, QZ_BRV_AMR_ERR_VAD_TYPE},
+      {[](QZ_BRV_AMRENC_Params& p) { p.payloadFormat = 3; }, QZ_BRV_AMR_ERR_PAYLOAD_FMT},
+  };
+  const int n = sizeof(rows) / sizeof(rows[0]);
+  for (int first = 0; first < n; first++) {
+    QZ_BRV_AMRENC_Params p = Defaults();
+    for (int k = first; k < n; k++) rows[k].set(p);
+    Instance enc;
+    EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, p), rows[first].code) << first;
+    EXPECT_EQ(enc.handle.algState, QZ_BRV_ALG_STATE_CREATED);
+  }
+  for (uint8_t vad : {0, 7}) {
+    QZ_BRV_AMRENC_Params p = Defaults();
+    p.vadType = vad;
+    EXPECT_EQ(Instance().Control(QZ_BRV_AMR_CMD_INIT, p), QZ_BRV_AMR_ERR_VAD_TYPE);
+  }
+  for (uint8_t vad : {1, 3, 4, 5, 6}) {
+    QZ_BRV_AMRENC_Params p = Defaults();
+    p.vadType = vad;
+    Instance enc;
+    EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+    EXPECT_EQ(enc.State()->vad[0], vad);  // the type word heads the VAD memory
+  }
+  Instance enc;
+  EXPECT_EQ(enc.Control(9, Defaults()), QZ_BRV_ALG_ERR_BAD_CMD);
+}
+
+TEST(AmrnbEncApi, SetAndRead) {
+  Instance enc;
+  QZ_BRV_AMRENC_Params p = Defaults(5);
+  p.payloadFormat = 2;
+  p.streamFormat = 3;
+  p.vadType = 4;
+  ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+  // Nothing to change.
+  p.payloadFormat = 0;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, p), QZ_BRV_AMR_ERR_NO_CHANGE);
+  // Checks of cmd 1, then a change: mode and homing stored, payload format only validated.
+  QZ_BRV_AMRENC_Params bad = p;
+  bad.mode = 8;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, bad), QZ_BRV_AMR_ERR_MODE);
+  bad = p;
+  bad.homing = 1;
+  bad.payloadFormat = 3;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, bad), QZ_BRV_AMR_ERR_PAYLOAD_FMT);
+  p.mode = 2;
+  p.homing = 1;
+  p.vadType = 1;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, p), 0);
+  QZ_BRV_AMRENC_Params read;
+  std::memset(&read, 0, sizeof(read));
+  EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_control(&enc.handle, QZ_BRV_AMR_CMD_GET, &read), 0);
+  EXPECT_EQ(read.mode, 2);
+  EXPECT_EQ(read.homing, 1);
+  EXPECT_EQ(read.payloadFormat, 2);  // from the last cmd 2
+  EXPECT_EQ(read.streamFormat, 3);
+  EXPECT_EQ(read.vadType, 4);  // cmd 1 does not touch it
+  EXPECT_EQ(read.preProcess, 1);
+  EXPECT_EQ(read.enhance, 0);
+  EXPECT_EQ(read.reserved0, 0xFF);
+  for (uint8_t b : read.reserved1) EXPECT_EQ(b, 0xFF);
+  for (uint8_t b : read.reserved2) EXPECT_EQ(b, 0xFF);
+  // Switching DTX on restarts the VAD memory with its type word.
+  enc.State()->vad[5] = 77;
+  p.dtx = 1;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, p), 0);
+  EXPECT_EQ(enc.State()->vad[5], 0);
+  EXPECT_EQ(enc.State()->vad[0], 4);
+  // After delete every call fails.
+  EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_delete(&enc.handle), 0);
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_GET, p), QZ_BRV_ALG_ERR_NOT_CREATED);
+}
+
+TEST(AmrnbEncApi, OutputRecordAndInputUnchanged) {
+  const Pcm speech = SpeechAt8k(1.0);
+  static const int kBytes[8] = {12, 13, 15, 17, 19, 20, 26, 31};
+  static const int kRates[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
+  for (int mode = 0; mode < 8; mode++) {
+    Instance enc;
+    ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(mode)), 0);
+    Pcm frame(speech.begin(), speech.begin() + kFrame);
+    const Pcm copy = frame;
+    QZ_BRV_AMRENC_OutArgs out{};
+    enc.Encode(frame.data(), &out);
+    EXPECT_EQ(frame, copy);
+    EXPECT_EQ(out.txType, 0);
+    EXPECT_EQ(out.frameType, 0);
+    EXPECT_EQ(out.mode, mode);
+    EXPECT_EQ(out.byteCount, kBytes[mode]);
+    EXPECT_EQ(out.bitRate, kRates[mode]);
+  }
+}
+
+TEST(AmrnbEncApi, TwoBlocksGiveTheSameBitstream) {
+  const Pcm speech = SpeechAt8k(2.0);
+  Instance one, two(true);
+  ASSERT_EQ(one.Control(QZ_BRV_AMR_CMD_INIT, Defaults(7)), 0);
+  ASSERT_EQ(two.Control(QZ_BRV_AMR_CMD_INIT, Defaults(7)), 0);
+  ASSERT_NE(two.handle.workMem, two.handle.persistMem);
+  for (size_t f = 0; f + kFrame <= speech.size(); f += kFrame) {
+    ASSERT_EQ(one.Encode(speech.data() + f), two.Encode(speech.data() + f)) << f / kFrame;
+  }
+}
+
+// The mode switched with cmd 1 every few frames codes as opencore does with the same modes.
+TEST(AmrnbEncOracleSwitch, ModeChangesOnTheFly) {
+  const Pcm speech = SpeechAt8k(4.0);
+  std::vector<int> modes;
+  for (int f = 0; f < static_cast<int>(speech.size()) / kFrame; f++)
+    modes.push_back((f / 3 * 5) % 8);
+  const std::vector<Frame> oracle = codec_test::OpencoreAmrnbEncode(speech, modes, false);
+  Instance enc;
+  ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(modes[0])), 0);
+  for (size_t f = 0; f < oracle.size(); f++) {
+    if (f > 0 && modes[f] != modes[f - 1]) {
+      ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, Defaults(modes[f])), 0);
+    }
+    ASSERT_EQ(enc.Encode(speech.data() + f * kFrame), OracleParams(oracle[f])) << "frame " << f;
+  }
+}
+
+}  // namespace

@@ -214,3 +214,127 @@ TEST(AmrnbEncOracleSwitch, ModeChangesOnTheFly) {
 }
 
 }  // namespace
+
+namespace {
+
+// opencore's encoder does not reset after an encoder homing frame: the default record
+// (homing 0) codes a stream with one in the middle as opencore does, frame for frame. With
+// homing on, the frame after it is a fresh encoder's first frame.
+TEST(AmrnbEncHoming, HomingFrameInTheStream) {
+  const Pcm speech = SpeechAt8k(1.0);
+  Pcm input(speech.begin(), speech.begin() + 20 * kFrame);
+  input.insert(input.end(), kFrame, 0x0008);
+  input.insert(input.end(), speech.begin() + 20 * kFrame, speech.begin() + 40 * kFrame);
+  const std::vector<Frame> oracle = codec_test::OpencoreAmrnbEncode(input, 7, false);
+  QZ_BRV_AMRENC_Params p = Defaults(7);
+  Instance standard;
+  ASSERT_EQ(standard.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+  for (size_t f = 0; f < oracle.size(); f++) {
+    ASSERT_EQ(standard.Encode(input.data() + f * kFrame), OracleParams(oracle[f])) << f;
+  }
+  p.homing = 1;
+  Instance homing, fresh;
+  ASSERT_EQ(homing.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+  ASSERT_EQ(fresh.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+  for (size_t f = 0; f <= 20; f++) {
+    // The homing frame itself is coded normally.
+    ASSERT_EQ(homing.Encode(input.data() + f * kFrame), OracleParams(oracle[f])) << f;
+  }
+  for (size_t f = 21; f < oracle.size(); f++) {
+    ASSERT_EQ(homing.Encode(input.data() + f * kFrame), fresh.Encode(input.data() + f * kFrame))
+        << f;
+  }
+}
+
+TEST(AmrnbEncHoming, FrameEntryFlagsAndTest) {
+  Pcm homing(kFrame, 0x0008);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_encoder_homing_frame_test(homing.data()), 1);
+  homing[159] = 0x0009;
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_encoder_homing_frame_test(homing.data()), 0);
+  homing[159] = 0x0008;
+
+  Instance enc;
+  ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(7)), 0);
+  const Pcm speech = SpeechAt8k(0.2);
+  Pcm frame(speech.begin(), speech.begin() + kFrame);
+  int16_t prm[QZ_BRV_AMR_MAX_PRM];
+  QZ_BRV_AMRENC_OutArgs out{};
+  QZ_BRV_AMREFR_FrameIO io{};
+  io.state = enc.handle.persistMem;
+  io.input = frame.data();
+  io.output = prm;
+  io.flagsIn = 7;
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Encode(&io, &out), 57);
+  EXPECT_EQ(io.flagsOut, 7);
+  // The input comes back masked to 13 bits and filtered.
+  EXPECT_NE(frame, Pcm(speech.begin(), speech.begin() + kFrame));
+  // A homing frame sets bit 10 and resets; with bit 10 in flagsIn it is an ordinary frame.
+  Pcm h = homing;
+  io.input = h.data();
+  io.flagsIn = 7;
+  QZ_BRV_AMREFR_amr_Encode(&io, &out);
+  EXPECT_EQ(io.flagsOut, 7 | QZ_BRV_AMREFR_OUT_HOMED);
+  EXPECT_EQ(enc.State()->lsp_old[0], 30000);
+  h = homing;
+  io.flagsIn = 7 | QZ_BRV_AMREFR_IN_NO_HOMING;
+  QZ_BRV_AMREFR_amr_Encode(&io, &out);
+  EXPECT_EQ(io.flagsOut, 7);
+  // Bypass: nothing happens.
+  io.flagsIn = 7 | QZ_BRV_AMREFR_IN_BYPASS;
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Encode(&io, &out), 0);
+  EXPECT_EQ(io.flagsOut, 0);
+  // IF1 output: the writer's octet count, and the octets carry the parameters.
+  frame.assign(speech.begin() + kFrame, speech.begin() + 2 * kFrame);
+  uint8_t if1[64] = {};
+  io.input = frame.data();
+  io.output = if1;
+  io.flagsIn = 7 | QZ_BRV_AMREFR_IN_IF1;
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Encode(&io, &out), QZ_BRV_AMREFR_amr_block_size[7]);
+  EXPECT_EQ(if1[0] >> 4, 7);
+}
+
+// Input filters: set 3 against its design figures; the enhanced selector 1 is the standard
+// filter without the 13-bit masking.
+TEST(AmrnbEncInput, FilterSet3Response) {
+  auto GainDb = [](double hz) {
+    amrnb::PreProcState st{};
+    const int n = 40 * kFrame;
+    std::vector<int16_t> x(n);
+    for (int i = 0; i < n; i++) {
+      x[i] = static_cast<int16_t>(hz == 0 ? 8000 : 8000 * std::cos(2 * M_PI * hz * i / 8000.0));
+    }
+    std::vector<int16_t> y = x;
+    for (int f = 0; f < n / kFrame; f++) QZ_BRV_AMREFR_amr_Pre_Process(&st, &y[f * kFrame], 3);
+    double ex = 0, ey = 0;
+    for (int i = n / 2; i < n; i++) {
+      ex += double(x[i]) * x[i];
+      ey += double(y[i]) * y[i];
+    }
+    return 10 * std::log10(ey / ex);
+  };
+  EXPECT_NEAR(GainDb(0), -15.0, 0.3);
+  EXPECT_NEAR(GainDb(500), -3.2, 0.3);
+  EXPECT_NEAR(GainDb(3999), -5.5, 0.3);
+}
+
+TEST(AmrnbEncInput, EnhancedSelector1IsTheStandardFilterUnmasked) {
+  const Pcm speech = SpeechAt8k(1.0);
+  Pcm masked = speech;
+  for (int16_t& s : masked) s = static_cast<int16_t>(s & 0xFFF8);
+  QZ_BRV_AMRENC_Params enh = Defaults(4);
+  enh.enhance = 1;
+  enh.preProcess = 1;
+  Instance standard, enhanced, enhancedRaw;
+  ASSERT_EQ(standard.Control(QZ_BRV_AMR_CMD_INIT, Defaults(4)), 0);
+  ASSERT_EQ(enhanced.Control(QZ_BRV_AMR_CMD_INIT, enh), 0);
+  ASSERT_EQ(enhancedRaw.Control(QZ_BRV_AMR_CMD_INIT, enh), 0);
+  int differing = 0;
+  for (size_t f = 0; f + kFrame <= speech.size(); f += kFrame) {
+    const std::vector<int16_t> want = standard.Encode(speech.data() + f);
+    EXPECT_EQ(enhanced.Encode(masked.data() + f), want) << f / kFrame;
+    if (enhancedRaw.Encode(speech.data() + f) != want) differing++;
+  }
+  EXPECT_GT(differing, 0);  // the low bits reach the enhanced coder
+}
+
+}  // namespace

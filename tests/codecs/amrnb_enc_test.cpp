@@ -338,3 +338,40 @@ TEST(AmrnbEncInput, EnhancedSelector1IsTheStandardFilterUnmasked) {
 }
 
 }  // namespace
+
+namespace {
+
+// LP analysis: MR122 enhanced computes row 3 as MR102 does (the LP window, window_200_40);
+// the standard MR122 analysis differs there. An all-zero frame gives a[] = {4096, 0, ...}.
+TEST(AmrnbEncLpc, EnhancedMR122EndAnalysisIsTheOtherModes) {
+  const Pcm speech = SpeechAt8k(0.5);
+  const int16_t* buf = speech.data() + 4 * kFrame;  // a 320-sample analysis buffer
+  const int16_t* window = buf + 80;
+  const int16_t* window12k2 = buf + 40;
+  auto Row3 = [&](int mode, bool enhanced) {
+    int16_t old_A[11] = {4096};
+    int16_t A_t[44] = {};
+    int32_t r[11];
+    int16_t rc[4];
+    if (enhanced) {
+      QZ_BRV_AMREFR_amr_lpc_enHance(old_A, mode, window, window12k2, A_t, 0, r, rc);
+    } else {
+      QZ_BRV_AMREFR_amr_lpc(old_A, mode, window, window12k2, A_t, 0, r, rc);
+    }
+    return std::vector<int16_t>(A_t + 33, A_t + 44);
+  };
+  EXPECT_EQ(Row3(amrnb::MR122, true), Row3(amrnb::MR102, false));
+  EXPECT_NE(Row3(amrnb::MR122, false), Row3(amrnb::MR102, false));
+
+  const Pcm zero(2 * kFrame, 0);
+  int16_t old_A[11] = {4096};
+  int16_t A_t[44] = {};
+  int32_t r[11];
+  int16_t rc[4];
+  QZ_BRV_AMREFR_amr_lpc(old_A, amrnb::MR74, zero.data() + 80, zero.data() + 40, A_t, 0, r, rc);
+  EXPECT_EQ(A_t[33], 4096);
+  for (int i = 34; i < 44; i++) EXPECT_EQ(A_t[i], 0);
+  for (int i = 1; i <= 10; i++) EXPECT_EQ(r[i], 0);
+}
+
+}  // namespace

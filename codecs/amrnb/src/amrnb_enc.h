@@ -104,6 +104,16 @@ void QZ_BRV_AMREFR_amr_Pre_Process(amrnb::PreProcState* st, Word16 signal[], Wor
 Word16 QZ_BRV_AMREFR_amr_encoder_homing_frame_test(const Word16 input[]);
 
 // ---- LP analysis and LSP quantisation --------------------------------------------------------
+// LP analysis of a frame from the LP window (offset 80 of the analysis buffer) and the MR122
+// window (offset 40): row 3 of A_t, and row 1 in MR122. Leaves the lag-windowed r[0..10] and
+// rc[0..3] of the last analysis and returns its scaling. The enhanced form analyses MR122's
+// row 3 from the LP window with window_200_40, as the other modes do.
+Word16 QZ_BRV_AMREFR_amr_lpc(Word16* old_A, Word16 mode, const Word16* window,
+                             const Word16* window12k2, Word16* A_t, Word16 efr, Word32* r,
+                             Word16* rc);
+Word16 QZ_BRV_AMREFR_amr_lpc_enHance(Word16* old_A, Word16 mode, const Word16* window,
+                                     const Word16* window12k2, Word16* A_t, Word16 efr, Word32* r,
+                                     Word16* rc);
 // r[] holds each autocorrelation as one word: hi << 16 | lo << 1.
 Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const Word16 wind[]);
 void QZ_BRV_AMREFR_amr_Lag_window(Word16 m, Word32 r[]);

@@ -24,27 +24,6 @@ constexpr Word16 kPitMin = 20;
 constexpr int kBitsOfMode[8] = {95, 103, 118, 134, 148, 159, 204, 244};
 constexpr int32_t kBitRates[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
 
-// LP analysis: row 3 of A_t, and row 1 in MR122 (two analyses).
-void Lpc(EncoderState* st, Word16 mode, const Word16* window, const Word16* window12k2, Word16* A_t,
-         Word16 enhance) {
-  Word32 r[kMp1];
-  Word16 rc[4];
-  if (mode == amrnb::MR122) {
-    QZ_BRV_AMREFR_amr_Autocorr(window12k2, kM, r, QZ_BRV_AMREFR_amr_window_160_80);
-    QZ_BRV_AMREFR_amr_Lag_window(kM, r);
-    QZ_BRV_AMREFR_amr_Levinson(st->old_A, r, &A_t[kMp1], rc);
-    if (enhance) {
-      QZ_BRV_AMREFR_amr_Autocorr(window12k2 + kNext, kM, r, QZ_BRV_AMREFR_amr_window_200_40);
-    } else {
-      QZ_BRV_AMREFR_amr_Autocorr(window12k2, kM, r, QZ_BRV_AMREFR_amr_window_232_8);
-    }
-  } else {
-    QZ_BRV_AMREFR_amr_Autocorr(window, kM, r, QZ_BRV_AMREFR_amr_window_200_40);
-  }
-  QZ_BRV_AMREFR_amr_Lag_window(kM, r);
-  QZ_BRV_AMREFR_amr_Levinson(st->old_A, r, &A_t[3 * kMp1], rc);
-}
-
 // LSPs of the frame, their quantisation and the four subframe filters. Returns the words
 // written.
 Word16 Lsp(EncoderState* st, Word16 reqMode, Word16 usedMode, Word16* A_t, Word16* Aq_t,
@@ -163,6 +142,45 @@ Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* res, const Word16*
 
 }  // namespace
 
+namespace {
+
+// LP analysis: row 3 of A_t, and row 1 in MR122 (two analyses; the enhanced second one is the
+// end-of-frame analysis of the other modes).
+Word16 Lpc(Word16* old_A, Word16 mode, const Word16* window, const Word16* window12k2, Word16* A_t,
+           Word32* r, Word16* rc, bool enhanced) {
+  if (mode == amrnb::MR122) {
+    QZ_BRV_AMREFR_amr_Autocorr(window12k2, kM, r, QZ_BRV_AMREFR_amr_window_160_80);
+    QZ_BRV_AMREFR_amr_Lag_window(kM, r);
+    QZ_BRV_AMREFR_amr_Levinson(old_A, r, &A_t[kMp1], rc);
+  }
+  Word16 scaling;
+  if (mode != amrnb::MR122 || enhanced) {
+    scaling = QZ_BRV_AMREFR_amr_Autocorr(mode == amrnb::MR122 ? window12k2 + kNext : window, kM, r,
+                                         QZ_BRV_AMREFR_amr_window_200_40);
+  } else {
+    scaling = QZ_BRV_AMREFR_amr_Autocorr(window12k2, kM, r, QZ_BRV_AMREFR_amr_window_232_8);
+  }
+  QZ_BRV_AMREFR_amr_Lag_window(kM, r);
+  QZ_BRV_AMREFR_amr_Levinson(old_A, r, &A_t[3 * kMp1], rc);
+  return scaling;
+}
+
+}  // namespace
+
+Word16 QZ_BRV_AMREFR_amr_lpc(Word16* old_A, Word16 mode, const Word16* window,
+                             const Word16* window12k2, Word16* A_t, Word16 efr, Word32* r,
+                             Word16* rc) {
+  (void)efr;
+  return Lpc(old_A, mode, window, window12k2, A_t, r, rc, false);
+}
+
+Word16 QZ_BRV_AMREFR_amr_lpc_enHance(Word16* old_A, Word16 mode, const Word16* window,
+                                     const Word16* window12k2, Word16* A_t, Word16 efr, Word32* r,
+                                     Word16* rc) {
+  (void)efr;
+  return Lpc(old_A, mode, window, window12k2, A_t, r, rc, true);
+}
+
 void QZ_BRV_AMREFR_amr_subframePostProc(const Word16* speech, Word16 mode, Word16 i_subfr,
                                         Word16 gain_pit, Word16 gain_code, Word16 efr,
                                         const Word16* Aq, Word16 synth[], const Word16 xn[],
@@ -231,7 +249,6 @@ void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr)
 Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16 mode, Word16 dtx,
                              Word16* prm, Word16 efr, Word16 vadType, Word16 enhance) {
   (void)dtx;
-  (void)efr;
   (void)vadType;
   // Working copies: the analysis buffer, the weighted speech and the excitation.
   Word16 speechBuf[amrnb::kSpeechBuf];
@@ -250,7 +267,13 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   const Word16 usedMode = mode;
 
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
-  Lpc(st, mode, window, window12k2, A_t, enhance);
+  Word32 r[kMp1];
+  Word16 rc[4];
+  if (enhance) {
+    QZ_BRV_AMREFR_amr_lpc_enHance(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
+  } else {
+    QZ_BRV_AMREFR_amr_lpc(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
+  }
   Word16 n = Lsp(st, mode, usedMode, A_t, Aq_t, lsp_new, prm);
   const Word16 lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
 

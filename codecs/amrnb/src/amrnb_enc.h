@@ -214,6 +214,9 @@ Word16 QZ_BRV_AMREFR_amr_Qua_gain(Word16 mode, Word16 exp_gcode0, Word16 frac_gc
                                   Word16 gp_limit, Word16* gain_pit, Word16* gain_cod,
                                   Word16* qua_ener_MR122, Word16* qua_ener);
 
+// The n energy coefficients of a gain search on one exponent, the largest + 1, in (hi, lo) form.
+void QZ_BRV_AMREFR_amr_gain_coeff_scale(const Word16 frac_coeff[], const Word16 exp_max[], int n,
+                                        Word16 coeff[], Word16 coeff_lo[]);
 void QZ_BRV_AMREFR_amr_gc_pred_update(Word16* pred, Word16 qua_ener_MR122, Word16 qua_ener);
 void QZ_BRV_AMREFR_amr_calc_target_energy(const Word16 xn[], Word16* en_exp, Word16* en_frac);
 void QZ_BRV_AMREFR_amr_MR475_update_unq_pred(Word16* pred, Word16 exp_gcode0, Word16 frac_gcode0,

@@ -800,18 +800,8 @@ Word16 QZ_BRV_AMREFR_amr_Qua_gain(Word16 mode, Word16 exp_gcode0, Word16 frac_gc
   exp_max[2] = add(exp_coeff[2], add(15, shl(exp_code, 1)));
   exp_max[3] = add(exp_coeff[3], exp_code);
   exp_max[4] = add(exp_coeff[4], add(1, exp_code));
-  Word16 e_max = exp_max[0];
-  for (int i = 1; i < 5; i++) {
-    if (exp_max[i] > e_max) e_max = exp_max[i];
-  }
-  e_max = add(e_max, 1);
   Word16 coeff[5], coeff_lo[5];
-  for (int i = 0; i < 5; i++) {
-    const Word16 j = sub(e_max, exp_max[i]);
-    Word32 L_tmp = L_deposit_h(frac_coeff[i]);
-    L_tmp = L_shr(L_tmp, j);
-    L_Extract(L_tmp, &coeff[i], &coeff_lo[i]);
-  }
+  QZ_BRV_AMREFR_amr_gain_coeff_scale(frac_coeff, exp_max, 5, coeff, coeff_lo);
   Word32 dist_min = kMax32;
   int index = 0;
   for (int i = 0; i < table_len; i++) {

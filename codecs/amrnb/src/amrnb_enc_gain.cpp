@@ -42,6 +42,20 @@ void StoreResults(Word16* pred, const Word16* p, Word16 gcode0, Word16 exp_gcode
 
 }  // namespace
 
+void QZ_BRV_AMREFR_amr_gain_coeff_scale(const Word16 frac_coeff[], const Word16 exp_max[], int n,
+                                        Word16 coeff[], Word16 coeff_lo[]) {
+  Word16 e_max = exp_max[0];
+  for (int i = n - 1; i > 0; i--) {
+    if (exp_max[i] > e_max) e_max = exp_max[i];
+  }
+  e_max = add(e_max, 1);
+  for (int i = 0; i < n; i++) {
+    Word32 L_tmp = L_deposit_h(frac_coeff[i]);
+    L_tmp = L_shr(L_tmp, sub(e_max, exp_max[i]));
+    L_Extract(L_tmp, &coeff[i], &coeff_lo[i]);
+  }
+}
+
 void QZ_BRV_AMREFR_amr_gc_pred_update(Word16* pred, Word16 qua_ener_MR122, Word16 qua_ener) {
   PredUpdate(pred, qua_ener_MR122, qua_ener);
 }
@@ -122,18 +136,12 @@ Word16 QZ_BRV_AMREFR_amr_MR475_gain_quant(
   }
   for (int i = 0; i < 5; i++) exp_max[i] = add(exp_max[i], exp);
 
-  exp = exp_max[0];
-  for (int i = 9; i > 0; i--) {
-    if (exp_max[i] > exp) exp = exp_max[i];
+  Word16 frac_coeff[10], coeff[10], coeff_lo[10];
+  for (int i = 0; i < 5; i++) {
+    frac_coeff[i] = sf0_frac_coeff[i];
+    frac_coeff[5 + i] = sf1_frac_coeff[i];
   }
-  exp = add(exp, 1);
-  Word16 coeff[10], coeff_lo[10];
-  for (int i = 0; i < 10; i++) {
-    const Word16 frac = i < 5 ? sf0_frac_coeff[i] : sf1_frac_coeff[i - 5];
-    Word32 L_tmp = L_deposit_h(frac);
-    L_tmp = L_shr(L_tmp, sub(exp, exp_max[i]));
-    L_Extract(L_tmp, &coeff[i], &coeff_lo[i]);
-  }
+  QZ_BRV_AMREFR_amr_gain_coeff_scale(frac_coeff, exp_max, 10, coeff, coeff_lo);
 
   const Word16* table = QZ_BRV_AMREFR_amr_table_gain_MR475;
   Word32 dist_min = kMax32;
@@ -190,17 +198,7 @@ inline Word32 Mac_32_16(Word32 acc, Word16 hi, Word16 lo, Word16 n) {
 // Pitch gain index and its two neighbours as candidates.
 Word16 QGainPitchCandidates(Word16 gp_limit, Word16* gain, Word16 cand[3], Word16 cind[3]) {
   const Word16* table = QZ_BRV_AMREFR_amr_qua_gain_pitch;
-  Word16 err_min = abs_s(sub(*gain, table[0]));
-  Word16 index = 0;
-  for (Word16 i = 1; i < 16; i++) {
-    if (table[i] <= gp_limit) {
-      const Word16 err = abs_s(sub(*gain, table[i]));
-      if (err < err_min) {
-        err_min = err;
-        index = i;
-      }
-    }
-  }
+  const Word16 index = QZ_BRV_AMREFR_amr_q_gain_pitch(amrnb::MR795, gp_limit, gain);
   Word16 ii;
   if (index == 0) {
     ii = index;
@@ -213,7 +211,6 @@ Word16 QGainPitchCandidates(Word16 gp_limit, Word16* gain, Word16 cand[3], Word1
     cind[i] = ii;
     cand[i] = table[ii];
   }
-  *gain = table[index];
   return index;
 }
 
@@ -229,17 +226,8 @@ void GainCodeQuant3(Word16 exp_gcode0, Word16 gcode0, const Word16 cand[], const
   exp_max[2] = add(exp_coeff[2], add(shl(exp_code, 1), 15));
   exp_max[3] = add(exp_coeff[3], exp_code);
   exp_max[4] = add(exp_coeff[4], add(exp_code, 1));
-  Word16 e_max = exp_max[0];
-  for (int i = 1; i < 5; i++) {
-    if (exp_max[i] > e_max) e_max = exp_max[i];
-  }
-  e_max = add(e_max, 1);
   Word16 coeff[5], coeff_lo[5];
-  for (int i = 0; i < 5; i++) {
-    Word32 L_tmp = L_deposit_h(frac_coeff[i]);
-    L_tmp = L_shr(L_tmp, sub(e_max, exp_max[i]));
-    L_Extract(L_tmp, &coeff[i], &coeff_lo[i]);
-  }
+  QZ_BRV_AMREFR_amr_gain_coeff_scale(frac_coeff, exp_max, 5, coeff, coeff_lo);
   Word32 dist_min = kMax32;
   int cod_ind = 0, pit_ind = 0;
   for (int j = 0; j < 3; j++) {

@@ -2,6 +2,7 @@
 // Levinson-Durbin recursion, A(z) to LSP, the joint LSF quantiser of MR122 and the
 // interpolation of the unquantised LSPs, as TS 26.073 computes them.
 #include <cstring>
+#include <initializer_list>
 
 #include "amrnb_enc.h"
 #include "amrnb_enc_tables.h"
@@ -270,30 +271,41 @@ void QZ_BRV_AMREFR_amr_Lsf_wt(const Word16* lsf, Word16* wf) {
   }
 }
 
+namespace {
+
+// Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation.
+Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const Word16* wf1,
+                    const Word16* wf2, bool negated) {
+  const Word16* r[4] = {&r1[0], &r1[1], &r2[0], &r2[1]};
+  const Word16 w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
+  Word32 dist = 0;
+  for (int k = 0; k < 4; k++) {
+    const Word16 t = mult(w[k], negated ? add(*r[k], p[k]) : sub(*r[k], p[k]));
+    dist = L_mac(dist, t, t);
+  }
+  return dist;
+}
+
+// The chosen entry (negated or not) replaces the residual pair.
+void TakeEntry(Word16* r1, Word16* r2, const Word16* p, bool negated) {
+  Word16* r[4] = {&r1[0], &r1[1], &r2[0], &r2[1]};
+  for (int k = 0; k < 4; k++) *r[k] = negated ? negate(p[k]) : p[k];
+}
+
+}  // namespace
+
 Word16 QZ_BRV_AMREFR_amr_Vq_subvec(Word16* lsf_r1, Word16* lsf_r2, const Word16* dico,
                                    const Word16* wf1, const Word16* wf2, Word16 dico_size) {
   Word32 dist_min = kMax32;
   Word16 index = 0;
-  const Word16* p = dico;
-  for (Word16 i = 0; i < dico_size; i++, p += 4) {
-    Word16 t = mult(wf1[0], sub(lsf_r1[0], p[0]));
-    Word32 dist = L_mult(t, t);
-    t = mult(wf1[1], sub(lsf_r1[1], p[1]));
-    dist = L_mac(dist, t, t);
-    t = mult(wf2[0], sub(lsf_r2[0], p[2]));
-    dist = L_mac(dist, t, t);
-    t = mult(wf2[1], sub(lsf_r2[1], p[3]));
-    dist = L_mac(dist, t, t);
+  for (Word16 i = 0; i < dico_size; i++) {
+    const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, false);
     if (dist < dist_min) {
       dist_min = dist;
       index = i;
     }
   }
-  p = &dico[4 * index];
-  lsf_r1[0] = p[0];
-  lsf_r1[1] = p[1];
-  lsf_r2[0] = p[2];
-  lsf_r2[1] = p[3];
+  TakeEntry(lsf_r1, lsf_r2, &dico[4 * index], false);
   return index;
 }
 
@@ -301,51 +313,20 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec_s(Word16* lsf_r1, Word16* lsf_r2, const Word1
                                      const Word16* wf1, const Word16* wf2, Word16 dico_size) {
   Word32 dist_min = kMax32;
   Word16 index = 0;
-  Word16 negative = 0;
-  const Word16* p = dico;
-  for (Word16 i = 0; i < dico_size; i++, p += 4) {
-    // The entry as it stands.
-    Word16 t = mult(wf1[0], sub(lsf_r1[0], p[0]));
-    Word32 dist = L_mult(t, t);
-    t = mult(wf1[1], sub(lsf_r1[1], p[1]));
-    dist = L_mac(dist, t, t);
-    t = mult(wf2[0], sub(lsf_r2[0], p[2]));
-    dist = L_mac(dist, t, t);
-    t = mult(wf2[1], sub(lsf_r2[1], p[3]));
-    dist = L_mac(dist, t, t);
-    if (dist < dist_min) {
-      dist_min = dist;
-      index = i;
-      negative = 0;
-    }
-    // The entry negated.
-    t = mult(wf1[0], add(lsf_r1[0], p[0]));
-    dist = L_mult(t, t);
-    t = mult(wf1[1], add(lsf_r1[1], p[1]));
-    dist = L_mac(dist, t, t);
-    t = mult(wf2[0], add(lsf_r2[0], p[2]));
-    dist = L_mac(dist, t, t);
-    t = mult(wf2[1], add(lsf_r2[1], p[3]));
-    dist = L_mac(dist, t, t);
-    if (dist < dist_min) {
-      dist_min = dist;
-      index = i;
-      negative = 1;
+  bool negated = false;
+  for (Word16 i = 0; i < dico_size; i++) {
+    // The entry as it stands first, then negated.
+    for (bool neg : {false, true}) {
+      const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, neg);
+      if (dist < dist_min) {
+        dist_min = dist;
+        index = i;
+        negated = neg;
+      }
     }
   }
-  p = &dico[4 * index];
-  if (negative) {
-    lsf_r1[0] = negate(p[0]);
-    lsf_r1[1] = negate(p[1]);
-    lsf_r2[0] = negate(p[2]);
-    lsf_r2[1] = negate(p[3]);
-  } else {
-    lsf_r1[0] = p[0];
-    lsf_r1[1] = p[1];
-    lsf_r2[0] = p[2];
-    lsf_r2[1] = p[3];
-  }
-  return add(shl(index, 1), negative);
+  TakeEntry(lsf_r1, lsf_r2, &dico[4 * index], negated);
+  return add(shl(index, 1), negated ? 1 : 0);
 }
 
 void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
@@ -384,25 +365,19 @@ void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word1
 
 // ---- Interpolation of the unquantised LSPs ---------------------------------------------------
 
+// The unquantised rows are those of the quantised interpolation; the analysed rows stay.
 void QZ_BRV_AMREFR_amr_Int_lpc_1and3_2(const Word16* lsp_old, const Word16* lsp_mid,
                                        const Word16* lsp_new, Word16* Az) {
-  Word16 lsp[kM];
-  for (int i = 0; i < kM; i++) lsp[i] = add(shr(lsp_mid[i], 1), shr(lsp_old[i], 1));
-  QZ_BRV_AMREFR_amr_Lsp_Az(lsp, Az);
-  for (int i = 0; i < kM; i++) lsp[i] = add(shr(lsp_mid[i], 1), shr(lsp_new[i], 1));
-  QZ_BRV_AMREFR_amr_Lsp_Az(lsp, Az + 2 * kMp1);
+  Word16 all[4 * kMp1];
+  QZ_BRV_AMREFR_amr_Int_lpc_1and3(lsp_old, lsp_mid, lsp_new, all);
+  std::memcpy(Az, all, kMp1 * sizeof(Word16));
+  std::memcpy(Az + 2 * kMp1, all + 2 * kMp1, kMp1 * sizeof(Word16));
 }
 
 void QZ_BRV_AMREFR_amr_Int_lpc_1to3_2(const Word16* lsp_old, const Word16* lsp_new, Word16* Az) {
-  Word16 lsp[kM];
-  for (int i = 0; i < kM; i++)
-    lsp[i] = add(shr(lsp_new[i], 2), sub(lsp_old[i], shr(lsp_old[i], 2)));
-  QZ_BRV_AMREFR_amr_Lsp_Az(lsp, Az);
-  for (int i = 0; i < kM; i++) lsp[i] = add(shr(lsp_old[i], 1), shr(lsp_new[i], 1));
-  QZ_BRV_AMREFR_amr_Lsp_Az(lsp, Az + kMp1);
-  for (int i = 0; i < kM; i++)
-    lsp[i] = add(shr(lsp_old[i], 2), sub(lsp_new[i], shr(lsp_new[i], 2)));
-  QZ_BRV_AMREFR_amr_Lsp_Az(lsp, Az + 2 * kMp1);
+  Word16 all[4 * kMp1];
+  QZ_BRV_AMREFR_amr_Int_lpc_1to3(lsp_old, lsp_new, all);
+  std::memcpy(Az, all, 3 * kMp1 * sizeof(Word16));
 }
 
 Word16 QZ_BRV_AMREFR_amr_check_lsp(amrnb::EncoderState* st, const Word16* lsp) {

@@ -183,6 +183,16 @@ void CompCorr(const Word16 scal_sig[], Word16 L_frame, Word16 lag_max, Word16 la
   }
 }
 
+// The weighted speech from -pit_max to L_frame scaled for the correlations: down by 8 when
+// its energy saturates, up by 8 when it is below 2^20. Returns the scaling exponent.
+Word16 ScaleSignal(const Word16 signal[], Word16 pit_max, Word16 L_frame, Word16 scal_sig[]) {
+  Word32 t0 = 0;
+  for (int i = -pit_max; i < L_frame; i++) t0 = L_mac(t0, signal[i], signal[i]);
+  const Word16 scal_fac = t0 == kMax32 ? 3 : (t0 < 1048576L ? -3 : 0);
+  for (int i = -pit_max; i < L_frame; i++) scal_sig[i] = shr(signal[i], scal_fac);
+  return scal_fac;
+}
+
 // L_mac that raises *ov when the sum saturates.
 inline Word32 MacOv(Word32 acc, Word16 a, Word16 b, Word16* ov) {
   return L_add_overflow(acc, L_mult(a, b), ov);
@@ -234,19 +244,7 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit
   Word32* corr = &corr_v[pit_max];
   Word16* scal_sig = &scaled_signal[pit_max];
 
-  Word32 t0 = 0;
-  for (int i = -pit_max; i < L_frame; i++) t0 = L_mac(t0, signal[i], signal[i]);
-  Word16 scal_fac;
-  if (t0 == kMax32) {
-    for (int i = -pit_max; i < L_frame; i++) scal_sig[i] = shr(signal[i], 3);
-    scal_fac = 3;
-  } else if (t0 < 1048576L) {
-    for (int i = -pit_max; i < L_frame; i++) scal_sig[i] = shl(signal[i], 3);
-    scal_fac = -3;
-  } else {
-    for (int i = -pit_max; i < L_frame; i++) scal_sig[i] = signal[i];
-    scal_fac = 0;
-  }
+  const Word16 scal_fac = ScaleSignal(signal, pit_max, L_frame, scal_sig);
   CompCorr(scal_sig, L_frame, pit_max, pit_min, corr);
   const Word16 scal_flag = mode == amrnb::MR122 ? 1 : 0;
   Word16 max1, max2, max3;
@@ -271,17 +269,8 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 sign
   Word32 corr_v[kPitMax + 1];
   Word32* corr = &corr_v[pit_max];
   Word16* scal_sig = &scaled_signal[pit_max];
-  Word32 t0 = 0;
-  for (int i = -pit_max; i < L_frame; i++) t0 = L_mac(t0, signal[i], signal[i]);
-  for (int i = -pit_max; i < L_frame; i++) {
-    if (t0 == kMax32) {
-      scal_sig[i] = shr(signal[i], 3);
-    } else if (t0 < 1048576L) {
-      scal_sig[i] = shl(signal[i], 3);
-    } else {
-      scal_sig[i] = signal[i];
-    }
-  }
+  ScaleSignal(signal, pit_max, L_frame, scal_sig);
+  Word32 t0;
   CompCorr(scal_sig, L_frame, pit_max, pit_min, corr);
   // Largest weighted correlation: a lag weighting, and with the weighting flag a weighting
   // around the median lag.

@@ -1,10 +1,13 @@
-// The narrowband encoder's interface and frame entry: control commands and their codes, the
-// instance memory, homing frames, mode changes on the fly (against opencore-amrnb), the input
-// filters and the enhancement setting.
+// The narrowband encoder: every frame of the corpus in every mode against opencore-amrnb's
+// encoder (through the instance API with the default record, DTX off, the parameters read from
+// opencore's frames through their IF1 form by our reader); the interface and frame entry:
+// control commands and their codes, the instance memory, homing frames, mode changes on the
+// fly (against opencore), the input filters, LP analysis and the enhancement setting.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "amrnb_enc.h"
@@ -64,6 +67,47 @@ std::vector<int16_t> OracleParams(const Frame& storage) {
 Pcm SpeechAt8k(double seconds) {
   return codec_test::AtLevel(codec_test::Speech(seconds, 8000), -26);
 }
+
+// Encodes pcm both ways; returns the first frame whose parameters differ, or -1.
+int FirstDifference(const Pcm& pcm, int mode, const std::string& what) {
+  const std::vector<Frame> oracle = codec_test::OpencoreAmrnbEncode(pcm, mode, false);
+  Instance enc;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(mode)), 0);
+  for (size_t f = 0; f < oracle.size(); ++f) {
+    QZ_BRV_AMRENC_OutArgs out{};
+    const std::vector<int16_t> got = enc.Encode(pcm.data() + f * kFrame, &out);
+    const std::vector<int16_t> want = OracleParams(oracle[f]);
+    EXPECT_EQ(out.txType, 0);
+    EXPECT_EQ(out.mode, mode);
+    if (got != want) {
+      EXPECT_EQ(got, want) << what << " mode " << mode << " frame " << f;
+      return static_cast<int>(f);
+    }
+  }
+  return -1;
+}
+
+class AmrnbEncOracle : public ::testing::TestWithParam<int> {};
+
+// Every frame of every piece except the full-scale square wave. There opencore departs from
+// the standard's saturating arithmetic in the pitch search: its <xn, y1> overflow test misses
+// sums between 2^30 and 2^31 (the doubled sum wraps negative and the pitch gain falls to 0),
+// and its normalised correlations and filtered excitation wrap instead of saturating, so its
+// lags and gains part from ours within the first frames.
+TEST_P(AmrnbEncOracle, CorpusFramesEqualOpencores) {
+  for (const codec_test::CorpusPiece& piece : codec_test::Corpus(8000)) {
+    if (piece.name == "square full scale") {
+      // Coded (under the sanitizers), not compared.
+      Instance enc;
+      ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(GetParam())), 0);
+      for (size_t f = 0; f + kFrame <= piece.pcm.size(); f += kFrame) enc.Encode(&piece.pcm[f]);
+      continue;
+    }
+    EXPECT_EQ(FirstDifference(piece.pcm, GetParam(), piece.name), -1) << piece.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AmrnbEncOracle, ::testing::Range(0, 8));
 
 TEST(AmrnbEncApi, CreateAndStateBudget) {
   Instance enc;

@@ -109,14 +109,24 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
     h_fac = 15 - 12 - 2;
     scaling = 2;
   }
+  // The saturating sums in wide arithmetic: an energy (terms >= 0) saturates exactly when its
+  // total does, and every partial correlation 2*sum(x*e) is bounded by (E_x + E_e) / 2.
+  int64_t xnEnergy = 0;
+  for (int j = 0; j < kSubfr; j++) xnEnergy += 2 * static_cast<int64_t>(xn[j]) * xn[j];
   for (Word16 i = t_min; i <= t_max; i++) {
-    s = 0;
-    for (int j = 0; j < kSubfr; j++) s = L_mac(s, s_excf[j], s_excf[j]);
-    s = Inv_sqrt(s);
+    int64_t energy = 0;
+    for (int j = 0; j < kSubfr; j++) energy += 2 * static_cast<int64_t>(s_excf[j]) * s_excf[j];
+    s = Inv_sqrt(energy > kMax32 ? kMax32 : static_cast<Word32>(energy));
     Word16 norm_h, norm_l;
     L_Extract(s, &norm_h, &norm_l);
-    s = 0;
-    for (int j = 0; j < kSubfr; j++) s = L_mac(s, xn[j], s_excf[j]);
+    if ((xnEnergy + energy) / 2 <= kMax32) {
+      int32_t c = 0;
+      for (int j = 0; j < kSubfr; j++) c += xn[j] * s_excf[j];
+      s = 2 * c;
+    } else {
+      s = 0;
+      for (int j = 0; j < kSubfr; j++) s = L_mac(s, xn[j], s_excf[j]);
+    }
     Word16 corr_h, corr_l;
     L_Extract(s, &corr_h, &corr_l);
     s = Mpy_32(corr_h, corr_l, norm_h, norm_l);
@@ -167,7 +177,8 @@ void searchFrac(Word16* lag, Word16* frac, Word16 last_frac, const Word16 corr[]
 void CompCorr(const Word16 scal_sig[], Word16 L_frame, Word16 lag_max, Word16 lag_min,
               Word32 corr[]) {
   int64_t energy = 0;
-  for (int j = -lag_max; j < L_frame; j++) energy += 2 * scal_sig[j] * scal_sig[j];
+  for (int j = -lag_max; j < L_frame; j++)
+    energy += 2 * static_cast<int64_t>(scal_sig[j]) * scal_sig[j];
   const bool exact = energy <= kMax32;
   for (Word16 i = lag_max; i >= lag_min; i--) {
     const Word16* past = scal_sig - i;

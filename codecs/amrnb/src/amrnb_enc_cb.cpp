@@ -169,13 +169,23 @@ void search_10and8i40(Word16 nbPulse, Word16 step, Word16 nbTracks, const Word16
         const Word16 ps1 = add(ps0, dn[i2]);
         Word32 alp1 = L_mac(alp0, rr[i2][i2], kSelf[pair]);
         for (int k = 0; k < na; k++) alp1 = L_mac(alp1, rr[idx[k]][i2], kCross[pair]);
+        // With alp1 this far from the limits the two products (at most 2^30 and 2^28) and
+        // the rounding cannot saturate: plain sums then give the same alp2.
+        const bool plain = alp1 <= kMax32 - (3 << 29) && alp1 >= kMin32 + (3 << 29);
         for (int i3 = ipos[na + 1]; i3 < kSubfr; i3 += step) {
           const Word16 ps2 = add(ps1, dn[i3]);
-          Word32 alp2 = L_mac(alp1, rrv[i3], kRrv[pair]);
-          alp2 = L_mac(alp2, rr[i2][i3], kCross[pair]);
+          Word32 alp2;
+          if (plain) {
+            alp2 = alp1 + 2 * (rrv[i3] * kRrv[pair] + rr[i2][i3] * kCross[pair]);
+          } else {
+            alp2 = L_mac(L_mac(alp1, rrv[i3], kRrv[pair]), rr[i2][i3], kCross[pair]);
+          }
           const Word16 sq2 = mult(ps2, ps2);
           const Word16 alp_16 = round_h(alp2);
-          const Word32 s = L_msu(L_mult(alp, sq2), sq, alp_16);
+          // sq2 >= 0 and sq >= -1: neither product saturates and the sign of the difference
+          // is that of L_msu(L_mult(alp, sq2), sq, alp_16).
+          const int64_t s =
+              2 * (static_cast<int64_t>(alp) * sq2 - static_cast<int64_t>(sq) * alp_16);
           if (s > 0) {
             sq = sq2;
             ps = ps2;

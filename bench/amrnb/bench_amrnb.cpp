@@ -1,5 +1,7 @@
 // 60 s of 8 kHz speech coded at 12.2 kbit/s by opencore's encoder, then decoded by our decoder
-// (through the instance API, as the plug-in calls it) and by opencore's Decoder_Interface_Decode.
+// (through the instance API, as the plug-in calls it) and by opencore's Decoder_Interface_Decode;
+// and the same speech encoded at 12.2 kbit/s with DTX off by our encoder (through the instance
+// API) and by opencore's Encoder_Interface_Encode.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,11 +23,17 @@ constexpr int kFrame = 160;
 
 using Frame = std::vector<uint8_t>;
 
+const std::vector<int16_t> &Speech()
+{
+    static const std::vector<int16_t> pcm =
+        BenchSpeech(std::string(NUV_BINARY_DIR) + "/bench", "amrnb", kRate, kSeconds);
+    return pcm;
+}
+
 const std::vector<Frame> &Frames()
 {
     static const std::vector<Frame> frames = [] {
-        const std::vector<int16_t> pcm =
-            BenchSpeech(std::string(NUV_BINARY_DIR) + "/bench", "amrnb", kRate, kSeconds);
+        const std::vector<int16_t> &pcm = Speech();
         void *enc = Encoder_Interface_init(0);
         std::vector<Frame> out;
         for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
@@ -92,8 +100,46 @@ void BM_DecodeOpencore(benchmark::State &state)
     }
 }
 
+void BM_EncodeOurs(benchmark::State &state)
+{
+    const std::vector<int16_t> &pcm = Speech();
+    std::vector<uint64_t> block(QZ_BRV_AMRENC_STATE_SIZE / 8);
+    QZ_BRV_AMRENC_OutArgs out;
+    for (auto _ : state) {
+        QZ_BRV_ALG_Handle handle{};
+        void *mem[2] = {block.data(), nullptr};
+        QZ_BRV_AMREFR_AMRENC_create(mem, &handle);
+        QZ_BRV_AMRENC_Params params = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
+        params.mode = 7;
+        QZ_BRV_AMREFR_AMRENC_control(&handle, QZ_BRV_AMR_CMD_INIT, &params);
+        for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
+            QZ_BRV_AMREFR_AMRENC_apply(&handle, pcm.data() + f, &out, nullptr);
+            benchmark::DoNotOptimize(out.bits);
+        }
+    }
+}
+
+void BM_EncodeOpencore(benchmark::State &state)
+{
+    const std::vector<int16_t> &pcm = Speech();
+    uint8_t buf[64];
+    int16_t speech[kFrame];
+    for (auto _ : state) {
+        void *enc = Encoder_Interface_init(0);
+        for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
+            // opencore filters its input in place: it gets a copy, as ours makes one inside.
+            std::memcpy(speech, pcm.data() + f, sizeof(speech));
+            Encoder_Interface_Encode(enc, MR122, speech, buf, 0);
+            benchmark::DoNotOptimize(buf);
+        }
+        Encoder_Interface_exit(enc);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOpencore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOpencore)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

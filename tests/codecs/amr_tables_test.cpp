@@ -8,6 +8,7 @@
 
 #include "amr_sort_tab.h"
 #include "amrnb_dec.h"
+#include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
 #include "zev_amrnb.h"
 #include "zev_math_tables.h"
@@ -87,6 +88,17 @@ TEST(AmrTables, SizesAndQuotedValues) {
       {"gamma4_MR122", Values(QZ_BRV_AMREFR_amr_gamma4_MR122), 10, 24576, 1846},
       {"gamma4", Values(QZ_BRV_AMREFR_amr_gamma4), 10, 22938, 925},
       {"window_200_40", Values(QZ_BRV_AMREFR_amr_window_200_40), 240, 2621, 971},
+      // Narrowband encoder (TS 26.073).
+      {"window_160_80", Values(QZ_BRV_AMREFR_amr_window_160_80), 240, 2621, 2621},
+      {"window_232_8", Values(QZ_BRV_AMREFR_amr_window_232_8), 240, 2621, 4962},
+      {"lag_h", Values(QZ_BRV_AMREFR_amr_lag_h), 10, 32728, 29321},
+      {"lag_l", Values(QZ_BRV_AMREFR_amr_lag_l), 10, 11904, 14784},
+      {"grid", Values(QZ_BRV_AMREFR_amr_grid), 61, 32760, -32760},
+      {"inter_6 of the pitch search", Values(QZ_BRV_AMREFR_amr_inter_36), 25, 29519, 0},
+      {"gamma1", Values(QZ_BRV_AMREFR_amr_gamma1), 10, 30802, 17650},
+      {"gamma1_12k2", Values(QZ_BRV_AMREFR_amr_gamma1_12k2), 10, 29491, 11425},
+      {"gamma2", Values(QZ_BRV_AMREFR_amr_gamma2), 10, 19661, 198},
+      {"corrweight", Values(QZ_BRV_AMREFR_amr_corrweight), 251, 20473, 20336},
       {"dhf MR475", Values(QZ_BRV_AMREFR_amr_dhf[0], 17), 17, 0x00F8, 0x0003},
       {"dhf MR122", Values(QZ_BRV_AMREFR_amr_dhf[7], 57), 57, 0x0004, 0x0000},
   };

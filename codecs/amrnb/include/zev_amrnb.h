@@ -280,6 +280,44 @@ ZEV_CODEC_API void QZ_BRV_AMREFR_AMR_DEC_reset(void *state, const QZ_BRV_AMRDEC_
 /* One frame through the frame record: 160 samples, or 0 for a bypassed or reset call. */
 ZEV_CODEC_API int32_t QZ_BRV_AMREFR_amr_Decode(QZ_BRV_AMREFR_FrameIO *frame);
 
+/* ---- Encoder ------------------------------------------------------------------------------ */
+
+/* The encoder's function tables: {activate, control, deactivate, QZ_BRV_AMREFR_AMR_enc,
+ * getVersion} and its first three slots. */
+ZEV_CODEC_API extern const QZ_BRV_ALG_Fxns QZ_BRV_AMREFR_AMRENC_IF;
+ZEV_CODEC_API extern const QZ_BRV_IALG_Fxns QZ_BRV_AMREFR_AMRENC_TI_IALG;
+
+/* Null handle (-2); sets stateSize to QZ_BRV_AMRENC_STATE_SIZE and creates the instance over
+ * mem (QZ_BRV_ALG_create). */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRENC_create(void *const *mem, QZ_BRV_ALG_Handle *handle);
+/* QZ_BRV_ALG_control with a QZ_BRV_AMRENC_Params record. cmd 2 checks homing (-132), dtx
+ * (-131), mode (-129), streamFormat (-134), enhance (-143), preProcess (-133), vadType (-144),
+ * payloadFormat (-128) in that order and reinitialises. cmd 1 returns -15 when mode, dtx and
+ * homing are all unchanged, else checks homing, dtx, mode and payloadFormat (not stored) and
+ * stores homing, dtx and mode (switching DTX on restarts the VAD and transmit DTX). cmd 0
+ * reads the record (reserved bytes 0xFF). */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRENC_control(QZ_BRV_ALG_Handle *handle, int32_t cmd,
+                                                   void *params);
+/* One frame: in is 160 samples (not changed), out a QZ_BRV_AMRENC_OutArgs record. */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRENC_apply(QZ_BRV_ALG_Handle *handle, const void *in,
+                                                 void *out, void *extra);
+/* Marks the handle deleted and forgets its memory (nothing is freed). */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRENC_delete(QZ_BRV_ALG_Handle *handle);
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMRENC_getVersion(QZ_BRV_AMREFR_Version *version);
+
+/* The table entries. */
+ZEV_CODEC_API int32_t QZ_BRV_AMRENC_algControl(QZ_BRV_ALG_Handle *handle, int32_t cmd,
+                                               void *params);
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_AMR_enc(void *state, const void *in, void *out, void *extra);
+/* Clears the state block, keeps the record's configuration and initialises the encoder. */
+ZEV_CODEC_API void QZ_BRV_AMREFR_AMR_ENC_reset(void *state, const QZ_BRV_AMRENC_Params *params);
+
+/* One frame through the frame record (input samples are filtered in place) and the output
+ * record: the parameter count of the mode coded, the IF1 octet count with IF1 output, or 0
+ * for a bypassed frame. */
+ZEV_CODEC_API int32_t QZ_BRV_AMREFR_amr_Encode(QZ_BRV_AMREFR_FrameIO *frame,
+                                               QZ_BRV_AMRENC_OutArgs *out);
+
 /* ---- Speech parameter bit formats --------------------------------------------------------- */
 
 /* Rows of the format tables: 0..7 the modes MR475..MR122 (GSM EFR uses row 7), 8 the SID

@@ -171,6 +171,10 @@ void QZ_BRV_AMREFR_amr_Lsp_lsf(const Word16 lsp[], Word16 lsf[]);
 void QZ_BRV_AMREFR_amr_Get_lsp_pol(const Word16* lsp, Word32* f);
 void QZ_BRV_AMREFR_amr_Lsp_Az(const Word16 lsp[], Word16 a[]);
 void QZ_BRV_AMREFR_amr_A_Refl(const Word16 a[], Word16 refl[]);
+// Quantised LSP interpolation into the four subframe filters (Az: four rows of kMp1).
+void QZ_BRV_AMREFR_amr_Int_lpc_1to3(const Word16* lsp_old, const Word16* lsp_new, Word16* Az);
+void QZ_BRV_AMREFR_amr_Int_lpc_1and3(const Word16* lsp_old, const Word16* lsp_mid,
+                                     const Word16* lsp_new, Word16* Az);
 void QZ_BRV_AMREFR_amr_Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], const Word16 mem[]);
 Word16 QZ_BRV_AMREFR_amr_Syn_filt_ov(const Word16 a[], const Word16 x[], Word16 y[],
                                      const Word16 mem[]);

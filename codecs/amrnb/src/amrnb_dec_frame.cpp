@@ -145,7 +145,9 @@ void D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
 }
 
-void Int_lpc_1to3(const Word16* lsp_old, const Word16* lsp_new, Word16* Az) {
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_Int_lpc_1to3(const Word16* lsp_old, const Word16* lsp_new, Word16* Az) {
   Word16 lsp[kM];
   for (int i = 0; i < kM; i++)
     lsp[i] = add(shr(lsp_new[i], 2), sub(lsp_old[i], shr(lsp_old[i], 2)));
@@ -158,8 +160,8 @@ void Int_lpc_1to3(const Word16* lsp_old, const Word16* lsp_new, Word16* Az) {
   QZ_BRV_AMREFR_amr_Lsp_Az(lsp_new, Az + 3 * kMp1);
 }
 
-void Int_lpc_1and3(const Word16* lsp_old, const Word16* lsp_mid, const Word16* lsp_new,
-                   Word16* Az) {
+void QZ_BRV_AMREFR_amr_Int_lpc_1and3(const Word16* lsp_old, const Word16* lsp_mid,
+                                     const Word16* lsp_new, Word16* Az) {
   Word16 lsp[kM];
   for (int i = 0; i < kM; i++) lsp[i] = add(shr(lsp_old[i], 1), shr(lsp_mid[i], 1));
   QZ_BRV_AMREFR_amr_Lsp_Az(lsp, Az);
@@ -168,6 +170,8 @@ void Int_lpc_1and3(const Word16* lsp_old, const Word16* lsp_mid, const Word16* l
   QZ_BRV_AMREFR_amr_Lsp_Az(lsp, Az + 2 * kMp1);
   QZ_BRV_AMREFR_amr_Lsp_Az(lsp_new, Az + 3 * kMp1);
 }
+
+namespace {
 
 void Int_lsf(const Word16* lsf_old, const Word16* lsf_new, int i_subfr, Word16* lsf_out) {
   for (int i = 0; i < kM; i++) {
@@ -1054,12 +1058,12 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
   if (mode != MR122) {
     D_plsf_3(st, mode, bfi, parm, lsp_new);
     parm += 3;
-    Int_lpc_1to3(st->lsp_old, lsp_new, A_t);
+    QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old, lsp_new, A_t);
   } else {
     Word16 lsp_mid[kM];
     D_plsf_5(st, bfi, parm, lsp_mid, lsp_new);
     parm += 5;
-    Int_lpc_1and3(st->lsp_old, lsp_mid, lsp_new, A_t);
+    QZ_BRV_AMREFR_amr_Int_lpc_1and3(st->lsp_old, lsp_mid, lsp_new, A_t);
   }
   std::memcpy(st->lsp_old, lsp_new, sizeof(lsp_new));
 

@@ -1,0 +1,842 @@
+// The encoder's algebraic codebook searches (MR122: ten pulses on five tracks of eight
+// positions, two per track; MR74 and MR795: four pulses, the last on track 3 or 4) with the
+// pitch sharpening of the impulse response, and the codebook gains, as TS 26.073 computes
+// them.
+#include <cstring>
+
+#include "amrnb_enc.h"
+#include "amrnb_tables.h"
+
+using namespace zev_bop;
+using amrnb::kSubfr;
+
+namespace {
+
+constexpr int kNbTrack = 5;
+constexpr int kStep = 5;
+constexpr int kNbPulse = 10;
+
+// Signs from the combined correlation and residual, the strongest position of every track,
+// and the order in which the tracks start the search (the track of the overall maximum first).
+void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[], Word16 nb_track,
+                  Word16 ipos[], Word16 step) {
+  Word32 s = 256, t = 256;
+  for (int i = 0; i < kSubfr; i++) {
+    s = L_mac(s, cn[i], cn[i]);
+    t = L_mac(t, dn[i], dn[i]);
+  }
+  s = Inv_sqrt(s);
+  const Word16 k_cn = extract_h(L_shl(s, 5));
+  t = Inv_sqrt(t);
+  const Word16 k_dn = extract_h(L_shl(t, 5));
+  Word16 en[kSubfr];
+  for (int i = kSubfr - 1; i >= 0; i--) {
+    Word16 val = dn[i];
+    Word16 cor = round_h(L_shl(L_mac(L_mult(k_cn, cn[i]), k_dn, val), 10));
+    if (cor >= 0) {
+      sign[i] = 32767;
+    } else {
+      sign[i] = -32767;
+      cor = negate(cor);
+      val = negate(val);
+    }
+    dn[i] = val;
+    en[i] = cor;
+  }
+  Word16 max_of_all = -1;
+  Word16 pos = 0;
+  for (int i = 0; i < nb_track; i++) {
+    Word16 max = -1;
+    for (int j = i; j < kSubfr; j += step) {
+      if (en[j] > max) {
+        max = en[j];
+        pos = static_cast<Word16>(j);
+      }
+    }
+    pos_max[i] = pos;
+    if (max > max_of_all) {
+      max_of_all = max;
+      ipos[0] = static_cast<Word16>(i);
+    }
+  }
+  pos = ipos[0];
+  ipos[nb_track] = pos;
+  for (int i = 1; i < nb_track; i++) {
+    pos++;
+    if (pos >= nb_track) pos = 0;
+    ipos[i] = pos;
+    ipos[i + nb_track] = pos;
+  }
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
+                                Word16 nb_track, Word16 step) {
+  Word32 y32[kSubfr];
+  Word32 tot = 5;
+  for (int k = 0; k < nb_track; k++) {
+    Word32 max = 0;
+    for (int i = k; i < kSubfr; i += step) {
+      Word32 s = 0;
+      for (int j = i; j < kSubfr; j++) s = L_mac(s, x[j], h[j - i]);
+      y32[i] = s;
+      s = L_abs(s);
+      if (s > max) max = s;
+    }
+    tot = L_add(tot, L_shr(max, 1));
+  }
+  const Word16 j = sub(norm_l(tot), sf);
+  for (int i = 0; i < kSubfr; i++) dn[i] = round_h(L_shl(y32[i], j));
+}
+
+void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf) {
+  QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, sf, kNbTrack, kStep);
+}
+
+void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][kSubfr]) {
+  Word16 h2[kSubfr];
+  Word32 s = 2;
+  for (int i = 0; i < kSubfr; i++) s = L_mac(s, h[i], h[i]);
+  if (sub(extract_h(s), 32767) == 0) {
+    for (int i = 0; i < kSubfr; i++) h2[i] = shr(h[i], 1);
+  } else {
+    s = L_shr(s, 1);
+    Word16 k = extract_h(L_shl(Inv_sqrt(s), 7));
+    k = mult(k, 32440);  // 0.99
+    for (int i = 0; i < kSubfr; i++) h2[i] = round_h(L_shl(L_mult(h[i], k), 9));
+  }
+  s = 0;
+  for (int k = 0, i = kSubfr - 1; k < kSubfr; k++, i--) {
+    s = L_mac(s, h2[k], h2[k]);
+    rr[i][i] = round_h(s);
+  }
+  for (int dec = 1; dec < kSubfr; dec++) {
+    s = 0;
+    int j = kSubfr - 1;
+    int i = j - dec;
+    for (int k = 0; k < kSubfr - dec; k++, i--, j--) {
+      s = L_mac(s, h2[k], h2[k + dec]);
+      rr[j][i] = mult(round_h(s), mult(sign[i], sign[j]));
+      rr[i][j] = rr[j][i];
+    }
+  }
+}
+
+namespace {
+
+// Places the first two pulses on the strongest positions of their tracks, then searches the
+// remaining pulses pair by pair (nbPulse 10: MR122, 8: MR102), for every start track, and keeps
+// the best code vector.
+void search_10and8i40(Word16 nbPulse, Word16 step, Word16 nbTracks, const Word16 dn[],
+                      const Word16 rr[][kSubfr], Word16 ipos[], const Word16 pos_max[],
+                      Word16 codvec[]) {
+  // Scale factors of the pairs: the new pulse's energy, its cross terms, rrv, the pair term.
+  static const Word16 kSelf[4] = {2048, 1024, 512, 256};        // 1/16 .. 1/128
+  static const Word16 kCross[4] = {4096, 2048, 1024, 512};      // 1/8 .. 1/64
+  static const Word16 kRrv[4] = {16384, 8192, 8192, 4096};      // 1/2, 1/4, 1/4, 1/8
+  static const Word16 kRrvSelf[4] = {4096, 4096, 2048, 2048};   // 1/8, 1/8, 1/16, 1/16
+  static const Word16 kRrvCross[4] = {8192, 8192, 4096, 4096};  // 1/4, 1/4, 1/8, 1/8
+  static const Word16 kAlp0[4] = {0, 16384, 16384, 16384};      // 1/2 for the pairs after the first
+
+  Word16 psk = -1, alpk = 1;
+  for (int i = 0; i < nbPulse; i++) codvec[i] = static_cast<Word16>(i);
+  for (int track = 1; track < nbTracks; track++) {
+    Word16 idx[kNbPulse];
+    idx[0] = pos_max[ipos[0]];
+    idx[1] = pos_max[ipos[1]];
+    Word16 ps = add(dn[idx[0]], dn[idx[1]]);
+    Word32 alp0 = L_mult(rr[idx[0]][idx[0]], 2048);
+    alp0 = L_mac(alp0, rr[idx[1]][idx[1]], 2048);
+    alp0 = L_mac(alp0, rr[idx[0]][idx[1]], 4096);
+    Word16 alp = 0;
+    Word16 sq = -1;
+    for (int pair = 0; pair < (nbPulse - 2) / 2; pair++) {
+      const int na = 2 + 2 * pair;  // pulses placed before this pair
+      if (pair > 0) alp0 = L_mult(alp, kAlp0[pair]);
+      const Word16 ps0 = ps;
+      Word16 rrv[kSubfr];
+      for (int i3 = ipos[na + 1]; i3 < kSubfr; i3 += step) {
+        Word32 s = L_mult(rr[i3][i3], kRrvSelf[pair]);
+        for (int k = 0; k < na; k++) s = L_mac(s, rr[idx[k]][i3], kRrvCross[pair]);
+        rrv[i3] = round_h(s);
+      }
+      sq = -1;
+      alp = 1;
+      ps = 0;
+      Word16 ia = ipos[na], ib = ipos[na + 1];
+      for (int i2 = ipos[na]; i2 < kSubfr; i2 += step) {
+        const Word16 ps1 = add(ps0, dn[i2]);
+        Word32 alp1 = L_mac(alp0, rr[i2][i2], kSelf[pair]);
+        for (int k = 0; k < na; k++) alp1 = L_mac(alp1, rr[idx[k]][i2], kCross[pair]);
+        // With alp1 this far from the limits the two products (at most 2^30 and 2^28) and
+        // the rounding cannot saturate: plain sums then give the same alp2.
+        const bool plain = alp1 <= kMax32 - (3 << 29) && alp1 >= kMin32 + (3 << 29);
+        for (int i3 = ipos[na + 1]; i3 < kSubfr; i3 += step) {
+          const Word16 ps2 = add(ps1, dn[i3]);
+          Word32 alp2;
+          if (plain) {
+            alp2 = alp1 + 2 * (rrv[i3] * kRrv[pair] + rr[i2][i3] * kCross[pair]);
+          } else {
+            alp2 = L_mac(L_mac(alp1, rrv[i3], kRrv[pair]), rr[i2][i3], kCross[pair]);
+          }
+          const Word16 sq2 = mult(ps2, ps2);
+          const Word16 alp_16 = round_h(alp2);
+          // sq2 >= 0 and sq >= -1: neither product saturates and the sign of the difference
+          // is that of L_msu(L_mult(alp, sq2), sq, alp_16).
+          const int64_t s =
+              2 * (static_cast<int64_t>(alp) * sq2 - static_cast<int64_t>(sq) * alp_16);
+          if (s > 0) {
+            sq = sq2;
+            ps = ps2;
+            alp = alp_16;
+            ia = static_cast<Word16>(i2);
+            ib = static_cast<Word16>(i3);
+          }
+        }
+      }
+      idx[na] = ia;
+      idx[na + 1] = ib;
+    }
+    const Word32 s = L_msu(L_mult(alpk, sq), psk, alp);
+    if (s > 0) {
+      psk = sq;
+      alpk = alp;
+      std::memcpy(codvec, idx, nbPulse * sizeof(Word16));
+    }
+    // Rotate the start tracks of the pulses after the first.
+    const Word16 pos = ipos[1];
+    for (int j = 1, k = 2; k < nbPulse; j++, k++) ipos[j] = ipos[k];
+    ipos[nbPulse - 1] = pos;
+  }
+}
+
+// The code vector, its filtered version and the ten indices (3 position bits per pulse, the
+// sign in bit 3 of the first pulse of a track).
+void build_code(const Word16 codvec[], const Word16 sign[], Word16 cod[], const Word16 h[],
+                Word16 y[], Word16 indx[]) {
+  Word16 pulseSign[kNbPulse];
+  for (int i = 0; i < kSubfr; i++) cod[i] = 0;
+  for (int i = 0; i < kNbPulse; i++) indx[i] = -1;
+  for (int k = 0; k < kNbPulse; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = mult(i, 6554);  // pos / 5
+    const Word16 track = sub(i, extract_l(L_shr(L_mult(index, 5), 1)));
+    if (sign[i] > 0) {
+      cod[i] = add(cod[i], 4096);
+      pulseSign[k] = 8192;
+    } else {
+      cod[i] = sub(cod[i], 4096);
+      pulseSign[k] = -8192;
+      index = add(index, 8);
+    }
+    Word16& first = indx[track];
+    Word16& second = indx[track + kNbTrack];
+    if (first < 0) {
+      first = index;
+    } else if (((index ^ first) & 8) == 0) {
+      // Same sign: the smaller position first.
+      if (first <= index) {
+        second = index;
+      } else {
+        second = first;
+        first = index;
+      }
+    } else if ((first & 7) <= (index & 7)) {
+      // Opposite signs: the larger position first; the order carries the second sign.
+      second = first;
+      first = index;
+    } else {
+      second = index;
+    }
+  }
+  for (int i = 0; i < kSubfr; i++) {
+    Word32 s = 0;
+    for (int k = 0; k < kNbPulse; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
+    y[i] = round_h(s);
+  }
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Word16 h[],
+                                         Word16 cod[], Word16 y[], Word16 indx[]) {
+  Word16 ipos[2 * kNbTrack], pos_max[kNbTrack], codvec[kNbPulse], dn[kSubfr], sign[kSubfr];
+  Word16 rr[kSubfr][kSubfr];
+  QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 2);
+  set_sign12k2(dn, cn, sign, pos_max, kNbTrack, ipos, kStep);
+  QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
+  search_10and8i40(kNbPulse, kStep, kNbTrack, dn, rr, ipos, pos_max, codvec);
+  build_code(codvec, sign, cod, h, y, indx);
+  for (int i = 0; i < kNbPulse; i++) {
+    const Word16 g = QZ_BRV_AMREFR_amr_gray[indx[i] & 7];
+    indx[i] = i < kNbTrack ? static_cast<Word16>((indx[i] & 8) | g) : g;
+  }
+}
+
+namespace {
+
+// Signs of the correlations, and per track the positions outside its n strongest marked -1.
+void set_sign(Word16 dn[], Word16 sign[], Word16 dn2[], Word16 n) {
+  for (int i = kSubfr - 1; i >= 0; i--) {
+    Word16 val = dn[i];
+    if (val >= 0) {
+      sign[i] = 32767;
+    } else {
+      sign[i] = -32767;
+      val = negate(val);
+    }
+    dn[i] = val;
+    dn2[i] = val;
+  }
+  for (int i = 0; i < kNbTrack; i++) {
+    for (int k = 0; k < 8 - n; k++) {
+      Word16 min = kMax16;
+      int pos = 0;
+      for (int j = i; j < kSubfr; j += kStep) {
+        if (dn2[j] >= 0 && dn2[j] < min) {
+          min = dn2[j];
+          pos = j;
+        }
+      }
+      dn2[pos] = -1;
+    }
+  }
+}
+
+// Best code vector of nb pulses (2 to 4), one per track in ipos[], for each of `rotations`
+// rotations of the track order; psk/alpk carry the best criterion across calls. A position
+// whose dn2 is negative does not start a search.
+void SearchPulses(const Word16 dn[], const Word16* dn2, const Word16 rr[][kSubfr], int ipos[],
+                  int nb, int rotations, Word16* psk, Word16* alpk, Word16 codvec[]) {
+  // Scale of the new pulse's energy and of its cross terms, by pulse.
+  static const Word16 kSelf[3] = {8192, 2048, 2048};
+  static const Word16 kCross[3] = {16384, 4096, 4096};
+  for (int rot = 0; rot < rotations; rot++) {
+    for (int i0 = ipos[0]; i0 < kSubfr; i0 += kStep) {
+      if (dn2 != nullptr && dn2[i0] < 0) continue;
+      Word16 idx[4] = {static_cast<Word16>(i0), 0, 0, 0};
+      Word16 ps = dn[i0];
+      Word32 alp0 = L_mult(rr[i0][i0], 8192);
+      Word16 sq = -1, alp = 1;
+      for (int k = 1; k < nb; k++) {
+        if (k == 2) alp0 = L_mult(alp, 8192);
+        if (k == 3) alp0 = L_deposit_h(alp);
+        const Word16 ps0 = ps;
+        sq = -1;
+        alp = 1;
+        ps = 0;
+        Word16 ix = static_cast<Word16>(ipos[k]);
+        for (int i1 = ipos[k]; i1 < kSubfr; i1 += kStep) {
+          const Word16 ps1 = add(ps0, dn[i1]);
+          Word32 alp1 = L_mac(alp0, rr[i1][i1], kSelf[k - 1]);
+          for (int m = k - 1; m >= 0; m--) alp1 = L_mac(alp1, rr[idx[m]][i1], kCross[k - 1]);
+          const Word16 sq1 = mult(ps1, ps1);
+          const Word16 alp_16 = round_h(alp1);
+          const Word32 s = L_msu(L_mult(alp, sq1), sq, alp_16);
+          if (s > 0) {
+            sq = sq1;
+            ps = ps1;
+            alp = alp_16;
+            ix = static_cast<Word16>(i1);
+          }
+        }
+        idx[k] = ix;
+      }
+      const Word32 s = L_msu(L_mult(*alpk, sq), *psk, alp);
+      if (s > 0) {
+        *psk = sq;
+        *alpk = alp;
+        std::memcpy(codvec, idx, nb * sizeof(Word16));
+      }
+    }
+    const int pos = ipos[nb - 1];
+    for (int k = nb - 1; k > 0; k--) ipos[k] = ipos[k - 1];
+    ipos[0] = pos;
+  }
+}
+
+// Code vector and filtered code of nb pulses of amplitude 8191 (positive) or -8192.
+void PulsesAndFilteredCode(const Word16 codvec[], int nb, const Word16 dn_sign[], Word16 cod[],
+                           const Word16 h[], Word16 y[]) {
+  Word16 pulseSign[4];
+  for (int i = 0; i < kSubfr; i++) cod[i] = 0;
+  for (int k = 0; k < nb; k++) {
+    const Word16 i = codvec[k];
+    if (dn_sign[i] > 0) {
+      cod[i] = 8191;
+      pulseSign[k] = 32767;
+    } else {
+      cod[i] = -8192;
+      pulseSign[k] = kMin16;
+    }
+  }
+  for (int i = 0; i < kSubfr; i++) {
+    Word32 s = 0;
+    for (int k = 0; k < nb; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
+    y[i] = round_h(s);
+  }
+}
+
+// Position and track of a pulse.
+inline Word16 PosIndex(Word16 i) { return mult(i, 6554); }
+inline Word16 TrackOf(Word16 i, Word16 index) {
+  return sub(i, extract_l(L_shr(L_mult(index, 5), 1)));
+}
+
+// The searches of the small codebooks: correlations, signs, and the pulses of the tracks.
+struct Search {
+  Word16 dn[kSubfr], dn2[kSubfr], dn_sign[kSubfr];
+  Word16 rr[kSubfr][kSubfr];
+  Word16 psk = -1, alpk = 1;
+  Search(const Word16 x[], const Word16 h[], Word16 n) {
+    QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 1);
+    set_sign(dn, dn_sign, dn2, n);
+    QZ_BRV_AMREFR_amr_cor_h(h, dn_sign, rr);
+  }
+};
+
+// Code vector, filtered code and the position word (Gray-coded positions: 3 bits each for
+// tracks 0 to 2, 4 bits for the last pulse with track 4 in its top bit); *sign gets the
+// positive pulses by track.
+Word16 build_code_4i40(const Word16 codvec[], const Word16 dn_sign[], Word16 cod[],
+                       const Word16 h[], Word16 y[], Word16* sign) {
+  Word16 pulseSign[4];
+  for (int i = 0; i < kSubfr; i++) cod[i] = 0;
+  Word16 indx = 0, rsign = 0;
+  for (int k = 0; k < 4; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = mult(i, 6554);
+    Word16 track = sub(i, extract_l(L_shr(L_mult(index, 5), 1)));
+    index = QZ_BRV_AMREFR_amr_gray[index];
+    if (track == 1) {
+      index = shl(index, 3);
+    } else if (track == 2) {
+      index = shl(index, 6);
+    } else if (track == 3) {
+      index = shl(index, 10);
+    } else if (track == 4) {
+      track = 3;
+      index = add(shl(index, 10), 512);
+    }
+    if (dn_sign[i] > 0) {
+      cod[i] = 8191;
+      pulseSign[k] = 32767;
+      rsign = add(rsign, shl(1, track));
+    } else {
+      cod[i] = -8192;
+      pulseSign[k] = kMin16;
+    }
+    indx = add(indx, index);
+  }
+  *sign = rsign;
+  for (int i = 0; i < kSubfr; i++) {
+    Word32 s = 0;
+    for (int k = 0; k < 4; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
+    y[i] = round_h(s);
+  }
+  return indx;
+}
+
+// Adds the previous period's share to a vector: v[i] += v[i - T0] * sharp.
+void Sharpen(Word16 v[], Word16 T0, Word16 sharp) {
+  for (int i = T0; i < kSubfr; i++) v[i] = add(v[i], mult(v[i - T0], sharp));
+}
+
+}  // namespace
+
+Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 4);
+  Word16 codvec[4] = {0, 1, 2, 3};
+  for (int track = 3; track < 5; track++) {
+    int ipos[4] = {0, 1, 2, track};
+    SearchPulses(s.dn, s.dn2, s.rr, ipos, 4, 4, &s.psk, &s.alpk, codvec);
+  }
+  const Word16 index = build_code_4i40(codvec, s.dn_sign, code, h, y, sign);
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return index;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 6);
+  Word16 codvec[3] = {0, 1, 2};
+  for (int track1 = 1; track1 < 4; track1 += 2) {
+    for (int track2 = 2; track2 < 5; track2 += 2) {
+      int ipos[3] = {0, track1, track2};
+      SearchPulses(s.dn, s.dn2, s.rr, ipos, 3, 3, &s.psk, &s.alpk, codvec);
+    }
+  }
+  PulsesAndFilteredCode(codvec, 3, s.dn_sign, code, h, y);
+  // Positions: 3 bits for track 0, 4 bits (track bit low) for tracks 1/3 and 2/4.
+  Word16 indx = 0, rsign = 0;
+  for (int k = 0; k < 3; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = PosIndex(i);
+    Word16 track = TrackOf(i, index);
+    if (track == 1) {
+      index = shl(index, 4);
+    } else if (track == 2) {
+      index = shl(index, 8);
+    } else if (track == 3) {
+      track = 1;
+      index = add(shl(index, 4), 8);
+    } else if (track == 4) {
+      track = 2;
+      index = add(shl(index, 8), 128);
+    }
+    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    indx = add(indx, index);
+  }
+  *sign = rsign;
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return indx;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  static const int kStart1[2] = {1, 3};
+  static const int kStart2[4] = {0, 1, 2, 4};
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 8);
+  Word16 codvec[2] = {0, 1};
+  for (int track1 = 0; track1 < 2; track1++) {
+    for (int track2 = 0; track2 < 4; track2++) {
+      int ipos[2] = {kStart1[track1], kStart2[track2]};
+      SearchPulses(s.dn, nullptr, s.rr, ipos, 2, 1, &s.psk, &s.alpk, codvec);
+    }
+  }
+  PulsesAndFilteredCode(codvec, 2, s.dn_sign, code, h, y);
+  Word16 indx = 0, rsign = 0;
+  for (int k = 0; k < 2; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = PosIndex(i);
+    Word16 track = TrackOf(i, index);
+    if (track == 0) {
+      track = 1;
+      index = shl(index, 6);
+    } else if (track == 1) {
+      if (k == 0) {
+        track = 0;
+        index = shl(index, 1);
+      } else {
+        track = 1;
+        index = add(shl(index, 6), 16);
+      }
+    } else if (track == 2) {
+      track = 1;
+      index = add(shl(index, 6), 32);
+    } else if (track == 3) {
+      track = 0;
+      index = add(shl(index, 1), 1);
+    } else {
+      track = 1;
+      index = add(shl(index, 6), 48);
+    }
+    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    indx = add(indx, index);
+  }
+  *sign = rsign;
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return indx;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 h[], Word16 T0,
+                                         Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                         Word16* sign) {
+  // Per subframe, which of the two tracks codes each track position (-1: none).
+  static const Word16 kTrackTable[4][5] = {
+      {0, 1, 0, 1, -1}, {0, -1, 1, 0, 1}, {0, 1, 0, -1, 1}, {0, 1, -1, 0, 1}};
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 8);
+  Word16 codvec[2] = {0, 1};
+  for (int track1 = 0; track1 < 2; track1++) {
+    const int i = 2 * subNr + 8 * track1;
+    int ipos[2] = {QZ_BRV_AMREFR_amr_startPos[i], QZ_BRV_AMREFR_amr_startPos[i + 1]};
+    SearchPulses(s.dn, nullptr, s.rr, ipos, 2, 1, &s.psk, &s.alpk, codvec);
+  }
+  PulsesAndFilteredCode(codvec, 2, s.dn_sign, code, h, y);
+  Word16 indx = 0, rsign = 0;
+  for (int k = 0; k < 2; k++) {
+    const Word16 i = codvec[k];
+    Word16 index = PosIndex(i);
+    const Word16 first = kTrackTable[subNr][TrackOf(i, index)];
+    Word16 track;
+    if (k == 0) {
+      track = 0;
+      if (first != 0) index = add(index, 64);  // the table bit is the top bit
+    } else {
+      track = 1;
+      index = shl(index, 3);
+    }
+    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    indx = add(indx, index);
+  }
+  *sign = rsign;
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return indx;
+}
+
+namespace {
+
+// Three pulse positions (of 10 each, in pairs) as 10 bits: 7 for the position pairs, 3 for their
+// low bits.
+Word16 compress10(Word16 pos_indxA, Word16 pos_indxB, Word16 pos_indxC) {
+  Word16 ia = shr(pos_indxA, 1);
+  Word16 ib = extract_l(L_shr(L_mult(shr(pos_indxB, 1), 5), 1));
+  Word16 ic = extract_l(L_shr(L_mult(shr(pos_indxC, 1), 25), 1));
+  Word16 indx = shl(add(ia, add(ib, ic)), 3);
+  ia = static_cast<Word16>(pos_indxA & 1);
+  ib = shl(static_cast<Word16>(pos_indxB & 1), 1);
+  ic = shl(static_cast<Word16>(pos_indxC & 1), 2);
+  return add(indx, add(ia, add(ib, ic)));
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Word16 h[],
+                                        Word16 cod[], Word16 y[], Word16 indx[]) {
+  constexpr Word16 kTracks = 4, kStep4 = 4, kPulses = 8;
+  Word16 ipos[kPulses], pos_max[kTracks], codvec[kPulses], dn[kSubfr], sign[kSubfr];
+  Word16 rr[kSubfr][kSubfr];
+  QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, 2, kTracks, kStep4);
+  set_sign12k2(dn, cn, sign, pos_max, kTracks, ipos, kStep4);
+  QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
+  search_10and8i40(kPulses, kStep4, kTracks, dn, rr, ipos, pos_max, codvec);
+
+  // Code vector, filtered code, and per track the sign and the two positions (the sign is that
+  // of the first; the order tells the second's).
+  Word16 pulseSign[kPulses], sign_indx[kTracks], pos_indx[kPulses];
+  for (int i = 0; i < kSubfr; i++) cod[i] = 0;
+  for (int i = 0; i < kTracks; i++) pos_indx[i] = sign_indx[i] = -1;
+  for (int k = 0; k < kPulses; k++) {
+    const Word16 i = codvec[k];
+    const Word16 pos_index = shr(i, 2);
+    const Word16 track = static_cast<Word16>(i & 3);
+    Word16 sign_index;
+    if (sign[i] > 0) {
+      cod[i] = add(cod[i], 8191);
+      pulseSign[k] = 32767;
+      sign_index = 0;
+    } else {
+      cod[i] = sub(cod[i], 8191);
+      pulseSign[k] = kMin16;
+      sign_index = 1;
+    }
+    if (pos_indx[track] < 0) {
+      pos_indx[track] = pos_index;
+      sign_indx[track] = sign_index;
+    } else if (((sign_index ^ sign_indx[track]) & 1) == 0) {
+      if (pos_indx[track] <= pos_index) {
+        pos_indx[track + kTracks] = pos_index;
+      } else {
+        pos_indx[track + kTracks] = pos_indx[track];
+        pos_indx[track] = pos_index;
+        sign_indx[track] = sign_index;
+      }
+    } else if (pos_indx[track] <= pos_index) {
+      pos_indx[track + kTracks] = pos_indx[track];
+      pos_indx[track] = pos_index;
+      sign_indx[track] = sign_index;
+    } else {
+      pos_indx[track + kTracks] = pos_index;
+    }
+  }
+  for (int i = 0; i < kSubfr; i++) {
+    Word32 s = 0;
+    for (int k = 0; k < kPulses; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
+    y[i] = round_h(s);
+  }
+  // Four signs, two 10-bit position words and one 7-bit word.
+  for (int i = 0; i < kTracks; i++) indx[i] = sign_indx[i];
+  indx[4] = compress10(pos_indx[0], pos_indx[4], pos_indx[1]);
+  indx[5] = compress10(pos_indx[2], pos_indx[6], pos_indx[5]);
+  Word16 ia = shr(pos_indx[3], 1);
+  if ((shr(pos_indx[7], 1) & 1) == 1) ia = sub(4, ia);
+  Word16 ib = extract_l(L_shr(L_mult(shr(pos_indx[7], 1), 5), 1));
+  ib = add(shl(add(ib, ia), 5), 12);
+  Word16 ic = shl(mult(ib, 1311), 2);
+  ia = static_cast<Word16>(pos_indx[3] & 1);
+  ib = shl(static_cast<Word16>(pos_indx[7] & 1), 1);
+  indx[6] = add(ib, add(ic, ia));
+}
+
+Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,
+                                  Word16 gain_pit, Word16 res2[], Word16 code[], Word16 y[],
+                                  Word16* prm, Word16 mode, Word16 subNr) {
+  if (mode != amrnb::MR102 && mode != amrnb::MR122) {
+    Word16 sign;
+    if (mode == amrnb::MR475 || mode == amrnb::MR515) {
+      prm[0] = QZ_BRV_AMREFR_amr_code_2i40_9bits(subNr, x, h, T0, pitch_sharp, code, y, &sign);
+    } else if (mode == amrnb::MR59) {
+      prm[0] = QZ_BRV_AMREFR_amr_code_2i40_11bits(x, h, T0, pitch_sharp, code, y, &sign);
+    } else if (mode == amrnb::MR67) {
+      prm[0] = QZ_BRV_AMREFR_amr_code_3i40_14bits(x, h, T0, pitch_sharp, code, y, &sign);
+    } else {
+      prm[0] = QZ_BRV_AMREFR_amr_code_4i40_17bits(x, h, T0, pitch_sharp, code, y, &sign);
+    }
+    prm[1] = sign;
+    return 2;
+  }
+  if (mode == amrnb::MR102) {
+    const Word16 sharp = shl(pitch_sharp, 1);
+    Sharpen(h, T0, sharp);
+    QZ_BRV_AMREFR_amr_code_8i40_31bits(x, res2, h, code, y, prm);
+    Sharpen(code, T0, sharp);
+    return 7;
+  }
+  // MR122: sharpened by the quantised pitch gain of the subframe.
+  const Word16 sharp = shl(gain_pit, 1);
+  Sharpen(h, T0, sharp);
+  QZ_BRV_AMREFR_amr_code_10i40_35bits(x, res2, h, code, y, prm);
+  Sharpen(code, T0, sharp);
+  return 10;
+}
+
+Word16 QZ_BRV_AMREFR_amr_G_code(const Word16 xn2[], const Word16 y2[]) {
+  Word16 scal_y2[kSubfr];
+  for (int i = 0; i < kSubfr; i++) scal_y2[i] = shr(y2[i], 1);
+  Word32 s = 1;
+  for (int i = 0; i < kSubfr; i++) s = L_mac(s, xn2[i], scal_y2[i]);
+  const Word16 exp_xy = norm_l(s);
+  Word16 xy = extract_h(L_shl(s, exp_xy));
+  if (xy <= 0) return 0;
+  s = 0;
+  for (int i = 0; i < kSubfr; i++) s = L_mac(s, scal_y2[i], scal_y2[i]);
+  const Word16 exp_yy = norm_l(s);
+  const Word16 yy = extract_h(L_shl(s, exp_yy));
+  xy = shr(xy, 1);
+  Word16 gain = div_s(xy, yy);
+  const Word16 i = sub(add(exp_xy, 5), exp_yy);
+  return shl(shr(gain, i), 1);
+}
+
+Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0,
+                                     Word16* gain, Word16* qua_ener_MR122, Word16* qua_ener) {
+  const Word16* table = QZ_BRV_AMREFR_amr_qua_gain_code;
+  Word16 gcode0 = extract_l(Pow2(exp_gcode0, frac_gcode0));
+  Word16 g_q0;
+  if (mode == amrnb::MR122) {
+    g_q0 = shr(*gain, 1);
+    gcode0 = shl(gcode0, 4);
+  } else {
+    g_q0 = *gain;
+    gcode0 = shl(gcode0, 5);
+  }
+  Word16 err_min = abs_s(sub(g_q0, mult(gcode0, table[0])));
+  Word16 index = 0;
+  for (Word16 i = 1; i < 32; i++) {
+    const Word16 err = abs_s(sub(g_q0, mult(gcode0, table[3 * i])));
+    if (err < err_min) {
+      err_min = err;
+      index = i;
+    }
+  }
+  const Word16* p = &table[3 * index];
+  const Word16 g = mult(gcode0, p[0]);
+  *gain = mode == amrnb::MR122 ? shl(g, 1) : g;
+  *qua_ener_MR122 = p[1];
+  *qua_ener = p[2];
+  return index;
+}
+
+void QZ_BRV_AMREFR_amr_calc_filt_energies(Word16 mode, const Word16 xn[], const Word16 xn2[],
+                                          const Word16 y1[], const Word16 Y2[],
+                                          const Word16 g_coeff[], Word16 frac_coeff[],
+                                          Word16 exp_coeff[], Word16* cod_gain_frac,
+                                          Word16* cod_gain_exp) {
+  frac_coeff[0] = g_coeff[0];
+  exp_coeff[0] = g_coeff[1];
+  frac_coeff[1] = negate(g_coeff[2]);
+  exp_coeff[1] = add(g_coeff[3], 1);
+  const bool zeroStart = mode == amrnb::MR795 || mode == amrnb::MR475;
+  Word32 s1 = zeroStart ? 0 : 1, s2 = s1, s3 = s1;
+  Word16 scaled_y2[kSubfr];
+  for (int i = 0; i < kSubfr; i++) {
+    scaled_y2[i] = shr(Y2[i], 3);
+    s1 = L_mac(s1, scaled_y2[i], scaled_y2[i]);
+    s2 = L_mac(s2, xn[i], scaled_y2[i]);
+    s3 = L_mac(s3, y1[i], scaled_y2[i]);
+  }
+  Word16 exp = norm_l(s1);
+  frac_coeff[2] = extract_h(L_shl(s1, exp));
+  exp_coeff[2] = sub(-3, exp);
+  exp = norm_l(s2);
+  frac_coeff[3] = negate(extract_h(L_shl(s2, exp)));
+  exp_coeff[3] = sub(7, exp);
+  exp = norm_l(s3);
+  frac_coeff[4] = extract_h(L_shl(s3, exp));
+  exp_coeff[4] = sub(7, exp);
+  if (zeroStart) {
+    // The optimum codebook gain for the joint quantisers of MR475 and MR795.
+    s1 = 0;
+    for (int i = 0; i < kSubfr; i++) s1 = L_mac(s1, xn2[i], scaled_y2[i]);
+    exp = norm_l(s1);
+    const Word16 frac = extract_h(L_shl(s1, exp));
+    exp = sub(6, exp);
+    if (frac <= 0) {
+      *cod_gain_frac = 0;
+      *cod_gain_exp = 0;
+    } else {
+      *cod_gain_frac = div_s(shr(frac, 1), frac_coeff[2]);
+      *cod_gain_exp = sub(sub(exp, exp_coeff[2]), 14);
+    }
+  }
+}
+
+Word16 QZ_BRV_AMREFR_amr_Qua_gain(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0,
+                                  const Word16 frac_coeff[], const Word16 exp_coeff[],
+                                  Word16 gp_limit, Word16* gain_pit, Word16* gain_cod,
+                                  Word16* qua_ener_MR122, Word16* qua_ener) {
+  const bool high = mode == amrnb::MR102 || mode == amrnb::MR74 || mode == amrnb::MR67;
+  const Word16* table =
+      high ? QZ_BRV_AMREFR_amr_table_gain_highrates : QZ_BRV_AMREFR_amr_table_gain_lowrates;
+  const int table_len = high ? 128 : 64;
+  const Word16 gcode0 = extract_l(Pow2(14, frac_gcode0));
+  const Word16 exp_code = sub(exp_gcode0, 11);
+  Word16 exp_max[5];
+  exp_max[0] = sub(exp_coeff[0], 13);
+  exp_max[1] = sub(exp_coeff[1], 14);
+  exp_max[2] = add(exp_coeff[2], add(15, shl(exp_code, 1)));
+  exp_max[3] = add(exp_coeff[3], exp_code);
+  exp_max[4] = add(exp_coeff[4], add(1, exp_code));
+  Word16 coeff[5], coeff_lo[5];
+  QZ_BRV_AMREFR_amr_gain_coeff_scale(frac_coeff, exp_max, 5, coeff, coeff_lo);
+  Word32 dist_min = kMax32;
+  int index = 0;
+  for (int i = 0; i < table_len; i++) {
+    const Word16 g_pitch = table[4 * i];
+    if (g_pitch > gp_limit) continue;
+    const Word16 g_code = mult(table[4 * i + 1], gcode0);
+    const Word16 g2_pitch = mult(g_pitch, g_pitch);
+    const Word16 g2_code = mult(g_code, g_code);
+    const Word16 g_pit_cod = mult(g_code, g_pitch);
+    Word32 L_tmp = Mpy_32_16(coeff[0], coeff_lo[0], g2_pitch);
+    L_tmp = L_add(L_tmp, Mpy_32_16(coeff[1], coeff_lo[1], g_pitch));
+    L_tmp = L_add(L_tmp, Mpy_32_16(coeff[2], coeff_lo[2], g2_code));
+    L_tmp = L_add(L_tmp, Mpy_32_16(coeff[3], coeff_lo[3], g_code));
+    L_tmp = L_add(L_tmp, Mpy_32_16(coeff[4], coeff_lo[4], g_pit_cod));
+    if (L_tmp < dist_min) {
+      dist_min = L_tmp;
+      index = i;
+    }
+  }
+  const Word16* p = &table[4 * index];
+  *gain_pit = p[0];
+  *qua_ener_MR122 = p[2];
+  *qua_ener = p[3];
+  Word32 L_tmp = L_mult(p[1], gcode0);
+  L_tmp = L_shr(L_tmp, sub(10, exp_gcode0));
+  *gain_cod = extract_h(L_tmp);
+  return static_cast<Word16>(index);
+}

@@ -1,0 +1,427 @@
+// The encoder frame: LP analysis and LSP quantisation of the frame, weighted speech and
+// open-loop pitch, the subframe loop (target, closed-loop pitch, codebook, gains, memory
+// update), the homing reset and the frame-level entry, as TS 26.073 codes a frame.
+#include <cstring>
+
+#include "amrnb_enc.h"
+#include "amrnb_enc_tables.h"
+#include "amrnb_tables.h"
+
+using namespace zev_bop;
+using amrnb::EncoderState;
+using amrnb::kFrame;
+using amrnb::kM;
+using amrnb::kMp1;
+using amrnb::kOldExc;
+using amrnb::kPitMax;
+using amrnb::kSubfr;
+
+namespace {
+
+constexpr int kNext = 40;  // look-ahead
+constexpr Word16 kPitMinMR122 = 18;
+constexpr Word16 kPitMin = 20;
+constexpr int kBitsOfMode[8] = {95, 103, 118, 134, 148, 159, 204, 244};
+constexpr int32_t kBitRates[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
+
+// LSPs of the frame, their quantisation and the four subframe filters. Returns the words
+// written.
+Word16 Lsp(EncoderState* st, Word16 reqMode, Word16 usedMode, Word16* A_t, Word16* Aq_t,
+           Word16* lsp_new, Word16* prm) {
+  Word16 lsp_new_q[kM] = {};
+  Word16 n = 0;
+  if (reqMode == amrnb::MR122) {
+    Word16 lsp_mid[kM], lsp_mid_q[kM];
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[kMp1], lsp_mid, st->lsp_old);
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, lsp_mid);
+    QZ_BRV_AMREFR_amr_Int_lpc_1and3_2(st->lsp_old, lsp_mid, lsp_new, A_t);
+    if (usedMode != amrnb::MRDTX) {
+      QZ_BRV_AMREFR_amr_Q_plsf_5(st->past_rq, lsp_mid, lsp_new, lsp_mid_q, lsp_new_q, prm);
+      QZ_BRV_AMREFR_amr_Int_lpc_1and3(st->lsp_old_q, lsp_mid_q, lsp_new_q, Aq_t);
+      n = 5;
+    }
+  } else {
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, st->lsp_old);
+    QZ_BRV_AMREFR_amr_Int_lpc_1to3_2(st->lsp_old, lsp_new, A_t);
+    if (usedMode != amrnb::MRDTX) {
+      Word16 pred_init_i;
+      QZ_BRV_AMREFR_amr_Q_plsf_3(st->past_rq, reqMode, lsp_new, lsp_new_q, prm, &pred_init_i);
+      QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old_q, lsp_new_q, Aq_t);
+      n = 3;
+    }
+  }
+  std::memcpy(st->lsp_old, lsp_new, sizeof(st->lsp_old));
+  std::memcpy(st->lsp_old_q, lsp_new_q, sizeof(st->lsp_old_q));
+  return n;
+}
+
+// Target signal, impulse response and LP residual of a subframe.
+void SubframePreProc(Word16 mode, const Word16* A, const Word16* Aq, const Word16* speech,
+                     const Word16* mem_err, const Word16* mem_w0, Word16* exc, Word16* h1,
+                     Word16* xn, Word16* res2) {
+  const Word16* g1 = (mode == amrnb::MR122 || mode == amrnb::MR102) ? QZ_BRV_AMREFR_amr_gamma1_12k2
+                                                                    : QZ_BRV_AMREFR_amr_gamma1;
+  Word16 Ap1[kMp1], Ap2[kMp1];
+  QZ_BRV_AMREFR_amr_Weight_Ai(A, g1, Ap1);
+  QZ_BRV_AMREFR_amr_Weight_Ai(A, QZ_BRV_AMREFR_amr_gamma2, Ap2);
+  // Impulse response of the weighted synthesis filter: Ap1 (zero padded) through 1/Aq, 1/Ap2.
+  Word16 ai_zero[kSubfr] = {};
+  const Word16 zero[kM] = {};
+  std::memcpy(ai_zero, Ap1, sizeof(Ap1));
+  QZ_BRV_AMREFR_amr_Syn_filt(Aq, ai_zero, h1, zero);
+  QZ_BRV_AMREFR_amr_Syn_filt(Ap2, h1, h1, zero);
+  // LP residual, the error signal and the target.
+  QZ_BRV_AMREFR_amr_Residu(Aq, speech, res2);
+  std::memcpy(exc, res2, kSubfr * sizeof(Word16));
+  Word16 error[kM + kSubfr];
+  std::memcpy(error, mem_err, kM * sizeof(Word16));
+  QZ_BRV_AMREFR_amr_Syn_filt(Aq, exc, &error[kM], mem_err);
+  QZ_BRV_AMREFR_amr_Residu(Ap1, &error[kM], xn);
+  QZ_BRV_AMREFR_amr_Syn_filt(Ap2, xn, xn, mem_w0);
+}
+
+// The gains of a subframe into the parameters from position n; returns the next position.
+// MR475 reserves its joint word in the even subframe and fills it in the odd one, which also
+// gives the even subframe's gains.
+Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* res, const Word16* exc,
+                 const Word16* code, const Word16* xn, const Word16* xn2, const Word16* y1,
+                 const Word16* y2, const Word16* g_coeff, Word16 evenSubfr, Word16 gp_limit,
+                 Word16* sf0_gain_pit, Word16* sf0_gain_cod, Word16* gain_pit, Word16* gain_cod,
+                 Word16* prm, Word16 n) {
+  amrnb::GainQuantState& g = st->gain;
+  Word16 exp_gcode0, frac_gcode0, exp_en, frac_en, qua_ener_MR122, qua_ener;
+  Word16 frac_coeff[5], exp_coeff[5], cod_gain_frac, cod_gain_exp;
+  if (mode == amrnb::MR475) {
+    if (evenSubfr) {
+      g.gain_idx_pos = n++;
+      std::memcpy(g.predUnq, g.pred, sizeof(g.pred));
+      QZ_BRV_AMREFR_amr_gc_pred(g.predUnq, mode, code, &g.sf0_exp_gcode0, &g.sf0_frac_gcode0,
+                                &exp_en, &frac_en);
+      QZ_BRV_AMREFR_amr_calc_filt_energies(mode, xn, xn2, y1, y2, g_coeff, g.sf0_frac_coeff,
+                                           g.sf0_exp_coeff, &cod_gain_frac, &cod_gain_exp);
+      *gain_cod = shl(cod_gain_frac, add(cod_gain_exp, 1));
+      QZ_BRV_AMREFR_amr_calc_target_energy(xn, &g.sf0_exp_target_en, &g.sf0_frac_target_en);
+      QZ_BRV_AMREFR_amr_MR475_update_unq_pred(g.predUnq, g.sf0_exp_gcode0, g.sf0_frac_gcode0,
+                                              cod_gain_exp, cod_gain_frac);
+    } else {
+      QZ_BRV_AMREFR_amr_gc_pred(g.predUnq, mode, code, &exp_gcode0, &frac_gcode0, &exp_en,
+                                &frac_en);
+      QZ_BRV_AMREFR_amr_calc_filt_energies(mode, xn, xn2, y1, y2, g_coeff, frac_coeff, exp_coeff,
+                                           &cod_gain_frac, &cod_gain_exp);
+      QZ_BRV_AMREFR_amr_calc_target_energy(xn, &exp_en, &frac_en);
+      prm[g.gain_idx_pos] = QZ_BRV_AMREFR_amr_MR475_gain_quant(
+          g.pred, g.sf0_exp_gcode0, g.sf0_frac_gcode0, g.sf0_exp_coeff, g.sf0_frac_coeff,
+          g.sf0_exp_target_en, g.sf0_frac_target_en, code, exp_gcode0, frac_gcode0, exp_coeff,
+          frac_coeff, exp_en, frac_en, gp_limit, sf0_gain_pit, sf0_gain_cod, gain_pit, gain_cod);
+    }
+    return n;
+  }
+  QZ_BRV_AMREFR_amr_gc_pred(g.pred, mode, code, &exp_gcode0, &frac_gcode0, &exp_en, &frac_en);
+  if (mode == amrnb::MR122) {
+    // The codebook gain alone against its prediction.
+    *gain_cod = QZ_BRV_AMREFR_amr_G_code(xn2, y2);
+    prm[n++] = QZ_BRV_AMREFR_amr_q_gain_code(mode, exp_gcode0, frac_gcode0, gain_cod,
+                                             &qua_ener_MR122, &qua_ener);
+  } else {
+    QZ_BRV_AMREFR_amr_calc_filt_energies(mode, xn, xn2, y1, y2, g_coeff, frac_coeff, exp_coeff,
+                                         &cod_gain_frac, &cod_gain_exp);
+    if (mode == amrnb::MR795) {
+      n += QZ_BRV_AMREFR_amr_MR795_gain_quant(&g, res, exc, code, frac_coeff, exp_coeff, exp_en,
+                                              frac_en, exp_gcode0, frac_gcode0, cod_gain_frac,
+                                              cod_gain_exp, gp_limit, gain_pit, gain_cod,
+                                              &qua_ener_MR122, &qua_ener, &prm[n]);
+    } else {
+      prm[n++] =
+          QZ_BRV_AMREFR_amr_Qua_gain(mode, exp_gcode0, frac_gcode0, frac_coeff, exp_coeff, gp_limit,
+                                     gain_pit, gain_cod, &qua_ener_MR122, &qua_ener);
+    }
+  }
+  QZ_BRV_AMREFR_amr_gc_pred_update(g.pred, qua_ener_MR122, qua_ener);
+  return n;
+}
+
+}  // namespace
+
+namespace {
+
+// LP analysis: row 3 of A_t, and row 1 in MR122 (two analyses; the enhanced second one is the
+// end-of-frame analysis of the other modes).
+Word16 Lpc(Word16* old_A, Word16 mode, const Word16* window, const Word16* window12k2, Word16* A_t,
+           Word32* r, Word16* rc, bool enhanced) {
+  if (mode == amrnb::MR122) {
+    QZ_BRV_AMREFR_amr_Autocorr(window12k2, kM, r, QZ_BRV_AMREFR_amr_window_160_80);
+    QZ_BRV_AMREFR_amr_Lag_window(kM, r);
+    QZ_BRV_AMREFR_amr_Levinson(old_A, r, &A_t[kMp1], rc);
+  }
+  Word16 scaling;
+  if (mode != amrnb::MR122 || enhanced) {
+    scaling = QZ_BRV_AMREFR_amr_Autocorr(mode == amrnb::MR122 ? window12k2 + kNext : window, kM, r,
+                                         QZ_BRV_AMREFR_amr_window_200_40);
+  } else {
+    scaling = QZ_BRV_AMREFR_amr_Autocorr(window12k2, kM, r, QZ_BRV_AMREFR_amr_window_232_8);
+  }
+  QZ_BRV_AMREFR_amr_Lag_window(kM, r);
+  QZ_BRV_AMREFR_amr_Levinson(old_A, r, &A_t[3 * kMp1], rc);
+  return scaling;
+}
+
+}  // namespace
+
+Word16 QZ_BRV_AMREFR_amr_lpc(Word16* old_A, Word16 mode, const Word16* window,
+                             const Word16* window12k2, Word16* A_t, Word16 efr, Word32* r,
+                             Word16* rc) {
+  (void)efr;
+  return Lpc(old_A, mode, window, window12k2, A_t, r, rc, false);
+}
+
+Word16 QZ_BRV_AMREFR_amr_lpc_enHance(Word16* old_A, Word16 mode, const Word16* window,
+                                     const Word16* window12k2, Word16* A_t, Word16 efr, Word32* r,
+                                     Word16* rc) {
+  (void)efr;
+  return Lpc(old_A, mode, window, window12k2, A_t, r, rc, true);
+}
+
+void QZ_BRV_AMREFR_amr_subframePostProc(const Word16* speech, Word16 mode, Word16 i_subfr,
+                                        Word16 gain_pit, Word16 gain_code, Word16 efr,
+                                        const Word16* Aq, Word16 synth[], const Word16 xn[],
+                                        const Word16 code[], const Word16 y1[], const Word16 y2[],
+                                        Word16* mem_syn, Word16* mem_err, Word16* mem_w0,
+                                        Word16* exc, Word16* sharp) {
+  Word16 pitch_fac = gain_pit, tempShift = 1, kShift = 2;
+  if (mode == amrnb::MR122) {
+    if (efr) {
+      pitch_fac = shr(gain_pit, 2);
+      tempShift = 3;
+      kShift = 5;
+    } else {
+      pitch_fac = shr(gain_pit, 1);
+      tempShift = 2;
+      kShift = 4;
+    }
+  }
+  *sharp = gain_pit < amrnb::kSharpMax ? gain_pit : amrnb::kSharpMax;
+  for (int i = 0; i < kSubfr; i++) {
+    Word32 L_temp = L_mult(exc[i + i_subfr], pitch_fac);
+    L_temp = L_mac(L_temp, code[i], gain_code);
+    L_temp = L_shl(L_temp, tempShift);
+    exc[i + i_subfr] = round_h(L_temp);
+  }
+  QZ_BRV_AMREFR_amr_Syn_filt(Aq, &exc[i_subfr], &synth[i_subfr], mem_syn);
+  std::memcpy(mem_syn, &synth[i_subfr + kSubfr - kM], kM * sizeof(Word16));
+  for (int i = kSubfr - kM, j = 0; i < kSubfr; i++, j++) {
+    mem_err[j] = sub(speech[i_subfr + i], synth[i_subfr + i]);
+    const Word16 temp = extract_h(L_shl(L_mult(y1[i], gain_pit), 1));
+    const Word16 k = extract_h(L_shl(L_mult(y2[i], gain_code), kShift));
+    mem_w0[j] = sub(xn[i], add(temp, k));
+  }
+}
+
+void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr) {
+  (void)vadType;
+  (void)efr;
+  // The settings survive the reset.
+  const uint8_t dtx = st->dtx, homing = st->homing, enhance = st->enhance;
+  const uint8_t streamFormat = st->streamFormat, type = st->vadType;
+  const uint8_t preProcess = st->preProcess, payloadFormat = st->payloadFormat;
+  const int32_t mode = st->mode;
+  std::memset(st, 0, sizeof(*st));
+  st->dtx = dtx;
+  st->homing = homing;
+  st->enhance = enhance;
+  st->streamFormat = streamFormat;
+  st->vadType = type;
+  st->preProcess = preProcess;
+  st->payloadFormat = payloadFormat;
+  st->mode = mode;
+
+  for (int i = 0; i < 5; i++) st->old_lags[i] = 40;
+  st->old_A[0] = 4096;
+  std::memcpy(st->lsp_old, QZ_BRV_AMREFR_amr_lsp_init_data, sizeof(st->lsp_old));
+  std::memcpy(st->lsp_old_q, QZ_BRV_AMREFR_amr_lsp_init_data, sizeof(st->lsp_old_q));
+  for (int i = 0; i < 4; i++) {
+    st->gain.pred[i] = st->gain.predUnq[i] = -14336;
+    st->gain.pred[4 + i] = st->gain.predUnq[4 + i] = -2381;
+  }
+  st->old_T0_med = 40;
+  st->vad[0] = type;
+}
+
+Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16 mode, Word16 dtx,
+                             Word16* prm, Word16 efr, Word16 vadType, Word16 enhance) {
+  (void)dtx;
+  (void)vadType;
+  // Working copies: the analysis buffer, the weighted speech and the excitation.
+  Word16 speechBuf[amrnb::kSpeechBuf];
+  std::memcpy(speechBuf, st->old_speech, sizeof(st->old_speech));
+  std::memcpy(&speechBuf[kFrame], new_speech, kFrame * sizeof(Word16));
+  Word16 wspBuf[kPitMax + kFrame];
+  std::memcpy(wspBuf, st->old_wsp, sizeof(st->old_wsp));
+  Word16 excBuf[kOldExc + kFrame];
+  std::memcpy(excBuf, st->old_exc, sizeof(st->old_exc));
+  const Word16* speech = &speechBuf[amrnb::kSpeechBuf - kFrame - kNext];
+  const Word16* window = &speechBuf[amrnb::kSpeechBuf - amrnb::kWindow];
+  const Word16* window12k2 = window - kNext;
+  Word16* wsp = &wspBuf[kPitMax];
+  Word16* exc = &excBuf[kOldExc];
+
+  const Word16 usedMode = mode;
+
+  Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
+  Word32 r[kMp1];
+  Word16 rc[4];
+  if (enhance) {
+    QZ_BRV_AMREFR_amr_lpc_enHance(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
+  } else {
+    QZ_BRV_AMREFR_amr_lpc(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
+  }
+  Word16 n = Lsp(st, mode, usedMode, A_t, Aq_t, lsp_new, prm);
+  const Word16 lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
+
+  // Weighted speech and open-loop lags of the two half frames.
+  // MR475 and MR515 search once over the whole frame.
+  const bool oneLag = mode == amrnb::MR475 || mode == amrnb::MR515;
+  Word16 T_op[2];
+  for (int half = 0; half < 2; half++) {
+    const Word16 offset = static_cast<Word16>(half * kFrame / 2);
+    QZ_BRV_AMREFR_amr_pre_big(mode, QZ_BRV_AMREFR_amr_gamma1, QZ_BRV_AMREFR_amr_gamma1_12k2,
+                              QZ_BRV_AMREFR_amr_gamma2, A_t, offset, speech, st->mem_w, wsp);
+    if (!oneLag) {
+      if (mode == amrnb::MR102) {
+        T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol_wgh(st, &wsp[offset], kPitMin, kPitMax, kFrame / 2,
+                                                    static_cast<Word16>(half));
+      } else {
+        st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
+        T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol(
+            mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax, kFrame / 2);
+      }
+    }
+  }
+  if (oneLag) {
+    st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
+    T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(mode, wsp, kPitMin, kPitMax, kFrame);
+  }
+
+  // Subframes. h1 follows a zero history so that pulse responses may start before it.
+  Word16 hvec[2 * kSubfr] = {};
+  Word16* h1 = &hvec[kSubfr];
+  Word16 synth[kFrame];
+  // MR475 codes the gains of a subframe pair together: the even subframe is post-processed on
+  // saved memories first, then again with its quantised gains after the odd one.
+  Word16 mem_syn_save[kM], mem_w0_save[kM], mem_err_save[kM], sharp_save = 0;
+  Word16 xn_sf0[kSubfr], y2_sf0[kSubfr], code_sf0[kSubfr], h1_sf0[kSubfr];
+  Word16 T0_sf0 = 0, T0_frac_sf0 = 0, i_subfr_sf0 = 0, gain_pit_sf0 = 0, gain_code_sf0 = 0;
+  Word16 evenSubfr = 0;
+  const bool mr475 = usedMode == amrnb::MR475;
+  for (Word16 i_subfr = 0, subfrNr = 0; i_subfr < kFrame; i_subfr += kSubfr, subfrNr++) {
+    evenSubfr = static_cast<Word16>(1 - evenSubfr);
+    const Word16* A = &A_t[subfrNr * kMp1];
+    const Word16* Aq = &Aq_t[subfrNr * kMp1];
+    Word16 xn[kSubfr], xn2[kSubfr], res[kSubfr], res2[kSubfr], y1[kSubfr], y2[kSubfr];
+    Word16 code[kSubfr], g_coeff[6];
+    if (evenSubfr && mr475) {
+      std::memcpy(mem_syn_save, st->mem_syn, sizeof(mem_syn_save));
+      std::memcpy(mem_w0_save, st->mem_w0, sizeof(mem_w0_save));
+      std::memcpy(mem_err_save, st->mem_err, sizeof(mem_err_save));
+      sharp_save = st->sharp;
+    }
+    SubframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err,
+                    mr475 ? mem_w0_save : st->mem_w0, &exc[i_subfr], h1, xn, res);
+    if (mr475 && evenSubfr) std::memcpy(h1_sf0, h1, sizeof(h1_sf0));
+    std::memcpy(res2, res, sizeof(res));
+    Word16 T0, T0_frac, gain_pit, gp_limit;
+    n +=
+        QZ_BRV_AMREFR_amr_cl_ltp(st, usedMode, i_subfr, T_op, h1, &exc[i_subfr], res2, xn, lsp_flag,
+                                 xn2, y1, &T0, &T0_frac, &gain_pit, g_coeff, &prm[n], &gp_limit);
+    if (subfrNr == 0 && st->ol_gain_flg[0] > 0) st->old_lags[1] = T0;
+    if (subfrNr == 3 && st->ol_gain_flg[1] > 0) st->old_lags[0] = T0;
+    n += QZ_BRV_AMREFR_amr_cbsearch(xn2, h1, T0, st->sharp, gain_pit, res2, code, y2, &prm[n],
+                                    usedMode, subfrNr);
+    Word16 gain_code = 0;
+    n = GainQuant(st, usedMode, res, &exc[i_subfr], code, xn, xn2, y1, y2, g_coeff, evenSubfr,
+                  gp_limit, &gain_pit_sf0, &gain_code_sf0, &gain_pit, &gain_code, prm, n);
+    QZ_BRV_AMREFR_amr_update_gp_clipping(st, gain_pit);
+    if (!mr475) {
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,
+                                         synth, xn, code, y1, y2, st->mem_syn, st->mem_err,
+                                         st->mem_w0, exc, &st->sharp);
+    } else if (evenSubfr) {
+      i_subfr_sf0 = i_subfr;
+      std::memcpy(xn_sf0, xn, sizeof(xn));
+      std::memcpy(y2_sf0, y2, sizeof(y2));
+      std::memcpy(code_sf0, code, sizeof(code));
+      T0_sf0 = T0;
+      T0_frac_sf0 = T0_frac;
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,
+                                         synth, xn, code, y1, y2, mem_syn_save, st->mem_err,
+                                         mem_w0_save, exc, &st->sharp);
+      st->sharp = sharp_save;
+    } else {
+      // The even subframe again with its quantised gains, then the odd one afresh.
+      std::memcpy(st->mem_err, mem_err_save, sizeof(mem_err_save));
+      QZ_BRV_AMREFR_amr_Pred_lt_3or6(&exc[i_subfr_sf0], T0_sf0, T0_frac_sf0, kSubfr, 1);
+      QZ_BRV_AMREFR_amr_Convolve(&exc[i_subfr_sf0], h1_sf0, y1, kSubfr);
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr_sf0, gain_pit_sf0, gain_code_sf0,
+                                         0, Aq - kMp1, synth, xn_sf0, code_sf0, y1, y2_sf0,
+                                         st->mem_syn, st->mem_err, st->mem_w0, exc, &sharp_save);
+      SubframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err, st->mem_w0, &exc[i_subfr], h1,
+                      xn, res);
+      QZ_BRV_AMREFR_amr_Pred_lt_3or6(&exc[i_subfr], T0, T0_frac, kSubfr, 1);
+      QZ_BRV_AMREFR_amr_Convolve(&exc[i_subfr], h1, y1, kSubfr);
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,
+                                         synth, xn, code, y1, y2, st->mem_syn, st->mem_err,
+                                         st->mem_w0, exc, &st->sharp);
+    }
+  }
+  std::memcpy(st->old_exc, &excBuf[kFrame], sizeof(st->old_exc));
+  std::memcpy(st->old_wsp, &wspBuf[kFrame], sizeof(st->old_wsp));
+  std::memcpy(st->old_speech, &speechBuf[kFrame], sizeof(st->old_speech));
+  return usedMode;
+}
+
+extern "C" int32_t QZ_BRV_AMREFR_amr_Encode(QZ_BRV_AMREFR_FrameIO* frame,
+                                            QZ_BRV_AMRENC_OutArgs* out) {
+  frame->flagsOut = 0;
+  const uint16_t in = frame->flagsIn;
+  if (in & QZ_BRV_AMREFR_IN_BYPASS) return 0;
+  frame->flagsOut = QZ_BRV_AMREFR_OUT_BUSY;
+  EncoderState* st = static_cast<EncoderState*>(frame->state);
+  Word16* samples = static_cast<Word16*>(frame->input);
+  const Word16 homed =
+      (in & QZ_BRV_AMREFR_IN_NO_HOMING) ? 0 : QZ_BRV_AMREFR_amr_encoder_homing_frame_test(samples);
+  if (!st->enhance) {
+    for (int i = 0; i < kFrame; i++) samples[i] = static_cast<Word16>(samples[i] & 0xFFF8);
+    QZ_BRV_AMREFR_amr_Pre_Process(&st->preA, samples, 1);
+  } else if (st->preProcess == 3) {
+    QZ_BRV_AMREFR_amr_Pre_Process(&st->preA, samples, 2);
+    QZ_BRV_AMREFR_amr_Pre_Process(&st->preB, samples, 3);
+  } else if (st->preProcess == 2) {
+    QZ_BRV_AMREFR_amr_Pre_Process(&st->preB, samples, 3);
+  } else {
+    QZ_BRV_AMREFR_amr_Pre_Process(&st->preA, samples, 1);
+  }
+  const bool if1 = (in & QZ_BRV_AMREFR_IN_IF1) != 0;
+  Word16 own[QZ_BRV_AMR_MAX_PRM] = {};
+  Word16* prm = if1 ? own : static_cast<Word16*>(frame->output);
+  const Word16 reqMode = static_cast<Word16>(in & 15);
+  const Word16 efr = (in & QZ_BRV_AMREFR_IN_EFR) ? 1 : 0;
+  const Word16 usedMode = QZ_BRV_AMREFR_amr_cod(st, samples, reqMode, (in & 0xF0) ? 1 : 0, prm, efr,
+                                                st->vadType, st->enhance);
+  // Speech frames only until the transmit DTX joins: the frame type is 0.
+  const int32_t txType = 0;
+  const int bits = txType != 0 ? 35 : kBitsOfMode[reqMode <= 7 ? reqMode : 7];
+  out->txType = static_cast<uint8_t>(txType);
+  out->byteCount = (bits + 7) / 8;
+  out->frameType = txType;
+  out->bitRate = reqMode <= 7 ? kBitRates[reqMode] : -1;
+  int32_t result;
+  if (if1) {
+    result = QZ_BRV_AMREFR_amr_prm2if1(usedMode, own, static_cast<uint8_t*>(frame->output), txType,
+                                       reqMode);
+  } else {
+    result = QZ_BRV_AMREFR_amr_prmno[usedMode];
+  }
+  frame->flagsOut =
+      static_cast<uint16_t>(usedMode | txType << 4 | (homed ? QZ_BRV_AMREFR_OUT_HOMED : 0));
+  if (homed) QZ_BRV_AMREFR_amr_Encode_init(st, st->vadType, efr);
+  return result;
+}

@@ -1,0 +1,421 @@
+// The narrowband encoder: every frame of the corpus in every mode against opencore-amrnb's
+// encoder (through the instance API with the default record, DTX off, the parameters read from
+// opencore's frames through their IF1 form by our reader); the interface and frame entry:
+// control commands and their codes, the instance memory, homing frames, mode changes on the
+// fly (against opencore), the input filters, LP analysis and the enhancement setting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "amrnb_enc.h"
+#include "amrnb_oracle.h"
+#include "corpus.h"
+#include "signals.h"
+#include "zev_amrnb.h"
+
+namespace {
+
+using codec_test::Frame;
+using codec_test::Pcm;
+
+constexpr int kFrame = 160;
+constexpr uint32_t kAcceptAll = 0x1FF;
+
+struct Instance {
+  std::vector<uint64_t> blocks;
+  QZ_BRV_ALG_Handle handle{};
+  explicit Instance(bool twoBlocks = false)
+      : blocks((twoBlocks ? 2 : 1) * QZ_BRV_AMRENC_STATE_SIZE / 8) {
+    void* mem[2] = {blocks.data(),
+                    twoBlocks ? blocks.data() + QZ_BRV_AMRENC_STATE_SIZE / 8 : nullptr};
+    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_create(mem, &handle), 0);
+  }
+  int32_t Control(int32_t cmd, QZ_BRV_AMRENC_Params p) {
+    return QZ_BRV_AMREFR_AMRENC_control(&handle, cmd, &p);
+  }
+  // Parameters of the frame coded from pcm.
+  std::vector<int16_t> Encode(const int16_t* pcm, QZ_BRV_AMRENC_OutArgs* out = nullptr) {
+    QZ_BRV_AMRENC_OutArgs args{};
+    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_apply(&handle, pcm, &args, nullptr), 0);
+    if (out != nullptr) *out = args;
+    const int row = args.txType == 0 ? State()->mode : QZ_BRV_AMR_ROW_SID;
+    int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
+    QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(args.bits, prm, row);
+    return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[row]);
+  }
+  amrnb::EncoderState* State() { return static_cast<amrnb::EncoderState*>(handle.persistMem); }
+};
+
+QZ_BRV_AMRENC_Params Defaults(int mode = 7) {
+  QZ_BRV_AMRENC_Params p = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
+  p.mode = static_cast<uint8_t>(mode);
+  return p;
+}
+
+std::vector<int16_t> OracleParams(const Frame& storage) {
+  Frame if1 = codec_test::StorageToIf1(storage);
+  if1.resize(QZ_BRV_AMR_IF1_MAX, 0);
+  int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
+  int32_t rx = 0;
+  const int mode = QZ_BRV_AMREFR_amr_if12prm(prm, if1.data(), &rx, 0, 0, 0, kAcceptAll);
+  return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[mode]);
+}
+
+Pcm SpeechAt8k(double seconds) {
+  return codec_test::AtLevel(codec_test::Speech(seconds, 8000), -26);
+}
+
+// Encodes pcm both ways; returns the first frame whose parameters differ, or -1.
+int FirstDifference(const Pcm& pcm, int mode, const std::string& what) {
+  const std::vector<Frame> oracle = codec_test::OpencoreAmrnbEncode(pcm, mode, false);
+  Instance enc;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(mode)), 0);
+  for (size_t f = 0; f < oracle.size(); ++f) {
+    QZ_BRV_AMRENC_OutArgs out{};
+    const std::vector<int16_t> got = enc.Encode(pcm.data() + f * kFrame, &out);
+    const std::vector<int16_t> want = OracleParams(oracle[f]);
+    EXPECT_EQ(out.txType, 0);
+    EXPECT_EQ(out.mode, mode);
+    if (got != want) {
+      EXPECT_EQ(got, want) << what << " mode " << mode << " frame " << f;
+      return static_cast<int>(f);
+    }
+  }
+  return -1;
+}
+
+class AmrnbEncOracle : public ::testing::TestWithParam<int> {};
+
+// Every frame of every piece except the full-scale square wave. There opencore departs from
+// the standard's saturating arithmetic in the pitch search: its <xn, y1> overflow test misses
+// sums between 2^30 and 2^31 (the doubled sum wraps negative and the pitch gain falls to 0),
+// and its normalised correlations and filtered excitation wrap instead of saturating, so its
+// lags and gains part from ours within the first frames.
+TEST_P(AmrnbEncOracle, CorpusFramesEqualOpencores) {
+  for (const codec_test::CorpusPiece& piece : codec_test::Corpus(8000)) {
+    if (piece.name == "square full scale") {
+      // Coded (under the sanitizers), not compared.
+      Instance enc;
+      ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(GetParam())), 0);
+      for (size_t f = 0; f + kFrame <= piece.pcm.size(); f += kFrame) enc.Encode(&piece.pcm[f]);
+      continue;
+    }
+    EXPECT_EQ(FirstDifference(piece.pcm, GetParam(), piece.name), -1) << piece.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AmrnbEncOracle, ::testing::Range(0, 8));
+
+TEST(AmrnbEncApi, CreateAndStateBudget) {
+  Instance enc;
+  EXPECT_EQ(enc.handle.stateSize, QZ_BRV_AMRENC_STATE_SIZE);
+  EXPECT_EQ(enc.handle.algState, QZ_BRV_ALG_STATE_CREATED);
+  EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_create(nullptr, nullptr), QZ_BRV_ALG_ERR_NULL_HANDLE);
+  EXPECT_LE(sizeof(amrnb::EncoderState), 2528u);
+  EXPECT_GE(sizeof(amrnb::EncoderState), 2400u);  // the VAD and DTX memories are laid out
+  const Pcm pcm(kFrame, 100);
+  QZ_BRV_AMRENC_OutArgs out{};
+  EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_apply(&enc.handle, pcm.data(), &out, nullptr),
+            QZ_BRV_ALG_ERR_NOT_INITED);
+}
+
+// cmd 2 checks the fields in the Part's order: each row breaks one field of a record that
+// also breaks every later field, so the code shows which check ran first.
+TEST(AmrnbEncApi, InitChecksInOrder) {
+  struct Row {
+    void (*set)(QZ_BRV_AMRENC_Params&);
+    int32_t code;
+  };
+  const Row rows[] = {
+      {[](QZ_BRV_AMRENC_Params& p) { p.homing = 2; }, QZ_BRV_AMR_ERR_HOMING},
+      {[](QZ_BRV_AMRENC_Params& p) { p.dtx = 2; }, QZ_BRV_AMR_ERR_DTX},
+      {[](QZ_BRV_AMRENC_Params& p) { p.mode = 8; }, QZ_BRV_AMR_ERR_MODE},
+      {[](QZ_BRV_AMRENC_Params& p) { p.streamFormat = 0; }, QZ_BRV_AMR_ERR_STREAM_FMT},
+      {[](QZ_BRV_AMRENC_Params& p) { p.enhance = 2; }, QZ_BRV_AMR_ERR_ENHANCE},
+      {[](QZ_BRV_AMRENC_Params& p) { p.preProcess = 4; }, QZ_BRV_AMR_ERR_PRE_PROCESS},
+      {[](QZ_BRV_AMRENC_Params& p) { p.vadType = 2; }, QZ_BRV_AMR_ERR_VAD_TYPE},
+      {[](QZ_BRV_AMRENC_Params& p) { p.payloadFormat = 3; }, QZ_BRV_AMR_ERR_PAYLOAD_FMT},
+  };
+  const int n = sizeof(rows) / sizeof(rows[0]);
+  for (int first = 0; first < n; first++) {
+    QZ_BRV_AMRENC_Params p = Defaults();
+    for (int k = first; k < n; k++) rows[k].set(p);
+    Instance enc;
+    EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, p), rows[first].code) << first;
+    EXPECT_EQ(enc.handle.algState, QZ_BRV_ALG_STATE_CREATED);
+  }
+  for (uint8_t vad : {0, 7}) {
+    QZ_BRV_AMRENC_Params p = Defaults();
+    p.vadType = vad;
+    EXPECT_EQ(Instance().Control(QZ_BRV_AMR_CMD_INIT, p), QZ_BRV_AMR_ERR_VAD_TYPE);
+  }
+  for (uint8_t vad : {1, 3, 4, 5, 6}) {
+    QZ_BRV_AMRENC_Params p = Defaults();
+    p.vadType = vad;
+    Instance enc;
+    EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+    EXPECT_EQ(enc.State()->vad[0], vad);  // the type word heads the VAD memory
+  }
+  Instance enc;
+  EXPECT_EQ(enc.Control(9, Defaults()), QZ_BRV_ALG_ERR_BAD_CMD);
+}
+
+TEST(AmrnbEncApi, SetAndRead) {
+  Instance enc;
+  QZ_BRV_AMRENC_Params p = Defaults(5);
+  p.payloadFormat = 2;
+  p.streamFormat = 3;
+  p.vadType = 4;
+  ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+  // Nothing to change.
+  p.payloadFormat = 0;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, p), QZ_BRV_AMR_ERR_NO_CHANGE);
+  // Checks of cmd 1, then a change: mode and homing stored, payload format only validated.
+  QZ_BRV_AMRENC_Params bad = p;
+  bad.mode = 8;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, bad), QZ_BRV_AMR_ERR_MODE);
+  bad = p;
+  bad.homing = 1;
+  bad.payloadFormat = 3;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, bad), QZ_BRV_AMR_ERR_PAYLOAD_FMT);
+  p.mode = 2;
+  p.homing = 1;
+  p.vadType = 1;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, p), 0);
+  QZ_BRV_AMRENC_Params read;
+  std::memset(&read, 0, sizeof(read));
+  EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_control(&enc.handle, QZ_BRV_AMR_CMD_GET, &read), 0);
+  EXPECT_EQ(read.mode, 2);
+  EXPECT_EQ(read.homing, 1);
+  EXPECT_EQ(read.payloadFormat, 2);  // from the last cmd 2
+  EXPECT_EQ(read.streamFormat, 3);
+  EXPECT_EQ(read.vadType, 4);  // cmd 1 does not touch it
+  EXPECT_EQ(read.preProcess, 1);
+  EXPECT_EQ(read.enhance, 0);
+  EXPECT_EQ(read.reserved0, 0xFF);
+  for (uint8_t b : read.reserved1) EXPECT_EQ(b, 0xFF);
+  for (uint8_t b : read.reserved2) EXPECT_EQ(b, 0xFF);
+  // Switching DTX on restarts the VAD memory with its type word.
+  enc.State()->vad[5] = 77;
+  p.dtx = 1;
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, p), 0);
+  EXPECT_EQ(enc.State()->vad[5], 0);
+  EXPECT_EQ(enc.State()->vad[0], 4);
+  // After delete every call fails.
+  EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_delete(&enc.handle), 0);
+  EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_GET, p), QZ_BRV_ALG_ERR_NOT_CREATED);
+}
+
+TEST(AmrnbEncApi, OutputRecordAndInputUnchanged) {
+  const Pcm speech = SpeechAt8k(1.0);
+  static const int kBytes[8] = {12, 13, 15, 17, 19, 20, 26, 31};
+  static const int kRates[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
+  for (int mode = 0; mode < 8; mode++) {
+    Instance enc;
+    ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(mode)), 0);
+    Pcm frame(speech.begin(), speech.begin() + kFrame);
+    const Pcm copy = frame;
+    QZ_BRV_AMRENC_OutArgs out{};
+    enc.Encode(frame.data(), &out);
+    EXPECT_EQ(frame, copy);
+    EXPECT_EQ(out.txType, 0);
+    EXPECT_EQ(out.frameType, 0);
+    EXPECT_EQ(out.mode, mode);
+    EXPECT_EQ(out.byteCount, kBytes[mode]);
+    EXPECT_EQ(out.bitRate, kRates[mode]);
+  }
+}
+
+TEST(AmrnbEncApi, TwoBlocksGiveTheSameBitstream) {
+  const Pcm speech = SpeechAt8k(2.0);
+  Instance one, two(true);
+  ASSERT_EQ(one.Control(QZ_BRV_AMR_CMD_INIT, Defaults(7)), 0);
+  ASSERT_EQ(two.Control(QZ_BRV_AMR_CMD_INIT, Defaults(7)), 0);
+  ASSERT_NE(two.handle.workMem, two.handle.persistMem);
+  for (size_t f = 0; f + kFrame <= speech.size(); f += kFrame) {
+    ASSERT_EQ(one.Encode(speech.data() + f), two.Encode(speech.data() + f)) << f / kFrame;
+  }
+}
+
+// The mode switched with cmd 1 every few frames codes as opencore does with the same modes.
+TEST(AmrnbEncOracleSwitch, ModeChangesOnTheFly) {
+  const Pcm speech = SpeechAt8k(4.0);
+  std::vector<int> modes;
+  for (int f = 0; f < static_cast<int>(speech.size()) / kFrame; f++)
+    modes.push_back((f / 3 * 5) % 8);
+  const std::vector<Frame> oracle = codec_test::OpencoreAmrnbEncode(speech, modes, false);
+  Instance enc;
+  ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(modes[0])), 0);
+  for (size_t f = 0; f < oracle.size(); f++) {
+    if (f > 0 && modes[f] != modes[f - 1]) {
+      ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_SET, Defaults(modes[f])), 0);
+    }
+    ASSERT_EQ(enc.Encode(speech.data() + f * kFrame), OracleParams(oracle[f])) << "frame " << f;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// opencore's encoder does not reset after an encoder homing frame: the default record
+// (homing 0) codes a stream with one in the middle as opencore does, frame for frame. With
+// homing on, the frame after it is a fresh encoder's first frame.
+TEST(AmrnbEncHoming, HomingFrameInTheStream) {
+  const Pcm speech = SpeechAt8k(1.0);
+  Pcm input(speech.begin(), speech.begin() + 20 * kFrame);
+  input.insert(input.end(), kFrame, 0x0008);
+  input.insert(input.end(), speech.begin() + 20 * kFrame, speech.begin() + 40 * kFrame);
+  const std::vector<Frame> oracle = codec_test::OpencoreAmrnbEncode(input, 7, false);
+  QZ_BRV_AMRENC_Params p = Defaults(7);
+  Instance standard;
+  ASSERT_EQ(standard.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+  for (size_t f = 0; f < oracle.size(); f++) {
+    ASSERT_EQ(standard.Encode(input.data() + f * kFrame), OracleParams(oracle[f])) << f;
+  }
+  p.homing = 1;
+  Instance homing, fresh;
+  ASSERT_EQ(homing.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+  ASSERT_EQ(fresh.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+  for (size_t f = 0; f <= 20; f++) {
+    // The homing frame itself is coded normally.
+    ASSERT_EQ(homing.Encode(input.data() + f * kFrame), OracleParams(oracle[f])) << f;
+  }
+  for (size_t f = 21; f < oracle.size(); f++) {
+    ASSERT_EQ(homing.Encode(input.data() + f * kFrame), fresh.Encode(input.data() + f * kFrame))
+        << f;
+  }
+}
+
+TEST(AmrnbEncHoming, FrameEntryFlagsAndTest) {
+  Pcm homing(kFrame, 0x0008);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_encoder_homing_frame_test(homing.data()), 1);
+  homing[159] = 0x0009;
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_encoder_homing_frame_test(homing.data()), 0);
+  homing[159] = 0x0008;
+
+  Instance enc;
+  ASSERT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, Defaults(7)), 0);
+  const Pcm speech = SpeechAt8k(0.2);
+  Pcm frame(speech.begin(), speech.begin() + kFrame);
+  int16_t prm[QZ_BRV_AMR_MAX_PRM];
+  QZ_BRV_AMRENC_OutArgs out{};
+  QZ_BRV_AMREFR_FrameIO io{};
+  io.state = enc.handle.persistMem;
+  io.input = frame.data();
+  io.output = prm;
+  io.flagsIn = 7;
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Encode(&io, &out), 57);
+  EXPECT_EQ(io.flagsOut, 7);
+  // The input comes back masked to 13 bits and filtered.
+  EXPECT_NE(frame, Pcm(speech.begin(), speech.begin() + kFrame));
+  // A homing frame sets bit 10 and resets; with bit 10 in flagsIn it is an ordinary frame.
+  Pcm h = homing;
+  io.input = h.data();
+  io.flagsIn = 7;
+  QZ_BRV_AMREFR_amr_Encode(&io, &out);
+  EXPECT_EQ(io.flagsOut, 7 | QZ_BRV_AMREFR_OUT_HOMED);
+  EXPECT_EQ(enc.State()->lsp_old[0], 30000);
+  h = homing;
+  io.flagsIn = 7 | QZ_BRV_AMREFR_IN_NO_HOMING;
+  QZ_BRV_AMREFR_amr_Encode(&io, &out);
+  EXPECT_EQ(io.flagsOut, 7);
+  // Bypass: nothing happens.
+  io.flagsIn = 7 | QZ_BRV_AMREFR_IN_BYPASS;
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Encode(&io, &out), 0);
+  EXPECT_EQ(io.flagsOut, 0);
+  // IF1 output: the writer's octet count, and the octets carry the parameters.
+  frame.assign(speech.begin() + kFrame, speech.begin() + 2 * kFrame);
+  uint8_t if1[64] = {};
+  io.input = frame.data();
+  io.output = if1;
+  io.flagsIn = 7 | QZ_BRV_AMREFR_IN_IF1;
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Encode(&io, &out), QZ_BRV_AMREFR_amr_block_size[7]);
+  EXPECT_EQ(if1[0] >> 4, 7);
+}
+
+// Input filters: set 3 against its design figures; the enhanced selector 1 is the standard
+// filter without the 13-bit masking.
+TEST(AmrnbEncInput, FilterSet3Response) {
+  auto GainDb = [](double hz) {
+    amrnb::PreProcState st{};
+    const int n = 40 * kFrame;
+    std::vector<int16_t> x(n);
+    for (int i = 0; i < n; i++) {
+      x[i] = static_cast<int16_t>(hz == 0 ? 8000 : 8000 * std::cos(2 * M_PI * hz * i / 8000.0));
+    }
+    std::vector<int16_t> y = x;
+    for (int f = 0; f < n / kFrame; f++) QZ_BRV_AMREFR_amr_Pre_Process(&st, &y[f * kFrame], 3);
+    double ex = 0, ey = 0;
+    for (int i = n / 2; i < n; i++) {
+      ex += double(x[i]) * x[i];
+      ey += double(y[i]) * y[i];
+    }
+    return 10 * std::log10(ey / ex);
+  };
+  EXPECT_NEAR(GainDb(0), -15.0, 0.3);
+  EXPECT_NEAR(GainDb(500), -3.2, 0.3);
+  EXPECT_NEAR(GainDb(3999), -5.5, 0.3);
+}
+
+TEST(AmrnbEncInput, EnhancedSelector1IsTheStandardFilterUnmasked) {
+  const Pcm speech = SpeechAt8k(1.0);
+  Pcm masked = speech;
+  for (int16_t& s : masked) s = static_cast<int16_t>(s & 0xFFF8);
+  QZ_BRV_AMRENC_Params enh = Defaults(4);
+  enh.enhance = 1;
+  enh.preProcess = 1;
+  Instance standard, enhanced, enhancedRaw;
+  ASSERT_EQ(standard.Control(QZ_BRV_AMR_CMD_INIT, Defaults(4)), 0);
+  ASSERT_EQ(enhanced.Control(QZ_BRV_AMR_CMD_INIT, enh), 0);
+  ASSERT_EQ(enhancedRaw.Control(QZ_BRV_AMR_CMD_INIT, enh), 0);
+  int differing = 0;
+  for (size_t f = 0; f + kFrame <= speech.size(); f += kFrame) {
+    const std::vector<int16_t> want = standard.Encode(speech.data() + f);
+    EXPECT_EQ(enhanced.Encode(masked.data() + f), want) << f / kFrame;
+    if (enhancedRaw.Encode(speech.data() + f) != want) differing++;
+  }
+  EXPECT_GT(differing, 0);  // the low bits reach the enhanced coder
+}
+
+}  // namespace
+
+namespace {
+
+// LP analysis: MR122 enhanced computes row 3 as MR102 does (the LP window, window_200_40);
+// the standard MR122 analysis differs there. An all-zero frame gives a[] = {4096, 0, ...}.
+TEST(AmrnbEncLpc, EnhancedMR122EndAnalysisIsTheOtherModes) {
+  const Pcm speech = SpeechAt8k(0.5);
+  const int16_t* buf = speech.data() + 4 * kFrame;  // a 320-sample analysis buffer
+  const int16_t* window = buf + 80;
+  const int16_t* window12k2 = buf + 40;
+  auto Row3 = [&](int mode, bool enhanced) {
+    int16_t old_A[11] = {4096};
+    int16_t A_t[44] = {};
+    int32_t r[11];
+    int16_t rc[4];
+    if (enhanced) {
+      QZ_BRV_AMREFR_amr_lpc_enHance(old_A, mode, window, window12k2, A_t, 0, r, rc);
+    } else {
+      QZ_BRV_AMREFR_amr_lpc(old_A, mode, window, window12k2, A_t, 0, r, rc);
+    }
+    return std::vector<int16_t>(A_t + 33, A_t + 44);
+  };
+  EXPECT_EQ(Row3(amrnb::MR122, true), Row3(amrnb::MR102, false));
+  EXPECT_NE(Row3(amrnb::MR122, false), Row3(amrnb::MR102, false));
+
+  const Pcm zero(2 * kFrame, 0);
+  int16_t old_A[11] = {4096};
+  int16_t A_t[44] = {};
+  int32_t r[11];
+  int16_t rc[4];
+  QZ_BRV_AMREFR_amr_lpc(old_A, amrnb::MR74, zero.data() + 80, zero.data() + 40, A_t, 0, r, rc);
+  EXPECT_EQ(A_t[33], 4096);
+  for (int i = 34; i < 44; i++) EXPECT_EQ(A_t[i], 0);
+  for (int i = 1; i <= 10; i++) EXPECT_EQ(r[i], 0);
+}
+
+}  // namespace

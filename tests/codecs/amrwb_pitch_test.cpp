@@ -101,29 +101,31 @@ std::vector<int16_t> DecimatedSpeech(int shift) {
   return d;
 }
 
-void RunOpenLoop(const std::vector<int16_t>& signal, int L_frame, bool saturating_check) {
+// Returns the number of calls where the block forms changed the result of the serial steps.
+int RunOpenLoop(const std::vector<int16_t>& signal, int L_frame, bool saturating_check) {
   QZ_BRV_AMRWB_HpWspMem mem{};
   std::vector<int16_t> hp(243, 0);
   int16_t L_0 = 40, flag = 0;
+  int changed = 0;
   for (size_t pos = 115; pos + L_frame <= signal.size(); pos += L_frame) {
     const OlResult want =
         ModelPitchMedOl(&signal[pos], L_frame, L_0, mem, hp, flag, /*prescribed=*/true);
-    if (!saturating_check) {
-      // Without saturation the block forms change nothing.
-      const OlResult plain = ModelPitchMedOl(&signal[pos], L_frame, L_0, mem, hp, flag, false);
-      ASSERT_EQ(plain.lag, want.lag);
-      ASSERT_EQ(plain.gain, want.gain);
-    }
+    const OlResult plain = ModelPitchMedOl(&signal[pos], L_frame, L_0, mem, hp, flag, false);
+    const bool same = plain.lag == want.lag && plain.gain == want.gain;
+    // Without saturation the block forms change nothing.
+    if (!saturating_check) EXPECT_TRUE(same) << "position " << pos;
+    changed += !same;
     int16_t gain;
     const int16_t lag = QZ_BRV_AMRWB_Pitch_med_ol(&signal[pos], static_cast<int16_t>(L_frame), L_0,
                                                   &gain, &mem, hp.data(), flag);
-    ASSERT_EQ(lag, want.lag) << "position " << pos;
-    ASSERT_EQ(gain, want.gain) << "position " << pos;
-    ASSERT_EQ(hp, want.old_hp_wsp) << "position " << pos;
+    EXPECT_EQ(lag, want.lag) << "position " << pos;
+    EXPECT_EQ(gain, want.gain) << "position " << pos;
+    EXPECT_EQ(hp, want.old_hp_wsp) << "position " << pos;
     // Drive the smoothing as the encoder does, so that the neighbourhood weighting is used.
     L_0 = lag;
     flag = gain > 19661 ? 1 : static_cast<int16_t>(pos / L_frame % 2);
   }
+  return changed;
 }
 
 TEST(AmrwbPitch, OpenLoopMatchesTheSequentialModel) {
@@ -140,14 +142,15 @@ TEST(AmrwbPitch, OpenLoopWithSaturatingCorrelations) {
   for (size_t i = 0; i < s.size(); ++i) {
     s[i] = static_cast<int16_t>(i % 40 == 0 ? 32767 : static_cast<int>(rng() % 2001) - 1000);
   }
-  RunOpenLoop(s, 128, true);
-  RunOpenLoop(s, 64, true);
+  int changed = RunOpenLoop(s, 128, true);
+  changed += RunOpenLoop(s, 64, true);
   // A square wave at full scale saturates every lag and the high-passed sums.
   std::vector<int16_t> sq(115 + 128 * 10);
   for (size_t i = 0; i < sq.size(); ++i) sq[i] = (i / 37) % 2 ? 32767 : -32768;
-  RunOpenLoop(sq, 128, true);
+  changed += RunOpenLoop(sq, 128, true);
   // Loud speech: the energies of the gain saturate.
-  RunOpenLoop(DecimatedSpeech(0), 128, true);
+  changed += RunOpenLoop(DecimatedSpeech(0), 128, true);
+  EXPECT_GT(changed, 0) << "no fixture reached the block forms' results";
 }
 
 // ---- Closed-loop lag, adaptive vector -------------------------------------------------
@@ -202,6 +205,84 @@ TEST(AmrwbPitch, ClosedLoopSearchMatchesTheReference) {
     ++with_fraction[pit_frac];
   }
   for (int f = 0; f < 4; ++f) EXPECT_GT(with_fraction[f], 0) << f;
+}
+
+// The normalised correlation lag by lag, with serial sums (grouped = false) or with the four
+// partial sums of the codec.
+std::vector<int16_t> ModelNormCorr(const int16_t* exc, const int16_t* xn, const int16_t* h,
+                                   int t_min, int t_max, bool grouped) {
+  auto dot = [grouped](const int16_t* x, const int16_t* y, bool energy_form) {
+    if (!grouped) {
+      Word32 s = 1;
+      for (int i = 0; i < 64; ++i) s = L_mac(s, x[i], y[i]);
+      return s;
+    }
+    Word32 p[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 64; ++i) p[(i / 4) % 4] = L_mac(p[(i / 4) % 4], x[i], y[i]);
+    return energy_form ? L_add(L_add(L_add(p[0], p[2]), 1), L_add(p[1], p[3]))
+                       : L_add(L_add(L_add(L_add(1, p[0]), p[1]), p[2]), p[3]);
+  };
+  std::vector<int16_t> out;
+  const Word16 scale = negate(shr(add(sub(30, norm_l(dot(xn, xn, true))), 2), 1));
+  int16_t excf[64];
+  QZ_BRV_AMRWB_Convolve(exc - t_min, h, excf);
+  for (int t = t_min; t <= t_max; ++t) {
+    if (t > t_min) {  // one sample further back
+      for (int i = 63; i > 0; --i) excf[i] = add(mult(exc[-t], h[i]), excf[i - 1]);
+      excf[0] = mult(exc[-t], h[0]);
+    }
+    const Word32 c = dot(xn, excf, false);
+    Word32 en = dot(excf, excf, false);
+    const Word16 ec = norm_l(c);
+    const Word16 corr16 = extract_h(L_shl(c, ec));
+    const Word16 m = norm_l(en);
+    en = L_shl(en, m);
+    Word16 exp_norm = sub(30, m);
+    Isqrt_n(&en, &exp_norm);
+    out.push_back(
+        round_h(L_shl(L_mult(corr16, extract_h(en)), add(add(sub(30, ec), exp_norm), scale))));
+  }
+  return out;
+}
+
+TEST(AmrwbPitch, NormalisedCorrelationSums) {
+  // Lags 24 at a time as the encoder asks, on moderate and on saturating signals.
+  std::mt19937 rng(24);
+  int loud_differs = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const bool loud = trial % 3 == 0;  // sums that saturate
+    const int scale = loud ? 32767 : 3000;
+    std::vector<int16_t> buf(300 + 64);
+    int16_t xn[64], h[64];
+    for (auto& v : buf) v = static_cast<int16_t>(static_cast<int>(rng() % (2 * scale + 1)) - scale);
+    for (auto& v : xn) v = static_cast<int16_t>(static_cast<int>(rng() % (2 * scale + 1)) - scale);
+    ImpulseResponse(rng, h);
+    const int t_min = 30 + static_cast<int>(rng() % 180);
+    const int t_max = t_min + 23;
+    std::vector<int16_t> corr(t_max + 1);
+    QZ_BRV_AMRWB_Norm_Corr(buf.data() + 300, xn, h, static_cast<int16_t>(t_min),
+                           static_cast<int16_t>(t_max), corr.data());
+    const std::vector<int16_t> want = ModelNormCorr(buf.data() + 300, xn, h, t_min, t_max, true);
+    for (int t = t_min; t <= t_max; ++t) ASSERT_EQ(corr[t], want[t - t_min]) << trial << " " << t;
+    const bool same = want == ModelNormCorr(buf.data() + 300, xn, h, t_min, t_max, false);
+    if (!loud) EXPECT_TRUE(same) << trial;
+    loud_differs += loud && !same;
+  }
+  EXPECT_GT(loud_differs, 0) << "no saturating fixture reached the grouped form";
+}
+
+TEST(AmrwbPitch, ClosedLoopTiesTakeTheLargerLag) {
+  // A silent past: every lag correlates alike, so the search ends on t0_max.
+  std::vector<int16_t> buf(300 + 65, 0);
+  int16_t xn[64], h[64];
+  std::mt19937 rng(1);
+  for (auto& v : xn) v = static_cast<int16_t>(static_cast<int>(rng() % 2001) - 1000);
+  ImpulseResponse(rng, h);
+  int16_t frac, ref_frac;
+  const int16_t t0 = QZ_BRV_AMRWB_Pitch_fr4(buf.data() + 300, xn, h, 100, 115, &frac, 0, 128, 160);
+  EXPECT_GE(t0 * 4 + frac, 114 * 4 + 1);
+  EXPECT_EQ(t0, voenc::Pitch_fr4(buf.data() + 300, xn, h, 100, 115, &ref_frac, 0, 128, 160, 64));
+  EXPECT_EQ(frac, ref_frac);
 }
 
 TEST(AmrwbPitch, AdaptiveVectorEqualsTheDirectSumAndTheReferences) {

@@ -320,9 +320,15 @@ TEST(AmrwbGain, DecoderConcealmentCases) {
     int32_t cod;
     QZ_BRV_AMRWB_D_gain2(0, 6, code, &pit, &cod, &c.bfi, c.prev_bfi, c.state, c.unusable,
                          c.vad_hist, mem);
-    if (c.want_pit >= 0) EXPECT_EQ(pit, c.want_pit) << c.what;
-    if (c.want_code_memory >= 0) EXPECT_EQ(mem[11], c.want_code_memory) << c.what;
-    if (c.want_energy != 0) EXPECT_EQ(mem[0], c.want_energy) << c.what;
+    if (c.want_pit >= 0) {
+      EXPECT_EQ(pit, c.want_pit) << c.what;
+    }
+    if (c.want_code_memory >= 0) {
+      EXPECT_EQ(mem[11], c.want_code_memory) << c.what;
+    }
+    if (c.want_energy != 0) {
+      EXPECT_EQ(mem[0], c.want_energy) << c.what;
+    }
   }
 
   // After a bad frame a decoded gain above 100 and above 1.25 prev_gc is held to 1.25

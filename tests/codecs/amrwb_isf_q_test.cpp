@@ -16,7 +16,7 @@
 #include "amrwb_opencore.h"
 #include "amrwb_tables.h"
 #include "amrwb_voenc.h"
-#include "signals.h"
+#include "amrwb_speech.h"
 
 namespace {
 
@@ -107,14 +107,7 @@ std::vector<int16_t> ModelSpeech(const Isf& isf1, const int16_t* past_isfq, int 
 // ISF vectors of speech: the LP analysis of three seconds of the corpus speech.
 std::vector<Isf> SpeechIsfs() {
   std::vector<Isf> out;
-  const codec_test::Pcm s = codec_test::Speech(3.0, 16000);
-  std::vector<int16_t> d;
-  int16_t mem[30] = {};
-  for (size_t pos = 0; pos + 320 <= s.size(); pos += 320) {
-    int16_t o[268];
-    QZ_BRV_AMRWB_Decim_12k8(nullptr, &s[pos], o, mem);
-    d.insert(d.end(), o, o + 256);
-  }
+  const std::vector<int16_t> d = codec_test::SpeechAt12k8(3.0);
   int16_t lev[18] = {}, isp_old[16];
   std::memcpy(isp_old, QZ_BRV_AMRWB_isp_init, sizeof(isp_old));
   for (size_t pos = 0; pos + 384 <= d.size(); pos += 256) {

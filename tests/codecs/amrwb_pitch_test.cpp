@@ -16,7 +16,7 @@
 #include "amrwb_opencore.h"
 #include "amrwb_tables.h"
 #include "amrwb_voenc.h"
-#include "signals.h"
+#include "amrwb_speech.h"
 
 namespace {
 
@@ -90,14 +90,9 @@ OlResult ModelPitchMedOl(const int16_t* wsp, int L_frame, int16_t L_0, QZ_BRV_AM
 // Weighted speech stand-in: speech decimated to 6.4 kHz (every other sample of the 12.8 kHz
 // signal), scaled down by 2^shift as the encoder scales its weighted speech.
 std::vector<int16_t> DecimatedSpeech(int shift) {
-  const codec_test::Pcm s = codec_test::Speech(2.0, 16000);
   std::vector<int16_t> d;
-  int16_t mem[30] = {};
-  for (size_t pos = 0; pos + 320 <= s.size(); pos += 320) {
-    int16_t o[268];
-    QZ_BRV_AMRWB_Decim_12k8(nullptr, &s[pos], o, mem);
-    for (int i = 0; i < 256; i += 2) d.push_back(static_cast<int16_t>(o[i] >> shift));
-  }
+  const std::vector<int16_t> s = codec_test::SpeechAt12k8(2.0);
+  for (size_t i = 0; i < s.size(); i += 2) d.push_back(static_cast<int16_t>(s[i] >> shift));
   return d;
 }
 
@@ -113,7 +108,9 @@ int RunOpenLoop(const std::vector<int16_t>& signal, int L_frame, bool saturating
     const OlResult plain = ModelPitchMedOl(&signal[pos], L_frame, L_0, mem, hp, flag, false);
     const bool same = plain.lag == want.lag && plain.gain == want.gain;
     // Without saturation the block forms change nothing.
-    if (!saturating_check) EXPECT_TRUE(same) << "position " << pos;
+    if (!saturating_check) {
+      EXPECT_TRUE(same) << "position " << pos;
+    }
     changed += !same;
     int16_t gain;
     const int16_t lag = QZ_BRV_AMRWB_Pitch_med_ol(&signal[pos], static_cast<int16_t>(L_frame), L_0,
@@ -200,8 +197,12 @@ TEST(AmrwbPitch, ClosedLoopSearchMatchesTheReference) {
     ASSERT_EQ(pit_frac, ref_frac) << "trial " << trial;
     // Rules that hold whatever the signal.
     ASSERT_GE(t0 * 4 + pit_frac, t0_min * 4) << "no fraction below the range";
-    if (i_subfr == 0 && t0 >= r.t0_fr1) ASSERT_EQ(pit_frac, 0);
-    if (r.t0_fr2 == 34 || (i_subfr == 0 && t0 >= r.t0_fr2)) ASSERT_EQ(pit_frac % 2, 0);
+    if (i_subfr == 0 && t0 >= r.t0_fr1) {
+      ASSERT_EQ(pit_frac, 0);
+    }
+    if (r.t0_fr2 == 34 || (i_subfr == 0 && t0 >= r.t0_fr2)) {
+      ASSERT_EQ(pit_frac % 2, 0);
+    }
     ++with_fraction[pit_frac];
   }
   for (int f = 0; f < 4; ++f) EXPECT_GT(with_fraction[f], 0) << f;
@@ -265,7 +266,9 @@ TEST(AmrwbPitch, NormalisedCorrelationSums) {
     const std::vector<int16_t> want = ModelNormCorr(buf.data() + 300, xn, h, t_min, t_max, true);
     for (int t = t_min; t <= t_max; ++t) ASSERT_EQ(corr[t], want[t - t_min]) << trial << " " << t;
     const bool same = want == ModelNormCorr(buf.data() + 300, xn, h, t_min, t_max, false);
-    if (!loud) EXPECT_TRUE(same) << trial;
+    if (!loud) {
+      EXPECT_TRUE(same) << trial;
+    }
     loud_differs += loud && !same;
   }
   EXPECT_GT(loud_differs, 0) << "no saturating fixture reached the grouped form";

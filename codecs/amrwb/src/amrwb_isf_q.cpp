@@ -137,6 +137,24 @@ void Residual(const Word16* isf1, const Word16* past_isfq, Word16* r) {
   }
 }
 
+// Both stage-1 splits with their stage-2 searches: indices 0 and 1 are the stage-1 choices,
+// then the stage-2 indices of the first split, then those of the second.
+void QuantiseSpeech(const Word16* isf1, const Word16* past_isfq, Word16* indices, Word16 nb_surv,
+                    const Split* first, int n_first, const Split* second, int n_second) {
+  Word16 r[kOrder];
+  Residual(isf1, past_isfq, r);
+  QuantiseSplit(r, QZ_BRV_AMRWB_dico1_isf, QZ_BRV_AMRWB_dico1_isf_10, 9, first, n_first, nb_surv,
+                &indices[0], &indices[2]);
+  QuantiseSplit(r + 9, QZ_BRV_AMRWB_dico2_isf, QZ_BRV_AMRWB_dico2_isf_8, 7, second, n_second,
+                nb_surv, &indices[1], &indices[2 + n_first]);
+}
+
+// The two stage-1 codevectors of indices 0 and 1, the start of a decoded residual.
+void StageOneRows(const Word16* indices, Word16* q) {
+  std::memcpy(q, QZ_BRV_AMRWB_dico1_isf + indices[0] * 9, 9 * sizeof(Word16));
+  std::memcpy(q + 9, QZ_BRV_AMRWB_dico2_isf + indices[1] * 7, 7 * sizeof(Word16));
+}
+
 void AddRow(Word16* q, const Word16* dico, int dim, Word16 index) {
   for (int i = 0; i < dim; ++i) q[i] = add(q[i], dico[index * dim + i]);
 }
@@ -224,12 +242,7 @@ void QZ_BRV_AMRWB_Qpisf_2s_46b(const int16_t* isf1, int16_t* isf_q, int16_t* pas
                                   {6, QZ_BRV_AMRWB_dico23_isf, 3, 128}};
   static const Split kSecond[2] = {{0, QZ_BRV_AMRWB_dico24_isf, 3, 32},
                                    {3, QZ_BRV_AMRWB_dico25_isf, 4, 32}};
-  Word16 r[kOrder];
-  Residual(isf1, past_isfq, r);
-  QuantiseSplit(r, QZ_BRV_AMRWB_dico1_isf, QZ_BRV_AMRWB_dico1_isf_10, 9, kFirst, 3, nb_surv,
-                &indices[0], &indices[2]);
-  QuantiseSplit(r + 9, QZ_BRV_AMRWB_dico2_isf, QZ_BRV_AMRWB_dico2_isf_8, 7, kSecond, 2, nb_surv,
-                &indices[1], &indices[5]);
+  QuantiseSpeech(isf1, past_isfq, indices, nb_surv, kFirst, 3, kSecond, 2);
   QZ_BRV_AMRWB_Dpisf_2s_46b(indices, isf_q, past_isfq, isf_q, isf_q, 0, 0);
 }
 
@@ -238,12 +251,7 @@ void QZ_BRV_AMRWB_Qpisf_2s_36b(const int16_t* isf1, int16_t* isf_q, int16_t* pas
   static const Split kFirst[2] = {{0, QZ_BRV_AMRWB_dico21_isf_36b, 5, 128},
                                   {5, QZ_BRV_AMRWB_dico22_isf_36b, 4, 128}};
   static const Split kSecond[1] = {{0, QZ_BRV_AMRWB_dico23_isf_36b, 7, 64}};
-  Word16 r[kOrder];
-  Residual(isf1, past_isfq, r);
-  QuantiseSplit(r, QZ_BRV_AMRWB_dico1_isf, QZ_BRV_AMRWB_dico1_isf_10, 9, kFirst, 2, nb_surv,
-                &indices[0], &indices[2]);
-  QuantiseSplit(r + 9, QZ_BRV_AMRWB_dico2_isf, QZ_BRV_AMRWB_dico2_isf_8, 7, kSecond, 1, nb_surv,
-                &indices[1], &indices[4]);
+  QuantiseSpeech(isf1, past_isfq, indices, nb_surv, kFirst, 2, kSecond, 1);
   QZ_BRV_AMRWB_Dpisf_2s_36b(indices, isf_q, past_isfq, isf_q, isf_q, 0, 0);
 }
 
@@ -252,8 +260,7 @@ void QZ_BRV_AMRWB_Dpisf_2s_46b(const int16_t* indices, int16_t* isf_q, int16_t* 
                                int16_t enc_dec) {
   Word16 q[kOrder];
   if (bfi == 0) {
-    std::memcpy(q, QZ_BRV_AMRWB_dico1_isf + indices[0] * 9, 9 * sizeof(Word16));
-    std::memcpy(q + 9, QZ_BRV_AMRWB_dico2_isf + indices[1] * 7, 7 * sizeof(Word16));
+    StageOneRows(indices, q);
     AddRow(q, QZ_BRV_AMRWB_dico21_isf, 3, indices[2]);
     AddRow(q + 3, QZ_BRV_AMRWB_dico22_isf, 3, indices[3]);
     AddRow(q + 6, QZ_BRV_AMRWB_dico23_isf, 3, indices[4]);
@@ -268,8 +275,7 @@ void QZ_BRV_AMRWB_Dpisf_2s_36b(const int16_t* indices, int16_t* isf_q, int16_t* 
                                int16_t enc_dec) {
   Word16 q[kOrder];
   if (bfi == 0) {
-    std::memcpy(q, QZ_BRV_AMRWB_dico1_isf + indices[0] * 9, 9 * sizeof(Word16));
-    std::memcpy(q + 9, QZ_BRV_AMRWB_dico2_isf + indices[1] * 7, 7 * sizeof(Word16));
+    StageOneRows(indices, q);
     AddRow(q, QZ_BRV_AMRWB_dico21_isf_36b, 5, indices[2]);
     AddRow(q + 5, QZ_BRV_AMRWB_dico22_isf_36b, 4, indices[3]);
     AddRow(q + 9, QZ_BRV_AMRWB_dico23_isf_36b, 7, indices[4]);

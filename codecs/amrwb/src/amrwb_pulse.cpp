@@ -32,6 +32,23 @@ int SplitHalves(const Word16* pos, int count, Word16 n, Word16* a, Word16* b) {
   return na;
 }
 
+// The pair rule of three and four pulses: the first of (pos1, pos2), (pos1, pos3) and
+// (pos2, pos3) that lies in one half, coded with width N - 1 in bits 0..2N-2 and its half bit in
+// bit 2N - 1. *other receives the pulse of the three left out.
+Word32 SameHalfPair(Word16 pos1, Word16 pos2, Word16 pos3, Word16 N, Word16* other) {
+  const Word16 n_1 = sub(N, 1);
+  const Word16 half = static_cast<Word16>(1 << n_1);
+  Word16 pa = pos2, pb = pos3;
+  *other = pos1;
+  if (((pos1 ^ pos2) & half) == 0) {
+    pa = pos1, pb = pos2, *other = pos3;
+  } else if (((pos1 ^ pos3) & half) == 0) {
+    pa = pos1, pb = pos3, *other = pos2;
+  }
+  const Word32 index = QZ_BRV_AMRWB_quant_2p_2N1(pa, pb, n_1);
+  return L_add(index, L_shl(L_deposit_l(static_cast<Word16>(pa & half)), N));
+}
+
 }  // namespace
 }  // namespace amrwb
 
@@ -68,36 +85,16 @@ int32_t QZ_BRV_AMRWB_quant_2p_2N1(int16_t pos1, int16_t pos2, int16_t N) {
 }
 
 int32_t QZ_BRV_AMRWB_quant_3p_3N1(int16_t pos1, int16_t pos2, int16_t pos3, int16_t N) {
-  const Word16 n_1 = sub(N, 1);
-  const Word16 half = static_cast<Word16>(1 << n_1);
-  Word16 pa, pb, single;
-  if (((pos1 ^ pos2) & half) == 0) {
-    pa = pos1, pb = pos2, single = pos3;
-  } else if (((pos1 ^ pos3) & half) == 0) {
-    pa = pos1, pb = pos3, single = pos2;
-  } else {
-    pa = pos2, pb = pos3, single = pos1;
-  }
-  Word32 index = QZ_BRV_AMRWB_quant_2p_2N1(pa, pb, n_1);
-  index = L_add(index, L_shl(L_deposit_l(pa & half), N));
+  Word16 single;
+  const Word32 index = SameHalfPair(pos1, pos2, pos3, N, &single);
   return L_add(index, L_shl(QZ_BRV_AMRWB_quant_1p_N1(single, N), shl(N, 1)));
 }
 
 int32_t QZ_BRV_AMRWB_quant_4p_4N1(int16_t pos1, int16_t pos2, int16_t pos3, int16_t pos4,
                                   int16_t N) {
-  const Word16 n_1 = sub(N, 1);
-  const Word16 half = static_cast<Word16>(1 << n_1);
-  Word16 pa, pb, pc;  // the same-half pair, then the first of the other pair
-  if (((pos1 ^ pos2) & half) == 0) {
-    pa = pos1, pb = pos2, pc = pos3;
-  } else if (((pos1 ^ pos3) & half) == 0) {
-    pa = pos1, pb = pos3, pc = pos2;
-  } else {
-    pa = pos2, pb = pos3, pc = pos1;
-  }
-  Word32 index = QZ_BRV_AMRWB_quant_2p_2N1(pa, pb, n_1);
-  index = L_add(index, L_shl(L_deposit_l(pa & half), N));
-  return L_add(index, L_shl(QZ_BRV_AMRWB_quant_2p_2N1(pc, pos4, N), shl(N, 1)));
+  Word16 first_of_other;
+  const Word32 index = SameHalfPair(pos1, pos2, pos3, N, &first_of_other);
+  return L_add(index, L_shl(QZ_BRV_AMRWB_quant_2p_2N1(first_of_other, pos4, N), shl(N, 1)));
 }
 
 int32_t QZ_BRV_AMRWB_quant_4p_4N(const int16_t* pos, int16_t N) {

@@ -48,11 +48,11 @@ int Nearest(const int16_t* x, const int16_t* dico, int dim, int size, int64_t* e
 
 // The k nearest, in order, the earlier index first among equal errors.
 std::vector<int> Survivors(const int16_t* x, const int16_t* dico, int dim, int k) {
+  std::vector<int64_t> err(256);
+  for (int i = 0; i < 256; ++i) err[i] = Err(x, dico + i * dim, dim);
   std::vector<int> order(256);
   for (int i = 0; i < 256; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return Err(x, dico + a * dim, dim) < Err(x, dico + b * dim, dim);
-  });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return err[a] < err[b]; });
   order.resize(k);
   return order;
 }

@@ -16,6 +16,7 @@
 #include "amrwb_tables.h"
 #include "amrwb_voenc.h"
 #include "lcg.h"
+#include "amrwb_speech.h"
 #include "signals.h"
 
 namespace {
@@ -32,14 +33,7 @@ struct LpFrame {
 // LP analysis of speech frames decimated to 12.8 kHz: windows of 384 samples every 256.
 const std::vector<LpFrame>& SpeechFrames() {
   static const std::vector<LpFrame> frames = [] {
-    const Pcm s = codec_test::Speech(3.0, 16000);
-    std::vector<int16_t> d;
-    int16_t mem[30] = {};
-    for (size_t pos = 0; pos + 320 <= s.size(); pos += 320) {
-      int16_t out[268];
-      QZ_BRV_AMRWB_Decim_12k8(nullptr, &s[pos], out, mem);
-      d.insert(d.end(), out, out + 256);
-    }
+    const std::vector<int16_t> d = codec_test::SpeechAt12k8(3.0);
     std::vector<LpFrame> f;
     int16_t lev[18] = {};
     for (size_t pos = 0; pos + 384 <= d.size(); pos += 256) {

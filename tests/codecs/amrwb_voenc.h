@@ -28,6 +28,38 @@ void Int_isp(int16_t isp_old[], int16_t isp_new[], int16_t frac[], int16_t Az[])
 void Scale_sig(int16_t x[], int16_t lg, int16_t exp);
 void Weight_a(int16_t a[], int16_t ap[], int16_t gamma, int16_t m);
 
+// Pulse index coding.
+int32_t quant_1p_N1(int16_t pos, int16_t N);
+int32_t quant_2p_2N1(int16_t pos1, int16_t pos2, int16_t N);
+int32_t quant_3p_3N1(int16_t pos1, int16_t pos2, int16_t pos3, int16_t N);
+int32_t quant_4p_4N(int16_t pos[], int16_t N);
+int32_t quant_5p_5N(int16_t pos[], int16_t N);
+int32_t quant_6p_6N_2(int16_t pos[], int16_t N);
+// ISF quantisation.
+void Qpisf_2s_46b(int16_t* isf1, int16_t* isf_q, int16_t* past_isfq, int16_t* indice,
+                  int16_t nb_surv);
+void Qpisf_2s_36b(int16_t* isf1, int16_t* isf_q, int16_t* past_isfq, int16_t* indice,
+                  int16_t nb_surv);
+void voAWB_Qisf_ns(int16_t* isf1, int16_t* isf_q, int16_t* indice);
+// Pitch analysis and long-term prediction.
+int16_t Pitch_fr4(int16_t exc[], int16_t xn[], int16_t h[], int16_t t0_min, int16_t t0_max,
+                  int16_t* pit_frac, int16_t i_subfr, int16_t t0_fr2, int16_t t0_fr1,
+                  int16_t L_subfr);
+void voAWB_Pred_lt4(int16_t exc[], int16_t T0, int16_t frac, int16_t L_subfr);
+void voAWB_Convolve(int16_t x[], int16_t h[], int16_t y[], int16_t L);
+int16_t Gp_clip(int16_t mem[]);
+void Gp_clip_test_isf(int16_t isf[], int16_t mem[]);
+void Gp_clip_test_gain_pit(int16_t gain_pit, int16_t mem[]);
+void Updt_tar(int16_t* x, int16_t* x2, int16_t* y, int16_t gain, int16_t L);
+void voAWB_Pit_shrp(int16_t* x, int16_t pit_lag, int16_t sharp, int16_t L_subfr);
+int16_t voAWB_voice_factor(int16_t exc[], int16_t Q_exc, int16_t gain_pit, int16_t code[],
+                           int16_t gain_code, int16_t L_subfr);
+// Gains (64-sample subframes).
+int16_t voAWB_G_pitch(int16_t xn[], int16_t y1[], int16_t g_coeff[], int16_t L_subfr);
+int16_t Q_gain2(int16_t xn[], int16_t y1[], int16_t Q_xn, int16_t y2[], int16_t code[],
+                int16_t g_coeff[], int16_t L_subfr, int16_t nbits, int16_t* gain_pit,
+                int32_t* gain_cod, int16_t gp_clip, int16_t* mem);
+
 }  // extern "C"
 }  // namespace voenc
 

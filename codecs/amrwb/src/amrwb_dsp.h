@@ -71,6 +71,110 @@ void QZ_BRV_AMRWB_Phase_dispersion(int16_t gain_code, int16_t gain_pit, int16_t*
 void QZ_BRV_AMRWB_Phase_dispersion_random(int16_t gain_code, int16_t gain_pit, int16_t* code,
                                           int16_t level, int16_t* disp_mem);
 
+// ---- Algebraic codebook: pulse index coding --------------------------------------------
+// Pulse values m + 16 s (m the place on the track, s 1 for negative); N the position width.
+int32_t QZ_BRV_AMRWB_quant_1p_N1(int16_t pos, int16_t N);
+int32_t QZ_BRV_AMRWB_quant_2p_2N1(int16_t pos1, int16_t pos2, int16_t N);
+int32_t QZ_BRV_AMRWB_quant_3p_3N1(int16_t pos1, int16_t pos2, int16_t pos3, int16_t N);
+int32_t QZ_BRV_AMRWB_quant_4p_4N1(int16_t pos1, int16_t pos2, int16_t pos3, int16_t pos4,
+                                  int16_t N);
+int32_t QZ_BRV_AMRWB_quant_4p_4N(const int16_t* pos, int16_t N);
+int32_t QZ_BRV_AMRWB_quant_5p_5N(const int16_t* pos, int16_t N);
+// Laid out for N = 4 only (asserted).
+int32_t QZ_BRV_AMRWB_quant_6p_6N_2(const int16_t* pos, int16_t N);
+void QZ_BRV_AMRWB_dec_1p_N1(int32_t index, int16_t N, int16_t offset, int16_t* pos);
+void QZ_BRV_AMRWB_dec_2p_2N1(int32_t index, int16_t N, int16_t offset, int16_t* pos);
+void QZ_BRV_AMRWB_dec_3p_3N1(int32_t index, int16_t N, int16_t offset, int16_t* pos);
+void QZ_BRV_AMRWB_dec_4p_4N1(int32_t index, int16_t N, int16_t offset, int16_t* pos);
+void QZ_BRV_AMRWB_dec_4p_4N(int32_t index, int16_t N, int16_t offset, int16_t* pos);
+void QZ_BRV_AMRWB_dec_5p_5N(int32_t index, int16_t N, int16_t offset, int16_t* pos);
+void QZ_BRV_AMRWB_dec_6p_6N_2(int32_t index, int16_t N, int16_t offset, int16_t* pos);
+void QZ_BRV_AMRWB_add_pulses(const int16_t* pos, int16_t nb_pulse, int16_t track, int16_t* code);
+// Codevectors (64 values, Q9) of mode 0 from its 12-bit index, and of modes 1..8 from the
+// subframe's index words (nbbits 20..88; other values decode as 88).
+void QZ_BRV_AMRWB_DEC_ACELP_2t64_fx(int16_t index, int16_t* code);
+void QZ_BRV_AMRWB_DEC_ACELP_4t64_fx(const int16_t* index, int16_t nbbits, int16_t* code);
+void QZ_BRV_AMRWB_insertion_sort(int16_t* array, int16_t n);
+
+// ---- Gains ------------------------------------------------------------------------------
+// Quantises the pitch and code gains of a subframe (64 samples); returns the table index.
+int16_t QZ_BRV_AMRWB_Q_gain2(const int16_t* xn, const int16_t* y1, int16_t Q_xn, const int16_t* y2,
+                             const int16_t* code, const int16_t* g_coeff, int16_t nbits,
+                             int16_t* gain_pit, int32_t* gain_cod, int16_t gp_clip,
+                             int16_t* past_qua_en);
+// Its table search: the offset of the entry of least error among `size` entries of a gain
+// table, for the aligned coefficients (high and low parts) and the predicted gain.
+int16_t QZ_BRV_AMRWB_Q_gain2_search(const int16_t* table, int16_t size, const int16_t* coeff,
+                                    const int16_t* coeff_lo, int16_t gcode0);
+// Decodes them, concealing a bad frame (*bfi non-zero); mem is the 22-word gain memory.
+void QZ_BRV_AMRWB_D_gain2(int16_t index, int16_t nbits, const int16_t* code, int16_t* gain_pit,
+                          int32_t* gain_cod, const int16_t* bfi, int16_t prev_bfi, int16_t state,
+                          int16_t unusable_frame, int16_t vad_hist, int16_t* mem);
+
+// ---- Pitch analysis and long-term prediction ---------------------------------------------
+// Median of x[-2..2]; Med_olag pushes the lag into the five-lag history and takes its median.
+int16_t QZ_BRV_AMRWB_median5(const int16_t* x);
+int16_t QZ_BRV_AMRWB_Med_olag(int16_t prev_ol_lag, int16_t* old_ol_lag);
+// Open-loop lag (18..115) of L_frame (a multiple of 64) samples of decimated weighted speech
+// with 115 readable samples before wsp; *gain receives the normalised correlation (Q15).
+int16_t QZ_BRV_AMRWB_Pitch_med_ol(const int16_t* wsp, int16_t L_frame, int16_t L_0, int16_t* gain,
+                                  QZ_BRV_AMRWB_HpWspMem* hp_wsp_mem, int16_t* old_hp_wsp,
+                                  int16_t wght_flg);
+// Closed-loop lag in t0_min..t0_max (a multiple of 4 lags) with its fraction 0..3.
+int16_t QZ_BRV_AMRWB_Pitch_fr4(const int16_t* exc, const int16_t* xn, const int16_t* h,
+                               int16_t t0_min, int16_t t0_max, int16_t* pit_frac, int16_t i_subfr,
+                               int16_t t0_fr2, int16_t t0_fr1);
+// corr_norm[t] (Q15) for t = t_min..t_max (a multiple of 4 lags).
+void QZ_BRV_AMRWB_Norm_Corr(const int16_t* exc, const int16_t* xn, const int16_t* h, int16_t t_min,
+                            int16_t t_max, int16_t* corr_norm);
+int16_t QZ_BRV_AMRWB_Interpol_4(const int16_t* x, int16_t frac);
+// exc[0..64] from the past excitation at lag T0 (at least 17) and fraction frac (0..3).
+void QZ_BRV_AMRWB_Pred_lt4(int16_t* exc, int16_t T0, int16_t frac);
+void QZ_BRV_AMRWB_Convolve(const int16_t* x, const int16_t* h, int16_t* y);
+int16_t QZ_BRV_AMRWB_G_pitch(const int16_t* xn, const int16_t* y1, int16_t* g_coeff);
+int16_t QZ_BRV_AMRWB_Gp_clip(const int16_t* gp_clip);
+void QZ_BRV_AMRWB_Gp_clip_test_isf(const int16_t* isf, int16_t* gp_clip);
+void QZ_BRV_AMRWB_Gp_clip_test_gain_pit(int16_t gain_pit, int16_t* gp_clip);
+void QZ_BRV_AMRWB_Updt_tar(const int16_t* x, int16_t* x2, const int16_t* y, int16_t gain);
+void QZ_BRV_AMRWB_Pit_shrp(int16_t* x, int16_t pit_lag);
+int16_t QZ_BRV_AMRWB_voice_factor(const int16_t* exc, int16_t Q_exc, int16_t gain_pit,
+                                  const int16_t* code, int16_t gain_code);
+void QZ_BRV_AMRWB_lagconc(const int16_t* gain_hist, const int16_t* lag_hist, int16_t* T0,
+                          const int16_t* old_T0, int16_t* seed, int16_t unusable_frame);
+
+// ---- ISF quantisation -------------------------------------------------------------------
+// Speech quantisers (7 or 5 indices; nb_surv 1..4 stage-1 candidates; isf1 may be isf_q) and
+// dequantisers (bfi non-zero conceals from isfold, isf_buf and past_isfq; enc_dec non-zero
+// pushes a good frame into isf_buf).
+void QZ_BRV_AMRWB_Qpisf_2s_46b(const int16_t* isf1, int16_t* isf_q, int16_t* past_isfq,
+                               int16_t* indices, int16_t nb_surv);
+void QZ_BRV_AMRWB_Qpisf_2s_36b(const int16_t* isf1, int16_t* isf_q, int16_t* past_isfq,
+                               int16_t* indices, int16_t nb_surv);
+void QZ_BRV_AMRWB_Dpisf_2s_46b(const int16_t* indices, int16_t* isf_q, int16_t* past_isfq,
+                               const int16_t* isfold, int16_t* isf_buf, int16_t bfi,
+                               int16_t enc_dec);
+void QZ_BRV_AMRWB_Dpisf_2s_36b(const int16_t* indices, int16_t* isf_q, int16_t* past_isfq,
+                               const int16_t* isfold, int16_t* isf_buf, int16_t bfi,
+                               int16_t enc_dec);
+// Comfort-noise quantiser and dequantiser (5 indices).
+void QZ_BRV_AMRWB_Qisf_ns(const int16_t* isf1, int16_t* isf_q, int16_t* indices);
+void QZ_BRV_AMRWB_Disf_ns(const int16_t* indices, int16_t* isf_q);
+void QZ_BRV_AMRWB_Reorder_isf(int16_t* isf, int16_t min_dist, int16_t n);
+// Nearest codevector (first of least squared error): returns its index, writes the error and
+// overwrites x with it. Sub_VQ3 takes sizes that are multiples of 16, Sub_VQ_4 of 8.
+int16_t QZ_BRV_AMRWB_Sub_VQ(int16_t* x, const int16_t* dico, int16_t dim, int16_t dico_size,
+                            int32_t* distance);
+int16_t QZ_BRV_AMRWB_Sub_VQ3(int16_t* x, const int16_t* dico, int16_t dim, int16_t dico_size,
+                             int32_t* distance);
+int16_t QZ_BRV_AMRWB_Sub_VQ_4(int16_t* x, const int16_t* dico, int16_t dim, int16_t dico_size,
+                              int32_t* distance);
+// The four nearest codevectors of a blocked stage-1 codebook (size a multiple of 32), best
+// first.
+void QZ_BRV_AMRWB_VQ_stage1_9(const int16_t* x, const int16_t* dico_blocked, int16_t dim,
+                              int16_t dico_size, int16_t* surv);
+void QZ_BRV_AMRWB_VQ_stage1_7(const int16_t* x, const int16_t* dico_blocked, int16_t dim,
+                              int16_t dico_size, int16_t* surv);
+
 }  // extern "C"
 
 #endif  // AMRWB_DSP_H

@@ -312,6 +312,33 @@ TEST(EfrSpeech, OutputDoubledAnd13Bit) {
   EXPECT_GT(saturated, 0);
 }
 
+TEST(EfrSpeech, EfrCodeGainMemoryUpdate) {
+  struct Case {
+    const char* what;
+    Word16 bfi, prev_bf, state, gain;
+    Word16 wantGain, wantPrevGc;
+  };
+  // prev_gc starts at 100.
+  const Case cases[] = {
+      {"good after bad in state 4: limited", 0, 1, 4, 500, 100, 100},
+      {"good after bad in state 4, below prev_gc", 0, 1, 4, 60, 60, 60},
+      {"good after bad in another state", 0, 1, 3, 500, 500, 500},
+      {"good after good", 0, 0, 4, 500, 500, 500},
+      {"bad frame", 1, 1, 4, 500, 500, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Block b;
+    b.st()->prev_gc = 100;
+    Word16 g = c.gain;
+    QZ_BRV_AMREFR_efr_ec_gain_code_update(b.st(), c.bfi, c.prev_bf, &g, c.state);
+    EXPECT_EQ(g, c.wantGain);
+    EXPECT_EQ(b.st()->prev_gc, c.wantPrevGc);
+    EXPECT_EQ(b.st()->past_gain_code, c.wantGain);
+    EXPECT_EQ(b.st()->gbuf[4], c.wantGain);
+  }
+}
+
 // ---- Resets, homing, comfort noise -----------------------------------------------------------
 
 TEST(EfrFrames, ResetsChooseTheReceiveDtx) {

@@ -259,11 +259,23 @@ void QZ_BRV_AMREFR_ef_update_gain_code_history(Word16 gain, Word16* hist, Word16
 Word16 QZ_BRV_AMREFR_ef_update_gcode0_CN(const Word16* hist);
 Word16 QZ_BRV_AMREFR_ef_pseudonoise(Word32* seed, Word16 bits);
 void QZ_BRV_AMREFR_ef_build_CN_code(Word16 cod[], Word32* seed);
-// The comfort-noise frame of the EFR receive side: LP filters, 160 synthesis samples and the
-// excitation history; false (nothing produced, the receive DTX memories kept) while the
-// interpolation factors are absent.
-bool QZ_BRV_AMREFR_ef_CN_frame(amrnb::DecoderState* st, Word16 bfi, Word16* parm, Word16* synth,
-                               Word16* A_t);
+// new·f + old·(1 − f) with f the interpolation factor of rx_dtx_state (kept in 0..23); false
+// (nothing written) while the factors are absent.
+bool QZ_BRV_AMREFR_ef_interpolate_CN_param(Word16 oldValue, Word16 newValue, Word16 rx_dtx_state,
+                                           Word16* out);
+bool QZ_BRV_AMREFR_ef_interpolate_CN_lsf(const Word16* lsf_old_CN, const Word16* lsf_new_CN,
+                                         Word16* lsf, Word16 rx_dtx_state);
+// The LSPs of an EFR frame without a usable SID: interpolated between the comfort-noise LSFs
+// when nothing was sent (false while the factors are absent), else (a lost or invalid SID) the
+// newest comfort-noise LSFs, with the prediction memory cleared.
+bool QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(amrnb::DecoderState* st, Word16* lsp);
+// The LP filter of an EFR comfort-noise frame, one for all four subframes, and the new lsp_old;
+// false (the SID memories updated, no filter) while the interpolation factors are absent.
+bool QZ_BRV_AMREFR_ef_D_Frame(amrnb::DecoderState* st, Word16* parm, Word16* A_t, Word16 bfi);
+// The code gain memory after an EFR subframe: a good gain after a bad frame in state 4 is
+// limited to prev_gc, good gains become prev_gc, then the standard update.
+void QZ_BRV_AMREFR_efr_ec_gain_code_update(amrnb::DecoderState* st, Word16 bfi, Word16 prev_bf,
+                                           Word16* gain, Word16 state);
 
 // ---- Frame ------------------------------------------------------------------------------------
 // Full frame-level reset; the EFR flag chooses the receive DTX that is reset.

@@ -190,3 +190,55 @@ Word16 QZ_BRV_AMREFR_ef_pseudonoise(Word32* seed, Word16 bits) {
 void QZ_BRV_AMREFR_ef_build_CN_code(Word16 cod[], Word32* seed) {
   QZ_BRV_AMREFR_amr_build_CN_code(seed, cod);
 }
+
+bool QZ_BRV_AMREFR_ef_interpolate_CN_param(Word16 oldValue, Word16 newValue, Word16 rx_dtx_state,
+                                           Word16* out) {
+  if (QZ_BRV_AMREFR_ef_interp_factor == nullptr) return false;
+  // The state shares its memory with the AMR receive DTX: keep it inside the table at use.
+  Word16 i = rx_dtx_state;
+  if (i < 0 || i >= kEfrCnPeriod) i = kEfrCnPeriod - 1;
+  const Word16 f = QZ_BRV_AMREFR_ef_interp_factor[i];
+  Word32 L_temp = L_mult(newValue, f);
+  L_temp = L_mac(L_temp, oldValue, sub(32767, f));
+  *out = round_h(L_temp);
+  return true;
+}
+
+bool QZ_BRV_AMREFR_ef_interpolate_CN_lsf(const Word16* lsf_old_CN, const Word16* lsf_new_CN,
+                                         Word16* lsf, Word16 rx_dtx_state) {
+  for (int i = 0; i < kM; i++) {
+    if (!QZ_BRV_AMREFR_ef_interpolate_CN_param(lsf_old_CN[i], lsf_new_CN[i], rx_dtx_state,
+                                               &lsf[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(DecoderState* st, Word16* lsp) {
+  EfrDtxDecState& ed = st->efrDtx;
+  Word16 lsf[kM];
+  if ((ed.rxdtx_ctrl & amrnb::RX_NO_TRANSMISSION) != 0) {
+    if (!QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf, ed.rx_dtx_state)) {
+      return false;
+    }
+  } else {
+    std::memcpy(ed.lsf_old_CN, ed.lsf_new_CN, sizeof(lsf));
+    std::memcpy(lsf, ed.lsf_new_CN, sizeof(lsf));
+    std::memset(st->past_r_q, 0, sizeof(st->past_r_q));
+  }
+  std::memcpy(st->past_lsf_q, lsf, sizeof(lsf));
+  QZ_BRV_AMREFR_amr_Lsf_lsp(lsf, lsp);
+  return true;
+}
+
+void QZ_BRV_AMREFR_efr_ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf,
+                                           Word16* gain, Word16 state) {
+  if (bfi == 0) {
+    if (prev_bf != 0 && state == 4 && *gain > st->prev_gc) *gain = st->prev_gc;
+    st->prev_gc = *gain;
+  }
+  // The memory update proper (past_gain_code and gbuf): the standard's, which for a bad frame
+  // leaves prev_gc alone.
+  QZ_BRV_AMREFR_amr_ec_gain_code_update(st, 1, prev_bf, gain, 4, 0, 0);
+}

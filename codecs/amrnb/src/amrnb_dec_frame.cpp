@@ -37,23 +37,6 @@ bool LowRate(Word16 mode) {
 
 // ---- LSF dequantisation ------------------------------------------------------------------
 
-// new·f + old·(1 − f) with the factor of the frames since the last SID update.
-Word16 EfInterpolate(Word16 oldValue, Word16 newValue, Word16 rx_dtx_state) {
-  Word16 i = rx_dtx_state;
-  if (i < 0 || i >= amrnb::kEfrCnPeriod) i = amrnb::kEfrCnPeriod - 1;
-  const Word16 f = QZ_BRV_AMREFR_ef_interp_factor[i];
-  Word32 L_temp = L_mult(newValue, f);
-  L_temp = L_mac(L_temp, oldValue, sub(32767, f));
-  return round_h(L_temp);
-}
-
-bool EfInterpolateCnLsf(const amrnb::EfrDtxDecState& ed, Word16* lsf) {
-  if (QZ_BRV_AMREFR_ef_interp_factor == nullptr) return false;
-  for (int i = 0; i < kM; i++)
-    lsf[i] = EfInterpolate(ed.lsf_old_CN[i], ed.lsf_new_CN[i], ed.rx_dtx_state);
-  return true;
-}
-
 void D_plsf_3(DecoderState* st, Word16 mode, Word16 bfi, const Word16* indice, Word16* lsp1_q) {
   const Word16* mean = QZ_BRV_AMREFR_amr_mean_lsf_3;
   const Word16* pred = QZ_BRV_AMREFR_amr_pred_fac;
@@ -184,7 +167,10 @@ bool D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q
     if (speech) QZ_BRV_AMREFR_ef_update_lsf_history(lsf1_q, lsf2_q, ed.lsf_old_rx);
   }
   if (!speech) {
-    if (!EfInterpolateCnLsf(ed, lsf2_q)) return false;
+    if (!QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf2_q,
+                                             ed.rx_dtx_state)) {
+      return false;
+    }
     std::memcpy(st->past_lsf_q, lsf2_q, sizeof(lsf2_q));
     QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
     return true;
@@ -192,24 +178,6 @@ bool D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q
   std::memcpy(st->past_lsf_q, lsf2_q, sizeof(lsf2_q));
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
-  return true;
-}
-
-// The EFR LSFs of a frame without a usable SID: interpolated between the comfort-noise LSFs
-// when nothing was sent, else (a lost or invalid SID) the newest comfort-noise LSFs. False
-// while the interpolation factors are absent.
-bool EfDLsfBadSid(DecoderState* st, Word16* lsp) {
-  amrnb::EfrDtxDecState& ed = st->efrDtx;
-  Word16 lsf[kM];
-  if ((ed.rxdtx_ctrl & amrnb::RX_NO_TRANSMISSION) != 0) {
-    if (!EfInterpolateCnLsf(ed, lsf)) return false;
-  } else {
-    std::memcpy(ed.lsf_old_CN, ed.lsf_new_CN, sizeof(lsf));
-    std::memcpy(lsf, ed.lsf_new_CN, sizeof(lsf));
-    std::memset(st->past_r_q, 0, sizeof(st->past_r_q));
-  }
-  std::memcpy(st->past_lsf_q, lsf, sizeof(lsf));
-  QZ_BRV_AMREFR_amr_Lsf_lsp(lsf, lsp);
   return true;
 }
 
@@ -1153,13 +1121,8 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
                      Word16 pdfi, Word16* synth, Word16* A_t);
 }  // namespace
 
-bool QZ_BRV_AMREFR_ef_CN_frame(DecoderState* st, Word16 bfi, Word16* parm, Word16* synth,
-                               Word16* A_t) {
-  (void)synth;
-  (void)A_t;
+bool QZ_BRV_AMREFR_ef_D_Frame(DecoderState* st, Word16* parm, Word16* A_t, Word16 bfi) {
   amrnb::EfrDtxDecState& ed = st->efrDtx;
-  // The comfort-noise filter: the SID memories are kept up to date even while the frame
-  // itself cannot be produced, so that speech after the pause decodes from the right ones.
   if ((ed.rxdtx_ctrl & amrnb::RX_UPD_SID_QUANT_MEM) != 0) {
     QZ_BRV_AMREFR_ef_update_lsf_p_CN(ed.lsf_old_rx, ed.lsf_p_CN);
   }
@@ -1167,12 +1130,26 @@ bool QZ_BRV_AMREFR_ef_CN_frame(DecoderState* st, Word16 bfi, Word16* parm, Word1
   bool ok;
   if ((ed.rxdtx_ctrl &
        (amrnb::RX_LOST_SID_FRAME | amrnb::RX_INVALID_SID_FRAME | amrnb::RX_NO_TRANSMISSION)) != 0) {
-    ok = EfDLsfBadSid(st, lsp);
+    ok = QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(st, lsp);
   } else {
     ok = D_plsf_5(st, bfi, parm, lsp_first, lsp, 1);
   }
-  (void)ok;
-  // The pitch gain memories during comfort noise.
+  if (!ok) return false;
+  // One filter for the whole frame.
+  QZ_BRV_AMREFR_amr_Lsp_Az(lsp, A_t);
+  for (int k = 1; k < 4; k++) std::memcpy(A_t + k * kMp1, A_t, kMp1 * sizeof(Word16));
+  std::memcpy(st->lsp_old, lsp, sizeof(lsp));
+  return true;
+}
+
+namespace {
+
+// An EFR frame without speech. Its filter and SID memories are decoded; its excitation needs
+// the comfort-noise code gain, which follows the SID gains through the interpolation factors:
+// while those are absent no comfort noise is produced (-1), and only the memories that the
+// speech after the pause starts from are kept up to date.
+int32_t EfrComfortNoise(DecoderState* st, Word16 bfi, Word16* parm, Word16* A_t) {
+  QZ_BRV_AMREFR_ef_D_Frame(st, parm, A_t, bfi);
   for (int k = 0; k < 4; k++) {
     for (int i = 1; i < 5; i++) st->pbuf[i - 1] = st->pbuf[i];
     st->pbuf[4] = 0;
@@ -1181,10 +1158,10 @@ bool QZ_BRV_AMREFR_ef_CN_frame(DecoderState* st, Word16 bfi, Word16* parm, Word1
   if (bfi == 0) st->prev_gp = 0;
   st->plc.plcOn = st->plcMode != 4 ? 1 : 0;
   st->efrFrameEnergy = -32768;
-  // The comfort-noise gain follows the SID gains through the interpolation factors, which
-  // are absent: no comfort-noise frame is produced.
-  return false;
+  return -1;
 }
+
+}  // namespace
 
 int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* parm, Word16 rxType,
                                        Word16 efr, Word16* synth, Word16* A_t, Word16 plcMode) {
@@ -1198,7 +1175,7 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
     bfi = static_cast<Word16>((rxType >> 1) & 1);
     QZ_BRV_AMREFR_ef_D_Dtxprc(st, bfi, rxType);
     if ((st->efrDtx.rxdtx_ctrl & RX_SP_FLAG) == 0) {
-      return QZ_BRV_AMREFR_ef_CN_frame(st, bfi, parm, synth, A_t) ? 0 : -1;
+      return EfrComfortNoise(st, bfi, parm, A_t);
     }
     return DecodeSpeech(st, mode, parm, 1, bfi, 0, synth, A_t);
   }

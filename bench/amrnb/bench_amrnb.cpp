@@ -1,7 +1,9 @@
 // 60 s of 8 kHz speech coded at 12.2 kbit/s by opencore's encoder, then decoded by our decoder
 // (through the instance API, as the plug-in calls it) and by opencore's Decoder_Interface_Decode;
-// and the same speech encoded at 12.2 kbit/s with DTX off by our encoder (through the instance
-// API) and by opencore's Encoder_Interface_Encode.
+// the same parameters also go through our frame entry as GSM EFR frames (no outside EFR decoder
+// is packaged: that figure stands beside ours for MR122); and the same speech encoded at
+// 12.2 kbit/s with DTX off by our encoder (through the instance API) and by opencore's
+// Encoder_Interface_Encode.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -87,6 +89,34 @@ void BM_DecodeOurs(benchmark::State &state)
     }
 }
 
+void BM_DecodeOursEfr(benchmark::State &state)
+{
+    const auto &records = Records();
+    std::vector<std::vector<int16_t>> words;
+    for (const QZ_BRV_AMRDEC_InArgs &in : records) {
+        std::vector<int16_t> prm(QZ_BRV_AMR_MAX_PRM);
+        QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(in.bits, prm.data(), 7);
+        words.push_back(prm);
+    }
+    std::vector<int16_t> pcm(records.size() * kFrame);
+    std::vector<uint64_t> block(QZ_BRV_AMRDEC_STATE_SIZE / 8);
+    for (auto _ : state) {
+        QZ_BRV_AMRDEC_Params params = QZ_BRV_AMREFR_AMRDEC_DEFAULT_PARAMS;
+        QZ_BRV_AMREFR_AMR_DEC_reset(block.data(), &params);
+        QZ_BRV_AMREFR_FrameIO io{};
+        io.state = block.data();
+        io.flagsIn = QZ_BRV_AMREFR_IN_RESET | QZ_BRV_AMREFR_IN_EFR;
+        QZ_BRV_AMREFR_amr_Decode(&io);
+        for (size_t f = 0; f < words.size(); ++f) {
+            io.input = words[f].data();
+            io.output = pcm.data() + f * kFrame;
+            io.flagsIn = QZ_BRV_AMREFR_IN_EFR | 7;
+            QZ_BRV_AMREFR_amr_Decode(&io);
+        }
+        benchmark::DoNotOptimize(pcm.data());
+    }
+}
+
 void BM_DecodeOpencore(benchmark::State &state)
 {
     const auto &frames = Frames();
@@ -141,5 +171,6 @@ void BM_EncodeOpencore(benchmark::State &state)
 BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOpencore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOursEfr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOpencore)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,7 +3,9 @@
 // octets (the longest frame), and nothing may read or write outside it or its outputs. The
 // same frame then goes through the decoder's frame entry, and the input (zero-padded) as an
 // input record through the decoder's apply: two decoders that live across inputs, so that
-// damaged frames meet every decoder state. Every output sample must be 13-bit.
+// damaged frames meet every decoder state. A third decoder takes the input as parameter words
+// with flag words of its own, GSM EFR or AMR frame by frame without a reset between them (the
+// two receive sides share their memory). Every output sample must be 13-bit.
 //
 // Input layout: byte 0 = reader options (bit 0 forced bad, bits 1-3 previous mode, bits 4-6
 // previous RX frame type, bit 7 accept every frame type), then up to 34 octets of the frame.
@@ -78,6 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (QZ_BRV_AMREFR_AMRDEC_apply(&apiDecoder.handle, args.get(), pcm.get(), nullptr) != 0) {
     std::abort();
   }
+  Check13Bit(pcm.get());
+
+  // Parameter words: byte 0 chooses EFR (bit 7) and the receive word (bits 0-4), the rest are
+  // the words of the frame.
+  static Decoder wordDecoder;
+  std::unique_ptr<int16_t[]> words(new int16_t[QZ_BRV_AMR_MAX_PRM]());
+  std::memcpy(words.get(), data + 1,
+              size - 1 < sizeof(int16_t) * QZ_BRV_AMR_MAX_PRM
+                  ? size - 1
+                  : sizeof(int16_t) * QZ_BRV_AMR_MAX_PRM);
+  const bool efr = (options & 0x80) != 0;
+  io = QZ_BRV_AMREFR_FrameIO{};
+  io.state = wordDecoder.block;
+  io.input = words.get();
+  io.output = pcm.get();
+  io.flagsIn = static_cast<uint16_t>((efr ? QZ_BRV_AMREFR_IN_EFR | 7 : (options >> 1) & 7) |
+                                     (options & 15) << 4 | (options & 16) << 4);
+  const int32_t got = QZ_BRV_AMREFR_amr_Decode(&io);
+  // Only an EFR comfort-noise frame yields no samples (and silence).
+  if (got != 160 && !(efr && got == 0)) std::abort();
   Check13Bit(pcm.get());
   return 0;
 }

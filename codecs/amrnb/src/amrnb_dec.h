@@ -7,6 +7,7 @@
 #ifndef AMRNB_DEC_H
 #define AMRNB_DEC_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "amrnb_basic_op.h"
@@ -62,6 +63,45 @@ struct DtxDecState {
   int16_t data_updated;
 };
 
+// Bits of the EFR receive DTX control word.
+enum EfrRxCtrl : int16_t {
+  RX_SP_FLAG = 0x001,
+  RX_UPD_SID_QUANT_MEM = 0x002,
+  RX_FIRST_SID_UPDATE = 0x004,
+  RX_CONT_SID_UPDATE = 0x008,
+  RX_LOST_SID_FRAME = 0x010,
+  RX_INVALID_SID_FRAME = 0x020,
+  RX_NO_TRANSMISSION = 0x040,
+  RX_DTX_MUTING = 0x080,
+  RX_PREV_DTX_MUTING = 0x100,
+  RX_CNI_BFI = 0x200,
+  RX_FIRST_SP_FLAG = 0x400
+};
+constexpr int kEfrHangover = 7;   // speech frames averaged for the comfort-noise reference
+constexpr int kEfrCnPeriod = 24;  // frames over which comfort noise moves to a new SID
+constexpr int kEfrGainHist = 28;  // code gains of the last kEfrHangover frames
+
+// EFR receive DTX and comfort noise. It shares its memory with DtxDecState: the noise seed
+// lies first in both, so the own concealment draws from one seed whichever side is active.
+struct EfrDtxDecState {
+  int32_t L_pn_seed_rx;
+  int16_t rxdtx_ctrl;
+  int16_t prev_SID_frames_lost;
+  int16_t rx_dtx_state;  // 0..kEfrCnPeriod-1: frames since the last SID update
+  int16_t rxdtx_N_elapsed;
+  int16_t rxdtx_aver_period;
+  int16_t lsf_old_CN[kM];
+  int16_t lsf_new_CN[kM];
+  int16_t lsf_old_rx[kEfrHangover * kM];  // newest first
+  int16_t lsf_p_CN[kM];
+  int16_t gain_code_old_rx[kEfrGainHist];
+  int16_t buf_p_rx;
+  int16_t gcode0_CN;
+  int16_t gain_code_old_CN;
+  int16_t gain_code_new_CN;
+  int16_t gain_code_muting_CN;
+};
+
 // The own concealment's words (eight, in this order).
 struct PlcState {
   int16_t frameLen;
@@ -75,7 +115,11 @@ struct PlcState {
 };
 
 struct DecoderState {
-  DtxDecState dtx;
+  // The receive DTX of the variant that the last reset chose (AMR or EFR).
+  union {
+    DtxDecState dtx;
+    EfrDtxDecState efrDtx;
+  };
   int16_t old_exc[kExcHist];
   int16_t lsp_old[kM];
   int16_t mem_syn[kM];
@@ -144,12 +188,19 @@ struct DecoderState {
 };
 
 static_assert(sizeof(DecoderState) <= QZ_BRV_AMRDEC_STATE_SIZE, "decoder state exceeds its block");
+static_assert(offsetof(DtxDecState, L_pn_seed_rx) == offsetof(EfrDtxDecState, L_pn_seed_rx),
+              "one noise seed for both receive DTX variants");
 
 }  // namespace amrnb
 
 // Decoder homing frames of the eight modes (parameters in parameter order, first-subframe
-// parameters first).
+// parameters first). The ninth entry, the GSM EFR homing frame, is null: its values have no
+// source here, so EFR frames are never taken for homing frames.
 extern const int16_t* const QZ_BRV_AMREFR_amr_dhf[9];
+extern const int16_t* const QZ_BRV_AMREFR_ef_dhf_mask;
+// The comfort-noise interpolation factors of the EFR receive side (kEfrCnPeriod values); null
+// while their values have no source here: EFR comfort-noise frames then produce no samples.
+extern const int16_t* const QZ_BRV_AMREFR_ef_interp_factor;
 
 // ---- Modules ----------------------------------------------------------------------------------
 void QZ_BRV_AMREFR_amr_Dec_lag3(Word16 index, Word16 t0_min, Word16 t0_max, Word16 i_subfr,
@@ -198,8 +249,40 @@ void QZ_BRV_AMREFR_amr_ec_gain_code_update(amrnb::DecoderState* st, Word16 bfi, 
                                            Word16 plcOn);
 Word16 QZ_BRV_AMREFR_amr_dhf_test(const Word16* prm, const Word16* dhf, Word16 count);
 
+// ---- GSM EFR receive side ----------------------------------------------------------------------
+void QZ_BRV_AMREFR_ef_dtx_dec_reset(amrnb::EfrDtxDecState* st);
+// Classifies the frame (bad flag, SID code 0..3, time-alignment flag) and updates the control
+// word, the lost-SID count, the interpolation state and the averaging counters.
+void QZ_BRV_AMREFR_ef_Dtx_Rx(amrnb::EfrDtxDecState* st, Word16 TAF, Word16 bfi, Word16 SID_flag);
+// The bad-frame state machine and the receive DTX control of one EFR frame; rxWord holds the
+// bad flag in bit 1, the SID code in bits 2-3 and the time-alignment flag in bit 4.
+void QZ_BRV_AMREFR_ef_D_Dtxprc(amrnb::DecoderState* st, Word16 bfi, Word16 rxWord);
+void QZ_BRV_AMREFR_ef_update_lsf_history(const Word16* lsf1, const Word16* lsf2, Word16* hist);
+void QZ_BRV_AMREFR_ef_update_lsf_p_CN(const Word16* hist, Word16* lsf_p_CN);
+void QZ_BRV_AMREFR_ef_update_gain_code_history(Word16 gain, Word16* hist, Word16* index);
+Word16 QZ_BRV_AMREFR_ef_update_gcode0_CN(const Word16* hist);
+Word16 QZ_BRV_AMREFR_ef_pseudonoise(Word32* seed, Word16 bits);
+void QZ_BRV_AMREFR_ef_build_CN_code(Word16 cod[], Word32* seed);
+// new·f + old·(1 − f) with f the interpolation factor of rx_dtx_state (kept in 0..23); false
+// (nothing written) while the factors are absent.
+bool QZ_BRV_AMREFR_ef_interpolate_CN_param(Word16 oldValue, Word16 newValue, Word16 rx_dtx_state,
+                                           Word16* out);
+bool QZ_BRV_AMREFR_ef_interpolate_CN_lsf(const Word16* lsf_old_CN, const Word16* lsf_new_CN,
+                                         Word16* lsf, Word16 rx_dtx_state);
+// The LSPs of an EFR frame without a usable SID: interpolated between the comfort-noise LSFs
+// when nothing was sent (false while the factors are absent), else (a lost or invalid SID) the
+// newest comfort-noise LSFs, with the prediction memory cleared.
+bool QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(amrnb::DecoderState* st, Word16* lsp);
+// The LP filter of an EFR comfort-noise frame, one for all four subframes, and the new lsp_old;
+// false (the SID memories updated, no filter) while the interpolation factors are absent.
+bool QZ_BRV_AMREFR_ef_D_Frame(amrnb::DecoderState* st, Word16* parm, Word16* A_t, Word16 bfi);
+// The code gain memory after an EFR subframe: a good gain after a bad frame in state 4 is
+// limited to prev_gc, good gains become prev_gc, then the standard update.
+void QZ_BRV_AMREFR_efr_ec_gain_code_update(amrnb::DecoderState* st, Word16 bfi, Word16 prev_bf,
+                                           Word16* gain, Word16 state);
+
 // ---- Frame ------------------------------------------------------------------------------------
-// Full frame-level reset (AMR; the EFR flag selects nothing further here).
+// Full frame-level reset; the EFR flag chooses the receive DTX that is reset.
 void QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(amrnb::DecoderState* st, Word16 efr);
 // Decoder_amr_reset for MRDTX.
 void QZ_BRV_AMREFR_amr_decoder_reset(amrnb::DecoderState* st);

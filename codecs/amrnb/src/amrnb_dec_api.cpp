@@ -22,6 +22,14 @@ struct ReceivedFrame {
   int16_t rxType;
 };
 
+// The parameter words of a row from the caller, each kept to its width: a word out of range
+// (which no bitstream can carry) would index past the decoder's tables and histories.
+void ReadWords(int16_t* prm, const int16_t* words, int row) {
+  for (int i = 0; i < QZ_BRV_AMREFR_amr_prmno[row]; i++) {
+    prm[i] = static_cast<int16_t>(words[i] & ((1 << QZ_BRV_AMREFR_amr_bitno[row][i]) - 1));
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -38,15 +46,16 @@ int32_t QZ_BRV_AMREFR_amr_Decode(QZ_BRV_AMREFR_FrameIO* frame) {
   }
   frame->flagsOut = QZ_BRV_AMREFR_OUT_BUSY;
   int16_t* out = static_cast<int16_t*>(frame->output);
-  if (efr) {
-    // GSM EFR decoding is not part of this build: the frame is not decoded.
-    std::memset(out, 0, amrnb::kFrame * sizeof(int16_t));
-    frame->flagsOut = 0;
-    return 0;
-  }
 
   ReceivedFrame rx{};
-  if (in & QZ_BRV_AMREFR_IN_IF1) {
+  const int16_t* words = static_cast<const int16_t*>(frame->input);
+  if (efr) {
+    // GSM EFR: the MR122 parameter set; bits 4-7 carry the bad flag (bit 5) and the SID code
+    // (bits 6-7), bit 8 the time-alignment flag, which joins the receive word as bit 4.
+    rx.mode = amrnb::MR122;
+    rx.rxType = static_cast<int16_t>(((in >> 4) & 15) | ((in & QZ_BRV_AMREFR_IN_IF1) ? 0x10 : 0));
+    ReadWords(rx.prm, words, amrnb::MR122);
+  } else if (in & QZ_BRV_AMREFR_IN_IF1) {
     int32_t rxType = 0;
     rx.mode = static_cast<int16_t>(
         QZ_BRV_AMREFR_amr_if12prm(rx.prm, static_cast<const uint8_t*>(frame->input), &rxType,
@@ -61,50 +70,64 @@ int32_t QZ_BRV_AMREFR_amr_Decode(QZ_BRV_AMREFR_FrameIO* frame) {
       frame->flagsOut = QZ_BRV_AMREFR_OUT_BUSY | QZ_BRV_AMREFR_OUT_NO_DATA;
     }
     // Only the frame's own parameters are read: the widest layout of the mode and SID.
-    const int16_t* words = static_cast<const int16_t*>(frame->input);
     int row = rx.rxType == amrnb::RX_SID_UPDATE || rx.rxType == amrnb::RX_SID_BAD
                   ? QZ_BRV_AMR_ROW_SID
                   : (rx.mode >= 0 && rx.mode <= 7 ? rx.mode : 0);
-    std::memcpy(rx.prm, words, QZ_BRV_AMREFR_amr_prmno[row] * sizeof(int16_t));
+    ReadWords(rx.prm, words, row);
   }
   if (rx.mode < 0 || rx.mode > 7) rx.mode = 0;
   st->prev_mode = rx.mode;
-  st->prev_rx = rx.rxType;
+  st->prev_rx = static_cast<int16_t>(rx.rxType & 15);
   const int16_t mode = rx.mode;
+  // An EFR frame with its bad flag is never a homing frame, nor is one the frame before it
+  // announced. The EFR homing frame itself is absent: EFR frames are not recognised as one.
+  const bool efrBad = efr && (rx.rxType & 2) != 0;
+  const int16_t* dhf = efr ? QZ_BRV_AMREFR_ef_dhf_mask : QZ_BRV_AMREFR_amr_dhf[mode];
+  const auto homingTest = [&](int16_t count) -> int16_t {
+    return dhf != nullptr && !efrBad ? QZ_BRV_AMREFR_amr_dhf_test(rx.prm, dhf, count) : 0;
+  };
 
   // A decoder homing frame right after a reset yields the encoder homing frame.
-  if (st->reset_flag_old) {
-    st->reset_flag = QZ_BRV_AMREFR_amr_dhf_test(rx.prm, QZ_BRV_AMREFR_amr_dhf[mode],
-                                                QZ_BRV_AMREFR_amr_prmnofsf[mode]);
-  }
+  if (st->reset_flag_old) st->reset_flag = homingTest(QZ_BRV_AMREFR_amr_prmnofsf[mode]);
+  bool produced = true;
   if (st->reset_flag && st->reset_flag_old) {
     for (int i = 0; i < amrnb::kFrame; i++) out[i] = kEhfMask;
   } else {
     int16_t parm[QZ_BRV_AMR_MAX_PRM];
     std::memcpy(parm, rx.prm, sizeof(parm));
     int16_t A_t[4 * amrnb::kMp1];
-    frame->flagsOut |= static_cast<uint16_t>(
-        QZ_BRV_AMREFR_amr_decoder_eplc(st, mode, parm, rx.rxType, 0, out, A_t, st->plcMode));
-    QZ_BRV_AMREFR_amr_Post_Filter(st, mode, out, A_t, 0);
-    QZ_BRV_AMREFR_amr_Post_Process(st, out);
-    for (int i = 0; i < amrnb::kFrame; i++) out[i] = static_cast<int16_t>(out[i] & 0xFFF8);
+    const int32_t result =
+        QZ_BRV_AMREFR_amr_decoder_eplc(st, mode, parm, rx.rxType, efr, out, A_t, st->plcMode);
+    if (result < 0) {
+      // An EFR comfort-noise frame that cannot be produced here: silence, and no samples.
+      produced = false;
+      std::memset(out, 0, amrnb::kFrame * sizeof(int16_t));
+    } else {
+      frame->flagsOut |= static_cast<uint16_t>(result);
+      QZ_BRV_AMREFR_amr_Post_Filter(st, mode, out, A_t, efr);
+      if (efr) {
+        for (int i = 0; i < amrnb::kFrame; i++) out[i] = zev_bop::shl(out[i], 1);
+      } else {
+        QZ_BRV_AMREFR_amr_Post_Process(st, out);
+      }
+      for (int i = 0; i < amrnb::kFrame; i++) out[i] = static_cast<int16_t>(out[i] & 0xFFF8);
+    }
   }
   if (in & QZ_BRV_AMREFR_IN_NO_HOMING) {
     st->reset_flag = 0;
-  } else if (!st->reset_flag_old) {
-    st->reset_flag = QZ_BRV_AMREFR_amr_dhf_test(rx.prm, QZ_BRV_AMREFR_amr_dhf[mode],
-                                                QZ_BRV_AMREFR_amr_prmno[mode]);
+  } else if (!st->reset_flag_old && !efrBad) {
+    st->reset_flag = homingTest(QZ_BRV_AMREFR_amr_prmno[mode]);
   }
   frame->flagsOut = static_cast<uint16_t>((frame->flagsOut & ~QZ_BRV_AMREFR_OUT_BUSY) | mode |
                                           (st->reset_flag ? QZ_BRV_AMREFR_OUT_HOMED : 0));
   if (st->reset_flag) {
-    QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(st, 0);
+    QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(st, efr);
     st->reset_flag = 1;
     st->reset_flag_old = 1;
   } else {
     st->reset_flag_old = 0;
   }
-  return amrnb::kFrame;
+  return produced ? amrnb::kFrame : 0;
 }
 
 void QZ_BRV_AMREFR_AMR_DEC_reset(void* state, const QZ_BRV_AMRDEC_Params* params) {

@@ -85,7 +85,14 @@ void D_plsf_3(DecoderState* st, Word16 mode, Word16 bfi, const Word16* indice, W
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
 }
 
-void D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q, Word16* lsp2_q) {
+// MR122, and GSM EFR with efr set: in an EFR frame without speech a SID's residuals are
+// added to the comfort-noise reference and the comfort-noise LSFs are updated; such a frame
+// gives only the second LSP set, interpolated between the comfort-noise LSFs, and false while
+// the interpolation factors are absent.
+bool D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q, Word16* lsp2_q,
+              Word16 efr = 0) {
+  amrnb::EfrDtxDecState& ed = st->efrDtx;
+  const bool speech = efr == 0 || (ed.rxdtx_ctrl & amrnb::RX_SP_FLAG) != 0;
   const Word16* mean = QZ_BRV_AMREFR_amr_mean_lsf_5;
   Word16 lsf1_r[kM], lsf2_r[kM], lsf1_q[kM], lsf2_q[kM];
   if (bfi != 0) {
@@ -131,18 +138,47 @@ void D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q
     lsf1_r[9] = p[1];
     lsf2_r[8] = p[2];
     lsf2_r[9] = p[3];
-    for (int i = 0; i < kM; i++) {
-      Word16 temp = add(mean[i], mult(st->past_r_q[i], 21299));
-      lsf1_q[i] = add(lsf1_r[i], temp);
-      lsf2_q[i] = add(lsf2_r[i], temp);
-      st->past_r_q[i] = lsf2_r[i];
+    if (speech) {
+      for (int i = 0; i < kM; i++) {
+        Word16 temp = add(mean[i], mult(st->past_r_q[i], 21299));
+        lsf1_q[i] = add(lsf1_r[i], temp);
+        lsf2_q[i] = add(lsf2_r[i], temp);
+        st->past_r_q[i] = lsf2_r[i];
+      }
+    } else {
+      // A SID frame: residuals against the comfort-noise reference, no prediction.
+      for (int i = 0; i < kM; i++) {
+        lsf1_q[i] = add(lsf1_r[i], ed.lsf_p_CN[i]);
+        lsf2_q[i] = add(lsf2_r[i], ed.lsf_p_CN[i]);
+        st->past_r_q[i] = 0;
+      }
     }
   }
   QZ_BRV_AMREFR_amr_Reorder_lsf(lsf1_q, kLsfGap, kM);
   QZ_BRV_AMREFR_amr_Reorder_lsf(lsf2_q, kLsfGap, kM);
+  if (efr != 0) {
+    if ((ed.rxdtx_ctrl & amrnb::RX_FIRST_SID_UPDATE) != 0) {
+      std::memcpy(ed.lsf_new_CN, lsf2_q, sizeof(lsf2_q));
+    }
+    if ((ed.rxdtx_ctrl & amrnb::RX_CONT_SID_UPDATE) != 0) {
+      std::memcpy(ed.lsf_old_CN, ed.lsf_new_CN, sizeof(lsf2_q));
+      std::memcpy(ed.lsf_new_CN, lsf2_q, sizeof(lsf2_q));
+    }
+    if (speech) QZ_BRV_AMREFR_ef_update_lsf_history(lsf1_q, lsf2_q, ed.lsf_old_rx);
+  }
+  if (!speech) {
+    if (!QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf2_q,
+                                             ed.rx_dtx_state)) {
+      return false;
+    }
+    std::memcpy(st->past_lsf_q, lsf2_q, sizeof(lsf2_q));
+    QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
+    return true;
+  }
   std::memcpy(st->past_lsf_q, lsf2_q, sizeof(lsf2_q));
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
+  return true;
 }
 
 }  // namespace
@@ -202,6 +238,29 @@ void LspAvg(DecoderState* st, const Word16* lsf) {
 }
 
 // ---- Gains ---------------------------------------------------------------------------------
+
+// The own concealment's limit on a good code gain after a loss; prev_gc moves once per frame,
+// at the last subframe, to the smaller of the gain and the mean of the frame's four gains.
+void OwnGainLimit(DecoderState* st, Word16 prev_bf, Word16* gain, Word16 plcMode, Word16 i_subfr) {
+  const Word16 received = *gain;
+  if (prev_bf != 0) {
+    if (plcMode == 5) {
+      if (*gain > shl(st->prev_gc, 2)) *gain = shl(st->prev_gc, 1);
+    } else if (*gain > st->prev_gc) {
+      *gain = st->prev_gc;
+    }
+    if (received > st->prev_gc && received > 1500) *gain = st->prev_gc;
+  }
+  if (i_subfr == 120) {
+    const int32_t sum = st->gbuf[2] + st->gbuf[3] + st->gbuf[4] + *gain;
+    const Word16 mean = static_cast<Word16>(sum >> 2);
+    st->prev_gc = *gain < mean ? *gain : mean;
+  }
+}
+
+bool OwnConcealment(Word16 plcMode, Word16 plcOn) {
+  return plcOn == 1 && (plcMode == 5 || plcMode == 6);
+}
 
 void GcPredUpdate(DecoderState* st, Word16 qua_ener_MR122, Word16 qua_ener) {
   for (int i = 3; i > 0; i--) {
@@ -277,6 +336,35 @@ void D_gain_code(DecoderState* st, Word16 mode, Word16 index, const Word16* code
   GcPredUpdate(st, p[1], p[2]);
 }
 
+// The EFR code gain of a good frame: the MR122 gain at half its scale, limited after a loss,
+// kept as the concealment's last gain and entered into the comfort-noise gain history.
+void EfrDGainCode(DecoderState* st, Word16 index, const Word16* code, Word16 i_subfr,
+                  Word16* gain_code) {
+  Word16 exp, frac;
+  GcPred(st, amrnb::MR122, code, &exp, &frac, nullptr, nullptr);
+  const Word16* p = &QZ_BRV_AMREFR_amr_qua_gain_code[(index & 31) * 3];
+  Word16 g = mult(shl(extract_l(Pow2(exp, frac)), 4), p[0]);
+  if (OwnConcealment(st->plcMode, st->plc.plcOn)) {
+    OwnGainLimit(st, st->prev_bf, &g, st->plcMode, i_subfr);
+  } else {
+    if (st->prev_bf != 0 && g > st->prev_gc) g = st->prev_gc;
+    st->prev_gc = g;
+  }
+  st->past_gain_code = g;
+  QZ_BRV_AMREFR_ef_update_gain_code_history(g, st->efrDtx.gain_code_old_rx, &st->efrDtx.buf_p_rx);
+  GcPredUpdate(st, p[1], p[2]);
+  *gain_code = g;
+}
+
+// A concealed EFR code gain enters the comfort-noise history as the newest comfort-noise gain
+// (prev_gc before any); the last subframe's becomes the old comfort-noise gain.
+void EfrConcealedGainHistory(DecoderState* st, Word16 gain, Word16 i_subfr) {
+  amrnb::EfrDtxDecState& ed = st->efrDtx;
+  const Word16 h = ed.gain_code_new_CN != 0 ? ed.gain_code_new_CN : st->prev_gc;
+  QZ_BRV_AMREFR_ef_update_gain_code_history(h, ed.gain_code_old_rx, &ed.buf_p_rx);
+  if (i_subfr == 120) ed.gain_code_old_CN = gain;
+}
+
 void Ec_gain_pitch(DecoderState* st, Word16* gain) {
   Word16 tmp = QZ_BRV_AMREFR_amr_gmed_n(st->pbuf, 5);
   if (tmp > st->past_gain_pit) tmp = st->past_gain_pit;
@@ -315,22 +403,8 @@ void Ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf, Word16* g
 void QZ_BRV_AMREFR_amr_ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf,
                                            Word16* gain, Word16 plcMode, Word16 i_subfr,
                                            Word16 plcOn) {
-  const bool own = plcOn == 1 && (plcMode == 5 || plcMode == 6);
-  if (bfi == 0 && own) {
-    const Word16 received = *gain;
-    if (prev_bf != 0) {
-      if (plcMode == 5) {
-        if (*gain > shl(st->prev_gc, 2)) *gain = shl(st->prev_gc, 1);
-      } else if (*gain > st->prev_gc) {
-        *gain = st->prev_gc;
-      }
-      if (received > st->prev_gc && received > 1500) *gain = st->prev_gc;
-    }
-    if (i_subfr == 120) {
-      const int32_t sum = st->gbuf[2] + st->gbuf[3] + st->gbuf[4] + *gain;
-      const Word16 mean = static_cast<Word16>(sum >> 2);
-      st->prev_gc = *gain < mean ? *gain : mean;
-    }
+  if (bfi == 0 && OwnConcealment(plcMode, plcOn)) {
+    OwnGainLimit(st, prev_bf, gain, plcMode, i_subfr);
   } else if (bfi == 0) {
     if (prev_bf != 0 && *gain > st->prev_gc) *gain = st->prev_gc;
     st->prev_gc = *gain;
@@ -761,14 +835,26 @@ void Dtx_dec_activity_update(amrnb::DtxDecState* st, const Word16* lsf, const Wo
 
 // ---- Post-filter -----------------------------------------------------------------------------
 
+// The energy of a subframe for the gain control: EFR sums the squares of the samples scaled
+// down by 4, AMR takes energy_new.
+Word32 AgcEnergy(const Word16* x, Word16 efr) {
+  if (efr == 0) return QZ_BRV_AMREFR_amr_energy_new(x);
+  Word32 s = 0;
+  for (int i = 0; i < kSubfr; i++) {
+    const Word16 t = shr(x[i], 2);
+    s = L_mac(s, t, t);
+  }
+  return s;
+}
+
 // The adaptive gain control's ratio sqrt(energy(in) / energy(out)) in Q12, 0 for a silent
 // input; false for a silent output.
-bool AgcRatio(const Word16* sig_in, const Word16* sig_out, Word16* ratio) {
-  Word32 s = QZ_BRV_AMREFR_amr_energy_new(sig_out);
+bool AgcRatio(const Word16* sig_in, const Word16* sig_out, Word16 efr, Word16* ratio) {
+  Word32 s = AgcEnergy(sig_out, efr);
   if (s == 0) return false;
   Word16 exp = sub(norm_l(s), 1);
   const Word16 gain_out = round_h(L_shl(s, exp));
-  s = QZ_BRV_AMREFR_amr_energy_new(sig_in);
+  s = AgcEnergy(sig_in, efr);
   if (s == 0) {
     *ratio = 0;
     return true;
@@ -784,9 +870,9 @@ bool AgcRatio(const Word16* sig_in, const Word16* sig_out, Word16* ratio) {
   return true;
 }
 
-void Agc(DecoderState* st, const Word16* sig_in, Word16* sig_out, Word16 agc_fac) {
+void Agc(DecoderState* st, const Word16* sig_in, Word16* sig_out, Word16 agc_fac, Word16 efr) {
   Word16 ratio;
-  if (!AgcRatio(sig_in, sig_out, &ratio)) {
+  if (!AgcRatio(sig_in, sig_out, efr, &ratio)) {
     st->agc_past_gain = 0;
     return;
   }
@@ -803,15 +889,13 @@ void Agc(DecoderState* st, const Word16* sig_in, Word16* sig_out, Word16 agc_fac
 }  // namespace
 
 void QZ_BRV_AMREFR_amr_agc2(const Word16* sig_in, Word16* sig_out, Word16 efr) {
-  (void)efr;
   Word16 g0;
-  if (!AgcRatio(sig_in, sig_out, &g0)) return;
+  if (!AgcRatio(sig_in, sig_out, efr, &g0)) return;
   for (int i = 0; i < kSubfr; i++) sig_out[i] = extract_h(L_shl(L_mult(sig_out[i], g0), 3));
 }
 
 void QZ_BRV_AMREFR_amr_Post_Filter(DecoderState* st, Word16 mode, Word16* syn, const Word16* Az_4,
                                    Word16 efr) {
-  (void)efr;
   constexpr int kLh = 22;
   Word16 synth_buf[kM + kFrame];
   Word16* syn_work = &synth_buf[kM];
@@ -846,7 +930,7 @@ void QZ_BRV_AMREFR_amr_Post_Filter(DecoderState* st, Word16 mode, Word16* syn, c
     QZ_BRV_AMREFR_amr_preemphasis(&st->mem_pre, res2, temp2, kSubfr);
     QZ_BRV_AMREFR_amr_Syn_filt(Ap4, res2, &syn[i_subfr], st->mem_syn_pst);
     std::memcpy(st->mem_syn_pst, &syn[i_subfr + kSubfr - kM], kM * sizeof(Word16));
-    Agc(st, &syn_work[i_subfr], &syn[i_subfr], 29491);
+    Agc(st, &syn_work[i_subfr], &syn[i_subfr], 29491, efr);
   }
   std::memcpy(st->pst_syn_hist, &syn_work[kFrame - kM], kM * sizeof(Word16));
 }
@@ -908,7 +992,6 @@ void QZ_BRV_AMREFR_amr_decoder_reset(DecoderState* st) {
 }
 
 void QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(DecoderState* st, Word16 efr) {
-  (void)efr;
   const uint8_t homing = st->homing, plcMode = st->plcMode, streamFormat = st->streamFormat,
                 payloadFormat = st->payloadFormat;
   const int32_t bitRate = st->bitRate;
@@ -927,7 +1010,11 @@ void QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(DecoderState* st, Word16 efr) {
   }
   st->agc_past_gain = 4096;
   QZ_BRV_AMREFR_amr_decoder_reset(st);
-  DtxDecReset(&st->dtx);
+  if (efr != 0) {
+    QZ_BRV_AMREFR_ef_dtx_dec_reset(&st->efrDtx);
+  } else {
+    DtxDecReset(&st->dtx);
+  }
   QZ_BRV_AMREFR_AMR_PLC_init(&st->plc);
   st->plc.plcOn = plcMode != 4 ? 1 : 0;
   st->efrFrameEnergy = -32768;
@@ -938,16 +1025,18 @@ void QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(DecoderState* st, Word16 efr) {
 namespace {
 
 // A whole bad frame by the own concealment, synthesised through the concealed LP filters.
-int32_t ConcealOwn(DecoderState* st, Word16 mode, Word16 pdfi, Word16* synth, const Word16* A_t) {
+int32_t ConcealOwn(DecoderState* st, Word16 mode, Word16 efr, Word16 pdfi, Word16* synth,
+                   const Word16* A_t) {
   Word16 memSave[kM];
   std::memcpy(memSave, st->mem_syn, sizeof(memSave));
   Word16 hist[2 * amrnb::kExcHist];
   std::memcpy(hist, st->old_exc, sizeof(st->old_exc));
-  const Word16 shift = mode == amrnb::MR122 ? 2 : 1;
+  const Word16 shift = efr != 0 ? 3 : mode == amrnb::MR122 ? 2 : 1;
   Word16 gains[4];
   for (int k = 0; k < 4; ++k) {
     Word16 g;
     Ec_gain_code(st, &g);
+    if (efr != 0) EfrConcealedGainHistory(st, g, static_cast<Word16>(40 * k));
     Ec_gain_code_update(st, 1, st->prev_bf, &g, 40 * k, true);
     gains[k] = shl(g, shift);
     for (int i = 0; i < 6; i++) st->cbGainHistory[i] = st->cbGainHistory[i + 1];
@@ -970,24 +1059,45 @@ int32_t ConcealOwn(DecoderState* st, Word16 mode, Word16 pdfi, Word16* synth, co
     }
   }
   std::memcpy(st->old_exc, out, sizeof(st->old_exc));
-  st->inBackgroundNoise = Bgn_scd(st, st->ltpGainHistory, synth, &st->voicedHangover);
-  Dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
-  LspAvg(st, st->past_lsf_q);
-  st->dtx.dtxGlobalState = amrnb::SPEECH;
-  st->prev_pdf = pdfi;
+  if (efr == 0) {
+    st->inBackgroundNoise = Bgn_scd(st, st->ltpGainHistory, synth, &st->voicedHangover);
+    Dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
+    LspAvg(st, st->past_lsf_q);
+    st->dtx.dtxGlobalState = amrnb::SPEECH;
+    st->prev_pdf = pdfi;
+  }
   st->prev_bf = 1;
   return (1 | pdfi) << 14;
 }
 
 // After a good frame: whether the next bad frame goes to the own concealment.
-void SwitchRule(DecoderState* st, Word32 fixedEnergy, Word32 adaptiveEnergy, const Word16* synth) {
-  st->plc.plcOn = 1;
-  const Word16 fixedHi = extract_h(fixedEnergy);
-  if (fixedHi >= 1 && fixedHi > shl(extract_h(adaptiveEnergy), 1)) st->plc.plcOn = 0;
-  const int cur = st->dtx.log_en_hist_ptr & 7;
-  const Word16 d = sub(st->dtx.log_en_hist[(cur + 7) & 7], st->dtx.log_en_hist[cur]);
-  if (d >= 414) st->plc.plcOn = 0;
-  if (st->plcMode != 6) return;
+// The log energy of an EFR speech frame for the switch rule.
+Word16 EfrFrameEnergy(const Word16* synth) {
+  Word32 sum = 0;
+  for (int i = 0; i < kFrame; i++) sum = L_mac(sum, synth[i], synth[i]);
+  Word16 exp, frac;
+  Log2(sum, &exp, &frac);
+  return sub(add(shl(exp, 10), shr(frac, 5)), 8521);
+}
+
+void SwitchRule(DecoderState* st, Word16 efr, Word16 bfi, Word32 fixedEnergy, Word32 adaptiveEnergy,
+                const Word16* synth) {
+  const Word16 e = efr != 0 ? EfrFrameEnergy(synth) : 0;
+  if (bfi == 0) {
+    st->plc.plcOn = 1;
+    const Word16 fixedHi = extract_h(fixedEnergy);
+    if (fixedHi >= 1 && fixedHi > shl(extract_h(adaptiveEnergy), 1)) st->plc.plcOn = 0;
+    Word16 d;
+    if (efr != 0) {
+      d = sub(st->efrFrameEnergy, e);
+    } else {
+      const int cur = st->dtx.log_en_hist_ptr & 7;
+      d = sub(st->dtx.log_en_hist[(cur + 7) & 7], st->dtx.log_en_hist[cur]);
+    }
+    if (d >= 414) st->plc.plcOn = 0;
+  }
+  if (efr != 0) st->efrFrameEnergy = e;
+  if (st->plcMode != 6 || bfi != 0) return;
   Word16 h[4];
   for (int k = 0; k < 4; ++k) {
     Word32 e = 0;
@@ -1010,13 +1120,69 @@ void SwitchRule(DecoderState* st, Word32 fixedEnergy, Word32 adaptiveEnergy, con
 
 }  // namespace
 
+namespace {
+int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Word16 bfi,
+                     Word16 pdfi, Word16* synth, Word16* A_t);
+}  // namespace
+
+bool QZ_BRV_AMREFR_ef_D_Frame(DecoderState* st, Word16* parm, Word16* A_t, Word16 bfi) {
+  amrnb::EfrDtxDecState& ed = st->efrDtx;
+  if ((ed.rxdtx_ctrl & amrnb::RX_UPD_SID_QUANT_MEM) != 0) {
+    QZ_BRV_AMREFR_ef_update_lsf_p_CN(ed.lsf_old_rx, ed.lsf_p_CN);
+  }
+  Word16 lsp[kM], lsp_first[kM];
+  bool ok;
+  if ((ed.rxdtx_ctrl &
+       (amrnb::RX_LOST_SID_FRAME | amrnb::RX_INVALID_SID_FRAME | amrnb::RX_NO_TRANSMISSION)) != 0) {
+    ok = QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(st, lsp);
+  } else {
+    ok = D_plsf_5(st, bfi, parm, lsp_first, lsp, 1);
+  }
+  if (!ok) return false;
+  // One filter for the whole frame.
+  QZ_BRV_AMREFR_amr_Lsp_Az(lsp, A_t);
+  for (int k = 1; k < 4; k++) std::memcpy(A_t + k * kMp1, A_t, kMp1 * sizeof(Word16));
+  std::memcpy(st->lsp_old, lsp, sizeof(lsp));
+  return true;
+}
+
+namespace {
+
+// An EFR frame without speech. Its filter and SID memories are decoded; its excitation needs
+// the comfort-noise code gain, which follows the SID gains through the interpolation factors:
+// while those are absent no comfort noise is produced (-1), and only the memories that the
+// speech after the pause starts from are kept up to date.
+int32_t EfrComfortNoise(DecoderState* st, Word16 bfi, Word16* parm, Word16* A_t) {
+  QZ_BRV_AMREFR_ef_D_Frame(st, parm, A_t, bfi);
+  for (int k = 0; k < 4; k++) {
+    for (int i = 1; i < 5; i++) st->pbuf[i - 1] = st->pbuf[i];
+    st->pbuf[4] = 0;
+  }
+  st->past_gain_pit = 0;
+  if (bfi == 0) st->prev_gp = 0;
+  st->plc.plcOn = st->plcMode != 4 ? 1 : 0;
+  st->efrFrameEnergy = -32768;
+  return -1;
+}
+
+}  // namespace
+
 int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* parm, Word16 rxType,
                                        Word16 efr, Word16* synth, Word16* A_t, Word16 plcMode) {
   using namespace amrnb;
-  (void)efr;
   (void)plcMode;
   if (mode < 0 || mode > MR122) mode = MR475;
+  if (efr != 0) mode = MR122;
   st->synthRescaled = 0;
+  Word16 bfi = 0, pdfi = 0;
+  if (efr != 0) {
+    bfi = static_cast<Word16>((rxType >> 1) & 1);
+    QZ_BRV_AMREFR_ef_D_Dtxprc(st, bfi, rxType);
+    if ((st->efrDtx.rxdtx_ctrl & RX_SP_FLAG) == 0) {
+      return EfrComfortNoise(st, bfi, parm, A_t);
+    }
+    return DecodeSpeech(st, mode, parm, 1, bfi, 0, synth, A_t);
+  }
   const Word16 newDTXState = Rx_dtx_handler(&st->dtx, rxType);
   if (newDTXState != SPEECH) {
     QZ_BRV_AMREFR_amr_decoder_reset(st);
@@ -1027,7 +1193,6 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
     st->dtx.dtxGlobalState = newDTXState;
     return QZ_BRV_AMREFR_OUT_CN;
   }
-  Word16 bfi = 0, pdfi = 0;
   if (rxType == RX_SPEECH_BAD || rxType == RX_NO_DATA || rxType == RX_ONSET) {
     bfi = 1;
     if (rxType == RX_NO_DATA || rxType == RX_ONSET) {
@@ -1052,7 +1217,16 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
     st->state = 5;
     st->prev_bf = 1;
   }
+  st->dtx.dtxGlobalState = SPEECH;
+  return DecodeSpeech(st, mode, parm, 0, bfi, pdfi, synth, A_t);
+}
 
+namespace {
+
+// The speech decoder of one AMR or EFR speech frame once its bad and degraded flags are known.
+int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Word16 bfi,
+                     Word16 pdfi, Word16* synth, Word16* A_t) {
+  using namespace amrnb;
   Word16 prev_lsf[kM], lsp_new[kM];
   std::memcpy(prev_lsf, st->past_lsf_q, sizeof(prev_lsf));
   if (mode != MR122) {
@@ -1061,7 +1235,7 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
     QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old, lsp_new, A_t);
   } else {
     Word16 lsp_mid[kM];
-    D_plsf_5(st, bfi, parm, lsp_mid, lsp_new);
+    D_plsf_5(st, bfi, parm, lsp_mid, lsp_new, efr);
     parm += 5;
     QZ_BRV_AMREFR_amr_Int_lpc_1and3(st->lsp_old, lsp_mid, lsp_new, A_t);
   }
@@ -1070,7 +1244,7 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
   // The own concealment takes over bad frames while its switch is on.
   const bool own = (st->plcMode == 5 || st->plcMode == 6) && st->plc.plcOn == 1;
   if (own) {
-    if (bfi != 0) return ConcealOwn(st, mode, pdfi, synth, A_t);
+    if (bfi != 0) return ConcealOwn(st, mode, efr, pdfi, synth, A_t);
     st->plc.lostCount = 0;
     st->plc.analysed = 0;
     st->plc.shift = 0;
@@ -1152,6 +1326,7 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
       index = *parm++;
       if (bfi != 0) {
         Ec_gain_pitch(st, &gain_pit);
+        if (efr != 0) gain_pit = static_cast<Word16>(gain_pit & 0xFFFC);
       } else {
         gain_pit = static_cast<Word16>(QZ_BRV_AMREFR_amr_qua_gain_pitch[index & 15] & 0xFFFC);
       }
@@ -1198,12 +1373,29 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
         Ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
         index = *parm++;
       }
-      if (bfi == 0) {
-        D_gain_code(st, mode, index, code, &gain_code);
+      if (efr != 0) {
+        if (bfi == 0) {
+          EfrDGainCode(st, index, code, static_cast<Word16>(i_subfr), &gain_code);
+        } else {
+          Ec_gain_code(st, &gain_code);
+          EfrConcealedGainHistory(st, gain_code, static_cast<Word16>(i_subfr));
+        }
+        if (i_subfr == kFrame - kSubfr) st->efrDtx.gain_code_old_CN = gain_code;
+        if (st->plc.plcOn == 1) {
+          // Only the concealment's gain memory moves; the gain keeps its decoded value.
+          for (int i = 1; i < 5; i++) st->gbuf[i - 1] = st->gbuf[i];
+          st->gbuf[4] = gain_code;
+        } else {
+          Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
+        }
       } else {
-        Ec_gain_code(st, &gain_code);
+        if (bfi == 0) {
+          D_gain_code(st, mode, index, code, &gain_code);
+        } else {
+          Ec_gain_code(st, &gain_code);
+        }
+        Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
       }
-      Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
       pit_sharp = gain_pit;
       if (mode == MR795 && pit_sharp > kSharpMax) pit_sharp = kSharpMax;
     }
@@ -1227,16 +1419,22 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
       if (gain_pit > 12288) gain_pit = add(shr(sub(gain_pit, 12288), 1), 12288);
       if (gain_pit > 14745) gain_pit = 14745;
     }
-    Int_lsf(prev_lsf, st->past_lsf_q, i_subfr, lsf_i);
-    Word16 gain_code_mix =
-        Cb_gain_average(st, mode, gain_code, lsf_i, st->lsp_meanSave, bfi, st->prev_bf, pdfi,
-                        st->prev_pdf, st->inBackgroundNoise, st->voicedHangover);
-    if (mode > MR67 && mode != MR102) gain_code_mix = gain_code;
+    Word16 gain_code_mix = gain_code;
+    if (efr == 0) {
+      Int_lsf(prev_lsf, st->past_lsf_q, i_subfr, lsf_i);
+      gain_code_mix =
+          Cb_gain_average(st, mode, gain_code, lsf_i, st->lsp_meanSave, bfi, st->prev_bf, pdfi,
+                          st->prev_pdf, st->inBackgroundNoise, st->voicedHangover);
+      if (mode > MR67 && mode != MR102) gain_code_mix = gain_code;
+    }
 
     Word16 pitch_fac, tmp_shift;
     if (mode <= MR102) {
       pitch_fac = gain_pit;
       tmp_shift = 1;
+    } else if (efr != 0) {
+      pitch_fac = shr(gain_pit, 2);
+      tmp_shift = 3;
     } else {
       pitch_fac = shr(gain_pit, 1);
       tmp_shift = 2;
@@ -1257,38 +1455,43 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
       L_temp = L_mac(L_temp, code[i], gain_code);
       exc[i] = round_h(L_shl(L_temp, tmp_shift));
     }
-    // Phase dispersion, locked in background noise after a lost frame.
-    st->lockFull = 0;
-    if (LowRate(mode) && st->voicedHangover > 3 && st->inBackgroundNoise != 0 && bfi != 0) {
-      st->lockFull = 1;
-    }
-    Ph_disp(st, mode, exc_enhanced, gain_code_mix, gain_pit, code, pitch_fac, tmp_shift);
+    if (efr != 0) {
+      // No phase dispersion and no energy control: the total excitation as it is.
+      std::memcpy(exc_enhanced, exc, sizeof(exc_enhanced));
+    } else {
+      // Phase dispersion, locked in background noise after a lost frame.
+      st->lockFull = 0;
+      if (LowRate(mode) && st->voicedHangover > 3 && st->inBackgroundNoise != 0 && bfi != 0) {
+        st->lockFull = 1;
+      }
+      Ph_disp(st, mode, exc_enhanced, gain_code_mix, gain_pit, code, pitch_fac, tmp_shift);
 
-    // Excitation energy control.
-    Word32 L_temp = 0;
-    for (int i = 0; i < kSubfr; i++) L_temp = L_mac(L_temp, exc_enhanced[i], exc_enhanced[i]);
-    L_temp = L_shr(L_temp, 1);
-    Word16 temp;
-    L_temp = sqrt_l_exp(L_temp, &temp);
-    L_temp = L_shr(L_temp, add(shr(temp, 1), 15));
-    L_temp = L_shr(L_temp, 2);
-    Word16 excEnergy = extract_l(L_temp);
-    if (LowRate(mode) && st->voicedHangover > 5 && st->inBackgroundNoise != 0 && st->state < 4 &&
-        ((pdfi != 0 && st->prev_pdf != 0) || bfi != 0 || st->prev_bf != 0)) {
-      Word16 carefulFlag = pdfi != 0 && bfi == 0 ? 1 : 0;
-      Ex_ctrl(exc_enhanced, excEnergy, st->excEnergyHist, st->voicedHangover, st->prev_bf,
-              carefulFlag);
-    }
-    if (!(st->inBackgroundNoise != 0 && (bfi != 0 || st->prev_bf != 0) && st->state < 4)) {
-      for (int i = 0; i < 8; i++) st->excEnergyHist[i] = st->excEnergyHist[i + 1];
-      st->excEnergyHist[8] = excEnergy;
+      // Excitation energy control.
+      Word32 L_temp = 0;
+      for (int i = 0; i < kSubfr; i++) L_temp = L_mac(L_temp, exc_enhanced[i], exc_enhanced[i]);
+      L_temp = L_shr(L_temp, 1);
+      Word16 temp;
+      L_temp = sqrt_l_exp(L_temp, &temp);
+      L_temp = L_shr(L_temp, add(shr(temp, 1), 15));
+      L_temp = L_shr(L_temp, 2);
+      Word16 excEnergy = extract_l(L_temp);
+      if (LowRate(mode) && st->voicedHangover > 5 && st->inBackgroundNoise != 0 && st->state < 4 &&
+          ((pdfi != 0 && st->prev_pdf != 0) || bfi != 0 || st->prev_bf != 0)) {
+        Word16 carefulFlag = pdfi != 0 && bfi == 0 ? 1 : 0;
+        Ex_ctrl(exc_enhanced, excEnergy, st->excEnergyHist, st->voicedHangover, st->prev_bf,
+                carefulFlag);
+      }
+      if (!(st->inBackgroundNoise != 0 && (bfi != 0 || st->prev_bf != 0) && st->state < 4)) {
+        for (int i = 0; i < 8; i++) st->excEnergyHist[i] = st->excEnergyHist[i + 1];
+        st->excEnergyHist[8] = excEnergy;
+      }
     }
 
     // Synthesis; on overflow the excitation is scaled down by 4 and the subframe done again.
     Word16 ov;
     if (pit_sharp > 16384) {
       for (int i = 0; i < kSubfr; i++) excp[i] = add(excp[i], exc_enhanced[i]);
-      QZ_BRV_AMREFR_amr_agc2(exc_enhanced, excp, 0);
+      QZ_BRV_AMREFR_amr_agc2(exc_enhanced, excp, efr);
       ov = QZ_BRV_AMREFR_amr_Syn_filt_ov(Az, excp, &synth[i_subfr], st->mem_syn);
     } else {
       ov = QZ_BRV_AMREFR_amr_Syn_filt_ov(Az, exc_enhanced, &synth[i_subfr], st->mem_syn);
@@ -1306,13 +1509,16 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
   std::memcpy(st->old_exc, &excBuf[kFrame], sizeof(st->old_exc));
 
   st->inBackgroundNoise = Bgn_scd(st, st->ltpGainHistory, synth, &st->voicedHangover);
-  Dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
+  if (efr == 0) {
+    Dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
+    LspAvg(st, st->past_lsf_q);
+  }
+  if ((st->plcMode == 5 || st->plcMode == 6) && (bfi == 0 || efr != 0)) {
+    SwitchRule(st, efr, bfi, fixedEnergy, adaptiveEnergy, synth);
+  }
   st->prev_bf = bfi;
   st->prev_pdf = pdfi;
-  LspAvg(st, st->past_lsf_q);
-  st->dtx.dtxGlobalState = newDTXState;
-  if ((st->plcMode == 5 || st->plcMode == 6) && bfi == 0) {
-    SwitchRule(st, fixedEnergy, adaptiveEnergy, synth);
-  }
   return (bfi | pdfi) << 14;
 }
+
+}  // namespace

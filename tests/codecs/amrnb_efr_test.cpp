@@ -1,0 +1,479 @@
+// The GSM EFR receive side of the narrowband decoder. No outside decoder of EFR is packaged,
+// so these tests hold it to what can be shown without one: the receive DTX control word over
+// frame sequences, the EFR speech decoder against the MR122 decoder that it shares (same
+// filters, same excitation, code gains at half the scale), its concealed pitch gains, its
+// output, resets and homing, comfort-noise frames, the own concealment's EFR switch, and the
+// receive DTX memory that the AMR and EFR sides share.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "amrnb_dec.h"
+#include "amrnb_dec_harness.h"
+#include "amrnb_oracle.h"
+#include "amrnb_tables.h"
+#include "corpus.h"
+#include "zev_amrnb.h"
+
+namespace {
+
+using amrnb::DecoderState;
+using amrnb::EfrDtxDecState;
+using codec_test::Frame;
+using codec_test::Pcm;
+
+// MR122 parameter frames of the speech corpus from opencore's encoder.
+const std::vector<std::vector<int16_t>>& Mr122Frames() {
+  static const std::vector<std::vector<int16_t>> frames = [] {
+    const Pcm all = codec_test::CorpusSignal(8000);
+    const Pcm speech(all.begin(), all.begin() + 160 * 200);
+    std::vector<std::vector<int16_t>> out;
+    for (const Frame& f : codec_test::OpencoreAmrnbEncode(speech, 7, false)) {
+      const QZ_BRV_AMRDEC_InArgs in = amrnb_test::InArgsOf(f, false);
+      std::vector<int16_t> prm(QZ_BRV_AMR_MAX_PRM);
+      QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(in.bits, prm.data(), 7);
+      out.push_back(prm);
+    }
+    return out;
+  }();
+  return frames;
+}
+
+// EFR receive words of amr_Decode's flagsIn: bad flag (bit 5), SID code (bits 6-7) and the
+// time-alignment flag (bit 8).
+constexpr uint16_t kBad = 0x20;
+constexpr uint16_t kTaf = 0x100;
+constexpr uint16_t Sid(int code) { return static_cast<uint16_t>(code << 6); }
+
+// A decoder state block reset for EFR (or AMR) with the given concealment mode.
+struct Block {
+  alignas(8) uint8_t bytes[QZ_BRV_AMRDEC_STATE_SIZE] = {};
+  explicit Block(bool efr = true, uint8_t plcMode = 4) {
+    QZ_BRV_AMRDEC_Params p = QZ_BRV_AMREFR_AMRDEC_DEFAULT_PARAMS;
+    p.plcMode = plcMode;
+    QZ_BRV_AMREFR_AMR_DEC_reset(bytes, &p);
+    if (efr) Reset(true);
+  }
+  DecoderState* st() { return reinterpret_cast<DecoderState*>(bytes); }
+  void Reset(bool efr) {
+    QZ_BRV_AMREFR_FrameIO io{};
+    io.state = bytes;
+    io.flagsIn = static_cast<uint16_t>(QZ_BRV_AMREFR_IN_RESET | (efr ? QZ_BRV_AMREFR_IN_EFR : 0));
+    QZ_BRV_AMREFR_amr_Decode(&io);
+  }
+  // One frame through the frame entry; returns the entry's result.
+  int32_t Decode(const int16_t* prm, uint16_t flags, int16_t* pcm, uint16_t* flagsOut = nullptr,
+                 bool efr = true) {
+    QZ_BRV_AMREFR_FrameIO io{};
+    io.state = bytes;
+    io.input = const_cast<int16_t*>(prm);
+    io.output = pcm;
+    io.flagsIn = static_cast<uint16_t>(7 | flags | (efr ? QZ_BRV_AMREFR_IN_EFR : 0));
+    const int32_t n = QZ_BRV_AMREFR_amr_Decode(&io);
+    if (flagsOut != nullptr) *flagsOut = io.flagsOut;
+    return n;
+  }
+};
+
+// ---- Receive DTX control ------------------------------------------------------------------
+
+struct RxFrame {
+  int16_t bfi, sid, taf;
+};
+constexpr RxFrame G{0, 0, 0};   // good speech
+constexpr RxFrame S{0, 2, 0};   // valid SID
+constexpr RxFrame I{1, 2, 0};   // SID with the bad flag: invalid
+constexpr RxFrame I1{0, 1, 0};  // SID code 1: invalid
+constexpr RxFrame I3{0, 3, 0};  // SID code 3: invalid
+constexpr RxFrame U0{1, 0, 0};  // unusable, nothing was due
+constexpr RxFrame U1{1, 0, 1};  // unusable where a SID was due
+
+std::vector<RxFrame> Seq(std::initializer_list<std::vector<RxFrame>> parts) {
+  std::vector<RxFrame> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+std::vector<RxFrame> Times(RxFrame f, int n) { return std::vector<RxFrame>(n, f); }
+
+TEST(EfrRxDtx, ControlWordOverFrameSequences) {
+  using namespace amrnb;
+  struct Case {
+    const char* what;
+    std::vector<RxFrame> frames;
+    int16_t ctrl;
+    int16_t rxDtxState;  // -1: not checked
+  };
+  // After a reset the decoder assumes a long speech period, so its first pause refreshes the
+  // SID quantiser memories; "S, G" leaves a short one behind.
+  const Case cases[] = {
+      {"bad frame in speech keeps speech", {G, U1}, RX_SP_FLAG, 23},
+      {"first SID after reset", {S}, RX_FIRST_SID_UPDATE | RX_UPD_SID_QUANT_MEM, 23},
+      {"first SID after short speech", Seq({{S}, Times(G, 5), {S}}), RX_FIRST_SID_UPDATE, 23},
+      {"invalid first SID (bad flag)", {S, G, I}, RX_FIRST_SID_UPDATE | RX_INVALID_SID_FRAME, 23},
+      {"invalid first SID (code 1)", {S, G, I1}, RX_FIRST_SID_UPDATE | RX_INVALID_SID_FRAME, 23},
+      {"invalid first SID (code 3)", {S, G, I3}, RX_FIRST_SID_UPDATE | RX_INVALID_SID_FRAME, 23},
+      {"SID update", {S, U0, S}, RX_CONT_SID_UPDATE, 0},
+      {"invalid SID update", {S, U0, S, I}, RX_CONT_SID_UPDATE | RX_INVALID_SID_FRAME, 1},
+      {"nothing sent", {S, U0, S, U0, U0}, RX_CNI_BFI | RX_NO_TRANSMISSION, 2},
+      {"interpolation state stops at 23", Seq({{S, U0, S}, Times(U0, 30)}),
+       RX_CNI_BFI | RX_NO_TRANSMISSION, 23},
+      {"lost SID", {S, U1}, RX_CNI_BFI | RX_LOST_SID_FRAME, -1},
+      {"two lost SIDs mute", {S, U1, U0, U1}, RX_CNI_BFI | RX_LOST_SID_FRAME | RX_DTX_MUTING, -1},
+      {"a SID ends the muting count", {S, U1, S, U1}, RX_CNI_BFI | RX_LOST_SID_FRAME, -1},
+      {"first speech after comfort noise", {S, U0, G}, RX_SP_FLAG | RX_FIRST_SP_FLAG, 23},
+      {"first speech after muting",
+       {S, U1, U1, G},
+       RX_SP_FLAG | RX_FIRST_SP_FLAG | RX_PREV_DTX_MUTING,
+       23},
+      {"second speech frame", {S, U0, G, G}, RX_SP_FLAG, 23},
+      {"SID after 31 speech frames", Seq({{S}, Times(G, 31), {S}}),
+       RX_FIRST_SID_UPDATE | RX_UPD_SID_QUANT_MEM, 23},
+      {"SID after 29 speech frames", Seq({{S}, Times(G, 29), {S}}), RX_FIRST_SID_UPDATE, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EfrDtxDecState st;
+    QZ_BRV_AMREFR_ef_dtx_dec_reset(&st);
+    for (const RxFrame& f : c.frames) {
+      st.L_pn_seed_rx = 12345;
+      QZ_BRV_AMREFR_ef_Dtx_Rx(&st, f.taf, f.bfi, f.sid);
+    }
+    EXPECT_EQ(st.rxdtx_ctrl, c.ctrl);
+    if (c.rxDtxState >= 0) EXPECT_EQ(st.rx_dtx_state, c.rxDtxState);
+    // The noise seed restarts exactly when the SID quantiser memories are refreshed.
+    EXPECT_EQ(st.L_pn_seed_rx == 0x70816958, (c.ctrl & RX_UPD_SID_QUANT_MEM) != 0);
+  }
+}
+
+TEST(EfrRxDtx, BadFrameStateMachine) {
+  struct Case {
+    const char* what;
+    std::vector<RxFrame> frames;
+    int16_t state, prev_bf;
+  };
+  const Case cases[] = {
+      {"bad frames count", {G, U0, U0, U0}, 3, 0},
+      {"and stop at 6", Seq({{G}, Times(U0, 9)}), 6, 0},
+      {"good after 6", Seq({{G}, Times(U0, 9), {G}}), 5, 0},
+      {"good after fewer", {G, U0, U0, G}, 0, 0},
+      {"speech after comfort noise", {S, U0, G}, 5, 0},
+      {"speech after muting", {S, U1, U1, G}, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Block b;
+    for (const RxFrame& f : c.frames) {
+      const int16_t word = static_cast<int16_t>(f.bfi << 1 | f.sid << 2 | f.taf << 4);
+      QZ_BRV_AMREFR_ef_D_Dtxprc(b.st(), f.bfi, word);
+    }
+    EXPECT_EQ(b.st()->state, c.state);
+    EXPECT_EQ(b.st()->prev_bf, c.prev_bf);
+  }
+}
+
+TEST(EfrRxDtx, HistoriesAndTheirMeans) {
+  // LSF history: the mean of each frame's two LSF sets (halves added), newest first, seven
+  // frames kept.
+  Word16 hist[7 * 10];
+  for (int i = 0; i < 70; i++) hist[i] = 1000;
+  Word16 a[10], b[10];
+  for (int k = 1; k <= 8; ++k) {
+    for (int j = 0; j < 10; j++) {
+      a[j] = static_cast<Word16>(1000 * k + j);
+      b[j] = static_cast<Word16>(1000 * k + j + 2);
+    }
+    QZ_BRV_AMREFR_ef_update_lsf_history(a, b, hist);
+  }
+  for (int i = 0; i < 7; i++) EXPECT_EQ(hist[i * 10 + 3], 1000 * (8 - i) + 3) << i;
+  // Their mean: (2+...+8)·1000 / 7 + 3 = 5003, within the rounding of 1/7.
+  Word16 mean[10];
+  QZ_BRV_AMREFR_ef_update_lsf_p_CN(hist, mean);
+  EXPECT_NEAR(mean[3], 5003, 1);
+
+  // Code gain history: a ring of 28; its mean of frame means.
+  Word16 gains[28] = {}, index = 0;
+  for (int i = 0; i < 30; i++) QZ_BRV_AMREFR_ef_update_gain_code_history(800, gains, &index);
+  EXPECT_EQ(index, 2);
+  EXPECT_NEAR(QZ_BRV_AMREFR_ef_update_gcode0_CN(gains), 800, 2);
+  // An index left by the AMR side of the shared memory stays inside the ring.
+  for (Word16 bad : {Word16(-3), Word16(28), Word16(30000)}) {
+    index = bad;
+    QZ_BRV_AMREFR_ef_update_gain_code_history(5, gains, &index);
+    EXPECT_EQ(gains[0], 5);
+    EXPECT_EQ(index, 1);
+    gains[0] = 800;
+  }
+}
+
+TEST(EfrRxDtx, ComfortNoiseInnovation) {
+  Word32 seed = 0x70816958;
+  for (int n = 0; n < 200; ++n) {
+    Word16 code[40];
+    QZ_BRV_AMREFR_ef_build_CN_code(code, &seed);
+    // Ten pulses of ±4096, pulse k on a position k + 10·m.
+    for (int k = 0; k < 10; ++k) {
+      int pulses = 0;
+      for (int m = 0; m < 4; ++m) {
+        const int16_t v = code[k + 10 * m];
+        if (v != 0) {
+          EXPECT_TRUE(v == 4096 || v == -4096);
+          ++pulses;
+        }
+      }
+      ASSERT_EQ(pulses, 1) << n << " " << k;
+    }
+  }
+  // The register keeps 31 bits.
+  EXPECT_EQ(seed & ~0x7FFFFFFF, 0);
+}
+
+// ---- Speech frames -----------------------------------------------------------------------
+
+// Good EFR frames decode with the MR122 decoder: the same LP filters, the same excitation
+// history (pitch gain at a quarter with a shift of 3 against a half with 2) and code gains at
+// half the MR122 scale.
+TEST(EfrSpeech, SharesTheMR122Decoder) {
+  Block efr(true), amr(false);
+  int compared = 0;
+  for (const std::vector<int16_t>& frame : Mr122Frames()) {
+    std::vector<int16_t> p1 = frame, p2 = frame;
+    int16_t s1[160], s2[160], a1[44], a2[44];
+    ASSERT_EQ(QZ_BRV_AMREFR_amr_decoder_eplc(efr.st(), 7, p1.data(), 0, 1, s1, a1, 4), 0);
+    ASSERT_EQ(QZ_BRV_AMREFR_amr_decoder_eplc(amr.st(), 7, p2.data(), 0, 0, s2, a2, 4), 0);
+    // A saturated synthesis scales one history and not the other; the corpus has none.
+    ASSERT_FALSE(efr.st()->synthRescaled || amr.st()->synthRescaled);
+    ASSERT_EQ(std::memcmp(a1, a2, sizeof(a1)), 0) << compared;
+    ASSERT_EQ(std::memcmp(efr.st()->old_exc, amr.st()->old_exc, sizeof(amr.st()->old_exc)), 0)
+        << compared;
+    ASSERT_EQ(std::memcmp(efr.st()->past_lsf_q, amr.st()->past_lsf_q, 20), 0);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(efr.st()->past_qua_en[i], amr.st()->past_qua_en[i]) << compared << " " << i;
+      ASSERT_EQ(efr.st()->past_qua_en_MR122[i], amr.st()->past_qua_en_MR122[i]) << compared;
+    }
+    const int g = efr.st()->past_gain_code;
+    ASSERT_EQ(amr.st()->past_gain_code, g > 16383 ? 32767 : 2 * g) << compared;
+    // The EFR code gain history holds the frame's four gains.
+    const int last = (efr.st()->efrDtx.buf_p_rx + 27) % 28;
+    ASSERT_EQ(efr.st()->efrDtx.gain_code_old_rx[last], g);
+    ASSERT_EQ(efr.st()->efrDtx.gain_code_old_CN, g);
+    ++compared;
+  }
+  EXPECT_EQ(compared, 200);
+}
+
+TEST(EfrSpeech, ConcealedPitchGainsHaveTheirTwoLowBitsCleared) {
+  Block b;
+  std::mt19937 rng(5);
+  int concealed = 0;
+  for (const std::vector<int16_t>& frame : Mr122Frames()) {
+    const bool bad = rng() % 3 == 0;
+    int16_t pcm[160];
+    uint16_t flags = 0;
+    ASSERT_EQ(b.Decode(frame.data(), bad ? kBad : 0, pcm, &flags), 160);
+    EXPECT_EQ((flags & QZ_BRV_AMREFR_OUT_BAD) != 0, bad);
+    if (!bad) continue;
+    // The frame's four concealed gains are the newest of the five kept.
+    for (int i = 1; i < 5; ++i) {
+      ASSERT_EQ(b.st()->pbuf[i] & 3, 0);
+      concealed += b.st()->pbuf[i] != 0;
+    }
+  }
+  EXPECT_GT(concealed, 50);
+}
+
+// EFR output is the post-filtered synthesis doubled with saturation, with no output high-pass,
+// and 13-bit; a byte copy of the state decodes the frame the same way step by step.
+TEST(EfrSpeech, OutputDoubledAnd13Bit) {
+  Block b;
+  int saturated = 0;
+  for (size_t f = 0; f < Mr122Frames().size(); ++f) {
+    std::vector<int16_t> prm = Mr122Frames()[f];
+    // Louder frames: the last LSF split raised, the code gains at their top.
+    if (f % 10 == 9) {
+      for (int s = 0; s < 4; ++s) prm[5 + 13 * s + 12] = 31;
+    }
+    Block copy(b);
+    int16_t pcm[160], want[160], A_t[44];
+    uint16_t flags = 0;
+    ASSERT_EQ(b.Decode(prm.data(), 0, pcm, &flags), 160);
+    EXPECT_EQ(flags, 7);
+    ASSERT_GE(QZ_BRV_AMREFR_amr_decoder_eplc(copy.st(), 7, prm.data(), 0, 1, want, A_t, 4), 0);
+    QZ_BRV_AMREFR_amr_Post_Filter(copy.st(), 7, want, A_t, 1);
+    for (int i = 0; i < 160; ++i) {
+      const int doubled = 2 * want[i];
+      const int sat = doubled > 32767 ? 32767 : doubled < -32768 ? -32768 : doubled;
+      saturated += sat != doubled;
+      ASSERT_EQ(pcm[i], static_cast<int16_t>(sat & ~7)) << f << " " << i;
+    }
+  }
+  EXPECT_GT(saturated, 0);
+}
+
+TEST(EfrSpeech, EfrCodeGainMemoryUpdate) {
+  struct Case {
+    const char* what;
+    Word16 bfi, prev_bf, state, gain;
+    Word16 wantGain, wantPrevGc;
+  };
+  // prev_gc starts at 100.
+  const Case cases[] = {
+      {"good after bad in state 4: limited", 0, 1, 4, 500, 100, 100},
+      {"good after bad in state 4, below prev_gc", 0, 1, 4, 60, 60, 60},
+      {"good after bad in another state", 0, 1, 3, 500, 500, 500},
+      {"good after good", 0, 0, 4, 500, 500, 500},
+      {"bad frame", 1, 1, 4, 500, 500, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Block b;
+    b.st()->prev_gc = 100;
+    Word16 g = c.gain;
+    QZ_BRV_AMREFR_efr_ec_gain_code_update(b.st(), c.bfi, c.prev_bf, &g, c.state);
+    EXPECT_EQ(g, c.wantGain);
+    EXPECT_EQ(b.st()->prev_gc, c.wantPrevGc);
+    EXPECT_EQ(b.st()->past_gain_code, c.wantGain);
+    EXPECT_EQ(b.st()->gbuf[4], c.wantGain);
+  }
+}
+
+// ---- Resets, homing, comfort noise -----------------------------------------------------------
+
+TEST(EfrFrames, ResetsChooseTheReceiveDtx) {
+  Block b(false);
+  int16_t pcm[160];
+  for (int f = 0; f < 5; ++f) b.Decode(Mr122Frames()[f].data(), 0, pcm, nullptr, false);
+  b.Reset(true);
+  const EfrDtxDecState& e = b.st()->efrDtx;
+  EXPECT_EQ(e.rxdtx_ctrl, amrnb::RX_SP_FLAG);
+  EXPECT_EQ(e.rx_dtx_state, 23);
+  EXPECT_EQ(e.L_pn_seed_rx, 0x70816958);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(std::memcmp(&e.lsf_old_rx[10 * i], QZ_BRV_AMREFR_amr_mean_lsf_5, 20), 0);
+  }
+  EXPECT_EQ(b.st()->efrFrameEnergy, -32768);
+  // A reset for AMR puts the AMR receive DTX back (its seed lies in the same place).
+  b.Reset(false);
+  EXPECT_EQ(b.st()->dtx.L_pn_seed_rx, 0x70816958);
+  EXPECT_EQ(b.st()->dtx.dtxGlobalState, amrnb::DTX);
+}
+
+// The GSM EFR decoder homing frame has no source of its values here: an EFR frame is never
+// taken for one, so the MR122 homing frame under the EFR flag is decoded as speech.
+TEST(EfrFrames, NoHomingFrameIsRecognised) {
+  EXPECT_EQ(QZ_BRV_AMREFR_ef_dhf_mask, nullptr);
+  Block b;
+  int16_t pcm[160];
+  uint16_t flags = 0;
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(b.Decode(QZ_BRV_AMREFR_amr_dhf[7], 0, pcm, &flags), 160);
+    EXPECT_EQ(flags, 7);
+    int homed = 0;
+    for (int16_t s : pcm) homed += s == 0x0008;
+    EXPECT_LT(homed, 160);
+  }
+  // The same frame with the bad flag neither.
+  ASSERT_EQ(b.Decode(QZ_BRV_AMREFR_amr_dhf[7], kBad, pcm, &flags), 160);
+  EXPECT_EQ(flags, QZ_BRV_AMREFR_OUT_BAD | 7);
+}
+
+// Comfort-noise frames need the interpolation factors, which have no source here: such a frame
+// yields silence and no samples (result 0), while the receive DTX and the SID memories go on,
+// so that speech after the pause is decoded as the control word says.
+TEST(EfrFrames, ComfortNoiseFramesKeepTheirMemoriesAndYieldNothing) {
+  EXPECT_EQ(QZ_BRV_AMREFR_ef_interp_factor, nullptr);
+  Block b(true, 5);
+  int16_t pcm[160];
+  uint16_t flags = 0;
+  const auto& frames = Mr122Frames();
+  for (int f = 0; f < 20; ++f) ASSERT_EQ(b.Decode(frames[f].data(), 0, pcm, &flags), 160);
+  const EfrDtxDecState& e = b.st()->efrDtx;
+  Word16 newCn[10];
+
+  // A valid SID: its LSFs become the new comfort-noise LSFs, the prediction memory is cleared.
+  for (int i = 0; i < 160; ++i) pcm[i] = 1;
+  EXPECT_EQ(b.Decode(frames[20].data(), Sid(2), pcm, &flags), 0);
+  EXPECT_EQ(flags, 7);
+  for (int16_t s : pcm) ASSERT_EQ(s, 0);
+  EXPECT_EQ(e.rxdtx_ctrl & amrnb::RX_FIRST_SID_UPDATE, amrnb::RX_FIRST_SID_UPDATE);
+  for (int16_t r : b.st()->past_r_q) EXPECT_EQ(r, 0);
+  EXPECT_NE(std::memcmp(e.lsf_new_CN, QZ_BRV_AMREFR_amr_mean_lsf_5, 20), 0);
+  std::memcpy(newCn, e.lsf_new_CN, sizeof(newCn));
+  EXPECT_EQ(b.st()->efrFrameEnergy, -32768);
+  EXPECT_EQ(b.st()->plc.plcOn, 1);
+
+  // Nothing sent, then a SID update: the old comfort-noise LSFs take the previous new ones.
+  EXPECT_EQ(b.Decode(frames[21].data(), kBad, pcm, &flags), 0);
+  EXPECT_EQ(b.Decode(frames[22].data(), Sid(2), pcm, &flags), 0);
+  EXPECT_EQ(e.rxdtx_ctrl, amrnb::RX_CONT_SID_UPDATE);
+  EXPECT_EQ(std::memcmp(e.lsf_old_CN, newCn, sizeof(newCn)), 0);
+  // A lost SID: the newest comfort-noise LSFs for both.
+  EXPECT_EQ(b.Decode(frames[23].data(), kBad | kTaf, pcm, &flags), 0);
+  EXPECT_EQ(std::memcmp(e.lsf_old_CN, e.lsf_new_CN, sizeof(newCn)), 0);
+  EXPECT_EQ(std::memcmp(b.st()->past_lsf_q, e.lsf_new_CN, sizeof(newCn)), 0);
+
+  // Speech again: decoded, the state machine at 5.
+  ASSERT_EQ(b.Decode(frames[24].data(), 0, pcm, &flags), 160);
+  EXPECT_EQ(flags, 7);
+  EXPECT_EQ(b.st()->state, 5);
+  EXPECT_EQ(e.rxdtx_ctrl, amrnb::RX_SP_FLAG | amrnb::RX_FIRST_SP_FLAG);
+}
+
+// ---- Own concealment -------------------------------------------------------------------------
+
+TEST(EfrFrames, OwnConcealmentSwitchFollowsTheFrameEnergy) {
+  Block b(true, 5);
+  int16_t pcm[160];
+  uint16_t flags = 0;
+  const auto& frames = Mr122Frames();
+  for (int f = 0; f < 60; ++f) ASSERT_EQ(b.Decode(frames[f].data(), 0, pcm, &flags), 160);
+  // Every speech frame stores its log energy.
+  EXPECT_NE(b.st()->efrFrameEnergy, -32768);
+  EXPECT_NE(b.st()->efrFrameEnergy, 0);
+  // A burst: under the own concealment each bad frame counts on in its state.
+  const int16_t before = b.st()->plc.plcOn;
+  for (int k = 0; k < 8; ++k) {
+    ASSERT_EQ(b.Decode(frames[60 + k].data(), kBad, pcm, &flags), 160);
+    EXPECT_EQ(flags, QZ_BRV_AMREFR_OUT_BAD | 7);
+    if (before == 1) EXPECT_EQ(b.st()->plc.lostCount, k + 1);
+  }
+  // A frame far quieter than the one before turns the own concealment off.
+  Block q(true, 5);
+  for (int f = 0; f < 60; ++f) q.Decode(frames[f].data(), 0, pcm, &flags);
+  q.st()->efrFrameEnergy = 32767;
+  q.Decode(frames[60].data(), 0, pcm, &flags);
+  EXPECT_EQ(q.st()->plc.plcOn, 0);
+}
+
+// The AMR and EFR receive DTX share one memory and the EFR flag may change from frame to frame
+// without a reset: frames of both kinds, good, bad, SID and lost, decode without leaving their
+// arrays (checked by the sanitizers) and stay 13-bit.
+TEST(EfrFrames, SwitchingBetweenAmrAndEfrWithoutReset) {
+  std::mt19937 rng(11);
+  for (uint8_t plcMode : {4, 5, 6}) {
+    Block b(false, plcMode);
+    for (int f = 0; f < 400; ++f) {
+      std::vector<int16_t> prm = Mr122Frames()[f % Mr122Frames().size()];
+      if (rng() % 4 == 0) {
+        for (int16_t& p : prm) p = static_cast<int16_t>(rng());
+      }
+      const bool efr = rng() % 2 == 0;
+      uint16_t flags = efr ? static_cast<uint16_t>((rng() % 16) << 4 | (rng() % 2) << 8)
+                           : static_cast<uint16_t>((rng() % 8) << 4);
+      int16_t pcm[160];
+      const int32_t n = b.Decode(prm.data(), flags, pcm, nullptr, efr);
+      ASSERT_TRUE(n == 160 || (efr && n == 0));
+      for (int16_t s : pcm) ASSERT_EQ(s & 7, 0);
+      // An EFR speech frame has used the gain history index: it is back inside its ring.
+      const EfrDtxDecState& e = b.st()->efrDtx;
+      if (efr && n == 160) {
+        ASSERT_GE(e.buf_p_rx, 0);
+        ASSERT_LT(e.buf_p_rx, 28);
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -334,10 +334,12 @@ TEST_F(RtcMediaSocketTest, UpdateWaitsForASelectInFlight)
     std::vector<std::atomic<pid_t>> tids(1);
     std::atomic<bool> selectDone{false};
     std::thread selector([&] {
-        tids[0] = nuvtest::ThreadId();
         void *set = RtcMediaAllocSets();
         RtcMediaFdSet(RTC_MEDIA_AUDIO_RTP, set);
         timeval tv = {0, 400000};
+        // Published only now: the allocation and the thread's first call may sleep on locks,
+        // and the next sleep must be the select itself.
+        tids[0] = nuvtest::ThreadId();
         RtcMediaSelect(RTC_MEDIA_AUDIO_RTP, set, nullptr, nullptr, &tv);
         selectDone = true;
         OSAK_MemFreeD(set, __LINE__, __FILE__);

@@ -78,7 +78,8 @@ std::vector<int> StreamThreads()
 }
 
 // Waits (bounded) until the running stream threads are as expected: a thread names itself once
-// it runs, which may be after the open returned.
+// it runs, which may be after the open returned, and a joined thread may stay listed for a moment
+// after the join returned (the kernel releases it after waking the joiner).
 ::testing::AssertionResult ThreadsBecome(const std::vector<int> &want)
 {
     if (nuvtest::Eventually([&] { return StreamThreads() == want; })) {
@@ -155,7 +156,7 @@ TEST_F(MmvStreamTest, OpenCloseCyclesLeaveNoThreadOrEngineObject)
         EXPECT_EQ(p.stEncoder.uiFrameHeight, 720u);
         EXPECT_EQ(p.stEncoder.ucPacketMode, 1u);
         EXPECT_EQ(MMVCloseStream(h), 0u);
-        EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+        EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
         EXPECT_EQ(svtest::EngineObjects(), 0u);
         EXPECT_EQ(MMVCloseChannel(h), 0u);
     }
@@ -182,7 +183,7 @@ TEST_F(MmvStreamTest, SecondOpenStartsNothingAndSecondCloseFindsNothing)
     EXPECT_EQ(g_channelAllocs.load(), allocs);
     EXPECT_EQ(MMVCloseStream(h), 0u);
     EXPECT_EQ(MMVCloseStream(h), 0u);
-    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
     EXPECT_EQ(MMVCloseChannel(h), 0u);
 }
 
@@ -194,7 +195,7 @@ TEST_F(MmvStreamTest, StreamSendsKeepAliveToTheFarEnd)
     std::vector<uint8_t> got = FarEnd::Recv(far_->Rtp());
     EXPECT_EQ(got, (std::vector<uint8_t>{0x80, 0x78, 0, 0, 0, 0, 0, 0, 0x0A, 0x0B, 0x0C, 0x0D}));
     EXPECT_EQ(MMVCloseChannel(h), 0u);
-    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
 }
 
 TEST_F(MmvStreamTest, PreviewHasOnlyRtcpAndKeepAliveThreads)
@@ -220,7 +221,7 @@ TEST_F(MmvStreamTest, PreviewHasOnlyRtcpAndKeepAliveThreads)
     EXPECT_EQ(refresh[0].hMmv, h);
     EXPECT_TRUE(EventLog::Get().Of(MMV_NEED_REFRESH_CAMERA_VIEW).empty());
     EXPECT_EQ(MMVCloseStream(h), 0u);
-    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
     EXPECT_EQ(MMVCloseChannel(h), 0u);
 }
 
@@ -234,7 +235,7 @@ TEST_F(MmvStreamTest, ZentaAuxStreamHasNoReceiveThread)
     EXPECT_EQ(static_cast<tagMMVINSTANCE *>(h)->enCaptureType, MMV_CAPTURE_ZENTA_AUX);
     EXPECT_TRUE(ThreadsBecome({0, 1, 1, 1}));
     EXPECT_EQ(MMVCloseChannel(h), 0u);
-    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
 }
 
 TEST_F(MmvStreamTest, EncoderSettingsOfTheOpen)
@@ -431,7 +432,7 @@ TEST_F(MmvStreamTest, CloseChannelClosesARunningStreamAndLetsGoOfItsShare)
     EXPECT_EQ(VideoQueueIsRunning(), 1u);
     EXPECT_EQ(MMVCloseChannel(second), 0u);
     EXPECT_EQ(VideoQueueIsRunning(), 0u);
-    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
     EXPECT_EQ(svtest::EngineObjects(), 0u);
 }
 
@@ -484,7 +485,7 @@ TEST_F(MmvStreamTest, OpensAndClosesBesideHostCalls)
     }
     done.store(true);
     host.join();
-    EXPECT_EQ(StreamThreads(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ struct SvcChoiceContext {
     unsigned short usCap; /* width cap of the CPU level; 0 none */
 };
 
-bool SvcChoiceLoad(SvcChoiceContext *pstCtx)
+/* Reads the parameters and the active table; the CPU level's width cap too unless bNoCap (its
+ * reading reads the parameters again). */
+bool SvcChoiceLoad(SvcChoiceContext *pstCtx, bool bNoCap = false)
 {
     if (!SvcStrategyReadParams(&pstCtx->stParams)) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "StrategyParamsGetParams error");
@@ -34,7 +36,9 @@ bool SvcChoiceLoad(SvcChoiceContext *pstCtx)
         return false;
     }
     pstCtx->usCap = 0;
-    SvcStrategyGetLimitMaxSendResolution(&pstCtx->usCap);
+    if (!bNoCap) {
+        SvcStrategyGetLimitMaxSendResolution(&pstCtx->usCap);
+    }
     return true;
 }
 
@@ -82,7 +86,7 @@ void SvcStrategyGetMediaSvcResolutionTable(const tagSTRATEGY_RECV_WATCH_RESOLUTI
                                            tagSTRATEGY_UP_STREAM_MEDIA_INFO *pstMediaInfo)
 {
     SvcChoiceContext stCtx;
-    if (!SvcChoiceLoad(&stCtx)) {
+    if (!SvcChoiceLoad(&stCtx, true)) {
         return;
     }
     const uint32_t ulCapRate = stCtx.stParams.ulBandWidth; /* 0: no cap */

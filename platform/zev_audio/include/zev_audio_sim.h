@@ -77,7 +77,18 @@ typedef struct ZEV_SIM_CHANNEL_STATE {
     int32_t iRecordMode; /* mode of the running recording; -1 none */
 } ZEV_SIM_CHANNEL_STATE;
 
+/* The arguments of a play to the speaker as the engine took them. */
+typedef struct ZEV_SIM_PLAY_STATE {
+    int32_t iCall; /* 1 ZEV_PlayPCM, 2 ZEV_PlayPCM_EX; 0 no play since ZEV_Init */
+    int32_t iIndex;
+    int32_t iLoop;
+    int32_t iFormat;
+    float fScale;
+} ZEV_SIM_PLAY_STATE;
+
 ZEV_AUDIO_API int32_t ZevAudioSim_GetEngineState(ZEV_SIM_ENGINE_STATE *pstState);
+/* The last play to the speaker started since ZEV_Init. */
+ZEV_AUDIO_API int32_t ZevAudioSim_GetLastPlay(ZEV_SIM_PLAY_STATE *pstPlay);
 /* A copy of the start record that the last ZEV_Init was given (all zero before the first). */
 ZEV_AUDIO_API int32_t ZevAudioSim_GetInitRecord(_ZEV_INITPARAMS_STRU *pstParams);
 ZEV_AUDIO_API int32_t ZevAudioSim_GetChannelState(int32_t iChannel,

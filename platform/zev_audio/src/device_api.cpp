@@ -24,8 +24,9 @@ int32_t Mode(int32_t mode)
     return mode >= 0 && mode <= 2 ? ZEV_OK : ZEV_ERR_BAD_VALUE;
 }
 
-int32_t StartPlay(Engine &e, int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFile,
-                  int32_t iLoop, int32_t iFormat, float fScale)
+int32_t StartPlay(Engine &e, int32_t iCall, int32_t *piPlayIndex,
+                  const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop, int32_t iFormat,
+                  float fScale)
 {
     auto play = std::make_unique<FilePlay>();
     int32_t rc = LoadPlay(pstFile, iFormat, fScale, iLoop, play.get());
@@ -38,6 +39,7 @@ int32_t StartPlay(Engine &e, int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *
     }
     play->iIndex = e.iNextPlay++;
     *piPlayIndex = play->iIndex;
+    e.stLastPlay = {iCall, play->iIndex, iLoop, iFormat, fScale};
     e.plays[play->iIndex] = std::move(play);
     return ZEV_OK;
 }
@@ -196,7 +198,7 @@ int32_t ZEV_PlayPCM(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFile, 
         return Fail(ZEV_ERR_NULL_ARG);
     }
     return EngineCall("ZEV_PlayPCM", [&](Engine &e) -> int32_t {
-        return StartPlay(e, piPlayIndex, pstFile, iLoop, iFormat, fScale);
+        return StartPlay(e, 1, piPlayIndex, pstFile, iLoop, iFormat, fScale);
     });
 }
 
@@ -208,7 +210,7 @@ int32_t ZEV_PlayPCM_EX(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFil
         return Fail(ZEV_ERR_NULL_ARG);
     }
     return EngineCall("ZEV_PlayPCM_EX", [&](Engine &e) -> int32_t {
-        return StartPlay(e, piPlayIndex, pstFile, iLoop, iFormat, fScale);
+        return StartPlay(e, 2, piPlayIndex, pstFile, iLoop, iFormat, fScale);
     });
 }
 

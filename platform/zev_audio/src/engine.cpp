@@ -53,6 +53,7 @@ void ResetDeviceSettings(Engine &e)
     const char *type = std::getenv("ZEV_AUDIO_DEVICE_TYPE");
     e.uiDeviceType = type != nullptr ? static_cast<uint32_t>(std::strtoul(type, nullptr, 10)) : 0;
     e.iNextPlay = 1;
+    e.stLastPlay = {};
 }
 
 // The engine thread: a tick every 10 ms on absolute CLOCK_MONOTONIC deadlines, so that the

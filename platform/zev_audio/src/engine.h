@@ -74,6 +74,7 @@ struct Engine {
 
     std::map<int32_t, std::unique_ptr<FilePlay>> plays;  // to the speaker, by index
     int32_t iNextPlay = 1;
+    ZEV_SIM_PLAY_STATE stLastPlay = {};  // the arguments of the last play started
     std::unique_ptr<Recorder> micRecorder;
     std::vector<RecordOut> recordOut;
 

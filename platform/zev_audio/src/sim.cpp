@@ -62,6 +62,17 @@ int32_t ZevAudioSim_GetEngineState(ZEV_SIM_ENGINE_STATE *pstState)
     return ZEV_OK;
 }
 
+int32_t ZevAudioSim_GetLastPlay(ZEV_SIM_PLAY_STATE *pstPlay)
+{
+    if (pstPlay == nullptr) {
+        return ZEV_ERR_NULL_ARG;
+    }
+    Engine &e = E();
+    std::lock_guard<std::mutex> lock(e.mu);
+    *pstPlay = e.stLastPlay;
+    return ZEV_OK;
+}
+
 int32_t ZevAudioSim_GetInitRecord(_ZEV_INITPARAMS_STRU *pstParams)
 {
     if (pstParams == nullptr) {

@@ -1,4 +1,5 @@
-// Channel recording in the engine.
+// Recording in the engine: a channel's sent side, received side or both, into a file or the
+// record callback; and the microphone alone into a file.
 
 #include "mma_record.h"
 
@@ -9,12 +10,14 @@
 #include "mma_log.h"
 #include "mma_service.h"
 #include "mma_settings.h"
+#include "mma_text.h"
 #include "zev_audio.h"
 
 namespace {
 
 constexpr size_t kRecordCodecNameMax = 29;
 constexpr int32_t kDefaultRecordRate = 8000;
+constexpr uint32_t kRecordNameBytes = 256;
 
 uint32_t CheckRecordArgs(const tagMMAINSTANCE *pstMma)
 {
@@ -62,6 +65,11 @@ uint32_t RecordWavfileStart(tagMMAINSTANCE *pstMma, const char *pszFileName, uin
         file.uiKind = ZEV_FILE_BY_NAME;
         file.pData = pszFileName;
     } else {
+        // Without a callback the engine would be handed a null sink.
+        if (callback == 0) {
+            MMA_LOG_ERR("err>RecordWavfileStart: no file name and no record callback");
+            return MMA_ERR_PARAM;
+        }
         file.uiKind = ZEV_FILE_CALLBACK;
         file.pData = &callback;
     }
@@ -105,5 +113,134 @@ uint32_t RecordWavfileStop(tagMMAINSTANCE *pstMma)
         return MMA_FAIL;
     }
     MMA_LOG_INFO("RecordWavfileStop()");
+    return MMA_OK;
+}
+
+uint32_t MMARecordStart(void *hMma, tagMMARECORDPARAMS *pstRecordParams)
+{
+    MMA_LOG_INFO("MMARecordStart(%p,%p)", hMma, static_cast<void *>(pstRecordParams));
+    uint32_t check = MMACheckChannel(hMma, true, MMA_ERR_PARAM, "hMma or pstRecordParams is null!",
+                                     pstRecordParams);
+    if (check != 0) {
+        return check;
+    }
+    tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(hMma);
+    // The record comes from outside: its texts are read within their fields.
+    char name[sizeof(pstRecordParams->acFileName)];
+    char codec[sizeof(pstRecordParams->acCodecName)];
+    MMACopyText(name, pstRecordParams->acFileName, sizeof(pstRecordParams->acFileName));
+    MMACopyText(codec, pstRecordParams->acCodecName, sizeof(pstRecordParams->acCodecName));
+    uint32_t ret = RecordWavfileStart(pstMma, name, pstRecordParams->uiSwitch, codec,
+                                      pstRecordParams->uiSampleRate);
+    if (ret != 0) {
+        MMA_LOG_ERR("err>RecordWavfileStart failed");
+        return ret == MMA_ERR_PARAM ? MMA_ERR_PARAM : MMA_FAIL;
+    }
+    MMARaiseChannelEvent(pstMma, MMA_RECORD_START, pstRecordParams, kRecordNameBytes);
+    MMA_LOG_INFO("MMARecordStart()");
+    pstMma->bRecording = 1;
+    return MMA_OK;
+}
+
+uint32_t MMARecordStop(void *hMma)
+{
+    MMA_LOG_INFO("MMARecordStop(%p)", hMma);
+    uint32_t check = MMACheckChannel(hMma, true, MMA_ERR_NULL_HANDLE, "hMma is null!");
+    if (check != 0) {
+        return check;
+    }
+    tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(hMma);
+    if (pstMma->bRecording == 0) {
+        return MMA_OK;
+    }
+    uint32_t ret = RecordWavfileStop(pstMma);
+    if (ret != 0) {
+        // Still recording: a later stop tries again.
+        MMA_LOG_ERR("RecordWavfileStop fail!");
+        return ret;
+    }
+    pstMma->bRecording = 0;
+    MMA_LOG_INFO("MMARecordStop(%p)", hMma);
+    return MMA_OK;
+}
+
+uint32_t RecordWavfilePause(tagMMAINSTANCE *pstMma, uint32_t uiPause)
+{
+    MMA_LOG_INFO("RecordWavfilePause(%p,%d)", static_cast<void *>(pstMma),
+                 static_cast<int>(uiPause));
+    uint32_t check = CheckRecordArgs(pstMma);
+    if (check != 0) {
+        return check;
+    }
+    int32_t ret = ZEV_PauseRecording(pstMma->iChannel.load(), uiPause);
+    if (ret != 0) {
+        MMACallZevInterfaceError(ret, "ZEV_PauseRecording");
+        MMA_LOG_ERR("err>ZEV_PauseRecording error");
+        return MMA_FAIL;
+    }
+    MMA_LOG_INFO("RecordWavfilePause()");
+    return MMA_OK;
+}
+
+uint32_t MMARecordPause(void *hMma, uint32_t uiPause)
+{
+    MMA_LOG_INFO("MMARecordPause(%p,%d)", hMma, static_cast<int>(uiPause));
+    uint32_t check = MMACheckChannel(hMma, true, MMA_ERR_PARAM, "hMma is null!");
+    if (check != 0) {
+        return check;
+    }
+    uint32_t ret = RecordWavfilePause(static_cast<tagMMAINSTANCE *>(hMma), uiPause);
+    if (ret != 0) {
+        MMA_LOG_ERR("RecordWavfilePause fail!");
+        return ret;
+    }
+    MMA_LOG_INFO("MMARecordPause()");
+    return MMA_OK;
+}
+
+uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *pszCodecName,
+                         uint32_t uiSampleRate, int32_t iBitRate, void *pvParam1, void *pvParam2)
+{
+    MMA_LOG_INFO("MMARecordFile(%d,%p,%p,%d,%p,%p)", static_cast<int>(usId),
+                 static_cast<const void *>(pszFileName), static_cast<const void *>(pszCodecName),
+                 static_cast<int>(uiSampleRate), pvParam1, pvParam2);
+    if (!MMAIsInited()) {
+        MMA_LOG_ERR("mma is uninit!");
+        return MMA_ERR_UNINIT;
+    }
+    if (pszFileName == nullptr) {
+        // The stop answers 0 even when the engine refuses it.
+        int32_t ret = ZEV_StopRecordingMicrophone();
+        MMA_LOG_INFO("ZEV_StopRecordingMicrophone(%d)", static_cast<int>(ret));
+        if (ret != 0) {
+            MMACallZevInterfaceError(ret, "ZEV_StopRecordingMicrophone");
+            MMA_LOG_ERR("err>ZEV_StopRecordingMicrophone fail");
+        }
+        return MMA_OK;
+    }
+    char name[kRecordNameBytes];
+    MMACopyText(name, pszFileName, sizeof(name));
+    MMA_LOG_INFO("Params(%s)", name);
+    if (pszCodecName == nullptr) {
+        MMA_LOG_ERR("MMARecordFileEx pszRecordCodecName is null");
+        return MMA_ERR_PARAM;
+    }
+    MMA_LOG_INFO("pszRecordCodecName is %s", pszCodecName);
+    _ZEV_FILE_PARAMS_STRU file = {ZEV_FILE_BY_NAME, name, 0};
+    _ZEV_CODEC_PARAMS_STRU codec;
+    memset(&codec, 0, sizeof(codec));
+    const char *codecName = pszCodecName[0] != '\0' ? pszCodecName : "G729";
+    memcpy(codec.cCodecName, codecName, strnlen(codecName, kRecordCodecNameMax));
+    codec.iSampleFreq = uiSampleRate != 0 ? static_cast<int32_t>(uiSampleRate) : kDefaultRecordRate;
+    codec.iRate = iBitRate;
+    MMA_LOG_INFO("filename:%s cCodecName:%s iSampleFreq:%d iRate:%d", name, codec.cCodecName,
+                 codec.iSampleFreq, codec.iRate);
+    int32_t ret = ZEV_StartRecordingMicrophone(&file, &codec);
+    if (ret != 0) {
+        MMACallZevInterfaceError(ret, "ZEV_StartRecordingMicrophone");
+        MMA_LOG_ERR("err>ZEV_StartRecordingMicrophone fail(%d)", static_cast<int>(ret));
+        return MMA_FAIL;
+    }
+    MMA_LOG_INFO("ZEV_StartRecordingMicrophone ok");
     return MMA_OK;
 }

@@ -14,10 +14,14 @@ int32_t MMARecordMode(uint32_t uiSwitch);
 
 // Starts recording the channel into the named file, or into the record callback when the
 // name is null or empty; the codec name and rate give the file's format ("L8" at 8000 when
-// either is missing). 0; 2 not initialised; 4 null instance; 1 engine failure.
+// either is missing). 0; 2 not initialised; 4 null instance, or no name and no record
+// callback (the engine is not called); 1 engine failure.
 uint32_t RecordWavfileStart(tagMMAINSTANCE *pstMma, const char *pszFileName, uint32_t uiSwitch,
                             const char *pszCodecName, uint32_t uiSampleRate);
 // Stops the channel's recording. 0; 2; 4 null instance; 1 engine failure.
 uint32_t RecordWavfileStop(tagMMAINSTANCE *pstMma);
+// Pauses (uiPause not 0) or resumes the channel's recording. 0; 2; 4 null instance; 1 engine
+// failure.
+uint32_t RecordWavfilePause(tagMMAINSTANCE *pstMma, uint32_t uiPause);
 
 #endif

@@ -231,6 +231,24 @@ TEST_F(MultiCastTest, ErrorsAndEdgeCases)
              return MMASetMutiCastCodec(&x);
          },
          1, "Get Info failed!"},
+        {"engine refuses the channel",
+         [&] {
+             ZevAudioSim_FailNext("ZEV_CreateChannel", -3);
+             return MMASetMutiCastCodec(&info);
+         },
+         1, "err>ZEV_CreateChannel err"},
+        {"engine refuses to listen",
+         [&] {
+             ZevAudioSim_FailNext("ZEV_StartListen", -3);
+             return MMASetMutiCastCodec(&info);
+         },
+         1, "err>ZEV_StartListen err"},
+        {"engine refuses to play",
+         [&] {
+             ZevAudioSim_FailNext("ZEV_StartPlayout", -3);
+             return MMASetMutiCastCodec(&info);
+         },
+         1, "err>ZEV_StartPlayout err"},
         {"select with none registered", [&] { return MMASelectMutiCast(&a, 1); }, 4,
          "err>pChannel is not exist"},
         {"null select", [&] { return MMASelectMutiCast(nullptr, 1); }, 4, "pstTrans is null!"},
@@ -263,6 +281,9 @@ TEST_F(MultiCastTest, ErrorsAndEdgeCases)
         LogSink::Get().Clear();
         EXPECT_EQ(c.call(), c.want) << c.what;
         EXPECT_GE(LogSink::Get().Count(c.line), 1u) << c.what << LogSink::Get().Dump();
+        if (c.want == 1) {
+            EXPECT_EQ(EngineChannel(), -1) << c.what;  // a failed setting leaves no channel
+        }
     }
     EXPECT_EQ(EngineChannel(), -1);
     // Unselecting one of two keeps the channel; selecting one unselects the other.

@@ -280,11 +280,19 @@ void *MuticastRecvThread(void *)
     return nullptr;
 }
 
+using RemoteIpText = char[sizeof(tagMMATRANS::acRemoteIp)];
+
+// The transport's remote address text, terminated within its field.
+void RemoteText(const tagMMATRANS *pstTrans, RemoteIpText &out)
+{
+    MMACopyText(out, pstTrans->acRemoteIp, sizeof(pstTrans->acRemoteIp));
+}
+
 // The IPv4 text of the transport's remote address in canonical form; false when it is none.
 bool RemoteIpv4(const tagMMATRANS *pstTrans, char (&out)[INET_ADDRSTRLEN])
 {
-    char text[sizeof(pstTrans->acRemoteIp)];
-    MMACopyText(text, pstTrans->acRemoteIp, sizeof(pstTrans->acRemoteIp));
+    RemoteIpText text;
+    RemoteText(pstTrans, text);
     in_addr addr;
     return inet_pton(AF_INET, text, &addr) == 1 &&
            inet_ntop(AF_INET, &addr, out, sizeof(out)) != nullptr;
@@ -532,8 +540,8 @@ uint32_t MMASelectMutiCast(tagMMATRANS *pstTrans, uint32_t uiSelect)
         MMA_LOG_ERR("pstTrans is null!");
         return MMA_ERR_PARAM;
     }
-    char ip[sizeof(pstTrans->acRemoteIp)];
-    MMACopyText(ip, pstTrans->acRemoteIp, sizeof(pstTrans->acRemoteIp));
+    RemoteIpText ip;
+    RemoteText(pstTrans, ip);
     char masked[NUV_MASK_OUT_MIN];
     MMAMaskAddr(ip, masked);
     MMA_LOG_INFO("MMASelectMutiCast(%s, %d, %d)", masked, static_cast<int>(pstTrans->usRemotePort),
@@ -578,8 +586,8 @@ uint32_t MMASetMutiCastTimeout(tagMMATRANS *pstTrans, uint32_t uiSeconds)
         g_stMutiCast.m_uiCommonTimeout = uiSeconds;
         MMA_LOG_ERR("err>set common timeout");
     } else {
-        char ip[sizeof(pstTrans->acRemoteIp)];
-        MMACopyText(ip, pstTrans->acRemoteIp, sizeof(pstTrans->acRemoteIp));
+        RemoteIpText ip;
+        RemoteText(pstTrans, ip);
         CMutiCastChannel *src = g_stMutiCast.findChannelByAddr(ip, pstTrans->usRemotePort);
         if (src == nullptr) {
             MMA_LOG_ERR("err>pChannel is null");

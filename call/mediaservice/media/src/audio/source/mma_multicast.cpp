@@ -500,7 +500,7 @@ uint32_t MMAAddMutiCast(tagMMATRANS *pstTrans)
     src->m_usAddrKind = kAddrKindIpv4;
     MMACopyText(src->m_szIp, ip, sizeof(ip));
     src->m_usPort = pstTrans->usRemotePort;
-    g_stMutiCast.m_mapChannels[src->m_uiChannelId] = src;
+    g_stMutiCast.m_mapChannels.insert({src->m_uiChannelId, src});
     char masked[NUV_MASK_OUT_MIN];
     MMAMaskAddr(src->m_szIp, masked);
     MMA_LOG_INFO("add muticast channel %u, ip %s, port %d", src->m_uiChannelId, masked,

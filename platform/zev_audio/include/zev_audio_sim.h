@@ -41,6 +41,8 @@ typedef struct ZEV_SIM_ENGINE_STATE {
     uint32_t uiPlaysActive;
     uint32_t uiHookCalls;   /* calls into the chip hooks */
     uint32_t uiHookRefused; /* packets dropped by a hook */
+    int32_t iEncryptHooked; /* 1 while a data-encrypt hook is registered */
+    int32_t iDecryptHooked; /* 1 while a data-decrypt hook is registered */
 } ZEV_SIM_ENGINE_STATE;
 
 /* What one channel stored and counted. */

@@ -47,6 +47,8 @@ void FillSimEngineState(Engine &e, ZEV_SIM_ENGINE_STATE *s)
     s->iMicRecording = e.micRecorder ? 1 : 0;
     s->uiPlaysActive = static_cast<uint32_t>(e.plays.size());
     s->uiHookCalls = HookCalls();
+    s->iEncryptHooked = HookRegistered(true) ? 1 : 0;
+    s->iDecryptHooked = HookRegistered(false) ? 1 : 0;
     s->uiHookRefused = HookRefused();
 }
 

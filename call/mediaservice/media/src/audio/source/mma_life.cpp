@@ -2,9 +2,11 @@
 
 #include <string.h>
 
+#include "mma_chip.h"
 #include "mma_codec_slots.h"
 #include "mma_error_ring.h"
 #include "mma_log.h"
+#include "mma_multicast.h"
 #include "mma_notify.h"
 #include "mma_service.h"
 #include "mma_text.h"
@@ -139,6 +141,8 @@ uint32_t MMAExit(void)
     if (!MMAIsInited()) {
         return MMA_OK;
     }
+    MMAMultiCastExit();
+    MMAChipEncryptExit();
     int32_t ret = ZEV_Terminate();
     MMA_LOG_INFO("ZEV_Terminate(%d)", ret);
     MMACallZevInterfaceError(ret, "ZEV_Terminate");

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -19,18 +18,10 @@
 
 namespace {
 
+using codec_test::ImpulseResponse;
 using zev_bop::mult;
 
 // ---- Open-loop drive -------------------------------------------------------------------
-
-// Decimated weighted speech stand-in: every other sample of the 12.8 kHz speech, scaled down
-// as the encoder scales its weighted speech; 115 samples of history first.
-std::vector<int16_t> WeightedSpeech(int shift) {
-  const std::vector<int16_t> s = codec_test::SpeechAt12k8(3.0);
-  std::vector<int16_t> d;
-  for (size_t i = 0; i < s.size(); i += 2) d.push_back(static_cast<int16_t>(s[i] >> shift));
-  return d;
-}
 
 // The fields the drive owns, stepped by the Part's rule: the search itself is the codec's
 // (held against its sequential model elsewhere), the median is taken by sorting and the tone
@@ -69,7 +60,7 @@ void ExpectSameDrive(const QZ_BRV_AMRWB_EncState& a, const QZ_BRV_AMRWB_EncState
 }
 
 TEST(AmrwbPitchEnc, OpenLoopDriveOverSpeechFollowsTheRule) {
-  const std::vector<int16_t> wsp = WeightedSpeech(3);
+  const std::vector<int16_t> wsp = codec_test::DecimatedSpeech(3, 3.0);
   for (const int16_t mode : {0, 2, 8, 9}) {
     SCOPED_TRACE(mode);
     QZ_BRV_AMRWB_EncState st;
@@ -294,12 +285,6 @@ TEST(AmrwbPitchEnc, EveryCodableLagReadsBackWithinItsWidth) {
 }
 
 // ---- The subframe search across a frame ------------------------------------------------
-
-void ImpulseResponse(std::mt19937& rng, int16_t* h) {
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  h[0] = 4096;
-  for (int i = 1; i < 64; ++i) h[i] = static_cast<int16_t>(3000 * std::exp(-i / 12.0) * u(rng));
-}
 
 TEST(AmrwbPitchEnc, SubframeSearchesFollowTheRangesOfEachMode) {
   std::mt19937 rng(11);

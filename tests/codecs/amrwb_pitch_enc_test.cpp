@@ -2,7 +2,8 @@
 // adaptive weight, tone flags) against a model over the already checked open-loop search and
 // vo-amrwbenc's tone detection, its weighting sequence on synthetic voiced and unvoiced
 // halves, the closed-loop ranges and lag parameters as tables and through a decoder-side
-// reading, and the subframe search of each mode against vo-amrwbenc's search.
+// reading, the clipped pitch gain and the subframe search of each mode against
+// vo-amrwbenc's routines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -282,6 +283,30 @@ TEST(AmrwbPitchEnc, EveryCodableLagReadsBackWithinItsWidth) {
       }
     }
   }
+}
+
+TEST(AmrwbPitchEnc, ClippedPitchGain) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> amp(-4000, 4000);
+  int clipped = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    // Targets from a quarter to twice the filtered vector, with noise: gains 0 .. 1.2.
+    int16_t xn[64], y1[64];
+    const double scale = 0.25 + (trial % 8) * 0.25;
+    for (int i = 0; i < 64; ++i) {
+      y1[i] = static_cast<int16_t>(amp(rng));
+      xn[i] = static_cast<int16_t>(std::clamp(scale * y1[i] + amp(rng) / 4, -32768.0, 32767.0));
+    }
+    for (const int16_t clip : {0, 1}) {
+      int16_t g[4], ref_g[4];
+      const int16_t gain = QZ_BRV_AMRWB_G_pitch_clip(xn, y1, g, clip);
+      int16_t ref = voenc::voAWB_G_pitch(xn, y1, ref_g, 64);
+      if (clip == 1 && ref > 15565) ref = 15565, ++clipped;
+      ASSERT_EQ(gain, ref) << "trial " << trial << " clip " << clip;
+      ASSERT_TRUE(std::equal(g, g + 4, ref_g)) << "coefficients are those of the whole gain";
+    }
+  }
+  EXPECT_GT(clipped, 0);
 }
 
 // ---- The subframe search across a frame ------------------------------------------------

@@ -172,6 +172,9 @@ int16_t QZ_BRV_AMRWB_lag_bits(int16_t mode, int16_t pit_flag);
 int16_t QZ_BRV_AMRWB_closed_loop_lag(const int16_t* exc, const int16_t* xn, const int16_t* h,
                                      int16_t mode, int16_t i_subfr, QZ_BRV_AMRWB_LagTrack* track,
                                      int16_t* T0, int16_t* T0_frac);
+// G_pitch held at 0.95 (15565, Q14) when clip (from Gp_clip, taken once per subframe) is 1.
+int16_t QZ_BRV_AMRWB_G_pitch_clip(const int16_t* xn, const int16_t* y1, int16_t* g_coeff,
+                                  int16_t clip);
 
 // ---- Voice activity detection ------------------------------------------------------------
 // Shifts the tone flags and sets the newest (bit 14) when the open-loop gain exceeds 0.65.

@@ -1,6 +1,6 @@
 // How the encoder drives its pitch analysis in a frame: the open-loop estimates with their
 // median smoothing and adaptive neighbourhood weighting, the closed-loop search range of each
-// subframe and the lag parameter written for it.
+// subframe, the lag parameter written for it and the pitch gain under the clipping decision.
 #include "amrwb_dsp.h"
 #include "amrwb_op.h"
 
@@ -15,6 +15,7 @@ constexpr Word16 kPitFr1_8 = 92;        // integer resolution from here on (mode
 constexpr Word16 kStrongGain = 19661;   // 0.6 in Q15: the lag joins the median history
 constexpr Word16 kWeightDecay = 29491;  // 0.9 in Q15
 constexpr Word16 kWeightOn = 26214;     // 0.8 in Q15
+constexpr Word16 kGpClip = 15565;       // 0.95 in Q14: pitch gain limit while clipping
 
 // Modes 0 and 1 code their lags with half-sample resolution at most and fewer bits.
 inline bool LowRate(Word16 mode) { return mode <= 1; }
@@ -103,6 +104,12 @@ int16_t QZ_BRV_AMRWB_closed_loop_lag(const int16_t* exc, const int16_t* xn, cons
   // The following subframes search around the lag just found.
   if (pit_flag == 0) QZ_BRV_AMRWB_pitch_range(*T0, &track->T0_min, &track->T0_max);
   return index;
+}
+
+int16_t QZ_BRV_AMRWB_G_pitch_clip(const int16_t* xn, const int16_t* y1, int16_t* g_coeff,
+                                  int16_t clip) {
+  const Word16 gain = QZ_BRV_AMRWB_G_pitch(xn, y1, g_coeff);
+  return (clip != 0 && gain > kGpClip) ? kGpClip : gain;
 }
 
 }  // extern "C"

@@ -20,6 +20,8 @@
 
 namespace {
 
+using codec_test::DecimatedSpeech;
+using codec_test::ImpulseResponse;
 using namespace zev_bop;  // NOLINT: the model reads as the operator sequence it restates
 
 // ---- Open-loop lag ---------------------------------------------------------------------
@@ -87,15 +89,6 @@ OlResult ModelPitchMedOl(const int16_t* wsp, int L_frame, int16_t L_0, QZ_BRV_AM
   return out;
 }
 
-// Weighted speech stand-in: speech decimated to 6.4 kHz (every other sample of the 12.8 kHz
-// signal), scaled down by 2^shift as the encoder scales its weighted speech.
-std::vector<int16_t> DecimatedSpeech(int shift) {
-  std::vector<int16_t> d;
-  const std::vector<int16_t> s = codec_test::SpeechAt12k8(2.0);
-  for (size_t i = 0; i < s.size(); i += 2) d.push_back(static_cast<int16_t>(s[i] >> shift));
-  return d;
-}
-
 // Returns the number of calls where the block forms changed the result of the serial steps.
 int RunOpenLoop(const std::vector<int16_t>& signal, int L_frame, bool saturating_check) {
   QZ_BRV_AMRWB_HpWspMem mem{};
@@ -151,13 +144,6 @@ TEST(AmrwbPitch, OpenLoopWithSaturatingCorrelations) {
 }
 
 // ---- Closed-loop lag, adaptive vector -------------------------------------------------
-
-// An impulse response of a weighted synthesis filter (decaying, Q12 at the start).
-void ImpulseResponse(std::mt19937& rng, int16_t* h) {
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  h[0] = 4096;
-  for (int i = 1; i < 64; ++i) h[i] = static_cast<int16_t>(3000 * std::exp(-i / 12.0) * u(rng));
-}
 
 TEST(AmrwbPitch, ClosedLoopSearchMatchesTheReference) {
   std::mt19937 rng(4);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "zev_amrwb.h"
+
 namespace voenc {
 extern "C" {
 
@@ -54,6 +56,8 @@ void Updt_tar(int16_t* x, int16_t* x2, int16_t* y, int16_t gain, int16_t L);
 void voAWB_Pit_shrp(int16_t* x, int16_t pit_lag, int16_t sharp, int16_t L_subfr);
 int16_t voAWB_voice_factor(int16_t exc[], int16_t Q_exc, int16_t gain_pit, int16_t code[],
                            int16_t gain_code, int16_t L_subfr);
+// Voice activity detection (its state record has the layout of ours).
+void wb_vad_tone_detection(QZ_BRV_AMRWB_VadState* st, int16_t p_gain);
 // Gains (64-sample subframes).
 int16_t voAWB_G_pitch(int16_t xn[], int16_t y1[], int16_t g_coeff[], int16_t L_subfr);
 int16_t Q_gain2(int16_t xn[], int16_t y1[], int16_t Q_xn, int16_t y2[], int16_t code[],

@@ -142,6 +142,44 @@ int16_t QZ_BRV_AMRWB_voice_factor(const int16_t* exc, int16_t Q_exc, int16_t gai
 void QZ_BRV_AMRWB_lagconc(const int16_t* gain_hist, const int16_t* lag_hist, int16_t* T0,
                           const int16_t* old_T0, int16_t* seed, int16_t unusable_frame);
 
+// ---- Pitch steps of the encoder frame -----------------------------------------------------
+// The lags of one frame at 12.8 kHz: the open-loop estimates of its halves and the 16-lag
+// closed-loop range of the subframe being searched.
+typedef struct {
+  int16_t T_op, T_op2;
+  int16_t T0_min, T0_max;
+} QZ_BRV_AMRWB_LagTrack;
+// One open-loop estimate over L_frame (64 or 128) decimated weighted samples at wsp (115
+// readable before it): updates the median history, the adaptive weight and its flag, and the
+// VAD's tone flags; returns the lag at 12.8 kHz.
+int16_t QZ_BRV_AMRWB_ol_lag(QZ_BRV_AMRWB_EncState* st, const int16_t* wsp, int16_t L_frame);
+// The frame's estimates: mode 0 one over all 128 samples (T_op2 = T_op), every other mode
+// (9 too) one per half.
+void QZ_BRV_AMRWB_ol_pitch(QZ_BRV_AMRWB_EncState* st, const int16_t* wsp, int16_t mode,
+                           QZ_BRV_AMRWB_LagTrack* track);
+// The range T - 8 .. T + 7 kept within 34..231 (216..231 at the top).
+void QZ_BRV_AMRWB_pitch_range(int16_t T, int16_t* T0_min, int16_t* T0_max);
+// 0 where a subframe's lag is coded whole (subframe 0, and subframe 2 except in mode 0),
+// else the subframe's start: its lag is coded relative to the range.
+int16_t QZ_BRV_AMRWB_pit_flag(int16_t mode, int16_t i_subfr);
+// The lag parameter of a subframe and its width in bits.
+int16_t QZ_BRV_AMRWB_lag_index(int16_t mode, int16_t pit_flag, int16_t T0, int16_t T0_frac,
+                               int16_t T0_min);
+int16_t QZ_BRV_AMRWB_lag_bits(int16_t mode, int16_t pit_flag);
+// The closed-loop search of subframe i_subfr (0, 64, 128, 192) of a speech frame in mode 0..8:
+// sets the range from the open-loop lag where the lag is coded whole, searches it, rebuilds it
+// around the lag found there; writes T0 and T0_frac and returns the lag parameter.
+int16_t QZ_BRV_AMRWB_closed_loop_lag(const int16_t* exc, const int16_t* xn, const int16_t* h,
+                                     int16_t mode, int16_t i_subfr, QZ_BRV_AMRWB_LagTrack* track,
+                                     int16_t* T0, int16_t* T0_frac);
+// G_pitch held at 0.95 (15565, Q14) when clip (from Gp_clip, taken once per subframe) is 1.
+int16_t QZ_BRV_AMRWB_G_pitch_clip(const int16_t* xn, const int16_t* y1, int16_t* g_coeff,
+                                  int16_t clip);
+
+// ---- Voice activity detection ------------------------------------------------------------
+// Shifts the tone flags and sets the newest (bit 14) when the open-loop gain exceeds 0.65.
+void QZ_BRV_AMRWB_wb_vad_tone_detection(QZ_BRV_AMRWB_VadState* st, int16_t p_gain);
+
 // ---- ISF quantisation -------------------------------------------------------------------
 // Speech quantisers (7 or 5 indices; nb_surv 1..4 stage-1 candidates; isf1 may be isf_q) and
 // dequantisers (bfi non-zero conceals from isfold, isf_buf and past_isfq; enc_dec non-zero

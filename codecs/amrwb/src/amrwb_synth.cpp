@@ -99,7 +99,12 @@ int16_t QZ_BRV_AMRWB_hf_synthesis(int16_t* HF, int16_t* exc, int16_t Q_new, int1
                                   int16_t vad_hist, int16_t* seed, QZ_BRV_AMRWB_HpMem* hp400) {
   Noise(HF, seed);
   // Energy of the excitation, divided by 8 first.
+#ifdef AMRWB_OPENCORE_HF_SCALING
+  // Test builds only: opencore-amrwb's form, which saturates the rounding term near full scale.
+  for (int i = 0; i < kSubfr; ++i) exc[i] = shr(add(exc[i], 4), 3);
+#else
   for (int i = 0; i < kSubfr; ++i) exc[i] = round_h(L_shr(L_deposit_h(exc[i]), 3));
+#endif
   const Word16 q = sub(Q_new, 3);
   Word32 L = 1;
   for (int i = 0; i < kSubfr; ++i) L = L_mac(L, exc[i], exc[i]);

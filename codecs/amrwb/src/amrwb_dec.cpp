@@ -467,12 +467,14 @@ int32_t QZ_BRV_ARM_AMRWB_decoder_main(QZ_BRV_AMRWB_Handle* h, const QZ_BRV_AMRWB
   uint32_t rx = static_cast<uint32_t>(QZ_BRV_ARM_AMRWB_FrameClassTbl[c]);
   // Only whole frames are read: a short speech frame is lost, a short SID frame bad.
   const void* payload = in->payload;
-  int32_t need = 0;
-  if (c == 0 || c == 4 || c == 6) need = (QZ_BRV_ARM_AMRWB_NumberBitsTbl[m] + 7) / 8;
-  if (c == 1 || c == 2 || c == 7) need = (QZ_BRV_ARM_AMRWB_NumberBitsTbl[9] + 7) / 8;
-  if (need > 0 && (payload == nullptr || in->length < need)) {
-    rx = need == 5 ? QZ_BRV_AMRWB_RX_SID_BAD : QZ_BRV_AMRWB_RX_SPEECH_LOST;
-    payload = nullptr;
+  const bool speech = c == 0 || c == 4 || c == 6;
+  const bool sid = c == 1 || c == 2 || c == 7;
+  if (speech || sid) {
+    const int32_t need = (QZ_BRV_ARM_AMRWB_NumberBitsTbl[speech ? m : 9] + 7) / 8;
+    if (payload == nullptr || in->length < need) {
+      rx = speech ? QZ_BRV_AMRWB_RX_SPEECH_LOST : QZ_BRV_AMRWB_RX_SID_BAD;
+      payload = nullptr;
+    }
   }
   if (rx == QZ_BRV_AMRWB_RX_SPEECH_LOST || rx == QZ_BRV_AMRWB_RX_NO_DATA) payload = nullptr;
   h->input = const_cast<void*>(payload);

@@ -121,7 +121,14 @@ int16_t QZ_BRV_AMRWB_hf_synthesis(int16_t* HF, int16_t* exc, int16_t Q_new, int1
   Word32 Lg = L_deposit_h(div_s(tmp, ener));
   exp = sub(exp, exp_ener);
   QZ_BRV_AMRWB_Isqrt_n(&Lg, &exp);
+#ifdef AMRWB_OPENCORE_HF_SCALING
+  // Test builds only: opencore-amrwb shifts right by the count modulo 16, so a noise far
+  // louder than the excitation keeps a gain where the standard's goes to 0.
+  const Word16 n1 = add(exp, 1);
+  const Word16 g = extract_h(n1 > 0 ? L_shl(Lg, n1) : Lg >> ((-n1) & 15));
+#else
   const Word16 g = extract_h(L_shl(Lg, add(exp, 1)));
+#endif
   for (int i = 0; i < kSubfr16k; ++i) HF[i] = mult(HF[i], g);
   // Tilt of the synthesis: 1 voiced, -1 unvoiced.
   QZ_BRV_AMRWB_HP400_12k8(synth12k8, hp400);

@@ -89,7 +89,7 @@ typedef struct {
 
 typedef struct {
   const uint8_t* payload; /* frame bytes; not read for class 3 */
-  int32_t length;         /* not read by the codec */
+  int32_t length;         /* bytes at payload */
   int32_t frameType;      /* frame class 0..7 */
   int32_t bitRate;        /* any value for class 3 */
 } QZ_BRV_AMRWB_DecInput;
@@ -310,6 +310,14 @@ ZEV_CODEC_API void QZ_BRV_ARM_AMRWB_amrPackBits(const int16_t* prms, uint8_t* by
 /* Reads count (0..32) bits at *cursor, bit offset *bitOffset (0..7), and advances both. */
 ZEV_CODEC_API uint32_t QZ_BRV_ARM_AMRWB_amrExtractBits(const uint8_t** cursor, int16_t* bitOffset,
                                                        int16_t count);
+
+/* Decodes one frame into the 320 samples at *out. Returns 0, or -1 for a null handle, state,
+ * record or buffer, a frame class above 7 (as unsigned), or a rate outside the table with a
+ * class other than 3 (no data). A payload shorter than its class needs (the mode's frame bytes
+ * for classes 0, 4 and 6; 5 bytes for classes 1, 2 and 7) is not read: the frame is decoded as
+ * speech lost or SID bad. */
+ZEV_CODEC_API int32_t QZ_BRV_ARM_AMRWB_decoder_main(QZ_BRV_AMRWB_Handle* h,
+                                                    const QZ_BRV_AMRWB_DecInput* in, int16_t** out);
 
 ZEV_CODEC_API void QZ_BRV_AMRWB_encode_init(QZ_BRV_AMRWB_EncState* st);
 ZEV_CODEC_API void QZ_BRV_AMRWB_encode_reset(QZ_BRV_AMRWB_EncState* st);

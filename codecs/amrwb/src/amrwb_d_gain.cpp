@@ -66,12 +66,23 @@ void QZ_BRV_AMRWB_D_gain2(int16_t index, int16_t nbits, const int16_t* code, int
     } else {
       past_gain_code = mult(unusable_frame != 0 ? kCdownUnusable[state] : kCdownUsable[state], m);
     }
+#ifdef AMRWB_OPENCORE_GAIN_HISTORY
+    // Test builds only: opencore-amrwb's form, half the mean, the oldest energy kept.
+    L = 0;
+    for (int i = 0; i < 4; ++i) L += past_qua_en[i];
+    Word16 qua_ener = static_cast<Word16>(static_cast<Word16>(L >> 3) - 3072);
+    if (qua_ener < -14336) qua_ener = -14336;
+    past_qua_en[2] = past_qua_en[1];
+    past_qua_en[1] = past_qua_en[0];
+    past_qua_en[0] = qua_ener;
+#else
     // The mean of the past energies, 3 dB down, at least -14 dB.
     L = 0;
     for (int i = 0; i < 4; ++i) L = L_mac(L, past_qua_en[i], 8192);
     Word16 qua_ener = sub(extract_h(L), 3072);
     if (qua_ener < -14336) qua_ener = -14336;
     PushEnergy(past_qua_en, qua_ener);
+#endif
     Push5(gbuf, past_gain_code);
     Push5(pbuf, past_gain_pit);
     *gain_cod = L_mult(past_gain_code, gcode_inov);  // Q3 x Q12 -> Q16
@@ -103,9 +114,20 @@ void QZ_BRV_AMRWB_D_gain2(int16_t index, int16_t nbits, const int16_t* code, int
   past_gain_code = round_h(L_shl(*gain_cod, 3));
   prev_gc = past_gain_code;
   past_gain_pit = *gain_pit;
+#ifdef AMRWB_OPENCORE_GAIN_HISTORY
+  // Test builds only: opencore-amrwb's shift, which repeats the second entry and loses the
+  // newest.
+  gbuf[0] = gbuf[1];
+  pbuf[0] = pbuf[1];
+  mem[kPbuf2] = mem[kPbuf2 + 1];
+  gbuf[4] = past_gain_code;
+  pbuf[4] = past_gain_pit;
+  mem[kPbuf2 + 4] = past_gain_pit;
+#else
   Push5(gbuf, past_gain_code);
   Push5(pbuf, past_gain_pit);
   Push5(mem + kPbuf2, past_gain_pit);
+#endif
 
   Word16 hi, lo;
   L_Extract(*gain_cod, &hi, &lo);

@@ -213,6 +213,62 @@ void QZ_BRV_AMRWB_VQ_stage1_9(const int16_t* x, const int16_t* dico_blocked, int
 void QZ_BRV_AMRWB_VQ_stage1_7(const int16_t* x, const int16_t* dico_blocked, int16_t dim,
                               int16_t dico_size, int16_t* surv);
 
+// ---- Synthesis ----------------------------------------------------------------------------
+// High-band correction gains of the 23.85 kbit/s mode (Q14 of twice the gain).
+extern const int16_t QZ_BRV_AMRWB_HP_gain[16];
+// y = 1/A(z) of x/2, order m (1..20), lg (1..80) samples; x and y may be one buffer; mem holds
+// the last m outputs and is rewritten when update is not 0.
+void QZ_BRV_AMRWB_Syn_filt(const int16_t* a, int16_t m, const int16_t* x, int16_t* y, int16_t lg,
+                           int16_t* mem, int16_t update);
+// 64 samples at 12.8 kHz from the excitation scaled by 2^Q_new (0..8).
+void QZ_BRV_AMRWB_speech_synthesis(const int16_t* Aq, const int16_t* exc, int16_t Q_new,
+                                   int16_t* synth12k8, QZ_BRV_AMRWB_SynthMem* mem);
+// 80 samples of high-band noise at the excitation's energy (exc divided by 8 in place,
+// synth12k8 high-passed in place); returns the tilt gain (Q15, at least 3277).
+int16_t QZ_BRV_AMRWB_hf_synthesis(int16_t* HF, int16_t* exc, int16_t Q_new, int16_t* synth12k8,
+                                  int16_t vad_hist, int16_t* seed, QZ_BRV_AMRWB_HpMem* hp400);
+// 16 ISFs into the 20 ISPs of the 6.60 kbit/s high-band filter, in place.
+void QZ_BRV_AMRWB_Isf_Extrapolation(int16_t* HfIsf);
+// One subframe of the decoder: 80 samples at 16 kHz into out16k.
+void QZ_BRV_AMRWB_dec_synthesis(const int16_t* Aq, int16_t* exc, int16_t Q_new, int16_t* out16k,
+                                int16_t hf_index, int16_t* HfIsf, int16_t mode, int16_t dtx_state,
+                                QZ_BRV_AMRWB_DecState* st, int16_t bfi);
+// The encoder's copy of the chain; returns the high-band gain index 0..15.
+int16_t QZ_BRV_AMRWB_enc_synthesis(const int16_t* Aq, int16_t* exc, int16_t Q_new,
+                                   const int16_t* speech16k, QZ_BRV_AMRWB_EncState* st);
+
+// ---- Discontinuous transmission ---------------------------------------------------------
+// Transmit: the hangover (usedMode becomes 9 for a DTX frame), the history, the SID parameters
+// (7 words: five ISF indices, the energy index and the dithering flag) and their excitation.
+void QZ_BRV_AMRWB_tx_dtx_handler(QZ_BRV_AMRWB_DtxEncState* st, int16_t vad_flag, int16_t* usedMode);
+void QZ_BRV_AMRWB_dtx_buffer(QZ_BRV_AMRWB_DtxEncState* st, const int16_t* isf_new, int32_t enr,
+                             int16_t codec_mode);
+void QZ_BRV_AMRWB_dtx_enc(QZ_BRV_AMRWB_DtxEncState* st, int16_t* isf, int16_t* exc2, int16_t* prms);
+void QZ_BRV_AMRWB_find_frame_indices(const int16_t* isf_old_tx, int16_t* indices,
+                                     QZ_BRV_AMRWB_DtxEncState* st);
+// isf_old is restored before the return.
+void QZ_BRV_AMRWB_aver_isf_history(int16_t* isf_old, const int16_t* indices, int32_t* isf_aver);
+int16_t QZ_BRV_AMRWB_dithering_control(const QZ_BRV_AMRWB_DtxEncState* st);
+void QZ_BRV_AMRWB_CN_dithering(int16_t* isf, int32_t* L_log_en_int, int16_t* dither_seed);
+// Receive: the new DTX state (0 speech, 1 comfort noise, 2 muted) of an RX frame type, the
+// comfort noise of a non-speech state and the history update of a speech frame.
+int16_t QZ_BRV_AMRWB_rx_dtx_handler(QZ_BRV_AMRWB_DtxDecState* st, int16_t frame_type);
+void QZ_BRV_AMRWB_dtx_dec(QZ_BRV_AMRWB_DtxDecState* st, int16_t* exc2, int16_t new_state,
+                          int16_t* isf, const int16_t* prms);
+void QZ_BRV_AMRWB_dtx_dec_activity_update(QZ_BRV_AMRWB_DtxDecState* st, const int16_t* isf,
+                                          const int16_t* exc);
+
+// ---- Decoder frame ----------------------------------------------------------------------
+// Homing frames of the modes as parameters (row 9 is row 8), the parameters up to the end of
+// the first subframe and per frame.
+extern const int16_t* const QZ_BRV_AMRWB_Dhf[10];
+extern const int16_t QZ_BRV_AMRWB_prmnofsf[9];
+extern const int16_t QZ_BRV_AMRWB_prmno[10];
+// 1 when the first n words are equal (also for n < 1), else 0.
+int16_t QZ_BRV_AMRWB_dhf_test(const int16_t* params, const int16_t* homing_params, int16_t n);
+// Decodes the frame the handle describes into 320 samples; returns 320 (0 when skipped).
+int16_t QZ_BRV_AMRWB_decode(QZ_BRV_AMRWB_Handle* h);
+
 }  // extern "C"
 
 #endif  // AMRWB_DSP_H

@@ -1,6 +1,9 @@
 // Resampling, high-band filters and excitation post-processing of the synthesis: the 12.8 to
 // 16 kHz oversampler, the 6-7 kHz band-pass and 7 kHz low-pass, the de-emphasis, the adaptive
 // gain control and the phase dispersion of the fixed-codebook vector.
+#include <algorithm>
+#include <cstdlib>
+
 #include "amrwb_dsp.h"
 #include "amrwb_op.h"
 #include "amrwb_tables.h"
@@ -13,11 +16,35 @@ constexpr int kSubfr16k = 80;
 constexpr int kUpMem = 24;
 constexpr int kHfMem = 30;
 
+// The largest magnitude of n samples, and the sum of the tap magnitudes of a filter: when
+// 2 x taps x samples (with any later doubling and the rounding term) stays below 2^31, no sum
+// of products saturates in any order, and the plain sums equal the saturating ones.
+int MaxAbs(const Word16* x, int n) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) m = std::max(m, std::abs(static_cast<int>(x[i])));
+  return m;
+}
+int64_t TapSum(const int16_t* h, int n, int step) {
+  int64_t s = 0;
+  for (int i = 0; i < n; ++i) s += std::abs(static_cast<int>(h[i * step]));
+  return s;
+}
+constexpr int64_t kNoSaturation = (int64_t{1} << 31) - 0x8000;
+
 // 31-tap FIR over 80 samples in place; the memory holds the last 30 filter inputs.
 void Fir31(int16_t* signal, int16_t* mem, const int16_t* h, Word16 in_shift) {
   Word16 x[kHfMem + kSubfr16k];
   for (int i = 0; i < kHfMem; ++i) x[i] = mem[i];
   for (int i = 0; i < kSubfr16k; ++i) x[kHfMem + i] = shr(signal[i], in_shift);
+  if (2 * TapSum(h, kHfMem + 1, 1) * MaxAbs(x, kHfMem + kSubfr16k) < kNoSaturation) {
+    for (int i = 0; i < kSubfr16k; ++i) {
+      int32_t L = 0;
+      for (int j = 0; j <= kHfMem; ++j) L += x[i + j] * h[j];
+      signal[i] = static_cast<Word16>((2 * int64_t{L} + 0x8000) >> 16);
+    }
+    for (int i = 0; i < kHfMem; ++i) mem[i] = x[kSubfr16k + i];
+    return;
+  }
   for (int i = 0; i < kSubfr16k; ++i) {
     Word32 L = 0;
     for (int j = 0; j <= kHfMem; ++j) L = L_mac(L, x[i + j], h[j]);
@@ -66,6 +93,27 @@ void QZ_BRV_AMRWB_Oversamp_16k(const int16_t* in, int16_t* out, int16_t* mem) {
   for (int i = 0; i < kUpMem; ++i) buf[i] = mem[i];
   for (int i = 0; i < kSubfr; ++i) buf[kUpMem + i] = in[i];
   const Word16* x = buf + 12;
+  // Each output doubles its sum: the bound takes four times the taps.
+  static const int64_t taps =
+      std::max({TapSum(QZ_BRV_AMRWB_fir_up + 3, 24, 5), TapSum(QZ_BRV_AMRWB_fir_up + 2, 24, 5),
+                TapSum(QZ_BRV_AMRWB_fir_up + 1, 24, 5), TapSum(QZ_BRV_AMRWB_fir_up, 24, 5)});
+  if (4 * taps * MaxAbs(buf, kUpMem + kSubfr) < kNoSaturation) {
+    for (int j = 0; j < kSubfr16k; ++j) {
+      const int i = (4 * j) / 5;
+      const int frac = (4 * j) % 5;
+      if (frac == 0) {
+        out[j] = x[i];
+        continue;
+      }
+      const Word16* xi = x + i - 11;
+      const int16_t* h = QZ_BRV_AMRWB_fir_up + 4 - frac;
+      int32_t L = 0;
+      for (int n = 0; n < 24; ++n) L += xi[n] * h[5 * n];
+      out[j] = static_cast<Word16>((4 * int64_t{L} + 0x8000) >> 16);
+    }
+    for (int i = 0; i < kUpMem; ++i) mem[i] = buf[kSubfr + i];
+    return;
+  }
   for (int j = 0; j < kSubfr16k; ++j) {
     const int i = (4 * j) / 5;
     const int frac = (4 * j) % 5;

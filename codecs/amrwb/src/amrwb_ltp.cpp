@@ -1,6 +1,9 @@
 // Long-term prediction of one subframe (64 samples): the interpolated adaptive-codebook
 // vector, the pitch gain with its clipping tests, the target update, the pitch sharpening of
 // the algebraic code and the voicing factor.
+#include <algorithm>
+#include <cstdlib>
+
 #include "amrwb_dsp.h"
 #include "amrwb_op.h"
 #include "amrwb_tables.h"
@@ -26,6 +29,24 @@ void QZ_BRV_AMRWB_Pred_lt4(int16_t* exc, int16_t T0, int16_t frac) {
     --x;
   }
   const Word16* taps = QZ_BRV_AMRWB_inter4_2 + (3 - frac);  // tap i at taps[4 i]
+  // A lag long enough that no output is read back, with inputs small enough that no sum can
+  // saturate: plain sums give the same samples.
+  if (x + kSubfr + 2 * kInterpol2 - 15 <= exc) {
+    int maxabs = 0;
+    for (int k = -15; k < kSubfr + 2 * kInterpol2 - 15; ++k) {
+      maxabs = std::max(maxabs, std::abs(static_cast<int>(x[k])));
+    }
+    int64_t taps_abs = 0;
+    for (int i = 0; i < 2 * kInterpol2; ++i) taps_abs += std::abs(static_cast<int>(taps[4 * i]));
+    if (4 * taps_abs * maxabs < (int64_t{1} << 31) - 0x8000) {
+      for (int j = 0; j <= kSubfr; ++j) {
+        int32_t L = 0;
+        for (int i = 0; i < 2 * kInterpol2; ++i) L += x[j - 15 + i] * taps[4 * i];
+        exc[j] = static_cast<Word16>((4 * int64_t{L} + 0x8000) >> 16);
+      }
+      return;
+    }
+  }
   // Sample by sample: each output is written before the next reads the buffer, so every lag
   // gives the definition's result.
   for (int j = 0; j < kSubfr; ++j) {

@@ -236,13 +236,16 @@ TEST_F(SvcUpStreamStreamTest, TablesReconcileTheUpStreams)
 
     // A replaced by G at the same resolution: A's encoder goes, G takes the highest free entry.
     auto g = Entry(2, 0x107, 1280, 720);
-    ZEV_V_HANDLE aEnc = last.up[3].hEncChannel;
+    const uint32_t objects = svtest::EngineObjects();
+    logs_->Clear();
     Post(Table({g, b480fps, c2, d}));
     UpView replaced = View(Mmv());
     EXPECT_EQ(replaced.Index(0x101), 99u);
     EXPECT_EQ(replaced.Index(0x107), 3u);
-    ZEV_VIDEO_SIM_ENCODER gone{};
-    EXPECT_NE(ZevVideoSim_GetEncoder(aEnc, &gone), ZEV_V_OK);
+    // The engine may give the new encoder the old one's handle: the removal shows in the log.
+    EXPECT_EQ(logs_->Count("Delete UpStream[3] Ssrc(257)"), 1u);
+    EXPECT_EQ(logs_->Count("Add UpStream[3] Ssrc(263)"), 1u);
+    EXPECT_EQ(svtest::EngineObjects(), objects);
     EXPECT_EQ(Encoder(replaced.up[3].hEncChannel).stSsrc.uiSenderSsrc, 0x107u);
 
     // An empty table from a stream close removes everything and starts no keep-alive sender.

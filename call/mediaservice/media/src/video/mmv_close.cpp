@@ -8,6 +8,7 @@
 #include "mmv_capture.h"
 #include "mmv_service.h"
 #include "mmv_stream.h"
+#include "mmv_upstream.h"
 
 namespace {
 
@@ -165,8 +166,11 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
     }
     {
         // Unlinked under the lock the queue's deal function holds: a command for this channel
-        // either ran before or finds it gone.
+        // either ran before or finds it gone. Up streams that the posted empty table did not
+        // reach (the queue stopped first, or refused it) go here, so no encoder outlives the
+        // channel.
         MmvLockHeld held(g_hSvcHanderLock);
+        MmvRemoveAllUpStreams(pstMmv);
         MmvListUnlink(pstMmv);
     }
     OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);

@@ -16,6 +16,7 @@
 #include "mmv_send.h"
 #include "mmv_stream.h"
 #include "mmv_upstream.h"
+#include "nuv_test_files.h"
 #include "rtc_media_socket.h"
 #include "sv_test.h"
 
@@ -712,6 +713,177 @@ TEST_F(SendPath, SendingWhileTheUpStreamsChange)
         perStream += inst_->astSvcUpStream[i].uiSendCount;
     }
     EXPECT_EQ(perStream, inst_->uiRtpSendNum);
+}
+
+// ---- Through up streams made by posted tables ------------------------------------------------
+
+// Every datagram a far socket receives, read on a thread of its own until the end.
+class FarReader {
+public:
+    explicit FarReader(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+    ~FarReader()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    FarReader(const FarReader &) = delete;
+    FarReader &operator=(const FarReader &) = delete;
+
+    std::vector<Bytes> Got()
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        return got_;
+    }
+
+private:
+    void Run()
+    {
+        while (!stop_.load()) {
+            std::string d = transport_test::RecvWithin(fd_, 20);
+            if (!d.empty()) {
+                std::lock_guard<std::mutex> lock(mu_);
+                got_.emplace_back(d.begin(), d.end());
+            }
+        }
+    }
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::mutex mu_;
+    std::vector<Bytes> got_;
+    std::thread thread_;
+};
+
+tagMMVSVCSTREAMENTRY Layer(uint32_t ssrc, uint16_t w, uint16_t h)
+{
+    tagMMVSVCSTREAMENTRY e{};
+    e.enResolutionType = 0;
+    e.uiSsrc = ssrc;
+    e.usWidth = w;
+    e.usHeight = h;
+    e.usBandWidth = static_cast<uint16_t>(w);
+    e.usFrameRate = 15;
+    e.uiCfgNum = 1;
+    e.astCfg[0] = {h, w, 5, 15, static_cast<uint16_t>(w), static_cast<uint16_t>(w / 4)};
+    return e;
+}
+
+// A camera stream to 127.0.0.2 with SRTP (80-bit tags, 1-byte MKI) and extension id 7; three
+// layers posted, one taken away and given back: every RTP and RTCP packet at the far end
+// unprotects with libsrtp2 (replay and rollover checks included), carries the stamped element,
+// and the layer given back goes on with its sequence.
+class SendPathStream : public ServiceTest {};
+
+TEST_F(SendPathStream, PostedLayersLeaveProtectedAndStamped)
+{
+    svtest::VideoLogCapture logs;
+    svtest::FarEnd far;
+    void *h = nullptr;
+    ASSERT_EQ(MMVOpenChannel(&h), 0u);
+    tagMMVSRTPPARAMS srtp{};
+    srtp.uiCipherType = 1;
+    srtp.uiKeyLen = 30;
+    srtp.uiAuthType = 3;
+    srtp.uiAuthKeyLen = 20;
+    srtp.uiAuthTagLen = 10;
+    Bytes key = Key();
+    memcpy(srtp.aucKey, key.data(), key.size());
+    srtp.uiMkiLen = 1;
+    srtp.uiMkiValue = kMki[0];
+    ASSERT_EQ(MMVEnableSrtpInfo(h, &srtp, 1), 0u);
+    tagMMVOPENPARAMS p{};
+    p.stDevice.uiFlag = MMV_DEVICE_CAMERA;
+    snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "H264");
+    p.stEncoder.uiEncFrameRate = 15;
+    p.stEncoder.usKeyInterval = 30;
+    snprintf(p.stDecoder.acCodecName, sizeof(p.stDecoder.acCodecName), "H264");
+    snprintf(p.stTrans.acLocalIp, sizeof(p.stTrans.acLocalIp), "127.0.0.1");
+    snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "127.0.0.2");
+    p.stTrans.usLocalPort = far.LocalPort();
+    p.stTrans.usRemotePort = far.Port();
+    p.stTrans.uiMtu = 1200;
+    p.pfnCallBack = svtest::EventLog::Callback;
+    p.uiSsrcSendStart = 0x100;
+    p.uiSsrcSendEnd = 0x1FF;
+    p.uiRtpHdrExtId = 7;
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+
+    FarReader rtp(far.Rtp());
+    FarReader rtcp(far.Rtcp());
+    auto post = [&](std::vector<tagMMVSVCSTREAMENTRY> layers) {
+        tagMMVSVCRESOLUTIONTABLE t{};
+        t.uiSsrcStart = 0x100;
+        t.uiSsrcEnd = 0x1FF;
+        t.uiNum = static_cast<uint32_t>(layers.size());
+        for (size_t i = 0; i < layers.size(); i++) {
+            t.astStream[i] = layers[i];
+        }
+        t.bNoKeepAlive = 1;
+        size_t before = logs.Count("SVC UP STREAM PARAM(");
+        ASSERT_EQ(MMVUpdateSvcUpStream(h, &t), 0u);
+        ASSERT_TRUE(
+            nuvtest::Eventually([&] { return logs.Count("SVC UP STREAM PARAM(") == before + 1; }));
+    };
+    const tagMMVSVCSTREAMENTRY a = Layer(0x101, 1280, 720);
+    const tagMMVSVCSTREAMENTRY b = Layer(0x102, 640, 360);
+    const tagMMVSVCSTREAMENTRY c = Layer(0x103, 320, 180);
+    auto count = [&](uint32_t ssrc, size_t from) {
+        std::vector<Bytes> got = rtp.Got();
+        size_t n = 0;
+        for (size_t i = from; i < got.size(); i++) {
+            n += got[i].size() > 12 && Get32(got[i], 8) == ssrc ? 1 : 0;
+        }
+        return n;
+    };
+    post({a, b, c});
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return count(0x101, 0) >= 3 && count(0x102, 0) >= 3 && count(0x103, 0) >= 3; }));
+    post({a, c});
+    const size_t removedAt = rtp.Got().size();
+    post({a, b, c});
+    ASSERT_TRUE(nuvtest::Eventually([&] { return count(0x102, removedAt) >= 3; }));
+    ASSERT_TRUE(nuvtest::Eventually([&] { return !rtcp.Got().empty(); }));
+    EXPECT_EQ(MMVCloseStream(h), 0u);
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+
+    FarSrtp peer({10, 1});
+    std::set<uint32_t> ssrcs;
+    size_t rtpChecked = 0;
+    std::vector<uint32_t> seqB;
+    for (const Bytes &got : rtp.Got()) {
+        if (got.size() >= 2 && got[0] == 0x80 && got[1] == 0x78) {
+            continue;  // the keep-alive, in clear by design
+        }
+        Bytes plain = got;
+        ASSERT_EQ(peer.Unprotect(plain, false), srtp_err_status_ok) << rtpChecked;
+        ASSERT_GE(plain.size(), 32u);
+        EXPECT_EQ(plain[0] & 0x10, 0x10);
+        EXPECT_EQ(Get32(plain, 12) >> 16, 0xBEDEu);
+        EXPECT_EQ(plain[16] >> 4, 7);
+        EXPECT_EQ(plain[17] & 1, 1);
+        const uint32_t ssrc = Get32(plain, 8);
+        ssrcs.insert(ssrc);
+        if (ssrc == 0x102) {
+            seqB.push_back(static_cast<uint32_t>(plain[2]) << 8 | plain[3]);
+        }
+        rtpChecked++;
+    }
+    EXPECT_EQ(ssrcs, (std::set<uint32_t>{0x101, 0x102, 0x103}));
+    // The layer given back went on with its sequence: no number came twice (the far end's
+    // replay check above would have refused it), none was skipped by a fresh start.
+    for (size_t i = 1; i < seqB.size(); i++) {
+        EXPECT_EQ(seqB[i], (seqB[i - 1] + 1) & 0xFFFF) << i;
+    }
+    size_t rtcpChecked = 0;
+    for (const Bytes &got : rtcp.Got()) {
+        if (got.size() >= 2 && got[0] == 0x80 && got[1] == 0x78) {
+            continue;
+        }
+        Bytes plain = got;
+        EXPECT_EQ(peer.Unprotect(plain, true), srtp_err_status_ok) << rtcpChecked;
+        rtcpChecked++;
+    }
+    EXPECT_GT(rtcpChecked, 0u);
+    EXPECT_EQ(svtest::EngineObjects(), 0u);
 }
 
 }  // namespace

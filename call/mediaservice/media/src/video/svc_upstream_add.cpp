@@ -1,13 +1,10 @@
 // Setup of one up stream: its encoder made, parameterised and fed by the capture, its RTCP
 // decoder made and paired with it, both started.
 
+#include "mmv_send.h"
 #include "mmv_service.h"
 #include "mmv_upstream.h"
 #include "zev_svc_srtp.h"
-
-// The packet callback of every SVC encoder, in the packet send path.
-int VideoSvcEncoderSendProcAddMutex(uint64_t ullUser, int iIsRtcp, const uint8_t *pucPkt,
-                                    uint32_t uiLen) __attribute__((weak));
 
 namespace {
 

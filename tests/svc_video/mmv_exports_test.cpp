@@ -54,6 +54,7 @@ TEST(SvcVideoExportsTest, LifeCycleEventsAndSmallEntries)
                            "MMVDoZevNotify",
                            "MMVSetDetachThreadCallback",
                            "MMVSetDotdataCollectDuration",
+                           "MMVSetEnableECPkt",
                            "NuvMediaVideoCallbackInit",
                            "NuvMediaVideoCallbackUninit"}) {
         EXPECT_EQ(names[fn], "T") << fn;

@@ -8,6 +8,7 @@
 #include "mmv_capture.h"
 #include "mmv_service.h"
 #include "mmv_stream.h"
+#include "mmv_upstream.h"
 
 namespace {
 
@@ -84,7 +85,12 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     pstMmv->ulChannelOpened &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     pstMmv->ulChannelStarted &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     StopTmmbrTimer(pstMmv);
-    mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
+    {
+        // The command-queue worker stops (joins) the same thread when a table with up streams
+        // arrives; under its lock only one of them finds the handle set.
+        MmvLockHeld held(g_hSvcHanderLock);
+        mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
+    }
     MmvErrRingDeliver(pstMmv, pstMmv->pfnCallBack, pstMmv->pUserData,
                       g_uiDotdataCollectDuration.load() != 0);
 }
@@ -165,8 +171,11 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
     }
     {
         // Unlinked under the lock the queue's deal function holds: a command for this channel
-        // either ran before or finds it gone.
+        // either ran before or finds it gone. Up streams that the posted empty table did not
+        // reach (the queue stopped first, or refused it) go here, so no encoder outlives the
+        // channel.
         MmvLockHeld held(g_hSvcHanderLock);
+        MmvRemoveAllUpStreams(pstMmv);
         MmvListUnlink(pstMmv);
     }
     OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);

@@ -143,14 +143,28 @@ void DrainSocket(int iKind, uint8_t *pucBuffer)
 
 }  // namespace
 
-void MmvFreePendingRtcp(void)
+void MmvPushPendingRtcp(tagMMVRTCPCELL *pstCell)
+{
+    pstCell->pstNext = __atomic_load_n(&g_pstPendingRtcpList, __ATOMIC_RELAXED);
+    while (!__atomic_compare_exchange_n(&g_pstPendingRtcpList, &pstCell->pstNext, pstCell, true,
+                                        __ATOMIC_RELEASE, __ATOMIC_RELAXED)) {
+    }
+}
+
+tagMMVRTCPCELL *MmvTakePendingRtcp(void)
 {
     MmvLockHeld held(g_hSvcHanderLock);
-    while (g_pstPendingRtcpList != nullptr) {
-        tagMMVRTCPCELL *cell = g_pstPendingRtcpList;
-        g_pstPendingRtcpList = cell->pstNext;
+    return __atomic_exchange_n(&g_pstPendingRtcpList, nullptr, __ATOMIC_ACQUIRE);
+}
+
+void MmvFreePendingRtcp(void)
+{
+    tagMMVRTCPCELL *cell = MmvTakePendingRtcp();
+    while (cell != nullptr) {
+        tagMMVRTCPCELL *next = cell->pstNext;
         OSAK_MemFreeD(cell->pvRecord, __LINE__, __FILE__);
         OSAK_MemFreeD(cell, __LINE__, __FILE__);
+        cell = next;
     }
 }
 

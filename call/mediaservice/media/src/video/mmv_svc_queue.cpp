@@ -4,6 +4,7 @@
 
 #include "mmv_service.h"
 #include "mmv_stream.h"
+#include "mmv_upstream.h"
 
 void VideoQueueDeal(tagVIDEOQUEUEMSG *pstMsg)
 {
@@ -18,11 +19,16 @@ void VideoQueueDeal(tagVIDEOQUEUEMSG *pstMsg)
         OSAK_MemFreeSetNullD(&pstMsg->pParam, __LINE__, __FILE__);
         return;
     }
+    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pstMsg->hMMV);
     switch (pstMsg->uiMsgType) {
     case VIDEO_QUEUE_MSG_SVC_UP_STREAM:
+        SVCUpdateUpStream(pstMmv, static_cast<tagMMVSVCRESOLUTIONTABLE *>(pstMsg->pParam));
+        break;
     case VIDEO_QUEUE_MSG_SVC_BITRATE:
+        SVCSetUpStreamTmmbr(pstMmv, static_cast<const tagMMVSVCTMMBRTABLE *>(pstMsg->pParam));
+        break;
     case VIDEO_QUEUE_MSG_SVC_DOWN_TMMBR:
-        // The up-stream table, the granted bit rates and the down-stream TMMBR.
+        // The down-stream TMMBR goes out with the RTCP of the down streams.
         MMV_TRACE_DBG("svc command(%u) for %p", pstMsg->uiMsgType, pstMsg->hMMV);
         break;
     default:

@@ -24,37 +24,6 @@ constexpr Word16 kPitMin = 20;
 constexpr int kBitsOfMode[8] = {95, 103, 118, 134, 148, 159, 204, 244};
 constexpr int32_t kBitRates[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
 
-// LSPs of the frame, their quantisation and the four subframe filters. Returns the words
-// written.
-Word16 Lsp(EncoderState* st, Word16 reqMode, Word16 usedMode, Word16* A_t, Word16* Aq_t,
-           Word16* lsp_new, Word16* prm) {
-  Word16 lsp_new_q[kM] = {};
-  Word16 n = 0;
-  if (reqMode == amrnb::MR122) {
-    Word16 lsp_mid[kM], lsp_mid_q[kM];
-    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[kMp1], lsp_mid, st->lsp_old);
-    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, lsp_mid);
-    QZ_BRV_AMREFR_amr_Int_lpc_1and3_2(st->lsp_old, lsp_mid, lsp_new, A_t);
-    if (usedMode != amrnb::MRDTX) {
-      QZ_BRV_AMREFR_amr_Q_plsf_5(st->past_rq, lsp_mid, lsp_new, lsp_mid_q, lsp_new_q, prm);
-      QZ_BRV_AMREFR_amr_Int_lpc_1and3(st->lsp_old_q, lsp_mid_q, lsp_new_q, Aq_t);
-      n = 5;
-    }
-  } else {
-    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, st->lsp_old);
-    QZ_BRV_AMREFR_amr_Int_lpc_1to3_2(st->lsp_old, lsp_new, A_t);
-    if (usedMode != amrnb::MRDTX) {
-      Word16 pred_init_i;
-      QZ_BRV_AMREFR_amr_Q_plsf_3(st->past_rq, reqMode, lsp_new, lsp_new_q, prm, &pred_init_i);
-      QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old_q, lsp_new_q, Aq_t);
-      n = 3;
-    }
-  }
-  std::memcpy(st->lsp_old, lsp_new, sizeof(st->lsp_old));
-  std::memcpy(st->lsp_old_q, lsp_new_q, sizeof(st->lsp_old_q));
-  return n;
-}
-
 // Target signal, impulse response and LP residual of a subframe.
 void SubframePreProc(Word16 mode, const Word16* A, const Word16* Aq, const Word16* speech,
                      const Word16* mem_err, const Word16* mem_w0, Word16* exc, Word16* h1,
@@ -274,7 +243,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   } else {
     QZ_BRV_AMREFR_amr_lpc(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
   }
-  Word16 n = Lsp(st, mode, usedMode, A_t, Aq_t, lsp_new, prm);
+  Word16 n = QZ_BRV_AMREFR_amr_lsp_enHance(st, mode, usedMode, efr, A_t, Aq_t, lsp_new, prm,
+                                           st->txDtx, enhance);
   const Word16 lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
 
   // Weighted speech and open-loop lags of the two half frames.

@@ -85,6 +85,15 @@ void QZ_BRV_AMREFR_amr_Lag_window(Word16 m, Word32 r[]) {
   }
 }
 
+// The enhanced lag window: the low halves of lags 6 to 10 differ.
+void QZ_BRV_AMREFR_amr_Lag_window_enHance(Word16 m, Word32 r[]) {
+  for (int i = 1; i <= m; i++) {
+    const Word32 lag =
+        L_Comp(QZ_BRV_AMREFR_amr_lag_h[i - 1], QZ_BRV_AMREFR_amr_lag_l_enHance[i - 1]);
+    r[i] = Mpy_31(r[i], lag) & ~1;
+  }
+}
+
 void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
   Word16 Rh[kMp1], Rl[kMp1];
   for (int i = 0; i <= kM; i++) L_Extract(r[i], &Rh[i], &Rl[i]);
@@ -271,6 +280,11 @@ void QZ_BRV_AMREFR_amr_Lsf_wt(const Word16* lsf, Word16* wf) {
   }
 }
 
+void QZ_BRV_AMREFR_amr_Lsf_wt_enHance(const Word16* lsf, Word16* wf) {
+  QZ_BRV_AMREFR_amr_Lsf_wt(lsf, wf);
+  for (int i = 0; i < kM; i++) wf[i] = shl(mult(wf[i], QZ_BRV_AMREFR_lsf_wgh_ratio[i]), 1);
+}
+
 namespace {
 
 // Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation.
@@ -361,6 +375,56 @@ void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word1
   QZ_BRV_AMREFR_amr_Reorder_lsf(lsf2_q, kLsfGap, kM);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
+}
+
+void QZ_BRV_AMREFR_amr_Q_plsf_5_enHance(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
+                                        Word16* lsp1_q, Word16* lsp2_q, Word16* indice, Word16 efr,
+                                        Word16 usedMode, Word16* txDtx, Word16 enhance) {
+  // The EFR frames' comfort-noise handling (LSF history, averaged SID sets) belongs to the EFR
+  // transmit DTX, which is not part of this coder yet: every frame is quantised as speech.
+  (void)efr;
+  (void)usedMode;
+  (void)txDtx;
+  (void)enhance;
+  QZ_BRV_AMREFR_amr_Q_plsf_5(past_rq, lsp1, lsp2, lsp1_q, lsp2_q, indice);
+}
+
+Word16 QZ_BRV_AMREFR_amr_lsp_enHance(amrnb::EncoderState* st, Word16 reqMode, Word16 usedMode,
+                                     Word16 efr, Word16* A_t, Word16* Aq_t, Word16* lsp_new,
+                                     Word16* prm, Word16* txDtx, Word16 enhance) {
+  Word16 lsp_new_q[kM] = {};
+  Word16 n = 0;
+  if (reqMode == amrnb::MR122) {
+    Word16 lsp_mid[kM], lsp_mid_q[kM];
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[kMp1], lsp_mid, st->lsp_old);
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, lsp_mid);
+    QZ_BRV_AMREFR_amr_Int_lpc_1and3_2(st->lsp_old, lsp_mid, lsp_new, A_t);
+    if (efr || usedMode != amrnb::MRDTX) {
+      QZ_BRV_AMREFR_amr_Q_plsf_5_enHance(st->past_rq, lsp_mid, lsp_new, lsp_mid_q, lsp_new_q, prm,
+                                         efr, usedMode, txDtx, enhance);
+      QZ_BRV_AMREFR_amr_Int_lpc_1and3(st->lsp_old_q, lsp_mid_q, lsp_new_q, Aq_t);
+      n = 5;
+    }
+  } else {
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, st->lsp_old);
+    QZ_BRV_AMREFR_amr_Int_lpc_1to3_2(st->lsp_old, lsp_new, A_t);
+    if (usedMode != amrnb::MRDTX) {
+      Word16 pred_init_i;
+      QZ_BRV_AMREFR_amr_Q_plsf_3(st->past_rq, reqMode, lsp_new, lsp_new_q, prm, &pred_init_i);
+      QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old_q, lsp_new_q, Aq_t);
+      n = 3;
+    }
+  }
+  std::memcpy(st->lsp_old, lsp_new, sizeof(st->lsp_old));
+  std::memcpy(st->lsp_old_q, lsp_new_q, sizeof(st->lsp_old_q));
+  return n;
+}
+
+Word16 QZ_BRV_AMREFR_amr_lsp(amrnb::EncoderState* st, Word16 reqMode, Word16 usedMode, Word16 efr,
+                             Word16* A_t, Word16* Aq_t, Word16* lsp_new, Word16* prm,
+                             Word16* txDtx) {
+  return QZ_BRV_AMREFR_amr_lsp_enHance(st, reqMode, usedMode, efr, A_t, Aq_t, lsp_new, prm, txDtx,
+                                       0);
 }
 
 // ---- Interpolation of the unquantised LSPs ---------------------------------------------------

@@ -343,6 +343,14 @@ unstable:
 }
 
 namespace {
+// With sum |a[j]| at most 32767 no running sum of a filter step (11 terms of 2 |a[j]| |x|,
+// |x| <= 32768) leaves 32 bits: plain sums then give the saturating ones.
+inline bool PlainFilter(const Word16 a[]) {
+  int32_t sum = 0;
+  for (int j = 0; j <= amrnb::kM; j++) sum += a[j] < 0 ? -a[j] : a[j];
+  return sum <= kMax16;
+}
+
 // acc - a * b * 2 as L_msu computes it, raising *ov when the product or the difference saturates.
 inline Word32 MsuOv(Word32 acc, Word16 a, Word16 b, Word16* ov) {
   if (a == kMin16 && b == kMin16) *ov = 1;
@@ -357,6 +365,7 @@ void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Wo
   Word16 tmp[amrnb::kM + 80];
   Word16* yy = tmp;
   for (int i = 0; i < amrnb::kM; i++) *yy++ = mem[i];
+  const bool plain = ov == nullptr && PlainFilter(a);
   for (int i = 0; i < lg; i++) {
     Word32 s;
     if (ov) {
@@ -367,6 +376,10 @@ void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Wo
       if ((shifted >> 3) != s) *ov = 1;        // the shift saturated
       if (shifted > kMax32 - 0x8000) *ov = 1;  // the rounding saturates
       s = shifted;
+    } else if (plain) {
+      int32_t sum = x[i] * a[0];
+      for (int j = 1; j <= amrnb::kM; j++) sum -= a[j] * yy[-j];
+      s = L_shl(2 * sum, 3);
     } else {
       s = L_mult(x[i], a[0]);
       for (int j = 1; j <= amrnb::kM; j++) s = L_msu(s, a[j], yy[-j]);
@@ -396,6 +409,14 @@ void AmrnbSynFiltN(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, co
 }
 
 void QZ_BRV_AMREFR_amr_Residu(const Word16 a[], const Word16 x[], Word16 y[]) {
+  if (PlainFilter(a)) {
+    for (int i = 0; i < amrnb::kSubfr; i++) {
+      int32_t sum = x[i] * a[0];
+      for (int j = 1; j <= amrnb::kM; j++) sum += a[j] * x[i - j];
+      y[i] = round_h(L_shl(2 * sum, 3));
+    }
+    return;
+  }
   for (int i = 0; i < amrnb::kSubfr; i++) {
     Word32 s = L_mult(x[i], a[0]);
     for (int j = 1; j <= amrnb::kM; j++) s = L_mac(s, a[j], x[i - j]);

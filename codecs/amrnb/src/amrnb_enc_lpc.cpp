@@ -58,12 +58,18 @@ Word16 QZ_BRV_AMREFR_amr_encoder_homing_frame_test(const Word16 input[]) {
 Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const Word16 wind[]) {
   Word16 y[amrnb::kWindow];
   for (int i = 0; i < amrnb::kWindow; i++) y[i] = mult_r(x[i], wind[i]);
+  // The energy's terms are non-negative: its running sum saturates exactly when the total
+  // reaches the limit. Below it every lag's running sum is bounded by the energy, so plain
+  // sums give the saturating ones.
   Word16 overflowShift = 0;
   Word32 sum;
   for (;;) {
-    sum = 0;
-    for (int i = 0; i < amrnb::kWindow; i++) sum = L_mac(sum, y[i], y[i]);
-    if (sum != kMax32) break;
+    int64_t energy = 0;
+    for (int i = 0; i < amrnb::kWindow; i++) energy += 2 * static_cast<int64_t>(y[i]) * y[i];
+    if (energy < kMax32) {
+      sum = static_cast<Word32>(energy);
+      break;
+    }
     overflowShift = add(overflowShift, 4);
     for (int i = 0; i < amrnb::kWindow; i++) y[i] = shr(y[i], 2);
   }
@@ -71,9 +77,9 @@ Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const 
   const Word16 norm = norm_l(sum);
   r[0] = L_shl(sum, norm) & ~1;
   for (int i = 1; i <= m; i++) {
-    sum = 0;
-    for (int j = 0; j < amrnb::kWindow - i; j++) sum = L_mac(sum, y[j], y[j + i]);
-    r[i] = L_shl(sum, norm) & ~1;
+    int32_t c = 0;
+    for (int j = 0; j < amrnb::kWindow - i; j++) c += y[j] * y[j + i];
+    r[i] = L_shl(2 * c, norm) & ~1;
   }
   return sub(norm, overflowShift);
 }

@@ -99,12 +99,15 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
     s = L_mac(s, excf[j], excf[j]);
   }
   Word16* s_excf;
+  Word16* spare;
   Word16 h_fac, scaling;
   if (s <= 67108864L) {
+    spare = scaled_excf;
     s_excf = excf;
     h_fac = 15 - 12;
     scaling = 0;
   } else {
+    spare = excf;
     s_excf = scaled_excf;
     h_fac = 15 - 12 - 2;
     scaling = 2;
@@ -132,13 +135,22 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
     s = Mpy_32(corr_h, corr_l, norm_h, norm_l);
     corr_norm[i - t_min] = extract_h(L_shl(s, 16));
     if (i != t_max) {
+      // excf of the next lag into the spare array: extract_h(L_shl(L_mult(e, h), h_fac)) is
+      // the product shifted right by 15 - h_fac and limited to 16 bits (h_fac >= 1, so the
+      // one saturating L_mult saturates the shift too).
       k--;
-      for (int j = kSubfr - 1; j > 0; j--) {
-        s = L_mult(exc[k], h[j]);
-        s = L_shl(s, h_fac);
-        s_excf[j] = add(extract_h(s), s_excf[j - 1]);
+      const int32_t e = exc[k];
+      const int shift = 15 - h_fac;
+      for (int j = 1; j < kSubfr; j++) {
+        int32_t v = (e * h[j]) >> shift;
+        v = v > kMax16 ? kMax16 : (v < kMin16 ? kMin16 : v);
+        v += s_excf[j - 1];
+        spare[j] = static_cast<Word16>(v > kMax16 ? kMax16 : (v < kMin16 ? kMin16 : v));
       }
-      s_excf[0] = shr(exc[k], scaling);
+      spare[0] = shr(exc[k], scaling);
+      Word16* const t = s_excf;
+      s_excf = spare;
+      spare = t;
     }
   }
 }

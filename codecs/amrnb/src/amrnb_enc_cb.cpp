@@ -126,12 +126,16 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
       }
     }
     // The signs row by row: mult(sign[i], sign[j]) is 32766 for equal signs, else -32767.
+    int32_t fPos[kSubfr], fNeg[kSubfr];
+    for (int j = 0; j < kSubfr; j++) {
+      fPos[j] = sign[j] > 0 ? 32766 : -32767;
+      fNeg[j] = sign[j] > 0 ? -32767 : 32766;
+    }
     for (int i = 0; i < kSubfr; i++) {
       const Word16 rii = rr[i][i];
-      for (int j = 0; j < kSubfr; j++) {
-        const int32_t f = (sign[i] > 0) == (sign[j] > 0) ? 32766 : -32767;
-        rr[i][j] = static_cast<Word16>((rr[i][j] * f) >> 15);
-      }
+      const int32_t* f = sign[i] > 0 ? fPos : fNeg;
+      Word16* row = rr[i];
+      for (int j = 0; j < kSubfr; j++) row[j] = static_cast<Word16>((row[j] * f[j]) >> 15);
       rr[i][i] = rii;
     }
     return;
@@ -231,11 +235,14 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
             alp16v[k] = round_h(L_mac(L_mac(alp1, rrv[i3], kRrv[pair]), rr[i2][i3], kCross[pair]));
           }
         }
+        // sq2 >= 0 and sq >= -1: neither product saturates, the difference of the two (each
+        // below 2^30 in magnitude) fits 32 bits and has the sign of L_msu(L_mult(alp, sq2),
+        // sq, alp_16). Most rows hold no better candidate: one test over the row first.
+        bool any = false;
+        for (int k = 0; k < n3; k++) any |= alp * sq2v[k] - sq * alp16v[k] > 0;
+        if (!any) continue;
         for (int k = 0; k < n3; k++) {
-          // sq2 >= 0 and sq >= -1: neither product saturates and the sign of the difference
-          // is that of L_msu(L_mult(alp, sq2), sq, alp_16).
-          const int64_t s =
-              static_cast<int64_t>(alp) * sq2v[k] - static_cast<int64_t>(sq) * alp16v[k];
+          const int32_t s = alp * sq2v[k] - sq * alp16v[k];
           if (s > 0) {
             sq = sq2v[k];
             ps = ps2v[k];

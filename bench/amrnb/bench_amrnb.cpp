@@ -3,7 +3,7 @@
 // the same parameters also go through our frame entry as GSM EFR frames (no outside EFR decoder
 // is packaged: that figure stands beside ours for MR122); and the same speech encoded at
 // 12.2 kbit/s with DTX off by our encoder (through the instance API) and by opencore's
-// Encoder_Interface_Encode.
+// Encoder_Interface_Encode. Besides, the per-frame cost of the enhanced VAD's detectors.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include "bench_speech.h"
+#include "amrnb_enc.h"
+#include "amrnb_vad_enh.h"
 #include "zev_amrnb.h"
 
 namespace {
@@ -166,8 +168,28 @@ void BM_EncodeOpencore(benchmark::State &state)
     }
 }
 
+// The enhanced VAD's own detectors of one type (the argument) over the same speech, as the
+// encoder runs them after VAD option 1 on every frame with DTX on; the counter gives the cost
+// of one frame. No outside detector implements them.
+void BM_EnhancedVadDetectors(benchmark::State &state)
+{
+    const std::vector<int16_t> &pcm = Speech();
+    const int16_t type = static_cast<int16_t>(state.range(0));
+    std::vector<int16_t> vad(amrnb::kVadWords, 0);
+    size_t frames = 0;
+    for (auto _ : state) {
+        QZ_BRV_AMREFR_evad_reset(vad.data());
+        for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame, frames++) {
+            benchmark::DoNotOptimize(amrnb::EvadDetectors(vad.data(), pcm.data() + f, type));
+        }
+    }
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(BM_EnhancedVadDetectors)->DenseRange(3, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOpencore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);

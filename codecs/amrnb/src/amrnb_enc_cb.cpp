@@ -75,13 +75,32 @@ void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[
 void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
                                 Word16 nb_track, Word16 step) {
   Word32 y32[kSubfr];
+  // Every running sum is at most 2 max|x| sum|h|: when that stays in 32 bits, plain sums.
+  int32_t maxX = 0, sumH = 0;
+  for (int i = 0; i < kSubfr; i++) {
+    const int32_t a = x[i] < 0 ? -x[i] : x[i];
+    maxX = a > maxX ? a : maxX;
+    sumH += h[i] < 0 ? -h[i] : h[i];
+  }
+  if (2 * static_cast<int64_t>(maxX) * sumH <= kMax32) {
+    int32_t acc[kSubfr] = {};
+    for (int j = 0; j < kSubfr; j++) {
+      const int32_t xj = x[j];
+      for (int i = 0; i <= j; i++) acc[i] += xj * h[j - i];
+    }
+    for (int i = 0; i < kSubfr; i++) y32[i] = 2 * acc[i];
+  } else {
+    for (int i = 0; i < kSubfr; i++) {
+      Word32 s = 0;
+      for (int j = i; j < kSubfr; j++) s = L_mac(s, x[j], h[j - i]);
+      y32[i] = s;
+    }
+  }
   Word32 tot = 5;
   for (int k = 0; k < nb_track; k++) {
     Word32 max = 0;
     for (int i = k; i < kSubfr; i += step) {
-      Word32 s = 0;
-      for (int j = i; j < kSubfr; j++) s = L_mac(s, x[j], h[j - i]);
-      y32[i] = s;
+      Word32 s = y32[i];
       s = L_abs(s);
       if (s > max) max = s;
     }
@@ -209,8 +228,10 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
       }
       for (int i2 = ipos[na]; i2 < kSubfr; i2 += step) {
         const Word16 ps1 = add(ps0, dn[i2]);
-        Word32 alp1 = L_mac(alp0, rr[i2][i2], kSelf[pair]);
-        for (int k = 0; k < na; k++) alp1 = L_mac(alp1, rr[idx[k]][i2], kCross[pair]);
+        // |alp0| is below 2^30 (a 16-bit alp times at most 16384, or three terms of the first
+        // pair) and the terms add less than 2^30 for every pair: no running sum saturates.
+        Word32 alp1 = alp0 + 2 * rr[i2][i2] * kSelf[pair];
+        for (int k = 0; k < na; k++) alp1 += 2 * rr[idx[k]][i2] * kCross[pair];
         // The candidates' correlation squares and energies first, then the comparisons in
         // candidate order.
         Word16 ps2v[n3], sq2v[n3], alp16v[n3];

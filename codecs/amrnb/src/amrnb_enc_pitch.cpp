@@ -235,6 +235,22 @@ void getRange(Word16 T0, Word16 delta_low, Word16 delta_range, Word16 pitmin, Wo
 }  // namespace
 
 void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], Word16 L) {
+  // Every running sum is at most 2 max|x| sum|h|: when that stays in 32 bits, plain sums.
+  int32_t maxX = 0, sumH = 0;
+  for (int i = 0; i < L; i++) {
+    const int32_t a = x[i] < 0 ? -x[i] : x[i];
+    maxX = a > maxX ? a : maxX;
+    sumH += h[i] < 0 ? -h[i] : h[i];
+  }
+  if (2 * static_cast<int64_t>(maxX) * sumH <= kMax32) {
+    int32_t acc[amrnb::kSubfr] = {};
+    for (int i = 0; i < L; i++) {
+      const int32_t xi = x[i];
+      for (int n = i; n < L; n++) acc[n] += xi * h[n - i];
+    }
+    for (int n = 0; n < L; n++) y[n] = extract_h(L_shl(2 * acc[n], 3));
+    return;
+  }
   for (int n = 0; n < L; n++) {
     Word32 s = 0;
     for (int i = 0; i <= n; i++) s = L_mac(s, x[i], h[n - i]);

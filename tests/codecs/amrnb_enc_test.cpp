@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_harness.h"
 #include "amrnb_oracle.h"
 #include "corpus.h"
 #include "signals.h"
@@ -22,47 +23,11 @@ using codec_test::Frame;
 using codec_test::Pcm;
 
 constexpr int kFrame = 160;
-constexpr uint32_t kAcceptAll = 0x1FF;
 
-struct Instance {
-  std::vector<uint64_t> blocks;
-  QZ_BRV_ALG_Handle handle{};
-  explicit Instance(bool twoBlocks = false)
-      : blocks((twoBlocks ? 2 : 1) * QZ_BRV_AMRENC_STATE_SIZE / 8) {
-    void* mem[2] = {blocks.data(),
-                    twoBlocks ? blocks.data() + QZ_BRV_AMRENC_STATE_SIZE / 8 : nullptr};
-    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_create(mem, &handle), 0);
-  }
-  int32_t Control(int32_t cmd, QZ_BRV_AMRENC_Params p) {
-    return QZ_BRV_AMREFR_AMRENC_control(&handle, cmd, &p);
-  }
-  // Parameters of the frame coded from pcm.
-  std::vector<int16_t> Encode(const int16_t* pcm, QZ_BRV_AMRENC_OutArgs* out = nullptr) {
-    QZ_BRV_AMRENC_OutArgs args{};
-    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_apply(&handle, pcm, &args, nullptr), 0);
-    if (out != nullptr) *out = args;
-    const int row = args.txType == 0 ? State()->mode : QZ_BRV_AMR_ROW_SID;
-    int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
-    QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(args.bits, prm, row);
-    return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[row]);
-  }
-  amrnb::EncoderState* State() { return static_cast<amrnb::EncoderState*>(handle.persistMem); }
-};
+using Instance = amrnb_test::EncInstance;
+using amrnb_test::OracleParams;
 
-QZ_BRV_AMRENC_Params Defaults(int mode = 7) {
-  QZ_BRV_AMRENC_Params p = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
-  p.mode = static_cast<uint8_t>(mode);
-  return p;
-}
-
-std::vector<int16_t> OracleParams(const Frame& storage) {
-  Frame if1 = codec_test::StorageToIf1(storage);
-  if1.resize(QZ_BRV_AMR_IF1_MAX, 0);
-  int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
-  int32_t rx = 0;
-  const int mode = QZ_BRV_AMREFR_amr_if12prm(prm, if1.data(), &rx, 0, 0, 0, kAcceptAll);
-  return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[mode]);
-}
+QZ_BRV_AMRENC_Params Defaults(int mode = 7) { return amrnb_test::EncDefaults(mode); }
 
 Pcm SpeechAt8k(double seconds) {
   return codec_test::AtLevel(codec_test::Speech(seconds, 8000), -26);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_dtx.h"
 #include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
 
@@ -41,9 +42,11 @@ const PitchSearchParams kPitchParams[8] = {
 };
 
 // The largest correlation of a lag section (the smallest lag among equal maxima, the section
-// is scanned downwards with >=) and its normalised value.
+// is scanned downwards with >=) and its normalised value; also the raw maximum and the energy
+// at its lag, which the voice activity detector reads.
 Word16 Lag_max(const Word32 corr[], const Word16 scal_sig[], Word16 scal_fac, Word16 scal_flag,
-               Word16 L_frame, Word16 lag_max, Word16 lag_min, Word16* cor_max) {
+               Word16 L_frame, Word16 lag_max, Word16 lag_min, Word16* cor_max, Word32* rmax,
+               Word32* r0) {
   Word32 max = kMin32;
   Word16 p_max = lag_max;
   for (Word16 i = lag_max; i >= lag_min; i--) {
@@ -55,6 +58,8 @@ Word16 Lag_max(const Word32 corr[], const Word16 scal_sig[], Word16 scal_fac, Wo
   Word32 t0 = 0;
   const Word16* p = &scal_sig[-p_max];
   for (int i = 0; i < L_frame; i++) t0 = L_mac(t0, p[i], p[i]);
+  *rmax = max;
+  *r0 = t0;
   t0 = Inv_sqrt(t0);
   if (scal_flag) t0 = L_shl(t0, 1);
   t0 = Mpy_31(max, t0);
@@ -248,8 +253,10 @@ void QZ_BRV_AMREFR_amr_pre_big(Word16 mode, const Word16 gamma1[], const Word16 
   }
 }
 
-Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit_min,
-                                  Word16 pit_max, Word16 L_frame) {
+Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 mode, const Word16 signal[],
+                                  Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                  Word16 dtx) {
+  if (dtx) amrnb::OlVadToneUpdate(st, mode == amrnb::MR475 || mode == amrnb::MR515);
   Word16 scaled_signal[amrnb::kFrame + kPitMax];
   Word32 corr_v[kPitMax + 1];
   Word32* corr = &corr_v[pit_max];
@@ -259,13 +266,23 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit
   CompCorr(scal_sig, L_frame, pit_max, pit_min, corr);
   const Word16 scal_flag = mode == amrnb::MR122 ? 1 : 0;
   Word16 max1, max2, max3;
+  Word32 rmax[3], r0[3];
   Word16 j = shl(pit_min, 2);
-  Word16 p_max1 = Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, pit_max, j, &max1);
+  Word16 p_max1 =
+      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, pit_max, j, &max1, &rmax[0], &r0[0]);
   Word16 i = sub(j, 1);
   j = shl(pit_min, 1);
-  const Word16 p_max2 = Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, j, &max2);
+  const Word16 p_max2 =
+      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, j, &max2, &rmax[1], &r0[1]);
   i = sub(j, 1);
-  const Word16 p_max3 = Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, pit_min, &max3);
+  const Word16 p_max3 =
+      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, pit_min, &max3, &rmax[2], &r0[2]);
+  if (dtx) {
+    for (int k = 0; k < 3; k++) amrnb::OlVadTone(st, rmax[k], r0[k]);
+    if (idx == 1) {
+      amrnb::OlVadComplex(st, QZ_BRV_AMREFR_amr_hp_max(corr, scal_sig, L_frame, pit_max, pit_min));
+    }
+  }
   if (mult(max1, kThreshold) < max2) {
     max1 = max2;
     p_max1 = p_max2;
@@ -275,7 +292,8 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit
 }
 
 Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
-                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx) {
+                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                      Word16 dtx) {
   Word16 scaled_signal[amrnb::kFrame + kPitMax];
   Word32 corr_v[kPitMax + 1];
   Word32* corr = &corr_v[pit_max];
@@ -309,6 +327,10 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 sign
     t0 = L_mac(t0, scal_sig[j], scal_sig[j - p_max]);
     t1 = L_mac(t1, scal_sig[j - p_max], scal_sig[j - p_max]);
   }
+  if (dtx) {
+    amrnb::OlVadToneUpdate(st, 0);
+    amrnb::OlVadTone(st, t0, t1);
+  }
   t1 = L_msu(t0, round_h(t1), 13107);
   st->ol_gain_flg[idx] = round_h(t1);
 
@@ -322,6 +344,9 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 sign
     st->ada_w = mult(st->ada_w, 29491);
   }
   st->wght_flg = st->ada_w < 9830 ? 0 : 1;
+  if (dtx && idx == 1) {
+    amrnb::OlVadComplex(st, QZ_BRV_AMREFR_amr_hp_max(corr, scal_sig, L_frame, pit_max, pit_min));
+  }
   return p_max;
 }
 

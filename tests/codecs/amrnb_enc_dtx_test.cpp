@@ -342,3 +342,33 @@ TEST(AmrnbVad1, HangoverLengths) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resets of the interface and of a homing frame start the detector and the transmit DTX
+// afresh and write the configured detector type into the detector's first word: after a homing
+// frame in a DTX stream the whole state equals a freshly initialised encoder's.
+TEST(AmrnbEncDtx, ResetsStartDetectorAndDtxAfresh) {
+  for (int vadType : {1, 3}) {
+    QZ_BRV_AMRENC_Params p = EncDefaults(5, 1);
+    p.homing = 1;
+    p.vadType = static_cast<uint8_t>(vadType);
+    EncInstance fresh, used;
+    ASSERT_EQ(fresh.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+    ASSERT_EQ(used.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+    EXPECT_EQ(fresh.State()->vad[0], vadType);
+    const amrnb::AmrTxDtxState* dtx = amrnb::TxDtxOf(fresh.State()->txDtx);
+    EXPECT_EQ(dtx->dtxHangoverCount, 7);
+    EXPECT_EQ(dtx->decAnaElapsedCount, 32767);
+    EXPECT_EQ(dtx->sid.sid_update_counter, 3);
+    EXPECT_EQ(dtx->lsp_hist[79], -26000);
+
+    Pcm input = codec_test::AtLevel(codec_test::Speech(1.0, 8000), -26);
+    Append(input, codec_test::Silence(20 * kFrame));
+    Append(input, Pcm(kFrame, 0x0008));
+    for (size_t f = 0; f < input.size() / kFrame; f++) used.Encode(input.data() + f * kFrame);
+    EXPECT_EQ(std::memcmp(used.State(), fresh.State(), QZ_BRV_AMRENC_STATE_SIZE), 0) << vadType;
+  }
+}
+
+}  // namespace

@@ -252,7 +252,6 @@ void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr)
 
 Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16 mode, Word16 dtx,
                              Word16* prm, Word16 efr, Word16 vadType, Word16 enhance) {
-  (void)vadType;
   // Working copies: the analysis buffer, the weighted speech and the excitation.
   Word16 speechBuf[amrnb::kSpeechBuf];
   std::memcpy(speechBuf, st->old_speech, sizeof(st->old_speech));
@@ -273,6 +272,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   amrnb::Vad1State* vad = amrnb::Vad1Of(st->vad);
   Word16 computeSid = 0;
   if (dtx) {
+    // The enhanced detectors (types 3 to 6) build on option 1's decision; until they join,
+    // option 1 decides alone for them.
     const Word16 vadFlag = QZ_BRV_AMREFR_amr_vad1(vad, &speechBuf[kFrame]);
     computeSid = QZ_BRV_AMREFR_amr_tx_dtx_handler(txDtx, vadFlag, &usedMode);
   }
@@ -327,7 +328,7 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
     T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(st, mode, wsp, kPitMin, kPitMax, kFrame, 1, dtx);
   }
-  if (dtx) QZ_BRV_AMREFR_amr_vad_pitch_detection(vad, T_op);
+  if (dtx && vadType == 1) QZ_BRV_AMREFR_amr_vad_pitch_detection(vad, T_op);
   if (sid) {
     std::memcpy(st->old_wsp, &wspBuf[kFrame], sizeof(st->old_wsp));
     std::memcpy(st->old_speech, &speechBuf[kFrame], sizeof(st->old_speech));

@@ -1,6 +1,7 @@
 // The encoder's pitch analysis: weighted speech, the open-loop search over three lag sections,
 // the closed-loop fractional search with its lag coding, the adaptive codebook gain and its
 // quantiser, and the tone stabiliser's pitch-gain limit, as TS 26.073 computes them.
+#include <algorithm>
 #include <cstring>
 
 #include "amrnb_enc.h"
@@ -118,9 +119,13 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
   // total does, and every partial correlation 2*sum(x*e) is bounded by (E_x + E_e) / 2.
   int64_t xnEnergy = 0;
   for (int j = 0; j < kSubfr; j++) xnEnergy += 2 * static_cast<int64_t>(xn[j]) * xn[j];
+  // extract_h(L_shl(L_mult(e, h), h_fac)) is the product shifted down by 15 - h_fac, held to
+  // 16 bits (the saturations of L_mult and L_shl fall on the same side).
+  const int down = 15 - h_fac;
   for (Word16 i = t_min; i <= t_max; i++) {
     int64_t energy = 0;
-    for (int j = 0; j < kSubfr; j++) energy += 2 * static_cast<int64_t>(s_excf[j]) * s_excf[j];
+    for (int j = 0; j < kSubfr; j++) energy += s_excf[j] * s_excf[j];
+    energy *= 2;
     s = Inv_sqrt(energy > kMax32 ? kMax32 : static_cast<Word32>(energy));
     Word16 norm_h, norm_l;
     L_Extract(s, &norm_h, &norm_l);
@@ -138,12 +143,14 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
     corr_norm[i - t_min] = extract_h(L_shl(s, 16));
     if (i != t_max) {
       k--;
-      for (int j = kSubfr - 1; j > 0; j--) {
-        s = L_mult(exc[k], h[j]);
-        s = L_shl(s, h_fac);
-        s_excf[j] = add(extract_h(s), s_excf[j - 1]);
+      const int32_t e = exc[k];
+      Word16 next[kSubfr];
+      for (int j = 1; j < kSubfr; j++) {
+        const int32_t t = std::clamp<int32_t>((e * h[j]) >> down, kMin16, kMax16);
+        next[j] = static_cast<Word16>(std::clamp<int32_t>(t + s_excf[j - 1], kMin16, kMax16));
       }
-      s_excf[0] = shr(exc[k], scaling);
+      next[0] = shr(exc[k], scaling);
+      std::memcpy(s_excf, next, sizeof(next));
     }
   }
 }
@@ -228,6 +235,22 @@ void getRange(Word16 T0, Word16 delta_low, Word16 delta_range, Word16 pitmin, Wo
 }  // namespace
 
 void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], Word16 L) {
+  // Every partial sum 2 * sum(x * h) is bounded by sum(x^2) + sum(h^2): when that fits, no
+  // L_mac can saturate and plain sums give the same result.
+  int64_t bound = 0;
+  for (int i = 0; i < L; i++) bound += x[i] * x[i] + h[i] * h[i];
+  if (bound <= kMax32 && L <= amrnb::kFrame) {
+    // h reversed, so that each output is a forward dot product.
+    Word16 hr[amrnb::kFrame];
+    for (int i = 0; i < L; i++) hr[i] = h[L - 1 - i];
+    for (int n = 0; n < L; n++) {
+      const Word16* hn = &hr[L - 1 - n];
+      int32_t s = 0;
+      for (int i = 0; i <= n; i++) s += x[i] * hn[i];
+      y[n] = extract_h(L_shl(2 * s, 3));
+    }
+    return;
+  }
   for (int n = 0; n < L; n++) {
     Word32 s = 0;
     for (int i = 0; i <= n; i++) s = L_mac(s, x[i], h[n - i]);

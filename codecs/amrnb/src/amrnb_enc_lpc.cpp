@@ -60,10 +60,16 @@ Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const 
   for (int i = 0; i < amrnb::kWindow; i++) y[i] = mult_r(x[i], wind[i]);
   Word16 overflowShift = 0;
   Word32 sum;
+  // The energy's terms are positive and even: its L_mac sum saturates exactly when the plain
+  // sum reaches 2^31. Below that no lag's partial sum can saturate (|2 y[j] y[j+i]| is at most
+  // y[j]^2 + y[j+i]^2), so the correlations are plain sums too.
   for (;;) {
-    sum = 0;
-    for (int i = 0; i < amrnb::kWindow; i++) sum = L_mac(sum, y[i], y[i]);
-    if (sum != kMax32) break;
+    int64_t energy = 0;
+    for (int i = 0; i < amrnb::kWindow; i++) energy += y[i] * y[i];
+    if (2 * energy < kMax32) {
+      sum = static_cast<Word32>(2 * energy);
+      break;
+    }
     overflowShift = add(overflowShift, 4);
     for (int i = 0; i < amrnb::kWindow; i++) y[i] = shr(y[i], 2);
   }
@@ -71,9 +77,9 @@ Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const 
   const Word16 norm = norm_l(sum);
   r[0] = L_shl(sum, norm) & ~1;
   for (int i = 1; i <= m; i++) {
-    sum = 0;
-    for (int j = 0; j < amrnb::kWindow - i; j++) sum = L_mac(sum, y[j], y[j + i]);
-    r[i] = L_shl(sum, norm) & ~1;
+    int32_t c = 0;
+    for (int j = 0; j < amrnb::kWindow - i; j++) c += y[j] * y[j + i];
+    r[i] = L_shl(2 * c, norm) & ~1;
   }
   return sub(norm, overflowShift);
 }

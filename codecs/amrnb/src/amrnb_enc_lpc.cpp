@@ -282,14 +282,15 @@ namespace {
 // Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation.
 Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const Word16* wf1,
                     const Word16* wf2, bool negated) {
-  const Word16* r[4] = {&r1[0], &r1[1], &r2[0], &r2[1]};
+  const Word16 r[4] = {r1[0], r1[1], r2[0], r2[1]};
   const Word16 w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
-  Word32 dist = 0;
+  // The L_mac sum of squares: its terms are positive, so it saturates only at the end.
+  int64_t dist = 0;
   for (int k = 0; k < 4; k++) {
-    const Word16 t = mult(w[k], negated ? add(*r[k], p[k]) : sub(*r[k], p[k]));
-    dist = L_mac(dist, t, t);
+    const Word16 t = mult(w[k], negated ? add(r[k], p[k]) : sub(r[k], p[k]));
+    dist += t * t;
   }
-  return dist;
+  return dist * 2 > kMax32 ? kMax32 : static_cast<Word32>(dist * 2);
 }
 
 // The chosen entry (negated or not) replaces the residual pair.

@@ -2,8 +2,8 @@
 // (through the instance API, as the plug-in calls it) and by opencore's Decoder_Interface_Decode;
 // the same parameters also go through our frame entry as GSM EFR frames (no outside EFR decoder
 // is packaged: that figure stands beside ours for MR122); and the same speech encoded at
-// 12.2 kbit/s with DTX off by our encoder (through the instance API) and by opencore's
-// Encoder_Interface_Encode. Besides, the per-frame cost of the enhanced VAD's detectors.
+// 12.2 kbit/s with DTX off and on (argument 0 or 1) by our encoder (through the instance API)
+// and by opencore's Encoder_Interface_Encode. Besides, the per-frame cost of the enhanced VAD.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -143,6 +143,7 @@ void BM_EncodeOurs(benchmark::State &state)
         QZ_BRV_AMREFR_AMRENC_create(mem, &handle);
         QZ_BRV_AMRENC_Params params = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
         params.mode = 7;
+        params.dtx = static_cast<uint8_t>(state.range(0));
         QZ_BRV_AMREFR_AMRENC_control(&handle, QZ_BRV_AMR_CMD_INIT, &params);
         for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
             QZ_BRV_AMREFR_AMRENC_apply(&handle, pcm.data() + f, &out, nullptr);
@@ -157,7 +158,7 @@ void BM_EncodeOpencore(benchmark::State &state)
     uint8_t buf[64];
     int16_t speech[kFrame];
     for (auto _ : state) {
-        void *enc = Encoder_Interface_init(0);
+        void *enc = Encoder_Interface_init(static_cast<int>(state.range(0)));
         for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
             // opencore filters its input in place: it gets a copy, as ours makes one inside.
             std::memcpy(speech, pcm.data() + f, sizeof(speech));
@@ -190,8 +191,8 @@ void BM_EnhancedVadDetectors(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_EnhancedVadDetectors)->DenseRange(3, 6)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeOpencore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOpencore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOursEfr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOpencore)->Unit(benchmark::kMillisecond);

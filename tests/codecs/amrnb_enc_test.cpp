@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_harness.h"
 #include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
 #include "amrnb_oracle.h"
@@ -25,47 +26,11 @@ using codec_test::Frame;
 using codec_test::Pcm;
 
 constexpr int kFrame = 160;
-constexpr uint32_t kAcceptAll = 0x1FF;
 
-struct Instance {
-  std::vector<uint64_t> blocks;
-  QZ_BRV_ALG_Handle handle{};
-  explicit Instance(bool twoBlocks = false)
-      : blocks((twoBlocks ? 2 : 1) * QZ_BRV_AMRENC_STATE_SIZE / 8) {
-    void* mem[2] = {blocks.data(),
-                    twoBlocks ? blocks.data() + QZ_BRV_AMRENC_STATE_SIZE / 8 : nullptr};
-    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_create(mem, &handle), 0);
-  }
-  int32_t Control(int32_t cmd, QZ_BRV_AMRENC_Params p) {
-    return QZ_BRV_AMREFR_AMRENC_control(&handle, cmd, &p);
-  }
-  // Parameters of the frame coded from pcm.
-  std::vector<int16_t> Encode(const int16_t* pcm, QZ_BRV_AMRENC_OutArgs* out = nullptr) {
-    QZ_BRV_AMRENC_OutArgs args{};
-    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_apply(&handle, pcm, &args, nullptr), 0);
-    if (out != nullptr) *out = args;
-    const int row = args.txType == 0 ? State()->mode : QZ_BRV_AMR_ROW_SID;
-    int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
-    QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(args.bits, prm, row);
-    return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[row]);
-  }
-  amrnb::EncoderState* State() { return static_cast<amrnb::EncoderState*>(handle.persistMem); }
-};
+using Instance = amrnb_test::EncInstance;
+using amrnb_test::OracleParams;
 
-QZ_BRV_AMRENC_Params Defaults(int mode = 7) {
-  QZ_BRV_AMRENC_Params p = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
-  p.mode = static_cast<uint8_t>(mode);
-  return p;
-}
-
-std::vector<int16_t> OracleParams(const Frame& storage) {
-  Frame if1 = codec_test::StorageToIf1(storage);
-  if1.resize(QZ_BRV_AMR_IF1_MAX, 0);
-  int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
-  int32_t rx = 0;
-  const int mode = QZ_BRV_AMREFR_amr_if12prm(prm, if1.data(), &rx, 0, 0, 0, kAcceptAll);
-  return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[mode]);
-}
+QZ_BRV_AMRENC_Params Defaults(int mode = 7) { return amrnb_test::EncDefaults(mode); }
 
 Pcm SpeechAt8k(double seconds) {
   return codec_test::AtLevel(codec_test::Speech(seconds, 8000), -26);
@@ -490,9 +455,13 @@ TEST(AmrnbEncLpc, LspEntriesAgree) {
 // as +3 of the next lower lag); above lag 94 MR122 codes no fraction.
 TEST(AmrnbEncTieBreaks, EqualCorrelationsLimitsAndIndexForms) {
   const std::vector<int16_t> silent(143 + 160, 0);
-  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::MR74, silent.data() + 143, 20, 143, 80), 80);
-  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::MR122, silent.data() + 143, 18, 143, 80), 72);
-  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::MR475, silent.data() + 143, 20, 143, 160), 80);
+  amrnb::EncoderState ol{};
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(&ol, amrnb::MR74, silent.data() + 143, 20, 143, 80, 0, 0),
+            80);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(&ol, amrnb::MR122, silent.data() + 143, 18, 143, 80, 0, 0),
+            72);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(&ol, amrnb::MR475, silent.data() + 143, 20, 143, 160, 0, 0),
+            80);
 
   std::vector<int16_t> excBuf(160 + 40);
   uint32_t seed = 7;

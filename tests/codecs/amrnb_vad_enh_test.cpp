@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_dtx.h"
 #include "amrnb_vad_enh.h"
 #include "corpus.h"
 #include "lcg.h"
@@ -153,8 +154,12 @@ TEST(AmrnbEvad, EdgeCases) {
       EXPECT_EQ(amrnb::EvadDetectors(det.vad.data(), zero.data(), static_cast<int16_t>(type)), 0)
           << type << " " << f;
     }
-    if (type == 3) EXPECT_EQ(det.State().tsdThr, 1441792);
-    if (type == 4) EXPECT_EQ(det.State().halfCount, 60);
+    if (type == 3) {
+      EXPECT_EQ(det.State().tsdThr, 1441792);
+    }
+    if (type == 4) {
+      EXPECT_EQ(det.State().halfCount, 60);
+    }
   }
 
   // Energy gate: the level 7405 itself is speech, the level below it not.
@@ -184,13 +189,14 @@ TEST(AmrnbEvad, EdgeCases) {
     for (int k = 0; k < 64; k++) EXPECT_EQ(st.refRes[k], 0);
   }
 
-  // The first frame after a reset skips the deferred update; the next one runs it.
+  // The first frame after a reset skips the deferred update (the words keep their reset
+  // values); the next one runs it.
   {
     Detector det;
     const int16_t side[7] = {50, 51, 0, 1, 1, 20000, 0};
     amrnb::EvadStartFrame(det.vad.data(), side);
     EXPECT_EQ(det.vad[amrnb::kVad1OldLag], 0);
-    EXPECT_EQ(det.vad[amrnb::kVad1BestCorrHp], 0);
+    EXPECT_EQ(det.vad[amrnb::kVad1BestCorrHp], 13106);  // its reset value
     EXPECT_EQ(det.State().firstFrame, 0);
     amrnb::EvadStartFrame(det.vad.data(), side);
     EXPECT_EQ(det.vad[amrnb::kVad1OldLag], 51);
@@ -247,9 +253,55 @@ TEST(AmrnbEvad, CorpusTypesCombine) {
       ASSERT_EQ(amrnb::EvadDetectors(d5.vad.data(), x, 5), a | b) << piece.name << " " << frames;
       speech4 += b;
     }
-    if (piece.name == "digital silence") EXPECT_EQ(speech4, 0);
+    if (piece.name == "digital silence") {
+      EXPECT_EQ(speech4, 0);
+    }
     if (piece.name.rfind("speech -", 0) == 0 || piece.name == "square full scale") {
       EXPECT_GT(speech4, frames / 2) << piece.name;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Over the corpus, types 3 to 5 decide speech on every frame where VAD option 1 does: option
+// 1 runs on the same words inside the enhanced detector (fed by the same side record) and its
+// words stay those of a detector of its own run beside it; type 6 follows the gate alone.
+TEST(AmrnbEvad, CorpusKeepsOptionOnesSpeech) {
+  for (const codec_test::CorpusPiece& piece : codec_test::Corpus(8000)) {
+    std::vector<int16_t> pcm(40, 0);
+    pcm.insert(pcm.end(), piece.pcm.begin(), piece.pcm.end());
+    for (int16_t type : {3, 4, 5, 6}) {
+      std::vector<int16_t> alone(amrnb::kVadWords, 0), evad(amrnb::kVadWords, 0);
+      QZ_BRV_AMREFR_amr_vad1_reset(amrnb::Vad1Of(alone.data()));
+      QZ_BRV_AMREFR_evad_reset(evad.data());
+      evad[0] = type;
+      alone[0] = type;
+      int missed = 0, frames = 0;
+      for (size_t f = 40; f + 160 <= pcm.size(); f += 160, frames++) {
+        const int16_t side[7] = {static_cast<int16_t>(40 + frames % 3),
+                                 41,
+                                 0,
+                                 static_cast<int16_t>(frames % 5 == 0),
+                                 0,
+                                 12000,
+                                 0};
+        if (frames > 0) QZ_BRV_AMREFR_evad_param_update(alone.data(), side);
+        const int d1 = QZ_BRV_AMREFR_amr_vad1(amrnb::Vad1Of(alone.data()), &pcm[f]);
+        const int d = QZ_BRV_AMREFR_EVAD_proc(evad.data(), &pcm[f], side, type);
+        ASSERT_EQ(0, std::memcmp(alone.data(), evad.data(), amrnb::kVad1Words * 2))
+            << piece.name << " type " << type << " frame " << frames;
+        if (type == 6) {
+          int16_t x[160];
+          for (int i = 0; i < 160; i++) x[i] = zev_bop::shl(pcm[f + i], 1);
+          EXPECT_EQ(d, QZ_BRV_AMREFR_evad_energy_gate(x));
+        } else if (d1 && !d) {
+          missed++;
+        }
+      }
+      EXPECT_EQ(missed, 0) << piece.name << " type " << type;
     }
   }
 }

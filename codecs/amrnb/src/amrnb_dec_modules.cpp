@@ -343,14 +343,6 @@ unstable:
 }
 
 namespace {
-// With sum |a[j]| at most 32767 no running sum of a filter step (11 terms of 2 |a[j]| |x|,
-// |x| <= 32768) leaves 32 bits: plain sums then give the saturating ones.
-inline bool PlainFilter(const Word16 a[]) {
-  int32_t sum = 0;
-  for (int j = 0; j <= amrnb::kM; j++) sum += a[j] < 0 ? -a[j] : a[j];
-  return sum <= kMax16;
-}
-
 // acc - a * b * 2 as L_msu computes it, raising *ov when the product or the difference saturates.
 inline Word32 MsuOv(Word32 acc, Word16 a, Word16 b, Word16* ov) {
   if (a == kMin16 && b == kMin16) *ov = 1;
@@ -359,13 +351,22 @@ inline Word32 MsuOv(Word32 acc, Word16 a, Word16 b, Word16* ov) {
   return L_saturate(r);
 }
 
+// Whether no sum of products of the 11 coefficients with 16-bit samples can saturate: each
+// L_mac or L_msu term is at most 2 * 32768 * |a[j]|, so the partial sums stay within 32 bits
+// when the magnitudes add up to less than 32768.
+bool SumsCannotSaturate(const Word16 a[]) {
+  int32_t total = 0;
+  for (int j = 0; j <= amrnb::kM; j++) total += a[j] < 0 ? -a[j] : a[j];
+  return total < 32768;
+}
+
 // The synthesis filter 1/A(z) over one subframe; counts saturations when ov is given.
 void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Word16 mem[],
              Word16* ov) {
   Word16 tmp[amrnb::kM + 80];
   Word16* yy = tmp;
   for (int i = 0; i < amrnb::kM; i++) *yy++ = mem[i];
-  const bool plain = ov == nullptr && PlainFilter(a);
+  const bool plain = SumsCannotSaturate(a);
   for (int i = 0; i < lg; i++) {
     Word32 s;
     if (ov) {
@@ -377,9 +378,9 @@ void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Wo
       if (shifted > kMax32 - 0x8000) *ov = 1;  // the rounding saturates
       s = shifted;
     } else if (plain) {
-      int32_t sum = x[i] * a[0];
-      for (int j = 1; j <= amrnb::kM; j++) sum -= a[j] * yy[-j];
-      s = L_shl(2 * sum, 3);
+      int32_t p = x[i] * a[0];
+      for (int j = 1; j <= amrnb::kM; j++) p -= a[j] * yy[-j];
+      s = L_shl(2 * p, 3);
     } else {
       s = L_mult(x[i], a[0]);
       for (int j = 1; j <= amrnb::kM; j++) s = L_msu(s, a[j], yy[-j]);
@@ -409,11 +410,11 @@ void AmrnbSynFiltN(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, co
 }
 
 void QZ_BRV_AMREFR_amr_Residu(const Word16 a[], const Word16 x[], Word16 y[]) {
-  if (PlainFilter(a)) {
+  if (SumsCannotSaturate(a)) {
     for (int i = 0; i < amrnb::kSubfr; i++) {
-      int32_t sum = x[i] * a[0];
-      for (int j = 1; j <= amrnb::kM; j++) sum += a[j] * x[i - j];
-      y[i] = round_h(L_shl(2 * sum, 3));
+      int32_t p = 0;
+      for (int j = 0; j <= amrnb::kM; j++) p += a[j] * x[i - j];
+      y[i] = round_h(L_shl(2 * p, 3));
     }
     return;
   }

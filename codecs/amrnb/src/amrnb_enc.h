@@ -158,11 +158,15 @@ Word16 QZ_BRV_AMREFR_amr_check_lsp(amrnb::EncoderState* st, const Word16* lsp);
 
 // ---- Pitch --------------------------------------------------------------------------------------
 void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], Word16 L);
-Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit_min,
-                                  Word16 pit_max, Word16 L_frame);
+// Open-loop lag; with DTX on it feeds the voice activity detector (idx 1: the frame's last
+// search, which also hands over the high-pass correlation).
+Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 mode, const Word16 signal[],
+                                  Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                  Word16 dtx);
 // Open-loop lag of MR102 half frames, weighted towards the median of the recent lags.
 Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
-                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx);
+                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                      Word16 dtx);
 Word16 QZ_BRV_AMREFR_amr_Interpol_3or6(const Word16* x, Word16 frac, Word16 flag3);
 Word16 QZ_BRV_AMREFR_amr_Enc_lag6(Word16 T0, Word16 T0_frac, Word16 T0_min, Word16 delta_flag);
 Word16 QZ_BRV_AMREFR_amr_G_pitch(Word16 mode, const Word16 xn[], const Word16 y1[],

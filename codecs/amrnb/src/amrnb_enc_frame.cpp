@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_dtx.h"
 #include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
 
@@ -212,13 +213,14 @@ void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr)
     st->gain.pred[4 + i] = st->gain.predUnq[4 + i] = -2381;
   }
   st->old_T0_med = 40;
+  // Option 1's words lead the detector memory whichever detector is configured.
+  QZ_BRV_AMREFR_amr_vad1_reset(amrnb::Vad1Of(st->vad));
+  QZ_BRV_AMREFR_amr_dtx_enc_reset(amrnb::TxDtxOf(st->txDtx));
   st->vad[0] = type;
 }
 
 Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16 mode, Word16 dtx,
                              Word16* prm, Word16 efr, Word16 vadType, Word16 enhance) {
-  (void)dtx;
-  (void)vadType;
   // Working copies: the analysis buffer, the weighted speech and the excitation.
   Word16 speechBuf[amrnb::kSpeechBuf];
   std::memcpy(speechBuf, st->old_speech, sizeof(st->old_speech));
@@ -233,7 +235,17 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16* wsp = &wspBuf[kPitMax];
   Word16* exc = &excBuf[kOldExc];
 
-  const Word16 usedMode = mode;
+  // With DTX on the detector's decision may turn the frame into a comfort-noise frame.
+  Word16 usedMode = mode;
+  amrnb::AmrTxDtxState* txDtx = amrnb::TxDtxOf(st->txDtx);
+  amrnb::Vad1State* vad = amrnb::Vad1Of(st->vad);
+  Word16 computeSid = 0;
+  if (dtx) {
+    // The enhanced detectors (types 3 to 6) build on option 1's decision; until they join,
+    // option 1 decides alone for them.
+    const Word16 vadFlag = QZ_BRV_AMREFR_amr_vad1(vad, &speechBuf[kFrame]);
+    computeSid = QZ_BRV_AMREFR_amr_tx_dtx_handler(txDtx, vadFlag, &usedMode);
+  }
 
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
   Word32 r[kMp1];
@@ -245,7 +257,22 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   }
   Word16 n = QZ_BRV_AMREFR_amr_lsp_enHance(st, mode, usedMode, efr, A_t, Aq_t, lsp_new, prm,
                                            st->txDtx, enhance);
-  const Word16 lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
+  QZ_BRV_AMREFR_amr_dtx_buffer(txDtx, lsp_new, &speechBuf[kFrame]);
+  const bool sid = usedMode == amrnb::MRDTX;
+  Word16 lsp_flag = 0;
+  if (sid) {
+    // The SID parameters; the coder restarts from silence after them.
+    QZ_BRV_AMREFR_amr_dtx_enc(txDtx, computeSid, st->past_rq, st->gain.pred, &prm[n]);
+    std::memset(st->old_exc, 0, sizeof(st->old_exc));
+    std::memset(st->mem_w0, 0, sizeof(st->mem_w0));
+    std::memset(st->mem_err, 0, sizeof(st->mem_err));
+    std::memset(st->past_rq, 0, sizeof(st->past_rq));
+    std::memcpy(st->lsp_old_q, lsp_new, sizeof(st->lsp_old_q));
+    st->T0_prev_subframe = 0;
+    st->sharp = amrnb::kSharpMin;
+  } else {
+    lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
+  }
 
   // Weighted speech and open-loop lags of the two half frames.
   // MR475 and MR515 search once over the whole frame.
@@ -258,17 +285,24 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     if (!oneLag) {
       if (mode == amrnb::MR102) {
         T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol_wgh(st, &wsp[offset], kPitMin, kPitMax, kFrame / 2,
-                                                    static_cast<Word16>(half));
+                                                    static_cast<Word16>(half), dtx);
       } else {
         st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
         T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol(
-            mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax, kFrame / 2);
+            st, mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax,
+            kFrame / 2, static_cast<Word16>(half), dtx);
       }
     }
   }
   if (oneLag) {
     st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
-    T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(mode, wsp, kPitMin, kPitMax, kFrame);
+    T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(st, mode, wsp, kPitMin, kPitMax, kFrame, 1, dtx);
+  }
+  if (dtx && vadType == 1) QZ_BRV_AMREFR_amr_vad_pitch_detection(vad, T_op);
+  if (sid) {
+    std::memcpy(st->old_wsp, &wspBuf[kFrame], sizeof(st->old_wsp));
+    std::memcpy(st->old_speech, &speechBuf[kFrame], sizeof(st->old_speech));
+    return usedMode;
   }
 
   // Subframes. h1 follows a zero history so that pulse responses may start before it.
@@ -376,8 +410,8 @@ extern "C" int32_t QZ_BRV_AMREFR_amr_Encode(QZ_BRV_AMREFR_FrameIO* frame,
   const Word16 efr = (in & QZ_BRV_AMREFR_IN_EFR) ? 1 : 0;
   const Word16 usedMode = QZ_BRV_AMREFR_amr_cod(st, samples, reqMode, (in & 0xF0) ? 1 : 0, prm, efr,
                                                 st->vadType, st->enhance);
-  // Speech frames only until the transmit DTX joins: the frame type is 0.
-  const int32_t txType = 0;
+  Word16 txType = 0;
+  QZ_BRV_AMREFR_amr_sid_sync(&amrnb::TxDtxOf(st->txDtx)->sid, usedMode, &txType);
   const int bits = txType != 0 ? 35 : kBitsOfMode[reqMode <= 7 ? reqMode : 7];
   out->txType = static_cast<uint8_t>(txType);
   out->byteCount = (bits + 7) / 8;

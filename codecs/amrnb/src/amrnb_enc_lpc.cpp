@@ -58,16 +58,16 @@ Word16 QZ_BRV_AMREFR_amr_encoder_homing_frame_test(const Word16 input[]) {
 Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const Word16 wind[]) {
   Word16 y[amrnb::kWindow];
   for (int i = 0; i < amrnb::kWindow; i++) y[i] = mult_r(x[i], wind[i]);
-  // The energy's terms are non-negative: its running sum saturates exactly when the total
-  // reaches the limit. Below it every lag's running sum is bounded by the energy, so plain
-  // sums give the saturating ones.
   Word16 overflowShift = 0;
   Word32 sum;
+  // The energy's terms are positive and even: its L_mac sum saturates exactly when the plain
+  // sum reaches 2^31. Below that no lag's partial sum can saturate (|2 y[j] y[j+i]| is at most
+  // y[j]^2 + y[j+i]^2), so the correlations are plain sums too.
   for (;;) {
     int64_t energy = 0;
-    for (int i = 0; i < amrnb::kWindow; i++) energy += 2 * static_cast<int64_t>(y[i]) * y[i];
-    if (energy < kMax32) {
-      sum = static_cast<Word32>(energy);
+    for (int i = 0; i < amrnb::kWindow; i++) energy += y[i] * y[i];
+    if (2 * energy < kMax32) {
+      sum = static_cast<Word32>(2 * energy);
       break;
     }
     overflowShift = add(overflowShift, 4);
@@ -296,14 +296,15 @@ namespace {
 // Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation.
 Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const Word16* wf1,
                     const Word16* wf2, bool negated) {
-  const Word16* r[4] = {&r1[0], &r1[1], &r2[0], &r2[1]};
+  const Word16 r[4] = {r1[0], r1[1], r2[0], r2[1]};
   const Word16 w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
-  Word32 dist = 0;
+  // The L_mac sum of squares: its terms are positive, so it saturates only at the end.
+  int64_t dist = 0;
   for (int k = 0; k < 4; k++) {
-    const Word16 t = mult(w[k], negated ? add(*r[k], p[k]) : sub(*r[k], p[k]));
-    dist = L_mac(dist, t, t);
+    const Word16 t = mult(w[k], negated ? add(r[k], p[k]) : sub(r[k], p[k]));
+    dist += t * t;
   }
-  return dist;
+  return dist * 2 > kMax32 ? kMax32 : static_cast<Word32>(dist * 2);
 }
 
 // The chosen entry (negated or not) replaces the residual pair.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_dtx.h"
 
 using namespace zev_bop;
 using amrnb::EvadState;
@@ -131,6 +132,7 @@ void amrnb::EvadStore(int16_t* vad, const EvadState& st) {
 }
 
 void QZ_BRV_AMREFR_evad_reset(int16_t* vad) {
+  QZ_BRV_AMREFR_vad1_reset(amrnb::Vad1Of(vad));
   EvadState st;
   std::memset(&st, 0, sizeof(st));
   st.firstFrame = 1;
@@ -734,4 +736,12 @@ Word16 amrnb::EvadDetectors(int16_t* vad, const Word16 speech[], Word16 vadType)
   }
   EvadStore(vad, st);
   return decision;
+}
+
+Word16 QZ_BRV_AMREFR_EVAD_proc(int16_t* vad, const Word16 speech[], const Word16* side,
+                               Word16 vadType) {
+  amrnb::EvadStartFrame(vad, side);
+  const Word16 vad1 = QZ_BRV_AMREFR_amr_vad1(amrnb::Vad1Of(vad), speech);
+  const Word16 own = amrnb::EvadDetectors(vad, speech, vadType);
+  return vadType == 6 ? own : static_cast<Word16>(vad1 | own);
 }

@@ -101,7 +101,12 @@ extern const int32_t QZ_BRV_AMREFR_burst_thr_tbl[4];
 extern const int16_t QZ_BRV_AMREFR_g_sLpdMinDisTab[64];
 extern const int32_t QZ_BRV_AMREFR_g_iLpdLog2Tab[32];
 
-// Resets the detector's own record (VAD option 1's words and word 0 are left alone).
+// The frame decision of VAD type 3 to 6 on the 160 samples of the new frame (VAD option 1
+// reads 40 samples before them): the deferred update from the side record, VAD option 1 on the
+// same block, then the type's detectors; type 6 is the energy gate alone.
+Word16 QZ_BRV_AMREFR_EVAD_proc(int16_t* vad, const Word16 speech[], const Word16* side,
+                               Word16 vadType);
+// Resets VAD option 1's words and the detector's own record (word 0 is left alone).
 void QZ_BRV_AMREFR_evad_reset(int16_t* vad);
 void QZ_BRV_AMREFR_amr_evad_reset(int16_t* vad);
 // Tone test of a section maximum t0 against its energy t1: sets bit 1 of side word 6.

@@ -10,6 +10,7 @@
 
 #include "amrnb_enc.h"
 #include "amrnb_enc_dtx.h"
+#include "amrnb_enc_harness.h"
 #include "amrnb_vad_enh.h"
 #include "corpus.h"
 #include "lcg.h"
@@ -302,6 +303,48 @@ TEST(AmrnbEvad, CorpusKeepsOptionOnesSpeech) {
         }
       }
       EXPECT_EQ(missed, 0) << piece.name << " type " << type;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Through the encoder with DTX on: the open-loop search feeds the enhanced detector's side
+// record, and VAD option 1 inside it keeps the words of a type 1 encoder frame by frame (the
+// pitch, tone and correlation words get the same updates one frame later, before they are
+// read); types 3 to 5 then send speech wherever type 1 does.
+TEST(AmrnbEvad, EncoderRunsOptionOneInside) {
+  for (int mode : {0, 4, 6, 7}) {
+    for (const codec_test::CorpusPiece& piece : codec_test::Corpus(8000)) {
+      if (piece.name == "square full scale") continue;
+      std::vector<amrnb_test::EncInstance> encs(4);
+      const int types[4] = {1, 3, 4, 5};
+      for (int e = 0; e < 4; e++) {
+        QZ_BRV_AMRENC_Params p = amrnb_test::EncDefaults(mode, 1);
+        p.vadType = static_cast<uint8_t>(types[e]);
+        ASSERT_EQ(encs[e].Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+      }
+      int lost = 0;
+      for (size_t f = 0; f + 160 <= piece.pcm.size(); f += 160) {
+        QZ_BRV_AMRENC_OutArgs out[4];
+        for (int e = 0; e < 4; e++) encs[e].Encode(piece.pcm.data() + f, &out[e]);
+        for (int e = 1; e < 4; e++) {
+          // The words of the pitch, tone and correlation updates lag one frame behind.
+          for (int w = 1; w < amrnb::kVad1Words; w++) {
+            if (w == amrnb::kVad1Pitch || w == amrnb::kVad1Tone || w == amrnb::kVad1OldLagCount ||
+                w == amrnb::kVad1OldLag || w == amrnb::kVad1BestCorrHp) {
+              continue;
+            }
+            ASSERT_EQ(encs[0].State()->vad[w], encs[e].State()->vad[w])
+                << piece.name << " mode " << mode << " type " << types[e] << " frame " << f / 160
+                << " word " << w;
+          }
+          if (out[0].txType == 0 && out[e].txType != 0) lost++;
+        }
+      }
+      EXPECT_EQ(lost, 0) << piece.name << " mode " << mode;
     }
   }
 }

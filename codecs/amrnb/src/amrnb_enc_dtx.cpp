@@ -6,6 +6,7 @@
 #include "amrnb_dec.h"
 #include "amrnb_enc.h"
 #include "amrnb_enc_dtx.h"
+#include "amrnb_vad_enh.h"
 #include "amrnb_tables.h"
 
 using namespace zev_bop;
@@ -149,17 +150,30 @@ void QZ_BRV_AMREFR_amr_sid_sync(amrnb::SidSyncState* st, Word16 mode, Word16* tx
 namespace amrnb {
 
 // Only the option-1 detector listens here; the type word selects it.
+// The enhanced detector (types 3 to 6) takes the same inputs through its side record.
 void OlVadToneUpdate(EncoderState* st, bool oneLagPerFrame) {
-  if ((st->vad[0] & 0xFF) == 1)
+  if ((st->vad[0] & 0xFF) == 1) {
     QZ_BRV_AMREFR_amr_vad_tone_detection_update(Vad1Of(st->vad), oneLagPerFrame);
+  } else {
+    st->vadSide[kSideOneLag] = oneLagPerFrame ? 1 : 0;
+    if (!oneLagPerFrame) st->vadSide[kSideToneAcc] = shr(st->vadSide[kSideToneAcc], 1);
+  }
 }
 
 void OlVadTone(EncoderState* st, Word32 max, Word32 energy) {
-  if ((st->vad[0] & 0xFF) == 1) QZ_BRV_AMREFR_amr_vad_tone_detection(Vad1Of(st->vad), max, energy);
+  if ((st->vad[0] & 0xFF) == 1) {
+    QZ_BRV_AMREFR_amr_vad_tone_detection(Vad1Of(st->vad), max, energy);
+  } else {
+    QZ_BRV_AMREFR_amr_evad_tone_detection(st->vadSide, max, energy);
+  }
 }
 
 void OlVadComplex(EncoderState* st, Word16 corr_hp) {
-  if ((st->vad[0] & 0xFF) == 1) Vad1Of(st->vad)->best_corr_hp = corr_hp;
+  if ((st->vad[0] & 0xFF) == 1) {
+    Vad1Of(st->vad)->best_corr_hp = corr_hp;
+  } else {
+    st->vadSide[kSideHpMax] = corr_hp;
+  }
 }
 
 }  // namespace amrnb

@@ -5,6 +5,7 @@
 
 #include "amrnb_enc.h"
 #include "amrnb_enc_dtx.h"
+#include "amrnb_vad_enh.h"
 #include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
 
@@ -214,7 +215,11 @@ void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr)
   }
   st->old_T0_med = 40;
   // Option 1's words lead the detector memory whichever detector is configured.
-  QZ_BRV_AMREFR_amr_vad1_reset(amrnb::Vad1Of(st->vad));
+  if (type == 1) {
+    QZ_BRV_AMREFR_amr_vad1_reset(amrnb::Vad1Of(st->vad));
+  } else {
+    QZ_BRV_AMREFR_amr_evad_reset(st->vad);
+  }
   QZ_BRV_AMREFR_amr_dtx_enc_reset(amrnb::TxDtxOf(st->txDtx));
   st->vad[0] = type;
 }
@@ -241,9 +246,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   amrnb::Vad1State* vad = amrnb::Vad1Of(st->vad);
   Word16 computeSid = 0;
   if (dtx) {
-    // The enhanced detectors (types 3 to 6) build on option 1's decision; until they join,
-    // option 1 decides alone for them.
-    const Word16 vadFlag = QZ_BRV_AMREFR_amr_vad1(vad, &speechBuf[kFrame]);
+    const Word16 vadFlag = vadType == 1 ? QZ_BRV_AMREFR_amr_vad1(vad, &speechBuf[kFrame])
+                                        : amrnb::EvadFrame(st, &speechBuf[kFrame]);
     computeSid = QZ_BRV_AMREFR_amr_tx_dtx_handler(txDtx, vadFlag, &usedMode);
   }
 
@@ -299,6 +303,7 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(st, mode, wsp, kPitMin, kPitMax, kFrame, 1, dtx);
   }
   if (dtx && vadType == 1) QZ_BRV_AMREFR_amr_vad_pitch_detection(vad, T_op);
+  if (dtx && vadType != 1) amrnb::EvadTakeLags(st, T_op);
   if (sid) {
     std::memcpy(st->old_wsp, &wspBuf[kFrame], sizeof(st->old_wsp));
     std::memcpy(st->old_speech, &speechBuf[kFrame], sizeof(st->old_speech));

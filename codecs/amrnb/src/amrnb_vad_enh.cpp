@@ -745,3 +745,23 @@ Word16 QZ_BRV_AMREFR_EVAD_proc(int16_t* vad, const Word16 speech[], const Word16
   const Word16 own = amrnb::EvadDetectors(vad, speech, vadType);
   return vadType == 6 ? own : static_cast<Word16>(vad1 | own);
 }
+
+Word16 amrnb::EvadFrame(EncoderState* st, const Word16 speech[]) {
+  Word16* side = st->vadSide;
+  // The tone flags of the previous frame's lag computations.
+  const Word16 acc = side[kSideToneAcc];
+  if (side[kSideOneLag] == 1) {
+    side[kSideTone0] = static_cast<Word16>((acc >> 1) & 1);
+    side[kSideTone1] = 0;
+  } else {
+    side[kSideTone0] = static_cast<Word16>(acc & 1);
+    side[kSideTone1] = static_cast<Word16>((acc >> 1) & 1);
+  }
+  side[kSideToneAcc] = 0;
+  return QZ_BRV_AMREFR_EVAD_proc(st->vad, speech, side, st->vad[0]);
+}
+
+void amrnb::EvadTakeLags(EncoderState* st, const Word16 T_op[2]) {
+  st->vadSide[kSideLag0] = T_op[0];
+  st->vadSide[kSideLag1] = T_op[1];
+}

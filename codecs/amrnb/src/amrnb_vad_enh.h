@@ -90,6 +90,13 @@ void EvadStartFrame(int16_t* vad, const Word16* side);
 // type's detectors found activity in either half; type 6: the energy gate.
 Word16 EvadDetectors(int16_t* vad, const Word16 speech[], Word16 vadType);
 
+struct EncoderState;
+// The frame coder's call with DTX on: the side record's tone flags of the previous frame
+// taken from its accumulator, then the frame decision of the configured type.
+Word16 EvadFrame(EncoderState* st, const Word16 speech[]);
+// The frame's two open-loop lags into the side record.
+void EvadTakeLags(EncoderState* st, const Word16 T_op[2]);
+
 }  // namespace amrnb
 
 extern const int16_t QZ_BRV_AMREFR_window_preproc[128];

@@ -169,19 +169,23 @@ void BM_EncodeOpencore(benchmark::State &state)
     }
 }
 
-// The enhanced VAD's own detectors of one type (the argument) over the same speech, as the
-// encoder runs them after VAD option 1 on every frame with DTX on; the counter gives the cost
-// of one frame. No outside detector implements them.
-void BM_EnhancedVadDetectors(benchmark::State &state)
+// The enhanced VAD of one type (the argument) over the same speech, as the encoder runs it on
+// every frame with DTX on: the deferred update, VAD option 1 and the type's detectors; the
+// counter gives the cost of one frame. No outside detector implements it.
+void BM_EnhancedVad(benchmark::State &state)
 {
     const std::vector<int16_t> &pcm = Speech();
     const int16_t type = static_cast<int16_t>(state.range(0));
     std::vector<int16_t> vad(amrnb::kVadWords, 0);
+    const int16_t side[7] = {40, 41, 0, 0, 0, 13106, 0};
     size_t frames = 0;
     for (auto _ : state) {
         QZ_BRV_AMREFR_evad_reset(vad.data());
-        for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame, frames++) {
-            benchmark::DoNotOptimize(amrnb::EvadDetectors(vad.data(), pcm.data() + f, type));
+        vad[0] = type;
+        // Option 1 reads the 40 samples before the frame: start at the second frame.
+        for (size_t f = kFrame; f + kFrame <= pcm.size(); f += kFrame, frames++) {
+            benchmark::DoNotOptimize(
+                QZ_BRV_AMREFR_EVAD_proc(vad.data(), pcm.data() + f, side, type));
         }
     }
     state.counters["per_frame"] = benchmark::Counter(
@@ -190,7 +194,7 @@ void BM_EnhancedVadDetectors(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_EnhancedVadDetectors)->DenseRange(3, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnhancedVad)->DenseRange(3, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOpencore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);

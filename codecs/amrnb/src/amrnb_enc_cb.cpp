@@ -222,10 +222,16 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
       const int i3first = ipos[na + 1];
       constexpr int n3 = kSubfr / step;  // every track holds kSubfr / step positions
       int32_t dn3[n3], rrv3[n3];
+      int32_t rrvMax = 0;  // the largest |rrv * kRrv| of the pair
       for (int k = 0; k < n3; k++) {
         dn3[k] = dn[i3first + k * step];
         rrv3[k] = rrv[i3first + k * step] * kRrv[pair];
+        const int32_t a = rrv3[k] < 0 ? -rrv3[k] : rrv3[k];
+        rrvMax = a > rrvMax ? a : rrvMax;
       }
+      // alp2 = alp1 + 2 rrv kRrv + 2 rr kCross and its rounding stay in 32 bits, and so do the
+      // saturating chain's steps, while alp1 keeps this margin from the limits.
+      const int32_t margin = 2 * rrvMax + 2 * 32768 * kCross[pair] + 0x8000;
       for (int i2 = ipos[na]; i2 < kSubfr; i2 += step) {
         const Word16 ps1 = add(ps0, dn[i2]);
         // |alp0| is below 2^30 (a 16-bit alp times at most 16384, or three terms of the first
@@ -235,9 +241,7 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
         // The candidates' correlation squares and energies first, then the comparisons in
         // candidate order.
         Word16 ps2v[n3], sq2v[n3], alp16v[n3];
-        // With alp1 this far from the limits the two products (below 2^30 and 2^28) and the
-        // rounding cannot saturate: plain sums then give the same alp2.
-        if (alp1 <= kMax32 - (3 << 29) && alp1 >= kMin32 + (3 << 29)) {
+        if (alp1 <= kMax32 - margin && alp1 >= kMin32 + margin) {
           const Word16* row = &rr[i2][i3first];
           for (int k = 0; k < n3; k++) {
             int32_t p = ps1 + dn3[k];

@@ -132,30 +132,29 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
   int64_t energy = 0;
   for (int i = 0; i < kSubfr; i++) energy += 2 * static_cast<int64_t>(h2[i]) * h2[i];
   if (energy <= kMax32 - 0x8000) {
-    int32_t sum = 0;
-    for (int k = 0, i = kSubfr - 1; k < kSubfr; k++, i--) {
-      sum += 2 * h2[k] * h2[k];
-      rr[i][i] = static_cast<Word16>((sum + 0x8000) >> 16);
-    }
-    for (int dec = 1; dec < kSubfr; dec++) {
-      sum = 0;
-      for (int k = 0, j = kSubfr - 1, i = j - dec; k < kSubfr - dec; k++, i--, j--) {
-        sum += 2 * h2[k] * h2[k + dec];
-        rr[j][i] = rr[i][j] = static_cast<Word16>((sum + 0x8000) >> 16);
-      }
-    }
-    // The signs row by row: mult(sign[i], sign[j]) is 32766 for equal signs, else -32767.
+    // Row j = 39 - k of the lower triangle holds the running sums of all lags after k terms,
+    // so the lags are summed side by side; the signs (mult(sign[i], sign[j]) is 32766 for
+    // equal signs, else -32767) go in with the row, then the upper triangle is mirrored.
     int32_t fPos[kSubfr], fNeg[kSubfr];
     for (int j = 0; j < kSubfr; j++) {
       fPos[j] = sign[j] > 0 ? 32766 : -32767;
       fNeg[j] = sign[j] > 0 ? -32767 : 32766;
     }
-    for (int i = 0; i < kSubfr; i++) {
-      const Word16 rii = rr[i][i];
-      const int32_t* f = sign[i] > 0 ? fPos : fNeg;
-      Word16* row = rr[i];
-      for (int j = 0; j < kSubfr; j++) row[j] = static_cast<Word16>((row[j] * f[j]) >> 15);
-      rr[i][i] = rii;
+    int32_t sum[kSubfr] = {};  // by lag
+    for (int k = 0; k < kSubfr; k++) {
+      const int j = kSubfr - 1 - k;
+      const int32_t hk = 2 * h2[k];
+      const int32_t* f = sign[j] > 0 ? fPos : fNeg;
+      Word16* row = rr[j];
+      for (int dec = 0; dec <= j; dec++) sum[dec] += hk * h2[k + dec];
+      row[j] = static_cast<Word16>((sum[0] + 0x8000) >> 16);
+      for (int i = 0; i < j; i++) {
+        const int32_t v = (sum[j - i] + 0x8000) >> 16;
+        row[i] = static_cast<Word16>((v * f[i]) >> 15);
+      }
+    }
+    for (int j = 1; j < kSubfr; j++) {
+      for (int i = 0; i < j; i++) rr[i][j] = rr[j][i];
     }
     return;
   }

@@ -2,8 +2,8 @@
 // (through the instance API, as the plug-in calls it) and by opencore's Decoder_Interface_Decode;
 // the same parameters also go through our frame entry as GSM EFR frames (no outside EFR decoder
 // is packaged: that figure stands beside ours for MR122); and the same speech encoded at
-// 12.2 kbit/s with DTX off by our encoder (through the instance API) and by opencore's
-// Encoder_Interface_Encode.
+// 12.2 kbit/s with DTX off and on (argument 0 or 1) by our encoder (through the instance API)
+// and by opencore's Encoder_Interface_Encode. Besides, the per-frame cost of the enhanced VAD.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include <opencore-amrnb/interf_enc.h>
 
 #include "bench_speech.h"
+#include "amrnb_enc.h"
+#include "amrnb_vad_enh.h"
 #include "zev_amrnb.h"
 
 namespace {
@@ -141,6 +143,7 @@ void BM_EncodeOurs(benchmark::State &state)
         QZ_BRV_AMREFR_AMRENC_create(mem, &handle);
         QZ_BRV_AMRENC_Params params = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
         params.mode = 7;
+        params.dtx = static_cast<uint8_t>(state.range(0));
         QZ_BRV_AMREFR_AMRENC_control(&handle, QZ_BRV_AMR_CMD_INIT, &params);
         for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
             QZ_BRV_AMREFR_AMRENC_apply(&handle, pcm.data() + f, &out, nullptr);
@@ -155,7 +158,7 @@ void BM_EncodeOpencore(benchmark::State &state)
     uint8_t buf[64];
     int16_t speech[kFrame];
     for (auto _ : state) {
-        void *enc = Encoder_Interface_init(0);
+        void *enc = Encoder_Interface_init(static_cast<int>(state.range(0)));
         for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
             // opencore filters its input in place: it gets a copy, as ours makes one inside.
             std::memcpy(speech, pcm.data() + f, sizeof(speech));
@@ -166,10 +169,34 @@ void BM_EncodeOpencore(benchmark::State &state)
     }
 }
 
+// The enhanced VAD of one type (the argument) over the same speech, as the encoder runs it on
+// every frame with DTX on: the deferred update, VAD option 1 and the type's detectors; the
+// counter gives the cost of one frame. No outside detector implements it.
+void BM_EnhancedVad(benchmark::State &state)
+{
+    const std::vector<int16_t> &pcm = Speech();
+    const int16_t type = static_cast<int16_t>(state.range(0));
+    std::vector<int16_t> vad(amrnb::kVadWords, 0);
+    const int16_t side[7] = {40, 41, 0, 0, 0, 13106, 0};
+    size_t frames = 0;
+    for (auto _ : state) {
+        QZ_BRV_AMREFR_evad_reset(vad.data());
+        vad[0] = type;
+        // Option 1 reads the 40 samples before the frame: start at the second frame.
+        for (size_t f = kFrame; f + kFrame <= pcm.size(); f += kFrame, frames++) {
+            benchmark::DoNotOptimize(
+                QZ_BRV_AMREFR_EVAD_proc(vad.data(), pcm.data() + f, side, type));
+        }
+    }
+    state.counters["per_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
-BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeOpencore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnhancedVad)->DenseRange(3, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOpencore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOursEfr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOpencore)->Unit(benchmark::kMillisecond);

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_harness.h"
+#include "amrnb_enc_tables.h"
+#include "amrnb_tables.h"
 #include "amrnb_oracle.h"
 #include "corpus.h"
+#include "g729_oracle.h"
 #include "signals.h"
 #include "zev_amrnb.h"
 
@@ -22,47 +26,11 @@ using codec_test::Frame;
 using codec_test::Pcm;
 
 constexpr int kFrame = 160;
-constexpr uint32_t kAcceptAll = 0x1FF;
 
-struct Instance {
-  std::vector<uint64_t> blocks;
-  QZ_BRV_ALG_Handle handle{};
-  explicit Instance(bool twoBlocks = false)
-      : blocks((twoBlocks ? 2 : 1) * QZ_BRV_AMRENC_STATE_SIZE / 8) {
-    void* mem[2] = {blocks.data(),
-                    twoBlocks ? blocks.data() + QZ_BRV_AMRENC_STATE_SIZE / 8 : nullptr};
-    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_create(mem, &handle), 0);
-  }
-  int32_t Control(int32_t cmd, QZ_BRV_AMRENC_Params p) {
-    return QZ_BRV_AMREFR_AMRENC_control(&handle, cmd, &p);
-  }
-  // Parameters of the frame coded from pcm.
-  std::vector<int16_t> Encode(const int16_t* pcm, QZ_BRV_AMRENC_OutArgs* out = nullptr) {
-    QZ_BRV_AMRENC_OutArgs args{};
-    EXPECT_EQ(QZ_BRV_AMREFR_AMRENC_apply(&handle, pcm, &args, nullptr), 0);
-    if (out != nullptr) *out = args;
-    const int row = args.txType == 0 ? State()->mode : QZ_BRV_AMR_ROW_SID;
-    int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
-    QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(args.bits, prm, row);
-    return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[row]);
-  }
-  amrnb::EncoderState* State() { return static_cast<amrnb::EncoderState*>(handle.persistMem); }
-};
+using Instance = amrnb_test::EncInstance;
+using amrnb_test::OracleParams;
 
-QZ_BRV_AMRENC_Params Defaults(int mode = 7) {
-  QZ_BRV_AMRENC_Params p = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
-  p.mode = static_cast<uint8_t>(mode);
-  return p;
-}
-
-std::vector<int16_t> OracleParams(const Frame& storage) {
-  Frame if1 = codec_test::StorageToIf1(storage);
-  if1.resize(QZ_BRV_AMR_IF1_MAX, 0);
-  int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
-  int32_t rx = 0;
-  const int mode = QZ_BRV_AMREFR_amr_if12prm(prm, if1.data(), &rx, 0, 0, 0, kAcceptAll);
-  return std::vector<int16_t>(prm, prm + QZ_BRV_AMREFR_amr_prmno[mode]);
-}
+QZ_BRV_AMRENC_Params Defaults(int mode = 7) { return amrnb_test::EncDefaults(mode); }
 
 Pcm SpeechAt8k(double seconds) {
   return codec_test::AtLevel(codec_test::Speech(seconds, 8000), -26);
@@ -416,6 +384,197 @@ TEST(AmrnbEncLpc, EnhancedMR122EndAnalysisIsTheOtherModes) {
   EXPECT_EQ(A_t[33], 4096);
   for (int i = 34; i < 44; i++) EXPECT_EQ(A_t[i], 0);
   for (int i = 1; i <= 10; i++) EXPECT_EQ(r[i], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The offered analysis variants: the enhanced lag window departs only at lags 6 to 10, by a
+// few units of the low half; the enhanced LSF weights are the standard ones times their ratios.
+TEST(AmrnbEncLpc, EnhancedLagWindowAndLsfWeights) {
+  int32_t r[11], rEnh[11];
+  for (int i = 0; i <= 10; i++) r[i] = rEnh[i] = 0x7FFFFFFE - i * 0x01000000;
+  QZ_BRV_AMREFR_amr_Lag_window(10, r);
+  QZ_BRV_AMREFR_amr_Lag_window_enHance(10, rEnh);
+  for (int i = 1; i <= 5; i++) EXPECT_EQ(rEnh[i], r[i]) << i;
+  for (int i = 6; i <= 10; i++) {
+    EXPECT_GT(rEnh[i], r[i]) << i;
+    EXPECT_LT(rEnh[i] - r[i], 64) << i;  // at most 23 low-half units of a Q31 factor
+  }
+
+  const int16_t lsf[10] = {800, 1700, 2600, 5200, 6000, 8200, 9900, 11500, 13400, 14800};
+  int16_t w[10], wEnh[10];
+  QZ_BRV_AMREFR_amr_Lsf_wt(lsf, w);
+  QZ_BRV_AMREFR_amr_Lsf_wt_enHance(lsf, wEnh);
+  for (int i = 0; i < 10; i++) {
+    EXPECT_NEAR(wEnh[i], w[i] * QZ_BRV_AMREFR_lsf_wgh_ratio[i] / 16384.0, 2.0) << i;
+  }
+}
+
+// amr_lsp and the enhanced entry (the flag only carried) code the same LSPs, filters and
+// indices from the same state; the enhanced joint quantiser is the joint quantiser.
+TEST(AmrnbEncLpc, LspEntriesAgree) {
+  const Pcm speech = SpeechAt8k(0.5);
+  for (int mode : {amrnb::MR122, amrnb::MR74}) {
+    amrnb::EncoderState a{}, b{};
+    QZ_BRV_AMREFR_amr_Encode_init(&a, 1, 0);
+    QZ_BRV_AMREFR_amr_Encode_init(&b, 1, 0);
+    for (int f = 2; f < 20; f++) {
+      const int16_t* buf = speech.data() + f * kFrame;
+      int16_t old_A[11] = {4096};
+      int16_t A_t[44] = {}, Aq_t[44] = {}, A_t2[44], Aq_t2[44] = {};
+      int32_t rr[11];
+      int16_t rc[4];
+      QZ_BRV_AMREFR_amr_lpc(old_A, mode, buf + 80, buf + 40, A_t, 0, rr, rc);
+      std::memcpy(A_t2, A_t, sizeof(A_t));
+      int16_t lsp1[10], lsp2[10], prm1[5] = {}, prm2[5] = {};
+      EXPECT_EQ(
+          QZ_BRV_AMREFR_amr_lsp(&a, mode, mode, 0, A_t, Aq_t, lsp1, prm1, a.txDtx),
+          QZ_BRV_AMREFR_amr_lsp_enHance(&b, mode, mode, 0, A_t2, Aq_t2, lsp2, prm2, b.txDtx, 1));
+      EXPECT_EQ(0, std::memcmp(A_t, A_t2, sizeof(A_t)));
+      EXPECT_EQ(0, std::memcmp(Aq_t, Aq_t2, sizeof(Aq_t)));
+      EXPECT_EQ(0, std::memcmp(prm1, prm2, sizeof(prm1)));
+      EXPECT_EQ(0, std::memcmp(&a, &b, sizeof(a)));
+    }
+    if (mode != amrnb::MR122) continue;
+    int16_t rq1[10] = {}, rq2[10] = {}, q1[10], q2[10], q3[10], q4[10], i1[5], i2[5];
+    QZ_BRV_AMREFR_amr_Q_plsf_5(rq1, a.lsp_old, b.lsp_old_q, q1, q2, i1);
+    QZ_BRV_AMREFR_amr_Q_plsf_5_enHance(rq2, a.lsp_old, b.lsp_old_q, q3, q4, i2, 0, mode, a.txDtx,
+                                       1);
+    EXPECT_EQ(0, std::memcmp(q1, q3, sizeof(q1)));
+    EXPECT_EQ(0, std::memcmp(q2, q4, sizeof(q2)));
+    EXPECT_EQ(0, std::memcmp(i1, i2, sizeof(i1)));
+    EXPECT_EQ(0, std::memcmp(rq1, rq2, sizeof(rq1)));
+  }
+}
+
+// Tie-breaks and limits that whole-stream comparisons cannot isolate. Silence makes every
+// correlation equal: the open-loop search keeps the smallest lag of its first section, the
+// closed-loop search the largest lag of its range and its first fraction (MR122's -3, coded
+// as +3 of the next lower lag); above lag 94 MR122 codes no fraction.
+TEST(AmrnbEncTieBreaks, EqualCorrelationsLimitsAndIndexForms) {
+  const std::vector<int16_t> silent(143 + 160, 0);
+  amrnb::EncoderState ol{};
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(&ol, amrnb::MR74, silent.data() + 143, 20, 143, 80, 0, 0),
+            80);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(&ol, amrnb::MR122, silent.data() + 143, 18, 143, 80, 0, 0),
+            72);
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_Pitch_ol(&ol, amrnb::MR475, silent.data() + 143, 20, 143, 160, 0, 0),
+            80);
+
+  std::vector<int16_t> excBuf(160 + 40);
+  uint32_t seed = 7;
+  for (int16_t& e : excBuf) {
+    seed = seed * 1103515245u + 12345u;
+    e = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 4000 - 2000);
+  }
+  const int16_t xn[40] = {};
+  int16_t h[40] = {4096, 2000, 1000, 500};
+  struct ClosedLoop {
+    int mode;
+    int16_t T_op;
+    int T0, frac, index;
+  } closed[] = {
+      {amrnb::MR122, 50, 52, 3, 6 * 52 - 105 + 3},  // 53 wins, -3 moves down
+      {amrnb::MR122, 120, 123, 0, 123 + 368},       // no fraction above 94
+      {amrnb::MR74, 50, 52, 1, 3 * 52 - 58 + 1},    // 1/3: -2 becomes +1 of the lower lag
+      {amrnb::MR74, 100, 103, 0, 103 + 112},        // above 84
+  };
+  for (const ClosedLoop& c : closed) {
+    const int16_t T_op[2] = {c.T_op, c.T_op};
+    int16_t prev = 0, frac = 9, resu3 = 9, index = -1;
+    const int16_t T0 = QZ_BRV_AMREFR_amr_Pitch_fr(&prev, c.mode, T_op, excBuf.data() + 160, xn, h,
+                                                  0, &frac, &resu3, &index);
+    EXPECT_EQ(T0, c.T0) << c.mode << " " << c.T_op;
+    EXPECT_EQ(frac, c.frac) << c.mode << " " << c.T_op;
+    EXPECT_EQ(index, c.index) << c.mode << " " << c.T_op;
+  }
+
+  // Pitch-gain quantiser: entry 10 (15565) is the clipping limit.
+  struct GainCase {
+    int16_t limit, gain, index, quantised;
+  } gains[] = {{32767, 16384, 11, 16384},
+               {15565, 16384, 10, 15565},
+               {15565, 15565, 10, 15565},
+               {13926, 19661, 8, 13926}};
+  for (const GainCase& g : gains) {
+    int16_t gain = g.gain;
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_q_gain_pitch(amrnb::MR74, g.limit, &gain), g.index) << g.limit;
+    EXPECT_EQ(gain, g.quantised) << g.limit;
+  }
+
+  // MR475/MR515's second split searches every second entry and counts in pairs.
+  const int16_t wf[3] = {8192, 8192, 8192};
+  for (int entry : {154, 155, 510}) {
+    int16_t r[3];
+    std::memcpy(r, &QZ_BRV_AMREFR_amr_dico2_lsf_3[3 * entry], sizeof(r));
+    const int16_t idx = QZ_BRV_AMREFR_amr_Vq_subvec3(r, QZ_BRV_AMREFR_amr_dico2_lsf_3, wf, 256, 1);
+    if (entry % 2 == 0) {
+      EXPECT_EQ(idx, entry / 2);
+    }
+    EXPECT_LT(idx, 256);
+    EXPECT_EQ(0, std::memcmp(r, &QZ_BRV_AMREFR_amr_dico2_lsf_3[6 * idx], sizeof(r))) << entry;
+  }
+
+  // MR74/MR795: a pulse on track 4 sets bit 9 of the index and its sign goes to bit 3.
+  struct PulseCase {
+    int fourth;  // position of the fourth pulse (track 3 or 4), the others at 5, 6, 7
+    int16_t index, sign;
+  } pulses[] = {{9, 1 + 8 + 64 + 1024 + 512, 15}, {8, 1 + 8 + 64 + 1024, 15}};
+  for (const PulseCase& p : pulses) {
+    int16_t x[40] = {}, hvec[80] = {}, code[40], y[40], sign = 0;
+    hvec[40] = 4096;  // the response follows a zero history
+    x[5] = x[6] = x[7] = x[p.fourth] = 8000;
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_code_4i40_17bits(x, &hvec[40], 60, 0, code, y, &sign), p.index)
+        << p.fourth;
+    EXPECT_EQ(sign, p.sign) << p.fourth;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Enhanced speech coding (16-bit input, the chosen input filter, MR122's end-of-frame
+// analysis) decoded by opencore keeps the segmental SNR of the standard setting within 1 dB,
+// each against its own filtered input (the decoded frame lags the input by the look-ahead).
+TEST(AmrnbEncEnhance, DecodedSpeechKeepsItsSegmentalSnr) {
+  constexpr int kLookAhead = 40;
+  const Pcm speech = SpeechAt8k(4.0);
+  auto SnrOf = [&](int mode, int enhance, int preProcess) {
+    QZ_BRV_AMRENC_Params p = Defaults(mode);
+    p.enhance = static_cast<uint8_t>(enhance);
+    p.preProcess = static_cast<uint8_t>(preProcess);
+    Instance enc;
+    EXPECT_EQ(enc.Control(QZ_BRV_AMR_CMD_INIT, p), 0);
+    std::vector<Frame> frames;
+    for (size_t f = 0; f + kFrame <= speech.size(); f += kFrame) {
+      std::vector<int16_t> prm = enc.Encode(speech.data() + f);
+      Frame if1(QZ_BRV_AMR_IF1_MAX, 0);
+      QZ_BRV_AMREFR_amr_prm2if1(mode, prm.data(), if1.data(), 0, mode);
+      frames.push_back(codec_test::If1ToStorage(if1));
+    }
+    // Reference: the input as the coder sees it, through the setting's filters.
+    Pcm ref = speech;
+    amrnb::PreProcState a{}, b{};
+    for (size_t f = 0; f + kFrame <= ref.size(); f += kFrame) {
+      int16_t* x = &ref[f];
+      if (!enhance) {
+        for (int i = 0; i < kFrame; i++) x[i] = static_cast<int16_t>(x[i] & 0xFFF8);
+      }
+      if (preProcess != 2) QZ_BRV_AMREFR_amr_Pre_Process(&a, x, preProcess == 3 ? 2 : 1);
+      if (preProcess >= 2) QZ_BRV_AMREFR_amr_Pre_Process(&b, x, 3);
+    }
+    return codec_test::SegSnr(ref, codec_test::OpencoreAmrnbDecode(frames), kLookAhead);
+  };
+  for (int mode : {amrnb::MR475, amrnb::MR795, amrnb::MR122}) {
+    const double standard = SnrOf(mode, 0, 1);
+    for (int pre : {1, 2, 3}) {
+      const double enhanced = SnrOf(mode, 1, pre);
+      EXPECT_GT(enhanced, standard - 1.0) << "mode " << mode << " filter " << pre;
+    }
+  }
 }
 
 }  // namespace

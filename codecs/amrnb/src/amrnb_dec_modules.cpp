@@ -351,12 +351,22 @@ inline Word32 MsuOv(Word32 acc, Word16 a, Word16 b, Word16* ov) {
   return L_saturate(r);
 }
 
+// Whether no sum of products of the 11 coefficients with 16-bit samples can saturate: each
+// L_mac or L_msu term is at most 2 * 32768 * |a[j]|, so the partial sums stay within 32 bits
+// when the magnitudes add up to less than 32768.
+bool SumsCannotSaturate(const Word16 a[]) {
+  int32_t total = 0;
+  for (int j = 0; j <= amrnb::kM; j++) total += a[j] < 0 ? -a[j] : a[j];
+  return total < 32768;
+}
+
 // The synthesis filter 1/A(z) over one subframe; counts saturations when ov is given.
 void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Word16 mem[],
              Word16* ov) {
   Word16 tmp[amrnb::kM + 80];
   Word16* yy = tmp;
   for (int i = 0; i < amrnb::kM; i++) *yy++ = mem[i];
+  const bool plain = SumsCannotSaturate(a);
   for (int i = 0; i < lg; i++) {
     Word32 s;
     if (ov) {
@@ -367,6 +377,10 @@ void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Wo
       if ((shifted >> 3) != s) *ov = 1;        // the shift saturated
       if (shifted > kMax32 - 0x8000) *ov = 1;  // the rounding saturates
       s = shifted;
+    } else if (plain) {
+      int32_t p = x[i] * a[0];
+      for (int j = 1; j <= amrnb::kM; j++) p -= a[j] * yy[-j];
+      s = L_shl(2 * p, 3);
     } else {
       s = L_mult(x[i], a[0]);
       for (int j = 1; j <= amrnb::kM; j++) s = L_msu(s, a[j], yy[-j]);
@@ -396,6 +410,14 @@ void AmrnbSynFiltN(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, co
 }
 
 void QZ_BRV_AMREFR_amr_Residu(const Word16 a[], const Word16 x[], Word16 y[]) {
+  if (SumsCannotSaturate(a)) {
+    for (int i = 0; i < amrnb::kSubfr; i++) {
+      int32_t p = 0;
+      for (int j = 0; j <= amrnb::kM; j++) p += a[j] * x[i - j];
+      y[i] = round_h(L_shl(2 * p, 3));
+    }
+    return;
+  }
   for (int i = 0; i < amrnb::kSubfr; i++) {
     Word32 s = L_mult(x[i], a[0]);
     for (int j = 1; j <= amrnb::kM; j++) s = L_mac(s, a[j], x[i - j]);

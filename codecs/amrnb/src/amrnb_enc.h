@@ -117,16 +117,33 @@ Word16 QZ_BRV_AMREFR_amr_lpc_enHance(Word16* old_A, Word16 mode, const Word16* w
 // r[] holds each autocorrelation as one word: hi << 16 | lo << 1.
 Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const Word16 wind[]);
 void QZ_BRV_AMREFR_amr_Lag_window(Word16 m, Word32 r[]);
+// Lag_window with the enhanced table (offered, not called by the encoder).
+void QZ_BRV_AMREFR_amr_Lag_window_enHance(Word16 m, Word32 r[]);
 void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]);
 Word16 QZ_BRV_AMREFR_amr_Chebps(Word16 x, const Word16 f[], Word16 n);
 void QZ_BRV_AMREFR_amr_Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]);
 void QZ_BRV_AMREFR_amr_Lsf_wt(const Word16* lsf, Word16* wf);
+// Lsf_wt with each weight scaled by its Q14 ratio (offered, not called by the encoder).
+void QZ_BRV_AMREFR_amr_Lsf_wt_enHance(const Word16* lsf, Word16* wf);
 Word16 QZ_BRV_AMREFR_amr_Vq_subvec(Word16* lsf_r1, Word16* lsf_r2, const Word16* dico,
                                    const Word16* wf1, const Word16* wf2, Word16 dico_size);
 Word16 QZ_BRV_AMREFR_amr_Vq_subvec_s(Word16* lsf_r1, Word16* lsf_r2, const Word16* dico,
                                      const Word16* wf1, const Word16* wf2, Word16 dico_size);
 void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
                                 Word16* lsp1_q, Word16* lsp2_q, Word16* indice);
+// Q_plsf_5 with the frame's EFR flag, mode used, transmit DTX memory and enhancement flag (the
+// flag is not read; the EFR comfort-noise handling is not built: EFR frames quantise as speech).
+void QZ_BRV_AMREFR_amr_Q_plsf_5_enHance(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
+                                        Word16* lsp1_q, Word16* lsp2_q, Word16* indice, Word16 efr,
+                                        Word16 usedMode, Word16* txDtx, Word16 enhance);
+// LSPs of the frame (lsp_new), their quantisation into prm and the four subframe filters
+// (A_t rows 0-2, Aq_t); the LSP memories of st move on. Returns the words written (0, 3, 5).
+Word16 QZ_BRV_AMREFR_amr_lsp_enHance(amrnb::EncoderState* st, Word16 reqMode, Word16 usedMode,
+                                     Word16 efr, Word16* A_t, Word16* Aq_t, Word16* lsp_new,
+                                     Word16* prm, Word16* txDtx, Word16 enhance);
+Word16 QZ_BRV_AMREFR_amr_lsp(amrnb::EncoderState* st, Word16 reqMode, Word16 usedMode, Word16 efr,
+                             Word16* A_t, Word16* Aq_t, Word16* lsp_new, Word16* prm,
+                             Word16* txDtx);
 Word16 QZ_BRV_AMREFR_amr_Vq_subvec3(Word16* lsf_r1, const Word16* dico, const Word16* wf1,
                                     Word16 dico_size, Word16 use_half);
 Word16 QZ_BRV_AMREFR_amr_Vq_subvec4(Word16* lsf_r1, const Word16* dico, const Word16* wf1,
@@ -141,11 +158,15 @@ Word16 QZ_BRV_AMREFR_amr_check_lsp(amrnb::EncoderState* st, const Word16* lsp);
 
 // ---- Pitch --------------------------------------------------------------------------------------
 void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], Word16 L);
-Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit_min,
-                                  Word16 pit_max, Word16 L_frame);
+// Open-loop lag; with DTX on it feeds the voice activity detector (idx 1: the frame's last
+// search, which also hands over the high-pass correlation).
+Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 mode, const Word16 signal[],
+                                  Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                  Word16 dtx);
 // Open-loop lag of MR102 half frames, weighted towards the median of the recent lags.
 Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
-                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx);
+                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                      Word16 dtx);
 Word16 QZ_BRV_AMREFR_amr_Interpol_3or6(const Word16* x, Word16 frac, Word16 flag3);
 Word16 QZ_BRV_AMREFR_amr_Enc_lag6(Word16 T0, Word16 T0_frac, Word16 T0_min, Word16 delta_flag);
 Word16 QZ_BRV_AMREFR_amr_G_pitch(Word16 mode, const Word16 xn[], const Word16 y1[],

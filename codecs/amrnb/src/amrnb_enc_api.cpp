@@ -4,6 +4,8 @@
 
 #include "amr_alg_mem.h"
 #include "amrnb_enc.h"
+#include "amrnb_enc_dtx.h"
+#include "amrnb_vad_enh.h"
 #include "zev_amrnb.h"
 
 using amrnb::EncoderState;
@@ -79,9 +81,12 @@ int32_t QZ_BRV_AMRENC_algControl(QZ_BRV_ALG_Handle* handle, int32_t cmd, void* p
       st->homing = p->homing;
       if (st->dtx == 0 && p->dtx == 1) {
         // Switching DTX on starts the detector and the transmit DTX afresh.
-        std::memset(st->vad, 0, sizeof(st->vad));
-        st->vad[0] = st->vadType;
-        std::memset(st->txDtx, 0, sizeof(st->txDtx));
+        if (st->vadType == 1) {
+          QZ_BRV_AMREFR_vad1_reset(amrnb::Vad1Of(st->vad));
+        } else {
+          QZ_BRV_AMREFR_evad_reset(st->vad);
+        }
+        QZ_BRV_AMREFR_dtx_enc_reset(amrnb::TxDtxOf(st->txDtx));
       }
       st->dtx = p->dtx;
       st->mode = p->mode;

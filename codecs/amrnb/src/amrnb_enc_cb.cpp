@@ -45,6 +45,7 @@ void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[
   }
   Word16 max_of_all = -1;
   Word16 pos = 0;
+  ipos[0] = 0;
   for (int i = 0; i < nb_track; i++) {
     Word16 max = -1;
     for (int j = i; j < kSubfr; j += step) {
@@ -74,13 +75,32 @@ void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[
 void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
                                 Word16 nb_track, Word16 step) {
   Word32 y32[kSubfr];
+  // Every running sum is at most 2 max|x| sum|h|: when that stays in 32 bits, plain sums.
+  int32_t maxX = 0, sumH = 0;
+  for (int i = 0; i < kSubfr; i++) {
+    const int32_t a = x[i] < 0 ? -x[i] : x[i];
+    maxX = a > maxX ? a : maxX;
+    sumH += h[i] < 0 ? -h[i] : h[i];
+  }
+  if (2 * static_cast<int64_t>(maxX) * sumH <= kMax32) {
+    int32_t acc[kSubfr] = {};
+    for (int j = 0; j < kSubfr; j++) {
+      const int32_t xj = x[j];
+      for (int i = 0; i <= j; i++) acc[i] += xj * h[j - i];
+    }
+    for (int i = 0; i < kSubfr; i++) y32[i] = 2 * acc[i];
+  } else {
+    for (int i = 0; i < kSubfr; i++) {
+      Word32 s = 0;
+      for (int j = i; j < kSubfr; j++) s = L_mac(s, x[j], h[j - i]);
+      y32[i] = s;
+    }
+  }
   Word32 tot = 5;
   for (int k = 0; k < nb_track; k++) {
     Word32 max = 0;
     for (int i = k; i < kSubfr; i += step) {
-      Word32 s = 0;
-      for (int j = i; j < kSubfr; j++) s = L_mac(s, x[j], h[j - i]);
-      y32[i] = s;
+      Word32 s = y32[i];
       s = L_abs(s);
       if (s > max) max = s;
     }
@@ -106,6 +126,38 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
     k = mult(k, 32440);  // 0.99
     for (int i = 0; i < kSubfr; i++) h2[i] = round_h(L_shl(L_mult(h[i], k), 9));
   }
+  // Every running sum below is bounded by the whole energy of h2 (Cauchy-Schwarz for the
+  // cross sums): when that energy and its rounding stay in 32 bits, plain sums give the same
+  // results.
+  int64_t energy = 0;
+  for (int i = 0; i < kSubfr; i++) energy += 2 * static_cast<int64_t>(h2[i]) * h2[i];
+  if (energy <= kMax32 - 0x8000) {
+    // Row j = 39 - k of the lower triangle holds the running sums of all lags after k terms,
+    // so the lags are summed side by side; the signs (mult(sign[i], sign[j]) is 32766 for
+    // equal signs, else -32767) go in with the row, then the upper triangle is mirrored.
+    int32_t fPos[kSubfr], fNeg[kSubfr];
+    for (int j = 0; j < kSubfr; j++) {
+      fPos[j] = sign[j] > 0 ? 32766 : -32767;
+      fNeg[j] = sign[j] > 0 ? -32767 : 32766;
+    }
+    int32_t sum[kSubfr] = {};  // by lag
+    for (int k = 0; k < kSubfr; k++) {
+      const int j = kSubfr - 1 - k;
+      const int32_t hk = 2 * h2[k];
+      const int32_t* f = sign[j] > 0 ? fPos : fNeg;
+      Word16* row = rr[j];
+      for (int dec = 0; dec <= j; dec++) sum[dec] += hk * h2[k + dec];
+      row[j] = static_cast<Word16>((sum[0] + 0x8000) >> 16);
+      for (int i = 0; i < j; i++) {
+        const int32_t v = (sum[j - i] + 0x8000) >> 16;
+        row[i] = static_cast<Word16>((v * f[i]) >> 15);
+      }
+    }
+    for (int j = 1; j < kSubfr; j++) {
+      for (int i = 0; i < j; i++) rr[i][j] = rr[j][i];
+    }
+    return;
+  }
   s = 0;
   for (int k = 0, i = kSubfr - 1; k < kSubfr; k++, i--) {
     s = L_mac(s, h2[k], h2[k]);
@@ -128,9 +180,9 @@ namespace {
 // Places the first two pulses on the strongest positions of their tracks, then searches the
 // remaining pulses pair by pair (nbPulse 10: MR122, 8: MR102), for every start track, and keeps
 // the best code vector.
-void search_10and8i40(Word16 nbPulse, Word16 step, Word16 nbTracks, const Word16 dn[],
-                      const Word16 rr[][kSubfr], Word16 ipos[], const Word16 pos_max[],
-                      Word16 codvec[]) {
+template <int nbPulse, int step, int nbTracks>
+void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[],
+                      const Word16 pos_max[], Word16 codvec[]) {
   // Scale factors of the pairs: the new pulse's energy, its cross terms, rrv, the pair term.
   static const Word16 kSelf[4] = {2048, 1024, 512, 256};        // 1/16 .. 1/128
   static const Word16 kCross[4] = {4096, 2048, 1024, 512};      // 1/8 .. 1/64
@@ -165,33 +217,62 @@ void search_10and8i40(Word16 nbPulse, Word16 step, Word16 nbTracks, const Word16
       alp = 1;
       ps = 0;
       Word16 ia = ipos[na], ib = ipos[na + 1];
+      // The second pulse's positions and their terms, gathered once for the pair.
+      const int i3first = ipos[na + 1];
+      constexpr int n3 = kSubfr / step;  // every track holds kSubfr / step positions
+      int32_t dn3[n3], rrv3[n3];
+      int32_t rrvMax = 0;  // the largest |rrv * kRrv| of the pair
+      for (int k = 0; k < n3; k++) {
+        dn3[k] = dn[i3first + k * step];
+        rrv3[k] = rrv[i3first + k * step] * kRrv[pair];
+        const int32_t a = rrv3[k] < 0 ? -rrv3[k] : rrv3[k];
+        rrvMax = a > rrvMax ? a : rrvMax;
+      }
+      // alp2 = alp1 + 2 rrv kRrv + 2 rr kCross and its rounding stay in 32 bits, and so do the
+      // saturating chain's steps, while alp1 keeps this margin from the limits.
+      const int32_t margin = 2 * rrvMax + 2 * 32768 * kCross[pair] + 0x8000;
       for (int i2 = ipos[na]; i2 < kSubfr; i2 += step) {
         const Word16 ps1 = add(ps0, dn[i2]);
-        Word32 alp1 = L_mac(alp0, rr[i2][i2], kSelf[pair]);
-        for (int k = 0; k < na; k++) alp1 = L_mac(alp1, rr[idx[k]][i2], kCross[pair]);
-        // With alp1 this far from the limits the two products (at most 2^30 and 2^28) and
-        // the rounding cannot saturate: plain sums then give the same alp2.
-        const bool plain = alp1 <= kMax32 - (3 << 29) && alp1 >= kMin32 + (3 << 29);
-        for (int i3 = ipos[na + 1]; i3 < kSubfr; i3 += step) {
-          const Word16 ps2 = add(ps1, dn[i3]);
-          Word32 alp2;
-          if (plain) {
-            alp2 = alp1 + 2 * (rrv[i3] * kRrv[pair] + rr[i2][i3] * kCross[pair]);
-          } else {
-            alp2 = L_mac(L_mac(alp1, rrv[i3], kRrv[pair]), rr[i2][i3], kCross[pair]);
+        // |alp0| is below 2^30 (a 16-bit alp times at most 16384, or three terms of the first
+        // pair) and the terms add less than 2^30 for every pair: no running sum saturates.
+        Word32 alp1 = alp0 + 2 * rr[i2][i2] * kSelf[pair];
+        for (int k = 0; k < na; k++) alp1 += 2 * rr[idx[k]][i2] * kCross[pair];
+        // The candidates' correlation squares and energies first, then the comparisons in
+        // candidate order.
+        Word16 ps2v[n3], sq2v[n3], alp16v[n3];
+        if (alp1 <= kMax32 - margin && alp1 >= kMin32 + margin) {
+          const Word16* row = &rr[i2][i3first];
+          for (int k = 0; k < n3; k++) {
+            int32_t p = ps1 + dn3[k];
+            p = p > kMax16 ? kMax16 : (p < kMin16 ? kMin16 : p);
+            const int32_t q = (p * p) >> 15;  // 32768 only for -32768 squared
+            ps2v[k] = static_cast<Word16>(p);
+            sq2v[k] = static_cast<Word16>(q > kMax16 ? kMax16 : q);
+            const int32_t a2 = alp1 + 2 * (rrv3[k] + row[k * step] * kCross[pair]);
+            alp16v[k] = static_cast<Word16>((a2 + 0x8000) >> 16);
           }
-          const Word16 sq2 = mult(ps2, ps2);
-          const Word16 alp_16 = round_h(alp2);
-          // sq2 >= 0 and sq >= -1: neither product saturates and the sign of the difference
-          // is that of L_msu(L_mult(alp, sq2), sq, alp_16).
-          const int64_t s =
-              2 * (static_cast<int64_t>(alp) * sq2 - static_cast<int64_t>(sq) * alp_16);
+        } else {
+          for (int k = 0; k < n3; k++) {
+            const int i3 = i3first + k * step;
+            ps2v[k] = add(ps1, dn[i3]);
+            sq2v[k] = mult(ps2v[k], ps2v[k]);
+            alp16v[k] = round_h(L_mac(L_mac(alp1, rrv[i3], kRrv[pair]), rr[i2][i3], kCross[pair]));
+          }
+        }
+        // sq2 >= 0 and sq >= -1: neither product saturates, the difference of the two (each
+        // below 2^30 in magnitude) fits 32 bits and has the sign of L_msu(L_mult(alp, sq2),
+        // sq, alp_16). Most rows hold no better candidate: one test over the row first.
+        bool any = false;
+        for (int k = 0; k < n3; k++) any |= alp * sq2v[k] - sq * alp16v[k] > 0;
+        if (!any) continue;
+        for (int k = 0; k < n3; k++) {
+          const int32_t s = alp * sq2v[k] - sq * alp16v[k];
           if (s > 0) {
-            sq = sq2;
-            ps = ps2;
-            alp = alp_16;
+            sq = sq2v[k];
+            ps = ps2v[k];
+            alp = alp16v[k];
             ia = static_cast<Word16>(i2);
-            ib = static_cast<Word16>(i3);
+            ib = static_cast<Word16>(i3first + k * step);
           }
         }
       }
@@ -250,6 +331,20 @@ void build_code(const Word16 codvec[], const Word16 sign[], Word16 cod[], const 
       second = index;
     }
   }
+  // Each term is at most 16384 |h|: with |h| below 13107 no running sum of the ten, nor its
+  // rounding, leaves 32 bits, and plain sums give the saturating ones.
+  int32_t hmax = 0;
+  for (int i = 0; i < kSubfr; i++) hmax = h[i] > hmax ? h[i] : (-h[i] > hmax ? -h[i] : hmax);
+  if (hmax < 13107) {
+    int32_t acc[kSubfr] = {};
+    for (int k = 0; k < kNbPulse; k++) {
+      const Word16* hk = h - codvec[k];
+      const int32_t g = 2 * pulseSign[k];
+      for (int i = 0; i < kSubfr; i++) acc[i] += hk[i] * g;
+    }
+    for (int i = 0; i < kSubfr; i++) y[i] = static_cast<Word16>((acc[i] + 0x8000) >> 16);
+    return;
+  }
   for (int i = 0; i < kSubfr; i++) {
     Word32 s = 0;
     for (int k = 0; k < kNbPulse; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
@@ -266,7 +361,7 @@ void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Wo
   QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 2);
   set_sign12k2(dn, cn, sign, pos_max, kNbTrack, ipos, kStep);
   QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
-  search_10and8i40(kNbPulse, kStep, kNbTrack, dn, rr, ipos, pos_max, codvec);
+  search_10and8i40<kNbPulse, kStep, kNbTrack>(dn, rr, ipos, pos_max, codvec);
   build_code(codvec, sign, cod, h, y, indx);
   for (int i = 0; i < kNbPulse; i++) {
     const Word16 g = QZ_BRV_AMREFR_amr_gray[indx[i] & 7];
@@ -612,7 +707,7 @@ void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Wor
   QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, 2, kTracks, kStep4);
   set_sign12k2(dn, cn, sign, pos_max, kTracks, ipos, kStep4);
   QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
-  search_10and8i40(kPulses, kStep4, kTracks, dn, rr, ipos, pos_max, codvec);
+  search_10and8i40<kPulses, kStep4, kTracks>(dn, rr, ipos, pos_max, codvec);
 
   // Code vector, filtered code, and per track the sign and the two positions (the sign is that
   // of the first; the order tells the second's).

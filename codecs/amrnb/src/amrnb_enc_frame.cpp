@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_dtx.h"
+#include "amrnb_vad_enh.h"
 #include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
 
@@ -23,37 +25,6 @@ constexpr Word16 kPitMinMR122 = 18;
 constexpr Word16 kPitMin = 20;
 constexpr int kBitsOfMode[8] = {95, 103, 118, 134, 148, 159, 204, 244};
 constexpr int32_t kBitRates[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
-
-// LSPs of the frame, their quantisation and the four subframe filters. Returns the words
-// written.
-Word16 Lsp(EncoderState* st, Word16 reqMode, Word16 usedMode, Word16* A_t, Word16* Aq_t,
-           Word16* lsp_new, Word16* prm) {
-  Word16 lsp_new_q[kM] = {};
-  Word16 n = 0;
-  if (reqMode == amrnb::MR122) {
-    Word16 lsp_mid[kM], lsp_mid_q[kM];
-    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[kMp1], lsp_mid, st->lsp_old);
-    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, lsp_mid);
-    QZ_BRV_AMREFR_amr_Int_lpc_1and3_2(st->lsp_old, lsp_mid, lsp_new, A_t);
-    if (usedMode != amrnb::MRDTX) {
-      QZ_BRV_AMREFR_amr_Q_plsf_5(st->past_rq, lsp_mid, lsp_new, lsp_mid_q, lsp_new_q, prm);
-      QZ_BRV_AMREFR_amr_Int_lpc_1and3(st->lsp_old_q, lsp_mid_q, lsp_new_q, Aq_t);
-      n = 5;
-    }
-  } else {
-    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, st->lsp_old);
-    QZ_BRV_AMREFR_amr_Int_lpc_1to3_2(st->lsp_old, lsp_new, A_t);
-    if (usedMode != amrnb::MRDTX) {
-      Word16 pred_init_i;
-      QZ_BRV_AMREFR_amr_Q_plsf_3(st->past_rq, reqMode, lsp_new, lsp_new_q, prm, &pred_init_i);
-      QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old_q, lsp_new_q, Aq_t);
-      n = 3;
-    }
-  }
-  std::memcpy(st->lsp_old, lsp_new, sizeof(st->lsp_old));
-  std::memcpy(st->lsp_old_q, lsp_new_q, sizeof(st->lsp_old_q));
-  return n;
-}
 
 // Target signal, impulse response and LP residual of a subframe.
 void SubframePreProc(Word16 mode, const Word16* A, const Word16* Aq, const Word16* speech,
@@ -243,13 +214,18 @@ void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr)
     st->gain.pred[4 + i] = st->gain.predUnq[4 + i] = -2381;
   }
   st->old_T0_med = 40;
+  // Option 1's words lead the detector memory whichever detector is configured.
+  if (type == 1) {
+    QZ_BRV_AMREFR_amr_vad1_reset(amrnb::Vad1Of(st->vad));
+  } else {
+    QZ_BRV_AMREFR_amr_evad_reset(st->vad);
+  }
+  QZ_BRV_AMREFR_amr_dtx_enc_reset(amrnb::TxDtxOf(st->txDtx));
   st->vad[0] = type;
 }
 
 Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16 mode, Word16 dtx,
                              Word16* prm, Word16 efr, Word16 vadType, Word16 enhance) {
-  (void)dtx;
-  (void)vadType;
   // Working copies: the analysis buffer, the weighted speech and the excitation.
   Word16 speechBuf[amrnb::kSpeechBuf];
   std::memcpy(speechBuf, st->old_speech, sizeof(st->old_speech));
@@ -264,7 +240,16 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16* wsp = &wspBuf[kPitMax];
   Word16* exc = &excBuf[kOldExc];
 
-  const Word16 usedMode = mode;
+  // With DTX on the detector's decision may turn the frame into a comfort-noise frame.
+  Word16 usedMode = mode;
+  amrnb::AmrTxDtxState* txDtx = amrnb::TxDtxOf(st->txDtx);
+  amrnb::Vad1State* vad = amrnb::Vad1Of(st->vad);
+  Word16 computeSid = 0;
+  if (dtx) {
+    const Word16 vadFlag = vadType == 1 ? QZ_BRV_AMREFR_amr_vad1(vad, &speechBuf[kFrame])
+                                        : amrnb::EvadFrame(st, &speechBuf[kFrame]);
+    computeSid = QZ_BRV_AMREFR_amr_tx_dtx_handler(txDtx, vadFlag, &usedMode);
+  }
 
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
   Word32 r[kMp1];
@@ -274,8 +259,24 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   } else {
     QZ_BRV_AMREFR_amr_lpc(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
   }
-  Word16 n = Lsp(st, mode, usedMode, A_t, Aq_t, lsp_new, prm);
-  const Word16 lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
+  Word16 n = QZ_BRV_AMREFR_amr_lsp_enHance(st, mode, usedMode, efr, A_t, Aq_t, lsp_new, prm,
+                                           st->txDtx, enhance);
+  QZ_BRV_AMREFR_amr_dtx_buffer(txDtx, lsp_new, &speechBuf[kFrame]);
+  const bool sid = usedMode == amrnb::MRDTX;
+  Word16 lsp_flag = 0;
+  if (sid) {
+    // The SID parameters; the coder restarts from silence after them.
+    QZ_BRV_AMREFR_amr_dtx_enc(txDtx, computeSid, st->past_rq, st->gain.pred, &prm[n]);
+    std::memset(st->old_exc, 0, sizeof(st->old_exc));
+    std::memset(st->mem_w0, 0, sizeof(st->mem_w0));
+    std::memset(st->mem_err, 0, sizeof(st->mem_err));
+    std::memset(st->past_rq, 0, sizeof(st->past_rq));
+    std::memcpy(st->lsp_old_q, lsp_new, sizeof(st->lsp_old_q));
+    st->T0_prev_subframe = 0;
+    st->sharp = amrnb::kSharpMin;
+  } else {
+    lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
+  }
 
   // Weighted speech and open-loop lags of the two half frames.
   // MR475 and MR515 search once over the whole frame.
@@ -288,17 +289,25 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     if (!oneLag) {
       if (mode == amrnb::MR102) {
         T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol_wgh(st, &wsp[offset], kPitMin, kPitMax, kFrame / 2,
-                                                    static_cast<Word16>(half));
+                                                    static_cast<Word16>(half), dtx);
       } else {
         st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
         T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol(
-            mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax, kFrame / 2);
+            st, mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax,
+            kFrame / 2, static_cast<Word16>(half), dtx);
       }
     }
   }
   if (oneLag) {
     st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
-    T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(mode, wsp, kPitMin, kPitMax, kFrame);
+    T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(st, mode, wsp, kPitMin, kPitMax, kFrame, 1, dtx);
+  }
+  if (dtx && vadType == 1) QZ_BRV_AMREFR_amr_vad_pitch_detection(vad, T_op);
+  if (dtx && vadType != 1) amrnb::EvadTakeLags(st, T_op);
+  if (sid) {
+    std::memcpy(st->old_wsp, &wspBuf[kFrame], sizeof(st->old_wsp));
+    std::memcpy(st->old_speech, &speechBuf[kFrame], sizeof(st->old_speech));
+    return usedMode;
   }
 
   // Subframes. h1 follows a zero history so that pulse responses may start before it.
@@ -406,8 +415,8 @@ extern "C" int32_t QZ_BRV_AMREFR_amr_Encode(QZ_BRV_AMREFR_FrameIO* frame,
   const Word16 efr = (in & QZ_BRV_AMREFR_IN_EFR) ? 1 : 0;
   const Word16 usedMode = QZ_BRV_AMREFR_amr_cod(st, samples, reqMode, (in & 0xF0) ? 1 : 0, prm, efr,
                                                 st->vadType, st->enhance);
-  // Speech frames only until the transmit DTX joins: the frame type is 0.
-  const int32_t txType = 0;
+  Word16 txType = 0;
+  QZ_BRV_AMREFR_amr_sid_sync(&amrnb::TxDtxOf(st->txDtx)->sid, usedMode, &txType);
   const int bits = txType != 0 ? 35 : kBitsOfMode[reqMode <= 7 ? reqMode : 7];
   out->txType = static_cast<uint8_t>(txType);
   out->byteCount = (bits + 7) / 8;

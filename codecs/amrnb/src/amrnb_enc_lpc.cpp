@@ -60,10 +60,16 @@ Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const 
   for (int i = 0; i < amrnb::kWindow; i++) y[i] = mult_r(x[i], wind[i]);
   Word16 overflowShift = 0;
   Word32 sum;
+  // The energy's terms are positive and even: its L_mac sum saturates exactly when the plain
+  // sum reaches 2^31. Below that no lag's partial sum can saturate (|2 y[j] y[j+i]| is at most
+  // y[j]^2 + y[j+i]^2), so the correlations are plain sums too.
   for (;;) {
-    sum = 0;
-    for (int i = 0; i < amrnb::kWindow; i++) sum = L_mac(sum, y[i], y[i]);
-    if (sum != kMax32) break;
+    int64_t energy = 0;
+    for (int i = 0; i < amrnb::kWindow; i++) energy += y[i] * y[i];
+    if (2 * energy < kMax32) {
+      sum = static_cast<Word32>(2 * energy);
+      break;
+    }
     overflowShift = add(overflowShift, 4);
     for (int i = 0; i < amrnb::kWindow; i++) y[i] = shr(y[i], 2);
   }
@@ -71,9 +77,9 @@ Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const 
   const Word16 norm = norm_l(sum);
   r[0] = L_shl(sum, norm) & ~1;
   for (int i = 1; i <= m; i++) {
-    sum = 0;
-    for (int j = 0; j < amrnb::kWindow - i; j++) sum = L_mac(sum, y[j], y[j + i]);
-    r[i] = L_shl(sum, norm) & ~1;
+    int32_t c = 0;
+    for (int j = 0; j < amrnb::kWindow - i; j++) c += y[j] * y[j + i];
+    r[i] = L_shl(2 * c, norm) & ~1;
   }
   return sub(norm, overflowShift);
 }
@@ -81,6 +87,15 @@ Word16 QZ_BRV_AMREFR_amr_Autocorr(const Word16 x[], Word16 m, Word32 r[], const 
 void QZ_BRV_AMREFR_amr_Lag_window(Word16 m, Word32 r[]) {
   for (int i = 1; i <= m; i++) {
     const Word32 lag = L_Comp(QZ_BRV_AMREFR_amr_lag_h[i - 1], QZ_BRV_AMREFR_amr_lag_l[i - 1]);
+    r[i] = Mpy_31(r[i], lag) & ~1;
+  }
+}
+
+// The enhanced lag window: the low halves of lags 6 to 10 differ.
+void QZ_BRV_AMREFR_amr_Lag_window_enHance(Word16 m, Word32 r[]) {
+  for (int i = 1; i <= m; i++) {
+    const Word32 lag =
+        L_Comp(QZ_BRV_AMREFR_amr_lag_h[i - 1], QZ_BRV_AMREFR_amr_lag_l_enHance[i - 1]);
     r[i] = Mpy_31(r[i], lag) & ~1;
   }
 }
@@ -271,19 +286,25 @@ void QZ_BRV_AMREFR_amr_Lsf_wt(const Word16* lsf, Word16* wf) {
   }
 }
 
+void QZ_BRV_AMREFR_amr_Lsf_wt_enHance(const Word16* lsf, Word16* wf) {
+  QZ_BRV_AMREFR_amr_Lsf_wt(lsf, wf);
+  for (int i = 0; i < kM; i++) wf[i] = shl(mult(wf[i], QZ_BRV_AMREFR_lsf_wgh_ratio[i]), 1);
+}
+
 namespace {
 
 // Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation.
 Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const Word16* wf1,
                     const Word16* wf2, bool negated) {
-  const Word16* r[4] = {&r1[0], &r1[1], &r2[0], &r2[1]};
+  const Word16 r[4] = {r1[0], r1[1], r2[0], r2[1]};
   const Word16 w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
-  Word32 dist = 0;
+  // The L_mac sum of squares: its terms are positive, so it saturates only at the end.
+  int64_t dist = 0;
   for (int k = 0; k < 4; k++) {
-    const Word16 t = mult(w[k], negated ? add(*r[k], p[k]) : sub(*r[k], p[k]));
-    dist = L_mac(dist, t, t);
+    const Word16 t = mult(w[k], negated ? add(r[k], p[k]) : sub(r[k], p[k]));
+    dist += t * t;
   }
-  return dist;
+  return dist * 2 > kMax32 ? kMax32 : static_cast<Word32>(dist * 2);
 }
 
 // The chosen entry (negated or not) replaces the residual pair.
@@ -361,6 +382,56 @@ void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word1
   QZ_BRV_AMREFR_amr_Reorder_lsf(lsf2_q, kLsfGap, kM);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
+}
+
+void QZ_BRV_AMREFR_amr_Q_plsf_5_enHance(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
+                                        Word16* lsp1_q, Word16* lsp2_q, Word16* indice, Word16 efr,
+                                        Word16 usedMode, Word16* txDtx, Word16 enhance) {
+  // The EFR frames' comfort-noise handling (LSF history, averaged SID sets) belongs to the EFR
+  // transmit DTX, which is not part of this coder yet: every frame is quantised as speech.
+  (void)efr;
+  (void)usedMode;
+  (void)txDtx;
+  (void)enhance;
+  QZ_BRV_AMREFR_amr_Q_plsf_5(past_rq, lsp1, lsp2, lsp1_q, lsp2_q, indice);
+}
+
+Word16 QZ_BRV_AMREFR_amr_lsp_enHance(amrnb::EncoderState* st, Word16 reqMode, Word16 usedMode,
+                                     Word16 efr, Word16* A_t, Word16* Aq_t, Word16* lsp_new,
+                                     Word16* prm, Word16* txDtx, Word16 enhance) {
+  Word16 lsp_new_q[kM] = {};
+  Word16 n = 0;
+  if (reqMode == amrnb::MR122) {
+    Word16 lsp_mid[kM], lsp_mid_q[kM];
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[kMp1], lsp_mid, st->lsp_old);
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, lsp_mid);
+    QZ_BRV_AMREFR_amr_Int_lpc_1and3_2(st->lsp_old, lsp_mid, lsp_new, A_t);
+    if (efr || usedMode != amrnb::MRDTX) {
+      QZ_BRV_AMREFR_amr_Q_plsf_5_enHance(st->past_rq, lsp_mid, lsp_new, lsp_mid_q, lsp_new_q, prm,
+                                         efr, usedMode, txDtx, enhance);
+      QZ_BRV_AMREFR_amr_Int_lpc_1and3(st->lsp_old_q, lsp_mid_q, lsp_new_q, Aq_t);
+      n = 5;
+    }
+  } else {
+    QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, st->lsp_old);
+    QZ_BRV_AMREFR_amr_Int_lpc_1to3_2(st->lsp_old, lsp_new, A_t);
+    if (usedMode != amrnb::MRDTX) {
+      Word16 pred_init_i;
+      QZ_BRV_AMREFR_amr_Q_plsf_3(st->past_rq, reqMode, lsp_new, lsp_new_q, prm, &pred_init_i);
+      QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old_q, lsp_new_q, Aq_t);
+      n = 3;
+    }
+  }
+  std::memcpy(st->lsp_old, lsp_new, sizeof(st->lsp_old));
+  std::memcpy(st->lsp_old_q, lsp_new_q, sizeof(st->lsp_old_q));
+  return n;
+}
+
+Word16 QZ_BRV_AMREFR_amr_lsp(amrnb::EncoderState* st, Word16 reqMode, Word16 usedMode, Word16 efr,
+                             Word16* A_t, Word16* Aq_t, Word16* lsp_new, Word16* prm,
+                             Word16* txDtx) {
+  return QZ_BRV_AMREFR_amr_lsp_enHance(st, reqMode, usedMode, efr, A_t, Aq_t, lsp_new, prm, txDtx,
+                                       0);
 }
 
 // ---- Interpolation of the unquantised LSPs ---------------------------------------------------

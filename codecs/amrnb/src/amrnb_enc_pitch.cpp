@@ -1,9 +1,11 @@
 // The encoder's pitch analysis: weighted speech, the open-loop search over three lag sections,
 // the closed-loop fractional search with its lag coding, the adaptive codebook gain and its
 // quantiser, and the tone stabiliser's pitch-gain limit, as TS 26.073 computes them.
+#include <algorithm>
 #include <cstring>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_dtx.h"
 #include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
 
@@ -41,9 +43,11 @@ const PitchSearchParams kPitchParams[8] = {
 };
 
 // The largest correlation of a lag section (the smallest lag among equal maxima, the section
-// is scanned downwards with >=) and its normalised value.
+// is scanned downwards with >=) and its normalised value; also the raw maximum and the energy
+// at its lag, which the voice activity detector reads.
 Word16 Lag_max(const Word32 corr[], const Word16 scal_sig[], Word16 scal_fac, Word16 scal_flag,
-               Word16 L_frame, Word16 lag_max, Word16 lag_min, Word16* cor_max) {
+               Word16 L_frame, Word16 lag_max, Word16 lag_min, Word16* cor_max, Word32* rmax,
+               Word32* r0) {
   Word32 max = kMin32;
   Word16 p_max = lag_max;
   for (Word16 i = lag_max; i >= lag_min; i--) {
@@ -55,6 +59,8 @@ Word16 Lag_max(const Word32 corr[], const Word16 scal_sig[], Word16 scal_fac, Wo
   Word32 t0 = 0;
   const Word16* p = &scal_sig[-p_max];
   for (int i = 0; i < L_frame; i++) t0 = L_mac(t0, p[i], p[i]);
+  *rmax = max;
+  *r0 = t0;
   t0 = Inv_sqrt(t0);
   if (scal_flag) t0 = L_shl(t0, 1);
   t0 = Mpy_31(max, t0);
@@ -113,9 +119,13 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
   // total does, and every partial correlation 2*sum(x*e) is bounded by (E_x + E_e) / 2.
   int64_t xnEnergy = 0;
   for (int j = 0; j < kSubfr; j++) xnEnergy += 2 * static_cast<int64_t>(xn[j]) * xn[j];
+  // extract_h(L_shl(L_mult(e, h), h_fac)) is the product shifted down by 15 - h_fac, held to
+  // 16 bits (the saturations of L_mult and L_shl fall on the same side).
+  const int down = 15 - h_fac;
   for (Word16 i = t_min; i <= t_max; i++) {
     int64_t energy = 0;
-    for (int j = 0; j < kSubfr; j++) energy += 2 * static_cast<int64_t>(s_excf[j]) * s_excf[j];
+    for (int j = 0; j < kSubfr; j++) energy += s_excf[j] * s_excf[j];
+    energy *= 2;
     s = Inv_sqrt(energy > kMax32 ? kMax32 : static_cast<Word32>(energy));
     Word16 norm_h, norm_l;
     L_Extract(s, &norm_h, &norm_l);
@@ -133,12 +143,14 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
     corr_norm[i - t_min] = extract_h(L_shl(s, 16));
     if (i != t_max) {
       k--;
-      for (int j = kSubfr - 1; j > 0; j--) {
-        s = L_mult(exc[k], h[j]);
-        s = L_shl(s, h_fac);
-        s_excf[j] = add(extract_h(s), s_excf[j - 1]);
+      const int32_t e = exc[k];
+      Word16 next[kSubfr];
+      for (int j = 1; j < kSubfr; j++) {
+        const int32_t t = std::clamp<int32_t>((e * h[j]) >> down, kMin16, kMax16);
+        next[j] = static_cast<Word16>(std::clamp<int32_t>(t + s_excf[j - 1], kMin16, kMax16));
       }
-      s_excf[0] = shr(exc[k], scaling);
+      next[0] = shr(exc[k], scaling);
+      std::memcpy(s_excf, next, sizeof(next));
     }
   }
 }
@@ -223,6 +235,22 @@ void getRange(Word16 T0, Word16 delta_low, Word16 delta_range, Word16 pitmin, Wo
 }  // namespace
 
 void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], Word16 L) {
+  // Every partial sum 2 * sum(x * h) is bounded by sum(x^2) + sum(h^2): when that fits, no
+  // L_mac can saturate and plain sums give the same result.
+  int64_t bound = 0;
+  for (int i = 0; i < L; i++) bound += x[i] * x[i] + h[i] * h[i];
+  if (bound <= kMax32 && L <= amrnb::kFrame) {
+    // h reversed, so that each output is a forward dot product.
+    Word16 hr[amrnb::kFrame];
+    for (int i = 0; i < L; i++) hr[i] = h[L - 1 - i];
+    for (int n = 0; n < L; n++) {
+      const Word16* hn = &hr[L - 1 - n];
+      int32_t s = 0;
+      for (int i = 0; i <= n; i++) s += x[i] * hn[i];
+      y[n] = extract_h(L_shl(2 * s, 3));
+    }
+    return;
+  }
   for (int n = 0; n < L; n++) {
     Word32 s = 0;
     for (int i = 0; i <= n; i++) s = L_mac(s, x[i], h[n - i]);
@@ -248,8 +276,10 @@ void QZ_BRV_AMREFR_amr_pre_big(Word16 mode, const Word16 gamma1[], const Word16 
   }
 }
 
-Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit_min,
-                                  Word16 pit_max, Word16 L_frame) {
+Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 mode, const Word16 signal[],
+                                  Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                  Word16 dtx) {
+  if (dtx) amrnb::OlVadToneUpdate(st, mode == amrnb::MR475 || mode == amrnb::MR515);
   Word16 scaled_signal[amrnb::kFrame + kPitMax];
   Word32 corr_v[kPitMax + 1];
   Word32* corr = &corr_v[pit_max];
@@ -259,13 +289,23 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit
   CompCorr(scal_sig, L_frame, pit_max, pit_min, corr);
   const Word16 scal_flag = mode == amrnb::MR122 ? 1 : 0;
   Word16 max1, max2, max3;
+  Word32 rmax[3], r0[3];
   Word16 j = shl(pit_min, 2);
-  Word16 p_max1 = Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, pit_max, j, &max1);
+  Word16 p_max1 =
+      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, pit_max, j, &max1, &rmax[0], &r0[0]);
   Word16 i = sub(j, 1);
   j = shl(pit_min, 1);
-  const Word16 p_max2 = Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, j, &max2);
+  const Word16 p_max2 =
+      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, j, &max2, &rmax[1], &r0[1]);
   i = sub(j, 1);
-  const Word16 p_max3 = Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, pit_min, &max3);
+  const Word16 p_max3 =
+      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, pit_min, &max3, &rmax[2], &r0[2]);
+  if (dtx) {
+    for (int k = 0; k < 3; k++) amrnb::OlVadTone(st, rmax[k], r0[k]);
+    if (idx == 1) {
+      amrnb::OlVadComplex(st, QZ_BRV_AMREFR_amr_hp_max(corr, scal_sig, L_frame, pit_max, pit_min));
+    }
+  }
   if (mult(max1, kThreshold) < max2) {
     max1 = max2;
     p_max1 = p_max2;
@@ -275,7 +315,8 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(Word16 mode, const Word16 signal[], Word16 pit
 }
 
 Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
-                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx) {
+                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                      Word16 dtx) {
   Word16 scaled_signal[amrnb::kFrame + kPitMax];
   Word32 corr_v[kPitMax + 1];
   Word32* corr = &corr_v[pit_max];
@@ -309,6 +350,10 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 sign
     t0 = L_mac(t0, scal_sig[j], scal_sig[j - p_max]);
     t1 = L_mac(t1, scal_sig[j - p_max], scal_sig[j - p_max]);
   }
+  if (dtx) {
+    amrnb::OlVadToneUpdate(st, 0);
+    amrnb::OlVadTone(st, t0, t1);
+  }
   t1 = L_msu(t0, round_h(t1), 13107);
   st->ol_gain_flg[idx] = round_h(t1);
 
@@ -322,6 +367,9 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 sign
     st->ada_w = mult(st->ada_w, 29491);
   }
   st->wght_flg = st->ada_w < 9830 ? 0 : 1;
+  if (dtx && idx == 1) {
+    amrnb::OlVadComplex(st, QZ_BRV_AMREFR_amr_hp_max(corr, scal_sig, L_frame, pit_max, pit_min));
+  }
   return p_max;
 }
 

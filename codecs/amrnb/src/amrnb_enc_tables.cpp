@@ -53,6 +53,14 @@ const int16_t QZ_BRV_AMREFR_amr_lag_h[10] = {32728, 32619, 32438, 32187, 31867,
 const int16_t QZ_BRV_AMREFR_amr_lag_l[10] = {11904, 17280, 30720, 25856, 24192,
                                              28992, 24384, 7360,  19520, 14784};
 
+// lag window of the enhanced analysis, low halves: lags 6 to 10 differ from lag_l
+const int16_t QZ_BRV_AMREFR_amr_lag_l_enHance[10] = {11904, 17280, 30720, 25856, 24192,
+                                                     28999, 24391, 7367,  19527, 14807};
+
+// Q14 ratios applied to the LSF weights of the enhanced weighting
+const int16_t QZ_BRV_AMREFR_lsf_wgh_ratio[10] = {16374, 15789, 16218, 16966, 15107,
+                                                 16381, 16723, 16863, 15723, 16643};
+
 // Chebyshev search grid of Az_lsp (grid.tab)
 const int16_t QZ_BRV_AMREFR_amr_grid[61] = {
     32760,  32723,  32588,  32364,  32051,  31651,  31164,  30591,  29935,  29196,  28377,

@@ -12,6 +12,10 @@ extern const int16_t QZ_BRV_AMREFR_amr_window_232_8[240];
 extern const int16_t QZ_BRV_AMREFR_amr_lag_h[10];
 // lag window, low halves (lag_wind.tab lag_l) (10 values)
 extern const int16_t QZ_BRV_AMREFR_amr_lag_l[10];
+// lag window of the enhanced analysis, low halves (10 values)
+extern const int16_t QZ_BRV_AMREFR_amr_lag_l_enHance[10];
+// ratios of the enhanced LSF weights, Q14 (10 values)
+extern const int16_t QZ_BRV_AMREFR_lsf_wgh_ratio[10];
 // Chebyshev search grid of Az_lsp (grid.tab) (61 values)
 extern const int16_t QZ_BRV_AMREFR_amr_grid[61];
 // 1/6 resolution interpolation filter of the fractional pitch search (inter_36.tab inter_6) (25 values)

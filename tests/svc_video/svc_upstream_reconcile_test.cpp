@@ -106,23 +106,9 @@ protected:
     {
         void *h = nullptr;
         EXPECT_EQ(MMVOpenChannel(&h), 0u);
-        tagMMVOPENPARAMS p{};
-        p.stDevice.uiFlag = MMV_DEVICE_CAMERA;
-        snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "H264");
+        tagMMVOPENPARAMS p = svtest::CameraStreamParams(*far_, window_);
         p.stEncoder.uiEncWidth = 1280;
         p.stEncoder.uiEncHeight = 720;
-        p.stEncoder.uiEncFrameRate = 15;
-        p.stEncoder.usKeyInterval = 30;
-        snprintf(p.stDecoder.acCodecName, sizeof(p.stDecoder.acCodecName), "H264");
-        p.stDecoder.uiBitRate = 1000;
-        snprintf(p.stTrans.acLocalIp, sizeof(p.stTrans.acLocalIp), "127.0.0.1");
-        snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "127.0.0.2");
-        p.stTrans.usLocalPort = far_->LocalPort();
-        p.stTrans.usRemotePort = far_->Port();
-        p.stTrans.uiMtu = 1200;
-        p.stLocalRender.hRender = window_;
-        p.pfnCallBack = EventLog::Callback;
-        p.uiKeepAliveInterval = 5;
         p.uiSsrcSendStart = 0x100;
         p.uiSsrcSendEnd = 0x1FF;
         EXPECT_EQ(MMVOpenStream(h, &p), 0u);

@@ -80,6 +80,18 @@ std::vector<std::string> Oracle(const std::string &json)
     return lines;
 }
 
+// Fills entry k of the instance as the add pass does, with one item: the entry to set up.
+tagMMVUPSTREAM &FillEntry(tagMMVINSTANCE *pstMmv, uint32_t k, uint32_t w, uint32_t h, uint32_t ssrc)
+{
+    tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[k];
+    up.uiWidth = w;
+    up.uiHeight = h;
+    up.stResolution.uiCfgNum = 1;
+    up.stResolution.astCfg[0] = Item(0);
+    MmvUpSsrcSet(&up, ssrc);
+    return up;
+}
+
 // Removes every up stream of the instance as a channel close does.
 void RemoveAll(tagMMVINSTANCE *pstMmv)
 {
@@ -201,12 +213,7 @@ TEST_F(SvcUpStreamSetupTest, SetupStopsAtTheStepsThatMatter)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fail);
         ListedInstance inst;
-        tagMMVUPSTREAM &up = inst->astSvcUpStream[0];
-        up.uiWidth = 640;
-        up.uiHeight = 360;
-        up.stResolution.uiCfgNum = 1;
-        up.stResolution.astCfg[0] = Item(0);
-        MmvUpSsrcSet(&up, 0x5000);
+        tagMMVUPSTREAM &up = FillEntry(inst.Get(), 0, 640, 360, 0x5000);
         ZevVideoSim_FailNext(c.fail, -7);
         {
             MmvLockHeld held(g_hSvcHanderLock);
@@ -291,12 +298,7 @@ TEST_F(SvcUpStreamSetupTest, RemovalGoesOnPastARefusedStep)
         SCOPED_TRACE(c.fail);
         ListedInstance inst;
         ASSERT_EQ(ZEV_V_Capture_Create(&inst->hCapture, nullptr, 0), ZEV_V_OK);
-        tagMMVUPSTREAM &up = inst->astSvcUpStream[3];
-        up.uiWidth = 320;
-        up.uiHeight = 180;
-        up.stResolution.uiCfgNum = 1;
-        up.stResolution.astCfg[0] = Item(0);
-        MmvUpSsrcSet(&up, 0x6000);
+        tagMMVUPSTREAM &up = FillEntry(inst.Get(), 3, 320, 180, 0x6000);
         MmvLockHeld held(g_hSvcHanderLock);
         ASSERT_EQ(SVCAddUpStream(inst.Get(), 3), 1u);
         ASSERT_EQ(up.bCaptureConnected, 1u);

@@ -329,4 +329,28 @@ TEST_F(SvcUpStreamSetupTest, RemovalGoesOnPastARefusedStep)
     }
 }
 
+TEST_F(SvcUpStreamSetupTest, CaptureTakesTheLargestFrameRateOfTheTable)
+{
+    ListedInstance inst;
+    ASSERT_EQ(ZEV_V_Capture_Create(&inst->hCapture, nullptr, 0), ZEV_V_OK);
+    tagMMVSVCRESOLUTIONTABLE t{};
+    t.uiNum = 6;  // all six read: the clamp to four is the reconciliation's
+    const uint16_t rates[6] = {15, 20, 10, 12, 8, 25};
+    for (uint32_t i = 0; i < 6; i++) {
+        t.astStream[i].usFrameRate = rates[i];
+    }
+    svtest::VideoLogCapture logs;
+    SVCSetCaptureParam(inst.Get(), &t);
+    EXPECT_EQ(svtest::CaptureState(inst->hCapture).stParams.uiFrameRate, 25u);
+    EXPECT_EQ(logs.Count("ZEV_V_Capture_SetParams ok, uiMaxFrameRate =25"), 1u);
+    SVCSetCaptureParam(inst.Get(), &t);
+    EXPECT_EQ(logs.Count("same frame rate, no need to set."), 1u);
+    t.uiNum = 0;
+    SVCSetCaptureParam(inst.Get(), &t);
+    EXPECT_EQ(logs.Count("uiMaxFrameRate==0."), 1u);
+    SVCSetCaptureParam(inst.Get(), nullptr);
+    EXPECT_EQ(logs.Count("input param is null."), 1u);
+    EXPECT_EQ(ZEV_V_Capture_Delete(inst->hCapture), ZEV_V_OK);
+}
+
 }  // namespace

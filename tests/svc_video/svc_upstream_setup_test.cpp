@@ -7,6 +7,7 @@
 
 #include "mmv_stream.h"
 #include "mmv_upstream.h"
+#include "zev_svc_srtp.h"
 #include "nuv_test_files.h"
 #include "sv_test.h"
 
@@ -351,6 +352,69 @@ TEST_F(SvcUpStreamSetupTest, CaptureTakesTheLargestFrameRateOfTheTable)
     SVCSetCaptureParam(inst.Get(), nullptr);
     EXPECT_EQ(logs.Count("input param is null."), 1u);
     EXPECT_EQ(ZEV_V_Capture_Delete(inst->hCapture), ZEV_V_OK);
+}
+
+// A re-made encoder of an SSRC that has sent goes on from the sequence number after the last one
+// its SRTP context protected, across 0xFFFF to 0.
+TEST_F(SvcUpStreamSetupTest, SrtpSendingContinuesTheSequence)
+{
+    struct Case {
+        uint16_t lastSent;
+        uint16_t first;  // first sequence number of the new encoder
+    };
+    const Case cases[] = {{0x1233, 0x1234}, {0xFFFF, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lastSent);
+        ListedInstance inst;
+        inst->enCaptureType = MMV_CAPTURE_CAMERA;
+        tagMMVSRTPPARAMS srtp{};
+        srtp.uiCipherType = 1;
+        srtp.uiKeyLen = 30;
+        srtp.uiAuthType = 3;
+        srtp.uiAuthKeyLen = 20;
+        srtp.uiAuthTagLen = 10;
+        for (uint32_t i = 0; i < 30; i++) {
+            srtp.aucKey[i] = static_cast<uint8_t>(7 * i + 1);
+        }
+        ASSERT_EQ(MMVEnableSrtpInfo(inst.Get(), &srtp, 1), 0u);
+        const uint32_t kSsrc = 0x0A0B0C0D;
+        std::vector<uint8_t> pkt(200, 0x33);
+        const uint8_t head[12] = {0x80,
+                                  96,
+                                  static_cast<uint8_t>(c.lastSent >> 8),
+                                  static_cast<uint8_t>(c.lastSent),
+                                  0,
+                                  0,
+                                  0,
+                                  9,
+                                  0x0A,
+                                  0x0B,
+                                  0x0C,
+                                  0x0D};
+        memcpy(pkt.data(), head, sizeof(head));
+        int len = 120;
+        ASSERT_EQ(ZEV_SrtpProtectById(ZEV_SrtpGetSend(kSsrc), pkt.data(), &len), 0);
+        ASSERT_EQ(ZEV_V_Capture_Create(&inst->hCapture, nullptr, 0), ZEV_V_OK);
+        ASSERT_EQ(ZEV_V_Capture_Start(inst->hCapture), ZEV_V_OK);
+        tagMMVUPSTREAM &up = FillEntry(inst.Get(), 1, 320, 180, kSsrc);
+        {
+            MmvLockHeld held(g_hSvcHanderLock);
+            ASSERT_EQ(SVCAddUpStream(inst.Get(), 1), 1u);
+        }
+        const ZEV_V_FRAME picture{};  // the default picture
+        ASSERT_EQ(ZEV_V_Capture_InputData(inst->hCapture, &picture), ZEV_V_OK);
+        ZEV_VIDEO_SIM_ENCODER enc{};
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            ZevVideoSim_GetEncoder(up.hEncChannel, &enc);
+            return enc.uiFrames >= 1;
+        }));
+        // The frame's packets were numbered from the first one on.
+        EXPECT_EQ(static_cast<uint16_t>(enc.uiNextSeq - enc.uiRtpPackets), c.first);
+        RemoveAll(inst.Get());
+        ZEV_V_Capture_Delete(inst->hCapture);
+        EXPECT_EQ(MMVDisableSrtpSend(inst.Get()), 0u);
+        EXPECT_EQ(svtest::EngineObjects(), 0u);
+    }
 }
 
 }  // namespace

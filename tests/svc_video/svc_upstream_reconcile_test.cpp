@@ -412,4 +412,38 @@ TEST_F(SvcUpStreamKindTest, HardwareGoesWhereTheFactsAllow)
     }
 }
 
+TEST_F(SvcUpStreamKindTest, DownStreamsReportAsTheLargestUpStream)
+{
+    ListedInstance inst;
+    tagMMVDOWNSTREAM &down = inst->astSvcDownStream[5];
+    down.uiSsrc = 0xD0;
+    ASSERT_EQ(ZEV_V_Encoder_Create(&down.hEncChannel, 1, ZEV_V_ROLE_RTCP), ZEV_V_OK);
+    auto a = Entry(2, 0x101, 1280, 720);
+    auto b = Entry(1, 0x102, 640, 360);
+    auto x = Entry(1, 0x103, 640, 360);
+    struct Step {
+        const char *name;
+        tagMMVSVCRESOLUTIONTABLE table;
+        uint32_t sender;
+    };
+    const Step steps[] = {
+        {"the largest", Table({b, a}), 0x101},
+        {"the largest removed", Table({b}), 0x102},
+        {"equal sizes: the later entry", Table({b, x}), 0x102},  // b in entry 3, x in 2
+        {"none", Table({}, 1), 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        tagMMVSVCRESOLUTIONTABLE t = s.table;
+        {
+            MmvLockHeld held(g_hSvcHanderLock);
+            SVCUpdateUpStream(inst.Get(), &t);
+        }
+        ZEV_VIDEO_SIM_ENCODER e = Encoder(down.hEncChannel);
+        EXPECT_EQ(e.stSsrc.uiMediaSsrc, 0xD0u);
+        EXPECT_EQ(e.stSsrc.uiSenderSsrc, s.sender);
+    }
+    EXPECT_EQ(ZEV_V_Encoder_Delete(down.hEncChannel), ZEV_V_OK);
+}
+
 }  // namespace

@@ -350,7 +350,9 @@ TEST_F(SvcUpStreamSetupTest, CaptureTakesTheLargestFrameRateOfTheTable)
     SVCSetCaptureParam(inst.Get(), &t);
     EXPECT_EQ(logs.Count("uiMaxFrameRate==0."), 1u);
     SVCSetCaptureParam(inst.Get(), nullptr);
-    EXPECT_EQ(logs.Count("input param is null."), 1u);
+    tagMMVINSTANCE unlisted{};
+    SVCSetCaptureParam(&unlisted, &t);
+    EXPECT_EQ(logs.Count("input param is null."), 2u);
     EXPECT_EQ(ZEV_V_Capture_Delete(inst->hCapture), ZEV_V_OK);
 }
 

@@ -109,27 +109,9 @@ protected:
     // A camera stream to the far end, preview in the window.
     tagMMVOPENPARAMS Params(bool bPreview = false)
     {
-        tagMMVOPENPARAMS p{};
-        p.stDevice.uiFlag = MMV_DEVICE_CAMERA;
-        snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "H264");
-        p.stEncoder.uiEncWidth = 640;
-        p.stEncoder.uiEncHeight = 360;
-        p.stEncoder.uiEncFrameRate = 15;
-        p.stEncoder.usKeyInterval = 30;
-        snprintf(p.stDecoder.acCodecName, sizeof(p.stDecoder.acCodecName), "H264");
-        p.stDecoder.uiBitRate = 1000;
-        snprintf(p.stTrans.acLocalIp, sizeof(p.stTrans.acLocalIp), "127.0.0.1");
-        snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "%s",
-                 bPreview ? "127.0.0.1" : "127.0.0.2");
-        p.stTrans.usLocalPort = far_->LocalPort();
-        p.stTrans.usRemotePort = far_->Port();
-        p.stTrans.uiMtu = 1200;
-        p.stLocalRender.hRender = window_;
-        p.pfnCallBack = EventLog::Callback;
+        tagMMVOPENPARAMS p =
+            svtest::CameraStreamParams(*far_, window_, bPreview ? "127.0.0.1" : "127.0.0.2");
         p.pUserData = this;
-        p.uiKeepAliveInterval = 5;
-        p.uiSsrcSendStart = 0x0A0B0C0D;
-        p.uiSsrcSendEnd = 0x0A0B0C10;
         return p;
     }
     void *OpenChannel()

@@ -275,6 +275,33 @@ private:
     uint16_t localPort_ = 0;
 };
 
+// A camera stream from the far end's pre-opened pair to it, preview in the window: 640x360 at
+// 15 fps, H.264 both ways, keep-alive every 5 s, the SSRC range 0x0A0B0C0D..0x0A0B0C10.
+inline tagMMVOPENPARAMS CameraStreamParams(const FarEnd &far, void *window,
+                                           const char *pcRemoteIp = "127.0.0.2")
+{
+    tagMMVOPENPARAMS p{};
+    p.stDevice.uiFlag = MMV_DEVICE_CAMERA;
+    snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "H264");
+    p.stEncoder.uiEncWidth = 640;
+    p.stEncoder.uiEncHeight = 360;
+    p.stEncoder.uiEncFrameRate = 15;
+    p.stEncoder.usKeyInterval = 30;
+    snprintf(p.stDecoder.acCodecName, sizeof(p.stDecoder.acCodecName), "H264");
+    p.stDecoder.uiBitRate = 1000;
+    snprintf(p.stTrans.acLocalIp, sizeof(p.stTrans.acLocalIp), "127.0.0.1");
+    snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "%s", pcRemoteIp);
+    p.stTrans.usLocalPort = far.LocalPort();
+    p.stTrans.usRemotePort = far.Port();
+    p.stTrans.uiMtu = 1200;
+    p.stLocalRender.hRender = window;
+    p.pfnCallBack = EventLog::Callback;
+    p.uiKeepAliveInterval = 5;
+    p.uiSsrcSendStart = 0x0A0B0C0D;
+    p.uiSsrcSendEnd = 0x0A0B0C10;
+    return p;
+}
+
 // Gives the instance camera 0 as its device, as a stream open does.
 inline void UseCamera(tagMMVINSTANCE *pstMmv)
 {

@@ -106,23 +106,9 @@ protected:
     {
         void *h = nullptr;
         EXPECT_EQ(MMVOpenChannel(&h), 0u);
-        tagMMVOPENPARAMS p{};
-        p.stDevice.uiFlag = MMV_DEVICE_CAMERA;
-        snprintf(p.stEncoder.acCodecName, sizeof(p.stEncoder.acCodecName), "H264");
+        tagMMVOPENPARAMS p = svtest::CameraStreamParams(*far_, window_);
         p.stEncoder.uiEncWidth = 1280;
         p.stEncoder.uiEncHeight = 720;
-        p.stEncoder.uiEncFrameRate = 15;
-        p.stEncoder.usKeyInterval = 30;
-        snprintf(p.stDecoder.acCodecName, sizeof(p.stDecoder.acCodecName), "H264");
-        p.stDecoder.uiBitRate = 1000;
-        snprintf(p.stTrans.acLocalIp, sizeof(p.stTrans.acLocalIp), "127.0.0.1");
-        snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "127.0.0.2");
-        p.stTrans.usLocalPort = far_->LocalPort();
-        p.stTrans.usRemotePort = far_->Port();
-        p.stTrans.uiMtu = 1200;
-        p.stLocalRender.hRender = window_;
-        p.pfnCallBack = EventLog::Callback;
-        p.uiKeepAliveInterval = 5;
         p.uiSsrcSendStart = 0x100;
         p.uiSsrcSendEnd = 0x1FF;
         EXPECT_EQ(MMVOpenStream(h, &p), 0u);
@@ -424,6 +410,40 @@ TEST_F(SvcUpStreamKindTest, HardwareGoesWhereTheFactsAllow)
         SVCUpdateUpStream(inst.Get(), &empty);
         EXPECT_EQ(svtest::EngineObjects(), 0u);
     }
+}
+
+TEST_F(SvcUpStreamKindTest, DownStreamsReportAsTheLargestUpStream)
+{
+    ListedInstance inst;
+    tagMMVDOWNSTREAM &down = inst->astSvcDownStream[5];
+    down.uiSsrc = 0xD0;
+    ASSERT_EQ(ZEV_V_Encoder_Create(&down.hEncChannel, 1, ZEV_V_ROLE_RTCP), ZEV_V_OK);
+    auto a = Entry(2, 0x101, 1280, 720);
+    auto b = Entry(1, 0x102, 640, 360);
+    auto x = Entry(1, 0x103, 640, 360);
+    struct Step {
+        const char *name;
+        tagMMVSVCRESOLUTIONTABLE table;
+        uint32_t sender;
+    };
+    const Step steps[] = {
+        {"the largest", Table({b, a}), 0x101},
+        {"the largest removed", Table({b}), 0x102},
+        {"equal sizes: the later entry", Table({b, x}), 0x102},  // b in entry 3, x in 2
+        {"none", Table({}, 1), 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        tagMMVSVCRESOLUTIONTABLE t = s.table;
+        {
+            MmvLockHeld held(g_hSvcHanderLock);
+            SVCUpdateUpStream(inst.Get(), &t);
+        }
+        ZEV_VIDEO_SIM_ENCODER e = Encoder(down.hEncChannel);
+        EXPECT_EQ(e.stSsrc.uiMediaSsrc, 0xD0u);
+        EXPECT_EQ(e.stSsrc.uiSenderSsrc, s.sender);
+    }
+    EXPECT_EQ(ZEV_V_Encoder_Delete(down.hEncChannel), ZEV_V_OK);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "mmv_stream.h"
 #include "mmv_upstream.h"
+#include "zev_svc_srtp.h"
 #include "nuv_test_files.h"
 #include "sv_test.h"
 
@@ -78,6 +79,18 @@ std::vector<std::string> Oracle(const std::string &json)
         lines.push_back(l);
     }
     return lines;
+}
+
+// Fills entry k of the instance as the add pass does, with one item: the entry to set up.
+tagMMVUPSTREAM &FillEntry(tagMMVINSTANCE *pstMmv, uint32_t k, uint32_t w, uint32_t h, uint32_t ssrc)
+{
+    tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[k];
+    up.uiWidth = w;
+    up.uiHeight = h;
+    up.stResolution.uiCfgNum = 1;
+    up.stResolution.astCfg[0] = Item(0);
+    MmvUpSsrcSet(&up, ssrc);
+    return up;
 }
 
 // Removes every up stream of the instance as a channel close does.
@@ -201,12 +214,7 @@ TEST_F(SvcUpStreamSetupTest, SetupStopsAtTheStepsThatMatter)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fail);
         ListedInstance inst;
-        tagMMVUPSTREAM &up = inst->astSvcUpStream[0];
-        up.uiWidth = 640;
-        up.uiHeight = 360;
-        up.stResolution.uiCfgNum = 1;
-        up.stResolution.astCfg[0] = Item(0);
-        MmvUpSsrcSet(&up, 0x5000);
+        tagMMVUPSTREAM &up = FillEntry(inst.Get(), 0, 640, 360, 0x5000);
         ZevVideoSim_FailNext(c.fail, -7);
         {
             MmvLockHeld held(g_hSvcHanderLock);
@@ -291,12 +299,7 @@ TEST_F(SvcUpStreamSetupTest, RemovalGoesOnPastARefusedStep)
         SCOPED_TRACE(c.fail);
         ListedInstance inst;
         ASSERT_EQ(ZEV_V_Capture_Create(&inst->hCapture, nullptr, 0), ZEV_V_OK);
-        tagMMVUPSTREAM &up = inst->astSvcUpStream[3];
-        up.uiWidth = 320;
-        up.uiHeight = 180;
-        up.stResolution.uiCfgNum = 1;
-        up.stResolution.astCfg[0] = Item(0);
-        MmvUpSsrcSet(&up, 0x6000);
+        tagMMVUPSTREAM &up = FillEntry(inst.Get(), 3, 320, 180, 0x6000);
         MmvLockHeld held(g_hSvcHanderLock);
         ASSERT_EQ(SVCAddUpStream(inst.Get(), 3), 1u);
         ASSERT_EQ(up.bCaptureConnected, 1u);
@@ -323,6 +326,95 @@ TEST_F(SvcUpStreamSetupTest, RemovalGoesOnPastARefusedStep)
             ZEV_V_Decoder_Delete(dec);
         }
         ZEV_V_Capture_Delete(inst->hCapture);
+        EXPECT_EQ(svtest::EngineObjects(), 0u);
+    }
+}
+
+TEST_F(SvcUpStreamSetupTest, CaptureTakesTheLargestFrameRateOfTheTable)
+{
+    ListedInstance inst;
+    ASSERT_EQ(ZEV_V_Capture_Create(&inst->hCapture, nullptr, 0), ZEV_V_OK);
+    tagMMVSVCRESOLUTIONTABLE t{};
+    t.uiNum = 6;  // all six read: the clamp to four is the reconciliation's
+    const uint16_t rates[6] = {15, 20, 10, 12, 8, 25};
+    for (uint32_t i = 0; i < 6; i++) {
+        t.astStream[i].usFrameRate = rates[i];
+    }
+    svtest::VideoLogCapture logs;
+    SVCSetCaptureParam(inst.Get(), &t);
+    EXPECT_EQ(svtest::CaptureState(inst->hCapture).stParams.uiFrameRate, 25u);
+    EXPECT_EQ(logs.Count("ZEV_V_Capture_SetParams ok, uiMaxFrameRate =25"), 1u);
+    SVCSetCaptureParam(inst.Get(), &t);
+    EXPECT_EQ(logs.Count("same frame rate, no need to set."), 1u);
+    t.uiNum = 0;
+    SVCSetCaptureParam(inst.Get(), &t);
+    EXPECT_EQ(logs.Count("uiMaxFrameRate==0."), 1u);
+    SVCSetCaptureParam(inst.Get(), nullptr);
+    tagMMVINSTANCE unlisted{};
+    SVCSetCaptureParam(&unlisted, &t);
+    EXPECT_EQ(logs.Count("input param is null."), 2u);
+    EXPECT_EQ(ZEV_V_Capture_Delete(inst->hCapture), ZEV_V_OK);
+}
+
+// A re-made encoder of an SSRC that has sent goes on from the sequence number after the last one
+// its SRTP context protected, across 0xFFFF to 0.
+TEST_F(SvcUpStreamSetupTest, SrtpSendingContinuesTheSequence)
+{
+    struct Case {
+        uint16_t lastSent;
+        uint16_t first;  // first sequence number of the new encoder
+    };
+    const Case cases[] = {{0x1233, 0x1234}, {0xFFFF, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lastSent);
+        ListedInstance inst;
+        inst->enCaptureType = MMV_CAPTURE_CAMERA;
+        tagMMVSRTPPARAMS srtp{};
+        srtp.uiCipherType = 1;
+        srtp.uiKeyLen = 30;
+        srtp.uiAuthType = 3;
+        srtp.uiAuthKeyLen = 20;
+        srtp.uiAuthTagLen = 10;
+        for (uint32_t i = 0; i < 30; i++) {
+            srtp.aucKey[i] = static_cast<uint8_t>(7 * i + 1);
+        }
+        ASSERT_EQ(MMVEnableSrtpInfo(inst.Get(), &srtp, 1), 0u);
+        const uint32_t kSsrc = 0x0A0B0C0D;
+        std::vector<uint8_t> pkt(200, 0x33);
+        const uint8_t head[12] = {0x80,
+                                  96,
+                                  static_cast<uint8_t>(c.lastSent >> 8),
+                                  static_cast<uint8_t>(c.lastSent),
+                                  0,
+                                  0,
+                                  0,
+                                  9,
+                                  0x0A,
+                                  0x0B,
+                                  0x0C,
+                                  0x0D};
+        memcpy(pkt.data(), head, sizeof(head));
+        int len = 120;
+        ASSERT_EQ(ZEV_SrtpProtectById(ZEV_SrtpGetSend(kSsrc), pkt.data(), &len), 0);
+        ASSERT_EQ(ZEV_V_Capture_Create(&inst->hCapture, nullptr, 0), ZEV_V_OK);
+        ASSERT_EQ(ZEV_V_Capture_Start(inst->hCapture), ZEV_V_OK);
+        tagMMVUPSTREAM &up = FillEntry(inst.Get(), 1, 320, 180, kSsrc);
+        {
+            MmvLockHeld held(g_hSvcHanderLock);
+            ASSERT_EQ(SVCAddUpStream(inst.Get(), 1), 1u);
+        }
+        const ZEV_V_FRAME picture{};  // the default picture
+        ASSERT_EQ(ZEV_V_Capture_InputData(inst->hCapture, &picture), ZEV_V_OK);
+        ZEV_VIDEO_SIM_ENCODER enc{};
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            ZevVideoSim_GetEncoder(up.hEncChannel, &enc);
+            return enc.uiFrames >= 1;
+        }));
+        // The frame's packets were numbered from the first one on.
+        EXPECT_EQ(static_cast<uint16_t>(enc.uiNextSeq - enc.uiRtpPackets), c.first);
+        RemoveAll(inst.Get());
+        ZEV_V_Capture_Delete(inst->hCapture);
+        EXPECT_EQ(MMVDisableSrtpSend(inst.Get()), 0u);
         EXPECT_EQ(svtest::EngineObjects(), 0u);
     }
 }

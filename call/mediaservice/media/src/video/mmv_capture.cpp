@@ -6,6 +6,7 @@
 
 #include "mmv_capture.h"
 #include "mmv_service.h"
+#include "mmv_stream.h"
 
 std::atomic<uint32_t> g_stCBFrameCount[4];
 
@@ -215,8 +216,12 @@ bool SizeCapture(tagMMVINSTANCE *pstMmv)
     }
 }
 
+// The up streams belong to the command-queue worker, which adds and removes them under
+// g_hSvcHanderLock: the capture steps take it too, or they could hand the engine an encoder the
+// worker is deleting.
 void ConnectUpStreams(tagMMVINSTANCE *pstMmv)
 {
+    MmvLockHeld held(g_hSvcHanderLock);
     for (uint32_t i = 0; i < MMV_MAX_SVC_UP_STREAM_NUM && pstMmv->hCapture != nullptr; i++) {
         tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[i];
         if (up.hEncChannel == nullptr || up.bCaptureConnected != 0) {
@@ -234,6 +239,7 @@ void ConnectUpStreams(tagMMVINSTANCE *pstMmv)
 
 void DisconnectUpStreams(tagMMVINSTANCE *pstMmv)
 {
+    MmvLockHeld held(g_hSvcHanderLock);
     for (uint32_t i = 0; i < MMV_MAX_SVC_UP_STREAM_NUM && pstMmv->hCapture != nullptr; i++) {
         tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[i];
         if (up.hEncChannel == nullptr || up.bCaptureConnected != 1) {

@@ -94,8 +94,15 @@ ZEV_SVC_VIDEO_API void *mmvEmptySendThreadProcess(void *pvMmv)
 
 }  // extern "C"
 
+// The stream's open and close and the command-queue worker both start and stop the sender: they
+// do it under g_hSvcHanderLock, so the handle is never joined twice nor overwritten while a
+// sender runs.
 void mmvStartRTPKeepAliveThread(tagMMVINSTANCE *pstMmv)
 {
+    MmvLockHeld held(g_hSvcHanderLock);
+    if (pstMmv->hEmptySendThread != 0) {
+        return;
+    }
     MmvFlagSet(&pstMmv->bEmptySendThreadExit, 0);
     MMV_LOG_INFO("bexit(%d) keepAlive timer(%u)", 0, pstMmv->uiKeepAliveInterval);
     if (OSAK_PthreadCreate(&pstMmv->hEmptySendThread, nullptr, mmvEmptySendThreadProcess, pstMmv) !=
@@ -107,6 +114,7 @@ void mmvStartRTPKeepAliveThread(tagMMVINSTANCE *pstMmv)
 
 void mmvStopRTPKeepAliveThread(pthread_t *phThread, uint32_t *pbExit)
 {
+    MmvLockHeld held(g_hSvcHanderLock);
     MmvFlagSet(pbExit, 1);
     if (*phThread == 0) {
         return;

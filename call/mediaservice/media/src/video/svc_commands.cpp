@@ -56,7 +56,8 @@ ZEV_SVC_VIDEO_API uint32_t MMVSetEncoderMaxCap(void *, uint32_t, uint32_t, uint3
 
 ZEV_SVC_VIDEO_API void SVCSetCaptureParam(void *hMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable)
 {
-    if (hMmv == nullptr || pstTable == nullptr) {
+    // Exported: a handle that is no open channel is refused like a null one.
+    if (hMmv == nullptr || pstTable == nullptr || CheckInstance(hMmv) == 0) {
         MMV_TRACE_INFO("input param is null.");
         return;
     }

@@ -78,6 +78,7 @@ void ModifyPass(tagMMVINSTANCE *pstMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable
 
 void RemovePass(tagMMVINSTANCE *pstMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable)
 {
+    bool removed = false;
     for (uint32_t i = 0; i < MMV_MAX_SVC_UP_STREAM_NUM; i++) {
         tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[i];
         uint32_t ssrc = MmvUpSsrcGet(&up);
@@ -86,6 +87,7 @@ void RemovePass(tagMMVINSTANCE *pstMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable
             continue;
         }
         if (ssrc != 0) {
+            removed = true;
             SVCDelUpStream(pstMmv, i);
             // An SSRC outside the range given at stream open will not come back: its SRTP send
             // slot is made anew for the next one.
@@ -97,6 +99,12 @@ void RemovePass(tagMMVINSTANCE *pstMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable
         }
         MMV_TRACE_INFO("Delete UpStream[%d] Ssrc(%d)", i, ssrc);
         MmvUpClear(&up);
+    }
+    // The removal chose the down streams' sender SSRC while the removed entries still counted;
+    // chosen again now that they are gone, or the down streams would go on reporting as a
+    // stream no longer sent.
+    if (removed) {
+        SVCUpdateDownStreamEncSsrc(pstMmv);
     }
 }
 

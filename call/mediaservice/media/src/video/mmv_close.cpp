@@ -85,12 +85,8 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     pstMmv->ulChannelOpened &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     pstMmv->ulChannelStarted &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     StopTmmbrTimer(pstMmv);
-    {
-        // The command-queue worker stops (joins) the same thread when a table with up streams
-        // arrives; under its lock only one of them finds the handle set.
-        MmvLockHeld held(g_hSvcHanderLock);
-        mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
-    }
+    // The command-queue worker stops the same thread; the stop takes its lock itself.
+    mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
     MmvErrRingDeliver(pstMmv, pstMmv->pfnCallBack, pstMmv->pUserData,
                       g_uiDotdataCollectDuration.load() != 0);
 }

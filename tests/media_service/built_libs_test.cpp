@@ -3,6 +3,9 @@
 // the stop; one that lacks a name is closed again, its first missing name is logged, and the
 // start goes on with its steps skipped. Either way both message threads run until the stop.
 #include <dlfcn.h>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "nuv_test_files.h"
 #include "service_fixture.h"
@@ -22,6 +25,7 @@ const char *const kVideoNames[] = {MEDIA_VIDEO_BIND_LIST(NAME)};
 struct Offer {
     bool opens = false;
     std::string missing;
+    std::vector<std::string> names;
 };
 
 template <size_t N>
@@ -33,6 +37,7 @@ Offer Inspect(const char *file, const char *const (&names)[N])
         return offer;
     }
     offer.opens = true;
+    offer.names.assign(std::begin(names), std::end(names));
     for (const char *name : names) {
         if (dlsym(lib, name) == nullptr) {
             offer.missing = name;
@@ -70,7 +75,11 @@ TEST_F(BuiltLibsTest, StartAndStopBindWhatTheLibrariesOffer)
         EXPECT_TRUE(log.With(std::string(m.openFail) + " " + m.file + " fail").empty());
         if (m.offer.missing.empty()) {
             EXPECT_NE(m.bound(), nullptr);
-            EXPECT_TRUE(log.With("can not get address of function").empty()) << log.Dump();
+            // The other library may lack a name; none of this one's is reported missing.
+            for (const std::string &name : m.offer.names) {
+                EXPECT_TRUE(log.With("can not get address of function " + name).empty())
+                    << log.Dump();
+            }
         } else {
             EXPECT_EQ(m.bound(), nullptr);
             EXPECT_TRUE(log.Once("can not get address of function " + m.offer.missing, kErr));

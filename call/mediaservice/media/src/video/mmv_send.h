@@ -72,14 +72,17 @@ void InsertRtcp(const uint8_t *pucPkt, uint32_t uiLen);
  * compound (re)arms the resend timer. */
 void SVCSendTmmbrPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRTABLE *pstTable,
                         uint32_t bWait);
-/* The resend timer's callback (timer thread; user value the instance): sends the last table
- * once more, without a new wait, when the wait is still on. */
+/* The resend timer's callback (timer thread; user value the instance): hands the resend to the
+ * command-queue worker. It neither locks nor reads the instance. */
 void SVCWatiForTmmbnTimeout(void *pvMmv);
+/* The resend, on the command-queue worker: the last table once more, without a new wait, when
+ * the wait is still on. */
+void SVCResendTmmbr(tagMMVINSTANCE *pstMmv);
 /* Answers a received TMMBR with a TMMBN of its pairs with a non-zero SSRC (at most 24). */
 void SVCSendTmmbnPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRPAIR *pstPairs,
                         uint32_t uiCount);
 /* Ends the wait and frees the resend timer; under g_hSvcHanderLock, never waits for the timer
- * thread (a callback already due finds the handle cleared). */
+ * thread (a resend already posted finds the handle cleared). */
 void MmvFreeTmmbrTimer(tagMMVINSTANCE *pstMmv);
 
 #endif

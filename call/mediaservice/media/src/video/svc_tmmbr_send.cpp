@@ -3,13 +3,14 @@
 // sending and sent on the video RTCP socket. A TMMBR posted by the host waits 500 ms on the
 // instance's resend timer for the TMMBN that acknowledges it and is sent once more when none came.
 //
-// The last table sent, the timer handle and the wait flag change only under g_hSvcHanderLock:
-// the command-queue worker holds it for its commands, the timer callback and the stream close
-// take it. Nothing that holds the lock waits for the timer thread (a start, stop or free only
-// posts to it), so the callback's wait for the lock closes no cycle. A callback already due when
-// its timer was stopped or freed finds the wait flag down or the handle cleared and does
-// nothing; one whose channel was freed meanwhile finds it gone from the instance list.
-//
+// The last table sent, the timer handle and the wait flag change only under g_hSvcHanderLock,
+// held by the command-queue worker for its commands and taken by the stream close. The timer
+// callback takes no lock and reads nothing of the instance: the timer thread runs it while
+// holding the timer service's own locks, which the worker takes under g_hSvcHanderLock to start
+// and stop the timer, so the callback only posts the resend to the worker. A resend posted
+// before its timer was stopped or freed finds the wait flag down or the handle cleared and does
+// nothing; one whose channel was closed meanwhile is refused by the worker.
+
 // With SRTP on for sending, feedback is never sent in clear: a compound that cannot be
 // protected is dropped and counted, like the encoders' RTCP.
 
@@ -187,12 +188,24 @@ void SVCSendTmmbrPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRTABLE *pstTa
 
 void SVCWatiForTmmbnTimeout(void *pvMmv)
 {
-    MmvLockHeld held(g_hSvcHanderLock);
-    // Under the lock the channel cannot be unlinked and freed meanwhile.
-    if (pvMmv == nullptr || CheckInstance(pvMmv) == 0) {
+    // The worker refuses a message without payload; this one carries nothing else.
+    void *payload = OSAK_MemMallocD(sizeof(uint32_t), __LINE__, __FILE__);
+    if (payload == nullptr) {
+        MMV_LOG_ERR("err>OSAK_MemMalloc error");
         return;
     }
-    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
+    tagVIDEOQUEUEMSG msg;
+    msg.uiMsgType = VIDEO_QUEUE_MSG_SVC_TMMBR_RESEND;
+    msg.hMMV = pvMmv;
+    msg.pParam = payload;
+    if (VideoQueueSendMsgToDeal(&msg, sizeof(msg)) != 0) {
+        MMV_LOG_ERR("tmmbr resend not posted");
+    }
+}
+
+void SVCResendTmmbr(tagMMVINSTANCE *pstMmv)
+{
+    MmvLockHeld held(g_hSvcHanderLock);
     if (pstMmv->hTmmbrResendTimer == nullptr || pstMmv->bTmmbrWaitTmmbn == 0) {
         return;  // stopped, freed or answered after the timer fired
     }

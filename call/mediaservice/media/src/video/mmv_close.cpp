@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mmv_capture.h"
+#include "mmv_send.h"
 #include "mmv_service.h"
 #include "mmv_stream.h"
 #include "mmv_upstream.h"
@@ -48,16 +49,6 @@ void CloseSvcCodecConnection(tagMMVINSTANCE *pstMmv)
     MMV_LOG_INFO("RETURN");
 }
 
-void StopTmmbrTimer(tagMMVINSTANCE *pstMmv)
-{
-    if (pstMmv->hTmmbrResendTimer == nullptr) {
-        return;
-    }
-    OSAK_FreeRelTimer(pstMmv->hTmmbrResendTimer);
-    pstMmv->hTmmbrResendTimer = nullptr;
-    MMV_LOG_INFO("stop tmmbr resend timer");
-}
-
 // The stream's share of the close once the instance is known to be listed.
 void CloseStream(tagMMVINSTANCE *pstMmv)
 {
@@ -84,7 +75,7 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     // channel would take them as still open and never make them again.
     pstMmv->ulChannelOpened &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     pstMmv->ulChannelStarted &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
-    StopTmmbrTimer(pstMmv);
+    MmvFreeTmmbrTimer(pstMmv);
     // The command-queue worker stops the same thread; the stop takes its lock itself.
     mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
     MmvErrRingDeliver(pstMmv, pstMmv->pfnCallBack, pstMmv->pUserData,
@@ -172,6 +163,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
         // channel.
         MmvLockHeld held(g_hSvcHanderLock);
         MmvRemoveAllUpStreams(pstMmv);
+        MmvFreeTmmbrTimer(pstMmv);
         MmvListUnlink(pstMmv);
     }
     OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);

@@ -180,8 +180,9 @@ typedef struct tagMMVINSTANCE {
     /* SVC streams */
     tagMMVUPSTREAM astSvcUpStream[MMV_MAX_SVC_UP_STREAM_NUM];
     tagMMVDOWNSTREAM astSvcDownStream[MMV_SVC_DOWN_STREAM_NUM];
-    OSAK_RelTimerHandle hTmmbrResendTimer;
-    tagMMVSVCTMMBRTABLE stTmmbrTable; /* the last TMMBR table sent */
+    OSAK_RelTimerHandle hTmmbrResendTimer; /* these three under g_hSvcHanderLock */
+    tagMMVSVCTMMBRTABLE stTmmbrTable;      /* the last TMMBR table sent */
+    uint32_t bTmmbrWaitTmmbn;              /* a resend is due unless a TMMBN comes first */
     uint32_t uiSsrcSendStart;
     uint32_t uiSsrcSendEnd;
     uint32_t uiRecvPktCount;

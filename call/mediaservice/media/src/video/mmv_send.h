@@ -61,4 +61,28 @@ void VideoSendECPkt(int iSocketKind, uint32_t uiSsrcWord);
  * record holds is dropped whole. */
 void InsertRtcp(const uint8_t *pucPkt, uint32_t uiLen);
 
+/* ---- TMMBR requests about the down streams and TMMBN answers (svc_tmmbr_send.cpp) ----------- */
+
+/* How long a TMMBR waits for its TMMBN before it is sent once more. */
+#define MMV_TMMBN_WAIT_MS 500u
+
+/* Under g_hSvcHanderLock. Switches the periodic RTCP of the down streams whose bit rate moves
+ * between zero and non-zero against the last table sent, keeps the table as the last one sent,
+ * and sends one TMMBR compound for its pairs with a non-zero SSRC. With bWait set, a sent
+ * compound (re)arms the resend timer. */
+void SVCSendTmmbrPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRTABLE *pstTable,
+                        uint32_t bWait);
+/* The resend timer's callback (timer thread; user value the instance): hands the resend to the
+ * command-queue worker. It neither locks nor reads the instance. */
+void SVCWatiForTmmbnTimeout(void *pvMmv);
+/* The resend, on the command-queue worker: the last table once more, without a new wait, when
+ * the wait is still on. */
+void SVCResendTmmbr(tagMMVINSTANCE *pstMmv);
+/* Answers a received TMMBR with a TMMBN of its pairs with a non-zero SSRC (at most 24). */
+void SVCSendTmmbnPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRPAIR *pstPairs,
+                        uint32_t uiCount);
+/* Ends the wait and frees the resend timer; under g_hSvcHanderLock, never waits for the timer
+ * thread (a resend already posted finds the handle cleared). */
+void MmvFreeTmmbrTimer(tagMMVINSTANCE *pstMmv);
+
 #endif

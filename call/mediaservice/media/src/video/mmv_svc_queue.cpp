@@ -2,6 +2,7 @@
 // g_hSvcHanderLock. A channel is unlinked from the instance list under the same lock, so a
 // command whose channel is still listed here cannot see it freed while it runs.
 
+#include "mmv_send.h"
 #include "mmv_service.h"
 #include "mmv_stream.h"
 #include "mmv_upstream.h"
@@ -28,8 +29,10 @@ void VideoQueueDeal(tagVIDEOQUEUEMSG *pstMsg)
         SVCSetUpStreamTmmbr(pstMmv, static_cast<const tagMMVSVCTMMBRTABLE *>(pstMsg->pParam));
         break;
     case VIDEO_QUEUE_MSG_SVC_DOWN_TMMBR:
-        // The down-stream TMMBR goes out with the RTCP of the down streams.
-        MMV_TRACE_DBG("svc command(%u) for %p", pstMsg->uiMsgType, pstMsg->hMMV);
+        SVCSendTmmbrPacket(pstMmv, static_cast<const tagMMVSVCTMMBRTABLE *>(pstMsg->pParam), 1);
+        break;
+    case VIDEO_QUEUE_MSG_SVC_TMMBR_RESEND:
+        SVCResendTmmbr(pstMmv);
         break;
     default:
         break;

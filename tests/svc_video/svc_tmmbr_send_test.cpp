@@ -1,0 +1,419 @@
+// TMMBR requests about the down streams and TMMBN answers, read where they arrive at the far end
+// at 127.0.0.2: decoded by our own reader and by tshark, unprotected by an independent libsrtp2
+// session; the periodic-RTCP switch of the down streams read back from the engine stand-in; the
+// single resend of an unanswered request; the request posted through the command queue and a
+// close right behind it.
+
+#include <memory>
+#include <sstream>
+
+#include "mmv_send.h"
+#include "mmv_stream.h"
+#include "mmv_upstream.h"
+#include "nuv_test_files.h"
+#include "rtc_media_socket.h"
+#include "sv_far.h"
+#include "sv_test.h"
+
+namespace {
+
+using svtest::ListedInstance;
+using svtest::ServiceTest;
+using transport_test::Bytes;
+
+constexpr uint32_t kUpSmall = 0x0A000001;
+constexpr uint32_t kUpLarge = 0x0A000002;
+constexpr uint32_t kDownA = 0xD0000001;  // down stream 0
+constexpr uint32_t kDownB = 0xD0000002;  // down stream 3
+constexpr uint32_t kDownC = 0xD0000003;  // down stream 1
+
+uint32_t Get32(const Bytes &p, size_t at)
+{
+    return static_cast<uint32_t>(p[at]) << 24 | static_cast<uint32_t>(p[at + 1]) << 16 |
+           static_cast<uint32_t>(p[at + 2]) << 8 | p[at + 3];
+}
+
+using Items = std::vector<std::pair<uint32_t, uint32_t>>;  // {SSRC, units of 1024 bit/s}
+
+// One feedback compound as the far end reads it: receiver report and SDES of the sender, then
+// the transport feedback; fmt 0 when the compound is not one.
+struct Compound {
+    uint32_t sender = 0;
+    uint32_t fmt = 0;
+    Items items;
+};
+
+Compound Read(const Bytes &p)
+{
+    Compound c;
+    if (p.size() < 36 || p[0] != 0x80 || p[1] != 201 || Get32(p, 0) != 0x80C90001u) {
+        return c;
+    }
+    const uint32_t sender = Get32(p, 4);
+    const Bytes sdes = {0x81, 202, 0, 3};
+    const Bytes cname = {1, 3, 'Z', 'E', 'V', 0, 0, 0};
+    if (!std::equal(sdes.begin(), sdes.end(), p.begin() + 8) || Get32(p, 12) != sender ||
+        !std::equal(cname.begin(), cname.end(), p.begin() + 16)) {
+        return c;
+    }
+    const size_t n = (p.size() - 36) / 8;
+    if ((p[24] & 0xE0) != 0x80 || p[25] != 205 ||
+        static_cast<size_t>(p[26] << 8 | p[27]) != 2 * n + 2 || Get32(p, 28) != sender ||
+        Get32(p, 32) != 0 || p.size() != 36 + 8 * n) {
+        return c;
+    }
+    for (size_t i = 0; i < n; i++) {
+        const size_t at = 36 + 8 * i;
+        const uint32_t exp = p[at + 4] >> 2;
+        const uint32_t mantissa = (p[at + 4] & 3u) << 15 | p[at + 5] << 7 | p[at + 6] >> 1;
+        EXPECT_EQ(p[at + 7] & 1, 0) << "overhead";
+        c.items.emplace_back(Get32(p, at),
+                             static_cast<uint32_t>((uint64_t{mantissa} << exp) / 1024));
+    }
+    c.sender = sender;
+    c.fmt = p[24] & 0x1F;
+    return c;
+}
+
+tagMMVSVCTMMBRTABLE Table(const Items &pairs)
+{
+    tagMMVSVCTMMBRTABLE t{};
+    t.uiNum = static_cast<uint32_t>(pairs.size());
+    for (size_t i = 0; i < pairs.size(); i++) {
+        t.astPair[i] = {pairs[i].first, pairs[i].second};
+    }
+    return t;
+}
+
+uint32_t StopRtcp(ZEV_V_HANDLE h)
+{
+    ZEV_VIDEO_SIM_ENCODER e{};
+    EXPECT_EQ(ZevVideoSim_GetEncoder(h, &e), ZEV_V_OK);
+    return e.bStopRtcp;
+}
+
+void SetStopRtcp(ZEV_V_HANDLE h, uint32_t v)
+{
+    ASSERT_EQ(ZEV_V_Encoder_SetHighExtAttribute(h, ZEV_V_ENCODER_STOP_SEND_RTCP, &v, sizeof(v)),
+              ZEV_V_OK);
+}
+
+// An instance with two up streams (the larger in entry 2) and three down streams with RTCP
+// encoders, its video pair pointed at 127.0.0.2; the command queue runs for the resends.
+class TmmbrSend : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_EQ(VideoQueueInit(), 0u);
+        VideoQueueSetCallBack(VideoQueueDeal, nullptr);
+        far_ = std::make_unique<svtest::FarEnd>();
+        RtcMediaSetRemoteAddr(RTC_MEDIA_VIDEO_RTP, "127.0.0.2", far_->Port());
+        tagMMVUPSTREAM *up = inst_->astSvcUpStream;
+        MmvUpSsrcSet(&up[0], kUpSmall);
+        up[0].uiWidth = 640;
+        up[0].uiHeight = 360;
+        MmvUpSsrcSet(&up[2], kUpLarge);
+        up[2].uiWidth = 1280;
+        up[2].uiHeight = 720;
+        const std::pair<uint32_t, uint32_t> downs[] = {{0, kDownA}, {3, kDownB}, {1, kDownC}};
+        for (const auto &d : downs) {
+            tagMMVDOWNSTREAM &down = inst_->astSvcDownStream[d.first];
+            down.uiSsrc = d.second;
+            ASSERT_EQ(ZEV_V_Encoder_Create(&down.hEncChannel, 1, ZEV_V_ROLE_RTCP), ZEV_V_OK);
+        }
+    }
+    void TearDown() override
+    {
+        MmvFreeTmmbrTimer(inst_.Get());
+        VideoQueueThreadStop();
+        mmvDisableSvcSrtp(inst_.Get(), 1);
+        for (tagMMVDOWNSTREAM &down : inst_->astSvcDownStream) {
+            if (down.hEncChannel != nullptr) {
+                EXPECT_EQ(ZEV_V_Encoder_Delete(down.hEncChannel), ZEV_V_OK);
+            }
+        }
+        far_.reset();
+        ServiceTest::TearDown();
+    }
+    ZEV_V_HANDLE Enc(uint32_t i) const { return inst_->astSvcDownStream[i].hEncChannel; }
+    void Send(const tagMMVSVCTMMBRTABLE &t, uint32_t wait = 0)
+    {
+        MmvLockHeld held(g_hSvcHanderLock);  // as the command-queue worker calls it
+        SVCSendTmmbrPacket(inst_.Get(), &t, wait);
+    }
+    // Everything the far RTCP socket received before an end mark sent now.
+    std::vector<Bytes> Arrived() const
+    {
+        static const Bytes kEnd = {'e', 'n', 'd', '!'};
+        EXPECT_EQ(RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, kEnd.data(), kEnd.size()), 4);
+        std::vector<Bytes> got;
+        for (;;) {
+            Bytes b = svtest::FarEnd::Recv(far_->Rtcp());
+            if (b.empty() || b == kEnd) {
+                EXPECT_FALSE(b.empty()) << "end mark lost";
+                return got;
+            }
+            got.push_back(b);
+        }
+    }
+
+    ListedInstance inst_;
+    std::unique_ptr<svtest::FarEnd> far_;
+};
+
+// One instance through a run of tables: what each sends and how the down streams' periodic RTCP
+// is switched (down stream 0 carries A, 3 carries B, 1 carries C).
+TEST_F(TmmbrSend, TablesSwitchDownStreamRtcpAndSendTheirItems)
+{
+    svtest::VideoLogCapture logs;
+    struct Step {
+        const char *what;
+        Items table;
+        uint32_t preset[3];  // stop-RTCP of down streams 0, 3, 1 before the table
+        uint32_t after[3];
+        Items sent;  // {} with none: nothing on the wire
+        bool none;
+    };
+    const Step steps[] = {
+        {"first table leaves every switch",
+         {{kDownA, 0}, {kDownB, 300}},
+         {1, 0, 1},
+         {1, 0, 1},
+         {{kDownA, 0}, {kDownB, 300}},
+         false},
+        {"0 -> 300 sets 1, 300 -> 0 sets 0, a new SSRC is always set",
+         {{kDownA, 300}, {kDownB, 0}, {kDownC, 0}},
+         {0, 1, 1},
+         {1, 0, 0},
+         {{kDownA, 300}, {kDownB, 0}, {kDownC, 0}},
+         false},
+        {"300 -> 400 and 0 -> 0 leave them",
+         {{kDownA, 400}, {kDownB, 0}, {kDownC, 0}},
+         {0, 1, 1},
+         {0, 1, 1},
+         {{kDownA, 400}, {kDownB, 0}, {kDownC, 0}},
+         false},
+        {"zero SSRCs are stored, not sent", {{0, 500}, {0, 0}}, {0, 0, 0}, {0, 0, 0}, {}, true},
+        {"after the stored zeros, A is new again",
+         {{0, 9}, {kDownA, 100000}},
+         {0, 0, 0},
+         {1, 0, 0},
+         {{kDownA, 100000}},
+         false},
+        {"an empty table changes nothing", {}, {1, 1, 1}, {1, 1, 1}, {}, true},
+    };
+    const uint32_t slots[3] = {0, 3, 1};
+    std::vector<Bytes> all;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        for (int k = 0; k < 3; k++) {
+            SetStopRtcp(Enc(slots[k]), s.preset[k]);
+        }
+        const tagMMVSVCTMMBRTABLE t = Table(s.table);
+        Send(t);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(StopRtcp(Enc(slots[k])), s.after[k]) << "down stream " << slots[k];
+        }
+        if (t.uiNum != 0) {
+            EXPECT_EQ(memcmp(&inst_->stTmmbrTable, &t, sizeof(t)), 0);
+        }
+        std::vector<Bytes> got = Arrived();
+        if (s.none) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1u);
+        const Compound c = Read(got[0]);
+        EXPECT_EQ(c.fmt, 3u);
+        EXPECT_EQ(c.sender, kUpLarge);
+        EXPECT_EQ(c.items, s.sent);
+        all.push_back(got[0]);
+    }
+    EXPECT_EQ(logs.CountLine("uiTmmbrCount is 0"), 1u);
+    EXPECT_EQ(logs.CountLine("uiTableNum is 0"), 1u);
+    EXPECT_EQ(inst_->hTmmbrResendTimer, nullptr);  // wait flag 0 arms nothing
+
+    // tshark reads the same sender and items.
+    std::string fields = transport_test::Tshark(
+        all, "rtcp",
+        "-T fields -E occurrence=a -E separator=@ -e rtcp.senderssrc -e rtcp.rtpfb.fmt -e "
+        "rtcp.rtpfb.tmmbr.fci.ssrc -e rtcp.rtpfb.tmmbr.fci.exp -e rtcp.rtpfb.tmmbr.fci.mantissa");
+    std::istringstream lines(fields);
+    std::string line;
+    size_t n = 0;
+    for (const Step &s : steps) {
+        if (s.none) {
+            continue;
+        }
+        ASSERT_TRUE(std::getline(lines, line)) << fields;
+        std::vector<std::string> f = transport_test::SplitText(line, '@');
+        ASSERT_EQ(f.size(), 5u) << line;
+        EXPECT_EQ(std::stoul(transport_test::SplitText(f[0], ',')[0], nullptr, 0), kUpLarge);
+        EXPECT_EQ(f[1], "3");
+        std::vector<std::string> ssrc = transport_test::SplitText(f[2], ',');
+        std::vector<std::string> exp = transport_test::SplitText(f[3], ',');
+        std::vector<std::string> man = transport_test::SplitText(f[4], ',');
+        ASSERT_EQ(ssrc.size(), s.sent.size()) << line;
+        for (size_t i = 0; i < ssrc.size(); i++) {
+            EXPECT_EQ(std::stoul(ssrc[i], nullptr, 0), s.sent[i].first) << line;
+            EXPECT_EQ((std::stoull(man[i]) << std::stoul(exp[i])) / 1024, s.sent[i].second) << line;
+        }
+        n++;
+    }
+    EXPECT_EQ(n, all.size());
+}
+
+TEST_F(TmmbrSend, TmmbnAnswersTheNonZeroPairs)
+{
+    svtest::VideoLogCapture logs;
+    const tagMMVSVCTMMBRPAIR pairs[] = {{0x51, 100}, {0, 77}, {0x52, 2000}};
+    SVCSendTmmbnPacket(inst_.Get(), pairs, 3);
+    std::vector<Bytes> got = Arrived();
+    ASSERT_EQ(got.size(), 1u);
+    const Compound c = Read(got[0]);
+    EXPECT_EQ(c.fmt, 4u);
+    EXPECT_EQ(c.sender, kUpLarge);
+    EXPECT_EQ(c.items, (Items{{0x51, 100}, {0x52, 2000}}));
+    EXPECT_EQ(logs.CountLine("send tmmbn success!"), 1u);
+
+    // 30 pairs: the first 24 are answered.
+    tagMMVSVCTMMBRPAIR many[30];
+    for (uint32_t i = 0; i < 30; i++) {
+        many[i] = {0x100 + i, i};
+    }
+    SVCSendTmmbnPacket(inst_.Get(), many, 30);
+    const tagMMVSVCTMMBRPAIR zeros[] = {{0, 5}};
+    SVCSendTmmbnPacket(inst_.Get(), zeros, 1);
+    SVCSendTmmbnPacket(inst_.Get(), nullptr, 0);
+    got = Arrived();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Read(got[0]).items.size(), 24u);
+    EXPECT_EQ(Read(got[0]).items.back(), (std::pair<uint32_t, uint32_t>{0x117, 23}));
+    EXPECT_EQ(logs.CountLine("uiTmmbnCount is 0"), 2u);
+
+    // No up stream: sender SSRC 0.
+    MmvUpSsrcSet(&inst_->astSvcUpStream[0], 0);
+    MmvUpSsrcSet(&inst_->astSvcUpStream[2], 0);
+    SVCSendTmmbnPacket(inst_.Get(), pairs, 1);
+    got = Arrived();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Read(got[0]).fmt, 4u);
+    EXPECT_EQ(Read(got[0]).sender, 0u);
+}
+
+// With SRTP on, both compounds unprotect at the far end; without a session they are dropped and
+// counted, never sent in clear.
+TEST_F(TmmbrSend, SrtcpProtectedOrDropped)
+{
+    const svtest::Suite suite{10, 1};
+    _ZEV_V_SRTP_PARAMS params = svtest::SrtpParams(suite);
+    ASSERT_EQ(mmvEnableSvcSrtp(inst_.Get(), &params, 1, 1), 0u);
+    svtest::FarSrtp peer(suite);
+    const tagMMVSVCTMMBRTABLE t = Table({{kDownA, 700}, {kDownB, 30}});
+    Send(t);
+    const tagMMVSVCTMMBRPAIR pairs[] = {{0x61, 64}};
+    SVCSendTmmbnPacket(inst_.Get(), pairs, 1);
+    std::vector<Bytes> got = Arrived();
+    ASSERT_EQ(got.size(), 2u);
+    const Items want[2] = {{{kDownA, 700}, {kDownB, 30}}, {{0x61, 64}}};
+    for (size_t i = 0; i < 2; i++) {
+        Bytes plain = got[i];
+        ASSERT_EQ(peer.Unprotect(plain, true), srtp_err_status_ok) << i;
+        const Compound c = Read(plain);
+        EXPECT_EQ(c.fmt, i == 0 ? 3u : 4u);
+        EXPECT_EQ(c.sender, kUpLarge);
+        EXPECT_EQ(c.items, want[i]);
+    }
+    ASSERT_EQ(mmvDisableSvcSrtp(inst_.Get(), 1), 0u);
+
+    _ZEV_V_SRTP_PARAMS bad = params;
+    bad.uiCipherKeyLen = 46;  // more key than the table carries: no session
+    ASSERT_EQ(mmvEnableSvcSrtp(inst_.Get(), &bad, 1, 0), 1u);
+    ASSERT_EQ(inst_->bSrtpSendEnable, MMV_SRTP_ON_NO_SESSION);
+    const uint32_t drops = g_stSendDrops.uiRtcpProtect.load();
+    Send(t, 1);
+    SVCSendTmmbnPacket(inst_.Get(), pairs, 1);
+    EXPECT_TRUE(Arrived().empty());
+    EXPECT_EQ(g_stSendDrops.uiRtcpProtect.load() - drops, 2u);
+    EXPECT_EQ(inst_->hTmmbrResendTimer, nullptr);  // nothing sent, nothing to wait for
+}
+
+// Unanswered, a request waited for is sent exactly once more, with the table kept meanwhile.
+TEST_F(TmmbrSend, UnansweredRequestIsResentOnce)
+{
+    svtest::VideoLogCapture logs;
+    Send(Table({{kDownA, 250}}), 1);
+    ASSERT_NE(inst_->hTmmbrResendTimer, nullptr);
+    EXPECT_EQ(logs.CountLine("create reltimer for resending tmmbr!"), 1u);
+    // A second request restarts the wait on the same timer: still one resend, of the new table.
+    Send(Table({{kDownA, 260}, {kDownB, 10}}), 1);
+    EXPECT_EQ(logs.CountLine("stop reltimer for resending tmmbr!"), 1u);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return logs.CountLine("resend tmmbr ok!") == 1; }));
+    std::vector<Compound> got;
+    for (int i = 0; i < 3; i++) {
+        Bytes b = svtest::FarEnd::Recv(far_->Rtcp());
+        ASSERT_FALSE(b.empty()) << i;
+        got.push_back(Read(b));
+    }
+    EXPECT_EQ(got[0].items, (Items{{kDownA, 250}}));
+    EXPECT_EQ(got[1].items, (Items{{kDownA, 260}, {kDownB, 10}}));
+    EXPECT_EQ(got[2].items, got[1].items);
+    EXPECT_EQ(got[2].sender, kUpLarge);
+    // Nothing more: the timer is one-shot and the resend waits for nothing.
+    EXPECT_TRUE(transport_test::RecvWithin(far_->Rtcp(), 900).empty());
+    EXPECT_EQ(logs.CountLine("resend tmmbr ok!"), 1u);
+    MmvLockHeld held(g_hSvcHanderLock);
+    EXPECT_EQ(inst_->bTmmbrWaitTmmbn, 0u);
+    EXPECT_NE(inst_->hTmmbrResendTimer, nullptr);  // kept for the next wait
+}
+
+// Posted by the host, the request goes out from the command-queue worker and arms the wait; a
+// close right behind a second post frees the armed timer with the channel.
+class TmmbrSendStream : public ServiceTest {};
+
+TEST_F(TmmbrSendStream, PostedRequestGoesOutAndACloseRightBehindIsClean)
+{
+    svtest::VideoLogCapture logs;
+    svtest::FarEnd far;
+    void *h = nullptr;
+    ASSERT_EQ(MMVOpenChannel(&h), 0u);
+    tagMMVOPENPARAMS p = svtest::CameraStreamParams(far);
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    svtest::FarReader rtcp(far.Rtcp());
+
+    tagMMVSVCRESOLUTIONTABLE layers{};
+    layers.uiSsrcStart = 0x100;
+    layers.uiSsrcEnd = 0x1FF;
+    layers.uiNum = 1;
+    layers.astStream[0] = svtest::Layer(0x101, 640, 360);
+    layers.bNoKeepAlive = 1;
+    ASSERT_EQ(MMVUpdateSvcUpStream(h, &layers), 0u);
+    tagMMVSVCTMMBRTABLE t = Table({{0xE1, 512}, {0, 3}, {0xE2, 64}});
+    ASSERT_EQ(MMVSvcSendDownStreamTmmbr(h, &t), 0u);
+    auto requests = [&] {
+        std::vector<Compound> found;
+        for (const Bytes &b : rtcp.Got()) {
+            Compound c = Read(b);
+            if (c.fmt == 3) {
+                found.push_back(c);
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(nuvtest::Eventually([&] { return !requests().empty(); }));
+    const Compound first = requests()[0];
+    EXPECT_EQ(first.sender, 0x101u);
+    EXPECT_EQ(first.items, (Items{{0xE1, 512}, {0xE2, 64}}));
+    // Sent, then armed.
+    ASSERT_TRUE(
+        nuvtest::Eventually([&] { return logs.CountLine("start timer for resend tmmbr!") == 1; }));
+
+    t.astPair[0].uiBitRate = 256;
+    ASSERT_EQ(MMVSvcSendDownStreamTmmbr(h, &t), 0u);
+    EXPECT_EQ(MMVCloseStream(h), 0u);
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+    EXPECT_EQ(svtest::EngineObjects(), 0u);
+}
+
+}  // namespace

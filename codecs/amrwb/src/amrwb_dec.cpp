@@ -219,10 +219,7 @@ void SpeechFrame(QZ_BRV_AMRWB_DecState* st, const Word16* prms, Word16 mode, Wor
     // Fixed codebook.
     Word16 code[kSubfr];
     if (unusable != 0) {
-      for (int i = 0; i < kSubfr; ++i) {
-        st->seed = extract_l(L_add(L_shr(L_mult(st->seed, 31821), 1), 13849));
-        code[i] = shr(st->seed, 3);
-      }
+      for (int i = 0; i < kSubfr; ++i) code[i] = shr(Random(&st->seed), 3);
     } else if (mode == 0) {
       QZ_BRV_AMRWB_DEC_ACELP_2t64_fx(prms[p++], code);
     } else {

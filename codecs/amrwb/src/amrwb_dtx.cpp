@@ -30,11 +30,6 @@ constexpr Word16 kDtxMute = 2;
 // Energy corrections of the transmit history by mode (log2 in Q7).
 constexpr Word16 kEnAdjust[9] = {230, 179, 141, 128, 122, 115, 115, 115, 115};
 
-Word16 Random(Word16* seed) {
-  *seed = extract_l(L_add(L_shr(L_mult(*seed, 31821), 1), 13849));
-  return *seed;
-}
-
 // 256 samples of white noise scaled to the energy of the Q9 log energy (log2 + 2).
 void ScaledNoise(Word16 log_en_int_e, Word16 log_en_int_m, Word16* seed, Word16* exc2) {
   Word32 level32 = QZ_BRV_AMRWB_Pow2(log_en_int_e, log_en_int_m);  // Q16

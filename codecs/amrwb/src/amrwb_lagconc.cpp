@@ -14,8 +14,7 @@ Word16 RandomLag(const Word16* lag_hist, Word16* seed) {
   QZ_BRV_AMRWB_insertion_sort(s, kHist);
   Word16 dif = sub(s[4], s[2]);
   if (dif > 40) dif = 40;
-  *seed = static_cast<Word16>(*seed * 31821 + 13849);
-  const Word16 d2 = mult(shr(dif, 1), *seed);
+  const Word16 d2 = mult(shr(dif, 1), Random(seed));
   return add(mult(add(add(s[2], s[3]), s[4]), 10923), d2);
 }
 

@@ -14,6 +14,11 @@ inline Word16 Hi(Word32 x) { return static_cast<Word16>(x >> 16); }
 inline Word16 Lo(Word32 x) { return extract_l(L_msu(L_shr(x, 1), Hi(x), 16384)); }
 // The double-precision word of a 32-bit value: bit 0 cleared.
 inline Word32 Dpw(Word32 x) { return x & ~1; }
+// The codec's noise generator: seed = seed x 31821 + 13849 in 16 bits; returns the new seed.
+inline Word16 Random(Word16* seed) {
+  *seed = extract_l(L_add(L_shr(L_mult(*seed, 31821), 1), 13849));
+  return *seed;
+}
 }  // namespace amrwb
 
 #endif  // AMRWB_OP_H

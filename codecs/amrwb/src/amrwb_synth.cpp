@@ -18,10 +18,7 @@ constexpr Word16 kPreemphFac = 22282;  // 0.68
 
 // White noise of the high band: the codec's linear congruential generator, divided by 8.
 void Noise(Word16* hf, Word16* seed) {
-  for (int i = 0; i < kSubfr16k; ++i) {
-    *seed = extract_l(L_add(L_shr(L_mult(*seed, 31821), 1), 13849));
-    hf[i] = shr(*seed, 3);
-  }
+  for (int i = 0; i < kSubfr16k; ++i) hf[i] = shr(Random(seed), 3);
 }
 
 }  // namespace

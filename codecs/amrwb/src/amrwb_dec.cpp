@@ -14,7 +14,6 @@ constexpr int kSubfr = 64;
 constexpr int kFrame = 256;
 constexpr int kPastExc = 248;  // the longest lag (231) plus the interpolation span (17)
 constexpr int kPitMin = 34;
-constexpr int kPitMax = 231;
 constexpr Word16 kHomingSample = 0x0008;
 constexpr Word16 kSpeech = 0;
 
@@ -83,8 +82,8 @@ void DecodeLag(Word16 index, Word16 mode, bool absolute, Word16* t0_min, Word16*
       *T0 = static_cast<Word16>(index - 280);
       *frac = 0;
     }
-    *t0_min = *T0 - 8 < kPitMin ? static_cast<Word16>(kPitMin) : static_cast<Word16>(*T0 - 8);
-    if (*t0_min + 15 > kPitMax) *t0_min = kPitMax - 15;
+    Word16 t0_max;
+    QZ_BRV_AMRWB_pitch_range(*T0, t0_min, &t0_max);
   } else if (mode <= 1) {
     *T0 = static_cast<Word16>(*t0_min + index / 2);
     *frac = static_cast<Word16>(2 * (index - 2 * (*T0 - *t0_min)));

@@ -2,7 +2,6 @@
 // 16 kHz oversampler, the 6-7 kHz band-pass and 7 kHz low-pass, the de-emphasis, the adaptive
 // gain control and the phase dispersion of the fixed-codebook vector.
 #include <algorithm>
-#include <cstdlib>
 
 #include "amrwb_dsp.h"
 #include "amrwb_op.h"
@@ -15,21 +14,6 @@ constexpr int kSubfr = 64;
 constexpr int kSubfr16k = 80;
 constexpr int kUpMem = 24;
 constexpr int kHfMem = 30;
-
-// The largest magnitude of n samples, and the sum of the tap magnitudes of a filter: when
-// 2 x taps x samples (with any later doubling and the rounding term) stays below 2^31, no sum
-// of products saturates in any order, and the plain sums equal the saturating ones.
-int MaxAbs(const Word16* x, int n) {
-  int m = 0;
-  for (int i = 0; i < n; ++i) m = std::max(m, std::abs(static_cast<int>(x[i])));
-  return m;
-}
-int64_t TapSum(const int16_t* h, int n, int step) {
-  int64_t s = 0;
-  for (int i = 0; i < n; ++i) s += std::abs(static_cast<int>(h[i * step]));
-  return s;
-}
-constexpr int64_t kNoSaturation = (int64_t{1} << 31) - 0x8000;
 
 // 31-tap FIR over 80 samples in place; the memory holds the last 30 filter inputs.
 void Fir31(int16_t* signal, int16_t* mem, const int16_t* h, Word16 in_shift) {

@@ -1,9 +1,6 @@
 // Long-term prediction of one subframe (64 samples): the interpolated adaptive-codebook
 // vector, the pitch gain with its clipping tests, the target update, the pitch sharpening of
 // the algebraic code and the voicing factor.
-#include <algorithm>
-#include <cstdlib>
-
 #include "amrwb_dsp.h"
 #include "amrwb_op.h"
 #include "amrwb_tables.h"
@@ -32,13 +29,8 @@ void QZ_BRV_AMRWB_Pred_lt4(int16_t* exc, int16_t T0, int16_t frac) {
   // A lag long enough that no output is read back, with inputs small enough that no sum can
   // saturate: plain sums give the same samples.
   if (x + kSubfr + 2 * kInterpol2 - 15 <= exc) {
-    int maxabs = 0;
-    for (int k = -15; k < kSubfr + 2 * kInterpol2 - 15; ++k) {
-      maxabs = std::max(maxabs, std::abs(static_cast<int>(x[k])));
-    }
-    int64_t taps_abs = 0;
-    for (int i = 0; i < 2 * kInterpol2; ++i) taps_abs += std::abs(static_cast<int>(taps[4 * i]));
-    if (4 * taps_abs * maxabs < (int64_t{1} << 31) - 0x8000) {
+    if (4 * TapSum(taps, 2 * kInterpol2, 4) * MaxAbs(x - 15, kSubfr + 2 * kInterpol2) <
+        kNoSaturation) {
       for (int j = 0; j <= kSubfr; ++j) {
         int32_t L = 0;
         for (int i = 0; i < 2 * kInterpol2; ++i) L += x[j - 15 + i] * taps[4 * i];

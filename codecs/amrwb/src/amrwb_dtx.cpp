@@ -30,6 +30,19 @@ constexpr Word16 kDtxMute = 2;
 // Energy corrections of the transmit history by mode (log2 in Q7).
 constexpr Word16 kEnAdjust[9] = {230, 179, 141, 128, 122, 115, 115, 115, 115};
 
+// The next slot of the eight-frame history: the frame's ISFs and its log2 energy in Q7 less
+// `less`.
+void PushHistory(Word16* hist_ptr, Word16* isf_hist, Word16* log_en_hist, const Word16* isf,
+                 Word32 energy, Word16 less) {
+  *hist_ptr = add(*hist_ptr, 1);
+  if (*hist_ptr == kHist) *hist_ptr = 0;
+  for (int i = 0; i < kM; ++i) isf_hist[*hist_ptr * kM + i] = isf[i];
+  Word16 e;
+  Word16 m;
+  QZ_BRV_AMRWB_Log2(energy, &e, &m);
+  log_en_hist[*hist_ptr] = sub(add(shl(e, 7), shr(m, 8)), less);
+}
+
 // 256 samples of white noise scaled to the energy of the Q9 log energy (log2 + 2).
 void ScaledNoise(Word16 log_en_int_e, Word16 log_en_int_m, Word16* seed, Word16* exc2) {
   Word32 level32 = QZ_BRV_AMRWB_Pow2(log_en_int_e, log_en_int_m);  // Q16
@@ -74,17 +87,10 @@ void QZ_BRV_AMRWB_tx_dtx_handler(QZ_BRV_AMRWB_DtxEncState* st, int16_t vad_flag,
 
 void QZ_BRV_AMRWB_dtx_buffer(QZ_BRV_AMRWB_DtxEncState* st, const int16_t* isf_new, int32_t enr,
                              int16_t codec_mode) {
-  st->hist_ptr = add(st->hist_ptr, 1);
-  if (st->hist_ptr == kHist) st->hist_ptr = 0;
-  for (int i = 0; i < kM; ++i) st->isf_hist[st->hist_ptr * kM + i] = isf_new[i];
-  Word16 e;
-  Word16 m;
-  QZ_BRV_AMRWB_Log2(enr, &e, &m);
-  Word16 log_en = add(shl(e, 7), shr(m, 8));  // Q7
   const int mode = codec_mode < 0 ? 0 : (codec_mode > 8 ? 8 : codec_mode);
   // Per sample (256) and 3 dB below, with the mode's correction.
-  log_en = sub(log_en, add(1024, kEnAdjust[mode]));
-  st->log_en_hist[st->hist_ptr] = log_en;
+  PushHistory(&st->hist_ptr, st->isf_hist, st->log_en_hist, isf_new, enr,
+              add(1024, kEnAdjust[mode]));
 }
 
 void QZ_BRV_AMRWB_find_frame_indices(const int16_t* isf_old_tx, int16_t* indices,
@@ -373,17 +379,10 @@ void QZ_BRV_AMRWB_dtx_dec(QZ_BRV_AMRWB_DtxDecState* st, int16_t* exc2, int16_t n
 
 void QZ_BRV_AMRWB_dtx_dec_activity_update(QZ_BRV_AMRWB_DtxDecState* st, const int16_t* isf,
                                           const int16_t* exc) {
-  st->hist_ptr = add(st->hist_ptr, 1);
-  if (st->hist_ptr == kHist) st->hist_ptr = 0;
-  for (int i = 0; i < kM; ++i) st->isf_hist[st->hist_ptr * kM + i] = isf[i];
   Word32 L = 0;
   for (int i = 0; i < kFrame; ++i) L = L_mac(L, exc[i], exc[i]);
-  L = L_shr(L, 1);
-  Word16 e;
-  Word16 m;
-  QZ_BRV_AMRWB_Log2(L, &e, &m);
-  Word16 log_en = add(shl(e, 7), shr(m, 8));          // Q7
-  st->log_en_hist[st->hist_ptr] = sub(log_en, 1024);  // per sample
+  PushHistory(&st->hist_ptr, st->isf_hist, st->log_en_hist, isf, L_shr(L, 1),
+              1024);  // per sample
 }
 
 }  // extern "C"

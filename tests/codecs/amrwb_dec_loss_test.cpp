@@ -19,16 +19,6 @@
 namespace codec_test {
 namespace {
 
-Pcm Quiet() {
-  Pcm all;
-  for (const CorpusPiece& p : Corpus(16000)) {
-    if (p.name != "speech -16 dBov" && p.name != "square full scale") {
-      all.insert(all.end(), p.pcm.begin(), p.pcm.end());
-    }
-  }
-  return all;
-}
-
 struct Pattern {
   const char* name;
   int percent;    // random losses of speech frames
@@ -59,7 +49,7 @@ std::vector<Storage> Lose(const std::vector<Storage>& in, const Pattern& p, uint
 }
 
 TEST(AmrwbDecLoss, DepartsOnlyFromALostFrame) {
-  const Pcm pcm = Quiet();
+  const Pcm pcm = WbUnclipped();
   const Pattern patterns[] = {{"10 % random", 10, 1, false},
                               {"20 % random", 20, 1, false},
                               {"bursts of 2 to 8", 4, 8, false},

@@ -8,10 +8,12 @@
 #include <vo-amrwbenc/enc_if.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "amrwb_bit_order.h"
 #include "amrwb_tables.h"
+#include "corpus.h"
 #include "signals.h"
 #include "zev_amrwb.h"
 
@@ -94,6 +96,22 @@ class WbDecoder {
   QZ_BRV_AMRWB_DecState state_{};
   QZ_BRV_AMRWB_Handle handle_{};
 };
+
+// Pieces of the 16 kHz corpus whose decoded speech clips: there opencore's arithmetic wraps or
+// saturates where the standard's does not, and its samples part from ours after the first
+// clipped frame.
+inline bool WbClips(const std::string& name) {
+  return name == "speech -16 dBov" || name == "square full scale";
+}
+
+// The 16 kHz corpus without the pieces that clip.
+inline Pcm WbUnclipped() {
+  Pcm all;
+  for (const CorpusPiece& p : Corpus(16000)) {
+    if (!WbClips(p.name)) all.insert(all.end(), p.pcm.begin(), p.pcm.end());
+  }
+  return all;
+}
 
 // Both decoders over a stream: per frame, whether the 320 samples agree.
 inline std::vector<bool> WbCompare(const std::vector<Storage>& stream) {

@@ -27,28 +27,13 @@ Diff Differing(const std::vector<bool>& eq) {
   return d;
 }
 
-// Pieces whose decoded speech clips: there opencore's arithmetic wraps or saturates where the
-// standard's does not, and its samples part from ours after the first clipped frame.
-bool Clips(const std::string& name) {
-  return name == "speech -16 dBov" || name == "square full scale";
-}
-
-// The corpus without the pieces that clip.
-Pcm Unclipped() {
-  Pcm all;
-  for (const CorpusPiece& p : Corpus(16000)) {
-    if (!Clips(p.name)) all.insert(all.end(), p.pcm.begin(), p.pcm.end());
-  }
-  return all;
-}
-
 TEST(AmrwbDecOracle, EveryModeEqualsOutsideClipping) {
   for (const CorpusPiece& piece : Corpus(16000)) {
     for (int mode = 0; mode <= 8; ++mode) {
       const auto stream = WbEncode(
           piece.pcm, [mode](size_t) { return mode; }, false);
       const Diff d = Differing(WbCompare(stream));
-      if (!Clips(piece.name)) {
+      if (!WbClips(piece.name)) {
         EXPECT_EQ(d.count, 0u) << piece.name << " mode " << mode << " first " << d.first;
       } else if (d.count > 0) {
         // The first frame that differs is one whose output comes within 0.1 dB of full scale.
@@ -66,7 +51,7 @@ TEST(AmrwbDecOracle, EveryModeEqualsOutsideClipping) {
 TEST(AmrwbDecOracle, DtxStreamsEqual) {
   // Comfort noise after every mode, 23.85 kbit/s included: opencore takes the high band of the
   // last speech mode for it, as our decoder does.
-  const Pcm pcm = Unclipped();
+  const Pcm pcm = WbUnclipped();
   for (int mode = 0; mode <= 8; ++mode) {
     const auto stream = WbEncode(
         pcm, [mode](size_t) { return mode; }, true);
@@ -80,7 +65,7 @@ TEST(AmrwbDecOracle, DtxStreamsEqual) {
 }
 
 TEST(AmrwbDecOracle, ModeChangesEqual) {
-  const Pcm pcm = Unclipped();
+  const Pcm pcm = WbUnclipped();
   for (bool dtx : {false, true}) {
     const auto stream = WbEncode(
         pcm, [](size_t f) { return static_cast<int>((f / 3) * 5 % 9); }, dtx);

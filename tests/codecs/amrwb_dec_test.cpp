@@ -41,6 +41,16 @@ std::vector<int16_t> Params(const std::vector<uint8_t>& bytes, int mode) {
   return p;
 }
 
+// The first `frames` frames of the corpus's speech at -26 dBov.
+Pcm SpeechFrames(int frames) {
+  Pcm pcm;
+  for (const CorpusPiece& p : Corpus(16000)) {
+    if (p.name == "speech -26 dBov") pcm = p.pcm;
+  }
+  pcm.resize(320 * static_cast<size_t>(frames));
+  return pcm;
+}
+
 TEST(AmrwbDecHoming, TablesEqualOpencoresWords) {
   const int16_t* theirs[9] = {dfh_M7k,  dfh_M9k,  dfh_M12k, dfh_M14k, dfh_M16k,
                               dfh_M18k, dfh_M20k, dfh_M23k, dfh_M24k};
@@ -77,11 +87,7 @@ TEST(AmrwbDecHoming, VoEncodersHomingParametersFromReset) {
 }
 
 TEST(AmrwbDecHoming, HomedAndUnhomedSequencesEqualTheOracle) {
-  Pcm pcm;
-  for (const CorpusPiece& p : Corpus(16000)) {
-    if (p.name == "speech -26 dBov") pcm = p.pcm;
-  }
-  pcm.resize(320 * 40);
+  const Pcm pcm = SpeechFrames(40);
   for (int mode = 0; mode <= 8; ++mode) {
     const auto speech = WbEncode(
         pcm, [mode](size_t) { return mode; }, false);
@@ -135,11 +141,7 @@ TEST(AmrwbDecHoming, HighBandGainsTakeNoPartAndPartialMatchesDoNot) {
 
 // A decoder after a few frames of speech of one mode.
 WbDecoder Warm(int mode, int frames, std::vector<Storage>* stream) {
-  Pcm pcm;
-  for (const CorpusPiece& p : Corpus(16000)) {
-    if (p.name == "speech -26 dBov") pcm = p.pcm;
-  }
-  pcm.resize(320 * 60);
+  const Pcm pcm = SpeechFrames(60);
   *stream = WbEncode(
       pcm, [mode](size_t) { return mode; }, false);
   WbDecoder d;

@@ -6,17 +6,9 @@
 
 #include "amrwb_dsp.h"
 #include "amrwb_tables.h"
+#include "amrwb_voenc.h"
 #include "lcg.h"
 #include "zev_amrwb.h"
-
-namespace voenc {
-extern "C" {
-void voAWB_dtx_buffer(QZ_BRV_AMRWB_DtxEncState* st, int16_t isf_new[], int32_t enr,
-                      int16_t codec_mode);
-int16_t voAWB_dtx_enc(QZ_BRV_AMRWB_DtxEncState* st, int16_t isf[], int16_t* exc2, int16_t** prms);
-void voAWB_tx_dtx_handler(QZ_BRV_AMRWB_DtxEncState* st, int16_t vad_flag, int16_t* usedMode);
-}
-}  // namespace voenc
 
 namespace codec_test {
 namespace {

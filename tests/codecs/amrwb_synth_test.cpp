@@ -6,11 +6,11 @@
 
 #include "amrwb_dsp.h"
 #include "amrwb_tables.h"
+#include "amrwb_voenc.h"
 #include "lcg.h"
 
+// opencore-amrwb's routines.
 extern "C" {
-void voAWB_Syn_filt(int16_t a[], int16_t x[], int16_t y[], int16_t lg, int16_t mem[],
-                    int16_t update);
 void wb_syn_filt(int16_t a[], int16_t m, int16_t x[], int16_t y[], int16_t lg, int16_t mem[],
                  int16_t update, int16_t y_buf[]);
 void isf_extrapolation(int16_t HfIsf[]);
@@ -60,7 +60,7 @@ TEST(AmrwbSynth, SynFiltEqualsTheOraclesAtOrders16And20) {
     for (int k = 0; k < 3; ++k) {  // three calls carry the memory
       QZ_BRV_AMRWB_Syn_filt(a, static_cast<int16_t>(m), x, ya, 80, mem_a, 1);
       if (m == 16) {
-        voAWB_Syn_filt(a, x, yb, 80, mem_b, 1);
+        voenc::voAWB_Syn_filt(a, x, yb, 80, mem_b, 1);
       } else {
         wb_syn_filt(a, 20, x, yb, 80, mem_b, 1, scratch);
       }

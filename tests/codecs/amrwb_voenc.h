@@ -63,6 +63,14 @@ int16_t voAWB_G_pitch(int16_t xn[], int16_t y1[], int16_t g_coeff[], int16_t L_s
 int16_t Q_gain2(int16_t xn[], int16_t y1[], int16_t Q_xn, int16_t y2[], int16_t code[],
                 int16_t g_coeff[], int16_t L_subfr, int16_t nbits, int16_t* gain_pit,
                 int32_t* gain_cod, int16_t gp_clip, int16_t* mem);
+// Synthesis (order 16, the memory rewritten when update is not 0).
+void voAWB_Syn_filt(int16_t a[], int16_t x[], int16_t y[], int16_t lg, int16_t mem[],
+                    int16_t update);
+// Transmit DTX (its state record has the layout of ours; SID parameters written as bits).
+void voAWB_dtx_buffer(QZ_BRV_AMRWB_DtxEncState* st, int16_t isf_new[], int32_t enr,
+                      int16_t codec_mode);
+int16_t voAWB_dtx_enc(QZ_BRV_AMRWB_DtxEncState* st, int16_t isf[], int16_t* exc2, int16_t** prms);
+void voAWB_tx_dtx_handler(QZ_BRV_AMRWB_DtxEncState* st, int16_t vad_flag, int16_t* usedMode);
 
 }  // extern "C"
 }  // namespace voenc

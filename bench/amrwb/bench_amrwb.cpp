@@ -7,9 +7,8 @@
 #include <vector>
 
 #include <opencore-amrwb/dec_if.h>
-#include <vo-amrwbenc/enc_if.h>
 
-#include "amrwb_bit_order.h"
+#include "amrwb_dec_oracle.h"
 #include "bench_speech.h"
 #include "zev_amrwb.h"
 
@@ -19,25 +18,19 @@ constexpr int kRate = 16000;
 constexpr int kSeconds = 60;
 constexpr int kFrame = 320;
 constexpr int kMode = 8;
-constexpr int kBits = 477;
 
 using Frame = std::vector<uint8_t>;
 
+// Storage-format frames, padded to the 64 bytes opencore's decoder may read.
 const std::vector<Frame> &Frames()
 {
     static const std::vector<Frame> frames = [] {
         const std::vector<int16_t> pcm =
             BenchSpeech(std::string(NUV_BINARY_DIR) + "/bench", "amrwb", kRate, kSeconds);
-        void *enc = E_IF_init();
-        std::vector<Frame> out;
-        for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
-            uint8_t buf[64] = {};
-            const int n = E_IF_encode(enc, kMode, pcm.data() + f, buf, 0);
-            Frame fr(buf, buf + n);
+        std::vector<Frame> out = codec_test::WbEncode(
+            pcm, [](size_t) { return kMode; }, false);
+        for (Frame &fr : out)
             fr.resize(64, 0);
-            out.push_back(fr);
-        }
-        E_IF_exit(enc);
         return out;
     }();
     return frames;
@@ -48,15 +41,8 @@ const std::vector<Frame> &Ours()
 {
     static const std::vector<Frame> ours = [] {
         std::vector<Frame> out;
-        for (const Frame &s : Frames()) {
-            Frame b((kBits + 7) / 8, 0);
-            for (int j = 0; j < kBits; ++j) {
-                const int pos = codec_test::kWbOrder[kMode][j];
-                if ((s[1 + j / 8] >> (7 - j % 8)) & 1)
-                    b[pos / 8] |= static_cast<uint8_t>(0x80 >> (pos % 8));
-            }
-            out.push_back(b);
-        }
+        for (const Frame &s : Frames())
+            out.push_back(codec_test::WbToCodec(s).bytes);
         return out;
     }();
     return ours;

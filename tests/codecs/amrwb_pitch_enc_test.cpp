@@ -24,9 +24,9 @@ using zev_bop::mult;
 
 // ---- Open-loop drive -------------------------------------------------------------------
 
-// The fields the drive owns, stepped by the Part's rule: the search itself is the codec's
-// (held against its sequential model elsewhere), the median is taken by sorting and the tone
-// flags by vo-amrwbenc.
+// The fields the drive owns, stepped as the drive is meant to step them: the search itself is
+// the codec's (held against its sequential model elsewhere), the median is taken by sorting and
+// the tone flags by vo-amrwbenc.
 struct DriveModel {
   QZ_BRV_AMRWB_EncState st;
 

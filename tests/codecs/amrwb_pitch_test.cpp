@@ -1,7 +1,7 @@
 // Pitch analysis and long-term prediction of the wideband codec: the open-loop search against
 // a sequential model (also where its correlations saturate), the closed-loop search, the
 // adaptive vector and the subframe routines against vo-amrwbenc and opencore-amrwb, the
-// adaptive vector against a direct sum, and the Part's edge cases.
+// adaptive vector against a direct sum, and their edge cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>

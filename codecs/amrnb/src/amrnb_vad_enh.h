@@ -106,7 +106,6 @@ extern const int16_t QZ_BRV_AMREFR_ssnr_seg_len[amrnb::kEvadBands];
 extern const int16_t QZ_BRV_AMREFR_hangover_table[4];
 extern const int32_t QZ_BRV_AMREFR_burst_thr_tbl[4];
 extern const int16_t QZ_BRV_AMREFR_g_sLpdMinDisTab[64];
-extern const int32_t QZ_BRV_AMREFR_g_iLpdLog2Tab[32];
 
 // The frame decision of VAD type 3 to 6 on the 160 samples of the new frame (VAD option 1
 // reads 40 samples before them): the deferred update from the side record, VAD option 1 on the
@@ -127,10 +126,12 @@ Word16 QZ_BRV_AMREFR_evad_TonalStabDet(amrnb::EvadState* st, const Word32 P[]);
 void QZ_BRV_AMREFR_parametersVAD_NoUpdate(amrnb::EvadState* st, const Word32 P[]);
 // Unscaled forward DFT of n points (n = 2 * 4^k or 4^k) over interleaved 32-bit pairs.
 void QZ_BRV_AMREFR_LPD_DSP_fft16x32(const Word16* w, int n, const Word32* in, Word32* out);
-void QZ_BRV_AMREFR_evad_Log2(Word32 x, Word16* exponent, Word16* fraction);
+// The shared base-2 logarithm under the detector's name.
+inline void QZ_BRV_AMREFR_evad_Log2(Word32 x, Word16* exponent, Word16* fraction) {
+  zev_bop::Log2(x, exponent, fraction);
+}
 // log10(x) in Q10; 0 for x <= 1.
 Word16 QZ_BRV_AMREFR_evad_Log10(Word32 x);
-Word32 QZ_BRV_AMREFR_sqrt_l_exp(Word32 x, Word16* exp);
 // Level of a frame of doubled samples in steps of about 1/205 dB, and the type 6 decision.
 Word16 QZ_BRV_AMREFR_evad_frame_level(const Word16 x[]);
 Word16 QZ_BRV_AMREFR_evad_energy_gate(const Word16 x[]);

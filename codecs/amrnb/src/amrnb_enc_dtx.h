@@ -64,6 +64,9 @@ struct AmrTxDtxState {
   SidSyncState sid;
 };
 
+// Whether a lag section's maximum t0 reads as a tone against the energy t1 at its lag.
+bool Vad1ToneAtLag(Word32 t0, Word32 t1);
+
 struct EncoderState;
 
 // What the open-loop pitch search hands to the detector chosen by the VAD type word: the tone

@@ -88,9 +88,6 @@ const int16_t QZ_BRV_AMREFR_g_sLpdMinDisTab[64] = {EVAD_8(0),  EVAD_8(8),  EVAD_
 
 namespace {
 
-constexpr Word16 kToneThr = 21298;
-constexpr Word16 kLagThresh = 4;
-constexpr Word16 kNThresh = 4;
 constexpr Word16 kGateLevel = 7405;  // entry 48 of the level-step table
 constexpr Word32 kTsdThrStart = 1409024;
 constexpr Word32 kTsdThrMin = 1310720;
@@ -132,34 +129,21 @@ void QZ_BRV_AMREFR_evad_reset(int16_t* vad) {
 void QZ_BRV_AMREFR_amr_evad_reset(int16_t* vad) { QZ_BRV_AMREFR_evad_reset(vad); }
 
 void QZ_BRV_AMREFR_amr_evad_tone_detection(Word16* side, Word32 t0, Word32 t1) {
-  const Word16 temp = round_h(t1);
-  if (temp > 0 && L_mult(temp, kToneThr) < t0) side[amrnb::kSideToneAcc] |= 2;
+  if (amrnb::Vad1ToneAtLag(t0, t1)) side[amrnb::kSideToneAcc] |= 2;
 }
 
 void QZ_BRV_AMREFR_evad_param_update(int16_t* vad, const Word16* side) {
-  // Pitch: lags close to the previous one.
-  Word16 lagcount = 0;
-  for (int i = 0; i < 2; i++) {
-    if (abs_s(sub(vad[amrnb::kVad1OldLag], side[amrnb::kSideLag0 + i])) < kLagThresh) lagcount++;
-    vad[amrnb::kVad1OldLag] = side[amrnb::kSideLag0 + i];
-  }
-  vad[amrnb::kVad1Pitch] = shr(vad[amrnb::kVad1Pitch], 1);
-  if (add(vad[amrnb::kVad1OldLagCount], lagcount) >= kNThresh) {
-    vad[amrnb::kVad1Pitch] = static_cast<Word16>(vad[amrnb::kVad1Pitch] | 0x4000);
-  }
-  vad[amrnb::kVad1OldLagCount] = lagcount;
+  amrnb::Vad1State* v = amrnb::Vad1Of(vad);
+  // Pitch: the frame's two lags, counted as option 1 counts them.
+  QZ_BRV_AMREFR_amr_vad_pitch_detection(v, &side[amrnb::kSideLag0]);
   // Tone history, in the order of the lag computations of the previous frame.
-  Word16 tone = shr(vad[amrnb::kVad1Tone], 1);
-  if (side[amrnb::kSideOneLag] != 0) {
-    tone = static_cast<Word16>(shr(tone, 1) | 0x2000);
-  }
-  if (side[amrnb::kSideTone0] == 1) tone = static_cast<Word16>(tone | 0x4000);
+  QZ_BRV_AMREFR_amr_vad_tone_detection_update(v, side[amrnb::kSideOneLag]);
+  if (side[amrnb::kSideTone0] == 1) v->tone |= 0x4000;
   if (side[amrnb::kSideOneLag] == 0) {
-    tone = shr(tone, 1);
-    if (side[amrnb::kSideTone1] != 0) tone = static_cast<Word16>(tone | 0x4000);
+    QZ_BRV_AMREFR_amr_vad_tone_detection_update(v, 0);
+    if (side[amrnb::kSideTone1] != 0) v->tone |= 0x4000;
   }
-  vad[amrnb::kVad1Tone] = tone;
-  vad[amrnb::kVad1BestCorrHp] = side[amrnb::kSideHpMax];
+  v->best_corr_hp = side[amrnb::kSideHpMax];
 }
 
 void amrnb::EvadStartFrame(int16_t* vad, const Word16* side) {

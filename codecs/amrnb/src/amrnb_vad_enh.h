@@ -8,24 +8,27 @@
 #ifndef AMRNB_VAD_ENH_H
 #define AMRNB_VAD_ENH_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "amrnb_basic_op.h"
+#include "amrnb_enc_dtx.h"
 
 namespace amrnb {
 
-constexpr int kVad1Words = 64;  // VAD option 1's words at the start of the VAD block
-constexpr int kEvadBins = 64;   // power spectrum bins of a half frame
+// VAD option 1's words at the start of the VAD block.
+constexpr int kVad1Words = sizeof(Vad1State) / sizeof(int16_t);
+constexpr int kEvadBins = 64;  // power spectrum bins of a half frame
 constexpr int kEvadBands = 16;
 constexpr int kEvadHalf = 80;
 constexpr int kEvadFlags = 40;  // tonal flags kept
 
-// VAD option 1's words that the deferred update writes.
-constexpr int kVad1Pitch = 16;
-constexpr int kVad1Tone = 17;
-constexpr int kVad1OldLagCount = 20;
-constexpr int kVad1OldLag = 21;
-constexpr int kVad1BestCorrHp = 24;
+// VAD option 1's words that the deferred update writes, as word positions in the block.
+constexpr int kVad1Pitch = offsetof(Vad1State, pitch) / sizeof(int16_t);
+constexpr int kVad1Tone = offsetof(Vad1State, tone) / sizeof(int16_t);
+constexpr int kVad1OldLagCount = offsetof(Vad1State, oldlag_count) / sizeof(int16_t);
+constexpr int kVad1OldLag = offsetof(Vad1State, oldlag) / sizeof(int16_t);
+constexpr int kVad1BestCorrHp = offsetof(Vad1State, best_corr_hp) / sizeof(int16_t);
 
 // Words of the enhanced VAD's side record in the encoder state.
 enum EvadSide {

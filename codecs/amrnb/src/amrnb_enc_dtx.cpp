@@ -108,8 +108,6 @@ void QZ_BRV_AMREFR_amr_dtx_enc_reset(AmrTxDtxState* st) {
   QZ_BRV_AMREFR_amr_sid_sync_reset(&st->sid);
 }
 
-void QZ_BRV_AMREFR_dtx_enc_reset(AmrTxDtxState* st) { QZ_BRV_AMREFR_amr_dtx_enc_reset(st); }
-
 void QZ_BRV_AMREFR_amr_sid_sync_reset(amrnb::SidSyncState* st) {
   st->sid_update_rate = kSidUpdateRate;
   st->sid_update_counter = 3;
@@ -166,6 +164,16 @@ void OlVadComplex(EncoderState* st, Word16 corr_hp) {
   } else {
     st->vadSide[kSideHpMax] = corr_hp;
   }
+}
+
+void ResetVadAndTxDtx(EncoderState* st) {
+  // Option 1's words lead the detector memory whichever detector is configured.
+  if (st->vadType == 1) {
+    QZ_BRV_AMREFR_vad1_reset(Vad1Of(st->vad));
+  } else {
+    QZ_BRV_AMREFR_evad_reset(st->vad);
+  }
+  QZ_BRV_AMREFR_amr_dtx_enc_reset(TxDtxOf(st->txDtx));
 }
 
 }  // namespace amrnb

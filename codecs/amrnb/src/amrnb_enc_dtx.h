@@ -76,6 +76,9 @@ void OlVadToneUpdate(EncoderState* st, bool oneLagPerFrame);
 void OlVadTone(EncoderState* st, Word32 max, Word32 energy);
 void OlVadComplex(EncoderState* st, Word16 corr_hp);
 
+// The configured detector's memory (its type word kept) and the transmit DTX from their start.
+void ResetVadAndTxDtx(EncoderState* st);
+
 // The detector and transmit DTX inside the encoder's word blocks.
 inline Vad1State* Vad1Of(int16_t* vadWords) { return reinterpret_cast<Vad1State*>(vadWords); }
 inline AmrTxDtxState* TxDtxOf(int16_t* dtxWords) {
@@ -114,7 +117,6 @@ void QZ_BRV_AMREFR_amr_dtx_buffer(amrnb::AmrTxDtxState* st, const Word16 lsp_new
 void QZ_BRV_AMREFR_amr_dtx_enc(amrnb::AmrTxDtxState* st, Word16 computeSidFlag, Word16* past_rq,
                                Word16* pred, Word16* prm);
 void QZ_BRV_AMREFR_amr_dtx_enc_reset(amrnb::AmrTxDtxState* st);
-void QZ_BRV_AMREFR_dtx_enc_reset(amrnb::AmrTxDtxState* st);
 // The transmitted frame type of a frame coded in mode: 0 speech, 1 SID first, 2 SID update,
 // 3 no data.
 void QZ_BRV_AMREFR_amr_sid_sync(amrnb::SidSyncState* st, Word16 mode, Word16* txType);

@@ -126,8 +126,6 @@ void QZ_BRV_AMREFR_evad_reset(int16_t* vad) {
   amrnb::EvadStore(vad, st);
 }
 
-void QZ_BRV_AMREFR_amr_evad_reset(int16_t* vad) { QZ_BRV_AMREFR_evad_reset(vad); }
-
 void QZ_BRV_AMREFR_amr_evad_tone_detection(Word16* side, Word32 t0, Word32 t1) {
   if (amrnb::Vad1ToneAtLag(t0, t1)) side[amrnb::kSideToneAcc] |= 2;
 }

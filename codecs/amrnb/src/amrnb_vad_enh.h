@@ -117,7 +117,6 @@ Word16 QZ_BRV_AMREFR_EVAD_proc(int16_t* vad, const Word16 speech[], const Word16
                                Word16 vadType);
 // Resets VAD option 1's words and the detector's own record (word 0 is left alone).
 void QZ_BRV_AMREFR_evad_reset(int16_t* vad);
-void QZ_BRV_AMREFR_amr_evad_reset(int16_t* vad);
 // Tone test of a section maximum t0 against its energy t1: sets bit 1 of side word 6.
 void QZ_BRV_AMREFR_amr_evad_tone_detection(Word16* side, Word32 t0, Word32 t1);
 // Pitch, tone and complex-signal updates of VAD option 1's words from the side record.

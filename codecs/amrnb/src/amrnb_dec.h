@@ -191,6 +191,10 @@ static_assert(sizeof(DecoderState) <= QZ_BRV_AMRDEC_STATE_SIZE, "decoder state e
 static_assert(offsetof(DtxDecState, L_pn_seed_rx) == offsetof(EfrDtxDecState, L_pn_seed_rx),
               "one noise seed for both receive DTX variants");
 
+// log2 of a frame's energy in Q10, less the frame length's share: the level the comfort-noise
+// history keeps on both sides of a link.
+Word16 FrameLogEnergy(const Word16 frame[kFrame]);
+
 }  // namespace amrnb
 
 // Decoder homing frames of the eight modes (parameters in parameter order, first-subframe

@@ -17,6 +17,16 @@ using amrnb::kSubfr;
 
 void AmrnbSynFiltN(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Word16 mem[]);
 
+Word16 amrnb::FrameLogEnergy(const Word16 frame[kFrame]) {
+  Word32 L_frame_en = 0;
+  for (int i = 0; i < kFrame; i++) L_frame_en = L_mac(L_frame_en, frame[i], frame[i]);
+  Word16 log_en_e, log_en_m;
+  Log2(L_frame_en, &log_en_e, &log_en_m);
+  Word16 log_en = shl(log_en_e, 10);
+  log_en = add(log_en, shr(log_en_m, 15 - 10));
+  return sub(log_en, 8521);
+}
+
 namespace {
 
 constexpr Word16 kPitMin = 20;
@@ -821,16 +831,8 @@ void Dtx_dec_activity_update(amrnb::DtxDecState* st, const Word16* lsf, const Wo
   if (ptr == 8 * kM) ptr = 0;
   st->lsf_hist_ptr = static_cast<Word16>(ptr);
   std::memcpy(&st->lsf_hist[ptr], lsf, kM * sizeof(int16_t));
-  Word32 L_frame_en = 0;
-  for (int i = 0; i < kFrame; i++) L_frame_en = L_mac(L_frame_en, frame[i], frame[i]);
-  Word16 log_en_e, log_en_m;
-  Log2(L_frame_en, &log_en_e, &log_en_m);
-  // Frame energy in Q10 of log2, normalised by the frame length.
-  Word16 log_en = shl(log_en_e, 10);
-  log_en = add(log_en, shr(log_en_m, 15 - 10));
-  log_en = sub(log_en, 8521);
   st->log_en_hist_ptr = static_cast<Word16>((st->log_en_hist_ptr + 1) & 7);
-  st->log_en_hist[st->log_en_hist_ptr] = log_en;
+  st->log_en_hist[st->log_en_hist_ptr] = amrnb::FrameLogEnergy(frame);
 }
 
 // ---- Post-filter -----------------------------------------------------------------------------

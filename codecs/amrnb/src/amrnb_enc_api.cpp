@@ -5,7 +5,6 @@
 #include "amr_alg_mem.h"
 #include "amrnb_enc.h"
 #include "amrnb_enc_dtx.h"
-#include "amrnb_vad_enh.h"
 #include "zev_amrnb.h"
 
 using amrnb::EncoderState;
@@ -81,12 +80,7 @@ int32_t QZ_BRV_AMRENC_algControl(QZ_BRV_ALG_Handle* handle, int32_t cmd, void* p
       st->homing = p->homing;
       if (st->dtx == 0 && p->dtx == 1) {
         // Switching DTX on starts the detector and the transmit DTX afresh.
-        if (st->vadType == 1) {
-          QZ_BRV_AMREFR_vad1_reset(amrnb::Vad1Of(st->vad));
-        } else {
-          QZ_BRV_AMREFR_evad_reset(st->vad);
-        }
-        QZ_BRV_AMREFR_dtx_enc_reset(amrnb::TxDtxOf(st->txDtx));
+        amrnb::ResetVadAndTxDtx(st);
       }
       st->dtx = p->dtx;
       st->mode = p->mode;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr Word16 kDtxHangConst = 7;
 constexpr Word16 kDtxElapsedFramesThresh = 24 + 7 - 1;
-constexpr Word16 kLogEnOffset = 8521;  // Q10
 constexpr Word16 kLsfGap = 205;
 constexpr Word16 kSidUpdateRate = 8;
 
@@ -52,14 +51,7 @@ void QZ_BRV_AMREFR_amr_dtx_buffer(AmrTxDtxState* st, const Word16 lsp_new[],
   if (slot == kDtxHist) slot = 0;
   st->hist_ptr = slot;
   std::memcpy(&st->lsp_hist[slot * kM], lsp_new, kM * sizeof(Word16));
-  Word32 L_frame_en = 0;
-  for (int i = 0; i < amrnb::kFrame; i++) L_frame_en = L_mac(L_frame_en, speech[i], speech[i]);
-  Word16 log_en_e, log_en_m;
-  QZ_BRV_AMREFR_amr_Log2(L_frame_en, &log_en_e, &log_en_m);
-  Word16 log_en = shl(log_en_e, 10);
-  log_en = add(log_en, shr(log_en_m, 15 - 10));
-  log_en = sub(log_en, kLogEnOffset);
-  st->log_en_hist[slot] = shr(log_en, 1);
+  st->log_en_hist[slot] = shr(amrnb::FrameLogEnergy(speech), 1);
 }
 
 void QZ_BRV_AMREFR_amr_dtx_enc(AmrTxDtxState* st, Word16 computeSidFlag, Word16* past_rq,
@@ -115,8 +107,6 @@ void QZ_BRV_AMREFR_amr_dtx_enc_reset(AmrTxDtxState* st) {
   st->decAnaElapsedCount = 32767;
   QZ_BRV_AMREFR_amr_sid_sync_reset(&st->sid);
 }
-
-void QZ_BRV_AMREFR_dtx_enc_reset(AmrTxDtxState* st) { QZ_BRV_AMREFR_amr_dtx_enc_reset(st); }
 
 void QZ_BRV_AMREFR_amr_sid_sync_reset(amrnb::SidSyncState* st) {
   st->sid_update_rate = kSidUpdateRate;
@@ -174,6 +164,16 @@ void OlVadComplex(EncoderState* st, Word16 corr_hp) {
   } else {
     st->vadSide[kSideHpMax] = corr_hp;
   }
+}
+
+void ResetVadAndTxDtx(EncoderState* st) {
+  // Option 1's words lead the detector memory whichever detector is configured.
+  if (st->vadType == 1) {
+    QZ_BRV_AMREFR_vad1_reset(Vad1Of(st->vad));
+  } else {
+    QZ_BRV_AMREFR_evad_reset(st->vad);
+  }
+  QZ_BRV_AMREFR_amr_dtx_enc_reset(TxDtxOf(st->txDtx));
 }
 
 }  // namespace amrnb

@@ -64,6 +64,9 @@ struct AmrTxDtxState {
   SidSyncState sid;
 };
 
+// Whether a lag section's maximum t0 reads as a tone against the energy t1 at its lag.
+bool Vad1ToneAtLag(Word32 t0, Word32 t1);
+
 struct EncoderState;
 
 // What the open-loop pitch search hands to the detector chosen by the VAD type word: the tone
@@ -72,6 +75,9 @@ struct EncoderState;
 void OlVadToneUpdate(EncoderState* st, bool oneLagPerFrame);
 void OlVadTone(EncoderState* st, Word32 max, Word32 energy);
 void OlVadComplex(EncoderState* st, Word16 corr_hp);
+
+// The configured detector's memory (its type word kept) and the transmit DTX from their start.
+void ResetVadAndTxDtx(EncoderState* st);
 
 // The detector and transmit DTX inside the encoder's word blocks.
 inline Vad1State* Vad1Of(int16_t* vadWords) { return reinterpret_cast<Vad1State*>(vadWords); }
@@ -111,7 +117,6 @@ void QZ_BRV_AMREFR_amr_dtx_buffer(amrnb::AmrTxDtxState* st, const Word16 lsp_new
 void QZ_BRV_AMREFR_amr_dtx_enc(amrnb::AmrTxDtxState* st, Word16 computeSidFlag, Word16* past_rq,
                                Word16* pred, Word16* prm);
 void QZ_BRV_AMREFR_amr_dtx_enc_reset(amrnb::AmrTxDtxState* st);
-void QZ_BRV_AMREFR_dtx_enc_reset(amrnb::AmrTxDtxState* st);
 // The transmitted frame type of a frame coded in mode: 0 speech, 1 SID first, 2 SID update,
 // 3 no data.
 void QZ_BRV_AMREFR_amr_sid_sync(amrnb::SidSyncState* st, Word16 mode, Word16* txType);

@@ -214,13 +214,7 @@ void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr)
     st->gain.pred[4 + i] = st->gain.predUnq[4 + i] = -2381;
   }
   st->old_T0_med = 40;
-  // Option 1's words lead the detector memory whichever detector is configured.
-  if (type == 1) {
-    QZ_BRV_AMREFR_amr_vad1_reset(amrnb::Vad1Of(st->vad));
-  } else {
-    QZ_BRV_AMREFR_amr_evad_reset(st->vad);
-  }
-  QZ_BRV_AMREFR_amr_dtx_enc_reset(amrnb::TxDtxOf(st->txDtx));
+  amrnb::ResetVadAndTxDtx(st);
   st->vad[0] = type;
 }
 

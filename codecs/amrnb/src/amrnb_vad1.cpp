@@ -325,9 +325,13 @@ Word16 QZ_BRV_AMREFR_amr_vad1(Vad1State* st, const Word16 speech[]) {
   return QZ_BRV_AMREFR_amr_vad_decision(st, level, pow_sum);
 }
 
-void QZ_BRV_AMREFR_amr_vad_tone_detection(Vad1State* st, Word32 t0, Word32 t1) {
+bool amrnb::Vad1ToneAtLag(Word32 t0, Word32 t1) {
   const Word16 temp = round_h(t1);
-  if (temp > 0 && L_msu(t0, temp, kToneThr) > 0) st->tone |= 0x4000;
+  return temp > 0 && L_msu(t0, temp, kToneThr) > 0;
+}
+
+void QZ_BRV_AMREFR_amr_vad_tone_detection(Vad1State* st, Word32 t0, Word32 t1) {
+  if (amrnb::Vad1ToneAtLag(t0, t1)) st->tone |= 0x4000;
 }
 
 void QZ_BRV_AMREFR_amr_vad_tone_detection_update(Vad1State* st, Word16 one_lag_per_frame) {

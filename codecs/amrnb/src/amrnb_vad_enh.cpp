@@ -77,11 +77,6 @@ constexpr int16_t MinDis(int d) {
   return d == 0 ? 0 : (d == 1 ? 32767 : static_cast<int16_t>((32768 + d / 2) / d));
 }
 
-constexpr int32_t PackedLog2(int i) {
-  return static_cast<int32_t>(static_cast<uint32_t>(kLog2Table[i]) << 16 |
-                              static_cast<uint16_t>(kLog2Table[i] - kLog2Table[i + 1]));
-}
-
 }  // namespace
 
 #define EVAD_8(b)                                                                       \
@@ -90,27 +85,13 @@ constexpr int32_t PackedLog2(int i) {
 const int16_t QZ_BRV_AMREFR_g_sLpdMinDisTab[64] = {EVAD_8(0),  EVAD_8(8),  EVAD_8(16), EVAD_8(24),
                                                    EVAD_8(32), EVAD_8(40), EVAD_8(48), EVAD_8(56)};
 #undef EVAD_8
-#define EVAD_4(b) PackedLog2(b), PackedLog2(b + 1), PackedLog2(b + 2), PackedLog2(b + 3)
-const int32_t QZ_BRV_AMREFR_g_iLpdLog2Tab[32] = {EVAD_4(0),  EVAD_4(4),  EVAD_4(8),  EVAD_4(12),
-                                                 EVAD_4(16), EVAD_4(20), EVAD_4(24), EVAD_4(28)};
-#undef EVAD_4
 
 namespace {
 
-constexpr Word16 kToneThr = 21298;
-constexpr Word16 kLagThresh = 4;
-constexpr Word16 kNThresh = 4;
 constexpr Word16 kGateLevel = 7405;  // entry 48 of the level-step table
 constexpr Word32 kTsdThrStart = 1409024;
 constexpr Word32 kTsdThrMin = 1310720;
 constexpr Word32 kTsdThrMax = 1441792;
-
-// x * c / 32768 on the double-precision split of x.
-inline Word32 M(Word32 x, Word16 c) {
-  Word16 hi, lo;
-  L_Extract(x, &hi, &lo);
-  return Mpy_32_16(hi, lo, c);
-}
 
 // v * w for a Q15 twiddle: the high half times w doubled, the unsigned low half rounded.
 inline uint32_t TwMul(Word32 v, Word16 w) {
@@ -118,8 +99,6 @@ inline uint32_t TwMul(Word32 v, Word16 w) {
   const int32_t vl = static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF);
   return static_cast<uint32_t>(vh * w) * 2u + static_cast<uint32_t>((vl * w + 0x4000) >> 15);
 }
-
-inline Word16 Sat16(Word32 v) { return saturate(v); }
 
 }  // namespace
 
@@ -147,37 +126,22 @@ void QZ_BRV_AMREFR_evad_reset(int16_t* vad) {
   amrnb::EvadStore(vad, st);
 }
 
-void QZ_BRV_AMREFR_amr_evad_reset(int16_t* vad) { QZ_BRV_AMREFR_evad_reset(vad); }
-
 void QZ_BRV_AMREFR_amr_evad_tone_detection(Word16* side, Word32 t0, Word32 t1) {
-  const Word16 temp = round_h(t1);
-  if (temp > 0 && L_mult(temp, kToneThr) < t0) side[amrnb::kSideToneAcc] |= 2;
+  if (amrnb::Vad1ToneAtLag(t0, t1)) side[amrnb::kSideToneAcc] |= 2;
 }
 
 void QZ_BRV_AMREFR_evad_param_update(int16_t* vad, const Word16* side) {
-  // Pitch: lags close to the previous one.
-  Word16 lagcount = 0;
-  for (int i = 0; i < 2; i++) {
-    if (abs_s(sub(vad[amrnb::kVad1OldLag], side[amrnb::kSideLag0 + i])) < kLagThresh) lagcount++;
-    vad[amrnb::kVad1OldLag] = side[amrnb::kSideLag0 + i];
-  }
-  vad[amrnb::kVad1Pitch] = shr(vad[amrnb::kVad1Pitch], 1);
-  if (add(vad[amrnb::kVad1OldLagCount], lagcount) >= kNThresh) {
-    vad[amrnb::kVad1Pitch] = static_cast<Word16>(vad[amrnb::kVad1Pitch] | 0x4000);
-  }
-  vad[amrnb::kVad1OldLagCount] = lagcount;
+  amrnb::Vad1State* v = amrnb::Vad1Of(vad);
+  // Pitch: the frame's two lags, counted as option 1 counts them.
+  QZ_BRV_AMREFR_amr_vad_pitch_detection(v, &side[amrnb::kSideLag0]);
   // Tone history, in the order of the lag computations of the previous frame.
-  Word16 tone = shr(vad[amrnb::kVad1Tone], 1);
-  if (side[amrnb::kSideOneLag] != 0) {
-    tone = static_cast<Word16>(shr(tone, 1) | 0x2000);
-  }
-  if (side[amrnb::kSideTone0] == 1) tone = static_cast<Word16>(tone | 0x4000);
+  QZ_BRV_AMREFR_amr_vad_tone_detection_update(v, side[amrnb::kSideOneLag]);
+  if (side[amrnb::kSideTone0] == 1) v->tone |= 0x4000;
   if (side[amrnb::kSideOneLag] == 0) {
-    tone = shr(tone, 1);
-    if (side[amrnb::kSideTone1] != 0) tone = static_cast<Word16>(tone | 0x4000);
+    QZ_BRV_AMREFR_amr_vad_tone_detection_update(v, 0);
+    if (side[amrnb::kSideTone1] != 0) v->tone |= 0x4000;
   }
-  vad[amrnb::kVad1Tone] = tone;
-  vad[amrnb::kVad1BestCorrHp] = side[amrnb::kSideHpMax];
+  v->best_corr_hp = side[amrnb::kSideHpMax];
 }
 
 void amrnb::EvadStartFrame(int16_t* vad, const Word16* side) {
@@ -192,35 +156,14 @@ void amrnb::EvadStartFrame(int16_t* vad, const Word16* side) {
 
 // ---- Logarithms ---------------------------------------------------------------------------------
 
-void QZ_BRV_AMREFR_evad_Log2(Word32 x, Word16* exponent, Word16* fraction) {
-  if (x <= 0) {
-    *exponent = 0;
-    *fraction = 0;
-    return;
-  }
-  const Word16 n = norm_l(x);
-  x = L_shl(x, n);
-  *exponent = sub(30, n);
-  const int i = (x >> 25) - 32;
-  const Word16 a = static_cast<Word16>((x >> 10) & 0x7fff);
-  const int32_t packed = QZ_BRV_AMREFR_g_iLpdLog2Tab[i];
-  const Word16 entry = static_cast<Word16>(packed >> 16);
-  const Word16 diff = static_cast<Word16>(packed & 0xFFFF);
-  *fraction = extract_h(L_msu(L_deposit_h(entry), diff, a));
-}
-
 Word16 QZ_BRV_AMREFR_evad_Log10(Word32 x) {
   if (x <= 1) return 0;
   Word16 e, f;
-  QZ_BRV_AMREFR_evad_Log2(x, &e, &f);
+  Log2(x, &e, &f);
   const Word16 n = e == 0 ? 0 : norm_s(e);
-  const Word16 t = Sat16((static_cast<Word32>(e) << n) + (f >> (15 - n)));
+  const Word16 t = saturate((static_cast<Word32>(e) << n) + (f >> (15 - n)));
   const Word16 r = extract_h(L_add(L_mult(t, 9864), 0x8000));
   return n >= 10 ? shr(r, static_cast<Word16>(n - 10)) : shl(r, static_cast<Word16>(10 - n));
-}
-
-Word32 QZ_BRV_AMREFR_sqrt_l_exp(Word32 x, Word16* exp) {
-  return QZ_BRV_AMREFR_amr_sqrt_l_exp(x, exp);
 }
 
 // ---- Spectrum -------------------------------------------------------------------------------------
@@ -340,11 +283,11 @@ void parametersCommon_rms(const Word16 x[], EvadState* st) {
   // The energy saturates: near full scale a wrapping sum would turn negative and read as
   // silence.
   Word32 e = 0;
-  for (int i = 0; i < kEvadHalf; i++) e = L_add(e, M(L_mult(x[i], x[i]), 410));
+  for (int i = 0; i < kEvadHalf; i++) e = L_add(e, Mpy_31_16(L_mult(x[i], x[i]), 410));
   Word16 exp;
-  Word32 r = QZ_BRV_AMREFR_sqrt_l_exp(e, &exp);
+  Word32 r = sqrt_l_exp(e, &exp);
   r = L_shr(r, static_cast<Word16>(norm_l(e) >> 1));
-  r = L_add(r, M(r, 13565));
+  r = L_add(r, Mpy_31_16(r, 13565));
   const Word16 rms = extract_h(L_add(r, 0x8000));
   st->rms = rms == 0 ? 1 : rms;
 }
@@ -365,7 +308,7 @@ Word16 parametersVAD_sineWave(const EvadState* st) {
   if (L_shr(static_cast<Word32>(sum), sh) < 1) return 0;
   const Word32 d = static_cast<Word32>(QZ_BRV_AMREFR_evad_Log10(L_shl(mx, n))) -
                    QZ_BRV_AMREFR_evad_Log10(static_cast<Word32>(sum));
-  return Sat16(d) > 1024 ? 1 : 0;
+  return saturate(d) > 1024 ? 1 : 0;
 }
 
 Word32 parametersVAD_ssnr(EvadState* st, const Word32 P[], Word32* snrTotal) {
@@ -373,17 +316,18 @@ Word32 parametersVAD_ssnr(EvadState* st, const Word32 P[], Word32* snrTotal) {
   for (int b = 0; b < kEvadBands; b++) {
     uint32_t e = 0;
     for (int k = QZ_BRV_AMREFR_ch_tbl[b][0]; k <= QZ_BRV_AMREFR_ch_tbl[b][1]; k++) {
-      e += static_cast<uint32_t>(M(P[k], QZ_BRV_AMREFR_ssnr_seg_len[b]));
+      e += static_cast<uint32_t>(Mpy_31_16(P[k], QZ_BRV_AMREFR_ssnr_seg_len[b]));
     }
     const Word32 eb = L_shr(static_cast<Word32>(e), st->specExp);
-    const Word32 v = L_add(M(st->bandE[b], static_cast<Word16>(32767 - alpha)), M(eb, alpha));
+    const Word32 v =
+        L_add(Mpy_31_16(st->bandE[b], static_cast<Word16>(32767 - alpha)), Mpy_31_16(eb, alpha));
     st->bandE[b] = v < 1 ? 1 : v;
   }
   if (st->halfCount <= 30) std::memcpy(st->bgE, st->bandE, sizeof(st->bgE));
   uint32_t sum = 0, total = 0;
   for (int b = 0; b < kEvadBands; b++) {
-    const Word16 d = Sat16(static_cast<Word32>(QZ_BRV_AMREFR_evad_Log10(st->bandE[b])) -
-                           QZ_BRV_AMREFR_evad_Log10(st->bgE[b]));
+    const Word16 d = saturate(static_cast<Word32>(QZ_BRV_AMREFR_evad_Log10(st->bandE[b])) -
+                              QZ_BRV_AMREFR_evad_Log10(st->bgE[b]));
     const Word16 snr = mult(d, 20480);
     const Word16 h = extract_h(L_shl(L_mult(snr, snr), 11));
     const Word16 c = (b >= 2 && b <= 12) ? 512 : 1311;
@@ -571,12 +515,13 @@ Word16 QZ_BRV_AMREFR_evad_sad_proc(const Word16 x[], EvadState* st, const Word32
   const Word16 flag = parametersVAD_bcgUpdate(st, S, D, P, sine);
   if (flag == 1 && st->halfCount >= 31) {
     for (int b = 0; b < kEvadBands; b++) {
-      const Word32 v = L_add(M(st->bgE[b], 29490), M(st->bandE[b], 3277));
+      const Word32 v = L_add(Mpy_31_16(st->bgE[b], 29490), Mpy_31_16(st->bandE[b], 3277));
       st->bgE[b] = v < 1 ? 1 : v;
     }
   } else if (flag == 0) {
     for (int b = 0; b < kEvadBands; b++) {
-      if (st->bandE[b] < st->bgE[b]) st->bgE[b] = L_add(M(st->bgE[b], 32439), M(st->bandE[b], 328));
+      if (st->bandE[b] < st->bgE[b])
+        st->bgE[b] = L_add(Mpy_31_16(st->bgE[b], 32439), Mpy_31_16(st->bandE[b], 328));
     }
   }
   if (QZ_BRV_AMREFR_evad_Log10(st->rms) < 1740) dec = 0;
@@ -616,7 +561,7 @@ Word16 SegmentCorrelation(Word32 t, Word32 o, Word32 u) {
   Word32 rec = p1 > 0 ? (static_cast<Word32>(1) << 29) / p1 : 32767;
   if (rec > 32767) rec = 32767;
   const Word32 v = L_shr(g1 * rec, static_cast<Word16>(13 - np + ng));
-  return Sat16(v);
+  return saturate(v);
 }
 
 }  // namespace
@@ -625,7 +570,7 @@ Word16 QZ_BRV_AMREFR_evad_TonalStabDet(EvadState* st, const Word32 P[]) {
   Word16 L[kEvadBins];
   for (int k = 0; k < kEvadBins; k++) {
     Word16 e, f;
-    QZ_BRV_AMREFR_evad_Log2(L_add(P[k], st->prevP[k]), &e, &f);
+    Log2(L_add(P[k], st->prevP[k]), &e, &f);
     L[k] = static_cast<Word16>(e * 1024 + (f >> 5));
     st->prevP[k] = P[k];
   }
@@ -706,10 +651,10 @@ Word16 QZ_BRV_AMREFR_evad_TonalStabDet(EvadState* st, const Word32 P[]) {
 Word16 QZ_BRV_AMREFR_evad_frame_level(const Word16 x[]) {
   uint32_t e = 0;
   for (int i = 0; i < amrnb::kFrame; i++) {
-    e += static_cast<uint32_t>(M(static_cast<Word32>(x[i]) * x[i], 205));
+    e += static_cast<uint32_t>(Mpy_31_16(static_cast<Word32>(x[i]) * x[i], 205));
   }
   Word16 exp, frac;
-  QZ_BRV_AMREFR_evad_Log2(static_cast<Word32>(e), &exp, &frac);
+  Log2(static_cast<Word32>(e), &exp, &frac);
   const Word16 level = static_cast<Word16>(L_add(exp * 617, (frac * 617) >> 15));
   return level < 0 ? 0 : level;
 }

@@ -8,24 +8,27 @@
 #ifndef AMRNB_VAD_ENH_H
 #define AMRNB_VAD_ENH_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "amrnb_basic_op.h"
+#include "amrnb_enc_dtx.h"
 
 namespace amrnb {
 
-constexpr int kVad1Words = 64;  // VAD option 1's words at the start of the VAD block
-constexpr int kEvadBins = 64;   // power spectrum bins of a half frame
+// VAD option 1's words at the start of the VAD block.
+constexpr int kVad1Words = sizeof(Vad1State) / sizeof(int16_t);
+constexpr int kEvadBins = 64;  // power spectrum bins of a half frame
 constexpr int kEvadBands = 16;
 constexpr int kEvadHalf = 80;
 constexpr int kEvadFlags = 40;  // tonal flags kept
 
-// VAD option 1's words that the deferred update writes.
-constexpr int kVad1Pitch = 16;
-constexpr int kVad1Tone = 17;
-constexpr int kVad1OldLagCount = 20;
-constexpr int kVad1OldLag = 21;
-constexpr int kVad1BestCorrHp = 24;
+// VAD option 1's words that the deferred update writes, as word positions in the block.
+constexpr int kVad1Pitch = offsetof(Vad1State, pitch) / sizeof(int16_t);
+constexpr int kVad1Tone = offsetof(Vad1State, tone) / sizeof(int16_t);
+constexpr int kVad1OldLagCount = offsetof(Vad1State, oldlag_count) / sizeof(int16_t);
+constexpr int kVad1OldLag = offsetof(Vad1State, oldlag) / sizeof(int16_t);
+constexpr int kVad1BestCorrHp = offsetof(Vad1State, best_corr_hp) / sizeof(int16_t);
 
 // Words of the enhanced VAD's side record in the encoder state.
 enum EvadSide {
@@ -106,7 +109,6 @@ extern const int16_t QZ_BRV_AMREFR_ssnr_seg_len[amrnb::kEvadBands];
 extern const int16_t QZ_BRV_AMREFR_hangover_table[4];
 extern const int32_t QZ_BRV_AMREFR_burst_thr_tbl[4];
 extern const int16_t QZ_BRV_AMREFR_g_sLpdMinDisTab[64];
-extern const int32_t QZ_BRV_AMREFR_g_iLpdLog2Tab[32];
 
 // The frame decision of VAD type 3 to 6 on the 160 samples of the new frame (VAD option 1
 // reads 40 samples before them): the deferred update from the side record, VAD option 1 on the
@@ -115,7 +117,6 @@ Word16 QZ_BRV_AMREFR_EVAD_proc(int16_t* vad, const Word16 speech[], const Word16
                                Word16 vadType);
 // Resets VAD option 1's words and the detector's own record (word 0 is left alone).
 void QZ_BRV_AMREFR_evad_reset(int16_t* vad);
-void QZ_BRV_AMREFR_amr_evad_reset(int16_t* vad);
 // Tone test of a section maximum t0 against its energy t1: sets bit 1 of side word 6.
 void QZ_BRV_AMREFR_amr_evad_tone_detection(Word16* side, Word32 t0, Word32 t1);
 // Pitch, tone and complex-signal updates of VAD option 1's words from the side record.
@@ -127,10 +128,12 @@ Word16 QZ_BRV_AMREFR_evad_TonalStabDet(amrnb::EvadState* st, const Word32 P[]);
 void QZ_BRV_AMREFR_parametersVAD_NoUpdate(amrnb::EvadState* st, const Word32 P[]);
 // Unscaled forward DFT of n points (n = 2 * 4^k or 4^k) over interleaved 32-bit pairs.
 void QZ_BRV_AMREFR_LPD_DSP_fft16x32(const Word16* w, int n, const Word32* in, Word32* out);
-void QZ_BRV_AMREFR_evad_Log2(Word32 x, Word16* exponent, Word16* fraction);
+// The shared base-2 logarithm under the detector's name.
+inline void QZ_BRV_AMREFR_evad_Log2(Word32 x, Word16* exponent, Word16* fraction) {
+  zev_bop::Log2(x, exponent, fraction);
+}
 // log10(x) in Q10; 0 for x <= 1.
 Word16 QZ_BRV_AMREFR_evad_Log10(Word32 x);
-Word32 QZ_BRV_AMREFR_sqrt_l_exp(Word32 x, Word16* exp);
 // Level of a frame of doubled samples in steps of about 1/205 dB, and the type 6 decision.
 Word16 QZ_BRV_AMREFR_evad_frame_level(const Word16 x[]);
 Word16 QZ_BRV_AMREFR_evad_energy_gate(const Word16 x[]);

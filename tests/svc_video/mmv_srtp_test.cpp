@@ -25,14 +25,7 @@ std::vector<uint8_t> KeyOf(uint8_t seed)
 
 tagMMVSRTPPARAMS HostParams(uint8_t seed, uint32_t bIsChanged = 0)
 {
-    tagMMVSRTPPARAMS p{};
-    p.uiCipherType = 1;
-    p.uiKeyLen = 30;
-    p.uiAuthType = 3;
-    p.uiAuthKeyLen = 20;
-    p.uiAuthTagLen = 10;
-    std::vector<uint8_t> k = KeyOf(seed);
-    memcpy(p.aucKey, k.data(), k.size());
+    tagMMVSRTPPARAMS p = svtest::HostSrtpParams(KeyOf(seed).data());
     p.bIsChanged = bIsChanged;
     return p;
 }

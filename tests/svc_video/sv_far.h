@@ -1,8 +1,8 @@
 #ifndef SV_FAR_H_
 #define SV_FAR_H_
 // The far end's side of SRTP and of a reading socket, shared by the send-path tests: its
-// receiving libsrtp2 session, a thread that keeps every datagram of a far socket, and the
-// layers posted to make up streams.
+// receiving libsrtp2 session, a thread that keeps every datagram of a far socket, and the open
+// parameters of a camera stream to it.
 
 #include <srtp2/crypto_types.h>
 #include <srtp2/srtp.h>
@@ -132,20 +132,6 @@ private:
     std::vector<Bytes> got_;
     std::thread thread_;
 };
-
-inline tagMMVSVCSTREAMENTRY Layer(uint32_t ssrc, uint16_t w, uint16_t h)
-{
-    tagMMVSVCSTREAMENTRY e{};
-    e.enResolutionType = 0;
-    e.uiSsrc = ssrc;
-    e.usWidth = w;
-    e.usHeight = h;
-    e.usBandWidth = static_cast<uint16_t>(w);
-    e.usFrameRate = 15;
-    e.uiCfgNum = 1;
-    e.astCfg[0] = {h, w, 5, 15, static_cast<uint16_t>(w), static_cast<uint16_t>(w / 4)};
-    return e;
-}
 
 // Open parameters of a camera stream from the local end of `far` to its sockets at 127.0.0.2,
 // sending SSRCs 0x100 to 0x1FF.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench_srtp.h"
 #include "mmv_api.h"
 #include "mmv_send.h"
 #include "mmv_stream.h"
@@ -30,22 +31,6 @@ constexpr int kBlock = 500;
 constexpr uint32_t kSsrc = 0x5EED0001;
 constexpr uint32_t kBareSsrc = 0x5EED0002;
 constexpr uint8_t kExtId = 3;
-
-_ZEV_V_SRTP_PARAMS SrtpParams()
-{
-    _ZEV_V_SRTP_PARAMS p{};
-    p.uiCipherType = SRTP_AES_ICM_128;
-    p.uiCipherKeyLen = SRTP_AES_ICM_128_KEY_LEN_WSALT;
-    p.uiAuthType = SRTP_HMAC_SHA1;
-    p.uiAuthKeyLen = 20;
-    p.uiAuthTagLen = 10;
-    for (int i = 0; i < 30; i++) {
-        p.aucKey[i] = static_cast<uint8_t>(i * 5 + 2);
-    }
-    p.aucKey[35] = 1;
-    p.uiWindowSize = 4096;
-    return p;
-}
 
 // A 1200-byte RTP packet with the engine's one-byte extension element of 12 data bytes.
 void MakeRtp(uint8_t *pkt, uint32_t ssrc)
@@ -115,7 +100,7 @@ public:
         mmv_->uiRtpHdrExtId = kExtId;
         MmvUpSsrcSet(&mmv_->astSvcUpStream[0], kSsrc);
         MmvListAppend(mmv_);
-        _ZEV_V_SRTP_PARAMS p = SrtpParams();
+        _ZEV_V_SRTP_PARAMS p = BenchSrtpParams();
         if (mmvEnableSvcSrtp(mmv_, &p, 1, 0) != 0) {
             abort();
         }
@@ -143,18 +128,7 @@ private:
 void BM_SendPathBesideSrtpProtectAndSendto(benchmark::State &state)
 {
     Rig rig;
-    srtp_policy_t pol;
-    memset(&pol, 0, sizeof(pol));
-    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&pol.rtp);
-    pol.rtcp = pol.rtp;
-    pol.ssrc.type = ssrc_any_outbound;
-    _ZEV_V_SRTP_PARAMS key = SrtpParams();
-    pol.key = key.aucKey;
-    pol.window_size = 4096;
-    srtp_t bare = nullptr;
-    if (srtp_create(&bare, &pol) != srtp_err_status_ok) {
-        abort();
-    }
+    srtp_t bare = BenchBareSrtpSession(BenchSrtpParams(), ssrc_any_outbound);
     uint8_t engine[kRtpLen];
     uint8_t bareBuf[2000];
     MakeRtp(engine, kSsrc);

@@ -22,6 +22,7 @@
 
 #include <vector>
 
+#include "bench_srtp.h"
 #include "rtc_media_socket.h"
 #include "zev_rtcp.h"
 #include "zev_svc_srtp.h"
@@ -126,38 +127,6 @@ BENCHMARK(BM_PairBesideBareSendRecv)->MinTime(2)->Repetitions(5)->ReportAggregat
 constexpr int kRtpLen = 1200;
 constexpr int kSrtpBlock = 500;
 
-_ZEV_V_SRTP_PARAMS SrtpParams()
-{
-    _ZEV_V_SRTP_PARAMS p{};
-    p.uiCipherType = SRTP_AES_ICM_128;
-    p.uiCipherKeyLen = SRTP_AES_ICM_128_KEY_LEN_WSALT;
-    p.uiAuthType = SRTP_HMAC_SHA1;
-    p.uiAuthKeyLen = 20;
-    p.uiAuthTagLen = 10;
-    for (int i = 0; i < 30; i++) {
-        p.aucKey[i] = static_cast<uint8_t>(i * 3 + 1);
-    }
-    p.uiWindowSize = 4096;
-    return p;
-}
-
-srtp_t BareSession(const _ZEV_V_SRTP_PARAMS &p, srtp_ssrc_type_t type)
-{
-    srtp_policy_t pol;
-    memset(&pol, 0, sizeof(pol));
-    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&pol.rtp);
-    pol.rtcp = pol.rtp;
-    pol.ssrc.type = type;
-    pol.key = const_cast<uint8_t *>(p.aucKey);
-    pol.window_size = p.uiWindowSize;
-    pol.allow_repeat_tx = 1;
-    srtp_t s = nullptr;
-    if (srtp_create(&s, &pol) != srtp_err_status_ok) {
-        abort();
-    }
-    return s;
-}
-
 void MakeRtp(uint8_t *pkt, uint32_t ssrc, uint16_t seq)
 {
     memset(pkt, 0x5A, kRtpLen);
@@ -175,11 +144,11 @@ void BM_SrtpTableBesideLibsrtp(benchmark::State &state)
 {
     ZEV_SvcSrtpInit();
     ZEV_SvcSrtpLockInit();
-    _ZEV_V_SRTP_PARAMS p = SrtpParams();
+    _ZEV_V_SRTP_PARAMS p = BenchSrtpParams();
     ZEV_EnableSvcSrtp(&p, 1);
     ZEV_EnableSvcSrtp(&p, 0);
-    srtp_t bareSend = BareSession(p, ssrc_any_outbound);
-    srtp_t bareRecv = BareSession(p, ssrc_any_inbound);
+    srtp_t bareSend = BenchBareSrtpSession(p, ssrc_any_outbound);
+    srtp_t bareRecv = BenchBareSrtpSession(p, ssrc_any_inbound);
     const uint32_t ours = 0x1111, theirs = 0x2222;
     uint16_t ourSeq = 0, bareSeq = 0;
     uint8_t pkt[2000];

@@ -631,7 +631,7 @@ TEST_F(SendPath, SendingWhileTheUpStreamsChange)
 // ---- Through up streams made by posted tables ------------------------------------------------
 
 using svtest::FarReader;
-using svtest::Layer;
+using svtest::UpEntry;
 
 // A camera stream to 127.0.0.2 with SRTP (80-bit tags, 1-byte MKI) and extension id 7; three
 // layers posted, one taken away and given back: every RTP and RTCP packet at the far end
@@ -645,14 +645,7 @@ TEST_F(SendPathStream, PostedLayersLeaveProtectedAndStamped)
     svtest::FarEnd far;
     void *h = nullptr;
     ASSERT_EQ(MMVOpenChannel(&h), 0u);
-    tagMMVSRTPPARAMS srtp{};
-    srtp.uiCipherType = 1;
-    srtp.uiKeyLen = 30;
-    srtp.uiAuthType = 3;
-    srtp.uiAuthKeyLen = 20;
-    srtp.uiAuthTagLen = 10;
-    Bytes key = Key();
-    memcpy(srtp.aucKey, key.data(), key.size());
+    tagMMVSRTPPARAMS srtp = svtest::HostSrtpParams(Key().data());
     srtp.uiMkiLen = 1;
     srtp.uiMkiValue = kMki[0];
     ASSERT_EQ(MMVEnableSrtpInfo(h, &srtp, 1), 0u);
@@ -662,23 +655,16 @@ TEST_F(SendPathStream, PostedLayersLeaveProtectedAndStamped)
 
     FarReader rtp(far.Rtp());
     FarReader rtcp(far.Rtcp());
-    auto post = [&](std::vector<tagMMVSVCSTREAMENTRY> layers) {
-        tagMMVSVCRESOLUTIONTABLE t{};
-        t.uiSsrcStart = 0x100;
-        t.uiSsrcEnd = 0x1FF;
-        t.uiNum = static_cast<uint32_t>(layers.size());
-        for (size_t i = 0; i < layers.size(); i++) {
-            t.astStream[i] = layers[i];
-        }
-        t.bNoKeepAlive = 1;
+    auto post = [&](const std::vector<tagMMVSVCSTREAMENTRY> &layers) {
+        tagMMVSVCRESOLUTIONTABLE t = svtest::UpTable(layers, 1);
         size_t before = logs.Count("SVC UP STREAM PARAM(");
         ASSERT_EQ(MMVUpdateSvcUpStream(h, &t), 0u);
         ASSERT_TRUE(
             nuvtest::Eventually([&] { return logs.Count("SVC UP STREAM PARAM(") == before + 1; }));
     };
-    const tagMMVSVCSTREAMENTRY a = Layer(0x101, 1280, 720);
-    const tagMMVSVCSTREAMENTRY b = Layer(0x102, 640, 360);
-    const tagMMVSVCSTREAMENTRY c = Layer(0x103, 320, 180);
+    const tagMMVSVCSTREAMENTRY a = UpEntry(0, 0x101, 1280, 720);
+    const tagMMVSVCSTREAMENTRY b = UpEntry(0, 0x102, 640, 360);
+    const tagMMVSVCSTREAMENTRY c = UpEntry(0, 0x103, 320, 180);
     auto count = [&](uint32_t ssrc, size_t from) {
         std::vector<Bytes> got = rtp.Got();
         size_t n = 0;

@@ -4,6 +4,7 @@
 #include <srtp2/srtp.h>
 
 #include "mmv_stream.h"
+#include "srtp_test_session.h"
 #include "sv_test.h"
 
 namespace {
@@ -24,14 +25,7 @@ std::vector<uint8_t> KeyOf(uint8_t seed)
 
 tagMMVSRTPPARAMS HostParams(uint8_t seed, uint32_t bIsChanged = 0)
 {
-    tagMMVSRTPPARAMS p{};
-    p.uiCipherType = 1;
-    p.uiKeyLen = 30;
-    p.uiAuthType = 3;
-    p.uiAuthKeyLen = 20;
-    p.uiAuthTagLen = 10;
-    std::vector<uint8_t> k = KeyOf(seed);
-    memcpy(p.aucKey, k.data(), k.size());
+    tagMMVSRTPPARAMS p = svtest::HostSrtpParams(KeyOf(seed).data());
     p.bIsChanged = bIsChanged;
     return p;
 }
@@ -40,17 +34,12 @@ tagMMVSRTPPARAMS HostParams(uint8_t seed, uint32_t bIsChanged = 0)
 // sending or receiving.
 class Peer {
 public:
-    explicit Peer(uint8_t seed, bool bSends = true) : key_(KeyOf(seed))
+    explicit Peer(uint8_t seed, bool bSends = true)
     {
-        srtp_policy_t pol;
-        memset(&pol, 0, sizeof(pol));
-        srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&pol.rtp);
-        pol.rtcp = pol.rtp;
-        pol.ssrc.type = bSends ? ssrc_any_outbound : ssrc_any_inbound;
-        pol.key = key_.data();
-        pol.window_size = 4096;
-        pol.allow_repeat_tx = 1;
-        EXPECT_EQ(srtp_create(&ctx_, &pol), srtp_err_status_ok);
+        transport_test::SrtpTestPolicy pol;
+        pol.type = bSends ? ssrc_any_outbound : ssrc_any_inbound;
+        pol.allowRepeatTx = true;
+        ctx_ = transport_test::NewSrtpTestSession(KeyOf(seed).data(), pol);
     }
     ~Peer() { srtp_dealloc(ctx_); }
     Peer(const Peer &) = delete;
@@ -81,7 +70,6 @@ public:
     int Unprotect(uint8_t *pucPacket, int *piLen) { return srtp_unprotect(ctx_, pucPacket, piLen); }
 
 private:
-    std::vector<uint8_t> key_;
     srtp_t ctx_ = nullptr;
 };
 

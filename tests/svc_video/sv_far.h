@@ -1,8 +1,8 @@
 #ifndef SV_FAR_H_
 #define SV_FAR_H_
 // The far end's side of SRTP and of a reading socket, shared by the send-path tests: its
-// receiving libsrtp2 session, a thread that keeps every datagram of a far socket, and the
-// layers posted to make up streams.
+// receiving libsrtp2 session, a thread that keeps every datagram of a far socket, and the open
+// parameters of a camera stream to it.
 
 #include <srtp2/crypto_types.h>
 #include <srtp2/srtp.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mmv_stream.h"
+#include "srtp_test_session.h"
 #include "sv_test.h"
 #include "transport_test_util.h"
 
@@ -58,29 +59,13 @@ inline _ZEV_V_SRTP_PARAMS SrtpParams(const Suite &s)
 // The far end's receiving libsrtp2 session, MKI handled by libsrtp2 itself.
 class FarSrtp {
 public:
-    explicit FarSrtp(const Suite &s) : suite_(s), key_(Key())
+    explicit FarSrtp(const Suite &s) : suite_(s)
     {
-        srtp_policy_t pol;
-        memset(&pol, 0, sizeof(pol));
-        if (s.tagLen == 10) {
-            srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&pol.rtp);
-        } else {
-            srtp_crypto_policy_set_aes_cm_128_hmac_sha1_32(&pol.rtp);
-        }
-        pol.rtcp = pol.rtp;
-        pol.ssrc.type = ssrc_any_inbound;
-        pol.window_size = 4096;
-        if (s.mkiLen > 0) {
-            master_.key = key_.data();
-            master_.mki_id = const_cast<uint8_t *>(kMki);
-            master_.mki_size = s.mkiLen;
-            keys_[0] = &master_;
-            pol.keys = keys_;
-            pol.num_master_keys = 1;
-        } else {
-            pol.key = key_.data();
-        }
-        EXPECT_EQ(srtp_create(&ctx_, &pol), srtp_err_status_ok);
+        transport_test::SrtpTestPolicy pol;
+        pol.tagLen = s.tagLen;
+        pol.mkiLen = s.mkiLen;
+        pol.mki = kMki;
+        ctx_ = transport_test::NewSrtpTestSession(Key().data(), pol);
     }
     ~FarSrtp() { srtp_dealloc(ctx_); }
     FarSrtp(const FarSrtp &) = delete;
@@ -109,9 +94,6 @@ public:
 
 private:
     Suite suite_;
-    Bytes key_;
-    srtp_master_key_t master_{};
-    srtp_master_key_t *keys_[1] = {};
     srtp_t ctx_ = nullptr;
 };
 
@@ -150,20 +132,6 @@ private:
     std::vector<Bytes> got_;
     std::thread thread_;
 };
-
-inline tagMMVSVCSTREAMENTRY Layer(uint32_t ssrc, uint16_t w, uint16_t h)
-{
-    tagMMVSVCSTREAMENTRY e{};
-    e.enResolutionType = 0;
-    e.uiSsrc = ssrc;
-    e.usWidth = w;
-    e.usHeight = h;
-    e.usBandWidth = static_cast<uint16_t>(w);
-    e.usFrameRate = 15;
-    e.uiCfgNum = 1;
-    e.astCfg[0] = {h, w, 5, 15, static_cast<uint16_t>(w), static_cast<uint16_t>(w / 4)};
-    return e;
-}
 
 // Open parameters of a camera stream from the local end of `far` to its sockets at 127.0.0.2,
 // sending SSRCs 0x100 to 0x1FF.

@@ -216,6 +216,53 @@ inline ZEV_VIDEO_SIM_CAPTURE CaptureState(ZEV_V_HANDLE hCapture)
     return c;
 }
 
+// An up-stream table entry: that resolution type, SSRC and size, `items` config rows alike.
+inline tagMMVSVCSTREAMENTRY UpEntry(uint32_t type, uint32_t ssrc, uint16_t w, uint16_t h,
+                                    uint16_t fps = 15, uint32_t items = 1)
+{
+    tagMMVSVCSTREAMENTRY e{};
+    e.enResolutionType = type;
+    e.uiSsrc = ssrc;
+    e.usWidth = w;
+    e.usHeight = h;
+    e.usBandWidth = static_cast<uint16_t>(w);  // kbit/s, any value
+    e.usFrameRate = fps;
+    e.uiCfgNum = items;
+    for (uint32_t k = 0; k < items; k++) {
+        e.astCfg[k] = {h, w, 5, fps, static_cast<uint16_t>(w), static_cast<uint16_t>(w / 4)};
+    }
+    return e;
+}
+
+// An up-stream table of these entries over the SSRC range 0x100..0x1FF.
+inline tagMMVSVCRESOLUTIONTABLE UpTable(const std::vector<tagMMVSVCSTREAMENTRY> &entries,
+                                        uint32_t noKeepAlive = 0)
+{
+    tagMMVSVCRESOLUTIONTABLE t{};
+    t.uiSsrcStart = 0x100;
+    t.uiSsrcEnd = 0x1FF;
+    t.uiNum = static_cast<uint32_t>(entries.size());
+    for (size_t i = 0; i < entries.size(); i++) {
+        t.astStream[i] = entries[i];
+    }
+    t.bNoKeepAlive = noKeepAlive;
+    return t;
+}
+
+// Host SRTP settings: AES-128 counter mode with 80-bit HMAC-SHA1 tags, keyed by the 30 bytes
+// of master key and salt at pucKey.
+inline tagMMVSRTPPARAMS HostSrtpParams(const uint8_t *pucKey)
+{
+    tagMMVSRTPPARAMS p{};
+    p.uiCipherType = 1;
+    p.uiKeyLen = 30;
+    p.uiAuthType = 3;
+    p.uiAuthKeyLen = 20;
+    p.uiAuthTagLen = 10;
+    memcpy(p.aucKey, pucKey, 30);
+    return p;
+}
+
 inline uint32_t EngineObjects()
 {
     ZEV_VIDEO_SIM_ENGINE e{};

@@ -382,12 +382,7 @@ TEST_F(TmmbrSendStream, PostedRequestGoesOutAndACloseRightBehindIsClean)
     ASSERT_EQ(MMVOpenStream(h, &p), 0u);
     svtest::FarReader rtcp(far.Rtcp());
 
-    tagMMVSVCRESOLUTIONTABLE layers{};
-    layers.uiSsrcStart = 0x100;
-    layers.uiSsrcEnd = 0x1FF;
-    layers.uiNum = 1;
-    layers.astStream[0] = svtest::Layer(0x101, 640, 360);
-    layers.bNoKeepAlive = 1;
+    tagMMVSVCRESOLUTIONTABLE layers = svtest::UpTable({svtest::UpEntry(0, 0x101, 640, 360)}, 1);
     ASSERT_EQ(MMVUpdateSvcUpStream(h, &layers), 0u);
     tagMMVSVCTMMBRTABLE t = Table({{0xE1, 512}, {0, 3}, {0xE2, 64}});
     ASSERT_EQ(MMVSvcSendDownStreamTmmbr(h, &t), 0u);

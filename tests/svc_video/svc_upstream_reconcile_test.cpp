@@ -17,37 +17,9 @@ using svtest::EventLog;
 using svtest::FarEnd;
 using svtest::ListedInstance;
 using svtest::ServiceTest;
+using svtest::UpEntry;
+using svtest::UpTable;
 using svtest::VideoLogCapture;
-
-tagMMVSVCSTREAMENTRY Entry(uint32_t type, uint32_t ssrc, uint16_t w, uint16_t h, uint16_t fps = 15,
-                           uint32_t items = 1)
-{
-    tagMMVSVCSTREAMENTRY e{};
-    e.enResolutionType = type;
-    e.uiSsrc = ssrc;
-    e.usWidth = w;
-    e.usHeight = h;
-    e.usBandWidth = static_cast<uint16_t>(w);  // kbit/s, any value
-    e.usFrameRate = fps;
-    e.uiCfgNum = items;
-    for (uint32_t k = 0; k < items; k++) {
-        e.astCfg[k] = {h, w, 5, fps, static_cast<uint16_t>(w), static_cast<uint16_t>(w / 4)};
-    }
-    return e;
-}
-
-tagMMVSVCRESOLUTIONTABLE Table(std::vector<tagMMVSVCSTREAMENTRY> entries, uint32_t noKeepAlive = 0)
-{
-    tagMMVSVCRESOLUTIONTABLE t{};
-    t.uiSsrcStart = 0x100;
-    t.uiSsrcEnd = 0x1FF;
-    t.uiNum = static_cast<uint32_t>(entries.size());
-    for (size_t i = 0; i < entries.size(); i++) {
-        t.astStream[i] = entries[i];
-    }
-    t.bNoKeepAlive = noKeepAlive;
-    return t;
-}
 
 // What the worker left, read under its lock.
 struct UpView {
@@ -133,7 +105,8 @@ protected:
 TEST_F(SvcUpStreamStreamTest, ThreeLayersGiveThreeEncodersFedByTheCamera)
 {
     h_ = Open();
-    Post(Table({Entry(2, 0x101, 1280, 720), Entry(1, 0x102, 640, 360), Entry(0, 0x103, 320, 180)}));
+    Post(UpTable(
+        {UpEntry(2, 0x101, 1280, 720), UpEntry(1, 0x102, 640, 360), UpEntry(0, 0x103, 320, 180)}));
     UpView v = View(Mmv());
     EXPECT_EQ(v.uiUpStreamNum, 3u);
     EXPECT_FALSE(v.keepAlive);  // the stream open's keep-alive sender ends with the first streams
@@ -165,15 +138,15 @@ TEST_F(SvcUpStreamStreamTest, TablesReconcileTheUpStreams)
 {
     h_ = Open();
     const uint32_t objectsBefore = svtest::EngineObjects();
-    auto a = Entry(2, 0x101, 1280, 720);
-    auto b = Entry(1, 0x102, 640, 360);
-    auto c = Entry(0, 0x103, 320, 180);
-    auto d = Entry(0, 0x104, 160, 90);
-    auto e = Entry(0, 0x105, 160, 90);
-    auto f = Entry(0, 0x106, 160, 90);
+    auto a = UpEntry(2, 0x101, 1280, 720);
+    auto b = UpEntry(1, 0x102, 640, 360);
+    auto c = UpEntry(0, 0x103, 320, 180);
+    auto d = UpEntry(0, 0x104, 160, 90);
+    auto e = UpEntry(0, 0x105, 160, 90);
+    auto f = UpEntry(0, 0x106, 160, 90);
 
     // Six entries are handled as the first four.
-    Post(Table({a, b, c, d, e, f}));
+    Post(UpTable({a, b, c, d, e, f}));
     UpView first = View(Mmv());
     EXPECT_EQ(first.uiUpStreamNum, 4u);
     EXPECT_EQ(first.Index(0x105), 99u);
@@ -192,13 +165,13 @@ TEST_F(SvcUpStreamStreamTest, TablesReconcileTheUpStreams)
     b480.usWidth = 480;
     auto b480fps = b480;
     b480fps.usFrameRate = 30;
-    auto c2 = Entry(0, 0x103, 320, 180, 15, 2);
+    auto c2 = UpEntry(0, 0x103, 320, 180, 15, 2);
     const Step steps[] = {
-        {"same table again", Table({a, b, c, d}), 0, 0},
-        {"a new frame rate", Table({a, bFps, c, d}), 0, 0},
-        {"a new width", Table({a, b480, c, d}), 1, 0},
-        {"only the frame rate of that", Table({a, b480fps, c, d}), 0, 0},
-        {"a new item count", Table({a, b480fps, c2, d}), 1, 0},
+        {"same table again", UpTable({a, b, c, d}), 0, 0},
+        {"a new frame rate", UpTable({a, bFps, c, d}), 0, 0},
+        {"a new width", UpTable({a, b480, c, d}), 1, 0},
+        {"only the frame rate of that", UpTable({a, b480fps, c, d}), 0, 0},
+        {"a new item count", UpTable({a, b480fps, c2, d}), 1, 0},
     };
     UpView last = first;
     for (const Step &s : steps) {
@@ -221,10 +194,10 @@ TEST_F(SvcUpStreamStreamTest, TablesReconcileTheUpStreams)
     EXPECT_EQ(Encoder(last.up[last.Index(0x103)].hEncChannel).stQuality.usCount, 2u);
 
     // A replaced by G at the same resolution: A's encoder goes, G takes the highest free entry.
-    auto g = Entry(2, 0x107, 1280, 720);
+    auto g = UpEntry(2, 0x107, 1280, 720);
     const uint32_t objects = svtest::EngineObjects();
     logs_->Clear();
-    Post(Table({g, b480fps, c2, d}));
+    Post(UpTable({g, b480fps, c2, d}));
     UpView replaced = View(Mmv());
     EXPECT_EQ(replaced.Index(0x101), 99u);
     EXPECT_EQ(replaced.Index(0x107), 3u);
@@ -235,7 +208,7 @@ TEST_F(SvcUpStreamStreamTest, TablesReconcileTheUpStreams)
     EXPECT_EQ(Encoder(replaced.up[3].hEncChannel).stSsrc.uiSenderSsrc, 0x107u);
 
     // An empty table from a stream close removes everything and starts no keep-alive sender.
-    Post(Table({}, 1));
+    Post(UpTable({}, 1));
     UpView empty = View(Mmv());
     EXPECT_EQ(empty.uiUpStreamNum, 0u);
     EXPECT_FALSE(empty.keepAlive);
@@ -245,9 +218,9 @@ TEST_F(SvcUpStreamStreamTest, TablesReconcileTheUpStreams)
     }
     EXPECT_EQ(svtest::EngineObjects(), objectsBefore);
     // The host's empty table starts it when the stream has an interval.
-    Post(Table({a}));
+    Post(UpTable({a}));
     EXPECT_FALSE(View(Mmv()).keepAlive);
-    Post(Table({}));
+    Post(UpTable({}));
     EXPECT_TRUE(View(Mmv()).keepAlive);
     EXPECT_EQ(svtest::EngineObjects(), objectsBefore);
 }
@@ -255,7 +228,7 @@ TEST_F(SvcUpStreamStreamTest, TablesReconcileTheUpStreams)
 TEST_F(SvcUpStreamStreamTest, GrantedRateCapsThatStreamOnly)
 {
     h_ = Open();
-    Post(Table({Entry(2, 0x101, 1280, 720), Entry(1, 0x102, 640, 360)}));
+    Post(UpTable({UpEntry(2, 0x101, 1280, 720), UpEntry(1, 0x102, 640, 360)}));
     UpView v = View(Mmv());
     tagMMVSVCTMMBRTABLE rates{};
     rates.uiNum = 2;
@@ -277,7 +250,7 @@ TEST_F(SvcUpStreamStreamTest, GrantedRateCapsThatStreamOnly)
 
 TEST_F(SvcUpStreamStreamTest, PostsOfBadArgumentsOrWithoutAWorkerGiveOne)
 {
-    tagMMVSVCRESOLUTIONTABLE t = Table({Entry(2, 0x101, 1280, 720)});
+    tagMMVSVCRESOLUTIONTABLE t = UpTable({UpEntry(2, 0x101, 1280, 720)});
     tagMMVSVCTMMBRTABLE rates{};
     void *h = nullptr;
     ASSERT_EQ(MMVOpenChannel(&h), 0u);
@@ -298,8 +271,9 @@ TEST_F(SvcUpStreamStreamTest, CloseRightAfterAPostLeavesNoEncoder)
     for (int i = 0; i < cycles; i++) {
         SCOPED_TRACE(i);
         void *h = Open();
-        tagMMVSVCRESOLUTIONTABLE t = Table(
-            {Entry(2, 0x101, 1280, 720), Entry(1, 0x102, 640, 360), Entry(0, 0x103, 320, 180)});
+        tagMMVSVCRESOLUTIONTABLE t =
+            UpTable({UpEntry(2, 0x101, 1280, 720), UpEntry(1, 0x102, 640, 360),
+                     UpEntry(0, 0x103, 320, 180)});
         EXPECT_EQ(MMVUpdateSvcUpStream(h, &t), 0u);
         if (i % 2 == 0) {
             EXPECT_EQ(MMVCloseStream(h), 0u);
@@ -313,7 +287,7 @@ TEST_F(SvcUpStreamStreamTest, ChannelCloseRemovesWhatTheQueueNeverReached)
 {
     void *h = Open();
     h_ = h;
-    Post(Table({Entry(2, 0x101, 1280, 720), Entry(1, 0x102, 640, 360)}));
+    Post(UpTable({UpEntry(2, 0x101, 1280, 720), UpEntry(1, 0x102, 640, 360)}));
     // The worker is gone before the close: the close's empty table is refused.
     VideoQueueStopAll();
     h_ = nullptr;
@@ -336,16 +310,16 @@ TEST_F(SvcUpStreamStreamTest, ReconcilingBesideBitRatePosts)
         }
     });
     const std::vector<tagMMVSVCRESOLUTIONTABLE> tables = {
-        Table({Entry(2, 0x101, 1280, 720), Entry(1, 0x102, 640, 360)}),
-        Table({Entry(1, 0x102, 480, 270), Entry(0, 0x103, 320, 180)}),
-        Table({}, 1),
+        UpTable({UpEntry(2, 0x101, 1280, 720), UpEntry(1, 0x102, 640, 360)}),
+        UpTable({UpEntry(1, 0x102, 480, 270), UpEntry(0, 0x103, 320, 180)}),
+        UpTable({}, 1),
     };
     for (int i = 0; i < 12; i++) {
         Post(tables[i % tables.size()]);
     }
     stop = true;
     host.join();
-    Post(Table({}, 1));
+    Post(UpTable({}, 1));
     UpView v = View(Mmv());
     for (const tagMMVUPSTREAM &up : v.up) {
         EXPECT_EQ(up.hEncChannel, nullptr);
@@ -388,9 +362,9 @@ TEST_F(SvcUpStreamKindTest, HardwareGoesWhereTheFactsAllow)
         g_uiH264HdEncoderMaxCount = c.count;
         g_uiMaxScalePNum = c.maxPNum;
         ListedInstance inst;
-        tagMMVSVCRESOLUTIONTABLE t =
-            Table({Entry(0, 0x103, 320, 180), Entry(2, 0x101, 1280, 720), Entry(1, 0x102, 640, 360),
-                   Entry(0, 0x104, 160, 90), Entry(0, 0x105, 160, 90), Entry(0, 0x106, 160, 90)});
+        tagMMVSVCRESOLUTIONTABLE t = UpTable(
+            {UpEntry(0, 0x103, 320, 180), UpEntry(2, 0x101, 1280, 720), UpEntry(1, 0x102, 640, 360),
+             UpEntry(0, 0x104, 160, 90), UpEntry(0, 0x105, 160, 90), UpEntry(0, 0x106, 160, 90)});
         MmvLockHeld held(g_hSvcHanderLock);
         SVCUpdateUpStream(inst.Get(), &t);
         EXPECT_EQ(t.uiNum, 4u);  // the table itself is clamped
@@ -406,7 +380,7 @@ TEST_F(SvcUpStreamKindTest, HardwareGoesWhereTheFactsAllow)
         ZEV_VIDEO_SIM_ENCODER tiny = Encoder(inst->astSvcUpStream[index].hEncChannel);
         EXPECT_EQ(tiny.stParams.uiCodecType, 1000u);  // 160x90 is software in any case
         EXPECT_EQ(tiny.stH264.uiScalePNum, 1u);
-        tagMMVSVCRESOLUTIONTABLE empty = Table({}, 1);
+        tagMMVSVCRESOLUTIONTABLE empty = UpTable({}, 1);
         SVCUpdateUpStream(inst.Get(), &empty);
         EXPECT_EQ(svtest::EngineObjects(), 0u);
     }
@@ -418,19 +392,19 @@ TEST_F(SvcUpStreamKindTest, DownStreamsReportAsTheLargestUpStream)
     tagMMVDOWNSTREAM &down = inst->astSvcDownStream[5];
     down.uiSsrc = 0xD0;
     ASSERT_EQ(ZEV_V_Encoder_Create(&down.hEncChannel, 1, ZEV_V_ROLE_RTCP), ZEV_V_OK);
-    auto a = Entry(2, 0x101, 1280, 720);
-    auto b = Entry(1, 0x102, 640, 360);
-    auto x = Entry(1, 0x103, 640, 360);
+    auto a = UpEntry(2, 0x101, 1280, 720);
+    auto b = UpEntry(1, 0x102, 640, 360);
+    auto x = UpEntry(1, 0x103, 640, 360);
     struct Step {
         const char *name;
         tagMMVSVCRESOLUTIONTABLE table;
         uint32_t sender;
     };
     const Step steps[] = {
-        {"the largest", Table({b, a}), 0x101},
-        {"the largest removed", Table({b}), 0x102},
-        {"equal sizes: the later entry", Table({b, x}), 0x102},  // b in entry 3, x in 2
-        {"none", Table({}, 1), 0},
+        {"the largest", UpTable({b, a}), 0x101},
+        {"the largest removed", UpTable({b}), 0x102},
+        {"equal sizes: the later entry", UpTable({b, x}), 0x102},  // b in entry 3, x in 2
+        {"none", UpTable({}, 1), 0},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);

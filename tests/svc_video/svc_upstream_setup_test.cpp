@@ -369,15 +369,11 @@ TEST_F(SvcUpStreamSetupTest, SrtpSendingContinuesTheSequence)
         SCOPED_TRACE(c.lastSent);
         ListedInstance inst;
         inst->enCaptureType = MMV_CAPTURE_CAMERA;
-        tagMMVSRTPPARAMS srtp{};
-        srtp.uiCipherType = 1;
-        srtp.uiKeyLen = 30;
-        srtp.uiAuthType = 3;
-        srtp.uiAuthKeyLen = 20;
-        srtp.uiAuthTagLen = 10;
+        uint8_t key[30];
         for (uint32_t i = 0; i < 30; i++) {
-            srtp.aucKey[i] = static_cast<uint8_t>(7 * i + 1);
+            key[i] = static_cast<uint8_t>(7 * i + 1);
         }
+        tagMMVSRTPPARAMS srtp = svtest::HostSrtpParams(key);
         ASSERT_EQ(MMVEnableSrtpInfo(inst.Get(), &srtp, 1), 0u);
         const uint32_t kSsrc = 0x0A0B0C0D;
         std::vector<uint8_t> pkt(200, 0x33);

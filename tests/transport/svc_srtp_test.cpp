@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "srtp_test_session.h"
 #include "transport_test_util.h"
 #include "zev_svc_srtp.h"
 
@@ -65,30 +66,15 @@ _ZEV_V_SRTP_PARAMS Params(const Suite &s)
 // An independent libsrtp session with the same key, MKI handled by libsrtp itself.
 class Oracle {
 public:
-    Oracle(const Suite &s, bool outbound) : suite_(s), key_(Key())
+    Oracle(const Suite &s, bool outbound) : suite_(s)
     {
-        srtp_policy_t pol;
-        memset(&pol, 0, sizeof(pol));
-        if (s.tagLen == 10) {
-            srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&pol.rtp);
-        } else {
-            srtp_crypto_policy_set_aes_cm_128_hmac_sha1_32(&pol.rtp);
-        }
-        pol.rtcp = pol.rtp;
-        pol.ssrc.type = outbound ? ssrc_any_outbound : ssrc_any_inbound;
-        pol.window_size = 4096;
-        pol.allow_repeat_tx = 1;
-        if (s.mkiLen > 0) {
-            master_.key = key_.data();
-            master_.mki_id = const_cast<uint8_t *>(kMki);
-            master_.mki_size = s.mkiLen;
-            keys_[0] = &master_;
-            pol.keys = keys_;
-            pol.num_master_keys = 1;
-        } else {
-            pol.key = key_.data();
-        }
-        EXPECT_EQ(srtp_create(&ctx_, &pol), srtp_err_status_ok);
+        transport_test::SrtpTestPolicy pol;
+        pol.tagLen = s.tagLen;
+        pol.mkiLen = s.mkiLen;
+        pol.mki = kMki;
+        pol.type = outbound ? ssrc_any_outbound : ssrc_any_inbound;
+        pol.allowRepeatTx = true;
+        ctx_ = transport_test::NewSrtpTestSession(Key().data(), pol);
     }
     ~Oracle() { srtp_dealloc(ctx_); }
 
@@ -140,9 +126,6 @@ private:
     }
 
     Suite suite_;
-    Bytes key_;
-    srtp_master_key_t master_{};
-    srtp_master_key_t *keys_[1] = {};
     srtp_t ctx_ = nullptr;
 };
 

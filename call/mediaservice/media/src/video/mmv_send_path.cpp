@@ -273,9 +273,9 @@ void VideoSvcEncoderSendProc(uint64_t ullUser, int iIsRtcp, const uint8_t *pucPk
                     s.pstMmv == nullptr ? -1 : static_cast<int>(s.uiIndex));
         return;
     }
-    const uint64_t start = OSAK_GetSystemTime();
     if (iIsRtcp == 0) {
-        SendRtp(s.pstMmv, s.uiIndex, pucPkt, uiLen, start);
+        // Only the RTP send is timed.
+        SendRtp(s.pstMmv, s.uiIndex, pucPkt, uiLen, OSAK_GetSystemTime());
     } else {
         SendRtcp(s.pstMmv, s.enKind, s.uiIndex, pucPkt, uiLen);
     }

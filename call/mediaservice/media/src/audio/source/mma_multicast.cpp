@@ -330,11 +330,6 @@ const MultiCastCodecRule &RuleOf(const char *pszName)
     return kCodecRules[sizeof(kCodecRules) / sizeof(kCodecRules[0]) - 1];
 }
 
-int32_t OpusRate(int32_t sr)
-{
-    return sr == 48000 ? 64000 : sr == 24000 ? 31000 : 30000;
-}
-
 }  // namespace
 
 CMutiCastControl::CMutiCastControl()
@@ -378,10 +373,9 @@ void MMAMultiCastCodecRule(const tagMMAMUTICASTINFO *pstInfo, _ZEV_CODEC_PARAMS_
 {
     const MultiCastCodecRule &r = RuleOf(pstInfo->acCodecName);
     uint32_t pt = pstInfo->uiPacketTime;
-    int32_t sr = static_cast<int32_t>(pstInfo->uiSampleRate);
     if (r.bOpusFrame) {
-        pstCodec->iPacketSize = sr * 20 / 1000;
-        pstCodec->iRate = OpusRate(sr);
+        pstCodec->iPacketSize = MMAOpus20MsSamples(pstInfo->uiSampleRate);
+        pstCodec->iRate = MMAOpusBitRate(pstInfo->uiSampleRate);
         return;
     }
     bool fits = (pt != 0 || r.bZeroOk) && (pt % r.uiStepA == 0 || pt % r.uiStepB == 0);

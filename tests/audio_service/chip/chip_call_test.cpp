@@ -81,20 +81,8 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
     tagMMAOPENPARAMS p = Params();
     ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
     if (srtp) {
-        audiopeer::SrtpSetup key = {};
-        for (int i = 0; i < 30; ++i) {
-            key.aucKey[i] = static_cast<uint8_t>(7 + i * 13);
-        }
-        key.uiTagLen = 10;
-        tagMMASRTPPARAMS s;
-        memset(&s, 0, sizeof(s));
-        s.uiCipherType = 1;
-        s.uiKeyLen = 30;
-        s.uiAuthType = 3;
-        s.uiAuthKeyLen = 20;
-        s.uiAuthTagLen = 10;
-        s.uiSecServices = 3;
-        memcpy(s.aucKey, key.aucKey, 30);
+        audiopeer::SrtpSetup key = KeyOf(7, 10, 0);
+        tagMMASRTPPARAMS s = SrtpParams(key);
         ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &s, 1), 0u);
         ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &s, 0), 0u);
         ASSERT_TRUE(peer_->UnprotectRecv(key));

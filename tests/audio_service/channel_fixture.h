@@ -141,8 +141,8 @@ protected:
         SinksTest::TearDown();
         QuietDevices();
     }
-    // Starts the service with the devices given, binds its sockets and starts the peer.
-    void Start(const std::string &mic = "", const std::string &speaker = "")
+    // Starts the service with the devices given and binds its sockets; no peer, no channel.
+    void StartService(const std::string &mic = "", const std::string &speaker = "")
     {
         if (!mic.empty()) {
             setenv("ZEV_AUDIO_MIC", mic.c_str(), 1);
@@ -161,6 +161,11 @@ protected:
         ASSERT_GE(pre.usPort, port_);
         ASSERT_LT(pre.usPort, port_ + 40);
         port_ = pre.usPort;
+    }
+    // Starts the service with the devices given, binds its sockets and starts the peer.
+    void Start(const std::string &mic = "", const std::string &speaker = "")
+    {
+        ASSERT_NO_FATAL_FAILURE(StartService(mic, speaker));
         peer_.reset(new Peer("127.0.0.2", PeerPort()));
         ASSERT_TRUE(peer_->Ok());
         peer_->Target("127.0.0.1", port_);

@@ -219,18 +219,15 @@ void *MuticastRecvThread(void *)
     std::vector<PendingEvent> events;
     while (ExitFlag() == 0) {
         events.clear();
-        {
-            RegistryLock lock;
-            if (!g_stMutiCast.m_mapChannels.empty()) {
-                TimeOutWalk(OSAK_GetSystemTime(), &events);
-            }
-        }
-        RaiseAll(events);
         bool idle;
         {
             RegistryLock lock;
             idle = g_stMutiCast.m_mapChannels.empty();
+            if (!idle) {
+                TimeOutWalk(OSAK_GetSystemTime(), &events);
+            }
         }
+        RaiseAll(events);
         if (idle) {
             (void)OSAK_SleepMs(kIdleMs);
             continue;

@@ -538,14 +538,15 @@ uint32_t MMASelectMutiCast(tagMMATRANS *pstTrans, uint32_t uiSelect)
     MMA_LOG_INFO("MMASelectMutiCast(%s, %d, %d)", masked, static_cast<int>(pstTrans->usRemotePort),
                  static_cast<int>(uiSelect));
     RegistryLock lock;
-    if (g_stMutiCast.findChannelByAddr(ip, pstTrans->usRemotePort) == nullptr) {
+    CMutiCastChannel *chosen = g_stMutiCast.findChannelByAddr(ip, pstTrans->usRemotePort);
+    if (chosen == nullptr) {
         MMA_LOG_ERR("err>pChannel is not exist");
         return MMA_ERR_PARAM;
     }
     uint32_t selected = 0;
     for (auto &kv : g_stMutiCast.m_mapChannels) {
         CMutiCastChannel *src = kv.second;
-        if (strcmp(src->m_szIp, ip) == 0 && src->m_usPort == pstTrans->usRemotePort) {
+        if (src == chosen) {
             src->m_bSelected = uiSelect;
             MMA_LOG_INFO("select muticast success");
         } else if (uiSelect != 0) {

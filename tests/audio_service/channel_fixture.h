@@ -93,6 +93,36 @@ inline tagMMACODEC G722(uint32_t pt = 9)
     return c;
 }
 
+// The service's SRTP record of one direction, for a key the peer also uses.
+inline tagMMASRTPPARAMS SrtpParams(const audiopeer::SrtpSetup &s)
+{
+    tagMMASRTPPARAMS p;
+    memset(&p, 0, sizeof(p));
+    p.uiCipherType = 1;
+    p.uiKeyLen = 30;
+    p.uiAuthType = 3;
+    p.uiAuthKeyLen = 20;
+    p.uiAuthTagLen = s.uiTagLen;
+    p.uiSecServices = 3;
+    memcpy(p.aucKey, s.aucKey, 30);
+    p.iMkiLen = static_cast<int32_t>(s.uiMkiLen);
+    p.iMkiValue = s.ucMkiValue;
+    return p;
+}
+
+// A key made from `seed`, with its tag length and MKI length (MKI value 0x20 + length).
+inline audiopeer::SrtpSetup KeyOf(uint8_t seed, uint32_t tag, uint32_t mkiLen)
+{
+    audiopeer::SrtpSetup s;
+    for (int i = 0; i < 30; ++i) {
+        s.aucKey[i] = static_cast<uint8_t>(seed + i * 11);
+    }
+    s.uiTagLen = tag;
+    s.uiMkiLen = mkiLen;
+    s.ucMkiValue = static_cast<uint8_t>(mkiLen == 0 ? 0 : 0x20 + mkiLen);
+    return s;
+}
+
 // The service on 127.0.0.1:port, the peer on 127.0.0.2:port + 2.
 class ChannelTest : public SinksTest {
 protected:
@@ -111,8 +141,8 @@ protected:
         SinksTest::TearDown();
         QuietDevices();
     }
-    // Starts the service with the devices given, binds its sockets and starts the peer.
-    void Start(const std::string &mic = "", const std::string &speaker = "")
+    // Starts the service with the devices given and binds its sockets; no peer, no channel.
+    void StartService(const std::string &mic = "", const std::string &speaker = "")
     {
         if (!mic.empty()) {
             setenv("ZEV_AUDIO_MIC", mic.c_str(), 1);
@@ -131,6 +161,11 @@ protected:
         ASSERT_GE(pre.usPort, port_);
         ASSERT_LT(pre.usPort, port_ + 40);
         port_ = pre.usPort;
+    }
+    // Starts the service with the devices given, binds its sockets and starts the peer.
+    void Start(const std::string &mic = "", const std::string &speaker = "")
+    {
+        ASSERT_NO_FATAL_FAILURE(StartService(mic, speaker));
         peer_.reset(new Peer("127.0.0.2", PeerPort()));
         ASSERT_TRUE(peer_->Ok());
         peer_->Target("127.0.0.1", port_);

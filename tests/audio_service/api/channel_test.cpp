@@ -16,34 +16,6 @@ struct LegCase {
 
 class CallLegTest : public ChannelTest, public ::testing::WithParamInterface<LegCase> {};
 
-tagMMASRTPPARAMS SrtpParams(const audiopeer::SrtpSetup &s)
-{
-    tagMMASRTPPARAMS p;
-    memset(&p, 0, sizeof(p));
-    p.uiCipherType = 1;
-    p.uiKeyLen = 30;
-    p.uiAuthType = 3;
-    p.uiAuthKeyLen = 20;
-    p.uiAuthTagLen = s.uiTagLen;
-    p.uiSecServices = 3;
-    memcpy(p.aucKey, s.aucKey, 30);
-    p.iMkiLen = static_cast<int32_t>(s.uiMkiLen);
-    p.iMkiValue = s.ucMkiValue;
-    return p;
-}
-
-audiopeer::SrtpSetup KeyOf(uint8_t seed, uint32_t tag, uint32_t mkiLen)
-{
-    audiopeer::SrtpSetup s;
-    for (int i = 0; i < 30; ++i) {
-        s.aucKey[i] = static_cast<uint8_t>(seed + i * 11);
-    }
-    s.uiTagLen = tag;
-    s.uiMkiLen = mkiLen;
-    s.ucMkiValue = static_cast<uint8_t>(mkiLen == 0 ? 0 : 0x20 + mkiLen);
-    return s;
-}
-
 TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
 {
     const LegCase c = GetParam();

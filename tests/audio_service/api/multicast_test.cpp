@@ -76,19 +76,6 @@ protected:
         (void)MMACloseMutiCast();
         ChannelTest::TearDown();
     }
-    // The service started with the speaker file and its audio RTP socket bound; no channel.
-    void StartService(const std::string &speaker = "")
-    {
-        if (!speaker.empty()) {
-            setenv("ZEV_AUDIO_SPEAKER", speaker.c_str(), 1);
-        }
-        tagMMAINITPARAMS init = InitParams();
-        ASSERT_EQ(MMAInit(&init), 0u);
-        tagMMAPREOPENPARAMS pre = PreOpenParams("127.0.0.1", port_, 2);
-        void *h = nullptr;
-        ASSERT_EQ(MMAPreOpen(&h, &pre), 0u);
-        port_ = pre.usPort;
-    }
     // A sender on addr, sending to the audio RTP port.
     Peer *Sender(const char *addr, uint16_t port)
     {
@@ -129,7 +116,7 @@ void ExpectNotify(const Event &e, const char *ip, uint16_t port)
 TEST_F(MultiCastTest, TwoSendersAnnouncedPlayedInTurnTimedOutAndBack)
 {
     std::string speaker = dir_ / "speaker.wav";
-    ASSERT_NO_FATAL_FAILURE(StartService(speaker));
+    ASSERT_NO_FATAL_FAILURE(StartService("", speaker));
     tagMMAMUTICASTINFO info = CodecSetting("G722", 9, 20, 16000);
     ASSERT_EQ(MMAOpenMutiCast(&info), 0u);
     ASSERT_EQ(MMASetMutiCastCodec(&info), 0u);

@@ -2,8 +2,6 @@
 // in; no security value) found through LD_LIBRARY_PATH: the peer sees spandsp's coding plus 1
 // per byte (under SRTP too), plus-1 payloads from the peer play as spandsp decodes them, and
 // switching off mid-call unregisters the hooks and unloads the library.
-#include <fstream>
-
 #include "channel_fixture.h"
 #include "chip_util.h"
 
@@ -46,12 +44,6 @@ std::vector<uint8_t> SendPlusOne(Peer &peer, const Pcm &pcm, uint32_t ssrc)
     return codes;
 }
 
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream f(path);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 class ChipCallTest : public ChannelTest, public ::testing::WithParamInterface<bool> {
 protected:
     void TearDown() override
@@ -81,20 +73,8 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
     tagMMAOPENPARAMS p = Params();
     ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
     if (srtp) {
-        audiopeer::SrtpSetup key = {};
-        for (int i = 0; i < 30; ++i) {
-            key.aucKey[i] = static_cast<uint8_t>(7 + i * 13);
-        }
-        key.uiTagLen = 10;
-        tagMMASRTPPARAMS s;
-        memset(&s, 0, sizeof(s));
-        s.uiCipherType = 1;
-        s.uiKeyLen = 30;
-        s.uiAuthType = 3;
-        s.uiAuthKeyLen = 20;
-        s.uiAuthTagLen = 10;
-        s.uiSecServices = 3;
-        memcpy(s.aucKey, key.aucKey, 30);
+        audiopeer::SrtpSetup key = KeyOf(7, 10, 0);
+        tagMMASRTPPARAMS s = SrtpParams(key);
         ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &s, 1), 0u);
         ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &s, 0), 0u);
         ASSERT_TRUE(peer_->UnprotectRecv(key));
@@ -111,7 +91,7 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
     ASSERT_EQ(MMAEnableChipEncrypt(0), 0u);
     EXPECT_EQ(ChipHooks(), std::make_pair(0, 0));
     EXPECT_FALSE(ChipLibraryMapped());
-    std::string written = ReadAll(counts);  // written by the library as it unloaded
+    std::string written = nuvtest::ReadFile(counts);  // written by the library as it unloaded
     unsigned encrypts = 0, decrypts = 0;
     ASSERT_EQ(sscanf(written.c_str(), "encrypt %u decrypt %u", &encrypts, &decrypts), 2) << written;
     EXPECT_GE(encrypts, 60u);

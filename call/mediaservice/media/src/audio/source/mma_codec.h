@@ -50,6 +50,11 @@ uint32_t AudioGetCodec(const tagMMACODEC *pstCodec, MmaCodecNumbers *pstNumbers,
 void ConfigAMRFormat(int32_t iCodecNo, uint32_t uiPacketTime, uint32_t uiSampleRate,
                      int32_t iChannel, _ZEV_CODEC_PARAMS_STRU *pstCodec);
 
+// Opus at a sample rate (Hz): its bit rate (64000 at 48000 Hz, 31000 at 24000 Hz, else 30000)
+// and the samples of a 20 ms packet.
+int32_t MMAOpusBitRate(uint32_t uiSampleRate);
+int32_t MMAOpus20MsSamples(uint32_t uiSampleRate);
+
 // The engine's description and encode mode of the first codec whose name contains the given
 // name. 0 found; 1 not found or a null argument.
 uint32_t GetDefaultCodecInfo(const char *pszCodecName, _ZEV_CODEC_PARAMS_STRU *pstCodec,

@@ -69,7 +69,7 @@ int32_t RateOf(const CodecRule &rule, uint32_t packetTime, uint32_t sampleRate, 
     case Rate::kIlbc:
         return packetTime == 20 ? 15200 : packetTime == 30 ? 13333 : current;
     case Rate::kOpus:
-        return sampleRate == 48000 ? 64000 : sampleRate == 24000 ? 31000 : 30000;
+        return MMAOpusBitRate(sampleRate);
     case Rate::kKeep:
         break;
     }
@@ -109,6 +109,17 @@ int32_t SizeOf(const CodecRule &rule, uint32_t packetTime, uint32_t sampleRate, 
 }
 
 }  // namespace
+
+int32_t MMAOpusBitRate(uint32_t uiSampleRate)
+{
+    return uiSampleRate == 48000 ? 64000 : uiSampleRate == 24000 ? 31000 : 30000;
+}
+
+int32_t MMAOpus20MsSamples(uint32_t uiSampleRate)
+{
+    // In 64 bits: a rate from the caller's record may be any u32.
+    return static_cast<int32_t>(static_cast<uint64_t>(uiSampleRate) * 20 / 1000);
+}
 
 int32_t MMACodecNumber(const char *pszName)
 {

@@ -219,18 +219,15 @@ void *MuticastRecvThread(void *)
     std::vector<PendingEvent> events;
     while (ExitFlag() == 0) {
         events.clear();
-        {
-            RegistryLock lock;
-            if (!g_stMutiCast.m_mapChannels.empty()) {
-                TimeOutWalk(OSAK_GetSystemTime(), &events);
-            }
-        }
-        RaiseAll(events);
         bool idle;
         {
             RegistryLock lock;
             idle = g_stMutiCast.m_mapChannels.empty();
+            if (!idle) {
+                TimeOutWalk(OSAK_GetSystemTime(), &events);
+            }
         }
+        RaiseAll(events);
         if (idle) {
             (void)OSAK_SleepMs(kIdleMs);
             continue;
@@ -330,11 +327,6 @@ const MultiCastCodecRule &RuleOf(const char *pszName)
     return kCodecRules[sizeof(kCodecRules) / sizeof(kCodecRules[0]) - 1];
 }
 
-int32_t OpusRate(int32_t sr)
-{
-    return sr == 48000 ? 64000 : sr == 24000 ? 31000 : 30000;
-}
-
 }  // namespace
 
 CMutiCastControl::CMutiCastControl()
@@ -378,10 +370,9 @@ void MMAMultiCastCodecRule(const tagMMAMUTICASTINFO *pstInfo, _ZEV_CODEC_PARAMS_
 {
     const MultiCastCodecRule &r = RuleOf(pstInfo->acCodecName);
     uint32_t pt = pstInfo->uiPacketTime;
-    int32_t sr = static_cast<int32_t>(pstInfo->uiSampleRate);
     if (r.bOpusFrame) {
-        pstCodec->iPacketSize = sr * 20 / 1000;
-        pstCodec->iRate = OpusRate(sr);
+        pstCodec->iPacketSize = MMAOpus20MsSamples(pstInfo->uiSampleRate);
+        pstCodec->iRate = MMAOpusBitRate(pstInfo->uiSampleRate);
         return;
     }
     bool fits = (pt != 0 || r.bZeroOk) && (pt % r.uiStepA == 0 || pt % r.uiStepB == 0);
@@ -547,14 +538,15 @@ uint32_t MMASelectMutiCast(tagMMATRANS *pstTrans, uint32_t uiSelect)
     MMA_LOG_INFO("MMASelectMutiCast(%s, %d, %d)", masked, static_cast<int>(pstTrans->usRemotePort),
                  static_cast<int>(uiSelect));
     RegistryLock lock;
-    if (g_stMutiCast.findChannelByAddr(ip, pstTrans->usRemotePort) == nullptr) {
+    CMutiCastChannel *chosen = g_stMutiCast.findChannelByAddr(ip, pstTrans->usRemotePort);
+    if (chosen == nullptr) {
         MMA_LOG_ERR("err>pChannel is not exist");
         return MMA_ERR_PARAM;
     }
     uint32_t selected = 0;
     for (auto &kv : g_stMutiCast.m_mapChannels) {
         CMutiCastChannel *src = kv.second;
-        if (strcmp(src->m_szIp, ip) == 0 && src->m_usPort == pstTrans->usRemotePort) {
+        if (src == chosen) {
             src->m_bSelected = uiSelect;
             MMA_LOG_INFO("select muticast success");
         } else if (uiSelect != 0) {

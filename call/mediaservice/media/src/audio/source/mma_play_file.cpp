@@ -125,9 +125,8 @@ void MMAPlayFileOpusRule(uint32_t uiSampleRate, _ZEV_CODEC_PARAMS_STRU *pstCodec
     if (strncmp(pstCodec->cCodecName, "opus", sizeof(pstCodec->cCodecName)) != 0) {
         return;
     }
-    // In 64 bits: a rate from the caller's record may be any u32.
-    pstCodec->iPacketSize = static_cast<int32_t>(static_cast<uint64_t>(uiSampleRate) * 20 / 1000);
-    pstCodec->iRate = uiSampleRate == 48000 ? 64000 : uiSampleRate == 24000 ? 31000 : 30000;
+    pstCodec->iPacketSize = MMAOpus20MsSamples(uiSampleRate);
+    pstCodec->iRate = MMAOpusBitRate(uiSampleRate);
     pstCodec->iSampleFreq = static_cast<int32_t>(uiSampleRate);
 }
 

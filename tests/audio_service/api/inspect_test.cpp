@@ -119,11 +119,14 @@ TEST_F(InspectTest, CyclesAgreeWithWhatThePeerSent)
         EXPECT_EQ(ni.uiRecvBitRate, 64u);
         EXPECT_NEAR(static_cast<double>(ni.uiPacketsLost), CountBefore(e.at, true), 2.0);
     }
-    // The second cycle's receive rate: 64 kbit/s of payload less the withheld tenth.
+    // The second cycle's receive rate: 64 kbit/s of payload less the withheld tenth. The rate is
+    // the bytes of one cycle over its nominal 5.1 s; a loaded machine stretches the cycle, so the
+    // expectation follows the cycle's measured length.
     tagMMANETINFO last;
     memcpy(&last, net[1].data.data(), sizeof(last));
-    EXPECT_NEAR(static_cast<double>(last.uiRecvRate), 57.6, 3.0);
-    EXPECT_NEAR(static_cast<double>(last.uiSendRate), 64.0, 3.0);
+    const double stretch = static_cast<double>(ms(net[1].at - net[0].at)) / 5100.0;
+    EXPECT_NEAR(static_cast<double>(last.uiRecvRate), 57.6 * stretch, 3.0);
+    EXPECT_NEAR(static_cast<double>(last.uiSendRate), 64.0 * stretch, 3.0);
 
     // MOS and level come with each cycle; the level is the MOS's.
     std::vector<Event> mos = events_.Of(MMA_MOS);

@@ -813,19 +813,19 @@ Word16 QZ_BRV_AMREFR_amr_G_code(const Word16 xn2[], const Word16 y2[]) {
   xy = shr(xy, 1);
   Word16 gain = div_s(xy, yy);
   const Word16 i = sub(add(exp_xy, 5), exp_yy);
-  return shl(shr(gain, i), 1);
+  return shr(gain, i);
 }
 
-Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0,
+Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0, Word16 efr,
                                      Word16* gain, Word16* qua_ener_MR122, Word16* qua_ener) {
   const Word16* table = QZ_BRV_AMREFR_amr_qua_gain_code;
   Word16 gcode0 = extract_l(Pow2(exp_gcode0, frac_gcode0));
-  Word16 g_q0;
+  // MR122 gains are in Q1 in AMR frames, in Q0 in EFR frames.
+  const bool q1 = mode == amrnb::MR122 && efr == 0;
+  const Word16 g_q0 = q1 ? shr(*gain, 1) : *gain;
   if (mode == amrnb::MR122) {
-    g_q0 = shr(*gain, 1);
     gcode0 = shl(gcode0, 4);
   } else {
-    g_q0 = *gain;
     gcode0 = shl(gcode0, 5);
   }
   Word16 err_min = abs_s(sub(g_q0, mult(gcode0, table[0])));
@@ -839,7 +839,7 @@ Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac
   }
   const Word16* p = &table[3 * index];
   const Word16 g = mult(gcode0, p[0]);
-  *gain = mode == amrnb::MR122 ? shl(g, 1) : g;
+  *gain = q1 ? shl(g, 1) : g;
   *qua_ener_MR122 = p[1];
   *qua_ener = p[2];
   return index;

@@ -140,16 +140,20 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
       fPos[j] = sign[j] > 0 ? 32766 : -32767;
       fNeg[j] = sign[j] > 0 ? -32767 : 32766;
     }
-    int32_t sum[kSubfr] = {};  // by lag
+    // The sums by lag are kept in reverse (lsum[39 - lag]) against h2 reversed, so that both
+    // the update and the row read run over consecutive words.
+    int32_t lsum[kSubfr] = {};
+    Word16 hr[kSubfr];
+    for (int i = 0; i < kSubfr; i++) hr[i] = h2[kSubfr - 1 - i];
     for (int k = 0; k < kSubfr; k++) {
       const int j = kSubfr - 1 - k;
-      const int32_t hk = 2 * h2[k];
+      const Word16 hk = h2[k];
       const int32_t* f = sign[j] > 0 ? fPos : fNeg;
       Word16* row = rr[j];
-      for (int dec = 0; dec <= j; dec++) sum[dec] += hk * h2[k + dec];
-      row[j] = static_cast<Word16>((sum[0] + 0x8000) >> 16);
+      for (int m = k; m < kSubfr; m++) lsum[m] += 2 * (hk * hr[m - k]);
+      row[j] = static_cast<Word16>((lsum[kSubfr - 1] + 0x8000) >> 16);
       for (int i = 0; i < j; i++) {
-        const int32_t v = (sum[j - i] + 0x8000) >> 16;
+        const int32_t v = (lsum[k + i] + 0x8000) >> 16;
         row[i] = static_cast<Word16>((v * f[i]) >> 15);
       }
     }

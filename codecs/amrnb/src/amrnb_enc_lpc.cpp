@@ -294,9 +294,11 @@ void QZ_BRV_AMREFR_amr_Lsf_wt_enHance(const Word16* lsf, Word16* wf) {
 
 namespace {
 
-// Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation.
+// Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation;
+// once the first set's half reaches `bound` (the best distance so far) the entry cannot win
+// and `bound` is returned.
 Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const Word16* wf1,
-                    const Word16* wf2, bool negated) {
+                    const Word16* wf2, bool negated, Word32 bound) {
   const Word16 r[4] = {r1[0], r1[1], r2[0], r2[1]};
   const Word16 w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
   // The L_mac sum of squares: its terms are positive, so it saturates only at the end.
@@ -304,6 +306,7 @@ Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const W
   for (int k = 0; k < 4; k++) {
     const Word16 t = mult(w[k], negated ? add(r[k], p[k]) : sub(r[k], p[k]));
     dist += t * t;
+    if (k == 1 && dist * 2 >= bound) return bound;
   }
   return dist * 2 > kMax32 ? kMax32 : static_cast<Word32>(dist * 2);
 }
@@ -321,7 +324,7 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec(Word16* lsf_r1, Word16* lsf_r2, const Word16*
   Word32 dist_min = kMax32;
   Word16 index = 0;
   for (Word16 i = 0; i < dico_size; i++) {
-    const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, false);
+    const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, false, dist_min);
     if (dist < dist_min) {
       dist_min = dist;
       index = i;
@@ -339,7 +342,7 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec_s(Word16* lsf_r1, Word16* lsf_r2, const Word1
   for (Word16 i = 0; i < dico_size; i++) {
     // The entry as it stands first, then negated.
     for (bool neg : {false, true}) {
-      const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, neg);
+      const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, neg, dist_min);
       if (dist < dist_min) {
         dist_min = dist;
         index = i;

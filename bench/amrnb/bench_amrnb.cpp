@@ -3,7 +3,8 @@
 // the same parameters also go through our frame entry as GSM EFR frames (no outside EFR decoder
 // is packaged: that figure stands beside ours for MR122); and the same speech encoded at
 // 12.2 kbit/s with DTX off and on (argument 0 or 1) by our encoder (through the instance API)
-// and by opencore's Encoder_Interface_Encode. Besides, the per-frame cost of the enhanced VAD.
+// and by opencore's Encoder_Interface_Encode, and as GSM EFR frames through our frame entry.
+// Besides, the per-frame cost of the enhanced VAD.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -152,6 +153,34 @@ void BM_EncodeOurs(benchmark::State &state)
     }
 }
 
+// The same speech as GSM EFR frames through the frame entry, DTX off and on (EFR VAD), from
+// the EFR homing reset; no outside EFR encoder is packaged to set beside it.
+void BM_EncodeOursEfr(benchmark::State &state)
+{
+    const std::vector<int16_t> &pcm = Speech();
+    std::vector<uint64_t> block(QZ_BRV_AMRENC_STATE_SIZE / 8);
+    int16_t speech[kFrame];
+    int16_t prm[QZ_BRV_AMR_MAX_PRM];
+    QZ_BRV_AMRENC_OutArgs out;
+    for (auto _ : state) {
+        QZ_BRV_AMRENC_Params params = QZ_BRV_AMREFR_AMRENC_DEFAULT_PARAMS;
+        QZ_BRV_AMREFR_AMR_ENC_reset(block.data(), &params);
+        QZ_BRV_AMREFR_amr_Encode_init(
+            static_cast<amrnb::EncoderState *>(static_cast<void *>(block.data())), 1, 1);
+        QZ_BRV_AMREFR_FrameIO io{};
+        io.state = block.data();
+        io.input = speech;
+        io.output = prm;
+        for (size_t f = 0; f + kFrame <= pcm.size(); f += kFrame) {
+            std::memcpy(speech, pcm.data() + f, sizeof(speech));
+            io.flagsIn =
+                static_cast<uint16_t>(QZ_BRV_AMREFR_IN_EFR | 7 | (state.range(0) ? 0x10 : 0));
+            QZ_BRV_AMREFR_amr_Encode(&io, &out);
+            benchmark::DoNotOptimize(prm);
+        }
+    }
+}
+
 void BM_EncodeOpencore(benchmark::State &state)
 {
     const std::vector<int16_t> &pcm = Speech();
@@ -196,6 +225,7 @@ void BM_EnhancedVad(benchmark::State &state)
 
 BENCHMARK(BM_EnhancedVad)->DenseRange(3, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOursEfr)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOpencore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOursEfr)->Unit(benchmark::kMillisecond);

@@ -91,15 +91,40 @@ void QZ_BRV_AMREFR_amr_Pred_lt_3or6(Word16 exc[], Word16 T0, Word16 frac, Word16
   }
   const Word16* c1 = &QZ_BRV_AMREFR_amr_inter_6[frac];
   const Word16* c2 = &QZ_BRV_AMREFR_amr_inter_6[sub(kUpSampMax, frac)];
+  // Every running sum of a sample is at most 2 max|x| (the taps' magnitudes summed): while that
+  // and the rounding stay in 32 bits, plain sums give the same results. The samples read lie
+  // from x0 - 9 to x0 + L_subfr + 9; those from exc[0] on (short lags) are read only after this
+  // loop wrote them, and join the bound as they are written.
+  int32_t sumC = 0;
+  for (int i = 0, k = 0; i < kInter10; i++, k += kUpSampMax) {
+    sumC += (c1[k] < 0 ? -c1[k] : c1[k]) + (c2[k] < 0 ? -c2[k] : c2[k]);
+  }
+  int32_t maxX = 0;
+  const Word16* last = x0 + L_subfr + kInter10 - 1;
+  if (last >= exc) last = exc - 1;
+  for (const Word16* p = x0 - (kInter10 - 1); p <= last; p++) {
+    const int32_t a = *p < 0 ? -*p : *p;
+    maxX = a > maxX ? a : maxX;
+  }
+  const int64_t limit = kMax32 - 0x8000;
   for (Word16 j = 0; j < L_subfr; j++) {
     const Word16* x1 = x0++;
     const Word16* x2 = x0;
     Word32 s = 0;
-    for (Word16 i = 0, k = 0; i < kInter10; i++, k += kUpSampMax) {
-      s = L_mac(s, x1[-i], c1[k]);
-      s = L_mac(s, x2[i], c2[k]);
+    if (2 * static_cast<int64_t>(maxX) * sumC <= limit) {
+      int32_t p = 0;
+      for (int i = 0, k = 0; i < kInter10; i++, k += kUpSampMax)
+        p += x1[-i] * c1[k] + x2[i] * c2[k];
+      s = 2 * p;
+    } else {
+      for (Word16 i = 0, k = 0; i < kInter10; i++, k += kUpSampMax) {
+        s = L_mac(s, x1[-i], c1[k]);
+        s = L_mac(s, x2[i], c2[k]);
+      }
     }
     exc[j] = round_h(s);
+    const int32_t a = exc[j] < 0 ? -exc[j] : exc[j];
+    maxX = a > maxX ? a : maxX;
   }
 }
 

@@ -131,8 +131,9 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec_s(Word16* lsf_r1, Word16* lsf_r2, const Word1
                                      const Word16* wf1, const Word16* wf2, Word16 dico_size);
 void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
                                 Word16* lsp1_q, Word16* lsp2_q, Word16* indice);
-// Q_plsf_5 with the frame's EFR flag, mode used, transmit DTX memory and enhancement flag (the
-// flag is not read; the EFR comfort-noise handling is not built: EFR frames quantise as speech).
+// Q_plsf_5 with the frame's EFR flag, mode used, transmit DTX memory and enhancement flag (not
+// read). EFR frames follow the transmit DTX control word: LSF histories, averaged SID sets, the
+// comfort-noise prediction, and no quantised LSPs without speech.
 void QZ_BRV_AMREFR_amr_Q_plsf_5_enHance(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
                                         Word16* lsp1_q, Word16* lsp2_q, Word16* indice, Word16 efr,
                                         Word16 usedMode, Word16* txDtx, Word16 enhance);
@@ -158,7 +159,8 @@ Word16 QZ_BRV_AMREFR_amr_check_lsp(amrnb::EncoderState* st, const Word16* lsp);
 
 // ---- Pitch --------------------------------------------------------------------------------------
 void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], Word16 L);
-// Open-loop lag; with DTX on it feeds the voice activity detector (idx 1: the frame's last
+// Open-loop lag (mode with the EFR flag in bit 4); with DTX on it feeds the voice activity
+// detector, except the EFR one (idx 1: the frame's last
 // search, which also hands over the high-pass correlation).
 Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 mode, const Word16 signal[],
                                   Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
@@ -220,8 +222,10 @@ Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word1
                                   Word16* prm, Word16 mode, Word16 subNr);
 
 // ---- Gains ----------------------------------------------------------------------------------------
+// The optimum codebook gain of MR122 and EFR in Q0 (AMR frames double it).
 Word16 QZ_BRV_AMREFR_amr_G_code(const Word16 xn2[], const Word16 y2[]);
-Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0,
+// The codebook gain against its prediction; gain in and out is Q1 for MR122 in AMR frames.
+Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0, Word16 efr,
                                      Word16* gain, Word16* qua_ener_MR122, Word16* qua_ener);
 
 void QZ_BRV_AMREFR_amr_calc_filt_energies(Word16 mode, const Word16 xn[], const Word16 xn2[],

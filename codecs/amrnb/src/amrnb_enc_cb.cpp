@@ -140,16 +140,20 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
       fPos[j] = sign[j] > 0 ? 32766 : -32767;
       fNeg[j] = sign[j] > 0 ? -32767 : 32766;
     }
-    int32_t sum[kSubfr] = {};  // by lag
+    // The sums by lag are kept in reverse (lsum[39 - lag]) against h2 reversed, so that both
+    // the update and the row read run over consecutive words.
+    int32_t lsum[kSubfr] = {};
+    Word16 hr[kSubfr];
+    for (int i = 0; i < kSubfr; i++) hr[i] = h2[kSubfr - 1 - i];
     for (int k = 0; k < kSubfr; k++) {
       const int j = kSubfr - 1 - k;
-      const int32_t hk = 2 * h2[k];
+      const Word16 hk = h2[k];
       const int32_t* f = sign[j] > 0 ? fPos : fNeg;
       Word16* row = rr[j];
-      for (int dec = 0; dec <= j; dec++) sum[dec] += hk * h2[k + dec];
-      row[j] = static_cast<Word16>((sum[0] + 0x8000) >> 16);
+      for (int m = k; m < kSubfr; m++) lsum[m] += 2 * (hk * hr[m - k]);
+      row[j] = static_cast<Word16>((lsum[kSubfr - 1] + 0x8000) >> 16);
       for (int i = 0; i < j; i++) {
-        const int32_t v = (sum[j - i] + 0x8000) >> 16;
+        const int32_t v = (lsum[k + i] + 0x8000) >> 16;
         row[i] = static_cast<Word16>((v * f[i]) >> 15);
       }
     }
@@ -222,16 +226,26 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
       constexpr int n3 = kSubfr / step;  // every track holds kSubfr / step positions
       int32_t dn3[n3], rrv3[n3];
       int32_t rrvMax = 0;  // the largest |rrv * kRrv| of the pair
+      int32_t dnMax = 0;   // the largest |dn| of the second pulse's positions
       for (int k = 0; k < n3; k++) {
         dn3[k] = dn[i3first + k * step];
         rrv3[k] = rrv[i3first + k * step] * kRrv[pair];
         const int32_t a = rrv3[k] < 0 ? -rrv3[k] : rrv3[k];
         rrvMax = a > rrvMax ? a : rrvMax;
+        const int32_t d = dn3[k] < 0 ? -dn3[k] : dn3[k];
+        dnMax = d > dnMax ? d : dnMax;
       }
       // alp2 = alp1 + 2 rrv kRrv + 2 rr kCross and its rounding stay in 32 bits, and so do the
       // saturating chain's steps, while alp1 keeps this margin from the limits.
       const int32_t margin = 2 * rrvMax + 2 * 32768 * kCross[pair] + 0x8000;
-      for (int i2 = ipos[na]; i2 < kSubfr; i2 += step) {
+      // The pair's cross terms gathered once into rows of consecutive words, the second
+      // pulse's term of each candidate (rrv and the pair term) in 32 bits.
+      int32_t pairTerm[n3][n3];
+      for (int j = 0; j < n3; j++) {
+        const Word16* row = &rr[ipos[na] + j * step][i3first];
+        for (int k = 0; k < n3; k++) pairTerm[j][k] = 2 * (rrv3[k] + row[k * step] * kCross[pair]);
+      }
+      for (int i2 = ipos[na], j2 = 0; i2 < kSubfr; i2 += step, j2++) {
         const Word16 ps1 = add(ps0, dn[i2]);
         // |alp0| is below 2^30 (a 16-bit alp times at most 16384, or three terms of the first
         // pair) and the terms add less than 2^30 for every pair: no running sum saturates.
@@ -239,17 +253,27 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
         for (int k = 0; k < na; k++) alp1 += 2 * rr[idx[k]][i2] * kCross[pair];
         // The candidates' correlation squares and energies first, then the comparisons in
         // candidate order.
-        Word16 ps2v[n3], sq2v[n3], alp16v[n3];
-        if (alp1 <= kMax32 - margin && alp1 >= kMin32 + margin) {
-          const Word16* row = &rr[i2][i3first];
+        int32_t ps2v[n3], sq2v[n3], alp16v[n3];
+        const bool alpInRange = alp1 <= kMax32 - margin && alp1 >= kMin32 + margin;
+        const int32_t ps1Abs = ps1 < 0 ? -ps1 : ps1;
+        if (alpInRange && ps1Abs + dnMax <= kMax16) {
+          // No sum leaves 16 bits and no square reaches 2^30: the whole row in plain words.
+          const int32_t* term = pairTerm[j2];
+          for (int k = 0; k < n3; k++) {
+            const int32_t p = ps1 + dn3[k];
+            ps2v[k] = p;
+            sq2v[k] = (p * p) >> 15;
+            alp16v[k] = (alp1 + term[k] + 0x8000) >> 16;
+          }
+        } else if (alpInRange) {
+          const int32_t* term = pairTerm[j2];
           for (int k = 0; k < n3; k++) {
             int32_t p = ps1 + dn3[k];
             p = p > kMax16 ? kMax16 : (p < kMin16 ? kMin16 : p);
             const int32_t q = (p * p) >> 15;  // 32768 only for -32768 squared
-            ps2v[k] = static_cast<Word16>(p);
-            sq2v[k] = static_cast<Word16>(q > kMax16 ? kMax16 : q);
-            const int32_t a2 = alp1 + 2 * (rrv3[k] + row[k * step] * kCross[pair]);
-            alp16v[k] = static_cast<Word16>((a2 + 0x8000) >> 16);
+            ps2v[k] = p;
+            sq2v[k] = q > kMax16 ? kMax16 : q;
+            alp16v[k] = (alp1 + term[k] + 0x8000) >> 16;
           }
         } else {
           for (int k = 0; k < n3; k++) {
@@ -268,9 +292,9 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
         for (int k = 0; k < n3; k++) {
           const int32_t s = alp * sq2v[k] - sq * alp16v[k];
           if (s > 0) {
-            sq = sq2v[k];
-            ps = ps2v[k];
-            alp = alp16v[k];
+            sq = static_cast<Word16>(sq2v[k]);
+            ps = static_cast<Word16>(ps2v[k]);
+            alp = static_cast<Word16>(alp16v[k]);
             ia = static_cast<Word16>(i2);
             ib = static_cast<Word16>(i3first + k * step);
           }
@@ -813,19 +837,19 @@ Word16 QZ_BRV_AMREFR_amr_G_code(const Word16 xn2[], const Word16 y2[]) {
   xy = shr(xy, 1);
   Word16 gain = div_s(xy, yy);
   const Word16 i = sub(add(exp_xy, 5), exp_yy);
-  return shl(shr(gain, i), 1);
+  return shr(gain, i);
 }
 
-Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0,
+Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac_gcode0, Word16 efr,
                                      Word16* gain, Word16* qua_ener_MR122, Word16* qua_ener) {
   const Word16* table = QZ_BRV_AMREFR_amr_qua_gain_code;
   Word16 gcode0 = extract_l(Pow2(exp_gcode0, frac_gcode0));
-  Word16 g_q0;
+  // MR122 gains are in Q1 in AMR frames, in Q0 in EFR frames.
+  const bool q1 = mode == amrnb::MR122 && efr == 0;
+  const Word16 g_q0 = q1 ? shr(*gain, 1) : *gain;
   if (mode == amrnb::MR122) {
-    g_q0 = shr(*gain, 1);
     gcode0 = shl(gcode0, 4);
   } else {
-    g_q0 = *gain;
     gcode0 = shl(gcode0, 5);
   }
   Word16 err_min = abs_s(sub(g_q0, mult(gcode0, table[0])));
@@ -839,7 +863,7 @@ Word16 QZ_BRV_AMREFR_amr_q_gain_code(Word16 mode, Word16 exp_gcode0, Word16 frac
   }
   const Word16* p = &table[3 * index];
   const Word16 g = mult(gcode0, p[0]);
-  *gain = mode == amrnb::MR122 ? shl(g, 1) : g;
+  *gain = q1 ? shl(g, 1) : g;
   *qua_ener_MR122 = p[1];
   *qua_ener = p[2];
   return index;

@@ -5,6 +5,7 @@
 
 #include "amrnb_enc.h"
 #include "amrnb_enc_dtx.h"
+#include "amrnb_enc_efr.h"
 #include "amrnb_vad_enh.h"
 #include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
@@ -58,7 +59,7 @@ Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* res, const Word16*
                  const Word16* code, const Word16* xn, const Word16* xn2, const Word16* y1,
                  const Word16* y2, const Word16* g_coeff, Word16 evenSubfr, Word16 gp_limit,
                  Word16* sf0_gain_pit, Word16* sf0_gain_cod, Word16* gain_pit, Word16* gain_cod,
-                 Word16* prm, Word16 n) {
+                 Word16* prm, Word16 n, Word16 efr) {
   amrnb::GainQuantState& g = st->gain;
   Word16 exp_gcode0, frac_gcode0, exp_en, frac_en, qua_ener_MR122, qua_ener;
   Word16 frac_coeff[5], exp_coeff[5], cod_gain_frac, cod_gain_exp;
@@ -89,10 +90,16 @@ Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* res, const Word16*
   }
   QZ_BRV_AMREFR_amr_gc_pred(g.pred, mode, code, &exp_gcode0, &frac_gcode0, &exp_en, &frac_en);
   if (mode == amrnb::MR122) {
-    // The codebook gain alone against its prediction.
+    // The codebook gain alone against its prediction: Q1 in AMR frames, Q0 in EFR frames,
+    // whose gains also enter the comfort-noise reference.
     *gain_cod = QZ_BRV_AMREFR_amr_G_code(xn2, y2);
-    prm[n++] = QZ_BRV_AMREFR_amr_q_gain_code(mode, exp_gcode0, frac_gcode0, gain_cod,
+    if (efr == 0) *gain_cod = shl(*gain_cod, 1);
+    prm[n++] = QZ_BRV_AMREFR_amr_q_gain_code(mode, exp_gcode0, frac_gcode0, efr, gain_cod,
                                              &qua_ener_MR122, &qua_ener);
+    if (efr != 0) {
+      amrnb::EfrTxDtxState* dtx = amrnb::EfrTxDtxOf(st->txDtx);
+      QZ_BRV_AMREFR_ef_update_gain_code_history(*gain_cod, dtx->gain_code_old_tx, &dtx->buf_p_tx);
+    }
   } else {
     QZ_BRV_AMREFR_amr_calc_filt_energies(mode, xn, xn2, y1, y2, g_coeff, frac_coeff, exp_coeff,
                                          &cod_gain_frac, &cod_gain_exp);
@@ -118,11 +125,12 @@ namespace {
 // LP analysis: row 3 of A_t, and row 1 in MR122 (two analyses; the enhanced second one is the
 // end-of-frame analysis of the other modes).
 Word16 Lpc(Word16* old_A, Word16 mode, const Word16* window, const Word16* window12k2, Word16* A_t,
-           Word32* r, Word16* rc, bool enhanced) {
+           Word32* r, Word16* rc, bool enhanced, Word16 efr) {
+  auto levinson = efr != 0 ? QZ_BRV_AMREFR_ef_Levinson : QZ_BRV_AMREFR_amr_Levinson;
   if (mode == amrnb::MR122) {
     QZ_BRV_AMREFR_amr_Autocorr(window12k2, kM, r, QZ_BRV_AMREFR_amr_window_160_80);
     QZ_BRV_AMREFR_amr_Lag_window(kM, r);
-    QZ_BRV_AMREFR_amr_Levinson(old_A, r, &A_t[kMp1], rc);
+    levinson(old_A, r, &A_t[kMp1], rc);
   }
   Word16 scaling;
   if (mode != amrnb::MR122 || enhanced) {
@@ -132,7 +140,7 @@ Word16 Lpc(Word16* old_A, Word16 mode, const Word16* window, const Word16* windo
     scaling = QZ_BRV_AMREFR_amr_Autocorr(window12k2, kM, r, QZ_BRV_AMREFR_amr_window_232_8);
   }
   QZ_BRV_AMREFR_amr_Lag_window(kM, r);
-  QZ_BRV_AMREFR_amr_Levinson(old_A, r, &A_t[3 * kMp1], rc);
+  levinson(old_A, r, &A_t[3 * kMp1], rc);
   return scaling;
 }
 
@@ -141,15 +149,13 @@ Word16 Lpc(Word16* old_A, Word16 mode, const Word16* window, const Word16* windo
 Word16 QZ_BRV_AMREFR_amr_lpc(Word16* old_A, Word16 mode, const Word16* window,
                              const Word16* window12k2, Word16* A_t, Word16 efr, Word32* r,
                              Word16* rc) {
-  (void)efr;
-  return Lpc(old_A, mode, window, window12k2, A_t, r, rc, false);
+  return Lpc(old_A, mode, window, window12k2, A_t, r, rc, false, efr);
 }
 
 Word16 QZ_BRV_AMREFR_amr_lpc_enHance(Word16* old_A, Word16 mode, const Word16* window,
                                      const Word16* window12k2, Word16* A_t, Word16 efr, Word32* r,
                                      Word16* rc) {
-  (void)efr;
-  return Lpc(old_A, mode, window, window12k2, A_t, r, rc, true);
+  return Lpc(old_A, mode, window, window12k2, A_t, r, rc, true, efr);
 }
 
 void QZ_BRV_AMREFR_amr_subframePostProc(const Word16* speech, Word16 mode, Word16 i_subfr,
@@ -188,8 +194,7 @@ void QZ_BRV_AMREFR_amr_subframePostProc(const Word16* speech, Word16 mode, Word1
 }
 
 void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr) {
-  (void)vadType;
-  (void)efr;
+  (void)vadType;  // the configured type is read from the settings
   // The settings survive the reset.
   const uint8_t dtx = st->dtx, homing = st->homing, enhance = st->enhance;
   const uint8_t streamFormat = st->streamFormat, type = st->vadType;
@@ -214,9 +219,87 @@ void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr)
     st->gain.pred[4 + i] = st->gain.predUnq[4 + i] = -2381;
   }
   st->old_T0_med = 40;
-  amrnb::ResetVadAndTxDtx(st);
+  if (efr != 0) {
+    if (type == 1) {
+      amrnb::EfrVadState vad;
+      amrnb::LoadEfrVad(st->vad, &vad);
+      QZ_BRV_AMREFR_ef_vad_reset(&vad, &AG_SC_ef_vadcnst);
+      amrnb::StoreEfrVad(&vad, st->vad);
+    } else {
+      QZ_BRV_AMREFR_evad_reset(st->vad);
+    }
+    QZ_BRV_AMREFR_ef_ram_reset(amrnb::EfrTxDtxOf(st->txDtx));
+  } else {
+    amrnb::ResetVadAndTxDtx(st);
+  }
   st->vad[0] = type;
 }
+
+namespace {
+
+// The EFR detector and DTX control on the frame's LP analysis (DTX on); returns the control word.
+Word16 EfrVadAndDtx(EncoderState* st, const Word16* newSpeech, const Word32 r[], const Word16 rc[],
+                    Word16 scaling, Word16 vadType) {
+  Word16 vadFlag;
+  if (vadType == 1) {
+    // The analysis in the detector's form: r[0..8] with and without their high halves scaled
+    // down, the frame energy as a pseudo-float and the averaging shift.
+    Word32 rShifted[9];
+    for (int i = 0; i <= 8; i++) {
+      const Word16 hi = static_cast<Word16>(r[i] >> 16);
+      rShifted[i] =
+          static_cast<Word32>(static_cast<uint32_t>(static_cast<uint16_t>(hi >> 3)) << 16 |
+                              (static_cast<uint32_t>(r[i]) & 0xFFFF));
+    }
+    const amrnb::Pfloat acf0{sub(32, scaling), static_cast<Word16>((r[0] >> 16) & 0x7FF8)};
+    amrnb::EfrVadState vad;
+    amrnb::LoadEfrVad(st->vad, &vad);
+    vadFlag =
+        QZ_BRV_AMREFR_ef_vad_computation(&vad, &AG_SC_ef_vadcnst, rShifted, r, acf0,
+                                         add(scaling, 9), QZ_BRV_AMREFR_ef_tone_detection(rc));
+    amrnb::StoreEfrVad(&vad, st->vad);
+  } else {
+    vadFlag = amrnb::EvadFrame(st, newSpeech);
+  }
+  amrnb::EfrTxDtxState* dtx = amrnb::EfrTxDtxOf(st->txDtx);
+  QZ_BRV_AMREFR_ef_Dtx_Tx(dtx, vadFlag);
+  return dtx->txdtx_ctrl;
+}
+
+// An EFR frame without speech: the SID code word, and per subframe the comfort-noise gain of the
+// residual, its index (the subframe's last word) and the excitation it drives through the
+// unquantised filters.
+void EfrComfortNoise(EncoderState* st, const Word16* speech, const Word16* A_t, Word16* exc,
+                     Word16* prm, Word16 ctrl) {
+  constexpr int kSubfrWords = 13;
+  std::memset(prm, 0, 4 * kSubfrWords * sizeof(Word16));
+  if (QZ_BRV_AMREFR_ef_SID_codeword != nullptr) {
+    std::memcpy(prm, QZ_BRV_AMREFR_ef_SID_codeword, 4 * kSubfrWords * sizeof(Word16));
+  }
+  amrnb::EfrTxDtxState* dtx = amrnb::EfrTxDtxOf(st->txDtx);
+  Word16 synth[kSubfr];
+  for (Word16 i_subfr = 0, sf = 0; i_subfr < kFrame; i_subfr += kSubfr, sf++) {
+    const Word16* A = &A_t[sf * kMp1];
+    Word16 res[kSubfr], code[kSubfr], gain;
+    QZ_BRV_AMREFR_amr_Residu(A, &speech[i_subfr], res);
+    dtx->CN_excitation_gain = QZ_BRV_AMREFR_ef_compute_CN_excitation_gain(res);
+    Word32 seed = amrnb::EfrSeed(dtx);
+    QZ_BRV_AMREFR_ef_build_CN_code(code, &seed);
+    amrnb::SetEfrSeed(dtx, seed);
+    prm[sf * kSubfrWords + kSubfrWords - 1] =
+        QZ_BRV_AMREFR_ef_q_gain_code(dtx, code, &gain, ctrl, i_subfr);
+    for (int i = 4; i < 8; i++) st->gain.pred[i] = -2381;
+    for (int i = 0; i < kSubfr; i++) {
+      exc[i_subfr + i] = round_h(L_shl(L_mult(code[i], gain), 3));
+    }
+    QZ_BRV_AMREFR_amr_Syn_filt(A, &exc[i_subfr], synth, st->mem_syn);
+    std::memcpy(st->mem_syn, &synth[kSubfr - kM], kM * sizeof(Word16));
+    std::memset(st->mem_w0, 0, sizeof(st->mem_w0));
+    std::memset(st->mem_err, 0, sizeof(st->mem_err));
+  }
+}
+
+}  // namespace
 
 Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16 mode, Word16 dtx,
                              Word16* prm, Word16 efr, Word16 vadType, Word16 enhance) {
@@ -228,9 +311,13 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   std::memcpy(wspBuf, st->old_wsp, sizeof(st->old_wsp));
   Word16 excBuf[kOldExc + kFrame];
   std::memcpy(excBuf, st->old_exc, sizeof(st->old_exc));
-  const Word16* speech = &speechBuf[amrnb::kSpeechBuf - kFrame - kNext];
+  // EFR frames without enhancement have no look-ahead: the subframes are the new frame and the
+  // MR122 window ends with it.
+  const bool efrFrame = efr != 0;
+  const int lookAhead = efrFrame && !enhance ? 0 : kNext;
+  const Word16* speech = &speechBuf[amrnb::kSpeechBuf - kFrame - lookAhead];
   const Word16* window = &speechBuf[amrnb::kSpeechBuf - amrnb::kWindow];
-  const Word16* window12k2 = window - kNext;
+  const Word16* window12k2 = window - lookAhead;
   Word16* wsp = &wspBuf[kPitMax];
   Word16* exc = &excBuf[kOldExc];
 
@@ -239,7 +326,7 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   amrnb::AmrTxDtxState* txDtx = amrnb::TxDtxOf(st->txDtx);
   amrnb::Vad1State* vad = amrnb::Vad1Of(st->vad);
   Word16 computeSid = 0;
-  if (dtx) {
+  if (dtx && !efrFrame) {
     const Word16 vadFlag = vadType == 1 ? QZ_BRV_AMREFR_amr_vad1(vad, &speechBuf[kFrame])
                                         : amrnb::EvadFrame(st, &speechBuf[kFrame]);
     computeSid = QZ_BRV_AMREFR_amr_tx_dtx_handler(txDtx, vadFlag, &usedMode);
@@ -248,15 +335,27 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
   Word16 A_t[4 * kMp1], Aq_t[4 * kMp1], lsp_new[kM];
   Word32 r[kMp1];
   Word16 rc[4];
-  if (enhance) {
-    QZ_BRV_AMREFR_amr_lpc_enHance(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
-  } else {
-    QZ_BRV_AMREFR_amr_lpc(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
+  const Word16 scaling =
+      enhance ? QZ_BRV_AMREFR_amr_lpc_enHance(st->old_A, mode, window, window12k2, A_t, efr, r, rc)
+              : QZ_BRV_AMREFR_amr_lpc(st->old_A, mode, window, window12k2, A_t, efr, r, rc);
+  Word16 efrCtrl = amrnb::TX_SP_FLAG | amrnb::TX_VAD_FLAG;
+  if (efrFrame) {
+    if (dtx) efrCtrl = EfrVadAndDtx(st, &speechBuf[kFrame], r, rc, scaling, vadType);
+    amrnb::EfrTxDtxOf(st->txDtx)->txdtx_ctrl = efrCtrl;
+    if ((efrCtrl & amrnb::TX_SP_FLAG) == 0) usedMode = amrnb::MRDTX;
   }
   Word16 n = QZ_BRV_AMREFR_amr_lsp_enHance(st, mode, usedMode, efr, A_t, Aq_t, lsp_new, prm,
                                            st->txDtx, enhance);
-  QZ_BRV_AMREFR_amr_dtx_buffer(txDtx, lsp_new, &speechBuf[kFrame]);
-  const bool sid = usedMode == amrnb::MRDTX;
+  const bool sid = !efrFrame && usedMode == amrnb::MRDTX;
+  const bool efrNoise = efrFrame && usedMode == amrnb::MRDTX;
+  if (efrNoise) {
+    // Comfort noise runs through the unquantised filters, which also become the past LSPs.
+    std::memcpy(Aq_t, A_t, sizeof(Aq_t));
+    std::memcpy(st->lsp_old, lsp_new, sizeof(st->lsp_old));
+    std::memcpy(st->lsp_old_q, lsp_new, sizeof(st->lsp_old_q));
+  } else if (!efrFrame) {
+    QZ_BRV_AMREFR_amr_dtx_buffer(txDtx, lsp_new, &speechBuf[kFrame]);
+  }
   Word16 lsp_flag = 0;
   if (sid) {
     // The SID parameters; the coder restarts from silence after them.
@@ -268,7 +367,7 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     std::memcpy(st->lsp_old_q, lsp_new, sizeof(st->lsp_old_q));
     st->T0_prev_subframe = 0;
     st->sharp = amrnb::kSharpMin;
-  } else {
+  } else if (!efrNoise && (!efrFrame || enhance)) {
     lsp_flag = QZ_BRV_AMREFR_amr_check_lsp(st, st->lsp_old);
   }
 
@@ -286,9 +385,11 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
                                                     static_cast<Word16>(half), dtx);
       } else {
         st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
-        T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol(
-            st, mode, &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin, kPitMax,
-            kFrame / 2, static_cast<Word16>(half), dtx);
+        // The search learns of EFR frames through bit 4 of the mode.
+        T_op[half] =
+            QZ_BRV_AMREFR_amr_Pitch_ol(st, static_cast<Word16>(mode | (efrFrame ? 16 : 0)),
+                                       &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin,
+                                       kPitMax, kFrame / 2, static_cast<Word16>(half), dtx);
       }
     }
   }
@@ -296,9 +397,19 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
     T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(st, mode, wsp, kPitMin, kPitMax, kFrame, 1, dtx);
   }
-  if (dtx && vadType == 1) QZ_BRV_AMREFR_amr_vad_pitch_detection(vad, T_op);
+  if (dtx && vadType == 1 && !efrFrame) QZ_BRV_AMREFR_amr_vad_pitch_detection(vad, T_op);
+  if (dtx && vadType == 1 && efrFrame) {
+    amrnb::EfrVadState efrVad;
+    amrnb::LoadEfrVad(st->vad, &efrVad);
+    QZ_BRV_AMREFR_ef_periodicity_update(&efrVad, T_op);
+    amrnb::StoreEfrVad(&efrVad, st->vad);
+  }
   if (dtx && vadType != 1) amrnb::EvadTakeLags(st, T_op);
-  if (sid) {
+  if (efrNoise) {
+    EfrComfortNoise(st, speech, A_t, exc, &prm[n], efrCtrl);
+    std::memcpy(st->old_exc, &excBuf[kFrame], sizeof(st->old_exc));
+  }
+  if (sid || efrNoise) {
     std::memcpy(st->old_wsp, &wspBuf[kFrame], sizeof(st->old_wsp));
     std::memcpy(st->old_speech, &speechBuf[kFrame], sizeof(st->old_speech));
     return usedMode;
@@ -341,10 +452,10 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
                                     usedMode, subfrNr);
     Word16 gain_code = 0;
     n = GainQuant(st, usedMode, res, &exc[i_subfr], code, xn, xn2, y1, y2, g_coeff, evenSubfr,
-                  gp_limit, &gain_pit_sf0, &gain_code_sf0, &gain_pit, &gain_code, prm, n);
+                  gp_limit, &gain_pit_sf0, &gain_code_sf0, &gain_pit, &gain_code, prm, n, efr);
     QZ_BRV_AMREFR_amr_update_gp_clipping(st, gain_pit);
     if (!mr475) {
-      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,
+      QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, efr, Aq,
                                          synth, xn, code, y1, y2, st->mem_syn, st->mem_err,
                                          st->mem_w0, exc, &st->sharp);
     } else if (evenSubfr) {
@@ -405,17 +516,24 @@ extern "C" int32_t QZ_BRV_AMREFR_amr_Encode(QZ_BRV_AMREFR_FrameIO* frame,
   const bool if1 = (in & QZ_BRV_AMREFR_IN_IF1) != 0;
   Word16 own[QZ_BRV_AMR_MAX_PRM] = {};
   Word16* prm = if1 ? own : static_cast<Word16*>(frame->output);
-  const Word16 reqMode = static_cast<Word16>(in & 15);
   const Word16 efr = (in & QZ_BRV_AMREFR_IN_EFR) ? 1 : 0;
+  // EFR has one rate, MR122's bit allocation: an EFR frame is coded as mode 7 whatever its bits
+  // 0-3 say.
+  const Word16 reqMode = static_cast<Word16>(efr ? amrnb::MR122 : (in & 15));
   const Word16 usedMode = QZ_BRV_AMREFR_amr_cod(st, samples, reqMode, (in & 0xF0) ? 1 : 0, prm, efr,
                                                 st->vadType, st->enhance);
   Word16 txType = 0;
-  QZ_BRV_AMREFR_amr_sid_sync(&amrnb::TxDtxOf(st->txDtx)->sid, usedMode, &txType);
-  const int bits = txType != 0 ? 35 : kBitsOfMode[reqMode <= 7 ? reqMode : 7];
-  out->txType = static_cast<uint8_t>(txType);
-  out->byteCount = (bits + 7) / 8;
-  out->frameType = txType;
-  out->bitRate = reqMode <= 7 ? kBitRates[reqMode] : -1;
+  if (efr) {
+    amrnb::EfrTxDtxState* dtx = amrnb::EfrTxDtxOf(st->txDtx);
+    if ((dtx->txdtx_ctrl & amrnb::TX_SP_FLAG) == 0) QZ_BRV_AMREFR_ef_CN_encode(prm, dtx);
+  } else {
+    QZ_BRV_AMREFR_amr_sid_sync(&amrnb::TxDtxOf(st->txDtx)->sid, usedMode, &txType);
+    const int bits = txType != 0 ? 35 : kBitsOfMode[reqMode <= 7 ? reqMode : 7];
+    out->txType = static_cast<uint8_t>(txType);
+    out->byteCount = (bits + 7) / 8;
+    out->frameType = txType;
+    out->bitRate = reqMode <= 7 ? kBitRates[reqMode] : -1;
+  }
   int32_t result;
   if (if1) {
     result = QZ_BRV_AMREFR_amr_prm2if1(usedMode, own, static_cast<uint8_t*>(frame->output), txType,
@@ -423,8 +541,15 @@ extern "C" int32_t QZ_BRV_AMREFR_amr_Encode(QZ_BRV_AMREFR_FrameIO* frame,
   } else {
     result = QZ_BRV_AMREFR_amr_prmno[usedMode];
   }
-  frame->flagsOut =
-      static_cast<uint16_t>(usedMode | txType << 4 | (homed ? QZ_BRV_AMREFR_OUT_HOMED : 0));
+  if (efr) {
+    const Word16 ctrl = amrnb::EfrTxDtxOf(st->txDtx)->txdtx_ctrl;
+    frame->flagsOut =
+        static_cast<uint16_t>(QZ_BRV_AMREFR_OUT_BUSY | ((ctrl & amrnb::TX_SP_FLAG) ? 0x80 : 0) |
+                              ((ctrl & amrnb::TX_VAD_FLAG) ? 0x40 : 0));
+  } else {
+    frame->flagsOut =
+        static_cast<uint16_t>(usedMode | txType << 4 | (homed ? QZ_BRV_AMREFR_OUT_HOMED : 0));
+  }
   if (homed) QZ_BRV_AMREFR_amr_Encode_init(st, st->vadType, efr);
   return result;
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "amrnb_enc.h"
+#include "amrnb_enc_efr.h"
 #include "amrnb_enc_tables.h"
 #include "amrnb_tables.h"
 
@@ -293,9 +294,11 @@ void QZ_BRV_AMREFR_amr_Lsf_wt_enHance(const Word16* lsf, Word16* wf) {
 
 namespace {
 
-// Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation.
+// Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation;
+// once the first set's half reaches `bound` (the best distance so far) the entry cannot win
+// and `bound` is returned.
 Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const Word16* wf1,
-                    const Word16* wf2, bool negated) {
+                    const Word16* wf2, bool negated, Word32 bound) {
   const Word16 r[4] = {r1[0], r1[1], r2[0], r2[1]};
   const Word16 w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
   // The L_mac sum of squares: its terms are positive, so it saturates only at the end.
@@ -303,6 +306,7 @@ Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const W
   for (int k = 0; k < 4; k++) {
     const Word16 t = mult(w[k], negated ? add(r[k], p[k]) : sub(r[k], p[k]));
     dist += t * t;
+    if (k == 1 && dist * 2 >= bound) return bound;
   }
   return dist * 2 > kMax32 ? kMax32 : static_cast<Word32>(dist * 2);
 }
@@ -320,7 +324,7 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec(Word16* lsf_r1, Word16* lsf_r2, const Word16*
   Word32 dist_min = kMax32;
   Word16 index = 0;
   for (Word16 i = 0; i < dico_size; i++) {
-    const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, false);
+    const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, false, dist_min);
     if (dist < dist_min) {
       dist_min = dist;
       index = i;
@@ -338,7 +342,7 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec_s(Word16* lsf_r1, Word16* lsf_r2, const Word1
   for (Word16 i = 0; i < dico_size; i++) {
     // The entry as it stands first, then negated.
     for (bool neg : {false, true}) {
-      const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, neg);
+      const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, neg, dist_min);
       if (dist < dist_min) {
         dist_min = dist;
         index = i;
@@ -349,6 +353,37 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec_s(Word16* lsf_r1, Word16* lsf_r2, const Word1
   TakeEntry(lsf_r1, lsf_r2, &dico[4 * index], negated);
   return add(shl(index, 1), negated ? 1 : 0);
 }
+
+namespace {
+
+// The five joint searches of the two residual sets (each replaced by its chosen vectors).
+void SearchPlsf5(Word16* lsf_r1, Word16* lsf_r2, const Word16* wf1, const Word16* wf2,
+                 Word16* indice) {
+  indice[0] = QZ_BRV_AMREFR_amr_Vq_subvec(&lsf_r1[0], &lsf_r2[0], QZ_BRV_AMREFR_amr_dico1_lsf_5,
+                                          &wf1[0], &wf2[0], 128);
+  indice[1] = QZ_BRV_AMREFR_amr_Vq_subvec(&lsf_r1[2], &lsf_r2[2], QZ_BRV_AMREFR_amr_dico2_lsf_5,
+                                          &wf1[2], &wf2[2], 256);
+  indice[2] = QZ_BRV_AMREFR_amr_Vq_subvec_s(&lsf_r1[4], &lsf_r2[4], QZ_BRV_AMREFR_amr_dico3_lsf_5,
+                                            &wf1[4], &wf2[4], 256);
+  indice[3] = QZ_BRV_AMREFR_amr_Vq_subvec(&lsf_r1[6], &lsf_r2[6], QZ_BRV_AMREFR_amr_dico4_lsf_5,
+                                          &wf1[6], &wf2[6], 256);
+  indice[4] = QZ_BRV_AMREFR_amr_Vq_subvec(&lsf_r1[8], &lsf_r2[8], QZ_BRV_AMREFR_amr_dico5_lsf_5,
+                                          &wf1[8], &wf2[8], 64);
+}
+
+// Quantised LSFs of both sets from the chosen residuals; the second residual is remembered.
+void QuantisedPlsf5(Word16* past_rq, const Word16* lsf_r1, const Word16* lsf_r2,
+                    const Word16* lsf_p, Word16* lsf1_q, Word16* lsf2_q) {
+  for (int i = 0; i < kM; i++) {
+    lsf1_q[i] = add(lsf_r1[i], lsf_p[i]);
+    lsf2_q[i] = add(lsf_r2[i], lsf_p[i]);
+    past_rq[i] = lsf_r2[i];
+  }
+  QZ_BRV_AMREFR_amr_Reorder_lsf(lsf1_q, kLsfGap, kM);
+  QZ_BRV_AMREFR_amr_Reorder_lsf(lsf2_q, kLsfGap, kM);
+}
+
+}  // namespace
 
 void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
                                 Word16* lsp1_q, Word16* lsp2_q, Word16* indice) {
@@ -362,24 +397,9 @@ void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word1
     lsf_r1[i] = sub(lsf1[i], lsf_p[i]);
     lsf_r2[i] = sub(lsf2[i], lsf_p[i]);
   }
-  indice[0] = QZ_BRV_AMREFR_amr_Vq_subvec(&lsf_r1[0], &lsf_r2[0], QZ_BRV_AMREFR_amr_dico1_lsf_5,
-                                          &wf1[0], &wf2[0], 128);
-  indice[1] = QZ_BRV_AMREFR_amr_Vq_subvec(&lsf_r1[2], &lsf_r2[2], QZ_BRV_AMREFR_amr_dico2_lsf_5,
-                                          &wf1[2], &wf2[2], 256);
-  indice[2] = QZ_BRV_AMREFR_amr_Vq_subvec_s(&lsf_r1[4], &lsf_r2[4], QZ_BRV_AMREFR_amr_dico3_lsf_5,
-                                            &wf1[4], &wf2[4], 256);
-  indice[3] = QZ_BRV_AMREFR_amr_Vq_subvec(&lsf_r1[6], &lsf_r2[6], QZ_BRV_AMREFR_amr_dico4_lsf_5,
-                                          &wf1[6], &wf2[6], 256);
-  indice[4] = QZ_BRV_AMREFR_amr_Vq_subvec(&lsf_r1[8], &lsf_r2[8], QZ_BRV_AMREFR_amr_dico5_lsf_5,
-                                          &wf1[8], &wf2[8], 64);
+  SearchPlsf5(lsf_r1, lsf_r2, wf1, wf2, indice);
   Word16 lsf1_q[kM], lsf2_q[kM];
-  for (int i = 0; i < kM; i++) {
-    lsf1_q[i] = add(lsf_r1[i], lsf_p[i]);
-    lsf2_q[i] = add(lsf_r2[i], lsf_p[i]);
-    past_rq[i] = lsf_r2[i];
-  }
-  QZ_BRV_AMREFR_amr_Reorder_lsf(lsf1_q, kLsfGap, kM);
-  QZ_BRV_AMREFR_amr_Reorder_lsf(lsf2_q, kLsfGap, kM);
+  QuantisedPlsf5(past_rq, lsf_r1, lsf_r2, lsf_p, lsf1_q, lsf2_q);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
 }
@@ -387,13 +407,57 @@ void QZ_BRV_AMREFR_amr_Q_plsf_5(Word16* past_rq, const Word16* lsp1, const Word1
 void QZ_BRV_AMREFR_amr_Q_plsf_5_enHance(Word16* past_rq, const Word16* lsp1, const Word16* lsp2,
                                         Word16* lsp1_q, Word16* lsp2_q, Word16* indice, Word16 efr,
                                         Word16 usedMode, Word16* txDtx, Word16 enhance) {
-  // The EFR frames' comfort-noise handling (LSF history, averaged SID sets) belongs to the EFR
-  // transmit DTX, which is not part of this coder yet: every frame is quantised as speech.
-  (void)efr;
-  (void)usedMode;
-  (void)txDtx;
   (void)enhance;
-  QZ_BRV_AMREFR_amr_Q_plsf_5(past_rq, lsp1, lsp2, lsp1_q, lsp2_q, indice);
+  if (efr != 1) {
+    QZ_BRV_AMREFR_amr_Q_plsf_5(past_rq, lsp1, lsp2, lsp1_q, lsp2_q, indice);
+    return;
+  }
+  // EFR frames: the DTX control word steers the histories, the SID averaging and the
+  // prediction.
+  using namespace amrnb;
+  EfrTxDtxState* dtx = EfrTxDtxOf(txDtx);
+  const Word16 ctrl = dtx->txdtx_ctrl;
+  const bool speech = (ctrl & TX_SP_FLAG) != 0;
+  Word16 lsf1[kM], lsf2[kM], wf1[kM], wf2[kM], lsf_p[kM], lsf_r1[kM], lsf_r2[kM], lsf_aver[kM];
+  QZ_BRV_AMREFR_amr_Lsp_lsf(lsp1, lsf1);
+  QZ_BRV_AMREFR_amr_Lsp_lsf(lsp2, lsf2);
+  if (!speech && (ctrl & TX_PREV_HANGOVER_ACTIVE) != 0) {
+    QZ_BRV_AMREFR_ef_update_lsf_p_CN(dtx->lsf_old_tx, dtx->lsf_p_CN);
+  }
+  if ((ctrl & TX_SID_UPDATE) != 0) {
+    QZ_BRV_AMREFR_ef_aver_lsf_history(dtx->lsf_old_tx, lsf1, lsf2, lsf_aver);
+  }
+  if (!speech) QZ_BRV_AMREFR_ef_update_lsf_history(lsf1, lsf2, dtx->lsf_old_tx);
+  if ((ctrl & TX_SID_UPDATE) != 0) {
+    // A SID frame quantises the averaged set, weighted by its second half only.
+    QZ_BRV_AMREFR_amr_Lsf_wt(lsf_aver, wf2);
+    for (int i = 0; i < kM; i++) {
+      wf1[i] = 0;
+      lsf1[i] = lsf2[i] = lsf_aver[i];
+    }
+  } else {
+    QZ_BRV_AMREFR_amr_Lsf_wt(lsf1, wf1);
+    QZ_BRV_AMREFR_amr_Lsf_wt(lsf2, wf2);
+  }
+  const bool predicted = speech || usedMode != MRDTX;
+  for (int i = 0; i < kM; i++) {
+    lsf_p[i] = predicted ? add(QZ_BRV_AMREFR_amr_mean_lsf_5[i], mult(past_rq[i], kPredFacMR122))
+                         : dtx->lsf_p_CN[i];
+    lsf_r1[i] = sub(lsf1[i], lsf_p[i]);
+    lsf_r2[i] = sub(lsf2[i], lsf_p[i]);
+  }
+  SearchPlsf5(lsf_r1, lsf_r2, wf1, wf2, indice);
+  if (!speech) {
+    std::memset(past_rq, 0, kM * sizeof(Word16));
+    return;
+  }
+  Word16 lsf1_q[kM], lsf2_q[kM];
+  QuantisedPlsf5(past_rq, lsf_r1, lsf_r2, lsf_p, lsf1_q, lsf2_q);
+  if ((ctrl & TX_HANGOVER_ACTIVE) != 0) {
+    QZ_BRV_AMREFR_ef_update_lsf_history(lsf1_q, lsf2_q, dtx->lsf_old_tx);
+  }
+  QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
+  QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
 }
 
 Word16 QZ_BRV_AMREFR_amr_lsp_enHance(amrnb::EncoderState* st, Word16 reqMode, Word16 usedMode,
@@ -402,7 +466,7 @@ Word16 QZ_BRV_AMREFR_amr_lsp_enHance(amrnb::EncoderState* st, Word16 reqMode, Wo
   Word16 lsp_new_q[kM] = {};
   Word16 n = 0;
   if (reqMode == amrnb::MR122) {
-    Word16 lsp_mid[kM], lsp_mid_q[kM];
+    Word16 lsp_mid[kM], lsp_mid_q[kM] = {};
     QZ_BRV_AMREFR_amr_Az_lsp(&A_t[kMp1], lsp_mid, st->lsp_old);
     QZ_BRV_AMREFR_amr_Az_lsp(&A_t[3 * kMp1], lsp_new, lsp_mid);
     QZ_BRV_AMREFR_amr_Int_lpc_1and3_2(st->lsp_old, lsp_mid, lsp_new, A_t);

@@ -276,9 +276,12 @@ void QZ_BRV_AMREFR_amr_pre_big(Word16 mode, const Word16 gamma1[], const Word16 
   }
 }
 
-Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 mode, const Word16 signal[],
+Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 modeEfr, const Word16 signal[],
                                   Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
                                   Word16 dtx) {
+  const Word16 mode = static_cast<Word16>(modeEfr & 15);
+  // The EFR detector of VAD type 1 has its own periodicity test and takes nothing from here.
+  if ((modeEfr & 16) != 0 && (st->vad[0] & 0xFF) == 1) dtx = 0;
   if (dtx) amrnb::OlVadToneUpdate(st, mode == amrnb::MR475 || mode == amrnb::MR515);
   Word16 scaled_signal[amrnb::kFrame + kPitMax];
   Word32 corr_v[kPitMax + 1];

@@ -349,4 +349,38 @@ TEST(AmrwbAcelp, PairSearchEqualsTheOracle) {
   }
 }
 
+TEST(AmrwbAcelp, CorrelationsWithPlacedPulsesEqualTheOracle) {
+  // A response behind 64 zeros, the filtered vector of a few pulses, random signs and
+  // energies; each neighbouring pair of tracks (3, 0 included).
+  std::mt19937 rng(9);
+  for (int n = 0; n < 500; ++n) {
+    int16_t buf[128] = {}, vec[64] = {}, sign[64], rrixix[4][16];
+    int16_t* h = buf + 64;
+    ImpulseResponse(rng, h);
+    for (int k = 0; k < 1 + n % 8; ++k) {
+      const int p = static_cast<int>(rng() % 64);
+      for (int i = p; i < 64; ++i) vec[i] = static_cast<int16_t>(vec[i] + h[i - p] / 8);
+    }
+    for (int16_t& s : sign) s = rng() % 2 ? 32767 : -32768;
+    for (auto& row : rrixix)
+      for (int16_t& v : row) v = static_cast<int16_t>(rng() % 8192);
+    for (int16_t tx = 0; tx < 4; ++tx) {
+      const int16_t ty = static_cast<int16_t>((tx + 1) % 4);
+      int16_t ox[16], oy[16], tx_[16], ty_[16];
+      if (tx < 3) {
+        QZ_BRV_AMRWB_cor_h_vec_1(h, vec, vec, tx, ty, sign, rrixix, ox, oy);
+        voenc::cor_h_vec_012(h, vec, tx, sign, rrixix, tx_, ty_);
+        int16_t gx[16], gy[16];
+        QZ_BRV_AMRWB_cor_h_vec(h, vec, vec, tx, ty, sign, rrixix, gx, gy);
+        ASSERT_TRUE(std::equal(ox, ox + 16, gx) && std::equal(oy, oy + 16, gy));
+      } else {
+        QZ_BRV_AMRWB_cor_h_vec(h, vec, vec, tx, ty, sign, rrixix, ox, oy);
+        voenc::cor_h_vec_30(h, vec, tx, sign, rrixix, tx_, ty_);
+      }
+      ASSERT_TRUE(std::equal(ox, ox + 16, tx_)) << n << " track " << tx;
+      ASSERT_TRUE(std::equal(oy, oy + 16, ty_)) << n << " track " << ty;
+    }
+  }
+}
+
 }  // namespace

@@ -44,37 +44,40 @@ const std::vector<Subframe> &Subframes()
     return out;
 }
 
-void BM_SearchOurs(benchmark::State &state)
+// One search of every subframe per iteration.
+template <typename Search>
+void SearchAll(benchmark::State &state, Search search)
 {
     const int mode = static_cast<int>(state.range(0));
     for (auto _ : state) {
         for (const Subframe &s : Subframes()) {
             Subframe f = s;
             int16_t code[64], y[64], index[8];
-            if (mode == 0)
-                QZ_BRV_AMRWB_ACELP_2t64_fx(nullptr, f.dn, f.cn, f.h, code, y, index);
-            else
-                QZ_BRV_AMRWB_ACELP_4t64_fx(nullptr, f.dn, f.cn, f.h, code, y, kBits[mode],
-                                           static_cast<int16_t>(mode), index);
+            search(mode, f, code, y, index);
             benchmark::DoNotOptimize(y);
         }
     }
 }
 
+void BM_SearchOurs(benchmark::State &state)
+{
+    SearchAll(state, [](int mode, Subframe &f, int16_t *code, int16_t *y, int16_t *index) {
+        if (mode == 0)
+            QZ_BRV_AMRWB_ACELP_2t64_fx(nullptr, f.dn, f.cn, f.h, code, y, index);
+        else
+            QZ_BRV_AMRWB_ACELP_4t64_fx(nullptr, f.dn, f.cn, f.h, code, y, kBits[mode],
+                                       static_cast<int16_t>(mode), index);
+    });
+}
+
 void BM_SearchVo(benchmark::State &state)
 {
-    const int mode = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        for (const Subframe &s : Subframes()) {
-            Subframe f = s;
-            int16_t code[64], y[64], index[8];
-            if (mode == 0)
-                voenc::ACELP_2t64_fx(f.dn, f.cn, f.h, code, y, index);
-            else
-                voenc::ACELP_4t64_fx(f.dn, f.cn, f.h, code, y, kBits[mode], kSerSize[mode], index);
-            benchmark::DoNotOptimize(y);
-        }
-    }
+    SearchAll(state, [](int mode, Subframe &f, int16_t *code, int16_t *y, int16_t *index) {
+        if (mode == 0)
+            voenc::ACELP_2t64_fx(f.dn, f.cn, f.h, code, y, index);
+        else
+            voenc::ACELP_4t64_fx(f.dn, f.cn, f.h, code, y, kBits[mode], kSerSize[mode], index);
+    });
 }
 
 }  // namespace

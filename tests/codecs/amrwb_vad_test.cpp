@@ -15,26 +15,17 @@
 #include "amrwb_dsp.h"
 #include "amrwb_enc_search.h"
 #include "amrwb_op.h"
+#include "amrwb_speech.h"
 #include "amrwb_voenc.h"
 #include "corpus.h"
 
 namespace {
 
 using amrwb::MaxAbs;
+using codec_test::At12k8;
 using codec_test::AtLevel;
 using codec_test::CorpusSignal;
 using codec_test::Pcm;
-
-std::vector<int16_t> At12k8(const Pcm& s) {
-  std::vector<int16_t> d;
-  int16_t mem[30] = {};
-  for (size_t pos = 0; pos + 320 <= s.size(); pos += 320) {
-    int16_t o[268];
-    QZ_BRV_AMRWB_Decim_12k8(nullptr, &s[pos], o, mem);
-    d.insert(d.end(), o, o + 256);
-  }
-  return d;
-}
 
 QZ_BRV_AMRWB_VadState Reset() {
   QZ_BRV_AMRWB_VadState st;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "amrnb_enc_dtx.h"
+#include "zev_vad_bands.h"
 
 using namespace zev_bop;
 using amrnb::kVadBands;
@@ -112,20 +113,8 @@ void UpdateCntrl(Vad1State* st, const Word16 level[]) {
   } else if ((st->vadreg & 0x7f80) == 0) {
     st->stat_count = kStatCount;
   } else {
-    Word16 stat_rat = 0;
-    for (int i = 0; i < kVadBands; i++) {
-      Word16 num = level[i], denom = st->ave_level[i];
-      if (level[i] <= st->ave_level[i]) {
-        num = st->ave_level[i];
-        denom = level[i];
-      }
-      if (num < kStatThrLevel) num = kStatThrLevel;
-      if (denom < kStatThrLevel) denom = kStatThrLevel;
-      const Word16 exp = norm_s(denom);
-      denom = shl(denom, exp);
-      const Word16 temp = div_s(shr(num, 1), denom);
-      stat_rat = add(stat_rat, shr(temp, sub(8, exp)));
-    }
+    const Word16 stat_rat =
+        zev_vad::StationarityRatio(level, st->ave_level, kVadBands, kStatThrLevel);
     if (stat_rat > kStatThr) {
       st->stat_count = kStatCount;
     } else if ((st->vadreg & 0x4000) != 0 && st->stat_count != 0) {
@@ -138,9 +127,7 @@ void UpdateCntrl(Vad1State* st, const Word16 level[]) {
   } else if ((st->vadreg & 0x4000) == 0) {
     alpha = kAlpha5;
   }
-  for (int i = 0; i < kVadBands; i++) {
-    st->ave_level[i] = add(st->ave_level[i], mult_r(alpha, sub(level[i], st->ave_level[i])));
-  }
+  zev_vad::AverageLevels(st->ave_level, level, kVadBands, alpha);
 }
 
 // The final decision: the low-power exit, the complex hangover and the burst hangover.
@@ -272,16 +259,8 @@ void QZ_BRV_AMREFR_amr_noise_estimate_update(Vad1State* st, const Word16 level[]
     alpha_down = kAlpha3;
     bckr_add = 0;
   }
-  for (int i = 0; i < kVadBands; i++) {
-    const Word16 temp = sub(st->old_level[i], st->bckr_est[i]);
-    if (temp < 0) {
-      Word16 est = add(-2, add(st->bckr_est[i], mult_r(alpha_down, temp)));
-      st->bckr_est[i] = est < kNoiseMin ? kNoiseMin : est;
-    } else {
-      Word16 est = add(bckr_add, add(st->bckr_est[i], mult_r(alpha_up, temp)));
-      st->bckr_est[i] = est > kNoiseMax ? kNoiseMax : est;
-    }
-  }
+  zev_vad::UpdateBackground(st->bckr_est, st->old_level, kVadBands, alpha_up, alpha_down, bckr_add,
+                            kNoiseMin, kNoiseMax);
   std::memcpy(st->old_level, level, sizeof(st->old_level));
 }
 

@@ -6,6 +6,7 @@
 #include "amrwb_dsp.h"
 #include "amrwb_enc_search.h"
 #include "amrwb_op.h"
+#include "zev_vad_bands.h"
 
 using namespace amrwb;
 
@@ -149,18 +150,7 @@ void QZ_BRV_AMRWB_update_cntrl(QZ_BRV_AMRWB_VadState* st, const int16_t* level) 
     // A tone for a while, or eight frames without speech.
     st->stat_count = kStatCount;
   } else {
-    Word16 stat_rat = 0;
-    for (int i = 0; i < kBands; ++i) {
-      Word16 num = level[i];
-      Word16 denom = st->ave_level[i];
-      if (sub(level[i], st->ave_level[i]) <= 0) std::swap(num, denom);
-      if (sub(num, kStatThrLevel) < 0) num = kStatThrLevel;
-      if (sub(denom, kStatThrLevel) < 0) denom = kStatThrLevel;
-      const Word16 exp = norm_s(denom);
-      denom = shl(denom, exp);
-      const Word16 temp = div_s(shr(num, 1), denom);  // num / denom x 64
-      stat_rat = add(stat_rat, shr(temp, sub(8, exp)));
-    }
+    const Word16 stat_rat = zev_vad::StationarityRatio(level, st->ave_level, kBands, kStatThrLevel);
     if (sub(stat_rat, kStatThr) > 0) {
       st->stat_count = kStatCount;
     } else if ((st->vadreg & 0x4000) != 0 && st->stat_count != 0) {
@@ -174,8 +164,7 @@ void QZ_BRV_AMRWB_update_cntrl(QZ_BRV_AMRWB_VadState* st, const int16_t* level) 
   } else if ((st->vadreg & 0x4000) == 0) {
     alpha = kAlpha5;
   }
-  for (int i = 0; i < kBands; ++i)
-    st->ave_level[i] = add(st->ave_level[i], mult_r(alpha, sub(level[i], st->ave_level[i])));
+  zev_vad::AverageLevels(st->ave_level, level, kBands, alpha);
 }
 
 void QZ_BRV_AMRWB_noise_estimate_update(QZ_BRV_AMRWB_VadState* st, const int16_t* level) {
@@ -194,16 +183,8 @@ void QZ_BRV_AMRWB_noise_estimate_update(QZ_BRV_AMRWB_VadState* st, const int16_t
       bckr_add = 0;
     }
   }
-  for (int i = 0; i < kBands; ++i) {
-    const Word16 temp = sub(st->old_level[i], st->bckr_est[i]);
-    if (temp < 0) {
-      st->bckr_est[i] = add(-2, add(st->bckr_est[i], mult_r(alpha_down, temp)));
-      if (sub(st->bckr_est[i], kNoiseMin) < 0) st->bckr_est[i] = kNoiseMin;
-    } else {
-      st->bckr_est[i] = add(bckr_add, add(st->bckr_est[i], mult_r(alpha_up, temp)));
-      if (sub(st->bckr_est[i], kNoiseMax) > 0) st->bckr_est[i] = kNoiseMax;
-    }
-  }
+  zev_vad::UpdateBackground(st->bckr_est, st->old_level, kBands, alpha_up, alpha_down, bckr_add,
+                            kNoiseMin, kNoiseMax);
   std::copy(level, level + kBands, st->old_level);
 }
 

@@ -18,18 +18,7 @@ constexpr Word16 kUnirShift = 7;
 constexpr Word16 kToneThr = 21298;  // 0.65 in Q15
 constexpr Word32 kPowToneThr = 686080;
 constexpr Word32 kVadPowLow = 30000;
-constexpr Word16 kNoiseMin = 40;
 constexpr Word16 kNoiseMax = 20000;
-constexpr Word16 kStatCount = 20;
-constexpr Word16 kStatThrLevel = 184;
-constexpr Word16 kStatThr = 1000;
-constexpr Word16 kAlphaUp1 = 1638;
-constexpr Word16 kAlphaDown1 = 2097;
-constexpr Word16 kAlphaUp2 = 491;
-constexpr Word16 kAlphaDown2 = 1867;
-constexpr Word16 kAlpha3 = 1638;
-constexpr Word16 kAlpha4 = 3276;
-constexpr Word16 kAlpha5 = 16383;
 constexpr Word16 kNoP1 = 31744;
 constexpr Word16 kNoSlope = 1509;
 constexpr Word16 kThrHigh = 768;
@@ -146,45 +135,18 @@ void QZ_BRV_AMRWB_filter_bank(QZ_BRV_AMRWB_VadState* st, const int16_t* in, int1
 }
 
 void QZ_BRV_AMRWB_update_cntrl(QZ_BRV_AMRWB_VadState* st, const int16_t* level) {
-  if ((st->tone_flag & 0x7c00) == 0x7c00 || (st->vadreg & 0x7f80) == 0) {
-    // A tone for a while, or eight frames without speech.
-    st->stat_count = kStatCount;
-  } else {
-    const Word16 stat_rat = zev_vad::StationarityRatio(level, st->ave_level, kBands, kStatThrLevel);
-    if (sub(stat_rat, kStatThr) > 0) {
-      st->stat_count = kStatCount;
-    } else if ((st->vadreg & 0x4000) != 0 && st->stat_count != 0) {
-      st->stat_count = sub(st->stat_count, 1);
-    }
-  }
-
-  Word16 alpha = kAlpha4;
-  if (st->stat_count == kStatCount) {
-    alpha = 32767;
-  } else if ((st->vadreg & 0x4000) == 0) {
-    alpha = kAlpha5;
-  }
-  zev_vad::AverageLevels(st->ave_level, level, kBands, alpha);
+  // A tone for a while, or eight frames without speech, restart the count.
+  const bool restart = (st->tone_flag & 0x7c00) == 0x7c00 || (st->vadreg & 0x7f80) == 0;
+  zev_vad::UpdateStationarity(&st->stat_count, st->vadreg, st->ave_level, level, kBands, restart);
 }
 
 void QZ_BRV_AMRWB_noise_estimate_update(QZ_BRV_AMRWB_VadState* st, const int16_t* level) {
   QZ_BRV_AMRWB_update_cntrl(st, level);
 
-  Word16 alpha_up = kAlphaUp1;
-  Word16 alpha_down = kAlphaDown1;
-  Word16 bckr_add = 2;
-  if ((st->vadreg & 0x7800) != 0) {
-    if (st->stat_count == 0) {
-      alpha_up = kAlphaUp2;
-      alpha_down = kAlphaDown2;
-    } else {
-      alpha_up = 0;
-      alpha_down = kAlpha3;
-      bckr_add = 0;
-    }
-  }
-  zev_vad::UpdateBackground(st->bckr_est, st->old_level, kBands, alpha_up, alpha_down, bckr_add,
-                            kNoiseMin, kNoiseMax);
+  zev_vad::Tracking speed = zev_vad::Tracking::kFast;
+  if ((st->vadreg & 0x7800) != 0)
+    speed = st->stat_count == 0 ? zev_vad::Tracking::kStationary : zev_vad::Tracking::kHeld;
+  zev_vad::UpdateBackground(st->bckr_est, st->old_level, kBands, speed, kNoiseMax);
   std::copy(level, level + kBands, st->old_level);
 }
 

@@ -34,6 +34,11 @@ inline Word16 Sat16(int32_t x) {
   return static_cast<Word16>(std::clamp<int32_t>(x, -32768, 32767));
 }
 
+// mult() in a form that vectorises: only -32768 x -32768 leaves 16 bits.
+inline Word16 Mult16(Word16 a, Word16 b) {
+  return static_cast<Word16>(std::min<int32_t>((static_cast<int32_t>(a) * b) >> 15, 32767));
+}
+
 inline Word32 Clamp32(int64_t x) {
   return static_cast<Word32>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
 }
@@ -255,7 +260,7 @@ void QZ_BRV_AMRWB_ACELP_2t64_fx(void* /*st*/, int16_t* dn, const int16_t* cn, co
   for (int m0 = 0; m0 < kPos2; ++m0) {
     const Word16* psign = sign[2 * m0] >= 0 ? sign : vec;
     for (int m1 = 0; m1 < kPos2; ++m1)
-      rrixiy[m0][m1] = mult(diag.At(2 * m0, 2 * m1 + 1), psign[2 * m1 + 1]);
+      rrixiy[m0][m1] = Mult16(diag.At(2 * m0, 2 * m1 + 1), psign[2 * m1 + 1]);
   }
 
   // Exhaustive search over the 32 x 32 pairs: the criterion terms of a row first, then the
@@ -271,7 +276,7 @@ void QZ_BRV_AMRWB_ACELP_2t64_fx(void* /*st*/, int16_t* dn, const int16_t* cn, co
     Word16 sq[kPos2], alp2[kPos2];
     for (int m1 = 0; m1 < kPos2; ++m1) {
       const int32_t ps2 = Sat16(ps1 + dn_odd[m1]);
-      sq[m1] = static_cast<Word16>(std::min<int32_t>((ps2 * ps2) >> 15, 32767));
+      sq[m1] = Mult16(static_cast<Word16>(ps2), static_cast<Word16>(ps2));
       alp2[m1] = Sat16(alp1 + Sat16(rrixix[1][m1] + rrixiy[m0][m1]));
     }
     int pos = -1;
@@ -337,7 +342,7 @@ void QZ_BRV_AMRWB_search_ixiy(int16_t nb_pos_ix, int16_t track_x, int16_t track_
     Word16 sq[kPos], a[kPos];
     for (int my = 0; my < kPos; ++my) {
       const int32_t ps2 = Sat16(ps1 + dn_y[my]);
-      sq[my] = static_cast<Word16>(std::min<int32_t>((ps2 * ps2) >> 15, 32767));
+      sq[my] = Mult16(static_cast<Word16>(ps2), static_cast<Word16>(ps2));
     }
     if (plain) {
       const int32_t alp1 = alp0 + 8192 * cor_x[mx];
@@ -421,7 +426,7 @@ void QZ_BRV_AMRWB_ACELP_4t64_fx(void* /*st*/, int16_t* dn, const int16_t* cn, co
       const Word16* psign = sign[px] >= 0 ? sign : vec;
       for (int my = 0; my < kPos; ++my) {
         const int py = 4 * my + u;
-        rrixiy[t][16 * mx + my] = mult(diag.At(px, py), psign[py]);
+        rrixiy[t][16 * mx + my] = Mult16(diag.At(px, py), psign[py]);
       }
     }
   }

@@ -58,6 +58,21 @@ int16_t voAWB_voice_factor(int16_t exc[], int16_t Q_exc, int16_t gain_pit, int16
                            int16_t gain_code, int16_t L_subfr);
 // Voice activity detection (its state record has the layout of ours).
 void wb_vad_tone_detection(QZ_BRV_AMRWB_VadState* st, int16_t p_gain);
+int16_t wb_vad(QZ_BRV_AMRWB_VadState* st, int16_t in_buf[]);
+// Algebraic codebook search (64-sample subframes; ser_size the frame's bit count, which tells
+// the two 88-bit searches apart).
+void voAWB_cor_h_x(int16_t h[], int16_t x[], int16_t dn[]);
+void ACELP_2t64_fx(int16_t dn[], int16_t cn[], int16_t H[], int16_t code[], int16_t y[],
+                   int16_t* index);
+void ACELP_4t64_fx(int16_t dn[], int16_t cn[], int16_t H[], int16_t code[], int16_t y[],
+                   int16_t nbbits, int16_t ser_size, int16_t _index[]);
+void cor_h_vec_012(int16_t h[], int16_t vec[], int16_t track, int16_t sign[], int16_t rrixix[][16],
+                   int16_t cor_1[], int16_t cor_2[]);
+void cor_h_vec_30(int16_t h[], int16_t vec[], int16_t track, int16_t sign[], int16_t rrixix[][16],
+                  int16_t cor_1[], int16_t cor_2[]);
+void search_ixiy(int16_t nb_pos_ix, int16_t track_x, int16_t track_y, int16_t* ps, int16_t* alp,
+                 int16_t* ix, int16_t* iy, int16_t dn[], int16_t dn2[], int16_t cor_x[],
+                 int16_t cor_y[], int16_t rrixiy[][256]);
 // Gains (64-sample subframes).
 int16_t voAWB_G_pitch(int16_t xn[], int16_t y1[], int16_t g_coeff[], int16_t L_subfr);
 int16_t Q_gain2(int16_t xn[], int16_t y1[], int16_t Q_xn, int16_t y2[], int16_t code[],

@@ -109,21 +109,7 @@ protected:
         }
         return n;
     }
-    // Everything the far RTCP socket received before an end mark sent now.
-    std::vector<Bytes> Arrived() const
-    {
-        static const Bytes kEnd = {'e', 'n', 'd', '!'};
-        EXPECT_EQ(RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, kEnd.data(), kEnd.size()), 4);
-        std::vector<Bytes> got;
-        for (;;) {
-            Bytes b = svtest::FarEnd::Recv(far_->Rtcp());
-            if (b.empty() || b == kEnd) {
-                EXPECT_FALSE(b.empty()) << "end mark lost";
-                return got;
-            }
-            got.push_back(b);
-        }
-    }
+    std::vector<Bytes> Arrived() const { return svtest::ArrivedRtcp(*far_); }
 
     ListedInstance inst_;
     std::unique_ptr<svtest::FarEnd> far_;

@@ -93,21 +93,7 @@ protected:
         MmvLockHeld held(g_hSvcHanderLock);  // as the command-queue worker calls it
         SVCSendTmmbrPacket(inst_.Get(), &t, wait);
     }
-    // Everything the far RTCP socket received before an end mark sent now.
-    std::vector<Bytes> Arrived() const
-    {
-        static const Bytes kEnd = {'e', 'n', 'd', '!'};
-        EXPECT_EQ(RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, kEnd.data(), kEnd.size()), 4);
-        std::vector<Bytes> got;
-        for (;;) {
-            Bytes b = svtest::FarEnd::Recv(far_->Rtcp());
-            if (b.empty() || b == kEnd) {
-                EXPECT_FALSE(b.empty()) << "end mark lost";
-                return got;
-            }
-            got.push_back(b);
-        }
-    }
+    std::vector<Bytes> Arrived() const { return svtest::ArrivedRtcp(*far_); }
 
     ListedInstance inst_;
     std::unique_ptr<svtest::FarEnd> far_;
@@ -311,7 +297,8 @@ TEST_F(TmmbrSend, UnansweredRequestIsResentOnce)
     const auto after = std::chrono::steady_clock::now() - restarted;
     EXPECT_GE(after, std::chrono::milliseconds(400));
     EXPECT_LE(after, std::chrono::milliseconds(1500));
-    EXPECT_EQ(logs.CountLine("resend tmmbr ok!"), 1u);
+    // Logged once the resend returned.
+    EXPECT_TRUE(nuvtest::Eventually([&] { return logs.CountLine("resend tmmbr ok!") == 1; }));
     EXPECT_EQ(got[0].items, (Items{{kDownA, 250}}));
     EXPECT_EQ(got[1].items, (Items{{kDownA, 260}, {kDownB, 10}}));
     EXPECT_EQ(got[2].items, got[1].items);

@@ -75,6 +75,9 @@ void SVCWatiForTmmbnTimeout(void *pvMmv);
 /* Answers a received TMMBR with a TMMBN of its pairs with a non-zero SSRC (at most 24). */
 void SVCSendTmmbnPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRPAIR *pstPairs,
                         uint32_t uiCount);
+/* With SRTP on for sending, protects a compound the service made (room for the trailer behind
+ * it); false when it must not leave: logged and counted in g_stSendDrops.uiRtcpProtect. */
+bool MmvProtectServiceRtcp(const tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, int *piLen);
 /* Ends the wait and takes the resend timer off the instance, under g_hSvcHanderLock: the handle
  * to dispose of, or null. */
 OSAK_RelTimerHandle MmvDetachTmmbrTimer(tagMMVINSTANCE *pstMmv);

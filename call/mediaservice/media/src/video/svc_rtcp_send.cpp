@@ -56,14 +56,8 @@ uint32_t MergeRound(tagMMVINSTANCE *pstMmv, const _RTCP_PACKET *pstRecords, uint
         }
     }
     int len = static_cast<int>(outLen);
-    if (MmvFlagGet(&pstMmv->bSrtpSendEnable) != MMV_SRTP_OFF) {
-        const int ret = ZEV_SrtpProtectRtcp(out, &len);
-        if (ret != 0) {
-            // Not kept as sent: the change goes out with a later merge.
-            MMV_LOG_ERR("ZEV_SrtpProtectRtcp fail, iResult:%d !", ret);
-            g_stSendDrops.uiRtcpProtect++;
-            return 0;
-        }
+    if (!MmvProtectServiceRtcp(pstMmv, out, &len)) {
+        return 0;  // not kept as sent: the change goes out with a later merge
     }
     *pstPrev = current;
     const int iRet = RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, out, static_cast<size_t>(len));

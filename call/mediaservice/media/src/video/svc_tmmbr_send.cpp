@@ -73,13 +73,8 @@ bool SendFeedback(tagMMVINSTANCE *pstMmv, Feedback enKind, const _RTCP_TMMBR_INF
         return false;
     }
     int sendLen = static_cast<int>(len);
-    if (MmvFlagGet(&pstMmv->bSrtpSendEnable) != MMV_SRTP_OFF) {
-        const int ret = ZEV_SrtpProtectRtcp(buffer, &sendLen);
-        if (ret != 0) {
-            MMV_LOG_ERR("ZEV_SrtpProtectRtcp fail, iResult:%d !", ret);
-            g_stSendDrops.uiRtcpProtect++;
-            return false;
-        }
+    if (!MmvProtectServiceRtcp(pstMmv, buffer, &sendLen)) {
+        return false;
     }
     const int iRet = RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, buffer, static_cast<size_t>(sendLen));
     if (iRet < 0) {
@@ -216,6 +211,8 @@ void SVCSendTmmbnPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRPAIR *pstPai
     if (pstMmv == nullptr || (pstPairs == nullptr && uiCount != 0)) {
         return;
     }
+    // The sender SSRC is read from the up streams the worker changes under this lock.
+    MmvLockHeld held(g_hSvcHanderLock);
     const uint32_t pairs = PairCount(uiCount);
     for (uint32_t i = 0; i < pairs; i++) {
         MMV_TRACE_INFO("send tmmbn:ssrc(%u), tmmbn(%u)", pstPairs[i].uiSsrc, pstPairs[i].uiBitRate);
@@ -289,6 +286,20 @@ void MmvDisposeTmmbrTimer(OSAK_RelTimerHandle hTimer)
     }
     OSAK_FreeRelTimer(hTimer);
     MMV_LOG_INFO("stop tmmbr resend timer");
+}
+
+bool MmvProtectServiceRtcp(const tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, int *piLen)
+{
+    if (MmvFlagGet(&pstMmv->bSrtpSendEnable) == MMV_SRTP_OFF) {
+        return true;
+    }
+    const int ret = ZEV_SrtpProtectRtcp(pucBuf, piLen);
+    if (ret != 0) {
+        MMV_LOG_ERR("ZEV_SrtpProtectRtcp fail, iResult:%d !", ret);
+        g_stSendDrops.uiRtcpProtect++;
+        return false;
+    }
+    return true;
 }
 
 void MmvFreeTmmbrTimer(tagMMVINSTANCE *pstMmv)

@@ -50,14 +50,12 @@ void SetStopRtcp(ZEV_V_HANDLE h, uint32_t v)
 }
 
 // An instance with two up streams (the larger in entry 2) and three down streams with RTCP
-// encoders, its video pair pointed at 127.0.0.2; the command queue runs for the resends.
+// encoders, its video pair pointed at 127.0.0.2.
 class TmmbrSend : public ServiceTest {
 protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        ASSERT_EQ(VideoQueueInit(), 0u);
-        VideoQueueSetCallBack(VideoQueueDeal, nullptr);
         far_ = std::make_unique<svtest::FarEnd>();
         RtcMediaSetRemoteAddr(RTC_MEDIA_VIDEO_RTP, "127.0.0.2", far_->Port());
         tagMMVUPSTREAM *up = inst_->astSvcUpStream;
@@ -77,7 +75,6 @@ protected:
     void TearDown() override
     {
         MmvFreeTmmbrTimer(inst_.Get());
-        VideoQueueThreadStop();
         mmvDisableSvcSrtp(inst_.Get(), 1);
         for (tagMMVDOWNSTREAM &down : inst_->astSvcDownStream) {
             if (down.hEncChannel != nullptr) {

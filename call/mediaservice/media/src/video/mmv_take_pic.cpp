@@ -123,21 +123,21 @@ bool ChooseCapability(tagMMVPICTURECTX *pstCtx, const ZEV_V_CAMERA_INFO *pstCame
     return false;
 }
 
-// Sets the chosen size and rate on the capture (keeping the record's other words) and starts
-// it; the instance's own capture also records the capability in stCaptureCaps.
-uint32_t ApplyAndStart(tagMMVPICTURECTX *pstCtx, ZEV_V_CAPTURE_PARAMS *pstParams, bool bOwn)
+// Sets a size and rate on the context's capture (keeping the record's other words) and starts
+// it, logging pcStarted; the instance's own capture records them in its stCaptureCaps too.
+uint32_t SetAndStart(tagMMVPICTURECTX *pstCtx, ZEV_V_CAPTURE_PARAMS *pstParams, uint32_t uiWidth,
+                     uint32_t uiHeight, uint32_t uiFrameRate, bool bOwn, const char *pcStarted)
 {
-    pstParams->uiWidth = pstCtx->uiCapWidth;
-    pstParams->uiHeight = pstCtx->uiCapHeight;
-    pstParams->uiFrameRate = pstCtx->uiCapFrameRate;
+    pstParams->uiWidth = uiWidth;
+    pstParams->uiHeight = uiHeight;
+    pstParams->uiFrameRate = uiFrameRate;
     int32_t ret = ZEV_V_Capture_SetParams(pstCtx->hCapture, pstParams);
     if (ret != ZEV_V_OK) {
         MMV_ZEV_ERR("err>ZEV_V_Capture_SetParams:ret(%d)", ret);
         return 0;
     }
     if (bOwn) {
-        SetInstanceCaps(pstCtx->pstMmv, pstCtx->hCapture, pstCtx->uiCapWidth, pstCtx->uiCapHeight,
-                        pstCtx->uiCapFrameRate);
+        SetInstanceCaps(pstCtx->pstMmv, pstCtx->hCapture, uiWidth, uiHeight, uiFrameRate);
     }
     MMV_LOG_INFO("ZEV_V_Capture_SetParams ok");
     ret = ZEV_V_Capture_Start(pstCtx->hCapture);
@@ -145,7 +145,7 @@ uint32_t ApplyAndStart(tagMMVPICTURECTX *pstCtx, ZEV_V_CAPTURE_PARAMS *pstParams
         MMV_ZEV_ERR("err>ZEV_V_Capture_Start:ret(%d)", ret);
         return 0;
     }
-    MMV_LOG_INFO("ZEV_V_Capture_Start ok");
+    MMV_LOG_INFO("%s", pcStarted);
     return 1;
 }
 
@@ -273,7 +273,8 @@ ZEV_SVC_VIDEO_API uint32_t mmvTakePicCapReopen(tagMMVPICTURECTX *pstCtx)
             return 0;
         }
     }
-    return ApplyAndStart(pstCtx, &params, own);
+    return SetAndStart(pstCtx, &params, pstCtx->uiCapWidth, pstCtx->uiCapHeight,
+                       pstCtx->uiCapFrameRate, own, "ZEV_V_Capture_Start ok");
 }
 
 ZEV_SVC_VIDEO_API uint32_t mmvSavePicture(tagMMVPICTURECTX *pstCtx, const void *pvData,
@@ -401,24 +402,8 @@ ZEV_SVC_VIDEO_API uint32_t mmvTakePicRestore(tagMMVPICTURECTX *pstCtx)
     if (ret != ZEV_V_OK && ret != ZEV_V_PARTIAL) {
         MMV_ZEV_ERR("err>ZEV_V_Capture_GetParams:ret(%d)", ret);
     }
-    params.uiWidth = pstCtx->uiOldWidth;
-    params.uiHeight = pstCtx->uiOldHeight;
-    params.uiFrameRate = pstCtx->uiOldFrameRate;
-    ret = ZEV_V_Capture_SetParams(pstCtx->hCapture, &params);
-    if (ret != ZEV_V_OK) {
-        MMV_ZEV_ERR("err>ZEV_V_Capture_SetParams:ret(%d)", ret);
-        return 0;
-    }
-    SetInstanceCaps(pstCtx->pstMmv, pstCtx->hCapture, pstCtx->uiOldWidth, pstCtx->uiOldHeight,
-                    pstCtx->uiOldFrameRate);
-    MMV_LOG_INFO("ZEV_V_Capture_SetParams ok");
-    ret = ZEV_V_Capture_Start(pstCtx->hCapture);
-    if (ret != ZEV_V_OK) {
-        MMV_ZEV_ERR("err>ZEV_V_Capture_Start:ret(%d)", ret);
-        return 0;
-    }
-    MMV_LOG_INFO("restore capture ok");
-    return 1;
+    return SetAndStart(pstCtx, &params, pstCtx->uiOldWidth, pstCtx->uiOldHeight,
+                       pstCtx->uiOldFrameRate, true, "restore capture ok");
 }
 
 ZEV_SVC_VIDEO_API void mmvTakePicReportResult(tagMMVPICTURECTX *pstCtx, uint32_t uiResult)

@@ -176,6 +176,47 @@ TEST_F(TakePicTest, InstanceCaptureIsReusedAndRestored)
     }
 }
 
+TEST_F(TakePicTest, ChannelClosedBeforeRestore)
+{
+    Cameras(std::string("front|f0|0|") + kBaseCaps);
+    // An instance without a capture: the snapshot makes a private one, deleted at restore even
+    // when the channel is gone by then.
+    {
+        ListedInstance inst;
+        const uint32_t objects = svtest::EngineObjects();
+        tagMMVPICTURECTX ctx;
+        tagMMVPICTUREREQ req = Request(inst.Get(), 0, 640, 480);
+        ASSERT_EQ(mmvTakePicInit(&ctx, &req), 1u);
+        ASSERT_EQ(mmvTakePicCapReopen(&ctx), 1u);
+        EXPECT_EQ(svtest::EngineObjects(), objects + 1);
+        MmvListUnlink(inst.Get());
+        EXPECT_EQ(mmvTakePicRestore(&ctx), 1u);
+        EXPECT_EQ(svtest::EngineObjects(), objects);
+    }
+    // The instance's own capture is left to its channel.
+    ListedInstance inst;
+    inst->stLclShowRect = {0, 0, 640, 480};
+    CaptureRig rig(inst.Get());
+    svtest::UseCamera(inst.Get());
+    ASSERT_EQ(rig.Open(), 1u);
+    ASSERT_EQ(rig.Start(), 1u);
+    ZEV_V_CAPTURE_PARAMS running{1280, 720, 30, 0, 0};
+    ASSERT_EQ(ZEV_V_Capture_SetParams(inst->hCapture, &running), ZEV_V_OK);
+    tagMMVPICTURECTX ctx;
+    tagMMVPICTUREREQ req = Request(inst.Get(), 0, 640, 480);
+    ASSERT_EQ(mmvTakePicInit(&ctx, &req), 1u);
+    ASSERT_EQ(mmvTakePicCapReopen(&ctx), 1u);
+    const ZEV_VIDEO_SIM_CAPTURE before = CaptureState(inst->hCapture);
+    MmvListUnlink(inst.Get());
+    VideoLogCapture logs;
+    EXPECT_EQ(mmvTakePicRestore(&ctx), 0u);
+    EXPECT_EQ(ErrInfo(ctx), "param error!");
+    const ZEV_VIDEO_SIM_CAPTURE after = CaptureState(inst->hCapture);
+    EXPECT_EQ(after.uiStops, before.uiStops);
+    EXPECT_EQ(after.stParams.uiWidth, 640u);
+    EXPECT_EQ(MmvListAppend(inst.Get()), 0u);
+}
+
 // The picture file of an instance's capture that is opened at the chosen capability but not
 // started: the engine shows the same picture (frame 0) to every snapshot, so the file can be
 // held against the engine's own bytes.

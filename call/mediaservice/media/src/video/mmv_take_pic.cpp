@@ -358,8 +358,11 @@ ZEV_SVC_VIDEO_API uint32_t mmvTakePicRestore(tagMMVPICTURECTX *pstCtx)
     }
     const InstanceCapture inst =
         pstCtx->pstMmv != nullptr ? ReadInstanceCapture(pstCtx->pstMmv) : InstanceCapture();
-    if (pstCtx->pstMmv != nullptr && !inst.bListed) {
-        // The channel closed meanwhile: its capture went with it and is not touched.
+    // The channel closed meanwhile: a capture it lent (old values kept) went with it and is not
+    // touched; a private one (no old values) is still ours to delete.
+    const bool gone = pstCtx->pstMmv != nullptr && !inst.bListed;
+    if (gone &&
+        (pstCtx->uiOldWidth != 0 || pstCtx->uiOldHeight != 0 || pstCtx->uiOldFrameRate != 0)) {
         mmvTakePicSetErrInfo(pstCtx, kErrParam);
         MMV_LOG_ERR("param error");
         return 0;

@@ -36,6 +36,22 @@ std::string ErrInfo(const tagMMVPICTURECTX &ctx)
     return std::string(ctx.acErrInfo, strnlen(ctx.acErrInfo, sizeof(ctx.acErrInfo)));
 }
 
+// An instance with camera 0 opened as its capture (and started when asked), as a stream open
+// leaves it.
+struct CameraInstance {
+    explicit CameraInstance(bool bStart) : rig(inst.Get())
+    {
+        inst->stLclShowRect = {0, 0, 640, 480};
+        svtest::UseCamera(inst.Get());
+        EXPECT_EQ(rig.Open(), 1u);
+        if (bStart) {
+            EXPECT_EQ(rig.Start(), 1u);
+        }
+    }
+    ListedInstance inst;
+    CaptureRig rig;
+};
+
 class TakePicTest : public ServiceTest {
 protected:
     // Restarts the service over this camera list, so that the camera count is the list's.
@@ -108,13 +124,10 @@ TEST_F(TakePicTest, CapabilityChoiceOverCameraLists)
 TEST_F(TakePicTest, InstanceCaptureIsReusedAndRestored)
 {
     Cameras(std::string("front|f0|0|") + kBaseCaps + ";back|b1|0|" + kBaseCaps);
-    ListedInstance inst;
-    inst->stLclShowRect = {0, 0, 640, 480};
-    CaptureRig rig(inst.Get());
-    svtest::UseCamera(inst.Get());
-    ASSERT_EQ(rig.Open(), 1u);
-    ASSERT_EQ(rig.Start(), 1u);
+    CameraInstance camera(true);
+    ListedInstance &inst = camera.inst;
     ZEV_V_HANDLE own = inst->hCapture;
+    ASSERT_NE(own, nullptr);
 
     struct Case {
         const char *name;
@@ -194,12 +207,8 @@ TEST_F(TakePicTest, ChannelClosedBeforeRestore)
         EXPECT_EQ(svtest::EngineObjects(), objects);
     }
     // The instance's own capture is left to its channel.
-    ListedInstance inst;
-    inst->stLclShowRect = {0, 0, 640, 480};
-    CaptureRig rig(inst.Get());
-    svtest::UseCamera(inst.Get());
-    ASSERT_EQ(rig.Open(), 1u);
-    ASSERT_EQ(rig.Start(), 1u);
+    CameraInstance camera(true);
+    ListedInstance &inst = camera.inst;
     ZEV_V_CAPTURE_PARAMS running{1280, 720, 30, 0, 0};
     ASSERT_EQ(ZEV_V_Capture_SetParams(inst->hCapture, &running), ZEV_V_OK);
     tagMMVPICTURECTX ctx;
@@ -227,31 +236,26 @@ protected:
         TakePicTest::SetUp();
         // 322 pixels make rows of 966 bytes that need padding.
         Cameras("cam|c0|0|640x480@30,322x240@15");
-        inst_.reset(new ListedInstance);
-        (*inst_)->stLclShowRect = {0, 0, 322, 240};
-        rig_.reset(new CaptureRig(inst_->Get()));
-        svtest::UseCamera(inst_->Get());
-        ASSERT_EQ(rig_->Open(), 1u);
+        camera_.reset(new CameraInstance(false));
         ZEV_V_CAPTURE_PARAMS p{322, 240, 15, 0, 0};
-        ASSERT_EQ(ZEV_V_Capture_SetParams((*inst_)->hCapture, &p), ZEV_V_OK);
+        ASSERT_EQ(ZEV_V_Capture_SetParams(Inst()->hCapture, &p), ZEV_V_OK);
     }
     void TearDown() override
     {
-        rig_.reset();
-        inst_.reset();
+        camera_.reset();
         TakePicTest::TearDown();
     }
+    tagMMVINSTANCE *Inst() const { return camera_->inst.Get(); }
     std::string EngineSnapshot()
     {
         std::string buf(54 + 968 * 240, '\0');
         ZEV_V_SNAPSHOT snap{ZEV_V_FORMAT_BMP, 0, 0, reinterpret_cast<uint8_t *>(&buf[0]),
                             static_cast<uint32_t>(buf.size())};
-        EXPECT_EQ(ZEV_V_Capture_GetSnapshot((*inst_)->hCapture, &snap), ZEV_V_OK);
+        EXPECT_EQ(ZEV_V_Capture_GetSnapshot(Inst()->hCapture, &snap), ZEV_V_OK);
         return buf;
     }
 
-    std::unique_ptr<ListedInstance> inst_;
-    std::unique_ptr<CaptureRig> rig_;
+    std::unique_ptr<CameraInstance> camera_;
 };
 
 std::string Shell(const std::string &cmd)
@@ -283,7 +287,7 @@ TEST_F(TakePicFileTest, FileIsTheEnginesSnapshotAtTheChosenSize)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         tagMMVPICTURECTX ctx;
-        tagMMVPICTUREREQ req = Request(inst_->Get(), 0, 320, 240, c.path);
+        tagMMVPICTUREREQ req = Request(Inst(), 0, 320, 240, c.path);
         ASSERT_EQ(mmvTakePicInit(&ctx, &req), 1u);
         VideoLogCapture logs;
         const uint32_t result = mmvTakePic(&ctx);
@@ -291,7 +295,7 @@ TEST_F(TakePicFileTest, FileIsTheEnginesSnapshotAtTheChosenSize)
         EXPECT_EQ(ctx.uiPicWidth, 322u);
         EXPECT_EQ(ctx.uiPicHeight, 240u);
         EXPECT_EQ(mmvTakePicRestore(&ctx), 1u);
-        EXPECT_EQ(CaptureState(inst_->Get()->hCapture).uiStarts, 0u) << "never restarted";
+        EXPECT_EQ(CaptureState(Inst()->hCapture).uiStarts, 0u) << "never restarted";
         if (c.file.empty()) {
             EXPECT_EQ(ErrInfo(ctx), "Fail to save picture! Please check your path carefully.");
             continue;
@@ -307,7 +311,7 @@ TEST_F(TakePicFileTest, FileIsTheEnginesSnapshotAtTheChosenSize)
     }
     // The path a failed save names, on the error channel.
     tagMMVPICTURECTX ctx;
-    tagMMVPICTUREREQ req = Request(inst_->Get(), 0, 320, 240, dir / "missing/folder.bmp");
+    tagMMVPICTUREREQ req = Request(Inst(), 0, 320, 240, dir / "missing/folder.bmp");
     ASSERT_EQ(mmvTakePicInit(&ctx, &req), 1u);
     VideoLogCapture logs;
     EXPECT_EQ(mmvSavePicture(&ctx, "x", 1), 0u);

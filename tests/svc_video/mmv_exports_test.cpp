@@ -104,4 +104,44 @@ TEST(SvcVideoExportsTest, StreamsSocketsTunnelsAndSrtp)
     }
 }
 
+// ---- Camera snapshots and the Java bridge ----------------------------------------------------
+
+TEST(SvcVideoExportsTest, SnapshotsAndJavaBridge)
+{
+    std::map<std::string, std::string> names = Exports();
+    for (const char *fn : {"mmvTakePicInit",
+                           "mmvTakePic",
+                           "mmvTakePicCapReopen",
+                           "mmvSavePicture",
+                           "mmvTakePicRestore",
+                           "mmvTakePicReportResult",
+                           "mmvTakePicSetErrInfo",
+                           "Java_nuvsdk_Nuvmedia_SetAndroidObjectsForVideo",
+                           "Java_zentaclient_sdk_Nuvmedia_SetAndroidObjectsForVideo",
+                           "Java_nuvsdk_Nuvmedia_SetShowBitmap",
+                           "Java_zentaclient_sdk_Nuvmedia_SetShowBitmap",
+                           "Java_nuvsdk_Nuvmedia_ControlVideoRemoteRender",
+                           "Java_nuvsdk_Nuvmedia_ControlDataRemoteRender",
+                           "SetAndroidObjectsForVideo",
+                           "SetShowBitmap",
+                           "NuvMediaVideoCallbackInit",
+                           "NuvMediaVideoCallbackUninit",
+                           "NuvMediaSetChangeVideoCodec",
+                           "NuvMediaChangeVideoCodec",
+                           "NuvMediaChangeDataCodec",
+                           "NuvMediaAttachCurrentThread",
+                           "NuvMediaDetachCurrentThread"}) {
+        EXPECT_EQ(names[fn], "T") << fn;
+    }
+    // The shared step of the two codec changes and the bridge's state stay inside; the library
+    // does not bring the Java VM along.
+    for (const char *fn : {"NuvMediaChangeCodec", "g_context", "g_JavaVM_video"}) {
+        EXPECT_EQ(names.count(fn), 0u) << fn;
+    }
+    int status = -1;
+    std::string needed =
+        nuvtest::RunCommand("readelf -d '" ZEV_SVC_VIDEO_LIB "' | grep NEEDED", &status);
+    EXPECT_EQ(needed.find("libjvm"), std::string::npos) << needed;
+}
+
 }  // namespace

@@ -155,7 +155,10 @@ typedef struct {
     uint32_t uiLength; /* I420: w * h * 3 / 2 (even w, h); RGB24: w * h * 3 */
 } ZEV_V_FRAME;
 
-/* Snapshot: uiFormat ZEV_V_FORMAT_BMP writes a whole 24-bit BMP file image into pucBuffer. */
+/* Snapshot: uiFormat ZEV_V_FORMAT_BMP writes a whole 24-bit BMP file image into pucBuffer, of
+   the capture's current size. A picture at least 3 pixels wide carries a stamp in the first 8
+   bytes of its top row (the last row of the file): the frame number, then the CRC-32 (as
+   zlib's crc32) of the whole file with those 4 CRC bytes read as zero, both little-endian. */
 typedef struct {
     uint32_t uiFormat;
     uint32_t uiWidth;  /* out */

@@ -69,6 +69,8 @@ typedef struct {
     uint32_t uiInputsRejected;
     uint32_t uiEncoders; /* connected */
     uint32_t bHook;      /* hook 1 registered */
+    uint32_t uiStarts;   /* successful ZEV_V_Capture_Start calls */
+    uint32_t uiStops;    /* successful ZEV_V_Capture_Stop calls */
 } ZEV_VIDEO_SIM_CAPTURE;
 
 typedef struct {

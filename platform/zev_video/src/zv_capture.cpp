@@ -116,6 +116,7 @@ int32_t Capture::Start()
         thread_.join();  // a thread that a callback of its own stopped
     }
     started_ = true;
+    starts_++;
     stopThread_ = false;
     deliverGate_.Open();
     if (camera_ >= 0) {
@@ -152,6 +153,7 @@ int32_t Capture::Stop()
             return ZEV_V_ERR_STATE;
         }
         started_ = false;
+        stops_++;
     }
     StopThread();
     return ZEV_V_OK;
@@ -270,8 +272,10 @@ int32_t Capture::Snapshot(ZEV_V_SNAPSHOT *snap)
     {
         std::lock_guard<std::mutex> lock(mu_);
         pic = last_;
-        if (!pic && camera_ >= 0) {
-            // A camera that has not delivered yet shows its next picture.
+        const bool stale = pic && (pic->width != ClampSide(params_.uiWidth) ||
+                                   pic->height != ClampSide(params_.uiHeight));
+        if ((!pic || stale) && camera_ >= 0) {
+            // A camera that has not delivered yet (at its current size) shows its next picture.
             pic = MakePattern(pool_, ClampSide(params_.uiWidth), ClampSide(params_.uiHeight),
                               nextNumber_);
         }
@@ -339,6 +343,8 @@ void Capture::SimInfo(ZEV_VIDEO_SIM_CAPTURE *info)
     info->uiFramesMade = framesMade_;
     info->uiInputs = inputs_;
     info->uiInputsRejected = inputsRejected_;
+    info->uiStarts = starts_;
+    info->uiStops = stops_;
     uint32_t n = 0;
     for (auto &w : encoders_) {
         n += w.second.expired() ? 0 : 1;

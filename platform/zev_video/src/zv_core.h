@@ -214,6 +214,8 @@ private:
     uint32_t framesMade_ = 0;
     uint32_t inputs_ = 0;
     uint32_t inputsRejected_ = 0;
+    uint32_t starts_ = 0;  // successful Start and Stop calls
+    uint32_t stops_ = 0;
     // Connected encoders, with their address to recognise one that is gone already.
     std::vector<std::pair<const void *, std::weak_ptr<Encoder>>> encoders_;
     PicturePtr last_;

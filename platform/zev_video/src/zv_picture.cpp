@@ -219,6 +219,13 @@ void WriteBmp(const Picture &pic, uint8_t *out)
         }
         memset(row + 3 * static_cast<size_t>(w), 0, stride - 3 * static_cast<size_t>(w));
     }
+    // The first pixels of the top row carry the stamp, as the picture's own first bytes do.
+    if (static_cast<size_t>(w) * 3 >= kStampBytes) {
+        uint8_t *top = out + 54 + static_cast<size_t>(h - 1) * stride;
+        PutLe32(top, pic.number);
+        PutLe32(top + 4, 0);
+        PutLe32(top + 4, Crc32(out, total));
+    }
 }
 
 }  // namespace zv

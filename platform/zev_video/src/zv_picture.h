@@ -57,7 +57,9 @@ std::shared_ptr<Picture> PictureFromRgb24(PicturePool &pool, uint32_t width, uin
                                           const uint8_t *data);
 
 // A complete 24-bit BMP file of the picture: 14-byte file header, 40-byte info header, rows
-// bottom-up padded to 4 bytes, pixels B, G, R.
+// bottom-up padded to 4 bytes, pixels B, G, R. Pictures at least 3 pixels wide carry a stamp
+// in the first 8 bytes of the top row: the frame number, then the CRC-32 of the whole file with
+// those 4 CRC bytes read as zero (both little-endian).
 size_t BmpSize(uint32_t width, uint32_t height);
 void WriteBmp(const Picture &pic, uint8_t *out);
 

@@ -2,36 +2,20 @@
 // loads the service library with System.load and calls its native SetAndroidDeviceModel; a model
 // beginning with "SM-" makes a later MMAInit without a device name give the engine
 // "JAVASTRATEGY". Whatever the VM's JNI checks report is caught through its vfprintf hook.
-#include <jni.h>
-
-#include <cstdarg>
-#include <mutex>
 #include <string>
 
 #include "audio_test_util.h"
+#include "nuv_test_jvm.h"
 
 namespace audiotest {
 namespace {
 
-std::mutex g_vmTextLock;
-std::string g_vmText;
-
-jint JNICALL CatchVmText(FILE *, const char *format, va_list ap)
-{
-    char buf[4096];
-    int n = vsnprintf(buf, sizeof(buf), format, ap);
-    std::lock_guard<std::mutex> lock(g_vmTextLock);
-    g_vmText += buf;
-    return n;
-}
-
 std::string VmText()
 {
-    std::lock_guard<std::mutex> lock(g_vmTextLock);
-    return g_vmText;
+    return nuvtest::TestJvm::Text();
 }
 
-// One VM for the program (a process can create only one).
+// The host's class, with the service library loaded, and its native method.
 class Jvm {
 public:
     static Jvm &Get()
@@ -46,36 +30,13 @@ public:
 private:
     Jvm()
     {
-        std::string classPath = std::string("-Djava.class.path=") + JVM_CLASS_DIR;
-        JavaVMOption options[] = {
-            {const_cast<char *>(classPath.c_str()), nullptr},
-            {const_cast<char *>("-Xcheck:jni"), nullptr},
-            {const_cast<char *>("vfprintf"), reinterpret_cast<void *>(&CatchVmText)},
-        };
-        JavaVMInitArgs args;
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = sizeof(options) / sizeof(options[0]);
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JavaVM *vm = nullptr;
-        if (JNI_CreateJavaVM(&vm, reinterpret_cast<void **>(&env), &args) != JNI_OK) {
-            env = nullptr;
-            return;
+        nuvtest::TestJvm &vm = nuvtest::TestJvm::Get(JVM_CLASS_PATH);
+        env = vm.env;
+        cls = vm.LoadWith("nuvsdk/NuvmediaAudio", ZEV_SVC_AUDIO_LIB);
+        if (cls != nullptr) {
+            setModel =
+                env->GetStaticMethodID(cls, "SetAndroidDeviceModel", "(Ljava/lang/String;)I");
         }
-        cls = env->FindClass("nuvsdk/NuvmediaAudio");
-        if (cls == nullptr) {
-            return;
-        }
-        jmethodID load = env->GetStaticMethodID(cls, "load", "(Ljava/lang/String;)V");
-        jstring path = env->NewStringUTF(ZEV_SVC_AUDIO_LIB);
-        env->CallStaticVoidMethod(cls, load, path);
-        env->DeleteLocalRef(path);
-        if (env->ExceptionCheck()) {
-            env->ExceptionDescribe();
-            cls = nullptr;
-            return;
-        }
-        setModel = env->GetStaticMethodID(cls, "SetAndroidDeviceModel", "(Ljava/lang/String;)I");
     }
 };
 

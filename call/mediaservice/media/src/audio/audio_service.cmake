@@ -6,17 +6,8 @@ nuv_shared_library(ZEV_SVC_Audio OBJECTS
   LIBS nuv_os_adapter nuv_logrid nuv_commlib ZEV-Audio)
 target_link_libraries(ZEV_SVC_Audio_objects PUBLIC zev_svc_audio_api)
 
-# The host's Java class reaches the service through a JNI entry, compiled against the JDK's
-# jni.h (openjdk-17-jdk-headless, scripts/deps/audio_service.build). Its types are the same for
-# every Linux target, so cross builds take the build machine's JDK too.
-file(GLOB mma_jdk_includes /usr/lib/jvm/java-17-openjdk-*/include)
-find_path(MMA_JNI_INCLUDE jni.h HINTS ${mma_jdk_includes} $ENV{JAVA_HOME}/include
-  NO_CMAKE_FIND_ROOT_PATH)
-if(NOT MMA_JNI_INCLUDE)
-  message(FATAL_ERROR "jni.h not found: install openjdk-17-jdk-headless (scripts/deps)")
-endif()
-target_include_directories(ZEV_SVC_Audio_objects PRIVATE ${MMA_JNI_INCLUDE}
-  ${MMA_JNI_INCLUDE}/linux)
+# The host's Java class reaches the service through a JNI entry, compiled against jni.h.
+nuv_target_jni(ZEV_SVC_Audio_objects)
 
 # The codec plug-ins, by engine slot: slot 1 iLBC, 2 Opus, 3 G.722, 4 G.729, 5 AMR, 6 AMR-WB.
 # A codec whose plug-in adapter is built joins its slot here (MMA_WITH_<codec> for

@@ -5,3 +5,5 @@ nuv_shared_library(ZEV_SVC_Video OBJECTS
   DIRS ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../unix/jni
   LIBS nuv_os_adapter nuv_logrid nuv_commlib android_log ZEV-Video)
 target_link_libraries(ZEV_SVC_Video_objects PUBLIC zev_svc_video_api)
+# The Java bridge is compiled against jni.h; the library does not link the VM, which loads it.
+nuv_target_jni(ZEV_SVC_Video_objects)

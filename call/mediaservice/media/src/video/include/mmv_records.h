@@ -608,6 +608,7 @@ static_assert(sizeof(tagMMVINITPARAMS) == 12, "tagMMVINITPARAMS");
 static_assert(sizeof(tagMMVPICTUREREQ) == 272, "tagMMVPICTUREREQ");
 static_assert(sizeof(tagMMVPICTURECTX) == 372, "tagMMVPICTURECTX");
 static_assert(offsetof(tagMMVPICTURECTX, pstMmv) == 332, "tagMMVPICTURECTX.pstMmv");
+static_assert(offsetof(tagMMVPICTURECTX, hCapture) == 336, "tagMMVPICTURECTX.hCapture");
 static_assert(offsetof(tagMMVPICTURECTX, uiCapWidth) == 340, "tagMMVPICTURECTX.uiCapWidth");
 #elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(sizeof(tagMMVDEVICE) == 800, "tagMMVDEVICE");
@@ -618,6 +619,9 @@ static_assert(sizeof(tagMMVSVCRENDER) == 24, "tagMMVSVCRENDER");
 static_assert(sizeof(tagMMVINITPARAMS) == 16, "tagMMVINITPARAMS");
 static_assert(sizeof(tagMMVPICTUREREQ) == 280, "tagMMVPICTUREREQ");
 static_assert(sizeof(tagMMVPICTURECTX) == 384, "tagMMVPICTURECTX");
+static_assert(offsetof(tagMMVPICTURECTX, pstMmv) == 336, "tagMMVPICTURECTX.pstMmv");
+static_assert(offsetof(tagMMVPICTURECTX, hCapture) == 344, "tagMMVPICTURECTX.hCapture");
+static_assert(offsetof(tagMMVPICTURECTX, uiCapWidth) == 352, "tagMMVPICTURECTX.uiCapWidth");
 #endif
 
 #ifdef __cplusplus

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "amr_payload_harness.h"
 #include "amr_plugin.h"
 #include "amrnb_dec_harness.h"
 #include "amrnb_enc_harness.h"
@@ -45,26 +45,11 @@ struct Instances {
     return p;
   }
   int32_t Pack(const std::vector<Item>& items, std::vector<uint8_t>* payload) {
-    payload->assign(1920, 0xAA);
-    int32_t len = -1;
-    const int32_t r = ZEV_AMR_PackFrames(&enc.handle, items.data(),
-                                         static_cast<int32_t>(items.size()), payload->data(), &len);
-    if (r == 0) payload->resize(static_cast<size_t>(len));
-    return r;
+    return codec_test::PackWith(ZEV_AMR_PackFrames, &enc.handle, items, payload);
   }
-  // Splits from a heap copy of exactly the payload's bytes, so that a read past them is caught.
   int32_t Split(const std::vector<uint8_t>& payload, std::vector<Item>* items,
                 std::vector<uint8_t>* frames) {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[payload.size() + 1]);
-    std::memcpy(copy.get(), payload.data(), payload.size());
-    frames->assign(5760, 0);
-    items->assign(12, Item{});
-    int32_t n = -1;
-    const int32_t r =
-        ZEV_AMR_SplitPayload(&dec.handle(), copy.get(), static_cast<int32_t>(payload.size()),
-                             frames->data(), items->data(), &n);
-    if (r == 0) items->resize(static_cast<size_t>(n));
-    return r;
+    return codec_test::SplitWith(ZEV_AMR_SplitPayload, &dec.handle(), payload, items, frames);
   }
 };
 

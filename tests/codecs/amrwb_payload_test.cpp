@@ -4,10 +4,9 @@
 // format fixes; the wideband refusal codes and the SID whose mode indication names no mode.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <vector>
 
+#include "amr_payload_harness.h"
 #include "amrwb_dec_oracle.h"
 #include "amrwb_plugin.h"
 #include "corpus.h"
@@ -24,25 +23,11 @@ struct Instance {
     h.bitRate = rate;
   }
   int32_t Pack(const std::vector<Item>& items, std::vector<uint8_t>* payload) {
-    payload->assign(1920, 0);
-    int32_t len = -1;
-    const int32_t r = ZEV_AMRWB_PackFrames(&h, items.data(), static_cast<int32_t>(items.size()),
-                                           payload->data(), &len);
-    if (r == 0) payload->resize(static_cast<size_t>(len));
-    return r;
+    return codec_test::PackWith(ZEV_AMRWB_PackFrames, &h, items, payload);
   }
-  // Splits from a heap copy of exactly the payload's bytes.
   int32_t Split(const std::vector<uint8_t>& payload, std::vector<Item>* items,
                 std::vector<uint8_t>* frames) {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[payload.size() + 1]);
-    std::memcpy(copy.get(), payload.data(), payload.size());
-    frames->assign(1920, 0);
-    items->assign(12, Item{});
-    int32_t n = -1;
-    const int32_t r = ZEV_AMRWB_SplitPayload(&h, copy.get(), static_cast<int32_t>(payload.size()),
-                                             frames->data(), items->data(), &n);
-    if (r == 0) items->resize(static_cast<size_t>(n));
-    return r;
+    return codec_test::SplitWith(ZEV_AMRWB_SplitPayload, &h, payload, items, frames);
   }
 };
 

@@ -1,13 +1,15 @@
 // The AMR narrowband payload slots (pack and split) over the shared payload code: the sizes and
 // bytes the payload format fixes, refusals, splits of odd payloads, pack-split round trips in
 // both modes, and opencore-amrnb's storage frames as the outside reference of the octet-aligned
-// form (a one-frame octet-aligned payload is 0xF0 followed by the storage frame).
+// form (a one-frame octet-aligned payload is 0xF0 followed by the storage frame), and its
+// decoder as the reference of our decode slot over the split items.
 //
 // The SID mode indication: our payload sends it most significant bit first (as the payload
 // format and the system's peers read it); opencore's storage frames carry it least significant
 // bit first, so the comparisons reverse those three bits of SID frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -361,7 +363,18 @@ TEST_P(AmrPayloadOracle, OctetAlignedFramesAreStorageFrames) {
   if (dtx) {
     EXPECT_GT(sids, 0);
   }
-  // Payloads of 2 to 12 frames.
+  // Payloads of 2 to 12 frames; the storage frames cut from them decode with opencore's decoder
+  // to the samples our decode slot gives for the split items.
+  const _ZEV_CODEC_FUNCS_STRU* table = nullptr;
+  ZEV_AMR_GetAddr(&table);
+  void* slot_dec = nullptr;
+  ASSERT_EQ(table->pfnCreateDecoder(&slot_dec), 0);
+  _ZEV_CODEC_INFO_STRU info{};
+  info.uiDecBitRate = static_cast<uint32_t>(kRates[mode]);
+  info.iDecPayloadFormat = 1;
+  ASSERT_EQ(table->pfnDecoderControl(slot_dec, ZEV_CODEC_CTRL_INIT, &info), 0);
+  std::vector<Frame> cuts;
+  codec_test::Pcm ours;
   size_t f = 0;
   for (size_t n = 2; f + n <= all.items.size(); f += n, n = n % 12 + 1) {
     if (n == 1) continue;
@@ -377,6 +390,7 @@ TEST_P(AmrPayloadOracle, OctetAlignedFramesAreStorageFrames) {
                  payload.begin() + static_cast<long>(pos + storage.size() - 1));
       pos += storage.size() - 1;
       ASSERT_EQ(cut, storage) << "frame " << f + k;
+      cuts.push_back(WithSidModeReversed(cut));
     }
     EXPECT_EQ(pos, payload.size());
     std::vector<Item> got;
@@ -384,10 +398,24 @@ TEST_P(AmrPayloadOracle, OctetAlignedFramesAreStorageFrames) {
     ASSERT_EQ(got.size(), n);
     for (size_t k = 0; k < n; ++k) {
       ASSERT_EQ(got[k].iFrameType, items[k].iFrameType);
+      int16_t pcm_out[160];
+      _ZEV_CODEC_DECODE_IO_STRU d{
+          pcm_out, 0, 0, got[k].iFrameType, got[k].pucData, got[k].iLen, got[k].iBitRate};
+      ASSERT_EQ(table->pfnDecode(slot_dec, &d, 0), 0);
+      ours.insert(ours.end(), pcm_out, pcm_out + 160);
       if (items[k].iFrameType != 0) continue;
       ASSERT_EQ(std::vector<uint8_t>(got[k].pucData, got[k].pucData + got[k].iLen),
                 std::vector<uint8_t>(items[k].pucData, items[k].pucData + items[k].iLen));
     }
+  }
+  table->pfnDestroyDecoder(slot_dec);
+  const codec_test::Pcm theirs = codec_test::OpencoreAmrnbDecode(cuts);
+  ASSERT_EQ(theirs.size(), ours.size());
+  for (size_t i = 0; i < ours.size(); i += 160) {
+    ASSERT_TRUE(std::equal(ours.begin() + static_cast<long>(i),
+                           ours.begin() + static_cast<long>(i + 160),
+                           theirs.begin() + static_cast<long>(i)))
+        << "decoded frame " << i / 160;
   }
 }
 

@@ -1,6 +1,7 @@
 // Streams of vo-amrwbenc and the decoder of opencore-amrwb as oracles of the wideband decoder:
 // storage-format frames (a table-of-contents byte, then the bits in the order of
-// significance) and their conversion to the codec's frame bytes and classes.
+// significance) and their conversion to the codec's frame bytes and classes (with the codec's
+// copy of the bit orders).
 #ifndef TESTS_CODECS_AMRWB_DEC_ORACLE_H
 #define TESTS_CODECS_AMRWB_DEC_ORACLE_H
 
@@ -55,7 +56,7 @@ inline WbFrame WbToCodec(const Storage& s) {
     const int nbits = QZ_BRV_ARM_AMRWB_NumberBitsTbl[ft];
     f.bytes.assign(static_cast<size_t>((nbits + 7) / 8), 0);
     for (int j = 0; j < nbits; ++j) {
-      const int pos = kWbOrder[ft][j];
+      const int pos = amrwb::kWbOrder[ft][j];
       if (bit(j) != 0) f.bytes[pos / 8] |= static_cast<uint8_t>(0x80 >> (pos % 8));
     }
   }

@@ -108,7 +108,9 @@ TEST(AmrwbDecHoming, HomedAndUnhomedSequencesEqualTheOracle) {
     // The lost frame (25) and the one after it part from opencore's in their low bits (see the
     // loss tests); every other frame is equal.
     for (size_t f = 0; f < eq.size(); ++f) {
-      if (f != 25 && f != 26) EXPECT_TRUE(eq[f]) << "mode " << mode << " frame " << f;
+      if (f != 25 && f != 26) {
+        EXPECT_TRUE(eq[f]) << "mode " << mode << " frame " << f;
+      }
     }
     WbDecoder ours;
     int16_t out[320];

@@ -419,6 +419,21 @@ TEST(AmrwbPitch, SubframeEdgeCases) {
   EXPECT_EQ(mem[0], 307);
   QZ_BRV_AMRWB_Gp_clip_test_gain_pit(0, mem);
   EXPECT_EQ(mem[1], 9830);
+
+  // Voicing of a subframe whose adaptive vector is all zero (after a long concealment) with a
+  // small pitch gain: the adaptive energy lies more than 32 binary orders below the code's and
+  // is shifted out, so the factor is fully unvoiced. opencore-amrwb's plain C shift takes the
+  // count modulo 32 on x86 and AArch64 and keeps part of it (its decoder parts from the
+  // standard there; the oracle-rules test build takes its form).
+  const int16_t zero[64] = {};
+  int16_t pulses[64] = {};
+  for (int i = 0; i < 64; i += 8) pulses[i] = static_cast<int16_t>(i % 16 == 0 ? 4096 : -4096);
+  const int16_t vf = QZ_BRV_AMRWB_voice_factor(zero, -3, 204, pulses, 3760);
+  EXPECT_LT(vf, -32700);
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+  EXPECT_GT(opencore_wb::voice_factor(const_cast<int16_t*>(zero), -3, 204, pulses, 3760, 64),
+            vf + 100);
+#endif
 }
 
 // ---- Lag concealment ---------------------------------------------------------------------

@@ -385,6 +385,12 @@ ZEV_CODEC_API char *QZ_BRV_AMREFR_strcat(char *dst, const char *src);
 /* Copies src into dst only when both are non-null. */
 ZEV_CODEC_API char *QZ_BRV_AMREFR_strCpy(char *dst, const char *src);
 
+/* ---- Plug-in adapter ---------------------------------------------------------------------- */
+
+/* Entry function of the AMR narrowband codec plug-in (payload type 109): stores the address of
+ * its table through table_out; a null table_out is ignored. */
+ZEV_CODEC_API void ZEV_AMR_GetAddr(const _ZEV_CODEC_FUNCS_STRU **table_out);
+
 #ifdef __cplusplus
 }
 #endif

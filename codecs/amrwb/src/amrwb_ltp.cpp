@@ -123,6 +123,19 @@ int16_t QZ_BRV_AMRWB_voice_factor(const int16_t* exc, int16_t Q_exc, int16_t gai
   exp2 = sub(exp2, add(e, e));
 
   const Word16 i = sub(exp1, exp2);
+#if defined(AMRWB_OPENCORE_VOICE_FACTOR_SHIFT) && !defined(__arm__)
+  // Test builds only: opencore-amrwb shifts with plain C shifts, which x86 and AArch64 take
+  // modulo 32 (32-bit ARM gives 0 from 32 on, as the standard does), so an energy 32 or more
+  // binary orders below the other keeps a value where the standard's goes to 0; met when a
+  // long concealment has left the adaptive excitation all zero.
+  if (i >= 0) {
+    ener1 = static_cast<Word16>(ener1 >> 1);
+    ener2 = static_cast<Word16>(ener2 >> ((i + 1) & 31));
+  } else {
+    ener1 = static_cast<Word16>(ener1 >> ((1 - i) & 31));
+    ener2 = static_cast<Word16>(ener2 >> 1);
+  }
+#else
   if (i >= 0) {
     ener1 = shr(ener1, 1);
     ener2 = shr(ener2, add(i, 1));
@@ -130,6 +143,7 @@ int16_t QZ_BRV_AMRWB_voice_factor(const int16_t* exc, int16_t Q_exc, int16_t gai
     ener1 = shr(ener1, sub(1, i));
     ener2 = shr(ener2, 1);
   }
+#endif
   const Word16 diff = sub(ener1, ener2);
   ener1 = add(add(ener1, ener2), 1);
   return diff >= 0 ? div_s(diff, ener1) : negate(div_s(negate(diff), ener1));

@@ -1,12 +1,13 @@
-// The bit orders of the AMR wideband storage format (TS 26.201, the tables of its
-// significance-ordered frames), as test data: entry j is the place, in the codec's own
-// parameter order, of the j-th bit of a storage-format frame of that mode (row 9: SID).
-#ifndef TESTS_CODECS_AMRWB_BIT_ORDER_H
-#define TESTS_CODECS_AMRWB_BIT_ORDER_H
+// The bit orders of TS 26.201 (the order of decreasing importance in which the storage format
+// and the RTP payload send a frame's bits): entry j is the place, in the codec's own parameter
+// order, of the j-th bit sent of a frame of that mode (row 9: the SID's comfort-noise bits, sent
+// in their own order).
+#ifndef AMRWB_BIT_ORDER_H
+#define AMRWB_BIT_ORDER_H
 
 #include <cstdint>
 
-namespace codec_test {
+namespace amrwb {
 
 inline constexpr int16_t kWbOrder0[132] = {
     0,   5,   6,   7,   61,  84,  107, 130, 62,  85,  8,  4,   37,  38,  39,  40,  58,  81,  104,
@@ -180,6 +181,6 @@ inline constexpr const int16_t* kWbOrder[10] = {kWbOrder0, kWbOrder1, kWbOrder2,
                                                 kWbOrder4, kWbOrder5, kWbOrder6, kWbOrder7,
                                                 kWbOrder8, kWbOrder9};
 
-}  // namespace codec_test
+}  // namespace amrwb
 
-#endif  // TESTS_CODECS_AMRWB_BIT_ORDER_H
+#endif  // AMRWB_BIT_ORDER_H

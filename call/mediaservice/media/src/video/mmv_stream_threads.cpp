@@ -7,6 +7,7 @@
 
 #include "mmv_capture.h"
 #include "mmv_service.h"
+#include "mmv_settings.h"
 #include "mmv_stream.h"
 #include "rtc_media_socket.h"
 
@@ -223,7 +224,8 @@ void *VideoDecoderRecvThread(void *pvMmv)
         MMV_LOG_ERR("pvSets is null!");
     } else {
         while (MmvFlagGet(&pstMmv->bRecvThreadExit) == 0) {
-            if (g_isRtcVideoLocalIpUpdating.load() == 1) {
+            MmvRecvSocketWork work;
+            if (!work.Allowed()) {
                 MMV_LOG_DBG(" local addr is updating, wait 5 ms");
                 OSAK_SleepMs(kRecvPauseMs);
                 continue;

@@ -104,4 +104,36 @@ TEST(SvcVideoExportsTest, StreamsSocketsTunnelsAndSrtp)
     }
 }
 
+TEST(SvcVideoExportsTest, ChangesQueriesAndDeviceWideSettings)
+{
+    std::map<std::string, std::string> names = Exports();
+    for (const char *fn : {"MMVModifyDevice",
+                           "MMVModifyRender",
+                           "MMVSvcSetRmtRenderParam",
+                           "MMVGetCodecsCount",
+                           "MMVGetCodecCaps",
+                           "MMVGetCaptureCount",
+                           "MMVGetCaptureCaps",
+                           "MMVGetCaptureCapsCount",
+                           "MMVEnumCaptureCaps",
+                           "MMVSetBackgrounded",
+                           "MMVLogSwitch",
+                           "MMVEnableAutoTest",
+                           "MMVSetDotdataCollectDuration",
+                           "MMVSetEnableECPkt",
+                           "MMVGetHdEncoderMaxCount",
+                           "MMVSetAppState",
+                           "MMVSetEncoderMaxCap",
+                           "MMVSetFaceBeauty",
+                           "MMVSetCPULevel",
+                           "MMVSetAndroidObjectsForVideo",
+                           "MMVUpdateLocalAddr"}) {
+        EXPECT_EQ(names[fn], "T") << fn;
+    }
+    for (const char *fn : {"DelWindowInUse", "MMVGetDeviceIDFromName", "g_bMmvLocalAddrUpdating",
+                           "MmvFrameSizeName", "MmvNetQualityLevel"}) {
+        EXPECT_EQ(names.count(fn), 0u) << fn;
+    }
+}
+
 }  // namespace

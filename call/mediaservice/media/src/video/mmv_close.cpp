@@ -166,6 +166,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
         MmvFreeTmmbrTimer(pstMmv);
         MmvListUnlink(pstMmv);
     }
+    MmvDownStreamLockDestroy(pstMmv);
     OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);
     MMV_LOG_INFO("RETURN");
     return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mmv_capture.h"
+#include "mmv_downstream.h"
 #include "mmv_send.h"
 #include "mmv_service.h"
 #include "mmv_stream.h"
@@ -34,6 +35,7 @@ void PostEmptyUpStreamTable(void *hMmv)
 
 void CloseSvcCodecConnection(tagMMVINSTANCE *pstMmv)
 {
+    MmvDownStreamLocked locked(pstMmv);
     for (tagMMVDOWNSTREAM &down : pstMmv->astSvcDownStream) {
         if (down.bConnected == 0 || down.hEncChannel == nullptr || down.hDecChannel == nullptr) {
             continue;
@@ -66,6 +68,7 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     if (ret != 1) {
         MMV_LOG_ERR("err>StopLocalRender error ret(%d)", ret);
     }
+    MmvCloseDownStreams(pstMmv);
     MmvStopStreamThreads(pstMmv);
     CloseSvcCodecConnection(pstMmv);
     EngineCloseLocalRender(pstMmv);
@@ -152,6 +155,9 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
         MmvListed listed(pstMmv);
         pstMmv->pfnSessionCallBack = nullptr;
     }
+    // Streams whose decoder was never started outlive a stream close; none may outlive the
+    // record that its encoder's packet callback points into.
+    MmvReleaseAllDownStreams(pstMmv);
     if (pstMmv->bVideoQueueOwner != 0) {
         pstMmv->bVideoQueueOwner = 0;
         VideoQueueThreadStop();
@@ -166,6 +172,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
         MmvFreeTmmbrTimer(pstMmv);
         MmvListUnlink(pstMmv);
     }
+    MmvDownStreamLockDestroy(pstMmv);
     OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);
     MMV_LOG_INFO("RETURN");
     return 0;

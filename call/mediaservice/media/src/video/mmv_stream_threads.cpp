@@ -1,5 +1,5 @@
-// The threads of a video stream: receive (RTP and RTCP on the video pair), statistics and RTCP
-// send. Each polls its own stop flag at its own pace and posts its semaphore as its last act.
+// The threads of a video stream: their start and stop, and the statistics and RTCP send
+// threads. Each polls its own stop flag at its own pace and posts its semaphore as its last act.
 // They stay joinable: the stream close waits for the post (at most 2 s) and then joins, so a
 // thread never touches an instance or a semaphore that is gone.
 
@@ -7,7 +7,6 @@
 
 #include "mmv_capture.h"
 #include "mmv_service.h"
-#include "mmv_settings.h"
 #include "mmv_stream.h"
 #include "rtc_media_socket.h"
 
@@ -15,9 +14,6 @@ tagMMVRTCPCELL *g_pstPendingRtcpList = nullptr;
 
 namespace {
 
-constexpr uint32_t kRecvBufferSize = 1500;
-constexpr int kRecvPauseMs = 5;  // after a socket error, and while the local address changes
-constexpr long kSelectTimeoutUs = 5000;
 constexpr int kInspectTickMs = 10;
 constexpr uint32_t kInspectCycleTicks = 100;  // about once a second
 constexpr int kRtcpPassMs = 20;
@@ -126,22 +122,6 @@ void PostExit(OSAK_S_Sem *pstSem)
     }
 }
 
-// Reads one datagram of a readable socket of the pair. The packet's handling belongs to the
-// receive path; until a stream has decoders there is nothing to hand it to.
-void DrainSocket(int iKind, uint8_t *pucBuffer)
-{
-    sockaddr_in from;
-    socklen_t fromLen = sizeof(from);
-    int got = RtcMediaRecvfrom(iKind, pucBuffer, kRecvBufferSize,
-                               reinterpret_cast<sockaddr *>(&from), &fromLen);
-    if (got <= 0) {
-        MMV_LOG_DBG(iKind == RTC_MEDIA_VIDEO_RTP ? "RtcMediaRecvfrom rtp, result(%d)"
-                                                 : "RtcMediaRecvfrom rtcp, result(%d)",
-                    got);
-        OSAK_SleepMs(kRecvPauseMs);
-    }
-}
-
 }  // namespace
 
 void MmvPushPendingRtcp(tagMMVRTCPCELL *pstCell)
@@ -205,58 +185,6 @@ void MmvStopStreamThreads(tagMMVINSTANCE *pstMmv)
     StopThread(pstMmv, kRtcpThread);
     StopThread(pstMmv, kNetThread);
     StopThread(pstMmv, kRecvThread);
-}
-
-void *VideoDecoderRecvThread(void *pvMmv)
-{
-    OSAK_PthreadSetName("VideoDecoderRecvThread");
-    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
-    if (pstMmv == nullptr) {
-        MMV_LOG_ERR("err>VideoDecoderRecvThread err:pstMmv  is null");
-        return nullptr;
-    }
-    MMV_LOG_INFO("VideoDecoderRecvThread(%p)hRecvThread(%p)", pvMmv,
-                 reinterpret_cast<void *>(static_cast<uintptr_t>(OSAK_PthreadSelf())));
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    void *sets = RtcMediaAllocSets();
-    auto *buffer = static_cast<uint8_t *>(OSAK_MemMallocD(kRecvBufferSize, __LINE__, __FILE__));
-    if (sets == nullptr || buffer == nullptr) {
-        MMV_LOG_ERR("pvSets is null!");
-    } else {
-        while (MmvFlagGet(&pstMmv->bRecvThreadExit) == 0) {
-            MmvRecvSocketWork work;
-            if (!work.Allowed()) {
-                MMV_LOG_DBG(" local addr is updating, wait 5 ms");
-                OSAK_SleepMs(kRecvPauseMs);
-                continue;
-            }
-            RtcMediaFdZero(sets);
-            RtcMediaFdSet(RTC_MEDIA_VIDEO_RTP, sets);
-            RtcMediaFdSet(RTC_MEDIA_VIDEO_RTCP, sets);
-            struct timeval timeout = {0, kSelectTimeoutUs};
-            int ready = RtcMediaSelect(RTC_MEDIA_VIDEO_RTP, sets, nullptr, nullptr, &timeout);
-            if (ready == 0) {
-                continue;
-            }
-            if (ready < 0) {
-                MMV_LOG_DBG("err>select, result(%d)", ready);
-                OSAK_SleepMs(kRecvPauseMs);
-                continue;
-            }
-            if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTP, sets) != 0) {
-                DrainSocket(RTC_MEDIA_VIDEO_RTP, buffer);
-            }
-            if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTCP, sets) != 0) {
-                DrainSocket(RTC_MEDIA_VIDEO_RTCP, buffer);
-            }
-        }
-    }
-    OSAK_MemFreeD(buffer, __LINE__, __FILE__);
-    OSAK_MemFreeD(sets, __LINE__, __FILE__);
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    MMV_LOG_INFO("VideoDecoderRecvThread(pstMmv:%p)", pvMmv);
-    PostExit(pstMmv->hRecvThreadSem);
-    return nullptr;
 }
 
 void *VideoInspectThread(void *pvMmv)

@@ -14,8 +14,6 @@ tagMMVRTCPCELL *g_pstPendingRtcpList = nullptr;
 
 namespace {
 
-constexpr int kInspectTickMs = 10;
-constexpr uint32_t kInspectCycleTicks = 100;  // about once a second
 constexpr int kRtcpPassMs = 20;
 constexpr uint32_t kRtcpMergePasses = 60;  // about 1.2 s
 constexpr uint32_t kStopWaitMs = 2000;
@@ -185,41 +183,6 @@ void MmvStopStreamThreads(tagMMVINSTANCE *pstMmv)
     StopThread(pstMmv, kRtcpThread);
     StopThread(pstMmv, kNetThread);
     StopThread(pstMmv, kRecvThread);
-}
-
-void *VideoInspectThread(void *pvMmv)
-{
-    OSAK_PthreadSetName("VideoInspectThread");
-    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
-    if (pstMmv == nullptr) {
-        MMV_LOG_ERR("err>input error:null pointer");
-        return nullptr;
-    }
-    MMV_PFN_CALLBACK pfnCallBack = nullptr;
-    {
-        // A stream opened again rewrites the callback under the list lock.
-        MmvListed listed(pstMmv);
-        pfnCallBack = pstMmv->pfnCallBack;
-    }
-    if (pfnCallBack == nullptr) {
-        MMV_LOG_ERR("err>input error:pfnCallback");
-        PostExit(pstMmv->hNetThreadSem);
-        return nullptr;
-    }
-    MMV_LOG_INFO("enter VideoInspectThread(MMV:%p,pfncb:%p)isNetExit(%d),capture(%u)", pvMmv,
-                 reinterpret_cast<void *>(pfnCallBack), MmvFlagGet(&pstMmv->bNetThreadExit),
-                 pstMmv->enCaptureType);
-    uint32_t pass = 0;
-    while (MmvFlagGet(&pstMmv->bNetThreadExit) == 0) {
-        OSAK_SleepMs(kInspectTickMs);
-        if (pass++ % kInspectCycleTicks != 0) {
-            continue;
-        }
-        // Once a second: the statistics cycle of the stream's SVC slots.
-    }
-    MMV_LOG_INFO("VideoInspectThread exit");
-    PostExit(pstMmv->hNetThreadSem);
-    return nullptr;
 }
 
 void *SvcRtcpSendThreadProcess(void *pvMmv)

@@ -150,6 +150,7 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
+        ASSERT_EQ(MMVSetDotdataCollectDuration(0), 0u);
         InspectRecorder::Get().Clear();
     }
     void TearDown() override

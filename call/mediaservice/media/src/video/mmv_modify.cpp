@@ -150,13 +150,9 @@ void DelWindowInUse(tagMMVINSTANCE *pstSelf, void *hWindow)
     other->hLclWindow = nullptr;
 }
 
-}  // namespace
-
-extern "C" {
-
-ZEV_SVC_VIDEO_API uint32_t MMVModifyDevice(void *hMmv, tagMMVDEVICE *pstDevice)
+// The checks both changes start with: 0 to go on, else the call's result.
+uint32_t CheckChangeArgs(const void *hMmv, const void *pvRecord, const char *pcNullRecord)
 {
-    MMV_LOG_INFO("Enter(%08x,%08x)", Hex(hMmv), Hex(pstDevice));
     if (g_bMmvInited.load() == 0) {
         MMV_LOG_ERR("mmv is uninit!");
         return 2;
@@ -165,9 +161,23 @@ ZEV_SVC_VIDEO_API uint32_t MMVModifyDevice(void *hMmv, tagMMVDEVICE *pstDevice)
         MMV_LOG_ERR("hMmv is null!");
         return 3;
     }
-    if (pstDevice == nullptr) {
-        MMV_LOG_ERR("pstDevice is null!");
+    if (pvRecord == nullptr) {
+        MMV_LOG_ERR("%s", pcNullRecord);
         return 4;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZEV_SVC_VIDEO_API uint32_t MMVModifyDevice(void *hMmv, tagMMVDEVICE *pstDevice)
+{
+    MMV_LOG_INFO("Enter(%08x,%08x)", Hex(hMmv), Hex(pstDevice));
+    uint32_t bad = CheckChangeArgs(hMmv, pstDevice, "pstDevice is null!");
+    if (bad != 0) {
+        return bad;
     }
     if (CheckInstance(hMmv) == 0) {
         MMV_LOG_ERR("can not find the instance!");
@@ -233,17 +243,9 @@ ZEV_SVC_VIDEO_API uint32_t MMVModifyDevice(void *hMmv, tagMMVDEVICE *pstDevice)
 ZEV_SVC_VIDEO_API uint32_t MMVModifyRender(void *hMmv, tagMMVRENDER *pstRender, uint32_t ulFlag)
 {
     MMV_LOG_INFO("enter(%08x,%08x,%08x)", Hex(hMmv), Hex(pstRender), ulFlag);
-    if (g_bMmvInited.load() == 0) {
-        MMV_LOG_ERR("mmv is uninit!");
-        return 2;
-    }
-    if (hMmv == nullptr) {
-        MMV_LOG_ERR("hMmv is null!");
-        return 3;
-    }
-    if (pstRender == nullptr) {
-        MMV_LOG_ERR("pstRender is null!");
-        return 4;
+    uint32_t bad = CheckChangeArgs(hMmv, pstRender, "pstRender is null!");
+    if (bad != 0) {
+        return bad;
     }
     if ((ulFlag & 0x3u) == 0) {
         MMV_LOG_ERR("ulFlag is invalid!");
@@ -330,6 +332,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVSvcSetRmtRenderParam(void *hMmv)
         return 1;
     }
     auto *pstMmv = static_cast<tagMMVINSTANCE *>(hMmv);
+    MmvDownStreamLocked downs(pstMmv);  // the renders stay while they are set
     for (uint32_t i = 0; i < MMV_SVC_DOWN_STREAM_NUM; i++) {
         ZEV_V_HANDLE hRender = pstMmv->astSvcDownStream[i].hRmtRender;
         if (hRender == nullptr) {

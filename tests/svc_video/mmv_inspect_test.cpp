@@ -103,6 +103,7 @@ public:
             s.data.assign(p, p + uiLength);
         }
         auto *pstMmv = static_cast<tagMMVINSTANCE *>(hMmv);
+        MmvLockHeld held(g_hSvcHanderLock);  // the worker's lock over the up streams
         for (const tagMMVUPSTREAM &up : pstMmv->astSvcUpStream) {
             if (uiEvent == MMV_SVC_RT_PARAM && up.bEncStart != 0 && s.bEncTaken == 0) {
                 s.bEncTaken = ZEV_V_Encoder_GetStatistics(up.hEncChannel, &s.enc) == ZEV_V_OK &&

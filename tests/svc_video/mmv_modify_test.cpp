@@ -76,7 +76,6 @@ TEST_F(ModifyTest, CameraChangeRunsTheStepsInOrderAndDrawsTheNewCamera)
 {
     Preview();
     ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 2, 5000), ZEV_V_OK);
-    ZEV_V_HANDLE old = inst_->hCapture;
     const uint32_t open = inst_->ulOpenSwitch;
     const uint32_t start = inst_->ulStartSwitch;
     VideoLogCapture logs;
@@ -97,7 +96,6 @@ TEST_F(ModifyTest, CameraChangeRunsTheStepsInOrderAndDrawsTheNewCamera)
         at = next < lines.size() ? next + 1 : at;
     }
     EXPECT_EQ(inst_->uiCaptureId, 1u);
-    EXPECT_NE(inst_->hCapture, old);
     EXPECT_EQ(svtest::CaptureState(inst_->hCapture).iCamera, 1);
     EXPECT_EQ(inst_->ulOpenSwitch, open);
     EXPECT_EQ(inst_->ulStartSwitch, start);

@@ -97,6 +97,7 @@ public:
         }
         RtcMediaSetRemoteAddr(RTC_MEDIA_VIDEO_RTP, "127.0.0.2", ntohs(to_.sin_port));
         mmv_ = static_cast<tagMMVINSTANCE *>(calloc(1, sizeof(tagMMVINSTANCE)));
+        MmvDownStreamLockInit(mmv_);
         mmv_->uiRtpHdrExtId = kExtId;
         MmvUpSsrcSet(&mmv_->astSvcUpStream[0], kSsrc);
         MmvListAppend(mmv_);
@@ -109,6 +110,7 @@ public:
     {
         mmvDisableSvcSrtp(mmv_, 1);
         MmvListUnlink(mmv_);
+        MmvDownStreamLockDestroy(mmv_);
         free(mmv_);
         MMVPostClose();
         close(far_);

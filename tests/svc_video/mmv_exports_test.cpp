@@ -144,4 +144,36 @@ TEST(SvcVideoExportsTest, SnapshotsAndJavaBridge)
     EXPECT_EQ(needed.find("libjvm"), std::string::npos) << needed;
 }
 
+TEST(SvcVideoExportsTest, ChangesQueriesAndDeviceWideSettings)
+{
+    std::map<std::string, std::string> names = Exports();
+    for (const char *fn : {"MMVModifyDevice",
+                           "MMVModifyRender",
+                           "MMVSvcSetRmtRenderParam",
+                           "MMVGetCodecsCount",
+                           "MMVGetCodecCaps",
+                           "MMVGetCaptureCount",
+                           "MMVGetCaptureCaps",
+                           "MMVGetCaptureCapsCount",
+                           "MMVEnumCaptureCaps",
+                           "MMVSetBackgrounded",
+                           "MMVLogSwitch",
+                           "MMVEnableAutoTest",
+                           "MMVSetDotdataCollectDuration",
+                           "MMVSetEnableECPkt",
+                           "MMVGetHdEncoderMaxCount",
+                           "MMVSetAppState",
+                           "MMVSetEncoderMaxCap",
+                           "MMVSetFaceBeauty",
+                           "MMVSetCPULevel",
+                           "MMVSetAndroidObjectsForVideo",
+                           "MMVUpdateLocalAddr"}) {
+        EXPECT_EQ(names[fn], "T") << fn;
+    }
+    for (const char *fn : {"DelWindowInUse", "MMVGetDeviceIDFromName", "g_bMmvLocalAddrUpdating",
+                           "MmvFrameSizeName", "MmvNetQualityLevel"}) {
+        EXPECT_EQ(names.count(fn), 0u) << fn;
+    }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@ tagMMVINSTANCE *NewInstance()
     auto *p = static_cast<tagMMVINSTANCE *>(
         OSAK_MemMallocS(sizeof(tagMMVINSTANCE), 0, __LINE__, __FILE__));
     p->uiMtu = MMV_MTU_DEFAULT;
+    MmvDownStreamLockInit(p);
     p->pfnCallBack = EventLog::Callback;
     p->pfnSessionCallBack = EventLog::Callback;
     p->uiArsSwitch1 = 1;
@@ -26,6 +27,7 @@ tagMMVINSTANCE *NewInstance()
 void DropInstance(tagMMVINSTANCE *p)
 {
     MmvListUnlink(p);
+    MmvDownStreamLockDestroy(p);
     OSAK_MemFreeD(p, __LINE__, __FILE__);
 }
 

@@ -186,6 +186,7 @@ public:
         EXPECT_NE(p_, nullptr);
         if (p_ != nullptr) {
             p_->uiMtu = MMV_MTU_DEFAULT;
+            MmvDownStreamLockInit(p_);
             EXPECT_EQ(MmvListAppend(p_), 0u);
         }
     }
@@ -193,6 +194,7 @@ public:
     {
         if (p_ != nullptr) {
             MmvListUnlink(p_);
+            MmvDownStreamLockDestroy(p_);
             OSAK_MemFreeD(p_, __LINE__, __FILE__);
         }
     }

@@ -364,6 +364,11 @@ uint32_t VideoOpenDevice(tagMMVINSTANCE *pstMmv, tagMMVDEVICE *pstDevice)
     return 0;
 }
 
+void MmvTakeDevice(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice)
+{
+    TakeDevice(pstMmv, pstDevice, false);
+}
+
 uint32_t OpenCapture(tagMMVINSTANCE *pstMmv)
 {
     if (pstMmv == nullptr) {

@@ -56,6 +56,9 @@ constexpr uint32_t kMmvMaxHeight = 1200;
 /* Records the wanted device; a device that no longer fits the capture closes it. Writes 0 back
  * into a camera index that is not below the camera count. Always 0. */
 uint32_t VideoOpenDevice(tagMMVINSTANCE *pstMmv, tagMMVDEVICE *pstDevice);
+/* Takes the source of a device record in place of the current one, as a change of a running
+ * stream does: the engine capture is not touched. */
+void MmvTakeDevice(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice);
 uint32_t OpenCapture(tagMMVINSTANCE *pstMmv);
 uint32_t StartCapture(tagMMVINSTANCE *pstMmv);
 uint32_t StopCapture(tagMMVINSTANCE *pstMmv);

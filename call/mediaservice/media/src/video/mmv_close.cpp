@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mmv_capture.h"
+#include "mmv_downstream.h"
 #include "mmv_send.h"
 #include "mmv_service.h"
 #include "mmv_stream.h"
@@ -35,6 +36,7 @@ void PostEmptyUpStreamTable(void *hMmv)
 
 void CloseSvcCodecConnection(tagMMVINSTANCE *pstMmv)
 {
+    MmvDownStreamLocked locked(pstMmv);
     for (tagMMVDOWNSTREAM &down : pstMmv->astSvcDownStream) {
         if (down.bConnected == 0 || down.hEncChannel == nullptr || down.hDecChannel == nullptr) {
             continue;
@@ -67,6 +69,7 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     if (ret != 1) {
         MMV_LOG_ERR("err>StopLocalRender error ret(%d)", ret);
     }
+    MmvCloseDownStreams(pstMmv);
     MmvStopStreamThreads(pstMmv);
     CloseSvcCodecConnection(pstMmv);
     EngineCloseLocalRender(pstMmv);
@@ -153,6 +156,9 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
         MmvListed listed(pstMmv);
         pstMmv->pfnSessionCallBack = nullptr;
     }
+    // Streams whose decoder was never started outlive a stream close; none may outlive the
+    // record that its encoder's packet callback points into.
+    MmvReleaseAllDownStreams(pstMmv);
     if (pstMmv->bVideoQueueOwner != 0) {
         pstMmv->bVideoQueueOwner = 0;
         VideoQueueThreadStop();
@@ -172,6 +178,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
     MmvDisposeTmmbrTimer(hTmmbrTimer);
     // Encoder RTCP queued after the RTCP send thread ended.
     MmvFreePendingRtcp(pstMmv);
+    MmvDownStreamLockDestroy(pstMmv);
     OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);
     MMV_LOG_INFO("RETURN");
     return 0;

@@ -179,7 +179,8 @@ typedef struct tagMMVINSTANCE {
 
     /* SVC streams */
     tagMMVUPSTREAM astSvcUpStream[MMV_MAX_SVC_UP_STREAM_NUM];
-    tagMMVDOWNSTREAM astSvcDownStream[MMV_SVC_DOWN_STREAM_NUM];
+    tagMMVDOWNSTREAM astSvcDownStream[MMV_SVC_DOWN_STREAM_NUM]; /* under stDownStreamLock */
+    pthread_mutex_t stDownStreamLock;                           /* see MmvDownStreamLocked */
     OSAK_RelTimerHandle hTmmbrResendTimer; /* these three under g_hSvcHanderLock */
     tagMMVSVCTMMBRTABLE stTmmbrTable;      /* the last TMMBR table sent */
     uint32_t bTmmbrWaitTmmbn;              /* a resend is due unless a TMMBN comes first */
@@ -260,5 +261,43 @@ public:
 private:
     tagMMVINSTANCE *m_pstMmv;
 };
+
+/* ---- The down-stream table lock (mmv_downstream_lock.cpp) ----------------------------------------
+ *
+ * One recursive lock per instance guards astSvcDownStream. Entries are made, changed and released
+ * under it; a released stream is detached under it (its entry copied out and cleared) and its
+ * engine objects are stopped and deleted after the lock is released, so no engine call that may
+ * wait for an engine thread runs under it. Every thread that uses an entry's handles (receive,
+ * RTCP, statistics, command-queue worker) holds it for as long as it uses them, so a handle read
+ * from an entry is never one that is being deleted.
+ *
+ * Order: g_hSvcHanderLock, then this lock, then g_hSvcSendLock and the instance list lock. The
+ * encoder packet callback (under g_hSvcSendLock) never takes it. The lock is made by the channel
+ * open and destroyed by the channel close. */
+
+/* Makes and destroys the instance's lock; the record is otherwise zero-filled. */
+void MmvDownStreamLockInit(tagMMVINSTANCE *pstMmv);
+void MmvDownStreamLockDestroy(tagMMVINSTANCE *pstMmv);
+
+/* Holds the instance's down-stream lock for its life. */
+class MmvDownStreamLocked {
+public:
+    explicit MmvDownStreamLocked(tagMMVINSTANCE *pstMmv);
+    ~MmvDownStreamLocked();
+    MmvDownStreamLocked(const MmvDownStreamLocked &) = delete;
+    MmvDownStreamLocked &operator=(const MmvDownStreamLocked &) = delete;
+
+private:
+    tagMMVINSTANCE *m_pstMmv;
+};
+
+/* With the lock held: the index (0 to 23) of the first entry that holds the SSRC, or
+ * MMV_SVC_DOWN_STREAM_NUM when none does. SSRC 0 (a free entry) matches nothing. */
+uint32_t MmvDownStreamFind(const tagMMVINSTANCE *pstMmv, uint32_t uiSsrc);
+/* With the lock held: the entry that holds the SSRC, or null. */
+tagMMVDOWNSTREAM *MmvDownStreamGet(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc);
+/* Takes the lock: copies entry uiIndex to *pstOut and clears the entry, so no other thread finds
+ * its handles any more. False (and *pstOut cleared) for a free entry or an index out of range. */
+bool MmvDownStreamDetach(tagMMVINSTANCE *pstMmv, uint32_t uiIndex, tagMMVDOWNSTREAM *pstOut);
 
 #endif

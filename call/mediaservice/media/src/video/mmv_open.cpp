@@ -210,8 +210,10 @@ ZEV_SVC_VIDEO_API uint32_t MMVOpenChannel(void **phMmv)
     }
     pstMmv->uiMtu = MMV_MTU_DEFAULT;
     pstMmv->enCaptureType = MMV_CAPTURE_NONE;
+    MmvDownStreamLockInit(pstMmv);
     if (MmvListAppend(pstMmv) != 0) {
         MMV_LOG_ERR("err>malloc error");
+        MmvDownStreamLockDestroy(pstMmv);
         OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);
         // The handle is handed out only once the channel is listed.
         *phMmv = nullptr;

@@ -8,7 +8,6 @@
 
 #include "mmv_service.h"
 #include "mmv_stream.h"
-#include "nuv_mask_keyword.h"
 #include "rtc_media_socket.h"
 
 namespace {
@@ -16,17 +15,6 @@ namespace {
 constexpr size_t kAddrField = 40;  // the address fields of the records
 constexpr int kSocketBuffer = 500000;
 constexpr time_t kSocketTimeoutSec = 3;
-
-// The masked form of an address for the logs; "" when it cannot be masked.
-struct MaskedAddr {
-    explicit MaskedAddr(const char *pcAddr)
-    {
-        if (nuv_filter_ipaddr_str(pcAddr, acText, sizeof(acText)) != 0) {
-            acText[0] = '\0';
-        }
-    }
-    char acText[NUV_MASK_OUT_MIN] = "";
-};
 
 struct SocketOption {
     int iKind;

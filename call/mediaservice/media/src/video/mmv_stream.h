@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "mmv_instance.h"
+#include "nuv_mask_keyword.h"
 #include "video_queue.h"
 #include "zev_svc_srtp.h"
 
@@ -36,6 +37,17 @@ public:
 
 private:
     OSAK_S_Mutex *m_pstLock;
+};
+
+/* The masked form of an address for the logs; "" when it cannot be masked. */
+struct MaskedAddr {
+    explicit MaskedAddr(const char *pcAddr)
+    {
+        if (nuv_filter_ipaddr_str(pcAddr, acText, sizeof(acText)) != 0) {
+            acText[0] = '\0';
+        }
+    }
+    char acText[NUV_MASK_OUT_MIN] = "";
 };
 
 /* ---- Process-wide words of the keep-alive and tunnel code (mmv_keepalive.cpp, mmv_tunnel.cpp) */
@@ -68,7 +80,7 @@ void mmvStartRTPKeepAliveThread(tagMMVINSTANCE *pstMmv);
 /* Stops a keep-alive thread: sets the flag and joins the thread when there is one. */
 void mmvStopRTPKeepAliveThread(pthread_t *phThread, uint32_t *pbExit);
 
-/* ---- Per-stream threads (mmv_stream_threads.cpp) ------------------------------------------------ */
+/* ---- Per-stream threads (mmv_stream_threads.cpp; the receive thread in mmv_recv_thread.cpp) ------------------------------------------------ */
 
 /* Starts each thread of a stream whose handle is 0; a thread that cannot be started is logged and
  * leaves its handle 0. The receive thread is not started for capture type 6. */
@@ -78,6 +90,8 @@ void MmvStartRtcpSendThread(tagMMVINSTANCE *pstMmv);
 /* Stops the RTCP send, statistics and receive threads in that order: each is asked to stop,
  * waited for (at most 2000 ms) and joined; semaphores are released after the join. */
 void MmvStopStreamThreads(tagMMVINSTANCE *pstMmv);
+/* A thread entry's last act: posts its stop semaphore, when it has one. */
+void MmvPostThreadExit(OSAK_S_Sem *pstSem);
 
 /* Thread entries. */
 void *VideoDecoderRecvThread(void *pvMmv);

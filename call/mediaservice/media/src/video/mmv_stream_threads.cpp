@@ -1,5 +1,6 @@
-// The threads of a video stream: receive (RTP and RTCP on the video pair), statistics and RTCP
-// send (its entry in svc_rtcp_send.cpp). Each polls its own stop flag at its own pace and posts its semaphore as its last act.
+// The threads of a video stream, their start and stop: receive (its entry in mmv_recv_thread.cpp),
+// statistics (mmv_inspect_thread.cpp) and RTCP send (svc_rtcp_send.cpp). Each polls its own stop
+// flag at its own pace and posts its semaphore as its last act.
 // They stay joinable: the stream close waits for the post (at most 2 s) and then joins, so a
 // thread never touches an instance or a semaphore that is gone.
 
@@ -12,11 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kRecvBufferSize = 1500;
-constexpr int kRecvPauseMs = 5;  // after a socket error, and while the local address changes
-constexpr long kSelectTimeoutUs = 5000;
-constexpr int kInspectTickMs = 10;
-constexpr uint32_t kInspectCycleTicks = 100;  // about once a second
 constexpr uint32_t kStopWaitMs = 2000;
 
 // One thread of a stream as the start and the stop see it.
@@ -114,30 +110,14 @@ void StopThread(tagMMVINSTANCE *pstMmv, const StreamThread &t)
     handle = 0;
 }
 
-void PostExit(OSAK_S_Sem *pstSem)
+}  // namespace
+
+void MmvPostThreadExit(OSAK_S_Sem *pstSem)
 {
     if (pstSem != nullptr) {
         OSAK_SemPost(pstSem);
     }
 }
-
-// Reads one datagram of a readable socket of the pair. The packet's handling belongs to the
-// receive path; until a stream has decoders there is nothing to hand it to.
-void DrainSocket(int iKind, uint8_t *pucBuffer)
-{
-    sockaddr_in from;
-    socklen_t fromLen = sizeof(from);
-    int got = RtcMediaRecvfrom(iKind, pucBuffer, kRecvBufferSize,
-                               reinterpret_cast<sockaddr *>(&from), &fromLen);
-    if (got <= 0) {
-        MMV_LOG_DBG(iKind == RTC_MEDIA_VIDEO_RTP ? "RtcMediaRecvfrom rtp, result(%d)"
-                                                 : "RtcMediaRecvfrom rtcp, result(%d)",
-                    got);
-        OSAK_SleepMs(kRecvPauseMs);
-    }
-}
-
-}  // namespace
 
 void MmvStartRecvThread(tagMMVINSTANCE *pstMmv)
 {
@@ -175,90 +155,4 @@ void MmvStopStreamThreads(tagMMVINSTANCE *pstMmv)
     StopThread(pstMmv, kRtcpThread);
     StopThread(pstMmv, kNetThread);
     StopThread(pstMmv, kRecvThread);
-}
-
-void *VideoDecoderRecvThread(void *pvMmv)
-{
-    OSAK_PthreadSetName("VideoDecoderRecvThread");
-    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
-    if (pstMmv == nullptr) {
-        MMV_LOG_ERR("err>VideoDecoderRecvThread err:pstMmv  is null");
-        return nullptr;
-    }
-    MMV_LOG_INFO("VideoDecoderRecvThread(%p)hRecvThread(%p)", pvMmv,
-                 reinterpret_cast<void *>(static_cast<uintptr_t>(OSAK_PthreadSelf())));
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    void *sets = RtcMediaAllocSets();
-    auto *buffer = static_cast<uint8_t *>(OSAK_MemMallocD(kRecvBufferSize, __LINE__, __FILE__));
-    if (sets == nullptr || buffer == nullptr) {
-        MMV_LOG_ERR("pvSets is null!");
-    } else {
-        while (MmvFlagGet(&pstMmv->bRecvThreadExit) == 0) {
-            if (g_isRtcVideoLocalIpUpdating.load() == 1) {
-                MMV_LOG_DBG(" local addr is updating, wait 5 ms");
-                OSAK_SleepMs(kRecvPauseMs);
-                continue;
-            }
-            RtcMediaFdZero(sets);
-            RtcMediaFdSet(RTC_MEDIA_VIDEO_RTP, sets);
-            RtcMediaFdSet(RTC_MEDIA_VIDEO_RTCP, sets);
-            struct timeval timeout = {0, kSelectTimeoutUs};
-            int ready = RtcMediaSelect(RTC_MEDIA_VIDEO_RTP, sets, nullptr, nullptr, &timeout);
-            if (ready == 0) {
-                continue;
-            }
-            if (ready < 0) {
-                MMV_LOG_DBG("err>select, result(%d)", ready);
-                OSAK_SleepMs(kRecvPauseMs);
-                continue;
-            }
-            if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTP, sets) != 0) {
-                DrainSocket(RTC_MEDIA_VIDEO_RTP, buffer);
-            }
-            if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTCP, sets) != 0) {
-                DrainSocket(RTC_MEDIA_VIDEO_RTCP, buffer);
-            }
-        }
-    }
-    OSAK_MemFreeD(buffer, __LINE__, __FILE__);
-    OSAK_MemFreeD(sets, __LINE__, __FILE__);
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    MMV_LOG_INFO("VideoDecoderRecvThread(pstMmv:%p)", pvMmv);
-    PostExit(pstMmv->hRecvThreadSem);
-    return nullptr;
-}
-
-void *VideoInspectThread(void *pvMmv)
-{
-    OSAK_PthreadSetName("VideoInspectThread");
-    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
-    if (pstMmv == nullptr) {
-        MMV_LOG_ERR("err>input error:null pointer");
-        return nullptr;
-    }
-    MMV_PFN_CALLBACK pfnCallBack = nullptr;
-    {
-        // A stream opened again rewrites the callback under the list lock.
-        MmvListed listed(pstMmv);
-        pfnCallBack = pstMmv->pfnCallBack;
-    }
-    if (pfnCallBack == nullptr) {
-        MMV_LOG_ERR("err>input error:pfnCallback");
-        PostExit(pstMmv->hNetThreadSem);
-        return nullptr;
-    }
-    MMV_LOG_INFO("enter VideoInspectThread(MMV:%p,pfncb:%p)isNetExit(%d),capture(%u)", pvMmv,
-                 reinterpret_cast<void *>(pfnCallBack), MmvFlagGet(&pstMmv->bNetThreadExit),
-                 pstMmv->enCaptureType);
-    uint32_t pass = 0;
-    while (MmvFlagGet(&pstMmv->bNetThreadExit) == 0) {
-        OSAK_SleepMs(kInspectTickMs);
-        if (pass++ % kInspectCycleTicks != 0) {
-            continue;
-        }
-        // Once a second: the statistics cycle of the stream's SVC slots.
-    }
-    MMV_LOG_INFO("VideoInspectThread exit");
-    PostExit(pstMmv->hNetThreadSem);
-    return nullptr;
 }

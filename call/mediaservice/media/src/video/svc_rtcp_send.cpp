@@ -165,8 +165,6 @@ void *SvcRtcpSendThreadProcess(void *pvMmv)
     }
     MmvFreePendingRtcp(pstMmv);
     MMV_LOG_INFO("SvcRtcpSendThreadProcess leave");
-    if (pstMmv->hSvcRtcpSendThreadSem != nullptr) {
-        OSAK_SemPost(pstMmv->hSvcRtcpSendThreadSem);
-    }
+    MmvPostThreadExit(pstMmv->hSvcRtcpSendThreadSem);
     return nullptr;
 }

@@ -40,6 +40,7 @@ void SVCUpdateDownStreamEncSsrc(tagMMVINSTANCE *pstMmv)
 {
     uint32_t mainSsrc = MmvMainUpStreamSsrc(pstMmv);
     MMV_LOG_INFO("update downstream enc ssrc:%u", mainSsrc);
+    MmvDownStreamLocked locked(pstMmv);
     for (const tagMMVDOWNSTREAM &down : pstMmv->astSvcDownStream) {
         if (down.uiSsrc == 0 || down.hEncChannel == nullptr) {
             continue;

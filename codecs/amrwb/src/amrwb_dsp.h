@@ -269,6 +269,11 @@ int16_t QZ_BRV_AMRWB_dhf_test(const int16_t* params, const int16_t* homing_param
 // Decodes the frame the handle describes into 320 samples; returns 320 (0 when skipped).
 int16_t QZ_BRV_AMRWB_decode(QZ_BRV_AMRWB_Handle* h);
 
+// ---- Encoder frame ----------------------------------------------------------------------
+// Encodes the 320 samples the handle points at into frame bytes at its output; writes the
+// coded mode, the TX frame type and the homing bit into its result. Returns 0.
+int16_t QZ_BRV_AMRWB_encode(QZ_BRV_AMRWB_Handle* h);
+
 }  // extern "C"
 
 #endif  // AMRWB_DSP_H

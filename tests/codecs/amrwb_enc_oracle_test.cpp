@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -191,6 +192,130 @@ TEST(AmrwbEncOracle, ModeChanges) {
     Tally t;
     Compare(pcm, ChangingMode, dtx, dtx ? "changing modes, dtx" : "changing modes", &t);
     Report(dtx ? "changing modes dtx on" : "changing modes dtx off", t);
+  }
+}
+
+}  // namespace
+}  // namespace codec_test
+
+namespace codec_test {
+namespace {
+
+// opencore-amrwb's output for a stream of storage frames.
+Pcm OpencoreDecode(const std::vector<Storage>& stream) {
+  void* dec = D_IF_init();
+  Pcm out(stream.size() * 320);
+  for (size_t f = 0; f < stream.size(); ++f) {
+    Storage padded = stream[f];
+    padded.resize(64, 0);
+    D_IF_decode(dec, padded.data(), &out[f * 320], 0);
+  }
+  D_IF_exit(dec);
+  return out;
+}
+
+struct Snr {
+  double snr;
+  double seg;
+};
+
+// SNR and segmental SNR (20 ms segments, each limited to -10..35 dB, silent ones skipped) of
+// y against x delayed by d.
+Snr Measure(const Pcm& x, const Pcm& y, int d) {
+  double sig = 0;
+  double err = 0;
+  double seg = 0;
+  int segs = 0;
+  for (size_t s = 0; s + 320 + d <= y.size(); s += 320) {
+    double ps = 0;
+    double pe = 0;
+    for (size_t i = s; i < s + 320; ++i) {
+      const double a = x[i];
+      const double e = a - y[i + d];
+      ps += a * a;
+      pe += e * e;
+    }
+    sig += ps;
+    err += pe;
+    if (ps > 320.0 * 10 * 10) {
+      seg += std::min(35.0, std::max(-10.0, 10 * std::log10(ps / std::max(pe, 1.0))));
+      ++segs;
+    }
+  }
+  return {10 * std::log10(sig / std::max(err, 1.0)), segs > 0 ? seg / segs : 0};
+}
+
+// The delay of the codec chain: the lag that best matches y to x.
+int Delay(const Pcm& x, const Pcm& y) {
+  int best = 0;
+  double best_err = 1e300;
+  for (int d = 0; d < 400; ++d) {
+    double e = 0;
+    for (size_t i = 0; i + d < y.size() && i < x.size(); ++i) {
+      const double v = static_cast<double>(x[i]) - y[i + d];
+      e += v * v;
+    }
+    if (e < best_err) best_err = e, best = d;
+  }
+  return best;
+}
+
+TEST(AmrwbEncOracle, QualityNotBelowTheOracle) {
+  // Both streams decoded by opencore-amrwb and held against the delay-aligned input. Averaged
+  // over the pieces, ours is within 0.1 dB of vo-amrwbenc's or better in every mode; a single
+  // piece, where the two streams part after a frame that differs, within 0.5 dB. The delay of
+  // the chain is taken once, on speech: periodic pieces would match at several lags.
+  const std::vector<CorpusPiece> corpus = Corpus(16000);
+  const Pcm& speech = corpus[1].pcm;
+  const int d = Delay(speech, OpencoreDecode(WbEncode(
+                                  speech, [](size_t) { return 8; }, false)));
+  Snr sum_ours[9] = {};
+  Snr sum_ref[9] = {};
+  int pieces = 0;
+  for (const CorpusPiece& piece : corpus) {
+    if (piece.name == "digital silence") continue;  // no signal to measure against
+    ++pieces;
+    for (int mode = 0; mode <= 8; ++mode) {
+      auto mode_of = [mode](size_t) { return mode; };
+      const Pcm ref = OpencoreDecode(WbEncode(piece.pcm, mode_of, false));
+      std::vector<Storage> ours;
+      for (const WbCoded& c : WbEncodeOurs(piece.pcm, mode_of, false)) {
+        ours.push_back(WbToStorage(c));
+      }
+      const Pcm got = OpencoreDecode(ours);
+      const Snr a = Measure(piece.pcm, got, d);
+      const Snr b = Measure(piece.pcm, ref, d);
+      std::printf("[ quality  ] %-18s mode %d: SNR %6.2f (oracle %6.2f), segmental %6.2f (%6.2f)\n",
+                  piece.name.c_str(), mode, a.snr, b.snr, a.seg, b.seg);
+      EXPECT_GE(a.snr, b.snr - 0.5) << piece.name << " mode " << mode;
+      EXPECT_GE(a.seg, b.seg - 0.5) << piece.name << " mode " << mode;
+      sum_ours[mode].snr += a.snr;
+      sum_ours[mode].seg += a.seg;
+      sum_ref[mode].snr += b.snr;
+      sum_ref[mode].seg += b.seg;
+    }
+  }
+  for (int mode = 0; mode <= 8; ++mode) {
+    EXPECT_GE(sum_ours[mode].snr / pieces, sum_ref[mode].snr / pieces - 0.1) << "mode " << mode;
+    EXPECT_GE(sum_ours[mode].seg / pieces, sum_ref[mode].seg / pieces - 0.1) << "mode " << mode;
+  }
+}
+
+TEST(AmrwbEncOracle, OurStreamsDecodeAlikeInBothDecoders) {
+  // Our frames, DTX off and on, decoded by opencore-amrwb and by our decoder: the same samples
+  // on every frame of the unclipped corpus.
+  const Pcm pcm = WbUnclipped();
+  for (bool dtx : {false, true}) {
+    for (int mode = 0; mode <= 8; ++mode) {
+      std::vector<Storage> stream;
+      for (const WbCoded& c : WbEncodeOurs(
+               pcm, [mode](size_t) { return mode; }, dtx)) {
+        stream.push_back(WbToStorage(c));
+      }
+      const std::vector<bool> eq = WbCompare(stream);
+      const size_t differ = static_cast<size_t>(std::count(eq.begin(), eq.end(), false));
+      EXPECT_EQ(differ, 0u) << "mode " << mode << " dtx " << dtx;
+    }
   }
 }
 

@@ -65,6 +65,13 @@ void QZ_BRV_AMRWB_Oversamp_16k(const int16_t* in, int16_t* out, int16_t* mem);
 void QZ_BRV_AMRWB_Filt_6k_7k(int16_t* signal, int16_t* mem);
 void QZ_BRV_AMRWB_Filt_7k(int16_t* signal, int16_t* mem);
 void QZ_BRV_AMRWB_Deemph2(int16_t* x, int16_t L, int16_t* mem);
+// The excitation that the high band and the decoder's output are built from: the code gain
+// smoothed towards *L_gc_thres (noise enhancer, the threshold updated), the code's
+// neighbours subtracted (pitch enhancer), then exc2 (the adaptive part, 64 samples) =
+// gain_pit x exc2 + the gain x the enhanced code, at the scaling Q_new.
+void QZ_BRV_AMRWB_enhance_excitation(int32_t L_gain_code, int16_t stab_fac, int16_t voice_fac,
+                                     int16_t gain_pit, int16_t Q_new, const int16_t* code,
+                                     int32_t* L_gc_thres, int16_t* exc2);
 void QZ_BRV_AMRWB_agc2(const int16_t* sig_in, int16_t* sig_out);
 void QZ_BRV_AMRWB_Phase_dispersion(int16_t gain_code, int16_t gain_pit, int16_t* code,
                                    int16_t level, int16_t* disp_mem);

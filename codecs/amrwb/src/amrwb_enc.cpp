@@ -295,40 +295,12 @@ void ImpulseResponse(const Word16* A, const Word16* Aq, Word16 shift, Word16* h1
   QZ_BRV_AMRWB_Scale_sig(h1, kSubfr, add(1, shift));
 }
 
-// Step 35: the 23.85 kbit/s high band of a subframe: noise and pitch enhancement of the
-// excitation, then its high-band gain index.
+// Step 35: the 23.85 kbit/s high band of a subframe: the enhanced excitation, then its
+// high-band gain index.
 Word16 HighBand(QZ_BRV_AMRWB_EncState* st, Frame* f, int i, const Word16* Aq, Word32 L_gain_code,
                 Word16 voice_fac, Word16 gain_pit, const Word16* code, Word16* exc2) {
-  Word16 hi;
-  Word16 lo;
-  L_Extract(L_gain_code, &hi, &lo);
-  const Word16 fac = mult(f->stab_fac, sub(16384, shr(voice_fac, 1)));
-  Word32 L;
-  if (L_gain_code < st->L_gc_thres) {
-    L = L_add(L_gain_code, Mpy_32_16(hi, lo, 6226));
-    if (L > st->L_gc_thres) L = st->L_gc_thres;
-  } else {
-    L = Mpy_32_16(hi, lo, 27536);
-    if (L < st->L_gc_thres) L = st->L_gc_thres;
-  }
-  st->L_gc_thres = L;
-  Word32 L_gain = Mpy_32_16(hi, lo, sub(32767, fac));
-  L_Extract(L, &hi, &lo);
-  L_gain = L_add(L_gain, Mpy_32_16(hi, lo, fac));
-
-  const Word16 t = add(shr(voice_fac, 3), 4096);
-  Word16 code2[kSubfr];
-  code2[0] = round_h(L_msu(L_deposit_h(code[0]), code[1], t));
-  for (int n = 1; n < kSubfr - 1; ++n) {
-    code2[n] = round_h(L_msu(L_msu(L_deposit_h(code[n]), code[n + 1], t), code[n - 1], t));
-  }
-  code2[kSubfr - 1] = round_h(L_msu(L_deposit_h(code[kSubfr - 1]), code[kSubfr - 2], t));
-
-  const Word16 gain_code = round_h(L_shl(L_gain, f->Q_new));
-  for (int n = 0; n < kSubfr; ++n) {
-    const Word32 Lx = L_shl(L_mult(code2[n], gain_code), 5);
-    exc2[n] = round_h(L_shl(L_mac(Lx, exc2[n], gain_pit), 1));
-  }
+  QZ_BRV_AMRWB_enhance_excitation(L_gain_code, f->stab_fac, voice_fac, gain_pit, f->Q_new, code,
+                                  &st->L_gc_thres, exc2);
   return QZ_BRV_AMRWB_enc_synthesis(Aq, exc2, f->Q_new, f->input + i * 5 / 4, st);
 }
 

@@ -122,7 +122,7 @@ void ExpectConsistent(int mode, const Subframe& f, const Result& r) {
   else
     QZ_BRV_AMRWB_DEC_ACELP_4t64_fx(r.index.data(), kBits[mode], decoded);
   int64_t e = 0;
-  for (const int16_t v : f.h) e += 2 * v * v;
+  for (const int16_t v : f.h) e += 2 * int64_t{v} * v;
   const int shift = mode >= 4 && (e >> 16) > 1024 ? 1 : 0;
   for (int i = 0; i < 64; ++i) ASSERT_EQ(decoded[i] >> shift, r.code[i]) << i;
   // With no saturation in the sum, y = shr_r(sum of code[p] / 512 x h[i - p], 3), h halved
@@ -213,6 +213,173 @@ TEST(AmrwbAcelp, LoudSearchesGiveConsistentCodeIndexAndFilteredCode) {
       ++n;
     }
     printf("mode %d: %d of %d loud subframes equal to the oracle's\n", mode, same, n);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Subframe with the given dn, zero cn and the given response.
+Result Search(int mode, const int16_t* dn, const int16_t* h) {
+  Subframe f{};
+  std::copy(h, h + 64, f.h);
+  return Ours(mode, dn, f);
+}
+
+TEST(AmrwbAcelp, EdgeCasesOfTheSearchOrder) {
+  // dn and cn all zero: every sign positive, every stage keeps its first pair, so the pulses
+  // land on the first position of each track, several on one position. The energy of h
+  // decides the halving from 52 bits up: extract_h of 2 x 5793^2 is 1024 (kept), with
+  // h[1] = 182 it is 1025 (halved); 20 to 44 bits never halve.
+  struct Case {
+    int mode;
+    int16_t h1;       // h[1]; h[0] = 5793
+    int16_t code[4];  // code at positions 0..3
+  };
+  const Case cases[] = {
+      {0, 0, {512, 512, 0, 0}},
+      {1, 182, {512, 512, 512, 512}},
+      {2, 182, {1024, 1024, 1024, 1024}},
+      {3, 182, {1536, 1536, 1024, 1024}},  // last pair on tracks 0 and 1
+      {4, 0, {1536, 1536, 1536, 1536}},
+      {4, 182, {768, 768, 768, 768}},
+      {5, 0, {2048, 2048, 2048, 2048}},
+      {5, 182, {1024, 1024, 1024, 1024}},
+      {6, 0, {2560, 2560, 2048, 2048}},  // last pair on tracks 0 and 1
+      {6, 182, {1280, 1280, 1024, 1024}},
+      {7, 0, {3072, 3072, 3072, 3072}},
+      {8, 182, {1536, 1536, 1536, 1536}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " h[1] " << c.h1);
+    int16_t dn[64] = {}, h[64] = {5793, c.h1};
+    const Result r = Search(c.mode, dn, h);
+    EXPECT_TRUE(std::equal(c.code, c.code + 4, r.code.begin()));
+    EXPECT_TRUE(std::all_of(r.code.begin() + 4, r.code.end(), [](int16_t v) { return v == 0; }));
+    Subframe f{};
+    std::copy(h, h + 64, f.h);
+    ExpectConsistent(c.mode, f, r);
+  }
+}
+
+TEST(AmrwbAcelp, SignsAreAppliedToDn) {
+  // cn decides the signs where it dominates; dn comes back non-negative there, -32768 as
+  // 32767.
+  for (const int mode : {0, 1, 8}) {
+    Subframe f{};
+    f.h[0] = 4096;
+    int16_t dn[64];
+    for (int i = 0; i < 64; ++i) {
+      f.cn[i] = static_cast<int16_t>(i % 3 == 0 ? -8000 : 8000);
+      dn[i] = static_cast<int16_t>(i % 3 == 0 ? (i == 0 ? -32768 : -100 - i) : 50 + i);
+    }
+    const Result r = Ours(mode, dn, f);
+    for (int i = 0; i < 64; ++i)
+      EXPECT_EQ(i % 3 == 0 ? (i == 0 ? 32767 : 100 + i) : 50 + i, r.dn[i]) << mode << " " << i;
+  }
+}
+
+TEST(AmrwbAcelp, EightyEightBitsRunOneIterationInModeEightAndTwoBelow) {
+  // Where the second iteration (track order 1, 2, 3, 0) wins, modes 7 and 8 part.
+  int differ = 0;
+  for (const Subframe& f : SpeechSubframes(300)) {
+    int16_t dn[64];
+    QZ_BRV_AMRWB_cor_h_x(f.h, f.x, dn);
+    differ += !(Ours(7, dn, f) == Ours(8, dn, f));
+  }
+  EXPECT_GT(differ, 0);
+}
+
+TEST(AmrwbAcelp, NoIterationTakenGivesTheDefaultPulsesAndTheirFilteredVector) {
+  // A saturated response whose pair energies come out negative: no iteration of the 52-bit
+  // search passes its test, and code, index and y all describe pulses 0..11.
+  int16_t dn[64] = {}, h[64] = {};
+  dn[49] = 13882;
+  h[41] = h[42] = h[51] = h[60] = -32768;
+  h[46] = h[55] = h[56] = 32767;
+  const Result r = Search(4, dn, h);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(i < 12 ? 256 : 0, r.code[i]) << i;
+  Subframe f{};
+  std::copy(h, h + 64, f.h);
+  ExpectConsistent(4, f, r);
+  // y: the halved responses of the twelve pulses, Q12 to Q9.
+  int16_t y[64];
+  for (int i = 0; i < 64; ++i) {
+    int s = 0;
+    for (int p = 0; p < 12 && p <= i; ++p) s += h[i - p] >> 1;
+    y[i] = static_cast<int16_t>((std::clamp(s, -32768, 32767) + 4) >> 3);
+  }
+  EXPECT_TRUE(std::equal(y, y + 64, r.y.begin()));
+}
+
+TEST(AmrwbAcelp, PairSearchEqualsTheOracle) {
+  // Random correlations, energies and preselections, every track pair and width, within the
+  // magnitudes that the oracle's plain sums hold (its additions wrap where ours saturate).
+  std::mt19937 rng(5);
+  for (int n = 0; n < 4000; ++n) {
+    int16_t dn[64], dn2[64], cor_x[16], cor_y[16];
+    int16_t rrixiy[4][256];
+    const int scale = 1 << (3 + rng() % 13);
+    for (int i = 0; i < 64; ++i) {
+      dn[i] = static_cast<int16_t>(static_cast<int>(rng() % 65536 - 32768) / scale);
+      dn2[i] = static_cast<int16_t>(static_cast<int>(rng() % 16) - 8);
+    }
+    for (int i = 0; i < 16; ++i) {
+      cor_x[i] = static_cast<int16_t>(static_cast<int>(rng() % 65536 - 32768) / scale);
+      cor_y[i] = static_cast<int16_t>(static_cast<int>(rng() % 65536 - 32768) / scale);
+    }
+    for (auto& row : rrixiy)
+      for (int16_t& v : row)
+        v = static_cast<int16_t>(static_cast<int>(rng() % 65536 - 32768) / scale);
+    const int16_t tx = static_cast<int16_t>(rng() % 4), ty = static_cast<int16_t>((tx + 1) % 4);
+    const int16_t nb = static_cast<int16_t>(2 + rng() % 7);
+    int16_t ps[2], alp[2], ix[2], iy[2];
+    ps[0] = ps[1] = static_cast<int16_t>(static_cast<int>(rng() % 65536 - 32768) / scale);
+    alp[0] = alp[1] = static_cast<int16_t>(rng() % 16384);
+    ix[0] = ix[1] = tx;
+    iy[0] = iy[1] = ty;
+    QZ_BRV_AMRWB_search_ixiy(nb, tx, ty, &ps[0], &alp[0], &ix[0], &iy[0], dn, dn2, cor_x, cor_y,
+                             rrixiy);
+    voenc::search_ixiy(nb, tx, ty, &ps[1], &alp[1], &ix[1], &iy[1], dn, dn2, cor_x, cor_y, rrixiy);
+    ASSERT_EQ(ps[0], ps[1]) << n;
+    ASSERT_EQ(alp[0], alp[1]) << n;
+    ASSERT_EQ(ix[0], ix[1]) << n;
+    ASSERT_EQ(iy[0], iy[1]) << n;
+  }
+}
+
+TEST(AmrwbAcelp, CorrelationsWithPlacedPulsesEqualTheOracle) {
+  // A response behind 64 zeros, the filtered vector of a few pulses, random signs and
+  // energies; each neighbouring pair of tracks (3, 0 included).
+  std::mt19937 rng(9);
+  for (int n = 0; n < 500; ++n) {
+    int16_t buf[128] = {}, vec[64] = {}, sign[64], rrixix[4][16];
+    int16_t* h = buf + 64;
+    ImpulseResponse(rng, h);
+    for (int k = 0; k < 1 + n % 8; ++k) {
+      const int p = static_cast<int>(rng() % 64);
+      for (int i = p; i < 64; ++i) vec[i] = static_cast<int16_t>(vec[i] + h[i - p] / 8);
+    }
+    for (int16_t& s : sign) s = rng() % 2 ? 32767 : -32768;
+    for (auto& row : rrixix)
+      for (int16_t& v : row) v = static_cast<int16_t>(rng() % 8192);
+    for (int16_t tx = 0; tx < 4; ++tx) {
+      const int16_t ty = static_cast<int16_t>((tx + 1) % 4);
+      int16_t ox[16], oy[16], tx_[16], ty_[16];
+      if (tx < 3) {
+        QZ_BRV_AMRWB_cor_h_vec_1(h, vec, vec, tx, ty, sign, rrixix, ox, oy);
+        voenc::cor_h_vec_012(h, vec, tx, sign, rrixix, tx_, ty_);
+        int16_t gx[16], gy[16];
+        QZ_BRV_AMRWB_cor_h_vec(h, vec, vec, tx, ty, sign, rrixix, gx, gy);
+        ASSERT_TRUE(std::equal(ox, ox + 16, gx) && std::equal(oy, oy + 16, gy));
+      } else {
+        QZ_BRV_AMRWB_cor_h_vec(h, vec, vec, tx, ty, sign, rrixix, ox, oy);
+        voenc::cor_h_vec_30(h, vec, tx, sign, rrixix, tx_, ty_);
+      }
+      ASSERT_TRUE(std::equal(ox, ox + 16, tx_)) << n << " track " << tx;
+      ASSERT_TRUE(std::equal(oy, oy + 16, ty_)) << n << " track " << ty;
+    }
   }
 }
 

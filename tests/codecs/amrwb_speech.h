@@ -13,8 +13,8 @@
 
 namespace codec_test {
 
-inline std::vector<int16_t> SpeechAt12k8(double seconds) {
-  const Pcm s = Speech(seconds, 16000);
+// 16 kHz samples (whole 20 ms frames) at 12.8 kHz.
+inline std::vector<int16_t> At12k8(const Pcm& s) {
   std::vector<int16_t> d;
   int16_t mem[30] = {};
   for (size_t pos = 0; pos + 320 <= s.size(); pos += 320) {
@@ -24,6 +24,8 @@ inline std::vector<int16_t> SpeechAt12k8(double seconds) {
   }
   return d;
 }
+
+inline std::vector<int16_t> SpeechAt12k8(double seconds) { return At12k8(Speech(seconds, 16000)); }
 
 // Weighted speech stand-in of the open-loop searches: speech decimated to 6.4 kHz (every other
 // sample of the 12.8 kHz signal), scaled down by 2^shift as the encoder scales its weighted

@@ -15,26 +15,17 @@
 #include "amrwb_dsp.h"
 #include "amrwb_enc_search.h"
 #include "amrwb_op.h"
+#include "amrwb_speech.h"
 #include "amrwb_voenc.h"
 #include "corpus.h"
 
 namespace {
 
 using amrwb::MaxAbs;
+using codec_test::At12k8;
 using codec_test::AtLevel;
 using codec_test::CorpusSignal;
 using codec_test::Pcm;
-
-std::vector<int16_t> At12k8(const Pcm& s) {
-  std::vector<int16_t> d;
-  int16_t mem[30] = {};
-  for (size_t pos = 0; pos + 320 <= s.size(); pos += 320) {
-    int16_t o[268];
-    QZ_BRV_AMRWB_Decim_12k8(nullptr, &s[pos], o, mem);
-    d.insert(d.end(), o, o + 256);
-  }
-  return d;
-}
 
 QZ_BRV_AMRWB_VadState Reset() {
   QZ_BRV_AMRWB_VadState st;
@@ -221,6 +212,33 @@ TEST(AmrwbVad, SpeechLevelMovesOnlyAfterTwentyFiveActiveFrames) {
     QZ_BRV_AMRWB_Estimate_Speech(&st, i % 4 == 0 ? 3000 : 0);
   }
   EXPECT_EQ(2050, st.speech_level);
+}
+
+TEST(AmrwbVad, FilterStageAndBandLevelSaturate) {
+  // The all-pass memory saturates where the oracle's plain sums wrap.
+  int16_t in0 = 30000, in1 = -30000, mem = 30000;
+  QZ_BRV_AMRWB_filter3(&in0, &in1, &mem);
+  EXPECT_EQ(-32768, mem);
+  EXPECT_EQ(23318, in0);  // (30000 + 16637) / 2
+  EXPECT_EQ(6681, in1);   // (30000 - 16637) / 2
+
+  // Levels of the top band (every 4th sample from 1, the last 48 of 64 the look-ahead).
+  struct Case {
+    int16_t sample, sub_level_before, level, sub_level_after;
+  };
+  const Case cases[] = {
+      {100, 0, 3200, 2400},      // 64 x 100 / 2, the look-ahead's 48 x 100 / 2 kept
+      {100, 2400, 5600, 2400},   // the kept look-ahead added
+      {32767, 0, 32767, 32767},  // saturated
+      {-32768, 32767, 32767, 32767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    std::vector<int16_t> data(256, c.sample);
+    int16_t sub_level = c.sub_level_before;
+    EXPECT_EQ(c.level, QZ_BRV_AMRWB_level_calculation(data.data(), &sub_level, 16, 64, 4, 1, 14));
+    EXPECT_EQ(c.sub_level_after, sub_level);
+  }
 }
 
 }  // namespace

@@ -66,6 +66,10 @@ void ACELP_2t64_fx(int16_t dn[], int16_t cn[], int16_t H[], int16_t code[], int1
                    int16_t* index);
 void ACELP_4t64_fx(int16_t dn[], int16_t cn[], int16_t H[], int16_t code[], int16_t y[],
                    int16_t nbbits, int16_t ser_size, int16_t _index[]);
+void cor_h_vec_012(int16_t h[], int16_t vec[], int16_t track, int16_t sign[], int16_t rrixix[][16],
+                   int16_t cor_1[], int16_t cor_2[]);
+void cor_h_vec_30(int16_t h[], int16_t vec[], int16_t track, int16_t sign[], int16_t rrixix[][16],
+                  int16_t cor_1[], int16_t cor_2[]);
 void search_ixiy(int16_t nb_pos_ix, int16_t track_x, int16_t track_y, int16_t* ps, int16_t* alp,
                  int16_t* ix, int16_t* iy, int16_t dn[], int16_t dn2[], int16_t cor_x[],
                  int16_t cor_y[], int16_t rrixiy[][256]);

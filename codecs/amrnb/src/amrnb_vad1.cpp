@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "amrnb_enc_dtx.h"
+#include "zev_vad_bands.h"
 
 using namespace zev_bop;
 using amrnb::kVadBands;
@@ -21,20 +22,9 @@ constexpr Word16 kVadThrHigh = 1260;
 constexpr Word16 kVadThrLow = 720;
 constexpr Word16 kVadP1 = 0;
 constexpr Word16 kVadSlope = -2808;
-constexpr Word16 kNoiseMin = 40;
 constexpr Word16 kNoiseMax = 16000;
 constexpr Word16 kNoiseInit = 150;
-constexpr Word16 kStatCount = 20;
 constexpr Word16 kCadMinStatCount = 5;
-constexpr Word16 kStatThrLevel = 184;
-constexpr Word16 kStatThr = 1000;
-constexpr Word16 kAlphaUp1 = 1638;
-constexpr Word16 kAlphaDown1 = 2097;
-constexpr Word16 kAlphaUp2 = 491;
-constexpr Word16 kAlphaDown2 = 1867;
-constexpr Word16 kAlpha3 = 1638;
-constexpr Word16 kAlpha4 = 3276;
-constexpr Word16 kAlpha5 = 16383;
 constexpr Word16 kHangNoiseThr = 100;
 constexpr Word16 kBurstLenHighNoise = 4;
 constexpr Word16 kHangLenHighNoise = 7;
@@ -107,40 +97,10 @@ void UpdateCntrl(Vad1State* st, const Word16 level[]) {
   if (st->complex_warning != 0 && st->stat_count < kCadMinStatCount) {
     st->stat_count = kCadMinStatCount;
   }
-  if ((st->pitch & 0x6000) == 0x6000 || (st->tone & 0x7c00) == 0x7c00) {
-    st->stat_count = kStatCount;
-  } else if ((st->vadreg & 0x7f80) == 0) {
-    st->stat_count = kStatCount;
-  } else {
-    Word16 stat_rat = 0;
-    for (int i = 0; i < kVadBands; i++) {
-      Word16 num = level[i], denom = st->ave_level[i];
-      if (level[i] <= st->ave_level[i]) {
-        num = st->ave_level[i];
-        denom = level[i];
-      }
-      if (num < kStatThrLevel) num = kStatThrLevel;
-      if (denom < kStatThrLevel) denom = kStatThrLevel;
-      const Word16 exp = norm_s(denom);
-      denom = shl(denom, exp);
-      const Word16 temp = div_s(shr(num, 1), denom);
-      stat_rat = add(stat_rat, shr(temp, sub(8, exp)));
-    }
-    if (stat_rat > kStatThr) {
-      st->stat_count = kStatCount;
-    } else if ((st->vadreg & 0x4000) != 0 && st->stat_count != 0) {
-      st->stat_count = sub(st->stat_count, 1);
-    }
-  }
-  Word16 alpha = kAlpha4;
-  if (st->stat_count == kStatCount) {
-    alpha = 32767;
-  } else if ((st->vadreg & 0x4000) == 0) {
-    alpha = kAlpha5;
-  }
-  for (int i = 0; i < kVadBands; i++) {
-    st->ave_level[i] = add(st->ave_level[i], mult_r(alpha, sub(level[i], st->ave_level[i])));
-  }
+  const bool restart =
+      (st->pitch & 0x6000) == 0x6000 || (st->tone & 0x7c00) == 0x7c00 || (st->vadreg & 0x7f80) == 0;
+  zev_vad::UpdateStationarity(&st->stat_count, st->vadreg, st->ave_level, level, kVadBands,
+                              restart);
 }
 
 // The final decision: the low-power exit, the complex hangover and the burst hangover.
@@ -260,28 +220,13 @@ Word16 QZ_BRV_AMREFR_amr_complex_vad(Vad1State* st, Word16 low_power) {
 
 void QZ_BRV_AMREFR_amr_noise_estimate_update(Vad1State* st, const Word16 level[]) {
   UpdateCntrl(st, level);
-  Word16 alpha_up, alpha_down, bckr_add = 2;
+  zev_vad::Tracking speed = zev_vad::Tracking::kHeld;
   if ((st->vadreg & 0x7800) == 0 && (st->pitch & 0x7800) == 0 && st->complex_hang_count == 0) {
-    alpha_up = kAlphaUp1;
-    alpha_down = kAlphaDown1;
+    speed = zev_vad::Tracking::kFast;
   } else if (st->stat_count == 0 && st->complex_hang_count == 0) {
-    alpha_up = kAlphaUp2;
-    alpha_down = kAlphaDown2;
-  } else {
-    alpha_up = 0;
-    alpha_down = kAlpha3;
-    bckr_add = 0;
+    speed = zev_vad::Tracking::kStationary;
   }
-  for (int i = 0; i < kVadBands; i++) {
-    const Word16 temp = sub(st->old_level[i], st->bckr_est[i]);
-    if (temp < 0) {
-      Word16 est = add(-2, add(st->bckr_est[i], mult_r(alpha_down, temp)));
-      st->bckr_est[i] = est < kNoiseMin ? kNoiseMin : est;
-    } else {
-      Word16 est = add(bckr_add, add(st->bckr_est[i], mult_r(alpha_up, temp)));
-      st->bckr_est[i] = est > kNoiseMax ? kNoiseMax : est;
-    }
-  }
+  zev_vad::UpdateBackground(st->bckr_est, st->old_level, kVadBands, speed, kNoiseMax);
   std::memcpy(st->old_level, level, sizeof(st->old_level));
 }
 

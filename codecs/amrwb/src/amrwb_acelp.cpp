@@ -5,6 +5,7 @@
 // the magnitudes of their terms exclude saturation, and through the saturating operators
 // otherwise, so that both give the same values.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +28,16 @@ constexpr int16_t kTipos[36] = {0, 1, 2, 3, 1, 2, 3, 0, 2, 3, 0, 1, 3, 0, 1, 2, 
                                 2, 3, 1, 2, 3, 0, 2, 3, 0, 1, 3, 0, 1, 2, 0, 1, 2, 3};
 
 inline Word16 Rnd(Word32 x) { return extract_h(L_add(x, 0x8000)); }
+
+// add() in a form that vectorises.
+inline Word16 Sat16(int32_t x) {
+  return static_cast<Word16>(std::clamp<int32_t>(x, -32768, 32767));
+}
+
+// mult() in a form that vectorises: only -32768 x -32768 leaves 16 bits.
+inline Word16 Mult16(Word16 a, Word16 b) {
+  return static_cast<Word16>(std::min<int32_t>((static_cast<int32_t>(a) * b) >> 15, 32767));
+}
 
 inline Word32 Clamp32(int64_t x) {
   return static_cast<Word32>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
@@ -58,33 +69,36 @@ bool CorrelationsFit(const Word16* h, int64_t start) {
   return start + 2 * e < kNoSaturation;
 }
 
-// run[d][k]: the running sum from 0x8000 of the L_mac terms h[n] h[n + d], n = 0..k, taken to
+// run[k][d]: the running sum from 0x8000 of the L_mac terms h[n] h[n + d], n = 0..k, taken to
 // its high word; the entry of two pulses at distance d whose later one is at m is
-// run[d][63 - m].
+// run[63 - m][d]. The sums of all distances advance together, one term each per step.
 struct DiagonalSums {
   Word16 run[kSubfr][kSubfr];
 
   void Set(const Word16* h) {
     if (CorrelationsFit(h, 0x8000)) {
-      for (int d = 1; d < kSubfr; ++d) {
-        int32_t s = 0x8000;
-        for (int n = 0; n + d < kSubfr; ++n) {
-          s += 2 * static_cast<int32_t>(h[n]) * h[n + d];
-          run[d][n] = static_cast<Word16>(s >> 16);
+      int32_t acc[kSubfr];
+      std::fill(acc, acc + kSubfr, 0x8000);
+      for (int n = 0; n < kSubfr - 1; ++n) {
+        const int32_t hn = 2 * static_cast<int32_t>(h[n]);
+        for (int d = 1; d < kSubfr - n; ++d) {
+          acc[d] += hn * h[n + d];
+          run[n][d] = static_cast<Word16>(acc[d] >> 16);
         }
       }
     } else {
-      for (int d = 1; d < kSubfr; ++d) {
-        Word32 s = 0x8000;
-        for (int n = 0; n + d < kSubfr; ++n) {
-          s = L_mac(s, h[n], h[n + d]);
-          run[d][n] = extract_h(s);
+      Word32 acc[kSubfr];
+      std::fill(acc, acc + kSubfr, 0x8000);
+      for (int n = 0; n < kSubfr - 1; ++n) {
+        for (int d = 1; d < kSubfr - n; ++d) {
+          acc[d] = L_mac(acc[d], h[n], h[n + d]);
+          run[n][d] = extract_h(acc[d]);
         }
       }
     }
   }
   Word16 At(int p, int q) const {
-    return p < q ? run[q - p][kSubfr - 1 - q] : run[p - q][kSubfr - 1 - p];
+    return p < q ? run[kSubfr - 1 - q][q - p] : run[kSubfr - 1 - p][p - q];
   }
 };
 
@@ -146,28 +160,44 @@ Params ParamsOf(int16_t nbbits, int16_t mode) {
 void AddPair(Word16* vec, const ResponseBuf& r, const Word16* sign, int ix, int iy) {
   const Word16* p0 = r.Pulse(sign, ix);
   const Word16* p1 = r.Pulse(sign, iy);
-  for (int i = 0; i < kSubfr; ++i) vec[i] = add(vec[i], add(p0[i], p1[i]));
+  for (int i = 0; i < kSubfr; ++i) vec[i] = Sat16(vec[i] + Sat16(p0[i] + p1[i]));
 }
 
-// s = sum over j = p..63 of L_mac terms h[j - p] vec[j], from 0; plain where bounded.
-inline Word32 CorAt(const Word16* h, const Word16* vec, int p, bool plain) {
-  if (plain) {
-    int32_t s = 0;
-    for (int j = p; j < kSubfr; ++j) s += static_cast<int32_t>(h[j - p]) * vec[j];
-    return s * 2;
-  }
+// s = sum over j = p..63 of L_mac terms h[j - p] vec[j], from 0.
+inline Word32 CorAt(const Word16* h, const Word16* vec, int p) {
   Word32 s = 0;
   for (int j = p; j < kSubfr; ++j) s = L_mac(s, h[j - p], vec[j]);
   return s;
 }
 
+// The same with plain sums over vec followed by 64 zeros: every correlation runs the full
+// length.
+inline Word32 CorAtPadded(const Word16* h, const Word16* padded, int p) {
+  int32_t s = 0;
+  for (int k = 0; k < kSubfr; ++k) s += static_cast<int32_t>(h[k]) * padded[p + k];
+  return 2 * s;
+}
+
 void CorHVec(const Word16* h, const Word16* vec, int16_t track_x, int16_t track_y,
              const Word16* sign, const Word16 (*rrixix)[kPos], Word16* cor_x, Word16* cor_y) {
-  const bool plain = 2 * MaxAbs(vec, kSubfr) * TapSum(h, kSubfr, 1) < kNoSaturation;
+  Word32 sx[kPos], sy[kPos];
+  if (2 * MaxAbs(vec, kSubfr) * TapSum(h, kSubfr, 1) < kNoSaturation) {
+    Word16 padded[2 * kSubfr] = {};
+    std::copy(vec, vec + kSubfr, padded);
+    for (int m = 0; m < kPos; ++m) {
+      sx[m] = CorAtPadded(h, padded, 4 * m + track_x);
+      sy[m] = CorAtPadded(h, padded, 4 * m + track_y);
+    }
+  } else {
+    for (int m = 0; m < kPos; ++m) {
+      sx[m] = CorAt(h, vec, 4 * m + track_x);
+      sy[m] = CorAt(h, vec, 4 * m + track_y);
+    }
+  }
   for (int m = 0; m < kPos; ++m) {
     const int px = 4 * m + track_x, py = 4 * m + track_y;
-    cor_x[m] = add(mult(Rnd(L_shl(CorAt(h, vec, px, plain), 1)), sign[px]), rrixix[track_x][m]);
-    cor_y[m] = add(mult(Rnd(L_shl(CorAt(h, vec, py, plain), 1)), sign[py]), rrixix[track_y][m]);
+    cor_x[m] = add(mult(Rnd(L_shl(sx[m], 1)), sign[px]), rrixix[track_x][m]);
+    cor_y[m] = add(mult(Rnd(L_shl(sy[m], 1)), sign[py]), rrixix[track_y][m]);
   }
 }
 
@@ -179,12 +209,12 @@ void QZ_BRV_AMRWB_cor_h_x(const int16_t* h, const int16_t* x, int16_t* dn) {
   Word32 y32[kSubfr];
   Word32 mx[kTracks] = {0, 0, 0, 0};
   const bool plain = 2 * MaxAbs(x, kSubfr) * TapSum(h, kSubfr, 1) + 1 < kNoSaturation;
+  Word16 padded[2 * kSubfr] = {};
+  std::copy(x, x + kSubfr, padded);
   for (int i = 0; i < kSubfr; ++i) {
     Word32 s;
     if (plain) {
-      int32_t p = 0;
-      for (int j = i; j < kSubfr; ++j) p += static_cast<int32_t>(x[j]) * h[j - i];
-      s = 2 * p + 1;
+      s = CorAtPadded(h, padded, i) + 1;
     } else {
       s = 1;  // dn is never all zero
       for (int j = i; j < kSubfr; ++j) s = L_mac(s, x[j], h[j - i]);
@@ -230,23 +260,30 @@ void QZ_BRV_AMRWB_ACELP_2t64_fx(void* /*st*/, int16_t* dn, const int16_t* cn, co
   for (int m0 = 0; m0 < kPos2; ++m0) {
     const Word16* psign = sign[2 * m0] >= 0 ? sign : vec;
     for (int m1 = 0; m1 < kPos2; ++m1)
-      rrixiy[m0][m1] = mult(diag.At(2 * m0, 2 * m1 + 1), psign[2 * m1 + 1]);
+      rrixiy[m0][m1] = Mult16(diag.At(2 * m0, 2 * m1 + 1), psign[2 * m1 + 1]);
   }
 
-  // Exhaustive search over the 32 x 32 pairs.
+  // Exhaustive search over the 32 x 32 pairs: the criterion terms of a row first, then the
+  // comparisons in order. Neither product of a comparison saturates (sq and psk are never
+  // -32768), and saturation keeps the sign of the difference.
+  Word16 dn_odd[kPos2];
+  for (int m1 = 0; m1 < kPos2; ++m1) dn_odd[m1] = dn[2 * m1 + 1];
   Word16 psk = -1, alpk = 1;
   int ix = 0, iy = 1;
   for (int m0 = 0; m0 < kPos2; ++m0) {
     const Word16 ps1 = dn[2 * m0];
     const Word16 alp1 = rrixix[0][m0];
+    Word16 sq[kPos2], alp2[kPos2];
+    for (int m1 = 0; m1 < kPos2; ++m1) {
+      const int32_t ps2 = Sat16(ps1 + dn_odd[m1]);
+      sq[m1] = Mult16(static_cast<Word16>(ps2), static_cast<Word16>(ps2));
+      alp2[m1] = Sat16(alp1 + Sat16(rrixix[1][m1] + rrixiy[m0][m1]));
+    }
     int pos = -1;
     for (int m1 = 0; m1 < kPos2; ++m1) {
-      const Word16 ps2 = add(ps1, dn[2 * m1 + 1]);
-      const Word16 alp2 = add(alp1, add(rrixix[1][m1], rrixiy[m0][m1]));
-      const Word16 sq = mult(ps2, ps2);
-      if (L_msu(L_mult(alpk, sq), psk, alp2) > 0) {
-        psk = sq;
-        alpk = alp2;
+      if (static_cast<int64_t>(alpk) * sq[m1] - static_cast<int64_t>(psk) * alp2[m1] > 0) {
+        psk = sq[m1];
+        alpk = alp2[m1];
         pos = 2 * m1 + 1;
       }
     }
@@ -285,32 +322,52 @@ void QZ_BRV_AMRWB_search_ixiy(int16_t nb_pos_ix, int16_t track_x, int16_t track_
                               const int16_t* dn2, const int16_t* cor_x, const int16_t* cor_y,
                               const int16_t (*rrixiy)[256]) {
   const Word16 thres = sub(nb_pos_ix, kPreselect);
-  const int64_t alp0 = L_add(L_deposit_h(*alp), 0x8000);
+  const Word32 alp0 = L_add(L_deposit_h(*alp), 0x8000);
+  // The energies need no saturation when the largest terms cannot reach it.
+  const int64_t reach = std::abs(static_cast<int64_t>(alp0)) +
+                        8192 * static_cast<int64_t>(MaxAbs(cor_x, kPos) + MaxAbs(cor_y, kPos)) +
+                        16384 * int64_t{32768};
+  const bool plain = reach <= INT32_MAX;
+  Word16 dn_y[kPos];
+  for (int my = 0; my < kPos; ++my) dn_y[my] = dn[4 * my + track_y];
+
   Word16 sqk = -1, alpk = 1;
   const Word16* rr = rrixiy[track_x];
   for (int mx = 0; mx < kPos; ++mx) {
     const int i = 4 * mx + track_x;
     if (sub(dn2[i], thres) >= 0) continue;  // not among the nb_pos_ix strongest
     const Word16 ps1 = add(*ps, dn[i]);
-    const Word32 alp1 = Clamp32(alp0 + 8192 * static_cast<int64_t>(cor_x[mx]));
+    const Word16* rrow = rr + kPos * mx;
+    // Criterion terms of the 16 pairs: sq = ps2^2 and the energy a.
+    Word16 sq[kPos], a[kPos];
+    for (int my = 0; my < kPos; ++my) {
+      const int32_t ps2 = Sat16(ps1 + dn_y[my]);
+      sq[my] = Mult16(static_cast<Word16>(ps2), static_cast<Word16>(ps2));
+    }
+    if (plain) {
+      const int32_t alp1 = alp0 + 8192 * cor_x[mx];
+      for (int my = 0; my < kPos; ++my)
+        a[my] = static_cast<Word16>((alp1 + 8192 * cor_y[my] + 16384 * rrow[my]) >> 16);
+    } else {
+      const int64_t alp1 = Clamp32(alp0 + 8192 * static_cast<int64_t>(cor_x[mx]));
+      for (int my = 0; my < kPos; ++my) {
+        const int64_t a1 = Clamp32(alp1 + 8192 * static_cast<int64_t>(cor_y[my]));
+        a[my] = extract_h(Clamp32(a1 + 16384 * static_cast<int64_t>(rrow[my])));
+      }
+    }
     int pos = -1;
     for (int my = 0; my < kPos; ++my) {
-      const int j = 4 * my + track_y;
-      const Word16 ps2 = add(ps1, dn[j]);
-      const Word32 a1 = Clamp32(alp1 + 8192 * static_cast<int64_t>(cor_y[my]));
-      const Word16 a = extract_h(Clamp32(a1 + 16384 * static_cast<int64_t>(rr[16 * mx + my])));
-      const Word16 sq = mult(ps2, ps2);
       // L_msu(L_mult(alpk, sq), sqk, a) > 0: neither product saturates (sq and sqk are
       // never -32768), and saturation keeps the sign of the difference.
-      if (static_cast<int64_t>(alpk) * sq - static_cast<int64_t>(sqk) * a > 0) {
-        sqk = sq;
-        alpk = a;
-        pos = j;
+      if (static_cast<int64_t>(alpk) * sq[my] - static_cast<int64_t>(sqk) * a[my] > 0) {
+        sqk = sq[my];
+        alpk = a[my];
+        pos = my;
       }
     }
     if (pos >= 0) {
       *ix = static_cast<int16_t>(i);
-      *iy = static_cast<int16_t>(pos);
+      *iy = static_cast<int16_t>(4 * pos + track_y);
     }
   }
   *ps = add(*ps, add(dn[*ix], dn[*iy]));
@@ -369,7 +426,7 @@ void QZ_BRV_AMRWB_ACELP_4t64_fx(void* /*st*/, int16_t* dn, const int16_t* cn, co
       const Word16* psign = sign[px] >= 0 ? sign : vec;
       for (int my = 0; my < kPos; ++my) {
         const int py = 4 * my + u;
-        rrixiy[t][16 * mx + my] = mult(diag.At(px, py), psign[py]);
+        rrixiy[t][16 * mx + my] = Mult16(diag.At(px, py), psign[py]);
       }
     }
   }
@@ -400,7 +457,7 @@ void QZ_BRV_AMRWB_ACELP_4t64_fx(void* /*st*/, int16_t* dn, const int16_t* cn, co
       alp = Rnd(s);
       const Word16* p0 = r.Pulse(sign, ix);
       const Word16* p1 = r.Pulse(sign, iy);
-      for (int i = 0; i < kSubfr; ++i) vec[i] = add(p0[i], p1[i]);
+      for (int i = 0; i < kSubfr; ++i) vec[i] = Sat16(p0[i] + p1[i]);
       if (nbbits == 44) {
         ipos[8] = 0;
         ipos[9] = 1;

@@ -6,6 +6,7 @@
 #include "amrwb_dsp.h"
 #include "amrwb_enc_search.h"
 #include "amrwb_op.h"
+#include "zev_vad_bands.h"
 
 using namespace amrwb;
 
@@ -17,18 +18,7 @@ constexpr Word16 kUnirShift = 7;
 constexpr Word16 kToneThr = 21298;  // 0.65 in Q15
 constexpr Word32 kPowToneThr = 686080;
 constexpr Word32 kVadPowLow = 30000;
-constexpr Word16 kNoiseMin = 40;
 constexpr Word16 kNoiseMax = 20000;
-constexpr Word16 kStatCount = 20;
-constexpr Word16 kStatThrLevel = 184;
-constexpr Word16 kStatThr = 1000;
-constexpr Word16 kAlphaUp1 = 1638;
-constexpr Word16 kAlphaDown1 = 2097;
-constexpr Word16 kAlphaUp2 = 491;
-constexpr Word16 kAlphaDown2 = 1867;
-constexpr Word16 kAlpha3 = 1638;
-constexpr Word16 kAlpha4 = 3276;
-constexpr Word16 kAlpha5 = 16383;
 constexpr Word16 kNoP1 = 31744;
 constexpr Word16 kNoSlope = 1509;
 constexpr Word16 kThrHigh = 768;
@@ -145,65 +135,18 @@ void QZ_BRV_AMRWB_filter_bank(QZ_BRV_AMRWB_VadState* st, const int16_t* in, int1
 }
 
 void QZ_BRV_AMRWB_update_cntrl(QZ_BRV_AMRWB_VadState* st, const int16_t* level) {
-  if ((st->tone_flag & 0x7c00) == 0x7c00 || (st->vadreg & 0x7f80) == 0) {
-    // A tone for a while, or eight frames without speech.
-    st->stat_count = kStatCount;
-  } else {
-    Word16 stat_rat = 0;
-    for (int i = 0; i < kBands; ++i) {
-      Word16 num = level[i];
-      Word16 denom = st->ave_level[i];
-      if (sub(level[i], st->ave_level[i]) <= 0) std::swap(num, denom);
-      if (sub(num, kStatThrLevel) < 0) num = kStatThrLevel;
-      if (sub(denom, kStatThrLevel) < 0) denom = kStatThrLevel;
-      const Word16 exp = norm_s(denom);
-      denom = shl(denom, exp);
-      const Word16 temp = div_s(shr(num, 1), denom);  // num / denom x 64
-      stat_rat = add(stat_rat, shr(temp, sub(8, exp)));
-    }
-    if (sub(stat_rat, kStatThr) > 0) {
-      st->stat_count = kStatCount;
-    } else if ((st->vadreg & 0x4000) != 0 && st->stat_count != 0) {
-      st->stat_count = sub(st->stat_count, 1);
-    }
-  }
-
-  Word16 alpha = kAlpha4;
-  if (st->stat_count == kStatCount) {
-    alpha = 32767;
-  } else if ((st->vadreg & 0x4000) == 0) {
-    alpha = kAlpha5;
-  }
-  for (int i = 0; i < kBands; ++i)
-    st->ave_level[i] = add(st->ave_level[i], mult_r(alpha, sub(level[i], st->ave_level[i])));
+  // A tone for a while, or eight frames without speech, restart the count.
+  const bool restart = (st->tone_flag & 0x7c00) == 0x7c00 || (st->vadreg & 0x7f80) == 0;
+  zev_vad::UpdateStationarity(&st->stat_count, st->vadreg, st->ave_level, level, kBands, restart);
 }
 
 void QZ_BRV_AMRWB_noise_estimate_update(QZ_BRV_AMRWB_VadState* st, const int16_t* level) {
   QZ_BRV_AMRWB_update_cntrl(st, level);
 
-  Word16 alpha_up = kAlphaUp1;
-  Word16 alpha_down = kAlphaDown1;
-  Word16 bckr_add = 2;
-  if ((st->vadreg & 0x7800) != 0) {
-    if (st->stat_count == 0) {
-      alpha_up = kAlphaUp2;
-      alpha_down = kAlphaDown2;
-    } else {
-      alpha_up = 0;
-      alpha_down = kAlpha3;
-      bckr_add = 0;
-    }
-  }
-  for (int i = 0; i < kBands; ++i) {
-    const Word16 temp = sub(st->old_level[i], st->bckr_est[i]);
-    if (temp < 0) {
-      st->bckr_est[i] = add(-2, add(st->bckr_est[i], mult_r(alpha_down, temp)));
-      if (sub(st->bckr_est[i], kNoiseMin) < 0) st->bckr_est[i] = kNoiseMin;
-    } else {
-      st->bckr_est[i] = add(bckr_add, add(st->bckr_est[i], mult_r(alpha_up, temp)));
-      if (sub(st->bckr_est[i], kNoiseMax) > 0) st->bckr_est[i] = kNoiseMax;
-    }
-  }
+  zev_vad::Tracking speed = zev_vad::Tracking::kFast;
+  if ((st->vadreg & 0x7800) != 0)
+    speed = st->stat_count == 0 ? zev_vad::Tracking::kStationary : zev_vad::Tracking::kHeld;
+  zev_vad::UpdateBackground(st->bckr_est, st->old_level, kBands, speed, kNoiseMax);
   std::copy(level, level + kBands, st->old_level);
 }
 

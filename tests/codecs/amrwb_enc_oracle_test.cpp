@@ -301,6 +301,49 @@ TEST(AmrwbEncOracle, QualityNotBelowTheOracle) {
   }
 }
 
+extern "C" int16_t QZ_BRV_AMRWB_encode_truncated(QZ_BRV_AMRWB_Handle* h);
+
+TEST(AmrwbEncOracle, StandardGainRoundingPartsAtAGainIndexOnly) {
+  // The test build with the standard's truncating gain products, started on every frame from
+  // the product build's state: the frame's parameters are the same up to the first gain index
+  // that differs.
+  const Pcm pcm = CorpusSignal(16000);
+  size_t subframes = 0;
+  size_t parted = 0;
+  for (int mode = 0; mode <= 8; ++mode) {
+    QZ_BRV_AMRWB_EncState a;
+    QZ_BRV_AMRWB_EncState b;
+    QZ_BRV_AMRWB_encode_init(&a);
+    QZ_BRV_AMRWB_Handle ha{};
+    QZ_BRV_AMRWB_Handle hb{};
+    ha.state = &a;
+    hb.state = &b;
+    for (size_t pos = 0; pos + 320 <= pcm.size(); pos += 320) {
+      b = a;
+      std::vector<uint8_t> fa(QZ_BRV_AMRWB_MAX_FRAME_BYTES);
+      std::vector<uint8_t> fb(QZ_BRV_AMRWB_MAX_FRAME_BYTES);
+      ha.input = hb.input = const_cast<int16_t*>(&pcm[pos]);
+      ha.output = fa.data();
+      hb.output = fb.data();
+      ha.request = hb.request = static_cast<uint16_t>(mode);
+      QZ_BRV_AMRWB_encode(&ha);
+      QZ_BRV_AMRWB_encode_truncated(&hb);
+      const std::vector<int> pa = Params(fa, mode);
+      const std::vector<int> pb = Params(fb, mode);
+      subframes += 4;
+      if (pa == pb) continue;
+      size_t i = 0;
+      while (pa[i] == pb[i]) ++i;
+      EXPECT_EQ(ParamName(mode, static_cast<int>(i)), "gain")
+          << "mode " << mode << " frame " << pos / 320 << " parameter " << i;
+      ++parted;
+    }
+  }
+  std::printf(
+      "[ rounding ] %zu of %zu subframes: the standard's rounding takes another gain index\n",
+      parted, subframes);
+}
+
 TEST(AmrwbEncOracle, OurStreamsDecodeAlikeInBothDecoders) {
   // Our frames, DTX off and on, decoded by opencore-amrwb and by our decoder: the same samples
   // on every frame of the unclipped corpus.

@@ -7,6 +7,24 @@
 #include "amrwb_op.h"
 #include "amrwb_tables.h"
 
+// A build with AMRWB_GAIN_TRUNCATED_PRODUCTS defined quantises the gains with the standard's
+// truncating table products and names its frame QZ_BRV_AMRWB_encode_truncated (without the
+// entry), so that tests can hold both forms side by side.
+#ifdef AMRWB_GAIN_TRUNCATED_PRODUCTS
+extern "C" int16_t QZ_BRV_AMRWB_Q_gain2_truncated(const int16_t* xn, const int16_t* y1,
+                                                  int16_t Q_xn, const int16_t* y2,
+                                                  const int16_t* code, const int16_t* g_coeff,
+                                                  int16_t nbits, int16_t* gain_pit,
+                                                  int32_t* gain_cod, int16_t gp_clip,
+                                                  int16_t* past_qua_en);
+#define AMRWB_Q_GAIN2 QZ_BRV_AMRWB_Q_gain2_truncated
+#define AMRWB_ENCODE QZ_BRV_AMRWB_encode_truncated
+extern "C" int16_t AMRWB_ENCODE(QZ_BRV_AMRWB_Handle* h);
+#else
+#define AMRWB_Q_GAIN2 QZ_BRV_AMRWB_Q_gain2
+#define AMRWB_ENCODE QZ_BRV_AMRWB_encode
+#endif
+
 namespace amrwb {
 namespace {
 
@@ -403,9 +421,8 @@ void SpeechSubframes(QZ_BRV_AMRWB_EncState* st, Frame* f) {
 
     // Gains.
     Word32 L_gain_code;
-    f->prms.Put(QZ_BRV_AMRWB_Q_gain2(xn, y1, add(f->Q_new, shift), y2, code, g_coeff,
-                                     ltp_select ? 7 : 6, &gain_pit, &L_gain_code, clip,
-                                     st->qua_gain));
+    f->prms.Put(AMRWB_Q_GAIN2(xn, y1, add(f->Q_new, shift), y2, code, g_coeff, ltp_select ? 7 : 6,
+                              &gain_pit, &L_gain_code, clip, st->qua_gain));
     QZ_BRV_AMRWB_Gp_clip_test_gain_pit(gain_pit, st->gp_clip);
     const Word16 gain_code = round_h(L_shl(L_gain_code, f->Q_new));
 
@@ -440,7 +457,7 @@ using namespace amrwb;
 
 extern "C" {
 
-int16_t QZ_BRV_AMRWB_encode(QZ_BRV_AMRWB_Handle* h) {
+int16_t AMRWB_ENCODE(QZ_BRV_AMRWB_Handle* h) {
   h->result = 0;
   if ((h->request & QZ_BRV_AMRWB_REQ_SKIP) != 0) return 0;
   auto* st = static_cast<QZ_BRV_AMRWB_EncState*>(h->state);
@@ -482,6 +499,7 @@ int16_t QZ_BRV_AMRWB_encode(QZ_BRV_AMRWB_Handle* h) {
   return 0;
 }
 
+#ifndef AMRWB_GAIN_TRUNCATED_PRODUCTS
 int32_t QZ_BRV_ARM_AMRWB_code_main(QZ_BRV_AMRWB_Handle* h, const QZ_BRV_AMRWB_EncInput* in,
                                    QZ_BRV_AMRWB_EncOutput* out) {
   if (h == nullptr || in == nullptr || out == nullptr || h->state == nullptr ||
@@ -502,5 +520,7 @@ int32_t QZ_BRV_ARM_AMRWB_code_main(QZ_BRV_AMRWB_Handle* h, const QZ_BRV_AMRWB_En
   out->bitRate = QZ_BRV_ARM_AMRWB_BitRateTbl[m];
   return 0;
 }
+
+#endif  // AMRWB_GAIN_TRUNCATED_PRODUCTS
 
 }  // extern "C"

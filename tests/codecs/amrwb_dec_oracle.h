@@ -98,6 +98,75 @@ class WbDecoder {
   QZ_BRV_AMRWB_Handle handle_{};
 };
 
+// Our encoder behind the plug-in's entry: one frame of our frame bytes and its TX type.
+struct WbCoded {
+  int type = 0;  // TX frame type
+  int mode = 0;  // the requested mode
+  std::vector<uint8_t> bytes;
+};
+
+class WbEncoderOurs {
+ public:
+  explicit WbEncoderOurs(bool dtx) {
+    QZ_BRV_AMRWB_encode_init(&state_);
+    handle_.state = &state_;
+    handle_.dtx = dtx ? 1 : 0;
+  }
+  WbCoded Encode(const int16_t* pcm, int mode) {
+    QZ_BRV_AMRWB_EncInput in{};
+    in.pcm = pcm;
+    in.bitRate = QZ_BRV_ARM_AMRWB_BitRateTbl[mode];
+    uint8_t buf[QZ_BRV_AMRWB_MAX_FRAME_BYTES] = {};
+    QZ_BRV_AMRWB_EncOutput out{};
+    out.buffer = buf;
+    QZ_BRV_ARM_AMRWB_code_main(&handle_, &in, &out);
+    WbCoded c;
+    c.type = out.frameType;
+    c.mode = mode;
+    c.bytes.assign(buf, buf + out.byteCount);
+    return c;
+  }
+  QZ_BRV_AMRWB_EncState& state() { return state_; }
+  uint16_t result() const { return handle_.result; }
+
+ private:
+  QZ_BRV_AMRWB_EncState state_{};
+  QZ_BRV_AMRWB_Handle handle_{};
+};
+
+// Our frames of pcm (whole frames), the mode of frame i given by mode_of(i).
+template <typename ModeOf>
+std::vector<WbCoded> WbEncodeOurs(const Pcm& pcm, ModeOf mode_of, bool dtx) {
+  WbEncoderOurs enc(dtx);
+  std::vector<WbCoded> out;
+  for (size_t pos = 0; pos + 320 <= pcm.size(); pos += 320) {
+    out.push_back(enc.Encode(&pcm[pos], mode_of(out.size())));
+  }
+  return out;
+}
+
+// The storage frame of one of our frames: the inverse of WbToCodec, with the SID type bit and
+// the mode indication after a SID frame's 35 bits.
+inline Storage WbToStorage(const WbCoded& c) {
+  if (c.type == QZ_BRV_AMRWB_TX_NO_DATA) return WbEmpty(kWbNoData);
+  const int ft = c.type == QZ_BRV_AMRWB_TX_SPEECH ? c.mode : 9;
+  const int nbits = ft == 9 ? 40 : QZ_BRV_ARM_AMRWB_NumberBitsTbl[ft];
+  Storage s(static_cast<size_t>(1 + (nbits + 7) / 8), 0);
+  s[0] = static_cast<uint8_t>(ft << 3 | 4);
+  auto set = [&s](int j, int bit) {
+    if (bit != 0) s[1 + j / 8] |= static_cast<uint8_t>(0x80 >> (j % 8));
+  };
+  for (int j = 0; j < QZ_BRV_ARM_AMRWB_NumberBitsTbl[ft]; ++j) {
+    const int pos = kWbOrder[ft][j];
+    set(j, (c.bytes[pos / 8] >> (7 - pos % 8)) & 1);
+  }
+  if (ft == 9) {
+    set(35, c.type == QZ_BRV_AMRWB_TX_SID_UPDATE ? 1 : 0);
+    for (int b = 0; b < 4; ++b) set(36 + b, (c.mode >> (3 - b)) & 1);
+  }
+  return s;
+}
+
 // Pieces of the 16 kHz corpus whose decoded speech clips: there opencore's arithmetic wraps or
 // saturates where the standard's does not, and its samples part from ours after the first
 // clipped frame.

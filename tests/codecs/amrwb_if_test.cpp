@@ -506,6 +506,7 @@ TEST(AmrwbExports, TheAudioServiceExportsExactlyTheInterfaceNames) {
       "QZ_BRV_ARM_AMRWB_CheckRate_AMRWB1",
       "QZ_BRV_ARM_AMRWB_amrPackBits",
       "QZ_BRV_ARM_AMRWB_amrExtractBits",
+      "QZ_BRV_ARM_AMRWB_code_main",
       "QZ_BRV_ARM_AMRWB_decoder_main",
       "QZ_BRV_AMRWB_encode_init",
       "QZ_BRV_AMRWB_encode_reset",

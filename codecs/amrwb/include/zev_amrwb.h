@@ -311,6 +311,15 @@ ZEV_CODEC_API void QZ_BRV_ARM_AMRWB_amrPackBits(const int16_t* prms, uint8_t* by
 ZEV_CODEC_API uint32_t QZ_BRV_ARM_AMRWB_amrExtractBits(const uint8_t** cursor, int16_t* bitOffset,
                                                        int16_t count);
 
+/* Encodes the 320 samples at in->pcm (read only) into the frame bytes at out->buffer (at least
+ * 60 bytes) at the rate in->bitRate, with DTX when the low four bits of the handle's dtx are not
+ * zero. Writes the byte count (the mode's frame bytes for speech, 5 otherwise), the TX frame
+ * type and the requested rate into *out. Returns 0, or -1 for a null handle, state, record or
+ * buffer or a rate outside the table; nothing is touched then. */
+ZEV_CODEC_API int32_t QZ_BRV_ARM_AMRWB_code_main(QZ_BRV_AMRWB_Handle* h,
+                                                 const QZ_BRV_AMRWB_EncInput* in,
+                                                 QZ_BRV_AMRWB_EncOutput* out);
+
 /* Decodes one frame into the 320 samples at *out. Returns 0, or -1 for a null handle, state,
  * record or buffer, a frame class above 7 (as unsigned), or a rate outside the table with a
  * class other than 3 (no data). A payload shorter than its class needs (the mode's frame bytes

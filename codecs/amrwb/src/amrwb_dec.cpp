@@ -281,7 +281,7 @@ void SpeechFrame(QZ_BRV_AMRWB_DecState* st, const Word16* prms, Word16 mode, Wor
     }
     for (int i = 3; i > 0; --i) st->Qsubfr[i] = st->Qsubfr[i - 1];
     st->Qsubfr[0] = sub(add(norm_s(max), Q_new), 1);
-    // Phase dispersion and the noise enhancer.
+    // Phase dispersion, then the noise and pitch enhancers.
     Word16 hi;
     Word16 lo;
     L_Extract(L_gain_code, &hi, &lo);
@@ -290,31 +290,8 @@ void SpeechFrame(QZ_BRV_AMRWB_DecState* st, const Word16* prms, Word16 mode, Wor
     } else {
       QZ_BRV_AMRWB_Phase_dispersion(hi, gain_pit, code, level, st->disp_mem);
     }
-    const Word16 fac = mult(stab_fac, sub(16384, shr(voice_fac, 1)));
-    Word32 Lt;
-    if (L_gain_code < st->L_gc_thres) {
-      Lt = L_add(L_gain_code, Mpy_32_16(hi, lo, 6226));
-      if (Lt > st->L_gc_thres) Lt = st->L_gc_thres;
-    } else {
-      Lt = Mpy_32_16(hi, lo, 27536);
-      if (Lt < st->L_gc_thres) Lt = st->L_gc_thres;
-    }
-    st->L_gc_thres = Lt;
-    L_gain_code = Mpy_32_16(hi, lo, sub(32767, fac));
-    L_Extract(Lt, &hi, &lo);
-    L_gain_code = L_add(L_gain_code, Mpy_32_16(hi, lo, fac));
-    // Pitch enhancer of the code.
-    const Word16 te = add(shr(voice_fac, 3), 4096);
-    Word16 code2[kSubfr];
-    code2[0] = round_h(L_msu(L_deposit_h(code[0]), code[1], te));
-    for (int i = 1; i < kSubfr - 1; ++i) {
-      code2[i] = round_h(L_msu(L_msu(L_deposit_h(code[i]), code[i + 1], te), code[i - 1], te));
-    }
-    code2[kSubfr - 1] = round_h(L_msu(L_deposit_h(code[kSubfr - 1]), code[kSubfr - 2], te));
-    gain_code = round_h(L_shl(L_gain_code, Q_new));
-    for (int i = 0; i < kSubfr; ++i) {
-      exc2[i] = round_h(L_shl(L_mac(L_shl(L_mult(code2[i], gain_code), 5), exc2[i], gain_pit), 1));
-    }
+    QZ_BRV_AMRWB_enhance_excitation(L_gain_code, stab_fac, voice_fac, gain_pit, Q_new, code,
+                                    &st->L_gc_thres, exc2);
     if (mode <= 1 && pit_sharp > 16384) {
       for (int i = 0; i < kSubfr; ++i) excp[i] = add(excp[i], exc2[i]);
       QZ_BRV_AMRWB_agc2(exc2, excp);

@@ -65,6 +65,13 @@ void QZ_BRV_AMRWB_Oversamp_16k(const int16_t* in, int16_t* out, int16_t* mem);
 void QZ_BRV_AMRWB_Filt_6k_7k(int16_t* signal, int16_t* mem);
 void QZ_BRV_AMRWB_Filt_7k(int16_t* signal, int16_t* mem);
 void QZ_BRV_AMRWB_Deemph2(int16_t* x, int16_t L, int16_t* mem);
+// The excitation that the high band and the decoder's output are built from: the code gain
+// smoothed towards *L_gc_thres (noise enhancer, the threshold updated), the code's
+// neighbours subtracted (pitch enhancer), then exc2 (the adaptive part, 64 samples) =
+// gain_pit x exc2 + the gain x the enhanced code, at the scaling Q_new.
+void QZ_BRV_AMRWB_enhance_excitation(int32_t L_gain_code, int16_t stab_fac, int16_t voice_fac,
+                                     int16_t gain_pit, int16_t Q_new, const int16_t* code,
+                                     int32_t* L_gc_thres, int16_t* exc2);
 void QZ_BRV_AMRWB_agc2(const int16_t* sig_in, int16_t* sig_out);
 void QZ_BRV_AMRWB_Phase_dispersion(int16_t gain_code, int16_t gain_pit, int16_t* code,
                                    int16_t level, int16_t* disp_mem);
@@ -268,6 +275,11 @@ extern const int16_t QZ_BRV_AMRWB_prmno[10];
 int16_t QZ_BRV_AMRWB_dhf_test(const int16_t* params, const int16_t* homing_params, int16_t n);
 // Decodes the frame the handle describes into 320 samples; returns 320 (0 when skipped).
 int16_t QZ_BRV_AMRWB_decode(QZ_BRV_AMRWB_Handle* h);
+
+// ---- Encoder frame ----------------------------------------------------------------------
+// Encodes the 320 samples the handle points at into frame bytes at its output; writes the
+// coded mode, the TX frame type and the homing bit into its result. Returns 0.
+int16_t QZ_BRV_AMRWB_encode(QZ_BRV_AMRWB_Handle* h);
 
 }  // extern "C"
 

@@ -168,4 +168,39 @@ void QZ_BRV_AMRWB_Phase_dispersion_random(int16_t gain_code, int16_t gain_pit, i
   Dispersion(gain_code, gain_pit, code, level, disp_mem);
 }
 
+void QZ_BRV_AMRWB_enhance_excitation(int32_t L_gain_code, int16_t stab_fac, int16_t voice_fac,
+                                     int16_t gain_pit, int16_t Q_new, const int16_t* code,
+                                     int32_t* L_gc_thres, int16_t* exc2) {
+  // Noise enhancer: the code gain follows the smoothed threshold, more so when unvoiced and
+  // stable.
+  Word16 hi;
+  Word16 lo;
+  L_Extract(L_gain_code, &hi, &lo);
+  const Word16 fac = mult(stab_fac, sub(16384, shr(voice_fac, 1)));
+  Word32 Lt;
+  if (L_gain_code < *L_gc_thres) {
+    Lt = L_add(L_gain_code, Mpy_32_16(hi, lo, 6226));
+    if (Lt > *L_gc_thres) Lt = *L_gc_thres;
+  } else {
+    Lt = Mpy_32_16(hi, lo, 27536);
+    if (Lt < *L_gc_thres) Lt = *L_gc_thres;
+  }
+  *L_gc_thres = Lt;
+  Word32 L_gain = Mpy_32_16(hi, lo, sub(32767, fac));
+  L_Extract(Lt, &hi, &lo);
+  L_gain = L_add(L_gain, Mpy_32_16(hi, lo, fac));
+  // Pitch enhancer of the code.
+  const Word16 t = add(shr(voice_fac, 3), 4096);
+  Word16 code2[kSubfr];
+  code2[0] = round_h(L_msu(L_deposit_h(code[0]), code[1], t));
+  for (int i = 1; i < kSubfr - 1; ++i) {
+    code2[i] = round_h(L_msu(L_msu(L_deposit_h(code[i]), code[i + 1], t), code[i - 1], t));
+  }
+  code2[kSubfr - 1] = round_h(L_msu(L_deposit_h(code[kSubfr - 1]), code[kSubfr - 2], t));
+  const Word16 gain_code = round_h(L_shl(L_gain, Q_new));
+  for (int i = 0; i < kSubfr; ++i) {
+    exc2[i] = round_h(L_shl(L_mac(L_shl(L_mult(code2[i], gain_code), 5), exc2[i], gain_pit), 1));
+  }
+}
+
 }  // extern "C"

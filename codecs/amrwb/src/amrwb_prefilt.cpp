@@ -148,6 +148,15 @@ void QZ_BRV_AMRWB_Preemph2(int16_t* x, int16_t* mem) {
 }
 
 void QZ_BRV_AMRWB_Residu(const int16_t* a, const int16_t* x, int16_t* y, int16_t lg) {
+  // Plain sums where no partial sum can saturate: then they equal the saturating ones.
+  if (2 * TapSum(a, 17, 1) * MaxAbs(x - 16, lg + 16) < kNoSaturation) {
+    for (int i = 0; i < lg; ++i) {
+      int32_t s = 0;
+      for (int j = 0; j <= 16; ++j) s += a[j] * x[i - j];
+      y[i] = round_h(L_shl(2 * s, 4));
+    }
+    return;
+  }
   for (int i = 0; i < lg; ++i) {
     Word32 s = L_mult(x[i], a[0]);
     for (int j = 1; j <= 16; ++j) s = L_mac(s, a[j], x[i - j]);

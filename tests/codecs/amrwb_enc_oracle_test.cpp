@@ -1,0 +1,366 @@
+// The wideband encoder against vo-amrwbenc's E_IF_encode on the 16 kHz corpus, frame by frame
+// through the plug-in's entry: the VAD flag, the TX frame type, the ISF indices and every SID
+// frame must be equal on every frame; the share of whole frames that are equal is reported,
+// with the first differing parameter of each frame that is not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "amrwb_dec_oracle.h"
+#include "amrwb_dsp.h"
+#include "amrwb_tables.h"
+#include "amrwb_voenc.h"
+#include "corpus.h"
+
+namespace codec_test {
+namespace {
+
+// The parameters of a frame of mode m (9: SID) read from frame bytes.
+std::vector<int> Params(const std::vector<uint8_t>& bytes, int m) {
+  std::vector<int> p;
+  const uint8_t* cursor = bytes.data();
+  int16_t off = 0;
+  for (int i = 0; i < QZ_BRV_ARM_AMRWB_NumberPrmsTbl[m]; ++i) {
+    p.push_back(static_cast<int>(
+        QZ_BRV_ARM_AMRWB_amrExtractBits(&cursor, &off, QZ_BRV_ARM_AMRWB_pNumberBitsTbl[m][i])));
+  }
+  return p;
+}
+
+// The name of parameter i of a speech frame of mode m: what a difference there comes from.
+std::string ParamName(int m, int i) {
+  const int isf = m == 0 ? 5 : 7;
+  if (i == 0) return "vad";
+  if (i <= isf) return "isf";
+  const int per_sf = (QZ_BRV_ARM_AMRWB_NumberPrmsTbl[m] - 1 - isf) / 4;
+  const int k = (i - 1 - isf) % per_sf;
+  if (k == 0) return "lag";
+  if (m >= 2 && k == 1) return "ltp filter";
+  const int gain_at = per_sf - (m == 8 ? 2 : 1);
+  if (k < gain_at) return "code";
+  if (k == gain_at) return "gain";
+  return "high-band gain";
+}
+
+// The first frame whose 12.8 kHz signal (decimated and high-passed, with the look-ahead) the
+// oracle's own front end computes otherwise than ours: its plain sums wrap near full scale where
+// ours saturate. From there on its LP analysis, and so its ISF indices and VAD decisions, follow
+// another signal. pcm.size() / 320 when the two agree throughout.
+size_t OracleFrontEndDeparts(const Pcm& pcm) {
+  int16_t dec_o[30] = {};
+  int16_t dec_v[30] = {};
+  int16_t hp_v[6] = {};
+  QZ_BRV_AMRWB_HpMem hp_o{};
+  for (size_t f = 0; (f + 1) * 320 <= pcm.size(); ++f) {
+    int16_t in[320];
+    for (int i = 0; i < 320; ++i) in[i] = static_cast<int16_t>(pcm[f * 320 + i] & ~3);
+    int16_t o[268];
+    int16_t v[268];
+    QZ_BRV_AMRWB_Decim_12k8(nullptr, in, o, dec_o);
+    QZ_BRV_AMRWB_HP50_12k8(o, 256, &hp_o);
+    QZ_BRV_AMRWB_HpMem ahead = hp_o;
+    QZ_BRV_AMRWB_HP50_12k8_12(o + 256, 12, &ahead);
+    voenc::Decim_12k8(in, 320, v, dec_v);
+    int16_t mem[30];
+    std::copy(dec_v, dec_v + 30, mem);
+    int16_t zeros[15] = {};
+    voenc::Decim_12k8(zeros, 15, v + 256, mem);
+    voenc::HP50_12k8(v, 256, hp_v);
+    int16_t hp[6];
+    std::copy(hp_v, hp_v + 6, hp);
+    voenc::HP50_12k8(v + 256, 12, hp);
+    if (!std::equal(o, o + 268, v)) return f;
+  }
+  return pcm.size() / 320;
+}
+
+struct Tally {
+  size_t frames = 0;
+  size_t identical = 0;
+  std::map<std::string, size_t> first_diff;  // first differing parameter of the others
+  std::string first;                         // the first frame that differs
+};
+
+// Ours against the oracle on one stream; the required equalities are checked frame by frame.
+void Compare(const Pcm& pcm, int (*mode_of)(size_t), bool dtx, const std::string& what, Tally* t) {
+  const std::vector<Storage> ref = WbEncode(pcm, mode_of, dtx);
+  const std::vector<WbCoded> ours = WbEncodeOurs(pcm, mode_of, dtx);
+  ASSERT_EQ(ref.size(), ours.size());
+  const size_t departs = OracleFrontEndDeparts(pcm);
+  size_t failures = 0;
+  for (size_t f = 0; f < ref.size() && failures < 5; ++f) {
+    const WbFrame r = WbToCodec(ref[f]);
+    const WbCoded& o = ours[f];
+    ++t->frames;
+    const std::string at = what + " frame " + std::to_string(f);
+    if (f >= departs) {
+      // Both signals are reported, neither is required equal any more.
+      if (r.frameClass == o.type && o.bytes == r.bytes) {
+        ++t->identical;
+      } else {
+        ++t->first_diff["after the oracle's front end wrapped"];
+      }
+      continue;
+    }
+    if (r.frameClass != o.type) {
+      ADD_FAILURE() << at << ": TX type " << o.type << ", oracle " << r.frameClass;
+      ++failures;
+      continue;
+    }
+    if (o.type == QZ_BRV_AMRWB_TX_NO_DATA) {
+      ++t->identical;
+      continue;
+    }
+    if (o.type == QZ_BRV_AMRWB_TX_SID_FIRST) {
+      // The storage format clears a SID first frame's parameter bits; ours carries the
+      // parameters computed for it, which no decoder reads.
+      ++t->identical;
+      continue;
+    }
+    if (o.type == QZ_BRV_AMRWB_TX_SID_UPDATE) {
+      const std::vector<int> po = Params(o.bytes, QZ_BRV_AMRWB_MODE_SID);
+      const std::vector<int> pr = Params(r.bytes, QZ_BRV_AMRWB_MODE_SID);
+      if (po != pr) {
+        size_t i = 0;
+        while (po[i] == pr[i]) ++i;
+        ADD_FAILURE() << at << ": SID parameter " << i << " is " << po[i] << ", oracle " << pr[i];
+        ++failures;
+      } else {
+        ++t->identical;
+      }
+      continue;
+    }
+    const std::vector<int> po = Params(o.bytes, o.mode);
+    const std::vector<int> pr = Params(r.bytes, o.mode);
+    const int isf = o.mode == 0 ? 5 : 7;
+    for (int i = 0; i <= isf; ++i) {
+      if (po[i] != pr[i]) {
+        ADD_FAILURE() << at << ": " << ParamName(o.mode, i) << " parameter " << i << " is " << po[i]
+                      << ", oracle " << pr[i];
+        ++failures;
+        break;
+      }
+    }
+    if (po == pr) {
+      ++t->identical;
+    } else {
+      size_t i = 0;
+      while (po[i] == pr[i]) ++i;
+      if (t->first_diff.empty()) t->first = at + ": " + ParamName(o.mode, static_cast<int>(i));
+      ++t->first_diff[ParamName(o.mode, static_cast<int>(i))];
+    }
+  }
+}
+
+void Report(const std::string& what, const Tally& t) {
+  std::string kinds;
+  for (const auto& [name, n] : t.first_diff) kinds += " " + name + ":" + std::to_string(n);
+  std::printf("[ oracle   ] %s: %zu of %zu frames identical (%.2f%%);%s\n", what.c_str(),
+              t.identical, t.frames, 100.0 * t.identical / (t.frames ? t.frames : 1),
+              kinds.empty() ? " none differ" : (" first differing parameter:" + kinds).c_str());
+}
+
+int g_mode = 0;
+int FixedMode(size_t) { return g_mode; }
+int ChangingMode(size_t f) { return static_cast<int>((f / 3) * 5 % 9); }
+
+TEST(AmrwbEncOracle, EveryModeDtxOffAndOn) {
+  const std::vector<CorpusPiece> corpus = Corpus(16000);
+  for (bool dtx : {false, true}) {
+    for (g_mode = 0; g_mode <= 8; ++g_mode) {
+      Tally t;
+      for (const CorpusPiece& piece : corpus) {
+        Tally tp;
+        Compare(piece.pcm, FixedMode, dtx, piece.name + " mode " + std::to_string(g_mode), &tp);
+        if (tp.identical < tp.frames) Report("  " + piece.name + " (from " + tp.first + ")", tp);
+        t.frames += tp.frames;
+        t.identical += tp.identical;
+        for (const auto& [name, n] : tp.first_diff) t.first_diff[name] += n;
+      }
+      Report("mode " + std::to_string(g_mode) + (dtx ? " dtx on" : " dtx off"), t);
+    }
+  }
+}
+
+TEST(AmrwbEncOracle, ModeChanges) {
+  const Pcm pcm = WbUnclipped();
+  for (bool dtx : {false, true}) {
+    Tally t;
+    Compare(pcm, ChangingMode, dtx, dtx ? "changing modes, dtx" : "changing modes", &t);
+    Report(dtx ? "changing modes dtx on" : "changing modes dtx off", t);
+  }
+}
+
+}  // namespace
+}  // namespace codec_test
+
+namespace codec_test {
+namespace {
+
+// opencore-amrwb's output for a stream of storage frames.
+Pcm OpencoreDecode(const std::vector<Storage>& stream) {
+  void* dec = D_IF_init();
+  Pcm out(stream.size() * 320);
+  for (size_t f = 0; f < stream.size(); ++f) {
+    Storage padded = stream[f];
+    padded.resize(64, 0);
+    D_IF_decode(dec, padded.data(), &out[f * 320], 0);
+  }
+  D_IF_exit(dec);
+  return out;
+}
+
+struct Snr {
+  double snr;
+  double seg;
+};
+
+// SNR and segmental SNR (20 ms segments, each limited to -10..35 dB, silent ones skipped) of
+// y against x delayed by d.
+Snr Measure(const Pcm& x, const Pcm& y, int d) {
+  double sig = 0;
+  double err = 0;
+  double seg = 0;
+  int segs = 0;
+  for (size_t s = 0; s + 320 + d <= y.size(); s += 320) {
+    double ps = 0;
+    double pe = 0;
+    for (size_t i = s; i < s + 320; ++i) {
+      const double a = x[i];
+      const double e = a - y[i + d];
+      ps += a * a;
+      pe += e * e;
+    }
+    sig += ps;
+    err += pe;
+    if (ps > 320.0 * 10 * 10) {
+      seg += std::min(35.0, std::max(-10.0, 10 * std::log10(ps / std::max(pe, 1.0))));
+      ++segs;
+    }
+  }
+  return {10 * std::log10(sig / std::max(err, 1.0)), segs > 0 ? seg / segs : 0};
+}
+
+// The delay of the codec chain: the lag that best matches y to x.
+int Delay(const Pcm& x, const Pcm& y) {
+  int best = 0;
+  double best_err = 1e300;
+  for (int d = 0; d < 400; ++d) {
+    double e = 0;
+    for (size_t i = 0; i + d < y.size() && i < x.size(); ++i) {
+      const double v = static_cast<double>(x[i]) - y[i + d];
+      e += v * v;
+    }
+    if (e < best_err) best_err = e, best = d;
+  }
+  return best;
+}
+
+TEST(AmrwbEncOracle, QualityNotBelowTheOracle) {
+  // Both streams decoded by opencore-amrwb and held against the delay-aligned input. Averaged
+  // over the pieces, ours is within 0.1 dB of vo-amrwbenc's or better in every mode; a single
+  // piece, where the two streams part after a frame that differs, within 0.5 dB. The delay of
+  // the chain is taken once, on speech: periodic pieces would match at several lags.
+  const std::vector<CorpusPiece> corpus = Corpus(16000);
+  const Pcm& speech = corpus[1].pcm;
+  const int d = Delay(speech, OpencoreDecode(WbEncode(
+                                  speech, [](size_t) { return 8; }, false)));
+  Snr sum_ours[9] = {};
+  Snr sum_ref[9] = {};
+  int pieces = 0;
+  for (const CorpusPiece& piece : corpus) {
+    if (piece.name == "digital silence") continue;  // no signal to measure against
+    ++pieces;
+    for (int mode = 0; mode <= 8; ++mode) {
+      auto mode_of = [mode](size_t) { return mode; };
+      const Pcm ref = OpencoreDecode(WbEncode(piece.pcm, mode_of, false));
+      std::vector<Storage> ours;
+      for (const WbCoded& c : WbEncodeOurs(piece.pcm, mode_of, false)) {
+        ours.push_back(WbToStorage(c));
+      }
+      const Pcm got = OpencoreDecode(ours);
+      const Snr a = Measure(piece.pcm, got, d);
+      const Snr b = Measure(piece.pcm, ref, d);
+      std::printf("[ quality  ] %-18s mode %d: SNR %6.2f (oracle %6.2f), segmental %6.2f (%6.2f)\n",
+                  piece.name.c_str(), mode, a.snr, b.snr, a.seg, b.seg);
+      EXPECT_GE(a.snr, b.snr - 0.5) << piece.name << " mode " << mode;
+      EXPECT_GE(a.seg, b.seg - 0.5) << piece.name << " mode " << mode;
+      sum_ours[mode].snr += a.snr;
+      sum_ours[mode].seg += a.seg;
+      sum_ref[mode].snr += b.snr;
+      sum_ref[mode].seg += b.seg;
+    }
+  }
+  for (int mode = 0; mode <= 8; ++mode) {
+    EXPECT_GE(sum_ours[mode].snr / pieces, sum_ref[mode].snr / pieces - 0.1) << "mode " << mode;
+    EXPECT_GE(sum_ours[mode].seg / pieces, sum_ref[mode].seg / pieces - 0.1) << "mode " << mode;
+  }
+}
+
+extern "C" int16_t QZ_BRV_AMRWB_encode_truncated(QZ_BRV_AMRWB_Handle* h);
+
+TEST(AmrwbEncOracle, StandardGainRoundingPartsAtAGainIndexOnly) {
+  // The test build with the standard's truncating gain products, started on every frame from
+  // the product build's state: the frame's parameters are the same up to the first gain index
+  // that differs.
+  const Pcm pcm = CorpusSignal(16000);
+  size_t subframes = 0;
+  size_t parted = 0;
+  for (int mode = 0; mode <= 8; ++mode) {
+    QZ_BRV_AMRWB_EncState a;
+    QZ_BRV_AMRWB_EncState b;
+    QZ_BRV_AMRWB_encode_init(&a);
+    QZ_BRV_AMRWB_Handle ha{};
+    QZ_BRV_AMRWB_Handle hb{};
+    ha.state = &a;
+    hb.state = &b;
+    for (size_t pos = 0; pos + 320 <= pcm.size(); pos += 320) {
+      b = a;
+      std::vector<uint8_t> fa(QZ_BRV_AMRWB_MAX_FRAME_BYTES);
+      std::vector<uint8_t> fb(QZ_BRV_AMRWB_MAX_FRAME_BYTES);
+      ha.input = hb.input = const_cast<int16_t*>(&pcm[pos]);
+      ha.output = fa.data();
+      hb.output = fb.data();
+      ha.request = hb.request = static_cast<uint16_t>(mode);
+      QZ_BRV_AMRWB_encode(&ha);
+      QZ_BRV_AMRWB_encode_truncated(&hb);
+      const std::vector<int> pa = Params(fa, mode);
+      const std::vector<int> pb = Params(fb, mode);
+      subframes += 4;
+      if (pa == pb) continue;
+      size_t i = 0;
+      while (pa[i] == pb[i]) ++i;
+      EXPECT_EQ(ParamName(mode, static_cast<int>(i)), "gain")
+          << "mode " << mode << " frame " << pos / 320 << " parameter " << i;
+      ++parted;
+    }
+  }
+  std::printf(
+      "[ rounding ] %zu of %zu subframes: the standard's rounding takes another gain index\n",
+      parted, subframes);
+}
+
+TEST(AmrwbEncOracle, OurStreamsDecodeAlikeInBothDecoders) {
+  // Our frames, DTX off and on, decoded by opencore-amrwb and by our decoder: the same samples
+  // on every frame of the unclipped corpus.
+  const Pcm pcm = WbUnclipped();
+  for (bool dtx : {false, true}) {
+    for (int mode = 0; mode <= 8; ++mode) {
+      std::vector<Storage> stream;
+      for (const WbCoded& c : WbEncodeOurs(
+               pcm, [mode](size_t) { return mode; }, dtx)) {
+        stream.push_back(WbToStorage(c));
+      }
+      const std::vector<bool> eq = WbCompare(stream);
+      const size_t differ = static_cast<size_t>(std::count(eq.begin(), eq.end(), false));
+      EXPECT_EQ(differ, 0u) << "mode " << mode << " dtx " << dtx;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace codec_test

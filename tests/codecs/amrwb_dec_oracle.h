@@ -157,7 +157,7 @@ inline Storage WbToStorage(const WbCoded& c) {
     if (bit != 0) s[1 + j / 8] |= static_cast<uint8_t>(0x80 >> (j % 8));
   };
   for (int j = 0; j < QZ_BRV_ARM_AMRWB_NumberBitsTbl[ft]; ++j) {
-    const int pos = kWbOrder[ft][j];
+    const int pos = amrwb::kWbOrder[ft][j];
     set(j, (c.bytes[pos / 8] >> (7 - pos % 8)) & 1);
   }
   if (ft == 9) {

@@ -13,6 +13,7 @@
 #include "nuv_test_files.h"
 #include "rtc_media_socket.h"
 #include "sv_far.h"
+#include "sv_feedback.h"
 #include "sv_test.h"
 
 namespace {
@@ -27,63 +28,10 @@ constexpr uint32_t kDownA = 0xD0000001;  // down stream 0
 constexpr uint32_t kDownB = 0xD0000002;  // down stream 3
 constexpr uint32_t kDownC = 0xD0000003;  // down stream 1
 
-uint32_t Get32(const Bytes &p, size_t at)
-{
-    return static_cast<uint32_t>(p[at]) << 24 | static_cast<uint32_t>(p[at + 1]) << 16 |
-           static_cast<uint32_t>(p[at + 2]) << 8 | p[at + 3];
-}
-
-using Items = std::vector<std::pair<uint32_t, uint32_t>>;  // {SSRC, units of 1024 bit/s}
-
-// One feedback compound as the far end reads it: receiver report and SDES of the sender, then
-// the transport feedback; fmt 0 when the compound is not one.
-struct Compound {
-    uint32_t sender = 0;
-    uint32_t fmt = 0;
-    Items items;
-};
-
-Compound Read(const Bytes &p)
-{
-    Compound c;
-    if (p.size() < 36 || p[0] != 0x80 || p[1] != 201 || Get32(p, 0) != 0x80C90001u) {
-        return c;
-    }
-    const uint32_t sender = Get32(p, 4);
-    const Bytes sdes = {0x81, 202, 0, 3};
-    const Bytes cname = {1, 3, 'Z', 'E', 'V', 0, 0, 0};
-    if (!std::equal(sdes.begin(), sdes.end(), p.begin() + 8) || Get32(p, 12) != sender ||
-        !std::equal(cname.begin(), cname.end(), p.begin() + 16)) {
-        return c;
-    }
-    const size_t n = (p.size() - 36) / 8;
-    if ((p[24] & 0xE0) != 0x80 || p[25] != 205 ||
-        static_cast<size_t>(p[26] << 8 | p[27]) != 2 * n + 2 || Get32(p, 28) != sender ||
-        Get32(p, 32) != 0 || p.size() != 36 + 8 * n) {
-        return c;
-    }
-    for (size_t i = 0; i < n; i++) {
-        const size_t at = 36 + 8 * i;
-        const uint32_t exp = p[at + 4] >> 2;
-        const uint32_t mantissa = (p[at + 4] & 3u) << 15 | p[at + 5] << 7 | p[at + 6] >> 1;
-        EXPECT_EQ(p[at + 7] & 1, 0) << "overhead";
-        c.items.emplace_back(Get32(p, at),
-                             static_cast<uint32_t>((uint64_t{mantissa} << exp) / 1024));
-    }
-    c.sender = sender;
-    c.fmt = p[24] & 0x1F;
-    return c;
-}
-
-tagMMVSVCTMMBRTABLE Table(const Items &pairs)
-{
-    tagMMVSVCTMMBRTABLE t{};
-    t.uiNum = static_cast<uint32_t>(pairs.size());
-    for (size_t i = 0; i < pairs.size(); i++) {
-        t.astPair[i] = {pairs[i].first, pairs[i].second};
-    }
-    return t;
-}
+using svtest::Compound;
+using svtest::Items;
+using svtest::ReadFeedback;
+using svtest::Table;
 
 uint32_t StopRtcp(ZEV_V_HANDLE h)
 {
@@ -224,7 +172,7 @@ TEST_F(TmmbrSend, TablesSwitchDownStreamRtcpAndSendTheirItems)
             continue;
         }
         ASSERT_EQ(got.size(), 1u);
-        const Compound c = Read(got[0]);
+        const Compound c = ReadFeedback(got[0]);
         EXPECT_EQ(c.fmt, 3u);
         EXPECT_EQ(c.sender, kUpLarge);
         EXPECT_EQ(c.items, s.sent);
@@ -271,7 +219,7 @@ TEST_F(TmmbrSend, TmmbnAnswersTheNonZeroPairs)
     SVCSendTmmbnPacket(inst_.Get(), pairs, 3);
     std::vector<Bytes> got = Arrived();
     ASSERT_EQ(got.size(), 1u);
-    const Compound c = Read(got[0]);
+    const Compound c = ReadFeedback(got[0]);
     EXPECT_EQ(c.fmt, 4u);
     EXPECT_EQ(c.sender, kUpLarge);
     EXPECT_EQ(c.items, (Items{{0x51, 100}, {0x52, 2000}}));
@@ -288,8 +236,8 @@ TEST_F(TmmbrSend, TmmbnAnswersTheNonZeroPairs)
     SVCSendTmmbnPacket(inst_.Get(), nullptr, 0);
     got = Arrived();
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(Read(got[0]).items.size(), 24u);
-    EXPECT_EQ(Read(got[0]).items.back(), (std::pair<uint32_t, uint32_t>{0x117, 23}));
+    EXPECT_EQ(ReadFeedback(got[0]).items.size(), 24u);
+    EXPECT_EQ(ReadFeedback(got[0]).items.back(), (std::pair<uint32_t, uint32_t>{0x117, 23}));
     EXPECT_EQ(logs.CountLine("uiTmmbnCount is 0"), 2u);
 
     // No up stream: sender SSRC 0.
@@ -298,8 +246,8 @@ TEST_F(TmmbrSend, TmmbnAnswersTheNonZeroPairs)
     SVCSendTmmbnPacket(inst_.Get(), pairs, 1);
     got = Arrived();
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(Read(got[0]).fmt, 4u);
-    EXPECT_EQ(Read(got[0]).sender, 0u);
+    EXPECT_EQ(ReadFeedback(got[0]).fmt, 4u);
+    EXPECT_EQ(ReadFeedback(got[0]).sender, 0u);
 }
 
 // With SRTP on, both compounds unprotect at the far end; without a session they are dropped and
@@ -320,7 +268,7 @@ TEST_F(TmmbrSend, SrtcpProtectedOrDropped)
     for (size_t i = 0; i < 2; i++) {
         Bytes plain = got[i];
         ASSERT_EQ(peer.Unprotect(plain, true), srtp_err_status_ok) << i;
-        const Compound c = Read(plain);
+        const Compound c = ReadFeedback(plain);
         EXPECT_EQ(c.fmt, i == 0 ? 3u : 4u);
         EXPECT_EQ(c.sender, kUpLarge);
         EXPECT_EQ(c.items, want[i]);
@@ -354,7 +302,7 @@ TEST_F(TmmbrSend, UnansweredRequestIsResentOnce)
     for (int i = 0; i < 3; i++) {
         Bytes b = svtest::FarEnd::Recv(far_->Rtcp());
         ASSERT_FALSE(b.empty()) << i;
-        got.push_back(Read(b));
+        got.push_back(ReadFeedback(b));
     }
     EXPECT_EQ(got[0].items, (Items{{kDownA, 250}}));
     EXPECT_EQ(got[1].items, (Items{{kDownA, 260}, {kDownB, 10}}));
@@ -389,7 +337,7 @@ TEST_F(TmmbrSendStream, PostedRequestGoesOutAndACloseRightBehindIsClean)
     auto requests = [&] {
         std::vector<Compound> found;
         for (const Bytes &b : rtcp.Got()) {
-            Compound c = Read(b);
+            Compound c = ReadFeedback(b);
             if (c.fmt == 3) {
                 found.push_back(c);
             }

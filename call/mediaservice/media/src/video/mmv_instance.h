@@ -184,6 +184,7 @@ typedef struct tagMMVINSTANCE {
     OSAK_RelTimerHandle hTmmbrResendTimer; /* these three under g_hSvcHanderLock */
     tagMMVSVCTMMBRTABLE stTmmbrTable;      /* the last TMMBR table sent */
     uint32_t bTmmbrWaitTmmbn;              /* a resend is due unless a TMMBN comes first */
+    uint32_t uiRtcpDiscardCount;           /* received RTCP of no stream */
     uint32_t uiSsrcSendStart;
     uint32_t uiSsrcSendEnd;
     uint32_t uiRecvPktCount;

@@ -1,6 +1,6 @@
 // The receive thread of a stream: waits on the video RTP and RTCP sockets, takes only what the
-// configured remote address sends, and routes each RTP packet by its SSRC to the decoder of its
-// down stream.
+// configured remote address sends, routes each RTP packet by its SSRC to the decoder of its
+// down stream and hands each RTCP compound from the far end's RTCP port to the RTCP receive.
 
 #include <arpa/inet.h>
 
@@ -12,6 +12,7 @@
 #include "mmv_service.h"
 #include "mmv_stream.h"
 #include "rtc_media_socket.h"
+#include "svc_rtcp.h"
 
 namespace {
 
@@ -76,18 +77,6 @@ int ReadSocket(int iKind, uint8_t *pucBuffer, sockaddr_in *pstFrom)
     return got;
 }
 
-// RTCP from the far end's RTCP port. Its handling (split, TMMBR, TMMBN) is not part of this
-// stream's receive path yet: the datagram is read and left.
-void HandleRtcp(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, int iLen, const sockaddr_in &from,
-                const Source &rtcp)
-{
-    (void)pstMmv;
-    (void)pucBuf;
-    (void)iLen;
-    (void)from;
-    (void)rtcp;
-}
-
 void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
 {
     MaskedAddr masked(pstMmv->acRemoteIp);
@@ -126,7 +115,7 @@ void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
         if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTCP, pvSets) != 0) {
             int got = ReadSocket(RTC_MEDIA_VIDEO_RTCP, pucBuffer, &from);
             if (got > 0 && rtcp.Is(from)) {
-                HandleRtcp(pstMmv, pucBuffer, got, from, rtcp);
+                VideoSvcDecoderRecvRtcpPacket(pstMmv, pucBuffer, static_cast<uint32_t>(got));
             }
         }
     }

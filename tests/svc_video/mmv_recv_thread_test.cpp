@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <thread>
 
@@ -326,6 +327,44 @@ TEST_F(RecvPath, RenderSetChangesWhileStreamsFlow)
     MmvStopStreamThreads(inst_.Get());
     MmvReleaseAllDownStreams(inst_.Get());
     EXPECT_EQ(ThreadCount(), threads);
+}
+
+// Far-end RTCP reaches the stream decoders through the thread only from the far end's RTCP port:
+// a sender report goes whole to every started decoder and, split, to the stream its block is
+// about again.
+TEST_F(RecvPath, FarEndRtcpFromItsPortReachesTheDecoders)
+{
+    ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), renders_.data(), 2), 0u);
+    MmvStartRecvThread(inst_.Get());
+    // The far end's sender report from stream 0 with one report block about stream 1.
+    Bytes sr(52, 0);
+    sr[0] = 0x81;
+    sr[1] = 200;
+    sr[3] = 12;
+    for (int i = 0; i < 4; i++) {
+        sr[4 + i] = static_cast<uint8_t>(kSsrc0 >> (24 - 8 * i));
+        sr[28 + i] = static_cast<uint8_t>((kSsrc0 + 1) >> (24 - 8 * i));
+    }
+    const sockaddr_in to = From("127.0.0.1", static_cast<uint16_t>(far_->LocalPort() + 1));
+    for (int fd : {far_->Rtp(), far_->Rtcp()}) {
+        ASSERT_EQ(sendto(fd, sr.data(), sr.size(), 0, reinterpret_cast<const sockaddr *>(&to),
+                         sizeof(to)),
+                  static_cast<ssize_t>(sr.size()));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (__atomic_load_n(&inst_->astSvcDownStream[1].uiRtcpRecvCount, __ATOMIC_RELAXED) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    MmvStopStreamThreads(inst_.Get());
+    EXPECT_EQ(Down(0).uiRtcpRecvCount, 0u);
+    EXPECT_EQ(Down(1).uiRtcpRecvCount, 1u);
+    ZEV_VIDEO_SIM_DECODER d0{};
+    ZEV_VIDEO_SIM_DECODER d1{};
+    ASSERT_EQ(ZevVideoSim_GetDecoder(Down(0).hDecChannel, &d0), ZEV_V_OK);
+    ASSERT_EQ(ZevVideoSim_GetDecoder(Down(1).hDecChannel, &d1), ZEV_V_OK);
+    EXPECT_EQ(d0.uiRtcpPackets, 1u);
+    EXPECT_EQ(d1.uiRtcpPackets, 2u);
 }
 
 }  // namespace

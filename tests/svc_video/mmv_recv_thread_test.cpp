@@ -352,8 +352,11 @@ TEST_F(RecvPath, FarEndRtcpFromItsPortReachesTheDecoders)
                   static_cast<ssize_t>(sr.size()));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (__atomic_load_n(&inst_->astSvcDownStream[1].uiRtcpRecvCount, __ATOMIC_RELAXED) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
+    auto arrived = [&] {
+        MmvDownStreamLocked locked(inst_.Get());
+        return Down(1).uiRtcpRecvCount != 0;
+    };
+    while (!arrived() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
     MmvStopStreamThreads(inst_.Get());

@@ -233,6 +233,19 @@ bool CreateDownStreamCoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstEntry,
     return true;
 }
 
+// Removes the decoder-output hook of a stream (in the table or detached): 0, or 1 on failure.
+uint32_t RemoveFrameHook(uint32_t uiIndex, const tagMMVDOWNSTREAM &down)
+{
+    MMV_LOG_INFO("index:%u,ssrc : %u", uiIndex, down.uiSsrc);
+    int32_t ret = ZEV_V_DFX_SetHookCallback(down.hDecChannel, nullptr, down.uiSsrc,
+                                            ZEV_V_HOOK_DECODER_OUTPUT, nullptr);
+    if (ret != ZEV_V_OK) {
+        MMV_ZEV_ERR("err>>ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_DECODER_OUTPUT):ret(%d)", ret);
+        return 1;
+    }
+    return 0;
+}
+
 // Stops and deletes what a detached entry held; every step runs whatever the others gave.
 void ReleaseDownStreamCoder(const tagMMVINSTANCE *pstMmv, uint32_t uiIndex,
                             tagMMVDOWNSTREAM *pstDown)
@@ -271,12 +284,7 @@ void ReleaseDownStreamCoder(const tagMMVINSTANCE *pstMmv, uint32_t uiIndex,
         pstDown->bDecStart = 0;
     }
     if (SvcFrameHookSet() && pstDown->hDecChannel != nullptr) {
-        MMV_LOG_INFO("index:%u,ssrc : %u", uiIndex, pstDown->uiSsrc);
-        ret = ZEV_V_DFX_SetHookCallback(pstDown->hDecChannel, nullptr, pstDown->uiSsrc,
-                                        ZEV_V_HOOK_DECODER_OUTPUT, nullptr);
-        if (ret != ZEV_V_OK) {
-            MMV_ZEV_ERR("err>>ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_DECODER_OUTPUT):ret(%d)", ret);
-        }
+        (void)RemoveFrameHook(uiIndex, *pstDown);
     }
     if (pstDown->hDecChannel != nullptr) {
         bool removed = true;
@@ -417,15 +425,7 @@ uint32_t DeRegisterSVCFrameCallbak(tagMMVINSTANCE *pstMmv, uint32_t uiIndex)
     if (uiIndex >= MMV_SVC_DOWN_STREAM_NUM) {
         return 1;
     }
-    const tagMMVDOWNSTREAM &down = pstMmv->astSvcDownStream[uiIndex];
-    MMV_LOG_INFO("index:%u,ssrc : %u", uiIndex, down.uiSsrc);
-    int32_t ret = ZEV_V_DFX_SetHookCallback(down.hDecChannel, nullptr, down.uiSsrc,
-                                            ZEV_V_HOOK_DECODER_OUTPUT, nullptr);
-    if (ret != ZEV_V_OK) {
-        MMV_ZEV_ERR("err>>ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_DECODER_OUTPUT):ret(%d)", ret);
-        return 1;
-    }
-    return 0;
+    return RemoveFrameHook(uiIndex, pstMmv->astSvcDownStream[uiIndex]);
 }
 
 int32_t GetRemoteRenderIndex(tagMMVINSTANCE *pstMmv, void *hWindow)

@@ -91,8 +91,9 @@ protected:
     // Hands one datagram to the routing as the thread does, from the given source.
     void Route(Bytes p, const sockaddr_in &from)
     {
+        const sockaddr_in remote = From("127.0.0.2", far_->Port());
         VideoSvcDecoderRecvRtpPacket(inst_.Get(), p.data(), static_cast<uint32_t>(p.size()), &from,
-                                     &count_);
+                                     &remote, &count_);
     }
     const tagMMVDOWNSTREAM &Down(uint32_t i) const { return inst_->astSvcDownStream[i]; }
 

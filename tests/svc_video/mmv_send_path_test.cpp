@@ -20,6 +20,7 @@
 #include "rtc_media_socket.h"
 #include "sv_far.h"
 #include "sv_test.h"
+#include "svc_rtcp.h"
 
 namespace {
 
@@ -147,39 +148,30 @@ Bytes Cut(const Bytes &b, size_t n)
     return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-size_t PendingCount()
+// The records queued on the instance, oldest first; they stay queued.
+std::vector<Bytes> Pending(tagMMVINSTANCE *pstMmv)
 {
-    tagMMVRTCPCELL *cells = MmvTakePendingRtcp();
-    size_t n = 0;
-    // Put back what was taken, oldest first, so the order stays.
-    std::vector<tagMMVRTCPCELL *> all;
+    tagMMVRTCPCELL *cells = MmvTakePendingRtcp(pstMmv);
+    std::vector<Bytes> all;
     for (tagMMVRTCPCELL *c = cells; c != nullptr; c = c->pstNext) {
-        all.push_back(c);
-        n++;
+        EXPECT_EQ(c->stRecord.uiSsrc, 0u);
+        all.emplace_back(c->stRecord.aucData, c->stRecord.aucData + c->stRecord.usLen);
+        InsertRtcp(pstMmv, c->stRecord.aucData, c->stRecord.usLen);
     }
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        MmvPushPendingRtcp(*it);
-    }
-    return n;
+    MmvFreeRtcpCells(cells);
+    return all;
 }
 
-Bytes PendingHead()
+size_t PendingCount(tagMMVINSTANCE *pstMmv)
 {
-    tagMMVRTCPCELL *cells = MmvTakePendingRtcp();
-    Bytes b;
-    if (cells != nullptr) {
-        const auto *rec = static_cast<const _RTCP_PACKET *>(cells->pvRecord);
-        b.assign(rec->aucData, rec->aucData + rec->usLen);
-        EXPECT_EQ(rec->uiSsrc, 0u);
-    }
-    std::vector<tagMMVRTCPCELL *> all;
-    for (tagMMVRTCPCELL *c = cells; c != nullptr; c = c->pstNext) {
-        all.push_back(c);
-    }
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        MmvPushPendingRtcp(*it);
-    }
-    return b;
+    return Pending(pstMmv).size();
+}
+
+// The newest record queued.
+Bytes PendingHead(tagMMVINSTANCE *pstMmv)
+{
+    std::vector<Bytes> all = Pending(pstMmv);
+    return all.empty() ? Bytes() : all.back();
 }
 
 // ---- Checks of one packet ------------------------------------------------------------------
@@ -267,14 +259,14 @@ protected:
         inst_->astSvcDownStream[2].uiSsrc = kDownSsrc;
         inst_->uiRtpHdrExtId = kExtId;
         inst_->enCaptureType = MMV_CAPTURE_CAMERA;
-        MmvFreePendingRtcp();
+        MmvFreePendingRtcp(inst_.Get());
         g_uiEnableECPkt.store(0);
     }
     void TearDown() override
     {
         g_uiEnableECPkt.store(0);
         mmvDisableSvcSrtp(inst_.Get(), 1);
-        MmvFreePendingRtcp();
+        MmvFreePendingRtcp(inst_.Get());
         far_.reset();
         ServiceTest::TearDown();
     }
@@ -356,7 +348,7 @@ TEST_F(SendPath, DirectCallsAsTheEngineMakesThem)
         const uint32_t rtp0 = inst_->uiRtpSendNum;
         const uint32_t rtcp0 = inst_->uiRtcpSendNum;
         const uint32_t key0 = inst_->astSvcDownStream[2].uiKeyReqSendNum;
-        const size_t pending0 = PendingCount();
+        const size_t pending0 = PendingCount(inst_.Get());
         Send(r.user, r.isRtcp, r.pkt);
         std::vector<Bytes> got =
             Arrived(r.isRtcp != 0 ? RTC_MEDIA_VIDEO_RTCP : RTC_MEDIA_VIDEO_RTP);
@@ -367,9 +359,9 @@ TEST_F(SendPath, DirectCallsAsTheEngineMakesThem)
         EXPECT_EQ(inst_->uiRtpSendNum - rtp0, r.rtp) << r.what;
         EXPECT_EQ(inst_->uiRtcpSendNum - rtcp0, r.rtcp) << r.what;
         EXPECT_EQ(inst_->astSvcDownStream[2].uiKeyReqSendNum - key0, r.keyReq) << r.what;
-        EXPECT_EQ(PendingCount() - pending0, r.pending) << r.what;
+        EXPECT_EQ(PendingCount(inst_.Get()) - pending0, r.pending) << r.what;
     }
-    EXPECT_EQ(PendingHead(), Cat({Rr(kUpSsrc[2], 5), Tmmb(3, kUpSsrc[2], kDownSsrc)}));
+    EXPECT_EQ(PendingHead(inst_.Get()), Cat({Rr(kUpSsrc[2], 5), Tmmb(3, kUpSsrc[2], kDownSsrc)}));
     // A null packet is logged with the instance and its index.
     svtest::VideoLogCapture log;
     VideoSvcEncoderSendProcAddMutex(Up(1), 0, nullptr, 100);
@@ -575,12 +567,12 @@ TEST_F(SendPath, WhatCannotBeProtectedOrHeldIsDroppedAndCounted)
     Bytes over = Cat({Rr(kUpSsrc[1], 5), Tmmb(3, kUpSsrc[1], kDownSsrc, 197)});
     ASSERT_EQ(over.size(), 1620u);
     Send(Down(2), 1, over);
-    EXPECT_EQ(PendingCount(), 0u);
+    EXPECT_EQ(PendingCount(inst_.Get()), 0u);
     EXPECT_EQ(g_stSendDrops.uiRtcpTooLong.load() - tooLong, 1u);
     Bytes full = Cat({Rr(kUpSsrc[1], 5), Tmmb(3, kUpSsrc[1], kDownSsrc, 182)});
     ASSERT_EQ(full.size(), 1500u);
     Send(Down(2), 1, full);
-    EXPECT_EQ(PendingHead(), full);
+    EXPECT_EQ(PendingHead(inst_.Get()), full);
 }
 
 // Engine threads send while the worker removes and adds up streams and the RTCP thread takes
@@ -612,7 +604,7 @@ TEST_F(SendPath, SendingWhileTheUpStreamsChange)
     });
     std::thread rtcp([&] {
         for (int round = 0; round < 300; round++) {
-            MmvFreePendingRtcp();
+            MmvFreePendingRtcp(inst_.Get());
         }
     });
     worker.join();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "mmv_records.h"
+#include "rtc_media_socket.h"
+#include "sv_test.h"
 #include "transport_test_util.h"
 
 namespace svtest {
@@ -128,6 +130,23 @@ inline Bytes Feedback(uint8_t fmt, uint32_t sender, const Items &items)
         Put32(p, exp << 26 | mantissa << 9);
     }
     return p;
+}
+
+// Everything the far RTCP socket received before an end mark sent now from the video RTCP
+// socket.
+inline std::vector<Bytes> ArrivedRtcp(const FarEnd &far)
+{
+    static const Bytes kEnd = {'e', 'n', 'd', '!'};
+    EXPECT_EQ(RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, kEnd.data(), kEnd.size()), 4);
+    std::vector<Bytes> got;
+    for (;;) {
+        Bytes b = FarEnd::Recv(far.Rtcp());
+        if (b.empty() || b == kEnd) {
+            EXPECT_FALSE(b.empty()) << "end mark lost";
+            return got;
+        }
+        got.push_back(b);
+    }
 }
 
 inline Bytes Cat(std::initializer_list<Bytes> parts)

@@ -42,14 +42,12 @@ ZEV_VIDEO_SIM_DECODER Dec(ZEV_V_HANDLE h)
 }
 
 // An instance with an up stream and three down streams, its video pair pointed at the far end,
-// the session callback recorded; the command queue runs for the TMMBR resends.
+// the session callback recorded.
 class RtcpRecv : public svtest::ServiceTest {
 protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        ASSERT_EQ(VideoQueueInit(), 0u);
-        VideoQueueSetCallBack(VideoQueueDeal, nullptr);
         far_ = std::make_unique<svtest::FarEnd>();
         RtcMediaSetRemoteAddr(RTC_MEDIA_VIDEO_RTP, "127.0.0.2", far_->Port());
         inst_->pfnSessionCallBack = svtest::EventLog::Callback;
@@ -75,7 +73,6 @@ protected:
     void TearDown() override
     {
         MmvFreeTmmbrTimer(inst_.Get());
-        VideoQueueThreadStop();
         mmvDisableSvcSrtp(inst_.Get(), 0);
         mmvDisableSvcSrtp(inst_.Get(), 1);
         EXPECT_EQ(ZEV_V_Decoder_Delete(inst_->astSvcUpStream[0].hDecChannel), ZEV_V_OK);
@@ -109,21 +106,7 @@ protected:
         }
         return n;
     }
-    // Everything the far RTCP socket received before an end mark sent now.
-    std::vector<Bytes> Arrived() const
-    {
-        static const Bytes kEnd = {'e', 'n', 'd', '!'};
-        EXPECT_EQ(RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, kEnd.data(), kEnd.size()), 4);
-        std::vector<Bytes> got;
-        for (;;) {
-            Bytes b = svtest::FarEnd::Recv(far_->Rtcp());
-            if (b.empty() || b == kEnd) {
-                EXPECT_FALSE(b.empty()) << "end mark lost";
-                return got;
-            }
-            got.push_back(b);
-        }
-    }
+    std::vector<Bytes> Arrived() const { return svtest::ArrivedRtcp(*far_); }
 
     ListedInstance inst_;
     std::unique_ptr<svtest::FarEnd> far_;

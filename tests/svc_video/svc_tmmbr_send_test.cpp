@@ -4,6 +4,9 @@
 // single resend of an unanswered request; the request posted through the command queue and a
 // close right behind it.
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <memory>
 #include <sstream>
 
@@ -47,14 +50,12 @@ void SetStopRtcp(ZEV_V_HANDLE h, uint32_t v)
 }
 
 // An instance with two up streams (the larger in entry 2) and three down streams with RTCP
-// encoders, its video pair pointed at 127.0.0.2; the command queue runs for the resends.
+// encoders, its video pair pointed at 127.0.0.2.
 class TmmbrSend : public ServiceTest {
 protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        ASSERT_EQ(VideoQueueInit(), 0u);
-        VideoQueueSetCallBack(VideoQueueDeal, nullptr);
         far_ = std::make_unique<svtest::FarEnd>();
         RtcMediaSetRemoteAddr(RTC_MEDIA_VIDEO_RTP, "127.0.0.2", far_->Port());
         tagMMVUPSTREAM *up = inst_->astSvcUpStream;
@@ -74,7 +75,6 @@ protected:
     void TearDown() override
     {
         MmvFreeTmmbrTimer(inst_.Get());
-        VideoQueueThreadStop();
         mmvDisableSvcSrtp(inst_.Get(), 1);
         for (tagMMVDOWNSTREAM &down : inst_->astSvcDownStream) {
             if (down.hEncChannel != nullptr) {
@@ -90,21 +90,7 @@ protected:
         MmvLockHeld held(g_hSvcHanderLock);  // as the command-queue worker calls it
         SVCSendTmmbrPacket(inst_.Get(), &t, wait);
     }
-    // Everything the far RTCP socket received before an end mark sent now.
-    std::vector<Bytes> Arrived() const
-    {
-        static const Bytes kEnd = {'e', 'n', 'd', '!'};
-        EXPECT_EQ(RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, kEnd.data(), kEnd.size()), 4);
-        std::vector<Bytes> got;
-        for (;;) {
-            Bytes b = svtest::FarEnd::Recv(far_->Rtcp());
-            if (b.empty() || b == kEnd) {
-                EXPECT_FALSE(b.empty()) << "end mark lost";
-                return got;
-            }
-            got.push_back(b);
-        }
-    }
+    std::vector<Bytes> Arrived() const { return svtest::ArrivedRtcp(*far_); }
 
     ListedInstance inst_;
     std::unique_ptr<svtest::FarEnd> far_;
@@ -294,16 +280,22 @@ TEST_F(TmmbrSend, UnansweredRequestIsResentOnce)
     Send(Table({{kDownA, 250}}), 1);
     ASSERT_NE(inst_->hTmmbrResendTimer, nullptr);
     EXPECT_EQ(logs.CountLine("create reltimer for resending tmmbr!"), 1u);
-    // A second request restarts the wait on the same timer: still one resend, of the new table.
+    // A second request restarts the wait on the same timer: still one resend, of the new table,
+    // 0.4 to 1.5 s after it.
+    const auto restarted = std::chrono::steady_clock::now();
     Send(Table({{kDownA, 260}, {kDownB, 10}}), 1);
     EXPECT_EQ(logs.CountLine("stop reltimer for resending tmmbr!"), 1u);
-    ASSERT_TRUE(nuvtest::Eventually([&] { return logs.CountLine("resend tmmbr ok!") == 1; }));
     std::vector<Compound> got;
     for (int i = 0; i < 3; i++) {
         Bytes b = svtest::FarEnd::Recv(far_->Rtcp());
         ASSERT_FALSE(b.empty()) << i;
         got.push_back(ReadFeedback(b));
     }
+    const auto after = std::chrono::steady_clock::now() - restarted;
+    EXPECT_GE(after, std::chrono::milliseconds(400));
+    EXPECT_LE(after, std::chrono::milliseconds(1500));
+    // Logged once the resend returned.
+    EXPECT_TRUE(nuvtest::Eventually([&] { return logs.CountLine("resend tmmbr ok!") == 1; }));
     EXPECT_EQ(got[0].items, (Items{{kDownA, 250}}));
     EXPECT_EQ(got[1].items, (Items{{kDownA, 260}, {kDownB, 10}}));
     EXPECT_EQ(got[2].items, got[1].items);
@@ -314,6 +306,50 @@ TEST_F(TmmbrSend, UnansweredRequestIsResentOnce)
     MmvLockHeld held(g_hSvcHanderLock);
     EXPECT_EQ(inst_->bTmmbrWaitTmmbn, 0u);
     EXPECT_NE(inst_->hTmmbrResendTimer, nullptr);  // kept for the next wait
+}
+
+// The periodic-RTCP switch reaches a down stream in any of the 24 slots.
+TEST_F(TmmbrSend, SwitchReachesEverySlot)
+{
+    constexpr uint32_t kDownD = 0xD0000004;
+    tagMMVDOWNSTREAM &last = inst_->astSvcDownStream[23];
+    last.uiSsrc = kDownD;
+    ASSERT_EQ(ZEV_V_Encoder_Create(&last.hEncChannel, 1, ZEV_V_ROLE_RTCP), ZEV_V_OK);
+    SetStopRtcp(Enc(23), 0);
+    Send(Table({{kDownA, 0}}));
+    Send(Table({{kDownD, 300}}));
+    EXPECT_EQ(StopRtcp(Enc(23)), 1u);
+    Send(Table({{kDownD, 0}}));
+    EXPECT_EQ(StopRtcp(Enc(23)), 0u);
+    EXPECT_EQ(Arrived().size(), 3u);
+}
+
+// A time-out that finds the wait ended (a TMMBN came first) or its channel gone sends nothing.
+TEST_F(TmmbrSend, LateTimeOutDoesNothing)
+{
+    svtest::VideoLogCapture logs;
+    Send(Table({{kDownA, 250}}), 1);
+    ASSERT_EQ(Arrived().size(), 1u);
+    {
+        MmvLockHeld held(g_hSvcHanderLock);
+        inst_->bTmmbrWaitTmmbn = 0;  // as a TMMBN leaves it
+        OSAK_StopRelTimer_Safe(inst_->hTmmbrResendTimer, nullptr, nullptr);
+    }
+    SVCWatiForTmmbnTimeout(inst_.Get());
+    {
+        // Waiting again, but for a channel that is not listed.
+        svtest::ListedInstance gone;
+        tagMMVINSTANCE *p = gone.Get();
+        MmvListUnlink(p);
+        p->hTmmbrResendTimer = inst_->hTmmbrResendTimer;
+        p->bTmmbrWaitTmmbn = 1;
+        p->stTmmbrTable = Table({{kDownB, 5}});
+        SVCWatiForTmmbnTimeout(p);
+        EXPECT_EQ(p->bTmmbrWaitTmmbn, 1u);
+        p->hTmmbrResendTimer = nullptr;
+    }
+    EXPECT_TRUE(Arrived().empty());
+    EXPECT_EQ(logs.CountLine("resend tmmbr ok!"), 0u);
 }
 
 // Posted by the host, the request goes out from the command-queue worker and arms the wait; a
@@ -357,6 +393,50 @@ TEST_F(TmmbrSendStream, PostedRequestGoesOutAndACloseRightBehindIsClean)
     EXPECT_EQ(MMVCloseStream(h), 0u);
     EXPECT_EQ(MMVCloseChannel(h), 0u);
     EXPECT_EQ(svtest::EngineObjects(), 0u);
+}
+
+size_t ThreadCount()
+{
+    size_t n = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        n++;
+    }
+    return n;
+}
+
+// A close while the resend timer is armed, at times around its expiry: the time-out either ran
+// before the close or finds the channel gone, the timer is out of the wheel before the record is
+// freed, and the threads of the streams are all gone afterwards.
+TEST_F(TmmbrSendStream, CloseWithTheTimerArmed)
+{
+    svtest::VideoLogCapture logs;
+    svtest::FarEnd far;
+    const size_t threads = ThreadCount();
+    const int delaysMs[] = {0, 440, 490, 500, 510, 560};
+    size_t armed = 0;
+    for (int delay : delaysMs) {
+        SCOPED_TRACE(delay);
+        void *h = nullptr;
+        ASSERT_EQ(MMVOpenChannel(&h), 0u);
+        tagMMVOPENPARAMS p = svtest::CameraStreamParams(far);
+        ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+        tagMMVSVCRESOLUTIONTABLE layers = svtest::UpTable({svtest::UpEntry(0, 0x101, 640, 360)}, 1);
+        ASSERT_EQ(MMVUpdateSvcUpStream(h, &layers), 0u);
+        tagMMVSVCTMMBRTABLE t = Table({{0xE1, 512}});
+        ASSERT_EQ(MMVSvcSendDownStreamTmmbr(h, &t), 0u);
+        armed++;
+        ASSERT_TRUE(nuvtest::Eventually(
+            [&] { return logs.CountLine("start timer for resend tmmbr!") == armed; }));
+        // Races the close against the expiry on purpose.
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        EXPECT_EQ(MMVCloseStream(h), 0u);
+        EXPECT_EQ(MMVCloseChannel(h), 0u);
+        EXPECT_EQ(svtest::EngineObjects(), 0u);
+    }
+    EXPECT_EQ(logs.Count("not stopped within"), 0u);
+    EXPECT_TRUE(nuvtest::Eventually([&] { return ThreadCount() <= threads; }))
+        << ThreadCount() << " threads, " << threads << " before";
 }
 
 }  // namespace

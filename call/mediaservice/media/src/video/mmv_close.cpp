@@ -11,6 +11,7 @@
 #include "mmv_service.h"
 #include "mmv_stream.h"
 #include "mmv_upstream.h"
+#include "svc_rtcp.h"
 
 namespace {
 
@@ -162,16 +163,21 @@ ZEV_SVC_VIDEO_API uint32_t MMVCloseChannel(void *hMmv)
         pstMmv->bVideoQueueOwner = 0;
         VideoQueueThreadStop();
     }
+    OSAK_RelTimerHandle hTmmbrTimer = nullptr;
     {
-        // Unlinked under the lock the queue's deal function holds: a command for this channel
-        // either ran before or finds it gone. Up streams that the posted empty table did not
-        // reach (the queue stopped first, or refused it) go here, so no encoder outlives the
-        // channel.
+        // Unlinked under the lock the queue's deal function and the TMMBR time-out hold: a
+        // command or time-out for this channel either ran before or finds it gone. Up streams
+        // that the posted empty table did not reach (the queue stopped first, or refused it) go
+        // here, so no encoder outlives the channel.
         MmvLockHeld held(g_hSvcHanderLock);
         MmvRemoveAllUpStreams(pstMmv);
-        MmvFreeTmmbrTimer(pstMmv);
+        hTmmbrTimer = MmvDetachTmmbrTimer(pstMmv);
         MmvListUnlink(pstMmv);
     }
+    // Out of the wheel before the record goes.
+    MmvDisposeTmmbrTimer(hTmmbrTimer);
+    // Encoder RTCP queued after the RTCP send thread ended.
+    MmvFreePendingRtcp(pstMmv);
     MmvDownStreamLockDestroy(pstMmv);
     OSAK_MemFreeD(pstMmv, __LINE__, __FILE__);
     MMV_LOG_INFO("RETURN");

@@ -185,6 +185,7 @@ typedef struct tagMMVINSTANCE {
     tagMMVSVCTMMBRTABLE stTmmbrTable;      /* the last TMMBR table sent */
     uint32_t bTmmbrWaitTmmbn;              /* a resend is due unless a TMMBN comes first */
     uint32_t uiRtcpDiscardCount;           /* received RTCP of no stream */
+    struct tagMMVRTCPCELL *pstPendingRtcp; /* encoder RTCP for the merge, newest first */
     uint32_t uiSsrcSendStart;
     uint32_t uiSsrcSendEnd;
     uint32_t uiRecvPktCount;

@@ -57,10 +57,6 @@ uint32_t CheckTmmbrPacket(const uint8_t *pucPkt, uint32_t uiLen, uint32_t *puiFi
 uint32_t VideoGetSsrc(const uint8_t *pucPkt, uint32_t uiLen, int iIsRtcp);
 /* With the EC-packet option on, sends {0x40, 0x61, 0 x 6, SSRC word} on that video socket. */
 void VideoSendECPkt(int iSocketKind, uint32_t uiSsrcWord);
-/* Queues a copy of an encoder RTCP compound for the RTCP send thread; a compound longer than a
- * record holds is dropped whole. */
-void InsertRtcp(const uint8_t *pucPkt, uint32_t uiLen);
-
 /* ---- TMMBR requests about the down streams and TMMBN answers (svc_tmmbr_send.cpp) ----------- */
 
 /* How long a TMMBR waits for its TMMBN before it is sent once more. */
@@ -72,17 +68,24 @@ void InsertRtcp(const uint8_t *pucPkt, uint32_t uiLen);
  * compound (re)arms the resend timer. */
 void SVCSendTmmbrPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRTABLE *pstTable,
                         uint32_t bWait);
-/* The resend timer's callback (timer thread; user value the instance): hands the resend to the
- * command-queue worker. It neither locks nor reads the instance. */
+/* The resend timer's callback (timer thread; user value the instance): under g_hSvcHanderLock,
+ * the last table once more without a new wait, when the channel is listed and the wait is still
+ * on. */
 void SVCWatiForTmmbnTimeout(void *pvMmv);
-/* The resend, on the command-queue worker: the last table once more, without a new wait, when
- * the wait is still on. */
-void SVCResendTmmbr(tagMMVINSTANCE *pstMmv);
 /* Answers a received TMMBR with a TMMBN of its pairs with a non-zero SSRC (at most 24). */
 void SVCSendTmmbnPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRPAIR *pstPairs,
                         uint32_t uiCount);
-/* Ends the wait and frees the resend timer; under g_hSvcHanderLock, never waits for the timer
- * thread (a resend already posted finds the handle cleared). */
+/* With SRTP on for sending, protects a compound the service made (room for the trailer behind
+ * it); false when it must not leave: logged and counted in g_stSendDrops.uiRtcpProtect. */
+bool MmvProtectServiceRtcp(const tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, int *piLen);
+/* Ends the wait and takes the resend timer off the instance, under g_hSvcHanderLock: the handle
+ * to dispose of, or null. */
+OSAK_RelTimerHandle MmvDetachTmmbrTimer(tagMMVINSTANCE *pstMmv);
+/* Stops a detached timer, waits (at most 1 s) until the timer thread has taken it out of its
+ * wheel, so no time-out of it runs any more, then frees it. Never under g_hSvcHanderLock: a
+ * time-out waiting for that lock would hold the stop up. */
+void MmvDisposeTmmbrTimer(OSAK_RelTimerHandle hTimer);
+/* Both: ends the wait and frees the instance's resend timer. Never under g_hSvcHanderLock. */
 void MmvFreeTmmbrTimer(tagMMVINSTANCE *pstMmv);
 
 #endif

@@ -22,6 +22,7 @@
 #include "mmv_upstream.h"
 #include "nuv_mask_keyword.h"
 #include "rtc_media_socket.h"
+#include "svc_rtcp.h"
 
 MmvSendDrops g_stSendDrops;
 
@@ -188,7 +189,7 @@ void SendRtcp(tagMMVINSTANCE *pstMmv, StreamKind enKind, uint32_t uiUserIndex,
         return;
     }
     if (tmmb != 0) {
-        InsertRtcp(pucPkt, uiLen);
+        InsertRtcp(pstMmv, pucPkt, uiLen);
         return;
     }
     uint32_t bError = 0;
@@ -235,33 +236,6 @@ void SendRtcp(tagMMVINSTANCE *pstMmv, StreamKind enKind, uint32_t uiUserIndex,
 }
 
 }  // namespace
-
-void InsertRtcp(const uint8_t *pucPkt, uint32_t uiLen)
-{
-    if (uiLen > RTCP_PACKET_MAX) {
-        // Cut, the compound would be malformed; the engine sends the request again.
-        g_stSendDrops.uiRtcpTooLong++;
-        MMV_LOG_ERR("rtcp of %u bytes is over %u, dropped", uiLen, RTCP_PACKET_MAX);
-        return;
-    }
-    auto *record =
-        static_cast<_RTCP_PACKET *>(OSAK_MemMallocS(sizeof(_RTCP_PACKET), 0, __LINE__, __FILE__));
-    if (record == nullptr) {
-        MMV_LOG_ERR("err>OSAK_MemMalloc(MMV)");
-        return;
-    }
-    record->usLen = static_cast<uint16_t>(uiLen);
-    memcpy(record->aucData, pucPkt, uiLen);
-    auto *cell =
-        static_cast<tagMMVRTCPCELL *>(OSAK_MemMallocD(sizeof(tagMMVRTCPCELL), __LINE__, __FILE__));
-    if (cell == nullptr) {
-        MMV_LOG_ERR("err>OSAK_MemMalloc error");
-        OSAK_MemFreeD(record, __LINE__, __FILE__);
-        return;
-    }
-    cell->pvRecord = record;
-    MmvPushPendingRtcp(cell);
-}
 
 void VideoSvcEncoderSendProc(uint64_t ullUser, int iIsRtcp, const uint8_t *pucPkt, uint32_t uiLen)
 {

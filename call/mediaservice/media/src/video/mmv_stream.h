@@ -3,7 +3,7 @@
 
 /* The stream side of a video instance: the per-stream threads (receive, statistics, RTCP send,
  * keep-alive), the socket binding of a stream, the keep-alive packets and their pace, SRTP per
- * direction, the pending-RTCP list and the command-queue deal function.
+ * direction and the command-queue deal function.
  *
  * Every thread of a stream stays joinable: the stream close sets its stop flag, waits (bounded)
  * for the thread's exit signal and then joins it, so no thread outlives the close. */
@@ -95,25 +95,6 @@ void MmvStopStreamThreads(tagMMVINSTANCE *pstMmv);
 void *VideoDecoderRecvThread(void *pvMmv);
 void *VideoInspectThread(void *pvMmv);
 void *SvcRtcpSendThreadProcess(void *pvMmv);
-
-/* The pending-RTCP list: encoder RTCP waiting for the merge of an RTCP send thread. A cell owns
- * its record (both from OSAK_MemMallocD).
- *
- * Engine threads push without a lock: a push that waited for g_hSvcHanderLock could wait for a
- * command that is itself waiting for that engine thread's callback to end (an encoder delete).
- * Takers take the whole list at once under g_hSvcHanderLock, so cells are never popped one by
- * one while others are pushed. */
-typedef struct tagMMVRTCPCELL {
-    void *pvRecord;
-    struct tagMMVRTCPCELL *pstNext;
-} tagMMVRTCPCELL;
-extern tagMMVRTCPCELL *g_pstPendingRtcpList;
-/* Pushes a cell at the head of the list. */
-void MmvPushPendingRtcp(tagMMVRTCPCELL *pstCell);
-/* Takes the whole list (newest first), under g_hSvcHanderLock; the caller frees it. */
-tagMMVRTCPCELL *MmvTakePendingRtcp(void);
-/* Frees every cell and record of the list, under g_hSvcHanderLock. */
-void MmvFreePendingRtcp(void);
 
 /* ---- Sockets of a stream (mmv_sockets.cpp) ------------------------------------------------------- */
 

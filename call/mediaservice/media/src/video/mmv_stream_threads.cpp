@@ -1,5 +1,6 @@
-// The threads of a video stream: their start and stop, and the statistics and RTCP send
-// threads. Each polls its own stop flag at its own pace and posts its semaphore as its last act.
+// The threads of a video stream: their start and stop, and the statistics thread (the receive
+// thread's entry is in mmv_recv_thread.cpp, the RTCP send thread's in svc_rtcp_send.cpp). Each
+// polls its own stop flag at its own pace and posts its semaphore as its last act.
 // They stay joinable: the stream close waits for the post (at most 2 s) and then joins, so a
 // thread never touches an instance or a semaphore that is gone.
 
@@ -10,14 +11,10 @@
 #include "mmv_stream.h"
 #include "rtc_media_socket.h"
 
-tagMMVRTCPCELL *g_pstPendingRtcpList = nullptr;
-
 namespace {
 
 constexpr int kInspectTickMs = 10;
 constexpr uint32_t kInspectCycleTicks = 100;  // about once a second
-constexpr int kRtcpPassMs = 20;
-constexpr uint32_t kRtcpMergePasses = 60;  // about 1.2 s
 constexpr uint32_t kStopWaitMs = 2000;
 
 // One thread of a stream as the start and the stop see it.
@@ -124,31 +121,6 @@ void PostExit(OSAK_S_Sem *pstSem)
 
 }  // namespace
 
-void MmvPushPendingRtcp(tagMMVRTCPCELL *pstCell)
-{
-    pstCell->pstNext = __atomic_load_n(&g_pstPendingRtcpList, __ATOMIC_RELAXED);
-    while (!__atomic_compare_exchange_n(&g_pstPendingRtcpList, &pstCell->pstNext, pstCell, true,
-                                        __ATOMIC_RELEASE, __ATOMIC_RELAXED)) {
-    }
-}
-
-tagMMVRTCPCELL *MmvTakePendingRtcp(void)
-{
-    MmvLockHeld held(g_hSvcHanderLock);
-    return __atomic_exchange_n(&g_pstPendingRtcpList, nullptr, __ATOMIC_ACQUIRE);
-}
-
-void MmvFreePendingRtcp(void)
-{
-    tagMMVRTCPCELL *cell = MmvTakePendingRtcp();
-    while (cell != nullptr) {
-        tagMMVRTCPCELL *next = cell->pstNext;
-        OSAK_MemFreeD(cell->pvRecord, __LINE__, __FILE__);
-        OSAK_MemFreeD(cell, __LINE__, __FILE__);
-        cell = next;
-    }
-}
-
 void MmvStartRecvThread(tagMMVINSTANCE *pstMmv)
 {
     if (pstMmv->enCaptureType == MMV_CAPTURE_ZENTA_AUX) {
@@ -219,30 +191,5 @@ void *VideoInspectThread(void *pvMmv)
     }
     MMV_LOG_INFO("VideoInspectThread exit");
     PostExit(pstMmv->hNetThreadSem);
-    return nullptr;
-}
-
-void *SvcRtcpSendThreadProcess(void *pvMmv)
-{
-    OSAK_PthreadSetName("SvcRtcpSendThreadProcess");
-    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
-    if (pstMmv == nullptr) {
-        MMV_LOG_ERR("err>input is null");
-        return nullptr;
-    }
-    MMV_LOG_INFO("SvcRtcpSendThreadProcess enter!pstMmv(%p)", pvMmv);
-    uint32_t pass = 0;
-    while (MmvFlagGet(&pstMmv->bSvcRtcpSendThreadExit) == 0) {
-        if (pass != kRtcpMergePasses) {
-            pass++;
-        } else {
-            // About every 1.2 s: the merge of the pending encoder RTCP into one compound.
-            pass = 1;
-        }
-        OSAK_SleepMs(kRtcpPassMs);
-    }
-    MmvFreePendingRtcp();
-    MMV_LOG_INFO("SvcRtcpSendThreadProcess leave");
-    PostExit(pstMmv->hSvcRtcpSendThreadSem);
     return nullptr;
 }

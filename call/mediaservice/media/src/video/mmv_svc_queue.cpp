@@ -31,9 +31,6 @@ void VideoQueueDeal(tagVIDEOQUEUEMSG *pstMsg)
     case VIDEO_QUEUE_MSG_SVC_DOWN_TMMBR:
         SVCSendTmmbrPacket(pstMmv, static_cast<const tagMMVSVCTMMBRTABLE *>(pstMsg->pParam), 1);
         break;
-    case VIDEO_QUEUE_MSG_SVC_TMMBR_RESEND:
-        SVCResendTmmbr(pstMmv);
-        break;
     default:
         break;
     }

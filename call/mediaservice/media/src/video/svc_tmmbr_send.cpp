@@ -4,17 +4,22 @@
 // instance's resend timer for the TMMBN that acknowledges it and is sent once more when none came.
 //
 // The last table sent, the timer handle and the wait flag change only under g_hSvcHanderLock,
-// held by the command-queue worker for its commands and taken by the stream close. The timer
-// callback takes no lock and reads nothing of the instance: the timer thread runs it while
-// holding the timer service's own locks, which the worker takes under g_hSvcHanderLock to start
-// and stop the timer, so the callback only posts the resend to the worker. A resend posted
-// before its timer was stopped or freed finds the wait flag down or the handle cleared and does
-// nothing; one whose channel was closed meanwhile is refused by the worker.
+// held by the command-queue worker for its commands, by the receive thread when a TMMBN ends the
+// wait and by the time-out itself. The timer thread runs the time-out holding none of the
+// locks that starting or stopping a timer takes, so it may wait for g_hSvcHanderLock; in turn
+// nobody waits for the timer thread while holding that lock. A time-out that finds the wait
+// ended (a TMMBN came first, or the timer was stopped) does nothing, and one for a channel that
+// is no longer listed touches nothing of it.
+//
+// The timer is freed only once it is out of the timer wheel: the stop's completion callback is
+// waited for (bounded), without g_hSvcHanderLock, so no time-out can run on a freed instance.
 
 // With SRTP on for sending, feedback is never sent in clear: a compound that cannot be
 // protected is dropped and counted, like the encoders' RTCP.
 
+#include <atomic>
 #include <cstring>
+#include <new>
 
 #include "mmv_send.h"
 #include "mmv_service.h"
@@ -24,8 +29,8 @@
 
 namespace {
 
-// Down-stream slots whose periodic RTCP follows the table.
-constexpr uint32_t kRtcpSwitchSlots = 4;
+// How long a close waits for the timer thread to take the stopped timer out of its wheel.
+constexpr uint32_t kTimerStopWaitMs = 1000;
 
 // Receiver report, SDES and the feedback's fixed part, then 8 bytes per item.
 constexpr uint32_t kCompoundMax = 8 + 16 + 12 + 8 * MMV_SVC_TMMBR_PAIR_NUM;
@@ -68,13 +73,8 @@ bool SendFeedback(tagMMVINSTANCE *pstMmv, Feedback enKind, const _RTCP_TMMBR_INF
         return false;
     }
     int sendLen = static_cast<int>(len);
-    if (MmvFlagGet(&pstMmv->bSrtpSendEnable) != MMV_SRTP_OFF) {
-        const int ret = ZEV_SrtpProtectRtcp(buffer, &sendLen);
-        if (ret != 0) {
-            MMV_LOG_ERR("ZEV_SrtpProtectRtcp fail, iResult:%d !", ret);
-            g_stSendDrops.uiRtcpProtect++;
-            return false;
-        }
+    if (!MmvProtectServiceRtcp(pstMmv, buffer, &sendLen)) {
+        return false;
     }
     const int iRet = RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, buffer, static_cast<size_t>(sendLen));
     if (iRet < 0) {
@@ -105,7 +105,7 @@ void SVCAdjustRtcpSendStragy(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRTABLE *
         }
         const uint32_t stop = pair.uiBitRate != 0 ? 1 : 0;
         MmvDownStreamLocked locked(pstMmv);
-        for (uint32_t d = 0; d < kRtcpSwitchSlots; d++) {
+        for (uint32_t d = 0; d < MMV_SVC_DOWN_STREAM_NUM; d++) {
             const tagMMVDOWNSTREAM &down = pstMmv->astSvcDownStream[d];
             if (down.uiSsrc != pair.uiSsrc || pair.uiSsrc == 0) {
                 continue;
@@ -140,8 +140,11 @@ void SVCWaitForTmmbn(tagMMVINSTANCE *pstMmv)
         MMV_LOG_INFO("stop reltimer for resending tmmbr!");
     }
     if (OSAK_StartRelTimer(pstMmv->hTmmbrResendTimer, MMV_TMMBN_WAIT_MS, pstMmv) != 0) {
+        // Not armed: nothing of it can fire, so it is freed at once.
         MMV_LOG_ERR("start timer error!");
-        MmvFreeTmmbrTimer(pstMmv);
+        OSAK_FreeRelTimer(pstMmv->hTmmbrResendTimer);
+        pstMmv->hTmmbrResendTimer = nullptr;
+        pstMmv->bTmmbrWaitTmmbn = 0;
         return;
     }
     pstMmv->bTmmbrWaitTmmbn = 1;
@@ -189,26 +192,13 @@ void SVCSendTmmbrPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRTABLE *pstTa
 
 void SVCWatiForTmmbnTimeout(void *pvMmv)
 {
-    // The worker refuses a message without payload; this one carries nothing else.
-    void *payload = OSAK_MemMallocD(sizeof(uint32_t), __LINE__, __FILE__);
-    if (payload == nullptr) {
-        MMV_LOG_ERR("err>OSAK_MemMalloc error");
-        return;
-    }
-    tagVIDEOQUEUEMSG msg;
-    msg.uiMsgType = VIDEO_QUEUE_MSG_SVC_TMMBR_RESEND;
-    msg.hMMV = pvMmv;
-    msg.pParam = payload;
-    if (VideoQueueSendMsgToDeal(&msg, sizeof(msg)) != 0) {
-        MMV_LOG_ERR("tmmbr resend not posted");
-    }
-}
-
-void SVCResendTmmbr(tagMMVINSTANCE *pstMmv)
-{
     MmvLockHeld held(g_hSvcHanderLock);
+    if (pvMmv == nullptr || CheckInstance(pvMmv) == 0) {
+        return;  // the channel was closed while the time-out waited for the lock
+    }
+    auto *pstMmv = static_cast<tagMMVINSTANCE *>(pvMmv);
     if (pstMmv->hTmmbrResendTimer == nullptr || pstMmv->bTmmbrWaitTmmbn == 0) {
-        return;  // stopped, freed or answered after the timer fired
+        return;  // answered or stopped after the timer fired
     }
     pstMmv->bTmmbrWaitTmmbn = 0;
     SVCSendTmmbrPacket(pstMmv, &pstMmv->stTmmbrTable, 0);
@@ -222,6 +212,8 @@ void SVCSendTmmbnPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRPAIR *pstPai
     if (pstMmv == nullptr || (pstPairs == nullptr && uiCount != 0)) {
         return;
     }
+    // The sender SSRC is read from the up streams the worker changes under this lock.
+    MmvLockHeld held(g_hSvcHanderLock);
     const uint32_t pairs = PairCount(uiCount);
     for (uint32_t i = 0; i < pairs; i++) {
         MMV_TRACE_INFO("send tmmbn:ssrc(%u), tmmbn(%u)", pstPairs[i].uiSsrc, pstPairs[i].uiBitRate);
@@ -236,14 +228,82 @@ void SVCSendTmmbnPacket(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRPAIR *pstPai
     }
 }
 
-void MmvFreeTmmbrTimer(tagMMVINSTANCE *pstMmv)
+namespace {
+
+// Completion of a safe stop, shared by the waiter and the timer thread: whichever lets go last
+// frees it, so a waiter that gave up leaves the timer thread nothing freed to post to.
+struct TimerStopDone {
+    OSAK_S_Sem stSem;
+    std::atomic<int> iRefs{2};
+};
+
+void ReleaseStopDone(TimerStopDone *pstDone)
+{
+    if (pstDone->iRefs.fetch_sub(1) == 1) {
+        OSAK_SemDestroy(&pstDone->stSem);
+        delete pstDone;
+    }
+}
+
+void OnTimerStopped(void *pvDone)
+{
+    auto *done = static_cast<TimerStopDone *>(pvDone);
+    OSAK_SemPost(&done->stSem);
+    ReleaseStopDone(done);
+}
+
+}  // namespace
+
+OSAK_RelTimerHandle MmvDetachTmmbrTimer(tagMMVINSTANCE *pstMmv)
 {
     MmvLockHeld held(g_hSvcHanderLock);
     pstMmv->bTmmbrWaitTmmbn = 0;
-    if (pstMmv->hTmmbrResendTimer == nullptr) {
+    OSAK_RelTimerHandle hTimer = pstMmv->hTmmbrResendTimer;
+    pstMmv->hTmmbrResendTimer = nullptr;
+    return hTimer;
+}
+
+void MmvDisposeTmmbrTimer(OSAK_RelTimerHandle hTimer)
+{
+    if (hTimer == nullptr) {
         return;
     }
-    OSAK_FreeRelTimer(pstMmv->hTmmbrResendTimer);
-    pstMmv->hTmmbrResendTimer = nullptr;
+    auto *done = new (std::nothrow) TimerStopDone;
+    if (done != nullptr && OSAK_SemInit(&done->stSem, 0, 0) != 0) {
+        delete done;
+        done = nullptr;
+    }
+    if (done != nullptr) {
+        if (OSAK_StopRelTimer_Safe(hTimer, OnTimerStopped, done) == 0) {
+            if (OSAK_SemWaitTimeOut(&done->stSem, kTimerStopWaitMs) != 0) {
+                MMV_LOG_ERR("tmmbr resend timer not stopped within %u ms", kTimerStopWaitMs);
+            }
+            ReleaseStopDone(done);
+        } else {
+            // Refused (the timer service is stopping): no completion will come.
+            OSAK_SemDestroy(&done->stSem);
+            delete done;
+        }
+    }
+    OSAK_FreeRelTimer(hTimer);
     MMV_LOG_INFO("stop tmmbr resend timer");
+}
+
+bool MmvProtectServiceRtcp(const tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, int *piLen)
+{
+    if (MmvFlagGet(&pstMmv->bSrtpSendEnable) == MMV_SRTP_OFF) {
+        return true;
+    }
+    const int ret = ZEV_SrtpProtectRtcp(pucBuf, piLen);
+    if (ret != 0) {
+        MMV_LOG_ERR("ZEV_SrtpProtectRtcp fail, iResult:%d !", ret);
+        g_stSendDrops.uiRtcpProtect++;
+        return false;
+    }
+    return true;
+}
+
+void MmvFreeTmmbrTimer(tagMMVINSTANCE *pstMmv)
+{
+    MmvDisposeTmmbrTimer(MmvDetachTmmbrTimer(pstMmv));
 }

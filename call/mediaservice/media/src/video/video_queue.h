@@ -19,7 +19,6 @@
 #define VIDEO_QUEUE_MSG_SVC_UP_STREAM 1u
 #define VIDEO_QUEUE_MSG_SVC_BITRATE 2u
 #define VIDEO_QUEUE_MSG_SVC_DOWN_TMMBR 3u
-#define VIDEO_QUEUE_MSG_SVC_TMMBR_RESEND 4u /* posted by the TMMBN wait's timer, not by the host */
 
 /* One command, copied by value into the queue. 32-bit: 12 bytes. */
 typedef struct tagVIDEOQUEUEMSG {

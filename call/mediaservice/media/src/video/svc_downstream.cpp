@@ -360,6 +360,7 @@ uint32_t SVCCreateDownStream(tagMMVINSTANCE *pstMmv, const tagMMVSVCRENDER *pstR
     }
     const uint32_t ssrc = pstRender->uiSsrc;
     uint32_t index = MMV_DOWN_STREAM_NONE;
+    tagMMVDOWNSTREAM work;
     {
         // Every entry is searched before a free one is taken: an SSRC held after a free entry
         // must not get a second entry.
@@ -385,14 +386,19 @@ uint32_t SVCCreateDownStream(tagMMVINSTANCE *pstMmv, const tagMMVSVCRENDER *pstR
         entry.uiHeight = pstRender->uiHeight;
         entry.uiRenderAttr = pstRender->uiRenderAttr;
         __atomic_store_n(&entry.uiSsrc, ssrc, __ATOMIC_RELEASE);
+        work = entry;
     }
     tagMMVDOWNSTREAM *entry = &pstMmv->astSvcDownStream[index];
-    tagMMVDOWNSTREAM work = *entry;
     const bool made = CreateDownStreamCoder(pstMmv, entry, &work);
     {
-        // The coders become visible to the other threads at once, with their state.
+        // The coders become visible to the other threads at once, with their state; the receive
+        // counters the entry gathered meanwhile stay.
         MmvDownStreamLocked locked(pstMmv);
-        *entry = work;
+        entry->hEncChannel = work.hEncChannel;
+        entry->bEncStart = work.bEncStart;
+        entry->bConnected = work.bConnected;
+        entry->hDecChannel = work.hDecChannel;
+        entry->bDecStart = work.bDecStart;
     }
     if (!made) {
         MMV_LOG_ERR("Fail to create coder for downstream!");

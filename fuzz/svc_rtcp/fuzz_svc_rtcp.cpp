@@ -33,6 +33,7 @@ struct Service {
         MMVInit(&init);
         mmv = static_cast<tagMMVINSTANCE *>(
             OSAK_MemMallocS(sizeof(tagMMVINSTANCE), 0, __LINE__, __FILE__));
+        MmvDownStreamLockInit(mmv);
         MmvListAppend(mmv);
         mmv->pfnSessionCallBack = Ignore;
         mmv->uiArsMaxBitRate = 500;

@@ -177,3 +177,26 @@ TEST(SvcVideoExportsTest, ChangesQueriesAndDeviceWideSettings)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SvcVideoExportsTest, SvcRemoteRenders)
+{
+    std::map<std::string, std::string> names = Exports();
+    for (const char *fn :
+         {"MMVSetAllSvcRemoteRenders", "MMVAddSvcRemoteRender", "MMVUpdateSvcRemoteRender",
+          "MMVRemoveSvcRemoteRender", "MMVSvcModifyOritation", "MMVSvcSendDownStreamTmmbr"}) {
+        EXPECT_EQ(names[fn], "T") << fn;
+    }
+    // The down streams' own steps stay inside.
+    for (const char *fn :
+         {"SVCCreateDownStream", "SVCReleaseDownStream", "GetRemoteRenderIndex",
+          "MMVEnableSvcRemoteRender", "MMVDisableSvcRemoteRender", "mmvUpdateSvcRemoteRenderById",
+          "CallbackRemoteFrame", "CallbackDataFrame", "MmvDownStream"}) {
+        for (const auto &kv : names) {
+            EXPECT_EQ(kv.first.find(fn), std::string::npos) << kv.first;
+        }
+    }
+}
+
+}  // namespace

@@ -68,10 +68,11 @@ void CallbackDataFrame(uint64_t ullUser, uint32_t uiHookId, const ZEV_V_HOOK_FRA
 
 /* ---- Receive path (mmv_recv_thread.cpp) -------------------------------------------------------- */
 
-/* Routes one datagram read from the RTP socket (n bytes from the address *pstFrom) to the decoder
- * of its down stream, or drops it; counts it in uiRecvRtpNum. puiCount is the receive thread's
- * count of datagrams read. */
+/* Routes one datagram read from the RTP socket (uiLen bytes from *pstFrom) to the decoder of its
+ * down stream, or drops it; counts it in uiRecvRtpNum. Only the remote RTP address *pstRemote
+ * (network order) is taken. puiCount is the receive thread's count of datagrams read. */
 void VideoSvcDecoderRecvRtpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint32_t uiLen,
-                                  const struct sockaddr_in *pstFrom, uint32_t *puiCount);
+                                  const struct sockaddr_in *pstFrom,
+                                  const struct sockaddr_in *pstRemote, uint32_t *puiCount);
 
 #endif

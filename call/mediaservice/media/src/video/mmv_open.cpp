@@ -102,10 +102,6 @@ void SetOtherParam(tagMMVINSTANCE *pstMmv, const tagMMVOPENPARAMS *pstParams)
     pstMmv->usDecPtNum = dec.usPtNum;
 
     const tagMMVTRANS &trans = pstParams->stTrans;
-    CopyAddr(pstMmv->acLocalIp, trans.acLocalIp);
-    CopyAddr(pstMmv->acRemoteIp, trans.acRemoteIp);
-    pstMmv->usLocalPort = trans.usLocalPort;
-    pstMmv->usRemotePort = trans.usRemotePort;
     pstMmv->uiMtu = trans.uiMtu;
     pstMmv->uiRtpSendNum = 0;
     pstMmv->uiRtcpSendNum = 0;
@@ -114,6 +110,10 @@ void SetOtherParam(tagMMVINSTANCE *pstMmv, const tagMMVOPENPARAMS *pstParams)
         // Engine message threads and the stream's own threads, which may already run when a
         // stream is opened again, read these under the list lock.
         MmvListed listed(pstMmv);
+        CopyAddr(pstMmv->acLocalIp, trans.acLocalIp);
+        CopyAddr(pstMmv->acRemoteIp, trans.acRemoteIp);
+        pstMmv->usLocalPort = trans.usLocalPort;
+        pstMmv->usRemotePort = trans.usRemotePort;
         pstMmv->bDecodeSuccess = 0;
         pstMmv->pfnCallBack = pstParams->pfnCallBack;
         pstMmv->pUserData = pstParams->pUserData;

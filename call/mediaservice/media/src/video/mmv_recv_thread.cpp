@@ -1,6 +1,6 @@
 // The receive thread of a stream: waits on the video RTP and RTCP sockets, takes only what the
-// configured remote address sends, and routes each RTP packet by its SSRC to the decoder of its
-// down stream.
+// configured remote address sends, routes each RTP packet by its SSRC to the decoder of its
+// down stream and hands each RTCP compound from the far end's RTCP port to the RTCP receive.
 
 #include <arpa/inet.h>
 
@@ -13,6 +13,7 @@
 #include "mmv_settings.h"
 #include "mmv_stream.h"
 #include "rtc_media_socket.h"
+#include "svc_rtcp.h"
 
 namespace {
 
@@ -37,15 +38,10 @@ uint32_t ReadBe32(const uint8_t *p)
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
-// The source the packets of one socket must come from (network order).
-struct Source {
-    uint32_t uiAddr;
-    uint16_t usPort;
-    bool Is(const sockaddr_in &from) const
-    {
-        return from.sin_addr.s_addr == uiAddr && from.sin_port == usPort;
-    }
-};
+bool SameSource(const sockaddr_in &from, const sockaddr_in &want)
+{
+    return from.sin_addr.s_addr == want.sin_addr.s_addr && from.sin_port == want.sin_port;
+}
 
 // One read of a readable socket: the byte count, or 0 or less after a failure (logged, paused).
 int ReadSocket(int iKind, uint8_t *pucBuffer, sockaddr_in *pstFrom)
@@ -77,24 +73,25 @@ int ReadSocket(int iKind, uint8_t *pucBuffer, sockaddr_in *pstFrom)
     return got;
 }
 
-// RTCP from the far end's RTCP port. Its handling (split, TMMBR, TMMBN) is not part of this
-// stream's receive path yet: the datagram is read and left.
-void HandleRtcp(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, int iLen, const sockaddr_in &from,
-                const Source &rtcp)
-{
-    (void)pstMmv;
-    (void)pucBuf;
-    (void)iLen;
-    (void)from;
-    (void)rtcp;
-}
-
 void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
 {
-    MaskedAddr masked(pstMmv->acRemoteIp);
-    MMV_LOG_INFO("remote addr:%s, port:%u", masked.acText, pstMmv->usRemotePort);
-    const uint32_t addr = OSAK_InetAddr(pstMmv->acRemoteIp);
-    const Source rtcp = {addr, htons(static_cast<uint16_t>(pstMmv->usRemotePort + 1))};
+    // A stream opened again rewrites the address under the list lock; the thread keeps the one
+    // it started with.
+    char remote[sizeof(pstMmv->acRemoteIp)];
+    uint16_t port = 0;
+    {
+        MmvListed listed(pstMmv);
+        memcpy(remote, pstMmv->acRemoteIp, sizeof(remote));
+        port = pstMmv->usRemotePort;
+    }
+    remote[sizeof(remote) - 1] = '\0';
+    MaskedAddr masked(remote);
+    MMV_LOG_INFO("remote addr:%s, port:%u", masked.acText, port);
+    sockaddr_in rtp{};
+    rtp.sin_addr.s_addr = OSAK_InetAddr(remote);
+    rtp.sin_port = htons(port);
+    sockaddr_in rtcp = rtp;
+    rtcp.sin_port = htons(static_cast<uint16_t>(port + 1));
     uint32_t count = 0;
     sockaddr_in from;
     while (MmvFlagGet(&pstMmv->bRecvThreadExit) == 0) {
@@ -122,13 +119,13 @@ void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
             if (got <= 0) {
                 continue;
             }
-            VideoSvcDecoderRecvRtpPacket(pstMmv, pucBuffer, static_cast<uint32_t>(got), &from,
+            VideoSvcDecoderRecvRtpPacket(pstMmv, pucBuffer, static_cast<uint32_t>(got), &from, &rtp,
                                          &count);
         }
         if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTCP, pvSets) != 0) {
             int got = ReadSocket(RTC_MEDIA_VIDEO_RTCP, pucBuffer, &from);
-            if (got > 0 && rtcp.Is(from)) {
-                HandleRtcp(pstMmv, pucBuffer, got, from, rtcp);
+            if (got > 0 && SameSource(from, rtcp)) {
+                VideoSvcDecoderRecvRtcpPacket(pstMmv, pucBuffer, static_cast<uint32_t>(got));
             }
         }
     }
@@ -137,7 +134,8 @@ void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
 }  // namespace
 
 void VideoSvcDecoderRecvRtpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint32_t uiLen,
-                                  const struct sockaddr_in *pstFrom, uint32_t *puiCount)
+                                  const struct sockaddr_in *pstFrom,
+                                  const struct sockaddr_in *pstRemote, uint32_t *puiCount)
 {
     if (*puiCount % kRecvLineEvery == 0) {
         char text[INET_ADDRSTRLEN] = "";
@@ -149,8 +147,7 @@ void VideoSvcDecoderRecvRtpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint3
     }
     const uint32_t count = ++*puiCount;
     __atomic_store_n(&pstMmv->uiRecvRtpNum, count, __ATOMIC_RELAXED);
-    const Source rtp = {OSAK_InetAddr(pstMmv->acRemoteIp), htons(pstMmv->usRemotePort)};
-    if (!rtp.Is(*pstFrom)) {
+    if (!SameSource(*pstFrom, *pstRemote)) {
         if (count % kWrongSourceLineEvery == 0) {
             MMV_LOG_WARN("rtp ip addr port detected warning!");
         }

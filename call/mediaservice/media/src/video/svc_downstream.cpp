@@ -233,6 +233,19 @@ bool CreateDownStreamCoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstEntry,
     return true;
 }
 
+// Removes the decoder-output hook of a stream (in the table or detached): 0, or 1 on failure.
+uint32_t RemoveFrameHook(uint32_t uiIndex, const tagMMVDOWNSTREAM &down)
+{
+    MMV_LOG_INFO("index:%u,ssrc : %u", uiIndex, down.uiSsrc);
+    int32_t ret = ZEV_V_DFX_SetHookCallback(down.hDecChannel, nullptr, down.uiSsrc,
+                                            ZEV_V_HOOK_DECODER_OUTPUT, nullptr);
+    if (ret != ZEV_V_OK) {
+        MMV_ZEV_ERR("err>>ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_DECODER_OUTPUT):ret(%d)", ret);
+        return 1;
+    }
+    return 0;
+}
+
 // Stops and deletes what a detached entry held; every step runs whatever the others gave.
 void ReleaseDownStreamCoder(const tagMMVINSTANCE *pstMmv, uint32_t uiIndex,
                             tagMMVDOWNSTREAM *pstDown)
@@ -271,12 +284,7 @@ void ReleaseDownStreamCoder(const tagMMVINSTANCE *pstMmv, uint32_t uiIndex,
         pstDown->bDecStart = 0;
     }
     if (SvcFrameHookSet() && pstDown->hDecChannel != nullptr) {
-        MMV_LOG_INFO("index:%u,ssrc : %u", uiIndex, pstDown->uiSsrc);
-        ret = ZEV_V_DFX_SetHookCallback(pstDown->hDecChannel, nullptr, pstDown->uiSsrc,
-                                        ZEV_V_HOOK_DECODER_OUTPUT, nullptr);
-        if (ret != ZEV_V_OK) {
-            MMV_ZEV_ERR("err>>ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_DECODER_OUTPUT):ret(%d)", ret);
-        }
+        (void)RemoveFrameHook(uiIndex, *pstDown);
     }
     if (pstDown->hDecChannel != nullptr) {
         bool removed = true;
@@ -352,6 +360,7 @@ uint32_t SVCCreateDownStream(tagMMVINSTANCE *pstMmv, const tagMMVSVCRENDER *pstR
     }
     const uint32_t ssrc = pstRender->uiSsrc;
     uint32_t index = MMV_DOWN_STREAM_NONE;
+    tagMMVDOWNSTREAM work;
     {
         // Every entry is searched before a free one is taken: an SSRC held after a free entry
         // must not get a second entry.
@@ -377,14 +386,19 @@ uint32_t SVCCreateDownStream(tagMMVINSTANCE *pstMmv, const tagMMVSVCRENDER *pstR
         entry.uiHeight = pstRender->uiHeight;
         entry.uiRenderAttr = pstRender->uiRenderAttr;
         __atomic_store_n(&entry.uiSsrc, ssrc, __ATOMIC_RELEASE);
+        work = entry;
     }
     tagMMVDOWNSTREAM *entry = &pstMmv->astSvcDownStream[index];
-    tagMMVDOWNSTREAM work = *entry;
     const bool made = CreateDownStreamCoder(pstMmv, entry, &work);
     {
-        // The coders become visible to the other threads at once, with their state.
+        // The coders become visible to the other threads at once, with their state; the receive
+        // counters the entry gathered meanwhile stay.
         MmvDownStreamLocked locked(pstMmv);
-        *entry = work;
+        entry->hEncChannel = work.hEncChannel;
+        entry->bEncStart = work.bEncStart;
+        entry->bConnected = work.bConnected;
+        entry->hDecChannel = work.hDecChannel;
+        entry->bDecStart = work.bDecStart;
     }
     if (!made) {
         MMV_LOG_ERR("Fail to create coder for downstream!");
@@ -417,15 +431,7 @@ uint32_t DeRegisterSVCFrameCallbak(tagMMVINSTANCE *pstMmv, uint32_t uiIndex)
     if (uiIndex >= MMV_SVC_DOWN_STREAM_NUM) {
         return 1;
     }
-    const tagMMVDOWNSTREAM &down = pstMmv->astSvcDownStream[uiIndex];
-    MMV_LOG_INFO("index:%u,ssrc : %u", uiIndex, down.uiSsrc);
-    int32_t ret = ZEV_V_DFX_SetHookCallback(down.hDecChannel, nullptr, down.uiSsrc,
-                                            ZEV_V_HOOK_DECODER_OUTPUT, nullptr);
-    if (ret != ZEV_V_OK) {
-        MMV_ZEV_ERR("err>>ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_DECODER_OUTPUT):ret(%d)", ret);
-        return 1;
-    }
-    return 0;
+    return RemoveFrameHook(uiIndex, pstMmv->astSvcDownStream[uiIndex]);
 }
 
 int32_t GetRemoteRenderIndex(tagMMVINSTANCE *pstMmv, void *hWindow)

@@ -119,6 +119,22 @@ uint32_t RemoveRemoteRender(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc)
     return 0;
 }
 
+// A single-render operation of the host: 1 for a bad instance or render, else its result.
+uint32_t SingleRender(void *hMmv, const tagMMVSVCRENDER *pstRender,
+                      uint32_t (*pfnApply)(tagMMVINSTANCE *, const tagMMVSVCRENDER *))
+{
+    tagMMVINSTANCE *pstMmv = Instance(hMmv);
+    if (pstMmv == nullptr) {
+        return 1;
+    }
+    if (pstRender == nullptr) {
+        MMV_LOG_ERR("Invalid param!");
+        return 1;
+    }
+    MmvRenderOpsLocked ops;
+    return pfnApply(pstMmv, pstRender);
+}
+
 bool Carried(const tagMMVSVCRENDER *pstRenders, uint32_t uiNum, uint32_t uiSsrc)
 {
     for (uint32_t k = 0; k < uiNum; k++) {
@@ -256,30 +272,12 @@ ZEV_SVC_VIDEO_API uint32_t MMVSetAllSvcRemoteRenders(void *hMmv, tagMMVSVCRENDER
 
 ZEV_SVC_VIDEO_API uint32_t MMVAddSvcRemoteRender(void *hMmv, tagMMVSVCRENDER *pstRender)
 {
-    tagMMVINSTANCE *pstMmv = Instance(hMmv);
-    if (pstMmv == nullptr) {
-        return 1;
-    }
-    if (pstRender == nullptr) {
-        MMV_LOG_ERR("Invalid param!");
-        return 1;
-    }
-    MmvRenderOpsLocked ops;
-    return AddRemoteRender(pstMmv, pstRender);
+    return SingleRender(hMmv, pstRender, AddRemoteRender);
 }
 
 ZEV_SVC_VIDEO_API uint32_t MMVUpdateSvcRemoteRender(void *hMmv, tagMMVSVCRENDER *pstRender)
 {
-    tagMMVINSTANCE *pstMmv = Instance(hMmv);
-    if (pstMmv == nullptr) {
-        return 1;
-    }
-    if (pstRender == nullptr) {
-        MMV_LOG_ERR("Invalid param!");
-        return 1;
-    }
-    MmvRenderOpsLocked ops;
-    return UpdateRemoteRender(pstMmv, pstRender);
+    return SingleRender(hMmv, pstRender, UpdateRemoteRender);
 }
 
 ZEV_SVC_VIDEO_API uint32_t MMVRemoveSvcRemoteRender(void *hMmv, uint32_t uiSsrc)

@@ -9,8 +9,9 @@
 // skips authentication, so only the request itself is taken from it (first byte 1, "ARQ", its own
 // length) and routed by the SSRC it names; nothing else of the datagram is looked at.
 //
-// The stream tables are read under g_hSvcHanderLock, the lock their entries are released under,
-// for as long as an entry's decoder handle is used. The event is raised with no lock held.
+// The up-stream table is read under g_hSvcHanderLock and the down-stream table under its own
+// lock as well (the locks their entries are released under), for as long as an entry's decoder
+// handle is used. The event is raised with no lock held.
 
 #include <cstring>
 
@@ -81,14 +82,14 @@ void Route(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc, const uint8_t *pucPkt, uint3
                 uiSsrc, pucPkt, uiLen);
         return;
     }
-    if (uiSsrc != 0) {
-        for (uint32_t i = 0; i < MMV_SVC_DOWN_STREAM_NUM; i++) {
+    {
+        MmvDownStreamLocked locked(pstMmv);
+        const uint32_t i = MmvDownStreamFind(pstMmv, uiSsrc);
+        if (i < MMV_SVC_DOWN_STREAM_NUM) {
             tagMMVDOWNSTREAM &down = pstMmv->astSvcDownStream[i];
-            if (down.uiSsrc == uiSsrc) {
-                Deliver(down.hDecChannel, down.bDecStart, &down.uiRtcpRecvCount,
-                        &down.uiRtcpNotStartCount, i, uiSsrc, pucPkt, uiLen);
-                return;
-            }
+            Deliver(down.hDecChannel, down.bDecStart, &down.uiRtcpRecvCount,
+                    &down.uiRtcpNotStartCount, i, uiSsrc, pucPkt, uiLen);
+            return;
         }
     }
     const uint32_t old = pstMmv->uiRtcpDiscardCount++;
@@ -222,6 +223,7 @@ void VideoSvcDecoderRecvRtcpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint
     {
         MmvLockHeld held(g_hSvcHanderLock);
         if (len >= 2 && pucBuf[1] == kRtcpTypeSr) {
+            MmvDownStreamLocked locked(pstMmv);
             for (const tagMMVDOWNSTREAM &down : pstMmv->astSvcDownStream) {
                 if (down.hDecChannel != nullptr && down.bDecStart != 0) {
                     InputRtcp(down.hDecChannel, pucBuf, len);

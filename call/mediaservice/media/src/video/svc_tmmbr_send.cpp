@@ -104,6 +104,7 @@ void SVCAdjustRtcpSendStragy(tagMMVINSTANCE *pstMmv, const tagMMVSVCTMMBRTABLE *
             continue;
         }
         const uint32_t stop = pair.uiBitRate != 0 ? 1 : 0;
+        MmvDownStreamLocked locked(pstMmv);
         for (uint32_t d = 0; d < MMV_SVC_DOWN_STREAM_NUM; d++) {
             const tagMMVDOWNSTREAM &down = pstMmv->astSvcDownStream[d];
             if (down.uiSsrc != pair.uiSsrc || pair.uiSsrc == 0) {

@@ -14,14 +14,8 @@ using svtest::EventLog;
 using svtest::ListedInstance;
 using svtest::ServiceTest;
 using svtest::VideoLogCapture;
+using svtest::Window;
 using svtest::Word;
-
-ZEV_VIDEO_SIM_WINDOW Window(void *hWindow)
-{
-    ZEV_VIDEO_SIM_WINDOW w{};
-    EXPECT_EQ(ZevVideoSim_GetWindow(hWindow, &w, nullptr, 0), ZEV_V_OK);
-    return w;
-}
 
 // An instance with a window, taken down (render, then capture) at the end.
 class LocalRenderTest : public ServiceTest {

@@ -11,13 +11,7 @@ using svtest::EventLog;
 using svtest::ListedInstance;
 using svtest::ServiceTest;
 using svtest::VideoLogCapture;
-
-ZEV_VIDEO_SIM_WINDOW Window(void *hWindow)
-{
-    ZEV_VIDEO_SIM_WINDOW w{};
-    EXPECT_EQ(ZevVideoSim_GetWindow(hWindow, &w, nullptr, 0), ZEV_V_OK);
-    return w;
-}
+using svtest::Window;
 
 // An instance previewing camera 0 in a window, taken down at the end.
 class ModifyTest : public ServiceTest {

@@ -211,6 +211,14 @@ private:
 
 // ---- What the engine stand-in holds -------------------------------------------------------------
 
+// What a stand-in window shows now (its render, source and last picture).
+inline ZEV_VIDEO_SIM_WINDOW Window(void *hWindow)
+{
+    ZEV_VIDEO_SIM_WINDOW w{};
+    EXPECT_EQ(ZevVideoSim_GetWindow(hWindow, &w, nullptr, 0), ZEV_V_OK);
+    return w;
+}
+
 inline ZEV_VIDEO_SIM_CAPTURE CaptureState(ZEV_V_HANDLE hCapture)
 {
     ZEV_VIDEO_SIM_CAPTURE c{};

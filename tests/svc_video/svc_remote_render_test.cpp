@@ -54,8 +54,7 @@ protected:
     // The SSRC whose decoder the window's started render shows; 0 when none.
     uint32_t Shows(void *window) const
     {
-        ZEV_VIDEO_SIM_WINDOW w{};
-        EXPECT_EQ(ZevVideoSim_GetWindow(window, &w, nullptr, 0), ZEV_V_OK);
+        ZEV_VIDEO_SIM_WINDOW w = svtest::Window(window);
         if (w.hRender == nullptr || w.bStarted == 0) {
             return 0;
         }

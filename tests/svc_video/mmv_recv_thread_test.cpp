@@ -181,77 +181,12 @@ TEST_F(RecvPath, SrtpWrongKeyDropsBeforeTheLookup)
     }
 }
 
-// 24 media encoders fed by one capture, their RTP sent from the far end's RTP socket.
-class FarSources {
-public:
-    FarSources(int fd, uint16_t toPort) : fd_(fd)
-    {
-        to_ = From("127.0.0.1", toPort);
-        cap_ = nullptr;
-        EXPECT_EQ(ZEV_V_Capture_Create(&cap_, nullptr, ZEV_V_CAMERA1_SURFACETEXTURE), ZEV_V_OK);
-        ZEV_V_CAPTURE_PARAMS cp{64, 48, 15, 0, 0};
-        EXPECT_EQ(ZEV_V_Capture_SetParams(cap_, &cp), ZEV_V_OK);
-        EXPECT_EQ(ZEV_V_Capture_Start(cap_), ZEV_V_OK);
-        for (uint32_t i = 0; i < kStreams; i++) {
-            ZEV_V_HANDLE &enc = enc_[i];
-            EXPECT_EQ(ZEV_V_Encoder_Create(&enc, 1, ZEV_V_ROLE_MEDIA), ZEV_V_OK);
-            ZEV_V_ENCODER_PARAMS ep{};
-            ep.uiPayloadType = 106;
-            ep.uiWidth = 64;
-            ep.uiHeight = 48;
-            ep.uiBitRate = 300;
-            ep.uiKeyInterval = 0xFFFFFFFFu;
-            EXPECT_EQ(ZEV_V_Encoder_SetParams(enc, &ep), ZEV_V_OK);
-            ZEV_V_LOCAL_SSRC s{0, kSsrc0 + i, kSsrc0 + i};
-            EXPECT_EQ(ZEV_V_Encoder_SetLocalSSRC(enc, &s), ZEV_V_OK);
-            EXPECT_EQ(
-                ZEV_V_Encoder_SetPktCallBack(enc, Send, reinterpret_cast<uintptr_t>(this), nullptr),
-                ZEV_V_OK);
-            EXPECT_EQ(ZEV_V_Encoder_Start(enc), ZEV_V_OK);
-            EXPECT_EQ(ZEV_V_Capture_Connect(cap_, enc), ZEV_V_OK);
-        }
-    }
-    ~FarSources()
-    {
-        for (ZEV_V_HANDLE enc : enc_) {
-            ZEV_V_Capture_Disconnect(cap_, enc);
-            ZEV_V_Encoder_Stop(enc);
-            ZEV_V_Encoder_Delete(enc);
-        }
-        ZEV_V_Capture_Stop(cap_);
-        ZEV_V_Capture_Delete(cap_);
-    }
-    FarSources(const FarSources &) = delete;
-    FarSources &operator=(const FarSources &) = delete;
-
-    void Feed()
-    {
-        ZEV_V_FRAME zero{};
-        EXPECT_EQ(ZEV_V_Capture_InputData(cap_, &zero), ZEV_V_OK);
-    }
-
-private:
-    static int Send(uint64_t user, int rtcp, const uint8_t *p, uint32_t n)
-    {
-        auto *self = reinterpret_cast<FarSources *>(static_cast<uintptr_t>(user));
-        if (rtcp == 0) {
-            sendto(self->fd_, p, n, 0, reinterpret_cast<const sockaddr *>(&self->to_),
-                   sizeof(self->to_));
-        }
-        return 0;
-    }
-    int fd_;
-    sockaddr_in to_{};
-    ZEV_V_HANDLE cap_;
-    std::array<ZEV_V_HANDLE, kStreams> enc_{};
-};
-
 TEST_F(RecvPath, TwentyFourStreamsEachOnItsOwnWindow)
 {
     ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), renders_.data(), kStreams), 0u);
     MmvStartRecvThread(inst_.Get());
     ASSERT_NE(inst_->hRecvThread, 0u);
-    FarSources sources(far_->Rtp(), far_->LocalPort());
+    svtest::FarSources sources(far_->Rtp(), far_->LocalPort(), kStreams, kSsrc0);
     constexpr uint32_t kFrames = 10;
     for (uint32_t f = 0; f < kFrames; f++) {
         sources.Feed();
@@ -288,7 +223,7 @@ TEST_F(RecvPath, RenderSetChangesWhileStreamsFlow)
     ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), renders_.data(), kStreams), 0u);
     MmvStartRecvThread(inst_.Get());
     {
-        FarSources sources(far_->Rtp(), far_->LocalPort());
+        svtest::FarSources sources(far_->Rtp(), far_->LocalPort(), kStreams, kSsrc0);
         std::atomic<bool> done{false};
         std::thread feeder([&] {
             while (!done.load()) {

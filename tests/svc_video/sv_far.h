@@ -1,10 +1,13 @@
 #ifndef SV_FAR_H_
 #define SV_FAR_H_
-// The far end's side of SRTP and of a reading socket, shared by the send-path tests: its
-// receiving libsrtp2 session, a thread that keeps every datagram of a far socket, and the open
-// parameters of a camera stream to it.
+// The far end's side of SRTP and of its sockets, shared by the send- and receive-path tests: its
+// receiving libsrtp2 session, a thread that keeps every datagram of a far socket, media encoders
+// sending from a far socket, and the open parameters of a camera stream to it.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <srtp2/crypto_types.h>
+#include <sys/socket.h>
 #include <srtp2/srtp.h>
 
 #include <atomic>
@@ -131,6 +134,105 @@ private:
     std::mutex mu_;
     std::vector<Bytes> got_;
     std::thread thread_;
+};
+
+// Media encoders fed by one 64x48 capture, one per stream with SSRCs uiSsrc0, uiSsrc0 + 1, ...,
+// their RTP sent from a far socket to the local port toPort at 127.0.0.1. A key frame comes every
+// uiKeyInterval frames (0xFFFFFFFF: the first only). Each stream may withhold the packets whose
+// sequence number is a multiple of a given number, so the receiver sees losses.
+class FarSources {
+public:
+    FarSources(int fd, uint16_t toPort, uint32_t uiCount, uint32_t uiSsrc0,
+               uint32_t uiKeyInterval = 0xFFFFFFFFu)
+        : fd_(fd), ssrc0_(uiSsrc0), enc_(uiCount, nullptr), withhold_(uiCount), sent_(uiCount)
+    {
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(toPort);
+        inet_pton(AF_INET, "127.0.0.1", &to_.sin_addr);
+        EXPECT_EQ(ZEV_V_Capture_Create(&cap_, nullptr, ZEV_V_CAMERA1_SURFACETEXTURE), ZEV_V_OK);
+        ZEV_V_CAPTURE_PARAMS cp{64, 48, 15, 0, 0};
+        EXPECT_EQ(ZEV_V_Capture_SetParams(cap_, &cp), ZEV_V_OK);
+        EXPECT_EQ(ZEV_V_Capture_Start(cap_), ZEV_V_OK);
+        for (uint32_t i = 0; i < uiCount; i++) {
+            ZEV_V_HANDLE &enc = enc_[i];
+            EXPECT_EQ(ZEV_V_Encoder_Create(&enc, 1, ZEV_V_ROLE_MEDIA), ZEV_V_OK);
+            ZEV_V_ENCODER_PARAMS ep{};
+            ep.uiPayloadType = 106;
+            ep.uiWidth = 64;
+            ep.uiHeight = 48;
+            ep.uiBitRate = 300;
+            ep.uiKeyInterval = uiKeyInterval;
+            EXPECT_EQ(ZEV_V_Encoder_SetParams(enc, &ep), ZEV_V_OK);
+            ZEV_V_LOCAL_SSRC s{0, uiSsrc0 + i, uiSsrc0 + i};
+            EXPECT_EQ(ZEV_V_Encoder_SetLocalSSRC(enc, &s), ZEV_V_OK);
+            EXPECT_EQ(
+                ZEV_V_Encoder_SetPktCallBack(enc, Send, reinterpret_cast<uintptr_t>(this), nullptr),
+                ZEV_V_OK);
+            EXPECT_EQ(ZEV_V_Encoder_Start(enc), ZEV_V_OK);
+            EXPECT_EQ(ZEV_V_Capture_Connect(cap_, enc), ZEV_V_OK);
+        }
+    }
+    ~FarSources()
+    {
+        for (ZEV_V_HANDLE enc : enc_) {
+            ZEV_V_Capture_Disconnect(cap_, enc);
+            ZEV_V_Encoder_Stop(enc);
+            ZEV_V_Encoder_Delete(enc);
+        }
+        ZEV_V_Capture_Stop(cap_);
+        ZEV_V_Capture_Delete(cap_);
+    }
+    FarSources(const FarSources &) = delete;
+    FarSources &operator=(const FarSources &) = delete;
+
+    // One picture to every encoder.
+    void Feed()
+    {
+        ZEV_V_FRAME zero{};
+        EXPECT_EQ(ZEV_V_Capture_InputData(cap_, &zero), ZEV_V_OK);
+    }
+    // Stream i from now on withholds the packets whose sequence number is a multiple of n (0:
+    // none).
+    void Withhold(uint32_t i, uint32_t n) { withhold_[i].store(n); }
+    // RTP packets stream i has sent so far, withheld ones not counted.
+    uint32_t Sent(uint32_t i) const { return sent_[i].load(); }
+    // Frames stream i has coded, each counted once all its packets went.
+    uint32_t Frames(uint32_t i) const
+    {
+        ZEV_VIDEO_SIM_ENCODER e{};
+        EXPECT_EQ(ZevVideoSim_GetEncoder(enc_[i], &e), ZEV_V_OK);
+        return e.uiFrames;
+    }
+
+private:
+    static int Send(uint64_t user, int rtcp, const uint8_t *p, uint32_t n)
+    {
+        auto *self = reinterpret_cast<FarSources *>(static_cast<uintptr_t>(user));
+        if (rtcp != 0 || n < 12) {
+            return 0;
+        }
+        const uint32_t i =
+            ((uint32_t{p[8]} << 24) | (uint32_t{p[9]} << 16) | (uint32_t{p[10]} << 8) | p[11]) -
+            self->ssrc0_;
+        const uint32_t seq = (uint32_t{p[2]} << 8) | p[3];
+        if (i < self->enc_.size()) {
+            const uint32_t every = self->withhold_[i].load();
+            if (every != 0 && seq % every == 0) {
+                return 0;
+            }
+            self->sent_[i].fetch_add(1);
+        }
+        sendto(self->fd_, p, n, 0, reinterpret_cast<const sockaddr *>(&self->to_),
+               sizeof(self->to_));
+        return 0;
+    }
+    int fd_;
+    uint32_t ssrc0_;
+    sockaddr_in to_{};
+    ZEV_V_HANDLE cap_ = nullptr;
+    std::vector<ZEV_V_HANDLE> enc_;
+    std::vector<std::atomic<uint32_t>> withhold_;
+    std::vector<std::atomic<uint32_t>> sent_;
 };
 
 // Open parameters of a camera stream from the local end of `far` to its sockets at 127.0.0.2,

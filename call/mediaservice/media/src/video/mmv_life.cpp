@@ -231,6 +231,12 @@ ZEV_SVC_VIDEO_API uint32_t MMVInit(tagMMVINITPARAMS *pstInitParams)
     if (ZEV_SvcSrtpLockInit() != 0) {
         MMV_LOG_ERR("ZEV_SvcSrtpLockInit fail !");
     }
+    // The TMMBR wait's timer is created under g_hSvcHanderLock and its time-out takes that lock:
+    // the timer service, started here outside every service lock, registers its tick hooks
+    // before either can happen (a first start under the lock would order the two the other way).
+    if (OSAK_StartTimerTask(nullptr, nullptr) != 0) {
+        MMV_LOG_ERR("OSAK_StartTimerTask fail !");
+    }
     g_bMmvInited.store(1);
     return 0;
 }

@@ -197,6 +197,52 @@ TEST(AmrwbAcelp, SearchesOfEveryModeEqualTheOracle) {
   }
 }
 
+// A subframe of the mode-0 encoder run on speech (the pitch-sharpened response), where
+// vo-amrwbenc's search takes another pair than the exhaustive search over all 32 x 32 pairs
+// in the stated order and comparison: 10 (negative) and 1 (positive) in place of 0 (positive)
+// and 11 (negative). Its pair is also the worse one by the criterion itself, ps^2 / |y|^2 in
+// full precision. It does so on about one subframe in 200 of real runs (never on the corpus
+// subframes above): the search keeps the exhaustive maximum, and the oracle test counts those
+// frames among the differing ones.
+TEST(AmrwbAcelp, TwelveBitSearchTakesTheBestPairWhereTheOracleDoesNot) {
+  const int16_t dn_in[64] = {858,  679,  445,  224,  63,   -56,  -144, -236, -407, -566, -656,
+                             -685, -717, -768, -799, -788, -823, -829, -839, -803, -793, -763,
+                             -771, -790, -768, -745, -718, -685, -652, -612, -566, -517, -461,
+                             -387, -342, -284, -214, -177, -129, -71,  -40,  11,   43,   47,
+                             54,   75,   68,   64,   0,    0,    0,    0,    0,    0,    0,
+                             0,    0,    0,    0,    0,    0,    0,    0,    0};
+  const int16_t cn[64] = {23, 6,  2,  -4, -4, -3, -2, 0,  -4, -6, -6, 0,  -1, -1, -4, -3,
+                          -5, 0,  -2, 0,  -1, 2,  0,  -2, -3, -3, -3, -3, -3, -2, -2, -1,
+                          -1, -1, -1, 0,  0,  0,  -1, -1, 0,  0,  0,  0,  0,  0,  0,  2,
+                          -2, 0,  -1, -1, 0,  -1, 0,  0,  0,  0,  0,  0,  0,  -1, -1, 0};
+  const int16_t h[64] = {2048, 1138, 791,  761, 712, 648, 683, 687, 623, 586, 431, 400, 327,
+                         142,  184,  266,  163, 77,  52,  -2,  -25, -18, -36, -45, -64, -81,
+                         -73,  -85,  -104, -85, -69, -77, -73, -68, -69, -61, -50, -44, -38,
+                         -34,  -29,  -22,  -19, -17, -9,  -5,  -3,  1,   2,   4,   5,   7,
+                         9,    9,    9,    10,  9,   8,   9,   9,   8,   8,   7,   6};
+  auto criterion = [&](int16_t index) {
+    int16_t code[64];
+    QZ_BRV_AMRWB_DEC_ACELP_2t64_fx(index, code);
+    double ps = 0, e = 0;
+    for (int n = 0; n < 64; ++n) {
+      ps += code[n] / 512.0 * dn_in[n];
+      double y = 0;
+      for (int k = 0; k <= n; ++k) y += code[k] / 512.0 * h[n - k];
+      e += y * y;
+    }
+    return ps * ps / e;
+  };
+  Subframe f{};
+  std::copy(cn, cn + 64, f.cn);
+  std::copy(h, h + 64, f.h);
+  const Result ours = Ours(0, dn_in, f);
+  const Result theirs = Theirs(0, dn_in, f);
+  EXPECT_EQ(ours.index[0], (0 << 6) + 32 + 5);      // +0, -11
+  EXPECT_EQ(theirs.index[0], ((32 + 5) << 6) + 0);  // -10, +1
+  EXPECT_GT(criterion(ours.index[0]), 1.1 * criterion(theirs.index[0]));
+  ExpectConsistent(0, f, ours);
+}
+
 // Full-scale residuals: the oracle's sign mix wraps where the standard's saturates, so the
 // results are held to what they must satisfy: the index words decode to the codevector, and
 // y is the codevector filtered by h.

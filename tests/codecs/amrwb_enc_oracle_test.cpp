@@ -1,7 +1,10 @@
 // The wideband encoder against vo-amrwbenc's E_IF_encode on the 16 kHz corpus, frame by frame
 // through the plug-in's entry: the VAD flag, the TX frame type, the ISF indices and every SID
 // frame must be equal on every frame; the share of whole frames that are equal is reported,
-// with the first differing parameter of each frame that is not.
+// with the first differing parameter of each frame that is not. Besides the frames after the
+// oracle's front end wraps, frames differ where its mode-0 codebook search takes a pair that is
+// not the exhaustive maximum (about one subframe in 200; see the codebook search's test), and
+// from there on through the excitation memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>

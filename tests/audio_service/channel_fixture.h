@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,20 @@ inline bool HasChannelThreads()
 {
     std::set<std::string> n = ThreadNames();
     return n.count("AudioDecoderRec") != 0 || n.count("AudioInspectThr") != 0;
+}
+
+// No thread of the channel is left. A join returns once the thread's last act ran; under a
+// user-mode emulator its task can stay listed a moment longer, so this looks again (bounded).
+inline bool ChannelThreadsGone()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (HasChannelThreads()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 inline tagMMACODEC G722(uint32_t pt = 9)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "mmv_instance.h"
 #include "mmv_send.h"
@@ -33,13 +34,15 @@ public:
             ADD_FAILURE() << "pipe";
             return;
         }
-        const std::string port = std::to_string(testPort);
+        // Under a cross build the peer runs through the emulator too.
+        std::vector<std::string> args = {SVC_VIDEO_PEER, std::to_string(testPort)};
+        std::vector<char *> argv = nuvtest::OwnProgramArgv(args);
         signal(SIGPIPE, SIG_IGN);  // a peer that died fails the test, not the program
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            execl(SVC_VIDEO_PEER, SVC_VIDEO_PEER, port.c_str(), static_cast<char *>(nullptr));
+            execv(argv[0], argv.data());
             _exit(127);
         }
         close(in[0]);

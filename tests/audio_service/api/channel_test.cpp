@@ -122,7 +122,7 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     std::vector<Event> codecs = events_.Of(MMA_CODEC_INFO);
     ASSERT_EQ(codecs.size(), 2u);
     EXPECT_EQ(events_.Of(MMA_PLAYOUT_START).size(), 1u);
-    EXPECT_FALSE(HasChannelThreads());
+    EXPECT_TRUE(ChannelThreadsGone());
 }
 
 INSTANTIATE_TEST_SUITE_P(Suites, CallLegTest,
@@ -553,7 +553,7 @@ TEST_F(ChannelTest, StartStopCloseAndTheirThreads)
     EXPECT_EQ(MMAClose(hMma_, kSend), 0u);
     EXPECT_TRUE(HasChannelThreads());
     EXPECT_EQ(MMAClose(hMma_, kSend), 0u);  // nothing started: full
-    EXPECT_FALSE(HasChannelThreads());
+    EXPECT_TRUE(ChannelThreadsGone());
     EXPECT_EQ(EngineChannel(), -1);
 
     // Reopened after a full close, then freed by MMACloseChannel without a close first.
@@ -561,7 +561,7 @@ TEST_F(ChannelTest, StartStopCloseAndTheirThreads)
     EXPECT_TRUE(HasChannelThreads());
     EXPECT_EQ(MMACloseChannel(hMma_), 0u);
     hMma_ = nullptr;
-    EXPECT_FALSE(HasChannelThreads());
+    EXPECT_TRUE(ChannelThreadsGone());
 }
 
 // ---- Keep-alive and the send path ---------------------------------------------------------
@@ -861,7 +861,7 @@ TEST_F(ChannelTest, CallWhileTheLocalAddressChangesAndSidesToggle)
     rebinder.join();
     feeder.join();
     EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
-    EXPECT_FALSE(HasChannelThreads());
+    EXPECT_TRUE(ChannelThreadsGone());
 }
 
 }  // namespace

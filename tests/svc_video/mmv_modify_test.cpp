@@ -21,9 +21,7 @@ protected:
         ServiceTest::SetUp();
         window_ = ZevVideoSim_CreateWindow(640, 480);
         ASSERT_NE(window_, nullptr);
-        inst_->hLclWindow = window_;
-        inst_->stLclShowRect = {0, 0, 640, 480};
-        inst_->pfnCallBack = EventLog::Callback;
+        svtest::UseLocalWindow(inst_.Get(), window_);
         svtest::UseCamera(inst_.Get());
     }
     void TearDown() override

@@ -211,6 +211,14 @@ private:
 
 // ---- What the engine stand-in holds -------------------------------------------------------------
 
+// The instance's local window: a 640x480 stand-in window, with the event log as its callback.
+inline void UseLocalWindow(tagMMVINSTANCE *pstMmv, void *hWindow)
+{
+    pstMmv->hLclWindow = hWindow;
+    pstMmv->stLclShowRect = {0, 0, 640, 480};
+    pstMmv->pfnCallBack = EventLog::Callback;
+}
+
 // What a stand-in window shows now (its render, source and last picture).
 inline ZEV_VIDEO_SIM_WINDOW Window(void *hWindow)
 {

@@ -58,6 +58,18 @@ function(nuv_add_gtest name)
   find_package(GTest REQUIRED)
   find_package(Python3 COMPONENTS Interpreter)
   add_executable(${name} ${A_SOURCES})
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    # The test programs' own files take most of a sanitizer or cross build's compile time;
+    # they need no -O2, and line tables keep the sanitizers' stacks readable. Library sources
+    # that a test program compiles in keep the build type's flags. (A Debug build gives the
+    # test files full debug information.)
+    foreach(src IN LISTS A_SOURCES)
+      get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      if(abs MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+        set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -O1 -g1)
+      endif()
+    endforeach()
+  endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${name} PRIVATE

@@ -180,29 +180,18 @@ TEST_F(ChannelTest, AmrWbBothWaysWithOutsideCoders)
     peer_->SendPayloads(farPayloads, 110, 0x77, 320);
     ASSERT_TRUE(peer_->WaitFor(60, false, 5000));
     uint32_t concealed = Stats().uiConcealedFrames;
-    EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);
-    EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
-    EXPECT_EQ(MMACloseChannel(hMma_), 0u);
-    hMma_ = nullptr;
-    EXPECT_EQ(MMAExit(), 0u);  // the engine writes the speaker file
+    StopCloseAndExit(kBoth);
 
     // What the service sent: one stream in order, 320 samples a packet, each payload the
     // plug-in's coding of the next 20 ms of the microphone.
     std::vector<Arrival> rtp = Rtp();
     ASSERT_GE(rtp.size(), 60u);
+    ASSERT_TRUE(ExpectOneStream(rtp, 110, 320));
     Plugin ours;
     std::vector<Bytes> sentFrames;
     Pcm oursDecoded;
     for (size_t i = 0; i < rtp.size(); ++i) {
-        const Bytes &pkt = rtp[i].data;
-        ASSERT_GT(pkt.size(), 12u);
-        EXPECT_EQ(pkt[1] & 0x7F, 110);
-        if (i > 0) {
-            const Bytes &prev = rtp[i - 1].data;
-            EXPECT_EQ(static_cast<uint16_t>((pkt[2] << 8 | pkt[3]) - (prev[2] << 8 | prev[3])), 1);
-            EXPECT_EQ(Be32(&pkt[4]) - Be32(&prev[4]), 320u);
-        }
-        const Bytes payload(pkt.begin() + 12, pkt.end());
+        const Bytes payload(rtp[i].clear.begin() + 12, rtp[i].clear.end());
         if (i * 320 + 320 <= mic.size()) {
             EXPECT_EQ(payload, ours.Payload(&mic[i * 320])) << "packet " << i;
         }

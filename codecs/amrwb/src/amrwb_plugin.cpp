@@ -7,6 +7,7 @@
 
 #include "amrwb_plugin.h"
 #include "amrwb_tables.h"
+#include "zev_amr_plugin.h"
 #include "zev_amrwb.h"
 
 namespace {
@@ -19,6 +20,9 @@ constexpr int32_t kNoData = 3;  // item code, also the core's no-data class
 const uint32_t kFrameSizes[1] = {kFrame};
 const uint32_t kBitRates[QZ_BRV_AMRWB_NUM_MODES] = {6600,  8850,  12650, 14250, 15850,
                                                     18250, 19850, 23050, 23850};
+
+const zev_amr_plugin::Description kDescription = {
+    "AMR-WB", 110, 16000, kFrameSizes, kBitRates, QZ_BRV_AMRWB_NUM_MODES, 23850, 1};
 
 const char kVersion[] = "LOG-Sorvik Audio ARMv8 Android AMRWB 7.1.1.B011 10:42:33 Nov 15 2018";
 
@@ -61,34 +65,13 @@ bool IsFormat(int32_t format) { return static_cast<uint32_t>(format) <= 1; }
 extern "C" {
 
 static void ZEV_AMRWB_GetCodecInfo(_ZEV_CODEC_INFO_STRU* info) {
-  if (info == nullptr) return;
-  info->enInfoType = ZEV_CODEC_INFO_DESCRIPTION;
-  std::memcpy(info->szCodecName, "AMR-WB", sizeof("AMR-WB"));
-  info->ucPayloadType = 110;
-  info->usSampleRate = 16000;
-  info->uiChannels = 1;
-  info->ucFrameSizeNum = 1;
-  info->puiFrameSizes = kFrameSizes;
-  info->ucBitRateNum = QZ_BRV_AMRWB_NUM_MODES;
-  info->puiBitRates = kBitRates;
-  info->uiEncBitRate = 23850;
-  info->uiEncFrameSize = kFrame;
-  info->ucEncVadDtx = 0;
-  info->ucEncReserved = 255;
-  info->iEncPayloadFormat = 1;
-  info->ucDecReserved = 255;
-  info->uiDecBitRate = 23850;
-  info->uiDecFrameSize = kFrame;
-  info->iDecPayloadFormat = 1;
+  zev_amr_plugin::Describe(kDescription, info);
 }
 
 static int32_t ZEV_AMRWB_Reserved(void) { return ZEV_CODEC_ERR_RESERVED; }
 
 static int32_t ZEV_AMRWB_GetVersion(char* buffer, uint32_t length) {
-  if (buffer == nullptr) return ZEV_CODEC_ERR_NULL_HANDLE;
-  if (length < sizeof(kVersion)) return ZEV_CODEC_ERR_VERSION_BUF;
-  std::memcpy(buffer, kVersion, sizeof(kVersion));
-  return ZEV_CODEC_OK;
+  return zev_amr_plugin::WriteVersion(kVersion, buffer, length);
 }
 
 static int32_t ZEV_AMRWB_CreateEncoder(void** handle_out) {

@@ -212,7 +212,8 @@ bool EngineCodec(const char *name, _ZEV_CODEC_PARAMS_STRU *pstCodec)
 }
 
 // Bit rate and packet size of both codec records by codec and packet time, for the codecs the
-// engine has; -1 wants the engine's own default packet size.
+// engine has; -1 wants the engine's own default packet size. The engine takes every record (it
+// keeps none it refuses): AMR-WB's sizes too, which it counts at 8000 Hz (160: one frame).
 TEST_F(ChannelTest, CodecRecordsByCodecAndPacketTime)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -233,7 +234,8 @@ TEST_F(ChannelTest, CodecRecordsByCodecAndPacketTime)
         {"G729", 18, 8, 8, 20, 8000, 160},     {"opus", 111, 16, 24, 20, 30000, 320},
         {"opus", 111, 48, 24, 20, 64000, 960}, {"opus", 111, 24, 24, 60, 31000, 1440},
         {"iLBC", 97, 8, 0, 20, 15200, 160},    {"iLBC", 97, 8, 0, 30, 13333, 240},
-        {"iLBC", 97, 8, 15, 25, 15000, -1},
+        {"iLBC", 97, 8, 15, 25, 15000, -1},    {"AMR-WB", 110, 16, 0, 20, 0, 160},
+        {"AMR-WB", 110, 16, 0, 40, 0, 320},    {"AMR-WB", 110, 16, 0, 30, 0, 160},
     };
     int ran = 0;
     for (const Case &c : cases) {

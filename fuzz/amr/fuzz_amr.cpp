@@ -1,8 +1,9 @@
 // Received AMR payloads of any content and length through the narrowband and wideband split
 // slots, in either payload mode. The payload is copied into a buffer of exactly the given
 // length, so that any read past it is seen. Every item must lie inside the frame area with a
-// length its frame type allows, and the items of a split must pack again into a payload that
-// splits into the same items.
+// length its frame type allows, each item (whole, and cut to half its length) must decode
+// through the plug-in's decode slot, and the items of a split must pack again into a payload
+// that splits into the same items.
 //
 // Input layout: byte 0 bit 0 = variant (0 narrowband, 1 wideband), bit 1 = payload format
 // (0 bandwidth-efficient, 1 octet-aligned); then the payload.
@@ -47,8 +48,32 @@ struct Instances {
             wb[f].payloadFormat = static_cast<uint8_t>(f);
             wb[f].bitRate = 12650;
         }
+        ZEV_AMR_GetAddr(&table[0]);
+        ZEV_AMRWB_GetAddr(&table[1]);
+        for (int v = 0; v < 2; ++v) {
+            _ZEV_CODEC_INFO_STRU info = {};
+            table[v]->pfnGetCodecInfo(&info);
+            if (table[v]->pfnCreateDecoder(&decoder[v]) != 0 ||
+                table[v]->pfnDecoderControl(decoder[v], ZEV_CODEC_CTRL_INIT, &info) != 0) {
+                std::abort();
+            }
+        }
     }
+    // The decode slots of both plug-ins, on instances of their own.
+    const _ZEV_CODEC_FUNCS_STRU *table[2] = {};
+    void *decoder[2] = {};
 };
+
+// Decodes an item through the variant's decode slot, its frame cut to len bytes; the slot reads
+// no further (ASan) and always yields one frame of samples.
+void Decode(Instances &inst, int v, const Item &it, int32_t len)
+{
+    int16_t pcm[320];
+    _ZEV_CODEC_DECODE_IO_STRU io = {pcm, 0, 0, it.iFrameType, it.pucData, len, it.iBitRate};
+    const int32_t r = inst.table[v]->pfnDecode(inst.decoder[v], &io, 0);
+    if (r == 0 && io.iSampleNum != (v == 0 ? 160 : 320))
+        std::abort();
+}
 
 // The items of the second split equal the first's, but for what a pack cannot carry: a SID
 // whose indication names no mode came back as a no-data item (its frame is not sent), and a
@@ -100,6 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             items[k].pucData + items[k].iLen > frames + sizeof(frames)) {
             std::abort();
         }
+        // Exactly the item's bytes on the heap, so that a read past them is seen.
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[items[k].iLen + 1]);
+        std::memcpy(copy.get(), items[k].pucData, static_cast<size_t>(items[k].iLen));
+        Item it = items[k];
+        it.pucData = copy.get();
+        Decode(inst, wide ? 1 : 0, it, it.iLen);
+        Decode(inst, wide ? 1 : 0, it, it.iLen / 2);
     }
     if (count == 0)
         return 0;

@@ -239,6 +239,42 @@ protected:
         return out;
     }
 
+    // Stops what ulSwitch names, closes the channel and ends the service, which writes the
+    // speaker file.
+    void StopCloseAndExit(unsigned long ulSwitch)
+    {
+        EXPECT_EQ(MMAStop(hMma_, ulSwitch), 0u);
+        EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
+        EXPECT_EQ(MMACloseChannel(hMma_), 0u);
+        hMma_ = nullptr;
+        EXPECT_EQ(MMAExit(), 0u);
+    }
+
+    // The RTP that reached the peer (clear form) is one stream of payload type pt: version 2,
+    // one SSRC, consecutive sequence numbers, time stamps uiTsStep apart. False when a packet
+    // has no payload.
+    bool ExpectOneStream(const std::vector<Arrival> &rtp, uint8_t pt, uint32_t uiTsStep)
+    {
+        for (size_t i = 0; i < rtp.size(); ++i) {
+            const std::vector<uint8_t> &pkt = rtp[i].clear;
+            if (pkt.size() <= 12) {
+                ADD_FAILURE() << "packet " << i << " not unprotected";
+                return false;
+            }
+            EXPECT_EQ(pkt[0], 0x80) << "packet " << i;
+            EXPECT_EQ(pkt[1] & 0x7F, pt) << "packet " << i;
+            EXPECT_EQ(Be32(&pkt[8]), Be32(&rtp[0].clear[8])) << "packet " << i;
+            if (i > 0) {
+                const std::vector<uint8_t> &prev = rtp[i - 1].clear;
+                EXPECT_EQ(static_cast<uint16_t>((pkt[2] << 8 | pkt[3]) - (prev[2] << 8 | prev[3])),
+                          1)
+                    << "packet " << i;
+                EXPECT_EQ(Be32(&pkt[4]) - Be32(&prev[4]), uiTsStep) << "packet " << i;
+            }
+        }
+        return true;
+    }
+
     // `middle` (half a second) found in the speaker's output: exactly when playout concealed no
     // more than its start, else piece by piece at 40 dB or better.
     void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed)

@@ -1,6 +1,7 @@
-// The pack and split slots of the AMR plug-ins driven the way their tests use them: the
-// payload trimmed to the length pack reports, and split reading from a heap copy of exactly the
-// payload's bytes, so that a read past them is caught by the sanitizer.
+// The AMR plug-ins driven the way their tests use them: an encoder and a decoder of a plug-in's
+// table with their control ops; pack with the payload trimmed to the length it reports, and
+// split reading from a heap copy of exactly the payload's bytes, so that a read past them is
+// caught by the sanitizer.
 #ifndef TESTS_CODECS_AMR_PAYLOAD_HARNESS_H
 #define TESTS_CODECS_AMR_PAYLOAD_HARNESS_H
 
@@ -9,9 +10,41 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "zev_codec_plugin.h"
 
 namespace codec_test {
+
+// An encoder and a decoder of one plug-in table, destroyed with the pair.
+struct PluginPair {
+  const _ZEV_CODEC_FUNCS_STRU* t;
+  void* enc = nullptr;
+  void* dec = nullptr;
+  explicit PluginPair(const _ZEV_CODEC_FUNCS_STRU* table) : t(table) {
+    EXPECT_EQ(t->pfnCreateEncoder(&enc), 0);
+    EXPECT_EQ(t->pfnCreateDecoder(&dec), 0);
+  }
+  ~PluginPair() {
+    t->pfnDestroyEncoder(enc);
+    t->pfnDestroyDecoder(dec);
+  }
+  PluginPair(const PluginPair&) = delete;
+  PluginPair& operator=(const PluginPair&) = delete;
+  int32_t EncCtl(uint32_t op, uint32_t rate, uint8_t dtx = 0, int32_t format = 1) {
+    _ZEV_CODEC_INFO_STRU info{};
+    info.uiEncBitRate = rate;
+    info.ucEncVadDtx = dtx;
+    info.iEncPayloadFormat = format;
+    return t->pfnEncoderControl(enc, op, &info);
+  }
+  int32_t DecCtl(uint32_t op, uint32_t rate, int32_t format = 1) {
+    _ZEV_CODEC_INFO_STRU info{};
+    info.uiDecBitRate = rate;
+    info.iDecPayloadFormat = format;
+    return t->pfnDecoderControl(dec, op, &info);
+  }
+};
 
 inline int32_t PackWith(ZEV_PFN_CODEC_PACK pack, void* handle,
                         const std::vector<_ZEV_CODEC_FRAME_ITEM_STRU>& items,

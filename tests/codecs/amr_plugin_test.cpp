@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "amr_payload_harness.h"
 #include "amrnb_dec_harness.h"
 #include "amrnb_enc_harness.h"
 #include "corpus.h"
@@ -19,31 +20,8 @@ const _ZEV_CODEC_FUNCS_STRU* Table() {
   return t;
 }
 
-struct Codec {
-  const _ZEV_CODEC_FUNCS_STRU* t = Table();
-  void* enc = nullptr;
-  void* dec = nullptr;
-  Codec() {
-    EXPECT_EQ(t->pfnCreateEncoder(&enc), 0);
-    EXPECT_EQ(t->pfnCreateDecoder(&dec), 0);
-  }
-  ~Codec() {
-    t->pfnDestroyEncoder(enc);
-    t->pfnDestroyDecoder(dec);
-  }
-  int32_t EncCtl(uint32_t op, uint32_t rate, uint8_t dtx = 0, int32_t format = 1) {
-    _ZEV_CODEC_INFO_STRU info{};
-    info.uiEncBitRate = rate;
-    info.ucEncVadDtx = dtx;
-    info.iEncPayloadFormat = format;
-    return t->pfnEncoderControl(enc, op, &info);
-  }
-  int32_t DecCtl(uint32_t op, uint32_t rate, int32_t format = 1) {
-    _ZEV_CODEC_INFO_STRU info{};
-    info.uiDecBitRate = rate;
-    info.iDecPayloadFormat = format;
-    return t->pfnDecoderControl(dec, op, &info);
-  }
+struct Codec : codec_test::PluginPair {
+  Codec() : PluginPair(Table()) {}
 };
 
 TEST(AmrPlugin, DescriptionAndVersion) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "amr_plugin.h"
+#include "zev_amr_plugin.h"
 #include "zev_amrnb.h"
 
 namespace {
@@ -19,6 +20,9 @@ constexpr int32_t kFirstNoDataCode = 5;  // item codes 5 and up reach the core a
 
 const uint32_t kFrameSizes[1] = {kFrame};
 const uint32_t kBitRates[kModes] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
+
+const zev_amr_plugin::Description kDescription = {"AMR",     109,    8000,  kFrameSizes,
+                                                  kBitRates, kModes, 12200, 0};
 
 const char kVersion[] =
     "LOG-Sorvik Audio ARMv8 Android AMRNB 7.1.1.B011 10:23:57  Nov 15 2018  LLVM6.0";
@@ -60,34 +64,13 @@ void Destroy(void* handle) {
 extern "C" {
 
 static void ZEV_AMR_GetCodecInfo(_ZEV_CODEC_INFO_STRU* info) {
-  if (info == nullptr) return;
-  info->enInfoType = ZEV_CODEC_INFO_DESCRIPTION;
-  std::memcpy(info->szCodecName, "AMR", sizeof("AMR"));
-  info->ucPayloadType = 109;
-  info->usSampleRate = 8000;
-  info->uiChannels = 1;
-  info->ucFrameSizeNum = 1;
-  info->puiFrameSizes = kFrameSizes;
-  info->ucBitRateNum = kModes;
-  info->puiBitRates = kBitRates;
-  info->uiEncBitRate = 12200;
-  info->uiEncFrameSize = kFrame;
-  info->ucEncVadDtx = 0;
-  info->ucEncReserved = 255;
-  info->iEncPayloadFormat = 0;
-  info->ucDecReserved = 255;
-  info->uiDecBitRate = 12200;
-  info->uiDecFrameSize = kFrame;
-  info->iDecPayloadFormat = 0;
+  zev_amr_plugin::Describe(kDescription, info);
 }
 
 static int32_t ZEV_AMR_Reserved(void) { return ZEV_CODEC_ERR_RESERVED; }
 
 static int32_t ZEV_AMR_GetVersion(char* buffer, uint32_t length) {
-  if (buffer == nullptr) return ZEV_CODEC_ERR_NULL_HANDLE;
-  if (length < sizeof(kVersion)) return ZEV_CODEC_ERR_VERSION_BUF;
-  std::memcpy(buffer, kVersion, sizeof(kVersion));
-  return ZEV_CODEC_OK;
+  return zev_amr_plugin::WriteVersion(kVersion, buffer, length);
 }
 
 static int32_t ZEV_AMR_CreateEncoder(void** handle_out) {

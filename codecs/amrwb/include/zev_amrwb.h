@@ -60,8 +60,9 @@ extern "C" {
 
 /* ---- Records shared with the plug-in ----------------------------------------------------- */
 
-/* One per encoder or decoder instance; built by the plug-in together with the state. */
-typedef struct {
+/* One per encoder or decoder instance; built by the plug-in together with the state. The
+ * plug-in's instance record and the codec's handle are this one record under two names. */
+typedef struct ZEV_AMRWB_INST_STRU {
   void* state;           /* QZ_BRV_AMRWB_EncState or QZ_BRV_AMRWB_DecState */
   void* input;           /* encoder: 320 samples; decoder: frame bytes */
   void* output;          /* encoder: frame byte buffer (60 bytes); decoder: 320 samples */
@@ -72,6 +73,7 @@ typedef struct {
   uint8_t payloadFormat;
   uint8_t dtx;
 } QZ_BRV_AMRWB_Handle;
+typedef QZ_BRV_AMRWB_Handle ZEV_AMRWB_INST_STRU;
 
 typedef struct {
   const int16_t* pcm; /* 320 samples at 16 kHz */
@@ -357,6 +359,12 @@ ZEV_CODEC_API void* QZ_BRV_AMRWB_memmove(void* dst, const void* src, int32_t cou
 ZEV_CODEC_API int32_t QZ_BRV_AMRWB_strlen(const char* text);
 ZEV_CODEC_API char* QZ_BRV_AMRWB_strcpy(char* dst, const char* src);
 ZEV_CODEC_API char* QZ_BRV_AMRWB_strcat(char* dst, const char* src);
+
+/* ---- Plug-in adapter ---------------------------------------------------------------------- */
+
+/* Entry function of the AMR wideband codec plug-in (payload type 110): stores the address of its
+ * table through table_out; a null table_out is ignored. */
+ZEV_CODEC_API void ZEV_AMRWB_GetAddr(const _ZEV_CODEC_FUNCS_STRU** table_out);
 
 #ifdef __cplusplus
 }

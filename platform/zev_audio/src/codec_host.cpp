@@ -88,7 +88,15 @@ int32_t PrepareInfo(const CodecEntry &codec, const CoderSettings &s, _ZEV_CODEC_
         sizes.push_back(info->puiFrameSizes[i]);
     }
     int32_t defaultFrame = static_cast<int32_t>(info->uiEncFrameSize);
-    *packet = s.iPacketSize > 0 ? s.iPacketSize : DefaultPacket(*rate, defaultFrame);
+    // In 64 bits: the record's size may be any i32.
+    int64_t asked = s.iPacketSize;
+    if (codec.iPacketClock > 0) {
+        asked = asked * *rate / codec.iPacketClock;
+    }
+    if (asked > INT32_MAX) {
+        return ZEV_ERR_BAD_VALUE;
+    }
+    *packet = s.iPacketSize > 0 ? static_cast<int32_t>(asked) : DefaultPacket(*rate, defaultFrame);
     *frame = ChooseFrame(*packet, defaultFrame, sizes);
     return *frame > 0 ? ZEV_OK : ZEV_ERR_BAD_VALUE;
 }
@@ -126,6 +134,10 @@ void CodecHost::Load(const _ZEV_INITPARAMS_STRU &params)
         e.iBitRate = static_cast<int32_t>(info.uiEncBitRate);
         e.iFrameSize = static_cast<int32_t>(info.uiEncFrameSize);
         e.iPacketSize = DefaultPacket(e.iSampleRate, e.iFrameSize);
+        if (e.name == "AMR-WB" && e.iSampleRate > 0) {
+            e.iPacketClock = 8000;
+            e.iPacketSize = e.iPacketSize * e.iPacketClock / e.iSampleRate;
+        }
         e.iVad = info.ucEncVadDtx == 1 ? 1 : 0;
         for (uint8_t i = 0; i < info.ucFrameSizeNum && info.puiFrameSizes != nullptr; ++i) {
             e.frameSizes.push_back(info.puiFrameSizes[i]);

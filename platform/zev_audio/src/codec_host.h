@@ -24,6 +24,10 @@ struct CodecEntry {
     int32_t iBitRate = 64000;
     int32_t iFrameSize = 80;    // samples of the default frame
     int32_t iPacketSize = 160;  // default packet: the whole frames closest above 20 ms
+    // The rate packet sizes are counted at, here and in the channel's codec records: 0 for the
+    // coder's sample rate; 8000 for AMR-WB, whose packet size the service gives as packet
+    // time x 8.
+    int32_t iPacketClock = 0;
     int32_t iVad = 0;
     std::vector<uint32_t> frameSizes;  // every frame size the codec takes
     Builtin builtin = Builtin::kNone;

@@ -59,28 +59,15 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
             return false;
         },
         5000));
-    EXPECT_EQ(MMAStop(hMma_, kRecv), 0u);
-    EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
-    EXPECT_EQ(MMACloseChannel(hMma_), 0u);
-    hMma_ = nullptr;
-    EXPECT_EQ(MMAExit(), 0u);  // the engine writes the speaker file
+    StopCloseAndExit(kRecv);
 
     // What the service sent: one stream, in order, the microphone as spandsp codes it.
     std::vector<Arrival> rtp = Rtp();
+    ASSERT_TRUE(ExpectOneStream(rtp, 9, 160));
     std::vector<uint8_t> payloads;
-    for (size_t i = 0; i < rtp.size(); ++i) {
-        const std::vector<uint8_t> &pkt = rtp[i].clear;
-        ASSERT_GT(pkt.size(), 12u) << "packet " << i << " not unprotected";
-        EXPECT_EQ(pkt[0], 0x80);
-        EXPECT_EQ(pkt[1] & 0x7F, 9);
-        EXPECT_EQ(Be32(&pkt[8]), Be32(&rtp[0].clear[8]));
-        if (i > 0) {
-            const std::vector<uint8_t> &prev = rtp[i - 1].clear;
-            EXPECT_EQ(static_cast<uint16_t>((pkt[2] << 8 | pkt[3]) - (prev[2] << 8 | prev[3])), 1);
-            EXPECT_EQ(Be32(&pkt[4]) - Be32(&prev[4]), 160u);
-        }
-        EXPECT_EQ(pkt.size(), 12u + 160u);
-        payloads.insert(payloads.end(), pkt.begin() + 12, pkt.end());
+    for (const Arrival &a : rtp) {
+        EXPECT_EQ(a.clear.size(), 12u + 160u);
+        payloads.insert(payloads.end(), a.clear.begin() + 12, a.clear.end());
     }
     std::vector<uint8_t> want = audiopeer::G722Encode(mic);
     want.resize(std::min(want.size(), payloads.size()));
@@ -160,11 +147,7 @@ TEST_F(ChannelTest, PreviewPlaysTheMicrophoneBack)
     ASSERT_EQ(MMAStart(hMma_, kBoth, &info), 0u);
     ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 60; }, 5000));
     uint32_t concealed = Stats().uiConcealedFrames;
-    EXPECT_EQ(MMAStop(hMma_, kBoth), 0u);
-    EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
-    EXPECT_EQ(MMACloseChannel(hMma_), 0u);
-    hMma_ = nullptr;
-    EXPECT_EQ(MMAExit(), 0u);  // the engine writes the speaker file
+    StopCloseAndExit(kBoth);
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
@@ -229,7 +212,8 @@ bool EngineCodec(const char *name, _ZEV_CODEC_PARAMS_STRU *pstCodec)
 }
 
 // Bit rate and packet size of both codec records by codec and packet time, for the codecs the
-// engine has; -1 wants the engine's own default packet size.
+// engine has; -1 wants the engine's own default packet size. The engine takes every record (it
+// keeps none it refuses): AMR-WB's sizes too, which it counts at 8000 Hz (160: one frame).
 TEST_F(ChannelTest, CodecRecordsByCodecAndPacketTime)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -250,7 +234,8 @@ TEST_F(ChannelTest, CodecRecordsByCodecAndPacketTime)
         {"G729", 18, 8, 8, 20, 8000, 160},     {"opus", 111, 16, 24, 20, 30000, 320},
         {"opus", 111, 48, 24, 20, 64000, 960}, {"opus", 111, 24, 24, 60, 31000, 1440},
         {"iLBC", 97, 8, 0, 20, 15200, 160},    {"iLBC", 97, 8, 0, 30, 13333, 240},
-        {"iLBC", 97, 8, 15, 25, 15000, -1},
+        {"iLBC", 97, 8, 15, 25, 15000, -1},    {"AMR-WB", 110, 16, 0, 20, 0, 160},
+        {"AMR-WB", 110, 16, 0, 40, 0, 320},    {"AMR-WB", 110, 16, 0, 30, 0, 160},
     };
     int ran = 0;
     for (const Case &c : cases) {

@@ -173,19 +173,27 @@ std::vector<std::vector<uint8_t>> Peer::SendG722(const Pcm &pcm, uint8_t pt, uin
 {
     std::vector<uint8_t> codes = pcma_ ? PcmaEncode(pcm) : G722Encode(pcm);
     std::vector<std::vector<uint8_t>> payloads;
-    auto next = std::chrono::steady_clock::now();
     for (size_t at = 0; at + 160 <= codes.size(); at += 160) {
-        std::vector<uint8_t> pkt(12);
-        pkt[0] = 0x80;
-        pkt[1] = pcma_ ? 8 : pt;
-        PutBe16(&pkt[2], seq_++);
-        PutBe32(&pkt[4], ts_);
-        ts_ += 160;
-        PutBe32(&pkt[8], uiSsrc);
-        pkt.insert(pkt.end(), codes.begin() + static_cast<long>(at),
-                   codes.begin() + static_cast<long>(at + 160));
         payloads.emplace_back(codes.begin() + static_cast<long>(at),
                               codes.begin() + static_cast<long>(at + 160));
+    }
+    SendPayloads(payloads, pcma_ ? 8 : pt, uiSsrc, 160);
+    return payloads;
+}
+
+void Peer::SendPayloads(const std::vector<std::vector<uint8_t>> &payloads, uint8_t pt,
+                        uint32_t uiSsrc, uint32_t uiTsStep)
+{
+    auto next = std::chrono::steady_clock::now();
+    for (const std::vector<uint8_t> &payload : payloads) {
+        std::vector<uint8_t> pkt(12);
+        pkt[0] = 0x80;
+        pkt[1] = pt;
+        PutBe16(&pkt[2], seq_++);
+        PutBe32(&pkt[4], ts_);
+        ts_ += uiTsStep;
+        PutBe32(&pkt[8], uiSsrc);
+        pkt.insert(pkt.end(), payload.begin(), payload.end());
         ++sent_;
         if (withhold_ != 0 && sent_ % withhold_ == 0) {
             ++withheld_;
@@ -195,7 +203,6 @@ std::vector<std::vector<uint8_t>> Peer::SendG722(const Pcm &pcm, uint8_t pt, uin
         next += std::chrono::milliseconds(20);
         std::this_thread::sleep_until(next);
     }
-    return payloads;
 }
 
 namespace {

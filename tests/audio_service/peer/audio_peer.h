@@ -60,6 +60,10 @@ public:
     // call sends PCMA (every other sample, type 8) instead.
     std::vector<std::vector<uint8_t>> SendG722(const Pcm &pcm, uint8_t pt, uint32_t uiSsrc);
     void SwitchToPcma() { pcma_ = true; }
+    // Sends each payload as one RTP packet of type `pt`, paced 20 ms apart, time stamps
+    // uiTsStep apart.
+    void SendPayloads(const std::vector<std::vector<uint8_t>> &payloads, uint8_t pt,
+                      uint32_t uiSsrc, uint32_t uiTsStep);
     // Withholds every `every`-th packet from now on (0: none); its sequence number is used up.
     void Withhold(uint32_t every) { withhold_ = every; }
     uint32_t Withheld() const { return withheld_; }

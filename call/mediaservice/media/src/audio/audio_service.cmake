@@ -12,9 +12,9 @@ nuv_target_jni(ZEV_SVC_Audio_objects)
 # The codec plug-ins, by engine slot: slot 1 iLBC, 2 Opus, 3 G.722, 4 G.729, 5 AMR, 6 AMR-WB.
 # A codec whose plug-in adapter is built joins its slot here (MMA_WITH_<codec> for
 # mma_codec_slots.cpp) and its entry function is exported, its whole archive being linked in;
-# the slot of a codec without its adapter yet stays null. The AMR-WB library has no adapter yet:
-# it goes in whole for its exported interface names.
-set(mma_codecs ILBC zev_ilbc OPUS zev_opus G722 zev_g722 G729 zev_g729 AMR zev_amrnb)
+# the slot of a codec without its adapter yet stays null.
+set(mma_codecs ILBC zev_ilbc OPUS zev_opus G722 zev_g722 G729 zev_g729 AMR zev_amrnb
+  AMRWB zev_amrwb)
 while(mma_codecs)
   list(POP_FRONT mma_codecs mma_codec mma_codec_lib)
   if(TARGET ${mma_codec_lib})
@@ -23,4 +23,3 @@ while(mma_codecs)
     target_link_libraries(ZEV_SVC_Audio PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mma_codec_lib}>")
   endif()
 endwhile()
-target_link_libraries(ZEV_SVC_Audio PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,zev_amrwb>")

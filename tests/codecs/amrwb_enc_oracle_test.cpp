@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "amrwb_tables.h"
 #include "amrwb_voenc.h"
 #include "corpus.h"
+#include "zev_basic_op.h"
 
 namespace codec_test {
 namespace {
@@ -187,6 +190,67 @@ TEST(AmrwbEncOracle, EveryModeDtxOffAndOn) {
       Report("mode " + std::to_string(g_mode) + (dtx ? " dtx on" : " dtx off"), t);
     }
   }
+}
+
+// The speech at -36 dBov in mode 1: the streams are equal up to frame 25, whose second-half
+// open-loop estimate (lag 28 at 6.4 kHz) has a high-passed energy that normalises to within
+// 0x8000 of 2^31. Rounded with saturation, as the standard rounds, it gives the normalised
+// correlation of the signal (0.656); vo-amrwbenc's rounding wraps there (as its de-emphasis
+// does, see AmrwbFilters.DeEmphasisSaturatesWhereTheOracleWraps) and its gain comes out
+// negative, so the lag does not join its median history and the neighbourhood weighting goes off
+// for frame 26. Started from the state such a gain leaves, ours gives the oracle's stream on
+// every later frame of the piece.
+TEST(AmrwbEncOracle, OpenLoopGainAtTheTopOfTheRoundingRange) {
+  const std::vector<CorpusPiece> corpus = Corpus(16000);
+  const auto piece = std::find_if(corpus.begin(), corpus.end(),
+                                  [](const CorpusPiece& p) { return p.name == "speech -36 dBov"; });
+  ASSERT_NE(piece, corpus.end());
+  const char* emulated = std::getenv("NUV_EMULATED");
+  if (emulated != nullptr && emulated[0] == '1') GTEST_SKIP() << "the corpus speech is shorter";
+  const Pcm& pcm = piece->pcm;
+  const std::vector<Storage> ref = WbEncode(
+      pcm, [](size_t) { return 1; }, false);
+  WbEncoderOurs enc(false);
+  QZ_BRV_AMRWB_EncState before{};
+  constexpr size_t kFrame = 25;
+  for (size_t f = 0; f <= kFrame; ++f) {
+    before = enc.state();
+    ASSERT_EQ(enc.Encode(&pcm[f * 320], 1).bytes, WbToCodec(ref[f]).bytes) << "frame " << f;
+  }
+  QZ_BRV_AMRWB_EncState& st = enc.state();
+  // The first half's estimate was weak (no lag joined the history), the second strong.
+  ASSERT_TRUE(std::equal(before.old_ol_lag, before.old_ol_lag + 4, st.old_ol_lag + 1));
+  const int lag = st.old_ol_lag[0];
+  ASSERT_EQ(lag, 28);
+  // The last 64 high-passed samples are the second half; 51 of the first half precede them.
+  const int16_t* h = st.old_hp_wsp + 51;
+  int64_t r0 = 0, r1 = 1, r2 = 1;
+  for (int j = 0; j < 64; ++j) {
+    r0 += 2 * h[j] * h[j - lag];
+    r1 += 2 * h[j - lag] * h[j - lag];
+    r2 += 2 * h[j] * h[j];
+  }
+  int e1 = 0;
+  while ((r1 << (e1 + 1)) <= INT32_MAX) ++e1;
+  EXPECT_GE(r1 << e1, 0x7FFF8000);  // the rounding of the normalised energy meets the rail
+  EXPECT_NEAR(st.ol_gain / 32768.0, r0 / std::sqrt(static_cast<double>(r1) * r2), 0.001);
+  EXPECT_GT(st.ol_gain, 19661);
+  EXPECT_EQ(st.ada_w, 32767);
+
+  // The state after a negative second-half gain: the weight decays twice, the history and the
+  // median stay, and the tone detector sees no tone.
+  st.ol_gain = -32768;
+  st.ada_w = zev_bop::mult(zev_bop::mult(before.ada_w, 29491), 29491);
+  st.ol_wght_flg = st.ada_w >= 26214 ? 1 : 0;
+  st.old_T0_med = before.old_T0_med;
+  std::copy(before.old_ol_lag, before.old_ol_lag + 5, st.old_ol_lag);
+  st.vadSt.tone_flag = static_cast<int16_t>(st.vadSt.tone_flag & ~0x4000);
+  EXPECT_EQ(st.ol_wght_flg, 0);
+  size_t same = 0;
+  for (size_t f = kFrame + 1; f < ref.size(); ++f) {
+    same += enc.Encode(&pcm[f * 320], 1).bytes == WbToCodec(ref[f]).bytes;
+  }
+  EXPECT_EQ(same, ref.size() - kFrame - 1);
 }
 
 TEST(AmrwbEncOracle, ModeChanges) {

@@ -1,10 +1,16 @@
 // The wideband encoder against vo-amrwbenc's E_IF_encode on the 16 kHz corpus, frame by frame
 // through the plug-in's entry: the VAD flag, the TX frame type, the ISF indices and every SID
-// frame must be equal on every frame; the share of whole frames that are equal is reported,
-// with the first differing parameter of each frame that is not. Besides the frames after the
-// oracle's front end wraps, frames differ where its mode-0 codebook search takes a pair that is
-// not the exhaustive maximum (about one subframe in 200; see the codebook search's test), and
-// from there on through the excitation memory.
+// frame must be equal on every frame up to where the oracle's own front end wraps. The share of
+// whole frames that are equal is printed per mode, and the differing frames are counted by
+// their first differing parameter and by cause. The causes are found by running the oracle's
+// routine of each step on the inputs of ours (the encoder's observed test build); all of them
+// are departures of the oracle from the standard: its front end, its rounding and several of
+// its sums wrap near full scale where the standard saturates (the open-loop gain, the
+// de-emphasis of the impulse response, the target filters, the closed-loop and codebook
+// search energies), its backward filtering normalises one bit apart, and its mode-0 search
+// takes a pair that is not the exhaustive maximum (see the fixtures of the filter, pitch and
+// codebook tests). A frame that differs after an identical one starts a run, which the coder's
+// memories carry on; the run takes the departures of the latest frame that had any.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "amrwb_dec_oracle.h"
 #include "amrwb_dsp.h"
+#include "amrwb_enc_observe.h"
 #include "amrwb_tables.h"
 #include "amrwb_voenc.h"
 #include "corpus.h"
@@ -84,12 +93,200 @@ size_t OracleFrontEndDeparts(const Pcm& pcm) {
   return pcm.size() / 320;
 }
 
+// ---- Where the oracle's steps part from ours ---------------------------------------------
+// The encoder's test build hands each step's inputs to these observers, which run vo-amrwbenc's
+// routine for that step on them (for the open-loop gain, the standard's formula with a
+// wrapping rounding, as vo-amrwbenc rounds: its routine takes its whole state). A step whose
+// result differs from ours is a departure of the oracle on that frame.
+class StepOracle {
+ public:
+  StepOracle() {
+    obs_.user = this;
+    obs_.open_loop = OpenLoop;
+    obs_.targets = Targets;
+    obs_.impulse = Impulse;
+    obs_.pitch = Pitch;
+    obs_.search = Search;
+  }
+  const QZ_BRV_AMRWB_EncObserver* observer() const { return &obs_; }
+  // The departures seen since the last call, by step.
+  std::set<std::string> TakeFrame() { return std::exchange(seen_, {}); }
+
+ private:
+  static void Note(void* user, bool differs, const char* step) {
+    if (differs) static_cast<StepOracle*>(user)->seen_.insert(step);
+  }
+
+  // Steps 6 and 7 of the open-loop estimate on h (115 past samples readable) at lag Tm.
+  static int16_t OlGain(const int16_t* h, int L, int Tm, bool wrap) {
+    using namespace zev_bop;  // NOLINT: the operator sequence of the estimate
+    auto rnd = [wrap](Word32 x) {
+      return wrap ? static_cast<Word16>((static_cast<uint32_t>(x) + 0x8000u) >> 16) : round_h(x);
+    };
+    Word32 R0 = 0, R1 = 1, R2 = 1;
+    for (int j = 0; j < L; ++j) {
+      R0 = L_mac(R0, h[j], h[j - Tm]);
+      R1 = L_mac(R1, h[j - Tm], h[j - Tm]);
+      R2 = L_mac(R2, h[j], h[j]);
+    }
+    Word16 e0 = norm_l(R0);
+    R0 = L_shl(R0, e0);
+    Word16 e1 = norm_l(R1);
+    R1 = L_shl(R1, e1);
+    const Word16 e2 = norm_l(R2);
+    R2 = L_shl(R2, e2);
+    R1 = L_mult(rnd(R1), rnd(R2));
+    const Word16 k = norm_l(R1);
+    R1 = L_shl(R1, k);
+    e1 = sub(62, add(add(e1, e2), k));
+    QZ_BRV_AMRWB_Isqrt_n(&R1, &e1);
+    R0 = L_mult(rnd(R0), rnd(R1));
+    e0 = add(sub(31, e0), e1);
+    return rnd(L_shl(R0, e0));
+  }
+
+  static void OpenLoop(void* user, const int16_t* wsp, const QZ_BRV_AMRWB_EncState* st,
+                       int16_t mode) {
+    QZ_BRV_AMRWB_EncState c = *st;
+    const int L = mode == 0 ? 128 : 64;
+    for (int off = 0; off < 128; off += L) {
+      int16_t h[115 + 128];
+      std::copy(c.old_hp_wsp, c.old_hp_wsp + 115, h);
+      const int Tm = QZ_BRV_AMRWB_ol_lag(&c, wsp + off, static_cast<int16_t>(L)) / 2;
+      std::copy(c.old_hp_wsp + 115 - L, c.old_hp_wsp + 115, h + 115);
+      // It matters where it moves the gain across 0.6: the median history and the weighting.
+      const int16_t wrapped = OlGain(h + 115, L, Tm, true);
+      Note(user, (wrapped > 19661) != (c.ol_gain > 19661), "open-loop gain rounding");
+    }
+  }
+
+  static void Targets(void* user, const int16_t* A, const int16_t* Aq, const int16_t* speech,
+                      const int16_t* mem_syn, int16_t mem_w0, const int16_t* res, const int16_t* xn,
+                      const int16_t* cn) {
+    int16_t a[17], aq[17], ap[17], sp[80], r[64], err[80], x[64], buf[48], c[32];
+    std::copy(A, A + 17, a);
+    std::copy(Aq, Aq + 17, aq);
+    std::copy(speech - 16, speech + 64, sp);
+    for (int k = 0; k < 16; ++k) err[k] = zev_bop::sub(sp[k], mem_syn[k]);
+    voenc::voAWB_Residu(aq, sp + 16, r, 64);
+    voenc::voAWB_Syn_filt(aq, r, err + 16, 64, err, 0);
+    voenc::Weight_a(a, ap, 30147, 16);
+    voenc::voAWB_Residu(ap, err + 16, x, 64);
+    voenc::Deemph2(x, 22282, 64, &mem_w0);
+    std::fill(buf, buf + 16, 0);
+    std::copy(x, x + 32, buf + 16);
+    int16_t mem = 0;
+    voenc::Preemph2(buf + 16, 22282, 32, &mem);
+    voenc::voAWB_Syn_filt(ap, buf + 16, buf + 16, 32, buf, 0);
+    voenc::voAWB_Residu(aq, buf + 16, c, 32);
+    Note(user,
+         !std::equal(r, r + 64, res) || !std::equal(x, x + 64, xn) || !std::equal(c, c + 32, cn),
+         "target filters");
+  }
+
+  static void Impulse(void* user, const int16_t* before, const int16_t* after) {
+    int16_t h[64];
+    int16_t mem = 0;
+    std::copy(before, before + 64, h);
+    voenc::Deemph2(h, 22282, 64, &mem);
+    Note(user, !std::equal(h, h + 64, after), "de-emphasis of the impulse response");
+  }
+
+  static void Pitch(void* user, const int16_t* exc, const int16_t* xn, const int16_t* h1,
+                    int16_t T0_min, int16_t T0_max, int16_t pit_flag, int16_t mode, int16_t T0,
+                    int16_t T0_frac) {
+    int16_t x[64], h[64], frac = 0;
+    std::copy(xn, xn + 64, x);
+    std::copy(h1, h1 + 64, h);
+    const int16_t t = voenc::Pitch_fr4(const_cast<int16_t*>(exc), x, h, T0_min, T0_max, &frac,
+                                       pit_flag, mode <= 1 ? 34 : 128, mode <= 1 ? 92 : 160, 64);
+    Note(user, t != T0 || frac != T0_frac, "closed-loop lag search");
+  }
+
+  static void Search(void* user, int16_t mode, const int16_t* xn2, const int16_t* h2,
+                     const int16_t* dn, const int16_t* cn, const int16_t* index) {
+    constexpr int16_t kBits[9] = {12, 20, 36, 44, 52, 64, 72, 88, 88};
+    constexpr int16_t kSerSize[9] = {132, 177, 253, 285, 317, 365, 397, 461, 477};
+    int16_t x[64], h[64], d[64], c[64], code[64], y[64], ind[8] = {};
+    std::copy(xn2, xn2 + 64, x);
+    std::copy(h2, h2 + 64, h);
+    voenc::voAWB_cor_h_x(h, x, d);
+    Note(user, !std::equal(d, d + 64, dn), "backward filtering");
+    std::copy(dn, dn + 64, d);
+    std::copy(cn, cn + 64, c);
+    int words = 1;
+    if (mode == 0) {
+      voenc::ACELP_2t64_fx(d, c, h, code, y, ind);
+    } else {
+      voenc::ACELP_4t64_fx(d, c, h, code, y, kBits[mode], kSerSize[mode], ind);
+      words = kBits[mode] >= 64 ? 8 : 4;
+    }
+    Note(user, !std::equal(ind, ind + words, index),
+         mode == 0 ? "mode-0 codebook search" : "codebook search energies");
+  }
+
+  QZ_BRV_AMRWB_EncObserver obs_{};
+  std::set<std::string> seen_;
+};
+
+// Our encoder's test build driven as the plug-in's entry drives the product build.
+class ObservedEncoder {
+ public:
+  explicit ObservedEncoder(bool dtx) : dtx_(dtx) {
+    QZ_BRV_AMRWB_encode_init(&state_);
+    handle_.state = &state_;
+  }
+  WbCoded Encode(const int16_t* pcm, int mode, const QZ_BRV_AMRWB_EncObserver* observer) {
+    uint8_t buf[QZ_BRV_AMRWB_MAX_FRAME_BYTES] = {};
+    handle_.request = static_cast<uint16_t>(mode | (dtx_ ? 1 << QZ_BRV_AMRWB_REQ_TYPE_SHIFT : 0));
+    handle_.input = const_cast<int16_t*>(pcm);
+    handle_.output = buf;
+    QZ_BRV_AMRWB_encode_observed(&handle_, observer);
+    WbCoded c;
+    c.type = (handle_.result >> QZ_BRV_AMRWB_REQ_TYPE_SHIFT) & 15;
+    c.mode = mode;
+    const int bits =
+        QZ_BRV_ARM_AMRWB_NumberBitsTbl[c.type == QZ_BRV_AMRWB_TX_SPEECH ? mode
+                                                                        : QZ_BRV_AMRWB_MODE_SID];
+    c.bytes.assign(buf, buf + (bits + 7) / 8);
+    return c;
+  }
+
+ private:
+  bool dtx_;
+  QZ_BRV_AMRWB_EncState state_{};
+  QZ_BRV_AMRWB_Handle handle_{};
+};
+
+constexpr char kFrontEnd[] = "the oracle's front end wrapped";
+
+// Differing frames counted by their first differing parameter and, within that, by cause: the
+// departures of the oracle seen on the latest frame at or before the first frame of the run of
+// differing frames (a run follows its first frame through the coder's memories), the oracle's
+// front end from the frame where it wraps on, or "unexplained".
 struct Tally {
   size_t frames = 0;
   size_t identical = 0;
-  std::map<std::string, size_t> first_diff;  // first differing parameter of the others
-  std::string first;                         // the first frame that differs
+  std::map<std::string, std::map<std::string, size_t>> kinds;
+  std::string first;  // the first frame that differs
+  void Add(const Tally& o) {
+    frames += o.frames;
+    identical += o.identical;
+    for (const auto& [kind, causes] : o.kinds) {
+      for (const auto& [cause, n] : causes) kinds[kind][cause] += n;
+    }
+  }
 };
+
+std::string FirstDifference(const WbFrame& r, const WbCoded& o) {
+  if (r.frameClass != o.type) return "frame type";
+  if (o.type != QZ_BRV_AMRWB_TX_SPEECH) return "sid";
+  const std::vector<int> po = Params(o.bytes, o.mode);
+  const std::vector<int> pr = Params(r.bytes, o.mode);
+  size_t i = 0;
+  while (i < po.size() && po[i] == pr[i]) ++i;
+  return ParamName(o.mode, static_cast<int>(i));
+}
 
 // Ours against the oracle on one stream; the required equalities are checked frame by frame.
 void Compare(const Pcm& pcm, int (*mode_of)(size_t), bool dtx, const std::string& what, Tally* t) {
@@ -97,77 +294,89 @@ void Compare(const Pcm& pcm, int (*mode_of)(size_t), bool dtx, const std::string
   const std::vector<WbCoded> ours = WbEncodeOurs(pcm, mode_of, dtx);
   ASSERT_EQ(ref.size(), ours.size());
   const size_t departs = OracleFrontEndDeparts(pcm);
+  // A SID first frame's parameter bits are cleared in the storage format; ours carries the
+  // parameters computed for it, which no decoder reads.
+  std::vector<bool> same(ref.size());
+  size_t observe = 0;  // frames to run the observed build over: up to the last run's start
+  for (size_t f = 0; f < ref.size(); ++f) {
+    const WbFrame r = WbToCodec(ref[f]);
+    const WbCoded& o = ours[f];
+    same[f] = r.frameClass == o.type && (o.type == QZ_BRV_AMRWB_TX_NO_DATA ||
+                                         o.type == QZ_BRV_AMRWB_TX_SID_FIRST || o.bytes == r.bytes);
+    if (!same[f] && f < departs && (f == 0 || same[f - 1])) observe = f + 1;
+  }
+  StepOracle steps;
+  ObservedEncoder observed(dtx);
+  std::vector<std::set<std::string>> seen(observe);
+  for (size_t f = 0; f < observe; ++f) {
+    ASSERT_EQ(observed.Encode(&pcm[f * 320], mode_of(f), steps.observer()).bytes, ours[f].bytes)
+        << "the observed build departs from the product build at " << what << " frame " << f;
+    seen[f] = steps.TakeFrame();
+  }
+  std::string cause;  // of the run of differing frames under way
   size_t failures = 0;
   for (size_t f = 0; f < ref.size() && failures < 5; ++f) {
     const WbFrame r = WbToCodec(ref[f]);
     const WbCoded& o = ours[f];
     ++t->frames;
     const std::string at = what + " frame " + std::to_string(f);
-    if (f >= departs) {
-      // Both signals are reported, neither is required equal any more.
-      if (r.frameClass == o.type && o.bytes == r.bytes) {
-        ++t->identical;
-      } else {
-        ++t->first_diff["after the oracle's front end wrapped"];
-      }
+    if (same[f]) {
+      ++t->identical;
+      cause.clear();
       continue;
     }
+    if (t->first.empty()) t->first = at + ": " + FirstDifference(r, o);
+    if (f >= departs) {
+      // Both signals are reported, neither is required equal any more.
+      ++t->kinds[FirstDifference(r, o)][kFrontEnd];
+      continue;
+    }
+    if (cause.empty()) {
+      size_t g = f + 1;
+      while (g > 0 && seen[g - 1].empty()) --g;
+      cause = "unexplained";
+      if (g > 0) {
+        cause.clear();
+        for (const std::string& step : seen[g - 1]) cause += (cause.empty() ? "" : ", ") + step;
+      }
+    }
+    ++t->kinds[FirstDifference(r, o)][cause];
+    // The VAD flag, the TX type, the ISF indices and SID updates must be equal.
     if (r.frameClass != o.type) {
       ADD_FAILURE() << at << ": TX type " << o.type << ", oracle " << r.frameClass;
       ++failures;
-      continue;
-    }
-    if (o.type == QZ_BRV_AMRWB_TX_NO_DATA) {
-      ++t->identical;
-      continue;
-    }
-    if (o.type == QZ_BRV_AMRWB_TX_SID_FIRST) {
-      // The storage format clears a SID first frame's parameter bits; ours carries the
-      // parameters computed for it, which no decoder reads.
-      ++t->identical;
-      continue;
-    }
-    if (o.type == QZ_BRV_AMRWB_TX_SID_UPDATE) {
-      const std::vector<int> po = Params(o.bytes, QZ_BRV_AMRWB_MODE_SID);
-      const std::vector<int> pr = Params(r.bytes, QZ_BRV_AMRWB_MODE_SID);
-      if (po != pr) {
-        size_t i = 0;
-        while (po[i] == pr[i]) ++i;
-        ADD_FAILURE() << at << ": SID parameter " << i << " is " << po[i] << ", oracle " << pr[i];
-        ++failures;
-      } else {
-        ++t->identical;
-      }
-      continue;
-    }
-    const std::vector<int> po = Params(o.bytes, o.mode);
-    const std::vector<int> pr = Params(r.bytes, o.mode);
-    const int isf = o.mode == 0 ? 5 : 7;
-    for (int i = 0; i <= isf; ++i) {
-      if (po[i] != pr[i]) {
-        ADD_FAILURE() << at << ": " << ParamName(o.mode, i) << " parameter " << i << " is " << po[i]
-                      << ", oracle " << pr[i];
-        ++failures;
-        break;
-      }
-    }
-    if (po == pr) {
-      ++t->identical;
+    } else if (o.type == QZ_BRV_AMRWB_TX_SID_UPDATE) {
+      ADD_FAILURE() << at << ": SID parameters differ";
+      ++failures;
     } else {
-      size_t i = 0;
-      while (po[i] == pr[i]) ++i;
-      if (t->first_diff.empty()) t->first = at + ": " + ParamName(o.mode, static_cast<int>(i));
-      ++t->first_diff[ParamName(o.mode, static_cast<int>(i))];
+      const std::vector<int> po = Params(o.bytes, o.mode);
+      const std::vector<int> pr = Params(r.bytes, o.mode);
+      for (int i = 0; i <= (o.mode == 0 ? 5 : 7); ++i) {
+        if (po[i] != pr[i]) {
+          ADD_FAILURE() << at << ": " << ParamName(o.mode, i) << " parameter " << i << " is "
+                        << po[i] << ", oracle " << pr[i];
+          ++failures;
+          break;
+        }
+      }
     }
   }
 }
 
-void Report(const std::string& what, const Tally& t) {
-  std::string kinds;
-  for (const auto& [name, n] : t.first_diff) kinds += " " + name + ":" + std::to_string(n);
-  std::printf("[ oracle   ] %s: %zu of %zu frames identical (%.2f%%);%s\n", what.c_str(),
+void Report(const std::string& what, const Tally& t, bool causes) {
+  std::printf("[ oracle   ] %s: %zu of %zu frames identical (%.2f%%)%s\n", what.c_str(),
               t.identical, t.frames, 100.0 * t.identical / (t.frames ? t.frames : 1),
-              kinds.empty() ? " none differ" : (" first differing parameter:" + kinds).c_str());
+              t.first.empty() ? "" : (", from " + t.first).c_str());
+  for (const auto& [kind, by_cause] : t.kinds) {
+    size_t n = 0;
+    std::string list;
+    for (const auto& [cause, k] : by_cause) {
+      n += k;
+      if (causes) list += (list.empty() ? "" : "; ") + cause + ": " + std::to_string(k);
+    }
+    std::printf("[ oracle   ]     %-15s %4zu%s\n", kind.c_str(), n,
+                causes ? (" (" + list + ")").c_str() : "");
+  }
 }
 
 int g_mode = 0;
@@ -182,12 +391,10 @@ TEST(AmrwbEncOracle, EveryModeDtxOffAndOn) {
       for (const CorpusPiece& piece : corpus) {
         Tally tp;
         Compare(piece.pcm, FixedMode, dtx, piece.name + " mode " + std::to_string(g_mode), &tp);
-        if (tp.identical < tp.frames) Report("  " + piece.name + " (from " + tp.first + ")", tp);
-        t.frames += tp.frames;
-        t.identical += tp.identical;
-        for (const auto& [name, n] : tp.first_diff) t.first_diff[name] += n;
+        if (tp.identical < tp.frames) Report("  " + piece.name, tp, false);
+        t.Add(tp);
       }
-      Report("mode " + std::to_string(g_mode) + (dtx ? " dtx on" : " dtx off"), t);
+      Report("mode " + std::to_string(g_mode) + (dtx ? " dtx on" : " dtx off"), t, true);
     }
   }
 }
@@ -258,7 +465,7 @@ TEST(AmrwbEncOracle, ModeChanges) {
   for (bool dtx : {false, true}) {
     Tally t;
     Compare(pcm, ChangingMode, dtx, dtx ? "changing modes, dtx" : "changing modes", &t);
-    Report(dtx ? "changing modes dtx on" : "changing modes dtx off", t);
+    Report(dtx ? "changing modes dtx on" : "changing modes dtx off", t, true);
   }
 }
 

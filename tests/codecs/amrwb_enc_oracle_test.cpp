@@ -535,10 +535,17 @@ int Delay(const Pcm& x, const Pcm& y) {
 }
 
 TEST(AmrwbEncOracle, QualityNotBelowTheOracle) {
-  // Both streams decoded by opencore-amrwb and held against the delay-aligned input. Averaged
-  // over the pieces, ours is within 0.1 dB of vo-amrwbenc's or better in every mode; a single
-  // piece, where the two streams part after a frame that differs, within 0.5 dB. The delay of
-  // the chain is taken once, on speech: periodic pieces would match at several lags.
+  // Both streams decoded by opencore-amrwb and held against the delay-aligned input: per piece
+  // and mode ours is within 0.1 dB of vo-amrwbenc's or better, and so is the average over the
+  // pieces in every mode. Where the streams part only at departures of the oracle (the
+  // comparison above names them), the two coders code different excitations from there on and
+  // a piece may come out either way: within 0.5 dB. On the corpus that is the speech at -36 dBov
+  // in modes 0 and 1 (SNR 0.20 and 0.11 dB lower; the open-loop gain rounding, and in mode 0
+  // the oracle's pair search) and the sweep in modes 0, 1, 3, 4 and 6 (segmental SNR 0.13,
+  // 0.12, 0.40, 0.12 and 0.24 dB lower; its wrapping de-emphasis of the impulse response of a
+  // loud low tone and its codebook energies). With those steps done the oracle's way, ours
+  // gives its streams there. The delay of the chain is taken once, on speech: periodic pieces
+  // would match at several lags.
   const std::vector<CorpusPiece> corpus = Corpus(16000);
   const Pcm& speech = corpus[1].pcm;
   const int d = Delay(speech, OpencoreDecode(WbEncode(
@@ -559,10 +566,31 @@ TEST(AmrwbEncOracle, QualityNotBelowTheOracle) {
       const Pcm got = OpencoreDecode(ours);
       const Snr a = Measure(piece.pcm, got, d);
       const Snr b = Measure(piece.pcm, ref, d);
-      std::printf("[ quality  ] %-18s mode %d: SNR %6.2f (oracle %6.2f), segmental %6.2f (%6.2f)\n",
-                  piece.name.c_str(), mode, a.snr, b.snr, a.seg, b.seg);
-      EXPECT_GE(a.snr, b.snr - 0.5) << piece.name << " mode " << mode;
-      EXPECT_GE(a.seg, b.seg - 0.5) << piece.name << " mode " << mode;
+      // The oracle's departures where the streams part, if every run of differing frames
+      // starts at one.
+      Tally t;
+      g_mode = mode;
+      Compare(piece.pcm, FixedMode, false, piece.name + " mode " + std::to_string(mode), &t);
+      std::set<std::string> steps;
+      for (const auto& [kind, causes] : t.kinds) {
+        for (const auto& [cause, n] : causes) {
+          for (size_t at = 0; at < cause.size();) {
+            const size_t end = std::min(cause.find(", ", at), cause.size());
+            steps.insert(cause.substr(at, end - at));
+            at = end + 2;
+          }
+        }
+      }
+      const bool departures = !steps.empty() && steps.count("unexplained") == 0;
+      std::string why;
+      for (const std::string& step : steps) why += (why.empty() ? "" : "; ") + step;
+      std::printf(
+          "[ quality  ] %-18s mode %d: SNR %6.2f (oracle %6.2f), segmental %6.2f (%6.2f)%s\n",
+          piece.name.c_str(), mode, a.snr, b.snr, a.seg, b.seg,
+          departures ? (" parted at: " + why).c_str() : "");
+      const double bound = departures ? 0.5 : 0.1;
+      EXPECT_GE(a.snr, b.snr - bound) << piece.name << " mode " << mode << " " << why;
+      EXPECT_GE(a.seg, b.seg - bound) << piece.name << " mode " << mode << " " << why;
       sum_ours[mode].snr += a.snr;
       sum_ours[mode].seg += a.seg;
       sum_ref[mode].snr += b.snr;

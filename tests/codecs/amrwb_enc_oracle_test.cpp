@@ -26,6 +26,7 @@
 #include "amrwb_dec_oracle.h"
 #include "amrwb_dsp.h"
 #include "amrwb_enc_observe.h"
+#include "amrwb_ol_gain.h"
 #include "amrwb_tables.h"
 #include "amrwb_voenc.h"
 #include "corpus.h"
@@ -117,32 +118,19 @@ class StepOracle {
     if (differs) static_cast<StepOracle*>(user)->seen_.insert(step);
   }
 
-  // Steps 6 and 7 of the open-loop estimate on h (115 past samples readable) at lag Tm.
-  static int16_t OlGain(const int16_t* h, int L, int Tm, bool wrap) {
+  // Steps 6 and 7 of the open-loop estimate on h (115 past samples readable) at lag Tm, with
+  // a wrapping rounding.
+  static int16_t WrappedOlGain(const int16_t* h, int L, int Tm) {
     using namespace zev_bop;  // NOLINT: the operator sequence of the estimate
-    auto rnd = [wrap](Word32 x) {
-      return wrap ? static_cast<Word16>((static_cast<uint32_t>(x) + 0x8000u) >> 16) : round_h(x);
-    };
     Word32 R0 = 0, R1 = 1, R2 = 1;
     for (int j = 0; j < L; ++j) {
       R0 = L_mac(R0, h[j], h[j - Tm]);
       R1 = L_mac(R1, h[j - Tm], h[j - Tm]);
       R2 = L_mac(R2, h[j], h[j]);
     }
-    Word16 e0 = norm_l(R0);
-    R0 = L_shl(R0, e0);
-    Word16 e1 = norm_l(R1);
-    R1 = L_shl(R1, e1);
-    const Word16 e2 = norm_l(R2);
-    R2 = L_shl(R2, e2);
-    R1 = L_mult(rnd(R1), rnd(R2));
-    const Word16 k = norm_l(R1);
-    R1 = L_shl(R1, k);
-    e1 = sub(62, add(add(e1, e2), k));
-    QZ_BRV_AMRWB_Isqrt_n(&R1, &e1);
-    R0 = L_mult(rnd(R0), rnd(R1));
-    e0 = add(sub(31, e0), e1);
-    return rnd(L_shl(R0, e0));
+    return amrwb::OlNormCorr(R0, R1, R2, [](Word32 x) {
+      return static_cast<Word16>((static_cast<uint32_t>(x) + 0x8000u) >> 16);
+    });
   }
 
   static void OpenLoop(void* user, const int16_t* wsp, const QZ_BRV_AMRWB_EncState* st,
@@ -155,7 +143,7 @@ class StepOracle {
       const int Tm = QZ_BRV_AMRWB_ol_lag(&c, wsp + off, static_cast<int16_t>(L)) / 2;
       std::copy(c.old_hp_wsp + 115 - L, c.old_hp_wsp + 115, h + 115);
       // It matters where it moves the gain across 0.6: the median history and the weighting.
-      const int16_t wrapped = OlGain(h + 115, L, Tm, true);
+      const int16_t wrapped = WrappedOlGain(h + 115, L, Tm);
       Note(user, (wrapped > 19661) != (c.ol_gain > 19661), "open-loop gain rounding");
     }
   }

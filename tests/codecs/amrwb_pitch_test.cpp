@@ -318,6 +318,33 @@ TEST(AmrwbPitch, AdaptiveVectorEqualsTheDirectSumAndTheReferences) {
 
 // ---- Subframe routines -------------------------------------------------------------------
 
+// The filtered vector against its sequential saturating definition, from quiet inputs (plain
+// sums) up to full-scale ones whose sums saturate.
+TEST(AmrwbPitch, ConvolutionEqualsTheSequentialSaturatingSum) {
+  std::mt19937 rng(65);
+  int saturated = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int scale = trial % 4 == 0 ? 32767 : 1 + static_cast<int>(rng() % 20000);
+    int16_t x[64], h[64], got[64];
+    for (int16_t& v : x)
+      v = static_cast<int16_t>(static_cast<int>(rng() % (2 * scale + 1)) - scale);
+    for (int16_t& v : h)
+      v = static_cast<int16_t>(static_cast<int>(rng() % (2 * scale + 1)) - scale);
+    QZ_BRV_AMRWB_Convolve(x, h, got);
+    for (int n = 0; n < 64; ++n) {
+      Word32 s = 0;
+      int64_t exact = 0;
+      for (int i = 0; i <= n; ++i) {
+        s = L_mac(s, x[i], h[n - i]);
+        exact += 2 * x[i] * h[n - i];
+      }
+      saturated += exact != s;
+      ASSERT_EQ(got[n], round_h(s)) << trial << " " << n;
+    }
+  }
+  EXPECT_GT(saturated, 0);
+}
+
 TEST(AmrwbPitch, SubframeRoutinesMatchTheReferences) {
   std::mt19937 rng(64);
   for (int trial = 0; trial < 3000; ++trial) {

@@ -3,6 +3,7 @@
 // integer lag and its refinement to a half or quarter sample.
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "amrwb_dsp.h"
 #include "amrwb_op.h"
@@ -23,13 +24,21 @@ using namespace amrwb;
 extern "C" {
 
 void QZ_BRV_AMRWB_Convolve(const int16_t* x, const int16_t* h, int16_t* y) {
-  // Plain sums where no partial sum can saturate: then they equal the saturating ones.
-  if (2 * TapSum(h, kSubfr, 1) * MaxAbs(x, kSubfr) < kNoSaturation) {
-    for (int n = 0; n < kSubfr; ++n) {
-      int32_t s = 0;
-      for (int i = 0; i <= n; ++i) s += x[i] * h[n - i];
-      y[n] = round_h(2 * s);
+  // Plain sums where no partial sum can saturate: then they equal the saturating ones. Every
+  // partial sum of x[i] h[n - i] is at most sqrt(energy of x x energy of h) in magnitude.
+  int64_t ex = 0, eh = 0;
+  for (int i = 0; i < kSubfr; ++i) {
+    ex += x[i] * x[i];
+    eh += h[i] * h[i];
+  }
+  if (2 * std::sqrt(static_cast<double>(ex) * static_cast<double>(eh)) <
+      0.999 * static_cast<double>(kNoSaturation)) {
+    int32_t acc[kSubfr] = {};
+    for (int i = 0; i < kSubfr; ++i) {
+      const int32_t xi = x[i];
+      for (int n = i; n < kSubfr; ++n) acc[n] += xi * h[n - i];
     }
+    for (int n = 0; n < kSubfr; ++n) y[n] = round_h(2 * acc[n]);
     return;
   }
   for (int n = 0; n < kSubfr; ++n) {

@@ -554,11 +554,13 @@ TEST(AmrwbEncOracle, QualityNotBelowTheOracle) {
       const Pcm got = OpencoreDecode(ours);
       const Snr a = Measure(piece.pcm, got, d);
       const Snr b = Measure(piece.pcm, ref, d);
-      // The oracle's departures where the streams part, if every run of differing frames
-      // starts at one.
+      // Where ours is lower by more than 0.1 dB: the oracle's departures where the streams
+      // part, if every run of differing frames starts at one.
       Tally t;
-      g_mode = mode;
-      Compare(piece.pcm, FixedMode, false, piece.name + " mode " + std::to_string(mode), &t);
+      if (a.snr < b.snr - 0.1 || a.seg < b.seg - 0.1) {
+        g_mode = mode;
+        Compare(piece.pcm, FixedMode, false, piece.name + " mode " + std::to_string(mode), &t);
+      }
       std::set<std::string> steps;
       for (const auto& [kind, causes] : t.kinds) {
         for (const auto& [cause, n] : causes) {

@@ -9,8 +9,10 @@
 // de-emphasis of the impulse response, the target filters, the closed-loop and codebook
 // search energies), its backward filtering normalises one bit apart, and its mode-0 search
 // takes a pair that is not the exhaustive maximum (see the fixtures of the filter, pitch and
-// codebook tests). A frame that differs after an identical one starts a run, which the coder's
-// memories carry on; the run takes the departures of the latest frame that had any.
+// codebook tests). The first frame of a stream that differs takes the departures of the latest
+// frame that had any; every later differing frame follows from it through the coder's memories
+// (the two states differ from there on even where a frame comes out the same), so it is counted
+// under the same cause.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,9 +251,8 @@ class ObservedEncoder {
 constexpr char kFrontEnd[] = "the oracle's front end wrapped";
 
 // Differing frames counted by their first differing parameter and, within that, by cause: the
-// departures of the oracle seen on the latest frame at or before the first frame of the run of
-// differing frames (a run follows its first frame through the coder's memories), the oracle's
-// front end from the frame where it wraps on, or "unexplained".
+// departures of the oracle seen on the latest frame at or before the stream's first differing
+// frame, the oracle's front end from the frame where it wraps on, or "unexplained".
 struct Tally {
   size_t frames = 0;
   size_t identical = 0;
@@ -285,13 +286,13 @@ void Compare(const Pcm& pcm, int (*mode_of)(size_t), bool dtx, const std::string
   // A SID first frame's parameter bits are cleared in the storage format; ours carries the
   // parameters computed for it, which no decoder reads.
   std::vector<bool> same(ref.size());
-  size_t observe = 0;  // frames to run the observed build over: up to the last run's start
+  size_t observe = 0;  // frames to run the observed build over: up to the first that differs
   for (size_t f = 0; f < ref.size(); ++f) {
     const WbFrame r = WbToCodec(ref[f]);
     const WbCoded& o = ours[f];
     same[f] = r.frameClass == o.type && (o.type == QZ_BRV_AMRWB_TX_NO_DATA ||
                                          o.type == QZ_BRV_AMRWB_TX_SID_FIRST || o.bytes == r.bytes);
-    if (!same[f] && f < departs && (f == 0 || same[f - 1])) observe = f + 1;
+    if (!same[f] && f < departs && observe == 0) observe = f + 1;
   }
   StepOracle steps;
   ObservedEncoder observed(dtx);
@@ -301,7 +302,7 @@ void Compare(const Pcm& pcm, int (*mode_of)(size_t), bool dtx, const std::string
         << "the observed build departs from the product build at " << what << " frame " << f;
     seen[f] = steps.TakeFrame();
   }
-  std::string cause;  // of the run of differing frames under way
+  std::string cause;  // of the first frame that differs
   size_t failures = 0;
   for (size_t f = 0; f < ref.size() && failures < 5; ++f) {
     const WbFrame r = WbToCodec(ref[f]);
@@ -310,7 +311,6 @@ void Compare(const Pcm& pcm, int (*mode_of)(size_t), bool dtx, const std::string
     const std::string at = what + " frame " + std::to_string(f);
     if (same[f]) {
       ++t->identical;
-      cause.clear();
       continue;
     }
     if (t->first.empty()) t->first = at + ": " + FirstDifference(r, o);
@@ -528,8 +528,8 @@ TEST(AmrwbEncOracle, QualityNotBelowTheOracle) {
   // pieces in every mode. Where the streams part only at departures of the oracle (the
   // comparison above names them), the two coders code different excitations from there on and
   // a piece may come out either way: within 0.5 dB. On the corpus that is the speech at -36 dBov
-  // in modes 0 and 1 (SNR 0.20 and 0.11 dB lower; the open-loop gain rounding, and in mode 0
-  // the oracle's pair search) and the sweep in modes 0, 1, 3, 4 and 6 (segmental SNR 0.13,
+  // in modes 0 and 1 (SNR 0.20 and 0.11 dB lower; the oracle's mode-0 pair search and its
+  // open-loop gain rounding) and the sweep in modes 0, 1, 3, 4 and 6 (segmental SNR 0.13,
   // 0.12, 0.40, 0.12 and 0.24 dB lower; its wrapping de-emphasis of the impulse response of a
   // loud low tone and its codebook energies). With those steps done the oracle's way, ours
   // gives its streams there. The delay of the chain is taken once, on speech: periodic pieces

@@ -3,11 +3,12 @@
 // frame must be equal on every frame up to where the oracle's own front end wraps. The share of
 // whole frames that are equal is printed per mode, and the differing frames are counted by
 // their first differing parameter and by cause. The causes are found by running the oracle's
-// routine of each step on the inputs of ours (the encoder's observed test build); all of them
-// are departures of the oracle from the standard: its front end, its rounding and several of
-// its sums wrap near full scale where the standard saturates (the open-loop gain, the
-// de-emphasis of the impulse response, the target filters, the closed-loop and codebook
-// search energies), its backward filtering normalises one bit apart, and its mode-0 search
+// routine of each step on the inputs of ours (the encoder's observed test build; for the
+// open-loop gain and the impulse response's recursion, which the oracle computes inside its
+// frame, their formulas with its wrapping arithmetic); all of them are departures of the oracle
+// from the standard: its front end, its rounding and several of its sums wrap near full scale
+// where the standard saturates (the open-loop gain, the impulse response and its de-emphasis,
+// the target filters, the closed-loop and codebook search energies), its backward filtering normalises one bit apart, and its mode-0 search
 // takes a pair that is not the exhaustive maximum (see the fixtures of the filter, pitch and
 // codebook tests). The first frame of a stream that differs takes the departures of the latest
 // frame that had any; every later differing frame follows from it through the coder's memories
@@ -174,7 +175,20 @@ class StepOracle {
          "target filters");
   }
 
-  static void Impulse(void* user, const int16_t* before, const int16_t* after) {
+  static void Impulse(void* user, const int16_t* A, const int16_t* Aq, const int16_t* before,
+                      const int16_t* after) {
+    // The recursion of the response in 32-bit arithmetic that wraps, as the oracle's synthesis
+    // filter sums: it parts from ours where a sum or its shift saturates.
+    int16_t e[16 + 64] = {};
+    QZ_BRV_AMRWB_Weight_a(A, e + 16, 30147, 16);
+    for (int n = 0; n < 64; ++n) {
+      uint32_t L = static_cast<uint32_t>(e[16 + n]) * 32768u;
+      for (int j = 1; j <= 16; ++j) {
+        L -= 2u * static_cast<uint32_t>(static_cast<int32_t>(Aq[j]) * e[16 + n - j]);
+      }
+      e[16 + n] = static_cast<int16_t>(((L << 3) + 0x8000u) >> 16);
+    }
+    Note(user, !std::equal(e + 16, e + 80, before), "impulse response filter");
     int16_t h[64];
     int16_t mem = 0;
     std::copy(before, before + 64, h);
@@ -530,9 +544,9 @@ TEST(AmrwbEncOracle, QualityNotBelowTheOracle) {
   // a piece may come out either way: within 0.5 dB. On the corpus that is the speech at -36 dBov
   // in modes 0 and 1 (SNR 0.20 and 0.11 dB lower; the oracle's mode-0 pair search and its
   // open-loop gain rounding) and the sweep in modes 0, 1, 3, 4 and 6 (segmental SNR 0.13,
-  // 0.12, 0.40, 0.12 and 0.24 dB lower; its wrapping de-emphasis of the impulse response of a
-  // loud low tone and its codebook energies). With those steps done the oracle's way, ours
-  // gives its streams there. The delay of the chain is taken once, on speech: periodic pieces
+  // 0.12, 0.40, 0.12 and 0.24 dB lower; its wrapping impulse response of a loud low tone and
+  // its codebook energies). With those steps done the oracle's way, ours gives its streams
+  // there. The delay of the chain is taken once, on speech: periodic pieces
   // would match at several lags.
   const std::vector<CorpusPiece> corpus = Corpus(16000);
   const Pcm& speech = corpus[1].pcm;

@@ -333,7 +333,7 @@ void ImpulseResponse([[maybe_unused]] const Frame* f, const Word16* A, const Wor
   for (int n = 0; n < kSubfr; ++n) before[n] = h1[n];
 #endif
   QZ_BRV_AMRWB_Deemph2(h1, kSubfr, &mem);
-  OBSERVE(f, impulse, before, h1);
+  OBSERVE(f, impulse, A, Aq, before, h1);
   for (int n = 0; n < kSubfr; ++n) h2[n] = h1[n];
   QZ_BRV_AMRWB_Scale_sig(h2, kSubfr, -2);
   QZ_BRV_AMRWB_Scale_sig(h1, kSubfr, add(1, shift));

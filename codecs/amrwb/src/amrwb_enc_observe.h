@@ -21,8 +21,10 @@ typedef struct {
   void (*targets)(void* user, const int16_t* A, const int16_t* Aq, const int16_t* speech,
                   const int16_t* mem_syn, int16_t mem_w0, const int16_t* res, const int16_t* xn,
                   const int16_t* cn);
-  // The impulse response before its de-emphasis and after it.
-  void (*impulse)(void* user, const int16_t* before, const int16_t* after);
+  // The impulse response of the weighted synthesis filter from its LP coefficients: before its
+  // de-emphasis and after it.
+  void (*impulse)(void* user, const int16_t* A, const int16_t* Aq, const int16_t* before,
+                  const int16_t* after);
   // The closed-loop lag search: its inputs (exc with its past) and the lag found.
   void (*pitch)(void* user, const int16_t* exc, const int16_t* xn, const int16_t* h1,
                 int16_t T0_min, int16_t T0_max, int16_t pit_flag, int16_t mode, int16_t T0,

@@ -243,6 +243,40 @@ TEST(AmrwbAcelp, TwelveBitSearchTakesTheBestPairWhereTheOracleDoesNot) {
   ExpectConsistent(0, f, ours);
 }
 
+// A subframe of the 23.85 kbit/s encoder run on speech at -26 dBov: a strong target whose 24
+// pulses pile up on the first positions. The energy of the filtered codevector passes the 16-bit
+// range in the last pair stage; the standard saturates it and keeps the iteration, while
+// vo-amrwbenc's energy wraps, no iteration passes its test, and it sends the default pulse list
+// (six pulses on each of positions 0..3 of every track, whose filtered vector it never built).
+TEST(AmrwbAcelp, EightyEightBitsPastTheEnergyRangeKeepTheSearchWhereTheOracleTakesNone) {
+  const int16_t dn_in[64] = {867, 835, 806, 782, 758, 734, 710, 686, 662, 640, 619, 597, 575,
+                             554, 532, 511, 488, 464, 435, 422, 410, 398, 386, 375, 363, 353,
+                             342, 331, 321, 311, 301, 292, 282, 272, 263, 254, 245, 235, 226,
+                             218, 209, 201, 193, 185, 177, 169, 161, 153, 145, 137, 129, 121,
+                             114, 107, 99,  92,  85,  77,  70,  62,  53,  44,  34,  20};
+  const int16_t cn[64] = {400, 89, 80, 66, 49, 44, 45, 27, 38, 20, 10, 27, 14, 7, -1, 5,
+                          12,  7,  7,  5,  3,  3,  5,  0,  2,  3,  0,  2,  2,  2, 2,  1,
+                          0,   0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0,  0,
+                          0,   0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0,  0};
+  const int16_t h[64] = {2048, 1338, 959, 814, 770, 705, 612, 590,  513,  510,  561, 471, 460,
+                         483,  518,  484, 412, 418, 415, 406, 391,  378,  371,  364, 359, 344,
+                         333,  331,  324, 313, 303, 297, 292, 285,  277,  270,  264, 258, 252,
+                         246,  239,  234, 228, 223, 217, 213, 1949, 1339, 1013, 885, 843, 783,
+                         700,  678,  608, 601, 641, 560, 547, 563,  589,  556,  492, 494};
+  Subframe f{};
+  std::copy(cn, cn + 64, f.cn);
+  std::copy(h, h + 64, f.h);
+  const Result ours = Ours(8, dn_in, f);
+  const Result theirs = Theirs(8, dn_in, f);
+  EXPECT_EQ(theirs.index, std::vector<int16_t>({33, 33, 33, 33, 453, 453, 453, 453}));
+  EXPECT_NE(ours.index, theirs.index);
+  ExpectConsistent(8, f, ours);
+  // One eighth of the filtered codevector's energy, in the search's units: above 32767.
+  double e = 0;
+  for (const int16_t v : ours.y) e += static_cast<double>(v) * v;
+  EXPECT_GT(e / 4096, 32767.0);
+}
+
 // Full-scale residuals: the oracle's sign mix wraps where the standard's saturates, so the
 // results are held to what they must satisfy: the index words decode to the codevector, and
 // y is the codevector filtered by h.

@@ -507,6 +507,20 @@ TEST(AmrwbFilters, DeEmphasisSettlesAtItsDcGain) {
   EXPECT_NEAR(x[255], 12500, 3);
 }
 
+// A loud run drives the de-emphasis sum past 2^31: ours saturates at the rail, vo-amrwbenc's
+// wraps to a large negative sample. The encoder de-emphasises its impulse response with this
+// filter, and a strongly resonant LP filter (a loud low tone) reaches the rail there.
+TEST(AmrwbFilters, DeEmphasisSaturatesWhereTheOracleWraps) {
+  int16_t ours[4] = {30000, 30000, 30000, 30000}, theirs[4], mem = 0, rmem = 0;
+  std::memcpy(theirs, ours, sizeof(ours));
+  QZ_BRV_AMRWB_Deemph2(ours, 4, &mem);
+  voenc::Deemph2(theirs, 22282, 4, &rmem);
+  const int16_t saturated[4] = {15000, 25200, 32136, 32767};
+  EXPECT_EQ(0, std::memcmp(ours, saturated, sizeof(ours)));
+  EXPECT_EQ(0, std::memcmp(theirs, saturated, 3 * sizeof(int16_t)));
+  EXPECT_LT(theirs[3], -20000);
+}
+
 // Full-scale square waves saturate the 50 Hz high-pass and never wrap: every edge of a long
 // run drives the output to the rail in the edge's direction, and while the input is flat the
 // output moves smoothly (a wrapped sum would jump by about 65536).

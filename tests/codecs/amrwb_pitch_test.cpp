@@ -260,6 +260,39 @@ TEST(AmrwbPitch, NormalisedCorrelationSums) {
   EXPECT_GT(loud_differs, 0) << "no saturating fixture reached the grouped form";
 }
 
+// A target that follows the excitation at lag 216, and a loud stretch of excitation that only
+// the longest lags of the range reach: their filtered energies pass 2^31. Ours saturates them,
+// so those lags correlate weakly and 216 stays; vo-amrwbenc's energy sums wrap to small
+// values, and one of those lags wins (a difference seen on the encoder's loud subframes).
+TEST(AmrwbPitch, ClosedLoopSearchSaturatesEnergiesWhereTheOracleWraps) {
+  std::mt19937 rng(3);
+  std::vector<int16_t> buf(300 + 64);
+  int16_t* exc = buf.data() + 300;
+  int16_t xn[64], h[64];
+  for (int i = 0; i < 64; ++i) h[i] = static_cast<int16_t>(16384 * std::pow(0.7, i));
+  for (int i = -300; i < 0; ++i)
+    exc[i] = static_cast<int16_t>(static_cast<int>(rng() % 2001) - 1000);
+  for (int i = -235; i < -200; ++i) {
+    exc[i] = static_cast<int16_t>(static_cast<int>(rng() % 24001) - 12000);
+  }
+  for (int i = 0; i < 64; ++i) xn[i] = static_cast<int16_t>(exc[i - 216] / 2);
+  int16_t frac = -1, rfrac = -1, rxn[64], rh[64];
+  std::copy(xn, xn + 64, rxn);
+  std::copy(h, h + 64, rh);
+  EXPECT_EQ(QZ_BRV_AMRWB_Pitch_fr4(exc, xn, h, 216, 231, &frac, 64, 128, 160), 216);
+  EXPECT_EQ(frac, 0);
+  const int16_t theirs = voenc::Pitch_fr4(exc, rxn, rh, 216, 231, &rfrac, 64, 128, 160, 64);
+  EXPECT_GT(theirs, 220);
+  // The oracle's lag reads the loud stretch: its energy is past the 32-bit range.
+  double energy = 0;
+  for (int n = 0; n < 64; ++n) {
+    double v = 0;
+    for (int i = 0; i <= n; ++i) v += exc[i - theirs] * h[n - i] / 32768.0;
+    energy += 2 * v * v;
+  }
+  EXPECT_GT(energy, 2147483647.0);
+}
+
 TEST(AmrwbPitch, ClosedLoopTiesTakeTheLargerLag) {
   // A silent past: every lag correlates alike, so the search ends on t0_max.
   std::vector<int16_t> buf(300 + 65, 0);
@@ -317,6 +350,33 @@ TEST(AmrwbPitch, AdaptiveVectorEqualsTheDirectSumAndTheReferences) {
 }
 
 // ---- Subframe routines -------------------------------------------------------------------
+
+// The filtered vector against its sequential saturating definition, from quiet inputs (plain
+// sums) up to full-scale ones whose sums saturate.
+TEST(AmrwbPitch, ConvolutionEqualsTheSequentialSaturatingSum) {
+  std::mt19937 rng(65);
+  int saturated = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int scale = trial % 4 == 0 ? 32767 : 1 + static_cast<int>(rng() % 20000);
+    int16_t x[64], h[64], got[64];
+    for (int16_t& v : x)
+      v = static_cast<int16_t>(static_cast<int>(rng() % (2 * scale + 1)) - scale);
+    for (int16_t& v : h)
+      v = static_cast<int16_t>(static_cast<int>(rng() % (2 * scale + 1)) - scale);
+    QZ_BRV_AMRWB_Convolve(x, h, got);
+    for (int n = 0; n < 64; ++n) {
+      Word32 s = 0;
+      int64_t exact = 0;
+      for (int i = 0; i <= n; ++i) {
+        s = L_mac(s, x[i], h[n - i]);
+        exact += 2 * x[i] * h[n - i];
+      }
+      saturated += exact != s;
+      ASSERT_EQ(got[n], round_h(s)) << trial << " " << n;
+    }
+  }
+  EXPECT_GT(saturated, 0);
+}
 
 TEST(AmrwbPitch, SubframeRoutinesMatchTheReferences) {
   std::mt19937 rng(64);

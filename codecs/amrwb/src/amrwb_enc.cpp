@@ -25,6 +25,22 @@ extern "C" int16_t AMRWB_ENCODE(QZ_BRV_AMRWB_Handle* h);
 #define AMRWB_ENCODE QZ_BRV_AMRWB_encode
 #endif
 
+// A build with AMRWB_ENC_OBSERVED defined hands intermediate values to the observers of
+// amrwb_enc_observe.h and names its frame QZ_BRV_AMRWB_encode_observed (without the entry).
+#ifdef AMRWB_ENC_OBSERVED
+#include "amrwb_enc_observe.h"
+#define OBSERVE(f, event, ...)                                         \
+  do {                                                                 \
+    if ((f)->observer != nullptr && (f)->observer->event != nullptr) { \
+      (f)->observer->event((f)->observer->user, __VA_ARGS__);          \
+    }                                                                  \
+  } while (0)
+#else
+#define OBSERVE(f, event, ...) \
+  do {                         \
+  } while (0)
+#endif
+
 namespace amrwb {
 namespace {
 
@@ -140,6 +156,9 @@ struct Frame {
   Word16 isf[kM];
   QZ_BRV_AMRWB_LagTrack track{};
   Params prms;
+#ifdef AMRWB_ENC_OBSERVED
+  const QZ_BRV_AMRWB_EncObserver* observer = nullptr;
+#endif
   Word16* speech() { return old_speech + kSpeechAt; }
   Word16* wsp() { return old_wsp + kOldWsp; }
   Word16* exc() { return old_exc + kPastExc; }
@@ -212,6 +231,7 @@ void Analysis(QZ_BRV_AMRWB_EncState* st, Frame* f) {
   QZ_BRV_AMRWB_Scale_sig_mul2(f->old_wsp, st->old_hp_wsp, kOldWsp, exp);
   QZ_BRV_AMRWB_scale_mem_Hp_wsp(&st->hp_wsp_mem, exp);
   f->shift = shift;
+  OBSERVE(f, open_loop, wsp, st, f->mode);
   QZ_BRV_AMRWB_ol_pitch(st, wsp, f->mode, &f->track);
 }
 
@@ -297,7 +317,8 @@ void ResidualTarget(Frame* f, int i, const Word16* A, const Word16* Aq, const Wo
 
 // Step 30: the impulse response of the weighted synthesis filter, h1 (Q15 with the frame's
 // scaling) and h2 (Q12).
-void ImpulseResponse(const Word16* A, const Word16* Aq, Word16 shift, Word16* h1, Word16* h2) {
+void ImpulseResponse([[maybe_unused]] const Frame* f, const Word16* A, const Word16* Aq,
+                     Word16 shift, Word16* h1, Word16* h2) {
   Word16 e[kM + kSubfr] = {};
   QZ_BRV_AMRWB_Weight_a(A, e + kM, kGamma1, kM);
   for (int n = 0; n < kSubfr; ++n) {
@@ -307,7 +328,12 @@ void ImpulseResponse(const Word16* A, const Word16* Aq, Word16 shift, Word16* h1
     h1[n] = e[kM + n];
   }
   Word16 mem = 0;
+#ifdef AMRWB_ENC_OBSERVED
+  Word16 before[kSubfr];
+  for (int n = 0; n < kSubfr; ++n) before[n] = h1[n];
+#endif
   QZ_BRV_AMRWB_Deemph2(h1, kSubfr, &mem);
+  OBSERVE(f, impulse, A, Aq, before, h1);
   for (int n = 0; n < kSubfr; ++n) h2[n] = h1[n];
   QZ_BRV_AMRWB_Scale_sig(h2, kSubfr, -2);
   QZ_BRV_AMRWB_Scale_sig(h1, kSubfr, add(1, shift));
@@ -343,16 +369,30 @@ void SpeechSubframes(QZ_BRV_AMRWB_EncState* st, Frame* f) {
     Word16 cn[kSubfr];
     Word16 h1[kSubfr];
     Word16 h2[kSubfr];
+#ifdef AMRWB_ENC_OBSERVED
+    Word16 mem_syn[kM];
+    for (int k = 0; k < kM; ++k) mem_syn[k] = st->mem_syn[k];
+    const Word16 mem_w0 = st->mem_w0;
+#endif
     Target(st, f, i, A, Aq, xn);
     ResidualTarget(f, i, A, Aq, xn, cn);
-    ImpulseResponse(A, Aq, shift, h1, h2);
+    OBSERVE(f, targets, A, Aq, f->speech() + i, mem_syn, mem_w0, exc + i, xn, cn);
+    ImpulseResponse(f, A, Aq, shift, h1, h2);
     QZ_BRV_AMRWB_Scale_sig(xn, kSubfr, shift);
 
     // Adaptive codebook.
     Word16 T0;
     Word16 T0_frac;
+#ifdef AMRWB_ENC_OBSERVED
+    const Word16 pit_flag = QZ_BRV_AMRWB_pit_flag(mode, static_cast<Word16>(i));
+    QZ_BRV_AMRWB_LagTrack range = f->track;
+    if (pit_flag == 0) {
+      QZ_BRV_AMRWB_pitch_range(i == 0 ? range.T_op : range.T_op2, &range.T0_min, &range.T0_max);
+    }
+#endif
     f->prms.Put(QZ_BRV_AMRWB_closed_loop_lag(exc + i, xn, h1, mode, static_cast<Word16>(i),
                                              &f->track, &T0, &T0_frac));
+    OBSERVE(f, pitch, exc + i, xn, h1, range.T0_min, range.T0_max, pit_flag, mode, T0, T0_frac);
     const Word16 clip = QZ_BRV_AMRWB_Gp_clip(st->gp_clip);
     QZ_BRV_AMRWB_Pred_lt4(exc + i, T0, T0_frac);
     Word16 y1[kSubfr];
@@ -406,6 +446,10 @@ void SpeechSubframes(QZ_BRV_AMRWB_EncState* st, Frame* f) {
     const Word16 T0_sharp = T0_frac > 2 ? add(T0, 1) : T0;
     QZ_BRV_AMRWB_Pit_shrp(h2, T0_sharp);
     QZ_BRV_AMRWB_cor_h_x(h2, xn2, dn);
+#ifdef AMRWB_ENC_OBSERVED
+    Word16 dn_in[kSubfr];
+    for (int n = 0; n < kSubfr; ++n) dn_in[n] = dn[n];
+#endif
     Word16 ind[8];
     if (mode == 0) {
       QZ_BRV_AMRWB_ACELP_2t64_fx(st, dn, cn, h2, code, y2, ind);
@@ -415,6 +459,7 @@ void SpeechSubframes(QZ_BRV_AMRWB_EncState* st, Frame* f) {
       const int nind = kCodeBits[mode] >= 64 ? 8 : 4;
       for (int n = 0; n < nind; ++n) f->prms.Put(ind[n]);
     }
+    OBSERVE(f, search, mode, xn2, h2, dn_in, cn, ind);
     mem = 0;
     QZ_BRV_AMRWB_Preemph(code, st->tilt_code, &mem);
     QZ_BRV_AMRWB_Pit_shrp(code, T0_sharp);
@@ -450,19 +495,16 @@ void SpeechSubframes(QZ_BRV_AMRWB_EncState* st, Frame* f) {
   }
 }
 
-}  // namespace
-}  // namespace amrwb
-
-using namespace amrwb;
-
-extern "C" {
-
-int16_t AMRWB_ENCODE(QZ_BRV_AMRWB_Handle* h) {
+// The frame, steps 1 to 40.
+int16_t EncodeFrame(QZ_BRV_AMRWB_Handle* h, [[maybe_unused]] const void* observer) {
   h->result = 0;
   if ((h->request & QZ_BRV_AMRWB_REQ_SKIP) != 0) return 0;
   auto* st = static_cast<QZ_BRV_AMRWB_EncState*>(h->state);
   const auto* raw = static_cast<const int16_t*>(h->input);
   Frame f;
+#ifdef AMRWB_ENC_OBSERVED
+  f.observer = static_cast<const QZ_BRV_AMRWB_EncObserver*>(observer);
+#endif
   f.mode = static_cast<Word16>(h->request & QZ_BRV_AMRWB_REQ_MODE_MASK);
   if (f.mode > QZ_BRV_AMRWB_MODE_SID - 1) f.mode = QZ_BRV_AMRWB_MODE_SID - 1;
   f.req_mode = f.mode;
@@ -499,7 +541,23 @@ int16_t AMRWB_ENCODE(QZ_BRV_AMRWB_Handle* h) {
   return 0;
 }
 
-#ifndef AMRWB_GAIN_TRUNCATED_PRODUCTS
+}  // namespace
+}  // namespace amrwb
+
+using namespace amrwb;
+
+extern "C" {
+
+#ifdef AMRWB_ENC_OBSERVED
+int16_t QZ_BRV_AMRWB_encode_observed(QZ_BRV_AMRWB_Handle* h,
+                                     const QZ_BRV_AMRWB_EncObserver* observer) {
+  return EncodeFrame(h, observer);
+}
+#else
+int16_t AMRWB_ENCODE(QZ_BRV_AMRWB_Handle* h) { return EncodeFrame(h, nullptr); }
+#endif
+
+#if !defined(AMRWB_GAIN_TRUNCATED_PRODUCTS) && !defined(AMRWB_ENC_OBSERVED)
 int32_t QZ_BRV_ARM_AMRWB_code_main(QZ_BRV_AMRWB_Handle* h, const QZ_BRV_AMRWB_EncInput* in,
                                    QZ_BRV_AMRWB_EncOutput* out) {
   if (h == nullptr || in == nullptr || out == nullptr || h->state == nullptr ||
@@ -521,6 +579,6 @@ int32_t QZ_BRV_ARM_AMRWB_code_main(QZ_BRV_AMRWB_Handle* h, const QZ_BRV_AMRWB_En
   return 0;
 }
 
-#endif  // AMRWB_GAIN_TRUNCATED_PRODUCTS
+#endif
 
 }  // extern "C"

@@ -1,7 +1,9 @@
 // Closed-loop pitch search of one subframe (64 samples at 12.8 kHz): the normalised
 // correlation of the target with the filtered past excitation over a range of lags, the best
 // integer lag and its refinement to a half or quarter sample.
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "amrwb_dsp.h"
 #include "amrwb_op.h"
@@ -22,6 +24,23 @@ using namespace amrwb;
 extern "C" {
 
 void QZ_BRV_AMRWB_Convolve(const int16_t* x, const int16_t* h, int16_t* y) {
+  // Plain sums where no partial sum can saturate: then they equal the saturating ones. Every
+  // partial sum of x[i] h[n - i] is at most sqrt(energy of x x energy of h) in magnitude.
+  int64_t ex = 0, eh = 0;
+  for (int i = 0; i < kSubfr; ++i) {
+    ex += x[i] * x[i];
+    eh += h[i] * h[i];
+  }
+  if (2 * std::sqrt(static_cast<double>(ex) * static_cast<double>(eh)) <
+      0.999 * static_cast<double>(kNoSaturation)) {
+    int32_t acc[kSubfr] = {};
+    for (int i = 0; i < kSubfr; ++i) {
+      const int32_t xi = x[i];
+      for (int n = i; n < kSubfr; ++n) acc[n] += xi * h[n - i];
+    }
+    for (int n = 0; n < kSubfr; ++n) y[n] = round_h(2 * acc[n]);
+    return;
+  }
   for (int n = 0; n < kSubfr; ++n) {
     Word32 s = 0;
     for (int i = 0; i <= n; ++i) s = L_mac(s, x[i], h[n - i]);
@@ -42,11 +61,29 @@ void QZ_BRV_AMRWB_Norm_Corr(const int16_t* exc, const int16_t* xn, const int16_t
   const Word16 e = add(sub(30, norm_l(energy_xn)), 2);
   const Word16 scale = negate(shr(e, 1));
 
+  const int64_t max_xn = MaxAbs(xn, kSubfr);
   for (int t = t_min; t <= t_max; ++t) {
     Word32 c[4] = {0, 0, 0, 0}, en[4] = {0, 0, 0, 0};
-    for (int i = 0; i < kSubfr; ++i) {
-      c[(i >> 2) & 3] = L_mac(c[(i >> 2) & 3], xn[i], excf[i]);
-      en[(i >> 2) & 3] = L_mac(en[(i >> 2) & 3], excf[i], excf[i]);
+    const int64_t max_excf = MaxAbs(excf, kSubfr);
+    if (32 * max_excf * std::max(max_xn, max_excf) < kNoSaturation) {
+      // No partial sum (16 doubled products) can saturate: plain sums, one lane per sample
+      // position modulo 16, the four lanes of each partial sum added at the end.
+      int32_t cl[16] = {}, el[16] = {};
+      for (int k = 0; k < kSubfr; k += 16) {
+        for (int j = 0; j < 16; ++j) {
+          cl[j] += xn[k + j] * excf[k + j];
+          el[j] += excf[k + j] * excf[k + j];
+        }
+      }
+      for (int g = 0; g < 4; ++g) {
+        c[g] = 2 * (cl[4 * g] + cl[4 * g + 1] + cl[4 * g + 2] + cl[4 * g + 3]);
+        en[g] = 2 * (el[4 * g] + el[4 * g + 1] + el[4 * g + 2] + el[4 * g + 3]);
+      }
+    } else {
+      for (int i = 0; i < kSubfr; ++i) {
+        c[(i >> 2) & 3] = L_mac(c[(i >> 2) & 3], xn[i], excf[i]);
+        en[(i >> 2) & 3] = L_mac(en[(i >> 2) & 3], excf[i], excf[i]);
+      }
     }
     Word32 corr = L_add(L_add(L_add(L_add(1, c[0]), c[1]), c[2]), c[3]);
     Word32 energy = L_add(L_add(L_add(L_add(1, en[0]), en[1]), en[2]), en[3]);
@@ -64,8 +101,10 @@ void QZ_BRV_AMRWB_Norm_Corr(const int16_t* exc, const int16_t* xn, const int16_t
     if (t != t_max) {
       // The excitation one sample further back, filtered by updating excf.
       const Word16 past = exc[-(t + 1)];
-      for (int i = kSubfr - 1; i > 0; --i) excf[i] = add(mult(past, h[i]), excf[i - 1]);
-      excf[0] = mult(past, h[0]);
+      Word16 next[kSubfr];
+      next[0] = mult(past, h[0]);
+      for (int i = 1; i < kSubfr; ++i) next[i] = add(mult(past, h[i]), excf[i - 1]);
+      std::copy(next, next + kSubfr, excf);
     }
   }
 }

@@ -2,6 +2,7 @@
 // weighting towards short lags and towards the smoothed lag, and the normalised correlation
 // at the chosen lag on the high-passed weighted speech.
 #include "amrwb_dsp.h"
+#include "amrwb_ol_gain.h"
 #include "amrwb_op.h"
 #include "amrwb_tables.h"
 
@@ -76,26 +77,13 @@ int16_t QZ_BRV_AMRWB_Pitch_med_ol(const int16_t* wsp, int16_t L_frame, int16_t L
   const Word16* h = old_hp_wsp + kLagMax;
   Word32 s[4];
   Partial4(h, h - Tm, L_frame, s);
-  Word32 R0 = Combine4(s, 0);
+  const Word32 R0 = Combine4(s, 0);
   Partial4(h - Tm, h - Tm, L_frame, s);
-  Word32 R1 = Combine4(s, 1);
+  const Word32 R1 = Combine4(s, 1);
   Partial4(h, h, L_frame, s);
-  Word32 R2 = Combine4(s, 1);
+  const Word32 R2 = Combine4(s, 1);
 
-  Word16 e0 = norm_l(R0);
-  R0 = L_shl(R0, e0);
-  Word16 e1 = norm_l(R1);
-  R1 = L_shl(R1, e1);
-  const Word16 e2 = norm_l(R2);
-  R2 = L_shl(R2, e2);
-  R1 = L_mult(round_h(R1), round_h(R2));
-  const Word16 k = norm_l(R1);
-  R1 = L_shl(R1, k);
-  e1 = sub(62, add(add(e1, e2), k));
-  Isqrt_n(&R1, &e1);
-  R0 = L_mult(round_h(R0), round_h(R1));
-  e0 = add(sub(31, e0), e1);
-  *gain = round_h(L_shl(R0, e0));
+  *gain = OlNormCorr(R0, R1, R2, round_h);
 
   for (int i = 0; i < kLagMax; ++i) old_hp_wsp[i] = old_hp_wsp[i + L_frame];
   return Tm;

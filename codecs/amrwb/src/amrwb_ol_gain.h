@@ -1,0 +1,32 @@
+// The normalised correlation of an open-loop estimate, R0 / sqrt(R1 x R2) in Q15, from its three
+// correlation sums, with the 32-to-16-bit rounding given: the codec rounds with saturation
+// (round_h); tests pass other roundings to see where they would part.
+#ifndef AMRWB_OL_GAIN_H
+#define AMRWB_OL_GAIN_H
+
+#include "amrwb_dsp.h"
+#include "amrwb_op.h"
+
+namespace amrwb {
+
+template <typename Round>
+inline Word16 OlNormCorr(Word32 R0, Word32 R1, Word32 R2, Round rnd) {
+  Word16 e0 = norm_l(R0);
+  R0 = L_shl(R0, e0);
+  Word16 e1 = norm_l(R1);
+  R1 = L_shl(R1, e1);
+  const Word16 e2 = norm_l(R2);
+  R2 = L_shl(R2, e2);
+  R1 = L_mult(rnd(R1), rnd(R2));
+  const Word16 k = norm_l(R1);
+  R1 = L_shl(R1, k);
+  e1 = sub(62, add(add(e1, e2), k));
+  QZ_BRV_AMRWB_Isqrt_n(&R1, &e1);
+  R0 = L_mult(rnd(R0), rnd(R1));
+  e0 = add(sub(31, e0), e1);
+  return rnd(L_shl(R0, e0));
+}
+
+}  // namespace amrwb
+
+#endif  // AMRWB_OL_GAIN_H

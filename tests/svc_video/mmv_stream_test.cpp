@@ -180,6 +180,36 @@ TEST_F(MmvStreamTest, StreamSendsKeepAliveToTheFarEnd)
     EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
 }
 
+// An up-stream table without entries that the command queue handles after the stream close (one
+// the host posted just before the close is handled after it) starts no keep-alive sender; the
+// next open starts it again.
+TEST_F(MmvStreamTest, UpStreamTableHandledAfterTheCloseStartsNoKeepAlive)
+{
+    void *h = OpenChannel();
+    auto *mmv = static_cast<tagMMVINSTANCE *>(h);
+    tagMMVOPENPARAMS p = Params();
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    ASSERT_TRUE(ThreadsBecome({1, 1, 1, 1}));
+    ASSERT_EQ(MMVCloseStream(h), 0u);
+    ASSERT_TRUE(ThreadsBecome({0, 0, 0, 0}));
+    svtest::VideoLogCapture logs;
+    tagMMVSVCRESOLUTIONTABLE empty = svtest::UpTable({});
+    empty.uiSsrcStart = 0x7E57;
+    ASSERT_EQ(MMVUpdateSvcUpStream(h, &empty), 0u);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return logs.Count("SSRC Range[32343,") == 1; }))
+        << logs.Dump();
+    {
+        // The worker handles the table under this lock: once it is ours, the table is done.
+        MmvLockHeld held(g_hSvcHanderLock);
+        EXPECT_EQ(mmv->hEmptySendThread, 0u);
+    }
+    EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
+
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    EXPECT_TRUE(ThreadsBecome({1, 1, 1, 1}));
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+}
+
 TEST_F(MmvStreamTest, PreviewHasOnlyRtcpAndKeepAliveThreads)
 {
     void *h = OpenChannel();

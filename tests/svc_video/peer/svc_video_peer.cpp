@@ -19,10 +19,12 @@
 
 namespace {
 
-// The down stream of the test's up stream: its decoder and the RTP packets handed to it.
+// The down stream of the test's up stream: its decoder, the RTP packets handed to it and those
+// the decoder ignored, read together under the lock the receive thread hands packets under.
 struct TestDown {
     ZEV_V_HANDLE hDec = nullptr;
     uint32_t uiHanded = 0;
+    uint32_t uiIgnored = 0;
 };
 
 TestDown FindTestDown(tagMMVINSTANCE *pstMmv)
@@ -30,7 +32,9 @@ TestDown FindTestDown(tagMMVINSTANCE *pstMmv)
     MmvDownStreamLocked locked(pstMmv);
     for (const tagMMVDOWNSTREAM &d : pstMmv->astSvcDownStream) {
         if (d.uiSsrc == svtest::kTestUp) {
-            return {d.hDecChannel, d.uiRecvRtpCount};
+            ZEV_VIDEO_SIM_DECODER dec{};
+            ZevVideoSim_GetDecoder(d.hDecChannel, &dec);
+            return {d.hDecChannel, d.uiRecvRtpCount, dec.uiIgnoredPackets};
         }
     }
     return {};
@@ -85,9 +89,7 @@ int main(int argc, char **argv)
         } else if (sscanf(line, "HANDED %u", &n) == 1) {
             nuvtest::Eventually([&] { return FindTestDown(pstMmv).uiHanded >= n; }, 5000);
             const TestDown down = FindTestDown(pstMmv);
-            ZEV_VIDEO_SIM_DECODER d{};
-            ZevVideoSim_GetDecoder(down.hDec, &d);
-            printf("HANDED %u %u\n", down.uiHanded, d.uiIgnoredPackets);
+            printf("HANDED %u %u\n", down.uiHanded, down.uiIgnored);
         } else {
             break;
         }

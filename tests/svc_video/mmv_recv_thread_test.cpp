@@ -26,11 +26,12 @@ using transport_test::Bytes;
 constexpr uint32_t kStreams = MMV_SVC_DOWN_STREAM_NUM;
 constexpr uint32_t kSsrc0 = 0x5A000000;
 
+// Of the payload type the decoders are given, so that what is routed is theirs to take.
 Bytes Rtp(uint32_t ssrc, uint16_t seq, size_t len = 100, uint8_t first = 0x80)
 {
     Bytes p(len, 0);
     p[0] = first;
-    p[1] = 96;
+    p[1] = 106;
     p[2] = static_cast<uint8_t>(seq >> 8);
     p[3] = static_cast<uint8_t>(seq);
     for (int i = 0; i < 4 && 8 + i < static_cast<int>(len); i++) {

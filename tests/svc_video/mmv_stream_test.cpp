@@ -180,6 +180,36 @@ TEST_F(MmvStreamTest, StreamSendsKeepAliveToTheFarEnd)
     EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
 }
 
+// An up-stream table without entries that the command queue handles after the stream close (one
+// the host posted just before the close is handled after it) starts no keep-alive sender; the
+// next open starts it again.
+TEST_F(MmvStreamTest, UpStreamTableHandledAfterTheCloseStartsNoKeepAlive)
+{
+    void *h = OpenChannel();
+    auto *mmv = static_cast<tagMMVINSTANCE *>(h);
+    tagMMVOPENPARAMS p = Params();
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    ASSERT_TRUE(ThreadsBecome({1, 1, 1, 1}));
+    ASSERT_EQ(MMVCloseStream(h), 0u);
+    ASSERT_TRUE(ThreadsBecome({0, 0, 0, 0}));
+    svtest::VideoLogCapture logs;
+    tagMMVSVCRESOLUTIONTABLE empty = svtest::UpTable({});
+    empty.uiSsrcStart = 0x7E57;
+    ASSERT_EQ(MMVUpdateSvcUpStream(h, &empty), 0u);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return logs.Count("SSRC Range[32343,") == 1; }))
+        << logs.Dump();
+    {
+        // The worker handles the table under this lock: once it is ours, the table is done.
+        MmvLockHeld held(g_hSvcHanderLock);
+        EXPECT_EQ(mmv->hEmptySendThread, 0u);
+    }
+    EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
+
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    EXPECT_TRUE(ThreadsBecome({1, 1, 1, 1}));
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+}
+
 TEST_F(MmvStreamTest, PreviewHasOnlyRtcpAndKeepAliveThreads)
 {
     void *h = OpenChannel();
@@ -425,16 +455,24 @@ TEST_F(MmvStreamTest, QueueCommandForAClosedChannelIsOnlyReleased)
     tagMMVOPENPARAMS p = Params();
     ASSERT_EQ(MMVOpenStream(keep, &p), 0u);
     ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    svtest::VideoLogCapture logs;
     ASSERT_EQ(MMVCloseChannel(h), 0u);
+    // The table the close posted may meet the unlinked handle too: a table for the other
+    // channel, handled after it, tells when it is done.
+    tagMMVSVCRESOLUTIONTABLE marker = svtest::UpTable({});
+    marker.uiSsrcStart = 0x7E58;
+    ASSERT_EQ(MMVUpdateSvcUpStream(keep, &marker), 0u);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return logs.Count("SSRC Range[32344,") == 1; }));
+    const size_t before = logs.Count("pMsg->hMMV is null");
     // A command posted for it afterwards meets an unlisted handle: its payload is released
     // (the leak check of the sanitizer build sees it) and nothing touches the freed record.
     tagVIDEOQUEUEMSG msg;
     msg.uiMsgType = VIDEO_QUEUE_MSG_SVC_UP_STREAM;
     msg.hMMV = h;
     msg.pParam = OSAK_MemMallocS(sizeof(tagMMVSVCRESOLUTIONTABLE), 0, __LINE__, __FILE__);
-    svtest::VideoLogCapture logs;
     EXPECT_EQ(VideoQueueSendMsgToDeal(&msg, sizeof(msg)), 0u);
-    EXPECT_TRUE(nuvtest::Eventually([&] { return logs.Count("pMsg->hMMV is null") == 1; }));
+    EXPECT_TRUE(
+        nuvtest::Eventually([&] { return logs.Count("pMsg->hMMV is null") == before + 1; }));
     EXPECT_EQ(MMVCloseChannel(keep), 0u);
 }
 

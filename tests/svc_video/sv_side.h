@@ -18,6 +18,7 @@ namespace svtest {
 
 constexpr uint32_t kSideWidth = 320;
 constexpr uint32_t kSideHeight = 180;
+constexpr uint16_t kSidePayloadType = 106;  // both ways
 
 // Pre-opens the video pair at addr on the first free even block from `from`; its port, 0 when
 // none is free.
@@ -40,28 +41,22 @@ struct SideParams {
     uint16_t localPort;
     const char *remoteIp;
     uint16_t remotePort;
-    // Sent by this side: the range's first SSRC goes to the keep-alive packets, the next to the
-    // up stream, so the far side's stream decoder never takes a keep-alive.
+    // Sent by this side: the range's first SSRC goes to the keep-alive packets and to the up
+    // stream, so the far side's stream decoder is handed the keep-alives too.
     uint32_t ssrcStart;
     uint32_t farSsrc;  // the other side's up stream, shown on `window`
     void *window;
 };
 
-// The up stream of the side whose range starts at ssrcStart.
-constexpr uint32_t SideUpSsrc(uint32_t ssrcStart)
-{
-    return ssrcStart + 1;
-}
+// The SSRC ranges of the test's side and of the peer program's; each up stream is its range's
+// first SSRC.
+constexpr uint32_t kTestUp = 0x0A000100;
+constexpr uint32_t kPeerUp = 0x0B000200;
 
-// The SSRC ranges of the test's side and of the peer program's, and their up streams.
-constexpr uint32_t kTestRange = 0x0A000100;
-constexpr uint32_t kPeerRange = 0x0B000200;
-constexpr uint32_t kTestUp = SideUpSsrc(kTestRange);
-constexpr uint32_t kPeerUp = SideUpSsrc(kPeerRange);
-
-// Opens the channel and its stream and gives it its up stream and remote render; 0 on success,
-// else the step that failed (1 to 4). The channel is left in *phMmv from the first step on.
-inline uint32_t OpenSide(const SideParams &s, void **phMmv)
+// Opens the channel and its stream, which sends keep-alives until it has an up stream; 0 on
+// success, else the step that failed (1 or 2). The channel is left in *phMmv from the first step
+// on.
+inline uint32_t OpenSideStream(const SideParams &s, void **phMmv)
 {
     *phMmv = nullptr;
     if (MMVOpenChannel(phMmv) != 0) {
@@ -74,8 +69,12 @@ inline uint32_t OpenSide(const SideParams &s, void **phMmv)
     p.stEncoder.uiEncHeight = kSideHeight;
     p.stEncoder.uiEncFrameRate = 15;
     p.stEncoder.usKeyInterval = 15;
+    p.stEncoder.uiPayloadType = kSidePayloadType;
     snprintf(p.stDecoder.acCodecName, sizeof(p.stDecoder.acCodecName), "H264");
     p.stDecoder.uiBitRate = 1000;
+    p.stDecoder.usPtNum = 1;
+    p.stDecoder.ausPt[0] = kSidePayloadType;
+    p.stDecoder.ausPtCodecType[0] = 0;  // H.264
     snprintf(p.stTrans.acLocalIp, sizeof(p.stTrans.acLocalIp), "%s", s.localIp);
     snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "%s", s.remoteIp);
     p.stTrans.usLocalPort = s.localPort;
@@ -89,18 +88,31 @@ inline uint32_t OpenSide(const SideParams &s, void **phMmv)
     if (MMVOpenStream(*phMmv, &p) != 0) {
         return 2;
     }
-    tagMMVSVCRESOLUTIONTABLE up =
-        UpTable({UpEntry(0, SideUpSsrc(s.ssrcStart), kSideWidth, kSideHeight)}, 1);
+    return 0;
+}
+
+// Gives the open stream its up stream and remote render; 0 on success, else the step that failed
+// (3 or 4).
+inline uint32_t StartSideStreams(const SideParams &s, void *hMmv)
+{
+    tagMMVSVCRESOLUTIONTABLE up = UpTable({UpEntry(0, s.ssrcStart, kSideWidth, kSideHeight)}, 1);
     up.uiSsrcStart = s.ssrcStart;
     up.uiSsrcEnd = s.ssrcStart + 0xFF;
-    if (MMVUpdateSvcUpStream(*phMmv, &up) != 0) {
+    if (MMVUpdateSvcUpStream(hMmv, &up) != 0) {
         return 3;
     }
     tagMMVSVCRENDER render = {s.window, s.farSsrc, kSideWidth, kSideHeight, 0};
-    if (MMVSetAllSvcRemoteRenders(*phMmv, &render, 1) != 0) {
+    if (MMVSetAllSvcRemoteRenders(hMmv, &render, 1) != 0) {
         return 4;
     }
     return 0;
+}
+
+// Both: 0 on success, else the step that failed (1 to 4).
+inline uint32_t OpenSide(const SideParams &s, void **phMmv)
+{
+    const uint32_t step = OpenSideStream(s, phMmv);
+    return step != 0 ? step : StartSideStreams(s, *phMmv);
 }
 
 }  // namespace svtest

@@ -1,6 +1,8 @@
 // Two services in two processes: the test's at 127.0.0.1 and a peer program's at 127.0.0.2, each
 // sending its up stream and showing the other's on a stand-in window; a TMMBR about the peer's
-// stream, answered by the peer service's TMMBN, ends the wait for it.
+// stream, answered by the peer service's TMMBN, ends the wait for it. The keep-alives our stream
+// sends before its up stream, from the up stream's SSRC, reach the peer's decoder of that stream
+// first and leave it to show our pictures.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -138,7 +140,14 @@ private:
     std::string buf_;
 };
 
-class TwoProcess : public svtest::ServiceTest {};
+class TwoProcess : public svtest::ServiceTest {
+protected:
+    void TearDown() override
+    {
+        ZevVideoSim_SetFirstSequence(0x10000);
+        svtest::ServiceTest::TearDown();
+    }
+};
 
 TEST_F(TwoProcess, BothWindowsFillAndTheTmmbrIsAcknowledged)
 {
@@ -154,9 +163,19 @@ TEST_F(TwoProcess, BothWindowsFillAndTheTmmbrIsAcknowledged)
     void *window = ZevVideoSim_CreateWindow(svtest::kSideWidth, svtest::kSideHeight);
     void *h = nullptr;
     const svtest::SideParams side = {
-        "127.0.0.1",     port,  "127.0.0.2", static_cast<uint16_t>(peerPort[0]), svtest::kTestRange,
+        "127.0.0.1",     port,  "127.0.0.2", static_cast<uint16_t>(peerPort[0]), svtest::kTestUp,
         svtest::kPeerUp, window};
-    ASSERT_EQ(svtest::OpenSide(side, &h), 0u);
+    // Our up stream numbers its packets from 0xC000: to a decoder that took a keep-alive's
+    // sequence number 0 as the stream's, they would all read as late.
+    ZevVideoSim_SetFirstSequence(0xC000);
+    g_bEmptyPktFastPhase.store(1);
+    ASSERT_EQ(svtest::OpenSideStream(side, &h), 0u);
+    peer.Send("HANDED 1");
+    const std::vector<long> handed = peer.Answer("HANDED");
+    ASSERT_EQ(handed.size(), 2u);
+    ASSERT_GE(handed[0], 1) << "no keep-alive reached the peer's decoder of our up stream";
+    EXPECT_EQ(handed[1], handed[0]) << "the decoder ignores the keep-alives";
+    ASSERT_EQ(svtest::StartSideStreams(side, h), 0u);
     auto *inst = static_cast<tagMMVINSTANCE *>(h);
 
     // Here: the peer's stream on our window, from the decoder of its down stream, rising.
@@ -171,6 +190,9 @@ TEST_F(TwoProcess, BothWindowsFillAndTheTmmbrIsAcknowledged)
         const tagMMVDOWNSTREAM &down = inst->astSvcDownStream[0];
         EXPECT_EQ(down.uiSsrc, svtest::kPeerUp);
         EXPECT_EQ(later.hSource, down.hDecChannel);
+        ZEV_VIDEO_SIM_DECODER dec{};
+        ASSERT_EQ(ZevVideoSim_GetDecoder(down.hDecChannel, &dec), ZEV_V_OK);
+        EXPECT_EQ(dec.stParams.uiPayloadType, svtest::kSidePayloadType);
     }
     // There: ours on the peer's window, the same way.
     peer.Send("WINDOW 5");

@@ -320,6 +320,9 @@ TEST_F(ApiTest, ObjectRecordsAreKept)
     ASSERT_EQ(ZEV_V_Decoder_SetParams(dec, &dp), ZEV_V_OK);
     dp.uiCodecType = 2010;
     EXPECT_EQ(ZEV_V_Decoder_SetParams(dec, &dp), ZEV_V_ERR_UNSUPPORTED);
+    dp.uiCodecType = 2000;
+    dp.uiPayloadType = 128;
+    EXPECT_EQ(ZEV_V_Decoder_SetParams(dec, &dp), ZEV_V_ERR_PARAM) << "no such RTP payload type";
     ZEV_V_PXT_PARAMS pxt{1500, 0};
     ASSERT_EQ(ZEV_V_Decoder_SetPXTParam(dec, 1, &pxt), ZEV_V_OK);
     ZEV_V_JB_PARAMS jb{0, 6000};
@@ -600,6 +603,8 @@ TEST_F(ApiTest, InputPacketRefusesMalformedRtpAndRtcp)
          ZEV_V_OK},
         {"marker frame shorter than a header", rtp({0x80, 0xE0, 0, 3, 0, 0, 0, 10, 0, 0, 0, 1}, 3),
          0, ZEV_V_OK},
+        // A decoder given no payload type takes every type, but no RTP without payload.
+        {"keep-alive", {0x80, 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 0, ZEV_V_OK},
         {"RTCP of 3 bytes", {0x80, 200, 0}, 1, ZEV_V_ERR_BAD_DATA},
         {"RTCP length past the end", {0x80, 201, 0, 9, 0, 0, 0, 1}, 1, ZEV_V_ERR_BAD_DATA},
         {"SR shorter than its sender info", {0x80, 200, 0, 1, 0, 0, 0, 1}, 1, ZEV_V_ERR_BAD_DATA},
@@ -648,6 +653,7 @@ TEST_F(ApiTest, InputPacketRefusesMalformedRtpAndRtcp)
     ASSERT_EQ(ZevVideoSim_GetDecoder(dec, &st), ZEV_V_OK);
     EXPECT_EQ(st.uiFrames, 0u);
     EXPECT_EQ(st.uiBadFrames, 2u) << "the two marker frames of garbage";
+    EXPECT_EQ(st.uiIgnoredPackets, 1u) << "the keep-alive";
 }
 
 }  // namespace

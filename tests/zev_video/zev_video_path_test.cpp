@@ -454,6 +454,78 @@ TEST_F(PathTest, LostPacketDropsTheFrameAsksForAKeyFrameAndRecoversOnIt)
     EXPECT_EQ(msgs.Of(ZEV_V_MSG_IDR_RECIEVE).size(), 1u);
 }
 
+// RTP that is not the decoder's media (a keep-alive with the stream's SSRC and sequence number
+// 0, padding alone, a payload type it was not given) is ignored between the frames of the
+// stream: no loss, no new numbering, every picture shown.
+TEST_F(PathTest, RtpThatIsNotTheDecodersMediaLeavesTheStreamAlone)
+{
+    const uint32_t kSsrc = 0xCAFE0002;
+    ZEV_V_HANDLE cap = InputCapture(320, 240, 15);
+    Link link;
+    ASSERT_NO_FATAL_FAILURE(link.Open(kSsrc, 300, 320, 240));
+    // The encoder sends 106; the later record of another type does not take 106 away.
+    for (uint32_t pt : {106u, 98u}) {
+        ZEV_V_DECODER_PARAMS dp{0, 2, 2000, pt, 320, 240, 0, 0, 0, 1, 1, 30};
+        ASSERT_EQ(ZEV_V_Decoder_SetParams(link.dec, &dp), ZEV_V_OK);
+    }
+    // Far from 0, a stray sequence number 0 would read as a jump ahead.
+    uint16_t next = 0xC000;
+    ASSERT_EQ(ZEV_V_Encoder_SetHighExtAttribute(link.enc, ZEV_V_ENCODER_RTP_SEQ_EXT, &next, 2),
+              ZEV_V_OK);
+    ASSERT_EQ(ZEV_V_Capture_Connect(cap, link.enc), ZEV_V_OK);
+
+    using Bytes = std::vector<uint8_t>;
+    auto rtp = [&](uint8_t first, uint8_t second, size_t payload) {
+        Bytes p = {first, second, 0, 0, 0, 0, 0, 0};
+        p.resize(12);
+        PutBe32(&p[8], kSsrc);
+        p.resize(12 + payload, 0x5A);
+        if ((first & 0x20) != 0) {
+            p.back() = static_cast<uint8_t>(payload);
+        }
+        return p;
+    };
+    const struct {
+        const char *what;
+        Bytes pkt;
+    } cases[] = {
+        {"keep-alive", rtp(0x80, 0x78, 0)},
+        {"empty with the stream's type and a marker", rtp(0x80, 0x80 | 106, 0)},
+        {"padding alone", rtp(0xA0, 106, 4)},
+        {"keep-alive type with a payload", rtp(0x80, 0x80 | 120, 40)},
+        {"a type never given", rtp(0x80, 0x80 | 97, 40)},
+    };
+    ASSERT_EQ(Feed(cap), ZEV_V_OK);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZEV_V_Decoder_InputPacket(link.dec, c.pkt.data(),
+                                            static_cast<uint32_t>(c.pkt.size()), 0),
+                  ZEV_V_OK);
+        ASSERT_EQ(Feed(cap), ZEV_V_OK);
+    }
+    const uint32_t pictures = static_cast<uint32_t>(std::size(cases)) + 1;
+    ASSERT_EQ(CodedFrames(link.Sent()).size(), pictures);
+    uint32_t mediaPackets = 0;
+    for (const Packet &p : link.Sent()) {
+        mediaPackets += p.rtcp ? 0 : 1;
+    }
+    ZEV_VIDEO_SIM_DECODER dec;
+    ASSERT_EQ(ZevVideoSim_GetDecoder(link.dec, &dec), ZEV_V_OK);
+    EXPECT_EQ(dec.uiIgnoredPackets, std::size(cases));
+    EXPECT_EQ(dec.uiRtpPackets, mediaPackets);
+    EXPECT_EQ(dec.uiLostPackets, 0u);
+    EXPECT_EQ(dec.uiDroppedFrames, 0u);
+    EXPECT_EQ(dec.uiBadPackets, 0u);
+    EXPECT_EQ(dec.uiRemoteSsrc, kSsrc);
+    ZEV_VIDEO_SIM_WINDOW win;
+    ASSERT_EQ(ZevVideoSim_GetWindow(link.window, &win, nullptr, 0), ZEV_V_OK);
+    EXPECT_EQ(win.uiFrames, pictures);
+    EXPECT_EQ(win.uiLastFrameNumber, pictures - 1);
+    ZEV_V_DECODER_RECV_STAT rs;
+    ASSERT_EQ(ZEV_V_Decoder_GetRecvStatistics(link.dec, &rs), ZEV_V_OK);
+    EXPECT_EQ(rs.uiKeyRequests, 0u);
+}
+
 TEST_F(PathTest, AssignedTmmbrCapsTheConnectedEncoder)
 {
     ZEV_V_HANDLE cap = InputCapture(320, 240, 10);

@@ -503,6 +503,8 @@ ZEV_V_API int32_t ZEV_V_Decoder_Create(ZEV_V_HANDLE *phDecoder, uint32_t uiChann
 ZEV_V_API int32_t ZEV_V_Decoder_Delete(ZEV_V_HANDLE hDecoder);
 ZEV_V_API int32_t ZEV_V_Decoder_Start(ZEV_V_HANDLE hDecoder);
 ZEV_V_API int32_t ZEV_V_Decoder_Stop(ZEV_V_HANDLE hDecoder);
+/* One call per payload type (0..127) the decoder is to take; RTP of another type, and RTP without
+   payload, is ignored (answered ZEV_V_OK). A decoder given none takes every type. */
 ZEV_V_API int32_t ZEV_V_Decoder_SetParams(ZEV_V_HANDLE hDecoder,
                                           const ZEV_V_DECODER_PARAMS *pstParams);
 ZEV_V_API int32_t ZEV_V_Decoder_SetJBParam(ZEV_V_HANDLE hDecoder, const ZEV_V_JB_PARAMS *pstParams);

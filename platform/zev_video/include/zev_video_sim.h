@@ -131,6 +131,7 @@ typedef struct {
     uint32_t uiRtcpPackets;
     uint32_t uiBadPackets;       /* refused as malformed */
     uint32_t uiLastEstimateKbps; /* last message 620 */
+    uint32_t uiIgnoredPackets;   /* RTP without payload or of a payload type not given to it */
 } ZEV_VIDEO_SIM_DECODER;
 
 typedef struct {
@@ -194,6 +195,9 @@ ZEV_V_API int32_t ZevVideoSim_GetLastInput(ZEV_V_HANDLE hCapture, ZEV_VIDEO_SIM_
 /* Makes the encoder hand this RTCP compound to its packet callback. */
 ZEV_V_API int32_t ZevVideoSim_EmitRtcp(ZEV_V_HANDLE hEncoder, const uint8_t *pucPkt,
                                        uint32_t uiLen);
+/* Encoders made from now on number their first RTP packet uiSeq (0..65535) instead of a random
+   number; any larger value restores the random start. */
+ZEV_V_API int32_t ZevVideoSim_SetFirstSequence(uint32_t uiSeq);
 /* Caps every decoder's receive-bandwidth estimate (message 620); 0 removes the cap. */
 ZEV_V_API int32_t ZevVideoSim_SetBandwidthCap(uint32_t uiKbps);
 /* 0 when the picture's stamp holds; *puiNumber gets its frame number. */

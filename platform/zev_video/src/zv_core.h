@@ -15,6 +15,7 @@
 #include "zv_rtcp.h"
 
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -338,9 +339,12 @@ public:
     // The receiver report block about the stream taken, for the feedback encoder.
     bool MakeReport(ReportBlock *b, uint32_t fallbackSsrc);
 
-    std::mutex mu;  // guards the records and counters below
-    ZEV_V_DECODER_PARAMS params{};
+    std::mutex mu;                  // guards the records and counters below
+    ZEV_V_DECODER_PARAMS params{};  // the last given
     uint32_t paramsCalls = 0;
+    // The payload types of every parameter record given: RTP of any other type is not for this
+    // decoder. None given: it takes every type.
+    std::bitset<128> payloadTypes;
     ZEV_V_JB_PARAMS jb{};
     uint32_t arq = 0;
     uint32_t firMethod = 0;
@@ -395,7 +399,7 @@ private:
     bool haveSize_ = false;
     // counters
     uint32_t frames_ = 0, badFrames_ = 0, droppedFrames_ = 0, lost_ = 0, rtp_ = 0, rtcp_ = 0;
-    uint32_t badPackets_ = 0, firs_ = 0, lastNumber_ = 0;
+    uint32_t badPackets_ = 0, ignoredPackets_ = 0, firs_ = 0, lastNumber_ = 0;
     uint64_t bytes_ = 0, frameBytes_ = 0;
     // reception report state (RFC 3550, A.3 and A.8)
     uint32_t cycles_ = 0, baseSeq_ = 0, maxSeq_ = 0, received_ = 0;
@@ -472,6 +476,7 @@ struct EngineState {
     std::vector<ZEV_V_CODEC_INFO> codecs;
     bool codecsSet = false;
     std::atomic<uint32_t> bandwidthCap{0};
+    std::atomic<int32_t> firstSeq{-1};  // of the encoders made from now on; -1 random
     // the clock thread of the once-a-second work
     std::thread clock;
     std::condition_variable clockCv;

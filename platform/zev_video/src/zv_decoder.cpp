@@ -248,6 +248,12 @@ int32_t Decoder::InputRtp(const uint8_t *pkt, uint32_t len, std::vector<Decoded>
         badPackets_++;
         return ZEV_V_ERR_BAD_DATA;
     }
+    if (p.payloadLen == 0 || (payloadTypes.any() && !payloadTypes.test(p.payloadType))) {
+        // Not media of this decoder (a keep-alive, padding alone, another payload type): it
+        // leaves the stream's numbering, loss figures and frame untouched.
+        ignoredPackets_++;
+        return ZEV_V_OK;
+    }
     rtp_++;
     bytes_ += len;
     secondBytes_ += len;
@@ -547,6 +553,7 @@ void Decoder::SimInfo(ZEV_VIDEO_SIM_DECODER *info)
     info->uiRtpPackets = rtp_;
     info->uiRtcpPackets = rtcp_;
     info->uiBadPackets = badPackets_;
+    info->uiIgnoredPackets = ignoredPackets_;
     info->uiLastEstimateKbps = lastEstimate_;
 }
 
@@ -613,13 +620,15 @@ ZEV_V_API int32_t ZEV_V_Decoder_SetParams(ZEV_V_HANDLE hDecoder,
         if (pstParams->uiCodecType != 2000 && pstParams->uiCodecType != 2030) {
             return ZEV_V_ERR_UNSUPPORTED;
         }
-        if (pstParams->uiWidth > kMaxSide || pstParams->uiHeight > kMaxSide) {
+        if (pstParams->uiWidth > kMaxSide || pstParams->uiHeight > kMaxSide ||
+            pstParams->uiPayloadType > 127) {
             return ZEV_V_ERR_PARAM;
         }
     }
     return WithDecoder(hDecoder, pstParams, [&](Decoder &d) {
         d.params = *pstParams;
         d.paramsCalls++;
+        d.payloadTypes.set(pstParams->uiPayloadType);
         return ZEV_V_OK;
     });
 }

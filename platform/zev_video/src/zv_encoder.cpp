@@ -40,6 +40,12 @@ uint32_t RandomWord()
     return gen();
 }
 
+uint16_t FirstSeq()
+{
+    const int32_t set = Eng().firstSeq.load();
+    return static_cast<uint16_t>(set >= 0 ? static_cast<uint32_t>(set) : RandomWord());
+}
+
 // NTP time (RFC 3550, 4): seconds since 1900 and a binary fraction.
 void NtpNow(uint32_t *sec, uint32_t *frac)
 {
@@ -53,11 +59,7 @@ void NtpNow(uint32_t *sec, uint32_t *frac)
 }  // namespace
 
 Encoder::Encoder(uint32_t mode, uint32_t role)
-    : Object(Kind::kEncoder),
-      mode_(mode),
-      role_(role),
-      seq_(static_cast<uint16_t>(RandomWord())),
-      rtpBase_(RandomWord())
+    : Object(Kind::kEncoder), mode_(mode), role_(role), seq_(FirstSeq()), rtpBase_(RandomWord())
 {
     seqShadow_ = seq_;
     gate_.Close();  // no callback before Start

@@ -207,6 +207,12 @@ ZEV_V_API int32_t ZevVideoSim_EmitRtcp(ZEV_V_HANDLE hEncoder, const uint8_t *puc
     return enc ? enc->EmitRaw(pucPkt, uiLen) : ZEV_V_ERR_HANDLE;
 }
 
+ZEV_V_API int32_t ZevVideoSim_SetFirstSequence(uint32_t uiSeq)
+{
+    Eng().firstSeq = uiSeq <= 0xFFFF ? static_cast<int32_t>(uiSeq) : -1;
+    return ZEV_V_OK;
+}
+
 ZEV_V_API int32_t ZevVideoSim_SetBandwidthCap(uint32_t uiKbps)
 {
     Eng().bandwidthCap = uiKbps;

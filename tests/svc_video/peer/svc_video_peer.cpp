@@ -5,6 +5,8 @@
 //   WINDOW <n>  waits at most 10 s for n pictures: "WINDOW <rc> <frames> <last> <crc failures>
 //               <shown by its down stream's decoder>"
 //   TMMBR <n>   waits at most 5 s for n bandwidth events: "TMMBR <events> <first word>"
+//   HANDED <n>  waits at most 5 s until the decoder of the test's up stream has been handed n RTP
+//               packets: "HANDED <packets handed> <packets its decoder ignored>"
 //   QUIT        (or the end of input) closes the side: "BYE <engine objects left>"
 
 #include <cstdio>
@@ -17,15 +19,25 @@
 
 namespace {
 
-bool ShownByItsDecoder(tagMMVINSTANCE *pstMmv, const ZEV_VIDEO_SIM_WINDOW &w)
+// The down stream of the test's up stream: its decoder, the RTP packets handed to it and those
+// the decoder ignored, read together under the lock the receive thread hands packets under.
+struct TestDown {
+    ZEV_V_HANDLE hDec = nullptr;
+    uint32_t uiHanded = 0;
+    uint32_t uiIgnored = 0;
+};
+
+TestDown FindTestDown(tagMMVINSTANCE *pstMmv)
 {
     MmvDownStreamLocked locked(pstMmv);
     for (const tagMMVDOWNSTREAM &d : pstMmv->astSvcDownStream) {
         if (d.uiSsrc == svtest::kTestUp) {
-            return d.hDecChannel != nullptr && d.hDecChannel == w.hSource;
+            ZEV_VIDEO_SIM_DECODER dec{};
+            ZevVideoSim_GetDecoder(d.hDecChannel, &dec);
+            return {d.hDecChannel, d.uiRecvRtpCount, dec.uiIgnoredPackets};
         }
     }
-    return false;
+    return {};
 }
 
 }  // namespace
@@ -48,8 +60,8 @@ int main(int argc, char **argv)
     fflush(stdout);
     void *window = ZevVideoSim_CreateWindow(svtest::kSideWidth, svtest::kSideHeight);
     void *h = nullptr;
-    const svtest::SideParams side = {
-        "127.0.0.2", port, "127.0.0.1", testPort, svtest::kPeerRange, svtest::kTestUp, window};
+    const svtest::SideParams side = {"127.0.0.2",     port,  "127.0.0.1", testPort, svtest::kPeerUp,
+                                     svtest::kTestUp, window};
     const uint32_t step = port != 0 ? svtest::OpenSide(side, &h) : 9;
     if (step != 0) {
         printf("FAILED %u\n", step);
@@ -66,13 +78,18 @@ int main(int argc, char **argv)
             const int32_t rc = ZevVideoSim_WaitWindowFrames(window, n, 10000);
             ZEV_VIDEO_SIM_WINDOW w{};
             ZevVideoSim_GetWindow(window, &w, nullptr, 0);
+            const ZEV_V_HANDLE dec = FindTestDown(pstMmv).hDec;
             printf("WINDOW %d %u %u %u %d\n", rc, w.uiFrames, w.uiLastFrameNumber, w.uiCrcFailures,
-                   ShownByItsDecoder(pstMmv, w) ? 1 : 0);
+                   dec != nullptr && dec == w.hSource ? 1 : 0);
         } else if (sscanf(line, "TMMBR %u", &n) == 1) {
             svtest::EventLog &log = svtest::EventLog::Get();
             nuvtest::Eventually([&] { return log.Of(MMV_RECV_SVC_TMMBR).size() >= n; }, 5000);
             const std::vector<svtest::Event> ev = log.Of(MMV_RECV_SVC_TMMBR);
             printf("TMMBR %zu %u\n", ev.size(), ev.empty() ? 0u : svtest::Word(ev[0], 0));
+        } else if (sscanf(line, "HANDED %u", &n) == 1) {
+            nuvtest::Eventually([&] { return FindTestDown(pstMmv).uiHanded >= n; }, 5000);
+            const TestDown down = FindTestDown(pstMmv);
+            printf("HANDED %u %u\n", down.uiHanded, down.uiIgnored);
         } else {
             break;
         }

@@ -80,8 +80,9 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     pstMmv->ulChannelOpened &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     pstMmv->ulChannelStarted &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     MmvFreeTmmbrTimer(pstMmv);
-    // The command-queue worker stops the same thread; the stop takes its lock itself.
-    mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
+    // The command-queue worker starts and stops the same thread; an up-stream table it handles
+    // after this point starts none.
+    MmvCloseKeepAlive(pstMmv);
     MmvErrRingDeliver(pstMmv, pstMmv->pfnCallBack, pstMmv->pUserData,
                       g_uiDotdataCollectDuration.load() != 0);
 }

@@ -166,6 +166,9 @@ typedef struct tagMMVINSTANCE {
     OSAK_S_Sem *hSvcRtcpSendThreadSem;
     pthread_t hEmptySendThread;
     uint32_t bEmptySendThreadExit;
+    /* Set by the stream close, cleared by the next open, under g_hSvcHanderLock: no keep-alive
+       sender starts in between (an up-stream table handled after the close would start one). */
+    uint32_t bEmptySendClosed;
     uint32_t uiKeyInterval; /* 0xFFFFFFFF: none */
     uint32_t bEncParamFlag;
     uint32_t uiArsMaxBitRate; /* under g_hSvcModifyMmv */

@@ -100,7 +100,7 @@ ZEV_SVC_VIDEO_API void *mmvEmptySendThreadProcess(void *pvMmv)
 void mmvStartRTPKeepAliveThread(tagMMVINSTANCE *pstMmv)
 {
     MmvLockHeld held(g_hSvcHanderLock);
-    if (pstMmv->hEmptySendThread != 0) {
+    if (pstMmv->hEmptySendThread != 0 || pstMmv->bEmptySendClosed != 0) {
         return;
     }
     MmvFlagSet(&pstMmv->bEmptySendThreadExit, 0);
@@ -123,4 +123,20 @@ void mmvStopRTPKeepAliveThread(pthread_t *phThread, uint32_t *pbExit)
                  reinterpret_cast<void *>(static_cast<uintptr_t>(*phThread)));
     OSAK_PthreadJoin(*phThread, nullptr);
     *phThread = 0;
+}
+
+void MmvOpenKeepAlive(tagMMVINSTANCE *pstMmv)
+{
+    MmvLockHeld held(g_hSvcHanderLock);
+    pstMmv->bEmptySendClosed = 0;
+    if (pstMmv->uiKeepAliveInterval != 0) {
+        mmvStartRTPKeepAliveThread(pstMmv);
+    }
+}
+
+void MmvCloseKeepAlive(tagMMVINSTANCE *pstMmv)
+{
+    MmvLockHeld held(g_hSvcHanderLock);
+    pstMmv->bEmptySendClosed = 1;
+    mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
 }

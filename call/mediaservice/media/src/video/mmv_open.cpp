@@ -176,9 +176,7 @@ void OpenStreamTail(tagMMVINSTANCE *pstMmv)
     }
     pstMmv->ulOpenSwitch |= MMV_SWITCH_CAPTURE;
     MMV_LOG_INFO("open switch:%x, start switch:%x", pstMmv->ulOpenSwitch, pstMmv->ulStartSwitch);
-    if (pstMmv->hEmptySendThread == 0 && pstMmv->uiKeepAliveInterval != 0) {
-        mmvStartRTPKeepAliveThread(pstMmv);
-    }
+    MmvOpenKeepAlive(pstMmv);
     MmvStartRtcpSendThread(pstMmv);
 }
 

@@ -79,6 +79,10 @@ bool MmvKeepAliveTick(uint32_t *puiTick, uint32_t uiPeriod);
 void mmvStartRTPKeepAliveThread(tagMMVINSTANCE *pstMmv);
 /* Stops a keep-alive thread: sets the flag and joins the thread when there is one. */
 void mmvStopRTPKeepAliveThread(pthread_t *phThread, uint32_t *pbExit);
+/* The stream open lets the sender run again and starts it when the stream has an interval. */
+void MmvOpenKeepAlive(tagMMVINSTANCE *pstMmv);
+/* The stream close stops the sender; none starts again before the next open. */
+void MmvCloseKeepAlive(tagMMVINSTANCE *pstMmv);
 
 /* ---- Per-stream threads (mmv_stream_threads.cpp; the receive thread in mmv_recv_thread.cpp) ------------------------------------------------ */
 

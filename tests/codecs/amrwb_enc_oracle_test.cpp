@@ -614,7 +614,7 @@ TEST(AmrwbEncOracle, StandardGainRoundingPartsAtAGainIndexOnly) {
   // the product build's state: the frame's parameters are the same up to the first gain index
   // that differs.
   const Pcm pcm = CorpusSignal(16000);
-  size_t subframes = 0;
+  size_t frames = 0;
   size_t parted = 0;
   for (int mode = 0; mode <= 8; ++mode) {
     QZ_BRV_AMRWB_EncState a;
@@ -636,7 +636,7 @@ TEST(AmrwbEncOracle, StandardGainRoundingPartsAtAGainIndexOnly) {
       QZ_BRV_AMRWB_encode_truncated(&hb);
       const std::vector<int> pa = Params(fa, mode);
       const std::vector<int> pb = Params(fb, mode);
-      subframes += 4;
+      ++frames;
       if (pa == pb) continue;
       size_t i = 0;
       while (pa[i] == pb[i]) ++i;
@@ -645,9 +645,8 @@ TEST(AmrwbEncOracle, StandardGainRoundingPartsAtAGainIndexOnly) {
       ++parted;
     }
   }
-  std::printf(
-      "[ rounding ] %zu of %zu subframes: the standard's rounding takes another gain index\n",
-      parted, subframes);
+  std::printf("[ rounding ] %zu of %zu frames: the standard's rounding takes another gain index\n",
+              parted, frames);
 }
 
 TEST(AmrwbEncOracle, OurStreamsDecodeAlikeInBothDecoders) {

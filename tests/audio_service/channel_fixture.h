@@ -181,12 +181,23 @@ protected:
     void Start(const std::string &mic = "", const std::string &speaker = "")
     {
         ASSERT_NO_FATAL_FAILURE(StartService(mic, speaker));
-        peer_.reset(new Peer("127.0.0.2", PeerPort()));
+        // The peer's pair starts two above ours; another program on this machine may hold it
+        // (suites run side by side), so the next free pair up is taken.
+        for (uint16_t p = static_cast<uint16_t>(port_ + 2); p < port_ + 42; p += 2) {
+            peerPort_ = p;
+            peer_.reset(new Peer("127.0.0.2", p));
+            if (peer_->Ok()) {
+                break;
+            }
+        }
         ASSERT_TRUE(peer_->Ok());
         peer_->Target("127.0.0.1", port_);
         ASSERT_EQ(MMAOpenChannel(&hMma_), 0u);
     }
-    uint16_t PeerPort() const { return static_cast<uint16_t>(port_ + 2); }
+    uint16_t PeerPort() const
+    {
+        return peerPort_ != 0 ? peerPort_ : static_cast<uint16_t>(port_ + 2);
+    }
     tagMMAOPENPARAMS Params()
     {
         tagMMAOPENPARAMS p;
@@ -360,6 +371,7 @@ protected:
     }
 
     uint16_t port_ = 0;
+    uint16_t peerPort_ = 0;
     void *hMma_ = nullptr;
     std::unique_ptr<Peer> peer_;
     nuvtest::ScratchDir dir_;

@@ -526,6 +526,73 @@ TEST_F(PathTest, RtpThatIsNotTheDecodersMediaLeavesTheStreamAlone)
     EXPECT_EQ(rs.uiKeyRequests, 0u);
 }
 
+// The up stream goes and comes back on the same SSRC from a new encoder whose numbering starts
+// far from where the old one stopped: the decoder takes the new sender up from its first
+// packet, while one stray or repeated packet after that changes nothing.
+TEST_F(PathTest, ASenderStartingOverOnTheSameSsrcIsTakenUpWhereverItsNumberingStarts)
+{
+    const uint32_t kSsrc = 0xCAFE0003;
+    const struct {
+        const char *what;
+        int32_t jump;  // from the number the old sender would have sent next
+    } cases[] = {
+        {"far ahead", 20000},
+        {"behind", -1000},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ZEV_V_HANDLE cap = InputCapture(320, 240, 15);
+        Link link;
+        ASSERT_NO_FATAL_FAILURE(link.Open(kSsrc, 300, 320, 240));
+        ASSERT_EQ(ZEV_V_Capture_Connect(cap, link.enc), ZEV_V_OK);
+        for (int i = 0; i < 3; i++) {
+            ASSERT_EQ(Feed(cap), ZEV_V_OK);
+        }
+        ZEV_VIDEO_SIM_ENCODER old;
+        ASSERT_EQ(ZevVideoSim_GetEncoder(link.enc, &old), ZEV_V_OK);
+        ASSERT_EQ(ZEV_V_Encoder_Stop(link.enc), ZEV_V_OK);
+        ASSERT_EQ(ZEV_V_Encoder_Delete(link.enc), ZEV_V_OK);
+        ASSERT_EQ(ZevVideoSim_SetFirstSequence((old.uiNextSeq + c.jump) & 0xFFFF), ZEV_V_OK);
+        ASSERT_NO_FATAL_FAILURE(link.OpenSender(kSsrc, 300, 320, 240));
+        ASSERT_EQ(ZEV_V_Capture_Connect(cap, link.enc), ZEV_V_OK);
+        for (int i = 0; i < 4; i++) {
+            ASSERT_EQ(Feed(cap), ZEV_V_OK);
+        }
+        // The new sender's last packet again, and a stray far from its numbering.
+        std::vector<uint8_t> last;
+        for (const Packet &p : link.Sent()) {
+            last = p.rtcp ? last : p.data;
+        }
+        std::vector<uint8_t> stray = last;
+        stray[2] ^= 0x80;
+        for (const std::vector<uint8_t> &p : {last, stray}) {
+            EXPECT_EQ(
+                ZEV_V_Decoder_InputPacket(link.dec, p.data(), static_cast<uint32_t>(p.size()), 0),
+                ZEV_V_OK);
+        }
+        for (int i = 0; i < 2; i++) {
+            ASSERT_EQ(Feed(cap), ZEV_V_OK);
+        }
+
+        auto frames = CodedFrames(link.Sent());
+        ASSERT_EQ(frames.size(), 9u);
+        ZEV_VIDEO_SIM_WINDOW win;
+        ASSERT_EQ(ZevVideoSim_GetWindow(link.window, &win, nullptr, 0), ZEV_V_OK);
+        EXPECT_EQ(win.uiFrames, frames.size());
+        EXPECT_EQ(win.uiLastFrameNumber, frames.back().number);
+        EXPECT_EQ(win.uiCrcFailures, 0u);
+        ZEV_VIDEO_SIM_DECODER dec;
+        ASSERT_EQ(ZevVideoSim_GetDecoder(link.dec, &dec), ZEV_V_OK);
+        EXPECT_EQ(dec.uiRestarts, 1u);
+        EXPECT_EQ(dec.uiLostPackets, 0u);
+        EXPECT_EQ(dec.uiDroppedFrames, 0u);
+        EXPECT_EQ(dec.uiBadFrames, 0u);
+        ZEV_V_DECODER_RECV_STAT rs;
+        ASSERT_EQ(ZEV_V_Decoder_GetRecvStatistics(link.dec, &rs), ZEV_V_OK);
+        EXPECT_EQ(rs.uiKeyRequests, 0u);
+    }
+}
+
 TEST_F(PathTest, AssignedTmmbrCapsTheConnectedEncoder)
 {
     ZEV_V_HANDLE cap = InputCapture(320, 240, 10);

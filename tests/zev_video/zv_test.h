@@ -33,6 +33,7 @@ protected:
     {
         EXPECT_EQ(ZEV_V_Engine_Exit(), ZEV_V_OK);
         ZevVideoSim_SetBandwidthCap(0);
+        ZevVideoSim_SetFirstSequence(0x10000);
         ZevVideoSim_SetCameras(nullptr);
         ZevVideoSim_SetCodecList(nullptr, 0);
     }
@@ -184,24 +185,12 @@ struct Link {
     // Everything created, set and started; the encoder is not connected to a capture yet.
     void Open(uint32_t ssrc, uint32_t kbps, uint32_t width, uint32_t height)
     {
-        ASSERT_EQ(ZEV_V_Encoder_Create(&enc, 1, ZEV_V_ROLE_MEDIA), ZEV_V_OK);
         ASSERT_EQ(ZEV_V_Decoder_Create(&rtcpDec, 1, ZEV_V_ROLE_RTCP), ZEV_V_OK);
         ASSERT_EQ(ZEV_V_Decoder_Create(&dec, 1, ZEV_V_ROLE_MEDIA), ZEV_V_OK);
         ASSERT_EQ(ZEV_V_Encoder_Create(&fb, 1, ZEV_V_ROLE_RTCP), ZEV_V_OK);
-        ZEV_V_ENCODER_PARAMS ep{};
-        ep.uiPayloadType = 106;
-        ep.uiWidth = width;
-        ep.uiHeight = height;
-        ep.uiBitRate = kbps;
-        ep.uiKeyInterval = 0xFFFFFFFFu;
-        ASSERT_EQ(ZEV_V_Encoder_SetParams(enc, &ep), ZEV_V_OK);
-        ZEV_V_LOCAL_SSRC s{0, ssrc, ssrc};
-        ASSERT_EQ(ZEV_V_Encoder_SetLocalSSRC(enc, &s), ZEV_V_OK);
         ZEV_V_LOCAL_SSRC fs{0, ssrc, 0x0FEEDBAC};
         ASSERT_EQ(ZEV_V_Encoder_SetLocalSSRC(fb, &fs), ZEV_V_OK);
-        ASSERT_EQ(ZEV_V_Encoder_SetPktCallBack(enc, FromEncoder, User(), FromEncoder), ZEV_V_OK);
         ASSERT_EQ(ZEV_V_Encoder_SetPktCallBack(fb, FromFeedback, User(), nullptr), ZEV_V_OK);
-        ASSERT_EQ(ZEV_V_Encoder_Connect(enc, rtcpDec), ZEV_V_OK);
         ASSERT_EQ(ZEV_V_Encoder_Connect(fb, dec), ZEV_V_OK);
         window = ZevVideoSim_CreateWindow(width, height);
         ASSERT_NE(window, nullptr);
@@ -211,9 +200,25 @@ struct Link {
         for (ZEV_V_HANDLE d : {dec, rtcpDec}) {
             ASSERT_EQ(ZEV_V_Decoder_Start(d), ZEV_V_OK);
         }
-        for (ZEV_V_HANDLE e : {fb, enc}) {
-            ASSERT_EQ(ZEV_V_Encoder_Start(e), ZEV_V_OK);
-        }
+        ASSERT_EQ(ZEV_V_Encoder_Start(fb), ZEV_V_OK);
+        OpenSender(ssrc, kbps, width, height);
+    }
+    // A new media encoder `enc` into the decoder, connected to the RTCP decoder and started.
+    void OpenSender(uint32_t ssrc, uint32_t kbps, uint32_t width, uint32_t height)
+    {
+        ASSERT_EQ(ZEV_V_Encoder_Create(&enc, 1, ZEV_V_ROLE_MEDIA), ZEV_V_OK);
+        ZEV_V_ENCODER_PARAMS ep{};
+        ep.uiPayloadType = 106;
+        ep.uiWidth = width;
+        ep.uiHeight = height;
+        ep.uiBitRate = kbps;
+        ep.uiKeyInterval = 0xFFFFFFFFu;
+        ASSERT_EQ(ZEV_V_Encoder_SetParams(enc, &ep), ZEV_V_OK);
+        ZEV_V_LOCAL_SSRC s{0, ssrc, ssrc};
+        ASSERT_EQ(ZEV_V_Encoder_SetLocalSSRC(enc, &s), ZEV_V_OK);
+        ASSERT_EQ(ZEV_V_Encoder_SetPktCallBack(enc, FromEncoder, User(), FromEncoder), ZEV_V_OK);
+        ASSERT_EQ(ZEV_V_Encoder_Connect(enc, rtcpDec), ZEV_V_OK);
+        ASSERT_EQ(ZEV_V_Encoder_Start(enc), ZEV_V_OK);
     }
     ~Link()
     {

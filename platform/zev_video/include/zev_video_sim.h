@@ -132,6 +132,7 @@ typedef struct {
     uint32_t uiBadPackets;       /* refused as malformed */
     uint32_t uiLastEstimateKbps; /* last message 620 */
     uint32_t uiIgnoredPackets;   /* RTP without payload or of a payload type not given to it */
+    uint32_t uiRestarts;         /* times the stream's sender started over with far-off numbering */
 } ZEV_VIDEO_SIM_DECODER;
 
 typedef struct {

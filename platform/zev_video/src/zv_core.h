@@ -162,6 +162,7 @@ private:
 
 class Encoder;
 class Decoder;
+struct RtpPacket;
 
 // ---- Cameras (zv_camera.cpp) ----
 struct Camera {
@@ -371,6 +372,8 @@ private:
         bool answeredRequest = false;
     };
     int32_t InputRtp(const uint8_t *pkt, uint32_t len, std::vector<Decoded> *out, bool *needFir);
+    void StartNumbering(uint16_t seq);
+    int32_t TakeMedia(const RtpPacket &p, std::vector<Decoded> *out, bool *needFir);
     void FinishFrame(std::vector<Decoded> *out, bool *needFir);
     void LoseSync(bool *needFir);
     void RequestKey(uint32_t ssrc);
@@ -387,6 +390,11 @@ private:
     // reassembly
     bool haveSeq_ = false;
     uint16_t nextSeq_ = 0;
+    // A packet far from the number expected, kept until its successor shows whether the
+    // sender started over.
+    std::vector<uint8_t> held_;
+    uint16_t heldSeq_ = 0;
+    bool haveHeld_ = false;
     bool frameActive_ = false;
     bool frameBroken_ = false;
     uint32_t frameTs_ = 0;
@@ -399,7 +407,7 @@ private:
     bool haveSize_ = false;
     // counters
     uint32_t frames_ = 0, badFrames_ = 0, droppedFrames_ = 0, lost_ = 0, rtp_ = 0, rtcp_ = 0;
-    uint32_t badPackets_ = 0, ignoredPackets_ = 0, firs_ = 0, lastNumber_ = 0;
+    uint32_t badPackets_ = 0, ignoredPackets_ = 0, firs_ = 0, lastNumber_ = 0, restarts_ = 0;
     uint64_t bytes_ = 0, frameBytes_ = 0;
     // reception report state (RFC 3550, A.3 and A.8)
     uint32_t cycles_ = 0, baseSeq_ = 0, maxSeq_ = 0, received_ = 0;

@@ -18,6 +18,10 @@ namespace {
 
 constexpr size_t kMaxCodedFrame = 8u << 20;
 constexpr auto kFirRepeat = std::chrono::milliseconds(500);
+// A sequence number this far ahead of the one expected is a loss, this far behind a late or
+// repeated packet; farther either way it is a stray or a sender that started over.
+constexpr uint16_t kMaxDropout = 3000;
+constexpr uint16_t kMaxMisorder = 100;
 
 uint32_t NtpMiddleNow()
 {
@@ -260,21 +264,55 @@ int32_t Decoder::InputRtp(const uint8_t *pkt, uint32_t len, std::vector<Decoded>
     if (!haveSeq_ || p.ssrc != remoteSsrc_) {
         // A new stream: its numbering starts here and it needs a key frame.
         remoteSsrc_ = p.ssrc;
-        haveSeq_ = true;
-        baseSeq_ = p.seq;
-        maxSeq_ = p.seq;
-        cycles_ = 0;
-        received_ = 0;
-        expectedPrior_ = receivedPrior_ = 0;
-        nextSeq_ = p.seq;
-        frameActive_ = false;
-        haveTransit_ = false;
-        waitKey_ = true;
+        StartNumbering(p.seq);
+        return TakeMedia(p, out, needFir);
     }
     const uint16_t gap = static_cast<uint16_t>(p.seq - nextSeq_);
-    if (gap >= 0x8000) {
+    if (gap < kMaxDropout) {
+        haveHeld_ = false;
+        return TakeMedia(p, out, needFir);
+    }
+    if (gap >= 0x10000 - kMaxMisorder - 1) {
         return ZEV_V_OK;  // late or repeated: its frame is decided already
     }
+    // Far from the number expected: a stray packet, or the first of a sender that started
+    // over on this SSRC. Its successor next decides; it is kept until then.
+    if (!haveHeld_ || p.seq != static_cast<uint16_t>(heldSeq_ + 1)) {
+        held_.assign(pkt, pkt + len);
+        heldSeq_ = p.seq;
+        haveHeld_ = true;
+        return ZEV_V_OK;
+    }
+    // Two in a row: the sender started over. Its numbering and frames start at the kept packet.
+    haveHeld_ = false;
+    restarts_++;
+    RtpPacket first;
+    (void)ParseRtp(held_.data(), static_cast<uint32_t>(held_.size()), &first);  // took it before
+    StartNumbering(first.seq);
+    TakeMedia(first, out, needFir);
+    return TakeMedia(p, out, needFir);
+}
+
+// Under mu.
+void Decoder::StartNumbering(uint16_t seq)
+{
+    haveSeq_ = true;
+    haveHeld_ = false;
+    baseSeq_ = seq;
+    maxSeq_ = seq;
+    cycles_ = 0;
+    received_ = 0;
+    expectedPrior_ = receivedPrior_ = 0;
+    nextSeq_ = seq;
+    frameActive_ = false;
+    haveTransit_ = false;
+    waitKey_ = true;
+}
+
+// Under mu: a packet in sequence (after a gap or not).
+int32_t Decoder::TakeMedia(const RtpPacket &p, std::vector<Decoded> *out, bool *needFir)
+{
+    const uint16_t gap = static_cast<uint16_t>(p.seq - nextSeq_);
     if (gap != 0) {
         lost_ += gap;
         secondLost_ += gap;
@@ -555,6 +593,7 @@ void Decoder::SimInfo(ZEV_VIDEO_SIM_DECODER *info)
     info->uiBadPackets = badPackets_;
     info->uiIgnoredPackets = ignoredPackets_;
     info->uiLastEstimateKbps = lastEstimate_;
+    info->uiRestarts = restarts_;
 }
 
 }  // namespace zv

@@ -494,19 +494,25 @@ uint32_t EngineCaptureClose(tagMMVINSTANCE *pstMmv)
     if (pstMmv->enCaptureType == MMV_CAPTURE_DATA) {
         MDUninit();
     }
-    DisconnectUpStreams(pstMmv);
-    if (pstMmv->hCapture == nullptr) {
-        return 0;
+    {
+        // The command-queue worker reads the capture handle under this lock to disconnect the
+        // up streams of a table posted just before the close: it sees the capture either
+        // still there or gone, never a deleted one.
+        MmvLockHeld held(g_hSvcHanderLock);
+        DisconnectUpStreams(pstMmv);
+        if (pstMmv->hCapture == nullptr) {
+            return 0;
+        }
+        MMV_LOG_INFO("ZEV_V_Capture_Delete &pstMmv->hCapture:(%x), pstMmv->hCapture:(%x)",
+                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(&pstMmv->hCapture)),
+                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(pstMmv->hCapture)));
+        int32_t ret = ZEV_V_Capture_Delete(pstMmv->hCapture);
+        if (ret != ZEV_V_OK) {
+            MMV_ZEV_ERR("err>ZEV_V_Capture_Delete:ret(%d)", ret);
+            return 0;
+        }
+        pstMmv->hCapture = nullptr;
     }
-    MMV_LOG_INFO("ZEV_V_Capture_Delete &pstMmv->hCapture:(%x), pstMmv->hCapture:(%x)",
-                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(&pstMmv->hCapture)),
-                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(pstMmv->hCapture)));
-    int32_t ret = ZEV_V_Capture_Delete(pstMmv->hCapture);
-    if (ret != ZEV_V_OK) {
-        MMV_ZEV_ERR("err>ZEV_V_Capture_Delete:ret(%d)", ret);
-        return 0;
-    }
-    pstMmv->hCapture = nullptr;
     // Only this instance's camera is forgotten; another instance's capture stays current.
     MmvCurrCaptureClear(pstMmv);
     return 0;

@@ -157,7 +157,7 @@ bool CreateCapture(tagMMVINSTANCE *pstMmv)
             MDInit();
         }
     }
-    pstMmv->ulChannelOpened |= MMV_SWITCH_CAPTURE;
+    MmvBitsSet(&pstMmv->ulChannelOpened, MMV_SWITCH_CAPTURE);
     return true;
 }
 
@@ -181,7 +181,7 @@ bool SizeCapture(tagMMVINSTANCE *pstMmv)
             pstMmv->hCapture = nullptr;
             MmvCurrCaptureClear(pstMmv);
             // Nothing is open any more: a later open creates a capture again.
-            pstMmv->ulChannelOpened &= ~MMV_SWITCH_CAPTURE;
+            MmvBitsClear(&pstMmv->ulChannelOpened, MMV_SWITCH_CAPTURE);
             return false;
         }
         caps.uiType = kCameraCodecType;
@@ -344,7 +344,7 @@ uint32_t VideoOpenDevice(tagMMVINSTANCE *pstMmv, tagMMVDEVICE *pstDevice)
     if (first) {
         pstMmv->hCapture = nullptr;
         TakeDevice(pstMmv, pstDevice, true);
-        pstMmv->ulChannelOpened = 0;
+        MmvFlagSet(&pstMmv->ulChannelOpened, 0);
         pstMmv->ulChannelStarted = 0;
         return 0;
     }
@@ -485,7 +485,7 @@ uint32_t CloseCapture(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>StopCapture:ret(%d)", ret);
     }
     EngineCaptureClose(pstMmv);
-    pstMmv->ulChannelOpened &= ~MMV_SWITCH_CAPTURE;
+    MmvBitsClear(&pstMmv->ulChannelOpened, MMV_SWITCH_CAPTURE);
     return 1;
 }
 

@@ -137,7 +137,7 @@ void TearDownForReopen(tagMMVINSTANCE *pstMmv)
         MMV_ZEV_ERR("err>>ZEV_V_Render_Delete: ret(%d)", ret);
     }
     pstMmv->hLclRender = nullptr;
-    pstMmv->ulChannelOpened &= ~MMV_SWITCH_LOCAL_RENDER;
+    MmvBitsClear(&pstMmv->ulChannelOpened, MMV_SWITCH_LOCAL_RENDER);
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ uint32_t OpenLocalRender(tagMMVINSTANCE *pstMmv)
         DropLocalRender(pstMmv);
         return 0;
     }
-    pstMmv->ulChannelOpened |= MMV_SWITCH_LOCAL_RENDER;
+    MmvBitsSet(&pstMmv->ulChannelOpened, MMV_SWITCH_LOCAL_RENDER);
     return 1;
 }
 
@@ -308,7 +308,7 @@ uint32_t CloseLocalRender(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>StopLocalRender:%d", ret);
     }
     EngineCloseLocalRender(pstMmv);
-    pstMmv->ulChannelOpened &= ~MMV_SWITCH_LOCAL_RENDER;
+    MmvBitsClear(&pstMmv->ulChannelOpened, MMV_SWITCH_LOCAL_RENDER);
     return 1;
 }
 

@@ -199,7 +199,7 @@ bool CreateDownStreamCoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstEntry,
         MMV_LOG_ERR("SetSvcSingleRemoteVideoParamsNew for downstream(%u)!", pstWork->uiSsrc);
         return false;
     }
-    pstMmv->ulChannelOpened |= kOpenedSvcDown;
+    MmvBitsSet(&pstMmv->ulChannelOpened, kOpenedSvcDown);
     if (pstMmv->uiRtpHdrExtId >= 1 && pstMmv->uiRtpHdrExtId <= 14 &&
         pstMmv->enEncCodecType == MMV_CODEC_H264) {
         const uint8_t id = static_cast<uint8_t>(pstMmv->uiRtpHdrExtId);

@@ -133,7 +133,7 @@ void DecoderSetFecParams(tagMMVINSTANCE *pstMmv, uint32_t uiIndex)
         MMV_ZEV_ERR("err>ZEV_V_Decoder_SetArqParams:ret(%d)", ret);
     }
     MMV_LOG_INFO("DecoderSetFecParams ok index(%d) ssrc(%d)", uiIndex, up.uiSsrc);
-    pstMmv->ulChannelOpened |= MMV_SWITCH_SVC_UP_STREAM;
+    MmvBitsSet(&pstMmv->ulChannelOpened, MMV_SWITCH_SVC_UP_STREAM);
 }
 
 // A re-made encoder of an SSRC that has sent before goes on from the sequence number that the

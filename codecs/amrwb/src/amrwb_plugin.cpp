@@ -2,6 +2,7 @@
 // other than pack and split. Every instance is the codec's handle record with its encoder or
 // decoder state behind it; the record itself holds the settings (bit rate, payload format,
 // DTX switch), which the core reads at each frame.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -172,18 +173,15 @@ static int32_t ZEV_AMRWB_Decode(void* handle, _ZEV_CODEC_DECODE_IO_STRU* io, int
   uint8_t frame[QZ_BRV_AMRWB_MAX_FRAME_BYTES] = {};
   QZ_BRV_AMRWB_DecInput in{};
   in.payload = frame;
+  in.bitRate = io->iBitRate;
   if (lost == 1 || io->pucPayload == nullptr) {
     in.length = kSidBytes;
     in.frameType = kNoData;
-    in.bitRate = io->iBitRate;
   } else {
-    int32_t n = io->iPayloadLen;
-    if (n < 0) n = 0;
-    if (n > QZ_BRV_AMRWB_MAX_FRAME_BYTES) n = QZ_BRV_AMRWB_MAX_FRAME_BYTES;
+    const int32_t n = std::clamp<int32_t>(io->iPayloadLen, 0, QZ_BRV_AMRWB_MAX_FRAME_BYTES);
     std::memcpy(frame, io->pucPayload, static_cast<size_t>(n));
     in.length = n;
     in.frameType = io->iFrameType;
-    in.bitRate = io->iBitRate;
   }
   int16_t* out = io->psPcm;
   if (QZ_BRV_ARM_AMRWB_decoder_main(Inst(handle), &in, &out) != 0) return ZEV_CODEC_ERR_CODEC;
@@ -191,9 +189,7 @@ static int32_t ZEV_AMRWB_Decode(void* handle, _ZEV_CODEC_DECODE_IO_STRU* io, int
   // Good speech counts only when the whole frame was there; a shorter one was concealed.
   const uint32_t mode = QZ_BRV_ARM_AMRWB_CheckRate_AMRWB(in.bitRate);
   io->iSpeech = in.frameType == 0 && mode < QZ_BRV_AMRWB_NUM_MODES &&
-                        in.length * 8 >= QZ_BRV_ARM_AMRWB_NumberBitsTbl[mode]
-                    ? 1
-                    : 0;
+                in.length * 8 >= QZ_BRV_ARM_AMRWB_NumberBitsTbl[mode];
   return ZEV_CODEC_OK;
 }
 

@@ -3,6 +3,10 @@ set -euo pipefail
 
 NUV_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 NUV_JOBS=${NUV_JOBS:-$(nproc)}
+# ccache (used when installed): paths below the checkout are hashed relative to it, and the
+# folder a build runs in is left out, so another clone of the same tree reuses the objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$NUV_TOP}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 # Runs a command as root: directly when we are root, else through sudo.
 nuv_as_root() {

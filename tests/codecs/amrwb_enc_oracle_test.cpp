@@ -131,9 +131,7 @@ class StepOracle {
       R1 = L_mac(R1, h[j - Tm], h[j - Tm]);
       R2 = L_mac(R2, h[j], h[j]);
     }
-    return amrwb::OlNormCorr(R0, R1, R2, [](Word32 x) {
-      return static_cast<Word16>((static_cast<uint32_t>(x) + 0x8000u) >> 16);
-    });
+    return amrwb::OlNormCorr(R0, R1, R2, amrwb::WrappingRound);
   }
 
   static void OpenLoop(void* user, const int16_t* wsp, const QZ_BRV_AMRWB_EncState* st,
@@ -460,6 +458,31 @@ TEST(AmrwbEncOracle, OpenLoopGainAtTheTopOfTheRoundingRange) {
     same += enc.Encode(&pcm[f * 320], 1).bytes == WbToCodec(ref[f]).bytes;
   }
   EXPECT_EQ(same, ref.size() - kFrame - 1);
+}
+
+// A steady 1 kHz tone: the high-passed weighted speech repeats exactly at the open-loop lag, so
+// the normalised correlation rounds to 1.0. The standard's saturating rounding gives 32767;
+// vo-amrwbenc's wraps to -32768, a weak estimate, on every half frame where it does: its lag
+// history stops, its neighbourhood weighting goes off and it picks a shorter multiple of the
+// period (mode 1 at -10 dBFS: 38.5 against our 64 at 12.8 kHz), and its tone detector misses
+// those halves. Ours parts from its stream there and only there, in every mode; the rules
+// build, which rounds as vo-amrwbenc does, gives its stream (AmrwbEncRules).
+TEST(AmrwbEncOracle, SteadyToneCorrelationRoundsToOneWhereTheOracleWraps) {
+  for (const double dbfs : {-10.0, -6.0}) {
+    const Pcm tone = Tone(1000, 32767 * std::pow(10, dbfs / 20), 25 * 320);
+    for (g_mode = 0; g_mode <= 8; ++g_mode) {
+      const std::string what =
+          "tone " + std::to_string(static_cast<int>(dbfs)) + " dBFS mode " + std::to_string(g_mode);
+      Tally t;
+      Compare(tone, FixedMode, false, what, &t);
+      EXPECT_LT(t.identical, t.frames) << what;
+      for (const auto& [kind, causes] : t.kinds) {
+        for (const auto& [cause, n] : causes) {
+          EXPECT_EQ(cause, "open-loop gain rounding") << what << ": " << n << " " << kind;
+        }
+      }
+    }
+  }
 }
 
 TEST(AmrwbEncOracle, ModeChanges) {

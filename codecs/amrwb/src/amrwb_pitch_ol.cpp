@@ -83,7 +83,13 @@ int16_t QZ_BRV_AMRWB_Pitch_med_ol(const int16_t* wsp, int16_t L_frame, int16_t L
   Partial4(h, h, L_frame, s);
   const Word32 R2 = Combine4(s, 1);
 
+#ifdef AMRWB_VOENC_OL_GAIN_ROUNDING
+  // Test builds only: vo-amrwbenc's rounding, which turns a correlation that rounds to 1.0 (a
+  // steady tone) into -32768, a weak estimate.
+  *gain = OlNormCorr(R0, R1, R2, WrappingRound);
+#else
   *gain = OlNormCorr(R0, R1, R2, round_h);
+#endif
 
   for (int i = 0; i < kLagMax; ++i) old_hp_wsp[i] = old_hp_wsp[i + L_frame];
   return Tm;

@@ -1,5 +1,6 @@
-// The ITU-T conformance sequences of G.729 Annex A and Annex A+B through our decoder and our
-// encoder, bit for bit.
+// The ITU-T conformance sequences of G.729 Annex A and Annex A+B, and a speech sequence coded
+// with VAD on by the standard's Annex A+B reference coder, through our decoder and our encoder,
+// bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,6 +35,7 @@ const DecodeCase kDecodeCases[] = {
     {"annexAB/tstseq4a.bit", "annexAB/tstseq4a.out"},
     {"annexAB/tstseq5.bit", "annexAB/tstseq5a.out"},
     {"annexAB/tstseq6.bit", "annexAB/tstseq6a.out"},
+    {"annexAB_speech/speech1a.bit", "annexAB_speech/speech1a.out"},
 };
 
 // How an untransmitted frame (length 0 under a good sync word) reaches the decoder.
@@ -114,7 +116,7 @@ TEST_P(G729DecoderConformance, ThePluginPathDepartsOnlyAfterSpeech) {
               d.after_speech.front(), frames_differing, frames.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Itu, G729DecoderConformance, ::testing::ValuesIn(kDecodeCases),
+INSTANTIATE_TEST_SUITE_P(Reference, G729DecoderConformance, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) {
                            std::string n = info.param.bitstream;
                            n = n.substr(n.find('/') + 1);
@@ -140,6 +142,8 @@ const EncodeCase kEncodeCases[] = {
     {"annexAB/tstseq2.bin", "annexAB/tstseq2a.bit", true},
     {"annexAB/tstseq3.bin", "annexAB/tstseq3a.bit", true},
     {"annexAB/tstseq4.bin", "annexAB/tstseq4a.bit", true},
+    // Speech whose VAD decisions reach boundaries the ITU sequences leave untested.
+    {"annexAB_speech/speech1.in", "annexAB_speech/speech1a.bit", true},
 };
 
 // A frame of the reference bitstream as the payload of the plug-in: the parameter words most
@@ -181,7 +185,7 @@ TEST_P(G729EncoderConformance, EncodesTheReferenceBitstreamBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Itu, G729EncoderConformance, ::testing::ValuesIn(kEncodeCases),
+INSTANTIATE_TEST_SUITE_P(Reference, G729EncoderConformance, ::testing::ValuesIn(kEncodeCases),
                          [](const auto& info) {
                            std::string n = info.param.input;
                            n = n.substr(n.find('/') + 1);

@@ -390,4 +390,32 @@ TEST(G729DecoderState, InitSetsTheResetValuesAndClearsTheRest) {
   EXPECT_EQ(QZ_BRV_G729AB_Decode(nullptr, nullptr, nullptr), 205);
 }
 
+// The exported string and memory functions: plain on good arguments; a null buffer or a count
+// not above 0 changes nothing and does not fault.
+TEST(G729StringsAndMemory, PlainFunctionsRefuseNullBuffersAndCountsNotAboveZero) {
+  char text[16];
+  EXPECT_EQ(QZ_BRV_G729AB_strcpy(text, "G729"), text);
+  EXPECT_EQ(QZ_BRV_G729AB_strcat(text, "AB"), text);
+  EXPECT_STREQ(text, "G729AB");
+  EXPECT_EQ(QZ_BRV_G729AB_strlen(text), 6);
+  EXPECT_EQ(QZ_BRV_G729AB_strlen(nullptr), 0);
+  EXPECT_EQ(QZ_BRV_G729AB_strcpy(nullptr, "x"), nullptr);
+  EXPECT_EQ(QZ_BRV_G729AB_strcat(text, nullptr), text);
+  EXPECT_STREQ(text, "G729AB");
+
+  uint8_t buf[4] = {1, 2, 3, 4};
+  const uint8_t src[4] = {9, 9, 9, 9};
+  for (int32_t count : {0, -1, INT32_MIN}) {
+    EXPECT_EQ(QZ_BRV_G729AB_memset(buf, 0, count), buf);
+    EXPECT_EQ(QZ_BRV_G729AB_memcpy(buf, src, count), buf);
+  }
+  EXPECT_EQ(QZ_BRV_G729AB_memset(nullptr, 0, 4), nullptr);
+  EXPECT_EQ(QZ_BRV_G729AB_memcpy(nullptr, src, 4), nullptr);
+  EXPECT_EQ(QZ_BRV_G729AB_memcpy(buf, nullptr, 4), buf);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+  QZ_BRV_G729AB_memset(buf, 7, 3);
+  QZ_BRV_G729AB_memcpy(buf + 3, src, 1);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{7, 7, 7, 9}));
+}
+
 }  // namespace

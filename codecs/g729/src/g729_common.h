@@ -111,12 +111,21 @@ QZ_BRV_G729AB_API void QZ_BRV_G729AB_Qua_Sidgain(const Word16* ener, const Word1
 // it) for the smoothed comfort-noise gain cur_gain.
 QZ_BRV_G729AB_API void QZ_BRV_G729AB_Dec_Calc_exc_rand(Word16 cur_gain, Word16* exc, Word16* seed);
 
-}  // extern "C"
-
 // The LSP-to-LSF conversion of the speech and of the SID quantiser (LSF in 0..pi, Q13): the
 // standard's second conversion, under the two names its quantisers use.
-void lsp2lsf(const Word16* lsp, Word16* lsf, Word16 m);
-void lsp2lsf_lsfq(const Word16* lsp, Word16* lsf, Word16 m);
+QZ_BRV_G729AB_API void lsp2lsf(const Word16* lsp, Word16* lsf, Word16 m);
+QZ_BRV_G729AB_API void lsp2lsf_lsfq(const Word16* lsp, Word16* lsf, Word16 m);
+
+// ---- Plain string and memory functions (exported; the codec does not call them) -----------
+
+QZ_BRV_G729AB_API int32_t QZ_BRV_G729AB_strlen(const char* text);
+QZ_BRV_G729AB_API char* QZ_BRV_G729AB_strcpy(char* dst, const char* src);
+QZ_BRV_G729AB_API char* QZ_BRV_G729AB_strcat(char* dst, const char* src);
+// Nothing happens for a null buffer or a count not above 0; each returns buf or dst.
+QZ_BRV_G729AB_API void* QZ_BRV_G729AB_memset(void* buf, int32_t value, int32_t count);
+QZ_BRV_G729AB_API void* QZ_BRV_G729AB_memcpy(void* dst, const void* src, int32_t count);
+
+}  // extern "C"
 
 // ---- Parameter words (host order) ---------------------------------------------------------
 

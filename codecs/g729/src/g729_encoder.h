@@ -175,6 +175,8 @@ QZ_BRV_G729AB_API void QZ_BRV_G729AB_Enc_update_exc_err_copy(G729AB_ENC_STATE* s
 // the spacing of each LSF's neighbours less 1.0.
 void G729_get_wegt(const Word16* flsp, Word16* wegt);
 void get_lsf_buf(const Word16* flsp, Word16* buf);
+// The same difference step under the exported name of the library; the codec does not call it.
+extern "C" QZ_BRV_G729AB_API void getbuf(const Word16* flsp, Word16* buf);
 
 // The speech LSP quantiser's searches: the first-stage vector nearest rbuf, and the
 // second-stage vector of least weighted error for the lower (from 0) or upper (from 5) half.

@@ -226,5 +226,7 @@ static void lsp_to_lsf_q13(const Word16* lsp, Word16* lsf, Word16 m) {
   }
 }
 
+extern "C" {
 void lsp2lsf(const Word16* lsp, Word16* lsf, Word16 m) { lsp_to_lsf_q13(lsp, lsf, m); }
 void lsp2lsf_lsfq(const Word16* lsp, Word16* lsf, Word16 m) { lsp_to_lsf_q13(lsp, lsf, m); }
+}

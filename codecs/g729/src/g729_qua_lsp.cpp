@@ -85,6 +85,8 @@ void get_lsf_buf(const Word16* flsp, Word16* buf) {
   buf[G729_M - 1] = sub(kPi92 - 8192, flsp[G729_M - 2]);
 }
 
+void getbuf(const Word16* flsp, Word16* buf) { get_lsf_buf(flsp, buf); }
+
 // Weights 1 + 10 d^2 where the neighbours are closer than 1.0 (d their spacing less 1.0),
 // 1.2 times for the fifth and sixth LSF, normalised to the largest.
 void G729_get_wegt(const Word16* flsp, Word16* wegt) {

@@ -16,12 +16,13 @@ constexpr int kZcEnd = 200;
 
 // Weights of the background means' update (Q15): of the old mean and of the frame's value,
 // for the energies, the zero-crossing rate and the LSFs; stage 0 for the first 20 updates,
-// then one stage per 10 more, the last from 60 on.
+// then one stage per 10 more, the last from 60 on. Stage 0's LSF weights are the standard's
+// 19661 and 13017, which do not sum to one: the mean LSFs shrink a little with each update.
 struct UpdateWeights {
   Word16 energy, energy_new, zc, zc_new, lsf, lsf_new;
 };
 const UpdateWeights kUpdateWeights[6] = {
-    {24576, 8192, 26214, 6554, 19661, 13107}, {31130, 1638, 30147, 2621, 21299, 11469},
+    {24576, 8192, 26214, 6554, 19661, 13017}, {31130, 1638, 30147, 2621, 21299, 11469},
     {31785, 983, 30802, 1966, 22938, 9830},   {32440, 328, 31457, 1311, 24576, 8192},
     {32604, 164, 32440, 328, 24576, 8192},    {32604, 164, 32702, 66, 24576, 8192},
 };
@@ -48,11 +49,12 @@ Word32 sum3(Word16 a1, Word16 b1, Word16 a2, Word16 b2, Word16 a3, Word16 b3) {
 }
 
 // The initial decision: voice when the features lie beyond any of fourteen linear
-// boundaries.
+// boundaries. The first two leave noise under a tent over dSZC: voice when SD is above
+// 0.00175 dSZC + 0.00085 or above -0.00455 dSZC + 0.00116.
 Word16 make_dec(Word16 dSLE, Word16 dSE, Word16 SD, Word16 dSZC) {
   const bool voice =
       // SD against dSZC
-      line(dSZC, -14680, 8192, -28521, 8, SD) > 0 || line(dSZC, -19065, 8192, -19446, 7, SD) > 0 ||
+      line(dSZC, -14680, 8192, -28521, 8, SD) > 0 || line(dSZC, 19065, 8192, -19446, 7, SD) > 0 ||
       // dSE against dSZC
       line(dSZC, 20480, 8192, 16384, 2, dSE) < 0 || line(dSZC, -16384, 8192, 19660, 2, dSE) < 0 ||
       sum3(dSE, 32767, 1024, 30802, 0, 0) < 0 ||

@@ -97,9 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   io.output = pcm.get();
   io.flagsIn = static_cast<uint16_t>((efr ? QZ_BRV_AMREFR_IN_EFR | 7 : (options >> 1) & 7) |
                                      (options & 15) << 4 | (options & 16) << 4);
-  const int32_t got = QZ_BRV_AMREFR_amr_Decode(&io);
-  // Only an EFR comfort-noise frame yields no samples (and silence).
-  if (got != 160 && !(efr && got == 0)) std::abort();
+  if (QZ_BRV_AMREFR_amr_Decode(&io) != 160) std::abort();
   Check13Bit(pcm.get());
   return 0;
 }

@@ -1,14 +1,22 @@
-// The GSM EFR receive side of the narrowband decoder. No outside decoder of EFR is packaged,
-// so these tests hold it to what can be shown without one: the receive DTX control word over
-// frame sequences, the EFR speech decoder against the MR122 decoder that it shares (same
-// filters, same excitation, code gains at half the scale), its concealed pitch gains, its
-// output, resets and homing, comfort-noise frames, the own concealment's EFR switch, and the
-// receive DTX memory that the AMR and EFR sides share.
+// The GSM EFR receive side of the narrowband decoder and the GSM EFR tables. No outside decoder
+// of EFR is packaged, so these tests hold it to what can be shown without one: the tables
+// against the GSM data (gsm_efr_tables.json), the receive DTX control word over frame
+// sequences, the EFR speech decoder against the MR122 decoder that it shares (same filters,
+// same excitation, code gains at half the scale), its concealed pitch gains, its output, resets
+// and homing, comfort noise against the interpolation and the SID gains, the own concealment's
+// EFR switch, and the receive DTX memory that the AMR and EFR sides share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "amrnb_dec.h"
@@ -40,6 +48,62 @@ const std::vector<std::vector<int16_t>>& Mr122Frames() {
     return out;
   }();
   return frames;
+}
+
+// The list of integers under a key of gsm_efr_tables.json.
+std::vector<int> EfrJson(const std::string& key) {
+  const std::string dir = GSM_EFR_TESTDATA;
+  std::ifstream in(dir + "/gsm_efr_tables.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string json = text.str();
+  const size_t at = json.find("\"" + key + "\"");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << key << " in " << dir << "/gsm_efr_tables.json";
+    return {};
+  }
+  std::vector<int> values;
+  const char* p = json.c_str() + json.find('[', at) + 1;
+  while (*p != ']') {
+    char* end = nullptr;
+    values.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+    p = end + std::strspn(end, ", \n");
+  }
+  return values;
+}
+
+// ---- Tables ----------------------------------------------------------------------------------
+
+TEST(EfrTables, EqualTheGsmDataAndFitTheParameterWidths) {
+  const std::vector<int> width = EfrJson("serial_bits_per_parameter");
+  ASSERT_EQ(width.size(), 57u);
+  for (int k = 0; k < 57; ++k) EXPECT_EQ(QZ_BRV_AMREFR_amr_bitno[7][k], width[k]) << k;
+  const int16_t* dhf = QZ_BRV_AMREFR_ef_dhf_mask;
+  EXPECT_EQ(std::vector<int>(dhf, dhf + 57), EfrJson("decoder_homing_frame"));
+  EXPECT_EQ(QZ_BRV_AMREFR_amr_dhf[8], dhf);
+  const int16_t* f = QZ_BRV_AMREFR_ef_interp_factor;
+  EXPECT_EQ(std::vector<int>(f, f + 24), EfrJson("comfort_noise_interpolation_factors"));
+  for (int k = 0; k < 57; ++k) {
+    EXPECT_TRUE(dhf[k] >= 0 && dhf[k] < 1 << width[k]) << k;
+    const int16_t sid = k < 5 ? 0 : QZ_BRV_AMREFR_ef_SID_codeword[k - 5];
+    EXPECT_TRUE(sid >= 0 && sid < 1 << width[k]) << k;
+  }
+}
+
+// A frame of zeros but for the SID code word sets exactly the 95 listed bits of the serial
+// frame (each parameter most significant bit first): none in an LSF index or a code gain.
+TEST(EfrTables, SidCodeWordSetsTheListedSerialBits) {
+  int16_t prm[57] = {};
+  std::memcpy(&prm[5], QZ_BRV_AMREFR_ef_SID_codeword, sizeof(QZ_BRV_AMREFR_ef_SID_codeword));
+  uint8_t bytes[31];
+  QZ_BRV_AMREFR_ownPrm2Bits_GSMAMR(prm, bytes, 7);
+  std::vector<int> set;
+  for (int k = 0; k < 244; ++k) {
+    if ((bytes[k / 8] >> (7 - k % 8)) & 1) set.push_back(k);
+  }
+  EXPECT_EQ(set, EfrJson("sid_codeword_serial_bit_positions"));
+  EXPECT_EQ(set.size(), 95u);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(QZ_BRV_AMREFR_ef_SID_codeword[13 * s + 12], 0);
 }
 
 // EFR receive words of amr_Decode's flagsIn: bad flag (bit 5), SID code (bits 6-7) and the
@@ -360,30 +424,175 @@ TEST(EfrFrames, ResetsChooseTheReceiveDtx) {
   EXPECT_EQ(b.st()->dtx.dtxGlobalState, amrnb::DTX);
 }
 
-// The GSM EFR decoder homing frame has no source of its values here: an EFR frame is never
-// taken for one, so the MR122 homing frame under the EFR flag is decoded as speech.
-TEST(EfrFrames, NoHomingFrameIsRecognised) {
-  EXPECT_EQ(QZ_BRV_AMREFR_ef_dhf_mask, nullptr);
+bool IsEncoderHomingFrame(const int16_t* pcm) {
+  return std::all_of(pcm, pcm + 160, [](int16_t x) { return x == 0x0008; });
+}
+
+// Right after a reset the EFR decoder homing frame gives the encoder homing frame and leaves
+// the decoder homed; after speech it is decoded first, then resets the decoder.
+TEST(EfrFrames, HomingFrameAfterResetAndAfterSpeech) {
+  const int16_t* homing = QZ_BRV_AMREFR_ef_dhf_mask;
   Block b;
-  int16_t pcm[160];
+  int16_t pcm[160], want[160];
   uint16_t flags = 0;
   for (int k = 0; k < 2; ++k) {
-    ASSERT_EQ(b.Decode(QZ_BRV_AMREFR_amr_dhf[7], 0, pcm, &flags), 160);
-    EXPECT_EQ(flags, 7);
-    int homed = 0;
-    for (int16_t s : pcm) homed += s == 0x0008;
-    EXPECT_LT(homed, 160);
+    ASSERT_EQ(b.Decode(homing, 0, pcm, &flags), 160);
+    EXPECT_EQ(flags, QZ_BRV_AMREFR_OUT_HOMED | 7);
+    EXPECT_TRUE(IsEncoderHomingFrame(pcm));
   }
-  // The same frame with the bad flag neither.
-  ASSERT_EQ(b.Decode(QZ_BRV_AMREFR_amr_dhf[7], kBad, pcm, &flags), 160);
+  const auto& frames = Mr122Frames();
+  for (int f = 0; f < 20; ++f) b.Decode(frames[f].data(), 0, pcm);
+  Block copy(b);
+  ASSERT_EQ(b.Decode(homing, 0, pcm, &flags), 160);
+  EXPECT_EQ(flags, QZ_BRV_AMREFR_OUT_HOMED | 7);
+  copy.Decode(homing, QZ_BRV_AMREFR_IN_NO_HOMING, want);
+  EXPECT_EQ(std::memcmp(pcm, want, sizeof(pcm)), 0);
+  EXPECT_FALSE(IsEncoderHomingFrame(pcm));
+  Block fresh;
+  for (int f = 20; f < 30; ++f) {
+    uint16_t freshFlags = 0;
+    b.Decode(frames[f].data(), 0, pcm, &flags);
+    fresh.Decode(frames[f].data(), 0, want, &freshFlags);
+    ASSERT_EQ(std::memcmp(pcm, want, sizeof(pcm)), 0) << f;
+    ASSERT_EQ(flags, freshFlags);
+  }
+  // With the bad flag it is no homing frame.
+  ASSERT_EQ(b.Decode(homing, kBad, pcm, &flags), 160);
   EXPECT_EQ(flags, QZ_BRV_AMREFR_OUT_BAD | 7);
 }
 
-// Comfort-noise frames need the interpolation factors, which have no source here: such a frame
-// yields silence and no samples (result 0), while the receive DTX and the SID memories go on,
-// so that speech after the pause is decoded as the control word says.
-TEST(EfrFrames, ComfortNoiseFramesKeepTheirMemoriesAndYieldNothing) {
-  EXPECT_EQ(QZ_BRV_AMREFR_ef_interp_factor, nullptr);
+// A homing frame with one bit off in any of its words: after speech (the whole frame tested)
+// it is decoded and resets nothing; right after a reset only the first subframe's 18 words are
+// tested, so only a difference there makes it speech.
+TEST(EfrFrames, OneBitOffInAnyWordIsNoHomingFrame) {
+  const auto& frames = Mr122Frames();
+  for (int w = 0; w < 57; ++w) {
+    SCOPED_TRACE(w);
+    int16_t prm[57], pcm[160];
+    std::memcpy(prm, QZ_BRV_AMREFR_ef_dhf_mask, sizeof(prm));
+    prm[w] ^= 1;
+    uint16_t flags = 0;
+    Block speech;
+    for (int f = 0; f < 3; ++f) speech.Decode(frames[f].data(), 0, pcm);
+    speech.Decode(prm, 0, pcm, &flags);
+    EXPECT_EQ(flags, 7);
+    EXPECT_EQ(speech.st()->reset_flag_old, 0);
+    Block reset;
+    reset.Decode(prm, 0, pcm, &flags);
+    const bool inFirstSubframe = w < QZ_BRV_AMREFR_amr_prmnofsf[7];
+    EXPECT_EQ(flags, inFirstSubframe ? 7 : QZ_BRV_AMREFR_OUT_HOMED | 7);
+    EXPECT_EQ(IsEncoderHomingFrame(pcm), !inFirstSubframe);
+  }
+}
+
+// ---- Comfort noise -------------------------------------------------------------------------------
+
+// A SID frame as the far end's coder sends it: a speech frame's LSF indices, the SID code word
+// and the gain index in every subframe.
+std::vector<int16_t> SidFrame(const std::vector<int16_t>& speech, int16_t gainIndex) {
+  std::vector<int16_t> prm = speech;
+  std::memcpy(&prm[5], QZ_BRV_AMREFR_ef_SID_codeword, sizeof(QZ_BRV_AMREFR_ef_SID_codeword));
+  for (int s = 0; s < 4; ++s) prm[5 + 13 * s + 12] = gainIndex;
+  return prm;
+}
+
+// new·f + old·(1 - f), f = factor / 32768, rounded half up: what the Q15 form must give.
+int Interpolated(int oldValue, int newValue, int factor) {
+  const int64_t sum = int64_t{newValue} * factor + int64_t{oldValue} * (32768 - factor);
+  return static_cast<int>(std::floor((sum + 16384) / 32768.0));
+}
+
+// Over a SID update and the frames with nothing sent after it, the LSFs and the code gain move
+// from the old comfort-noise values to the new ones by the factor of the insertion state.
+TEST(EfrComfortNoise, ParametersMoveByTheFactorOfTheInsertionState) {
+  const std::vector<int> factor = EfrJson("comfort_noise_interpolation_factors");
+  ASSERT_EQ(factor.size(), 24u);
+  // The formula over the whole 16-bit range; a state from the AMR side of the shared memory
+  // counts as 23.
+  for (int state : {0, 11, 23}) {
+    for (auto v : {std::pair<int, int>{-32768, 32767}, {32767, -32768}, {1384, 1384}}) {
+      EXPECT_EQ(QZ_BRV_AMREFR_ef_interpolate_CN_param(v.first, v.second, state),
+                Interpolated(v.first, v.second, factor[state]));
+    }
+  }
+  EXPECT_EQ(QZ_BRV_AMREFR_ef_interpolate_CN_param(0, 1000, -1),
+            QZ_BRV_AMREFR_ef_interpolate_CN_param(0, 1000, 23));
+
+  Block b;
+  const auto& frames = Mr122Frames();
+  int16_t pcm[160];
+  uint16_t flags = 0;
+  for (int f = 0; f < 30; ++f) b.Decode(frames[f].data(), 0, pcm);
+  const int16_t none[57] = {};
+  b.Decode(SidFrame(frames[30], 16).data(), Sid(2), pcm);
+  for (int f = 0; f < 3; ++f) b.Decode(none, kBad, pcm);
+  const EfrDtxDecState& e = b.st()->efrDtx;
+  const std::vector<int16_t> update = SidFrame(frames[60], 22);
+  for (int state = 0; state < 24; ++state) {
+    ASSERT_EQ(b.Decode(state == 0 ? update.data() : none, state == 0 ? Sid(2) : kBad, pcm, &flags),
+              160);
+    if (state != 0 && state != 11 && state != 23) continue;
+    SCOPED_TRACE(state);
+    EXPECT_EQ(flags, 7);
+    EXPECT_EQ(e.rx_dtx_state, state);
+    EXPECT_NE(std::memcmp(e.lsf_old_CN, e.lsf_new_CN, sizeof(e.lsf_new_CN)), 0);
+    EXPECT_NE(e.gain_code_old_CN, e.gain_code_new_CN);
+    for (int j = 0; j < 10; ++j) {
+      EXPECT_EQ(b.st()->past_lsf_q[j],
+                Interpolated(e.lsf_old_CN[j], e.lsf_new_CN[j], factor[state]))
+          << j;
+    }
+    // The gain of subframe 0 serves all four.
+    const int gain = Interpolated(e.gain_code_old_CN, e.gain_code_new_CN, factor[state]);
+    for (int k = 1; k < 5; ++k) EXPECT_EQ(b.st()->gbuf[k], gain);
+  }
+}
+
+double FrameDb(const int16_t* pcm) {
+  double e = 0;
+  for (int i = 0; i < 160; ++i) e += static_cast<double>(pcm[i]) * pcm[i];
+  return 10 * std::log10(e / 160 + 1e-9);
+}
+
+// The comfort noise's level follows the SID gain: SIDs with the same LSFs and gain factors 6 dB
+// apart give output 6 dB apart once the interpolation has reached the new SID; lost SIDs mute.
+TEST(EfrComfortNoise, OutputLevelFollowsTheSidGain) {
+  Block b;
+  const auto& frames = Mr122Frames();
+  int16_t pcm[160];
+  const int16_t none[57] = {};
+  for (int f = 0; f < 30; ++f) b.Decode(frames[f].data(), 0, pcm);
+  // Mean level of n frames with nothing sent (after the given SID, if any).
+  auto Level = [&](const std::vector<int16_t>* sid, int n) {
+    if (sid != nullptr) {
+      EXPECT_EQ(b.Decode(sid->data(), Sid(amrnb::EfrSidCode(sid->data())), pcm), 160);
+    }
+    double sum = 0;
+    for (int k = 0; k < n; ++k) {
+      EXPECT_EQ(b.Decode(none, kBad, pcm), 160);
+      sum += FrameDb(pcm);
+    }
+    return sum / n;
+  };
+  const std::vector<int16_t> low = SidFrame(frames[30], 16), high = SidFrame(frames[30], 22);
+  const double a = Level(&low, 30);
+  Level(&high, 23);
+  const double c = Level(nullptr, 10);
+  const double want = 20 * std::log10(static_cast<double>(QZ_BRV_AMREFR_amr_qua_gain_code[22 * 3]) /
+                                      QZ_BRV_AMREFR_amr_qua_gain_code[16 * 3]);
+  EXPECT_NEAR(c - a, want, 1.0) << a << " " << c;
+  EXPECT_GT(a, 20.0);  // comfort noise, not silence
+  // Two lost SIDs (a SID was due: time alignment) mute the noise by 30057/32768 per subframe.
+  for (int k = 0; k < 2; ++k) b.Decode(none, kBad | kTaf, pcm);
+  EXPECT_EQ(b.st()->efrDtx.rxdtx_ctrl & amrnb::RX_DTX_MUTING, amrnb::RX_DTX_MUTING);
+  Level(nullptr, 10);
+  EXPECT_LT(FrameDb(pcm), c - 25);
+}
+
+// A SID frame's memories: its LSFs become the new comfort-noise LSFs and the prediction memory
+// is cleared; a SID update moves the new ones to the old; a lost SID takes the newest for both.
+// Speech after the pause starts in the state the control word says.
+TEST(EfrComfortNoise, SidFramesUpdateTheirMemories) {
   Block b(true, 5);
   int16_t pcm[160];
   uint16_t flags = 0;
@@ -392,29 +601,26 @@ TEST(EfrFrames, ComfortNoiseFramesKeepTheirMemoriesAndYieldNothing) {
   const EfrDtxDecState& e = b.st()->efrDtx;
   Word16 newCn[10];
 
-  // A valid SID: its LSFs become the new comfort-noise LSFs, the prediction memory is cleared.
-  for (int i = 0; i < 160; ++i) pcm[i] = 1;
-  EXPECT_EQ(b.Decode(frames[20].data(), Sid(2), pcm, &flags), 0);
+  ASSERT_EQ(b.Decode(SidFrame(frames[20], 20).data(), Sid(2), pcm, &flags), 160);
   EXPECT_EQ(flags, 7);
-  for (int16_t s : pcm) ASSERT_EQ(s, 0);
+  EXPECT_GT(FrameDb(pcm), 20.0);
   EXPECT_EQ(e.rxdtx_ctrl & amrnb::RX_FIRST_SID_UPDATE, amrnb::RX_FIRST_SID_UPDATE);
   for (int16_t r : b.st()->past_r_q) EXPECT_EQ(r, 0);
   EXPECT_NE(std::memcmp(e.lsf_new_CN, QZ_BRV_AMREFR_amr_mean_lsf_5, 20), 0);
   std::memcpy(newCn, e.lsf_new_CN, sizeof(newCn));
   EXPECT_EQ(b.st()->efrFrameEnergy, -32768);
   EXPECT_EQ(b.st()->plc.plcOn, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(b.st()->past_qua_en_MR122[i], -2381);
 
-  // Nothing sent, then a SID update: the old comfort-noise LSFs take the previous new ones.
-  EXPECT_EQ(b.Decode(frames[21].data(), kBad, pcm, &flags), 0);
-  EXPECT_EQ(b.Decode(frames[22].data(), Sid(2), pcm, &flags), 0);
+  EXPECT_EQ(b.Decode(frames[21].data(), kBad, pcm, &flags), 160);
+  EXPECT_EQ(b.Decode(SidFrame(frames[22], 20).data(), Sid(2), pcm, &flags), 160);
   EXPECT_EQ(e.rxdtx_ctrl, amrnb::RX_CONT_SID_UPDATE);
   EXPECT_EQ(std::memcmp(e.lsf_old_CN, newCn, sizeof(newCn)), 0);
-  // A lost SID: the newest comfort-noise LSFs for both.
-  EXPECT_EQ(b.Decode(frames[23].data(), kBad | kTaf, pcm, &flags), 0);
+  EXPECT_EQ(b.Decode(frames[23].data(), kBad | kTaf, pcm, &flags), 160);
   EXPECT_EQ(std::memcmp(e.lsf_old_CN, e.lsf_new_CN, sizeof(newCn)), 0);
   EXPECT_EQ(std::memcmp(b.st()->past_lsf_q, e.lsf_new_CN, sizeof(newCn)), 0);
+  EXPECT_EQ(e.gain_code_old_CN, e.gain_code_new_CN);
 
-  // Speech again: decoded, the state machine at 5.
   ASSERT_EQ(b.Decode(frames[24].data(), 0, pcm, &flags), 160);
   EXPECT_EQ(flags, 7);
   EXPECT_EQ(b.st()->state, 5);
@@ -464,7 +670,7 @@ TEST(EfrFrames, SwitchingBetweenAmrAndEfrWithoutReset) {
                            : static_cast<uint16_t>((rng() % 8) << 4);
       int16_t pcm[160];
       const int32_t n = b.Decode(prm.data(), flags, pcm, nullptr, efr);
-      ASSERT_TRUE(n == 160 || (efr && n == 0));
+      ASSERT_EQ(n, 160);
       for (int16_t s : pcm) ASSERT_EQ(s & 7, 0);
       // An EFR speech frame has used the gain history index: it is back inside its ring.
       const EfrDtxDecState& e = b.st()->efrDtx;

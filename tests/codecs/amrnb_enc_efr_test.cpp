@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "amrnb_dec.h"
@@ -82,13 +84,14 @@ struct Decoder {
     io.flagsIn = static_cast<uint16_t>(QZ_BRV_AMREFR_IN_RESET | (efr ? QZ_BRV_AMREFR_IN_EFR : 0));
     QZ_BRV_AMREFR_amr_Decode(&io);
   }
-  void Decode(const int16_t* prm, int16_t* pcm) {
+  // rx: the EFR receive flags (bad flag 0x20, SID code << 6, time alignment 0x100).
+  void Decode(const int16_t* prm, int16_t* pcm, uint16_t rx = 0) {
     QZ_BRV_AMREFR_FrameIO io{};
     io.state = bytes;
     io.input = const_cast<int16_t*>(prm);
     io.output = pcm;
-    io.flagsIn = static_cast<uint16_t>(7 | (efr ? QZ_BRV_AMREFR_IN_EFR : 0));
-    QZ_BRV_AMREFR_amr_Decode(&io);
+    io.flagsIn = static_cast<uint16_t>(7 | rx | (efr ? QZ_BRV_AMREFR_IN_EFR : 0));
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_Decode(&io), kFrame);
   }
 };
 
@@ -131,6 +134,106 @@ TEST(EfrEncSpeech, DecodedSpeechKeepsMr122SegmentalSnr) {
     EXPECT_GT(efr, mr122 - 1.0) << "level " << level << ": EFR " << efr << " MR122 " << mr122;
     EXPECT_GT(mr122, 8.0) << "level " << level;
   }
+}
+
+// Our EFR encoder into our EFR decoder over the corpus, each piece followed by a pause of
+// silence or (every third) of quiet noise long enough for the detector to let it go, DTX on,
+// through a link as GSM runs it: speech frames, the first SID after speech and a SID in every
+// 24th frame (time alignment) are sent, a SID classified by its code word; nothing in between
+// (the receiver sees a bad frame). Speech frames never classify as SID and keep the segmental
+// SNR of EFR with DTX off (about 13.5 dB, DecodedSpeechKeepsMr122SegmentalSnr); the noise pauses
+// decode as comfort noise near the noise's level; no pause has a click.
+TEST(EfrEncDtx, RoundTripThroughPauses) {
+  constexpr int kNoisePause = 100, kSilentPause = 40;
+  Pcm input;
+  // Per frame: the pause it lies in (-1 in a piece), and whether its segmental SNR counts (not
+  // in the full-scale square wave, where the decoder's rescue of an overflowing synthesis leaves
+  // the coder's history behind for good once the two start apart, as after comfort noise).
+  std::vector<int> pauseOf;
+  std::vector<bool> counts;
+  int pauses = 0;
+  for (const codec_test::CorpusPiece& piece : codec_test::Corpus(8000)) {
+    input.insert(input.end(), piece.pcm.begin(), piece.pcm.end());
+    pauseOf.resize(input.size() / kFrame, -1);
+    counts.resize(input.size() / kFrame, piece.name != "square full scale");
+    const Pcm pause = pauses % 3 == 0
+                          ? codec_test::AtLevel(codec_test::Noise(static_cast<uint32_t>(pauses + 1),
+                                                                  1, kNoisePause * kFrame),
+                                                -50)
+                          : codec_test::Silence(kSilentPause * kFrame);
+    input.insert(input.end(), pause.begin(), pause.end());
+    pauseOf.resize(input.size() / kFrame, pauses++);
+    counts.resize(input.size() / kFrame, false);
+  }
+  const Pcm ref = Conditioned(input);
+  const int frames = static_cast<int>(pauseOf.size());
+
+  std::vector<bool> speech(frames);
+  Pcm out(input.size());
+  Encoder enc;
+  Decoder dec(true);
+  const int16_t none[kEfrWords] = {};
+  for (int f = 0; f < frames; f++) {
+    int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
+    uint16_t flags = 0;
+    enc.Encode(&input[f * kFrame], kEfr | kDtxOn, prm, &flags);
+    speech[f] = (flags & 0x80) != 0;
+    const uint16_t taf = f % 24 == 0 ? 0x100 : 0;
+    if (speech[f]) {
+      EXPECT_EQ(amrnb::EfrSidCode(prm), 0) << "frame " << f;
+      dec.Decode(prm, &out[f * kFrame], taf);
+    } else if ((f > 0 && speech[f - 1]) || taf != 0) {
+      const Word16 sid = amrnb::EfrSidCode(prm);
+      EXPECT_EQ(sid, 2) << "frame " << f;
+      dec.Decode(prm, &out[f * kFrame], static_cast<uint16_t>(sid << 6 | taf));
+    } else {
+      dec.Decode(none, &out[f * kFrame], static_cast<uint16_t>(0x20 | taf));
+    }
+  }
+
+  Pcm r, decoded;
+  for (int f = 0; f < frames; f++) {
+    if (!speech[f] || !counts[f]) continue;
+    r.insert(r.end(), &ref[f * kFrame], &ref[f * kFrame] + kFrame);
+    decoded.insert(decoded.end(), &out[f * kFrame], &out[f * kFrame] + kFrame);
+  }
+  const double snr = codec_test::SegSnr(r, decoded, 0);
+  EXPECT_GT(snr, 13.0);
+
+  auto Db = [](const int16_t* x, int n) {
+    double e = 0;
+    for (int i = 0; i < n; i++) e += static_cast<double>(x[i]) * x[i];
+    return 10 * std::log10(e / n + 1e-9);
+  };
+  for (int p = 0; p < pauses; p++) {
+    SCOPED_TRACE("pause " + std::to_string(p));
+    const int first =
+        static_cast<int>(std::find(pauseOf.begin(), pauseOf.end(), p) - pauseOf.begin());
+    const int last =
+        static_cast<int>(std::find(pauseOf.rbegin(), pauseOf.rend(), p).base() - pauseOf.begin());
+    int cn = 0, peak = 0;
+    double level = 0, want = 0;
+    for (int f = first; f < last; f++) {
+      if (speech[f]) continue;
+      for (int i = 0; i < kFrame; i++) peak = std::max(peak, std::abs(out[f * kFrame + i]));
+      if (f < first + 2) continue;
+      cn++;
+      level += Db(&out[f * kFrame], kFrame);
+      want += Db(&ref[f * kFrame], kFrame);
+    }
+    ASSERT_GT(cn, 20);
+    level /= cn;
+    want /= cn;
+    if (p % 3 == 0) {
+      EXPECT_NEAR(level, want, 4.0);
+      EXPECT_LT(peak, 8 * std::pow(10, want / 20));
+    } else {
+      EXPECT_LT(peak, 64);  // -54 dBov
+    }
+    printf("pause %d: %d comfort-noise frames at %.1f dB (input %.1f dB), peak %d\n", p, cn, level,
+           want, peak);
+  }
+  printf("segmental SNR of the speech frames: %.2f dB\n", snr);
 }
 
 // An EFR frame requested in another mode is coded as mode 7; the frame entry ignores the mode
@@ -245,25 +348,53 @@ TEST(EfrEncDtx, ComfortNoiseFrames) {
 }
 
 // The 52 words after the LSF indices of a comfort-noise frame are the SID code word, each
-// subframe's last word replaced by its gain index.
+// subframe's last word replaced by its gain index. The receiver takes such a frame for a valid
+// SID, also with one code-word bit lost; with 2 to 15 lost for an invalid SID, with 16 for
+// speech.
 TEST(EfrEncDtx, ComfortNoiseFramesHoldTheSidCodeWord) {
-  if (QZ_BRV_AMREFR_ef_SID_codeword == nullptr) {
-    GTEST_SKIP() << "the SID code word's values have no source here";
+  // The code word's bits as (word, bit) pairs; the lost ones are taken 37 apart, over all four
+  // subframes.
+  std::vector<std::pair<int, int>> bits;
+  for (int i = 0; i < 52; i++) {
+    for (int k = 0; k < 16; k++) {
+      if ((QZ_BRV_AMREFR_ef_SID_codeword[i] >> k) & 1) bits.push_back({5 + i, k});
+    }
   }
+  ASSERT_EQ(bits.size(), 95u);
+  const struct {
+    int lost;
+    Word16 code;
+  } cases[] = {{1, 2}, {2, 1}, {15, 1}, {16, 0}, {95, 0}};
+
   Encoder enc;
-  const Pcm zero(kFrame, 0);
+  const Pcm noise = codec_test::AtLevel(codec_test::Noise(5, 1, 40 * kFrame), -70);
   int checked = 0;
-  for (int f = 0; f < 40; f++) {
+  int16_t gains = 0;
+  for (size_t f = 0; f + kFrame <= noise.size(); f += kFrame) {
     int16_t prm[QZ_BRV_AMR_MAX_PRM] = {};
-    if (enc.Encode(zero.data(), kEfr | kDtxOn, prm) != 5) continue;
+    if (enc.Encode(&noise[f], kEfr | kDtxOn, prm) != 5) continue;
     checked++;
     for (int sf = 0; sf < 4; sf++) {
       for (int k = 0; k < 12; k++) {
-        EXPECT_EQ(prm[5 + 13 * sf + k], QZ_BRV_AMREFR_ef_SID_codeword[13 * sf + k]);
+        ASSERT_EQ(prm[5 + 13 * sf + k], QZ_BRV_AMREFR_ef_SID_codeword[13 * sf + k]);
       }
+      const int16_t gainIndex = prm[5 + 13 * sf + 12];
+      EXPECT_TRUE(gainIndex >= 0 && gainIndex < 32);
+      gains = std::max(gains, gainIndex);
+    }
+    EXPECT_EQ(amrnb::EfrSidCode(prm), 2);
+    for (const auto& c : cases) {
+      int16_t lost[QZ_BRV_AMR_MAX_PRM];
+      std::memcpy(lost, prm, sizeof(lost));
+      for (int n = 0; n < c.lost; n++) {
+        const auto& bit = bits[(n * 37) % 95];
+        lost[bit.first] = static_cast<int16_t>(lost[bit.first] & ~(1 << bit.second));
+      }
+      EXPECT_EQ(amrnb::EfrSidCode(lost), c.code) << c.lost;
     }
   }
-  EXPECT_GT(checked, 0);
+  EXPECT_GT(checked, 20);
+  EXPECT_GT(gains, 0);  // the noise's gain, not an empty word
 }
 
 // The comfort-noise gain: the amplitude of ten pulses carrying the residual's energy,

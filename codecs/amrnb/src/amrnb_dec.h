@@ -80,6 +80,10 @@ enum EfrRxCtrl : int16_t {
 constexpr int kEfrHangover = 7;   // speech frames averaged for the comfort-noise reference
 constexpr int kEfrCnPeriod = 24;  // frames over which comfort noise moves to a new SID
 constexpr int kEfrGainHist = 28;  // code gains of the last kEfrHangover frames
+// The MR122 and EFR parameter layout: the LSF indices, then per subframe the pitch lag, the
+// pitch gain, ten pulse words and the code gain index.
+constexpr int kEfrLsfWords = 5;
+constexpr int kEfrSubfrWords = 13;
 
 // EFR receive DTX and comfort noise. It shares its memory with DtxDecState: the noise seed
 // lies first in both, so the own concealment draws from one seed whichever side is active.
@@ -195,16 +199,17 @@ static_assert(offsetof(DtxDecState, L_pn_seed_rx) == offsetof(EfrDtxDecState, L_
 // history keeps on both sides of a link.
 Word16 FrameLogEnergy(const Word16 frame[kFrame]);
 
+// The SID code of an EFR frame's parameter words as a receiver classifies it by the SID code
+// word (GSM 06.81): 2 (valid SID) when at most one code-word bit is 0, 1 (invalid SID) when at
+// most 15 are, else 0 (speech). Callers that receive EFR frames without a SID flag put it in
+// bits 6-7 of the decoder's frame flags.
+Word16 EfrSidCode(const Word16* prm);
+
 }  // namespace amrnb
 
-// Decoder homing frames of the eight modes (parameters in parameter order, first-subframe
-// parameters first). The ninth entry, the GSM EFR homing frame, is null: its values have no
-// source here, so EFR frames are never taken for homing frames.
+// Decoder homing frames of the eight modes and, ninth, of GSM EFR (parameters in parameter
+// order, first-subframe parameters first).
 extern const int16_t* const QZ_BRV_AMREFR_amr_dhf[9];
-extern const int16_t* const QZ_BRV_AMREFR_ef_dhf_mask;
-// The comfort-noise interpolation factors of the EFR receive side (kEfrCnPeriod values); null
-// while their values have no source here: EFR comfort-noise frames then produce no samples.
-extern const int16_t* const QZ_BRV_AMREFR_ef_interp_factor;
 
 // ---- Modules ----------------------------------------------------------------------------------
 void QZ_BRV_AMREFR_amr_Dec_lag3(Word16 index, Word16 t0_min, Word16 t0_max, Word16 i_subfr,
@@ -267,19 +272,23 @@ void QZ_BRV_AMREFR_ef_update_gain_code_history(Word16 gain, Word16* hist, Word16
 Word16 QZ_BRV_AMREFR_ef_update_gcode0_CN(const Word16* hist);
 Word16 QZ_BRV_AMREFR_ef_pseudonoise(Word32* seed, Word16 bits);
 void QZ_BRV_AMREFR_ef_build_CN_code(Word16 cod[], Word32* seed);
-// new·f + old·(1 − f) with f the interpolation factor of rx_dtx_state (kept in 0..23); false
-// (nothing written) while the factors are absent.
-bool QZ_BRV_AMREFR_ef_interpolate_CN_param(Word16 oldValue, Word16 newValue, Word16 rx_dtx_state,
-                                           Word16* out);
-bool QZ_BRV_AMREFR_ef_interpolate_CN_lsf(const Word16* lsf_old_CN, const Word16* lsf_new_CN,
+// new·f + old·(32768 − f) in Q15 with f the interpolation factor of rx_dtx_state (kept in
+// 0..23).
+Word16 QZ_BRV_AMREFR_ef_interpolate_CN_param(Word16 oldValue, Word16 newValue, Word16 rx_dtx_state);
+void QZ_BRV_AMREFR_ef_interpolate_CN_lsf(const Word16* lsf_old_CN, const Word16* lsf_new_CN,
                                          Word16* lsf, Word16 rx_dtx_state);
 // The LSPs of an EFR frame without a usable SID: interpolated between the comfort-noise LSFs
-// when nothing was sent (false while the factors are absent), else (a lost or invalid SID) the
-// newest comfort-noise LSFs, with the prediction memory cleared.
-bool QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(amrnb::DecoderState* st, Word16* lsp);
-// The LP filter of an EFR comfort-noise frame, one for all four subframes, and the new lsp_old;
-// false (the SID memories updated, no filter) while the interpolation factors are absent.
-bool QZ_BRV_AMREFR_ef_D_Frame(amrnb::DecoderState* st, Word16* parm, Word16* A_t, Word16 bfi);
+// when nothing was sent, else (a lost or invalid SID) the newest comfort-noise LSFs, with the
+// prediction memory cleared.
+void QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(amrnb::DecoderState* st, Word16* lsp);
+// The LP filter of an EFR comfort-noise frame, one for all four subframes, and the new lsp_old.
+void QZ_BRV_AMREFR_ef_D_Frame(amrnb::DecoderState* st, Word16* parm, Word16* A_t, Word16 bfi);
+// The EFR code gain of a subframe that is not decoded from a good speech frame. A comfort-noise
+// frame takes the comfort-noise gain: the SID gains decoded against the predicted gain,
+// interpolated by the insertion state (at subframe 0, kept for the others), muted per subframe
+// while the control word says so; a bad speech frame is concealed. Sets past_gain_code.
+void QZ_BRV_AMREFR_ef_d_gain_code(amrnb::DecoderState* st, Word16 index, Word16* gain_code,
+                                  Word16 bfi, Word16 i_subfr);
 // The code gain memory after an EFR subframe: a good gain after a bad frame in state 4 is
 // limited to prev_gc, good gains become prev_gc, then the standard update.
 void QZ_BRV_AMREFR_efr_ec_gain_code_update(amrnb::DecoderState* st, Word16 bfi, Word16 prev_bf,

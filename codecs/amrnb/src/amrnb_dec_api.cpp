@@ -80,38 +80,30 @@ int32_t QZ_BRV_AMREFR_amr_Decode(QZ_BRV_AMREFR_FrameIO* frame) {
   st->prev_rx = static_cast<int16_t>(rx.rxType & 15);
   const int16_t mode = rx.mode;
   // An EFR frame with its bad flag is never a homing frame, nor is one the frame before it
-  // announced. The EFR homing frame itself is absent: EFR frames are not recognised as one.
+  // announced.
   const bool efrBad = efr && (rx.rxType & 2) != 0;
-  const int16_t* dhf = efr ? QZ_BRV_AMREFR_ef_dhf_mask : QZ_BRV_AMREFR_amr_dhf[mode];
+  const int16_t* dhf = QZ_BRV_AMREFR_amr_dhf[efr ? 8 : mode];
   const auto homingTest = [&](int16_t count) -> int16_t {
-    return dhf != nullptr && !efrBad ? QZ_BRV_AMREFR_amr_dhf_test(rx.prm, dhf, count) : 0;
+    return efrBad ? 0 : QZ_BRV_AMREFR_amr_dhf_test(rx.prm, dhf, count);
   };
 
   // A decoder homing frame right after a reset yields the encoder homing frame.
   if (st->reset_flag_old) st->reset_flag = homingTest(QZ_BRV_AMREFR_amr_prmnofsf[mode]);
-  bool produced = true;
   if (st->reset_flag && st->reset_flag_old) {
     for (int i = 0; i < amrnb::kFrame; i++) out[i] = kEhfMask;
   } else {
     int16_t parm[QZ_BRV_AMR_MAX_PRM];
     std::memcpy(parm, rx.prm, sizeof(parm));
     int16_t A_t[4 * amrnb::kMp1];
-    const int32_t result =
-        QZ_BRV_AMREFR_amr_decoder_eplc(st, mode, parm, rx.rxType, efr, out, A_t, st->plcMode);
-    if (result < 0) {
-      // An EFR comfort-noise frame that cannot be produced here: silence, and no samples.
-      produced = false;
-      std::memset(out, 0, amrnb::kFrame * sizeof(int16_t));
+    frame->flagsOut |= static_cast<uint16_t>(
+        QZ_BRV_AMREFR_amr_decoder_eplc(st, mode, parm, rx.rxType, efr, out, A_t, st->plcMode));
+    QZ_BRV_AMREFR_amr_Post_Filter(st, mode, out, A_t, efr);
+    if (efr) {
+      for (int i = 0; i < amrnb::kFrame; i++) out[i] = zev_bop::shl(out[i], 1);
     } else {
-      frame->flagsOut |= static_cast<uint16_t>(result);
-      QZ_BRV_AMREFR_amr_Post_Filter(st, mode, out, A_t, efr);
-      if (efr) {
-        for (int i = 0; i < amrnb::kFrame; i++) out[i] = zev_bop::shl(out[i], 1);
-      } else {
-        QZ_BRV_AMREFR_amr_Post_Process(st, out);
-      }
-      for (int i = 0; i < amrnb::kFrame; i++) out[i] = static_cast<int16_t>(out[i] & 0xFFF8);
+      QZ_BRV_AMREFR_amr_Post_Process(st, out);
     }
+    for (int i = 0; i < amrnb::kFrame; i++) out[i] = static_cast<int16_t>(out[i] & 0xFFF8);
   }
   if (in & QZ_BRV_AMREFR_IN_NO_HOMING) {
     st->reset_flag = 0;
@@ -127,7 +119,7 @@ int32_t QZ_BRV_AMREFR_amr_Decode(QZ_BRV_AMREFR_FrameIO* frame) {
   } else {
     st->reset_flag_old = 0;
   }
-  return produced ? amrnb::kFrame : 0;
+  return amrnb::kFrame;
 }
 
 void QZ_BRV_AMREFR_AMR_DEC_reset(void* state, const QZ_BRV_AMRDEC_Params* params) {

@@ -14,11 +14,6 @@ using amrnb::kEfrGainHist;
 using amrnb::kEfrHangover;
 using amrnb::kM;
 
-// The EFR decoder homing frame and the comfort-noise interpolation factors: no source of their
-// values is at hand, so both stay absent (see the declarations).
-const int16_t* const QZ_BRV_AMREFR_ef_dhf_mask = nullptr;
-const int16_t* const QZ_BRV_AMREFR_ef_interp_factor = nullptr;
-
 namespace {
 
 constexpr Word32 kPnInitialSeed = 0x70816958;
@@ -191,37 +186,30 @@ void QZ_BRV_AMREFR_ef_build_CN_code(Word16 cod[], Word32* seed) {
   QZ_BRV_AMREFR_amr_build_CN_code(seed, cod);
 }
 
-bool QZ_BRV_AMREFR_ef_interpolate_CN_param(Word16 oldValue, Word16 newValue, Word16 rx_dtx_state,
-                                           Word16* out) {
-  if (QZ_BRV_AMREFR_ef_interp_factor == nullptr) return false;
+Word16 QZ_BRV_AMREFR_ef_interpolate_CN_param(Word16 oldValue, Word16 newValue,
+                                             Word16 rx_dtx_state) {
   // The state shares its memory with the AMR receive DTX: keep it inside the table at use.
   Word16 i = rx_dtx_state;
   if (i < 0 || i >= kEfrCnPeriod) i = kEfrCnPeriod - 1;
   const Word16 f = QZ_BRV_AMREFR_ef_interp_factor[i];
-  Word32 L_temp = L_mult(newValue, f);
-  L_temp = L_mac(L_temp, oldValue, sub(32767, f));
-  *out = round_h(L_temp);
-  return true;
+  // The weights add up to 32768: new·f + old·(32768 - f), the second weight at most 31403.
+  Word32 L_temp = L_mult(f, newValue);
+  L_temp = L_mac(L_temp, add(sub(32767, f), 1), oldValue);
+  return round_h(L_temp);
 }
 
-bool QZ_BRV_AMREFR_ef_interpolate_CN_lsf(const Word16* lsf_old_CN, const Word16* lsf_new_CN,
+void QZ_BRV_AMREFR_ef_interpolate_CN_lsf(const Word16* lsf_old_CN, const Word16* lsf_new_CN,
                                          Word16* lsf, Word16 rx_dtx_state) {
   for (int i = 0; i < kM; i++) {
-    if (!QZ_BRV_AMREFR_ef_interpolate_CN_param(lsf_old_CN[i], lsf_new_CN[i], rx_dtx_state,
-                                               &lsf[i])) {
-      return false;
-    }
+    lsf[i] = QZ_BRV_AMREFR_ef_interpolate_CN_param(lsf_old_CN[i], lsf_new_CN[i], rx_dtx_state);
   }
-  return true;
 }
 
-bool QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(DecoderState* st, Word16* lsp) {
+void QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(DecoderState* st, Word16* lsp) {
   EfrDtxDecState& ed = st->efrDtx;
   Word16 lsf[kM];
   if ((ed.rxdtx_ctrl & amrnb::RX_NO_TRANSMISSION) != 0) {
-    if (!QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf, ed.rx_dtx_state)) {
-      return false;
-    }
+    QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf, ed.rx_dtx_state);
   } else {
     std::memcpy(ed.lsf_old_CN, ed.lsf_new_CN, sizeof(lsf));
     std::memcpy(lsf, ed.lsf_new_CN, sizeof(lsf));
@@ -229,7 +217,17 @@ bool QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(DecoderState* st, Word16* lsp) {
   }
   std::memcpy(st->past_lsf_q, lsf, sizeof(lsf));
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf, lsp);
-  return true;
+}
+
+Word16 amrnb::EfrSidCode(const Word16* prm) {
+  // Code-word bits received as 0: up to one is a valid SID, up to 15 a damaged one.
+  int zeros = 0;
+  for (int i = 0; i < 4 * kEfrSubfrWords; i++) {
+    const unsigned missing =
+        static_cast<uint16_t>(QZ_BRV_AMREFR_ef_SID_codeword[i] & ~prm[kEfrLsfWords + i]);
+    for (unsigned m = missing; m != 0; m &= m - 1) zeros++;
+  }
+  return zeros < 2 ? 2 : zeros < 16 ? 1 : 0;
 }
 
 void QZ_BRV_AMREFR_efr_ec_gain_code_update(DecoderState* st, Word16 bfi, Word16 prev_bf,

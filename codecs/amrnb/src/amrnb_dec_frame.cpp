@@ -37,6 +37,7 @@ constexpr int kStdHist = 154;  // history the pitch filter reads: longest lag + 
 constexpr Word32 kPnInitialSeed = 0x70816958;
 constexpr Word16 kMinEnergy = -14336;
 constexpr Word16 kMinEnergyMR122 = -2381;
+constexpr Word16 kCnMuting = 30057;  // comfort-noise gain factor per subframe while muted
 
 const Word16 kCdown[7] = {32767, 32112, 32112, 32112, 32112, 32112, 22937};
 const Word16 kPdown[7] = {32767, 32112, 32112, 26214, 9830, 6553, 6553};
@@ -97,9 +98,8 @@ void D_plsf_3(DecoderState* st, Word16 mode, Word16 bfi, const Word16* indice, W
 
 // MR122, and GSM EFR with efr set: in an EFR frame without speech a SID's residuals are
 // added to the comfort-noise reference and the comfort-noise LSFs are updated; such a frame
-// gives only the second LSP set, interpolated between the comfort-noise LSFs, and false while
-// the interpolation factors are absent.
-bool D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q, Word16* lsp2_q,
+// gives only the second LSP set, interpolated between the comfort-noise LSFs.
+void D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q, Word16* lsp2_q,
               Word16 efr = 0) {
   amrnb::EfrDtxDecState& ed = st->efrDtx;
   const bool speech = efr == 0 || (ed.rxdtx_ctrl & amrnb::RX_SP_FLAG) != 0;
@@ -177,18 +177,14 @@ bool D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q
     if (speech) QZ_BRV_AMREFR_ef_update_lsf_history(lsf1_q, lsf2_q, ed.lsf_old_rx);
   }
   if (!speech) {
-    if (!QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf2_q,
-                                             ed.rx_dtx_state)) {
-      return false;
-    }
+    QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf2_q, ed.rx_dtx_state);
     std::memcpy(st->past_lsf_q, lsf2_q, sizeof(lsf2_q));
     QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
-    return true;
+    return;
   }
   std::memcpy(st->past_lsf_q, lsf2_q, sizeof(lsf2_q));
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf1_q, lsp1_q);
   QZ_BRV_AMREFR_amr_Lsf_lsp(lsf2_q, lsp2_q);
-  return true;
 }
 
 }  // namespace
@@ -1127,44 +1123,91 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
                      Word16 pdfi, Word16* synth, Word16* A_t);
 }  // namespace
 
-bool QZ_BRV_AMREFR_ef_D_Frame(DecoderState* st, Word16* parm, Word16* A_t, Word16 bfi) {
+void QZ_BRV_AMREFR_ef_D_Frame(DecoderState* st, Word16* parm, Word16* A_t, Word16 bfi) {
   amrnb::EfrDtxDecState& ed = st->efrDtx;
   if ((ed.rxdtx_ctrl & amrnb::RX_UPD_SID_QUANT_MEM) != 0) {
     QZ_BRV_AMREFR_ef_update_lsf_p_CN(ed.lsf_old_rx, ed.lsf_p_CN);
   }
   Word16 lsp[kM], lsp_first[kM];
-  bool ok;
   if ((ed.rxdtx_ctrl &
        (amrnb::RX_LOST_SID_FRAME | amrnb::RX_INVALID_SID_FRAME | amrnb::RX_NO_TRANSMISSION)) != 0) {
-    ok = QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(st, lsp);
+    QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(st, lsp);
   } else {
-    ok = D_plsf_5(st, bfi, parm, lsp_first, lsp, 1);
+    D_plsf_5(st, bfi, parm, lsp_first, lsp, 1);
   }
-  if (!ok) return false;
   // One filter for the whole frame.
   QZ_BRV_AMREFR_amr_Lsp_Az(lsp, A_t);
   for (int k = 1; k < 4; k++) std::memcpy(A_t + k * kMp1, A_t, kMp1 * sizeof(Word16));
   std::memcpy(st->lsp_old, lsp, sizeof(lsp));
-  return true;
+}
+
+void QZ_BRV_AMREFR_ef_d_gain_code(DecoderState* st, Word16 index, Word16* gain_code, Word16 bfi,
+                                  Word16 i_subfr) {
+  using namespace amrnb;
+  EfrDtxDecState& ed = st->efrDtx;
+  const Word16 ctrl = ed.rxdtx_ctrl;
+  if ((ctrl & RX_SP_FLAG) != 0) {
+    if (bfi != 0) {
+      Ec_gain_code(st, gain_code);
+      EfrConcealedGainHistory(st, *gain_code, i_subfr);
+    }
+    return;
+  }
+  // Comfort noise. Its frames may be bad (nothing sent, a lost or damaged SID): the control
+  // word says which comfort-noise gain they take, the concealment has no part in it.
+  if (i_subfr == 0) {
+    if ((ctrl & RX_UPD_SID_QUANT_MEM) != 0) {
+      ed.gcode0_CN = shl(QZ_BRV_AMREFR_ef_update_gcode0_CN(ed.gain_code_old_rx), 4);
+    }
+    const Word16 sidGain = mult(ed.gcode0_CN, QZ_BRV_AMREFR_amr_qua_gain_code[(index & 31) * 3]);
+    if ((ctrl & (RX_LOST_SID_FRAME | RX_INVALID_SID_FRAME)) != 0) {
+      // No usable SID: the newest comfort-noise gain, as for the LSFs.
+      ed.gain_code_old_CN = ed.gain_code_new_CN;
+    } else if ((ctrl & RX_FIRST_SID_UPDATE) != 0) {
+      // The old gain is the last subframe's of the speech before.
+      ed.gain_code_new_CN = sidGain;
+    } else if ((ctrl & RX_CONT_SID_UPDATE) != 0) {
+      ed.gain_code_old_CN = ed.gain_code_new_CN;
+      ed.gain_code_new_CN = sidGain;
+    }
+    if ((ctrl & RX_DTX_MUTING) == 0) {
+      ed.gain_code_muting_CN = QZ_BRV_AMREFR_ef_interpolate_CN_param(
+          ed.gain_code_old_CN, ed.gain_code_new_CN, ed.rx_dtx_state);
+    }
+  }
+  if ((ctrl & RX_DTX_MUTING) != 0) ed.gain_code_muting_CN = mult(ed.gain_code_muting_CN, kCnMuting);
+  *gain_code = ed.gain_code_muting_CN;
+  st->past_gain_code = *gain_code;
+  // As the coder does in its comfort-noise subframes: the prediction of the first speech
+  // frame after the pause starts from the lowest energies on both sides.
+  for (int i = 0; i < 4; i++) st->past_qua_en_MR122[i] = kMinEnergyMR122;
 }
 
 namespace {
 
-// An EFR frame without speech. Its filter and SID memories are decoded; its excitation needs
-// the comfort-noise code gain, which follows the SID gains through the interpolation factors:
-// while those are absent no comfort noise is produced (-1), and only the memories that the
-// speech after the pause starts from are kept up to date.
-int32_t EfrComfortNoise(DecoderState* st, Word16 bfi, Word16* parm, Word16* A_t) {
+// An EFR frame without speech: one filter from the SID memories for the whole frame, and per
+// subframe the random comfort-noise innovation at the comfort-noise gain.
+void EfrComfortNoise(DecoderState* st, Word16 bfi, Word16* parm, Word16* A_t, Word16* synth) {
   QZ_BRV_AMREFR_ef_D_Frame(st, parm, A_t, bfi);
   for (int k = 0; k < 4; k++) {
+    const Word16 i_subfr = static_cast<Word16>(k * kSubfr);
     for (int i = 1; i < 5; i++) st->pbuf[i - 1] = st->pbuf[i];
     st->pbuf[4] = 0;
+    st->past_gain_pit = 0;
+    if (bfi == 0) st->prev_gp = 0;
+    Word16 code[kSubfr], gain;
+    QZ_BRV_AMREFR_ef_build_CN_code(code, &st->efrDtx.L_pn_seed_rx);
+    const Word16 index = parm[amrnb::kEfrLsfWords + (k + 1) * amrnb::kEfrSubfrWords - 1];
+    QZ_BRV_AMREFR_ef_d_gain_code(st, index, &gain, bfi, i_subfr);
+    for (int i = 1; i < 5; i++) st->gbuf[i - 1] = st->gbuf[i];
+    st->gbuf[4] = st->past_gain_code;
+    Word16* exc = &st->old_exc[i_subfr];
+    for (int i = 0; i < kSubfr; i++) exc[i] = round_h(L_shl(L_mult(code[i], gain), 3));
+    QZ_BRV_AMREFR_amr_Syn_filt(A_t, exc, &synth[i_subfr], st->mem_syn);
+    std::memcpy(st->mem_syn, &synth[i_subfr + kSubfr - kM], kM * sizeof(Word16));
   }
-  st->past_gain_pit = 0;
-  if (bfi == 0) st->prev_gp = 0;
   st->plc.plcOn = st->plcMode != 4 ? 1 : 0;
   st->efrFrameEnergy = -32768;
-  return -1;
 }
 
 }  // namespace
@@ -1181,7 +1224,8 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
     bfi = static_cast<Word16>((rxType >> 1) & 1);
     QZ_BRV_AMREFR_ef_D_Dtxprc(st, bfi, rxType);
     if ((st->efrDtx.rxdtx_ctrl & RX_SP_FLAG) == 0) {
-      return EfrComfortNoise(st, bfi, parm, A_t);
+      EfrComfortNoise(st, bfi, parm, A_t, synth);
+      return 0;
     }
     return DecodeSpeech(st, mode, parm, 1, bfi, 0, synth, A_t);
   }
@@ -1379,8 +1423,7 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
         if (bfi == 0) {
           EfrDGainCode(st, index, code, static_cast<Word16>(i_subfr), &gain_code);
         } else {
-          Ec_gain_code(st, &gain_code);
-          EfrConcealedGainHistory(st, gain_code, static_cast<Word16>(i_subfr));
+          QZ_BRV_AMREFR_ef_d_gain_code(st, index, &gain_code, bfi, static_cast<Word16>(i_subfr));
         }
         if (i_subfr == kFrame - kSubfr) st->efrDtx.gain_code_old_CN = gain_code;
         if (st->plc.plcOn == 1) {

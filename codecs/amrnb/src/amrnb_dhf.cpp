@@ -2,6 +2,7 @@
 // encoder sends for the encoder homing frame (160 samples of 0x0008) from its reset state, in
 // parameter order. A decoder that receives one resets itself.
 #include "amrnb_dec.h"
+#include "amrnb_tables.h"
 
 namespace {
 const int16_t kDhfMR475[17] = {
@@ -43,6 +44,6 @@ const int16_t kDhfMR122[57] = {
 };
 }  // namespace
 
-// The GSM EFR homing frame (ninth entry) has no source here; its slot stays empty.
-const int16_t* const QZ_BRV_AMREFR_amr_dhf[9] = {
-    kDhfMR475, kDhfMR515, kDhfMR59, kDhfMR67, kDhfMR74, kDhfMR795, kDhfMR102, kDhfMR122, nullptr};
+const int16_t* const QZ_BRV_AMREFR_amr_dhf[9] = {kDhfMR475, kDhfMR515, kDhfMR59,
+                                                 kDhfMR67,  kDhfMR74,  kDhfMR795,
+                                                 kDhfMR102, kDhfMR122, QZ_BRV_AMREFR_ef_dhf_mask};

@@ -20,9 +20,6 @@ using amrnb::Pfloat;
 
 const EfrVadConst AG_SC_ef_vadcnst = {3670, 17, 32500, 19, 21667, 17203, 16927, 10, 20, 27083, 18};
 
-// No source of the SID code word's values is at hand (see the declaration).
-const int16_t* const QZ_BRV_AMREFR_ef_SID_codeword = nullptr;
-
 namespace {
 
 constexpr Word16 kEMargin = 27;

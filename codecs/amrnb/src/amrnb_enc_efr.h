@@ -104,9 +104,6 @@ void StoreEfrVad(const EfrVadState* st, int16_t* vadWords);
 }  // namespace amrnb
 
 extern const amrnb::EfrVadConst AG_SC_ef_vadcnst;
-// The 52 parameter words of the comfort-noise frame's SID code word (four subframes of 13);
-// null while no source of their values is at hand.
-extern const int16_t* const QZ_BRV_AMREFR_ef_SID_codeword;
 
 // ---- Voice activity detector ----------------------------------------------------------------
 void QZ_BRV_AMREFR_ef_vad_reset(amrnb::EfrVadState* st, const amrnb::EfrVadConst* c);

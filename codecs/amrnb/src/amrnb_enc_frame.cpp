@@ -271,11 +271,7 @@ Word16 EfrVadAndDtx(EncoderState* st, const Word16* newSpeech, const Word32 r[],
 // unquantised filters.
 void EfrComfortNoise(EncoderState* st, const Word16* speech, const Word16* A_t, Word16* exc,
                      Word16* prm, Word16 ctrl) {
-  constexpr int kSubfrWords = 13;
-  std::memset(prm, 0, 4 * kSubfrWords * sizeof(Word16));
-  if (QZ_BRV_AMREFR_ef_SID_codeword != nullptr) {
-    std::memcpy(prm, QZ_BRV_AMREFR_ef_SID_codeword, 4 * kSubfrWords * sizeof(Word16));
-  }
+  std::memcpy(prm, QZ_BRV_AMREFR_ef_SID_codeword, sizeof(QZ_BRV_AMREFR_ef_SID_codeword));
   amrnb::EfrTxDtxState* dtx = amrnb::EfrTxDtxOf(st->txDtx);
   Word16 synth[kSubfr];
   for (Word16 i_subfr = 0, sf = 0; i_subfr < kFrame; i_subfr += kSubfr, sf++) {
@@ -286,7 +282,7 @@ void EfrComfortNoise(EncoderState* st, const Word16* speech, const Word16* A_t, 
     Word32 seed = amrnb::EfrSeed(dtx);
     QZ_BRV_AMREFR_ef_build_CN_code(code, &seed);
     amrnb::SetEfrSeed(dtx, seed);
-    prm[sf * kSubfrWords + kSubfrWords - 1] =
+    prm[(sf + 1) * amrnb::kEfrSubfrWords - 1] =
         QZ_BRV_AMREFR_ef_q_gain_code(dtx, code, &gain, ctrl, i_subfr);
     for (int i = 4; i < 8; i++) st->gain.pred[i] = -2381;
     for (int i = 0; i < kSubfr; i++) {

@@ -76,4 +76,12 @@ extern const int16_t QZ_BRV_AMREFR_amr_gamma4[10];
 // LP analysis window; the no-data parameter source (240 values)
 extern const int16_t QZ_BRV_AMREFR_amr_window_200_40[240];
 
+// GSM EFR tables (GSM 06.60 and 06.62), in amrnb_efr_tables.cpp.
+// the EFR decoder homing frame (57 values)
+extern const int16_t QZ_BRV_AMREFR_ef_dhf_mask[57];
+// comfort-noise interpolation weights of the new parameter, Q15, by insertion state (24 values)
+extern const int16_t QZ_BRV_AMREFR_ef_interp_factor[24];
+// SID code word: the bits set in every SID frame, per word of the four subframes (52 values)
+extern const int16_t QZ_BRV_AMREFR_ef_SID_codeword[52];
+
 #endif  // AMRNB_TABLES_H

@@ -75,7 +75,8 @@ TEST(XmlParse, NamespacesAreSplitIntoPrefixAndName)
     EXPECT_STREQ(doc->pstFirstChild->szNodeName, "b:c");  // further colons stay in the name
 }
 
-// Where this parser knowingly reads differently from XML (each listed in the README).
+// Where this parser knowingly reads differently from XML (each listed in
+// component/src/xml/README.md).
 TEST(XmlParse, DeliberateDepartures)
 {
     struct Case {
@@ -169,7 +170,8 @@ TEST(XmlParse, MalformedInputIsRefused)
     EXPECT_EQ(WQX_XML_ParseEx("<a/>", nullptr), WQX_E_ERR_XML_INVALID_ARG);
 }
 
-// Well-formed XML that this parser refuses on purpose (each listed in the README).
+// Well-formed XML that this parser refuses on purpose (each listed in
+// component/src/xml/README.md).
 TEST(XmlParse, DeliberateRefusals)
 {
     const char *docs[] = {

@@ -28,7 +28,7 @@ void UpdateTimers(Engine &e, Channel &ch);
 
 void FillStatistics(Engine &e, Channel &ch, _ZEV_CHANNEL_STATISTICS_STRU *out);
 
-// MOS from a reduced E-model (see the README): R = 93.2 - Id - Ie,eff.
+// MOS from a reduced E-model (see platform/zev_audio/README.md): R = 93.2 - Id - Ie,eff.
 float Mos(const Channel &ch, double lossPercent, double oneWayDelayMs);
 float ChannelMos(Engine &e, Channel &ch);
 

@@ -225,19 +225,21 @@ TEST_F(AudioLifecycleTest, ACloseHeldPastTheBoundFails)
 TEST_F(AudioLifecycleTest, ACloseOnTheAudioThreadIsRefused)
 {
     std::atomic<int> result{99};
-    svcprobe::OnCall("MMASetAudioFec", [&result] {
+    std::atomic<int> runs{0};
+    svcprobe::OnCall("MMASetAudioFec", [&result, &runs] {
         void *handle = kHandle;
         result = Audio()->Close(&handle, 3);
+        ++runs;
     });
     mediatest::LogCapture log;
     ASSERT_EQ(Audio()->SetFec(kHandle, 1), 0);
-    ASSERT_TRUE(nuvtest::Eventually([&result] { return result.load() != 99; }));
+    ASSERT_TRUE(nuvtest::Eventually([&runs] { return runs.load() == 1; }));
     EXPECT_EQ(result.load(), -1);
     EXPECT_TRUE(log.Once("close refused on the audio thread", kErr));
     EXPECT_TRUE(svcprobe::CallsOf("MMAClose").empty());
     // The thread goes on serving.
     ASSERT_EQ(Audio()->SetFec(kHandle, 2), 0);
-    EXPECT_TRUE(svcprobe::WaitCalls("MMASetAudioFec", 2));
+    EXPECT_TRUE(nuvtest::Eventually([&runs] { return runs.load() == 2; }));
 }
 
 // With the audio service not bound: what each operation gives, and a close still ends.

@@ -148,9 +148,9 @@ int AudioPostValues(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulP
 int AudioPostHandle(MEDIA_PFN_POSTED pfnHandler, void *hHandle, uint32_t ulParam2,
                     uint32_t ulParam3)
 {
-    return CAudio::AudioAsynMsgCall(pfnHandler, ulParam2, ulParam3, &hHandle, sizeof(hHandle)) == 0
-               ? 0
-               : -1;
+    uint32_t ulPosted =
+        CAudio::AudioAsynMsgCall(pfnHandler, ulParam2, ulParam3, &hHandle, sizeof(hHandle));
+    return ulPosted == 0 ? 0 : -1;
 }
 
 int AudioPostRecord(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3,

@@ -2,9 +2,9 @@
 #define MEDIA_SHARED_PARAMS_H_
 
 /* Small parameter classes shared by the audio and video parameters, the sessions and the
- * media API: a transport address, an address value, the SRTP keys and second security keys of a transport,
- * the parameters of playing a file, and the switch words of channel directions and
- * recording sides. */
+ * media API: a transport address, an address value, the SRTP keys and second security keys
+ * of a transport, the parameters of playing a file, and the switch words of channel
+ * directions and recording sides. */
 
 #include <stdint.h>
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "audio_peer.h"
+#include "call_leg.h"
 #include "audio_test_util.h"
 #include "socket_util.h"
 
@@ -32,8 +33,9 @@ inline constexpr unsigned long kSend = 0x30000;
 inline constexpr unsigned long kRecv = 0x3;
 inline constexpr unsigned long kBoth = kSend | kRecv;
 inline constexpr uint32_t kSsrc = 0x5A5A1234;
-// Frames the engine conceals while its playout waits for the first packet.
-inline constexpr uint32_t kStartConcealment = 6;
+using audiopeer::ExpectSpeakerHolds;
+using audiopeer::KeyOf;
+using audiopeer::SrtpParams;
 
 inline uint32_t Be32(const uint8_t *p)
 {
@@ -106,36 +108,6 @@ inline tagMMACODEC G722(uint32_t pt = 9)
     c.uiPacketTime = 20;
     c.ui2833Pt = 255;
     return c;
-}
-
-// The service's SRTP record of one direction, for a key the peer also uses.
-inline tagMMASRTPPARAMS SrtpParams(const audiopeer::SrtpSetup &s)
-{
-    tagMMASRTPPARAMS p;
-    memset(&p, 0, sizeof(p));
-    p.uiCipherType = 1;
-    p.uiKeyLen = 30;
-    p.uiAuthType = 3;
-    p.uiAuthKeyLen = 20;
-    p.uiAuthTagLen = s.uiTagLen;
-    p.uiSecServices = 3;
-    memcpy(p.aucKey, s.aucKey, 30);
-    p.iMkiLen = static_cast<int32_t>(s.uiMkiLen);
-    p.iMkiValue = s.ucMkiValue;
-    return p;
-}
-
-// A key made from `seed`, with its tag length and MKI length (MKI value 0x20 + length).
-inline audiopeer::SrtpSetup KeyOf(uint8_t seed, uint32_t tag, uint32_t mkiLen)
-{
-    audiopeer::SrtpSetup s;
-    for (int i = 0; i < 30; ++i) {
-        s.aucKey[i] = static_cast<uint8_t>(seed + i * 11);
-    }
-    s.uiTagLen = tag;
-    s.uiMkiLen = mkiLen;
-    s.ucMkiValue = static_cast<uint8_t>(mkiLen == 0 ? 0 : 0x20 + mkiLen);
-    return s;
 }
 
 // The service on 127.0.0.1:port, the peer on 127.0.0.2:port + 2.
@@ -284,30 +256,6 @@ protected:
             }
         }
         return true;
-    }
-
-    // `middle` (half a second) found in the speaker's output: exactly when playout concealed no
-    // more than its start, else piece by piece at 40 dB or better.
-    void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed)
-    {
-        audiopeer::Alignment a = audiopeer::Align(speaker, middle);
-        printf("speaker: offset %ld, exact %d, %u frames concealed\n", a.offset, a.exact ? 1 : 0,
-               concealed);
-        // Playout conceals a few frames before the first packet comes. More concealment (a loaded
-        // machine delays packets past the buffer) drops late packets, and the decoder then runs
-        // apart from spandsp's for a while: each 50 ms piece is then looked for on its own.
-        int good = 0;
-        for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
-            Pcm piece(middle.begin() + static_cast<long>(at),
-                      middle.begin() + static_cast<long>(at + 800));
-            good += audiopeer::Align(speaker, piece).snrDb >= 40.0 ? 1 : 0;
-        }
-        printf("speaker: %d of 10 pieces at 40 dB or better\n", good);
-        if (concealed <= kStartConcealment) {
-            EXPECT_TRUE(a.exact);
-        } else {
-            EXPECT_GE(good, 5);
-        }
     }
 
     // tshark's reading of the peer's capture (the clear form of what arrived): RTP of one SSRC

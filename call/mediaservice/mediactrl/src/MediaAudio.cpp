@@ -10,9 +10,18 @@
 
 namespace {
 constexpr size_t kLogPathSize = 256;
+/* A close of the audio service joins the channel's threads; this is ample for that. */
+constexpr uint32_t kCloseBoundMs = 5000;
 }  // namespace
 
-CAudio::CAudio() : m_uiSystemVqe(0), m_uiLogLevel(0), m_uiLogSize(0) {}
+CAudio::CAudio()
+    : m_uiSystemVqe(0),
+      m_uiLogLevel(0),
+      m_uiLogSize(0),
+      m_uiCloseBoundMs(kCloseBoundMs),
+      m_uiCloseWaitMs(0)
+{
+}
 
 CAudio::~CAudio() = default;
 

@@ -10,10 +10,22 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 
 #include "MediaMsg.h"
+#include "media_service_types.h"
+#include "mma_records.h"
 #include "msg_types.h"
+
+class CMediaAudioParams;
+class CMediaAudioDevice;
+class CMediaAudioVolume;
+class CIpAddr;
+class CMediaCloseWait;
+
+/* Toggled by the audio thread after every posted close (1 becomes 0, any other value 1). */
+extern std::atomic<uint32_t> g_uiAudioCloseFlag;
 
 class CAudio {
 public:
@@ -51,12 +63,136 @@ public:
      * (answered on the calling thread). 0, or -1 on any failure. */
     int GetChannel(void *hMma, uint32_t *puiChannel) const;
 
+    /* ---- Channel life cycle. A handle is the audio service's channel pointer. Results: 0
+     * success, -1 failure; a posted operation fails when its request could not be posted. */
+
+    /* Reserves the audio socket pair on the transport's local address (the relay's when
+     * m_bUseLocalAddr2 is set) and writes the bound ports back. A port-range start of 0
+     * reserves nothing and gives 0. */
+    int PreOpen(CMediaAudioParams *pParams) const;
+    int OpenAudioHandle(void **phHandle) const;
+    /* Posts MMAOpen with the parameters' open record. */
+    int Open(void **phHandle, CMediaAudioParams *pParams, uint32_t uiSwitch) const;
+    /* Posts MMAStart; with information, its first 8 bytes travel along. */
+    int Start(void *hHandle, uint32_t uiSwitch,
+              const tagMEDIA_S_UP_AUDIO_STREAM_INFO *pstInfo) const;
+    int Stop(void *hHandle, uint32_t uiSwitch) const;
+    /* Posts MMAClose and waits until the audio thread ran it, at most m_uiCloseBoundMs plus the
+     * stored close wait. Refused on the audio thread, which would wait for itself. The handle
+     * word is left as it is. */
+    int Close(void **phHandle, uint32_t uiSwitch) const;
+    /* MMACloseChannel; the word is cleared and 0 returned also when that fails. */
+    int CloseAudioHandle(void **phHandle) const;
+    int PostClose() const;
+    /* MMAReleaseIndex (the service keeps no index: it takes none). */
+    int ReleaseIndex(uint32_t uiIndex) const;
+
+    /* ---- Settings posted to the audio thread. 0 once posted, -1 when the request could not
+     * be posted or an argument is refused. */
+    int PauseRecord(void *hHandle, uint32_t uiValue) const;
+    /* Mode 1 sends the digit in the engine's mode 1, any other mode in its other mode. */
+    int ReDial(void *hHandle, uint32_t uiDigit, uint32_t uiMode) const;
+    int SetAudioDownANR(void *hHandle, uint32_t uiSwitch) const;
+    int ShareBGM(void *hHandle, uint32_t uiSwitch) const;
+    int SetMixingAudio(void *hHandle, uint32_t uiValue) const;
+    int SetConfDownMute(void *hHandle, uint32_t uiValue) const;
+    int MutePacket(void *hHandle, uint32_t uiValue) const;
+    int SetSrtpSend(void *hHandle, const tagMMASRTPPARAMS *pstSrtp) const;
+    int SetSrtpRecv(void *hHandle, const tagMMASRTPPARAMS *pstSrtp) const;
+    int SetRtpSend(void *hHandle) const;
+    int SetRtpRecv(void *hHandle) const;
+    int StartRecord(void *hHandle, const tagMMARECORDPARAMS *pstRecord) const;
+    int StopRecord(void *hHandle) const;
+    /* A null handle changes the device-wide settings. */
+    int ModifyDevice(void *hHandle, const CMediaAudioDevice *pDevice) const;
+    /* With a null handle MMASetGlobalMute runs on the caller's thread: its failure gives -1. */
+    int ModifyVolume(void *hHandle, const CMediaAudioVolume *pVolume) const;
+    int SetInputRoute(uint32_t uiRoute) const;
+    int SetOutputRoute(uint32_t uiRoute) const;
+    int SetChannelUpMix(void *hHandle, uint32_t uiValue) const;
+    int SetChannelDownMix(void *hHandle, uint32_t uiValue) const;
+    int SetOutSoundChannel(uint32_t uiChannel) const;
+    /* An address text of 40 or more characters is refused. */
+    int SetRemoteIpAddr(void *hHandle, const CIpAddr &rAddr) const;
+    /* One decoder entry per host record; more than kMaxDecParams do not fit a message. */
+    int SetAllDecParams(void *hHandle, uint32_t uiCount,
+                        const tagMEDIA_CHAN_PARAMS *pstChanParam) const;
+    int SetLocalAudioLoop(void *hHandle, uint32_t uiValue) const;
+    int SetRemoteAudioLoop(void *hHandle, uint32_t uiValue) const;
+    int SetFec(void *hHandle, uint32_t uiValue) const;
+    int UpdateLogParams(uint32_t uiLevel, uint32_t uiSize) const;
+    int UpdateZevLogParams(uint32_t uiLevel, uint32_t uiSize) const;
+    int ResetOutputDevice(void *hHandle) const;
+    /* The first iLength characters of the text (0 to 39, and no more than it holds). */
+    int UpdateLocalAddr(const char *pszAddr, int iLength) const;
+
+    /* ---- On the caller's thread: the service function's result, 0 when it is not bound. */
+    int RecordEx(_RECORD_PARAMS_EX *pstRecord) const;
+    int SetJitBuf_Params(const tagMEDIA_S_JITBUF_PARAMS *pstParams) const;
+    int GetAudioPktRedNumInPxt(void *hHandle) const;
+    int GetRecvRtpNum(void *hHandle, unsigned long *pulCount) const;
+
+    /* ---- Posted handlers, run on the audio thread: (parameter 2, parameter 3, the caller's
+     * block: the handle word, then a record, as the posting operation built it). */
+    static void audOpenChan(uint32_t ulSwitch, uint32_t ulUnused, void *pvBlock);
+    static void audStartChan(uint32_t ulSwitch, uint32_t ulHasInfo, void *pvBlock);
+    static void audStopChan(uint32_t ulSwitch, uint32_t ulUnused, void *pvBlock);
+    /* Parameter 3 is the waiting Close's ticket. */
+    static void audCloseChn(uint32_t ulSwitch, uint32_t ulTicket, void *pvBlock);
+    static void audStartDTMF(uint32_t ulDigit, uint32_t ulMode, void *pvBlock);
+    static void audModifyVolume(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audModifyDevice(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audModifyGlobalDevice(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audSetMixing(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audStartRec(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audStopRec(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audPauseRec(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audEnableSRTPSend(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audEnableSRTPRecv(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audDisableSRTPSend(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audDisableSRTPRecv(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audSendSECS(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audRecvSECS(uint32_t ulPayloadType, uint32_t ulUnused, void *pvBlock);
+    static void audSetChnUpMix(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audSetChnDownMix(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audSetOutSoundChannel(uint32_t ulChannel, uint32_t ulUnused, void *pvBlock);
+    static void audSetConfMute(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audMutePacket(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audSetAllDecParams(uint32_t ulCount, uint32_t ulUnused, void *pvBlock);
+    static void audSetLocalLoop(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audSetRemoteLoop(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audSetFec(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audSetRemoteIPAddr(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audStartPlayPCM(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audStopPlayPCM(uint32_t ulPlayHandle, uint32_t ulUnused, void *pvBlock);
+    static void audSetInputRoute(uint32_t ulRoute, uint32_t ulUnused, void *pvBlock);
+    static void audSetOutputRoute(uint32_t ulRoute, uint32_t ulUnused, void *pvBlock);
+    static void audUpdateLogParams(uint32_t ulLevel, uint32_t ulSize, void *pvBlock);
+    static void audUpdateZevLogParams(uint32_t ulLevel, uint32_t ulSize, void *pvBlock);
+    static void audResetOutputDevice(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
+    static void audSetAudioDownANR(uint32_t ulSwitch, uint32_t ulUnused, void *pvBlock);
+    static void audShareBGM(uint32_t ulSwitch, uint32_t ulUnused, void *pvBlock);
+    /* The block is the address text itself, parameter 2 its length. */
+    static void audUpdateLocalAddr(uint32_t ulLength, uint32_t ulUnused, void *pvBlock);
+
+    /* Decoder entries one message holds behind the handler and the handle. */
+    static constexpr uint32_t kMaxDecParams =
+        (MEDIA_MSG_DATA_MAX - sizeof(MEDIA_PFN_POSTED) - 4 - sizeof(void *)) / sizeof(tagMMADECCAP);
+
     uint32_t m_uiSystemVqe;
     std::string m_strLogPath;
     uint32_t m_uiLogLevel;
     uint32_t m_uiLogSize;
     std::string m_strZevVersion; /* the engine version MMAInit reported */
     std::string m_strDeviceName;
+    /* A close waits this long for the audio thread, plus the close wait stored by
+     * SetAudioCloseWait (the service itself waits that long after a channel's full close). */
+    std::atomic<uint32_t> m_uiCloseBoundMs;
+    std::atomic<uint32_t> m_uiCloseWaitMs;
+
+private:
+    /* The pending closes: Close waits for its ticket, audCloseChn marks it done. */
+    static CMediaCloseWait &CloseWaits();
 };
 
 #endif

@@ -5,12 +5,56 @@
 #include <atomic>
 
 #include "MediaAudio.h"
+#include "MediaAudioPost.h"
 #include "MediaPost.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
+#include "nuv_os_adapter.h"
 
 namespace {
+
+/* The handlers that audio control posts. */
+const MEDIA_PFN_POSTED kAudioHandlers[] = {
+    &CAudio::audOpenChan,
+    &CAudio::audStartChan,
+    &CAudio::audStopChan,
+    &CAudio::audCloseChn,
+    &CAudio::audStartDTMF,
+    &CAudio::audModifyVolume,
+    &CAudio::audModifyDevice,
+    &CAudio::audModifyGlobalDevice,
+    &CAudio::audSetMixing,
+    &CAudio::audStartRec,
+    &CAudio::audStopRec,
+    &CAudio::audPauseRec,
+    &CAudio::audEnableSRTPSend,
+    &CAudio::audEnableSRTPRecv,
+    &CAudio::audDisableSRTPSend,
+    &CAudio::audDisableSRTPRecv,
+    &CAudio::audSendSECS,
+    &CAudio::audRecvSECS,
+    &CAudio::audSetChnUpMix,
+    &CAudio::audSetChnDownMix,
+    &CAudio::audSetOutSoundChannel,
+    &CAudio::audSetConfMute,
+    &CAudio::audMutePacket,
+    &CAudio::audSetAllDecParams,
+    &CAudio::audSetLocalLoop,
+    &CAudio::audSetRemoteLoop,
+    &CAudio::audSetFec,
+    &CAudio::audSetRemoteIPAddr,
+    &CAudio::audStartPlayPCM,
+    &CAudio::audStopPlayPCM,
+    &CAudio::audSetInputRoute,
+    &CAudio::audSetOutputRoute,
+    &CAudio::audUpdateLogParams,
+    &CAudio::audUpdateZevLogParams,
+    &CAudio::audResetOutputDevice,
+    &CAudio::audSetAudioDownANR,
+    &CAudio::audShareBGM,
+    &CAudio::audUpdateLocalAddr,
+};
 
 struct AudioPosting {
     static constexpr uint32_t kMsgId = MEDIA_MSG_ASYN_AUDIO;
@@ -92,8 +136,40 @@ uint32_t CAudio::AudioAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2
 
 bool CAudio::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    // The handlers that the channel operations post: none so far.
-    return MediaIsHandlerOf(pfnHandler, nullptr, 0);
+    return MediaIsHandlerOf(pfnHandler, kAudioHandlers,
+                            sizeof(kAudioHandlers) / sizeof(kAudioHandlers[0]));
+}
+
+int AudioPostValues(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3)
+{
+    return CAudio::AudioAsynMsgCall(pfnHandler, ulParam2, ulParam3, nullptr, 0) == 0 ? 0 : -1;
+}
+
+int AudioPostHandle(MEDIA_PFN_POSTED pfnHandler, void *hHandle, uint32_t ulParam2,
+                    uint32_t ulParam3)
+{
+    uint32_t ulPosted =
+        CAudio::AudioAsynMsgCall(pfnHandler, ulParam2, ulParam3, &hHandle, sizeof(hHandle));
+    return ulPosted == 0 ? 0 : -1;
+}
+
+int AudioPostRecord(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3,
+                    void *hHandle, const void *pvRecord, size_t ulRecordLen,
+                    const char *pszNoMemory)
+{
+    uint32_t ulLen = static_cast<uint32_t>(sizeof(hHandle) + ulRecordLen);
+    auto *pucBlock = static_cast<uint8_t *>(OSAK_MemMallocD(ulLen, __LINE__, __FILE__));
+    if (pucBlock == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", pszNoMemory);
+        return -1;
+    }
+    memcpy(pucBlock, &hHandle, sizeof(hHandle));
+    if (ulRecordLen != 0) {
+        memcpy(pucBlock + sizeof(hHandle), pvRecord, ulRecordLen);
+    }
+    uint32_t ulPosted = CAudio::AudioAsynMsgCall(pfnHandler, ulParam2, ulParam3, pucBlock, ulLen);
+    OSAK_MemFreeD(pucBlock, __LINE__, __FILE__);
+    return ulPosted == 0 ? 0 : -1;
 }
 
 uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)

@@ -13,6 +13,10 @@ CMediaTransAddr::CMediaTransAddr()
 {
 }
 
+CIpAddr::CIpAddr() : m_uiAddrType(0), m_usRtpPort(0), m_usRtcpPort(0) {}
+
+CIpAddr::~CIpAddr() = default;
+
 CMediaSrtpInfo::CMediaSrtpInfo() : m_uiSuite(0), m_uiSendKeyLen(0), m_uiRecvKeyLen(0)
 {
     memset(m_aucSendKey, 0, sizeof(m_aucSendKey));

@@ -2,9 +2,9 @@
 #define MEDIA_SHARED_PARAMS_H_
 
 /* Small parameter classes shared by the audio and video parameters, the sessions and the
- * media API: a transport address, the SRTP keys and second security keys of a transport,
- * the parameters of playing a file, and the switch words of channel directions and
- * recording sides. */
+ * media API: a transport address, an address value, the SRTP keys and second security keys
+ * of a transport, the parameters of playing a file, and the switch words of channel
+ * directions and recording sides. */
 
 #include <stdint.h>
 
@@ -25,6 +25,19 @@ public:
     uint16_t m_usRtcpPort;
     uint16_t m_usPortRangeStart; /* the range in which the pre-open binds a local address */
     uint16_t m_usPortRangeEnd;
+};
+
+/* An address value handed to audio and video control (a remote address, a multicast
+ * source). */
+class CIpAddr {
+public:
+    CIpAddr();
+    virtual ~CIpAddr();
+
+    uint32_t m_uiAddrType; /* address family word; the sessions write 2 */
+    std::string m_strIpAddr;
+    uint16_t m_usRtpPort;
+    uint16_t m_usRtcpPort;
 };
 
 /* SRTP suite and keys of one transport. */

@@ -10,10 +10,20 @@ namespace rtcmedia {
 
 namespace {
 
-// Slots are never freed: a thread's slot goes back to the list when the thread ends and the
-// next new thread takes it, so the list is as long as the most threads that ever called at once.
+// Slots are never freed: a thread's slot goes back when the thread ends and the next new
+// thread takes it. They come from a table inside the library, so that a library unloaded after
+// its calls leaves no memory behind; only threads beyond the table's size get slots from the
+// heap, listed from g_slotHead, as long as the most threads that ever called at once.
+constexpr size_t kTableSlots = 64;
+CallSlot g_tableSlots[kTableSlots];
 std::atomic<CallSlot *> g_slotHead{nullptr};
 CallSlot g_sharedSlot = {{{0}, {0}}, {true}, true, nullptr};
+
+bool Claim(CallSlot *s)
+{
+    bool expected = false;
+    return s->taken.compare_exchange_strong(expected, true);
+}
 
 thread_local CallSlot *t_slot = nullptr;
 
@@ -29,9 +39,13 @@ struct SlotOwner {
 
 CallSlot *TakeSlot()
 {
+    for (CallSlot &s : g_tableSlots) {
+        if (Claim(&s)) {
+            return &s;
+        }
+    }
     for (CallSlot *s = g_slotHead.load(std::memory_order_acquire); s != nullptr; s = s->next) {
-        bool expected = false;
-        if (s->taken.compare_exchange_strong(expected, true)) {
+        if (Claim(s)) {
             return s;
         }
     }
@@ -50,6 +64,11 @@ bool AnyCall(int medium)
 {
     if (g_sharedSlot.inCall[medium].load() != 0) {
         return true;
+    }
+    for (const CallSlot &s : g_tableSlots) {
+        if (s.inCall[medium].load() != 0) {
+            return true;
+        }
     }
     for (CallSlot *s = g_slotHead.load(std::memory_order_acquire); s != nullptr; s = s->next) {
         if (s->inCall[medium].load() != 0) {

@@ -1,0 +1,217 @@
+// Audio control: the life of one audio channel. Pre-open, handle, post-close and index calls go
+// to the audio service on the caller's thread; open, start, stop and close are posted to the
+// audio thread, and a close waits until its handler has run there.
+#include <string.h>
+
+#include "MediaAudio.h"
+#include "MediaAudioParams.h"
+#include "MediaAudioPost.h"
+#include "MediaCloseWait.h"
+#include "MediaServiceLog.h"
+#include "Media_callfunc_audio.h"
+#include "nuv_mask_keyword.h"
+#include "nuv_os_adapter.h"
+
+std::atomic<uint32_t> g_uiAudioCloseFlag{0};
+
+namespace {
+
+/* The fixed word of the pre-open record, and the ports asked for when the range gives none. */
+constexpr unsigned long kPreOpenFixed = 127;
+constexpr int32_t kPreOpenDefaultRange = 20;
+
+/* The address text masked for a log line (empty when it is no address). */
+struct MaskedAddr {
+    explicit MaskedAddr(const char *pszAddr)
+    {
+        (void)nuv_filter_ipaddr_str(pszAddr, ac, sizeof(ac));
+    }
+    char ac[NUV_MASK_OUT_MIN] = "";
+};
+
+}  // namespace
+
+CMediaCloseWait &CAudio::CloseWaits()
+{
+    static CMediaCloseWait s_waits;
+    return s_waits;
+}
+
+int CAudio::PreOpen(CMediaAudioParams *pParams) const
+{
+    if (pParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", "params");
+        return -1;
+    }
+    tagMMAPREOPENPARAMS stPreOpen;
+    memset(&stPreOpen, 0, sizeof(stPreOpen));
+    void *hPreOpen = nullptr;
+    // The relay's local address when the session has an open channel already.
+    bool bAlt = pParams->m_Trans.m_bUseLocalAddr2 != 0;
+    MEDIASERVICE_LOG(E_LOG_INFO, "%s", bAlt ? "zobq audio start" : "local audio start");
+    CMediaTransAddr &rAddr = bAlt ? pParams->m_Trans.m_LocalAddr2 : pParams->m_Trans.m_LocalAddr;
+    if (rAddr.m_strIp.empty()) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "ip address empty!");
+        return -1;
+    }
+    if (rAddr.m_usPortRangeStart == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Input param invalid, audio start port:%d",
+                         rAddr.m_usPortRangeStart);
+        return 0;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "ip address: %s", MaskedAddr(rAddr.m_strIp.c_str()).ac);
+
+    (void)nuv_strcpy_s(stPreOpen.acLocalIp, sizeof(stPreOpen.acLocalIp), rAddr.m_strIp.c_str());
+    stPreOpen.usPort = rAddr.m_usPortRangeStart;
+    stPreOpen.ulAddrExt = rAddr.m_uiAddrExt;
+    stPreOpen.ulFixed = kPreOpenFixed;
+    int32_t iRange = static_cast<int32_t>(rAddr.m_usPortRangeEnd) - rAddr.m_usPortRangeStart + 1;
+    stPreOpen.iRange = iRange > 0 ? iRange : kPreOpenDefaultRange;
+    stPreOpen.ulCallId = pParams->m_uiCallId;
+    stPreOpen.ulPreOpenParam = pParams->m_uiPreOpenParam;
+
+    auto pfnPreOpen = pfnMMAPreOpen;
+    if (pfnPreOpen == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMAPreOpen");
+    } else {
+        uint32_t ulResult = pfnPreOpen(&hPreOpen, &stPreOpen);
+        if (ulResult != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "---MMAPreOpen fail, mmaResult:%u.\n", ulResult);
+            return -1;
+        }
+    }
+    (bAlt ? pParams->m_hPreOpenMmaAlt : pParams->m_hPreOpenMma) = hPreOpen;
+    rAddr.m_usRtpPort = stPreOpen.usPort;
+    rAddr.m_usRtcpPort = static_cast<uint16_t>(stPreOpen.usPort + 1);
+    rAddr.m_strIp.assign(stPreOpen.acLocalIp,
+                         strnlen(stPreOpen.acLocalIp, sizeof(stPreOpen.acLocalIp)));
+    MEDIASERVICE_LOG(E_LOG_INFO, "audio rtp port:%d, rtcp port:%d, m_pHandle:%p, addr:%s",
+                     rAddr.m_usRtpPort, rAddr.m_usRtcpPort, pParams->m_hPreOpenMma,
+                     MaskedAddr(rAddr.m_strIp.c_str()).ac);
+    return 0;
+}
+
+int CAudio::OpenAudioHandle(void **phHandle) const
+{
+    MEDIASERVICE_LOG(E_LOG_DEBUG, "call MMAOpenChannel");
+    if (phHandle == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", "pHandle");
+        return -1;
+    }
+    uint32_t ulResult = 0;
+    auto pfnOpenChannel = pfnMMAOpenChannel;
+    if (pfnOpenChannel == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMAOpenChannel");
+    } else {
+        ulResult = pfnOpenChannel(phHandle);
+    }
+    // Unbound, no handle comes back: that is a failure too.
+    if (ulResult != 0 || *phHandle == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Open Channel Error");
+        return -1;
+    }
+    return 0;
+}
+
+int CAudio::Open(void **phHandle, CMediaAudioParams *pParams, uint32_t uiSwitch) const
+{
+    if (phHandle == nullptr || *phHandle == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", "*pHandle");
+        return -1;
+    }
+    if (pParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", "params");
+        return -1;
+    }
+    tagMMAOPENPARAMS stParams;
+    InitMMAOpenParamsRecord(&stParams);
+    pParams->Copy(&stParams, pParams);
+    return AudioPostRecord(&CAudio::audOpenChan, uiSwitch, 0, *phHandle, &stParams,
+                           sizeof(stParams), "malloc pBodyBuf fail");
+}
+
+int CAudio::Start(void *hHandle, uint32_t uiSwitch,
+                  const tagMEDIA_S_UP_AUDIO_STREAM_INFO *pstInfo) const
+{
+    if (pstInfo == nullptr) {
+        return AudioPostHandle(&CAudio::audStartChan, hHandle, uiSwitch, 0);
+    }
+    // The stream count and the SSRC: the service reads these 8 bytes.
+    tagMMASTREAMINFO stInfo;
+    memcpy(&stInfo, pstInfo, sizeof(stInfo));
+    return AudioPostRecord(&CAudio::audStartChan, uiSwitch, 1, hHandle, &stInfo, sizeof(stInfo),
+                           "malloc pBodyBuf fail");
+}
+
+int CAudio::Stop(void *hHandle, uint32_t uiSwitch) const
+{
+    return AudioPostHandle(&CAudio::audStopChan, hHandle, uiSwitch, 0);
+}
+
+int CAudio::Close(void **phHandle, uint32_t uiSwitch) const
+{
+    MEDIASERVICE_TRACE("Close");
+    if (phHandle == nullptr || *phHandle == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", "*pHandle");
+        return -1;
+    }
+    // The close would run on this thread only after the wait for it.
+    if (CMediaMsg::IsMainAudioThread()) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "close refused on the audio thread");
+        return -1;
+    }
+    CMediaCloseWait &rWaits = CloseWaits();
+    uint32_t ulTicket = rWaits.Issue();
+    if (AudioPostHandle(&CAudio::audCloseChn, *phHandle, uiSwitch, ulTicket) != 0) {
+        rWaits.Forget(ulTicket);
+        MEDIASERVICE_LOG(E_LOG_ERROR, "err>audio Asyn msg send fail!");
+        return -1;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close begin");
+    uint32_t ulBoundMs = m_uiCloseBoundMs.load() + m_uiCloseWaitMs.load();
+    uint32_t ulWaitedMs = 0;
+    if (!rWaits.Wait(ulTicket, ulBoundMs, &ulWaitedMs)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "wait for close timeout (%u ms)", ulBoundMs);
+        return -1;
+    }
+    // In whole 10 ms steps, as a reader of this line expects.
+    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close end (%u ms)", ulWaitedMs / 10 * 10);
+    return 0;
+}
+
+int CAudio::CloseAudioHandle(void **phHandle) const
+{
+    if (phHandle == nullptr || *phHandle == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", "*pHandle");
+        return -1;
+    }
+    MEDIASERVICE_LOG(E_LOG_DEBUG, "call MMACloseChannel");
+    auto pfnCloseChannel = pfnMMACloseChannel;
+    if (pfnCloseChannel == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMACloseChannel");
+    } else if (pfnCloseChannel(*phHandle) != 0) {
+        MEDIASERVICE_LOG(E_LOG_WARNING, "MMACloseChannel fail!");
+    }
+    *phHandle = nullptr;
+    return 0;
+}
+
+int CAudio::PostClose() const
+{
+    auto pfnPostClose = pfnMMAPostClose;
+    if (pfnPostClose == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMAPostClose");
+        return 0;
+    }
+    return static_cast<int>(pfnPostClose());
+}
+
+int CAudio::ReleaseIndex(uint32_t) const
+{
+    auto pfnRelease = pfnMMAReleaseIndex;
+    if (pfnRelease == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMAReleaseIndex");
+        return 0;
+    }
+    return static_cast<int>(pfnRelease());
+}

@@ -1,0 +1,47 @@
+// Completion tickets of the closes posted to the media threads.
+#include "MediaCloseWait.h"
+
+#include <chrono>
+
+uint32_t CMediaCloseWait::Issue()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    do {
+        ++m_uiLast;
+    } while (m_uiLast == 0 || m_Pending.count(m_uiLast) != 0);
+    m_Pending.insert(m_uiLast);
+    return m_uiLast;
+}
+
+void CMediaCloseWait::Done(uint32_t uiTicket)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Pending.erase(uiTicket) == 0) {
+            return;
+        }
+    }
+    m_Done.notify_all();
+}
+
+void CMediaCloseWait::Forget(uint32_t uiTicket)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Pending.erase(uiTicket);
+}
+
+bool CMediaCloseWait::Wait(uint32_t uiTicket, uint32_t uiBoundMs, uint32_t *puiWaitedMs)
+{
+    auto tStart = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    bool bDone = m_Done.wait_for(lock, std::chrono::milliseconds(uiBoundMs),
+                                 [&] { return m_Pending.count(uiTicket) == 0; });
+    if (!bDone) {
+        m_Pending.erase(uiTicket);
+    }
+    lock.unlock();
+    *puiWaitedMs = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - tStart)
+                                             .count());
+    return bDone;
+}

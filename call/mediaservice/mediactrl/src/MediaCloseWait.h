@@ -1,0 +1,33 @@
+#ifndef MEDIA_CLOSE_WAIT_H_
+#define MEDIA_CLOSE_WAIT_H_
+
+/* The completion of closes posted to a media thread. A closing caller takes a ticket, posts it
+ * with its close and waits until the handler on the media thread marks that ticket done, so
+ * closes of several threads at once each wait for their own. A wait is bounded; a ticket
+ * whose wait ran out, or whose post failed, is forgotten, and marking it later does nothing. */
+
+#include <stdint.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+class CMediaCloseWait {
+public:
+    /* A new ticket, never 0, pending until Done or Forget. */
+    uint32_t Issue();
+    /* Called by the handler once the close ran. */
+    void Done(uint32_t uiTicket);
+    void Forget(uint32_t uiTicket);
+    /* True once the ticket is done, false when uiBoundMs passed first (the ticket is then
+     * forgotten). *puiWaitedMs receives the time waited in ms. */
+    bool Wait(uint32_t uiTicket, uint32_t uiBoundMs, uint32_t *puiWaitedMs);
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Done;
+    std::set<uint32_t> m_Pending;
+    uint32_t m_uiLast = 0;
+};
+
+#endif

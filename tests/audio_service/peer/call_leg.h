@@ -1,0 +1,75 @@
+// What a test of a call leg uses beside the peer: the SRTP keys of both ends, and the check of
+// what the speaker played against the signal that should have reached it.
+#ifndef TESTS_AUDIO_SERVICE_PEER_CALL_LEG_H
+#define TESTS_AUDIO_SERVICE_PEER_CALL_LEG_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio_peer.h"
+#include "mma_records.h"
+
+namespace audiopeer {
+
+// The service's SRTP record of one direction, for a key the peer also uses.
+inline tagMMASRTPPARAMS SrtpParams(const SrtpSetup &s)
+{
+    tagMMASRTPPARAMS p;
+    memset(&p, 0, sizeof(p));
+    p.uiCipherType = 1;
+    p.uiKeyLen = 30;
+    p.uiAuthType = 3;
+    p.uiAuthKeyLen = 20;
+    p.uiAuthTagLen = s.uiTagLen;
+    p.uiSecServices = 3;
+    memcpy(p.aucKey, s.aucKey, 30);
+    p.iMkiLen = static_cast<int32_t>(s.uiMkiLen);
+    p.iMkiValue = s.ucMkiValue;
+    return p;
+}
+
+// A key made from `seed`, with its tag length and MKI length (MKI value 0x20 + length).
+inline SrtpSetup KeyOf(uint8_t seed, uint32_t tag, uint32_t mkiLen)
+{
+    SrtpSetup s;
+    for (int i = 0; i < 30; ++i) {
+        s.aucKey[i] = static_cast<uint8_t>(seed + i * 11);
+    }
+    s.uiTagLen = tag;
+    s.uiMkiLen = mkiLen;
+    s.ucMkiValue = static_cast<uint8_t>(mkiLen == 0 ? 0 : 0x20 + mkiLen);
+    return s;
+}
+
+// Frames the engine conceals while its playout waits for the first packet.
+inline constexpr uint32_t kStartConcealment = 6;
+
+// `middle` (half a second) found in the speaker's output: exactly when playout concealed no
+// more than its start, else piece by piece at 40 dB or better.
+inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed)
+{
+    Alignment a = Align(speaker, middle);
+    printf("speaker: offset %ld, exact %d, %u frames concealed\n", a.offset, a.exact ? 1 : 0,
+           concealed);
+    // Playout conceals a few frames before the first packet comes. More concealment (a loaded
+    // machine delays packets past the buffer) drops late packets, and the decoder then runs
+    // apart from spandsp's for a while: each 50 ms piece is then looked for on its own.
+    int good = 0;
+    for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
+        Pcm piece(middle.begin() + static_cast<long>(at),
+                  middle.begin() + static_cast<long>(at + 800));
+        good += Align(speaker, piece).snrDb >= 40.0 ? 1 : 0;
+    }
+    printf("speaker: %d of 10 pieces at 40 dB or better\n", good);
+    if (concealed <= kStartConcealment) {
+        EXPECT_TRUE(a.exact);
+    } else {
+        EXPECT_GE(good, 5);
+    }
+}
+
+}  // namespace audiopeer
+
+#endif

@@ -2,13 +2,8 @@
 // starting after the audio engine started libsrtp2, and stopping while an audio channel runs,
 // leaves that channel's SRTP working; libsrtp2 peers check both sides.
 
-#include <srtp2/crypto_types.h>
-
 #include "channel_fixture.h"
-#include "mmv_api.h"
-#include "srtp_test_session.h"
-#include "transport_test_util.h"
-#include "zev_svc_srtp.h"
+#include "sv_far.h"
 
 namespace audiotest {
 namespace {
@@ -35,19 +30,9 @@ TEST_F(ChannelTest, VideoServiceStopLeavesTheAudioChannelProtected)
         ASSERT_EQ(MMVInit(&init), 0u);
         EXPECT_FALSE(
             transport_test::HostLogged(transport_test::TakeHostLines(), "ZEV_SvcSrtpInit fail"));
-        std::vector<uint8_t> key(30);
-        for (size_t i = 0; i < key.size(); i++) {
-            key[i] = static_cast<uint8_t>(0x41 + 13 * i);
-        }
-        _ZEV_V_SRTP_PARAMS video{};
-        video.uiCipherType = SRTP_AES_ICM_128;
-        video.uiCipherKeyLen = SRTP_AES_ICM_128_KEY_LEN_WSALT;
-        video.uiAuthType = SRTP_HMAC_SHA1;
-        video.uiAuthKeyLen = 20;
-        video.uiAuthTagLen = 10;
-        memcpy(video.aucKey, key.data(), key.size());
+        _ZEV_V_SRTP_PARAMS video = svtest::SrtpParams({10, 0});
         ASSERT_EQ(ZEV_EnableSvcSrtp(&video, 1), 0);
-        srtp_t far = transport_test::NewSrtpTestSession(key.data(), {});
+        srtp_t far = transport_test::NewSrtpTestSession(svtest::Key().data(), {});
         std::vector<uint8_t> pkt(200, 0x33);
         pkt[0] = 0x80;
         int len = 100;

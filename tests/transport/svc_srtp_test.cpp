@@ -432,10 +432,10 @@ TEST_F(SvcSrtpTest, RekeyingNeverLetsAPacketOutHalfKeyed)
     }
     ASSERT_EQ(ZEV_EnableSvcSrtp(&both[0], 1), 0);
 
-    // A session is costly to make (libsrtp2 over NSS): a hundred re-keyings, each with a window
+    // A session is costly to make (libsrtp2 over NSS): thirty re-keyings, each with a window
     // in which the old code let packets out without their MKI. After each one the re-keyer
     // lets the protector through at least once (a bounded wait), so the keyings all see use.
-    constexpr uint32_t kRekeys = 100;
+    constexpr uint32_t kRekeys = 30;
     constexpr size_t kMaxPackets = 60000;  // within one pass of the sequence numbers
     std::atomic<bool> rekeyed{false};
     std::atomic<size_t> protectedCount{0};

@@ -31,11 +31,12 @@ constexpr jint kJniVersion = 0x10004;
 std::mutex g_initLock;
 std::atomic<bool> g_bInited{false};
 
-// Never destroyed: no thread can be left holding or waiting for a lock that is gone.
+// Made on first use and gone only with the library: no thread can be left holding or waiting
+// for a lock that is gone.
 std::recursive_mutex &CallbackLock()
 {
-    static auto *lock = new std::recursive_mutex;
-    return *lock;
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 // The upcall state, under g_pstCallbackLock. The VM is kept from the first hand-over for good;

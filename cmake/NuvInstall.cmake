@@ -1,4 +1,4 @@
-# What `cmake --install <build> --prefix DIR` puts under DIR: the eight libraries (lib/, their
+# What `cmake --install <build> --prefix DIR` puts under DIR: the libraries (lib/, their
 # SONAME is the file name the device loads), their public headers (include/<library>/) and one
 # pkg-config file per library (lib/pkgconfig/<library>.pc, relocatable). The platform stand-ins
 # are the install component "platform": part of the default install only with
@@ -90,6 +90,7 @@ nuv_install_library(nuv_commlib)
 nuv_install_library(nuv_logrid)
 nuv_install_library(nuv_msg)
 nuv_install_library(nuv_xml)
+nuv_install_library(nuv_srtp_life)
 nuv_install_library(ZEV_SVC_Audio HEADERS_FROM zev_svc_audio_api)
 nuv_install_library(ZEV_SVC_Video HEADERS_FROM zev_svc_video_api)
 # libZEV_Media binds the services at run time: it takes their headers, not their libraries.

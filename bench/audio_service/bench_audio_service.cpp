@@ -38,6 +38,7 @@
 
 #include "audio_peer.h"
 #include "mma_api.h"
+#include "nuv_srtp_life.h"
 #include "zev_audio.h"
 #include "zev_audio_sim.h"
 
@@ -66,7 +67,7 @@ srtp_t Session(const uint8_t *key, bool inbound)
 {
     static bool ready = false;
     if (!ready) {
-        srtp_init();
+        nuv_srtp_acquire();  // held for the program's life
         ready = true;
     }
     srtp_policy_t p;

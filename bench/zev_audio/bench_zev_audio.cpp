@@ -14,6 +14,7 @@
 
 #include <srtp2/srtp.h>
 
+#include "nuv_srtp_life.h"
 #include "srtp_dir.h"
 #include "zev_audio.h"
 #include "zev_audio_sim.h"
@@ -220,7 +221,8 @@ std::vector<uint8_t> PlainPacket(uint16_t seq)
 
 srtp_t BareSession(bool inbound)
 {
-    srtp_init();
+    static const int held = nuv_srtp_acquire();  // held for the program's life
+    (void)held;
     ZEV_SRTP_SETTING_STRU s = SrtpSetting();
     srtp_policy_t p;
     std::memset(&p, 0, sizeof(p));

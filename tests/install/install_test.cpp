@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kLibraries = {"nuv_os_adapter", "nuv_commlib",  "nuv_logrid",
-                                             "nuv_msg",        "nuv_xml",      "ZEV_Media",
-                                             "ZEV_SVC_Audio",  "ZEV_SVC_Video"};
+const std::vector<std::string> kLibraries = {"nuv_os_adapter", "nuv_commlib",   "nuv_logrid",
+                                             "nuv_msg",        "nuv_xml",       "nuv_srtp_life",
+                                             "ZEV_Media",      "ZEV_SVC_Audio", "ZEV_SVC_Video"};
 // The platform stand-ins (liblog.so is the Android log library).
 const std::vector<std::string> kPlatform = {"safor", "log", "ZEV-Audio", "ZEV-Video"};
 
@@ -114,7 +114,7 @@ TEST(Install, TreeHoldsTheLibrariesTheirHeadersAndPackageFilesButNoPlatform)
 }
 
 // The platform component adds the stand-ins. The tree is then moved, and a program that
-// includes every installed header of the eight libraries is built against it through
+// includes every installed header of the libraries is built against it through
 // pkg-config alone and run.
 TEST(Install, ProgramBuiltThroughPkgConfigAgainstAMovedTreeRuns)
 {

@@ -2,7 +2,12 @@
 // survey and camera count, engine failures during start and stop, and the log settings pushed to
 // the engine afterwards.
 
+#include <pthread.h>
+
+#include <thread>
+
 #include "sv_test.h"
+#include "video_callback.h"
 
 namespace {
 
@@ -296,6 +301,31 @@ TEST_F(ServiceTest, AutoTestLogSwitch)
     ZevVideoSim_GetEngine(&after);
     EXPECT_EQ(after.uiSetParamsCalls, before.uiSetParamsCalls);
     EXPECT_NE(RingText().find("err>ZEV_V_Engine_GetInitParams:ret("), std::string::npos);
+}
+
+// Codec-change upcalls (here without a Java VM, so each only takes and leaves the bridge's
+// lock) while the service's exit and start stop and start the Java bridge.
+TEST(MmvInitTest, BridgeLockOutlivesTheServiceExit)
+{
+    constexpr int kRounds = 3000;
+    std::thread upcalls([] {
+        pthread_setname_np(pthread_self(), "codec-upcall");
+        for (int i = 0; i < kRounds; i++) {
+            int w = 320, h = 180, r = 15;
+            EXPECT_EQ(NuvMediaChangeVideoCodec(500, 0, &w, &h, &r), -1);
+            EXPECT_EQ(w, 320);
+        }
+    });
+    std::thread lives([] {
+        pthread_setname_np(pthread_self(), "service-life");
+        for (int i = 0; i < kRounds; i++) {
+            EXPECT_EQ(NuvMediaVideoCallbackUninit(), 0);
+            EXPECT_EQ(NuvMediaVideoCallbackInit(), 0);
+        }
+    });
+    upcalls.join();
+    lives.join();
+    EXPECT_EQ(NuvMediaVideoCallbackUninit(), 0);
 }
 
 TEST(MmvInitTest, SettingsBeforeStart)

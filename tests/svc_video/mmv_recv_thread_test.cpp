@@ -149,7 +149,9 @@ TEST_F(RecvPath, DropRulesCountEveryReadPacket)
     EXPECT_EQ(dec.uiRtpPackets + dec.uiBadPackets, 2u);
 }
 
-TEST_F(RecvPath, SrtpWrongKeyDropsBeforeTheLookup)
+// With SRTP on, the stream is looked up first: a packet of no stream is dropped (and counted)
+// whatever its tag, one of a stream only when its tag is right.
+TEST_F(RecvPath, SrtpLooksUpTheStreamBeforeTheKey)
 {
     ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), renders_.data(), 1), 0u);
     const svtest::Suite suite{10, 0};
@@ -178,8 +180,69 @@ TEST_F(RecvPath, SrtpWrongKeyDropsBeforeTheLookup)
         }
         srtp_dealloc(out);
         EXPECT_EQ(Down(0).uiRecvRtpCount, taken + (right ? 1u : 0u));
-        EXPECT_EQ(inst_->uiRtpDropCount, drops + (right ? 1u : 0u));
+        EXPECT_EQ(inst_->uiRtpDropCount, drops + 1u);
     }
+}
+
+// Datagrams naming 24 SSRCs of no stream, forged (no valid tag), take no SRTP receive slot: the
+// genuine stream is still taken. And a far end that changes SSRC more often than there are
+// slots (each stream released before the next) finds a slot every time: it goes with its stream.
+TEST_F(RecvPath, ForgedSsrcsTakeNoSrtpSlotAndSlotsGoWithTheirStreams)
+{
+    ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), renders_.data(), 1), 0u);
+    _ZEV_V_SRTP_PARAMS params = svtest::SrtpParams({10, 0});
+    ASSERT_EQ(mmvEnableSvcSrtp(inst_.Get(), &params, 0, 0), 0u);
+    MmvStartRecvThread(inst_.Get());
+    transport_test::SrtpTestPolicy pol;
+    pol.type = ssrc_any_outbound;
+    srtp_t out = transport_test::NewSrtpTestSession(svtest::Key().data(), pol);
+    const sockaddr_in to = From("127.0.0.1", far_->LocalPort());
+    auto send = [&](const Bytes &p) {
+        ASSERT_EQ(sendto(far_->Rtp(), p.data(), p.size(), 0,
+                         reinterpret_cast<const sockaddr *>(&to), sizeof(to)),
+                  static_cast<ssize_t>(p.size()));
+    };
+    // Sends one protected packet of the SSRC and waits (bounded) until its stream took it.
+    auto taken = [&](uint32_t ssrc) {
+        Bytes p = Rtp(ssrc, 1);
+        p.resize(p.size() + SRTP_MAX_TRAILER_LEN);
+        int len = 100;
+        EXPECT_EQ(srtp_protect(out, p.data(), &len), srtp_err_status_ok);
+        p.resize(static_cast<size_t>(len));
+        send(p);
+        auto arrived = [&] {
+            MmvDownStreamLocked locked(inst_.Get());
+            const tagMMVDOWNSTREAM *down = MmvDownStreamGet(inst_.Get(), ssrc);
+            return down != nullptr && down->uiRecvRtpCount == 1;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!arrived()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    for (uint32_t i = 0; i < kStreams; i++) {
+        Bytes forged = Rtp(0x0F000000 + i, 1, 110);
+        forged[109] = static_cast<uint8_t>(i);
+        send(forged);
+    }
+    EXPECT_TRUE(taken(kSsrc0));
+    for (uint32_t k = 1; k <= kStreams + 6; k++) {
+        tagMMVSVCRENDER render = renders_[0];
+        render.uiSsrc = kSsrc0 + 0x100 + k;
+        ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), &render, 1), 0u);
+        ASSERT_TRUE(taken(render.uiSsrc)) << "stream " << k;
+    }
+    srtp_dealloc(out);
+    MmvStopStreamThreads(inst_.Get());
+    uint32_t held = 0;
+    for (const tagSrtpSlot &slot : g_stSrtpGlobalVar.astRecv) {
+        held += slot.uiSsrc != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(held, 1u);  // only the stream there now
 }
 
 TEST_F(RecvPath, TwentyFourStreamsEachOnItsOwnWindow)

@@ -3,6 +3,8 @@
 
 #include <srtp2/srtp.h>
 
+#include <algorithm>
+
 #include "mmv_stream.h"
 #include "srtp_test_session.h"
 #include "sv_test.h"
@@ -236,6 +238,39 @@ TEST_F(MmvSrtpTest, FailedEnableKeepsTheDirectionOnWithoutSessions)
     EXPECT_NE(Receive(peer.Packet(3)), 0);
     EXPECT_EQ(MMVDisableSrtpRecv(mmv.Get()), 0u);
     EXPECT_EQ(mmv->bSrtpRecvEnable, MMV_SRTP_OFF);
+}
+
+// The MKI carries the host's value big-endian in its whole length, as libsrtp2 holding that
+// MKI reads it (RFC 3711 3.1; "|1:4" of RFC 4568 is 00 00 00 01).
+TEST_F(MmvSrtpTest, MkiOfEveryLengthIsTheValueBigEndian)
+{
+    ListedInstance mmv;
+    mmv->enCaptureType = MMV_CAPTURE_CAMERA;
+    for (uint32_t len = 1; len <= 4; len++) {
+        SCOPED_TRACE(len);
+        tagMMVSRTPPARAMS p = HostParams(6, 1);
+        p.uiMkiLen = len;
+        p.uiMkiValue = 0x01020304u >> (8 * (4 - len));  // 01, 0102, 010203, 01020304
+        const uint8_t mki[4] = {1, 2, 3, 4};
+        ASSERT_EQ(MMVEnableSrtpInfo(mmv.Get(), &p, 1), 0u);
+        transport_test::SrtpTestPolicy pol;
+        pol.mkiLen = len;
+        pol.mki = mki;
+        srtp_t far = transport_test::NewSrtpTestSession(KeyOf(6).data(), pol);
+        std::vector<uint8_t> pkt(200, 0x5A);
+        pkt[0] = 0x80;
+        pkt[1] = 96;
+        pkt[3] = 1;
+        pkt[8] = 0x11;  // SSRC 0x11000000
+        pkt[9] = pkt[10] = pkt[11] = 0;
+        int n = 120;
+        ASSERT_EQ(ZEV_SrtpProtectById(ZEV_SrtpGetSend(0x11000000), pkt.data(), &n), 0);
+        EXPECT_TRUE(std::equal(mki, mki + len, pkt.begin() + n - 10 - len));
+        EXPECT_EQ(srtp_unprotect_mki(far, pkt.data(), &n, 1), srtp_err_status_ok);
+        EXPECT_EQ(n, 120);
+        srtp_dealloc(far);
+    }
+    EXPECT_EQ(MMVDisableSrtpSend(mmv.Get()), 0u);
 }
 
 TEST_F(MmvSrtpTest, SendDirectionProtectsForThePeer)

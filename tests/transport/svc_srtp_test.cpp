@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -34,11 +36,12 @@ struct Suite {
     uint32_t mkiLen;
 };
 
-Bytes Key()
+// Key material from a seed; 0x30 is the tests' usual key.
+Bytes Key(uint8_t seed = 0x30)
 {
     Bytes k(36, 0);
     for (int i = 0; i < 30; i++) {
-        k[i] = static_cast<uint8_t>(0x30 + 7 * i);
+        k[i] = static_cast<uint8_t>(seed + 7 * i);
     }
     k[35] = 1;  // the word after the key material
     return k;
@@ -47,7 +50,7 @@ Bytes Key()
 const uint8_t kMki[16] = {0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8,
                           0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE0};
 
-_ZEV_V_SRTP_PARAMS Params(const Suite &s)
+_ZEV_V_SRTP_PARAMS Params(const Suite &s, uint8_t seed = 0x30)
 {
     _ZEV_V_SRTP_PARAMS p{};
     p.uiCipherType = SRTP_AES_ICM_128;
@@ -55,7 +58,7 @@ _ZEV_V_SRTP_PARAMS Params(const Suite &s)
     p.uiAuthType = SRTP_HMAC_SHA1;
     p.uiAuthKeyLen = 20;
     p.uiAuthTagLen = s.tagLen;
-    Bytes k = Key();
+    Bytes k = Key(seed);
     memcpy(p.aucKey, k.data(), sizeof(p.aucKey));
     p.uiMkiLen = s.mkiLen;
     memcpy(p.aucMki, kMki, sizeof(kMki));
@@ -66,7 +69,7 @@ _ZEV_V_SRTP_PARAMS Params(const Suite &s)
 // An independent libsrtp session with the same key, MKI handled by libsrtp itself.
 class Oracle {
 public:
-    Oracle(const Suite &s, bool outbound) : suite_(s)
+    Oracle(const Suite &s, bool outbound, uint8_t seed = 0x30) : suite_(s)
     {
         transport_test::SrtpTestPolicy pol;
         pol.tagLen = s.tagLen;
@@ -74,7 +77,7 @@ public:
         pol.mki = kMki;
         pol.type = outbound ? ssrc_any_outbound : ssrc_any_inbound;
         pol.allowRepeatTx = true;
-        ctx_ = transport_test::NewSrtpTestSession(Key().data(), pol);
+        ctx_ = transport_test::NewSrtpTestSession(Key(seed).data(), pol);
     }
     ~Oracle() { srtp_dealloc(ctx_); }
 
@@ -350,6 +353,146 @@ TEST_F(SvcSrtpTest, FourSendSlotsAndRenewal)
     ASSERT_EQ(Table(ours, [](uint8_t *d, int *n) { return ZEV_SrtpProtectById(2, d, n); }), 0);
     ASSERT_EQ(sender.Protect(theirs), 0);
     EXPECT_EQ(ours, theirs);
+}
+
+// Each direction keeps its own key: a slot renewed after the other direction was keyed is made
+// from its own direction's key, as independent peers holding each key find.
+TEST_F(SvcSrtpTest, RenewedSlotsKeepTheirDirectionsKey)
+{
+    const Suite s{10, 0};
+    constexpr uint8_t kSendSeed = 0x30, kRecvSeed = 0x90;
+    _ZEV_V_SRTP_PARAMS send = Params(s, kSendSeed);
+    _ZEV_V_SRTP_PARAMS recv = Params(s, kRecvSeed);
+    ASSERT_EQ(ZEV_EnableSvcSrtp(&send, 1), 0);
+    ASSERT_EQ(ZEV_EnableSvcSrtp(&recv, 0), 0);
+
+    ASSERT_EQ(ZEV_SrtpGetSend(kSsrcA), 0u);
+    ASSERT_EQ(ZEV_SrtpReinitSendSession(kSsrcA), 0);
+    ASSERT_EQ(ZEV_SrtpGetSend(kSsrcB), 0u);  // the renewed slot, for the next stream
+    Oracle receiver(s, false, kSendSeed);
+    Bytes out = Rtp(kSsrcB, 1);
+    ASSERT_EQ(Table(out, [](uint8_t *d, int *n) { return ZEV_SrtpProtectById(0, d, n); }), 0);
+    EXPECT_EQ(receiver.Unprotect(out), 0);
+    EXPECT_EQ(out, Rtp(kSsrcB, 1));
+
+    ASSERT_EQ(ZEV_SrtpGetRecv(kSsrcA), 0u);
+    srtpReleaseRecv(kSsrcA);
+    EXPECT_EQ(g_stSrtpGlobalVar.astRecv[0].uiSsrc, 0u);
+    ASSERT_EQ(ZEV_SrtpGetRecv(kSsrcB), 0u);
+    Oracle sender(s, true, kRecvSeed);
+    Bytes in = Rtp(kSsrcB, 1);
+    ASSERT_EQ(sender.Protect(in), 0);
+    EXPECT_EQ(Table(in, [](uint8_t *d, int *n) { return ZEV_SrtpUnprotectById(0, d, n); }), 0);
+    EXPECT_EQ(in, Rtp(kSsrcB, 1));
+}
+
+// A parked send slot keeps its SSRC's session (the stream goes on where it left off) and is
+// taken, renewed, by a new SSRC only once no slot is free.
+TEST_F(SvcSrtpTest, ParkedSendSlotsAreTakenOnlyWhenNoneIsFree)
+{
+    const Suite s{10, 0};
+    Enable(s);
+    for (uint32_t i = 0; i < 4; i++) {
+        ASSERT_EQ(ZEV_SrtpGetSend(0x500 + i), i);
+    }
+    Bytes first = Rtp(0x501, 700);
+    ASSERT_EQ(Table(first, [](uint8_t *d, int *n) { return ZEV_SrtpProtectById(1, d, n); }), 0);
+    for (uint32_t i = 0; i < 4; i++) {
+        srtpParkSend(0x500 + i);
+    }
+    EXPECT_EQ(ZEV_SrtpGetLastSendSn(0x501), 700u);  // found again: no longer parked
+    for (uint32_t round = 0; round < 3; round++) {  // more SSRCs than slots, one after another
+        const uint32_t ssrc = 0x600 + round;
+        const uint32_t slot = ZEV_SrtpGetSend(ssrc);
+        ASSERT_LT(slot, 4u) << round;
+        EXPECT_NE(slot, 1u) << round;
+        Oracle receiver(s, false);
+        Bytes p = Rtp(ssrc, 1);
+        ASSERT_EQ(Table(p, [slot](uint8_t *d, int *n) { return ZEV_SrtpProtectById(slot, d, n); }),
+                  0);
+        EXPECT_EQ(receiver.Unprotect(p), 0) << round;
+        srtpParkSend(ssrc);
+    }
+    EXPECT_EQ(ZEV_SrtpGetSend(0x602), 0u);  // the last one parked finds its own slot again
+    EXPECT_EQ(ZEV_SrtpGetLastSendSn(0x501), 700u);
+    EXPECT_EQ(ZEV_SrtpGetSend(0x700), 2u);
+    EXPECT_EQ(ZEV_SrtpGetSend(0x701), 3u);
+    EXPECT_EQ(ZEV_SrtpGetSend(0x702), 4u);  // every slot in use
+}
+
+// One thread protects with a 4-byte MKI while another re-keys the direction as a key update
+// does (disable, enable with the other key and MKI). Every packet reported protected carries
+// the MKI of the keys that protected it: libsrtp2 holding both master keys takes each one.
+TEST_F(SvcSrtpTest, RekeyingNeverLetsAPacketOutHalfKeyed)
+{
+    const Suite s{10, 4};
+    _ZEV_V_SRTP_PARAMS both[2] = {Params(s, 0x30), Params(s, 0x90)};
+    for (uint8_t &b : both[1].aucMki) {
+        b ^= 0xFF;
+    }
+    ASSERT_EQ(ZEV_EnableSvcSrtp(&both[0], 1), 0);
+
+    // A session is costly to make (libsrtp2 over NSS): thirty re-keyings, each with a window
+    // in which the old code let packets out without their MKI. After each one the re-keyer
+    // lets the protector through at least once (a bounded wait), so the keyings all see use.
+    constexpr uint32_t kRekeys = 30;
+    constexpr size_t kMaxPackets = 60000;  // within one pass of the sequence numbers
+    std::atomic<bool> rekeyed{false};
+    std::atomic<size_t> protectedCount{0};
+    std::vector<Bytes> sent;
+    std::thread protector([&] {
+        pthread_setname_np(pthread_self(), "srtp-protect");
+        for (uint16_t seq = 1; seq <= kMaxPackets && !rekeyed.load(); seq++) {
+            Bytes p = Rtp(kSsrcA, seq, 40);
+            if (Table(p, [](uint8_t *d, int *n) {
+                    return ZEV_SrtpProtectById(ZEV_SrtpGetSend(kSsrcA), d, n);
+                }) == 0) {
+                sent.push_back(std::move(p));
+                protectedCount.store(sent.size());
+            }
+            std::this_thread::yield();
+        }
+    });
+    std::thread rekeyer([&] {
+        pthread_setname_np(pthread_self(), "srtp-rekey");
+        for (uint32_t i = 1; i <= kRekeys; i++) {
+            ZEV_DisableSvcSrtp(1);
+            EXPECT_EQ(ZEV_EnableSvcSrtp(&both[i % 2], 1), 0);
+            const size_t before = protectedCount.load();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (protectedCount.load() == before && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+        }
+        rekeyed.store(true);
+    });
+    rekeyer.join();
+    protector.join();
+
+    // The far end: one libsrtp2 session with both master keys, chosen by the MKI.
+    Bytes keyA = Key(0x30), keyB = Key(0x90);
+    srtp_master_key_t masters[2] = {{keyA.data(), both[0].aucMki, s.mkiLen},
+                                    {keyB.data(), both[1].aucMki, s.mkiLen}};
+    srtp_master_key_t *keys[2] = {&masters[0], &masters[1]};
+    srtp_policy_t pol;
+    memset(&pol, 0, sizeof(pol));
+    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&pol.rtp);
+    pol.rtcp = pol.rtp;
+    pol.ssrc.type = ssrc_any_inbound;
+    pol.window_size = 4096;
+    pol.keys = keys;
+    pol.num_master_keys = 2;
+    srtp_t far = nullptr;
+    ASSERT_EQ(srtp_create(&far, &pol), srtp_err_status_ok);
+    size_t refused = 0;
+    for (Bytes &p : sent) {
+        int n = static_cast<int>(p.size());
+        refused += srtp_unprotect_mki(far, p.data(), &n, 1) != srtp_err_status_ok ? 1 : 0;
+    }
+    srtp_dealloc(far);
+    printf("%zu packets protected during %u re-keyings\n", sent.size(), kRekeys);
+    EXPECT_GE(sent.size(), kRekeys);
+    EXPECT_EQ(refused, 0u);
 }
 
 TEST_F(SvcSrtpTest, PoliciesBeyondWhatIsCarriedAreRefused)

@@ -4,6 +4,7 @@
 #include <srtp2/srtp.h>
 
 #include "engine_fixture.h"
+#include "nuv_srtp_life.h"
 
 namespace zevtest {
 namespace {
@@ -47,7 +48,7 @@ public:
     Peer(const Suite &s, const ZEV_SRTP_SETTING_STRU &key, std::vector<uint8_t> mki, bool inbound)
         : mki_(std::move(mki))
     {
-        srtp_init();
+        EXPECT_EQ(nuv_srtp_acquire(), 0);
         srtp_policy_t p;
         std::memset(&p, 0, sizeof(p));
         s.policy(&p.rtp);
@@ -65,7 +66,11 @@ public:
         }
         EXPECT_EQ(srtp_create(&session_, &p), srtp_err_status_ok);
     }
-    ~Peer() { srtp_dealloc(session_); }
+    ~Peer()
+    {
+        srtp_dealloc(session_);
+        nuv_srtp_release();
+    }
     bool Unprotect(std::vector<uint8_t> *pkt, bool rtcp)
     {
         int len = static_cast<int>(pkt->size());
@@ -236,6 +241,46 @@ TEST_F(Srtp, RolloverAcrossTheSequenceWrap)
     for (Sent &p : rtp) {
         EXPECT_TRUE(peer.Unprotect(&p.data, false)) << "sequence " << Seq(p);
     }
+}
+
+// A direction whose enable failed sends and takes nothing in clear until it is enabled anew or
+// disabled: its packets are dropped and counted.
+TEST_F(Srtp, DirectionWhoseEnableFailedDropsItsPackets)
+{
+    ZEV_SRTP_SETTING_STRU bad = Setting(kSuites[0], 1);
+    bad.uiCipherKeyLen = 29;
+    ASSERT_EQ(ZEV_EnableSRTPSend(a_, &bad), ZEV_ERR_BAD_VALUE);
+    ASSERT_EQ(ZEV_EnableSRTPReceive(b_, &bad), ZEV_ERR_BAD_VALUE);
+    ASSERT_EQ(ZEV_StartSend(a_), 0);
+    Step(20, {&wa_});
+    EXPECT_TRUE(wa_.Of(ZEV_PACK_RTP).empty());
+    std::vector<uint8_t> plain(12 + 160, 0);
+    plain[0] = 0x80;
+    plain[1] = 9;
+    plain[11] = 1;
+    EXPECT_EQ(ZEV_PacketRecvEX(b_, plain.data(), static_cast<int32_t>(plain.size()), 0),
+              ZEV_ERR_CRYPTO);
+    ZEV_SIM_CHANNEL_STATE state;
+    ASSERT_EQ(ZevAudioSim_GetChannelState(a_, &state), 0);
+    EXPECT_GE(state.uiSrtpSendBlocked, 10u);  // ten RTP packets, and RTCP when it came due
+    ASSERT_EQ(ZevAudioSim_GetChannelState(b_, &state), 0);
+    EXPECT_EQ(state.uiSrtpRecvBlocked, 1u);
+    EXPECT_EQ(Stats(b_).uiPacketsReceived, 0u);
+
+    const ZEV_SRTP_SETTING_STRU good = Setting(kSuites[0], 1);
+    ASSERT_EQ(ZEV_EnableSRTPSend(a_, &good), 0);
+    Step(10, {&wa_});
+    Peer peer(kSuites[0], good, {}, true);
+    std::vector<Sent> rtp = wa_.Of(ZEV_PACK_RTP);
+    ASSERT_EQ(rtp.size(), 5u);
+    for (Sent &p : rtp) {
+        EXPECT_TRUE(peer.Unprotect(&p.data, false));
+    }
+    ASSERT_EQ(ZEV_DisableSRTPSend(a_), 0);
+    Step(10, {&wa_});
+    rtp = wa_.Of(ZEV_PACK_RTP);
+    ASSERT_EQ(rtp.size(), 10u);
+    EXPECT_EQ(rtp.back().data.size(), 12u + 160u);  // switched off: clear again
 }
 
 TEST_F(Srtp, SettingsTheEngineDoesNotOfferAreRefused)

@@ -9,7 +9,8 @@ constexpr unsigned kRtpFixedHeader = 12;
 constexpr unsigned kExtHeader = 4;
 constexpr unsigned kMinStampData = 11;  // flag, counter (2), spare (4), total (4)
 
-// Process-wide and unlocked: stamping is done by one thread at a time.
+// Process-wide and unlocked: the one caller, the video service's encoder packet callback, stamps
+// under its send lock (g_hSvcSendLock), which every capture's encoders share.
 bool g_bStampSeeded = false;
 uint16_t g_usStampCounter = 0;
 uint32_t g_uiStampTotal = 0;

@@ -77,6 +77,10 @@ typedef struct ZEV_SIM_CHANNEL_STATE {
     int32_t iRecordPaused;
     int32_t iRemotePlay;
     int32_t iRecordMode; /* mode of the running recording; -1 none */
+    /* Packets dropped because SRTP was asked for and the direction has no session (its enable
+     * failed); never sent or taken in clear. */
+    uint32_t uiSrtpSendBlocked;
+    uint32_t uiSrtpRecvBlocked;
 } ZEV_SIM_CHANNEL_STATE;
 
 /* The arguments of a play to the speaker as the engine took them. */

@@ -63,6 +63,8 @@ void FillSimChannelState(Engine &e, Channel &ch, ZEV_SIM_CHANNEL_STATE *s)
     s->iSrtpRecv = ch.srtpRecv.On() ? 1 : 0;
     s->iSendMkiLen = static_cast<int32_t>(ch.srtpSend.MkiLen());
     s->iRecvMkiLen = static_cast<int32_t>(ch.srtpRecv.MkiLen());
+    s->uiSrtpSendBlocked = ch.srtpSend.BlockedPackets();
+    s->uiSrtpRecvBlocked = ch.srtpRecv.BlockedPackets();
     s->iRecording = ch.recorder ? 1 : 0;
     s->iRecordPaused = ch.recorder && ch.recorder->bPaused ? 1 : 0;
     s->iRemotePlay = ch.remotePlay ? 1 : 0;

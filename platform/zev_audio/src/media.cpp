@@ -47,6 +47,11 @@ bool SealOutgoing(Engine &e, Channel &ch, bool rtcp)
         out.data.insert(out.data.end(), ch.hookBuf.begin(), ch.hookBuf.end());
     }
     SrtpDirection &srtp = ch.srtpSend;
+    if (srtp.Blocked()) {
+        srtp.CountBlocked();
+        e.outbox.pop_back();
+        return false;
+    }
     if (!srtp.On()) {
         return true;
     }

@@ -87,6 +87,11 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
 // packet. Failures are counted, logged to the tap and dropped.
 int32_t Unprotect(Engine &e, Channel &ch, bool rtcp, const uint8_t **data, size_t *len)
 {
+    if (ch.srtpRecv.Blocked()) {
+        ch.srtpRecv.CountBlocked();
+        ++ch.stats.uiPacketsDiscarded;
+        return ZEV_ERR_CRYPTO;
+    }
     if (!ch.srtpRecv.On()) {
         return ZEV_OK;
     }

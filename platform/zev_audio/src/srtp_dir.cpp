@@ -1,7 +1,8 @@
 #include "srtp_dir.h"
 
 #include <cstring>
-#include <mutex>
+
+#include "nuv_srtp_life.h"
 
 namespace zev {
 namespace {
@@ -92,18 +93,15 @@ void FillCrypto(const ZEV_SRTP_SETTING_STRU &s, uint32_t tag, uint32_t service,
     p->sec_serv = ServiceOf(service);
 }
 
-void InitLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { srtp_init(); });
-}
-
 }  // namespace
 
 int32_t SrtpDirection::Enable(const ZEV_SRTP_SETTING_STRU &setting)
 {
+    asked_ = true;
     int32_t rc = Check(setting);
     if (rc != ZEV_OK) {
+        Free();
+        haveSetting_ = false;
         return rc;
     }
     setting_ = setting;
@@ -130,19 +128,33 @@ int32_t SrtpDirection::DisableMki()
 
 void SrtpDirection::Close()
 {
+    Free();
+    if (libHeld_) {
+        nuv_srtp_release();
+        libHeld_ = false;
+    }
+    asked_ = false;
+    haveSetting_ = false;
+}
+
+void SrtpDirection::Free()
+{
     if (session_ != nullptr) {
         srtp_dealloc(session_);
         session_ = nullptr;
     }
-    haveSetting_ = false;
 }
 
 int32_t SrtpDirection::Start()
 {
-    InitLibrary();
-    if (session_ != nullptr) {
-        srtp_dealloc(session_);
-        session_ = nullptr;
+    Free();
+    // libsrtp2 stays up while this direction may have a session, whoever else in the process
+    // stops using it.
+    if (!libHeld_) {
+        if (nuv_srtp_acquire() != 0) {
+            return ZEV_ERR_CRYPTO;
+        }
+        libHeld_ = true;
     }
     srtp_policy_t policy;
     std::memset(&policy, 0, sizeof(policy));

@@ -21,13 +21,18 @@ public:
     SrtpDirection &operator=(const SrtpDirection &) = delete;
 
     // Checks the setting (ZEV_ERR_BAD_VALUE when the engine does not offer it) and starts a
-    // session with it, keeping the MKI in force.
+    // session with it, keeping the MKI in force. From then on until Close the direction is
+    // protected: after a failure it has no session and refuses every packet (Blocked).
     int32_t Enable(const ZEV_SRTP_SETTING_STRU &setting);
     // MKI of 1 to 4 bytes carrying the value big-endian; takes effect at once when enabled.
     int32_t EnableMki(const ZEV_SRTP_MKI_STRU &mki);
     int32_t DisableMki();
     void Close();
     bool On() const { return session_ != nullptr; }
+    // SRTP was asked for and there is no session: packets are dropped, never passed in clear.
+    bool Blocked() const { return asked_ && session_ == nullptr; }
+    void CountBlocked() { ++blocked_; }
+    uint32_t BlockedPackets() const { return blocked_; }
     uint32_t MkiLen() const { return mkiLen_; }
 
     // Protects in place; `buf` must have SRTP_MAX_TRAILER_LEN + 4 bytes of room after `len`.
@@ -36,8 +41,12 @@ public:
 
 private:
     int32_t Start();
+    void Free();
     bool outbound_;
     srtp_t session_ = nullptr;
+    bool libHeld_ = false;  // a reference to libsrtp2's life in the process (nuv_srtp_life.h)
+    bool asked_ = false;
+    uint32_t blocked_ = 0;
     bool haveSetting_ = false;
     ZEV_SRTP_SETTING_STRU setting_{};
     uint32_t mkiLen_ = 0;

@@ -1,6 +1,7 @@
 // The far end of an audio call leg: sockets, spandsp's G.722 and libsrtp2.
 
 #include "audio_peer.h"
+#include "nuv_srtp_life.h"
 #include "text2pcap_hex.h"
 
 #include <arpa/inet.h>
@@ -46,8 +47,9 @@ namespace {
 // A libsrtp2 session of one direction with the setup's key, tag and MKI.
 srtp_t MakeSession(const SrtpSetup &setup, bool inbound, uint32_t *pMkiLen, Session *s)
 {
+    // libsrtp2 stays up for the program's life, whatever the code under test gives back.
     static std::once_flag once;
-    std::call_once(once, [] { srtp_init(); });
+    std::call_once(once, [] { nuv_srtp_acquire(); });
     std::memcpy(s->key, setup.aucKey, sizeof(s->key));
     for (uint32_t i = 0; i < setup.uiMkiLen; ++i) {
         s->mki.push_back(i + 1 == setup.uiMkiLen ? setup.ucMkiValue : 0);
@@ -141,10 +143,17 @@ bool Peer::UnprotectRecv(const SrtpSetup &setup)
     uint32_t mkiLen = 0;
     keys_.emplace_back(new Session());
     srtp_t s = MakeSession(setup, true, &mkiLen, keys_.back().get());
-    std::lock_guard<std::mutex> lock(mu_);
-    rx_ = s;
-    rxMkiLen_ = mkiLen;
-    return rx_ != nullptr;
+    srtp_t old = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        old = rx_;
+        rx_ = s;
+        rxMkiLen_ = mkiLen;
+    }
+    if (old != nullptr) {
+        srtp_dealloc(old);  // a new key replaces the old session
+    }
+    return s != nullptr;
 }
 
 void Peer::SendRaw(const std::vector<uint8_t> &data, bool bRtcp)

@@ -26,7 +26,7 @@ set(NUV_TRANSPORT_VIDEO_SRCS ${NUV_TRANSPORT_AUDIO_SRCS}
 set(NUV_TRANSPORT_MEDIA_SRCS ${NUV_TRANSPORT_VIDEO_SRCS}
   ${NUV_TRANSPORT_COMMON}/source/media_mutex.cpp)
 
-# The SRTP table calls Debian's libsrtp2.
+# The SRTP table calls Debian's libsrtp2, whose life in the process libnuv_srtp_life counts.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(NUV_SRTP2 REQUIRED IMPORTED_TARGET GLOBAL libsrtp2)
 
@@ -40,7 +40,7 @@ function(nuv_add_transport target kind)
   target_sources(${compiled} PRIVATE ${NUV_TRANSPORT_${kind}_SRCS})
   set(libs nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS})
   if(NOT kind STREQUAL "AUDIO")
-    list(APPEND libs PkgConfig::NUV_SRTP2)
+    list(APPEND libs nuv_srtp_life PkgConfig::NUV_SRTP2)
   endif()
   foreach(t IN LISTS compiled target)
     target_include_directories(${t} PUBLIC ${NUV_TRANSPORT_INCLUDES})
@@ -55,5 +55,5 @@ if(NOT TARGET nuv_transport_static)
   add_library(nuv_transport_static STATIC EXCLUDE_FROM_ALL ${NUV_TRANSPORT_MEDIA_SRCS})
   target_include_directories(nuv_transport_static PUBLIC ${NUV_TRANSPORT_INCLUDES})
   target_link_libraries(nuv_transport_static PUBLIC nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS}
-                        PkgConfig::NUV_SRTP2)
+                        nuv_srtp_life PkgConfig::NUV_SRTP2)
 endif()

@@ -63,6 +63,9 @@ bool MmvDownStreamDetach(tagMMVINSTANCE *pstMmv, uint32_t uiIndex, tagMMVDOWNSTR
         return false;
     }
     *pstOut = entry;
+    // The stream's SRTP receive slot goes with it, under this lock, under which the receive
+    // path claims slots: a slot is held only by the SSRC of a down stream.
+    srtpReleaseRecv(entry.uiSsrc);
     // The encoder packet callback reads the SSRC and counts key-frame requests under the send
     // lock alone: the entry is cleared under that lock too, its SSRC first.
     MmvLockHeld sending(g_hSvcSendLock);

@@ -162,15 +162,9 @@ void VideoSvcDecoderRecvRtpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint3
     }
     const uint32_t ssrc = ReadBe32(pucBuf + kSsrcAt);
     const uint32_t srtp = MmvFlagGet(&pstMmv->bSrtpRecvEnable);
-    if (srtp != MMV_SRTP_OFF) {
-        // Asked for SRTP but no session: nothing is taken in clear.
-        int len = static_cast<int>(uiLen);
-        if (srtp != MMV_SRTP_ON ||
-            ZEV_SrtpUnprotectById(ZEV_SrtpGetRecv(ssrc), pucBuf, &len) != 0 || len <= 0) {
-            return;
-        }
-        uiLen = static_cast<uint32_t>(len);
-    }
+    // The stream is looked up before SRTP: an SRTP receive slot is claimed only for the SSRC of
+    // a down stream (and freed with it), never for whatever SSRC an unauthenticated datagram
+    // names, which could fill the 24 slots.
     MmvDownStreamLocked locked(pstMmv);
     tagMMVDOWNSTREAM *down = MmvDownStreamGet(pstMmv, ssrc);
     if (down == nullptr) {
@@ -179,6 +173,15 @@ void VideoSvcDecoderRecvRtpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint3
             MMV_LOG_ERR("SRTPINFO ssrc(%u) Drop, count(%u)", ssrc, old);
         }
         return;
+    }
+    if (srtp != MMV_SRTP_OFF) {
+        // Asked for SRTP but no session: nothing is taken in clear.
+        int len = static_cast<int>(uiLen);
+        if (srtp != MMV_SRTP_ON ||
+            ZEV_SrtpUnprotectById(ZEV_SrtpGetRecv(ssrc), pucBuf, &len) != 0 || len <= 0) {
+            return;
+        }
+        uiLen = static_cast<uint32_t>(len);
     }
     const uint32_t index = static_cast<uint32_t>(down - pstMmv->astSvcDownStream);
     if (down->bDecStart == 0) {

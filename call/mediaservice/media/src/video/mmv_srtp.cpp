@@ -40,8 +40,16 @@ void MmvFillSrtpParams(_ZEV_V_SRTP_PARAMS *pstOut, const tagMMVSRTPPARAMS *pstIn
     size_t keyBytes = pstIn->uiKeyLen < SRTP_KEY_COPY ? pstIn->uiKeyLen : SRTP_KEY_COPY;
     memcpy(pstOut->aucKey, pstIn->aucKey, keyBytes);
     memcpy(pstOut->aucKey + SRTP_KEY_COPY, &kKeyMaterialEnd, sizeof(kKeyMaterialEnd));
+    // The MKI carries the value big-endian in its whole length (RFC 3711 3.1, RFC 4568 "|1:4"),
+    // as the far end reads it. A length above 16 is left for the SRTP table to refuse.
     pstOut->uiMkiLen = pstIn->uiMkiLen;
-    pstOut->aucMki[0] = static_cast<uint8_t>(pstIn->uiMkiValue & 0xFFu);
+    if (pstIn->uiMkiLen <= sizeof(pstOut->aucMki)) {
+        uint32_t value = pstIn->uiMkiValue;
+        for (uint32_t i = pstIn->uiMkiLen; i > 0 && value != 0; i--) {
+            pstOut->aucMki[i - 1] = static_cast<uint8_t>(value);
+            value >>= 8;
+        }
+    }
     const bool media = enCaptureType == MMV_CAPTURE_CAMERA ||
                        enCaptureType == MMV_CAPTURE_PICTURE || enCaptureType == MMV_CAPTURE_DATA;
     pstOut->uiWindowSize = media ? kReplayWindow : 0;

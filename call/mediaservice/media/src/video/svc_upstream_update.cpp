@@ -90,9 +90,12 @@ void RemovePass(tagMMVINSTANCE *pstMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable
             removed = true;
             SVCDelUpStream(pstMmv, i);
             // An SSRC outside the range given at stream open will not come back: its SRTP send
-            // slot is made anew for the next one.
-            if ((ssrc < pstMmv->uiSsrcSendStart || ssrc > pstMmv->uiSsrcSendEnd) &&
-                ZEV_SrtpReinitSendSession(ssrc) != 0) {
+            // slot is made anew for the next one. One in the range may: its slot is parked, so
+            // that the SSRC goes on where it left off, and is taken by a new SSRC only when no
+            // slot is free (the range may hold more SSRCs than there are slots).
+            if (ssrc >= pstMmv->uiSsrcSendStart && ssrc <= pstMmv->uiSsrcSendEnd) {
+                srtpParkSend(ssrc);
+            } else if (ZEV_SrtpReinitSendSession(ssrc) != 0) {
                 MMV_LOG_AT(MEDIA_LOG_VIDEO_TRACE, E_LOG_WARNING, 4u,
                            "SSRC(%d) not found, ZEV_SrtpReinitSendSession fail!", ssrc);
             }

@@ -44,6 +44,8 @@ typedef struct {
     uint32_t uiSsrc;   /* 0: free */
     uint32_t uiLastSn; /* send slots: last sequence number protected, SRTP_NO_SN for none */
     srtp_t pSrtp;      /* null: none */
+    uint32_t bParked;  /* send slots: its stream is gone; kept for the SSRC, taken when none is
+                        * free */
 } tagSrtpSlot;
 
 typedef struct {
@@ -71,9 +73,15 @@ typedef struct {
     uint8_t aucMki[SRTP_MKI_MAX];
 } tagSrtpMkiParam;
 
+/* What a direction's sessions are made from, for as long as the direction is enabled. */
 typedef struct {
     uint8_t aucKey[SRTP_KEY_COPY];
     srtp_policy_t stPolicy; /* its key points at aucKey */
+} tagSrtpTemplate;
+
+typedef struct {
+    tagSrtpTemplate stSendTemplate;
+    tagSrtpTemplate stRecvTemplate;
     tagSrtpSlot stSrtcpSend;
     tagSrtpSlot stSrtcpRecv;
     tagSrtpSlot astSend[SRTP_SEND_SLOTS];
@@ -93,21 +101,28 @@ extern tagSrtpMkiParam g_st_recv_srtp_mki_param;
 extern "C" {
 #endif
 
-/* srtp_init, then an empty table; srtp_init's status. */
+/* A reference to libsrtp2's life in the process (nuv_srtp_acquire; the table holds at most
+ * one), then an empty table; 0 or srtp_init's status. */
 NUV_TRANSPORT_API int ZEV_SvcSrtpInit(void);
-/* Frees what is left (sessions, locks), srtp_shutdown, an empty table. */
+/* Frees what is left (sessions, locks), gives the table's reference back (libsrtp2 shuts down
+ * with the last one in the process), an empty table. */
 NUV_TRANSPORT_API void ZEV_SvcSrtpUninit(void);
 /* The 30 recursive locks; 0, or 1 after a failure (the table is then shut down). */
 NUV_TRANSPORT_API int ZEV_SvcSrtpLockInit(void);
 NUV_TRANSPORT_API void ZEV_SvcSrtpLockUninit(void);
 
-/* Creates the sessions of one direction (send when iSend is not 0): 0 or the first failing
- * libsrtp status. A policy whose cipher key is longer than the 32 bytes carried, or whose MKI
- * or tag is longer than 16 bytes, is refused with 2 (bad parameter) and nothing is created. */
+/* Creates the sessions of one direction (send when iSend is not 0) from that direction's own
+ * key and policy: 0 or the first failing libsrtp status. A policy whose cipher key is longer
+ * than the 32 bytes carried, or whose MKI or tag is longer than 16 bytes, is refused with 2 (bad
+ * parameter) and nothing is created. The direction is held closed meanwhile (its SRTCP lock and
+ * every slot lock): no packet is protected or unprotected with part of the new keying. */
 NUV_TRANSPORT_API int ZEV_EnableSvcSrtp(const _ZEV_V_SRTP_PARAMS *pstParams, int iSend);
+/* Frees the direction's sessions and slots and wipes its key and MKI, held closed likewise. */
 NUV_TRANSPORT_API int ZEV_DisableSvcSrtp(int iSend);
 
-/* The slot of an SSRC, the first free one being claimed on first use; 4 (24) for none. */
+/* The slot of an SSRC, the first free one being claimed on first use (for sending, a parked
+ * slot, renewed, when none is free); 4 (24) for none. The receive path claims only for the
+ * SSRC of a known down stream, whose release frees the slot (srtpReleaseRecv). */
 NUV_TRANSPORT_API uint32_t ZEV_SrtpGetSend(uint32_t uiSsrc);
 NUV_TRANSPORT_API uint32_t ZEV_SrtpGetRecv(uint32_t uiSsrc);
 
@@ -125,7 +140,8 @@ NUV_TRANSPORT_API uint32_t ZEV_SrtpGetLastSendSn(uint32_t uiSsrc);
  * slot and none is free). */
 NUV_TRANSPORT_API int ZEV_GetSrtpStreamRoc(bool bSend, uint32_t uiSsrc, uint32_t *puiRoc);
 NUV_TRANSPORT_API int ZEV_SetSrtpStreamRoc(bool bSend, uint32_t uiSsrc, uint32_t uiRoc);
-/* A fresh send session for the slot of an SSRC, which becomes free; 0, or 1 without a slot. */
+/* The slot of an SSRC becomes free, with a fresh send session when it had one (from the send
+ * direction's key); 0, or 1 without a slot. */
 NUV_TRANSPORT_API int ZEV_SrtpReinitSendSession(uint32_t uiSsrc);
 
 NUV_TRANSPORT_API void ZEV_SrtpResetRecvStat(uint32_t uiSlot);
@@ -135,6 +151,12 @@ NUV_TRANSPORT_API void ZEV_SrtpCalcRocValue(uint32_t uiSlot);
 /* Slot lookup (ZEV_SrtpGetSend/Recv) and MKI insertion and removal. */
 uint32_t srtpGetSend(uint32_t uiSsrc);
 uint32_t srtpGetRecv(uint32_t uiSsrc);
+/* The up stream of an SSRC is gone but the SSRC may come back: its send slot keeps its session
+ * (so the stream goes on where it left off) until another SSRC finds no free slot. */
+void srtpParkSend(uint32_t uiSsrc);
+/* The down stream of an SSRC is gone: its receive slot becomes free, with a fresh session when it
+ * had one, and its statistics are reset. */
+void srtpReleaseRecv(uint32_t uiSsrc);
 void srtpInsertMki(const tagSrtpMkiParam *pstMki, uint8_t *pucPacket, int *piLen);
 void srtpStripMki(const tagSrtpMkiParam *pstMki, uint8_t *pucPacket, int *piLen);
 

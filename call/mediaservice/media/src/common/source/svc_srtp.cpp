@@ -1,11 +1,20 @@
 // The multi-stream SRTP table over libsrtp 2: sessions per stream slot, SRTCP per direction,
 // the MKI around libsrtp, and receive statistics for the logs.
+//
+// Locks: a direction's SRTCP lock guards its slots' SSRCs and is taken before any slot lock.
+// A slot lock guards the slot's session and is held while a packet is protected or unprotected
+// with it, and while the direction's MKI record is read for that packet. Enabling or disabling
+// a direction holds all of its locks, so a packet sees either the old keying or the new one
+// whole (its session and its MKI), never a mix.
 
 #include "zev_svc_srtp.h"
 
 #include <string.h>
 
+#include <atomic>
+
 #include "media_log.h"
+#include "nuv_srtp_life.h"
 #include "nuv_safe.h"
 #include "osak_mem.h"
 
@@ -24,26 +33,34 @@ constexpr int kRtcpHeader = 8;
 constexpr int kSrtcpIndex = 4;
 constexpr size_t kStatLine = 1524;
 
+// Whether this table holds its reference to libsrtp2's life (at most one).
+std::atomic<bool> g_bLibsrtpHeld{false};
+
 tagSrtpGlobalVar &G()
 {
     return g_stSrtpGlobalVar;
 }
 
-// Holds one of the table's locks for the scope; a lock not created is no lock.
+// A lock not created is no lock.
+void LockIf(OSAK_S_Mutex *m)
+{
+    if (m != nullptr) {
+        OSAK_MutexLock(m);
+    }
+}
+
+void UnlockIf(OSAK_S_Mutex *m)
+{
+    if (m != nullptr) {
+        OSAK_MutexUnLock(m);
+    }
+}
+
+// Holds one of the table's locks for the scope.
 class TableLock {
 public:
-    explicit TableLock(OSAK_S_Mutex *m) : m_(m)
-    {
-        if (m_ != nullptr) {
-            OSAK_MutexLock(m_);
-        }
-    }
-    ~TableLock()
-    {
-        if (m_ != nullptr) {
-            OSAK_MutexUnLock(m_);
-        }
-    }
+    explicit TableLock(OSAK_S_Mutex *m) : m_(m) { LockIf(m_); }
+    ~TableLock() { UnlockIf(m_); }
     TableLock(const TableLock &) = delete;
     TableLock &operator=(const TableLock &) = delete;
 
@@ -61,46 +78,142 @@ bool FreeSession(tagSrtpSlot *s)
     return true;
 }
 
-int CreateSession(tagSrtpSlot *s)
+int CreateSession(tagSrtpSlot *s, tagSrtpTemplate *tpl)
 {
     FreeSession(s);
-    srtp_policy_t policy = G().stPolicy;
-    policy.key = G().aucKey;
+    srtp_policy_t policy = tpl->stPolicy;
+    policy.key = tpl->aucKey;
     srtp_t session = nullptr;
     int status = srtp_create(&session, &policy);
     s->pSrtp = status == 0 ? session : nullptr;
     return status;
 }
 
-// The slot of an SSRC among `slots`, claiming the first free one, under the direction's lock
-// so that two streams never take one slot. `num` (4 or 24) for none.
-uint32_t Lookup(tagSrtpSlot *slots, uint32_t num, OSAK_S_Mutex *lock, uint32_t ssrc, bool recv)
+// The slot becomes free for another SSRC; a slot that had a session gets a fresh one of its
+// direction (libsrtp keeps per-SSRC state in a session), one without stays without.
+void RenewSlot(tagSrtpSlot *s, tagSrtpTemplate *tpl)
 {
-    if (ssrc == 0) {
-        return num;
+    if (FreeSession(s)) {
+        CreateSession(s, tpl);
     }
-    TableLock held(lock);
-    for (uint32_t i = 0; i < num; i++) {
-        if (slots[i].uiSsrc == ssrc) {
+    s->uiSsrc = 0;
+    s->uiLastSn = SRTP_NO_SN;
+    s->bParked = 0;
+}
+
+// The locks, slots, template and MKI record of one direction.
+struct Direction {
+    OSAK_S_Mutex *pstLock;
+    OSAK_S_Mutex **ppstSlotLocks;
+    tagSrtpSlot *pstSrtcp;
+    tagSrtpSlot *pstSlots;
+    uint32_t uiNum;
+    tagSrtpTemplate *pstTemplate;
+    tagSrtpMkiParam *pstMki;
+};
+
+Direction DirectionOf(bool send)
+{
+    tagSrtpGlobalVar &g = G();
+    if (send) {
+        return {g.pstSrctpSendLock, g.pstSrtpSendLock, &g.stSrtcpSend,           g.astSend,
+                SRTP_SEND_SLOTS,    &g.stSendTemplate, &g_st_send_srtp_mki_param};
+    }
+    return {g.pstSrctpRecvLock, g.pstSrtpRecvLock, &g.stSrtcpRecv,           g.astRecv,
+            SRTP_RECV_SLOTS,    &g.stRecvTemplate, &g_st_recv_srtp_mki_param};
+}
+
+// The first free slot, else (sending) the first parked one, renewed under its lock; `num`
+// for none.
+uint32_t FreeSlot(const Direction &d)
+{
+    for (uint32_t i = 0; i < d.uiNum; i++) {
+        if (d.pstSlots[i].uiSsrc == 0) {
             return i;
         }
     }
-    for (uint32_t i = 0; i < num; i++) {
-        if (slots[i].uiSsrc != 0) {
-            continue;
+    for (uint32_t i = 0; i < d.uiNum; i++) {
+        if (d.pstSlots[i].bParked != 0) {
+            TableLock held(d.ppstSlotLocks[i]);
+            MEDIA_LOG_INFO(MEDIA_LOG_VIDEO_TRACE, "srtp block(%u) of parked ssrc(%u) taken", i,
+                           d.pstSlots[i].uiSsrc);
+            RenewSlot(&d.pstSlots[i], d.pstTemplate);
+            return i;
         }
+    }
+    return d.uiNum;
+}
+
+// The slot of an SSRC, claiming a free one, under the direction's lock so that two streams
+// never take one slot. 4 or 24 for none.
+uint32_t Lookup(bool send, uint32_t ssrc)
+{
+    const Direction d = DirectionOf(send);
+    if (ssrc == 0) {
+        return d.uiNum;
+    }
+    TableLock held(d.pstLock);
+    tagSrtpSlot *slots = d.pstSlots;
+    for (uint32_t i = 0; i < d.uiNum; i++) {
+        if (slots[i].uiSsrc == ssrc) {
+            slots[i].bParked = 0;
+            return i;
+        }
+    }
+    const uint32_t i = FreeSlot(d);
+    if (i < d.uiNum) {
         slots[i].uiSsrc = ssrc;
         MEDIA_LOG_INFO(MEDIA_LOG_VIDEO_TRACE, "find free srtp block for ssrc(%u) index(%u)", ssrc,
                        i);
-        if (recv) {
+        if (!send) {
             G().astRecvStat[i].uiSsrc = ssrc;
             MEDIA_LOG_INFO(MEDIA_LOG_VIDEO_TRACE, "SRTPINFO set RecvStat(%u) ssrc to %u", i, ssrc);
             ZEV_SrtpPrintRecvStat(i, 0, "INIT");
         }
-        return i;
     }
-    return num;
+    return i;
 }
+
+// Runs f on the slot that holds an SSRC (none claimed) under the direction's lock and the
+// slot's; false when no slot holds it.
+template <typename F>
+bool WithSlotOf(bool send, uint32_t ssrc, F f)
+{
+    const Direction d = DirectionOf(send);
+    TableLock direction(d.pstLock);
+    for (uint32_t i = 0; i < d.uiNum && ssrc != 0; i++) {
+        if (d.pstSlots[i].uiSsrc == ssrc) {
+            TableLock held(d.ppstSlotLocks[i]);
+            f(i, d);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Holds a direction closed: its SRTCP lock, then every slot lock in order.
+class DirectionClosed {
+public:
+    explicit DirectionClosed(const Direction &d) : d_(d)
+    {
+        LockIf(d_.pstLock);
+        for (uint32_t i = 0; i < d_.uiNum; i++) {
+            LockIf(d_.ppstSlotLocks[i]);
+        }
+    }
+    ~DirectionClosed()
+    {
+        for (uint32_t i = d_.uiNum; i > 0; i--) {
+            UnlockIf(d_.ppstSlotLocks[i - 1]);
+        }
+        UnlockIf(d_.pstLock);
+    }
+    DirectionClosed(const DirectionClosed &) = delete;
+    DirectionClosed &operator=(const DirectionClosed &) = delete;
+
+private:
+    Direction d_;
+};
 
 uint32_t Be16(const uint8_t *p)
 {
@@ -225,7 +338,13 @@ extern "C" {
 
 NUV_TRANSPORT_API int ZEV_SvcSrtpInit(void)
 {
-    int status = srtp_init();
+    int status = 0;
+    if (!g_bLibsrtpHeld.exchange(true)) {
+        status = nuv_srtp_acquire();
+        if (status != 0) {
+            g_bLibsrtpHeld.store(false);
+        }
+    }
     Zero(&G(), sizeof(G()));
     return status;
 }
@@ -250,7 +369,9 @@ NUV_TRANSPORT_API void ZEV_SvcSrtpUninit(void)
     for (auto &l : g.pstSrtpRecvLock) {
         FreeLock(&l);
     }
-    srtp_shutdown();
+    if (g_bLibsrtpHeld.exchange(false)) {
+        nuv_srtp_release();
+    }
     Zero(&g, sizeof(g));
 }
 
@@ -317,7 +438,6 @@ NUV_TRANSPORT_API int ZEV_EnableSvcSrtp(const _ZEV_V_SRTP_PARAMS *pstParams, int
         MEDIA_LOG_ERR(MEDIA_LOG_VIDEO_TRACE, "SRTPINFO policy refused");
         return kStatusBadParam;
     }
-    tagSrtpGlobalVar &g = G();
     srtp_policy_t policy;
     memset(&policy, 0, sizeof(policy));
     policy.ssrc.type = ssrc_any_outbound;
@@ -341,68 +461,68 @@ NUV_TRANSPORT_API int ZEV_EnableSvcSrtp(const _ZEV_V_SRTP_PARAMS *pstParams, int
     policy.next = nullptr;
     MEDIA_LOG_INFO(MEDIA_LOG_VIDEO_TRACE, "SRTPINFO set window_size to (%u)",
                    pstParams->uiWindowSize);
-    memcpy(g.aucKey, pstParams->aucKey, SRTP_KEY_COPY);
-    g.stPolicy = policy;
-    g.stPolicy.key = g.aucKey;
 
-    const bool send = iSend != 0;
-    {
-        TableLock held(send ? g.pstSrctpSendLock : g.pstSrctpRecvLock);
-        int status = CreateSession(send ? &g.stSrtcpSend : &g.stSrtcpRecv);
-        if (status != 0) {
-            return status;
-        }
-    }
-    tagSrtpSlot *slots = send ? g.astSend : g.astRecv;
-    OSAK_S_Mutex **locks = send ? g.pstSrtpSendLock : g.pstSrtpRecvLock;
-    const uint32_t num = send ? SRTP_SEND_SLOTS : SRTP_RECV_SLOTS;
-    for (uint32_t i = 0; i < num; i++) {
-        TableLock held(locks[i]);
-        int status = CreateSession(&slots[i]);
-        if (status != 0) {
-            return status;
-        }
-        slots[i].uiLastSn = SRTP_NO_SN;
-    }
-    tagSrtpMkiParam &mki = send ? g_st_send_srtp_mki_param : g_st_recv_srtp_mki_param;
+    // Each direction keeps its own key and policy: a send session renewed later is made from
+    // the send key, whatever the receive direction was given since.
+    const Direction d = DirectionOf(iSend != 0);
+    DirectionClosed closed(d);
+    memcpy(d.pstTemplate->aucKey, pstParams->aucKey, SRTP_KEY_COPY);
+    d.pstTemplate->stPolicy = policy;
+    d.pstTemplate->stPolicy.key = d.pstTemplate->aucKey;
+    tagSrtpMkiParam &mki = *d.pstMki;
     mki.bEnabled = 1;
     mki.iAuthType = static_cast<int>(pstParams->uiAuthType);
     mki.iTagLen = static_cast<int>(pstParams->uiAuthTagLen);
     mki.iMkiLen = static_cast<int>(pstParams->uiMkiLen);
     memcpy(mki.aucMki, pstParams->aucMki, SRTP_MKI_MAX);
-    return 0;
+    int status = CreateSession(d.pstSrtcp, d.pstTemplate);
+    for (uint32_t i = 0; i < d.uiNum && status == 0; i++) {
+        status = CreateSession(&d.pstSlots[i], d.pstTemplate);
+        d.pstSlots[i].uiLastSn = SRTP_NO_SN;
+    }
+    return status;
 }
 
 NUV_TRANSPORT_API int ZEV_DisableSvcSrtp(int iSend)
 {
-    tagSrtpGlobalVar &g = G();
     const bool send = iSend != 0;
-    OSAK_S_Mutex *direction = send ? g.pstSrctpSendLock : g.pstSrctpRecvLock;
-    TableLock held(direction);
-    FreeSession(send ? &g.stSrtcpSend : &g.stSrtcpRecv);
-    tagSrtpSlot *slots = send ? g.astSend : g.astRecv;
-    OSAK_S_Mutex **locks = send ? g.pstSrtpSendLock : g.pstSrtpRecvLock;
-    const uint32_t num = send ? SRTP_SEND_SLOTS : SRTP_RECV_SLOTS;
-    for (uint32_t i = 0; i < num; i++) {
-        TableLock slotHeld(locks[i]);
-        bool had = FreeSession(&slots[i]);
-        slots[i].uiSsrc = 0;
+    const Direction d = DirectionOf(send);
+    DirectionClosed closed(d);
+    FreeSession(d.pstSrtcp);
+    for (uint32_t i = 0; i < d.uiNum; i++) {
+        bool had = FreeSession(&d.pstSlots[i]);
+        d.pstSlots[i].uiSsrc = 0;
+        d.pstSlots[i].bParked = 0;
         if (!send && had) {
             ZEV_SrtpResetRecvStat(i);
         }
     }
-    Zero(send ? &g_st_send_srtp_mki_param : &g_st_recv_srtp_mki_param, sizeof(tagSrtpMkiParam));
+    Zero(d.pstMki, sizeof(*d.pstMki));
+    Zero(d.pstTemplate, sizeof(*d.pstTemplate));  // no key kept once the direction is off
     return 0;
 }
 
 uint32_t srtpGetSend(uint32_t uiSsrc)
 {
-    return Lookup(G().astSend, SRTP_SEND_SLOTS, G().pstSrctpSendLock, uiSsrc, false);
+    return Lookup(true, uiSsrc);
 }
 
 uint32_t srtpGetRecv(uint32_t uiSsrc)
 {
-    return Lookup(G().astRecv, SRTP_RECV_SLOTS, G().pstSrctpRecvLock, uiSsrc, true);
+    return Lookup(false, uiSsrc);
+}
+
+void srtpParkSend(uint32_t uiSsrc)
+{
+    WithSlotOf(true, uiSsrc, [](uint32_t i, const Direction &d) { d.pstSlots[i].bParked = 1; });
+}
+
+void srtpReleaseRecv(uint32_t uiSsrc)
+{
+    WithSlotOf(false, uiSsrc, [](uint32_t i, const Direction &d) {
+        RenewSlot(&d.pstSlots[i], d.pstTemplate);
+        ZEV_SrtpResetRecvStat(i);
+    });
 }
 
 NUV_TRANSPORT_API uint32_t ZEV_SrtpGetSend(uint32_t uiSsrc)
@@ -489,16 +609,18 @@ NUV_TRANSPORT_API int ZEV_SrtpUnprotectById(uint32_t uiSlot, void *pPacket, int 
         MEDIA_LOG_ERR(MEDIA_LOG_VIDEO_TRACE, "fail to get recv block: no free block");
         return kStatusFail;
     }
+    if (pPacket == nullptr || piLen == nullptr) {
+        return kStatusFail;
+    }
+    TableLock held(G().pstSrtpRecvLock[uiSlot]);
     // The header, the MKI and the tag must be there before anything is read or moved.
-    if (pPacket == nullptr || piLen == nullptr ||
-        *piLen < kRtpHeader + MkiTail(g_st_recv_srtp_mki_param)) {
+    if (*piLen < kRtpHeader + MkiTail(g_st_recv_srtp_mki_param)) {
         MEDIA_LOG_ERR(MEDIA_LOG_VIDEO_TRACE, "srtp packet too short, index:%u", uiSlot);
         return kStatusFail;
     }
     auto *pkt = static_cast<uint8_t *>(pPacket);
     srtpStripMki(&g_st_recv_srtp_mki_param, pkt, piLen);
     tagSrtpSlot &s = G().astRecv[uiSlot];
-    TableLock held(G().pstSrtpRecvLock[uiSlot]);
     if (s.pSrtp == nullptr) {
         MEDIA_LOG_WARN(MEDIA_LOG_VIDEO_TRACE, "NULL == srtp");
         return kStatusFail;
@@ -525,10 +647,11 @@ NUV_TRANSPORT_API int ZEV_SrtpProtectRtcp(void *pPacket, int *piLen)
             return kStatusFail;
         }
         status = srtp_protect_rtcp(G().stSrtcpSend.pSrtp, pkt, piLen);
+        if (status == 0) {
+            srtpInsertMki(&g_st_send_srtp_mki_param, pkt, piLen);
+        }
     }
-    if (status == 0) {
-        srtpInsertMki(&g_st_send_srtp_mki_param, pkt, piLen);
-    } else {
+    if (status != 0) {
         MEDIA_LOG_ERR(MEDIA_LOG_VIDEO_TRACE, "srtp_protect rtcp fail, len:%d, ret:%u", *piLen,
                       static_cast<unsigned>(status));
     }
@@ -607,24 +730,11 @@ NUV_TRANSPORT_API int ZEV_SetSrtpStreamRoc(bool bSend, uint32_t uiSsrc, uint32_t
 
 NUV_TRANSPORT_API int ZEV_SrtpReinitSendSession(uint32_t uiSsrc)
 {
-    tagSrtpGlobalVar &g = G();
-    TableLock direction(g.pstSrctpSendLock);
-    uint32_t slot = SRTP_SEND_SLOTS;
-    for (uint32_t i = 0; i < SRTP_SEND_SLOTS && uiSsrc != 0; i++) {
-        if (g.astSend[i].uiSsrc == uiSsrc) {
-            slot = i;
-        }
-    }
-    if (slot == SRTP_SEND_SLOTS) {
+    if (!WithSlotOf(true, uiSsrc, [](uint32_t i, const Direction &d) {
+            RenewSlot(&d.pstSlots[i], d.pstTemplate);
+        })) {
         return kStatusFail;
     }
-    TableLock held(g.pstSrtpSendLock[slot]);
-    tagSrtpSlot &s = g.astSend[slot];
-    if (FreeSession(&s)) {
-        s.uiSsrc = 0;
-        s.uiLastSn = SRTP_NO_SN;
-    }
-    CreateSession(&s);
     MEDIA_LOG_INFO(MEDIA_LOG_VIDEO_TRACE, "ZEV_SrtpReinitSendSession Ssrc(%d) ok",
                    static_cast<int>(uiSsrc));
     return 0;

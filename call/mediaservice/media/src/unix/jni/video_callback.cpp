@@ -2,9 +2,10 @@
 // frame rate of a codec change, and the attach and detach of native threads to the Java VM.
 //
 // The upcall state (VM, receiver, method, parameter object and its field ids) changes and is
-// used only under one recursive lock, made at service start and released at service exit, so
-// an upcall never sees a half-replaced object. Every line also goes to the Android log under
-// "VIDEO_CALLBACK" at warning priority.
+// used only under one recursive lock, so an upcall never sees a half-replaced object. The lock
+// lives as long as the process: an upcall or a host call may hold it, or be about to take it,
+// while the service exits, so service start and exit only mark the bridge started and stopped.
+// Every line also goes to the Android log under "VIDEO_CALLBACK" at warning priority.
 
 #include "video_callback.h"
 
@@ -16,7 +17,6 @@
 #include <mutex>
 
 #include "mmv_log.h"
-#include "nuv_os_adapter.h"
 
 namespace {
 
@@ -27,10 +27,17 @@ const char kUpcallName[] = "changeVideoCodecCallback";
 const char kUpcallSig[] = "(IIILjava/lang/Object;)V";
 constexpr jint kJniVersion = 0x10004;
 
-// Start and exit make and free the lock one at a time; an upcall on a fresh thread may make it
-// too, so the making is serialised and the pointer read atomically.
+// Start and exit one at a time; an upcall on a fresh thread may start the bridge too.
 std::mutex g_initLock;
-std::atomic<OSAK_S_Mutex *> g_pstCallbackLock{nullptr};
+std::atomic<bool> g_bInited{false};
+
+// Made on first use and gone only with the library: no thread can be left holding or waiting
+// for a lock that is gone.
+std::recursive_mutex &CallbackLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 // The upcall state, under g_pstCallbackLock. The VM is kept from the first hand-over for good;
 // attach and detach read it without the lock.
@@ -45,27 +52,22 @@ jfieldID g_fidRate = nullptr;
 // Holds the recursive upcall lock for its scope.
 class UpcallLock {
 public:
-    UpcallLock() : lock_(g_pstCallbackLock.load()) { OSAK_MutexLock(lock_); }
-    ~UpcallLock() { OSAK_MutexUnLock(lock_); }
+    UpcallLock() : held_(CallbackLock()) {}
     UpcallLock(const UpcallLock &) = delete;
     UpcallLock &operator=(const UpcallLock &) = delete;
 
 private:
-    OSAK_S_Mutex *lock_;
+    std::lock_guard<std::recursive_mutex> held_;
 };
 
-// Makes the lock when a caller finds it missing; false (logged) when it cannot.
-bool EnsureInited(const char *pcCaller, const char *pcFailText)
+// Starts the bridge when a caller finds it stopped.
+void EnsureInited(const char *pcCaller)
 {
-    if (g_pstCallbackLock.load() != nullptr) {
-        return true;
+    if (g_bInited.load()) {
+        return;
     }
-    if (NuvMediaVideoCallbackInit() != 0) {
-        VideoBridgeLog(kTag, pcFailText, pcCaller);
-        return false;
-    }
+    NuvMediaVideoCallbackInit();
     VideoBridgeLog(kTag, "[VIDEO_CALLBACK]Init ok.", pcCaller);
-    return true;
 }
 
 // Clears a pending Java exception: true when there was one.
@@ -236,9 +238,7 @@ void VideoBridgeLog(const char *pcTag, const char *pcText, const char *pcCaller)
 int NuvMediaChangeCodec(int iType, int iBitRate, int iMaxSize, int *piWidth, int *piHeight,
                         int *piFrameRate)
 {
-    if (!EnsureInited("NuvMediaChangeCodec", "[VIDEO_CALLBACK]Init fail.")) {
-        return -1;
-    }
+    EnsureInited("NuvMediaChangeCodec");
     if (iType != 1 && iType != 2) {
         VideoBridgeLogf(kTag, "[VIDEO_CALLBACK]input type error");
         return -1;
@@ -258,20 +258,11 @@ extern "C" {
 ZEV_SVC_VIDEO_API int NuvMediaVideoCallbackInit(void)
 {
     std::lock_guard<std::mutex> guard(g_initLock);
-    if (g_pstCallbackLock.load() != nullptr) {
+    if (g_bInited.exchange(true)) {
         VideoBridgeLog(kTag, "[VIDEO_CALLBACK]inited already", "NuvMediaVideoCallbackInit");
         return 0;
     }
-    auto *lock =
-        static_cast<OSAK_S_Mutex *>(OSAK_MemMallocD(sizeof(OSAK_S_Mutex), __LINE__, __FILE__));
-    if (lock == nullptr) {
-        return -1;
-    }
-    if (OSAK_MutexInitRecursive(lock) != 0) {
-        OSAK_MemFreeD(lock, __LINE__, __FILE__);
-        return -1;
-    }
-    g_pstCallbackLock.store(lock);
+    (void)CallbackLock();
     VideoBridgeLog(kTag, "[VIDEO_CALLBACK]Init ok", "NuvMediaVideoCallbackInit");
     return 0;
 }
@@ -279,23 +270,18 @@ ZEV_SVC_VIDEO_API int NuvMediaVideoCallbackInit(void)
 ZEV_SVC_VIDEO_API int NuvMediaVideoCallbackUninit(void)
 {
     std::lock_guard<std::mutex> guard(g_initLock);
-    OSAK_S_Mutex *lock = g_pstCallbackLock.exchange(nullptr);
-    if (lock == nullptr) {
+    if (!g_bInited.exchange(false)) {
         VideoBridgeLog(kTag, "[VIDEO_CALLBACK]uninited already", "NuvMediaVideoCallbackUninit");
         return 0;
     }
-    // The global references and ids stay for a later start.
-    OSAK_MutexDestroy(lock);
-    OSAK_MemFreeD(lock, __LINE__, __FILE__);
+    // The lock, the global references and the ids stay for a later start.
     VideoBridgeLog(kTag, "[VIDEO_CALLBACK]Uninit ok", "NuvMediaVideoCallbackUninit");
     return 0;
 }
 
 ZEV_SVC_VIDEO_API void NuvMediaSetChangeVideoCodec(JavaVM *vm, JNIEnv *env, jobject obj)
 {
-    if (!EnsureInited("NuvMediaSetChangeVideoCodec", "[VIDEO_CALLBACK]Init fail")) {
-        return;
-    }
+    EnsureInited("NuvMediaSetChangeVideoCodec");
     if (env == nullptr) {
         VideoBridgeLog(kTag, "[VIDEO_CALLBACK]env==null", "NuvMediaSetChangeVideoCodec");
         return;

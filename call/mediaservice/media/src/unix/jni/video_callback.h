@@ -13,10 +13,10 @@
 extern "C" {
 #endif
 
-/* Makes the upcall state's lock: 0 (also when already made), or -1 when it cannot be
- * allocated. */
+/* Marks the bridge started (service start): 0, also when it was. */
 ZEV_SVC_VIDEO_API int NuvMediaVideoCallbackInit(void);
-/* Releases that lock: 0. The Java references stay. */
+/* Marks it stopped (service exit): 0. The upcall state's lock lives on with the process, since
+ * an upcall or a host call may hold it meanwhile; the Java references stay. */
 ZEV_SVC_VIDEO_API int NuvMediaVideoCallbackUninit(void);
 
 /* Hands over the Java VM and the application object: stores the VM and a global reference to

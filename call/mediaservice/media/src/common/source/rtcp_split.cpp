@@ -153,7 +153,7 @@ int ParseReport(const uint8_t *pkt, uint32_t *consumed, _RTCP_BLOCK *blocks, uin
         b->aucData[0] = 0x81;
         SetLengthField(b->aucData, baseLen + kReportBlock);
         b->ucPacketType = type;
-        b->uiSsrc = Be32(block);
+        b->uiSsrc = nuv_get_be32(block);
         b->usLen = static_cast<uint16_t>(baseLen + kReportBlock);
     }
     return 0;
@@ -186,7 +186,7 @@ void SplitFci(const uint8_t *pkt, uint32_t valid, _RTCP_BLOCK *blocks, uint8_t *
         SetLengthField(b->aucData, kFbFixed + kFciEntry);
         b->ucPacketType = type;
         b->ucFmt = fmtField;
-        b->uiSsrc = Be32(pkt + at);
+        b->uiSsrc = nuv_get_be32(pkt + at);
         b->uiBitrate = bitrate ? RtcpFciBitrate(pkt + at) : 0;
         b->usLen = static_cast<uint16_t>(kFbFixed + kFciEntry);
     }
@@ -478,7 +478,7 @@ NUV_TRANSPORT_API int ZEV_ParseFBPacket(const uint8_t *pucPkt, uint32_t *puiCons
             b->usLen = static_cast<uint16_t>(len);
             b->ucPacketType = RTCP_RTPFB;
             b->ucFmt = fmt;
-            b->uiSsrc = Be32(pucPkt + 8);
+            b->uiSsrc = nuv_get_be32(pucPkt + 8);
         }
     } else if (fmt == RTCP_FMT_TMMBR || fmt == RTCP_FMT_TMMBN) {
         SplitFci(pucPkt, valid, pstBlocks, pucCount, ucRoom, RTCP_RTPFB, fmt, true);
@@ -513,7 +513,7 @@ NUV_TRANSPORT_API int ZEV_ParseARQPacket(const uint8_t *pucPkt, uint32_t *puiCon
         LogBeyond(kArqLengthEnd, uiRemain);
         return 1;
     }
-    uint32_t len = Be16(pucPkt + 4);
+    uint32_t len = nuv_get_be16(pucPkt + 4);
     *puiConsumed = len;
     if (len == 0) {
         return 0;  // the walk fails the whole call on it
@@ -535,7 +535,7 @@ NUV_TRANSPORT_API int ZEV_ParseARQPacket(const uint8_t *pucPkt, uint32_t *puiCon
         memcpy(b->aucData, pucPkt, len);
         b->usLen = static_cast<uint16_t>(len);
         b->ucPacketType = RTCP_ARQ;
-        b->uiSsrc = Be32(pucPkt + kArqSsrcAt);
+        b->uiSsrc = nuv_get_be32(pucPkt + kArqSsrcAt);
     }
     return 0;
 }

@@ -179,6 +179,33 @@ TEST(RtcpSplitTest, Kx47ReturnsTmmbrAndTmmbnLists)
     EXPECT_EQ(o.info.astTmmbn[0].uiBitrate, 2048u);
 }
 
+// An entry's rate is mantissa << exponent bit/s, up to 2^80: read in 64 bits, held at the
+// largest 32-bit rate (in units of 1024 bit/s) beyond it.
+TEST(RtcpSplitTest, TmmbrRatesBeyond32BitsAreHeldAtTheLargest)
+{
+    const struct {
+        uint32_t exp, mantissa, units;
+    } rows[] = {
+        {10, 1000, 1000},    {0, 0x1FFFF, 0x7F},        {31, 0x1FFFF, UINT32_MAX},
+        {32, 1, 1u << 22},   {41, 0x1FFFF, UINT32_MAX}, {41, 1, 1u << 31},
+        {42, 1, UINT32_MAX}, {63, 0x1FFFF, UINT32_MAX}, {63, 0, 0},
+    };
+    Bytes tmmbr = Tmmb(3, kPeer, {});
+    for (const auto &r : rows) {
+        Put32(tmmbr, kZ);
+        tmmbr.insert(tmmbr.end(), {static_cast<uint8_t>(r.exp << 2 | r.mantissa >> 15),
+                                   static_cast<uint8_t>(r.mantissa >> 7),
+                                   static_cast<uint8_t>(r.mantissa << 1), 0});
+    }
+    Outputs o = SplitOf(Cat({Sr(kPeer, {}), Finish(tmmbr)}), true);
+    ASSERT_EQ(o.ret, 0);
+    ASSERT_EQ(o.info.ucTmmbrNum, std::size(rows));
+    for (size_t i = 0; i < std::size(rows); i++) {
+        EXPECT_EQ(o.info.astTmmbr[i].uiBitrate, rows[i].units)
+            << "exponent " << rows[i].exp << ", mantissa " << rows[i].mantissa;
+    }
+}
+
 TEST(RtcpSplitTest, ZeroLengthRetransmissionRequestFailsTheCall)
 {
     Outputs o = SplitOf(Cat({Sr(kPeer, {kA}), Arq(kA, 0)}), false);

@@ -143,17 +143,17 @@ int ComposeStream(uint32_t ssrc, const _RTCP_TMMBR_INFO *items, uint8_t count, u
 
 extern "C" {
 
+// The rate in bit/s is computed in 64 bits: a rate of 2^22 units or more is 2^32 bit/s or more.
+// Every 32-bit rate is then codable exactly up to the mantissa's 17 bits, with an exponent of at
+// most 26 of the field's 63.
 void RtcpEncodeFci(uint8_t *pucFci, uint32_t uiSsrc, uint32_t uiBitrate)
 {
-    uint32_t v = uiBitrate * 1024u;
+    const uint64_t v = static_cast<uint64_t>(uiBitrate) * 1024u;
     uint32_t exp = 0;
-    for (uint32_t e = 0; e < 32; e++) {
-        if (v <= (0x1FFFFu << e)) {
-            exp = e;
-            break;
-        }
+    while (v > (uint64_t{kFciMantissaMax} << exp)) {
+        exp++;
     }
-    uint32_t mantissa = v >> exp;
+    const uint32_t mantissa = static_cast<uint32_t>(v >> exp);
     nuv_put_be32(pucFci, uiSsrc);
     pucFci[4] = static_cast<uint8_t>(exp << 2 | ((mantissa >> 15) & 3));
     pucFci[5] = static_cast<uint8_t>(mantissa >> 7);

@@ -373,13 +373,24 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
 
 extern "C" {
 
+// mantissa << exp bit/s, in units of 1024 bit/s. The exponent's 6 bits reach 2^63 x mantissa:
+// computed in 64 bits and held at the largest 32-bit rate when beyond it (any exponent above 41
+// with a mantissa other than 0 is).
 uint32_t RtcpFciBitrate(const uint8_t *pucFci)
 {
-    uint32_t exp = pucFci[4] >> 2;
-    uint32_t mantissa = static_cast<uint32_t>(pucFci[4] & 3) << 15 |
-                        static_cast<uint32_t>(pucFci[5]) << 7 | pucFci[6] >> 1;
-    return exp >= 32 ? 0 : (mantissa << exp) >> 10;
+    const uint32_t exp = pucFci[4] >> 2;
+    const uint64_t mantissa = static_cast<uint32_t>(pucFci[4] & 3) << 15 |
+                              static_cast<uint32_t>(pucFci[5]) << 7 | pucFci[6] >> 1;
+    if (mantissa == 0) {
+        return 0;
+    }
+    if (exp > 41) {
+        return UINT32_MAX;
+    }
+    const uint64_t units = (mantissa << exp) >> 10;
+    return units > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(units);
 }
+
 
 NUV_TRANSPORT_API int ZEV_ParseSRPacket(const uint8_t *pucPkt, uint32_t *puiConsumed,
                                         _RTCP_BLOCK *pstBlocks, uint8_t *pucCount, uint8_t ucRoom,

@@ -37,6 +37,9 @@ constexpr uint32_t kSrBase = 28;   // header, sender SSRC, sender info
 constexpr uint32_t kRrBase = 8;    // header, sender SSRC
 constexpr uint32_t kReportBlock = 24;
 
+// The largest mantissa (17 bits) of a TMMBR/TMMBN bit rate.
+constexpr uint32_t kFciMantissaMax = 0x1FFFF;
+
 inline void SetLengthField(uint8_t *pkt, uint32_t bytes)
 {
     nuv_put_be16(pkt + 2, static_cast<uint16_t>(bytes / 4 - 1));

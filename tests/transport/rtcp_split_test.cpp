@@ -101,6 +101,16 @@ TEST(RtcpSplitTest, DocumentedCases)
         b[0] = 0x81, b[3] = 7;
         return b;
     };
+    const Bytes srA = Sr(kPeer, {kA});
+    const Bytes rrB = Rr(kPeer, {kB});
+    const Bytes bye = Bye(kPeer);
+    const Bytes firB = Fir(kPeer, {kB});
+    // The packet with 4 bytes of padding, as the last packet of a compound may have.
+    auto withPadding = [](Bytes b) {
+        b[0] |= 0x20;
+        b.insert(b.end(), {0, 0, 0, 4});
+        return Finish(b);
+    };
 
     const std::vector<SplitCase> cases = {
         {"SR of A and B, SDES, NACK for B",
@@ -120,6 +130,22 @@ TEST(RtcpSplitTest, DocumentedCases)
          Cat({rrAB, Bye(kPeer)}),
          false,
          {{kA, Cat({rrWith(0), Bye(kPeer)})}, {kB, Cat({rrWith(1), Bye(kPeer)})}}},
+        {"SR of A, then an RR with B's block",
+         Cat({srA, rrB, sdes}),
+         false,
+         {{kA, Cat({SrWith(srA, 0), sdes})}, {kB, Cat({rrWith(1), sdes})}}},
+        {"padded SDES last",
+         Cat({srAB, nackB, withPadding(sdes)}),
+         false,
+         {{kA, Cat({SrWith(srAB, 0), sdes})}, {kB, Cat({SrWith(srAB, 1), sdes, nackB})}}},
+        {"padded BYE last",
+         Cat({srAB, sdes, nackB, withPadding(bye)}),
+         false,
+         {{kA, Cat({SrWith(srAB, 0), sdes, bye})}, {kB, Cat({SrWith(srAB, 1), sdes, bye, nackB})}}},
+        {"padded NACK last, after a FIR",
+         Cat({srAB, firB, withPadding(nackB)}),
+         false,
+         {{kA, SrWith(srAB, 0)}, {kB, Cat({SrWith(srAB, 1), nackB, FirItem(firB, 0)})}}},
         {"padding with a pad count of 0 ends the walk",
          Cat({srAB, sdes, padded, nackB}),
          false,
@@ -307,6 +333,13 @@ TEST(RtcpSplitTest, HostileCompounds)
                                                     b.back() = 200;
                                                     return b;
                                                 }()})},
+        {"SDES padding of 3 bytes", Cat({srA,
+                                         [] {
+                                             Bytes b = Sdes(kPeer, "abcdef");
+                                             b[0] |= 0x20;
+                                             b.back() = 3;
+                                             return b;
+                                         }()})},
         {"unknown type with a lying length", Cat({srA, lying(Bytes{0x80, 210, 0, 0}, 9)})},
     };
     for (const auto &c : cases) {

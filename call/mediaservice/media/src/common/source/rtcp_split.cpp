@@ -69,6 +69,25 @@ bool ValidLength(const uint8_t *pkt, uint32_t len, uint32_t *valid)
     return true;
 }
 
+// SDES, BYE and NACK packets are carried whole into the middle of output compounds, where no
+// packet may be padded (RFC 3550 6.4.1: only the last of a compound): they go without their
+// padding, which must then be whole 32-bit words.
+bool WholeWords(uint32_t valid, uint32_t len)
+{
+    if (valid % 4 != 0) {
+        MEDIA_LOG_ERR(MEDIA_LOG_VIDEO_TRACE, "vallidPktlen(%u) beyond pktLen(%u) !", valid, len);
+        return false;
+    }
+    return true;
+}
+
+void CopyUnpadded(uint8_t *to, const uint8_t *pkt, uint32_t valid)
+{
+    memcpy(to, pkt, valid);
+    to[0] &= static_cast<uint8_t>(~0x20);
+    SetLengthField(to, valid);
+}
+
 // Header, length and padding checks of the SR, RR and feedback parsers.
 bool CheckedPacket(const uint8_t *pkt, uint32_t remain, uint32_t minLen, uint32_t *len,
                    uint32_t *valid)
@@ -264,6 +283,22 @@ Walk WalkCompound(const uint8_t *buf, uint32_t len, SplitWork *w)
     return Walk::kDone;
 }
 
+// Stages one compound per report block, of the SR items first, then of the RR items: an RR may
+// follow an SR with further report blocks (RFC 3550 6.4.2). Stage 0 is the first report's base;
+// a later report packet's base is not a compound of its own.
+void StageReports(SplitWork *w, const _RTCP_BLOCK *reports, uint8_t num)
+{
+    for (uint8_t i = 0; i < num && w->stageNum < kStageRoom; i++) {
+        if (w->stageNum > 0 && reports[i].uiSsrc == 0) {
+            continue;
+        }
+        _RTCP_PACKET &s = w->stage[w->stageNum++];
+        s.uiSsrc = reports[i].uiSsrc;
+        s.usLen = reports[i].usLen;
+        memcpy(s.aucData, reports[i].aucData, reports[i].usLen);
+    }
+}
+
 // Adds the items of one feedback category to the staged compounds: to the last staged one
 // (not the base) of the item's SSRC, or to a new one built on the base. Matches are looked up
 // for the whole category before any compound is added.
@@ -331,18 +366,8 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
             }
         }
     }
-    const _RTCP_BLOCK *reports = w->srNum > 0 ? w->sr : w->rr;
-    const uint8_t reportNum = w->srNum > 0 ? w->srNum : w->rrNum;
-    for (uint8_t i = 0; i < reportNum && w->stageNum < kStageRoom; i++) {
-        // A later report packet's base is not a compound of its own.
-        if (i > 0 && reports[i].uiSsrc == 0) {
-            continue;
-        }
-        _RTCP_PACKET &s = w->stage[w->stageNum++];
-        s.uiSsrc = reports[i].uiSsrc;
-        s.usLen = reports[i].usLen;
-        memcpy(s.aucData, reports[i].aucData, reports[i].usLen);
-    }
+    StageReports(w, w->sr, w->srNum);
+    StageReports(w, w->rr, w->rrNum);
     if (w->stageNum > 0) {
         for (uint32_t s = 0; s < w->stageNum && w->sdesOn != 0; s++) {
             AppendTo(&w->stage[s], w->sdes.aucData, w->sdes.usLen);
@@ -391,7 +416,6 @@ uint32_t RtcpFciBitrate(const uint8_t *pucFci)
     return units > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(units);
 }
 
-
 NUV_TRANSPORT_API int ZEV_ParseSRPacket(const uint8_t *pucPkt, uint32_t *puiConsumed,
                                         _RTCP_BLOCK *pstBlocks, uint8_t *pucCount, uint8_t ucRoom,
                                         uint32_t uiRemain)
@@ -413,6 +437,7 @@ NUV_TRANSPORT_API int ZEV_ParseSDESPacket(const uint8_t *pucPkt, uint32_t *puiCo
                                           uint32_t uiRemain)
 {
     uint32_t len = 0;
+    uint32_t valid = 0;
     if (pucPkt == nullptr || puiConsumed == nullptr || pstSdes == nullptr ||
         pucPresent == nullptr || !CheckedLength(pucPkt, uiRemain, &len)) {
         return 1;
@@ -421,9 +446,12 @@ NUV_TRANSPORT_API int ZEV_ParseSDESPacket(const uint8_t *pucPkt, uint32_t *puiCo
         LogBeyond(len, RTCP_PACKET_MAX);
         return 1;
     }
+    if (!ValidLength(pucPkt, len, &valid) || !WholeWords(valid, len)) {
+        return 1;
+    }
     *puiConsumed = len;
-    memcpy(pstSdes->aucData, pucPkt, len);
-    pstSdes->usLen = static_cast<uint16_t>(len);
+    CopyUnpadded(pstSdes->aucData, pucPkt, valid);
+    pstSdes->usLen = static_cast<uint16_t>(valid);
     pstSdes->ucPacketType = RTCP_SDES;
     *pucPresent = 1;
     return 0;
@@ -434,15 +462,17 @@ NUV_TRANSPORT_API int ZEV_ParseBYEPacket(const uint8_t *pucPkt, uint32_t *puiCon
                                          uint32_t uiRemain)
 {
     uint32_t len = 0;
+    uint32_t valid = 0;
     if (pucPkt == nullptr || puiConsumed == nullptr || pstBye == nullptr || pucPresent == nullptr ||
-        !CheckedLength(pucPkt, uiRemain, &len)) {
+        !CheckedLength(pucPkt, uiRemain, &len) || !ValidLength(pucPkt, len, &valid) ||
+        !WholeWords(valid, len)) {
         return 1;
     }
     *puiConsumed = len;
     uint32_t have = *pucPresent != 0 ? pstBye->usLen : 0;
-    if (have + len <= RTCP_PACKET_MAX) {
-        memcpy(pstBye->aucData + have, pucPkt, len);
-        pstBye->usLen = static_cast<uint16_t>(have + len);
+    if (have + valid <= RTCP_PACKET_MAX) {
+        CopyUnpadded(pstBye->aucData + have, pucPkt, valid);
+        pstBye->usLen = static_cast<uint16_t>(have + valid);
     } else {
         pstBye->usLen = static_cast<uint16_t>(have);
     }
@@ -463,7 +493,7 @@ NUV_TRANSPORT_API int ZEV_ParseAPPPacket(const uint8_t *pucPkt, uint32_t *puiCon
 }
 
 /* Generic NACK (RFC 4585 6.2.1): the 12-byte fixed part, then FCI entries {PID, BLP}. The
- * whole packet is one item of its media source (bytes 8-11). */
+ * whole packet (without padding) is one item of its media source (bytes 8-11). */
 NUV_TRANSPORT_API int ZEV_ParseFBPacket(const uint8_t *pucPkt, uint32_t *puiConsumed,
                                         _RTCP_BLOCK *pstBlocks, uint8_t *pucCount, uint8_t ucRoom,
                                         uint32_t uiRemain)
@@ -475,18 +505,21 @@ NUV_TRANSPORT_API int ZEV_ParseFBPacket(const uint8_t *pucPkt, uint32_t *puiCons
     }
     uint8_t fmt = Fmt(pucPkt);
     if (fmt == RTCP_FMT_NACK) {
-        if (len < kFbFixed) {
-            LogShort(len, kFbFixed);
+        if (valid < kFbFixed) {
+            LogShort(valid, kFbFixed);
             return 1;
         }
         if (len > RTCP_PACKET_MAX) {
             LogBeyond(len, RTCP_PACKET_MAX);
             return 1;
         }
+        if (!WholeWords(valid, len)) {
+            return 1;
+        }
         _RTCP_BLOCK *b = NextItem(pstBlocks, pucCount, ucRoom);
         if (b != nullptr) {
-            memcpy(b->aucData, pucPkt, len);
-            b->usLen = static_cast<uint16_t>(len);
+            CopyUnpadded(b->aucData, pucPkt, valid);
+            b->usLen = static_cast<uint16_t>(valid);
             b->ucPacketType = RTCP_RTPFB;
             b->ucFmt = fmt;
             b->uiSsrc = nuv_get_be32(pucPkt + 8);

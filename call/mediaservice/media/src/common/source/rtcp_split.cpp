@@ -2,6 +2,7 @@
 // peer's report reduced to the block about that SSRC, its SDES and BYE, and the feedback
 // addressed to that SSRC.
 
+#include <atomic>
 #include <new>
 
 #include "media_log.h"
@@ -28,6 +29,36 @@ struct SplitWork {
     _RTCP_PACKET stage[kStageRoom];
     uint32_t stageNum = 0;
 };
+
+// A split's working lists are some 380 KB: too much to take from the heap and give back for every
+// received compound. The area of the last split is kept for the next; a split that finds it taken
+// (another thread is splitting) uses one of its own. Each split starts from empty lists.
+class WorkArea {
+public:
+    WorkArea() = default;
+    WorkArea(const WorkArea &) = delete;
+    WorkArea &operator=(const WorkArea &) = delete;
+    ~WorkArea() { delete m_spare.exchange(nullptr); }
+
+    SplitWork *Take()
+    {
+        SplitWork *w = m_spare.exchange(nullptr);
+        return w != nullptr ? new (w) SplitWork : new (std::nothrow) SplitWork;
+    }
+
+    void Give(SplitWork *w)
+    {
+        SplitWork *none = nullptr;
+        if (!m_spare.compare_exchange_strong(none, w)) {
+            delete w;
+        }
+    }
+
+private:
+    std::atomic<SplitWork *> m_spare{nullptr};
+};
+
+WorkArea g_workArea;
 
 void LogBeyond(uint32_t len, uint32_t remain)
 {
@@ -345,12 +376,12 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
         *count = 0;
         return 0;
     }
-    auto *w = new (std::nothrow) SplitWork;
+    SplitWork *w = g_workArea.Take();
     if (w == nullptr) {
         return 1;
     }
     if (WalkCompound(buf, len, w) == Walk::kZeroLength) {
-        delete w;
+        g_workArea.Give(w);
         return 1;
     }
     if (info != nullptr) {
@@ -390,7 +421,7 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
         memcpy(out[i].aucData, s.aucData, s.usLen);
     }
     *count = static_cast<uint8_t>(n);
-    delete w;
+    g_workArea.Give(w);
     return 0;
 }
 

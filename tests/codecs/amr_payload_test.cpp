@@ -17,11 +17,13 @@
 
 #include "amr_payload_harness.h"
 #include "amr_plugin.h"
+#include "amrwb_plugin.h"
 #include "amrnb_dec_harness.h"
 #include "amrnb_enc_harness.h"
 #include "amrnb_oracle.h"
 #include "corpus.h"
 #include "zev_amrnb.h"
+#include "zev_amrwb.h"
 
 namespace {
 
@@ -288,31 +290,88 @@ TEST(AmrPayload, SplitOfOddPayloads) {
         ZEV_AMR_SplitPayload(&inst.dec.handle(), payload.data(), 0, frames.data(), got.data(), &n),
         ZEV_CODEC_ERR_EMPTY_PAYLOAD);
   }
+}
 
-  // An invalid frame type first: no items. After valid entries it ends the table, and their
-  // frames follow it.
-  Instances oa(1);
-  std::vector<Item> got;
-  std::vector<uint8_t> frames;
-  ASSERT_EQ(oa.Split({0xF0, 10 << 3 | 4, 0, 0}, &got, &frames), 0);
-  EXPECT_TRUE(got.empty());
-  std::vector<uint8_t> two = {0xF0, 0x80 | 7 << 3 | 4, 0x80 | 11 << 3 | 4};
-  std::vector<uint8_t> frame = RandomFrame(&rng, 244, 31);
-  // The 12200 frame in payload order is frame reordered; check it through a pack instead.
-  ItemSet one;
-  one.Add(0, 12200, frame);
-  std::vector<uint8_t> packed;
-  ASSERT_EQ(oa.Pack(one.items, &packed), 0);
-  two.insert(two.end(), packed.begin() + 2, packed.end());
-  ASSERT_EQ(oa.Split(two, &got, &frames), 0);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(std::vector<uint8_t>(got[0].pucData, got[0].pucData + 31), frame);
+// A payload of CMR 15 and the given ToC entries {F, FT} (Q 1), padded to a byte, then
+// frame_bytes bytes of filler.
+std::vector<uint8_t> TocPayload(bool octet_aligned, const std::vector<std::pair<int, int>>& toc,
+                                size_t frame_bytes) {
+  std::vector<int> bits = {1, 1, 1, 1};
+  if (octet_aligned) bits.insert(bits.end(), 4, 0);
+  for (const auto& [f, ft] : toc) {
+    bits.push_back(f);
+    for (int i = 3; i >= 0; --i) bits.push_back((ft >> i) & 1);
+    bits.push_back(1);
+    if (octet_aligned) bits.insert(bits.end(), 2, 0);
+  }
+  std::vector<uint8_t> out((bits.size() + 7) / 8, 0);
+  for (size_t i = 0; i < bits.size(); ++i) {
+    out[i / 8] |= static_cast<uint8_t>(bits[i] << (7 - i % 8));
+  }
+  out.insert(out.end(), frame_bytes, 0x5A);
+  return out;
+}
 
-  // Twelve entries end the table even when the last says more follow.
-  std::vector<uint8_t> twelve = {0xF0};
-  for (int k = 0; k < 12; ++k) twelve.push_back(0x80 | 15 << 3 | 4);
-  ASSERT_EQ(oa.Split(twelve, &got, &frames), 0);
-  EXPECT_EQ(got.size(), 12u);
+// Tables of contents the split cannot follow to the frames are refused whole in both variants,
+// nothing written; an invalid type as the first entry is a payload without frames.
+TEST(AmrPayload, SplitRefusesTablesOfContentsItCannotFollow) {
+  auto no_data = [](size_t n) {  // n no-data entries, the last with F 0
+    std::vector<std::pair<int, int>> toc(n, {1, 15});
+    toc.back().first = 0;
+    return toc;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> toc;
+    bool refused;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"invalid type first", {{0, 10}}, false, 0},
+      {"invalid type after a speech entry", {{1, 7}, {0, 11}}, true, 0},
+      {"invalid type after a speech entry, more said to follow",
+       {{1, 2}, {1, 12}, {0, 7}},
+       true,
+       0},
+      {"twelve entries", no_data(12), false, 12},
+      {"thirteen entries", no_data(13), true, 0},
+  };
+  for (int format : {0, 1}) {
+    Instances nb(format);
+    QZ_BRV_AMRWB_Handle wb{};
+    wb.payloadFormat = static_cast<uint8_t>(format);
+    wb.bitRate = 23850;
+    const struct {
+      const char* name;
+      ZEV_PFN_CODEC_SPLIT split;
+      void* handle;
+      int32_t refusal;
+    } variants[] = {
+        {"narrowband", ZEV_AMR_SplitPayload, &nb.dec.handle(), ZEV_CODEC_ERR_CODEC},
+        {"wideband", ZEV_AMRWB_SplitPayload, &wb, ZEV_CODEC_ERR_EMPTY_PAYLOAD},
+    };
+    for (const auto& v : variants) {
+      for (const Case& c : cases) {
+        const std::string what =
+            std::string(v.name) + ", format " + std::to_string(format) + ": " + c.what;
+        const std::vector<uint8_t> payload = TocPayload(format == 1, c.toc, 128);
+        std::vector<Item> items(12, Item{-9, nullptr, -9, -9});
+        std::vector<uint8_t> frames(5760, 0xEE);
+        int32_t n = -1;
+        const int32_t r = v.split(v.handle, payload.data(), static_cast<int32_t>(payload.size()),
+                                  frames.data(), items.data(), &n);
+        if (c.refused) {
+          EXPECT_EQ(r, v.refusal) << what;
+          EXPECT_EQ(n, -1) << what;
+          EXPECT_EQ(items[0].iLen, -9) << what;
+          EXPECT_EQ(frames[0], 0xEE) << what;
+        } else {
+          EXPECT_EQ(r, 0) << what;
+          EXPECT_EQ(n, c.count) << what;
+        }
+      }
+    }
+  }
 }
 
 // Reverses the three mode-indication bits of a SID storage frame (bits 36..38 of its payload).

@@ -150,6 +150,47 @@ TEST(RtcpComposeTest, StandAloneRequestsAndNotifications)
     EXPECT_EQ(f[2].substr(0, 18), "201,202,205\t4\tZEV\t");
 }
 
+// Rates of 2^22 units (2^32 bit/s) and more: tshark reads each entry of the request as the
+// largest code not above the rate, with the smallest exponent that holds it; read back, the
+// rate loses at most what the 17-bit mantissa cannot hold.
+TEST(RtcpComposeTest, BitRatesPast32BitsAsTsharkReadsThem)
+{
+    const uint32_t rates[] = {0,       100,        4194303,    4194304,
+                              4194305, 0x40000000, 0x80000000, 0xFFFFFFFF};
+    std::vector<_RTCP_TMMBR_INFO> items;
+    for (uint32_t r : rates) {
+        items.push_back({0x100 + static_cast<uint32_t>(items.size()), r});
+    }
+    uint8_t out[RTCP_PACKET_MAX];
+    uint32_t len = 0;
+    ASSERT_EQ(
+        ZEV_ComposeTMMBRStream(kMe, items.data(), static_cast<uint8_t>(items.size()), out, &len),
+        0);
+    const Bytes request(out, out + len);
+    std::vector<std::string> cols = transport_test::SplitText(
+        TsharkFields({request}, "rtcp.rtpfb.tmmbr.fci.exp rtcp.rtpfb.tmmbr.fci.mantissa")[0], '\t');
+    ASSERT_EQ(cols.size(), 2u);
+    std::vector<std::string> exps = transport_test::SplitText(cols[0], ',');
+    std::vector<std::string> mants = transport_test::SplitText(cols[1], ',');
+    ASSERT_EQ(exps.size(), items.size());
+    ASSERT_EQ(mants.size(), items.size());
+    const uint8_t *fci = out + len - 8 * items.size();
+    for (size_t i = 0; i < items.size(); i++) {
+        const uint64_t bps = items[i].uiBitrate * 1024ull;
+        const uint64_t m = std::stoull(mants[i]);
+        const uint32_t e = static_cast<uint32_t>(std::stoul(exps[i]));
+        EXPECT_LE(m << e, bps) << bps;
+        EXPECT_GT((m + 1) << e, bps) << bps;
+        EXPECT_LT(m, 1u << 17) << bps;
+        if (e > 0) {
+            EXPECT_GT(bps, 0x1FFFFull << (e - 1)) << bps;
+        }
+        const uint32_t back = RtcpFciBitrate(fci + 8 * i);
+        EXPECT_LE(back, items[i].uiBitrate) << bps;
+        EXPECT_LE(items[i].uiBitrate - back, items[i].uiBitrate >> 16) << bps;
+    }
+}
+
 TEST(RtcpComposeTest, BlocksBeyondTheMaximumAreDropped)
 {
     const Bytes sr = Sr(1, {kX});

@@ -101,6 +101,16 @@ TEST(RtcpSplitTest, DocumentedCases)
         b[0] = 0x81, b[3] = 7;
         return b;
     };
+    const Bytes srA = Sr(kPeer, {kA});
+    const Bytes rrB = Rr(kPeer, {kB});
+    const Bytes bye = Bye(kPeer);
+    const Bytes firB = Fir(kPeer, {kB});
+    // The packet with 4 bytes of padding, as the last packet of a compound may have.
+    auto withPadding = [](Bytes b) {
+        b[0] |= 0x20;
+        b.insert(b.end(), {0, 0, 0, 4});
+        return Finish(b);
+    };
 
     const std::vector<SplitCase> cases = {
         {"SR of A and B, SDES, NACK for B",
@@ -120,6 +130,22 @@ TEST(RtcpSplitTest, DocumentedCases)
          Cat({rrAB, Bye(kPeer)}),
          false,
          {{kA, Cat({rrWith(0), Bye(kPeer)})}, {kB, Cat({rrWith(1), Bye(kPeer)})}}},
+        {"SR of A, then an RR with B's block",
+         Cat({srA, rrB, sdes}),
+         false,
+         {{kA, Cat({SrWith(srA, 0), sdes})}, {kB, Cat({rrWith(1), sdes})}}},
+        {"padded SDES last",
+         Cat({srAB, nackB, withPadding(sdes)}),
+         false,
+         {{kA, Cat({SrWith(srAB, 0), sdes})}, {kB, Cat({SrWith(srAB, 1), sdes, nackB})}}},
+        {"padded BYE last",
+         Cat({srAB, sdes, nackB, withPadding(bye)}),
+         false,
+         {{kA, Cat({SrWith(srAB, 0), sdes, bye})}, {kB, Cat({SrWith(srAB, 1), sdes, bye, nackB})}}},
+        {"padded NACK last, after a FIR",
+         Cat({srAB, firB, withPadding(nackB)}),
+         false,
+         {{kA, SrWith(srAB, 0)}, {kB, Cat({SrWith(srAB, 1), nackB, FirItem(firB, 0)})}}},
         {"padding with a pad count of 0 ends the walk",
          Cat({srAB, sdes, padded, nackB}),
          false,
@@ -177,6 +203,33 @@ TEST(RtcpSplitTest, Kx47ReturnsTmmbrAndTmmbnLists)
     ASSERT_EQ(o.info.ucTmmbnNum, 1);
     EXPECT_EQ(o.info.astTmmbn[0].uiSsrc, kB);
     EXPECT_EQ(o.info.astTmmbn[0].uiBitrate, 2048u);
+}
+
+// An entry's rate is mantissa << exponent bit/s, up to 2^80: read in 64 bits, held at the
+// largest 32-bit rate (in units of 1024 bit/s) beyond it.
+TEST(RtcpSplitTest, TmmbrRatesBeyond32BitsAreHeldAtTheLargest)
+{
+    const struct {
+        uint32_t exp, mantissa, units;
+    } rows[] = {
+        {10, 1000, 1000},    {0, 0x1FFFF, 0x7F},        {31, 0x1FFFF, UINT32_MAX},
+        {32, 1, 1u << 22},   {41, 0x1FFFF, UINT32_MAX}, {41, 1, 1u << 31},
+        {42, 1, UINT32_MAX}, {63, 0x1FFFF, UINT32_MAX}, {63, 0, 0},
+    };
+    Bytes tmmbr = Tmmb(3, kPeer, {});
+    for (const auto &r : rows) {
+        Put32(tmmbr, kZ);
+        tmmbr.insert(tmmbr.end(), {static_cast<uint8_t>(r.exp << 2 | r.mantissa >> 15),
+                                   static_cast<uint8_t>(r.mantissa >> 7),
+                                   static_cast<uint8_t>(r.mantissa << 1), 0});
+    }
+    Outputs o = SplitOf(Cat({Sr(kPeer, {}), Finish(tmmbr)}), true);
+    ASSERT_EQ(o.ret, 0);
+    ASSERT_EQ(o.info.ucTmmbrNum, std::size(rows));
+    for (size_t i = 0; i < std::size(rows); i++) {
+        EXPECT_EQ(o.info.astTmmbr[i].uiBitrate, rows[i].units)
+            << "exponent " << rows[i].exp << ", mantissa " << rows[i].mantissa;
+    }
 }
 
 TEST(RtcpSplitTest, ZeroLengthRetransmissionRequestFailsTheCall)
@@ -280,6 +333,13 @@ TEST(RtcpSplitTest, HostileCompounds)
                                                     b.back() = 200;
                                                     return b;
                                                 }()})},
+        {"SDES padding of 3 bytes", Cat({srA,
+                                         [] {
+                                             Bytes b = Sdes(kPeer, "abcdef");
+                                             b[0] |= 0x20;
+                                             b.back() = 3;
+                                             return b;
+                                         }()})},
         {"unknown type with a lying length", Cat({srA, lying(Bytes{0x80, 210, 0, 0}, 9)})},
     };
     for (const auto &c : cases) {

@@ -2,6 +2,8 @@
 
 #include "nuv_mask_keyword.h"
 
+#include "nuv_byte_order.h"
+
 #include <stdlib.h>
 
 std::atomic<int> g_byteEndianType{0};
@@ -35,16 +37,12 @@ uint16_t MVntohs(uint16_t usValue)
 
 void assignUWord16ToBuf(uint8_t *pucBuf, uint16_t usValue)
 {
-    pucBuf[0] = static_cast<uint8_t>(usValue >> 8);
-    pucBuf[1] = static_cast<uint8_t>(usValue);
+    nuv_put_be16(pucBuf, usValue);
 }
 
 void assignUWord32ToBuf(uint8_t *pucBuf, uint32_t uiValue)
 {
-    pucBuf[0] = static_cast<uint8_t>(uiValue >> 24);
-    pucBuf[1] = static_cast<uint8_t>(uiValue >> 16);
-    pucBuf[2] = static_cast<uint8_t>(uiValue >> 8);
-    pucBuf[3] = static_cast<uint8_t>(uiValue);
+    nuv_put_be32(pucBuf, uiValue);
 }
 
 uint16_t getRandom(void)

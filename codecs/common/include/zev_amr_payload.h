@@ -198,13 +198,19 @@ inline int32_t Split(const Variant& v, bool octet_aligned, int32_t dec_rate, con
   } entries[kMaxFrames];
   int n = 0;
   int32_t total = 0;
-  for (bool more = true; more && n < kMaxFrames;) {
-    if (!r.Has(entry_bits)) return v.split_refusal;
+  // A table longer than twelve entries, or one with an invalid frame type after valid entries,
+  // cannot be followed to its frames: the payload is refused whole (RFC 4867 discards it). An
+  // invalid type as the first entry is a payload without frames.
+  for (bool more = true; more;) {
+    if (n == kMaxFrames || !r.Has(entry_bits)) return v.split_refusal;
     more = r.GetBit() != 0;
     const int ft = static_cast<int>(r.Get(4));
     const int q = static_cast<int>(r.GetBit());
     if (octet_aligned) r.Get(2);
-    if (ft >= v.first_invalid_ft && ft < kFtSpeechLost) break;  // ends the table, not counted
+    if (ft >= v.first_invalid_ft && ft < kFtSpeechLost) {
+      if (n > 0) return v.split_refusal;
+      break;
+    }
     entries[n++] = {ft, q};
     total += v.bytes[ft];
   }

@@ -68,9 +68,9 @@ typedef struct tagMSG_S_RoomNode {
     struct tagMSG_S_RoomNode *pstNext;
     uint32_t ulSrcThread;
     uint32_t ulMID;
-    uint32_t ulTime; /* OSAK_GetSysRunTime of the last use */
-    int32_t iMissing;
-    uint8_t *pucBuf; /* length + 64 bytes laid out as a packet */
+    uint32_t ulTime;    /* OSAK_GetSysRunTime of the last use */
+    uint32_t ulMissing; /* bytes of the message still to come: up to its whole 32-bit length */
+    uint8_t *pucBuf;    /* length + 64 bytes laid out as a packet */
     uint32_t ulBufSize;
     MSG_S_Packet *pstPacket;
 } MSG_S_RoomNode;

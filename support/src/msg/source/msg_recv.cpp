@@ -217,16 +217,18 @@ uint32_t msg_RebuildMsg(MSG_S_Packet *pstPacket, MSG_S_Block **ppstBlock)
             return OSAK_MSG_ERR_MALLOC;
         }
         pstRoom->ulBufSize = ulBufSize;
-        pstRoom->iMissing = static_cast<int32_t>(ulLength);
+        pstRoom->ulMissing = ulLength;
         pstRoom->pstPacket = reinterpret_cast<MSG_S_Packet *>(pstRoom->pucBuf);
         memcpy(pstRoom->pucBuf, pstPacket, MSG_PACKET_HEAD);
     }
-    if (static_cast<uint32_t>(pstRoom->iMissing) + ulOffset != ulLength) {
+    // Neither exceeds the length, so even a wrapped sum equals it only for the fragment that
+    // continues the message; that fragment fits in what is missing (FragmentInside).
+    if (pstRoom->ulMissing + ulOffset != ulLength) {
         return OSAK_MSG_ERR_FRAGMENT;
     }
     memcpy(pstRoom->pucBuf + MSG_PACKET_HEAD + ulOffset, pstPacket->aucData, ulChunk);
-    pstRoom->iMissing -= static_cast<int32_t>(ulChunk);
-    if (pstRoom->iMissing > 0) {
+    pstRoom->ulMissing -= ulChunk;
+    if (pstRoom->ulMissing > 0) {
         return 0;
     }
     MSG_S_Packet *pstWhole = pstRoom->pstPacket;

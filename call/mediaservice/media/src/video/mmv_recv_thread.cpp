@@ -12,6 +12,7 @@
 #include "mmv_service.h"
 #include "mmv_settings.h"
 #include "mmv_stream.h"
+#include "nuv_byte_order.h"
 #include "rtc_media_socket.h"
 #include "svc_rtcp.h"
 
@@ -31,12 +32,6 @@ constexpr size_t kSsrcAt = 8;
 
 // RTP receive calls of every receive thread since the last timing line.
 std::atomic<uint64_t> g_ullRtpRecvCalls{0};
-
-uint32_t ReadBe32(const uint8_t *p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 bool SameSource(const sockaddr_in &from, const sockaddr_in &want)
 {
@@ -160,7 +155,7 @@ void VideoSvcDecoderRecvRtpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint3
     if (pucBuf[0] != 1 && (pucBuf[0] & 0x80) == 0) {
         return;
     }
-    const uint32_t ssrc = ReadBe32(pucBuf + kSsrcAt);
+    const uint32_t ssrc = nuv_get_be32(pucBuf + kSsrcAt);
     const uint32_t srtp = MmvFlagGet(&pstMmv->bSrtpRecvEnable);
     // The stream is looked up before SRTP: an SRTP receive slot is claimed only for the SSRC of
     // a down stream (and freed with it), never for whatever SSRC an unauthenticated datagram

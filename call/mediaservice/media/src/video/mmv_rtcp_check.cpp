@@ -7,6 +7,7 @@
 
 #include "mmv_log.h"
 #include "mmv_send.h"
+#include "nuv_byte_order.h"
 
 namespace {
 
@@ -29,19 +30,13 @@ constexpr uint32_t kRrFirstBlockSsrc = 8;
 constexpr uint32_t kFirTargetSsrc = 12;
 constexpr uint8_t kEngineArq = 1;
 
-uint32_t Be32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
 // The length of the packet at p as its header gives it, or 0 when the header is not all there.
 uint32_t HeaderLength(const uint8_t *p, uint32_t remain)
 {
     if (remain < kRtcpHeader) {
         return 0;
     }
-    return (static_cast<uint32_t>(p[2]) << 8 | p[3]) * 4u + 4u;
+    return nuv_get_be16(p + 2) * 4u + 4u;
 }
 
 // True when a packet at p starts something the walks look into: not the engine's request, and
@@ -58,7 +53,7 @@ bool WordInPacket(const uint8_t *p, uint32_t remain, uint32_t at, uint32_t *puiW
     if (len < at + 4 || remain < at + 4) {
         return false;
     }
-    *puiWord = Be32(p + at);
+    *puiWord = nuv_get_be32(p + at);
     return true;
 }
 
@@ -157,7 +152,7 @@ uint32_t CheckTmmbrPacket(const uint8_t *pucPkt, uint32_t uiLen, uint32_t *puiFi
         if (ParseForLength(type, p, remain, &consumed) != 0 || consumed == 0) {
             if (type == RTCP_PSFB) {
                 MMV_LOG_INFO("ZEV_ParseSRPacket RecvPacketLen : %u, type : %u, ssrc: %u", consumed,
-                             type, remain >= 8 ? Be32(p + 4) : 0u);
+                             type, remain >= 8 ? nuv_get_be32(p + 4) : 0u);
             } else {
                 MMV_LOG_INFO("ZEV_ParseSRPacket RecvPacketLen : %u, type : %u", consumed, type);
             }

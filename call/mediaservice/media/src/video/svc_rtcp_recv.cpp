@@ -19,6 +19,7 @@
 #include "mmv_service.h"
 #include "mmv_stream.h"
 #include "mmv_upstream.h"
+#include "nuv_byte_order.h"
 #include "svc_rtcp.h"
 
 namespace {
@@ -30,12 +31,6 @@ constexpr uint32_t kMinTmmbrBandwidth = 63;
 constexpr uint32_t kArqSsrcAt = 40;     // bytes 40..43 of a retransmission request
 constexpr uint32_t kArqMinLength = 44;  // up to and including that SSRC
 constexpr uint8_t kRtcpTypeSr = 200;
-
-uint32_t Be32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 bool IsArq(const uint8_t *pucBuf, uint32_t uiLen)
 {
@@ -103,13 +98,13 @@ void Route(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc, const uint8_t *pucPkt, uint3
 // names.
 void RouteClearArq(tagMMVINSTANCE *pstMmv, const uint8_t *pucBuf, uint32_t uiLen)
 {
-    const uint32_t arqLen = uiLen >= 6 ? static_cast<uint32_t>(pucBuf[4]) << 8 | pucBuf[5] : 0;
+    const uint32_t arqLen = uiLen >= 6 ? nuv_get_be16(pucBuf + 4) : 0;
     if (pucBuf[0] != 1 || arqLen < kArqMinLength || arqLen > uiLen) {
         MMV_LOG_ERR("arq in clear not whole, len(%u) buflen(%u), dropped", arqLen, uiLen);
         return;
     }
     MmvLockHeld held(g_hSvcHanderLock);
-    Route(pstMmv, Be32(pucBuf + kArqSsrcAt), pucBuf, arqLen);
+    Route(pstMmv, nuv_get_be32(pucBuf + kArqSsrcAt), pucBuf, arqLen);
 }
 
 // The far end's TMMBR: a TMMBN of the same pairs, then event 31 for the first usable pair.

@@ -5,17 +5,10 @@
 #include <string.h>
 
 #include "mma_log.h"
+#include "nuv_byte_order.h"
 #include "rtc_media_socket.h"
 
 namespace {
-
-void PutBe32(uint8_t *p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 int SocketOf(MmaPacketKind enKind)
 {
@@ -39,7 +32,7 @@ void MMABuildEmptyRtp(uint8_t (&aucOut)[kMmaEmptyRtpBytes], uint32_t uiSsrc)
     memset(aucOut, 0, sizeof(aucOut));
     aucOut[0] = 0x80;
     aucOut[1] = 0x78;
-    PutBe32(&aucOut[8], uiSsrc);
+    nuv_put_be32(&aucOut[8], uiSsrc);
 }
 
 //  Its RTCP-side companion (8 bytes), RTCP socket: 0x80 0x78, two zero bytes, the SSRC.
@@ -48,7 +41,7 @@ void MMABuildEmptyRtcp(uint8_t (&aucOut)[kMmaEmptyRtcpBytes], uint32_t uiSsrc)
     memset(aucOut, 0, sizeof(aucOut));
     aucOut[0] = 0x80;
     aucOut[1] = 0x78;
-    PutBe32(&aucOut[4], uiSsrc);
+    nuv_put_be32(&aucOut[4], uiSsrc);
 }
 
 //  Marker packet (12 bytes) ahead of a media packet on its socket:

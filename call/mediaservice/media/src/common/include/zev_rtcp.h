@@ -111,7 +111,8 @@ NUV_TRANSPORT_API int ZEV_ParseARQPacket(const uint8_t *pucPkt, uint32_t *puiCon
                                          _RTCP_BLOCK *pstBlocks, uint8_t *pucCount, uint8_t ucRoom,
                                          uint32_t uiRemain);
 
-/* Maximum bit rate of an 8-byte TMMBR/TMMBN FCI entry, in units of 1024 bit/s. */
+/* Maximum bit rate of an 8-byte TMMBR/TMMBN FCI entry, in units of 1024 bit/s; 0xFFFFFFFF for
+ * any rate beyond. */
 uint32_t RtcpFciBitrate(const uint8_t *pucFci);
 /* Writes the FCI entry {SSRC, bit rate (units of 1024 bit/s), overhead 0}: 8 bytes. */
 void RtcpEncodeFci(uint8_t *pucFci, uint32_t uiSsrc, uint32_t uiBitrate);

@@ -90,7 +90,7 @@ int ComposeReport(const uint8_t *pkt, uint32_t *consumed, uint8_t *block, uint32
 void MergeFci(const uint8_t *pkt, uint8_t *block, uint32_t *blockLen, uint32_t *list,
               uint32_t *listNum, _RTCP_TMMBR_INFO *table)
 {
-    uint32_t ssrc = Be32(pkt + kFbFixed);
+    uint32_t ssrc = nuv_get_be32(pkt + kFbFixed);
     if (*blockLen == 0) {
         memcpy(block, pkt, kFciPacket);
         block[0] &= static_cast<uint8_t>(~0x20);
@@ -116,11 +116,8 @@ void BuildFciRequest(uint8_t *out, uint32_t *len, uint8_t fmt, uint32_t ssrc,
     uint8_t *p = out + *len;
     p[0] = static_cast<uint8_t>(0x80 | fmt);
     p[1] = RTCP_RTPFB;
-    p[4] = static_cast<uint8_t>(ssrc >> 24);
-    p[5] = static_cast<uint8_t>(ssrc >> 16);
-    p[6] = static_cast<uint8_t>(ssrc >> 8);
-    p[7] = static_cast<uint8_t>(ssrc);
-    memset(p + 8, 0, 4);  // media source: 0
+    nuv_put_be32(p + 4, ssrc);
+    nuv_put_be32(p + 8, 0);  // media source: 0
     for (uint8_t i = 0; i < count; i++) {
         RtcpEncodeFci(p + kFbFixed + i * kFciEntry, items[i].uiSsrc, items[i].uiBitrate);
     }
@@ -146,21 +143,18 @@ int ComposeStream(uint32_t ssrc, const _RTCP_TMMBR_INFO *items, uint8_t count, u
 
 extern "C" {
 
+// The rate in bit/s is computed in 64 bits: a rate of 2^22 units or more is 2^32 bit/s or more.
+// Every 32-bit rate is then codable exactly up to the mantissa's 17 bits, with an exponent of at
+// most 26 of the field's 63.
 void RtcpEncodeFci(uint8_t *pucFci, uint32_t uiSsrc, uint32_t uiBitrate)
 {
-    uint32_t v = uiBitrate * 1024u;
+    const uint64_t v = static_cast<uint64_t>(uiBitrate) * 1024u;
     uint32_t exp = 0;
-    for (uint32_t e = 0; e < 32; e++) {
-        if (v <= (0x1FFFFu << e)) {
-            exp = e;
-            break;
-        }
+    while (v > (uint64_t{kFciMantissaMax} << exp)) {
+        exp++;
     }
-    uint32_t mantissa = v >> exp;
-    pucFci[0] = static_cast<uint8_t>(uiSsrc >> 24);
-    pucFci[1] = static_cast<uint8_t>(uiSsrc >> 16);
-    pucFci[2] = static_cast<uint8_t>(uiSsrc >> 8);
-    pucFci[3] = static_cast<uint8_t>(uiSsrc);
+    const uint32_t mantissa = static_cast<uint32_t>(v >> exp);
+    nuv_put_be32(pucFci, uiSsrc);
     pucFci[4] = static_cast<uint8_t>(exp << 2 | ((mantissa >> 15) & 3));
     pucFci[5] = static_cast<uint8_t>(mantissa >> 7);
     pucFci[6] = static_cast<uint8_t>(mantissa << 1);
@@ -260,7 +254,7 @@ NUV_TRANSPORT_API int ZEV_ComposeFBPacket(const uint8_t *pucPkt, uint32_t *puiCo
         memcpy(pstBuf->aucTmmbn, pucPkt, len);
         pstBuf->uiTmmbnLen = len;
         if (len >= kFciPacket) {
-            pstBuf->auiTmmbnSsrc[pstBuf->uiTmmbnSsrcNum++] = Be32(pucPkt + kFbFixed);
+            pstBuf->auiTmmbnSsrc[pstBuf->uiTmmbnSsrcNum++] = nuv_get_be32(pucPkt + kFbFixed);
         }
         return 0;
     }
@@ -315,7 +309,7 @@ NUV_TRANSPORT_API int ZEV_ComposeARQPacket(const uint8_t *pucPkt, uint32_t *puiC
     if (uiRemain < kArqLengthEnd) {
         return 1;
     }
-    uint32_t len = Be16(pucPkt + 4);
+    uint32_t len = nuv_get_be16(pucPkt + 4);
     *puiConsumed = len;
     if (len > uiRemain) {
         MEDIA_LOG_ERR(MEDIA_LOG_VIDEO_TRACE, "pktLen(%u) beyond maxPktLen(%u) !", len, uiRemain);
@@ -435,16 +429,11 @@ NUV_TRANSPORT_API uint32_t ZEV_ComposeOneTrackRtcp(const _RTCP_PACKET *pstPkts, 
 
 void buildRR(uint8_t *pucOut, uint32_t *puiLen, uint32_t uiSsrc)
 {
-    const uint8_t rr[8] = {0x80,
-                           RTCP_RR,
-                           0,
-                           1,
-                           static_cast<uint8_t>(uiSsrc >> 24),
-                           static_cast<uint8_t>(uiSsrc >> 16),
-                           static_cast<uint8_t>(uiSsrc >> 8),
-                           static_cast<uint8_t>(uiSsrc)};
-    memcpy(pucOut, rr, sizeof(rr));
-    *puiLen = sizeof(rr);
+    pucOut[0] = 0x80;
+    pucOut[1] = RTCP_RR;
+    SetLengthField(pucOut, kRrBase);
+    nuv_put_be32(pucOut + 4, uiSsrc);
+    *puiLen = kRrBase;
 }
 
 /* SDES (RFC 3550 6.5) of one chunk with one CNAME item:
@@ -463,10 +452,7 @@ void buildSDES(uint8_t *pucOut, uint32_t *puiLen, uint32_t uiSsrc, const char *p
     }
     p[0] = 0x81;
     p[1] = RTCP_SDES;
-    p[4] = static_cast<uint8_t>(uiSsrc >> 24);
-    p[5] = static_cast<uint8_t>(uiSsrc >> 16);
-    p[6] = static_cast<uint8_t>(uiSsrc >> 8);
-    p[7] = static_cast<uint8_t>(uiSsrc);
+    nuv_put_be32(p + 4, uiSsrc);
     p[8] = 1;
     p[9] = static_cast<uint8_t>(textLen);
     memcpy(p + 10, pcCname, textLen);

@@ -2,6 +2,7 @@
 // peer's report reduced to the block about that SSRC, its SDES and BYE, and the feedback
 // addressed to that SSRC.
 
+#include <atomic>
 #include <new>
 
 #include "media_log.h"
@@ -28,6 +29,36 @@ struct SplitWork {
     _RTCP_PACKET stage[kStageRoom];
     uint32_t stageNum = 0;
 };
+
+// A split's working lists are some 380 KB: too much to take from the heap and give back for every
+// received compound. The area of the last split is kept for the next; a split that finds it taken
+// (another thread is splitting) uses one of its own. Each split starts from empty lists.
+class WorkArea {
+public:
+    WorkArea() = default;
+    WorkArea(const WorkArea &) = delete;
+    WorkArea &operator=(const WorkArea &) = delete;
+    ~WorkArea() { delete m_spare.exchange(nullptr); }
+
+    SplitWork *Take()
+    {
+        SplitWork *w = m_spare.exchange(nullptr);
+        return w != nullptr ? new (w) SplitWork : new (std::nothrow) SplitWork;
+    }
+
+    void Give(SplitWork *w)
+    {
+        SplitWork *none = nullptr;
+        if (!m_spare.compare_exchange_strong(none, w)) {
+            delete w;
+        }
+    }
+
+private:
+    std::atomic<SplitWork *> m_spare{nullptr};
+};
+
+WorkArea g_workArea;
 
 void LogBeyond(uint32_t len, uint32_t remain)
 {
@@ -67,6 +98,25 @@ bool ValidLength(const uint8_t *pkt, uint32_t len, uint32_t *valid)
         return false;
     }
     return true;
+}
+
+// SDES, BYE and NACK packets are carried whole into the middle of output compounds, where no
+// packet may be padded (RFC 3550 6.4.1: only the last of a compound): they go without their
+// padding, which must then be whole 32-bit words.
+bool WholeWords(uint32_t valid, uint32_t len)
+{
+    if (valid % 4 != 0) {
+        MEDIA_LOG_ERR(MEDIA_LOG_VIDEO_TRACE, "vallidPktlen(%u) beyond pktLen(%u) !", valid, len);
+        return false;
+    }
+    return true;
+}
+
+void CopyUnpadded(uint8_t *to, const uint8_t *pkt, uint32_t valid)
+{
+    memcpy(to, pkt, valid);
+    to[0] &= static_cast<uint8_t>(~0x20);
+    SetLengthField(to, valid);
 }
 
 // Header, length and padding checks of the SR, RR and feedback parsers.
@@ -153,7 +203,7 @@ int ParseReport(const uint8_t *pkt, uint32_t *consumed, _RTCP_BLOCK *blocks, uin
         b->aucData[0] = 0x81;
         SetLengthField(b->aucData, baseLen + kReportBlock);
         b->ucPacketType = type;
-        b->uiSsrc = Be32(block);
+        b->uiSsrc = nuv_get_be32(block);
         b->usLen = static_cast<uint16_t>(baseLen + kReportBlock);
     }
     return 0;
@@ -186,7 +236,7 @@ void SplitFci(const uint8_t *pkt, uint32_t valid, _RTCP_BLOCK *blocks, uint8_t *
         SetLengthField(b->aucData, kFbFixed + kFciEntry);
         b->ucPacketType = type;
         b->ucFmt = fmtField;
-        b->uiSsrc = Be32(pkt + at);
+        b->uiSsrc = nuv_get_be32(pkt + at);
         b->uiBitrate = bitrate ? RtcpFciBitrate(pkt + at) : 0;
         b->usLen = static_cast<uint16_t>(kFbFixed + kFciEntry);
     }
@@ -264,6 +314,22 @@ Walk WalkCompound(const uint8_t *buf, uint32_t len, SplitWork *w)
     return Walk::kDone;
 }
 
+// Stages one compound per report block, of the SR items first, then of the RR items: an RR may
+// follow an SR with further report blocks (RFC 3550 6.4.2). Stage 0 is the first report's base;
+// a later report packet's base is not a compound of its own.
+void StageReports(SplitWork *w, const _RTCP_BLOCK *reports, uint8_t num)
+{
+    for (uint8_t i = 0; i < num && w->stageNum < kStageRoom; i++) {
+        if (w->stageNum > 0 && reports[i].uiSsrc == 0) {
+            continue;
+        }
+        _RTCP_PACKET &s = w->stage[w->stageNum++];
+        s.uiSsrc = reports[i].uiSsrc;
+        s.usLen = reports[i].usLen;
+        memcpy(s.aucData, reports[i].aucData, reports[i].usLen);
+    }
+}
+
 // Adds the items of one feedback category to the staged compounds: to the last staged one
 // (not the base) of the item's SSRC, or to a new one built on the base. Matches are looked up
 // for the whole category before any compound is added.
@@ -310,12 +376,12 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
         *count = 0;
         return 0;
     }
-    auto *w = new (std::nothrow) SplitWork;
+    SplitWork *w = g_workArea.Take();
     if (w == nullptr) {
         return 1;
     }
     if (WalkCompound(buf, len, w) == Walk::kZeroLength) {
-        delete w;
+        g_workArea.Give(w);
         return 1;
     }
     if (info != nullptr) {
@@ -331,18 +397,8 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
             }
         }
     }
-    const _RTCP_BLOCK *reports = w->srNum > 0 ? w->sr : w->rr;
-    const uint8_t reportNum = w->srNum > 0 ? w->srNum : w->rrNum;
-    for (uint8_t i = 0; i < reportNum && w->stageNum < kStageRoom; i++) {
-        // A later report packet's base is not a compound of its own.
-        if (i > 0 && reports[i].uiSsrc == 0) {
-            continue;
-        }
-        _RTCP_PACKET &s = w->stage[w->stageNum++];
-        s.uiSsrc = reports[i].uiSsrc;
-        s.usLen = reports[i].usLen;
-        memcpy(s.aucData, reports[i].aucData, reports[i].usLen);
-    }
+    StageReports(w, w->sr, w->srNum);
+    StageReports(w, w->rr, w->rrNum);
     if (w->stageNum > 0) {
         for (uint32_t s = 0; s < w->stageNum && w->sdesOn != 0; s++) {
             AppendTo(&w->stage[s], w->sdes.aucData, w->sdes.usLen);
@@ -365,7 +421,7 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
         memcpy(out[i].aucData, s.aucData, s.usLen);
     }
     *count = static_cast<uint8_t>(n);
-    delete w;
+    g_workArea.Give(w);
     return 0;
 }
 
@@ -373,12 +429,22 @@ int Split(const uint8_t *buf, uint32_t len, _RTCP_PACKET *out, uint8_t *count, u
 
 extern "C" {
 
+// mantissa << exp bit/s, in units of 1024 bit/s. The exponent's 6 bits reach 2^63 x mantissa:
+// computed in 64 bits and held at the largest 32-bit rate when beyond it (any exponent above 41
+// with a mantissa other than 0 is).
 uint32_t RtcpFciBitrate(const uint8_t *pucFci)
 {
-    uint32_t exp = pucFci[4] >> 2;
-    uint32_t mantissa = static_cast<uint32_t>(pucFci[4] & 3) << 15 |
-                        static_cast<uint32_t>(pucFci[5]) << 7 | pucFci[6] >> 1;
-    return exp >= 32 ? 0 : (mantissa << exp) >> 10;
+    const uint32_t exp = pucFci[4] >> 2;
+    const uint64_t mantissa = static_cast<uint32_t>(pucFci[4] & 3) << 15 |
+                              static_cast<uint32_t>(pucFci[5]) << 7 | pucFci[6] >> 1;
+    if (mantissa == 0) {
+        return 0;
+    }
+    if (exp > 41) {
+        return UINT32_MAX;
+    }
+    const uint64_t units = (mantissa << exp) >> 10;
+    return units > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(units);
 }
 
 NUV_TRANSPORT_API int ZEV_ParseSRPacket(const uint8_t *pucPkt, uint32_t *puiConsumed,
@@ -402,6 +468,7 @@ NUV_TRANSPORT_API int ZEV_ParseSDESPacket(const uint8_t *pucPkt, uint32_t *puiCo
                                           uint32_t uiRemain)
 {
     uint32_t len = 0;
+    uint32_t valid = 0;
     if (pucPkt == nullptr || puiConsumed == nullptr || pstSdes == nullptr ||
         pucPresent == nullptr || !CheckedLength(pucPkt, uiRemain, &len)) {
         return 1;
@@ -410,9 +477,12 @@ NUV_TRANSPORT_API int ZEV_ParseSDESPacket(const uint8_t *pucPkt, uint32_t *puiCo
         LogBeyond(len, RTCP_PACKET_MAX);
         return 1;
     }
+    if (!ValidLength(pucPkt, len, &valid) || !WholeWords(valid, len)) {
+        return 1;
+    }
     *puiConsumed = len;
-    memcpy(pstSdes->aucData, pucPkt, len);
-    pstSdes->usLen = static_cast<uint16_t>(len);
+    CopyUnpadded(pstSdes->aucData, pucPkt, valid);
+    pstSdes->usLen = static_cast<uint16_t>(valid);
     pstSdes->ucPacketType = RTCP_SDES;
     *pucPresent = 1;
     return 0;
@@ -423,15 +493,17 @@ NUV_TRANSPORT_API int ZEV_ParseBYEPacket(const uint8_t *pucPkt, uint32_t *puiCon
                                          uint32_t uiRemain)
 {
     uint32_t len = 0;
+    uint32_t valid = 0;
     if (pucPkt == nullptr || puiConsumed == nullptr || pstBye == nullptr || pucPresent == nullptr ||
-        !CheckedLength(pucPkt, uiRemain, &len)) {
+        !CheckedLength(pucPkt, uiRemain, &len) || !ValidLength(pucPkt, len, &valid) ||
+        !WholeWords(valid, len)) {
         return 1;
     }
     *puiConsumed = len;
     uint32_t have = *pucPresent != 0 ? pstBye->usLen : 0;
-    if (have + len <= RTCP_PACKET_MAX) {
-        memcpy(pstBye->aucData + have, pucPkt, len);
-        pstBye->usLen = static_cast<uint16_t>(have + len);
+    if (have + valid <= RTCP_PACKET_MAX) {
+        CopyUnpadded(pstBye->aucData + have, pucPkt, valid);
+        pstBye->usLen = static_cast<uint16_t>(have + valid);
     } else {
         pstBye->usLen = static_cast<uint16_t>(have);
     }
@@ -452,7 +524,7 @@ NUV_TRANSPORT_API int ZEV_ParseAPPPacket(const uint8_t *pucPkt, uint32_t *puiCon
 }
 
 /* Generic NACK (RFC 4585 6.2.1): the 12-byte fixed part, then FCI entries {PID, BLP}. The
- * whole packet is one item of its media source (bytes 8-11). */
+ * whole packet (without padding) is one item of its media source (bytes 8-11). */
 NUV_TRANSPORT_API int ZEV_ParseFBPacket(const uint8_t *pucPkt, uint32_t *puiConsumed,
                                         _RTCP_BLOCK *pstBlocks, uint8_t *pucCount, uint8_t ucRoom,
                                         uint32_t uiRemain)
@@ -464,21 +536,24 @@ NUV_TRANSPORT_API int ZEV_ParseFBPacket(const uint8_t *pucPkt, uint32_t *puiCons
     }
     uint8_t fmt = Fmt(pucPkt);
     if (fmt == RTCP_FMT_NACK) {
-        if (len < kFbFixed) {
-            LogShort(len, kFbFixed);
+        if (valid < kFbFixed) {
+            LogShort(valid, kFbFixed);
             return 1;
         }
         if (len > RTCP_PACKET_MAX) {
             LogBeyond(len, RTCP_PACKET_MAX);
             return 1;
         }
+        if (!WholeWords(valid, len)) {
+            return 1;
+        }
         _RTCP_BLOCK *b = NextItem(pstBlocks, pucCount, ucRoom);
         if (b != nullptr) {
-            memcpy(b->aucData, pucPkt, len);
-            b->usLen = static_cast<uint16_t>(len);
+            CopyUnpadded(b->aucData, pucPkt, valid);
+            b->usLen = static_cast<uint16_t>(valid);
             b->ucPacketType = RTCP_RTPFB;
             b->ucFmt = fmt;
-            b->uiSsrc = Be32(pucPkt + 8);
+            b->uiSsrc = nuv_get_be32(pucPkt + 8);
         }
     } else if (fmt == RTCP_FMT_TMMBR || fmt == RTCP_FMT_TMMBN) {
         SplitFci(pucPkt, valid, pstBlocks, pucCount, ucRoom, RTCP_RTPFB, fmt, true);
@@ -513,7 +588,7 @@ NUV_TRANSPORT_API int ZEV_ParseARQPacket(const uint8_t *pucPkt, uint32_t *puiCon
         LogBeyond(kArqLengthEnd, uiRemain);
         return 1;
     }
-    uint32_t len = Be16(pucPkt + 4);
+    uint32_t len = nuv_get_be16(pucPkt + 4);
     *puiConsumed = len;
     if (len == 0) {
         return 0;  // the walk fails the whole call on it
@@ -535,7 +610,7 @@ NUV_TRANSPORT_API int ZEV_ParseARQPacket(const uint8_t *pucPkt, uint32_t *puiCon
         memcpy(b->aucData, pucPkt, len);
         b->usLen = static_cast<uint16_t>(len);
         b->ucPacketType = RTCP_ARQ;
-        b->uiSsrc = Be32(pucPkt + kArqSsrcAt);
+        b->uiSsrc = nuv_get_be32(pucPkt + kArqSsrcAt);
     }
     return 0;
 }

@@ -23,6 +23,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "nuv_byte_order.h"
+
 namespace rtcpwire {
 
 constexpr uint32_t kHeader = 4;
@@ -35,28 +37,18 @@ constexpr uint32_t kSrBase = 28;   // header, sender SSRC, sender info
 constexpr uint32_t kRrBase = 8;    // header, sender SSRC
 constexpr uint32_t kReportBlock = 24;
 
-inline uint32_t Be16(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
-
-inline uint32_t Be32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
+// The largest mantissa (17 bits) of a TMMBR/TMMBN bit rate.
+constexpr uint32_t kFciMantissaMax = 0x1FFFF;
 
 inline void SetLengthField(uint8_t *pkt, uint32_t bytes)
 {
-    uint32_t words = bytes / 4 - 1;
-    pkt[2] = static_cast<uint8_t>(words >> 8);
-    pkt[3] = static_cast<uint8_t>(words);
+    nuv_put_be16(pkt + 2, static_cast<uint16_t>(bytes / 4 - 1));
 }
 
 // Length of a standard packet from its header, (field + 1) x 4.
 inline uint32_t StdLength(const uint8_t *pkt)
 {
-    return (Be16(pkt + 2) + 1) * 4;
+    return (nuv_get_be16(pkt + 2) + 1u) * 4;
 }
 
 // A first byte that may start a packet: 1 (an ARQ) or one with its top bit set.

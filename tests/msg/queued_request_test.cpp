@@ -252,4 +252,22 @@ TEST(Reassembly, ExpiryAfterSixtySeconds)
     }
 }
 
+// A packet that is not a fragment is handed over in place, so a length past its own data is
+// refused rather than read beyond the receive buffer.
+TEST(Reassembly, WholePacketLongerThanItsDataIsRefused)
+{
+    MSG_S_Packet packet = {};
+    MSG_S_Block *whole = nullptr;
+    for (uint32_t length : {0u, 1u, MSG_FRAG_SIZE}) {
+        packet.stBlock.ulLength = length;
+        EXPECT_EQ(msg_RebuildMsg(&packet, &whole), 0u) << length;
+        EXPECT_EQ(whole, &packet.stBlock) << length;
+    }
+    for (uint32_t length : {MSG_FRAG_SIZE + 1, 0x80000000u, 0xFFFFFFFFu}) {
+        packet.stBlock.ulLength = length;
+        EXPECT_EQ(msg_RebuildMsg(&packet, &whole), OSAK_MSG_ERR_FRAGMENT) << length;
+        EXPECT_EQ(whole, nullptr) << length;
+    }
+}
+
 }  // namespace

@@ -182,6 +182,10 @@ uint32_t msg_RebuildMsg(MSG_S_Packet *pstPacket, MSG_S_Block **ppstBlock)
     }
     *ppstBlock = nullptr;
     if (pstPacket->ulFragLeft == 0 && pstPacket->ulFragOffset == 0) {
+        // A whole message is handed over in place: its length must lie inside the packet.
+        if (pstPacket->stBlock.ulLength > MSG_FRAG_SIZE) {
+            return OSAK_MSG_ERR_FRAGMENT;
+        }
         *ppstBlock = &pstPacket->stBlock;
         return 0;
     }

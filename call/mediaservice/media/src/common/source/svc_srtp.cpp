@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "media_log.h"
+#include "nuv_byte_order.h"
 #include "nuv_srtp_life.h"
 #include "nuv_safe.h"
 #include "osak_mem.h"
@@ -215,11 +216,6 @@ private:
     Direction d_;
 };
 
-uint32_t Be16(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
-
 // Bytes an MKI record adds after the encrypted part: the MKI and the tag behind it.
 int MkiTail(const tagSrtpMkiParam &mki)
 {
@@ -229,8 +225,8 @@ int MkiTail(const tagSrtpMkiParam &mki)
 void CountRecv(uint32_t slot, const uint8_t *pkt)
 {
     tagSrtpRecvStat &st = G().astRecvStat[slot];
-    st.uiLastSn = Be16(pkt + 2);
-    st.uiLastTs = Be16(pkt + 4);
+    st.uiLastSn = nuv_get_be16(pkt + 2);
+    st.uiLastTs = nuv_get_be16(pkt + 4);
     st.auiSn[st.uiPos] = st.uiLastSn;
     st.auiTs[st.uiPos] = st.uiLastTs;
     st.uiPos = st.uiPos + 1 >= SRTP_STAT_RING ? 0 : st.uiPos + 1;
@@ -592,7 +588,7 @@ NUV_TRANSPORT_API int ZEV_SrtpProtectById(uint32_t uiSlot, void *pPacket, int *p
         MEDIA_LOG_WARN(MEDIA_LOG_VIDEO_TRACE, "NULL == srtp");
         return kStatusFail;
     }
-    s.uiLastSn = Be16(pkt + 2);
+    s.uiLastSn = nuv_get_be16(pkt + 2);
     int status = srtp_protect(s.pSrtp, pkt, piLen);
     if (status != 0) {
         MEDIA_LOG_ERR(MEDIA_LOG_VIDEO_TRACE, "srtp_protect rtp fail, index:%u, ret:%u", uiSlot,

@@ -23,7 +23,7 @@ uint32_t AudioServiceCall(R (*pfn)(P...), const char *pszName, uint32_t ulMissin
 }
 
 /* MMA_CALL(0, MMASetLog, level, size): reads pfnMMASetLog once and names MMASetLog, so the
- * pointer and the logged name cannot part. */
+ * pointer and the logged name always agree. */
 #define MMA_CALL(missing, name, ...) AudioServiceCall(pfn##name, #name, missing, ##__VA_ARGS__)
 
 #endif

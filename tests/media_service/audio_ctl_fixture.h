@@ -72,6 +72,18 @@ std::vector<uint8_t> Bytes(const T &value)
     return std::vector<uint8_t>(p, p + sizeof(T));
 }
 
+// A record whose every byte differs from its neighbours, so a shifted copy shows.
+template <class T>
+T Pattern(uint8_t seed)
+{
+    T value;
+    auto *p = reinterpret_cast<uint8_t *>(&value);
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        p[i] = static_cast<uint8_t>(seed + i * 7);
+    }
+    return value;
+}
+
 // An expected argument; nullopt is not compared (an address of the handler's own copy).
 using Arg = std::optional<std::vector<uint8_t>>;
 template <class T>

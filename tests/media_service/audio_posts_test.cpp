@@ -16,6 +16,7 @@ using audioctl::AudioCtlTest;
 using audioctl::Bytes;
 using audioctl::kAny;
 using audioctl::kHandle;
+using audioctl::Pattern;
 using audioctl::Posted;
 using audioctl::PostLog;
 using mediatest::kErr;
@@ -25,18 +26,6 @@ std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// A record whose every byte differs from its neighbours, so a shifted copy shows.
-template <class T>
-T Pattern(uint8_t seed)
-{
-    T value;
-    auto *p = reinterpret_cast<uint8_t *>(&value);
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        p[i] = static_cast<uint8_t>(seed + i * 7);
-    }
-    return value;
 }
 
 // Two host channel records with distinct values in every field a decoder entry takes.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <set>
 
@@ -27,7 +28,7 @@ struct Journal {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<CallRecord> calls;
-    std::map<std::string, int64_t> results;
+    std::map<std::string, std::deque<int64_t>> results;  // in turn, the last one kept
     std::map<std::pair<std::string, size_t>, Output> outputs;
     std::map<std::pair<std::string, size_t>, size_t> copies;
     std::map<std::string, std::function<void()>> actions;
@@ -104,7 +105,14 @@ void SetResult(const std::string &name, int64_t value)
 {
     Journal &j = J();
     std::lock_guard<std::mutex> lock(j.mutex);
-    j.results[name] = value;
+    j.results[name] = {value};
+}
+
+void SetResults(const std::string &name, const std::vector<int64_t> &values)
+{
+    Journal &j = J();
+    std::lock_guard<std::mutex> lock(j.mutex);
+    j.results[name] = std::deque<int64_t>(values.begin(), values.end());
 }
 
 void SetOutput(const std::string &name, size_t arg, size_t offset,
@@ -188,8 +196,14 @@ int64_t Enter(const char *name, const ArgDesc *args, size_t count)
         }
     }
     j.calls.push_back(std::move(record));
+    int64_t value = 0;
     auto result = j.results.find(name);
-    int64_t value = result != j.results.end() ? result->second : 0;
+    if (result != j.results.end() && !result->second.empty()) {
+        value = result->second.front();
+        if (result->second.size() > 1) {
+            result->second.pop_front();
+        }
+    }
     j.changed.notify_all();
 
     auto action = j.actions.find(name);

@@ -7,9 +7,9 @@
 // outlives the probes' loading and unloading and the test program sees the same one.
 //
 // Each call records its name, its thread and the bytes of each argument. For a named function
-// a test may set the result it returns, bytes it writes into what a pointer argument points to
-// (device lists and the like), a copy of the record a pointer argument points to, and a latch
-// that holds its calls until the test releases them.
+// a test may set the result it returns (or the results of its calls in turn), bytes it writes
+// into what a pointer argument points to (device lists and the like), a copy of the record a
+// pointer argument points to, and a latch that holds its calls until the test releases them.
 
 #include <pthread.h>
 #include <stddef.h>
@@ -68,6 +68,8 @@ PROBE_API std::vector<CallRecord> CallsOf(const std::string &name);
 PROBE_API std::vector<std::string> Names();
 // The value the function returns (0 unless set).
 PROBE_API void SetResult(const std::string &name, int64_t value);
+// The values the function returns in turn; the last one is kept for every later call.
+PROBE_API void SetResults(const std::string &name, const std::vector<int64_t> &values);
 // Bytes written at an offset into what argument `arg` points to, on every later call.
 PROBE_API void SetOutput(const std::string &name, size_t arg, size_t offset,
                          const std::vector<uint8_t> &bytes);

@@ -27,6 +27,16 @@ typedef enum _MEDIA_DIRECTION_E {
     MEDIA_DIR_BOTH = 2
 } _MEDIA_DIRECTION_E;
 
+/* Bandwidth limit mode of the RTP send path. Its values are the audio service's own: the media
+ * layer passes every 32-bit value on unchanged, which the two bounds make valid. */
+typedef enum _MEDIA_BWLIMITMODE_E {
+    MEDIA_BWLIMITMODE_MIN = INT32_MIN,
+    MEDIA_BWLIMITMODE_MAX = INT32_MAX
+} _MEDIA_BWLIMITMODE_E;
+#ifdef __cplusplus
+static_assert(sizeof(_MEDIA_BWLIMITMODE_E) == 4, "_MEDIA_BWLIMITMODE_E");
+#endif
+
 /* An address with its ports. 52 bytes on every target. */
 typedef struct _MEDIA_NET_ADDR_S {
     uint32_t enAddrType; /* 2 IPv4, 23 IPv6 */

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "MediaAudioCall.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
@@ -44,22 +45,12 @@ uint32_t CAudio::OpenLog(uint32_t uiLevel, uint32_t uiSize)
 {
     m_uiLogLevel = uiLevel;
     m_uiLogSize = uiSize;
-    auto pfnSetLog = pfnMMASetLog;
-    if (pfnSetLog == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMASetLog");
-        return 0;
-    }
-    return pfnSetLog(uiLevel, uiSize);
+    return MMA_CALL(0, MMASetLog, uiLevel, uiSize);
 }
 
 uint32_t CAudio::SetTrace(uint32_t uiEnable, uint32_t uiValue)
 {
-    auto pfnTrace = pfnMMATraceSample;
-    if (pfnTrace == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMATraceSample");
-        return 0;
-    }
-    return pfnTrace(uiEnable, uiValue);
+    return MMA_CALL(0, MMATraceSample, uiEnable, uiValue);
 }
 
 int CAudio::Init(const std::string &strUserId)
@@ -116,10 +107,5 @@ int CAudio::Init(const std::string &strUserId)
 
 int CAudio::Finish() const
 {
-    auto pfnExit = pfnMMAExit;
-    if (pfnExit == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMAExit");
-        return 0;
-    }
-    return static_cast<int>(pfnExit());
+    return static_cast<int>(MMA_CALL(0, MMAExit));
 }

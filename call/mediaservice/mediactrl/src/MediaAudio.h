@@ -23,6 +23,13 @@ class CMediaAudioDevice;
 class CMediaAudioVolume;
 class CIpAddr;
 class CMediaCloseWait;
+class CMediaAudioDeviceCapsList;
+class CMediaAudioCodecCapsList;
+class CMediaAudioCodecCaps;
+class CMediaPlayFileParams;
+class CMutiCastInfo;
+class CMediaEqConfig;
+class CMeidaAecParams;
 
 /* Toggled by the audio thread after every posted close (1 becomes 0, any other value 1). */
 extern std::atomic<uint32_t> g_uiAudioCloseFlag;
@@ -131,6 +138,117 @@ public:
     int SetJitBuf_Params(const tagMEDIA_S_JITBUF_PARAMS *pstParams) const;
     int GetAudioPktRedNumInPxt(void *hHandle) const;
     int GetRecvRtpNum(void *hHandle, unsigned long *pulCount) const;
+
+    /* ---- Direct calls on the caller's thread: the service function's result, 0 when it is
+     * not bound unless a line says otherwise. */
+    int ConnectTC(char *pszText, int &riNumber) const;
+    int DisConnectTC() const;
+    /* The service's switch takes no value. */
+    int SetEnableAudioEngine(uint32_t uiSwitch) const;
+    /* Device type 1 capture, 0x1000 playback. */
+    int GetDeviceNum(uint32_t uiType, uint32_t &ruiCount) const;
+    int PxtInitSubTunnel() const;
+    int PxtUninitSubTunnel() const;
+    int PxtBindSubTunnel(int iValue) const;
+    int GetSpeakerVolume(uint32_t uiIndex, uint32_t *puiVolume) const;
+    int SetSpeakerVolume(uint32_t uiIndex, uint32_t uiVolume) const;
+    int GetMicroPhoneVolume(uint32_t uiIndex, uint32_t *puiVolume) const;
+    int SetMicroPhoneVolume(uint32_t uiIndex, uint32_t uiVolume) const;
+    /* Device 1 microphone, 2 speaker. */
+    int SetDeviceVolumeScale(uint32_t uiDevice, float fScale) const;
+    int GetDeviceVolumeScale(uint32_t uiDevice, float *pfScale) const;
+    int SetTouseRedPtSwitch(uint32_t uiSwitch) const;
+    int EnableUpDownSpeed(uint32_t uiSwitch) const;
+    int SetNetworkType(uint32_t uiType) const;
+    int SetNetAte(int iMode) const;
+    int GetDeviceStautus(uint32_t &ruiStatus) const;
+    int SetAudioPlayDelay(int iDelay) const;
+    int GetAudioMode(uint32_t &ruiMode) const;
+    int SetSpkDevMute(int iSwitch) const;
+    int SetMicDevMute(int iSwitch) const;
+    int SetWaveoutMute(int iSwitch) const;
+    int GetMicDevMute(int *piSwitch) const;
+    int GetSpkDevMute(int *piSwitch) const;
+    int GetWaveoutMute(int *piSwitch) const;
+    int GetVersion(char *pszVersion, uint32_t uiVersionLen, char *pszTCVersion,
+                   uint32_t uiTCVersionLen) const;
+    int GetTCLog() const;
+    /* The service keeps no index: the four values are not passed. */
+    int CreateRTPIndex(uint32_t uiValue1, uint32_t uiValue2, uint32_t uiValue3,
+                       uint32_t uiValue4) const;
+    int SetRtpBandWidthLimitMode(_MEDIA_BWLIMITMODE_E enMode) const;
+    int SetLinkType(uint32_t uiLinkType) const;
+    int SetAudioAnr(uint32_t uiValue1, uint16_t usValue2, uint16_t usValue3) const;
+    int SetH460Type(uint8_t ucType) const;
+    int SetMultiplexMode(uint32_t uiMode) const;
+    /* The index is not passed. */
+    int GetSpeakOutputLevel(uint32_t uiIndex, uint32_t *puiLevel) const;
+    int GetMicroInputLevel(uint32_t uiIndex, uint32_t *puiLevel) const;
+    /* The service's tunnel start takes no value. */
+    int SetKwtOrPxtTunnel(uint32_t uiKind) const;
+    int SetRedLevel(uint32_t uiLevel) const;
+    int SetNetInfoInterval(uint32_t uiSeconds) const;
+    /* Also keeps the wait for Close's bound, whatever the service answers. */
+    int SetAudioCloseWait(int iMilliseconds);
+    /* Delay before jitter, as the session built it: the service reorders by name. */
+    int SetNetQosInfo(const _SET_QOS_INFO *pstQosInfo) const;
+    /* A function address, pointer-wide. */
+    int SetRecordFunc(uintptr_t ulRecordFunc) const;
+    int SetRoute(int iRoute) const;
+    int SetEnableAudioRoute(uint32_t uiSwitch) const;
+    int GetInputRoute(uint32_t &ruiRoute) const;
+    int GetOutputRoute(uint32_t &ruiRoute) const;
+    int PauseFileConf(uint32_t uiValue) const;
+    int StopPlayFileConf() const;
+    int SetEnableAutoTest(uint32_t uiSwitch) const;
+    int SetOpenSLESMode(int iMode) const;
+    int SetDotdataCollectDuration(uint32_t uiDuration) const;
+    int SetAudioSendECPkt(uint32_t uiSwitch) const;
+    int SetSendEmptyAudioPktEnable(uint32_t uiSwitch) const;
+    int SetAudioEnableChipEncrypt(uint32_t uiSwitch) const;
+
+    /* Microphone recording: starts with a file (both texts are passed as copies; null texts
+     * are refused) and stops by id. */
+    int StartRecord(uint16_t usId, const char *pszFileName, const char *pszCodecName,
+                    uint32_t uiSampleFreq, int32_t iRate) const;
+    int StopRecord(uint16_t usId) const;
+
+    /* Playing a file: type 0 through MMAPlayFile, any other through MMAPlayFileEx. The start
+     * writes the play handle into the parameters; a missing function stops with 1. */
+    int StartPlayFile(CMediaPlayFileParams &rParams) const;
+    int StopPlayFile(CMediaPlayFileParams &rParams) const;
+    int PlayFileConf(const CMediaPlayFileParams &rParams) const;
+
+    /* Multicast listening. Addresses travel as their first 15 characters and the RTP port. */
+    int OpenMutiCast(const CMutiCastInfo &rInfo) const; /* -1 on a failure */
+    int CloseMutiCast() const;
+    int SetMutiCastCodec(const CMutiCastInfo &rInfo) const;
+    int AddMutiCast(const CIpAddr &rAddr) const;
+    int RemoveMutiCast(const CIpAddr &rAddr) const;
+    int SelectMutiCast(const CIpAddr &rAddr, uint32_t uiValue) const;
+    /* A null address sets the time-out of every source. */
+    int SetMutiCastTimeout(const CIpAddr *pAddr, uint32_t uiSeconds) const;
+
+    /* Capabilities. A capture-side failure alone still gives 0. */
+    void GetZevVersion(std::string &rstrVersion) const;
+    int GetDeviceCapsByType(uint32_t uiType, CMediaAudioDeviceCapsList &rList) const;
+    int GetDeviceCaps(CMediaAudioDeviceCapsList &rList) const;
+    /* One entry per codec index whatever its result (a failed one repeats the record as the
+     * call before left it); the last index's result. At most 65,535 codecs. */
+    int GetCodecsCaps(CMediaAudioCodecCapsList &rList) const;
+    /* The codec with the payload type; -1 for a failure or no match. */
+    int GetCodecCaps(uint32_t uiPayloadType, CMediaAudioCodecCaps &rCaps) const;
+
+    /* -1 on a failure, the outputs left alone. */
+    int GetIPAddr(std::string &rstrAddr, uint32_t &ruiPort) const;
+    /* Writes the route, -1 when the service is not bound; a failure leaves it. */
+    int GetRoute(int *piRoute) const;
+    /* Direction 1 up, 2 down; any other gives 1. A failed read leaves the values zero. */
+    int SetEQParams(const CMediaEqConfig &rConfig) const;
+    int GetEQParams(CMediaEqConfig &rConfig) const;
+    int SetAECParams(const CMeidaAecParams &rParams) const;
+    /* A null record is refused with -1. */
+    int SetAudioPktRedNumInPxt(const tagMedia_S_AUDIO_PKT_RED_NUM_PXT *pstRedNum) const;
 
     /* ---- Posted handlers, run on the audio thread: (parameter 2, parameter 3, the caller's
      * block: the handle word, then a record, as the posting operation built it). */

@@ -3,6 +3,8 @@
 // audio thread, and a close waits until its handler has run there.
 #include <string.h>
 
+#include <algorithm>
+
 #include "MediaAudio.h"
 #include "MediaAudioParams.h"
 #include "MediaAudioPost.h"
@@ -168,7 +170,9 @@ int CAudio::Close(void **phHandle, uint32_t uiSwitch) const
         return -1;
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "wait for close begin");
-    uint32_t ulBoundMs = m_uiCloseBoundMs.load() + m_uiCloseWaitMs.load();
+    // A close wait near the top of the range holds the bound there rather than wrapping it.
+    uint32_t ulBoundMs = m_uiCloseBoundMs.load();
+    ulBoundMs += std::min(m_uiCloseWaitMs.load(), UINT32_MAX - ulBoundMs);
     uint32_t ulWaitedMs = 0;
     if (!rWaits.Wait(ulTicket, ulBoundMs, &ulWaitedMs)) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "wait for close timeout (%u ms)", ulBoundMs);

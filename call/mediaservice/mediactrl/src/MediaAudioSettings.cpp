@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MediaAudio.h"
+#include "MediaAudioCall.h"
 #include "MediaAudioParams.h"
 #include "MediaAudioPost.h"
 #include "MediaServiceLog.h"
@@ -339,12 +340,7 @@ int CAudio::RecordEx(_RECORD_PARAMS_EX *pstRecord) const
     if (IsNull(pstRecord, "pstRecord")) {
         return -1;
     }
-    auto pfnRecordEx = pfnMMARecordEx;
-    if (pfnRecordEx == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMARecordEx");
-        return 0;
-    }
-    uint32_t ulResult = pfnRecordEx(pstRecord);
+    uint32_t ulResult = MMA_CALL(0, MMARecordEx, pstRecord);
     if (ulResult != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "MMAExecFunc failed, operation: %u", pstRecord->uiAction);
     }
@@ -360,30 +356,15 @@ int CAudio::SetJitBuf_Params(const tagMEDIA_S_JITBUF_PARAMS *pstParams) const
     stParams.uiMaxJitterBuf = pstParams->uiMaxJitterBuf;
     stParams.uiMinJitterBuf = pstParams->uiMinJitterBuf;
     stParams.uiPeakJitterInter = pstParams->uiPeakJitterInter;
-    auto pfnSet = pfnMMASetJitBufParams;
-    if (pfnSet == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMASetJitBufParams");
-        return 0;
-    }
-    return static_cast<int>(pfnSet(&stParams));
+    return static_cast<int>(MMA_CALL(0, MMASetJitBufParams, &stParams));
 }
 
 int CAudio::GetAudioPktRedNumInPxt(void *hHandle) const
 {
-    auto pfnGet = pfnMMAGetAudioPktRedNumInPxt;
-    if (pfnGet == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMAGetAudioPktRedNumInPxt");
-        return 0;
-    }
-    return static_cast<int>(pfnGet(hHandle));
+    return static_cast<int>(MMA_CALL(0, MMAGetAudioPktRedNumInPxt, hHandle));
 }
 
 int CAudio::GetRecvRtpNum(void *hHandle, unsigned long *pulCount) const
 {
-    auto pfnGet = pfnMMAGetRecvRtpNum;
-    if (pfnGet == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMAGetRecvRtpNum");
-        return 0;
-    }
-    return static_cast<int>(pfnGet(hHandle, pulCount));
+    return static_cast<int>(MMA_CALL(0, MMAGetRecvRtpNum, hHandle, pulCount));
 }

@@ -1,5 +1,6 @@
 // Prints the size and the field offsets of every record exchanged between libZEV_Media and
-// the two service libraries, as the compiler of the build lays them out:
+// the two service libraries, and of the media API's host records, as the compiler of the
+// build lays them out:
 //
 //     tagMMAVOLUME 24
 //       ulVolumeMask 0 4
@@ -12,6 +13,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include "media_service_types.h"
 #include "mma_records.h"
 #include "mmv_records.h"
 #include "svc_strategy_records.h"
@@ -409,6 +411,119 @@ int main()
     RECORD(tagCupAdapterAutoCtrlParams)
         FIELD(usPerformanceLevel) FIELD(usCpuUsage) FIELD(usAboveThreshold)
         FIELD(usStableThreshold) FIELD(usBelowThreshold)
+    END
+
+    RECORD(_MEDIA_NET_ADDR_S)
+        FIELD(enAddrType) FIELD(unAddrIP) FIELD(uiAddrExt) FIELD(usRtpPort) FIELD(usRtcpPort)
+    END
+    RECORD(tagMEDIA_AUDIO_CHAN_PARAMS)
+        FIELD(enProtocolType) FIELD(ulPayloadType) FIELD(ulPacketTime) FIELD(ulSampleRate)
+        FIELD(uiCodecParam) FIELD(acCodecName) FIELD(stRemoteAddr) FIELD(stLocalAddr)
+        FIELD(stZOBQClientAddr) FIELD(bUse2833) FIELD(ui2833PTValue) FIELD(aucReserved1)
+        FIELD(bIsPositiveSeq) FIELD(enBrMode) FIELD(bFormatType) FIELD(aucReserved2)
+        FIELD(ulConfig2) FIELD(aucConfig2) FIELD(aucReserved3) FIELD(bMuxConfigPresent)
+        FIELD(aucReserved4) FIELD(ulStreamMuxConfig) FIELD(aucStreamMuxConfig)
+        FIELD(aucReserved5) FIELD(uiNetAteSwitch) FIELD(bRedundancy) FIELD(uiRedundancyPT)
+        FIELD(uiRedundantLevel) FIELD(uiTunnelA) FIELD(uiTunnelB) FIELD(usRtpTimeStampFormat)
+        FIELD(aucReserved6)
+    END
+    RECORD(tagMEDIA_CHAN_PARAMS)
+        FIELD(enMediaType) FIELD(enMediaDir) FIELD(uiReserved1) FIELD(bSecs) FIELD(bSrtp)
+        FIELD(bandwidth) FIELD(auiReserved2) FIELD(stAudio)
+    END
+    RECORD(tagMEDIA_AUDIO_STREAM_PARAMS)
+        FIELD(enProtocolType) FIELD(ulPayloadType) FIELD(ulPacketTime) FIELD(ulSampleRate)
+        FIELD(uiCodecParam) FIELD(uiSsrcSendStart) FIELD(uiSsrcSendEnd) FIELD(stRemoteAddr)
+        FIELD(aucReserved1) FIELD(bRedundancy) FIELD(uiRedundancyPT) FIELD(uiRedundantLevel)
+        FIELD(enBrMode) FIELD(bFormatType) FIELD(aucReserved2) FIELD(ulConfig2)
+        FIELD(aucConfig2) FIELD(aucReserved3) FIELD(bMuxConfigPresent) FIELD(aucReserved4)
+        FIELD(ulStreamMuxConfig) FIELD(aucStreamMuxConfig) FIELD(aucReserved5)
+    END
+    RECORD(tagMEDIA_VIDEO_DEC_PT)
+        FIELD(uiCodecType) FIELD(usPayloadType) FIELD(usProfile) FIELD(uiReserved)
+        FIELD(uiParam1) FIELD(uiParam2) FIELD(uiParam3)
+    END
+    RECORD(tagMEDIA_VIDEO_STREAM_PARAMS)
+        FIELD(enProtocolType) FIELD(ulPayloadType) FIELD(ucProfile) FIELD(aucReserved1)
+        FIELD(uiWidth) FIELD(uiHeight) FIELD(uiMinBitRate) FIELD(uiMaxBitRate)
+        FIELD(uiFrameRate) FIELD(uiFrameRateMode) FIELD(ucPacketMode) FIELD(uiCaptureRotation)
+        FIELD(stRemoteAddr) FIELD(aucReserved2) FIELD(astDecPt) FIELD(usDecPtNum)
+        FIELD(usReserved3) FIELD(uiSvcSwitch) FIELD(uiEncParam) FIELD(bTmmbrEnabled)
+        FIELD(uiRtpHdrExtId) FIELD(aucReserved4) FIELD(uiSsrcSendStart) FIELD(uiSsrcSendEnd)
+    END
+    RECORD(tagMEDIA_STREAM_PARAMS)
+        FIELD(enMediaType) FIELD(bSrtp) FIELD(bPreview) FIELD(bandwidth) FIELD(stAudio)
+        FIELD(stVideo)
+    END
+    RECORD(tagMEDIA_S_UP_AUDIO_STREAM_INFO)
+        FIELD(uiStreamNum) FIELD(uiSsrc)
+    END
+    RECORD(tagMEDIA_S_UP_STREAM_ROW)
+        FIELD(ulSsrc) FIELD(usHeight) FIELD(usWidth) FIELD(usBandWidth) FIELD(usStatus)
+    END
+    RECORD(tagMEDIA_S_UP_STREAM_INFO)
+        FIELD(acSeqNo) FIELD(ulNum) FIELD(astRow)
+    END
+    RECORD(tagMEDIA_S_DOWN_STREAM_INFO)
+        FIELD(ulNum) FIELD(astWnd)
+    END
+    RECORD(tagVideoResolutionTbl)
+        FIELD(usNum) FIELD(astRow)
+    END
+    RECORD(tagMEDIA_S_SVC_STREAM)
+        FIELD(enDir) FIELD(enMediaType) FIELD(pStreamInfo)
+    END
+    RECORD(_MEDIA_CRYPTO_PARAMS)
+        FIELD(enCryptoType) FIELD(uiCryptoSuite) FIELD(aucKey) FIELD(uiKeyLen) FIELD(uiMkiLen)
+        FIELD(uiMkiValue)
+    END
+    RECORD(tagMEDIA_VIDEO_CHAN_INFO)
+        FIELD(enMediaType) FIELD(enMediaDir) FIELD(auiReserved1) FIELD(bSrtp) FIELD(bandwidth)
+        FIELD(uiSrtpBitRate) FIELD(auiReserved2) FIELD(enProtocolType) FIELD(ulPayloadType)
+        FIELD(uiReserved3) FIELD(ucProfile) FIELD(ucReserved4) FIELD(usLevel) FIELD(uiWidth)
+        FIELD(uiHeight) FIELD(uiMinBitRate) FIELD(uiMaxBitRate) FIELD(uiFrameRate)
+        FIELD(uiFrameRateMode) FIELD(bUseRtcpFir) FIELD(bUseRtcpPli) FIELD(bSupportNack)
+        FIELD(auiReserved5) FIELD(stRemoteAddr) FIELD(stLocalAddr) FIELD(astDecPt)
+        FIELD(usDecPtNum) FIELD(usReserved6) FIELD(uiTable2Num) FIELD(aucTable2)
+        FIELD(uiPacketMode) FIELD(aucReserved7) FIELD(uiH263Format) FIELD(aucReserved8)
+        FIELD(uiReserved9) FIELD(auiReserved10) FIELD(uiSvcSwitch) FIELD(uiTable1Num)
+        FIELD(auiTable1) FIELD(uiBweSwitch1) FIELD(uiBweSwitch2) FIELD(aucReserved11)
+        FIELD(bTmmbrEnabled) FIELD(aucReserved12)
+    END
+    RECORD(tagMEDIA_CHAN_INFO)
+        FIELD(stAudioSend) FIELD(stAudioRecv) FIELD(stVideoSend) FIELD(stVideoRecv)
+        FIELD(aucReserved)
+    END
+    RECORD(tagMEDIA_REALTIME_AUDIO)
+        FIELD(auiReserved1) FIELD(auiStat) FIELD(fMos) FIELD(aucReserved2)
+    END
+    RECORD(tagMEDIA_REALTIME_STREAM)
+        FIELD(acFrameSize) FIELD(acProfile) FIELD(uiWidth) FIELD(uiHeight) FIELD(uiFrameRate)
+        FIELD(uiBitRate) FIELD(uiLossRate) FIELD(uiDelay) FIELD(uiJitter) FIELD(uiReserved1)
+        FIELD(uiReserved2)
+    END
+    RECORD(tagMEDIA_REALTIME_SLOT)
+        FIELD(uiSsrc) FIELD(uiWidth) FIELD(uiHeight) FIELD(uiFrameRate) FIELD(uiBitRate)
+        FIELD(uiLossRate) FIELD(uiDelay) FIELD(uiJitter) FIELD(uiReserved1) FIELD(uiReserved2)
+    END
+    RECORD(tagMEDIA_REALTIME_VIDEO)
+        FIELD(auiReserved) FIELD(stStream) FIELD(astSlot)
+    END
+    RECORD(tagMEDIA_REALTIME_INFO)
+        FIELD(stAudioSend) FIELD(stAudioRecv) FIELD(stVideoSend) FIELD(stVideoRecv)
+        FIELD(aucReserved)
+    END
+    RECORD(_SessVideoStatisticEntry)
+        FIELD(acEncCodecName) FIELD(acDecCodecName) FIELD(acSendFrameSize)
+        FIELD(acRecvFrameSize) FIELD(aucReserved) FIELD(uiSendFrameRate)
+        FIELD(uiRecvFrameRate) FIELD(uiSendBitRate) FIELD(uiRecvBitRate) FIELD(acSendProfile)
+        FIELD(acRecvProfile) FIELD(uiSendLossRate) FIELD(uiSendDelay) FIELD(uiSendJitter)
+        FIELD(uiRecvLossRate) FIELD(uiRecvDelay) FIELD(uiRecvJitter) FIELD(bEncrypted)
+        FIELD(uiSsrc) FIELD(uiSendHeight) FIELD(uiSendWidth) FIELD(uiRecvHeight)
+        FIELD(uiRecvWidth) FIELD(aullChr)
+    END
+    RECORD(_SessVideoStatistic)
+        FIELD(stMain) FIELD(stData) FIELD(astSvc) FIELD(acRemoteIp) FIELD(acDataRemoteIp)
     END
         // clang-format on
         return 0;

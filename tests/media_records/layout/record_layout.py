@@ -10,13 +10,25 @@ pointer-sized width for pointers, handles, callbacks and `unsigned long` words.
 
 The listing has the form of the record_layout program's output: a line "name size" per
 record, then "  field offset size" per field.
+
+Where a record's table gives offsets, its fields carry them as a third element and its size
+stands in SIZES (32-bit build); computing a listing fails when the field list disagrees. A part
+that its table places inside another record keeps that record's offsets and names where it
+starts as its own third element.
 """
 
 import re
 import sys
 
 # Field types: u8 u16 u32 i32 f32 u64; "word" is a pointer-sized unsigned word (unsigned
-# long), "ptr" a pointer, handle or callback; "T[n]" an array; any other name a record.
+# long), "ptr" a pointer, handle or callback; "T[n]" an array; any other name a record. A
+# union's members share one offset: union(field, ...).
+
+
+def union(*members):
+    return (None, list(members))
+
+
 RECORDS = [
     # Audio service: open parameters and their parts.
     ("tagMMADEVICE", [
@@ -366,14 +378,162 @@ RECORDS = [
     ("tagCupAdapterAutoCtrlParams", [
         ("usPerformanceLevel", "u16"), ("usCpuUsage", "u16"), ("usAboveThreshold", "u16"),
         ("usStableThreshold", "u16"), ("usBelowThreshold", "u16")]),
+
+    # The host records of the media API.
+    ("_MEDIA_NET_ADDR_S", [
+        ("enAddrType", "u32", 0), ("unAddrIP", "u8[40]", 4), ("uiAddrExt", "u32", 44),
+        ("usRtpPort", "u16", 48), ("usRtcpPort", "u16", 50)]),
+    ("tagMEDIA_AUDIO_CHAN_PARAMS", [
+        ("enProtocolType", "u32", 32), ("ulPayloadType", "u32", 36), ("ulPacketTime", "u32", 40),
+        ("ulSampleRate", "u32", 44), ("uiCodecParam", "u32", 48), ("acCodecName", "u8[12]", 52),
+        ("stRemoteAddr", "_MEDIA_NET_ADDR_S", 64), ("stLocalAddr", "_MEDIA_NET_ADDR_S", 116),
+        ("stZOBQClientAddr", "_MEDIA_NET_ADDR_S", 168), ("bUse2833", "u32", 220),
+        ("ui2833PTValue", "u32", 224), ("aucReserved1", "u8[16]"),
+        ("bIsPositiveSeq", "u32", 244), ("enBrMode", "u32", 248), ("bFormatType", "u8", 252),
+        ("aucReserved2", "u8[15]"), ("ulConfig2", "u32", 268), ("aucConfig2", "u8[128]", 272),
+        ("aucReserved3", "u8[2]"), ("bMuxConfigPresent", "u8", 402), ("aucReserved4", "u8[5]"),
+        ("ulStreamMuxConfig", "u32", 408), ("aucStreamMuxConfig", "u8[128]", 412),
+        ("aucReserved5", "u8[152]"), ("uiNetAteSwitch", "u32", 692),
+        ("bRedundancy", "u32", 696), ("uiRedundancyPT", "u32", 700),
+        ("uiRedundantLevel", "u32", 704), ("uiTunnelA", "u32", 708), ("uiTunnelB", "u32", 712),
+        ("usRtpTimeStampFormat", "u16", 716), ("aucReserved6", "u8[306]")], 32),
+    ("tagMEDIA_CHAN_PARAMS", [
+        ("enMediaType", "u32", 0), ("enMediaDir", "u32", 4), ("uiReserved1", "u32"),
+        ("bSecs", "u32", 12), ("bSrtp", "u32", 16), ("bandwidth", "u32", 20),
+        ("auiReserved2", "u32[2]"), ("stAudio", "tagMEDIA_AUDIO_CHAN_PARAMS", 32)]),
+    ("tagMEDIA_AUDIO_STREAM_PARAMS", [
+        ("enProtocolType", "u32", 16), ("ulPayloadType", "u32", 20), ("ulPacketTime", "u32", 24),
+        ("ulSampleRate", "u32", 28), ("uiCodecParam", "u32", 32),
+        ("uiSsrcSendStart", "u32", 36), ("uiSsrcSendEnd", "u32", 40),
+        ("stRemoteAddr", "_MEDIA_NET_ADDR_S", 44), ("aucReserved1", "u8[52]"),
+        ("bRedundancy", "u32", 148), ("uiRedundancyPT", "u32", 152),
+        ("uiRedundantLevel", "u32", 156), ("enBrMode", "u32", 160), ("bFormatType", "u8", 164),
+        ("aucReserved2", "u8[15]"), ("ulConfig2", "u32", 180), ("aucConfig2", "u8[128]", 184),
+        ("aucReserved3", "u8[2]"), ("bMuxConfigPresent", "u8", 314), ("aucReserved4", "u8[5]"),
+        ("ulStreamMuxConfig", "u32", 320), ("aucStreamMuxConfig", "u8[128]", 324),
+        ("aucReserved5", "u8[236]")], 16),
+    ("tagMEDIA_VIDEO_DEC_PT", [
+        ("uiCodecType", "u32", 0), ("usPayloadType", "u16", 4), ("usProfile", "u16", 6),
+        ("uiReserved", "u32", 8), ("uiParam1", "u32", 12), ("uiParam2", "u32", 16),
+        ("uiParam3", "u32", 20)]),
+    ("tagMEDIA_VIDEO_STREAM_PARAMS", [
+        ("enProtocolType", "u32", 16), ("ulPayloadType", "u32", 20), ("ucProfile", "u8", 24),
+        ("aucReserved1", "u8[3]"), ("uiWidth", "u32", 28), ("uiHeight", "u32", 32),
+        ("uiMinBitRate", "u32", 36), ("uiMaxBitRate", "u32", 40), ("uiFrameRate", "u32", 44),
+        ("uiFrameRateMode", "u32", 48), ("ucPacketMode", "u32", 52),
+        ("uiCaptureRotation", "u32", 56), ("stRemoteAddr", "_MEDIA_NET_ADDR_S", 60),
+        ("aucReserved2", "u8[52]"), ("astDecPt", "tagMEDIA_VIDEO_DEC_PT[18]", 164),
+        ("usDecPtNum", "u16", 596), ("usReserved3", "u16"), ("uiSvcSwitch", "u32", 600),
+        ("uiEncParam", "u32", 604), ("bTmmbrEnabled", "u32", 608),
+        ("uiRtpHdrExtId", "u32", 612), ("aucReserved4", "u8[64]"),
+        ("uiSsrcSendStart", "u32", 680), ("uiSsrcSendEnd", "u32", 684)], 16),
+    ("tagMEDIA_STREAM_PARAMS", [
+        ("enMediaType", "u32", 0), ("bSrtp", "u32", 4), ("bPreview", "u32", 8),
+        ("bandwidth", "u32", 12),
+        union(("stAudio", "tagMEDIA_AUDIO_STREAM_PARAMS", 16),
+              ("stVideo", "tagMEDIA_VIDEO_STREAM_PARAMS", 16))]),
+    ("tagMEDIA_S_UP_AUDIO_STREAM_INFO", [("uiStreamNum", "u32", 0), ("uiSsrc", "u32", 4)]),
+    ("tagMEDIA_S_UP_STREAM_ROW", [
+        ("ulSsrc", "u32", 0), ("usHeight", "u16", 4), ("usWidth", "u16", 6),
+        ("usBandWidth", "u16", 8), ("usStatus", "u16", 10)]),
+    ("tagMEDIA_S_UP_STREAM_INFO", [
+        ("acSeqNo", "u8[132]", 0), ("ulNum", "u32", 132),
+        ("astRow", "tagMEDIA_S_UP_STREAM_ROW[16]", 136)]),
+    ("tagMEDIA_S_DOWN_STREAM_INFO", "tagSTRATEGY_DOWND_STREAM_WND_TBL"),
+    ("tagVideoResolutionTbl", "tagSTRATEGY_GET_CONFIG_PARAMS"),
+    ("tagMEDIA_S_SVC_STREAM", [
+        ("enDir", "u32", 0), ("enMediaType", "u32", 4), ("pStreamInfo", "ptr", 8)]),
+    ("_MEDIA_CRYPTO_PARAMS", [
+        ("enCryptoType", "u32", 0), ("uiCryptoSuite", "u32", 4), ("aucKey", "u8[64]", 8),
+        ("uiKeyLen", "u32", 72), ("uiMkiLen", "u32", 76), ("uiMkiValue", "u32", 80)]),
+    ("tagMEDIA_VIDEO_CHAN_INFO", [
+        ("enMediaType", "u32", 0), ("enMediaDir", "u32", 4), ("auiReserved1", "u32[2]"),
+        ("bSrtp", "u32", 16), ("bandwidth", "u32", 20), ("uiSrtpBitRate", "u32", 24),
+        ("auiReserved2", "u32[2]"), ("enProtocolType", "u32", 36),
+        ("ulPayloadType", "u32", 40), ("uiReserved3", "u32"), ("ucProfile", "u8", 48),
+        ("ucReserved4", "u8"), ("usLevel", "u16", 50), ("uiWidth", "u32", 52),
+        ("uiHeight", "u32", 56), ("uiMinBitRate", "u32", 60), ("uiMaxBitRate", "u32", 64),
+        ("uiFrameRate", "u32", 68), ("uiFrameRateMode", "u32", 72),
+        ("bUseRtcpFir", "u32", 76), ("bUseRtcpPli", "u32", 80), ("bSupportNack", "u32", 84),
+        ("auiReserved5", "u32[2]"), ("stRemoteAddr", "_MEDIA_NET_ADDR_S", 96),
+        ("stLocalAddr", "_MEDIA_NET_ADDR_S", 148),
+        ("astDecPt", "tagMEDIA_VIDEO_DEC_PT[18]", 200), ("usDecPtNum", "u16", 632),
+        ("usReserved6", "u16"), ("uiTable2Num", "u32", 636), ("aucTable2", "u8[128]", 640),
+        ("uiPacketMode", "u32", 768), ("aucReserved7", "u8[40]"),
+        ("uiH263Format", "u32", 812), ("aucReserved8", "u8[12]"), ("uiReserved9", "u32", 828),
+        ("auiReserved10", "u32[2]"), ("uiSvcSwitch", "u32", 840), ("uiTable1Num", "u32", 844),
+        ("auiTable1", "u32[4][7]", 848), ("uiBweSwitch1", "u32", 960),
+        ("uiBweSwitch2", "u32", 964), ("aucReserved11", "u8[20]"),
+        ("bTmmbrEnabled", "u32", 988), ("aucReserved12", "u8[32]")]),
+    ("tagMEDIA_CHAN_INFO", [
+        ("stAudioSend", "tagMEDIA_CHAN_PARAMS", 0), ("stAudioRecv", "tagMEDIA_CHAN_PARAMS", 1024),
+        ("stVideoSend", "tagMEDIA_VIDEO_CHAN_INFO", 2048),
+        ("stVideoRecv", "tagMEDIA_VIDEO_CHAN_INFO", 3072), ("aucReserved", "u8[2048]", 4096)]),
+    ("tagMEDIA_REALTIME_AUDIO", [
+        ("auiReserved1", "u32[3]"), ("auiStat", "u32[6]", 12), ("fMos", "f32", 36),
+        ("aucReserved2", "u8[932]")]),
+    ("tagMEDIA_REALTIME_STREAM", [
+        ("acFrameSize", "u8[32]", 12), ("acProfile", "u8[4]", 44), ("uiWidth", "u32", 48),
+        ("uiHeight", "u32", 52), ("uiFrameRate", "u32", 56), ("uiBitRate", "u32", 60),
+        ("uiLossRate", "u32", 64), ("uiDelay", "u32", 68), ("uiJitter", "u32", 72),
+        ("uiReserved1", "u32", 76), ("uiReserved2", "u32", 80)], 12),
+    ("tagMEDIA_REALTIME_SLOT", [
+        ("uiSsrc", "u32", 0), ("uiWidth", "u32", 4), ("uiHeight", "u32", 8),
+        ("uiFrameRate", "u32", 12), ("uiBitRate", "u32", 16), ("uiLossRate", "u32", 20),
+        ("uiDelay", "u32", 24), ("uiJitter", "u32", 28), ("uiReserved1", "u32", 32),
+        ("uiReserved2", "u32", 36)]),
+    ("tagMEDIA_REALTIME_VIDEO", [
+        ("auiReserved", "u32[3]"),
+        union(("stStream", "tagMEDIA_REALTIME_STREAM", 12),
+              ("astSlot", "tagMEDIA_REALTIME_SLOT[24]", 12))]),
+    ("tagMEDIA_REALTIME_INFO", [
+        ("stAudioSend", "tagMEDIA_REALTIME_AUDIO", 0),
+        ("stAudioRecv", "tagMEDIA_REALTIME_AUDIO", 972),
+        ("stVideoSend", "tagMEDIA_REALTIME_VIDEO", 1944),
+        ("stVideoRecv", "tagMEDIA_REALTIME_VIDEO", 2916), ("aucReserved", "u8[1944]", 3888)]),
+    ("_SessVideoStatisticEntry", [
+        ("acEncCodecName", "u8[31]", 0), ("acDecCodecName", "u8[31]", 31),
+        ("acSendFrameSize", "u8[16]", 62), ("acRecvFrameSize", "u8[16]", 78),
+        ("aucReserved", "u8[2]"), ("uiSendFrameRate", "u32", 96),
+        ("uiRecvFrameRate", "u32", 100), ("uiSendBitRate", "u32", 104),
+        ("uiRecvBitRate", "u32", 108), ("acSendProfile", "u8[8]", 112),
+        ("acRecvProfile", "u8[8]", 120), ("uiSendLossRate", "u32", 128),
+        ("uiSendDelay", "u32", 132), ("uiSendJitter", "u32", 136),
+        ("uiRecvLossRate", "u32", 140), ("uiRecvDelay", "u32", 144),
+        ("uiRecvJitter", "u32", 148), ("bEncrypted", "u32", 152), ("uiSsrc", "u32", 156),
+        ("uiSendHeight", "u32", 160), ("uiSendWidth", "u32", 164),
+        ("uiRecvHeight", "u32", 168), ("uiRecvWidth", "u32", 172),
+        ("aullChr", "u64[3]", 176)]),
+    ("_SessVideoStatistic", [
+        ("stMain", "_SessVideoStatisticEntry", 0), ("stData", "_SessVideoStatisticEntry", 200),
+        ("astSvc", "_SessVideoStatisticEntry[24]", 400), ("acRemoteIp", "u8[40]", 5200),
+        ("acDataRemoteIp", "u8[40]", 5240)]),
 ]
+
+# Sizes of the 32-bit build that the records' tables give.
+SIZES = {
+    "_MEDIA_NET_ADDR_S": 52, "tagMEDIA_CHAN_PARAMS": 1024, "tagMEDIA_STREAM_PARAMS": 688,
+    "tagMEDIA_VIDEO_DEC_PT": 24, "tagMEDIA_S_UP_AUDIO_STREAM_INFO": 8,
+    "tagMEDIA_S_UP_STREAM_ROW": 12, "tagMEDIA_S_UP_STREAM_INFO": 328,
+    "tagMEDIA_S_DOWN_STREAM_INFO": 676, "tagVideoResolutionTbl": 194,
+    "tagMEDIA_S_SVC_STREAM": 12, "_MEDIA_CRYPTO_PARAMS": 84, "tagMEDIA_VIDEO_CHAN_INFO": 1024,
+    "tagMEDIA_CHAN_INFO": 6144, "tagMEDIA_REALTIME_AUDIO": 972, "tagMEDIA_REALTIME_SLOT": 40,
+    "tagMEDIA_REALTIME_VIDEO": 972, "tagMEDIA_REALTIME_INFO": 5832,
+    "_SessVideoStatisticEntry": 200, "_SessVideoStatistic": 5280,
+}
 
 # Records that only serve as element types; the listing names them through their users.
 ELEMENT_ONLY = {"tagMMVCODECTABLE1", "tagMMVCODECTABLE2", "tagMMVSVCTMMBRPAIR",
                 "tagSTATEGY_RESOLUTION_DATARATE_ITEM", "tagSVCSTRATEGY_CPU_ADAPTER_LEVEL"}
 
 SCALARS = {"u8": 1, "u16": 2, "u32": 4, "i32": 4, "f32": 4, "u64": 8}
-BY_NAME = dict(RECORDS)
+# A record given as the name of another is that record under a second name.
+BY_NAME = {}
+BASES = {}
+for _entry in RECORDS:
+    _name, _fields = _entry[0], _entry[1]
+    BY_NAME[_name] = BY_NAME[_fields] if isinstance(_fields, str) else _fields
+    BASES[_name] = _entry[2] if len(_entry) > 2 else 0
 
 
 def scalar(kind, pointer):
@@ -382,24 +542,39 @@ def scalar(kind, pointer):
     return SCALARS[kind], SCALARS[kind]
 
 
+def groups(name):
+    """The fields of a record, in groups that share one offset (a union's members)."""
+    for entry in BY_NAME[name]:
+        yield entry[1] if entry[0] is None else [entry]
+
+
 def layout(name, pointer, cache):
-    """(size, alignment, [(field, offset, size)]) of a record."""
+    """(size, alignment, [(field, offset, size, kind)]) of a record."""
     if name in cache:
         return cache[name]
     offset, align, fields = 0, 1, []
-    for field, kind in BY_NAME[name]:
-        size, falign = type_size(kind, pointer, cache)
-        offset = (offset + falign - 1) // falign * falign
-        fields.append((field, offset, size))
-        offset += size
-        align = max(align, falign)
+    for group in groups(name):
+        sized = [(entry,) + type_size(entry[1], pointer, cache) for entry in group]
+        galign = max(falign for _, _, falign in sized)
+        offset = (offset + galign - 1) // galign * galign
+        end = offset
+        for entry, size, _ in sized:
+            if len(entry) > 2 and offset != entry[2] - BASES[name]:
+                sys.exit(f"{name}.{entry[0]}: laid out at {offset + BASES[name]}, "
+                         f"its table says {entry[2]}")
+            fields.append((entry[0], offset, size, entry[1]))
+            end = max(end, offset + size)
+        offset = end
+        align = max(align, galign)
     size = (offset + align - 1) // align * align
+    if pointer == 4 and SIZES.get(name, size) != size:
+        sys.exit(f"{name}: {size} bytes, its table says {SIZES[name]}")
     cache[name] = (size, align, fields)
     return cache[name]
 
 
 def type_size(kind, pointer, cache):
-    m = re.fullmatch(r"(\w+)\[(\d+)\]", kind)
+    m = re.fullmatch(r"(.+)\[(\d+)\]", kind)
     if m:
         size, align = type_size(m.group(1), pointer, cache)
         return size * int(m.group(2)), align
@@ -411,18 +586,18 @@ def type_size(kind, pointer, cache):
 
 def listing(pointer):
     cache, lines = {}, []
-    for name, _ in RECORDS:
+    for name in BY_NAME:
         if name in ELEMENT_ONLY:
             continue
         size, _, fields = layout(name, pointer, cache)
         lines.append(f"{name} {size}")
-        lines.extend(f"  {field} {offset} {fsize}" for field, offset, fsize in fields)
+        lines.extend(f"  {field} {offset} {fsize}" for field, offset, fsize, _ in fields)
     return "\n".join(lines) + "\n"
 
 
 def has_pointer_field(name):
-    for _, kind in BY_NAME[name]:
-        base = re.sub(r"\[\d+\]$", "", kind)
+    for kind in (entry[1] for group in groups(name) for entry in group):
+        base = re.sub(r"(\[\d+\])+$", "", kind)
         if base in ("word", "ptr") or (base in BY_NAME and has_pointer_field(base)):
             return True
     return False

@@ -1,10 +1,27 @@
 #ifndef MEDIA_SERVICE_TYPES_H_
 #define MEDIA_SERVICE_TYPES_H_
 
-/* Records and enumerations of the media API that the media service itself takes. */
+/* The host records of the media API: what the host gives and reads back through the MEDIA_
+ * functions. The API passes them through unchanged; the service and the sessions read and
+ * write them. Plain records in host byte order with one layout on every target, except those
+ * holding a pointer (tagMEDIA_S_SVC_STREAM, and the strategy's window table that the host
+ * knows as tagMEDIA_S_DOWN_STREAM_INFO), which widen on 64-bit builds. Fields named Reserved
+ * are neither read nor written: they keep what the host put there. */
 
+#include <assert.h>
 #include <stddef.h>
 #include <stdint.h>
+
+#include "svc_strategy_records.h"
+
+/* Capacities of the host records. The host's counts and texts are not trusted: a reader takes
+ * at most this many entries whatever count the record holds, and reads a text no further than
+ * its field even when the host left out the terminator. */
+#define MEDIA_DEC_PT_NUM 18       /* decoder payload-type entries of a video stream */
+#define MEDIA_UP_STREAM_NUM 16    /* watch requests of an up-stream table */
+#define MEDIA_SEQ_NO_LEN 132      /* bytes of its sequence text, the terminator included */
+#define MEDIA_SVC_STREAM_NUM 24   /* multi-stream slots of the real-time and statistics records */
+#define MEDIA_SVC_TABLE_ROW_NUM 7 /* multi-stream table rows in the channel information */
 
 #ifdef __cplusplus
 extern "C" {
@@ -40,8 +57,11 @@ static_assert(sizeof(_MEDIA_BWLIMITMODE_E) == 4, "_MEDIA_BWLIMITMODE_E");
 /* An address with its ports. 52 bytes on every target. */
 typedef struct _MEDIA_NET_ADDR_S {
     uint32_t enAddrType; /* 2 IPv4, 23 IPv6 */
-    char unAddrIP[40];   /* the address text */
-    uint32_t uiAddrExt;  /* extra word of an IPv6 address */
+    union {
+        char addrIpV4[16];
+        char addrIpV6[40];
+    } unAddrIP;         /* the address text, read by the address type */
+    uint32_t uiAddrExt; /* extra word of an IPv6 address */
     uint16_t usRtpPort;
     uint16_t usRtcpPort;
 } _MEDIA_NET_ADDR_S;
@@ -102,48 +122,504 @@ typedef struct tagMEDIA_S_UP_AUDIO_STREAM_INFO {
     uint32_t uiSsrc;      /* SSRC of the sent stream */
 } tagMEDIA_S_UP_AUDIO_STREAM_INFO;
 
+/* Types of the channels and streams of a session. */
+typedef enum _MEDIA_CHANNEL_TYPE_E {
+    MEDIA_CHANNEL_AUDIO = 0,
+    MEDIA_CHANNEL_VIDEO = 1,
+    MEDIA_CHANNEL_DATA = 2,      /* the auxiliary (data) video */
+    MEDIA_CHANNEL_ZOBQ_AUDIO = 4 /* audio through the UDP relay; local addresses only */
+} _MEDIA_CHANNEL_TYPE_E;
+
+/* The audio part of a stream record, from its byte 16. */
+typedef struct tagMEDIA_AUDIO_STREAM_PARAMS {
+    uint32_t enProtocolType; /* the host's audio codec type, as in the channel record */
+    uint32_t ulPayloadType;
+    uint32_t ulPacketTime; /* ms; 0 means 20 */
+    uint32_t ulSampleRate; /* kHz */
+    uint32_t uiCodecParam;
+    uint32_t uiSsrcSendStart;
+    uint32_t uiSsrcSendEnd;
+    _MEDIA_NET_ADDR_S stRemoteAddr;
+    uint8_t aucReserved1[52];
+    uint32_t bRedundancy;
+    uint32_t uiRedundancyPT; /* low byte kept */
+    uint32_t uiRedundantLevel;
+    uint32_t enBrMode;
+    uint8_t bFormatType; /* AAC-LD from here to aucStreamMuxConfig */
+    uint8_t aucReserved2[15];
+    uint32_t ulConfig2;
+    uint8_t aucConfig2[128];
+    uint8_t aucReserved3[2];
+    uint8_t bMuxConfigPresent;
+    uint8_t aucReserved4[5];
+    uint32_t ulStreamMuxConfig;
+    uint8_t aucStreamMuxConfig[128];
+    uint8_t aucReserved5[236];
+} tagMEDIA_AUDIO_STREAM_PARAMS;
+
+/* A decoder payload-type entry of a video stream, and of the receive entry of the channel
+ * information. 24 bytes. */
+typedef struct tagMEDIA_VIDEO_DEC_PT {
+    uint32_t uiCodecType; /* kept as 16 bits */
+    uint16_t usPayloadType;
+    uint16_t usProfile;
+    uint32_t uiReserved;
+    uint32_t uiParam1;
+    uint32_t uiParam2;
+    uint32_t uiParam3;
+} tagMEDIA_VIDEO_DEC_PT;
+
+/* The video part of a stream record, from its byte 16. */
+typedef struct tagMEDIA_VIDEO_STREAM_PARAMS {
+    uint32_t enProtocolType; /* 0 H.264, 1 H.263, 2 H.265 */
+    uint32_t ulPayloadType;
+    uint8_t ucProfile;
+    uint8_t aucReserved1[3];
+    uint32_t uiWidth;  /* encoder frame and capture width */
+    uint32_t uiHeight; /* encoder frame and capture height */
+    uint32_t uiMinBitRate;
+    uint32_t uiMaxBitRate;
+    uint32_t uiFrameRate; /* encoder and capture frame rate */
+    uint32_t uiFrameRateMode;
+    uint32_t ucPacketMode; /* a whole word despite its name */
+    uint32_t uiCaptureRotation;
+    _MEDIA_NET_ADDR_S stRemoteAddr;
+    uint8_t aucReserved2[52];
+    tagMEDIA_VIDEO_DEC_PT astDecPt[MEDIA_DEC_PT_NUM];
+    uint16_t usDecPtNum; /* entries used in astDecPt; read as at most MEDIA_DEC_PT_NUM */
+    uint16_t usReserved3;
+    uint32_t uiSvcSwitch; /* multi-stream switch of both coders and the strategy */
+    uint32_t uiEncParam;
+    uint32_t bTmmbrEnabled;
+    uint32_t uiRtpHdrExtId;
+    uint8_t aucReserved4[64];
+    uint32_t uiSsrcSendStart;
+    uint32_t uiSsrcSendEnd;
+} tagMEDIA_VIDEO_STREAM_PARAMS;
+
+/* The stream record of MEDIA_OpenStream. 688 bytes on every target. */
+typedef struct tagMEDIA_STREAM_PARAMS {
+    uint32_t enMediaType; /* 0 audio, 1 video: selects the part from byte 16 */
+    uint32_t bSrtp;
+    uint32_t bPreview; /* non-zero: preview type 2, and a video stream skips the strategy */
+    uint32_t bandwidth;
+    union {
+        tagMEDIA_AUDIO_STREAM_PARAMS stAudio;
+        tagMEDIA_VIDEO_STREAM_PARAMS stVideo;
+    };
+} tagMEDIA_STREAM_PARAMS;
+
+/* One watch request of the remote side. 12 bytes. */
+typedef struct tagMEDIA_S_UP_STREAM_ROW {
+    uint32_t ulSsrc; /* the up stream asked for */
+    uint16_t usHeight;
+    uint16_t usWidth;
+    uint16_t usBandWidth; /* kbit/s */
+    uint16_t usStatus;    /* in the watch response: 0 sent, 1 not sent */
+} tagMEDIA_S_UP_STREAM_ROW;
+
+/* The remote side's watch requests for the video up streams; the watch response has the same
+ * layout. 328 bytes on every target. */
+typedef struct tagMEDIA_S_UP_STREAM_INFO {
+    char acSeqNo[MEDIA_SEQ_NO_LEN]; /* the request's sequence text; the host may omit the NUL */
+    uint32_t ulNum;                 /* rows used; read as at most MEDIA_UP_STREAM_NUM */
+    tagMEDIA_S_UP_STREAM_ROW astRow[MEDIA_UP_STREAM_NUM];
+} tagMEDIA_S_UP_STREAM_INFO;
+
+/* The down-stream windows of MEDIA_UpdateStream: the strategy's own window table, handed to it
+ * in place. */
+typedef tagSTRATEGY_DOWND_STREAM_WND_TBL tagMEDIA_S_DOWN_STREAM_INFO;
+
+/* The active resolution table as the host reads it: the strategy's exported table. */
+typedef tagSTRATEGY_GET_CONFIG_PARAMS tagVideoResolutionTbl;
+
+/* The multi-stream update of MEDIA_UpdateStream. 12 bytes on armhf, 16 on 64-bit builds. */
+typedef struct tagMEDIA_S_SVC_STREAM {
+    uint32_t enDir;       /* 0 up, 1 down */
+    uint32_t enMediaType; /* 0 audio, 1 video */
+    void *pStreamInfo;    /* audio: tagMEDIA_S_UP_AUDIO_STREAM_INFO; video up:
+                             tagMEDIA_S_UP_STREAM_INFO; video down: tagMEDIA_S_DOWN_STREAM_INFO */
+} tagMEDIA_S_SVC_STREAM;
+
+/* SRTP keys of MEDIA_SetCryptoInfo. 84 bytes on every target. */
+typedef struct _MEDIA_CRYPTO_PARAMS {
+    uint32_t enCryptoType; /* only 2 (SRTP) is taken */
+    uint32_t uiCryptoSuite;
+    uint8_t aucKey[64];
+    uint32_t uiKeyLen; /* bytes; bounds the copy of the receive keys */
+    uint32_t uiMkiLen;
+    uint32_t uiMkiValue;
+} _MEDIA_CRYPTO_PARAMS;
+
+/* A video entry of the channel information. 1024 bytes. */
+typedef struct tagMEDIA_VIDEO_CHAN_INFO {
+    uint32_t enMediaType; /* 1 */
+    uint32_t enMediaDir;  /* 1 send, 0 receive */
+    uint32_t auiReserved1[2];
+    uint32_t bSrtp; /* the video transport is encrypted */
+    uint32_t bandwidth;
+    uint32_t uiSrtpBitRate; /* send entry: bit rate of the encrypted stream */
+    uint32_t auiReserved2[2];
+    uint32_t enProtocolType;
+    uint32_t ulPayloadType;
+    uint32_t uiReserved3;
+    uint8_t ucProfile;
+    uint8_t ucReserved4;
+    uint16_t usLevel;
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiMinBitRate;
+    uint32_t uiMaxBitRate;
+    uint32_t uiFrameRate;
+    uint32_t uiFrameRateMode; /* send entry only */
+    uint32_t bUseRtcpFir;
+    uint32_t bUseRtcpPli;
+    uint32_t bSupportNack;
+    uint32_t auiReserved5[2];
+    _MEDIA_NET_ADDR_S stRemoteAddr;
+    _MEDIA_NET_ADDR_S stLocalAddr;
+    tagMEDIA_VIDEO_DEC_PT astDecPt[MEDIA_DEC_PT_NUM]; /* receive entry only */
+    uint16_t usDecPtNum;                              /* receive entry only */
+    uint16_t usReserved6;
+    uint32_t uiTable2Num;
+    uint8_t aucTable2[128]; /* the first bytes of the coder's second table */
+    uint32_t uiPacketMode;
+    uint8_t aucReserved7[40];
+    uint32_t uiH263Format; /* 2429 (RFC 2429) for H.263 outside payload type 34 */
+    uint8_t aucReserved8[12];
+    uint32_t uiReserved9; /* written 0 */
+    uint32_t auiReserved10[2];
+    uint32_t uiSvcSwitch;
+    uint32_t uiTable1Num;                           /* the coder's, not cut */
+    uint32_t auiTable1[MEDIA_SVC_TABLE_ROW_NUM][4]; /* while uiSvcSwitch is on */
+    uint32_t uiBweSwitch1;
+    uint32_t uiBweSwitch2;
+    uint8_t aucReserved11[20];
+    uint32_t bTmmbrEnabled;
+    uint8_t aucReserved12[32];
+} tagMEDIA_VIDEO_CHAN_INFO;
+
+/* The channel information of MEDIA_GetChannelInfo. 6144 bytes on every target. */
+typedef struct tagMEDIA_CHAN_INFO {
+    tagMEDIA_CHAN_PARAMS stAudioSend; /* from the audio encoder */
+    tagMEDIA_CHAN_PARAMS stAudioRecv; /* from the audio decoder */
+    tagMEDIA_VIDEO_CHAN_INFO stVideoSend;
+    tagMEDIA_VIDEO_CHAN_INFO stVideoRecv;
+    uint8_t aucReserved[2048]; /* two further entries, not written */
+} tagMEDIA_CHAN_INFO;
+
+/* An audio entry of the real-time figures. 972 bytes. */
+typedef struct tagMEDIA_REALTIME_AUDIO {
+    uint32_t auiReserved1[3];
+    uint32_t auiStat[6]; /* words of the audio service's last net information */
+    float fMos;          /* the session's last MOS */
+    uint8_t aucReserved2[932];
+} tagMEDIA_REALTIME_AUDIO;
+
+/* The one video stream of an entry when no coder has its multi-stream switch on. */
+typedef struct tagMEDIA_REALTIME_STREAM {
+    char acFrameSize[32];
+    char acProfile[4];
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiFrameRate;
+    uint32_t uiBitRate;
+    uint32_t uiLossRate; /* percent */
+    uint32_t uiDelay;
+    uint32_t uiJitter;
+    uint32_t uiReserved1; /* send entry 0 */
+    uint32_t uiReserved2;
+} tagMEDIA_REALTIME_STREAM;
+
+/* One multi-stream slot of a video entry. 40 bytes. */
+typedef struct tagMEDIA_REALTIME_SLOT {
+    uint32_t uiSsrc; /* receive entry: of the down stream; send entry 0 */
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiFrameRate;
+    uint32_t uiBitRate;
+    uint32_t uiLossRate; /* percent */
+    uint32_t uiDelay;
+    uint32_t uiJitter;
+    uint32_t uiReserved1; /* send entry 0 */
+    uint32_t uiReserved2;
+} tagMEDIA_REALTIME_SLOT;
+
+/* A video entry of the real-time figures. 972 bytes. */
+typedef struct tagMEDIA_REALTIME_VIDEO {
+    uint32_t auiReserved[3];
+    union {
+        tagMEDIA_REALTIME_STREAM stStream;
+        tagMEDIA_REALTIME_SLOT astSlot[MEDIA_SVC_STREAM_NUM];
+    };
+} tagMEDIA_REALTIME_VIDEO;
+
+/* The real-time figures of MEDIA_GetRealTimeInfo, in the order of the channel information.
+ * 5832 bytes on every target. */
+typedef struct tagMEDIA_REALTIME_INFO {
+    tagMEDIA_REALTIME_AUDIO stAudioSend;
+    tagMEDIA_REALTIME_AUDIO stAudioRecv;
+    tagMEDIA_REALTIME_VIDEO stVideoSend;
+    tagMEDIA_REALTIME_VIDEO stVideoRecv;
+    uint8_t aucReserved[2 * 972]; /* two further entries, not written */
+} tagMEDIA_REALTIME_INFO;
+
+/* One entry of the video statistics. 200 bytes. */
+typedef struct _SessVideoStatisticEntry {
+    char acEncCodecName[31];
+    char acDecCodecName[31];
+    char acSendFrameSize[16];
+    char acRecvFrameSize[16];
+    uint8_t aucReserved[2];
+    uint32_t uiSendFrameRate;
+    uint32_t uiRecvFrameRate;
+    uint32_t uiSendBitRate; /* bit/s */
+    uint32_t uiRecvBitRate;
+    char acSendProfile[8];
+    char acRecvProfile[8];
+    uint32_t uiSendLossRate; /* percent */
+    uint32_t uiSendDelay;
+    uint32_t uiSendJitter;
+    uint32_t uiRecvLossRate;
+    uint32_t uiRecvDelay;
+    uint32_t uiRecvJitter;
+    uint32_t bEncrypted;
+    uint32_t uiSsrc; /* multi-stream entries only, to uiRecvWidth */
+    uint32_t uiSendHeight;
+    uint32_t uiSendWidth;
+    uint32_t uiRecvHeight;
+    uint32_t uiRecvWidth;
+    uint64_t aullChr[3]; /* the three character-statistics counters */
+} _SessVideoStatisticEntry;
+
+/* The video statistics of MEDIA_GetSessVideoStatistic and MEDIA_GetSessSvcVideoStatistic.
+ * 5280 bytes on every target. */
+typedef struct _SessVideoStatistic {
+    _SessVideoStatisticEntry stMain;
+    _SessVideoStatisticEntry stData; /* the auxiliary video */
+    _SessVideoStatisticEntry astSvc[MEDIA_SVC_STREAM_NUM];
+    char acRemoteIp[40];     /* of the main video */
+    char acDataRemoteIp[40]; /* of the auxiliary video */
+} _SessVideoStatistic;
+
 #ifdef __cplusplus
-static_assert(sizeof(_MediaInit) == 176, "_MediaInit");
-static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "_MEDIA_NET_ADDR_S");
-static_assert(offsetof(_MEDIA_NET_ADDR_S, uiAddrExt) == 44, "_MEDIA_NET_ADDR_S.uiAddrExt");
-static_assert(offsetof(_MEDIA_NET_ADDR_S, usRtpPort) == 48, "_MEDIA_NET_ADDR_S.usRtpPort");
-static_assert(offsetof(_MEDIA_NET_ADDR_S, usRtcpPort) == 50, "_MEDIA_NET_ADDR_S.usRtcpPort");
-static_assert(sizeof(tagMEDIA_CHAN_PARAMS) == 1024, "tagMEDIA_CHAN_PARAMS");
-static_assert(offsetof(tagMEDIA_CHAN_PARAMS, bandwidth) == 20, "tagMEDIA_CHAN_PARAMS.bandwidth");
-static_assert(offsetof(tagMEDIA_CHAN_PARAMS, stAudio) == 32, "tagMEDIA_CHAN_PARAMS.stAudio");
-#define MEDIA_CHAN_AT(field, offset)                                                             \
-    static_assert(                                                                               \
-        offsetof(tagMEDIA_CHAN_PARAMS, stAudio) + offsetof(tagMEDIA_AUDIO_CHAN_PARAMS, field) == \
-            (offset),                                                                            \
-        "tagMEDIA_CHAN_PARAMS." #field)
-MEDIA_CHAN_AT(ulPayloadType, 36);
-MEDIA_CHAN_AT(ulPacketTime, 40);
-MEDIA_CHAN_AT(ulSampleRate, 44);
-MEDIA_CHAN_AT(uiCodecParam, 48);
-MEDIA_CHAN_AT(acCodecName, 52);
-MEDIA_CHAN_AT(stRemoteAddr, 64);
-MEDIA_CHAN_AT(stLocalAddr, 116);
-MEDIA_CHAN_AT(stZOBQClientAddr, 168);
-MEDIA_CHAN_AT(bUse2833, 220);
-MEDIA_CHAN_AT(ui2833PTValue, 224);
-MEDIA_CHAN_AT(bIsPositiveSeq, 244);
-MEDIA_CHAN_AT(enBrMode, 248);
-MEDIA_CHAN_AT(bFormatType, 252);
-MEDIA_CHAN_AT(ulConfig2, 268);
-MEDIA_CHAN_AT(aucConfig2, 272);
-MEDIA_CHAN_AT(bMuxConfigPresent, 402);
-MEDIA_CHAN_AT(ulStreamMuxConfig, 408);
-MEDIA_CHAN_AT(aucStreamMuxConfig, 412);
-MEDIA_CHAN_AT(uiNetAteSwitch, 692);
-MEDIA_CHAN_AT(bRedundancy, 696);
-MEDIA_CHAN_AT(uiRedundancyPT, 700);
-MEDIA_CHAN_AT(uiRedundantLevel, 704);
-MEDIA_CHAN_AT(uiTunnelA, 708);
-MEDIA_CHAN_AT(uiTunnelB, 712);
-MEDIA_CHAN_AT(usRtpTimeStampFormat, 716);
-#undef MEDIA_CHAN_AT
-static_assert(sizeof(tagMEDIA_S_UP_AUDIO_STREAM_INFO) == 8, "tagMEDIA_S_UP_AUDIO_STREAM_INFO");
 }
 #endif
+
+/* ---- Layout ----------------------------------------------------------------------------- */
+
+#define MEDIA_RECORD_AT(type, member, offset) \
+    static_assert(offsetof(type, member) == (offset), #type "." #member)
+
+static_assert(sizeof(_MediaInit) == 176, "_MediaInit");
+
+static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "_MEDIA_NET_ADDR_S");
+MEDIA_RECORD_AT(_MEDIA_NET_ADDR_S, unAddrIP, 4);
+MEDIA_RECORD_AT(_MEDIA_NET_ADDR_S, uiAddrExt, 44);
+MEDIA_RECORD_AT(_MEDIA_NET_ADDR_S, usRtpPort, 48);
+MEDIA_RECORD_AT(_MEDIA_NET_ADDR_S, usRtcpPort, 50);
+
+static_assert(sizeof(tagMEDIA_CHAN_PARAMS) == 1024, "tagMEDIA_CHAN_PARAMS");
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, enMediaDir, 4);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, bSecs, 12);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, bSrtp, 16);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, bandwidth, 20);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio, 32);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.ulPayloadType, 36);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.ulPacketTime, 40);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.ulSampleRate, 44);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.uiCodecParam, 48);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.acCodecName, 52);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.stRemoteAddr, 64);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.stLocalAddr, 116);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.stZOBQClientAddr, 168);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.bUse2833, 220);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.ui2833PTValue, 224);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.bIsPositiveSeq, 244);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.enBrMode, 248);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.bFormatType, 252);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.ulConfig2, 268);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.aucConfig2, 272);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.bMuxConfigPresent, 402);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.ulStreamMuxConfig, 408);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.aucStreamMuxConfig, 412);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.uiNetAteSwitch, 692);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.bRedundancy, 696);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.uiRedundancyPT, 700);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.uiRedundantLevel, 704);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.uiTunnelA, 708);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.uiTunnelB, 712);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_PARAMS, stAudio.usRtpTimeStampFormat, 716);
+
+static_assert(sizeof(tagMEDIA_STREAM_PARAMS) == 688, "tagMEDIA_STREAM_PARAMS");
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, bSrtp, 4);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, bPreview, 8);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, bandwidth, 12);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio, 16);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.ulPayloadType, 20);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.ulPacketTime, 24);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.ulSampleRate, 28);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.uiCodecParam, 32);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.uiSsrcSendStart, 36);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.uiSsrcSendEnd, 40);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.stRemoteAddr, 44);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.bRedundancy, 148);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.uiRedundancyPT, 152);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.uiRedundantLevel, 156);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.enBrMode, 160);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.bFormatType, 164);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.ulConfig2, 180);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.aucConfig2, 184);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.bMuxConfigPresent, 314);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.ulStreamMuxConfig, 320);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stAudio.aucStreamMuxConfig, 324);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo, 16);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.ulPayloadType, 20);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.ucProfile, 24);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiWidth, 28);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiHeight, 32);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiMinBitRate, 36);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiMaxBitRate, 40);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiFrameRate, 44);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiFrameRateMode, 48);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.ucPacketMode, 52);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiCaptureRotation, 56);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.stRemoteAddr, 60);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.astDecPt, 164);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.usDecPtNum, 596);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiSvcSwitch, 600);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiEncParam, 604);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.bTmmbrEnabled, 608);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiRtpHdrExtId, 612);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiSsrcSendStart, 680);
+MEDIA_RECORD_AT(tagMEDIA_STREAM_PARAMS, stVideo.uiSsrcSendEnd, 684);
+
+static_assert(sizeof(tagMEDIA_VIDEO_DEC_PT) == 24, "tagMEDIA_VIDEO_DEC_PT");
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_DEC_PT, usPayloadType, 4);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_DEC_PT, usProfile, 6);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_DEC_PT, uiParam1, 12);
+
+static_assert(sizeof(tagMEDIA_S_UP_AUDIO_STREAM_INFO) == 8, "tagMEDIA_S_UP_AUDIO_STREAM_INFO");
+
+static_assert(sizeof(tagMEDIA_S_UP_STREAM_INFO) == 328, "tagMEDIA_S_UP_STREAM_INFO");
+MEDIA_RECORD_AT(tagMEDIA_S_UP_STREAM_INFO, ulNum, 132);
+MEDIA_RECORD_AT(tagMEDIA_S_UP_STREAM_INFO, astRow, 136);
+static_assert(sizeof(tagMEDIA_S_UP_STREAM_ROW) == 12, "tagMEDIA_S_UP_STREAM_ROW");
+MEDIA_RECORD_AT(tagMEDIA_S_UP_STREAM_ROW, usHeight, 4);
+MEDIA_RECORD_AT(tagMEDIA_S_UP_STREAM_ROW, usWidth, 6);
+MEDIA_RECORD_AT(tagMEDIA_S_UP_STREAM_ROW, usBandWidth, 8);
+MEDIA_RECORD_AT(tagMEDIA_S_UP_STREAM_ROW, usStatus, 10);
+/* The sessions copy the rows into the strategy's request table, which holds as many. */
+static_assert(MEDIA_UP_STREAM_NUM == STRATEGY_MAX_WATCH_NUM, "MEDIA_UP_STREAM_NUM");
+
+static_assert(sizeof(_MEDIA_CRYPTO_PARAMS) == 84, "_MEDIA_CRYPTO_PARAMS");
+MEDIA_RECORD_AT(_MEDIA_CRYPTO_PARAMS, uiCryptoSuite, 4);
+MEDIA_RECORD_AT(_MEDIA_CRYPTO_PARAMS, aucKey, 8);
+MEDIA_RECORD_AT(_MEDIA_CRYPTO_PARAMS, uiKeyLen, 72);
+MEDIA_RECORD_AT(_MEDIA_CRYPTO_PARAMS, uiMkiLen, 76);
+MEDIA_RECORD_AT(_MEDIA_CRYPTO_PARAMS, uiMkiValue, 80);
+
+static_assert(sizeof(tagMEDIA_CHAN_INFO) == 6144, "tagMEDIA_CHAN_INFO");
+MEDIA_RECORD_AT(tagMEDIA_CHAN_INFO, stAudioRecv, 1024);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_INFO, stVideoSend, 2048);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_INFO, stVideoRecv, 3072);
+MEDIA_RECORD_AT(tagMEDIA_CHAN_INFO, aucReserved, 4096);
+static_assert(sizeof(tagMEDIA_VIDEO_CHAN_INFO) == 1024, "tagMEDIA_VIDEO_CHAN_INFO");
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, enMediaDir, 4);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, bSrtp, 16);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, bandwidth, 20);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiSrtpBitRate, 24);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, enProtocolType, 36);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, ulPayloadType, 40);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, ucProfile, 48);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, usLevel, 50);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiWidth, 52);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiHeight, 56);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiMinBitRate, 60);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiMaxBitRate, 64);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiFrameRate, 68);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiFrameRateMode, 72);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, bUseRtcpFir, 76);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, bUseRtcpPli, 80);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, bSupportNack, 84);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, stRemoteAddr, 96);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, stLocalAddr, 148);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, astDecPt, 200);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, usDecPtNum, 632);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiTable2Num, 636);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, aucTable2, 640);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiPacketMode, 768);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiH263Format, 812);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiReserved9, 828);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiSvcSwitch, 840);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiTable1Num, 844);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, auiTable1, 848);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiBweSwitch1, 960);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, uiBweSwitch2, 964);
+MEDIA_RECORD_AT(tagMEDIA_VIDEO_CHAN_INFO, bTmmbrEnabled, 988);
+
+static_assert(sizeof(tagMEDIA_REALTIME_INFO) == 5832, "tagMEDIA_REALTIME_INFO");
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_INFO, stAudioRecv, 972);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_INFO, stVideoSend, 1944);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_INFO, stVideoRecv, 2916);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_INFO, aucReserved, 3888);
+static_assert(sizeof(tagMEDIA_REALTIME_AUDIO) == 972, "tagMEDIA_REALTIME_AUDIO");
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_AUDIO, auiStat, 12);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_AUDIO, fMos, 36);
+static_assert(sizeof(tagMEDIA_REALTIME_VIDEO) == 972, "tagMEDIA_REALTIME_VIDEO");
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.acProfile, 44);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiWidth, 48);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiHeight, 52);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiFrameRate, 56);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiBitRate, 60);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiLossRate, 64);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiDelay, 68);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiJitter, 72);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiReserved1, 76);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, stStream.uiReserved2, 80);
+MEDIA_RECORD_AT(tagMEDIA_REALTIME_VIDEO, astSlot, 12);
+static_assert(sizeof(tagMEDIA_REALTIME_SLOT) == 40, "tagMEDIA_REALTIME_SLOT");
+
+static_assert(sizeof(_SessVideoStatistic) == 5280, "_SessVideoStatistic");
+MEDIA_RECORD_AT(_SessVideoStatistic, stData, 200);
+MEDIA_RECORD_AT(_SessVideoStatistic, astSvc, 400);
+MEDIA_RECORD_AT(_SessVideoStatistic, acRemoteIp, 5200);
+MEDIA_RECORD_AT(_SessVideoStatistic, acDataRemoteIp, 5240);
+static_assert(sizeof(_SessVideoStatisticEntry) == 200, "_SessVideoStatisticEntry");
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, acDecCodecName, 31);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, acSendFrameSize, 62);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, acRecvFrameSize, 78);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiSendFrameRate, 96);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiRecvFrameRate, 100);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiSendBitRate, 104);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiRecvBitRate, 108);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, acSendProfile, 112);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, acRecvProfile, 120);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiSendLossRate, 128);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiSendDelay, 132);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiSendJitter, 136);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiRecvLossRate, 140);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiRecvDelay, 144);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiRecvJitter, 148);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, bEncrypted, 152);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiSsrc, 156);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiSendHeight, 160);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiSendWidth, 164);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiRecvHeight, 168);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, uiRecvWidth, 172);
+MEDIA_RECORD_AT(_SessVideoStatisticEntry, aullChr, 176);
+
+MEDIA_RECORD_AT(tagMEDIA_S_SVC_STREAM, enMediaType, 4);
+MEDIA_RECORD_AT(tagMEDIA_S_SVC_STREAM, pStreamInfo, 8);
+static_assert(sizeof(tagVideoResolutionTbl) == 194, "tagVideoResolutionTbl");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(tagMEDIA_S_SVC_STREAM) == 12, "tagMEDIA_S_SVC_STREAM");
+static_assert(sizeof(tagMEDIA_S_DOWN_STREAM_INFO) == 676, "tagMEDIA_S_DOWN_STREAM_INFO");
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(tagMEDIA_S_SVC_STREAM) == 16, "tagMEDIA_S_SVC_STREAM");
+static_assert(sizeof(tagMEDIA_S_DOWN_STREAM_INFO) == 776, "tagMEDIA_S_DOWN_STREAM_INFO");
+#endif
+
+#undef MEDIA_RECORD_AT
 
 #endif

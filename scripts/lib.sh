@@ -81,6 +81,20 @@ nuv_build() {
   cmake --build "$NUV_TOP/$1" -j "$NUV_JOBS" "${@:2}"
 }
 
+# nuv_timed <what> <command...>: runs the command and prints its wall time; with
+# NUV_STAGE_TIMES naming a file (.ci/run sets it), the line is added there too.
+nuv_timed() {
+  local what=$1 start=$SECONDS rc=0 line
+  shift
+  "$@" || rc=$?
+  line=$(printf '%5d s  %s' $((SECONDS - start)) "$what")
+  echo "--- $line"
+  if [ -n "${NUV_STAGE_TIMES:-}" ]; then
+    echo "$line" >>"$NUV_STAGE_TIMES"
+  fi
+  return "$rc"
+}
+
 # nuv_check_format: every tracked or new C/C++ file must match its .clang-format.
 nuv_check_format() {
   local files

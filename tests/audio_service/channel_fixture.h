@@ -287,15 +287,18 @@ protected:
     }
 
     // `middle` (half a second) found in the speaker's output: exactly when playout concealed no
-    // more than its start, else piece by piece at 40 dB or better.
-    void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed)
+    // more than its start, else piece by piece at 40 dB or better. `stats` is the channel's
+    // statistics once the middle has played.
+    void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle,
+                            const _ZEV_CHANNEL_STATISTICS_STRU &stats)
     {
         audiopeer::Alignment a = audiopeer::Align(speaker, middle);
-        printf("speaker: offset %ld, exact %d, %u frames concealed\n", a.offset, a.exact ? 1 : 0,
-               concealed);
-        // Playout conceals a few frames before the first packet comes. More concealment (a loaded
-        // machine delays packets past the buffer) drops late packets, and the decoder then runs
-        // apart from spandsp's for a while: each 50 ms piece is then looked for on its own.
+        printf("speaker: offset %ld, exact %d, %u frames concealed, %u packets dropped\n", a.offset,
+               a.exact ? 1 : 0, stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+        // Playout conceals a few frames before the first packet comes. Concealment after it (a
+        // loaded machine delays packets past the buffer, and each such packet then arrives too
+        // late and is dropped, however few frames were concealed) sets the decoder apart from
+        // spandsp's for a while: each 50 ms piece is then looked for on its own.
         int good = 0;
         for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
             Pcm piece(middle.begin() + static_cast<long>(at),
@@ -303,7 +306,7 @@ protected:
             good += audiopeer::Align(speaker, piece).snrDb >= 40.0 ? 1 : 0;
         }
         printf("speaker: %d of 10 pieces at 40 dB or better\n", good);
-        if (concealed <= kStartConcealment) {
+        if (stats.uiConcealedFrames <= kStartConcealment && stats.uiPacketsDiscarded == 0) {
             EXPECT_TRUE(a.exact);
         } else {
             EXPECT_GE(good, 5);

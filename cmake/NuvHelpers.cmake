@@ -74,6 +74,10 @@ function(nuv_add_gtest name)
   # GoogleTest and the standard headers most test files include, compiled once per program.
   target_precompile_headers(${name} PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/tests/common/nuv_test_pch.h>")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without its time stamp the header's users can come from ccache.
+    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     # The test programs' own files take most of a sanitizer or cross build's compile time;
     # they need no -O2, and line tables keep the sanitizers' stacks readable. Library sources

@@ -7,6 +7,8 @@ NUV_JOBS=${NUV_JOBS:-$(nproc)}
 # folder a build runs in is left out, so another clone of the same tree reuses the objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$NUV_TOP}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The test programs compile with a precompiled header, which ccache takes only with these.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 # Runs a command as root: directly when we are root, else through sudo.
 nuv_as_root() {

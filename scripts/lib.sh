@@ -83,18 +83,34 @@ nuv_build() {
   cmake --build "$NUV_TOP/$1" -j "$NUV_JOBS" "${@:2}"
 }
 
-# nuv_timed <what> <command...>: runs the command and prints its wall time; with
-# NUV_STAGE_TIMES naming a file (.ci/run sets it), the line is added there too.
+# nuv_timed <what> <command...>: runs the command and prints its wall time and the processor
+# time it and its children took (on a machine shared with other work the latter shows the
+# step's own cost); with NUV_STAGE_TIMES naming a file (.ci/run sets it), the line is added
+# there too.
 nuv_timed() {
-  local what=$1 start=$SECONDS rc=0 line
+  local what=$1 start=$SECONDS rc=0 before after line
   shift
+  before=$(mktemp)
+  after=$(mktemp)
+  times >"$before"  # in this shell: a subshell has children of its own
   "$@" || rc=$?
-  line=$(printf '%5d s  %s' $((SECONDS - start)) "$what")
+  times >"$after"
+  line=$(printf '%5d s  %s (processor time %d s)' $((SECONDS - start)) "$what" \
+    $(($(nuv_children_seconds "$after") - $(nuv_children_seconds "$before"))))
+  rm -f "$before" "$after"
   echo "--- $line"
   if [ -n "${NUV_STAGE_TIMES:-}" ]; then
     echo "$line" >>"$NUV_STAGE_TIMES"
   fi
   return "$rc"
+}
+
+# nuv_children_seconds <file>: the children's user and system time in the output of "times".
+nuv_children_seconds() {
+  awk 'NR == 2 {
+    n = split($0, f, /[ms ]+/); t = 0
+    for (i = 1; i + 1 <= n; i += 2) t += f[i] * 60 + f[i + 1]
+    printf "%d\n", t }' "$1"
 }
 
 # nuv_check_format: every tracked or new C/C++ file must match its .clang-format.

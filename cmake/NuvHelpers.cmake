@@ -56,12 +56,15 @@ function(nuv_add_subfolders dir)
   endforeach()
 endfunction()
 
-# nuv_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [TIMEOUT s] [ENV k=v ...])
+# nuv_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [TIMEOUT s] [ENV k=v ...] [UNITY n])
 # One GoogleTest executable, registered with ctest test by test. Its tests carry the labels the
 # folder sets in NUV_TEST_LABELS before the call, "threads" with THREADS (scripts/test --tsan
-# runs those under ThreadSanitizer), and those nuv_label_tests gives some of them.
+# runs those under ThreadSanitizer), and those nuv_label_tests gives some of them. UNITY n
+# compiles the sources n to a file (for test files whose shared fixture code costs more than
+# their own; names must then not clash between them, or a file stays out with the source
+# property SKIP_UNITY_BUILD_INCLUSION).
 function(nuv_add_gtest name)
-  cmake_parse_arguments(A "THREADS" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "THREADS" "TIMEOUT;UNITY" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -74,6 +77,9 @@ function(nuv_add_gtest name)
   # GoogleTest and the standard headers most test files include, compiled once per program.
   target_precompile_headers(${name} PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/tests/common/nuv_test_pch.h>")
+  if(A_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${A_UNITY})
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # Without its time stamp the header's users can come from ccache.
     target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")

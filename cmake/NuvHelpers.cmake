@@ -17,8 +17,11 @@ macro(nuv_setup_flags)
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      # clang 14 lacks g++'s macro, which the tests and libstdc++ read.
+      # clang 14 lacks g++'s macro, which the tests and libstdc++ read. Its check of calls
+      # through function pointers (not in g++) would export a type name for every function type
+      # a library calls through, past the export lists the tests hold the libraries to.
       add_compile_definitions(__SANITIZE_ADDRESS__)
+      add_compile_options(-fno-sanitize=function)
     endif()
     if(NUV_FUZZ)
       # Coverage hooks in the libraries; only the fuzz programs link libFuzzer itself (the

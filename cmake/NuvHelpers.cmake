@@ -17,11 +17,13 @@ macro(nuv_setup_flags)
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      # clang 14 lacks g++'s macro, which the tests and libstdc++ read. Its check of calls
-      # through function pointers (not in g++) would export a type name for every function type
-      # a library calls through, past the export lists the tests hold the libraries to.
+      # clang 14 lacks g++'s macro, which the tests and libstdc++ read. Two of its checks are
+      # not g++'s and stay off: calls through function pointers (it would export a type name
+      # for every function type a library calls through, past the export lists the tests hold
+      # the libraries to), and enumeration loads (the C interfaces take enumerations from
+      # callers and check them, as the tests of bad values show).
       add_compile_definitions(__SANITIZE_ADDRESS__)
-      add_compile_options(-fno-sanitize=function)
+      add_compile_options(-fno-sanitize=function,enum)
     endif()
     if(NUV_FUZZ)
       # Coverage hooks in the libraries; only the fuzz programs link libFuzzer itself (the

@@ -6,16 +6,34 @@ macro(nuv_setup_flags)
     message(FATAL_ERROR "NUV_SANITIZE and NUV_TSAN exclude each other")
   endif()
   if(NUV_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
-  elseif(NUV_SANITIZE)
+    # The fuzz targets live in the sanitizer build and link its libraries.
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "NUV_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    set(NUV_SANITIZE ON)
+  endif()
+  if(NUV_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # clang 14 lacks g++'s macro, which the tests and libstdc++ read. Two of its checks are
+      # not g++'s and stay off: calls through function pointers (it would export a type name
+      # for every function type a library calls through, past the export lists the tests hold
+      # the libraries to), and enumeration loads (the C interfaces take enumerations from
+      # callers and check them, as the tests of bad values show).
+      add_compile_definitions(__SANITIZE_ADDRESS__)
+      add_compile_options(-fno-sanitize=function,enum)
+    endif()
+    if(NUV_FUZZ)
+      # Coverage hooks in the libraries; only the fuzz programs link libFuzzer itself (the
+      # sanitizer run-time answers the hooks in every other program). tests/ takes them out.
+      add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
   elseif(NUV_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
-  elseif(NOT NUV_FUZZ)
+  else()
     # Shared libraries must resolve every symbol they use at link time.
     add_link_options(LINKER:-z,defs)
   endif()
@@ -43,11 +61,15 @@ function(nuv_add_subfolders dir)
   endforeach()
 endfunction()
 
-# nuv_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [TIMEOUT s] [ENV k=v ...])
-# One GoogleTest executable, registered with ctest test by test. THREADS labels its tests
-# "threads", which scripts/test --tsan runs under ThreadSanitizer.
+# nuv_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [TIMEOUT s] [ENV k=v ...] [UNITY n])
+# One GoogleTest executable, registered with ctest test by test. Its tests carry the labels the
+# folder sets in NUV_TEST_LABELS before the call, "threads" with THREADS (scripts/test --tsan
+# runs those under ThreadSanitizer), and those nuv_label_tests gives some of them. UNITY n
+# compiles the sources n to a file (for test files whose shared fixture code costs more than
+# their own; names must then not clash between them, or a file stays out with the source
+# property SKIP_UNITY_BUILD_INCLUSION).
 function(nuv_add_gtest name)
-  cmake_parse_arguments(A "THREADS" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "THREADS" "TIMEOUT;UNITY" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -55,18 +77,30 @@ function(nuv_add_gtest name)
     # Under the user-mode emulator the target's code runs several times slower.
     math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
   endif()
-  find_package(GTest REQUIRED)
-  find_package(Python3 COMPONENTS Interpreter)
+  nuv_find_test_tools()
   add_executable(${name} ${A_SOURCES})
+  # GoogleTest and the standard headers most test files include, compiled once per program.
+  target_precompile_headers(${name} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/tests/common/nuv_test_pch.h>")
+  if(A_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${A_UNITY})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without its time stamp the header's users can come from ccache.
+    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     # The test programs' own files take most of a sanitizer or cross build's compile time;
     # they need no -O2, and line tables keep the sanitizers' stacks readable. Library sources
-    # that a test program compiles in keep the build type's flags. (A Debug build gives the
-    # test files full debug information.)
+    # that a test program compiles in keep the build type's flags (and go without the
+    # precompiled header, which is made with the program's). A Debug build gives the test
+    # files full debug information.
+    target_compile_options(${name} PRIVATE -O1 -g1)
     foreach(src IN LISTS A_SOURCES)
       get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      if(abs MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
-        set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -O1 -g1)
+      if(NOT abs MATCHES "^${PROJECT_SOURCE_DIR}/tests/" AND NOT src MATCHES "^\\$<")
+        set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -O2 -g)
+        set_property(SOURCE ${src} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endforeach()
   endif()
@@ -75,16 +109,13 @@ function(nuv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NUV_BINARY_DIR="${PROJECT_BINARY_DIR}"
     NUV_PYTHON3="${Python3_EXECUTABLE}" NUV_EMULATOR="${CMAKE_CROSSCOMPILING_EMULATOR}")
-  if(NUV_SANITIZE OR NUV_TSAN OR CMAKE_CROSSCOMPILING)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NUV_SANITIZE OR NUV_TSAN OR CMAKE_CROSSCOMPILING))
     # g++ 12 warns falsely inside libstdc++ under the sanitizers and for ARM (<regex>:
     # maybe-uninitialized; std::list::erase: free-nonheap-object). Only the test programs use
     # those headers.
     target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized -Wno-free-nonheap-object)
   endif()
   set(props TIMEOUT ${A_TIMEOUT})
-  if(A_THREADS)
-    list(APPEND props LABELS threads)
-  endif()
   if(A_ENV)
     list(APPEND props ENVIRONMENT "${A_ENV}")
   endif()
@@ -94,7 +125,64 @@ function(nuv_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${props}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(labels ${NUV_TEST_LABELS})
+  if(A_THREADS)
+    list(APPEND labels threads)
+  endif()
+  foreach(label IN LISTS labels)
+    nuv_label_tests(${name} ${label} ".")
+  endforeach()
+  # The labels are given test by test once ctest has listed the program's tests.
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL nuv_write_test_labels ${name} [[${label_file}]])")
 endfunction()
+
+# nuv_label_tests(<program> <label> <regex>)
+# Labels the program's tests whose names ("Suite.Name", "Prefix/Suite.Name/Param") match the
+# regular expression. Each label <l> has a build target nuv_tests_<l> of the programs whose
+# tests carry it, so that a stage builds only what it runs. The labels in use:
+#   threads  the tests that run under ThreadSanitizer (scripts/test --tsan);
+#   cross    the tests where the targets differ, run under the emulator by
+#            scripts/test --arch <arch> --quick (and so by CI);
+#   slow     the tests that wait in real time for seconds: only the native sanitizer run takes
+#            them.
+function(nuv_label_tests program label regex)
+  set_property(TARGET ${program} APPEND PROPERTY NUV_TEST_LABEL_RULES "${label}" "${regex}")
+  if(NOT TARGET nuv_tests_${label})
+    add_custom_target(nuv_tests_${label})
+  endif()
+  add_dependencies(nuv_tests_${label} ${program})
+endfunction()
+
+# Writes the ctest script that gives a program's tests their labels (deferred to the end of the
+# folder, so that nuv_label_tests calls after nuv_add_gtest count). ctest runs it after the
+# discovery script, which lists the tests in <program>_TESTS.
+function(nuv_write_test_labels program file)
+  get_property(rules TARGET ${program} PROPERTY NUV_TEST_LABEL_RULES)
+  set(code "foreach(t IN LISTS ${program}_TESTS)\n  set(labels)\n")
+  while(rules)
+    list(POP_FRONT rules label regex)
+    string(APPEND code "  if(t MATCHES [=[${regex}]=])\n    list(APPEND labels ${label})\n  endif()\n")
+  endwhile()
+  string(APPEND code "  if(labels)\n    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\")\n"
+                     "  endif()\nendforeach()\n")
+  file(WRITE ${file} "${code}")
+endfunction()
+
+# GoogleTest, and the Python interpreter the tests run as an oracle: Debian's (scripts/deps
+# installs it, with the modules the tests import) before any other on the PATH. Looked up once.
+macro(nuv_find_test_tools)
+  if(NOT GTest_FOUND)
+    find_package(GTest REQUIRED)
+  endif()
+  if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+    set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "")
+  endif()
+  if(NOT Python3_Interpreter_FOUND)
+    find_package(Python3 COMPONENTS Interpreter)
+  endif()
+endmacro()
 
 # nuv_shared_library(<target> DIRS <folders...> [INCLUDE <folders...>] [LIBS ...] [DEFS ...]
 #                    [OBJECTS])

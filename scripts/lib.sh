@@ -7,6 +7,8 @@ NUV_JOBS=${NUV_JOBS:-$(nproc)}
 # folder a build runs in is left out, so another clone of the same tree reuses the objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$NUV_TOP}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The test programs compile with a precompiled header, which ccache takes only with these.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 # Runs a command as root: directly when we are root, else through sudo.
 nuv_as_root() {
@@ -79,6 +81,36 @@ nuv_configure() {
 
 nuv_build() {
   cmake --build "$NUV_TOP/$1" -j "$NUV_JOBS" "${@:2}"
+}
+
+# nuv_timed <what> <command...>: runs the command and prints its wall time and the processor
+# time it and its children took (on a machine shared with other work the latter shows the
+# step's own cost); with NUV_STAGE_TIMES naming a file (.ci/run sets it), the line is added
+# there too.
+nuv_timed() {
+  local what=$1 start=$SECONDS rc=0 before after line
+  shift
+  before=$(mktemp)
+  after=$(mktemp)
+  times >"$before"  # in this shell: a subshell has children of its own
+  "$@" || rc=$?
+  times >"$after"
+  line=$(printf '%5d s  %s (processor time %d s)' $((SECONDS - start)) "$what" \
+    $(($(nuv_children_seconds "$after") - $(nuv_children_seconds "$before"))))
+  rm -f "$before" "$after"
+  echo "--- $line"
+  if [ -n "${NUV_STAGE_TIMES:-}" ]; then
+    echo "$line" >>"$NUV_STAGE_TIMES"
+  fi
+  return "$rc"
+}
+
+# nuv_children_seconds <file>: the children's user and system time in the output of "times".
+nuv_children_seconds() {
+  awk 'NR == 2 {
+    n = split($0, f, /[ms ]+/); t = 0
+    for (i = 1; i + 1 <= n; i += 2) t += f[i] * 60 + f[i + 1]
+    printf "%d\n", t }' "$1"
 }
 
 # nuv_check_format: every tracked or new C/C++ file must match its .clang-format.

@@ -155,9 +155,18 @@ inline std::set<std::string> DynamicSymbols(const std::string &library, int *pSt
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string addr, type, name;
-        if (fields >> addr >> type >> name) {
-            names.insert(name);
+        if (!(fields >> addr >> type >> name)) {
+            continue;
         }
+#if defined(__clang__)
+        // clang's sanitizer build leaves some standard-library templates out of line (weak, in
+        // namespace std) where g++ inlines them; g++'s builds hold every export list exactly.
+        if (type == "W" && (name.rfind("_ZSt", 0) == 0 || name.rfind("_ZNSt", 0) == 0 ||
+                            name.rfind("_ZNKSt", 0) == 0)) {
+            continue;
+        }
+#endif
+        names.insert(name);
     }
     return names;
 }

@@ -162,7 +162,7 @@ TEST_F(AudioCallTest, APreviewChannelPlaysTheMicrophoneBack)
     }
     EXPECT_EQ(failures.load(), 0);
     ASSERT_TRUE(nuvtest::Eventually([&] { return Stats(channel).uiPacketsReceived >= 60; }, 5000));
-    uint32_t concealed = Stats(channel).uiConcealedFrames;
+    const auto stats = Stats(channel);
     EndCall();
 
     Pcm mic, speaker;
@@ -170,7 +170,7 @@ TEST_F(AudioCallTest, APreviewChannelPlaysTheMicrophoneBack)
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
     Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
     audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
-                                  concealed);
+                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
 }
 
 // A call to the far end at 127.0.0.2, which sends G.722 (spandsp) and reads what arrives with

@@ -3,8 +3,14 @@
 // description.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -311,13 +317,24 @@ TEST(CpuController, UsageFromSamplesThatDoNotAdvance)
     EXPECT_FALSE(ctl.GetSystemUsageTimes(nullptr, &kernel, &user));
 }
 
-// Spins one thread per processor until stopped.
+// The processors this process may run on (all of them, unless it is pinned to some).
+cpu_set_t OwnCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) {
+        CPU_SET(0, &set);
+    }
+    return set;
+}
+
+// Spins one thread per processor this process may run on until stopped.
 class BusyThreads {
 public:
     BusyThreads()
     {
-        unsigned n = std::thread::hardware_concurrency();
-        for (unsigned i = 0; i < (n == 0 ? 1 : n); ++i) {
+        cpu_set_t own = OwnCpus();
+        for (int i = 0; i < CPU_COUNT(&own); ++i) {
             threads_.emplace_back([this] {
                 volatile unsigned long spin = 0;
                 while (!stop_.load(std::memory_order_relaxed)) {
@@ -355,14 +372,66 @@ TEST(CpuControllerProc, UsageAgreesWithTheBusyRateWhenIdle)
     ExpectUsageAgreesWithBusyRate();
 }
 
+// /proc/stat as a machine of the processors this process may run on would show it: their
+// "cpuN" lines, and their sums as the "cpu" line the controller reads. Pinned to some of the
+// machine's processors, full load on them is not full load of the whole machine; on them it is,
+// whatever else runs there.
+class OwnCpusStat {
+public:
+    OwnCpusStat() : path_(dir_ / "stat")
+    {
+        Refresh();
+        SvcCpuSetStatPath(path_.c_str());
+    }
+    ~OwnCpusStat() { SvcCpuSetStatPath(nullptr); }
+
+    // Takes the counters as they stand now.
+    void Refresh()
+    {
+        cpu_set_t own = OwnCpus();
+        std::ifstream in("/proc/stat");
+        std::string line, lines;
+        std::vector<unsigned long long> sums;
+        while (std::getline(in, line)) {
+            unsigned cpu = 0;
+            if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || !isdigit(line[3]) ||
+                sscanf(line.c_str() + 3, "%u", &cpu) != 1 || cpu >= CPU_SETSIZE ||
+                !CPU_ISSET(cpu, &own)) {
+                continue;
+            }
+            std::istringstream fields(line.substr(line.find(' ')));
+            unsigned long long v = 0;
+            for (size_t i = 0; fields >> v; ++i) {
+                sums.resize(std::max(sums.size(), i + 1));
+                sums[i] += v;
+            }
+            lines += line + "\n";
+        }
+        std::ostringstream text;
+        text << "cpu ";
+        for (unsigned long long v : sums) {
+            text << " " << v;
+        }
+        text << "\n" << lines;
+        nuvtest::WriteFile(path_, text.str());
+    }
+
+private:
+    nuvtest::ScratchDir dir_;
+    std::string path_;
+};
+
 TEST(CpuControllerProc, UsageAgreesUnderFullLoadAndTwoStepsLower)
 {
     BusyThreads busy;
     ExpectUsageAgreesWithBusyRate();
+    OwnCpusStat stat;
     CAsCpuConsumptionControl ctl;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a measuring interval
+    stat.Refresh();
     int first = ctl.CPUAutoControl();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stat.Refresh();
     int second = ctl.CPUAutoControl();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, -1);

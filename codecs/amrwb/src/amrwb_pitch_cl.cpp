@@ -127,10 +127,10 @@ int16_t QZ_BRV_AMRWB_Pitch_fr4(const int16_t* exc, const int16_t* xn, const int1
                                int16_t t0_fr2, int16_t t0_fr1) {
   const Word16 t_min = sub(t0_min, kInterpol1);
   const Word16 t_max = add(t0_max, kInterpol1);
-  // corr[t] for t = t_min .. t_max (24 lags in use; at most 30..235 within the lag limits).
-  Word16 corr_v[kMaxLags];
-  assert(t_max - t_min + 1 <= kMaxLags);
-  Word16* corr = corr_v - t_min;
+  // corr[t] for t = t_min .. t_max (24 lags in use; at most 30..235 within the lag limits),
+  // indexed by the lag itself.
+  Word16 corr[kMaxLags];
+  assert(t_min >= 0 && t_max < kMaxLags);
   QZ_BRV_AMRWB_Norm_Corr(exc, xn, h, t_min, t_max, corr);
 
   // Integer lag: a tie moves to the larger lag.

@@ -179,7 +179,7 @@ TEST_F(ChannelTest, AmrWbBothWaysWithOutsideCoders)
     }
     peer_->SendPayloads(farPayloads, 110, 0x77, 320);
     ASSERT_TRUE(peer_->WaitFor(60, false, 5000));
-    uint32_t concealed = Stats().uiConcealedFrames;
+    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     StopCloseAndExit(kBoth);
 
     // What the service sent: one stream in order, 320 samples a packet, each payload the
@@ -210,7 +210,7 @@ TEST_F(ChannelTest, AmrWbBothWaysWithOutsideCoders)
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
     Pcm decoded = OpencoreDecode(farFrames);
     ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
-                       concealed);
+                       stats.uiConcealedFrames, stats.uiPacketsDiscarded);
     EXPECT_TRUE(ChannelThreadsGone());
 }
 

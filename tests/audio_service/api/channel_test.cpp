@@ -46,7 +46,7 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     ASSERT_TRUE(peer_->WaitFor(60, false, 5000));
     peer_->SendReceiverReport(0x77, kSsrc);
     ASSERT_TRUE(peer_->WaitFor(2, true, 5000));
-    uint32_t concealed = Stats().uiConcealedFrames;
+    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     // Only listening now: the next report is a receiver report.
     EXPECT_EQ(MMAStop(hMma_, kSend), 0u);
     ASSERT_TRUE(WaitUntil(
@@ -103,7 +103,7 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     }
     Pcm decoded = audiopeer::G722Decode(codes);
     ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
-                       concealed);
+                       stats.uiConcealedFrames, stats.uiPacketsDiscarded);
 
     EXPECT_EQ(events_.Of(MMA_FIRST_PACKET).size(), 2u);  // first sent, first received
     std::vector<Event> codecs = events_.Of(MMA_CODEC_INFO);
@@ -146,13 +146,14 @@ TEST_F(ChannelTest, PreviewPlaysTheMicrophoneBack)
     tagMMASTREAMINFO info = {1, kSsrc};
     ASSERT_EQ(MMAStart(hMma_, kBoth, &info), 0u);
     ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 60; }, 5000));
-    uint32_t concealed = Stats().uiConcealedFrames;
+    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     StopCloseAndExit(kBoth);
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
     Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
-    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), concealed);
+    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
+                       stats.uiConcealedFrames, stats.uiPacketsDiscarded);
 }
 
 // The preview's sample rate field by codec: Opus keeps 24 and 48 kHz in either unit, else 16;

@@ -85,7 +85,7 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
     Pcm far = audiopeer::Tones(1200);
     std::vector<uint8_t> farCodes = SendPlusOne(*peer_, far, 0x77);
     ASSERT_TRUE(peer_->WaitFor(60, false, 5000));
-    uint32_t concealed = Stats().uiConcealedFrames;
+    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
 
     // Off in the middle of the call (the engine's threads run the hooks meanwhile).
     ASSERT_EQ(MMAEnableChipEncrypt(0), 0u);
@@ -131,7 +131,7 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
     Pcm decoded = audiopeer::G722Decode(farCodes);
     ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
-                       concealed);
+                       stats.uiConcealedFrames, stats.uiPacketsDiscarded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Srtp, ChipCallTest, ::testing::Bool(),

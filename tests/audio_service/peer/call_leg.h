@@ -47,15 +47,17 @@ inline SrtpSetup KeyOf(uint8_t seed, uint32_t tag, uint32_t mkiLen)
 inline constexpr uint32_t kStartConcealment = 6;
 
 // `middle` (half a second) found in the speaker's output: exactly when playout concealed no
-// more than its start, else piece by piece at 40 dB or better.
-inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed)
+// more than its start and dropped no packet, else piece by piece at 40 dB or better.
+inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed,
+                               uint32_t discarded)
 {
     Alignment a = Align(speaker, middle);
-    printf("speaker: offset %ld, exact %d, %u frames concealed\n", a.offset, a.exact ? 1 : 0,
-           concealed);
-    // Playout conceals a few frames before the first packet comes. More concealment (a loaded
-    // machine delays packets past the buffer) drops late packets, and the decoder then runs
-    // apart from spandsp's for a while: each 50 ms piece is then looked for on its own.
+    printf("speaker: offset %ld, exact %d, %u frames concealed, %u packets dropped\n", a.offset,
+           a.exact ? 1 : 0, concealed, discarded);
+    // Playout conceals a few frames before the first packet comes. Concealment after it (a
+    // loaded machine delays packets past the buffer, and each such packet then arrives too late
+    // and is dropped, however few frames were concealed) sets the decoder apart from spandsp's
+    // for a while: each 50 ms piece is then looked for on its own.
     int good = 0;
     for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
         Pcm piece(middle.begin() + static_cast<long>(at),
@@ -63,7 +65,7 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t c
         good += Align(speaker, piece).snrDb >= 40.0 ? 1 : 0;
     }
     printf("speaker: %d of 10 pieces at 40 dB or better\n", good);
-    if (concealed <= kStartConcealment) {
+    if (concealed <= kStartConcealment && discarded == 0) {
         EXPECT_TRUE(a.exact);
     } else {
         EXPECT_GE(good, 5);

@@ -364,13 +364,13 @@ uint32_t OSAK_MSG_AsynSendThreadMessage(const void *pMsg, uint32_t ulLength, con
         !PriorityValid(ulPriority)) {
         return OSAK_MSG_ERR_PARA;
     }
-    alignas(MSG_S_Packet) uint8_t aucBuf[MSG_PACKET_HEAD + kRawMax] = {};
-    auto *pstPacket = reinterpret_cast<MSG_S_Packet *>(aucBuf);
-    pstPacket->llType = ulPriority;
-    pstPacket->stBlock.ulMID = ulDstMID;
-    pstPacket->stBlock.ulLength = ulLength;
-    memcpy(aucBuf + MSG_PACKET_HEAD, pMsg, ulLength);
-    if (msg::SendPacket(iQueueID, pstPacket, PacketSize(ulLength)) != 0) {
+    // A whole packet object, of which the queue takes the head and the payload.
+    MSG_S_Packet stPacket = {};
+    stPacket.llType = ulPriority;
+    stPacket.stBlock.ulMID = ulDstMID;
+    stPacket.stBlock.ulLength = ulLength;
+    memcpy(stPacket.aucData, pMsg, ulLength);
+    if (msg::SendPacket(iQueueID, &stPacket, PacketSize(ulLength)) != 0) {
         return OSAK_MSG_ERR_SEND;
     }
     return 0;

@@ -5,7 +5,8 @@
 #                     (over libsrtp2);
 #   libZEV_Media      everything, MediaMutex included.
 # nuv_add_transport(<target> AUDIO|VIDEO|MEDIA) adds the sources and what they need; the
-# static library nuv_transport_static (built only on demand) holds every source for tests.
+# static library nuv_transport_static (built only on demand) holds every source for tests: the
+# objects libZEV_Media is made of, not compiled again.
 set(NUV_TRANSPORT_COMMON ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(NUV_TRANSPORT_UTILITY ${CMAKE_CURRENT_LIST_DIR}/../../../../../utility
                        ABSOLUTE)
@@ -52,7 +53,8 @@ function(nuv_add_transport target kind)
 endfunction()
 
 if(NOT TARGET nuv_transport_static)
-  add_library(nuv_transport_static STATIC EXCLUDE_FROM_ALL ${NUV_TRANSPORT_MEDIA_SRCS})
+  add_library(nuv_transport_static STATIC EXCLUDE_FROM_ALL
+    "$<FILTER:$<TARGET_OBJECTS:ZEV_Media_objects>,INCLUDE,/media/src/common/source/|/utility/src/>")
   target_include_directories(nuv_transport_static PUBLIC ${NUV_TRANSPORT_INCLUDES})
   target_link_libraries(nuv_transport_static PUBLIC nuv_os_adapter nuv_logrid ${CMAKE_DL_LIBS}
                         nuv_srtp_life PkgConfig::NUV_SRTP2)

@@ -7,45 +7,19 @@
 
 #include "MediaAudio.h"
 #include "MediaCloseWait.h"
+#include "MediaPost.h"
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
 #include "nuv_os_adapter.h"
 
 namespace {
 
-/* The block as posted: the pointer-sized handle word, then the record. Behind the 60-byte
- * message header and the handler's address the block is only 4-byte aligned on 64-bit, so
- * both are copied out before use. */
-void *HandleOf(const void *pvBlock)
-{
-    void *hHandle = nullptr;
-    memcpy(&hHandle, pvBlock, sizeof(hHandle));
-    return hHandle;
-}
-
-const uint8_t *RecordAt(const void *pvBlock)
-{
-    return static_cast<const uint8_t *>(pvBlock) + sizeof(void *);
-}
-
-template <class T>
-T RecordOf(const void *pvBlock)
-{
-    T stRecord;
-    memcpy(&stRecord, RecordAt(pvBlock), sizeof(stRecord));
-    return stRecord;
-}
-
 /* Calls a service function through its bound pointer: unbound, the not-found line; a non-zero
  * result, "<what> Error, mmaRet : <result>". */
 template <class Fn, class... Args>
 void CallService(Fn *pfn, const char *pszName, const char *pszWhat, Args... args)
 {
-    if (pfn == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND(pszName);
-        return;
-    }
-    uint32_t ulResult = pfn(args...);
+    uint32_t ulResult = MediaCallBound(pfn, pszName, args...);
     if (ulResult != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s Error, mmaRet : %u", pszWhat, ulResult);
     }

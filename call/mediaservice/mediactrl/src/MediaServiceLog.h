@@ -12,6 +12,10 @@
  * levels 3/4/6/7, else the file logger with module "MediaService" and levels 0 to 3, else
  * nothing. */
 
+#include <stdint.h>
+
+#include <type_traits>
+
 #include "MediaServiceGlobal.h"
 #include "MediaSinkLog.h"
 
@@ -29,5 +33,22 @@
  * line, and the step counts as success. */
 #define MEDIASERVICE_LOG_NOT_FOUND(name) \
     MEDIASERVICE_LOG(E_LOG_ERROR, "function: [%s] not found", name)
+
+/* Calls a service function through its bound pointer and gives its result; unbound, it logs
+ * the not-found line and gives 0, as does a function without a result. */
+template <class Fn, class... Args>
+uint32_t MediaCallBound(Fn *pfn, const char *pszName, Args... args)
+{
+    if (pfn == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND(pszName);
+        return 0;
+    }
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn *, Args...>>) {
+        pfn(args...);
+        return 0;
+    } else {
+        return pfn(args...);
+    }
+}
 
 #endif

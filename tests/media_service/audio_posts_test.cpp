@@ -19,14 +19,9 @@ using audioctl::kHandle;
 using audioctl::Pattern;
 using audioctl::Posted;
 using audioctl::PostLog;
+using ctltest::Cat;
 using mediatest::kErr;
 using svcprobe::CallRecord;
-
-std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // Two host channel records with distinct values in every field a decoder entry takes.
 tagMEDIA_CHAN_PARAMS HostChannel(uint32_t k)

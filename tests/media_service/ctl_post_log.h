@@ -4,13 +4,17 @@
 // What the tests of audio and video control share: a hook that records every post before
 // handing it to the service's own, and the bytes of the records and arguments they compare.
 
+#include <gtest/gtest.h>
 #include <string.h>
+#include <sys/types.h>
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "MediaServiceImpl.h"
+#include "probe_journal.h"
 
 namespace ctltest {
 
@@ -100,6 +104,41 @@ Arg A(const T &value)
     return Bytes(value);
 }
 inline const Arg kAny = std::nullopt;
+
+// A case of a posting operation (see the audio and video tables) as the hook saw its one post:
+// message, handler, parameters and block (a case without a block posts none).
+template <class Case>
+void ExpectPosted(const Case &c, const Posted &p, uint32_t msgId, uint32_t subId)
+{
+    EXPECT_EQ(p.msgId, msgId);
+    EXPECT_EQ(p.subId, subId);
+    EXPECT_EQ(p.handler, c.handler);
+    EXPECT_EQ(p.p2, c.p2);
+    EXPECT_EQ(p.p3, c.p3);
+    if (c.block.has_value()) {
+        EXPECT_FALSE(p.nullBlock);
+        EXPECT_EQ(p.block, *c.block);
+    } else {
+        EXPECT_TRUE(p.nullBlock);
+    }
+}
+
+// The call the case reached, on the media thread: its arguments and the records they point to.
+template <class Case>
+void ExpectReached(const Case &c, const svcprobe::CallRecord &call, pid_t tid)
+{
+    EXPECT_EQ(call.name, c.function);
+    EXPECT_EQ(call.tid, tid);
+    ASSERT_EQ(call.args.size(), c.args.size());
+    for (size_t i = 0; i < c.args.size(); ++i) {
+        if (c.args[i].has_value()) {
+            EXPECT_EQ(call.args[i], *c.args[i]) << "argument " << i;
+        }
+    }
+    for (const auto &r : c.records) {
+        EXPECT_EQ(call.copies.at(r.first), r.second) << "record of argument " << r.first;
+    }
+}
 
 }  // namespace ctltest
 

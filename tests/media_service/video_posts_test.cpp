@@ -548,36 +548,12 @@ TEST_F(VideoPostsTest, EachOperationReachesItsFunctionOnTheVideoThread)
         ASSERT_EQ(c.post(*Main(), in), 0);
         std::vector<Posted> posts = PostLog::Get().Posts();
         ASSERT_EQ(posts.size(), 1u);
-        const Posted &p = posts[0];
-        EXPECT_EQ(p.msgId, MEDIA_MSG_ASYN_VIDEO);
-        EXPECT_EQ(p.subId, MEDIA_MSG_SUBID_VIDEO);
-        EXPECT_EQ(p.handler, c.handler);
-        EXPECT_EQ(p.p2, c.p2);
-        EXPECT_EQ(p.p3, c.p3);
-        if (c.block.has_value()) {
-            EXPECT_FALSE(p.nullBlock);
-            EXPECT_EQ(p.block, *c.block);
-        } else {
-            EXPECT_TRUE(p.nullBlock);
-        }
-
+        ctltest::ExpectPosted(c, posts[0], MEDIA_MSG_ASYN_VIDEO, MEDIA_MSG_SUBID_VIDEO);
         ASSERT_TRUE(DrainVideo());
         std::vector<CallRecord> calls = svcprobe::Calls();
         ASSERT_EQ(calls.size(), c.function == nullptr ? 0u : 1u);
-        if (c.function == nullptr) {
-            continue;
-        }
-        const CallRecord &call = calls[0];
-        EXPECT_EQ(call.name, c.function);
-        EXPECT_EQ(call.tid, videoTid_);
-        ASSERT_EQ(call.args.size(), c.args.size());
-        for (size_t i = 0; i < c.args.size(); ++i) {
-            if (c.args[i].has_value()) {
-                EXPECT_EQ(call.args[i], *c.args[i]) << "argument " << i;
-            }
-        }
-        for (const auto &r : c.records) {
-            EXPECT_EQ(call.copies.at(r.first), r.second) << "record of argument " << r.first;
+        if (c.function != nullptr) {
+            ctltest::ExpectReached(c, calls[0], videoTid_);
         }
     }
 }

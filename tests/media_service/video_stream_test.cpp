@@ -168,17 +168,7 @@ protected:
         ASSERT_EQ(Start(svctest::MakeInit(0, 1)), 0u);
         ASSERT_NE(pfnMMVInit, nullptr);
         tasks_ = Tasks();
-        for (uint16_t base = 31000; base < 60000 && rtcp_ < 0; base += 2) {
-            rtp_ = transport_test::BoundUdp(base, "127.0.0.2");
-            rtcp_ = rtp_ >= 0
-                        ? transport_test::BoundUdp(static_cast<uint16_t>(base + 1), "127.0.0.2")
-                        : -1;
-            if (rtp_ >= 0 && rtcp_ < 0) {
-                close(rtp_);
-                rtp_ = -1;
-            }
-            farPort_ = base;
-        }
+        farPort_ = transport_test::BoundUdpPair("127.0.0.2", 31000, &rtp_, &rtcp_);
         ASSERT_GE(rtcp_, 0);
         window_ = ZevVideoSim_CreateWindow(640, 360);
         window2_ = ZevVideoSim_CreateWindow(640, 360);

@@ -198,9 +198,7 @@ void CAudio::audSetAllDecParams(uint32_t ulCount, uint32_t, void *pvBlock)
         MEDIASERVICE_LOG(E_LOG_ERROR, "decoder count %u above %u", ulCount, kMaxDecParams);
         return;
     }
-    // One entry at least: the service is given an address also for a count of 0.
-    std::vector<tagMMADECCAP> astEntries(ulCount == 0 ? 1 : ulCount);
-    memcpy(astEntries.data(), RecordAt(pvBlock), ulCount * sizeof(tagMMADECCAP));
+    std::vector<tagMMADECCAP> astEntries = RecordsOf<tagMMADECCAP>(pvBlock, ulCount);
     CallService(MMA_FN(MMASetAllDecParams), "MMASetAllDecParams", HandleOf(pvBlock), ulCount,
                 astEntries.data());
 }

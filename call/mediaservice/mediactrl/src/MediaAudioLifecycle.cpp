@@ -141,25 +141,11 @@ int CAudio::Close(void **phHandle, uint32_t uiSwitch) const
         MEDIASERVICE_LOG(E_LOG_ERROR, "close refused on the audio thread");
         return -1;
     }
-    CMediaCloseWait &rWaits = CloseWaits();
-    uint32_t ulTicket = rWaits.Issue();
-    if (AudioPostHandle(&CAudio::audCloseChn, *phHandle, uiSwitch, ulTicket) != 0) {
-        rWaits.Forget(ulTicket);
-        MEDIASERVICE_LOG(E_LOG_ERROR, "err>audio Asyn msg send fail!");
-        return -1;
-    }
-    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close begin");
     // A close wait near the top of the range holds the bound there rather than wrapping it.
     uint32_t ulBoundMs = m_uiCloseBoundMs.load();
     ulBoundMs += std::min(m_uiCloseWaitMs.load(), UINT32_MAX - ulBoundMs);
-    uint32_t ulWaitedMs = 0;
-    if (!rWaits.Wait(ulTicket, ulBoundMs, &ulWaitedMs)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "wait for close timeout (%u ms)", ulBoundMs);
-        return -1;
-    }
-    // In whole 10 ms steps, as a reader of this line expects.
-    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close end (%u ms)", ulWaitedMs / 10 * 10);
-    return 0;
+    return CloseWaits().PostAndWait(&CAudio::AudioAsynMsgCall, &CAudio::audCloseChn, *phHandle,
+                                    uiSwitch, ulBoundMs, "err>audio Asyn msg send fail!");
 }
 
 int CAudio::CloseAudioHandle(void **phHandle) const

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <vector>
 
 #include "MediaMsg.h"
 #include "MediaServiceLog.h"
@@ -92,6 +93,31 @@ T RecordOf(const void *pvBlock)
     T stRecord;
     memcpy(&stRecord, RecordAt(pvBlock), sizeof(stRecord));
     return stRecord;
+}
+
+/* The n records behind the handle word, copied out; at least one, zeroed, so that the service
+ * is given an address also for a count of 0. The caller has checked that a message holds n. */
+template <class T>
+std::vector<T> RecordsOf(const void *pvBlock, uint32_t n)
+{
+    std::vector<T> astRecords(n == 0 ? 1 : n);
+    memcpy(astRecords.data(), RecordAt(pvBlock), n * sizeof(T));
+    return astRecords;
+}
+
+/* The address text of an UpdateLocalAddr: the services keep 39 characters, and a length the
+ * text does not have would be read past it. True (logged) when it is refused. */
+inline bool LocalAddrRefused(const char *pszAddr, int iLength)
+{
+    if (mediaservice::IsNull(pszAddr, "pszAddr")) {
+        return true;
+    }
+    if (iLength < 0 || iLength > 39 ||
+        strnlen(pszAddr, static_cast<size_t>(iLength)) < static_cast<size_t>(iLength)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "local address length %d refused", iLength);
+        return true;
+    }
+    return false;
 }
 
 /* True when the handler is one of the n of the table. */

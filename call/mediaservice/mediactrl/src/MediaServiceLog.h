@@ -34,6 +34,20 @@
 #define MEDIASERVICE_LOG_NOT_FOUND(name) \
     MEDIASERVICE_LOG(E_LOG_ERROR, "function: [%s] not found", name)
 
+namespace mediaservice {
+
+/* True, with "<name> PTR is Null." (error), for a null pointer. */
+inline bool IsNull(const void *pv, const char *pszName)
+{
+    if (pv != nullptr) {
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", pszName);
+    return true;
+}
+
+}  // namespace mediaservice
+
 /* Calls a service function through its bound pointer and gives its result; unbound, it logs
  * the not-found line and gives 0, as does a function without a result. */
 template <class Fn, class... Args>

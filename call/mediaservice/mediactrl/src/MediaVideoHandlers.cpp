@@ -179,9 +179,7 @@ void CVideo::vidSetAllSvcRender(uint32_t ulCount, uint32_t, void *pvBlock)
         MEDIASERVICE_LOG(E_LOG_ERROR, "render count %u above %u", ulCount, kMaxSvcRenders);
         return;
     }
-    // One render at least: the service is given an address also for a count of 0.
-    std::vector<tagMMVSVCRENDER> astRenders(ulCount == 0 ? 1 : ulCount);
-    memcpy(astRenders.data(), RecordAt(pvBlock), ulCount * sizeof(tagMMVSVCRENDER));
+    std::vector<tagMMVSVCRENDER> astRenders = RecordsOf<tagMMVSVCRENDER>(pvBlock, ulCount);
     CallService(MMV_FN(MMVSetAllSvcRemoteRenders), HandleOf(pvBlock), astRenders.data(), ulCount);
 }
 

@@ -170,23 +170,8 @@ int CVideo::PostCloseAndWait(void **phHandle, MEDIA_PFN_POSTED pfnHandler, uint3
         MEDIASERVICE_LOG(E_LOG_ERROR, "close refused on the video thread");
         return -1;
     }
-    CMediaCloseWait &rWaits = CloseWaits();
-    uint32_t ulTicket = rWaits.Issue();
-    if (MediaPostHandle(kPost, pfnHandler, *phHandle, uiFlags, ulTicket) != 0) {
-        rWaits.Forget(ulTicket);
-        MEDIASERVICE_LOG(E_LOG_ERROR, "err>video Asyn msg send fail!");
-        return -1;
-    }
-    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close begin");
-    uint32_t ulBoundMs = m_uiCloseBoundMs.load();
-    uint32_t ulWaitedMs = 0;
-    if (!rWaits.Wait(ulTicket, ulBoundMs, &ulWaitedMs)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "wait for close timeout (%u ms)", ulBoundMs);
-        return -1;
-    }
-    // In whole 10 ms steps, as a reader of this line expects.
-    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close end (%u ms)", ulWaitedMs / 10 * 10);
-    return 0;
+    return CloseWaits().PostAndWait(kPost, pfnHandler, *phHandle, uiFlags, m_uiCloseBoundMs.load(),
+                                    "err>video Asyn msg send fail!");
 }
 
 int CVideo::CloseStream(void **phHandle)

@@ -16,17 +16,8 @@ constexpr char kMallocBodyFail[] = "malloc pBodyBuf fail";
 
 /* The remote address text that the transport record takes here. */
 constexpr size_t kRemoteAddrMax = 15;
-/* Texts the service takes whole: a local address of 39 characters, a path of 255. */
-constexpr size_t kLocalAddrMax = 39;
 
-bool IsNull(const void *pv, const char *pszName)
-{
-    if (pv != nullptr) {
-        return false;
-    }
-    MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", pszName);
-    return true;
-}
+using mediaservice::IsNull;
 
 int PostHandle(MEDIA_PFN_POSTED pfnHandler, void *hHandle, uint32_t ulParam2)
 {
@@ -233,26 +224,18 @@ int CVideo::TakePicture(void *hHandle, uint32_t uiCaptureId, uint32_t uiWidth, u
     (void)nuv_strcpy_s(stRequest.acPath, sizeof(stRequest.acPath),
                        pszPath != nullptr ? pszPath : "");
     // The request begins with the handle: it is the whole block.
-    return CVideo::VideoAsynMsgCall(&CVideo::vidTakePicture, 0, 0, &stRequest, sizeof(stRequest)) ==
-                   0
-               ? 0
-               : -1;
+    uint32_t ulPosted = kPost(&CVideo::vidTakePicture, 0, 0, &stRequest, sizeof(stRequest));
+    return ulPosted == 0 ? 0 : -1;
 }
 
 int CVideo::UpdateLocalAddr(void *hHandle, const char *pszAddr, int iLength) const
 {
     MEDIASERVICE_TRACE("UpdateLocalAddr");
-    if (IsNull(pszAddr, "pszAddr")) {
-        return -1;
-    }
-    // The service takes 39 characters; a length the text does not have would be read past it.
-    if (iLength < 0 || static_cast<size_t>(iLength) > kLocalAddrMax ||
-        strnlen(pszAddr, static_cast<size_t>(iLength)) < static_cast<size_t>(iLength)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "local address length %d refused", iLength);
+    if (LocalAddrRefused(pszAddr, iLength)) {
         return -1;
     }
     // The handle, the text and its terminator.
-    char acText[kLocalAddrMax + 1] = {};
+    char acText[40] = {};
     memcpy(acText, pszAddr, static_cast<size_t>(iLength));
     return MediaPostRecord(kPost, &CVideo::vidUpdateLocalAddr, static_cast<uint32_t>(iLength), 0,
                            hHandle, acText, static_cast<size_t>(iLength) + 1, kMallocBodyFail);

@@ -160,14 +160,15 @@ int CVideo::Stop(void *hHandle, uint32_t uiFlags)
 
 int CVideo::PostCloseAndWait(void **phHandle, MEDIA_PFN_POSTED pfnHandler, uint32_t uiFlags)
 {
+    // The close would run on this thread only after the wait for it; and the thread must not
+    // wait for the mutex of a close that waits for it.
+    if (CMediaMsg::IsMainVideoThread()) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "close refused on the video thread");
+        return -1;
+    }
     MediaLocker lock(m_Mutex);
     MEDIASERVICE_LOG(E_LOG_INFO, "enter m_pMediaVideoMutex!");
     if (NoHandleIn(phHandle)) {
-        return -1;
-    }
-    // The close would run on this thread only after the wait for it.
-    if (CMediaMsg::IsMainVideoThread()) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "close refused on the video thread");
         return -1;
     }
     return CloseWaits().PostAndWait(kPost, pfnHandler, *phHandle, uiFlags, m_uiCloseBoundMs.load(),
@@ -183,7 +184,6 @@ int CVideo::CloseStream(void **phHandle)
 int CVideo::Close(void **phHandle, uint32_t uiFlags)
 {
     MEDIASERVICE_TRACE("Close");
-    MediaLocker lock(m_Mutex);
     if (PostCloseAndWait(phHandle, &CVideo::vidCloseChn, uiFlags) != 0) {
         return -1;
     }

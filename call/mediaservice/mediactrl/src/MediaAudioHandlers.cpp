@@ -19,7 +19,7 @@ namespace {
 template <class Fn, class... Args>
 void CallService(Fn *pfn, const char *pszName, const char *pszWhat, Args... args)
 {
-    uint32_t ulResult = MediaCallBound(pfn, pszName, args...);
+    uint32_t ulResult = MediaServiceCall(pfn, pszName, 0, args...);
     if (ulResult != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s Error, mmaRet : %u", pszWhat, ulResult);
     }

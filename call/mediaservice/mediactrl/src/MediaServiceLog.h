@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include <type_traits>
+#include <utility>
 
 #include "MediaServiceGlobal.h"
 #include "MediaSinkLog.h"
@@ -48,20 +49,21 @@ inline bool IsNull(const void *pv, const char *pszName)
 
 }  // namespace mediaservice
 
-/* Calls a service function through its bound pointer and gives its result; unbound, it logs
- * the not-found line and gives 0, as does a function without a result. */
-template <class Fn, class... Args>
-uint32_t MediaCallBound(Fn *pfn, const char *pszName, Args... args)
+/* Calls pfn, the bound pointer as the caller read it, and gives its result (0 for a function
+ * without one); a pointer that is not bound is logged "function: [%s] not found" with pszName
+ * and gives ulMissing. */
+template <class R, class... P, class... A>
+uint32_t MediaServiceCall(R (*pfn)(P...), const char *pszName, uint32_t ulMissing, A &&...args)
 {
     if (pfn == nullptr) {
         MEDIASERVICE_LOG_NOT_FOUND(pszName);
-        return 0;
+        return ulMissing;
     }
-    if constexpr (std::is_void_v<std::invoke_result_t<Fn *, Args...>>) {
-        pfn(args...);
+    if constexpr (std::is_void_v<R>) {
+        pfn(std::forward<A>(args)...);
         return 0;
     } else {
-        return pfn(args...);
+        return pfn(std::forward<A>(args)...);
     }
 }
 

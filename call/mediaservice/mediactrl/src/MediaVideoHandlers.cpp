@@ -19,7 +19,7 @@ namespace {
 template <class Fn, class... Args>
 void CallService(Fn *pfn, const char *pszName, Args... args)
 {
-    uint32_t ulResult = MediaCallBound(pfn, pszName, args...);
+    uint32_t ulResult = MediaServiceCall(pfn, pszName, 0, args...);
     if (ulResult != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s return failed.[%u].", pszName, ulResult);
     }
@@ -48,7 +48,7 @@ void CVideo::vidOpenStream(uint32_t, uint32_t, void *pvBlock)
 void CVideo::vidCloseStream(uint32_t, uint32_t ulTicket, void *pvBlock)
 {
     MEDIASERVICE_TRACE("vidCloseStream");
-    uint32_t ulResult = MediaCallBound(MMV_FN(MMVCloseStream), HandleOf(pvBlock));
+    uint32_t ulResult = MediaServiceCall(MMV_FN(MMVCloseStream), 0, HandleOf(pvBlock));
     if (ulResult != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "MMVCloseWithSwitch Error, mmvRet: %u", ulResult);
     }

@@ -80,7 +80,7 @@ void *CVideo::vidEmptySendThreadProcess(void *pvParam)
     const uint32_t uiPeriod = KeepAlivePeriod(pVideo->m_uiKeepAliveInterval.load());
     for (uint64_t ullTick = 0; pVideo->m_uiKeepAliveStop.load() == 0; ++ullTick) {
         if (KeepAliveDue(ullTick, uiPeriod)) {
-            (void)MediaCallBound(pfnMMVSendEmptyPacket, "MMVSendEmptyPacket", 0u);
+            (void)MediaServiceCall(pfnMMVSendEmptyPacket, "MMVSendEmptyPacket", 0, 0u);
         }
         (void)OSAK_SleepMs(static_cast<int>(kTickMs));
     }

@@ -84,7 +84,7 @@ int CVideo::PreOpen(CMediaVideoParams *pParams)
 uint32_t CVideo::PostClose()
 {
     vidStopRTPKeepAliveThread();
-    return MediaCallBound(pfnMMVPostClose, "MMVPostClose");
+    return MediaServiceCall(pfnMMVPostClose, "MMVPostClose", 0);
 }
 
 int CVideo::OpenVideoHandle(void **phHandle)
@@ -95,7 +95,7 @@ int CVideo::OpenVideoHandle(void **phHandle)
         return -1;
     }
     // Unbound, no handle comes back unless the variable held one.
-    uint32_t ulResult = MediaCallBound(pfnMMVOpenChannel, "MMVOpenChannel", phHandle);
+    uint32_t ulResult = MediaServiceCall(pfnMMVOpenChannel, "MMVOpenChannel", 0, phHandle);
     if (ulResult != 0 || *phHandle == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Open Channel Error");
         return -1;
@@ -109,7 +109,7 @@ int CVideo::CloseVideoHandle(void **phHandle)
         return -1;
     }
     MEDIASERVICE_LOG(E_LOG_DEBUG, "call MMVCloseChannel");
-    if (MediaCallBound(pfnMMVCloseChannel, "MMVCloseChannel", *phHandle) != 0) {
+    if (MediaServiceCall(pfnMMVCloseChannel, "MMVCloseChannel", 0, *phHandle) != 0) {
         MEDIASERVICE_LOG(E_LOG_WARNING, "warn>MMVCloseChannel fail!");
     }
     *phHandle = nullptr;

@@ -19,24 +19,12 @@ using audiopeer::Arrival;
 using audiopeer::Pcm;
 using audiopeer::Peer;
 using mediatest::kErr;
+using svctest::TaskCount;
 
 constexpr uint32_t kBoth = 0x30003;
 constexpr uint32_t kSend = 0x30000;
 constexpr uint32_t kSsrc = 0x5A5A1234;
 constexpr uint32_t kPeerSsrc = 0x77;
-
-size_t TaskCount()
-{
-    size_t n = 0;
-    DIR *dir = opendir("/proc/self/task");
-    while (dir != nullptr && readdir(dir) != nullptr) {
-        ++n;
-    }
-    if (dir != nullptr) {
-        closedir(dir);
-    }
-    return n;
-}
 
 void SetG722(CMediaAudioCodec *codec)
 {

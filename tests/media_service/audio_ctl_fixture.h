@@ -1,97 +1,22 @@
 #ifndef AUDIO_CTL_FIXTURE_H_
 #define AUDIO_CTL_FIXTURE_H_
 
-// Audio control against the probe service libraries: the service started with audio, a hook
-// that records every post before handing it to the service's own, and the audio thread's id.
+// Audio control against the probe service libraries: the service started with audio, the hook
+// that records every post, and the audio thread's id.
 
-#include <mutex>
-#include <optional>
-#include <vector>
-
+#include "ctl_post_log.h"
 #include "service_fixture.h"
 
 namespace audioctl {
 
-// A handle above 32 bits shows that the whole pointer travels.
-inline void *const kHandle =
-    reinterpret_cast<void *>(static_cast<uintptr_t>(0x5A5A5A5A5A5A5A5Aull));
-
-// One post as the hook saw it.
-struct Posted {
-    uint32_t msgId;
-    MEDIA_PFN_POSTED handler;
-    uint32_t p2, p3;
-    bool nullBlock;
-    std::vector<uint8_t> block;
-    uint32_t subId;
-};
-
-class PostLog {
-public:
-    static PostLog &Get()
-    {
-        static PostLog log;
-        return log;
-    }
-    static uint32_t Hook(uint32_t id, MEDIA_PFN_POSTED handler, uint32_t p2, uint32_t p3,
-                         const void *block, uint32_t len, uint32_t subId)
-    {
-        Posted p{id, handler, p2, p3, block == nullptr, {}, subId};
-        if (block != nullptr) {
-            const auto *b = static_cast<const uint8_t *>(block);
-            p.block.assign(b, b + len);
-        }
-        {
-            std::lock_guard<std::mutex> lock(Get().mutex_);
-            Get().posts_.push_back(p);
-        }
-        return CMediaService::MediaSendAsynMsgToSelfCallBack(id, handler, p2, p3, block, len,
-                                                             subId);
-    }
-    std::vector<Posted> Posts()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return posts_;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        posts_.clear();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Posted> posts_;
-};
-
-// The bytes of a value, as a probe records an argument.
-template <class T>
-std::vector<uint8_t> Bytes(const T &value)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(&value);
-    return std::vector<uint8_t>(p, p + sizeof(T));
-}
-
-// A record whose every byte differs from its neighbours, so a shifted copy shows.
-template <class T>
-T Pattern(uint8_t seed)
-{
-    T value;
-    auto *p = reinterpret_cast<uint8_t *>(&value);
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        p[i] = static_cast<uint8_t>(seed + i * 7);
-    }
-    return value;
-}
-
-// An expected argument; nullopt is not compared (an address of the handler's own copy).
-using Arg = std::optional<std::vector<uint8_t>>;
-template <class T>
-Arg A(const T &value)
-{
-    return Bytes(value);
-}
-inline const Arg kAny = std::nullopt;
+using ctltest::A;
+using ctltest::Arg;
+using ctltest::Bytes;
+using ctltest::kAny;
+using ctltest::kHandle;
+using ctltest::Pattern;
+using ctltest::Posted;
+using ctltest::PostLog;
 
 class AudioCtlTest : public svctest::ServiceTest {
 protected:

@@ -19,14 +19,9 @@ using audioctl::kHandle;
 using audioctl::Pattern;
 using audioctl::Posted;
 using audioctl::PostLog;
+using ctltest::Cat;
 using mediatest::kErr;
 using svcprobe::CallRecord;
-
-std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // Two host channel records with distinct values in every field a decoder entry takes.
 tagMEDIA_CHAN_PARAMS HostChannel(uint32_t k)
@@ -544,31 +539,10 @@ TEST_F(AudioPostsTest, EachOperationReachesItsFunctionOnTheAudioThread)
 
         std::vector<Posted> posts = PostLog::Get().Posts();
         ASSERT_EQ(posts.size(), 1u);
-        const Posted &p = posts[0];
-        EXPECT_EQ(p.msgId, MEDIA_MSG_ASYN_AUDIO);
-        EXPECT_EQ(p.subId, MEDIA_MSG_SUBID_AUDIO);
-        EXPECT_EQ(p.handler, c.handler);
-        EXPECT_EQ(p.p2, c.p2);
-        EXPECT_EQ(p.p3, c.p3);
-        if (c.block.has_value()) {
-            EXPECT_FALSE(p.nullBlock);
-            EXPECT_EQ(p.block, *c.block);
-        } else {
-            EXPECT_TRUE(p.nullBlock);
-        }
-
+        ctltest::ExpectPosted(c, posts[0], MEDIA_MSG_ASYN_AUDIO, MEDIA_MSG_SUBID_AUDIO);
         std::vector<CallRecord> calls = svcprobe::CallsOf(c.function);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].tid, audioTid_);
-        ASSERT_EQ(calls[0].args.size(), c.args.size());
-        for (size_t i = 0; i < c.args.size(); ++i) {
-            if (c.args[i].has_value()) {
-                EXPECT_EQ(calls[0].args[i], *c.args[i]) << "argument " << i;
-            }
-        }
-        for (const auto &r : c.records) {
-            EXPECT_EQ(calls[0].copies.at(r.first), r.second) << "record of argument " << r.first;
-        }
+        ctltest::ExpectReached(c, calls[0], audioTid_);
     }
 }
 

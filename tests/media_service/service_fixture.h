@@ -67,6 +67,20 @@ inline std::vector<pid_t> TasksNamed(const std::string &name)
     return found;
 }
 
+// Entries of /proc/self/task: the threads of this process (and its "." and "..").
+inline size_t TaskCount()
+{
+    size_t n = 0;
+    DIR *dir = opendir("/proc/self/task");
+    while (dir != nullptr && readdir(dir) != nullptr) {
+        ++n;
+    }
+    if (dir != nullptr) {
+        closedir(dir);
+    }
+    return n;
+}
+
 inline bool TaskExists(pid_t tid)
 {
     return access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0;

@@ -294,17 +294,7 @@ class FarEnd {
 public:
     FarEnd()
     {
-        for (uint16_t base = 31000; base < 60000 && rtcp_ < 0; base += 2) {
-            rtp_ = transport_test::BoundUdp(base, "127.0.0.2");
-            rtcp_ = rtp_ >= 0
-                        ? transport_test::BoundUdp(static_cast<uint16_t>(base + 1), "127.0.0.2")
-                        : -1;
-            if (rtp_ >= 0 && rtcp_ < 0) {
-                close(rtp_);
-                rtp_ = -1;
-            }
-            port_ = base;
-        }
+        port_ = transport_test::BoundUdpPair("127.0.0.2", 31000, &rtp_, &rtcp_);
         EXPECT_GE(rtcp_, 0);
         tagMMVPREOPENPARAMS pre{};
         snprintf(pre.acLocalIp, sizeof(pre.acLocalIp), "127.0.0.1");

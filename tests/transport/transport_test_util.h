@@ -120,6 +120,24 @@ inline int BoundUdp(uint16_t port, const char *addr = nullptr)
     return fd;
 }
 
+// Two UDP sockets bound to addr at the first even port from `from` on and the one above that
+// are both free now: the even port, or 0 with both -1 when there is none.
+inline uint16_t BoundUdpPair(const char *addr, uint16_t from, int *rtp, int *rtcp)
+{
+    for (uint32_t base = from; base + 1 < 65536; base += 2) {
+        *rtp = BoundUdp(static_cast<uint16_t>(base), addr);
+        *rtcp = *rtp >= 0 ? BoundUdp(static_cast<uint16_t>(base + 1), addr) : -1;
+        if (*rtcp >= 0) {
+            return static_cast<uint16_t>(base);
+        }
+        if (*rtp >= 0) {
+            close(*rtp);
+        }
+    }
+    *rtp = -1;
+    return 0;
+}
+
 inline uint16_t LocalPort(int fd)
 {
     sockaddr_in a{};

@@ -7,45 +7,19 @@
 
 #include "MediaAudio.h"
 #include "MediaCloseWait.h"
+#include "MediaPost.h"
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
 #include "nuv_os_adapter.h"
 
 namespace {
 
-/* The block as posted: the pointer-sized handle word, then the record. Behind the 60-byte
- * message header and the handler's address the block is only 4-byte aligned on 64-bit, so
- * both are copied out before use. */
-void *HandleOf(const void *pvBlock)
-{
-    void *hHandle = nullptr;
-    memcpy(&hHandle, pvBlock, sizeof(hHandle));
-    return hHandle;
-}
-
-const uint8_t *RecordAt(const void *pvBlock)
-{
-    return static_cast<const uint8_t *>(pvBlock) + sizeof(void *);
-}
-
-template <class T>
-T RecordOf(const void *pvBlock)
-{
-    T stRecord;
-    memcpy(&stRecord, RecordAt(pvBlock), sizeof(stRecord));
-    return stRecord;
-}
-
 /* Calls a service function through its bound pointer: unbound, the not-found line; a non-zero
  * result, "<what> Error, mmaRet : <result>". */
 template <class Fn, class... Args>
 void CallService(Fn *pfn, const char *pszName, const char *pszWhat, Args... args)
 {
-    if (pfn == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND(pszName);
-        return;
-    }
-    uint32_t ulResult = pfn(args...);
+    uint32_t ulResult = MediaServiceCall(pfn, pszName, 0, args...);
     if (ulResult != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s Error, mmaRet : %u", pszWhat, ulResult);
     }
@@ -224,9 +198,7 @@ void CAudio::audSetAllDecParams(uint32_t ulCount, uint32_t, void *pvBlock)
         MEDIASERVICE_LOG(E_LOG_ERROR, "decoder count %u above %u", ulCount, kMaxDecParams);
         return;
     }
-    // One entry at least: the service is given an address also for a count of 0.
-    std::vector<tagMMADECCAP> astEntries(ulCount == 0 ? 1 : ulCount);
-    memcpy(astEntries.data(), RecordAt(pvBlock), ulCount * sizeof(tagMMADECCAP));
+    std::vector<tagMMADECCAP> astEntries = RecordsOf<tagMMADECCAP>(pvBlock, ulCount);
     CallService(MMA_FN(MMASetAllDecParams), "MMASetAllDecParams", HandleOf(pvBlock), ulCount,
                 astEntries.data());
 }

@@ -9,29 +9,12 @@
 #include "MediaAudioParams.h"
 #include "MediaAudioPost.h"
 #include "MediaCloseWait.h"
+#include "MediaPreOpen.h"
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
-#include "nuv_mask_keyword.h"
 #include "nuv_os_adapter.h"
 
 std::atomic<uint32_t> g_uiAudioCloseFlag{0};
-
-namespace {
-
-/* The fixed word of the pre-open record, and the ports asked for when the range gives none. */
-constexpr unsigned long kPreOpenFixed = 127;
-constexpr int32_t kPreOpenDefaultRange = 20;
-
-/* The address text masked for a log line (empty when it is no address). */
-struct MaskedAddr {
-    explicit MaskedAddr(const char *pszAddr)
-    {
-        (void)nuv_filter_ipaddr_str(pszAddr, ac, sizeof(ac));
-    }
-    char ac[NUV_MASK_OUT_MIN] = "";
-};
-
-}  // namespace
 
 CMediaCloseWait &CAudio::CloseWaits()
 {
@@ -67,8 +50,7 @@ int CAudio::PreOpen(CMediaAudioParams *pParams) const
     stPreOpen.usPort = rAddr.m_usPortRangeStart;
     stPreOpen.ulAddrExt = rAddr.m_uiAddrExt;
     stPreOpen.ulFixed = kPreOpenFixed;
-    int32_t iRange = static_cast<int32_t>(rAddr.m_usPortRangeEnd) - rAddr.m_usPortRangeStart + 1;
-    stPreOpen.iRange = iRange > 0 ? iRange : kPreOpenDefaultRange;
+    stPreOpen.iRange = PreOpenPortCount(rAddr);
     stPreOpen.ulCallId = pParams->m_uiCallId;
     stPreOpen.ulPreOpenParam = pParams->m_uiPreOpenParam;
 
@@ -83,10 +65,7 @@ int CAudio::PreOpen(CMediaAudioParams *pParams) const
         }
     }
     (bAlt ? pParams->m_hPreOpenMmaAlt : pParams->m_hPreOpenMma) = hPreOpen;
-    rAddr.m_usRtpPort = stPreOpen.usPort;
-    rAddr.m_usRtcpPort = static_cast<uint16_t>(stPreOpen.usPort + 1);
-    rAddr.m_strIp.assign(stPreOpen.acLocalIp,
-                         strnlen(stPreOpen.acLocalIp, sizeof(stPreOpen.acLocalIp)));
+    PreOpenWriteBack(&rAddr, stPreOpen.usPort, stPreOpen.acLocalIp);
     MEDIASERVICE_LOG(E_LOG_INFO, "audio rtp port:%d, rtcp port:%d, m_pHandle:%p, addr:%s",
                      rAddr.m_usRtpPort, rAddr.m_usRtcpPort, pParams->m_hPreOpenMma,
                      MaskedAddr(rAddr.m_strIp.c_str()).ac);
@@ -162,25 +141,11 @@ int CAudio::Close(void **phHandle, uint32_t uiSwitch) const
         MEDIASERVICE_LOG(E_LOG_ERROR, "close refused on the audio thread");
         return -1;
     }
-    CMediaCloseWait &rWaits = CloseWaits();
-    uint32_t ulTicket = rWaits.Issue();
-    if (AudioPostHandle(&CAudio::audCloseChn, *phHandle, uiSwitch, ulTicket) != 0) {
-        rWaits.Forget(ulTicket);
-        MEDIASERVICE_LOG(E_LOG_ERROR, "err>audio Asyn msg send fail!");
-        return -1;
-    }
-    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close begin");
     // A close wait near the top of the range holds the bound there rather than wrapping it.
     uint32_t ulBoundMs = m_uiCloseBoundMs.load();
     ulBoundMs += std::min(m_uiCloseWaitMs.load(), UINT32_MAX - ulBoundMs);
-    uint32_t ulWaitedMs = 0;
-    if (!rWaits.Wait(ulTicket, ulBoundMs, &ulWaitedMs)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "wait for close timeout (%u ms)", ulBoundMs);
-        return -1;
-    }
-    // In whole 10 ms steps, as a reader of this line expects.
-    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close end (%u ms)", ulWaitedMs / 10 * 10);
-    return 0;
+    return CloseWaits().PostAndWait(&CAudio::AudioAsynMsgCall, &CAudio::audCloseChn, *phHandle,
+                                    uiSwitch, ulBoundMs, "err>audio Asyn msg send fail!");
 }
 
 int CAudio::CloseAudioHandle(void **phHandle) const

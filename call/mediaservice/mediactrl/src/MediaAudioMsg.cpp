@@ -140,38 +140,6 @@ bool CAudio::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
                             sizeof(kAudioHandlers) / sizeof(kAudioHandlers[0]));
 }
 
-int AudioPostValues(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3)
-{
-    return CAudio::AudioAsynMsgCall(pfnHandler, ulParam2, ulParam3, nullptr, 0) == 0 ? 0 : -1;
-}
-
-int AudioPostHandle(MEDIA_PFN_POSTED pfnHandler, void *hHandle, uint32_t ulParam2,
-                    uint32_t ulParam3)
-{
-    uint32_t ulPosted =
-        CAudio::AudioAsynMsgCall(pfnHandler, ulParam2, ulParam3, &hHandle, sizeof(hHandle));
-    return ulPosted == 0 ? 0 : -1;
-}
-
-int AudioPostRecord(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3,
-                    void *hHandle, const void *pvRecord, size_t ulRecordLen,
-                    const char *pszNoMemory)
-{
-    uint32_t ulLen = static_cast<uint32_t>(sizeof(hHandle) + ulRecordLen);
-    auto *pucBlock = static_cast<uint8_t *>(OSAK_MemMallocD(ulLen, __LINE__, __FILE__));
-    if (pucBlock == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", pszNoMemory);
-        return -1;
-    }
-    memcpy(pucBlock, &hHandle, sizeof(hHandle));
-    if (ulRecordLen != 0) {
-        memcpy(pucBlock + sizeof(hHandle), pvRecord, ulRecordLen);
-    }
-    uint32_t ulPosted = CAudio::AudioAsynMsgCall(pfnHandler, ulParam2, ulParam3, pucBlock, ulLen);
-    OSAK_MemFreeD(pucBlock, __LINE__, __FILE__);
-    return ulPosted == 0 ? 0 : -1;
-}
-
 uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)
 {
     tag_MEDIA_MSG *pstMedia = CMediaMsg::MediaMsgOf(pstMsg);

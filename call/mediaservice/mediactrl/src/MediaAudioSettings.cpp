@@ -22,14 +22,7 @@ constexpr char kMallocBodyFail[] = "malloc pBodyBuf fail";
 /* Address texts the service takes: 39 characters and the terminator. */
 constexpr size_t kAddrTextMax = 39;
 
-bool IsNull(const void *pv, const char *pszName)
-{
-    if (pv != nullptr) {
-        return false;
-    }
-    MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", pszName);
-    return true;
-}
+using mediaservice::IsNull;
 
 /* Copies at most `max` characters of a host text that need not be terminated. */
 template <size_t N>
@@ -310,13 +303,7 @@ int CAudio::ResetOutputDevice(void *hHandle) const
 int CAudio::UpdateLocalAddr(const char *pszAddr, int iLength) const
 {
     MEDIASERVICE_TRACE("UpdateLocalAddr");
-    if (IsNull(pszAddr, "pszAddr")) {
-        return -1;
-    }
-    // The service keeps 39 characters; a length the text does not have would be read past it.
-    if (iLength < 0 || static_cast<size_t>(iLength) > kAddrTextMax ||
-        strnlen(pszAddr, static_cast<size_t>(iLength)) < static_cast<size_t>(iLength)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "local address length %d refused", iLength);
+    if (LocalAddrRefused(pszAddr, iLength)) {
         return -1;
     }
     // The text and its terminator.

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "MediaServiceLog.h"
+
 uint32_t CMediaCloseWait::Issue()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -44,4 +46,25 @@ bool CMediaCloseWait::Wait(uint32_t uiTicket, uint32_t uiBoundMs, uint32_t *puiW
                                              std::chrono::steady_clock::now() - tStart)
                                              .count());
     return bDone;
+}
+
+int CMediaCloseWait::PostAndWait(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler,
+                                 void *hHandle, uint32_t ulParam2, uint32_t uiBoundMs,
+                                 const char *pszPostFailed)
+{
+    uint32_t ulTicket = Issue();
+    if (MediaPostHandle(pfnPost, pfnHandler, hHandle, ulParam2, ulTicket) != 0) {
+        Forget(ulTicket);
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", pszPostFailed);
+        return -1;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close begin");
+    uint32_t ulWaitedMs = 0;
+    if (!Wait(ulTicket, uiBoundMs, &ulWaitedMs)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "wait for close timeout (%u ms)", uiBoundMs);
+        return -1;
+    }
+    // In whole 10 ms steps, as a reader of this line expects.
+    MEDIASERVICE_LOG(E_LOG_INFO, "wait for close end (%u ms)", ulWaitedMs / 10 * 10);
+    return 0;
 }

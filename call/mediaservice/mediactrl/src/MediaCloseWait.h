@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+#include "MediaPost.h"
+
 class CMediaCloseWait {
 public:
     /* A new ticket, never 0, pending until Done or Forget. */
@@ -22,6 +24,12 @@ public:
     /* True once the ticket is done, false when uiBoundMs passed first (the ticket is then
      * forgotten). *puiWaitedMs receives the time waited in ms. */
     bool Wait(uint32_t uiTicket, uint32_t uiBoundMs, uint32_t *puiWaitedMs);
+
+    /* A whole close: posts the handler with the handle word, parameter 2 and a new ticket in
+     * parameter 3, then waits at most uiBoundMs for it. 0 once the handler marked the ticket
+     * done; -1 (logged) when the post failed (pszPostFailed) or the bound passed first. */
+    int PostAndWait(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, void *hHandle,
+                    uint32_t ulParam2, uint32_t uiBoundMs, const char *pszPostFailed);
 
 private:
     std::mutex m_Mutex;

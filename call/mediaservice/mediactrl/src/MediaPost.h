@@ -12,8 +12,10 @@
  * The hook is written once by the start and read by every post, from any thread. */
 
 #include <stddef.h>
+#include <string.h>
 
 #include <atomic>
+#include <vector>
 
 #include "MediaMsg.h"
 #include "MediaServiceLog.h"
@@ -49,6 +51,73 @@ void MediaRunPosted(tag_MEDIA_MSG *pstMedia)
     }
     pfnHandler(pstMedia->astParam[1].ulValue, pstMedia->astParam[2].ulValue,
                CMediaMsg::PostedBlockOf(pstMedia));
+}
+
+/* ---- What the control classes' operations post. Each returns 0 once the request is posted
+ * and -1 when it could not be (no hook, no memory, the bus refused it); the message carries a
+ * copy, so every block is given back at once. pfnPost is the class's posting call
+ * (CAudio::AudioAsynMsgCall, CVideo::VideoAsynMsgCall). */
+typedef uint32_t (*MEDIA_PFN_ASYN_CALL)(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2,
+                                        uint32_t ulParam3, const void *pvBlock,
+                                        uint32_t ulBlockLen);
+
+/* No block: the handler gets the address of the message's trailing zero word. */
+int MediaPostValues(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2,
+                    uint32_t ulParam3);
+/* The handle word alone, from the caller's stack. */
+int MediaPostHandle(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, void *hHandle,
+                    uint32_t ulParam2, uint32_t ulParam3);
+/* The handle word and a copy of the record in one heap block; no memory logs pszNoMemory. */
+int MediaPostRecord(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2,
+                    uint32_t ulParam3, void *hHandle, const void *pvRecord, size_t ulRecordLen,
+                    const char *pszNoMemory);
+
+/* ---- The block as a handler sees it: the pointer-sized handle word, then the record. Behind
+ * the 60-byte message header and the handler's address the block is only 4-byte aligned on
+ * 64-bit, so both are copied out before use. */
+inline void *HandleOf(const void *pvBlock)
+{
+    void *hHandle = nullptr;
+    memcpy(&hHandle, pvBlock, sizeof(hHandle));
+    return hHandle;
+}
+
+inline const uint8_t *RecordAt(const void *pvBlock)
+{
+    return static_cast<const uint8_t *>(pvBlock) + sizeof(void *);
+}
+
+template <class T>
+T RecordOf(const void *pvBlock)
+{
+    T stRecord;
+    memcpy(&stRecord, RecordAt(pvBlock), sizeof(stRecord));
+    return stRecord;
+}
+
+/* The n records behind the handle word, copied out; at least one, zeroed, so that the service
+ * is given an address also for a count of 0. The caller has checked that a message holds n. */
+template <class T>
+std::vector<T> RecordsOf(const void *pvBlock, uint32_t n)
+{
+    std::vector<T> astRecords(n == 0 ? 1 : n);
+    memcpy(astRecords.data(), RecordAt(pvBlock), n * sizeof(T));
+    return astRecords;
+}
+
+/* The address text of an UpdateLocalAddr: the services keep 39 characters, and a length the
+ * text does not have would be read past it. True (logged) when it is refused. */
+inline bool LocalAddrRefused(const char *pszAddr, int iLength)
+{
+    if (mediaservice::IsNull(pszAddr, "pszAddr")) {
+        return true;
+    }
+    if (iLength < 0 || iLength > 39 ||
+        strnlen(pszAddr, static_cast<size_t>(iLength)) < static_cast<size_t>(iLength)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "local address length %d refused", iLength);
+        return true;
+    }
+    return false;
 }
 
 /* True when the handler is one of the n of the table. */

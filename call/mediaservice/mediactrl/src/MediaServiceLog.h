@@ -12,6 +12,11 @@
  * levels 3/4/6/7, else the file logger with module "MediaService" and levels 0 to 3, else
  * nothing. */
 
+#include <stdint.h>
+
+#include <type_traits>
+#include <utility>
+
 #include "MediaServiceGlobal.h"
 #include "MediaSinkLog.h"
 
@@ -29,5 +34,37 @@
  * line, and the step counts as success. */
 #define MEDIASERVICE_LOG_NOT_FOUND(name) \
     MEDIASERVICE_LOG(E_LOG_ERROR, "function: [%s] not found", name)
+
+namespace mediaservice {
+
+/* True, with "<name> PTR is Null." (error), for a null pointer. */
+inline bool IsNull(const void *pv, const char *pszName)
+{
+    if (pv != nullptr) {
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR, "%s PTR is Null.", pszName);
+    return true;
+}
+
+}  // namespace mediaservice
+
+/* Calls pfn, the bound pointer as the caller read it, and gives its result (0 for a function
+ * without one); a pointer that is not bound is logged "function: [%s] not found" with pszName
+ * and gives ulMissing. */
+template <class R, class... P, class... A>
+uint32_t MediaServiceCall(R (*pfn)(P...), const char *pszName, uint32_t ulMissing, A &&...args)
+{
+    if (pfn == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND(pszName);
+        return ulMissing;
+    }
+    if constexpr (std::is_void_v<R>) {
+        pfn(std::forward<A>(args)...);
+        return 0;
+    } else {
+        return pfn(std::forward<A>(args)...);
+    }
+}
 
 #endif

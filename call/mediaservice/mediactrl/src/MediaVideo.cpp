@@ -8,6 +8,9 @@
 
 namespace {
 constexpr size_t kLogPathSize = 256;
+/* A stream close of the video service joins the stream's threads, each bounded: this is above
+ * their sum. */
+constexpr uint32_t kCloseBoundMs = 15000;
 }  // namespace
 
 CVideo::CVideo()
@@ -16,13 +19,15 @@ CVideo::CVideo()
       m_hKeepAliveThread(0),
       m_uiKeepAliveStop(1),
       m_uiKeepAliveInterval(0),
-      m_uiKind(0)
+      m_uiKind(0),
+      m_uiCloseBoundMs(kCloseBoundMs)
 {
 }
 
+// A keep-alive thread left running would read this object after it is gone.
 CVideo::~CVideo()
 {
-    m_hKeepAliveThread = 0;
+    vidStopRTPKeepAliveThread();
 }
 
 void CVideo::SetLogPath(const std::string &strLogPath)

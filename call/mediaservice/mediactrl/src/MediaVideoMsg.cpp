@@ -14,7 +14,26 @@ namespace {
 
 /* The handlers that video control posts. */
 const MEDIA_PFN_POSTED kVideoHandlers[] = {
-    &CVideo::vidEnableNetAte,
+    &CVideo::vidOpenStream,         &CVideo::vidCloseStream,
+    &CVideo::vidCloseChn,           &CVideo::vidStartChan,
+    &CVideo::vidStopChan,           &CVideo::vidModifyDevice,
+    &CVideo::vidModifyRender,       &CVideo::vidModifyCodec,
+    &CVideo::vidStartRec,           &CVideo::vidStopRec,
+    &CVideo::vidPauseRec,           &CVideo::vidEnableSRTPSend,
+    &CVideo::vidEnableSRTPRecv,     &CVideo::vidDisableSRTPSend,
+    &CVideo::vidDisableSRTPRecv,    &CVideo::vidSetModifyArsMaxBR,
+    &CVideo::vidSetFaceBeauty,      &CVideo::vidUpdateLocalAddr,
+    &CVideo::vidEnableNetAte,       &CVideo::vidUpdateLogParams,
+    &CVideo::vidUpdateZevLogParams, &CVideo::vidSetAllSvcRender,
+    &CVideo::vidUpdateSvcUpStream,  &CVideo::vidUpdateSvcBitRate,
+    &CVideo::vidSendSvcDownTmmbr,   &CVideo::vidSetTmmbr,
+    &CVideo::vidAddSvcRender,       &CVideo::vidUpdateSvcRender,
+    &CVideo::vidSetCabacEncode,     &CVideo::vidRecvTmmbr,
+    &CVideo::vidSetRemoteIPAddr,    &CVideo::vidSetZentaAuxMTUValue,
+    &CVideo::vidSetVideoResizeMode, &CVideo::vidTakePicture,
+    &CVideo::vidOpenChan,           &CVideo::vidSendKeyFrame,
+    &CVideo::vidControlModule,      &CVideo::vidUpdateChanParams,
+    &CVideo::vidRemoveSvcRender,
 };
 
 struct VideoPosting {
@@ -131,21 +150,4 @@ uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)
         break;
     }
     return 0;
-}
-
-void CVideo::EnableNetAte(uint32_t uiSwitch)
-{
-    MEDIASERVICE_TRACE("EnableNetAte");
-    (void)VideoAsynMsgCall(&CVideo::vidEnableNetAte, uiSwitch, 0, nullptr, 0);
-}
-
-void CVideo::vidEnableNetAte(uint32_t ulSwitch, uint32_t, void *)
-{
-    MEDIASERVICE_TRACE("vidEnableNetAte");
-    auto pfnEnable = pfnMMVEnableNetAte;
-    if (pfnEnable == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMVEnableNetAte");
-        return;
-    }
-    pfnEnable(static_cast<int>(ulSwitch));
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "MediaServiceLog.h"
 #include "nuv_safe.h"
@@ -35,6 +36,33 @@ Count ClampCount(Count count, size_t tableSize)
             return;                                         \
         }                                                   \
     } while (0)
+
+void InitMMVRenderRecord(tagMMVRENDER *pstRender)
+{
+    memset(pstRender, 0, sizeof(*pstRender));
+    pstRender->stShowRect = {0, 0, 352, 288};
+    pstRender->stSrcRect = {0, 0, 352, 288};
+}
+
+void InitMMVCodecRecord(tagMMVCODEC *pstCodec)
+{
+    memset(pstCodec, 0, sizeof(*pstCodec));
+    std::fill(std::begin(pstCodec->ausPtCodecType), std::end(pstCodec->ausPtCodecType), 2);
+}
+
+void InitMMVOpenParamsRecord(tagMMVOPENPARAMS *pstParams)
+{
+    memset(pstParams, 0, sizeof(*pstParams));
+    InitMMVCodecRecord(&pstParams->stEncoder);
+    InitMMVCodecRecord(&pstParams->stDecoder);
+    pstParams->stTrans.uiIpType = kIpTypeV4;
+    pstParams->stTrans.uiMtu = 1500;
+    pstParams->stTrans.bSupportNack = 1;
+    InitMMVRenderRecord(&pstParams->stLocalRender);
+    InitMMVRenderRecord(&pstParams->stRemoteRender);
+    pstParams->uiVersion = 1;
+    pstParams->stOsdParams.auiOsdParam[3] = 2;
+}
 
 CMediaVideoRect::CMediaVideoRect() : m_uiX(0), m_uiY(0), m_uiWidth(640), m_uiHeight(480) {}
 

@@ -16,6 +16,14 @@
 #include "MediaSharedParams.h"
 #include "mmv_records.h"
 
+/* The records as the video writers prepare them before Copy: all zero but for these. A render
+ * shows and takes {0, 0, 352, 288}; every payload type's codec type is 2; the open record has
+ * both such codecs and renders, IPv4, an MTU of 1500 and NACK in its transport, version 1
+ * and 2 in the fifth word of its on-screen text. */
+void InitMMVRenderRecord(tagMMVRENDER *pstRender);
+void InitMMVCodecRecord(tagMMVCODEC *pstCodec);
+void InitMMVOpenParamsRecord(tagMMVOPENPARAMS *pstParams);
+
 /* Video codec protocol of a coding direction. */
 enum _ENUM_VIDEO_RPOTOCOL_TYPE : int {
     VIDEO_PROTOCOL_H264 = 0,

@@ -1,5 +1,5 @@
-// The operations of video control whose work is not built yet. Each fails at once: the stream,
-// record, render, device, codec, capability, tunnel and multi-stream work replace them.
+// The operations of video control whose work is not built yet. Each fails at once: the
+// capability, tunnel, extended record, multi-stream and direct work replace them.
 #include "MediaVideo.h"
 
 uint32_t CVideo::GetDeviceNum(uint32_t &)
@@ -42,79 +42,9 @@ uint32_t CVideo::PxtBindSubTunnel(uint32_t, int, uint32_t)
     return static_cast<uint32_t>(Unavailable("PxtBindSubTunnel"));
 }
 
-int CVideo::PreOpen(CMediaVideoParams *)
-{
-    return Unavailable("PreOpen");
-}
-
-uint32_t CVideo::PostClose()
-{
-    return static_cast<uint32_t>(Unavailable("PostClose"));
-}
-
-int CVideo::OpenVideoHandle(void **)
-{
-    return Unavailable("OpenVideoHandle");
-}
-
-int CVideo::CloseVideoHandle(void **)
-{
-    return Unavailable("CloseVideoHandle");
-}
-
-int CVideo::Open(void **, CMediaVideoParams *)
-{
-    return Unavailable("Open");
-}
-
-int CVideo::Open(void **, CMediaVideoParams *, uint32_t)
-{
-    return Unavailable("Open");
-}
-
-int CVideo::OpenStream(void **, CMediaVideoParams *)
-{
-    return Unavailable("OpenStream");
-}
-
-int CVideo::Close(void **, uint32_t)
-{
-    return Unavailable("Close");
-}
-
-int CVideo::CloseStream(void **)
-{
-    return Unavailable("CloseStream");
-}
-
-int CVideo::Start(void *, uint32_t)
-{
-    return Unavailable("Start");
-}
-
-int CVideo::Stop(void *, uint32_t)
-{
-    return Unavailable("Stop");
-}
-
-int CVideo::StartRecord(void *, CMediaVideoRecordParams *)
-{
-    return Unavailable("StartRecord");
-}
-
-int CVideo::StopRecord(void *)
-{
-    return Unavailable("StopRecord");
-}
-
 int CVideo::RecordEx(tagMMVRECORDEXPARAMS *, void *)
 {
     return Unavailable("RecordEx");
-}
-
-int CVideo::PauseRecord(void *, uint32_t)
-{
-    return Unavailable("PauseRecord");
 }
 
 int CVideo::VideoControl(void *, uint32_t, uint32_t, uint32_t)
@@ -122,29 +52,9 @@ int CVideo::VideoControl(void *, uint32_t, uint32_t, uint32_t)
     return Unavailable("VideoControl");
 }
 
-int CVideo::ModifyRender(void *, CMediaVideoRender *, uint32_t, uint32_t)
-{
-    return Unavailable("ModifyRender");
-}
-
-int CVideo::ModifyDevice(void *, uint32_t, uint32_t, uint32_t, const std::string &, uint32_t)
-{
-    return Unavailable("ModifyDevice");
-}
-
-int CVideo::ModifyCodec(void *, CMediaVideoCodec *, uint32_t)
-{
-    return Unavailable("ModifyCodec");
-}
-
 uint32_t CVideo::SetKwtOrPxtTunnel(uint32_t)
 {
     return static_cast<uint32_t>(Unavailable("SetKwtOrPxtTunnel"));
-}
-
-int CVideo::SetModifyArsMaxBR(void *, uint32_t)
-{
-    return Unavailable("SetModifyArsMaxBR");
 }
 
 int CVideo::GetCaptureCaps(CMediaVideoCaptureInfo &)
@@ -160,16 +70,6 @@ int CVideo::SetIpcHandle(uint32_t)
 int CVideo::UpdateCodec(void *, CMediaVideoParams *, uint32_t)
 {
     return Unavailable("UpdateCodec");
-}
-
-int CVideo::SetZentaAuxMTU(void *, uint32_t)
-{
-    return Unavailable("SetZentaAuxMTU");
-}
-
-int CVideo::SetVideoEncResizeMode(void *, uint32_t)
-{
-    return Unavailable("SetVideoEncResizeMode");
 }
 
 int CVideo::AddSvcRender(void *, tagMEDIA_S_SVC_WIN_INFO *)

@@ -1,0 +1,458 @@
+// Video control over the build's video service and the engine stand-in: a preview stream and a
+// stream to far-end sockets at 127.0.0.2 carried through CVideo (SRTP read by an independent
+// libsrtp2 session, a TMMBR from the far end, render, device and local address changes), and
+// the auxiliary object's keep-alive packets on the wire. Streams are kept to a few seconds.
+#include <zlib.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "MediaVideoParams.h"
+#include "nuv_test_files.h"
+#include "service_fixture.h"
+#include "srtp_test_session.h"
+#include "sv_rtcp_compounds.h"
+#include "transport_test_util.h"
+#include "zev_video_sim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using transport_test::Bytes;
+
+constexpr uint32_t kSsrcStart = 0x0A0B0C0D;
+constexpr uint32_t kUp = 0x0A0B0C0E;  // the up stream the test sets
+constexpr uint32_t kFar = 0xFA000001;
+const void *const kSessionTag = reinterpret_cast<void *>(uintptr_t{0x5E55});
+
+// One datagram at a far-end socket: its bytes, its sender and when it came.
+struct Datagram {
+    Bytes data;
+    std::string from;
+    Clock::time_point at;
+};
+
+// Keeps every datagram of a socket, read on a thread of its own until the end.
+class Collector {
+public:
+    explicit Collector(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+    ~Collector()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    Collector(const Collector &) = delete;
+    Collector &operator=(const Collector &) = delete;
+
+    std::vector<Datagram> Got(size_t from = 0)
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        return std::vector<Datagram>(got_.begin() + static_cast<long>(std::min(from, got_.size())),
+                                     got_.end());
+    }
+    size_t Size()
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        return got_.size();
+    }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            sockaddr_in from{};
+            std::string d = transport_test::RecvWithin(fd_, 20, &from);
+            if (!d.empty()) {
+                char text[INET_ADDRSTRLEN] = "";
+                inet_ntop(AF_INET, &from.sin_addr, text, sizeof(text));
+                std::lock_guard<std::mutex> lock(mu_);
+                got_.push_back({Bytes(d.begin(), d.end()), text, Clock::now()});
+            }
+        }
+    }
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::mutex mu_;
+    std::vector<Datagram> got_;
+    std::thread thread_;
+};
+
+// The events of the stream's callbacks.
+struct Event {
+    uint32_t id;
+    void *user;
+    std::vector<uint8_t> data;
+};
+
+class Events {
+public:
+    static Events &Get()
+    {
+        static Events e;
+        return e;
+    }
+    static int Callback(void *, uint32_t uiEvent, void *pUser, void *pData, uint32_t uiLength)
+    {
+        Event e{uiEvent, pUser, {}};
+        if (pData != nullptr) {
+            const auto *p = static_cast<const uint8_t *>(pData);
+            e.data.assign(p, p + uiLength);
+        }
+        std::lock_guard<std::mutex> lock(Get().mu_);
+        Get().events_.push_back(e);
+        return 0;
+    }
+    std::vector<Event> Of(uint32_t id)
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        std::vector<Event> found;
+        for (const Event &e : events_) {
+            if (e.id == id) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        events_.clear();
+    }
+
+private:
+    std::mutex mu_;
+    std::vector<Event> events_;
+};
+
+ZEV_VIDEO_SIM_WINDOW Window(void *hWindow)
+{
+    ZEV_VIDEO_SIM_WINDOW w{};
+    EXPECT_EQ(ZevVideoSim_GetWindow(hWindow, &w, nullptr, 0), ZEV_V_OK);
+    return w;
+}
+
+bool Contains(const Bytes &p, const char *text)
+{
+    const size_t n = strlen(text);
+    return std::search(p.begin(), p.end(), text, text + n) != p.end();
+}
+
+bool IsRtpOf(const Datagram &d, uint32_t ssrc)
+{
+    return d.data.size() > 12 && d.data[0] >> 6 == 2 && svtest::Get32(d.data, 8) == ssrc;
+}
+
+void SetH264(CMediaVideoCodec *codec)
+{
+    codec->m_strCodecName = "H264";
+    codec->m_uiEncWidth = 640;
+    codec->m_uiEncHeight = 360;
+    codec->m_uiEncFrameRate = 15;
+    codec->m_usKeyInterval = 30;
+    codec->m_uiBandWidth = 1000;
+}
+
+// The service with video over the build's libraries, far-end sockets at 127.0.0.2 (an even port
+// and the one above), windows of the stand-in, and a handle with the video pair reserved on
+// 127.0.0.1 by the object under test.
+class VideoStreamTest : public svctest::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        Events::Get().Clear();
+        ASSERT_EQ(Start(svctest::MakeInit(0, 1)), 0u);
+        ASSERT_NE(pfnMMVInit, nullptr);
+        tasks_ = Tasks();
+        farPort_ = transport_test::BoundUdpPair("127.0.0.2", 31000, &rtp_, &rtcp_);
+        ASSERT_GE(rtcp_, 0);
+        window_ = ZevVideoSim_CreateWindow(640, 360);
+        window2_ = ZevVideoSim_CreateWindow(640, 360);
+    }
+    void TearDown() override
+    {
+        if (video_ != nullptr) {
+            if (handle_ != nullptr) {
+                (void)video_->CloseStream(&handle_);
+                (void)video_->CloseVideoHandle(&handle_);
+            }
+            (void)video_->PostClose();
+            video_->SetKeepAliveInterval(0);
+        }
+        ServiceTest::TearDown();
+        ZevVideoSim_DestroyWindow(window_);
+        ZevVideoSim_DestroyWindow(window2_);
+        close(rtp_);
+        close(rtcp_);
+    }
+    // A camera stream of the object, local preview in the first window, to the far end or, as a
+    // preview, to its own address; waits until the video thread has opened it.
+    void Open(CVideo *video, bool preview)
+    {
+        video_ = video;
+        CMediaTransAddr &local = params_.m_Trans.m_LocalAddr;
+        local.m_strIp = "127.0.0.1";
+        local.m_usPortRangeStart = transport_test::FreeEvenBlock(24000, 20);
+        local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
+        params_.m_uiStreamKind = video == svctest::Service()->GetVideoPtr() ? 0 : 1;
+        ASSERT_EQ(video_->PreOpen(&params_), 0);
+        ASSERT_EQ(video_->OpenVideoHandle(&handle_), 0);
+
+        params_.m_Device.m_uiFlag = MMV_DEVICE_CAMERA;
+        SetH264(&params_.m_Encoder);
+        SetH264(&params_.m_Decoder);
+        CMediaTransAddr &remote = params_.m_Trans.m_RemoteAddr;
+        remote = local;
+        if (!preview) {
+            remote.m_strIp = "127.0.0.2";
+            remote.m_usRtpPort = farPort_;
+            remote.m_usRtcpPort = static_cast<uint16_t>(farPort_ + 1);
+        }
+        params_.m_Trans.m_uiMtu = 1200;
+        params_.m_LocalRender.m_hRender = window_;
+        params_.m_LocalRender.m_ShowRect = CMediaVideoRect(0, 0, 640, 360);
+        params_.m_pfnCallBack = &Events::Callback;
+        params_.m_pfnSessionCallBack = &Events::Callback;
+        params_.m_pSessionUserData = const_cast<void *>(kSessionTag);
+        params_.m_uiSsrcSendStart = kSsrcStart;
+        params_.m_uiSsrcSendEnd = kSsrcStart + 3;
+        ASSERT_EQ(video_->OpenStream(&handle_, &params_), 0);
+        ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
+    }
+    // The threads of the process but the timer thread of the OS adapter, which the first timer
+    // starts and which stays for the process.
+    static size_t Tasks()
+    {
+        return svctest::TaskCount() - svctest::TasksNamed("NUV_TIMER_TASK").size();
+    }
+    // Closes the stream, gives the handle and the sockets back: every thread the stream
+    // started is gone.
+    void EndStream()
+    {
+        EXPECT_EQ(video_->CloseStream(&handle_), 0);
+        EXPECT_EQ(video_->CloseVideoHandle(&handle_), 0);
+        EXPECT_EQ(video_->PostClose(), 0u);
+        EXPECT_TRUE(nuvtest::Eventually([this] { return Tasks() == tasks_; }))
+            << Tasks() << " tasks, " << tasks_ << " before";
+    }
+    // Sends from the far RTCP socket to the stream's RTCP port.
+    void SendRtcp(const Bytes &p)
+    {
+        sockaddr_in to = transport_test::Loopback(params_.m_Trans.m_LocalAddr.m_usRtcpPort);
+        ASSERT_EQ(
+            sendto(rtcp_, p.data(), p.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)),
+            static_cast<ssize_t>(p.size()));
+    }
+
+    size_t tasks_ = 0;
+    int rtp_ = -1;
+    int rtcp_ = -1;
+    uint16_t farPort_ = 0;
+    void *window_ = nullptr;
+    void *window2_ = nullptr;
+    CVideo *video_ = nullptr;
+    CMediaVideoParams params_;
+    void *handle_ = nullptr;
+};
+
+// Equal address texts make a preview: the window shows the camera's pictures, each whole.
+TEST_F(VideoStreamTest, APreviewShowsTheCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(svctest::Service()->GetVideoPtr(), true));
+    uint32_t first = Window(window_).uiLastFrameNumber;
+    ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 15, 5000), ZEV_V_OK);
+    ZEV_VIDEO_SIM_WINDOW w = Window(window_);
+    EXPECT_GT(w.uiLastFrameNumber, first);
+    EXPECT_EQ(w.uiCrcFailures, 0u);
+    EndStream();
+}
+
+// A stream to the far end with one up stream: protected and clear by turns, a TMMBR raised to
+// the session less the maximum set, the preview moved, a picture file for a device, and the
+// sockets moved to another local address.
+TEST_F(VideoStreamTest, AStreamToTheFarEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(svctest::Service()->GetVideoPtr(), false));
+    auto collector = std::make_unique<Collector>(rtp_);
+    Collector &rtp = *collector;
+    tagMMVSVCRESOLUTIONTABLE table{};
+    table.uiSsrcStart = kSsrcStart;
+    table.uiSsrcEnd = kSsrcStart + 3;
+    table.uiNum = 1;
+    tagMMVSVCSTREAMENTRY &e = table.astStream[0];
+    e.uiSsrc = kUp;
+    e.usWidth = 640;
+    e.usHeight = 360;
+    e.usBandWidth = 800;
+    e.usFrameRate = 15;
+    e.uiCfgNum = 1;
+    e.astCfg[0] = {360, 640, 5, 15, 800, 200};
+    ASSERT_EQ(pfnMMVUpdateSvcUpStream(handle_, &table), 0u);
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        for (const Datagram &d : rtp.Got()) {
+            if (IsRtpOf(d, kUp)) {
+                return true;
+            }
+        }
+        return false;
+    }));
+
+    // SRTP on: what arrives from the up stream unprotects with the key given.
+    Bytes key(30);
+    for (size_t i = 0; i < key.size(); i++) {
+        key[i] = static_cast<uint8_t>(0x41 + 13 * i);
+    }
+    tagMMVSRTPPARAMS srtp{};
+    srtp.uiCipherType = 1;
+    srtp.uiKeyLen = 30;
+    srtp.uiAuthType = 3;
+    srtp.uiAuthKeyLen = 20;
+    srtp.uiAuthTagLen = 10;
+    memcpy(srtp.aucKey, key.data(), key.size());
+    srtp_t far = transport_test::NewSrtpTestSession(key.data(), {});
+    size_t mark = rtp.Size();
+    ASSERT_EQ(video_->SetSrtpSend(handle_, &srtp), 0);
+    size_t unprotected = 0;
+    bool frameSeen = false;
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        std::vector<Datagram> got = rtp.Got(mark);
+        mark += got.size();
+        for (const Datagram &d : got) {
+            Bytes p = d.data;
+            int len = static_cast<int>(p.size());
+            if (IsRtpOf(d, kUp) && srtp_unprotect(far, p.data(), &len) == srtp_err_status_ok) {
+                ++unprotected;
+                frameSeen = frameSeen || Contains(Bytes(p.begin(), p.begin() + len), "ZVF1");
+            }
+        }
+        return unprotected >= 5 && frameSeen;
+    }));
+    srtp_dealloc(far);
+
+    // SRTP off: the coded frames show in clear again.
+    ASSERT_EQ(video_->SetRtpSend(handle_), 0);
+    mark = rtp.Size();
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        for (const Datagram &d : rtp.Got(mark)) {
+            if (IsRtpOf(d, kUp) && Contains(d.data, "ZVF1")) {
+                return true;
+            }
+        }
+        return false;
+    }));
+
+    // A TMMBR from the far end: event 31 on the session callback with its rate less the maximum
+    // set, at least 63. The setting is posted: the far end sends until the event shows it.
+    ASSERT_EQ(video_->SetModifyArsMaxBR(handle_, 500), 0);
+    for (const auto &c : {std::pair<uint32_t, uint32_t>{600, 100}, {510, 63}}) {
+        SCOPED_TRACE(c.first);
+        const Bytes tmmbr = svtest::Cat({svtest::Report(201, kFar, {}), svtest::Sdes(kFar),
+                                         svtest::Feedback(3, kFar, {{kUp, c.first}})});
+        bool raised = false;
+        for (int attempt = 0; attempt < 50 && !raised; ++attempt) {
+            Events::Get().Clear();
+            SendRtcp(tmmbr);
+            raised = nuvtest::Eventually(
+                [&] {
+                    for (const Event &ev : Events::Get().Of(MMV_RECV_SVC_TMMBR)) {
+                        uint32_t rate = 0;
+                        if (ev.data.size() == 4 && ev.user == kSessionTag) {
+                            memcpy(&rate, ev.data.data(), 4);
+                        }
+                        if (rate == c.second) {
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                200);
+        }
+        EXPECT_TRUE(raised);
+    }
+
+    // The preview moves to the second window.
+    CMediaVideoRender render;
+    render.m_hRender = window2_;
+    render.m_ShowRect = CMediaVideoRect(0, 0, 640, 360);
+    ASSERT_EQ(video_->ModifyRender(handle_, &render, 1, MMV_RENDER_WINDOW), 0);
+    ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window2_, 3, 5000), ZEV_V_OK);
+    EXPECT_EQ(Window(window_).hRender, nullptr);
+
+    // A picture file for a device: the pictures the window shows come from a capture fed with
+    // the file's rows, as python reads them.
+    nuvtest::ScratchDir dir;
+    const std::string bmp = dir / "p.bmp";
+    const std::string bgr = dir / "p.bgr";
+    int status = -1;
+    nuvtest::RunCommand(std::string(NUV_PYTHON3) + " " + NUV_SOURCE_DIR +
+                            "/tests/svc_video/bmp_write.py '" + bmp + "' 176 144 24 --bgr '" + bgr +
+                            "'",
+                        &status);
+    ASSERT_EQ(status, 0);
+    const std::string rows = nuvtest::ReadFile(bgr);
+    ASSERT_EQ(rows.size(), 176u * 144u * 3u);
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef *>(rows.data()), static_cast<uInt>(rows.size())));
+    ASSERT_EQ(video_->ModifyDevice(handle_, 0, 0, 0, bmp, 0), 0);
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        ZEV_VIDEO_SIM_INPUT in{};
+        return ZevVideoSim_GetLastInput(Window(window2_).hSource, &in, nullptr, 0) == ZEV_V_OK &&
+               in.uiWidth == 176 && in.uiHeight == 144 && in.uiCrc == crc;
+    }));
+
+    // The sockets move to 127.0.0.3: the far end hears the stream from there.
+    mark = rtp.Size();
+    ASSERT_EQ(video_->UpdateLocalAddr(handle_, "127.0.0.3", 9), 0);
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        for (const Datagram &d : rtp.Got(mark)) {
+            if (d.from == "127.0.0.3") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    collector.reset();
+    EndStream();
+}
+
+// The auxiliary object keeps the path open once its encoder stopped: 12-byte keep-alives with
+// SSRC 0, the first at once, then one a second.
+TEST_F(VideoStreamTest, TheAuxiliaryObjectSendsKeepAlivesOnceItsEncoderStopped)
+{
+    CVideo *data = svctest::Service()->GetDataPtr();
+    data->SetKeepAliveInterval(1);
+    ASSERT_NO_FATAL_FAILURE(Open(data, false));
+    auto rtp = std::make_unique<Collector>(rtp_);
+    const Bytes keepAlive = {0x80, 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Clock::time_point stopped = Clock::now();
+    ASSERT_EQ(data->Stop(handle_, 4), 0);
+    std::vector<Clock::time_point> at;
+    // Three packets take two seconds.
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] {
+            at.clear();
+            for (const Datagram &d : rtp->Got()) {
+                if (d.data == keepAlive) {
+                    at.push_back(d.at);
+                }
+            }
+            return at.size() >= 3;
+        },
+        2500));
+    EXPECT_EQ(at.size(), 3u);
+    EXPECT_LT(at[0] - stopped, std::chrono::milliseconds(100));
+    for (size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], std::chrono::milliseconds(950)) << i;
+        EXPECT_LT(at[i] - at[i - 1], std::chrono::milliseconds(1500)) << i;
+    }
+    EXPECT_EQ(svctest::TasksNamed("vidEmptySendThr").size(), 1u);
+    rtp.reset();
+    EndStream();
+    EXPECT_TRUE(svctest::TasksNamed("vidEmptySendThr").empty());
+}
+
+}  // namespace

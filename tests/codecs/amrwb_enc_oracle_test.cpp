@@ -408,12 +408,10 @@ TEST(AmrwbEncOracle, EveryModeDtxOffAndOn) {
 // for frame 26. Started from the state such a gain leaves, ours gives the oracle's stream on
 // every later frame of the piece.
 TEST(AmrwbEncOracle, OpenLoopGainAtTheTopOfTheRoundingRange) {
-  const std::vector<CorpusPiece> corpus = Corpus(16000);
+  const std::vector<CorpusPiece> corpus = Corpus(16000, 1.0);
   const auto piece = std::find_if(corpus.begin(), corpus.end(),
                                   [](const CorpusPiece& p) { return p.name == "speech -36 dBov"; });
   ASSERT_NE(piece, corpus.end());
-  const char* emulated = std::getenv("NUV_EMULATED");
-  if (emulated != nullptr && emulated[0] == '1') GTEST_SKIP() << "the corpus speech is shorter";
   const Pcm& pcm = piece->pcm;
   const std::vector<Storage> ref = WbEncode(
       pcm, [](size_t) { return 1; }, false);

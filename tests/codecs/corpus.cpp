@@ -43,10 +43,21 @@ static Pcm Dtmf(int samples, int rate) {
   return out;
 }
 
-std::vector<CorpusPiece> Corpus(int rate) {
-  // Under emulation every piece is half as long.
+bool ShortCorpus() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return true;
+#endif
+#endif
   const char* emulated = std::getenv("NUV_EMULATED");
-  const double scale = emulated != nullptr && emulated[0] == '1' ? 0.5 : 1.0;
+  return emulated != nullptr && emulated[0] == '1';
+}
+
+std::vector<CorpusPiece> Corpus(int rate) { return Corpus(rate, ShortCorpus() ? 0.5 : 1.0); }
+
+std::vector<CorpusPiece> Corpus(int rate, double scale) {
   auto frames = [&](double seconds) { return static_cast<int>(seconds * scale * 50) * rate / 50; };
   const Pcm speech = Speech(4.0 * scale, rate);
   std::vector<CorpusPiece> c;

@@ -1,7 +1,7 @@
 // The speech codec test corpus at 8000 or 16000 Hz: speech at three levels, speech in noise,
 // DTMF, a sweep, noise, digital silence and a full-scale square wave, each a named piece. The
-// whole corpus runs about 24 s (12 s under emulation), which keeps one oracle run per codec
-// configuration short under the sanitizers.
+// whole corpus runs about 24 s; the sanitizer builds and runs under emulation take the short
+// corpus, every piece half as long (12 s in all).
 #ifndef TESTS_CODECS_CORPUS_H
 #define TESTS_CODECS_CORPUS_H
 
@@ -17,7 +17,12 @@ struct CorpusPiece {
   Pcm pcm;  // a whole number of 20 ms frames
 };
 
+// The short corpus when ShortCorpus(), else the whole one.
 std::vector<CorpusPiece> Corpus(int rate);
+// Every piece scaled to `scale` of its whole length.
+std::vector<CorpusPiece> Corpus(int rate, double scale);
+// True in the sanitizer builds and under user-mode emulation (NUV_EMULATED=1).
+bool ShortCorpus();
 
 // All pieces one after another.
 Pcm CorpusSignal(int rate);

@@ -12,9 +12,9 @@
  * notification callback in place and never stops it. The engine refuses a MEDIA_Init after
  * RTCLoadAudio, so a host that uses both calls MEDIA_Init first.
  *
- * Stream opens and stream settings run on the media audio thread ("nuv_media"): called on
- * another thread they are posted there (messages 139 and 140), and run only for an object that
- * still exists when the thread gets to them. */
+ * A stream open requested on another thread than the media audio thread ("nuv_media") is
+ * posted there as message 139 (message 140 carries an _AudioCaps for the streams); a posted
+ * message runs only for an object that still exists when the thread gets to it. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -94,8 +94,7 @@ public:
     static void *s_pUserData;
 };
 
-/* The RTC media object. Its log settings are here; its streams and registry come with the
- * layer's start. */
+/* The RTC media object; this header declares its log settings. */
 class ZEV_MEDIA_API CMedia {
 public:
     /* Opens, updates or (uiLogSwitch 0) closes the "rtc_media.log" of the folder given, and

@@ -10,8 +10,8 @@
 #include "MediaServiceImpl.h"
 #include "MediaServiceNotify.h"
 #include "Media_callfunc_audio.h"
+#include "g722_loopback_params.h"
 #include "rtc_audio_fixture.h"
-#include "socket_util.h"
 
 namespace {
 
@@ -49,15 +49,6 @@ size_t ServiceEventCount(uint32_t id)
         n += e == id;
     }
     return n;
-}
-
-void SetG722(CMediaAudioCodec *codec)
-{
-    codec->m_strCodecName = "G722";
-    codec->m_uiPt = 9;
-    codec->m_uiSampleRate = 16;
-    codec->m_uiBitRate = 64;
-    codec->m_uiPacketTime = 20;
 }
 
 class RtcOneEngineTest : public RtcAudioTest {
@@ -101,13 +92,8 @@ protected:
     int32_t OpenServiceChannel()
     {
         CAudio *audio = Service()->GetAudioPtr();
-        SetG722(&params_.m_Encoder);
-        SetG722(&params_.m_Decoder);
-        CMediaTransAddr &local = params_.m_Trans.m_LocalAddr;
-        local.m_strIp = "127.0.0.1";
-        local.m_usPortRangeStart = audiotest::FreeEvenPort();
-        local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 39);
-        params_.m_Trans.m_RemoteAddr = local;
+        mediatest::SetG722Loopback(&params_);
+        params_.m_Trans.m_RemoteAddr = params_.m_Trans.m_LocalAddr;
         EXPECT_EQ(audio->PreOpen(&params_), 0);
         EXPECT_EQ(audio->OpenAudioHandle(&handle_), 0);
         EXPECT_EQ(audio->Open(&handle_, &params_, kBoth), 0);

@@ -94,7 +94,8 @@ nuv_install_library(nuv_srtp_life)
 nuv_install_library(ZEV_SVC_Audio HEADERS_FROM zev_svc_audio_api)
 nuv_install_library(ZEV_SVC_Video HEADERS_FROM zev_svc_video_api)
 # libZEV_Media binds the services at run time: it takes their headers, not their libraries.
-nuv_install_library(ZEV_Media HEADER_LIBS ZEV_SVC_Audio ZEV_SVC_Video)
+# Its RTC media layer calls the audio engine (the platform's) directly.
+nuv_install_library(ZEV_Media HEADER_LIBS ZEV_SVC_Audio ZEV_SVC_Video ZEV-Audio)
 
 nuv_install_library(safor PLATFORM)
 nuv_install_library(android_log PLATFORM)

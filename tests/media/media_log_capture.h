@@ -4,12 +4,15 @@
 // Catches the log statements of libZEV_Media through a host log function for the life of the
 // object: the service side's ("MediaService") and the RTC media layer's and message threads'
 // ("RTCMedia"); the line's tag tells them apart. Lines may come from any thread. Afterwards
-// both sinks are put back as they were.
+// both sinks are put back as they were. OnLine runs an action once, on the thread that logs
+// the first line containing a text (a way into the media threads).
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,6 +38,7 @@ public:
     }
     ~LogCapture()
     {
+        OnLine("", nullptr);
         m_service.Restore(GetMediaServiceGlobal());
         m_rtc.Restore(CMediaGlobal::GetMediaGlobalVar());
     }
@@ -50,6 +54,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(Mutex());
         Lines().clear();
+    }
+    // The next line that contains `part` runs `action` on its thread, after it is recorded and
+    // outside the capture's lock (the action may log).
+    void OnLine(const std::string &part, std::function<void()> action)
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Hook().part = part;
+        Hook().action = std::move(action);
     }
 
     // The lines whose text contains `part`.
@@ -121,6 +133,15 @@ private:
         static std::vector<LogLine> lines;
         return lines;
     }
+    struct LineHook {
+        std::string part;
+        std::function<void()> action;
+    };
+    static LineHook &Hook()
+    {
+        static LineHook hook;
+        return hook;
+    }
     static void Sink(unsigned int level, const char *tag, const char *format, ...)
     {
         char buf[8192];
@@ -128,8 +149,18 @@ private:
         va_start(ap, format);
         vsnprintf(buf, sizeof(buf), format, ap);
         va_end(ap);
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().push_back({level, tag != nullptr ? tag : "", buf});
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            Lines().push_back({level, tag != nullptr ? tag : "", buf});
+            if (Hook().action && strstr(buf, Hook().part.c_str()) != nullptr) {
+                action = std::move(Hook().action);
+                Hook().action = nullptr;
+            }
+        }
+        if (action) {
+            action();
+        }
     }
 
     Saved m_service;

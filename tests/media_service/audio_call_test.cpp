@@ -9,6 +9,7 @@
 #include "MediaAudioParams.h"
 #include "MediaSharedParams.h"
 #include "call_leg.h"
+#include "g722_loopback_params.h"
 #include "service_fixture.h"
 #include "socket_util.h"
 #include "zev_audio_sim.h"
@@ -25,16 +26,6 @@ constexpr uint32_t kBoth = 0x30003;
 constexpr uint32_t kSend = 0x30000;
 constexpr uint32_t kSsrc = 0x5A5A1234;
 constexpr uint32_t kPeerSsrc = 0x77;
-
-void SetG722(CMediaAudioCodec *codec)
-{
-    codec->m_strCodecName = "G722";
-    codec->m_uiPt = 9;
-    codec->m_uiSampleRate = 16;
-    codec->m_uiBitRate = 64;
-    codec->m_uiPacketTime = 20;
-    codec->m_bVad = 0;
-}
 
 _ZEV_CHANNEL_STATISTICS_STRU Stats(int32_t channel)
 {
@@ -68,12 +59,7 @@ protected:
         ASSERT_EQ(Start(svctest::MakeInit(1, 0)), 0u);
         ASSERT_NE(pfnMMAInit, nullptr);
         audio_ = svctest::Service()->GetAudioPtr();
-        SetG722(&params_.m_Encoder);
-        SetG722(&params_.m_Decoder);
-        CMediaTransAddr &local = params_.m_Trans.m_LocalAddr;
-        local.m_strIp = "127.0.0.1";
-        local.m_usPortRangeStart = audiotest::FreeEvenPort();
-        local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 39);
+        mediatest::SetG722Loopback(&params_);
         ASSERT_EQ(audio_->PreOpen(&params_), 0);
         ASSERT_EQ(audio_->OpenAudioHandle(&handle_), 0);
     }

@@ -173,9 +173,10 @@ TEST_F(MessagesTest, ControlHandlersAnswerTheirMessagesAndLogUnknownIds)
         texts.push_back(l.text.substr(l.text.find("Error App Msg ID=")));
     }
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Error App Msg ID=0x6c", "Error App Msg ID=0x8b",
-                                               "Error App Msg ID=0x8e"}))
+    EXPECT_EQ(texts, (std::vector<std::string>{"Error App Msg ID=0x6c", "Error App Msg ID=0x8e"}))
         << log.Dump();
+    // Message 139 goes on to the RTC media layer, which refuses a message without its object.
+    EXPECT_EQ(log.With("ProcessOSAKMsg input para error!").size(), 1u) << log.Dump();
 
     // Video engine event 20 goes back to the video service with a copy of its data.
     const uint8_t event[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};

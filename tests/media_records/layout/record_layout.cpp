@@ -525,6 +525,35 @@ int main()
     RECORD(_SessVideoStatistic)
         FIELD(stMain) FIELD(stData) FIELD(astSvc) FIELD(acRemoteIp) FIELD(acDataRemoteIp)
     END
+    RECORD(tagMEDIA_S_AUDIO_DEVICE)
+        FIELD(iCapturerIndex) FIELD(strInfileName) FIELD(iPlaybackIndex) FIELD(uiReserved)
+        FIELD(iOptionAnc) FIELD(iOptionAec) FIELD(iOptionAgc) FIELD(iOptionAlt)
+        FIELD(uiParamMask)
+    END
+    RECORD(tagMEDIA_S_AUDIO_PARAMS)
+        FIELD(iInGain) FIELD(iOutGain) FIELD(iDvi) FIELD(iDvo) FIELD(uiDvMask) FIELD(uiReserved)
+        FIELD(uiParamMask) FIELD(bVadFlag)
+    END
+    RECORD(_AudioCaps)
+        FIELD(uiSessionId) FIELD(ucAudioRoute) FIELD(aucReserved) FIELD(stAudioDevice)
+        FIELD(stAudioParams) FIELD(usStartPort) FIELD(usEndPort) FIELD(uiReserved)
+        FIELD(uiParamMask)
+    END
+    RECORD(_DeviceInfo)
+        FIELD(ucCaptureIndex) FIELD(aucReserved) FIELD(uiOrientation) FIELD(strName)
+        FIELD(uiDeviceID)
+    END
+    RECORD(_AudioCodecInfo)
+        FIELD(acCodecName) FIELD(aucReserved1) FIELD(uiPayloadType) FIELD(auiReserved2)
+    END
+    RECORD(_AudioDeviceInfo)
+        FIELD(uiInputNum) FIELD(uiOutputNum) FIELD(pstInput) FIELD(pstOutput)
+    END
+    RECORD(_AudioCapsInfo)
+        FIELD(uiSessionId) FIELD(acVersion) FIELD(stDeviceInfo) FIELD(uiCodecNum)
+        FIELD(uiInGain) FIELD(uiOutGain) FIELD(auiReserved1) FIELD(uiMinVolume)
+        FIELD(uiMaxVolume) FIELD(iMinPitch) FIELD(iMaxPitch) FIELD(auiReserved2) FIELD(pstCodec)
+    END
         // clang-format on
         return 0;
 }

@@ -508,6 +508,36 @@ RECORDS = [
         ("stMain", "_SessVideoStatisticEntry", 0), ("stData", "_SessVideoStatisticEntry", 200),
         ("astSvc", "_SessVideoStatisticEntry[24]", 400), ("acRemoteIp", "u8[40]", 5200),
         ("acDataRemoteIp", "u8[40]", 5240)]),
+    # Audio settings and the audio capability report (field lists only: natural alignment
+    # places them).
+    ("tagMEDIA_S_AUDIO_DEVICE", [
+        ("iCapturerIndex", "i32"), ("strInfileName", "u8[256]"), ("iPlaybackIndex", "i32"),
+        ("uiReserved", "u32"), ("iOptionAnc", "i32"), ("iOptionAec", "i32"),
+        ("iOptionAgc", "i32"), ("iOptionAlt", "i32"), ("uiParamMask", "u32")]),
+    ("tagMEDIA_S_AUDIO_PARAMS", [
+        ("iInGain", "i32"), ("iOutGain", "i32"), ("iDvi", "i32"), ("iDvo", "i32"),
+        ("uiDvMask", "u32"), ("uiReserved", "u32"), ("uiParamMask", "u32"),
+        ("bVadFlag", "u32")]),
+    ("_AudioCaps", [
+        ("uiSessionId", "u32"), ("ucAudioRoute", "u8"), ("aucReserved", "u8[3]"),
+        ("stAudioDevice", "tagMEDIA_S_AUDIO_DEVICE"),
+        ("stAudioParams", "tagMEDIA_S_AUDIO_PARAMS"), ("usStartPort", "u16"),
+        ("usEndPort", "u16"), ("uiReserved", "u32"), ("uiParamMask", "u32")]),
+    ("_DeviceInfo", [
+        ("ucCaptureIndex", "u8"), ("aucReserved", "u8[3]"), ("uiOrientation", "u32"),
+        ("strName", "u8[256]"), ("uiDeviceID", "u32")]),
+    ("_AudioCodecInfo", [
+        ("acCodecName", "u8[30]"), ("aucReserved1", "u8[2]"), ("uiPayloadType", "u32"),
+        ("auiReserved2", "u32[2]")]),
+    ("_AudioDeviceInfo", [
+        ("uiInputNum", "u8"), ("uiOutputNum", "u8"), ("pstInput", "ptr"),
+        ("pstOutput", "ptr")]),
+    ("_AudioCapsInfo", [
+        ("uiSessionId", "u32"), ("acVersion", "u8[128]"),
+        ("stDeviceInfo", "_AudioDeviceInfo"), ("uiCodecNum", "u8"), ("uiInGain", "u32"),
+        ("uiOutGain", "u32"), ("auiReserved1", "u32[3]"), ("uiMinVolume", "u8"),
+        ("uiMaxVolume", "u8"), ("iMinPitch", "u8"), ("iMaxPitch", "u8"),
+        ("auiReserved2", "u32[2]"), ("pstCodec", "ptr")]),
 ]
 
 # Sizes of the 32-bit build that the records' tables give.

@@ -4,8 +4,9 @@
 /* The host records of the media API: what the host gives and reads back through the MEDIA_
  * functions. The API passes them through unchanged; the service and the sessions read and
  * write them. Plain records in host byte order with one layout on every target, except those
- * holding a pointer (tagMEDIA_S_SVC_STREAM, and the strategy's window table that the host
- * knows as tagMEDIA_S_DOWN_STREAM_INFO), which widen on 64-bit builds. Fields named Reserved
+ * holding a pointer (tagMEDIA_S_SVC_STREAM, the audio capability report _AudioCapsInfo and its
+ * _AudioDeviceInfo, and the strategy's window table that the host knows as
+ * tagMEDIA_S_DOWN_STREAM_INFO), which widen on 64-bit builds. Fields named Reserved
  * are neither read nor written: they keep what the host put there. */
 
 #include <assert.h>
@@ -402,6 +403,90 @@ typedef struct _SessVideoStatistic {
     char acDataRemoteIp[40]; /* of the auxiliary video */
 } _SessVideoStatistic;
 
+/* ---- Audio settings and capability report ------------------------------------------------ */
+
+/* Audio devices and options. 288 bytes on every target. */
+typedef struct tagMEDIA_S_AUDIO_DEVICE {
+    int32_t iCapturerIndex;  /* microphone (mask 0x1) */
+    char strInfileName[256]; /* a file standing in for the microphone (mask 0x2) */
+    int32_t iPlaybackIndex;  /* speaker (mask 0x4) */
+    uint32_t uiReserved;     /* not read */
+    int32_t iOptionAnc;      /* noise reduction (mask 0x8, as the next three) */
+    int32_t iOptionAec;      /* echo cancellation, 1 on */
+    int32_t iOptionAgc;      /* gain control, 1 on */
+    int32_t iOptionAlt;      /* ALT */
+    uint32_t uiParamMask;    /* which fields are given */
+} tagMEDIA_S_AUDIO_DEVICE;
+
+/* Gains, mute and voice activity detection. 32 bytes on every target. */
+typedef struct tagMEDIA_S_AUDIO_PARAMS {
+    int32_t iInGain;      /* tenths: 10 is scale 1.0 (mask 0x1) */
+    int32_t iOutGain;     /* tenths (mask 0x2) */
+    int32_t iDvi;         /* microphone mute, 1 mute (mask 0x4 with uiDvMask 0x1) */
+    int32_t iDvo;         /* speaker mute, 1 mute (mask 0x4 with uiDvMask 0x2) */
+    uint32_t uiDvMask;    /* which of iDvi, iDvo are given */
+    uint32_t uiReserved;  /* not read */
+    uint32_t uiParamMask; /* fields given: 0x1, 0x2, 0x4, 0x10 */
+    uint32_t bVadFlag;    /* voice activity detection (mask 0x10) */
+} tagMEDIA_S_AUDIO_PARAMS;
+
+/* The audio settings of MEDIA_SetAudioCaps. 340 bytes on every target. */
+typedef struct _AudioCaps {
+    uint32_t uiSessionId; /* session to change; 0 the template (the RTC layer: the engine) */
+    uint8_t ucAudioRoute; /* mask 0x4 */
+    uint8_t aucReserved[3];
+    tagMEDIA_S_AUDIO_DEVICE stAudioDevice; /* mask 0x1 */
+    tagMEDIA_S_AUDIO_PARAMS stAudioParams; /* mask 0x2 */
+    uint16_t usStartPort;                  /* first audio port range */
+    uint16_t usEndPort;
+    uint32_t uiReserved;  /* not read */
+    uint32_t uiParamMask; /* 0x1 the device part, 0x2 the params part, 0x4 the route */
+} _AudioCaps;
+
+/* One device of a capability report. 268 bytes on every target. An audio entry has its
+ * index and name only. */
+typedef struct _DeviceInfo {
+    uint8_t ucCaptureIndex; /* the position in the list */
+    uint8_t aucReserved[3];
+    uint32_t uiOrientation; /* cameras */
+    char strName[256];      /* at most 254 characters */
+    uint32_t uiDeviceID;    /* cameras */
+} _DeviceInfo;
+
+/* One codec of an audio capability report. 44 bytes on every target. */
+typedef struct _AudioCodecInfo {
+    char acCodecName[30]; /* at most 29 characters */
+    uint8_t aucReserved1[2];
+    uint32_t uiPayloadType; /* the low 8 bits of the codec's payload type */
+    uint32_t auiReserved2[2];
+} _AudioCodecInfo;
+
+/* The audio devices of a capability report. 12 bytes on armhf, 24 on 64-bit builds. */
+typedef struct _AudioDeviceInfo {
+    uint8_t uiInputNum;  /* entries in pstInput */
+    uint8_t uiOutputNum; /* entries in pstOutput */
+    _DeviceInfo *pstInput;
+    _DeviceInfo *pstOutput;
+} _AudioDeviceInfo;
+
+/* The audio capability report of MEDIA_GetAudioCaps. 184 bytes on armhf, 208 on 64-bit
+ * builds. The lists are allocated by the call and belong to the caller afterwards. */
+typedef struct _AudioCapsInfo {
+    uint32_t uiSessionId; /* in: the session whose gains are reported; 0 the template */
+    char acVersion[128];  /* audio engine version text */
+    _AudioDeviceInfo stDeviceInfo;
+    uint8_t uiCodecNum; /* entries in pstCodec */
+    uint32_t uiInGain;
+    uint32_t uiOutGain;
+    uint32_t auiReserved1[3];
+    uint8_t uiMinVolume; /* 0 */
+    uint8_t uiMaxVolume; /* 100 */
+    int8_t iMinPitch;    /* -10 */
+    int8_t iMaxPitch;    /* 10 */
+    uint32_t auiReserved2[2];
+    _AudioCodecInfo *pstCodec;
+} _AudioCapsInfo;
+
 #ifdef __cplusplus
 }
 #endif
@@ -618,6 +703,53 @@ static_assert(sizeof(tagMEDIA_S_DOWN_STREAM_INFO) == 676, "tagMEDIA_S_DOWN_STREA
 #elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(sizeof(tagMEDIA_S_SVC_STREAM) == 16, "tagMEDIA_S_SVC_STREAM");
 static_assert(sizeof(tagMEDIA_S_DOWN_STREAM_INFO) == 776, "tagMEDIA_S_DOWN_STREAM_INFO");
+#endif
+
+static_assert(sizeof(tagMEDIA_S_AUDIO_DEVICE) == 288, "tagMEDIA_S_AUDIO_DEVICE");
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_DEVICE, strInfileName, 4);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_DEVICE, iPlaybackIndex, 260);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_DEVICE, iOptionAnc, 268);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_DEVICE, iOptionAec, 272);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_DEVICE, iOptionAgc, 276);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_DEVICE, uiParamMask, 284);
+static_assert(sizeof(tagMEDIA_S_AUDIO_PARAMS) == 32, "tagMEDIA_S_AUDIO_PARAMS");
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_PARAMS, uiDvMask, 16);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_PARAMS, uiParamMask, 24);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_PARAMS, bVadFlag, 28);
+static_assert(sizeof(_AudioCaps) == 340, "_AudioCaps");
+MEDIA_RECORD_AT(_AudioCaps, ucAudioRoute, 4);
+MEDIA_RECORD_AT(_AudioCaps, stAudioDevice, 8);
+MEDIA_RECORD_AT(_AudioCaps, stAudioParams, 296);
+MEDIA_RECORD_AT(_AudioCaps, usStartPort, 328);
+MEDIA_RECORD_AT(_AudioCaps, usEndPort, 330);
+MEDIA_RECORD_AT(_AudioCaps, uiParamMask, 336);
+static_assert(sizeof(_DeviceInfo) == 268, "_DeviceInfo");
+MEDIA_RECORD_AT(_DeviceInfo, uiOrientation, 4);
+MEDIA_RECORD_AT(_DeviceInfo, strName, 8);
+MEDIA_RECORD_AT(_DeviceInfo, uiDeviceID, 264);
+static_assert(sizeof(_AudioCodecInfo) == 44, "_AudioCodecInfo");
+MEDIA_RECORD_AT(_AudioCodecInfo, uiPayloadType, 32);
+MEDIA_RECORD_AT(_AudioCapsInfo, acVersion, 4);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(_AudioDeviceInfo) == 12, "_AudioDeviceInfo");
+MEDIA_RECORD_AT(_AudioDeviceInfo, pstOutput, 8);
+static_assert(sizeof(_AudioCapsInfo) == 184, "_AudioCapsInfo");
+MEDIA_RECORD_AT(_AudioCapsInfo, stDeviceInfo, 132);
+MEDIA_RECORD_AT(_AudioCapsInfo, uiCodecNum, 144);
+MEDIA_RECORD_AT(_AudioCapsInfo, uiInGain, 148);
+MEDIA_RECORD_AT(_AudioCapsInfo, uiMinVolume, 168);
+MEDIA_RECORD_AT(_AudioCapsInfo, iMaxPitch, 171);
+MEDIA_RECORD_AT(_AudioCapsInfo, pstCodec, 180);
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(_AudioDeviceInfo) == 24, "_AudioDeviceInfo");
+MEDIA_RECORD_AT(_AudioDeviceInfo, pstOutput, 16);
+static_assert(sizeof(_AudioCapsInfo) == 208, "_AudioCapsInfo");
+MEDIA_RECORD_AT(_AudioCapsInfo, stDeviceInfo, 136);
+MEDIA_RECORD_AT(_AudioCapsInfo, uiCodecNum, 160);
+MEDIA_RECORD_AT(_AudioCapsInfo, uiInGain, 164);
+MEDIA_RECORD_AT(_AudioCapsInfo, uiMinVolume, 184);
+MEDIA_RECORD_AT(_AudioCapsInfo, iMaxPitch, 187);
+MEDIA_RECORD_AT(_AudioCapsInfo, pstCodec, 200);
 #endif
 
 #undef MEDIA_RECORD_AT

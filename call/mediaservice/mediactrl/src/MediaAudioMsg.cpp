@@ -11,6 +11,7 @@
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
 #include "nuv_os_adapter.h"
+#include "rtc_media.h"
 
 namespace {
 
@@ -161,6 +162,10 @@ uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)
         MEDIASERVICE_LOG(E_LOG_DEBUG, "AUDIO MSG:MEDIA_MSG_AUDIO_DO_ZEV_NTF enter");
         DoZevNotify(pstMedia);
         MEDIASERVICE_LOG(E_LOG_DEBUG, "AUDIO MSG:MEDIA_MSG_AUDIO_DO_ZEV_NTF leave");
+        break;
+    case MEDIA_MSG_ASYN_AUDIO_OPENSTREAM:
+    case MEDIA_MSG_ASYN_AUDIO_SET_CAPS:
+        CRTCAudio::ProcessOSAKMsg(pstMsg);
         break;
     case MEDIA_MSG_EXIT_MEDIAMSG:
         CMediaMsg::NoteExitMessage();

@@ -4,7 +4,8 @@
 /* The two media message threads and the media message they carry over the message bus.
  *
  * The audio thread, named "MediaMainProcess", owns bus module "nuv_media": sub-id 0 the
- * service (CMediaService::ProcessOSAKMsg), sub-id 1 audio control (CAudio::ProcessOSAKMsg).
+ * service (CMediaService::ProcessOSAKMsg), sub-id 1 audio control (CAudio::ProcessOSAKMsg,
+ * which hands messages 139 and 140 to the RTC media layer's CRTCAudio::ProcessOSAKMsg).
  * The video thread owns "nuv_media_v": sub-id 0 the service, sub-id 2 video control
  * (CVideo::ProcessOSAKMsg). Posted work runs on these threads one message after the other,
  * in the order the bus received it. A synchronous request from sub-id 0 to the control sub-id
@@ -20,13 +21,14 @@
 
 /* Media message ids. */
 enum {
-    MEDIA_MSG_AUDIO_DO_ZEV_NTF = 23,  /* audio engine event 20, back to MMADoZevNotify */
-    MEDIA_MSG_AUDIO_GET_CHN = 31,     /* engine channel of an audio channel (synchronous) */
-    MEDIA_MSG_VIDEO_DO_ZEV_NTF = 107, /* video engine event 20, back to MMVDoZevNotify */
-    MEDIA_MSG_VIDEO_RECORD_EX = 110,  /* extended video record request (synchronous) */
-    MEDIA_MSG_ASYN_AUDIO = 138,       /* run a posted audio handler */
-    MEDIA_MSG_ASYN_AUDIO_OPENSTREAM = 139,
-    MEDIA_MSG_ASYN_VIDEO = 141, /* run a posted video handler */
+    MEDIA_MSG_AUDIO_DO_ZEV_NTF = 23,       /* audio engine event 20, back to MMADoZevNotify */
+    MEDIA_MSG_AUDIO_GET_CHN = 31,          /* engine channel of an audio channel (synchronous) */
+    MEDIA_MSG_VIDEO_DO_ZEV_NTF = 107,      /* video engine event 20, back to MMVDoZevNotify */
+    MEDIA_MSG_VIDEO_RECORD_EX = 110,       /* extended video record request (synchronous) */
+    MEDIA_MSG_ASYN_AUDIO = 138,            /* run a posted audio handler */
+    MEDIA_MSG_ASYN_AUDIO_OPENSTREAM = 139, /* open an RTC audio stream (CRTCAudio) */
+    MEDIA_MSG_ASYN_AUDIO_SET_CAPS = 140,   /* apply an _AudioCaps to RTC audio streams */
+    MEDIA_MSG_ASYN_VIDEO = 141,            /* run a posted video handler */
     MEDIA_MSG_ASYN_VIDEO_OPENSTREAM = 142,
     MEDIA_MSG_ASYN_VIDEO_SET_CAPTUREINFO = 143,
     MEDIA_MSG_ASYN_VIDEO_SET_LCLRENDERINFO = 144,

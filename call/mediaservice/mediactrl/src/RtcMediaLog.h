@@ -12,4 +12,9 @@
 #define RTCMEDIA_LOG(level, format, ...) \
     MEDIA_SINK_LOG(CMediaGlobal::GetMediaGlobalVar(), RTCMEDIA_MODULE, level, format, ##__VA_ARGS__)
 
+/* Entry and exit lines of the enclosing scope on the same sink. */
+#define RTCMEDIA_TRACE(name)                                                        \
+    CMediaSinkTrace<CMediaGlobal> rtcMediaTrace_(CMediaGlobal::GetMediaGlobalVar(), \
+                                                 RTCMEDIA_MODULE, name, __FILE__, __LINE__)
+
 #endif

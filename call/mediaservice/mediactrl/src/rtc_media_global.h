@@ -11,10 +11,11 @@
 #include "logrid.h"
 #include "logrid_trace.h"
 #include "media_mutex.h"
+#include "zev_media_export.h"
 
 class CMediaMsg;
 
-class CMediaGlobal {
+class ZEV_MEDIA_API CMediaGlobal {
 public:
     CMediaGlobal();
     /* Destroys the mutex only; the message-thread object lives until the process ends. */

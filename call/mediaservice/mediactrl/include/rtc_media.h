@@ -1,0 +1,363 @@
+#ifndef RTC_MEDIA_H_
+#define RTC_MEDIA_H_
+
+/* The RTC media layer of libZEV_Media: the classes through which a host drives the audio engine
+ * (libZEV-Audio) directly, beside the MEDIA_ functions.
+ *
+ * Results are 0 for success and -1 for failure unless an operation says otherwise; the count
+ * and name queries of CRTCAudio answer 2 while the engine has not started.
+ *
+ * One audio engine runs per process. RTCLoadAudio starts it, unless the audio service runs it
+ * already (MEDIA_Init came first): the layer then shares the service's engine, leaves its
+ * notification callback in place and never stops it. The engine refuses a MEDIA_Init after
+ * RTCLoadAudio, so a host that uses both calls MEDIA_Init first.
+ *
+ * A stream open requested on another thread than the media audio thread ("nuv_media") is
+ * posted there as message 139 (message 140 carries an _AudioCaps for the streams); a posted
+ * message runs only for an object that still exists when the thread gets to it. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "media_service_types.h"
+#include "zev_audio.h"
+#include "zev_media_export.h"
+
+struct tagMSG_S_Block;
+
+/* ---- Global settings ---------------------------------------------------------------------- */
+
+/* The host's log settings (SetMediaLogParams). 300 bytes on every target. */
+typedef struct _tagMediaFullLogInfo {
+    char szLogPath[256];     /* log folder, zero-terminated; may be empty */
+    uint32_t iAudioLogLevel; /* audio engine log level, 0 to 12 */
+    uint32_t iAudioMaxSize;  /* audio engine log size in KiB */
+    int8_t iAudioTrace;      /* audio engine trace switch (widened with its sign) */
+    uint8_t aucReserved1[3];
+    uint32_t iVideoLogLevel; /* video engine log level */
+    uint32_t iVideoMaxSize;  /* video engine log size in MiB */
+    uint32_t uiLogSwitch;    /* 0 closes the "RTCMedia" log; otherwise opens or updates it */
+    uint32_t auiReserved2[2];
+    uint8_t ucLogLevel; /* print level of the "RTCMedia" log, 0 to 3 (above 3: 0) */
+    uint8_t aucReserved3[3];
+    uint32_t uiLogMaxSizeKB; /* size limit of the log file */
+    uint32_t uiLogFileCount; /* log files kept */
+} _tagMediaFullLogInfo;
+
+/* An event of the audio engine as the layer hands it on: event id (_EN_MMA_EVENT), a handle
+ * (null), the event's data and its length. The data lives for the call only. */
+typedef void (*RTC_PFN_AUDIO_EVENT)(uint32_t uiEventId, void *pHandle, void *pData,
+                                    uint32_t uiLength);
+
+/* The audio engine's start record of the layer. 572 bytes on armhf, 576 on 64-bit builds. */
+typedef struct tagRTC_AUDIO_INITPARAMS {
+    uint32_t uiReserved1;
+    char szDeviceName[32];
+    uint32_t iAudioLogLevel; /* engine log level */
+    uint32_t iAudioMaxSize;  /* engine log size in KiB */
+    int32_t iAudioTrace;     /* engine trace switch */
+    uint32_t auiReserved2[2];
+    char szEngineLogPath[256]; /* log folder, ending in "/" when not empty */
+    uint8_t aucReserved3[256];
+    RTC_PFN_AUDIO_EVENT pfnEventCallback; /* the layer's audio event callback */
+} tagRTC_AUDIO_INITPARAMS;
+
+/* The video engine's start record of the layer. */
+typedef struct tagRTCVINITPARAMS {
+    const char *pcLogPath; /* log folder */
+    uint32_t iVideoLogLevel;
+    uint32_t iVideoMaxSize; /* MiB */
+} tagRTCVINITPARAMS;
+
+/* What the host callback would be given; no event of the layer reaches it so far. */
+typedef struct _RtcCallBackParams _RtcCallBackParams;
+
+typedef void (*RTC_PFN_MEDIA_CALLBACK)(void *pUser, _RtcCallBackParams *pstParams);
+
+/* The host's notification callback and the engines' event entries. */
+class ZEV_MEDIA_API CRTCMediaCallback {
+public:
+    /* The one instance, made on the first call. */
+    static CRTCMediaCallback *GetMediaCallBackInstance();
+    static void SetMediaCallback(RTC_PFN_MEDIA_CALLBACK pfnCallback, void *pUser);
+    /* The audio engine's entry (the start record's event callback) and the video objects'.
+     * Both take every event and do nothing with it. */
+    static void OnAudioCallBack(uint32_t uiEventId, void *pHandle, void *pData, uint32_t uiLength);
+    static void OnVideoCallBack(uint32_t uiEventId, void *pHandle, void *pData, uint32_t uiLength);
+
+    static RTC_PFN_MEDIA_CALLBACK s_pfnMediaCallback;
+    static void *s_pUserData;
+};
+
+/* The RTC media object; this header declares its log settings. */
+class ZEV_MEDIA_API CMedia {
+public:
+    /* Opens, updates or (uiLogSwitch 0) closes the "rtc_media.log" of the folder given, and
+     * keeps the engines' log settings for the layer's start. 0 when the log is open and the
+     * settings are kept; -1 otherwise, also after a close. Calls are serialised; a statement
+     * that runs meanwhile on another thread finishes on the logger it found. */
+    static int32_t SetMediaLogParams(_tagMediaFullLogInfo *pstLogInfo);
+};
+
+/* ---- Audio -------------------------------------------------------------------------------- */
+
+class CRTCAudioStreamMgr;
+
+/* The audio half of the layer. The engine, the settings and the error history are process-wide
+ * (static); each object has its streams. */
+class ZEV_MEDIA_API CRTCAudio {
+public:
+    CRTCAudio();
+    /* Closes and deletes the object's streams. Waits for a posted operation of this object that
+     * runs meanwhile on the audio thread; one that has not started yet is dropped. */
+    virtual ~CRTCAudio();
+
+    CRTCAudio(const CRTCAudio &) = delete;
+    CRTCAudio &operator=(const CRTCAudio &) = delete;
+
+    /* Engine. All return 0; a failed start leaves the layer not started. */
+    static int32_t RTCLoadAudio(const tagRTC_AUDIO_INITPARAMS *pstInitParams);
+    static int32_t RTCAudioInit(const tagRTC_AUDIO_INITPARAMS *pstInitParams);
+    static int32_t RTCAudioSetZEVLog(uint32_t uiLevel, uint32_t uiSizeKB);
+    static int32_t RTCAudioSetZEVTrace(int32_t iSwitch);
+
+    /* Capabilities. Device types: 1 input (microphone), 0x1000 output (speaker). The lists
+     * written into _AudioCapsInfo belong to the caller: device lists are released with
+     * OSAK_MemFreeD, the codec list with delete[]. */
+    static int32_t RTCAudioGetNumCodecs(uint32_t *puiNumCodecs);
+    static void RTCAudioGetCodecsCaps(_AudioCapsInfo *pstInfo);
+    static int32_t RTCAudioGetNumOfDevices(unsigned long ulType, uint32_t *puiNumOfDevices);
+    static int32_t RTCAudioGetDeviceName(uint32_t uiType, uint32_t uiIndex, char *pszDeviceName,
+                                         uint32_t uiSize);
+    static void RTCAudioGetDeviceCapsByType(uint32_t uiType, _AudioCapsInfo *pstInfo);
+    static int32_t RTCAudioGetAudioCaps(_AudioCapsInfo *pstInfo);
+
+    /* Settings of the engine as a whole (session id 0) or of channel 0 (local volume). */
+    static int32_t RTCAudioSetGlobalAudioCaps(const _AudioCaps *pstCaps);
+    static int32_t RTCAudioModifyDevice(const _AudioCaps *pstCaps);
+    static void RTCAudioModifyDeviceOption(const _AudioCaps *pstCaps);
+    /* Does nothing: choosing a device changes nothing in the engine. */
+    static int32_t RTCAudioModifyDeviceName(char *pszInputName, char *pszOutputName);
+    static int32_t RTCAudioSetGlobalVolumeInfo(const _AudioCaps *pstCaps);
+    static void RTCAudioSetLocalVolumeInfo(const _AudioCaps *pstCaps);
+    static int32_t RTCAudioSetAudioRoute(int32_t iRoute);
+
+    /* The handler of messages 139 (open a stream) and 140 (apply an _AudioCaps) on the audio
+     * thread: the message data is the target object's address, then a copy of the record. */
+    static void ProcessOSAKMsg(tagMSG_S_Block *pstMsg);
+
+    /* Streams of this object. An open requested on another thread than the audio thread is
+     * posted there: 0 once posted, -1 when it could not be. */
+    int32_t RTCAudioOpenStream(const tagMEDIA_STREAM_PARAMS *pstChanParam);
+    int32_t RTCAudioUpdateStream(tagMEDIA_S_SVC_STREAM *pstMediaStream);
+    int32_t RTCAudioCloseStream();
+    int32_t RTCAudioSetAudioCaps(const _AudioCaps *pstCaps);
+    /* Posts message uiMsgId to sub-id uiSubId of "nuv_media" with this object's address and a
+     * copy of the data. 0 posted, -1 not. */
+    int32_t AudioSendAsynMsg(uint32_t uiMsgId, uint32_t uiParam2, uint32_t uiParam3,
+                             const unsigned char *pucData, uint32_t uiLength, uint32_t uiSubId);
+
+    /* The layer's audio event callback, from the start record. */
+    static std::atomic<RTC_PFN_AUDIO_EVENT> s_CallBack;
+    /* Bit 0: the engine has started. Bit 1: it is the audio service's, shared. */
+    static std::atomic<uint32_t> s_bRTCAudioInited;
+    /* The engine's codec count (2 until the start reads it). */
+    static std::atomic<int32_t> s_iCodecCount;
+    /* The microphone and speaker scales saved by a global mute. */
+    static float s_fCurrentMicScale;
+    static float s_fCurrentSpkScale;
+
+private:
+    CRTCAudioStreamMgr *m_pStreamMgr;
+};
+
+/* ---- Audio streams ------------------------------------------------------------------------ */
+
+/* The codec settings of a stream record, shared by the streams made while it was current. */
+class ZEV_MEDIA_API CRTCAudioCoder {
+public:
+    explicit CRTCAudioCoder(const tagMEDIA_STREAM_PARAMS *pstParams);
+    ~CRTCAudioCoder();
+
+    void InitParam(const tagMEDIA_STREAM_PARAMS *pstParams);
+    /* Protocol type 12 gives "AAC_LD", 14 "opus"; any other writes nothing. */
+    void GetAudioCodecName(uint32_t uiProtocolType, char *pszName, uint32_t uiSize) const;
+    static void GetCodecPacketSize(int32_t iCodecType, uint32_t uiPacketTime, uint32_t uiSampleRate,
+                                   _ZEV_CODEC_PARAMS_STRU *pstCodec);
+
+    int32_t m_iCodecType; /* 3 Opus, 8 AAC-LD, 0 none */
+    char m_szCodecName[32];
+    uint32_t m_uiPayloadType;
+    uint32_t m_uiSampleRate; /* Hz */
+    uint32_t m_uiBitRate;    /* bit/s */
+    uint32_t m_uiPacketTime; /* ms */
+};
+
+/* One engine channel of a media object, per SSRC. */
+class ZEV_MEDIA_API CRTCAudioStream {
+public:
+    CRTCAudioStream();
+    virtual ~CRTCAudioStream();
+
+    CRTCAudioStream(const CRTCAudioStream &) = delete;
+    CRTCAudioStream &operator=(const CRTCAudioStream &) = delete;
+
+    /* Sets the channel up and starts it. */
+    virtual int32_t UpdateStream() = 0;
+    /* Stops and deletes the channel. */
+    virtual int32_t CloseStream() = 0;
+    virtual int32_t GetChannelId() = 0;
+
+    /* Makes a coder of the record the current one, which the streams created afterwards take. */
+    static int32_t OpenStream(const tagMEDIA_STREAM_PARAMS *pstParams);
+    /* The current coder (read and replaced under a lock of its own). */
+    static std::shared_ptr<CRTCAudioCoder> GetCurrentCoder();
+
+    static std::shared_ptr<CRTCAudioCoder> m_pRtcAudioCoder;
+};
+
+/* A receive channel. */
+class ZEV_MEDIA_API CRTCAudioDownStream : public CRTCAudioStream {
+public:
+    CRTCAudioDownStream();
+    ~CRTCAudioDownStream() override;
+
+    int32_t UpdateStream() override;
+    int32_t CloseStream() override;
+    int32_t GetChannelId() override;
+
+    void CreateCannel();
+    void SetSendTransport();
+    void EnableRTCP();
+    void SetDecoderCodec();
+    void StartRecv();
+    /* The channel's send transport: drops every packet. */
+    static void AudioDecoderSendProc(void *pUser, int32_t iChannel, const void *pData,
+                                     int32_t iLength, _ZEV_PACK_TYPE_ENUM enKind);
+
+    int32_t m_iChannelId; /* -1 until created */
+    std::shared_ptr<CRTCAudioCoder> m_pDecoder;
+    uint32_t m_bSrtpMki; /* set: the close also disables the receive MKI */
+};
+
+/* A send channel. */
+class ZEV_MEDIA_API CRTCAudioUpStream : public CRTCAudioStream {
+public:
+    CRTCAudioUpStream();
+    ~CRTCAudioUpStream() override;
+
+    int32_t UpdateStream() override;
+    int32_t CloseStream() override;
+    int32_t GetChannelId() override;
+
+    void CreateCannel();
+    void SetSendTransport();
+    void EnableRTCP();
+    void SetEncoderCodec();
+    void SetRedundantInfo();
+    void StartSend();
+    /* The channel's send transport: drops every packet. */
+    static void AudioEncoderSendProc(void *pUser, int32_t iChannel, const void *pData,
+                                     int32_t iLength, _ZEV_PACK_TYPE_ENUM enKind);
+
+    int32_t m_iChannelId; /* -1 until created */
+    std::shared_ptr<CRTCAudioCoder> m_pEncoder;
+    uint32_t m_bSrtpMki; /* set: the close also disables the send MKI */
+};
+
+/* The streams of one media object by SSRC, and its last _AudioCaps. Its operations are
+ * serialised by a lock of its own (the audio thread may apply settings meanwhile). */
+class ZEV_MEDIA_API CRTCAudioStreamMgr {
+public:
+    CRTCAudioStreamMgr();
+    /* Closes and deletes the streams left. */
+    ~CRTCAudioStreamMgr();
+
+    CRTCAudioStreamMgr(const CRTCAudioStreamMgr &) = delete;
+    CRTCAudioStreamMgr &operator=(const CRTCAudioStreamMgr &) = delete;
+
+    int32_t RTCAudioOpenStream(const tagMEDIA_STREAM_PARAMS *pstParams);
+    int32_t RTCAudioUpdateStream(tagMEDIA_S_SVC_STREAM *pstMediaStream);
+    /* Saves the record and applies its gains to every stream in SSRC order; -1 for a null
+     * record or a stream without channel (the streams after it keep their gains). */
+    int32_t RTCAudioSetAudioCaps(const _AudioCaps *pstCaps);
+    /* Applies the saved gains to the stream of that SSRC; -1 when there is none. */
+    int32_t RTCAudioSetAudioCaps(uint32_t uiSsrc);
+    void RTCAudioSetAudioCapsEx(const _AudioCaps *pstCaps, int32_t iChannel);
+    void RTCAudioSaveAudioCaps(const _AudioCaps *pstCaps);
+    int32_t RTCAudioCloseStream();
+
+    std::map<uint32_t, CRTCAudioStream *> m_mapStream; /* owned */
+    _AudioCaps m_stAudioCaps;
+
+private:
+    std::recursive_mutex m_Mutex;
+};
+
+/* The engine's default codec record and encode mode for a codec whose name contains pszName:
+ * 0 found, 1 not. The two names are the same lookup (each logs under its own name). */
+ZEV_MEDIA_API int32_t GetDefaultEnCodecInfo(const char *pszName, _ZEV_CODEC_PARAMS_STRU *pstCodec,
+                                            _ZEV_ENCODE_MODE_STRU *pstMode);
+ZEV_MEDIA_API int32_t GetDefaultDeCodecInfo(const char *pszName, _ZEV_CODEC_PARAMS_STRU *pstCodec,
+                                            _ZEV_ENCODE_MODE_STRU *pstMode);
+
+/* The engine's start record from the layer's: version 6, the log folder as log and trace path,
+ * the device name, and only the layer's Opus plug-in in codec slot 2. Returns 0. */
+ZEV_MEDIA_API int32_t RTCAudioZEVParamsInit(_ZEV_INITPARAMS_STRU *pstZevParams,
+                                            const tagRTC_AUDIO_INITPARAMS *pstInitParams);
+/* The engine's notification callback: types 15, 18, 28 and 32 become events 8, 13, 38 and 40
+ * of the layer's audio event callback, on the engine's thread. */
+ZEV_MEDIA_API void RTCAudioNotifyFromZev(const _ZEV_NOTIFY_CALLBACK_STRU *pstNotify);
+/* The engine's codec at an index ("OPUS16K" named "opus"). Returns 0. */
+ZEV_MEDIA_API int32_t RTCAudioGetCodecCapsInfo(uint32_t uiIndex, _ZEV_CODEC_PARAMS_STRU *pstCodec);
+
+/* ---- Audio common ------------------------------------------------------------------------- */
+
+#define RTC_ZEV_ERR_SLOT_NUM 5
+#define RTC_ZEV_ERR_SLOT_SIZE 2048
+
+/* The history of failed engine calls: five text slots used in turn. */
+class ZEV_MEDIA_API CRTCAudioCommon {
+public:
+    CRTCAudioCommon();
+    ~CRTCAudioCommon();
+
+    /* Records "<time> err>>name:ret(code)" with the engine's last error code; a result of 0
+     * records nothing. Safe on any thread. */
+    static void ZEVApiCallError(int32_t iResult, const char *pszName);
+
+    static char s_ucZEVApiErrInfo[RTC_ZEV_ERR_SLOT_NUM][RTC_ZEV_ERR_SLOT_SIZE];
+    static uint32_t s_uiZEVApiErrIndex;         /* running slot number; the slot is this mod 5 */
+    static uint32_t s_bNotifyWhenCallZEVApiErr; /* 1 from the first recorded failure on */
+};
+
+/* ---- Layout ------------------------------------------------------------------------------- */
+
+static_assert(sizeof(_tagMediaFullLogInfo) == 300, "_tagMediaFullLogInfo");
+static_assert(offsetof(_tagMediaFullLogInfo, iAudioTrace) == 264, "iAudioTrace");
+static_assert(offsetof(_tagMediaFullLogInfo, uiLogSwitch) == 276, "uiLogSwitch");
+static_assert(offsetof(_tagMediaFullLogInfo, ucLogLevel) == 288, "ucLogLevel");
+static_assert(offsetof(_tagMediaFullLogInfo, uiLogFileCount) == 296, "uiLogFileCount");
+static_assert(offsetof(tagRTC_AUDIO_INITPARAMS, iAudioTrace) == 44, "iAudioTrace");
+static_assert(offsetof(tagRTC_AUDIO_INITPARAMS, szEngineLogPath) == 56, "szEngineLogPath");
+static_assert(offsetof(tagRTC_AUDIO_INITPARAMS, pfnEventCallback) == 568, "pfnEventCallback");
+static_assert(sizeof(tagRTC_AUDIO_INITPARAMS) == (sizeof(void *) == 8 ? 576 : 572),
+              "tagRTC_AUDIO_INITPARAMS");
+/* The engine's codec record and encode mode as the layer exchanges them. */
+static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, iPayloadType) == 32, "iPayloadType");
+static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, iSampleFreq) == 36, "iSampleFreq");
+static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, iChannels) == 40, "iChannels");
+static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, iRate) == 44, "iRate");
+static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, iPacketSize) == 48, "iPacketSize");
+static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, eComplexity) == 52, "eComplexity");
+static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, cFecFlag) == 56, "cFecFlag");
+static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, cLossPercent) == 57, "cLossPercent");
+static_assert(sizeof(_ZEV_CODEC_PARAMS_STRU) == 60, "_ZEV_CODEC_PARAMS_STRU");
+static_assert(sizeof(_ZEV_ENCODE_MODE_STRU) == 8, "_ZEV_ENCODE_MODE_STRU");
+
+#endif

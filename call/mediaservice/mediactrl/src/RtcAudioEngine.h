@@ -1,0 +1,18 @@
+#ifndef RTC_AUDIO_ENGINE_H_
+#define RTC_AUDIO_ENGINE_H_
+
+/* The audio engine's state as the RTC media layer keeps it (CRTCAudio::s_bRTCAudioInited). */
+
+#include <stdint.h>
+
+/* The engine has started. */
+constexpr uint32_t kRtcAudioStarted = 0x1;
+/* The engine is the audio service's: the layer shares it and never stops it. */
+constexpr uint32_t kRtcAudioShared = 0x2;
+
+/* A failed ZEV_GetNofCodecs (iResult) outside the start: recorded and logged; an engine that
+ * the layer started is terminated, and the layer counts as not started once its engine no
+ * longer runs (terminated here, or a shared engine that its owner stopped). */
+void RtcAudioCodecCountFailed(int32_t iResult);
+
+#endif

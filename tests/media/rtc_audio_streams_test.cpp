@@ -1,0 +1,275 @@
+// The RTC media layer's audio streams over the engine stand-in: codec records, network
+// adaptation, announcements, gains, closes and the life of coders and channels.
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtc_audio_fixture.h"
+
+namespace {
+
+using rtctest::Announce;
+using rtctest::Channel;
+using rtctest::Channels;
+using rtctest::ErrorHistory;
+using rtctest::kAacLd;
+using rtctest::kDown;
+using rtctest::kOpus;
+using rtctest::kUp;
+using rtctest::RtcAudioTest;
+using rtctest::StreamParams;
+
+void Open(const tagMEDIA_STREAM_PARAMS &params)
+{
+    ASSERT_EQ(CRTCAudioStream::OpenStream(&params), 0);
+}
+
+// The engine's own network adaptation words of a new channel.
+_ZEV_NETATE_PARAMS_STRU DefaultNetAte()
+{
+    int32_t channel = -1;
+    _ZEV_NETATE_PARAMS_STRU words;
+    memset(&words, 0, sizeof(words));
+    EXPECT_EQ(ZEV_CreateChannel(&channel), 0);
+    EXPECT_EQ(ZEV_GetNetATEParams(channel, &words), 0);
+    EXPECT_EQ(ZEV_DeleteChannel(channel), 0);
+    return words;
+}
+
+std::vector<int32_t> Words(const _ZEV_NETATE_PARAMS_STRU &record)
+{
+    std::vector<int32_t> words(10);
+    memcpy(words.data(), &record, sizeof(record));
+    return words;
+}
+
+_AudioCaps InputGain(int32_t gain)
+{
+    _AudioCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.stAudioParams.uiParamMask = 0x1;
+    caps.stAudioParams.iInGain = gain;
+    return caps;
+}
+
+// Opus at each rate with packet time 0: the send and the receive channel get the coder's codec
+// record, its packet size and bit rate, and the send channel the adaptation words of its rate.
+// A rate outside the table changes only the switch word (at 8000 Hz the engine refuses the
+// record's 30000 bit/s, above what Opus takes at that rate).
+TEST_F(RtcAudioTest, OpusStreamsGetTheCodecAndAdaptationOfTheirRate)
+{
+    Start();
+    const std::vector<int32_t> keep = Words(DefaultNetAte());
+    constexpr int32_t K = -1;  // the engine's word is kept
+    const struct {
+        uint32_t rate;
+        int32_t packet;
+        int32_t bitRate;
+        int32_t words[10];
+    } rows[] = {
+        {48000, 960, 48000, {1, 64000, 32000, 280000, 2880, 960, K, 10, 950, 40}},
+        {24000, 480, 31000, {1, 31000, 22000, 160000, 1440, 480, K, 10, 950, 40}},
+        {16000, 320, 30000, {1, 30000, 10000, 120000, K, K, K, 10, K, K}},
+        {8000, 160, 30000, {1, K, K, K, K, K, K, K, K, K}},
+    };
+    uint32_t ssrc = 100;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.rate);
+        Open(StreamParams(kOpus, row.rate, 0, 111, 20000));
+        ASSERT_EQ(CRTCAudioStream::GetCurrentCoder()->m_uiPacketTime, 20u);
+        CRTCAudio audio;
+        EXPECT_EQ(Announce(audio, kUp, ssrc++), 0);
+        EXPECT_EQ(Announce(audio, kDown, ssrc++), 0);
+        std::vector<int32_t> made = Channels();
+        ASSERT_EQ(made.size(), 2u);
+        ZEV_SIM_CHANNEL_STATE send = Channel(made[0]);
+        ZEV_SIM_CHANNEL_STATE recv = Channel(made[1]);
+        const bool taken = row.rate != 8000;
+        EXPECT_EQ(ErrorHistory().find("err>>ZEV_SetSendCodec") == std::string::npos, taken);
+        if (taken) {
+            for (const _ZEV_CODEC_PARAMS_STRU &codec : {send.stSendCodec, recv.stRecvCodec}) {
+                EXPECT_STREQ(codec.cCodecName, "opus");
+                EXPECT_EQ(codec.iPayloadType, 111);
+                EXPECT_EQ(codec.iSampleFreq, static_cast<int32_t>(row.rate));
+                EXPECT_EQ(codec.iChannels, 1);
+                EXPECT_EQ(codec.iPacketSize, row.packet);
+                EXPECT_EQ(codec.iRate, row.bitRate);
+            }
+            EXPECT_EQ(send.iSending, 1);
+            EXPECT_EQ(recv.iListening, 1);
+            EXPECT_EQ(recv.iPlaying, 1);
+        }
+        EXPECT_EQ(send.iTimeStampFormat, 0);
+        EXPECT_EQ(send.iRtcpEnabled, 1);
+        EXPECT_EQ(recv.iRtcpEnabled, 1);
+        const std::vector<int32_t> words = Words(send.stNetAte);
+        for (size_t i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(words[i], row.words[i] == K ? keep[i] : row.words[i]) << "word " << i;
+        }
+    }
+}
+
+// AAC-LD: "AAC_LD", kind 8, 160 samples a packet (the engine has no such codec and refuses the
+// record). Any other protocol type sets no codec on the channel.
+TEST_F(RtcAudioTest, AacLdAndUnknownProtocolTypes)
+{
+    Start();
+    Open(StreamParams(kAacLd, 48000, 40));
+    std::shared_ptr<CRTCAudioCoder> coder = CRTCAudioStream::GetCurrentCoder();
+    EXPECT_STREQ(coder->m_szCodecName, "AAC_LD");
+    EXPECT_EQ(coder->m_iCodecType, 8);
+    _ZEV_CODEC_PARAMS_STRU codec;
+    memset(&codec, 0, sizeof(codec));
+    CRTCAudioCoder::GetCodecPacketSize(coder->m_iCodecType, 40, 48000, &codec);
+    EXPECT_EQ(codec.iPacketSize, 160);
+    CRTCAudioCoder::GetCodecPacketSize(0, 40, 8000, &codec);
+    EXPECT_EQ(codec.iPacketSize, 320);
+    CRTCAudioCoder::GetCodecPacketSize(0, 30, 8000, &codec);
+    EXPECT_EQ(codec.iPacketSize, 160);
+    CRTCAudio audio;
+    EXPECT_EQ(Announce(audio, kUp, 1), 0);
+    EXPECT_NE(ErrorHistory().find("err>>ZEV_SetSendCodec"), std::string::npos) << ErrorHistory();
+
+    mediatest::LogCapture log;
+    Open(StreamParams(9, 8000));
+    EXPECT_STREQ(CRTCAudioStream::GetCurrentCoder()->m_szCodecName, "");
+    EXPECT_EQ(Announce(audio, kUp, 2), 0);
+    EXPECT_EQ(Announce(audio, kDown, 3), 0);
+    std::vector<int32_t> channels = Channels();
+    ASSERT_EQ(channels.size(), 3u);
+    EXPECT_STREQ(Channel(channels[1]).stSendCodec.cCodecName, "");
+    EXPECT_STREQ(Channel(channels[2]).stRecvCodec.cCodecName, "");
+    EXPECT_EQ(log.With("has no codec").size(), 2u) << log.Dump();
+}
+
+// An SSRC has one stream: a second announcement, in either direction, changes nothing. The
+// saved input gain reaches a new receive channel.
+TEST_F(RtcAudioTest, AnSsrcIsAnnouncedOnce)
+{
+    Start();
+    Open(StreamParams(kOpus, 16000));
+    CRTCAudio audio;
+    _AudioCaps caps = InputGain(5);
+    EXPECT_EQ(audio.RTCAudioSetAudioCaps(&caps), 0);  // no stream yet: only saved
+    EXPECT_EQ(Announce(audio, kDown, 1000), 0);
+    EXPECT_EQ(Announce(audio, kDown, 1000), 0);
+    EXPECT_EQ(Announce(audio, kUp, 1000), 0);
+    std::vector<int32_t> channels = Channels();
+    ASSERT_EQ(channels.size(), 1u);
+    ZEV_SIM_CHANNEL_STATE s = Channel(channels[0]);
+    EXPECT_EQ(s.iListening, 1);
+    EXPECT_EQ(s.iSending, 0);
+    EXPECT_FLOAT_EQ(s.fInputScale, 0.5f);
+    // An unknown direction adds nothing.
+    EXPECT_EQ(Announce(audio, 2, 1001), 0);
+    EXPECT_EQ(Channels().size(), 1u);
+}
+
+// Gains go to the streams in SSRC order, and a stream without a channel ends the walk; the close
+// tears the channels down in SSRC order too (the first delete, made to fail, leaves SSRC 10's).
+TEST_F(RtcAudioTest, GainsAndClosesGoInSsrcOrder)
+{
+    Start();
+    Open(StreamParams(kOpus, 48000));
+    CRTCAudio audio;
+    EXPECT_EQ(Announce(audio, kDown, 30), 0);
+    ASSERT_EQ(ZevAudioSim_FailNext("ZEV_CreateChannel", ZEV_ERR_NO_RESOURCE), 0);
+    EXPECT_EQ(Announce(audio, kUp, 20), 0);
+    EXPECT_EQ(Announce(audio, kDown, 10), 0);
+    const std::vector<int32_t> channels = Channels();  // SSRC 30, then SSRC 10
+    ASSERT_EQ(channels.size(), 2u);
+
+    _AudioCaps caps = InputGain(5);
+    EXPECT_EQ(audio.RTCAudioSetAudioCaps(&caps), -1);
+    EXPECT_FLOAT_EQ(Channel(channels[1]).fInputScale, 0.5f);
+    EXPECT_FLOAT_EQ(Channel(channels[0]).fInputScale, 1.0f);
+    EXPECT_EQ(audio.RTCAudioSetAudioCaps(nullptr), -1);
+
+    ASSERT_EQ(ZevAudioSim_FailNext("", 0), 0);
+    ASSERT_EQ(ZevAudioSim_FailNext("ZEV_DeleteChannel", ZEV_ERR_STATE), 0);
+    EXPECT_EQ(audio.RTCAudioCloseStream(), 0);
+    EXPECT_EQ(Channels(), std::vector<int32_t>{channels[1]});
+    ASSERT_EQ(ZEV_DeleteChannel(channels[1]), 0);
+    // The map is empty: an SSRC closed before gets a new stream.
+    EXPECT_EQ(Announce(audio, kDown, 10), 0);
+    EXPECT_EQ(Channels().size(), 1u);
+}
+
+// The engine hands the send channel's packets to the layer's empty transports: counted by the
+// engine, and sent nowhere (the process holds no UDP socket).
+TEST_F(RtcAudioTest, PacketsGoToTheEmptyTransportsOnly)
+{
+    Start();
+    Open(StreamParams(kOpus, 48000));
+    CRTCAudio audio;
+    EXPECT_EQ(Announce(audio, kUp, 7), 0);
+    EXPECT_EQ(Announce(audio, kDown, 8), 0);
+    const int32_t send = Channels()[0];
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        _ZEV_CHANNEL_STATISTICS_STRU s;
+        return ZEV_GetChannelStatistics(send, &s) == 0 && s.uiPacketsSent >= 5;
+    }));
+    _ZEV_CHANNEL_STATISTICS_STRU s;
+    ASSERT_EQ(ZEV_GetChannelStatistics(send, &s), 0);
+    EXPECT_GT(s.uiBytesSent, 0u);
+    EXPECT_STREQ(s.szSendCodec, "opus");
+
+    int status = -1;
+    const std::string sockets = nuvtest::RunCommand("ss -uanpH", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(sockets.find("pid=" + std::to_string(getpid()) + ","), std::string::npos) << sockets;
+}
+
+// A coder lives as long as the last stream made with it: replaced by a later open, it stays
+// with its streams and goes with their close.
+TEST_F(RtcAudioTest, CodersLiveAsLongAsTheirStreams)
+{
+    Start();
+    Open(StreamParams(kOpus, 48000));
+    std::weak_ptr<CRTCAudioCoder> first = CRTCAudioStream::GetCurrentCoder();
+    CRTCAudio audio;
+    EXPECT_EQ(Announce(audio, kUp, 1), 0);
+    Open(StreamParams(kOpus, 16000));
+    ASSERT_FALSE(first.expired());
+    EXPECT_EQ(Announce(audio, kUp, 2), 0);
+    const std::vector<int32_t> channels = Channels();
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(Channel(channels[0]).stSendCodec.iSampleFreq, 48000);
+    EXPECT_EQ(Channel(channels[1]).stSendCodec.iSampleFreq, 16000);
+    EXPECT_EQ(audio.RTCAudioCloseStream(), 0);
+    EXPECT_TRUE(first.expired());
+
+    std::weak_ptr<CRTCAudioCoder> second = CRTCAudioStream::GetCurrentCoder();
+    Open(StreamParams(kOpus, 24000));
+    EXPECT_TRUE(second.expired());
+}
+
+// Objects destroyed without a close give their channels back: 100 of them, each with a send and
+// a receive stream, fit in an engine of 64 channels.
+TEST_F(RtcAudioTest, DestroyingAnObjectClosesItsStreams)
+{
+    Start();
+    for (uint32_t i = 0; i < 100; ++i) {
+        Open(StreamParams(kOpus, 16000));
+        auto audio = std::make_unique<CRTCAudio>();
+        EXPECT_EQ(Announce(*audio, kUp, 2 * i), 0);
+        EXPECT_EQ(Announce(*audio, kDown, 2 * i + 1), 0);
+        ASSERT_EQ(Channels().size(), 2u);
+    }
+    EXPECT_TRUE(Channels().empty());
+    EXPECT_EQ(ErrorHistory(), "");
+}
+
+// Without the media threads, an open from a host thread cannot be posted: it fails.
+TEST_F(RtcAudioTest, AnOpenThatCannotBePostedFails)
+{
+    CRTCAudio audio;
+    tagMEDIA_STREAM_PARAMS params = StreamParams(kOpus, 48000);
+    EXPECT_EQ(audio.RTCAudioOpenStream(&params), -1);
+    EXPECT_EQ(audio.RTCAudioOpenStream(nullptr), -1);
+    EXPECT_EQ(CRTCAudioStream::GetCurrentCoder(), nullptr);
+}
+
+}  // namespace

@@ -39,7 +39,10 @@ struct UpView {
 
 UpView View(const tagMMVINSTANCE *pstMmv)
 {
+    // The worker's lock over the tables, then the send path's, under which the encoder's packet
+    // callback counts what it sends.
     MmvLockHeld held(g_hSvcHanderLock);
+    MmvLockHeld sending(g_hSvcSendLock);
     UpView v;
     memcpy(v.up, pstMmv->astSvcUpStream, sizeof(v.up));
     v.uiUpStreamNum = pstMmv->uiUpStreamNum;

@@ -414,15 +414,7 @@ std::vector<Row> Rows(Inputs &in)
     };
 }
 
-// Each test starts with an empty journal: the start's calls are not its own.
-class AudioDirectTest : public AudioCtlTest {
-protected:
-    void SetUp() override
-    {
-        AudioCtlTest::SetUp();
-        svcprobe::Reset();
-    }
-};
+using AudioDirectTest = ctltest::FreshJournal<AudioCtlTest>;
 
 TEST_F(AudioDirectTest, EachWrapperReachesItsFunctionOrGivesItsMissingResult)
 {

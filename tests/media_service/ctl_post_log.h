@@ -141,6 +141,17 @@ void ExpectReached(const Case &c, const svcprobe::CallRecord &call, pid_t tid)
     }
 }
 
+// A fixture whose tests start with an empty journal: the start's calls are not their own.
+template <class Base>
+class FreshJournal : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        svcprobe::Reset();
+    }
+};
+
 // Whether the method's trace wrote its entry line once.
 inline bool EnteredOnce(const mediatest::LogCapture &log, const std::string &method)
 {

@@ -47,19 +47,26 @@ std::vector<Camera> StandInCameras()
     return cameras;
 }
 
-// Whether the stand-in's codec list has a codec of one of the types.
-bool HasCodec(std::initializer_list<uint32_t> types)
+std::vector<ZEV_V_CODEC_INFO> StandInCodecs()
 {
+    std::vector<ZEV_V_CODEC_INFO> codecs;
     uint32_t n = 0;
     EXPECT_EQ(ZEV_V_Engine_GetCodecCount(&n), ZEV_V_OK);
     for (uint32_t i = 0; i < n; ++i) {
         ZEV_V_CODEC_INFO info{};
         EXPECT_EQ(ZEV_V_Engine_EnumCodec(i, &info), ZEV_V_OK);
-        if (std::find(types.begin(), types.end(), info.uiType) != types.end()) {
-            return true;
-        }
+        codecs.push_back(info);
     }
-    return false;
+    return codecs;
+}
+
+// Whether the stand-in's codec list has a codec of one of the types.
+bool HasCodec(std::initializer_list<uint32_t> types)
+{
+    const std::vector<ZEV_V_CODEC_INFO> codecs = StandInCodecs();
+    return std::any_of(codecs.begin(), codecs.end(), [&](const ZEV_V_CODEC_INFO &c) {
+        return std::find(types.begin(), types.end(), c.uiType) != types.end();
+    });
 }
 
 std::string CapsList(uint32_t n, uint32_t width)
@@ -163,16 +170,12 @@ TEST_F(VideoCapsBuiltTest, CodecsCarryTheStandInsHardwareFlags)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         if (round == 1) {
-            std::vector<ZEV_V_CODEC_INFO> kept;
-            uint32_t n = 0;
-            ASSERT_EQ(ZEV_V_Engine_GetCodecCount(&n), ZEV_V_OK);
-            for (uint32_t i = 0; i < n; ++i) {
-                ZEV_V_CODEC_INFO c{};
-                ASSERT_EQ(ZEV_V_Engine_EnumCodec(i, &c), ZEV_V_OK);
-                if (c.uiType != 2001 && c.uiType != 2002) {
-                    kept.push_back(c);
-                }
-            }
+            std::vector<ZEV_V_CODEC_INFO> kept = StandInCodecs();
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                      [](const ZEV_V_CODEC_INFO &c) {
+                                          return c.uiType == 2001 || c.uiType == 2002;
+                                      }),
+                       kept.end());
             ASSERT_EQ(ZevVideoSim_SetCodecList(kept.data(), static_cast<uint32_t>(kept.size())),
                       ZEV_V_OK);
             ASSERT_EQ(Stop(), 0u);

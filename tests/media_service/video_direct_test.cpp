@@ -255,15 +255,7 @@ std::vector<Row> Rows(Inputs &in)
     };
 }
 
-// Each test starts with an empty journal: the start's calls are not its own.
-class VideoDirectTest : public VideoCtlTest {
-protected:
-    void SetUp() override
-    {
-        VideoCtlTest::SetUp();
-        svcprobe::Reset();
-    }
-};
+using VideoDirectTest = ctltest::FreshJournal<VideoCtlTest>;
 
 TEST_F(VideoDirectTest, EachOperationReachesItsFunctionOrOnlyTraces)
 {

@@ -284,13 +284,8 @@ TEST_F(VideoSvcPeerTest, UpStreamsShowOnBothSides)
                                 0};
     ASSERT_EQ(video_->SetAllSvcRenders(handle_, &win, 1), 0);
 
-    // There: our pictures, rising, from the peer's decoder of our up stream.
-    peer.Send("WINDOW 5");
-    const std::vector<long> there = peer.Answer("WINDOW");
-    ASSERT_EQ(there.size(), 5u);
-    EXPECT_EQ(there[0], ZEV_V_OK);
-    EXPECT_EQ(there[3], 0) << "CRC failures";
-    EXPECT_EQ(there[4], 1) << "shown by another source";
+    // There: our pictures, whole, from the peer's decoder of our up stream.
+    ASSERT_EQ(peer.WindowFilled(5).size(), 2u);
 
     // Here: the peer's pictures in the window of the render set, not in the preview's.
     const void *preview = Window(window_).hSource;
@@ -305,11 +300,7 @@ TEST_F(VideoSvcPeerTest, UpStreamsShowOnBothSides)
     EXPECT_EQ(ZevVideoSim_GetDecoder(later.hSource, &dec), ZEV_V_OK);
     EXPECT_EQ(dec.uiRemoteSsrc, svtest::kPeerUp);
 
-    peer.Send("QUIT");
-    const std::vector<long> bye = peer.Answer("BYE");
-    ASSERT_EQ(bye.size(), 1u);
-    EXPECT_EQ(bye[0], 0) << "engine objects left in the peer";
-    EXPECT_TRUE(peer.Exited(10000));
+    ASSERT_NO_FATAL_FAILURE(peer.Quit());
     EndStream();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "nuv_test_files.h"
+#include "zev_video.h"
 
 namespace svtest {
 
@@ -109,6 +110,33 @@ public:
             v.push_back(x);
         }
         return v;
+    }
+    // "WINDOW n": the peer's window has shown n pictures in time, each whole, the last from its
+    // decoder of the test's up stream. Its pictures shown and last frame number; empty when the
+    // answer is not one.
+    std::vector<long> WindowFilled(unsigned n)
+    {
+        Send("WINDOW " + std::to_string(n));
+        const std::vector<long> w = Answer("WINDOW");
+        EXPECT_EQ(w.size(), 5u);
+        if (w.size() != 5) {
+            return {};
+        }
+        EXPECT_EQ(w[0], ZEV_V_OK) << "too few pictures";
+        EXPECT_EQ(w[3], 0) << "CRC failures";
+        EXPECT_EQ(w[4], 1) << "shown by another source";
+        return {w[1], w[2]};
+    }
+    // "QUIT": the peer closes its side and exits with status 0, leaving no engine object.
+    void Quit()
+    {
+        Send("QUIT");
+        const std::vector<long> bye = Answer("BYE");
+        ASSERT_EQ(bye.size(), 1u);
+        EXPECT_EQ(bye[0], 0) << "engine objects left in the peer";
+        int status = -1;
+        EXPECT_TRUE(Exited(10000, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     // Whether the peer has exited within `ms`, with status 0.
     bool Exited(int ms, int *status = nullptr)

@@ -74,18 +74,11 @@ TEST_F(TwoProcess, BothWindowsFillAndTheTmmbrIsAcknowledged)
         EXPECT_EQ(dec.stParams.uiPayloadType, svtest::kSidePayloadType);
     }
     // There: ours on the peer's window, the same way.
-    peer.Send("WINDOW 5");
-    const std::vector<long> there = peer.Answer("WINDOW");
-    ASSERT_EQ(there.size(), 5u);
-    EXPECT_EQ(there[0], ZEV_V_OK);
-    EXPECT_EQ(there[3], 0) << "CRC failures";
-    EXPECT_EQ(there[4], 1) << "shown by another source";
-    peer.Send("WINDOW " + std::to_string(there[1] + 3));
-    const std::vector<long> thereLater = peer.Answer("WINDOW");
-    ASSERT_EQ(thereLater.size(), 5u);
-    EXPECT_EQ(thereLater[0], ZEV_V_OK);
-    EXPECT_GT(thereLater[2], there[2]);
-    EXPECT_EQ(thereLater[3], 0);
+    const std::vector<long> there = peer.WindowFilled(5);
+    ASSERT_EQ(there.size(), 2u);
+    const std::vector<long> thereLater = peer.WindowFilled(static_cast<unsigned>(there[0] + 3));
+    ASSERT_EQ(thereLater.size(), 2u);
+    EXPECT_GT(thereLater[1], there[1]);
 
     // Our TMMBR about the peer's stream: the peer raises it and its TMMBN ends our wait.
     tagMMVSVCTMMBRTABLE t{};
@@ -107,13 +100,7 @@ TEST_F(TwoProcess, BothWindowsFillAndTheTmmbrIsAcknowledged)
         EXPECT_EQ(inst->bTmmbrWaitTmmbn, 0u);
     }
 
-    peer.Send("QUIT");
-    const std::vector<long> bye = peer.Answer("BYE");
-    ASSERT_EQ(bye.size(), 1u);
-    EXPECT_EQ(bye[0], 0) << "engine objects left in the peer";
-    int status = -1;
-    EXPECT_TRUE(peer.Exited(10000, &status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_NO_FATAL_FAILURE(peer.Quit());
 
     EXPECT_EQ(MMVCloseStream(h), 0u);
     EXPECT_EQ(MMVCloseChannel(h), 0u);

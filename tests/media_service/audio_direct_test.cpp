@@ -414,27 +414,7 @@ std::vector<Row> Rows(Inputs &in)
     };
 }
 
-// The trace line a traced method writes on entry.
-bool EnteredOnce(const mediatest::LogCapture &log, const std::string &method)
-{
-    size_t n = 0;
-    for (const mediatest::LogLine &l : log.With("Enter " + method)) {
-        const std::string tail = "Enter " + method;
-        n += l.text.size() >= tail.size() &&
-             l.text.compare(l.text.size() - tail.size(), tail.size(), tail) == 0;
-    }
-    return n == 1;
-}
-
-// Each test starts with an empty journal: the start's calls are not its own.
-class AudioDirectTest : public AudioCtlTest {
-protected:
-    void SetUp() override
-    {
-        AudioCtlTest::SetUp();
-        svcprobe::Reset();
-    }
-};
+using AudioDirectTest = ctltest::FreshJournal<AudioCtlTest>;
 
 TEST_F(AudioDirectTest, EachWrapperReachesItsFunctionOrGivesItsMissingResult)
 {
@@ -462,7 +442,7 @@ TEST_F(AudioDirectTest, EachWrapperReachesItsFunctionOrGivesItsMissingResult)
         for (const auto &rec : r.records) {
             EXPECT_EQ(calls[0].copies.at(rec.first), rec.second) << "record of " << rec.first;
         }
-        EXPECT_EQ(EnteredOnce(log, r.method.substr(0, r.method.find(' '))), r.traced);
+        EXPECT_EQ(ctltest::EnteredOnce(log, r.method.substr(0, r.method.find(' '))), r.traced);
         for (const std::string &line : r.lines) {
             EXPECT_EQ(log.With(line).size(), 1u) << line << log.Dump();
         }

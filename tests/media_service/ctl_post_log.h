@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MediaServiceImpl.h"
+#include "media_log_capture.h"
 #include "probe_journal.h"
 
 namespace ctltest {
@@ -138,6 +139,29 @@ void ExpectReached(const Case &c, const svcprobe::CallRecord &call, pid_t tid)
     for (const auto &r : c.records) {
         EXPECT_EQ(call.copies.at(r.first), r.second) << "record of argument " << r.first;
     }
+}
+
+// A fixture whose tests start with an empty journal: the start's calls are not their own.
+template <class Base>
+class FreshJournal : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        svcprobe::Reset();
+    }
+};
+
+// Whether the method's trace wrote its entry line once.
+inline bool EnteredOnce(const mediatest::LogCapture &log, const std::string &method)
+{
+    const std::string tail = "Enter " + method;
+    size_t n = 0;
+    for (const mediatest::LogLine &l : log.With(tail)) {
+        n += l.text.size() >= tail.size() &&
+             l.text.compare(l.text.size() - tail.size(), tail.size(), tail) == 0;
+    }
+    return n == 1;
 }
 
 }  // namespace ctltest

@@ -13,6 +13,76 @@ namespace videoctl {
 using ctltest::kHandle;
 using ctltest::PostLog;
 
+// ---- The strategy's multi-stream records and the video service's records they must become.
+
+// A layer set over a pattern (every byte set, unused entries and items included) with n entries
+// of m items each.
+inline tagMEDIA_S_SVC_RESOLUTION_TABLE HostUpTable(uint32_t n, uint32_t m)
+{
+    auto t = ctltest::Pattern<tagMEDIA_S_SVC_RESOLUTION_TABLE>(3);
+    t.ulNum = n;
+    for (tagSTRATEGY_UP_STREAM_ITEM &e : t.astStream) {
+        e.ulRowNum = m;
+    }
+    return t;
+}
+
+// The host's fields of the first n entries and their first m items, by name; the rest zero.
+inline tagMMVSVCRESOLUTIONTABLE ServiceUpTable(const tagMEDIA_S_SVC_RESOLUTION_TABLE &h, uint32_t n,
+                                               uint32_t m)
+{
+    tagMMVSVCRESOLUTIONTABLE t;
+    memset(&t, 0, sizeof(t));
+    t.uiSsrcStart = h.ulSsrcStart;
+    t.uiSsrcEnd = h.ulSsrcEnd;
+    t.uiNum = n;
+    for (uint32_t i = 0; i < n; ++i) {
+        const tagSTRATEGY_UP_STREAM_ITEM &f = h.astStream[i];
+        tagMMVSVCSTREAMENTRY &e = t.astStream[i];
+        e = {f.enResolutionType, f.ulSsrc,         f.usHeight, f.usWidth,
+             f.usBandWidth,      f.usMaxFrameRate, m,          {}};
+        for (uint32_t j = 0; j < m; ++j) {
+            const tagSTRATEGY_UP_STREAM_ROW &r = f.astRow[j];
+            e.astCfg[j] = {r.usHeight,       r.usWidth,      r.usMinFrameRate,
+                           r.usMaxFrameRate, r.usMaxBitRate, r.usMinBitRate};
+        }
+    }
+    return t;
+}
+
+inline tagMEDIA_S_SVC_TMMBR_TABLE HostTmmbr(uint32_t n)
+{
+    auto t = ctltest::Pattern<tagMEDIA_S_SVC_TMMBR_TABLE>(4);
+    t.ulNum = n;
+    return t;
+}
+
+inline tagMMVSVCTMMBRTABLE ServiceTmmbr(const tagMEDIA_S_SVC_TMMBR_TABLE &h, uint32_t n)
+{
+    tagMMVSVCTMMBRTABLE t;
+    memset(&t, 0, sizeof(t));
+    t.uiNum = n;
+    for (uint32_t i = 0; i < n; ++i) {
+        t.astPair[i] = {h.astItem[i].ulSsrc, h.astItem[i].ulBandWidth};
+    }
+    return t;
+}
+
+// A window above 32 bits on 64-bit builds: the whole handle must travel.
+inline const uintptr_t kWindow = static_cast<uintptr_t>(0x1111222233334444ull);
+
+inline tagMEDIA_S_SVC_WIN_INFO Win(uint32_t ssrc, uintptr_t window, uint32_t w, uint32_t h,
+                                   uint32_t sharp)
+{
+    return tagMEDIA_S_SVC_WIN_INFO{ssrc, window, w, h, sharp, 0xEEEEEEEE};
+}
+
+inline tagMMVSVCRENDER Render(uintptr_t window, uint32_t ssrc, uint32_t w, uint32_t h,
+                              uint32_t attr)
+{
+    return tagMMVSVCRENDER{reinterpret_cast<void *>(window), ssrc, w, h, attr};
+}
+
 // The keep-alive thread's name as the kernel keeps it.
 constexpr char kKeepAliveName[] = "vidEmptySendThr";
 

@@ -114,8 +114,11 @@ struct Inputs {
         picture.uiHeight = 480;
         strcpy(picture.acPath, "/tmp/pic.jpg");
 
-        renders[0] = {reinterpret_cast<void *>(uintptr_t{0x1111222233334444}), 0x101, 640, 360, 7};
-        renders[1] = {reinterpret_cast<void *>(uintptr_t{0x55}), 0x102, 320, 180, 8};
+        // The strategy's window comes second; the service's first.
+        wins[0] = videoctl::Win(0x101, videoctl::kWindow, 640, 360, 7);
+        wins[1] = videoctl::Win(0x102, 0x55, 320, 180, 8);
+        renders[0] = videoctl::Render(videoctl::kWindow, 0x101, 640, 360, 7);
+        renders[1] = videoctl::Render(0x55, 0x102, 320, 180, 8);
     }
     CMediaVideoParams params;
     tagMMVOPENPARAMS openRec;
@@ -129,9 +132,12 @@ struct Inputs {
     CIpAddr addr;
     tagMMVTRANS trans;
     tagMMVPICTUREREQ picture;
+    tagMEDIA_S_SVC_WIN_INFO wins[2];
     tagMMVSVCRENDER renders[2];
-    tagMMVSVCRESOLUTIONTABLE upTable = Pattern<tagMMVSVCRESOLUTIONTABLE>(3);
-    tagMMVSVCTMMBRTABLE tmmbr = Pattern<tagMMVSVCTMMBRTABLE>(4);
+    tagMEDIA_S_SVC_RESOLUTION_TABLE hostUp = videoctl::HostUpTable(2, 3);
+    tagMMVSVCRESOLUTIONTABLE upTable = videoctl::ServiceUpTable(hostUp, 2, 3);
+    tagMEDIA_S_SVC_TMMBR_TABLE hostTmmbr = videoctl::HostTmmbr(3);
+    tagMMVSVCTMMBRTABLE tmmbr = videoctl::ServiceTmmbr(hostTmmbr, 3);
 };
 
 struct PostCase {
@@ -157,7 +163,7 @@ std::function<int(CVideo &, Inputs &)> Direct(MEDIA_PFN_POSTED handler, uint32_t
     };
 }
 
-// Every posting operation, and the handlers that only multi-stream work or nothing posts.
+// Every posting operation, and the handlers that nothing posts.
 std::vector<PostCase> Cases(Inputs &in)
 {
     using V = CVideo &;
@@ -422,8 +428,8 @@ std::vector<PostCase> Cases(Inputs &in)
          "MMVUpdateZevLogParams",
          {A(3u), A(2048u)},
          {}},
-        {"vidSetAllSvcRender",
-         Direct(&CVideo::vidSetAllSvcRender, 2, Cat(H(), renders)),
+        {"SetAllSvcRenders",
+         [](V v, I i) { return v.SetAllSvcRenders(kHandle, i.wins, 2); },
          &CVideo::vidSetAllSvcRender,
          2,
          0,
@@ -431,8 +437,8 @@ std::vector<PostCase> Cases(Inputs &in)
          "MMVSetAllSvcRemoteRenders",
          {A(kHandle), kAny, A(2u)},
          {{1, renders}}},
-        {"vidUpdateSvcUpStream",
-         Direct(&CVideo::vidUpdateSvcUpStream, 0, Cat(H(), Bytes(in.upTable))),
+        {"UpdateSvcUpStream",
+         [](V v, I i) { return v.UpdateSvcUpStream(kHandle, &i.hostUp); },
          &CVideo::vidUpdateSvcUpStream,
          0,
          0,
@@ -440,8 +446,9 @@ std::vector<PostCase> Cases(Inputs &in)
          "MMVUpdateSvcUpStream",
          {A(kHandle), kAny},
          {{1, Bytes(in.upTable)}}},
-        {"vidUpdateSvcBitRate",
-         Direct(&CVideo::vidUpdateSvcBitRate, 1, Cat(H(), Bytes(in.tmmbr))),
+        // The service's function takes no value: parameter 2 goes no further.
+        {"UpdateSvcBitRate",
+         [](V v, I i) { return v.UpdateSvcBitRate(kHandle, &i.hostTmmbr, 1); },
          &CVideo::vidUpdateSvcBitRate,
          1,
          0,
@@ -449,8 +456,8 @@ std::vector<PostCase> Cases(Inputs &in)
          "MMVUpdateSvcBitRate",
          {A(kHandle), kAny},
          {{1, Bytes(in.tmmbr)}}},
-        {"vidSendSvcDownTmmbr",
-         Direct(&CVideo::vidSendSvcDownTmmbr, 0, Cat(H(), Bytes(in.tmmbr))),
+        {"SvcDownStreamTmmbrSendReq",
+         [](V v, I i) { return v.SvcDownStreamTmmbrSendReq(kHandle, &i.hostTmmbr); },
          &CVideo::vidSendSvcDownTmmbr,
          0,
          0,
@@ -458,8 +465,8 @@ std::vector<PostCase> Cases(Inputs &in)
          "MMVSvcSendDownStreamTmmbr",
          {A(kHandle), kAny},
          {{1, Bytes(in.tmmbr)}}},
-        {"vidSetTmmbr",
-         Direct(&CVideo::vidSetTmmbr, 100, H()),
+        {"SetTmmbr",
+         [](V v, I) { return v.SetTmmbr(kHandle, 100); },
          &CVideo::vidSetTmmbr,
          100,
          0,
@@ -467,8 +474,8 @@ std::vector<PostCase> Cases(Inputs &in)
          nullptr,
          {},
          {}},
-        {"vidAddSvcRender",
-         Direct(&CVideo::vidAddSvcRender, 0, Cat(H(), Bytes(in.renders[0]))),
+        {"AddSvcRender",
+         [](V v, I i) { return v.AddSvcRender(kHandle, &i.wins[0]); },
          &CVideo::vidAddSvcRender,
          0,
          0,
@@ -476,12 +483,12 @@ std::vector<PostCase> Cases(Inputs &in)
          nullptr,
          {},
          {}},
-        {"vidUpdateSvcRender",
-         Direct(&CVideo::vidUpdateSvcRender, 0, Cat(H(), Bytes(in.renders[0]))),
+        {"UpdateSvcRender",
+         [](V v, I i) { return v.UpdateSvcRender(kHandle, &i.wins[1]); },
          &CVideo::vidUpdateSvcRender,
          0,
          0,
-         Cat(H(), Bytes(in.renders[0])),
+         Cat(H(), Bytes(in.renders[1])),
          nullptr,
          {},
          {}},

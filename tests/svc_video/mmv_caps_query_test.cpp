@@ -1,9 +1,7 @@
 // The capability queries over the stand-in's codec and camera lists. Device ids are held
 // against Python's zlib.crc32: the id is the complement of the standard CRC-32, top bit clear.
 
-#include <sstream>
-
-#include "nuv_test_files.h"
+#include "sv_device_ids.h"
 #include "sv_test.h"
 
 namespace {
@@ -12,39 +10,6 @@ using svtest::EventLog;
 using svtest::ServiceTest;
 
 class CapsQueryTest : public ServiceTest {};
-
-// ~zlib.crc32(id) & 0x7FFFFFFF of each id, computed by one python3 run from the ids' bytes in
-// hex.
-std::vector<uint32_t> PythonDeviceIds(const std::vector<std::string> &ids)
-{
-    std::string args;
-    char two[3];
-    for (const std::string &id : ids) {
-        args += " '";
-        for (unsigned char c : id) {
-            snprintf(two, sizeof(two), "%02x", c);
-            args += two;
-        }
-        args += "'";
-    }
-    int status = -1;
-    std::string out = nuvtest::RunCommand(
-        std::string(NUV_PYTHON3) +
-            " -c 'import sys,zlib\nfor h in sys.argv[1:]: print(~zlib.crc32(bytes.fromhex(h)) "
-            "& 0x7FFFFFFF)'" +
-            args,
-        &status);
-    EXPECT_EQ(status, 0);
-    std::vector<uint32_t> values;
-    std::istringstream lines(out);
-    uint32_t v = 0;
-    while (lines >> v) {
-        values.push_back(v);
-    }
-    EXPECT_EQ(values.size(), ids.size());
-    values.resize(ids.size());
-    return values;
-}
 
 TEST_F(CapsQueryTest, DeviceIdEqualsComplementedZlibCrc)
 {
@@ -56,7 +21,7 @@ TEST_F(CapsQueryTest, DeviceIdEqualsComplementedZlibCrc)
         longId[i] = static_cast<char>('a' + i % 26);
     }
     const std::vector<std::string> ids = {"", "abc", utf8, longId};
-    const std::vector<uint32_t> want = PythonDeviceIds(ids);
+    const std::vector<uint32_t> want = svtest::PythonDeviceIds(ids);
     // The register alone would give 0x7FFFFFFF for no bytes; an empty id has no device id.
     EXPECT_EQ(want[0], 0x7FFFFFFFu);
     EXPECT_EQ(want[1], 0x4ADBBE3Du);

@@ -11,14 +11,11 @@
 #include "mmv_api.h"
 #include "mmv_instance.h"
 #include "mmv_records.h"
+#include "sv_side_params.h"
 #include "sv_test.h"
 #include "zev_video_sim.h"
 
 namespace svtest {
-
-constexpr uint32_t kSideWidth = 320;
-constexpr uint32_t kSideHeight = 180;
-constexpr uint16_t kSidePayloadType = 106;  // both ways
 
 // Pre-opens the video pair at addr on the first free even block from `from`; its port, 0 when
 // none is free.
@@ -47,11 +44,6 @@ struct SideParams {
     uint32_t farSsrc;  // the other side's up stream, shown on `window`
     void *window;
 };
-
-// The SSRC ranges of the test's side and of the peer program's; each up stream is its range's
-// first SSRC.
-constexpr uint32_t kTestUp = 0x0A000100;
-constexpr uint32_t kPeerUp = 0x0B000200;
 
 // Opens the channel and its stream, which sends keep-alives until it has an up stream; 0 on
 // success, else the step that failed (1 or 2). The channel is left in *phMmv from the first step

@@ -4,12 +4,6 @@
 // sends before its up stream, from the up stream's SSRC, reach the peer's decoder of that stream
 // first and leave it to show our pictures.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -19,126 +13,11 @@
 #include "mmv_send.h"
 #include "mmv_stream.h"
 #include "nuv_test_files.h"
+#include "sv_peer.h"
 #include "sv_side.h"
 #include "sv_test.h"
 
 namespace {
-
-// The peer program on two pipes: its standard input and output. Killed and reaped at the end
-// when it has not exited by then.
-class Peer {
-public:
-    explicit Peer(uint16_t testPort)
-    {
-        int in[2];
-        int out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe";
-            return;
-        }
-        // Under a cross build the peer runs through the emulator too.
-        std::vector<std::string> args = {SVC_VIDEO_PEER, std::to_string(testPort)};
-        std::vector<char *> argv = nuvtest::OwnProgramArgv(args);
-        signal(SIGPIPE, SIG_IGN);  // a peer that died fails the test, not the program
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-        EXPECT_GT(pid_, 0);
-    }
-    ~Peer()
-    {
-        if (to_ >= 0) {
-            close(to_);
-        }
-        if (from_ >= 0) {
-            close(from_);
-        }
-        if (pid_ > 0 && !Exited(0)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Peer(const Peer &) = delete;
-    Peer &operator=(const Peer &) = delete;
-
-    void Send(const std::string &line)
-    {
-        const std::string all = line + "\n";
-        EXPECT_EQ(write(to_, all.data(), all.size()), static_cast<ssize_t>(all.size()));
-    }
-    // The next line the peer prints within `ms`, or "" when none comes.
-    std::string Line(int ms = 15000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            const size_t nl = buf_.find('\n');
-            if (nl != std::string::npos) {
-                std::string line = buf_.substr(0, nl);
-                buf_.erase(0, nl + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            pollfd p = {from_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) {
-                return "";
-            }
-            char chunk[256];
-            const ssize_t n = read(from_, chunk, sizeof(chunk));
-            if (n <= 0) {
-                return "";
-            }
-            buf_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    // Numbers of the next line, which must start with `word`.
-    std::vector<long> Answer(const std::string &word, int ms = 15000)
-    {
-        const std::string line = Line(ms);
-        std::istringstream in(line);
-        std::string first;
-        in >> first;
-        EXPECT_EQ(first, word) << "peer said \"" << line << "\"";
-        std::vector<long> v;
-        long x = 0;
-        while (in >> x) {
-            v.push_back(x);
-        }
-        return v;
-    }
-    // Whether the peer has exited within `ms`, with status 0.
-    bool Exited(int ms, int *status = nullptr)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        int st = 0;
-        do {
-            if (waitpid(pid_, &st, WNOHANG) == pid_) {
-                pid_ = -1;
-                if (status != nullptr) {
-                    *status = st;
-                }
-                return true;
-            }
-            // Bounded poll on nothing: the child's exit gives no descriptor to wait on.
-            poll(nullptr, 0, 10);
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int to_ = -1;
-    int from_ = -1;
-    std::string buf_;
-};
 
 class TwoProcess : public svtest::ServiceTest {
 protected:
@@ -154,7 +33,7 @@ TEST_F(TwoProcess, BothWindowsFillAndTheTmmbrIsAcknowledged)
     svtest::VideoLogCapture logs;
     const uint16_t port = svtest::PreOpenAt("127.0.0.1", 28000);
     ASSERT_NE(port, 0u);
-    Peer peer(port);
+    svtest::Peer peer(port);
     const std::vector<long> peerPort = peer.Answer("PORT");
     ASSERT_EQ(peerPort.size(), 1u);
     ASSERT_NE(peerPort[0], 0);
@@ -195,18 +74,11 @@ TEST_F(TwoProcess, BothWindowsFillAndTheTmmbrIsAcknowledged)
         EXPECT_EQ(dec.stParams.uiPayloadType, svtest::kSidePayloadType);
     }
     // There: ours on the peer's window, the same way.
-    peer.Send("WINDOW 5");
-    const std::vector<long> there = peer.Answer("WINDOW");
-    ASSERT_EQ(there.size(), 5u);
-    EXPECT_EQ(there[0], ZEV_V_OK);
-    EXPECT_EQ(there[3], 0) << "CRC failures";
-    EXPECT_EQ(there[4], 1) << "shown by another source";
-    peer.Send("WINDOW " + std::to_string(there[1] + 3));
-    const std::vector<long> thereLater = peer.Answer("WINDOW");
-    ASSERT_EQ(thereLater.size(), 5u);
-    EXPECT_EQ(thereLater[0], ZEV_V_OK);
-    EXPECT_GT(thereLater[2], there[2]);
-    EXPECT_EQ(thereLater[3], 0);
+    const std::vector<long> there = peer.WindowFilled(5);
+    ASSERT_EQ(there.size(), 2u);
+    const std::vector<long> thereLater = peer.WindowFilled(static_cast<unsigned>(there[0] + 3));
+    ASSERT_EQ(thereLater.size(), 2u);
+    EXPECT_GT(thereLater[1], there[1]);
 
     // Our TMMBR about the peer's stream: the peer raises it and its TMMBN ends our wait.
     tagMMVSVCTMMBRTABLE t{};
@@ -228,13 +100,7 @@ TEST_F(TwoProcess, BothWindowsFillAndTheTmmbrIsAcknowledged)
         EXPECT_EQ(inst->bTmmbrWaitTmmbn, 0u);
     }
 
-    peer.Send("QUIT");
-    const std::vector<long> bye = peer.Answer("BYE");
-    ASSERT_EQ(bye.size(), 1u);
-    EXPECT_EQ(bye[0], 0) << "engine objects left in the peer";
-    int status = -1;
-    EXPECT_TRUE(peer.Exited(10000, &status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_NO_FATAL_FAILURE(peer.Quit());
 
     EXPECT_EQ(MMVCloseStream(h), 0u);
     EXPECT_EQ(MMVCloseChannel(h), 0u);

@@ -1,24 +1,13 @@
 // Audio device and codec capabilities taken from the audio service's records.
 #include "MediaAudioCaps.h"
 
-#include <string.h>
-
-namespace {
-
-/* A text field that the service need not have terminated. */
-template <size_t N>
-std::string FieldText(const char (&acField)[N])
-{
-    return std::string(acField, strnlen(acField, N));
-}
-
-}  // namespace
+#include "MediaCapsQuery.h"
 
 CMediaAudioDeviceCaps::CMediaAudioDeviceCaps() : m_uiDeviceIndex(0) {}
 
 void CMediaAudioDeviceCaps::Convert(const tagMMADEVICECAPS &rCaps)
 {
-    m_strDeviceName = FieldText(rCaps.acDeviceName);
+    m_strDeviceName = MediaFieldText(rCaps.acDeviceName);
     m_uiDeviceIndex = rCaps.uiDeviceIndex;
 }
 
@@ -63,9 +52,9 @@ void CMediaAudioCodecCaps::Convert(const tagMMACODECCAPS &rCaps)
     m_strByte0.assign(1, static_cast<char>(rCaps.ucByte0));
     m_strByte1.assign(1, static_cast<char>(rCaps.ucByte1));
     m_usWord2 = rCaps.usWord2;
-    m_strMedia = FieldText(rCaps.acMediaType);
-    m_strCodecName = FieldText(rCaps.acCodecName);
-    m_strText = FieldText(rCaps.acDescription);
+    m_strMedia = MediaFieldText(rCaps.acMediaType);
+    m_strCodecName = MediaFieldText(rCaps.acCodecName);
+    m_strText = MediaFieldText(rCaps.acDescription);
     m_uiPayloadType = rCaps.uiPayloadType;
     m_uiFramesPerPacket = rCaps.uiFramesPerPacket;
     m_uiPacketTime = rCaps.uiPacketTime;

@@ -5,22 +5,12 @@
 #include "MediaAudio.h"
 #include "MediaAudioCall.h"
 #include "MediaAudioCaps.h"
+#include "MediaCapsQuery.h"
 
 namespace {
 
 /* The codec index is 16 bits wide in the service's numbering. */
 constexpr uint32_t kMaxCodecs = 0xFFFF;
-
-/* The number of codecs to walk: a count the index cannot reach is cut, so the walk ends. */
-uint32_t WalkableCodecs(uint32_t ulCount)
-{
-    if (ulCount <= kMaxCodecs) {
-        return ulCount;
-    }
-    MEDIASERVICE_LOG(E_LOG_ERROR, "codec count %u above %u, the first %u taken", ulCount,
-                     kMaxCodecs, kMaxCodecs);
-    return kMaxCodecs;
-}
 
 }  // namespace
 
@@ -85,7 +75,7 @@ int CAudio::GetCodecsCaps(CMediaAudioCodecCapsList &rList) const
         return static_cast<int>(ulResult);
     }
     // The media API reads the count and the entries together: they stay equal.
-    ulCount = WalkableCodecs(ulCount);
+    ulCount = MediaWalkableCount(ulCount, kMaxCodecs);
     rList.m_uiCodecNum = ulCount;
     for (uint32_t i = 0; i < ulCount; ++i) {
         ulResult = MMA_CALL(0, MMAGetCodecCaps, i, &stCaps);
@@ -104,7 +94,7 @@ int CAudio::GetCodecCaps(uint32_t uiPayloadType, CMediaAudioCodecCaps &rCaps) co
         MEDIASERVICE_LOG(E_LOG_ERROR, "MMAGetNumCodecs failed");
         return -1;
     }
-    ulCount = WalkableCodecs(ulCount);
+    ulCount = MediaWalkableCount(ulCount, kMaxCodecs);
     for (uint32_t i = 0; i < ulCount; ++i) {
         if (MMA_CALL(0, MMAGetCodecCaps, i, &stCaps) != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "MMAGetCodecCaps failed");

@@ -120,9 +120,3 @@ uint32_t CVideo::OpenLog(uint32_t uiLevel, uint32_t uiSize)
     }
     return pfnSetLog(uiLevel, uiSize);
 }
-
-int CVideo::Unavailable(const char *pszOperation) const
-{
-    MEDIASERVICE_LOG(E_LOG_ERROR, "%s is not available", pszOperation);
-    return -1;
-}

@@ -7,9 +7,9 @@
  * sub-id 2) through the post-to-thread hook, shared by both objects. A call through a pointer
  * that is not bound is skipped with "function: [%s] not found" and counts as success.
  *
- * The virtual operations are in the order of the class's table. Those of the capability,
- * tunnel, extended record, multi-stream and direct work are not built yet: until they are,
- * each logs that it is not available and fails. */
+ * The virtual operations are in the order of the class's table. Queries and device-wide
+ * settings go straight to the video service on the caller's thread and give its result (0 when
+ * the function is not bound); stream work and the multi-stream (SVC) tables are posted. */
 
 #include <pthread.h>
 #include <stdint.h>
@@ -34,6 +34,7 @@ class CMediaVideoCodecCaps;
 class CMediaVideoCaptureInfo;
 class CMediaCloseWait;
 class CIpAddr;
+struct tagMEDIA_S_ENCODER_MAX_CAP;
 
 /* Toggled by the video thread after every posted close of either object (1 becomes 0, any
  * other value 1). */
@@ -57,9 +58,16 @@ public:
     /* Keeps level and size, then MMVSetLog; 0 when it is not bound. */
     virtual uint32_t OpenLog(uint32_t uiLevel, uint32_t uiSize);
 
+    /* MMVGetCaptureCount. */
     virtual uint32_t GetDeviceNum(uint32_t &uiCount);
+    /* The cameras: the list cleared, then one entry per camera the service describes, counted;
+     * a camera that fails is skipped. 0, or the failure of GetDeviceNum. */
     virtual int GetDeviceCaps(CMediaVideoDeviceCapsList &rCapsList);
+    /* Both setters do nothing and give 0. */
     virtual int SetDeviceCaps(uint16_t usIndex, const CMediaVideoCaptureCaps &rCaps);
+    /* The codecs: the list cleared, its count the service's (at most 65535), one entry per
+     * codec whatever its query gave. The failure of MMVGetCodecsCount, else the result of the
+     * last codec's query (0 for none). */
     virtual int GetCodecsCaps(CMediaVideoCodecCapsList &rCapsList);
     virtual int SetCodecsCaps(uint16_t usIndex, const CMediaVideoCodecCaps &rCaps);
 
@@ -100,8 +108,12 @@ public:
      * like the non-virtual settings further down. */
     virtual int StartRecord(void *hHandle, CMediaVideoRecordParams *pRecord);
     virtual int StopRecord(void *hHandle);
+    /* The handle goes into the record's last word; the request (message 110 with the record's
+     * address) is answered on this thread by MMVRecordEx with the record and the handle the
+     * caller put into it. 0 when the service answered 0 (or is not bound), else -1. */
     virtual int RecordEx(tagMMVRECORDEXPARAMS *pstRecord, void *hHandle);
     virtual int PauseRecord(void *hHandle, uint32_t uiPause);
+    /* Traced only; 0. */
     virtual int VideoControl(void *hHandle, uint32_t uiValue1, uint32_t uiValue2,
                              uint32_t uiValue3);
 
@@ -115,21 +127,46 @@ public:
                              uint32_t uiDeviceId);
     /* Nothing happens on the video thread; a null handle is refused. */
     virtual int ModifyCodec(void *hHandle, CMediaVideoCodec *pCodec, uint32_t uiValue);
+    /* MMVInitTunnel, which takes no mode. */
     virtual uint32_t SetKwtOrPxtTunnel(uint32_t uiMode);
     /* A null handle is refused. */
     virtual int SetModifyArsMaxBR(void *hHandle, uint32_t uiBitRate);
+    /* Each camera's capture capabilities inserted under its index, in the service's order; a
+     * camera whose description fails is left out. 0, or -1 when the camera count fails. */
     virtual int GetCaptureCaps(CMediaVideoCaptureInfo &rCaptureInfo);
+    /* Logs the value; 0. */
     virtual int SetIpcHandle(uint32_t uiValue);
+    /* Traced only; 0. */
     virtual int UpdateCodec(void *hHandle, CMediaVideoParams *pParams, uint32_t uiValue);
     /* These two do nothing on the video thread; a null handle is refused. */
     virtual int SetZentaAuxMTU(void *hHandle, uint32_t uiMtu);
     virtual int SetVideoEncResizeMode(void *hHandle, uint32_t uiMode);
 
+    /* ---- Multi-stream (SVC) work: the strategy's records converted field by field into the
+     * video service's and posted to the video thread. A render takes the window and the SSRC
+     * in the service's order and the sharpness flag as its fifth word. 0 once posted; -1 for a
+     * null handle or record, or a request that could not be posted. */
+
+    /* Post one render; nothing happens on the video thread. */
     virtual int AddSvcRender(void *hHandle, tagMEDIA_S_SVC_WIN_INFO *pstWinInfo);
+    /* The whole set of down-stream windows (MMVSetAllSvcRemoteRenders). A count of 0, or above
+     * what one message carries (kMaxSvcRenders), posts nothing and gives -1. */
     virtual int SetAllSvcRenders(void *hHandle, tagMEDIA_S_SVC_WIN_INFO *pstWinInfo,
                                  uint32_t uiCount);
     virtual int UpdateSvcRender(void *hHandle, tagMEDIA_S_SVC_WIN_INFO *pstWinInfo);
+    /* Posts nothing; 0 for a handle. */
     virtual int RemoveSvcRender(void *hHandle, tagMEDIA_S_SVC_WIN_INFO *pstWinInfo);
+    /* The up streams to send (MMVUpdateSvcUpStream): at most 16 entries of at most 16 items,
+     * larger counts cut (logged once); everything else zero, bNoKeepAlive too. */
+    int UpdateSvcUpStream(void *hHandle, const tagMEDIA_S_SVC_RESOLUTION_TABLE *pstTable) const;
+    /* The bit rates granted to the up streams (MMVUpdateSvcBitRate); uiValue travels as
+     * parameter 2. At most 24 pairs, a larger count cut (logged). */
+    int UpdateSvcBitRate(void *hHandle, const tagMEDIA_S_SVC_TMMBR_TABLE *pstTable,
+                         uint32_t uiValue) const;
+    /* The bit rates to request of the down streams (MMVSvcSendDownStreamTmmbr), as above. */
+    int SvcDownStreamTmmbrSendReq(void *hHandle, const tagMEDIA_S_SVC_TMMBR_TABLE *pstTable) const;
+    /* Posts the handle with the bit rate; nothing happens on the video thread. */
+    int SetTmmbr(void *hHandle, uint32_t uiBitRate) const;
 
     void SetLogPath(const std::string &strLogPath);
     void SetKeepAliveInterval(uint32_t uiSeconds);
@@ -159,6 +196,31 @@ public:
     void EnableNetAte(uint32_t uiSwitch) const;
     void UpdateLogParams(int iLevel, int iSize) const;
     void UpdateZevLogParams(int iLevel, int iSize) const;
+
+    /* ---- Direct calls on the caller's thread: the service function's result as it came (0
+     * when it is not bound). Those marked traced only reach no function and give 0. */
+    uint32_t GetRecvRtpNum(void *hHandle, unsigned long *pulCount) const;
+    /* Traced only. */
+    int SendKeyFrame(void *hHandle) const;
+    uint32_t SetEnableAutoTest(uint32_t uiSwitch) const;
+    uint32_t SetBackgrounded(int iState) const;
+    uint32_t SetDotdataCollectDuration(uint32_t uiDuration) const;
+    uint32_t GetHdEncoderMaxCount(uint32_t *puiCount) const;
+    /* Traced only. */
+    int SetEncoderMaxCap(void *hHandle, const tagMEDIA_S_ENCODER_MAX_CAP *pstCap) const;
+    /* Traced only. */
+    int SetReqIdrUpdateDataWin(uint32_t uiValue) const;
+    /* Traced only. */
+    int SetLinkedInfo(void *hHandle, void *pvInfo, uint32_t uiValue) const;
+    uint32_t SetVideoSendECPkt(uint32_t uiSwitch) const;
+    uint32_t SetVideoAppState(uint32_t uiState) const;
+    /* Traced only. */
+    int SetNeedRemainFrame(void *hHandle, uint32_t uiValue1, uint32_t uiValue2) const;
+    /* Traced only. */
+    int SetCabacEnable(uint32_t uiSwitch) const;
+    uint32_t SetCPULevel(uint32_t uiLevel) const;
+    /* The Java VM and the application object the host hands over. */
+    uint32_t SetAndroidObjectsForVideo(void *pJavaVM, void *pAppObject) const;
 
     /* The post-to-thread hook of every posted operation of both objects. */
     static void SetVideoITMSGCallback(MEDIA_PFN_SEND_TO_SELF pfnHook);
@@ -250,8 +312,6 @@ public:
     std::atomic<uint32_t> m_uiCloseBoundMs;
 
 private:
-    /* The failure of an operation that is not built yet. */
-    int Unavailable(const char *pszOperation) const;
     /* Posts a close handler with a ticket of its own and waits for it. */
     int PostCloseAndWait(void **phHandle, MEDIA_PFN_POSTED pfnHandler, uint32_t uiFlags);
     /* The pending closes of both objects: a close waits for its ticket, the handler marks it

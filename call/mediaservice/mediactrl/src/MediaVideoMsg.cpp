@@ -151,3 +151,37 @@ uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)
     }
     return 0;
 }
+
+int CVideo::RecordEx(tagMMVRECORDEXPARAMS *pstRecord, void *hHandle)
+{
+    MEDIASERVICE_TRACE("RecordEx");
+    if (mediaservice::IsNull(pstRecord, "pstRecord")) {
+        return -1;
+    }
+    pstRecord->pulRecordCallBack = static_cast<uintptr_t *>(hHandle);
+    // Sender and receiver share the bus module: the answer runs on this thread.
+    MSG_S_Block *pstResp = nullptr;
+    uint32_t ulSent = MediaMsg().MediaMsgSynSend(
+        MEDIA_MSG_VIDEO_RECORD_EX, 0, 0, 0, 0, &pstRecord, sizeof(pstRecord),
+        MEDIA_MSG_MODULE_VIDEO, MEDIA_MSG_SUBID_SERVICE, MEDIA_MSG_MODULE_VIDEO,
+        MEDIA_MSG_SUBID_VIDEO, MEDIA_MSG_SYN_TIMEOUT_MS, &pstResp);
+    const tag_MEDIA_MSG *pstMedia = ulSent == 0 ? CMediaMsg::MediaMsgOf(pstResp) : nullptr;
+    const bool bAnswered = pstMedia != nullptr;
+    const uint32_t ulAnswer = bAnswered ? pstMedia->ulFreeWord : 0;
+    if (pstResp != nullptr) {
+        MediaMsg().MediaMsgSynRespFree(pstResp);
+    }
+    if (ulSent != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "msg send fail!");
+        return -1;
+    }
+    if (!bAnswered) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pstMsg is null!");
+        return -1;
+    }
+    if (ulAnswer != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "msg return fail!");
+        return -1;
+    }
+    return 0;
+}

@@ -2,34 +2,21 @@
 // video thread, where a handler calls one video service function or does nothing.
 #include <string.h>
 
-#include "MediaPost.h"
 #include "MediaServiceLog.h"
 #include "MediaSharedParams.h"
 #include "MediaVideo.h"
 #include "MediaVideoParams.h"
+#include "MediaVideoPost.h"
 #include "nuv_os_adapter.h"
 
 namespace {
 
 constexpr MEDIA_PFN_ASYN_CALL kPost = &CVideo::VideoAsynMsgCall;
-constexpr char kMallocBodyFail[] = "malloc pBodyBuf fail";
 
 /* The remote address text that the transport record takes here. */
 constexpr size_t kRemoteAddrMax = 15;
 
 using mediaservice::IsNull;
-
-int PostHandle(MEDIA_PFN_POSTED pfnHandler, void *hHandle, uint32_t ulParam2)
-{
-    return MediaPostHandle(kPost, pfnHandler, hHandle, ulParam2, 0);
-}
-
-template <class T>
-int PostRecord(MEDIA_PFN_POSTED pfnHandler, void *hHandle, uint32_t ulParam2, const T &rRecord)
-{
-    return MediaPostRecord(kPost, pfnHandler, ulParam2, 0, hHandle, &rRecord, sizeof(rRecord),
-                           kMallocBodyFail);
-}
 
 /* The three ways of ModifyDevice: a screen source, a picture file, the camera. */
 void FillDevice(tagMMVDEVICE *pstDevice, uint32_t uiScreen, uint32_t uiCamera, uint32_t uiRotation,
@@ -61,7 +48,7 @@ int CVideo::SetSrtpSend(void *hHandle, const tagMMVSRTPPARAMS *pstSrtp) const
     if (IsNull(pstSrtp, "pstSrtp")) {
         return -1;
     }
-    return PostRecord(&CVideo::vidEnableSRTPSend, hHandle, 0, *pstSrtp);
+    return VideoPostRecord(&CVideo::vidEnableSRTPSend, hHandle, 0, *pstSrtp);
 }
 
 int CVideo::SetSrtpRecv(void *hHandle, const tagMMVSRTPPARAMS *pstSrtp) const
@@ -69,17 +56,17 @@ int CVideo::SetSrtpRecv(void *hHandle, const tagMMVSRTPPARAMS *pstSrtp) const
     if (IsNull(pstSrtp, "pstSrtp")) {
         return -1;
     }
-    return PostRecord(&CVideo::vidEnableSRTPRecv, hHandle, 0, *pstSrtp);
+    return VideoPostRecord(&CVideo::vidEnableSRTPRecv, hHandle, 0, *pstSrtp);
 }
 
 int CVideo::SetRtpSend(void *hHandle) const
 {
-    return PostHandle(&CVideo::vidDisableSRTPSend, hHandle, 0);
+    return VideoPostHandle(&CVideo::vidDisableSRTPSend, hHandle, 0);
 }
 
 int CVideo::SetRtpRecv(void *hHandle) const
 {
-    return PostHandle(&CVideo::vidDisableSRTPRecv, hHandle, 0);
+    return VideoPostHandle(&CVideo::vidDisableSRTPRecv, hHandle, 0);
 }
 
 int CVideo::StartRecord(void *hHandle, CMediaVideoRecordParams *pRecord)
@@ -91,19 +78,19 @@ int CVideo::StartRecord(void *hHandle, CMediaVideoRecordParams *pRecord)
     tagMMVRECORDPARAMS stRecord;
     memset(&stRecord, 0, sizeof(stRecord));
     pRecord->Copy(&stRecord, pRecord);
-    return PostRecord(&CVideo::vidStartRec, hHandle, 0, stRecord);
+    return VideoPostRecord(&CVideo::vidStartRec, hHandle, 0, stRecord);
 }
 
 int CVideo::StopRecord(void *hHandle)
 {
     MEDIASERVICE_TRACE("StopRecord");
-    return PostHandle(&CVideo::vidStopRec, hHandle, 0);
+    return VideoPostHandle(&CVideo::vidStopRec, hHandle, 0);
 }
 
 int CVideo::PauseRecord(void *hHandle, uint32_t uiPause)
 {
     MEDIASERVICE_TRACE("PauseRecord");
-    return PostHandle(&CVideo::vidPauseRec, hHandle, uiPause);
+    return VideoPostHandle(&CVideo::vidPauseRec, hHandle, uiPause);
 }
 
 int CVideo::ModifyRender(void *hHandle, CMediaVideoRender *pRender, uint32_t uiRender,
@@ -118,7 +105,7 @@ int CVideo::ModifyRender(void *hHandle, CMediaVideoRender *pRender, uint32_t uiR
     pRender->Copy(&stRender, pRender);
     // The settings the service applies are the caller's flags, whatever the render's own mask.
     stRender.uiFlag = uiFlags;
-    return PostRecord(&CVideo::vidModifyRender, hHandle, uiRender, stRender);
+    return VideoPostRecord(&CVideo::vidModifyRender, hHandle, uiRender, stRender);
 }
 
 int CVideo::ModifyDevice(void *hHandle, uint32_t uiScreen, uint32_t uiCamera, uint32_t uiRotation,
@@ -136,7 +123,7 @@ int CVideo::ModifyDevice(void *hHandle, uint32_t uiScreen, uint32_t uiCamera, ui
         return -1;
     }
     FillDevice(&stDevice, uiScreen, uiCamera, uiRotation, strPicture, uiDeviceId);
-    return PostRecord(&CVideo::vidModifyDevice, hHandle, 0, stDevice);
+    return VideoPostRecord(&CVideo::vidModifyDevice, hHandle, 0, stDevice);
 }
 
 int CVideo::ModifyCodec(void *hHandle, CMediaVideoCodec *pCodec, uint32_t uiValue)
@@ -148,7 +135,7 @@ int CVideo::ModifyCodec(void *hHandle, CMediaVideoCodec *pCodec, uint32_t uiValu
     tagMMVCODEC stCodec;
     InitMMVCodecRecord(&stCodec);
     pCodec->Copy(&stCodec, pCodec);
-    return PostRecord(&CVideo::vidModifyCodec, hHandle, uiValue, stCodec);
+    return VideoPostRecord(&CVideo::vidModifyCodec, hHandle, uiValue, stCodec);
 }
 
 int CVideo::SetModifyArsMaxBR(void *hHandle, uint32_t uiBitRate)
@@ -156,7 +143,7 @@ int CVideo::SetModifyArsMaxBR(void *hHandle, uint32_t uiBitRate)
     if (IsNull(hHandle, "handle")) {
         return -1;
     }
-    return PostHandle(&CVideo::vidSetModifyArsMaxBR, hHandle, uiBitRate);
+    return VideoPostHandle(&CVideo::vidSetModifyArsMaxBR, hHandle, uiBitRate);
 }
 
 int CVideo::SetVideoEncResizeMode(void *hHandle, uint32_t uiMode)
@@ -164,7 +151,7 @@ int CVideo::SetVideoEncResizeMode(void *hHandle, uint32_t uiMode)
     if (IsNull(hHandle, "handle")) {
         return -1;
     }
-    return PostHandle(&CVideo::vidSetVideoResizeMode, hHandle, uiMode);
+    return VideoPostHandle(&CVideo::vidSetVideoResizeMode, hHandle, uiMode);
 }
 
 int CVideo::SetCabacEnableEx(void *hHandle, uint32_t uiSwitch) const
@@ -172,12 +159,12 @@ int CVideo::SetCabacEnableEx(void *hHandle, uint32_t uiSwitch) const
     if (IsNull(hHandle, "handle")) {
         return -1;
     }
-    return PostHandle(&CVideo::vidSetCabacEncode, hHandle, uiSwitch);
+    return VideoPostHandle(&CVideo::vidSetCabacEncode, hHandle, uiSwitch);
 }
 
 int CVideo::SetFaceBeauty(void *hHandle, uint32_t uiLevel) const
 {
-    return PostHandle(&CVideo::vidSetFaceBeauty, hHandle, uiLevel);
+    return VideoPostHandle(&CVideo::vidSetFaceBeauty, hHandle, uiLevel);
 }
 
 int CVideo::RecvTmmbr(void *hHandle, uint32_t uiBitRate) const
@@ -186,7 +173,7 @@ int CVideo::RecvTmmbr(void *hHandle, uint32_t uiBitRate) const
     if (IsNull(hHandle, "handle")) {
         return -1;
     }
-    return PostHandle(&CVideo::vidRecvTmmbr, hHandle, uiBitRate);
+    return VideoPostHandle(&CVideo::vidRecvTmmbr, hHandle, uiBitRate);
 }
 
 int CVideo::SetRemoteIpAddr(void *hHandle, const CIpAddr &rAddr) const
@@ -199,7 +186,7 @@ int CVideo::SetRemoteIpAddr(void *hHandle, const CIpAddr &rAddr) const
     memcpy(stTrans.acRemoteIp, rAddr.m_strIpAddr.c_str(), n);
     stTrans.usRemotePort = rAddr.m_usRtpPort;
     stTrans.usRemoteRtcpPort = rAddr.m_usRtcpPort;
-    return PostRecord(&CVideo::vidSetRemoteIPAddr, hHandle, 0, stTrans);
+    return VideoPostRecord(&CVideo::vidSetRemoteIPAddr, hHandle, 0, stTrans);
 }
 
 int CVideo::SetZentaAuxMTU(void *hHandle, uint32_t uiMtu)
@@ -208,7 +195,7 @@ int CVideo::SetZentaAuxMTU(void *hHandle, uint32_t uiMtu)
     if (IsNull(hHandle, "handle")) {
         return -1;
     }
-    return PostHandle(&CVideo::vidSetZentaAuxMTUValue, hHandle, uiMtu);
+    return VideoPostHandle(&CVideo::vidSetZentaAuxMTUValue, hHandle, uiMtu);
 }
 
 int CVideo::TakePicture(void *hHandle, uint32_t uiCaptureId, uint32_t uiWidth, uint32_t uiHeight,
@@ -237,8 +224,8 @@ int CVideo::UpdateLocalAddr(void *hHandle, const char *pszAddr, int iLength) con
     // The handle, the text and its terminator.
     char acText[40] = {};
     memcpy(acText, pszAddr, static_cast<size_t>(iLength));
-    return MediaPostRecord(kPost, &CVideo::vidUpdateLocalAddr, static_cast<uint32_t>(iLength), 0,
-                           hHandle, acText, static_cast<size_t>(iLength) + 1, kMallocBodyFail);
+    return VideoPostBytes(&CVideo::vidUpdateLocalAddr, hHandle, static_cast<uint32_t>(iLength),
+                          acText, static_cast<size_t>(iLength) + 1);
 }
 
 void CVideo::EnableNetAte(uint32_t uiSwitch) const

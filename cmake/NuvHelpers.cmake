@@ -146,6 +146,7 @@ endfunction()
 #   threads  the tests that run under ThreadSanitizer (scripts/test --tsan);
 #   cross    the tests where the targets differ, run under the emulator by
 #            scripts/test --arch <arch> --quick (and so by CI);
+#   armhf    those that the quick armhf run adds (the codecs' bit-exactness);
 #   slow     the tests that wait in real time for seconds: only the native sanitizer run takes
 #            them.
 function(nuv_label_tests program label regex)

@@ -121,7 +121,10 @@ function(nuv_add_gtest name)
     list(APPEND props ENVIRONMENT "${A_ENV}")
   endif()
   include(GoogleTest)
+  # Parameterised tests keep their index or given name: a value in the name would put spaces
+  # into it, which ctest's cost data (its longest-first order) cannot hold.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${props}

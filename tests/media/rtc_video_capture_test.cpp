@@ -229,6 +229,11 @@ TEST_F(RtcCaptureTest, CameraThatCannotBeOpenedBecomesAPictureCapture)
     EXPECT_EQ(CaptureState(capture_.m_hCapture).iCamera, -1);
     EXPECT_EQ(capture_.EnableCapture(), 0);
     EXPECT_TRUE(log_.Once("Capture has been started.", 6));
+    // The output callbacks install no frame hook; an encoder must be given.
+    EXPECT_EQ(capture_.RegisterCaptureOutputCallback(), 0);
+    EXPECT_EQ(CaptureState(capture_.m_hCapture).bHook, 0u);
+    EXPECT_EQ(capture_.DeRegisterCaptureOutputCallback(), 0);
+    EXPECT_EQ(capture_.ConnectEncoder(nullptr), -1);
     ASSERT_EQ(capture_.DisableCapture(), 0);
     EXPECT_EQ(capture_.m_hCapture.load(), nullptr);
     EXPECT_EQ(capture_.DisableCapture(), 0);

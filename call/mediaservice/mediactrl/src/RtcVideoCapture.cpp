@@ -15,6 +15,19 @@ constexpr uint32_t kCapabilityType = 100;
 constexpr unsigned kPictureIntervalMs = 500;
 constexpr unsigned kOtherIntervalMs = 33;
 
+// The one engine call of both output-callback operations: the capture's output hook with no
+// function (so no frame hook is installed) and the object as user value.
+int32_t SetOutputHook(ZEV_V_HANDLE hCapture, const CRTCVideoCapture *pCapture)
+{
+    int32_t ret =
+        ZEV_V_DFX_SetHookCallback(hCapture, nullptr, reinterpret_cast<uintptr_t>(pCapture),
+                                  ZEV_V_HOOK_CAPTURE_OUTPUT, nullptr);
+    if (ret == ZEV_V_OK) {
+        RTCMEDIA_LOG(E_LOG_INFO, "%p OK", hCapture);
+    }
+    return ret;
+}
+
 }  // namespace
 
 CRTCVideoCapture::CRTCVideoCapture()
@@ -330,30 +343,24 @@ int32_t CRTCVideoCapture::ConnectEncoder(ZEV_V_HANDLE hEncChannel)
 
 int32_t CRTCVideoCapture::RegisterCaptureOutputCallback()
 {
-    ZEV_V_HANDLE handle = m_hCapture;
-    int32_t ret = ZEV_V_DFX_SetHookCallback(handle, nullptr, reinterpret_cast<uintptr_t>(this),
-                                            ZEV_V_HOOK_CAPTURE_OUTPUT, nullptr);
+    int32_t ret = SetOutputHook(m_hCapture, this);
     if (ret != ZEV_V_OK) {
         RTCMEDIA_LOG(E_LOG_ERROR,
                      "err>>reg ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_CAPTURE_OUTPUT):ret(%d)", ret);
         return -1;
     }
-    RTCMEDIA_LOG(E_LOG_INFO, "%p OK", handle);
     return 0;
 }
 
 int32_t CRTCVideoCapture::DeRegisterCaptureOutputCallback()
 {
-    ZEV_V_HANDLE handle = m_hCapture;
-    int32_t ret = ZEV_V_DFX_SetHookCallback(handle, nullptr, reinterpret_cast<uintptr_t>(this),
-                                            ZEV_V_HOOK_CAPTURE_OUTPUT, nullptr);
+    int32_t ret = SetOutputHook(m_hCapture, this);
     if (ret != ZEV_V_OK) {
         RTCMEDIA_LOG(E_LOG_ERROR,
                      "err>>dereg ZEV_V_DFX_SetHookCallback(ZEV_V_HOOK_CAPTURE_OUTPUT):ret(%d)",
                      ret);
         return -1;
     }
-    RTCMEDIA_LOG(E_LOG_INFO, "%p OK", handle);
     return 0;
 }
 

@@ -74,6 +74,18 @@ uint8_t *ReadStartImage(const char *pcPath, uint32_t *puiLength)
     return pucBytes;
 }
 
+// Deletes a render that could not be set up; the handle is cleared whatever the engine says.
+void DeleteNewRender(ZEV_V_HANDLE *phRender)
+{
+    int32_t ret = ZEV_V_Render_Delete(*phRender);
+    if (ret != ZEV_V_OK) {
+        RTCMEDIA_LOG(E_LOG_ERROR, "err>ZEV_V_Render_Delete(local render):ret(%d)", ret);
+    } else {
+        RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Render_Delete ok");
+    }
+    *phRender = nullptr;
+}
+
 }  // namespace
 
 CRTCVideoRender::CRTCVideoRender()
@@ -129,13 +141,7 @@ int32_t CRTCVideoRender::EnableRender(void *hStream)
     ret = ZEV_V_Render_AddStream(m_hRender, hStream);
     if (ret != ZEV_V_OK) {
         RTCMEDIA_LOG(E_LOG_ERROR, "err>ZEV_V_Render_AddStream(render,capture), ret(%d)", ret);
-        ret = ZEV_V_Render_Delete(m_hRender);
-        if (ret != ZEV_V_OK) {
-            RTCMEDIA_LOG(E_LOG_ERROR, "err>ZEV_V_Render_Delete(local render):ret(%d)", ret);
-        } else {
-            RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Render_Delete ok");
-        }
-        m_hRender = nullptr;
+        DeleteNewRender(&m_hRender);
         return -1;
     }
     RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Render_AddStream ok");
@@ -151,13 +157,7 @@ int32_t CRTCVideoRender::EnableRender(void *hStream)
             RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Render_RemoveStream ok");
         }
         RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Render_Delete hLclRender:%x", RtcHex(m_hRender));
-        ret = ZEV_V_Render_Delete(m_hRender);
-        if (ret != ZEV_V_OK) {
-            RTCMEDIA_LOG(E_LOG_ERROR, "err>ZEV_V_Render_Delete(local render):ret(%d)", ret);
-        } else {
-            RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Render_Delete ok");
-        }
-        m_hRender = nullptr;
+        DeleteNewRender(&m_hRender);
         return -1;
     }
     ret = ZEV_V_Render_Start(m_hRender);

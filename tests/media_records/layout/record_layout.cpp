@@ -554,6 +554,12 @@ int main()
         FIELD(uiInGain) FIELD(uiOutGain) FIELD(auiReserved1) FIELD(uiMinVolume)
         FIELD(uiMaxVolume) FIELD(iMinPitch) FIELD(iMaxPitch) FIELD(auiReserved2) FIELD(pstCodec)
     END
+    RECORD(_VideoDeviceInfo)
+        FIELD(uiReserved) FIELD(ucCaptureNum) FIELD(pstCapture)
+    END
+    RECORD(_VideoCapsInfo)
+        FIELD(uiSessionId) FIELD(stDeviceInfo) FIELD(stResolution)
+    END
         // clang-format on
         return 0;
 }

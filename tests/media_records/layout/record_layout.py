@@ -538,6 +538,11 @@ RECORDS = [
         ("uiOutGain", "u32"), ("auiReserved1", "u32[3]"), ("uiMinVolume", "u8"),
         ("uiMaxVolume", "u8"), ("iMinPitch", "u8"), ("iMaxPitch", "u8"),
         ("auiReserved2", "u32[2]"), ("pstCodec", "ptr")]),
+    ("_VideoDeviceInfo", [
+        ("uiReserved", "u32"), ("ucCaptureNum", "u8"), ("pstCapture", "ptr")]),
+    ("_VideoCapsInfo", [
+        ("uiSessionId", "u32"), ("stDeviceInfo", "_VideoDeviceInfo"),
+        ("stResolution", "tagVideoResolutionTbl")]),
 ]
 
 # Sizes of the 32-bit build that the records' tables give.

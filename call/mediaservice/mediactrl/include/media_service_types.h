@@ -487,6 +487,21 @@ typedef struct _AudioCapsInfo {
     _AudioCodecInfo *pstCodec;
 } _AudioCapsInfo;
 
+/* The cameras of a video capability report. 12 bytes on armhf, 16 on 64-bit builds. */
+typedef struct _VideoDeviceInfo {
+    uint32_t uiReserved;
+    uint8_t ucCaptureNum; /* entries in pstCapture */
+    _DeviceInfo *pstCapture;
+} _VideoDeviceInfo;
+
+/* The video capability report of MEDIA_GetVideoCaps. 212 bytes on armhf, 224 on 64-bit
+ * builds. The camera list is allocated by the call and belongs to the caller afterwards. */
+typedef struct _VideoCapsInfo {
+    uint32_t uiSessionId; /* in: the session whose resolution table is reported; 0 none */
+    _VideoDeviceInfo stDeviceInfo;
+    tagVideoResolutionTbl stResolution;
+} _VideoCapsInfo;
+
 #ifdef __cplusplus
 }
 #endif
@@ -730,6 +745,7 @@ MEDIA_RECORD_AT(_DeviceInfo, uiDeviceID, 264);
 static_assert(sizeof(_AudioCodecInfo) == 44, "_AudioCodecInfo");
 MEDIA_RECORD_AT(_AudioCodecInfo, uiPayloadType, 32);
 MEDIA_RECORD_AT(_AudioCapsInfo, acVersion, 4);
+MEDIA_RECORD_AT(_VideoDeviceInfo, ucCaptureNum, 4);
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(_AudioDeviceInfo) == 12, "_AudioDeviceInfo");
 MEDIA_RECORD_AT(_AudioDeviceInfo, pstOutput, 8);
@@ -740,6 +756,10 @@ MEDIA_RECORD_AT(_AudioCapsInfo, uiInGain, 148);
 MEDIA_RECORD_AT(_AudioCapsInfo, uiMinVolume, 168);
 MEDIA_RECORD_AT(_AudioCapsInfo, iMaxPitch, 171);
 MEDIA_RECORD_AT(_AudioCapsInfo, pstCodec, 180);
+static_assert(sizeof(_VideoDeviceInfo) == 12, "_VideoDeviceInfo");
+MEDIA_RECORD_AT(_VideoDeviceInfo, pstCapture, 8);
+static_assert(sizeof(_VideoCapsInfo) == 212, "_VideoCapsInfo");
+MEDIA_RECORD_AT(_VideoCapsInfo, stResolution, 16);
 #elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(sizeof(_AudioDeviceInfo) == 24, "_AudioDeviceInfo");
 MEDIA_RECORD_AT(_AudioDeviceInfo, pstOutput, 16);
@@ -750,6 +770,10 @@ MEDIA_RECORD_AT(_AudioCapsInfo, uiInGain, 164);
 MEDIA_RECORD_AT(_AudioCapsInfo, uiMinVolume, 184);
 MEDIA_RECORD_AT(_AudioCapsInfo, iMaxPitch, 187);
 MEDIA_RECORD_AT(_AudioCapsInfo, pstCodec, 200);
+static_assert(sizeof(_VideoDeviceInfo) == 16, "_VideoDeviceInfo");
+MEDIA_RECORD_AT(_VideoDeviceInfo, pstCapture, 8);
+static_assert(sizeof(_VideoCapsInfo) == 224, "_VideoCapsInfo");
+MEDIA_RECORD_AT(_VideoCapsInfo, stResolution, 24);
 #endif
 
 #undef MEDIA_RECORD_AT

@@ -2,7 +2,7 @@
 #define RTC_MEDIA_H_
 
 /* The RTC media layer of libZEV_Media: the classes through which a host drives the audio engine
- * (libZEV-Audio) directly, beside the MEDIA_ functions.
+ * (libZEV-Audio) and the video engine (libZEV-Video) directly, beside the MEDIA_ functions.
  *
  * Results are 0 for success and -1 for failure unless an operation says otherwise; the count
  * and name queries of CRTCAudio answer 2 while the engine has not started.
@@ -16,10 +16,12 @@
  * posted there as message 139 (message 140 carries an _AudioCaps for the streams); a posted
  * message runs only for an object that still exists when the thread gets to it. */
 
+#include <pthread.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,7 @@
 #include "media_service_types.h"
 #include "zev_audio.h"
 #include "zev_media_export.h"
+#include "zev_video.h"
 
 struct tagMSG_S_Block;
 
@@ -336,6 +339,201 @@ public:
     static uint32_t s_bNotifyWhenCallZEVApiErr; /* 1 from the first recorded failure on */
 };
 
+/* ---- Video capture and render ------------------------------------------------------------ */
+
+/* The capture source of the layer. Other values are kept and passed on as they are. */
+enum tagMEDIA_VIDEO_CAPTURE_TYPE : uint32_t {
+    MEDIA_VIDEO_CAPTURE_CAMERA = 0,
+    MEDIA_VIDEO_CAPTURE_PICTURE = 1,
+};
+
+/* Capture settings (CMedia::SetVideoCaptureInfo). 276 bytes on every target. */
+typedef struct tagMEDIA_VIDEO_CAPTURE_INFO {
+    uint32_t uiParamMask; /* 0x1 index and id, 0x2 path, 0x4 rotation, 0x8 type */
+    uint32_t uiCaptureId; /* camera index */
+    uint32_t uiDeviceId;  /* camera device id, as GetCameraInfo reports it */
+    uint8_t ucRotation;   /* 0..3: 0, 90, 180, 270 degrees; other values are degrees */
+    char acPicturePath[256];
+    tagMEDIA_VIDEO_CAPTURE_TYPE enCaptureType;
+} tagMEDIA_VIDEO_CAPTURE_INFO;
+
+/* Local render settings (CMedia::SetVideoLclRenderInfo). 268 bytes on armhf, 280 on 64-bit
+ * builds (the window handle is pointer-sized). */
+typedef struct tagMEDIA_VIDEO_RENDER_INFO {
+    uint32_t uiParamMask; /* 0x1 window, 0x4 display mode, 0x8 start image, 0x10 mirror,
+                             0x20 rotation, 0x40 device orientation */
+    void *hWindow;
+    uint8_t ucDisplayMode;
+    uint8_t ucMirrorType; /* 0 none, 1 x mirror, 2 y mirror */
+    uint8_t ucRotation;   /* 1..3: 90, 180, 270 degrees; others 0 */
+    char acStartImage[256];
+    uint8_t ucDevOrientation;
+} tagMEDIA_VIDEO_RENDER_INFO;
+
+/* The wanted capture size and rate. */
+typedef struct tagCAPTURE_CAPABILITY {
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiFrameRate;
+} tagCAPTURE_CAPABILITY;
+
+/* What the picture reader found in a BMP file. */
+typedef struct tagCAPTURE_BMP_INFO {
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiBitCount;
+} tagCAPTURE_BMP_INFO;
+
+/* Render settings of a remote stream. 20 bytes on armhf, 32 on 64-bit builds. */
+typedef struct tagRTCV_RENDER_PARAM {
+    uint32_t uiRenderType;
+    void *hWindow;
+    uint32_t uiDisplayMode;
+    uint32_t uiMirrorType;
+    uint32_t uiRotation;
+} tagRTCV_RENDER_PARAM;
+
+/* The local video source of a video object: one engine capture of a camera or of a picture
+ * file. Driven from one thread (the video object's); a picture capture runs a feeder thread
+ * ("RTCVActiveCapture") from StartCapture to StopCapture, which hands the picture to the engine
+ * every 500 ms. While it runs, the settings may change on the driving thread: the feeder reads
+ * the handle, the stop flag and the type atomically and the path under m_FeederMutex.
+ *
+ * The camera queries (GetCameraCount, GetCameraInfo, GetCameraCapability) and the picture
+ * reader (VideoBmpReader, ReverseRGB888) are members too. */
+class ZEV_MEDIA_API CRTCVideoCapture {
+public:
+    CRTCVideoCapture();
+    /* Does nothing: the owner disables the capture first. */
+    ~CRTCVideoCapture();
+
+    CRTCVideoCapture(const CRTCVideoCapture &) = delete;
+    CRTCVideoCapture &operator=(const CRTCVideoCapture &) = delete;
+
+    void SetCaptureCapability(tagCAPTURE_CAPABILITY *pstCaptureCap);
+    int32_t SetCaptureInfo(const tagMEDIA_VIDEO_CAPTURE_INFO *pstCaptureInfo);
+    int32_t GetCaptureInfo(tagMEDIA_VIDEO_CAPTURE_INFO *pstCaptureInfo);
+    /* 1 when the new settings need a close and reopen, else 0. */
+    int32_t ShouldCaptureRestart(const tagMEDIA_VIDEO_CAPTURE_INFO *pstCaptureInfo);
+
+    int32_t EnableCapture();
+    int32_t DisableCapture();
+    /* Always 0: a failed open shows as a failed StartCapture. */
+    int32_t OpenCapture();
+    /* A camera that cannot be created turns the object into a picture capture (with no
+     * engine capture until the next open). */
+    int32_t OpenCameraCapture(ZEV_V_CAMERA_INFO *pstCameraInfo);
+    int32_t OpenPictureCapture();
+    int32_t StartCapture();
+    /* Stops the engine capture and joins the feeder thread. */
+    int32_t StopCapture();
+    int32_t CloseCapture();
+    /* Applies the capability clamped (96..1920 x 96..1200, at most 20 fps); a running capture
+     * that must grow is stopped and started again around it. */
+    int32_t SetCaptureParam(ZEV_V_CAMERA_CAPABILITY *pstCapability);
+    int32_t ConnectEncoder(ZEV_V_HANDLE hEncChannel);
+    /* Register no frame hook: the engine call names none. */
+    int32_t RegisterCaptureOutputCallback();
+    int32_t DeRegisterCaptureOutputCallback();
+    void PrintCaptureType(tagMEDIA_VIDEO_CAPTURE_TYPE enCaptureType);
+    /* 500 ms for a picture capture, 33 ms for any other type. */
+    void GetActiveCaptureTimeInterval(unsigned *puiInterval);
+    /* The feeder thread's entry; the argument is the capture object. */
+    static void *RTCVActiveCapture(void *pArg);
+
+    /* The engine's camera count (its result; 0 is success). */
+    static int32_t GetCameraCount(unsigned *puiCount);
+    /* One camera: index, name, device id (see nuv_video_capture.h) and orientation. */
+    static int32_t GetCameraInfo(uint32_t uiCameraId, _DeviceInfo *pDeviceInfo);
+    /* The camera capability closest to the wanted size and rate: 1 written, 0 none. */
+    int32_t GetCameraCapability(ZEV_V_CAMERA_CAPABILITY *pstCapability);
+
+    /* Reads a bottom-up 24-bit BMP file (1..1920 x 1..1200; pixels from bfOffBits, rows padded
+     * to 4 bytes): 0 with the info filled and, given a destination of at least
+     * width x height x 3 bytes, the rows top-down unpadded in stored (B, G, R) order; -1 for a
+     * file it refuses (the info is filled once width, height and bit count pass). */
+    int32_t VideoBmpReader(const char *pcPath, uint8_t *pucDst, uint32_t uiDstLen,
+                           tagCAPTURE_BMP_INFO *pstBmpInfo);
+    /* Copies bottom-up rows of width x 3 bytes top-down; nothing for a null buffer, a zero side
+     * or a destination shorter than width x height x 3. */
+    void ReverseRGB888(uint8_t *pucDst, uint32_t uiDstLen, const uint8_t *pucSrc, uint32_t uiWidth,
+                       uint32_t uiHeight);
+
+    std::atomic<ZEV_V_HANDLE> m_hCapture;
+    std::atomic<tagMEDIA_VIDEO_CAPTURE_TYPE> m_enCaptureType;
+    uint32_t m_bCaptureStarted;
+    uint32_t m_uiCaptureId;
+    uint32_t m_uiDeviceId;
+    uint32_t m_uiWidth;
+    uint32_t m_uiHeight;
+    uint32_t m_uiFrameRate;
+    char m_acPicturePath[256]; /* written under m_FeederMutex */
+    uint32_t m_uiRotation;
+    ZEV_V_CAMERA_CAPABILITY m_stCapability;
+    pthread_t m_hCaptureThread; /* 0 when no feeder runs */
+    std::atomic<uint32_t> m_bStopThread;
+
+private:
+    /* Feeds the picture until the stop flag is set. */
+    void FeedPicture();
+    /* Waits one interval or until the stop flag is set; false on a stop. */
+    bool WaitInterval(unsigned uiIntervalMs);
+
+    std::mutex m_FeederMutex;
+    std::condition_variable m_StopCv;
+};
+
+/* Shows one stream (a capture or a decoder) in one host window. Driven from one thread; takes
+ * no lock. */
+class ZEV_MEDIA_API CRTCVideoRender {
+public:
+    CRTCVideoRender();
+    ~CRTCVideoRender();
+
+    CRTCVideoRender(const CRTCVideoRender &) = delete;
+    CRTCVideoRender &operator=(const CRTCVideoRender &) = delete;
+
+    /* (Re)creates, attaches, configures and starts the render. 0 also when the render cannot
+     * be created (none then exists); -1 when it cannot be attached or configured (it is
+     * deleted); the engine's result when it cannot be started (it stays created). */
+    int32_t EnableRender(void *hStream);
+    /* Always 0; a render whose deletion fails is kept for the next call. */
+    int32_t DisableRender(void *hStream);
+    int32_t SetRenderInfo(const tagMEDIA_VIDEO_RENDER_INFO *pstRenderInfo);
+    int32_t GetRenderInfo(tagMEDIA_VIDEO_RENDER_INFO *pstRenderInfo);
+    /* 1 when the window differs from the current one, else 0. */
+    int32_t ShouldRenderRestart(const tagMEDIA_VIDEO_RENDER_INFO *pstRenderInfo);
+    /* 0, or 1 for a null record. */
+    int32_t RTCSetVideoRenderParams(const tagRTCV_RENDER_PARAM *pstParam);
+    void *getWindowHandle();
+    /* Hands the start-image file to the engine: -1 without a render, a path or a readable
+     * file of 1 to RTCV_MAX_START_IMAGE bytes. */
+    int32_t SetStartImage();
+    int32_t SetRenderParams();
+
+    uint32_t m_uiRenderType;
+    ZEV_V_HANDLE m_hRender;
+    void *m_hWindow;
+    uint32_t m_uiDisplayMode;
+    uint32_t m_uiMirrorType;
+    uint32_t m_uiRotation;
+    uint32_t m_uiDevOrientation;
+    char m_acStartImage[256];
+    uint32_t m_bRenderStarted;
+};
+
+/* The largest start-image file: a BMP file of the largest picture the engine takes from the
+ * layer (1920 x 1200) at 32 bits a pixel behind the longest standard header (138 bytes). */
+#define RTCV_MAX_START_IMAGE (138u + 1920u * 1200u * 4u)
+
+/* The video object; this header declares its capability query. */
+class ZEV_MEDIA_API CRTCVideo {
+public:
+    /* Writes the cameras that can be described into the report's device part, an array that
+     * the caller releases with delete[]; no camera leaves the report untouched. 0, or -1. */
+    static int32_t GetVideoCaps(_VideoCapsInfo *pstVideoCapsInfo);
+};
+
 /* ---- Layout ------------------------------------------------------------------------------- */
 
 static_assert(sizeof(_tagMediaFullLogInfo) == 300, "_tagMediaFullLogInfo");
@@ -359,5 +557,24 @@ static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, cFecFlag) == 56, "cFecFlag");
 static_assert(offsetof(_ZEV_CODEC_PARAMS_STRU, cLossPercent) == 57, "cLossPercent");
 static_assert(sizeof(_ZEV_CODEC_PARAMS_STRU) == 60, "_ZEV_CODEC_PARAMS_STRU");
 static_assert(sizeof(_ZEV_ENCODE_MODE_STRU) == 8, "_ZEV_ENCODE_MODE_STRU");
+/* The video records. */
+static_assert(sizeof(tagMEDIA_VIDEO_CAPTURE_INFO) == 276, "tagMEDIA_VIDEO_CAPTURE_INFO");
+static_assert(offsetof(tagMEDIA_VIDEO_CAPTURE_INFO, ucRotation) == 12, "ucRotation");
+static_assert(offsetof(tagMEDIA_VIDEO_CAPTURE_INFO, acPicturePath) == 13, "acPicturePath");
+static_assert(offsetof(tagMEDIA_VIDEO_CAPTURE_INFO, enCaptureType) == 272, "enCaptureType");
+static_assert(sizeof(tagCAPTURE_CAPABILITY) == 12, "tagCAPTURE_CAPABILITY");
+static_assert(sizeof(tagCAPTURE_BMP_INFO) == 12, "tagCAPTURE_BMP_INFO");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(tagMEDIA_VIDEO_RENDER_INFO) == 268, "tagMEDIA_VIDEO_RENDER_INFO");
+static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, ucDisplayMode) == 8, "ucDisplayMode");
+static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, acStartImage) == 11, "acStartImage");
+static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, ucDevOrientation) == 267, "ucDevOrientation");
+static_assert(sizeof(tagRTCV_RENDER_PARAM) == 20, "tagRTCV_RENDER_PARAM");
+#else
+static_assert(sizeof(tagMEDIA_VIDEO_RENDER_INFO) == 280, "tagMEDIA_VIDEO_RENDER_INFO");
+static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, ucDisplayMode) == 16, "ucDisplayMode");
+static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, ucDevOrientation) == 275, "ucDevOrientation");
+static_assert(sizeof(tagRTCV_RENDER_PARAM) == 32, "tagRTCV_RENDER_PARAM");
+#endif
 
 #endif

@@ -1,8 +1,9 @@
 # The transport code shared by the media libraries. Each library compiles its own copy of the
 # parts it uses:
 #   libZEV_SVC_Audio  sockets, socket pairs, log channels and address masking;
-#   libZEV_SVC_Video  all of that, the RTP stamp, byte order, RTCP and the SRTP table
-#                     (over libsrtp2);
+#   libZEV_SVC_Video  all of that, the RTP stamp, byte order, RTCP, the SRTP table (over
+#                     libsrtp2) and the picture-capture rules and BMP reader (over the video
+#                     engine's records);
 #   libZEV_Media      everything, MediaMutex included.
 # nuv_add_transport(<target> AUDIO|VIDEO|MEDIA) adds the sources and what they need; the
 # static library nuv_transport_static (built only on demand) holds every source for tests: the
@@ -10,7 +11,9 @@
 set(NUV_TRANSPORT_COMMON ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(NUV_TRANSPORT_UTILITY ${CMAKE_CURRENT_LIST_DIR}/../../../../../utility
                        ABSOLUTE)
-set(NUV_TRANSPORT_INCLUDES ${NUV_TRANSPORT_COMMON}/include ${NUV_TRANSPORT_UTILITY}/include)
+# The picture-capture rules read the video engine's records (its header only).
+set(NUV_TRANSPORT_INCLUDES ${NUV_TRANSPORT_COMMON}/include ${NUV_TRANSPORT_UTILITY}/include
+  $<TARGET_PROPERTY:ZEV-Video,INTERFACE_INCLUDE_DIRECTORIES>)
 
 set(NUV_TRANSPORT_AUDIO_SRCS
   ${NUV_TRANSPORT_COMMON}/source/media_log.cpp
@@ -21,6 +24,8 @@ set(NUV_TRANSPORT_AUDIO_SRCS
 set(NUV_TRANSPORT_VIDEO_SRCS ${NUV_TRANSPORT_AUDIO_SRCS}
   ${NUV_TRANSPORT_UTILITY}/src/byte_order.cpp
   ${NUV_TRANSPORT_UTILITY}/src/rtp_ext_stamp.cpp
+  ${NUV_TRANSPORT_UTILITY}/src/video_capture_rules.cpp
+  ${NUV_TRANSPORT_UTILITY}/src/bmp_file.cpp
   ${NUV_TRANSPORT_COMMON}/source/rtcp_split.cpp
   ${NUV_TRANSPORT_COMMON}/source/rtcp_compose.cpp
   ${NUV_TRANSPORT_COMMON}/source/svc_srtp.cpp)

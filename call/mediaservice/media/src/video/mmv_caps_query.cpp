@@ -2,49 +2,26 @@
 // their names, ids and orientations, and each camera's capture capabilities. Everything is
 // written into the caller's records; the service keeps nothing.
 
-#include <array>
 #include <cstring>
 
 #include "mmv_service.h"
+#include "nuv_video_capture.h"
 
 namespace {
 
 constexpr uint32_t kCodecCount = 2;
 constexpr uint32_t kH264PayloadType = 106;
 constexpr uint32_t kH263PayloadType = 34;
-constexpr uint32_t kMaxCapsNum = 60;
+constexpr uint32_t kMaxCapsNum = nuvvideo::kMaxCapabilities;
 
-// The reflected CRC-32 register of IEEE 802.3, one table entry per byte value.
-constexpr uint32_t kCrcPoly = 0xEDB88320u;
-
-constexpr std::array<uint32_t, 256> MakeCrcTable()
-{
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; k++) {
-            c = (c & 1u) != 0 ? kCrcPoly ^ (c >> 1) : c >> 1;
-        }
-        t[n] = c;
-    }
-    return t;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-// The device id of a camera id text: the register after the text, started from all ones and
-// not inverted at the end, with its top bit cleared. An empty text gives 0.
+// The device id of a camera id text (nuvvideo::CameraDeviceId), with its log lines.
 uint32_t MMVGetDeviceIDFromName(const char *pcId)
 {
     if (pcId == nullptr || pcId[0] == '\0') {
         MMV_LOG_INFO("GetDeviceIDFromName, DeviceName=NULL");
         return 0;
     }
-    uint32_t reg = 0xFFFFFFFFu;
-    for (const auto *p = reinterpret_cast<const unsigned char *>(pcId); *p != 0; p++) {
-        reg = kCrcTable[(reg ^ *p) & 0xFFu] ^ (reg >> 8);
-    }
-    uint32_t id = reg & 0x7FFFFFFFu;
+    uint32_t id = nuvvideo::CameraDeviceId(pcId);
     if (id == 0) {
         MMV_LOG_INFO("GetDeviceIDFromName, iDeviceID = 0");
     }

@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "mmv_instance.h"
+#include "nuv_video_capture.h"
 
 /* ---- Wanted and actual state of the capture and the local render --------------------------- */
 
@@ -47,9 +48,9 @@ MmvSwitchCase MmvSwitchCaseOf(uint32_t ulWanted, uint32_t ulState, uint32_t uiBi
 const char *MmvCaptureTypeLine(uint32_t enCaptureType);
 
 /* The picture sizes a capture takes: 96 to 1920 wide, 96 to 1200 high. */
-constexpr uint32_t kMmvMinSide = 96;
-constexpr uint32_t kMmvMaxWidth = 1920;
-constexpr uint32_t kMmvMaxHeight = 1200;
+constexpr uint32_t kMmvMinSide = nuvvideo::kMinSide;
+constexpr uint32_t kMmvMaxWidth = nuvvideo::kMaxWidth;
+constexpr uint32_t kMmvMaxHeight = nuvvideo::kMaxHeight;
 
 /* ---- Capture (mmv_capture.cpp) --------------------------------------------------------------- */
 

@@ -2,7 +2,6 @@
 // and the capture parameters (size and rate limits, rotation, image processing) handed to the
 // engine, with a restart of a running capture that needs a larger format.
 
-#include <algorithm>
 #include <cstring>
 
 #include "mmv_capture.h"
@@ -11,62 +10,24 @@
 namespace {
 
 // Capabilities the choice looks at, and the formats it accepts.
-constexpr uint32_t kMaxCaps = 60;
-constexpr uint32_t kMinCapRate = 4;   // this rate or less is skipped
-constexpr uint32_t kMaxCapRate = 60;  // a higher rate competes as this one
+constexpr uint32_t kMaxCaps = nuvvideo::kMaxCapabilities;
+constexpr uint32_t kMinCapRate = 4;  // this rate or less is skipped
 constexpr uint32_t kChosenRateLimit = 30;
-constexpr uint32_t kClasses = 8;
 
 // Capture parameters.
-constexpr uint32_t kCaptureRateLimit = 20;
 constexpr uint32_t kChromaParam = 33;
 constexpr uint32_t kDenoise = 1;
-constexpr uint32_t kRotationDegrees[] = {0, 90, 180, 270};
 
 // Processing words {denoise, 0, 0, face-beauty level}: the host's thread sets the level, the
 // video thread the rest.
 std::atomic<uint32_t> g_auiCaptureProcess[4];
-
-struct Candidate {
-    bool bSet = false;
-    uint32_t uiIndex = 0;
-    uint64_t ullArea = 0;
-    uint32_t uiRate = 0;
-};
-
-// Class 1..8 of a candidate: big enough, fast enough and of the same shape as wanted give the
-// low classes, in that order of weight.
-uint32_t ClassOf(uint32_t w, uint32_t h, uint32_t f, uint32_t W, uint32_t H, uint32_t F)
-{
-    bool big = w >= W && h >= H;
-    bool fast = f >= F;
-    bool shape = W * h == H * w;  // 32-bit products, as the comparison always made them
-    return 1 + (big ? 0 : 4) + (fast ? 0 : 2) + (shape ? 0 : 1);
-}
-
-// Whether a candidate beats its class's best: the smallest area among the big enough, the
-// largest among the others; on equal area the lower rate among the fast, the higher among the
-// slow. A full tie keeps the earlier index.
-bool Beats(uint32_t uiClass, uint64_t ullArea, uint32_t uiRate, const Candidate &best)
-{
-    if (!best.bSet) {
-        return true;
-    }
-    bool big = uiClass <= 4;
-    bool fast = uiClass == 1 || uiClass == 2 || uiClass == 5 || uiClass == 6;
-    if (ullArea != best.ullArea) {
-        return big ? ullArea < best.ullArea : ullArea > best.ullArea;
-    }
-    return fast ? uiRate < best.uiRate : uiRate > best.uiRate;
-}
 
 uint32_t RotationAngle(const tagMMVINSTANCE *pstMmv)
 {
     if (pstMmv->enCaptureType != MMV_CAPTURE_CAMERA) {
         return 0;
     }
-    uint32_t r = pstMmv->uiCaptureRotation;
-    return r < sizeof(kRotationDegrees) / sizeof(kRotationDegrees[0]) ? kRotationDegrees[r] : r;
+    return nuvvideo::RotationDegrees(pstMmv->uiCaptureRotation);
 }
 
 // Starts a capture stopped for a new format again; a capture that will not start is no longer
@@ -129,7 +90,7 @@ bool GetCaptureCapability(tagMMVINSTANCE *pstMmv, uint32_t uiCaptureId, uint32_t
         count = kMaxCaps;
     }
 
-    Candidate best[kClasses + 1];
+    nuvvideo::CapabilityChooser chooser(uiWidth, uiHeight, uiFrameRate);
     ZEV_V_CAMERA_CAPABILITY &caps = pstMmv->stCaptureCaps;
     for (uint32_t i = 0; i < count; i++) {
         ret = ZEV_V_Engine_EnumCapability(&camera, i, &caps);
@@ -142,33 +103,25 @@ bool GetCaptureCapability(tagMMVINSTANCE *pstMmv, uint32_t uiCaptureId, uint32_t
         }
         MMV_LOG_INFO("%dx%d @ %dfps,codec type:%d", caps.uiWidth, caps.uiHeight, caps.uiFrameRate,
                      caps.uiType);
-        if (caps.uiWidth < kMmvMinSide || caps.uiWidth > kMmvMaxWidth ||
-            caps.uiHeight < kMmvMinSide || caps.uiHeight > kMmvMaxHeight || caps.uiFrameRate == 0) {
+        if (!nuvvideo::CapabilitySizeFits(caps.uiWidth, caps.uiHeight)) {
             MMV_LOG_ERR("err>wrong params");
             continue;
         }
-        uint32_t rate = caps.uiFrameRate > kMaxCapRate ? kMaxCapRate : caps.uiFrameRate;
-        if (caps.uiWidth == caps.uiHeight) {
-            continue;
-        }
-        uint32_t cls = ClassOf(caps.uiWidth, caps.uiHeight, rate, uiWidth, uiHeight, uiFrameRate);
-        uint64_t area = static_cast<uint64_t>(caps.uiWidth) * caps.uiHeight;
-        if (Beats(cls, area, rate, best[cls])) {
-            best[cls] = {true, i, area, rate};
-        }
+        chooser.Offer(i, &caps);
     }
-    uint32_t cls = 1;
-    while (cls <= kClasses && !best[cls].bSet) {
-        cls++;
-    }
-    if (cls > kClasses) {
+    uint32_t index = 0;
+    ZEV_V_CAMERA_CAPABILITY chosen;
+    const uint32_t cls = chooser.Chosen(&index, &chosen);
+    if (cls == 0) {
         MMV_LOG_ERR("err to find capability from capability list");
         return false;
     }
     MMV_LOG_INFO("found capability from ZEV, index class:%u", cls);
-    ret = ZEV_V_Engine_EnumCapability(&camera, best[cls].uiIndex, &caps);
+    ret = ZEV_V_Engine_EnumCapability(&camera, index, &caps);
     if (ret != ZEV_V_OK) {
+        // The chosen capability as the scan read it, not the last one read.
         MMV_LOG_ERR("err>ZEV_V_Engine_EnumCapability:ret(%d)", ret);
+        caps = chosen;
     }
     if (caps.uiFrameRate > kChosenRateLimit) {
         caps.uiFrameRate = kChosenRateLimit;
@@ -188,13 +141,14 @@ uint32_t CaptureSetParams(tagMMVINSTANCE *pstMmv)
     const ZEV_V_CAMERA_CAPABILITY &caps = pstMmv->stCaptureCaps;
     ZEV_V_CAPTURE_PARAMS wanted;
     memset(&wanted, 0, sizeof(wanted));
-    wanted.uiWidth = std::clamp(caps.uiWidth, kMmvMinSide, kMmvMaxWidth);
-    wanted.uiHeight = std::clamp(caps.uiHeight, kMmvMinSide, kMmvMaxHeight);
-    wanted.uiFrameRate = caps.uiFrameRate;
-    if (wanted.uiFrameRate > kCaptureRateLimit) {
-        MMV_LOG_INFO("android or ios capture framerate(%ufps) limit to 20fps!", wanted.uiFrameRate);
-        wanted.uiFrameRate = kCaptureRateLimit;
+    const nuvvideo::CaptureSize size =
+        nuvvideo::ClampCaptureSize(caps.uiWidth, caps.uiHeight, caps.uiFrameRate);
+    if (caps.uiFrameRate > nuvvideo::kCaptureRateLimit) {
+        MMV_LOG_INFO("android or ios capture framerate(%ufps) limit to 20fps!", caps.uiFrameRate);
     }
+    wanted.uiWidth = size.uiWidth;
+    wanted.uiHeight = size.uiHeight;
+    wanted.uiFrameRate = size.uiFrameRate;
 
     g_auiCaptureProcess[0].store(kDenoise);
     g_auiCaptureProcess[1].store(0);
@@ -222,8 +176,7 @@ uint32_t CaptureSetParams(tagMMVINSTANCE *pstMmv)
 
     bool restart = false;
     if ((pstMmv->ulChannelStarted & MMV_SWITCH_CAPTURE) != 0 &&
-        (wanted.uiHeight > old.uiHeight || wanted.uiWidth > old.uiWidth ||
-         wanted.uiFrameRate > old.uiFrameRate)) {
+        nuvvideo::CaptureMustGrow(wanted, old)) {
         MMV_LOG_INFO("resolution change bigger! need restart");
         ret = ZEV_V_Capture_Stop(pstMmv->hCapture);
         if (ret != ZEV_V_OK) {

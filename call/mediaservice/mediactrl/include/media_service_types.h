@@ -123,6 +123,40 @@ typedef struct tagMEDIA_S_UP_AUDIO_STREAM_INFO {
     uint32_t uiSsrc;      /* SSRC of the sent stream */
 } tagMEDIA_S_UP_AUDIO_STREAM_INFO;
 
+/* Directions of a stream (the audio stream record and the multi-stream update). */
+typedef enum _MEDIA_STREAM_DIR_E {
+    MEDIA_STREAM_DIR_UP = 0,  /* sending */
+    MEDIA_STREAM_DIR_DOWN = 1 /* receiving */
+} _MEDIA_STREAM_DIR_E;
+
+/* Media of a session as the handle and open-media queries name them; also the bits of a
+ * session's open-media mask. */
+typedef enum ENUM_MEDIA_TYPE {
+    MEDIA_TYPE_AUDIO = 1,
+    MEDIA_TYPE_VIDEO = 2,
+    MEDIA_TYPE_DATA = 4
+} ENUM_MEDIA_TYPE;
+
+/* The host's audio codec types (enProtocolType of the channel and stream records). */
+typedef enum _ENUM_AUIDO_RPOTOCOL_TYPE {
+    AUDIO_PROTOCOL_PCMU = 0,
+    AUDIO_PROTOCOL_PCMA = 1,
+    AUDIO_PROTOCOL_G719 = 2,
+    AUDIO_PROTOCOL_G722 = 3,
+    AUDIO_PROTOCOL_G722_1 = 4,
+    AUDIO_PROTOCOL_AMR_WB = 5, /* G.722.2 */
+    AUDIO_PROTOCOL_G7231 = 6,
+    AUDIO_PROTOCOL_G728 = 7,
+    AUDIO_PROTOCOL_G729 = 8,  /* with VAD */
+    AUDIO_PROTOCOL_G729A = 9, /* without VAD */
+    AUDIO_PROTOCOL_AMR = 10,
+    AUDIO_PROTOCOL_QZA_LD = 11,
+    AUDIO_PROTOCOL_AAC_LD = 12,
+    AUDIO_PROTOCOL_ILBC = 13,
+    AUDIO_PROTOCOL_OPUS = 14,
+    AUDIO_PROTOCOL_UNKNOWN = 15
+} _ENUM_AUIDO_RPOTOCOL_TYPE;
+
 /* Types of the channels and streams of a session. */
 typedef enum _MEDIA_CHANNEL_TYPE_E {
     MEDIA_CHANNEL_AUDIO = 0,

@@ -129,7 +129,7 @@ public:
     uint32_t m_uiTransParam2;
     uint32_t m_bSrtp;
     uint32_t m_bSecs;
-    uint32_t m_uiReserved2;
+    uint32_t m_uiReserved2; /* the session's word: SRTP keys given for the channel */
     CMediaSrtpInfo m_SrtpInfo;
     CMediaSecsInfo m_SecsInfo;
 };
@@ -151,8 +151,8 @@ public:
      * fields, then the encoder, the decoder, the device, the transport and the volume. */
     void Copy(tagMMAOPENPARAMS *pDest, const CMediaAudioParams *pSrc) const;
 
-    uint32_t m_uiReserved1;
-    uint32_t m_uiReserved2;
+    uint32_t m_uiReserved1; /* coder-state word A, written 1 or 0 by the start and stop paths */
+    uint32_t m_uiReserved2; /* coder-state word B */
     uint32_t m_bEncoderOpen;
     uint32_t m_bDecoderOpen;
     uint32_t m_bSrtpSendEnabled;
@@ -169,7 +169,8 @@ public:
     void *m_pUserData;
     uint32_t m_uiCallId;
     uint32_t m_uiPreOpenParam;
-    uint32_t m_uiReserved3;
+    uint32_t m_uiReserved3; /* the session's modify mask: bit 0 the remote address changed; the
+                               update paths read and clear it */
     uint32_t m_uiNetAteSwitch;
     uint8_t m_ucRedundancyPT; /* 255 none */
     uint32_t m_uiRedundantLevel;

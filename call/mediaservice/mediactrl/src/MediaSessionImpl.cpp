@@ -1,5 +1,301 @@
+// The session object: construction and destruction, copying, the parameter setters and the
+// plain accessors.
 #include "MediaSessionImpl.h"
 
-CMediaSession::CMediaSession() : m_ulSessionId(0) {}
+#include <string.h>
 
-CMediaSession::~CMediaSession() = default;
+#include "MediaAudio.h"
+#include "MediaServiceGlobal.h"
+#include "MediaServiceImpl.h"
+#include "MediaServiceLog.h"
+#include "MediaVideo.h"
+
+namespace {
+
+CMediaService *Service()
+{
+    return GetMediaServiceGlobal()->m_pMediaService;
+}
+
+CAudio *ServiceAudio()
+{
+    CMediaService *pService = Service();
+    return pService != nullptr ? pService->GetAudioPtr() : nullptr;
+}
+
+CVideo *ServiceVideo()
+{
+    CMediaService *pService = Service();
+    return pService != nullptr ? pService->GetVideoPtr() : nullptr;
+}
+
+// Each session start counts a start of the audio and video sub-tunnels of the tunnel socket
+// library; its destruction counts the end.
+void InitSubTunnels()
+{
+    if (CAudio *pAudio = ServiceAudio()) {
+        (void)pAudio->PxtInitSubTunnel();
+    }
+    if (CVideo *pVideo = ServiceVideo()) {
+        (void)pVideo->PxtInitSubTunnel();
+    }
+}
+
+// Direction to transport option: receive, send, both.
+uint32_t TransOption(uint32_t enDir, const uint32_t (&auiOption)[3])
+{
+    return enDir < 3 ? auiOption[enDir] : 0;
+}
+
+constexpr uint32_t kAudioTransOption[3] = {0x3, 0x30000, 0x30003};
+constexpr uint32_t kVideoTransOption[3] = {2, 1, 3};
+
+}  // namespace
+
+uint32_t MediaAudioDirSwitch(uint32_t enDir)
+{
+    return TransOption(enDir, kAudioTransOption);
+}
+
+void CMediaSession::InitMembers()
+{
+    m_pVideoParams = nullptr;
+    m_ulSessionId = 0;
+    m_pStrategy = nullptr;
+    m_fMos = 0.0f;
+    m_uiNetInfo0 = 0;
+    m_uiNetInfo2 = 0;
+    m_uiNetInfo3 = 0;
+    m_fQosMos = 0.0f;
+    m_iQosLost = 0;
+    m_iQosNetLost = 0;
+    m_iQosJitter = 0;
+    m_iQosDelay = 0;
+    m_ulQosNum = 0;
+    m_ulListabnormityTime = 0;
+    m_uiQosPeak = 0;
+    memset(m_fMosHistory, 0, sizeof(m_fMosHistory));
+    m_uiMosAbnormalCount = 0;
+    memset(m_uiLostHistory, 0, sizeof(m_uiLostHistory));
+    m_uiLostAbnormalCount = 0;
+    memset(m_uiNetLostHistory, 0, sizeof(m_uiNetLostHistory));
+    m_uiNetLostAbnormalCount = 0;
+    memset(m_uiJitterHistory, 0, sizeof(m_uiJitterHistory));
+    m_uiJitterAbnormalCount = 0;
+    memset(m_uiDelayHistory, 0, sizeof(m_uiDelayHistory));
+    m_uiDelayAbnormalCount = 0;
+    memset(m_uiRtpLostHistory, 0, sizeof(m_uiRtpLostHistory));
+    m_uiRtpLostAbnormalCount = 0;
+    memset(&m_stEndCallQos, 0, sizeof(m_stEndCallQos));
+    m_pAudioHandle = nullptr;
+    m_pVideoHandle = nullptr;
+    m_pDataHandle = nullptr;
+    m_pAudioParams = nullptr;
+    m_pDataParams = nullptr;
+    m_uiAudioPreviewState = 0;
+    m_uiVideoPreviewState = 0;
+    m_uiDataPreviewState = 0;
+    m_uiAudioTransOption = 0;
+    m_uiVideoTransOption = 0;
+    m_uiDataTransOption = 0;
+    m_uiMixingAudio = 0;
+    m_uiRecordType = 3;
+    m_uiOpenedMediaMask = 0;
+    m_uiPreviewType = 0;
+    m_pfnStrategyCallBack = nullptr;
+}
+
+void CMediaSession::CreateOwned()
+{
+    m_pAudioParams = new CMediaAudioParams;
+    m_pVideoParams = new CMediaVideoParams;
+    m_pDataParams = new CMediaVideoParams;
+    // The first facade in the process starts the adaptation state; later ones log
+    // "already inited ".
+    m_pStrategy = new Strategy;
+}
+
+CMediaSession::CMediaSession()
+{
+    InitMembers();
+    CreateOwned();
+    InitSubTunnels();
+}
+
+CMediaSession::CMediaSession(const CMediaSession &rSession)
+{
+    InitMembers();
+    *this = rSession;
+    // The destructor ends the sub-tunnels whoever made the session: a copy starts them too,
+    // so the tunnel library's count stays balanced.
+    InitSubTunnels();
+}
+
+CMediaSession &CMediaSession::operator=(const CMediaSession &rSession)
+{
+    if (&rSession == this) {
+        return *this;
+    }
+    CMediaAudioParams *pOldAudio = m_pAudioParams;
+    CMediaVideoParams *pOldVideo = m_pVideoParams;
+    CMediaVideoParams *pOldData = m_pDataParams;
+    Strategy *pOldStrategy = m_pStrategy;
+    // The new facade comes before the old one goes, so the shared adaptation state does not
+    // end and start again in between.
+    CreateOwned();
+    delete pOldAudio;
+    delete pOldVideo;
+    delete pOldData;
+    delete pOldStrategy;
+    CMediaSession &rSource = const_cast<CMediaSession &>(rSession);
+    if (const CMediaAudioParams *pAudio = rSource.GetAudioParamsPtr()) {
+        *m_pAudioParams = *pAudio;
+    }
+    if (const CMediaVideoParams *pVideo = rSource.GetVideoParamsPtr()) {
+        *m_pVideoParams = *pVideo;
+    }
+    if (const CMediaVideoParams *pData = rSource.GetDataParamsPtr()) {
+        *m_pDataParams = *pData;
+    }
+    return *this;
+}
+
+CMediaSession::~CMediaSession()
+{
+    MEDIASERVICE_LOG(E_LOG_WARNING, "CMediaSession will destroy!");
+    // Channels and streams are closed by the close operations, never here.
+    m_pAudioHandle = nullptr;
+    m_pVideoHandle = nullptr;
+    m_pDataHandle = nullptr;
+    CAudio *pAudio = ServiceAudio();
+    if (pAudio != nullptr) {
+        if (m_pAudioParams != nullptr) {
+            (void)pAudio->PostClose();
+        }
+        (void)pAudio->PxtUninitSubTunnel();
+    }
+    delete m_pAudioParams;
+    CVideo *pVideo = ServiceVideo();
+    if (pVideo != nullptr) {
+        if (m_pVideoParams != nullptr) {
+            (void)pVideo->PostClose();
+        }
+        (void)pVideo->PxtUninitSubTunnel();
+    }
+    delete m_pVideoParams;
+    // Facades are counted: the shared adaptation state ends only with the last one.
+    delete m_pStrategy;
+    delete m_pDataParams;
+    m_pAudioParams = nullptr;
+    m_pVideoParams = nullptr;
+    m_pStrategy = nullptr;
+    m_pDataParams = nullptr;
+}
+
+void *CMediaSession::GetAudioHandle()
+{
+    return m_pAudioHandle;
+}
+
+void CMediaSession::SetAudioHandle(void *pHandle)
+{
+    m_pAudioHandle = pHandle;
+}
+
+CMediaAudioParams *CMediaSession::GetAudioParamsPtr()
+{
+    return m_pAudioParams;
+}
+
+void CMediaSession::SetAudioParams(const CMediaAudioParams *pAudioParams)
+{
+    if (pAudioParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pAudioParams is null!");
+        return;
+    }
+    // Copied before the current object goes: the argument may be the current object.
+    CMediaAudioParams *pCopy = new CMediaAudioParams(*pAudioParams);
+    // Every session starts unmuted whatever the template holds.
+    pCopy->m_Volume.m_MuteOption.m_uiDvi = 0;
+    pCopy->m_Volume.m_MuteOption.m_uiDvo = 0;
+    pCopy->m_Volume.m_uiMuteOption = 0;
+    delete m_pAudioParams;
+    m_pAudioParams = pCopy;
+}
+
+void *CMediaSession::GetVideoHandle()
+{
+    return m_pVideoHandle;
+}
+
+void CMediaSession::SetVideoHandle(void *pHandle)
+{
+    m_pVideoHandle = pHandle;
+}
+
+CMediaVideoParams *CMediaSession::GetVideoParamsPtr()
+{
+    return m_pVideoParams;
+}
+
+namespace {
+
+// Replaces *ppParams by a copy of pParams; a null argument keeps the current object.
+void ReplaceVideoParams(CMediaVideoParams **ppParams, const CMediaVideoParams *pParams,
+                        const char *pszName)
+{
+    if (pParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s is null!", pszName);
+        return;
+    }
+    CMediaVideoParams *pCopy = new CMediaVideoParams(*pParams);
+    delete *ppParams;
+    *ppParams = pCopy;
+}
+
+}  // namespace
+
+void CMediaSession::SetVideoParams(const CMediaVideoParams *pVideoParams)
+{
+    ReplaceVideoParams(&m_pVideoParams, pVideoParams, "pVideoParams");
+}
+
+void *CMediaSession::GetDataHandle()
+{
+    return m_pDataHandle;
+}
+
+void CMediaSession::SetDataHandle(void *pHandle)
+{
+    m_pDataHandle = pHandle;
+}
+
+CMediaVideoParams *CMediaSession::GetDataParamsPtr()
+{
+    return m_pDataParams;
+}
+
+void CMediaSession::SetDataParams(const CMediaVideoParams *pDataParams)
+{
+    ReplaceVideoParams(&m_pDataParams, pDataParams, "pDataParams");
+}
+
+uint32_t CMediaSession::GetAudioTransOption()
+{
+    return m_uiAudioTransOption;
+}
+
+void CMediaSession::SetAudioTransOption(_MEDIA_DIRECTION_E enDir)
+{
+    m_uiAudioTransOption = MediaAudioDirSwitch(enDir);
+}
+
+uint32_t CMediaSession::GetVideoTransOption()
+{
+    return m_uiVideoTransOption;
+}
+
+void CMediaSession::SetVideoTransOption(_MEDIA_DIRECTION_E enDir)
+{
+    m_uiVideoTransOption = TransOption(enDir, kVideoTransOption);
+}

@@ -1,20 +1,180 @@
 #ifndef MEDIA_SESSION_IMPL_H_
 #define MEDIA_SESSION_IMPL_H_
 
-/* One media session: one call leg. The session manager owns the sessions and deletes them
- * through the virtual destructor. Its parameters, channels and streams are not built yet. */
+/* One media session: one call leg with an audio channel, a main video stream and a data
+ * (auxiliary video) stream. It owns the parameters of the three, keeps their engine handles,
+ * transport options, preview state, statistics and QoS history, and one adaptation facade.
+ * The session manager creates, owns and deletes sessions (MediaSessionManager.h).
+ *
+ * Construction, destruction, copying, the parameter setters and the accessors take no lock;
+ * m_Mutex guards only the statistics saves and their readers. The session is large (six QoS
+ * histories of 65535 entries): it lives on the heap. */
 
 #include <stdint.h>
+
+#include <string>
+
+#include "MediaAudioParams.h"
+#include "MediaVideoParams.h"
+#include "media_mutex.h"
+#include "media_service_types.h"
+#include "strategy.h"
+
+/* Entries of each QoS history. */
+#define MEDIA_QOS_HISTORY_NUM 65535
+
+/* The end-of-call QoS snapshot taken from the last QoS sample that carries one. */
+struct tagMEDIA_END_CALL_QOS {
+    uint32_t auiSample[9];
+    float fMos;
+    uint32_t auiFigures[6];
+    uint32_t uiPresent; /* a snapshot was taken */
+    uint32_t auiBlock[11];
+};
+
+/* The audio switch word of a channel direction (_MEDIA_DIRECTION_E): 0 receive 0x3, 1 send
+ * 0x30000, 2 both 0x30003, any other 0. */
+uint32_t MediaAudioDirSwitch(uint32_t enDir);
+
+/* The host's strategy callback (user pointer, a _CallBackParams record). */
+typedef void (*MEDIA_PFN_STRATEGY_CALLBACK)(void *pUser, void *pstParams);
 
 class CMediaSession {
 public:
     CMediaSession();
+    /* Logs, clears the handles without closing anything, runs the audio and video post-close
+     * and the sub-tunnel ends, and releases the parameters and the facade. */
     virtual ~CMediaSession();
 
-    CMediaSession(const CMediaSession &) = delete;
-    CMediaSession &operator=(const CMediaSession &) = delete;
+    virtual void *GetAudioHandle();
+    virtual void SetAudioHandle(void *pHandle);
+    virtual CMediaAudioParams *GetAudioParamsPtr();
+    /* The setters replace the parameters by a copy of the given object; a null object is
+     * logged and the current parameters stay. The audio copy starts unmuted. */
+    virtual void SetAudioParams(const CMediaAudioParams *pAudioParams);
+    virtual void *GetVideoHandle();
+    virtual void SetVideoHandle(void *pHandle);
+    virtual CMediaVideoParams *GetVideoParamsPtr();
+    virtual void SetVideoParams(const CMediaVideoParams *pVideoParams);
+    virtual void *GetDataHandle();
+    virtual void SetDataHandle(void *pHandle);
+    virtual CMediaVideoParams *GetDataParamsPtr();
+    virtual void SetDataParams(const CMediaVideoParams *pDataParams);
+    virtual uint32_t GetAudioTransOption();
+    /* Direction 0 receive 0x3, 1 send 0x30000, 2 both 0x30003, any other 0. */
+    virtual void SetAudioTransOption(_MEDIA_DIRECTION_E enDir);
+    virtual uint32_t GetVideoTransOption();
+    /* Direction 0 receive 2, 1 send 1, 2 both 3, any other 0. */
+    virtual void SetVideoTransOption(_MEDIA_DIRECTION_E enDir);
 
-    uint32_t m_ulSessionId; /* given by the session manager */
+    /* A copy gets new parameters equal to the source's and a facade of its own; ids, handles,
+     * options, preview and QoS state are the defaults (copy) or stay (assignment). */
+    CMediaSession(const CMediaSession &rSession);
+    CMediaSession &operator=(const CMediaSession &rSession);
+
+    /* Address checks and conversions between the host's records and the parameters
+     * (MediaSessionConvert.cpp). Host texts are read within their fields. */
+    uint32_t CheckIpAddrParam(const _MEDIA_NET_ADDR_S *pstAddr);
+    uint32_t IsIpAddrChange(const CMediaTransAddr *pMediaTransAddr,
+                            const _MEDIA_NET_ADDR_S *pstAddr);
+    void ConverNetAddrToCMediaTransAddr(const _MEDIA_NET_ADDR_S *pstAddr,
+                                        CMediaTransAddr &rMediaTransAddr);
+    void ConverCMediaTransAddrToNetAddr(const CMediaTransAddr &rMediaTransAddr,
+                                        _MEDIA_NET_ADDR_S *pstAddr);
+    void ConvertAudioDirectionToSwitch(uint32_t enDir, uint32_t &uiSwitch);
+    void ConvertAudioStreamDirectionToSwitch(uint32_t enDir, uint32_t &uiSwitch);
+    /* 0 when the remote address is refused (the rest is copied before it); 1 otherwise. */
+    uint32_t CopyAudioTransParamsEx(const tagMEDIA_STREAM_PARAMS *pstStream,
+                                    CMediaAudioTrans *pTrans);
+    void CopyAudioTransParams(const tagMEDIA_CHAN_PARAMS *pstChan, CMediaAudioTrans *pTrans);
+    uint32_t CopyVideoTransParams(const tagMEDIA_STREAM_PARAMS *pstStream,
+                                  CMediaVideoParams *pVideoParams);
+    /* Coder-state words A (m_uiReserved1) and B (m_uiReserved2): channel direction 0 writes B,
+     * 1 A, 2 both; stream direction 0 writes B, 1 A; others nothing. */
+    void SetAudioCoderState(uint32_t enChanDir, uint32_t uiValue, CMediaAudioParams *pAudioParams);
+    void SetAudioCoderStateEx(uint32_t enStreamDir, uint32_t uiValue,
+                              CMediaAudioParams *pAudioParams);
+    /* Audio: 1 always; video and data: 0; other types 0 with an error line. */
+    uint32_t IsNeedRestartChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    uint32_t IsNeedRestartVideoChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    uint32_t IsNeedRestartSecondVideoChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+
+    /* Codec names, copies and change checks (MediaSessionCodec.cpp). */
+    void GetAudioCodecName_Pt_SampleRate(uint32_t enType, uint32_t *puiPt, uint32_t *puiSampleRate,
+                                         std::string &strName);
+    uint32_t GetAudioProtoTypeByName(const std::string &strName);
+    void GetVideoCodecNameAndPt(uint32_t enType, uint32_t *puiPt, uint32_t uiFormat,
+                                std::string &strName);
+    void CopyAudioCodecParams(const tagMEDIA_AUDIO_CHAN_PARAMS *pstCodec, uint32_t uiBitRate,
+                              CMediaAudioCodec *pCodec);
+    void CopyAudioCodecParams(const tagMEDIA_AUDIO_STREAM_PARAMS *pstCodec, uint32_t uiBitRate,
+                              CMediaAudioCodec *pCodec);
+    void CopyVideoEncoderParams(const tagMEDIA_VIDEO_STREAM_PARAMS *pstVideo, uint32_t uiBitRate,
+                                CMediaVideoCodec *pEncoder);
+    /* At most MEDIA_DEC_PT_NUM payload-type entries are taken; a larger count is cut and
+     * logged. */
+    void CopyVideoDecoderParams(const tagMEDIA_VIDEO_STREAM_PARAMS *pstVideo, uint32_t uiBitRate,
+                                CMediaVideoCodec *pDecoder);
+    uint32_t IsAudioCodecChange(const CMediaAudioCodec *pOld, const CMediaAudioCodec *pNew);
+    uint32_t IsSessionAudioCodecParamChange(const CMediaAudioParams *pOld,
+                                            const CMediaAudioParams *pNew);
+    uint32_t IsVideoCodecFrameChange(const CMediaVideoCodec *pOld, const CMediaVideoCodec *pNew);
+    uint32_t IsVideoCodecKeyParamsChange(const CMediaVideoCodec *pOld,
+                                         const CMediaVideoCodec *pNew);
+
+    CMediaVideoParams *m_pVideoParams; /* owned; never null */
+    uint32_t m_ulSessionId;            /* given by the session manager; 0 until then */
+    Strategy *m_pStrategy;             /* owned */
+    std::string m_strAudioCodecName;
+    float m_fMos;
+    uint32_t m_uiNetInfo0;
+    uint32_t m_uiNetInfo2;
+    uint32_t m_uiNetInfo3;
+    float m_fQosMos;
+    uint32_t m_iQosLost;
+    uint32_t m_iQosNetLost;
+    uint32_t m_iQosJitter;
+    uint32_t m_iQosDelay;
+    uint32_t m_ulQosNum;
+    uint32_t m_ulListabnormityTime;
+    uint32_t m_uiQosPeak;
+    float m_fMosHistory[MEDIA_QOS_HISTORY_NUM];
+    uint32_t m_uiMosAbnormalCount;
+    uint32_t m_uiLostHistory[MEDIA_QOS_HISTORY_NUM];
+    uint32_t m_uiLostAbnormalCount;
+    uint32_t m_uiNetLostHistory[MEDIA_QOS_HISTORY_NUM];
+    uint32_t m_uiNetLostAbnormalCount;
+    uint32_t m_uiJitterHistory[MEDIA_QOS_HISTORY_NUM];
+    uint32_t m_uiJitterAbnormalCount;
+    uint32_t m_uiDelayHistory[MEDIA_QOS_HISTORY_NUM];
+    uint32_t m_uiDelayAbnormalCount;
+    uint32_t m_uiRtpLostHistory[MEDIA_QOS_HISTORY_NUM];
+    uint32_t m_uiRtpLostAbnormalCount;
+    tagMEDIA_END_CALL_QOS m_stEndCallQos;
+    void *m_pAudioHandle;
+    void *m_pVideoHandle;
+    void *m_pDataHandle;
+    CMediaAudioParams *m_pAudioParams; /* owned; never null */
+    CMediaVideoParams *m_pDataParams;  /* owned; never null */
+    uint32_t m_uiAudioPreviewState;    /* 0 none, 1 off, 2 requested, 3 running */
+    uint32_t m_uiVideoPreviewState;
+    uint32_t m_uiDataPreviewState;
+    uint32_t m_uiAudioTransOption; /* 0x3, 0x30000, 0x30003 or 0 */
+    uint32_t m_uiVideoTransOption; /* 1 send, 2 receive, 3 both, 0 none */
+    uint32_t m_uiDataTransOption;  /* as the video one; nothing sets it */
+    uint32_t m_uiMixingAudio;
+    uint32_t m_uiRecordType;      /* 3 at construction */
+    uint32_t m_uiOpenedMediaMask; /* ENUM_MEDIA_TYPE bits of the media open */
+    uint32_t m_uiPreviewType;
+    MediaMutex m_Mutex;
+    MEDIA_PFN_STRATEGY_CALLBACK m_pfnStrategyCallBack;
+
+private:
+    /* Construction step 1: every member but the owned objects at its initial value. */
+    void InitMembers();
+    /* Parameters (audio, video, data) and the facade, made in construction order. */
+    void CreateOwned();
+    void DeleteOwned();
 };
 
 #endif

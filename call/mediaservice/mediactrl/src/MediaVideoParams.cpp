@@ -313,7 +313,13 @@ CMediaVideoRTInfo::CMediaVideoRTInfo()
 }
 
 CMediaVideoParams::CMediaVideoParams()
-    : m_uiReserved1(0),
+    : m_bEncoderOpen(0),
+      m_bDecoderOpen(0),
+      m_bSrtpSendEnabled(0),
+      m_bSrtpRecvEnabled(0),
+      m_bVideoSrtpCryptoEnabled(0),
+      m_uiTmmbrBandWidth(0),
+      m_uiReserved1(0),
       m_pfnCallBack(nullptr),
       m_pUserData(nullptr),
       /* Copied into every open record; the session sets its own callback later. */

@@ -215,6 +215,14 @@ public:
      * on-screen text. stRemoteRender is left as the writer prepared it. */
     void Copy(tagMMVOPENPARAMS *pDest, const CMediaVideoParams *pSrc) const;
 
+    /* Session words that no record carries, 0 at construction. */
+    uint32_t m_bEncoderOpen; /* sending side open */
+    uint32_t m_bDecoderOpen; /* receiving side open */
+    uint32_t m_bSrtpSendEnabled;
+    uint32_t m_bSrtpRecvEnabled;
+    uint32_t m_bVideoSrtpCryptoEnabled; /* SRTP keys given for the stream */
+    uint32_t m_uiTmmbrBandWidth;        /* the last TMMBR bandwidth the service reported */
+
     CMediaVideoDevice m_Device;
     CMediaVideoCodec m_Encoder;
     CMediaVideoCodec m_Decoder;
@@ -229,7 +237,8 @@ public:
     MMV_PFN_CALLBACK m_pfnSessionCallBack;
     void *m_pSessionUserData;
     uint32_t m_uiPreviewType; /* session word */
-    uint32_t m_uiAddrChanged; /* session word: bit 0 the local or remote address changed */
+    uint32_t m_uiAddrChanged; /* session word, the video's modify mask: bit 0 the local or
+                                 remote address changed; the update paths read and clear it */
     uint32_t m_uiStreamKind;  /* session word: 0 main video, 1 auxiliary video */
     uint32_t m_uiBweSwitch1;
     uint32_t m_uiBweSwitch2;

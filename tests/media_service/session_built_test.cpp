@@ -1,0 +1,188 @@
+// Sessions over the build's audio and video services and the engine stand-ins: engine channels
+// found by session, codec names the audio service finds, pre-opened ports given back, and many
+// sessions created and deleted.
+#include <set>
+#include <string>
+
+#include "g722_loopback_params.h"
+#include "session_fixture.h"
+#include "socket_util.h"
+#include "transport_test_util.h"
+#include "zev_audio_sim.h"
+
+namespace {
+
+using sessiontest::SessionTest;
+
+constexpr uint32_t kBoth = 0x30003;
+
+ZEV_SIM_CHANNEL_STATE ChannelState(int32_t channel)
+{
+    ZEV_SIM_CHANNEL_STATE s;
+    memset(&s, 0, sizeof(s));
+    (void)ZevAudioSim_GetChannelState(channel, &s);
+    return s;
+}
+
+class SessionBuiltTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
+        ASSERT_NE(pfnMMAInit, nullptr);
+        ASSERT_NE(pfnMMVInit, nullptr);
+        audio_ = svctest::Service()->GetAudioPtr();
+    }
+    // A G.722 preview channel of the session (its own address as the remote), opened through
+    // audio control with the session's parameters and handle; its engine channel. The audio
+    // service keeps one pre-opened socket pair for the process, which every channel reads: a
+    // second channel takes the first one's local address instead of pre-opening again.
+    int32_t OpenChannel(CMediaSession *pSession, const CMediaSession *pPreOpened = nullptr)
+    {
+        CMediaAudioParams *params = pSession->GetAudioParamsPtr();
+        mediatest::SetG722Loopback(params);
+        if (pPreOpened != nullptr) {
+            params->m_Trans.m_LocalAddr = pPreOpened->m_pAudioParams->m_Trans.m_LocalAddr;
+        } else {
+            EXPECT_EQ(audio_->PreOpen(params), 0);
+        }
+        void *handle = nullptr;
+        EXPECT_EQ(audio_->OpenAudioHandle(&handle), 0);
+        pSession->SetAudioHandle(handle);
+        params->m_Trans.m_RemoteAddr = params->m_Trans.m_LocalAddr;
+        EXPECT_EQ(audio_->Open(&handle, params, kBoth), 0);
+        return Channel(handle);
+    }
+    // The engine channel once the posted open has made it.
+    int32_t Channel(void *handle)
+    {
+        uint32_t channel = 0;
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            return audio_->GetChannel(handle, &channel) == 0 && static_cast<int32_t>(channel) >= 0;
+        }));
+        return static_cast<int32_t>(channel);
+    }
+    void CloseChannel(void *handle)
+    {
+        EXPECT_EQ(audio_->Close(&handle, kBoth), 0);
+        EXPECT_EQ(audio_->CloseAudioHandle(&handle), 0);
+    }
+
+    CAudio *audio_ = nullptr;
+};
+
+// Two sessions with channels of their own: each engine channel leads to its session, and
+// only while the channel is open. (A session is deleted only after its channel closed: its
+// audio post-close closes the process's pre-opened socket pair, which an open channel's
+// receive thread still reads.)
+TEST_F(SessionBuiltTest, EngineChannelsLeadToTheirSessions)
+{
+    uint32_t id1 = 0, id2 = 0;
+    CMediaSession *s1 = Create(&id1);
+    CMediaSession *s2 = Create(&id2);
+    Create();  // one without a channel
+    const int32_t ch1 = OpenChannel(s1);
+    const int32_t ch2 = OpenChannel(s2, s1);
+    ASSERT_NE(ch1, ch2);
+    EXPECT_EQ(ChannelState(ch1).iExists, 1);
+    EXPECT_EQ(ChannelState(ch2).iExists, 1);
+    EXPECT_EQ(Manager().GetSessionIdByAudioChannelId(static_cast<uint32_t>(ch1)), id1);
+    EXPECT_EQ(Manager().GetSessionIdByAudioChannelId(static_cast<uint32_t>(ch2)), id2);
+    const int32_t unused = std::max(ch1, ch2) + 1;
+    EXPECT_EQ(ChannelState(unused).iExists, 0);
+    EXPECT_EQ(Manager().GetSessionIdByAudioChannelId(static_cast<uint32_t>(unused)), 0u);
+
+    CloseChannel(s1->GetAudioHandle());
+    EXPECT_TRUE(nuvtest::Eventually([&] { return ChannelState(ch1).iExists == 0; }));
+    EXPECT_EQ(Manager().GetSessionIdByAudioChannelId(static_cast<uint32_t>(ch1)), 0u)
+        << "the closed handle answers no channel";
+    s1->SetAudioHandle(nullptr);
+    CloseChannel(s2->GetAudioHandle());
+    s2->SetAudioHandle(nullptr);
+    Manager().DeleteSession(id1);
+}
+
+// Each name the codec table gives for a codec the engine hosts is one the audio service finds
+// by its exact-name lookup: the channel is made only when both coders' names are found.
+TEST_F(SessionBuiltTest, CodecNamesOfTheTableAreTheAudioServicesOwn)
+{
+    struct Row {
+        uint32_t type;
+        uint32_t pt, rate;  // the host's values where the table has none
+    } const rows[] = {
+        {0, 0, 8},
+        {1, 0, 8},
+        {3, 0, 16},
+        {8, 0, 8},
+        {14, 111, 48},
+        {10, 97, 8},
+        {5, 98, 16},
+#if defined(ZEV_ILBC_HAS_CODEC)
+        {13, 102, 8},
+#endif
+    };
+    uint32_t id = 0;
+    CMediaSession *pSession = Create(&id);
+    for (const Row &r : rows) {
+        uint32_t pt = r.pt, rate = r.rate;
+        std::string name;
+        pSession->GetAudioCodecName_Pt_SampleRate(r.type, &pt, &rate, name);
+        SCOPED_TRACE(name);
+        CMediaAudioParams *params = pSession->GetAudioParamsPtr();
+        mediatest::SetG722Loopback(params);
+        for (CMediaAudioCodec *c : {&params->m_Encoder, &params->m_Decoder}) {
+            c->m_strCodecName = name;
+            c->m_uiPt = pt;
+            c->m_uiSampleRate = rate;
+            c->m_uiBitRate = 0;
+        }
+        const int32_t channel = OpenChannel(pSession);
+        // The open goes on on the audio thread once the channel exists.
+        EXPECT_TRUE(nuvtest::Eventually(
+            [&] { return ChannelState(channel).stSendCodec.cCodecName[0] != '\0'; }));
+        CloseChannel(pSession->GetAudioHandle());
+        pSession->SetAudioHandle(nullptr);
+        EXPECT_EQ(audio_->PostClose(), 0);
+    }
+}
+
+// The ports a session's audio and video pre-opened are given back when it is deleted; a
+// hundred sessions come and go without a thread or (LeakSanitizer) a byte left behind.
+TEST_F(SessionBuiltTest, DeletedSessionsLeaveNoPortThreadOrMemory)
+{
+    uint32_t id = 0;
+    CMediaSession *pSession = Create(&id);
+    CMediaAudioParams *audio = pSession->GetAudioParamsPtr();
+    mediatest::SetG722Loopback(audio);
+    ASSERT_EQ(audio_->PreOpen(audio), 0);
+    CMediaVideoParams *video = pSession->GetVideoParamsPtr();
+    CMediaTransAddr &local = video->m_Trans.m_LocalAddr;
+    local.m_strIp = "127.0.0.1";
+    local.m_usPortRangeStart = transport_test::FreeEvenBlock(24000, 20);
+    local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
+    ASSERT_EQ(svctest::Service()->GetVideoPtr()->PreOpen(video), 0);
+    const std::string audioPort =
+        audiotest::At("127.0.0.1", audio->m_Trans.m_LocalAddr.m_usRtpPort);
+    const std::string videoPort = audiotest::At("127.0.0.1", local.m_usRtpPort);
+    std::set<std::string> sockets = audiotest::UdpSockets();
+    EXPECT_EQ(sockets.count(audioPort), 1u);
+    EXPECT_EQ(sockets.count(videoPort), 1u);
+    Manager().DeleteSession(id);
+    sockets = audiotest::UdpSockets();
+    EXPECT_EQ(sockets.count(audioPort), 0u);
+    EXPECT_EQ(sockets.count(videoPort), 0u);
+
+    const size_t tasks = svctest::TaskCount();
+    for (int i = 0; i < 100; ++i) {
+        CMediaSessionRef ref = Manager().AcquireSessionById(Manager().CreatSession());
+        const uint32_t created = ref->m_ulSessionId;
+        ref.Reset();
+        Manager().DeleteSession(created);
+    }
+    EXPECT_TRUE(Manager().m_mapSession.empty());
+    EXPECT_TRUE(nuvtest::Eventually([&] { return svctest::TaskCount() == tasks; }))
+        << svctest::TaskCount() << " tasks, " << tasks << " before";
+}
+
+}  // namespace

@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint32_t kEngineSetting = 95;
 constexpr size_t kLogPathMax = 260;
+// The user value of the layer's engine-wide message registrations.
+const uint64_t kEngineMsgUser = reinterpret_cast<uintptr_t>(&CRTCVideo::s_bVideoLoaded);
 
 // The codec list of the engine, in the log.
 void LogCodecs()
@@ -129,9 +131,11 @@ int32_t CRTCVideo::LoadVideo(const tagRTCVINITPARAMS *pstInitParams)
     if (ZEV_V_Render_UseIndex() == 0) {
         RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Render_UseIndex ok");
     }
-    (void)ZEV_V_Engine_SetMsgCallback(0, ZEV_V_MSG_CAMERA_CHANGED, nullptr,
+    // A user value of the layer's own: the video service registers these messages with 0, and
+    // the engine keeps one callback per (user value, message, object).
+    (void)ZEV_V_Engine_SetMsgCallback(kEngineMsgUser, ZEV_V_MSG_CAMERA_CHANGED, nullptr,
                                       RTCVideoEngineMsgCallback);
-    (void)ZEV_V_Engine_SetMsgCallback(0, ZEV_V_MSG_MEDIATRACE_ERRROR, nullptr,
+    (void)ZEV_V_Engine_SetMsgCallback(kEngineMsgUser, ZEV_V_MSG_MEDIATRACE_ERRROR, nullptr,
                                       RTCVideoEngineMsgCallback);
     LogCodecs();
     uint32_t uiCameras = 0;

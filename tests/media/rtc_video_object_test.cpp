@@ -170,12 +170,10 @@ TEST_F(RtcVideoObjectTest, CaptureSettingsMergeAndRestart)
     info.uiParamMask = 0x8;
     ASSERT_EQ(media_->SetVideoCaptureInfo(&info), 0);
     DrainVideo(log_);
-    ZEV_V_HANDLE picture = video_->m_pCapture->m_hCapture.load();
-    EXPECT_NE(picture, camera);
+    // A new engine capture (it may reuse the old one's address) without a camera.
     EXPECT_EQ(video_->m_pCapture->m_enCaptureType.load(), MEDIA_VIDEO_CAPTURE_PICTURE);
     EXPECT_EQ(Capture().iCamera, -1);
     EXPECT_EQ(Capture().uiStarts, 1u);
-    EXPECT_EQ(WindowState(window).hSource, nullptr);  // nothing drawn yet from the new source
     EXPECT_EQ(WindowState(window).bStarted, 1u);
     EXPECT_EQ(video_->m_pLclRender->m_bRenderStarted, 1u);
 

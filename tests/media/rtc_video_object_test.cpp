@@ -42,6 +42,17 @@ protected:
         windows_.push_back(ZevVideoSim_CreateWindow(320, 240));
         return windows_.back();
     }
+    // A window for the local render, set by a posted 144.
+    void *LocalWindow()
+    {
+        void *window = Window();
+        tagMEDIA_VIDEO_RENDER_INFO render;
+        memset(&render, 0, sizeof(render));
+        render.uiParamMask = 0x1;
+        render.hWindow = window;
+        EXPECT_EQ(media_->SetVideoLclRenderInfo(&render), 0);
+        return window;
+    }
     // Opens the stream from this (host) thread and waits until the video thread ran it.
     void Open(const tagMEDIA_STREAM_PARAMS &params)
     {
@@ -71,12 +82,7 @@ protected:
 // bandwidth estimation, the payload list cut to 18 entries, and the empty packets' SSRC.
 TEST_F(RtcVideoObjectTest, AnOpenFromAHostThreadRunsOnTheVideoThread)
 {
-    void *window = Window();
-    tagMEDIA_VIDEO_RENDER_INFO render;
-    memset(&render, 0, sizeof(render));
-    render.uiParamMask = 0x1;
-    render.hWindow = window;
-    ASSERT_EQ(media_->SetVideoLclRenderInfo(&render), 0);
+    void *window = LocalWindow();
     tagMEDIA_STREAM_PARAMS params = VideoStream(2048, 0x1234, 19);
     Open(params);
     EXPECT_TRUE(log_.Once("Send Msg MEDIA_MSG_ASYN_VIDEO_SET_LCLRENDERINFO", 6));
@@ -141,12 +147,7 @@ TEST_F(RtcVideoObjectTest, BandwidthEstimation)
 // them again in that order, and a failing step ends it there.
 TEST_F(RtcVideoObjectTest, CaptureSettingsMergeAndRestart)
 {
-    void *window = Window();
-    tagMEDIA_VIDEO_RENDER_INFO render;
-    memset(&render, 0, sizeof(render));
-    render.uiParamMask = 0x1;
-    render.hWindow = window;
-    ASSERT_EQ(media_->SetVideoLclRenderInfo(&render), 0);
+    void *window = LocalWindow();
     Open(VideoStream(0, 1));
     ZEV_V_HANDLE camera = video_->m_pCapture->m_hCapture.load();
     ASSERT_NE(camera, nullptr);

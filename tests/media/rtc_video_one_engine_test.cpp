@@ -1,8 +1,6 @@
 // One video engine per process: the RTC media layer beside the media service with the build's
 // video service library, started before or after the layer. MediaServiceInit and
 // MediaServiceUnInit under the service mutex stand for MEDIA_Init and MEDIA_Uninit.
-#include "MediaServiceGlobal.h"
-#include "MediaServiceImpl.h"
 #include "rtc_media_fixture.h"
 
 namespace {
@@ -11,11 +9,6 @@ using mediatest::kErr;
 using rtcmtest::RtcMediaTest;
 using rtcmtest::VideoEngine;
 using rtcmtest::VideoStream;
-
-CMediaService *Service()
-{
-    return GetMediaServiceGlobal()->m_pMediaService;
-}
 
 class RtcVideoOneEngineTest : public RtcMediaTest {
 protected:
@@ -28,18 +21,13 @@ protected:
     }
     uint32_t StartService()
     {
-        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
         started_ = true;
-        _MediaInit init;
-        memset(&init, 0, sizeof(init));
-        init.uiVideoEnable = 1;
-        return Service()->MediaServiceInit(&init);
+        return rtctest::StartMediaService(0, 1);
     }
     uint32_t StopService()
     {
-        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
         started_ = false;
-        return Service()->MediaServiceUnInit();
+        return rtctest::StopMediaService();
     }
     // An object with its stream open and one window.
     CMedia *OpenWithWindow(uint32_t ssrc)

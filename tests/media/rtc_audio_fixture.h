@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "MediaMsg.h"
+#include "MediaServiceGlobal.h"
+#include "MediaServiceImpl.h"
 #include "media_log_capture.h"
 #include "msg_test_util.h"
 #include "nuv_test_files.h"
@@ -172,6 +174,24 @@ inline std::string ErrorHistory()
 inline CMediaMsg &MediaMsg()
 {
     return *CMediaGlobal::GetMediaGlobalVar()->m_pMediaMsg;
+}
+
+// The media service's start and stop under the service mutex, standing for MEDIA_Init (with the
+// services given) and MEDIA_Uninit.
+inline uint32_t StartMediaService(uint32_t audio, uint32_t video)
+{
+    MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
+    _MediaInit init;
+    memset(&init, 0, sizeof(init));
+    init.uiAudioEnable = audio;
+    init.uiVideoEnable = video;
+    return GetMediaServiceGlobal()->m_pMediaService->MediaServiceInit(&init);
+}
+
+inline uint32_t StopMediaService()
+{
+    MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
+    return GetMediaServiceGlobal()->m_pMediaService->MediaServiceUnInit();
 }
 
 // Stops the engine and puts the layer's process-wide state back as it is at load.

@@ -75,18 +75,13 @@ protected:
     }
     uint32_t StartService()
     {
-        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
         started_ = true;
-        _MediaInit init;
-        memset(&init, 0, sizeof(init));
-        init.uiAudioEnable = 1;
-        return Service()->MediaServiceInit(&init);
+        return rtctest::StartMediaService(1, 0);
     }
     uint32_t StopService()
     {
-        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
         started_ = false;
-        return Service()->MediaServiceUnInit();
+        return rtctest::StopMediaService();
     }
     // A channel of the audio service (G.722 on 127.0.0.1), its engine channel number.
     int32_t OpenServiceChannel()

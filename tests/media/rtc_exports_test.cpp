@@ -16,6 +16,76 @@ TEST(RtcMediaExports, ClassMembersAreExported)
     ASSERT_EQ(status, 0) << lib;
     const char *const members[] = {
         "CMedia::SetMediaLogParams(_tagMediaFullLogInfo*)",
+        "CMedia::CMedia()",
+        "CMedia::CloseStream(_MEDIA_CHANNEL_TYPE_E)",
+        "CMedia::CreateMediaObject(unsigned int&)",
+        "CMedia::DeleteMediaObject(unsigned int)",
+        "CMedia::GetMediaObjectById(unsigned int)",
+        "CMedia::GetVideoResolutionTable(tagSTRATEGY_GET_CONFIG_PARAMS*)",
+        "CMedia::MediaGetAudioCaps(_AudioCapsInfo*)",
+        "CMedia::MediaGetVideoCaps(_VideoCapsInfo*)",
+        "CMedia::MediaSetAudioCaps(_AudioCaps const*)",
+        "CMedia::MediaSetAudioCapsByMediaId(_AudioCaps const*)",
+        "CMedia::OpenStream(tagMEDIA_STREAM_PARAMS const*)",
+        "CMedia::SetMediaGlobalConfigs(_MediaInit*)",
+        "CMedia::SetVideoCaptureInfo(tagMEDIA_VIDEO_CAPTURE_INFO const*)",
+        "CMedia::SetVideoLclRenderInfo(tagMEDIA_VIDEO_RENDER_INFO const*)",
+        "CMedia::UpdateStream(tagMEDIA_S_SVC_STREAM*)",
+        "CMedia::~CMedia()",
+        "CMediaManager::CMediaManager()",
+        "CMediaManager::CreatMedia(CMedia**)",
+        "CMediaManager::DeleteMedia(unsigned int)",
+        "CMediaManager::GetMediaById(unsigned int)",
+        "CMediaManager::~CMediaManager()",
+        "CRTCVideo::CRTCVideo()",
+        "CRTCVideo::EmptyPacketDue(unsigned int*, unsigned int*)",
+        "CRTCVideo::EmptyPacketSendThreadProcess(void*)",
+        "CRTCVideo::IsExistInSvcDownStream(unsigned int, unsigned int&)",
+        "CRTCVideo::IsExistInWindows(unsigned int, tagSTRATEGY_DOWND_STREAM_WND_TBL const*)",
+        "CRTCVideo::LoadVideo(tagRTCVINITPARAMS const*)",
+        "CRTCVideo::OpenStream(tagMEDIA_STREAM_PARAMS const*)",
+        "CRTCVideo::ProcessOSAKMsg(tagMSG_S_Block*)",
+        "CRTCVideo::RTCPPacketSendThreadProcess(void*)",
+        "CRTCVideo::RTCSetLogParams(tagRTCVINITPARAMS const*, ZEV_V_INIT_PARAMS*)",
+        "CRTCVideo::SendEmptyPacket(unsigned int)",
+        "CRTCVideo::SetAllRemoteRenders(tagSTRATEGY_DOWND_STREAM_WND_TBL const*)",
+        "CRTCVideo::SetBWEParam(unsigned int)",
+        "CRTCVideo::SetCallback(void (*)(unsigned int, void*, void*, unsigned int), void*)",
+        "CRTCVideo::SetCaptureInfo(tagMEDIA_VIDEO_CAPTURE_INFO const*)",
+        "CRTCVideo::SetLclRenderInfo(tagMEDIA_VIDEO_RENDER_INFO const*)",
+        "CRTCVideo::StartEmptyPacketSendThread()",
+        "CRTCVideo::StartQosMonitorThread()",
+        "CRTCVideo::StartRTCPPacketSendThread()",
+        "CRTCVideo::StopEmptyPacketSendThread()",
+        "CRTCVideo::StopQosMonitorThread()",
+        "CRTCVideo::StopRTCPPacketSendThread()",
+        "CRTCVideo::VideoSendAsynMsg(unsigned int, unsigned int, unsigned int, unsigned char "
+        "const*, unsigned int, unsigned int)",
+        "CRTCVideo::s_bVideoLoaded",
+        "CRTCVideo::~CRTCVideo()",
+        "CRTCVideoDownStream::CRTCVideoDownStream()",
+        "CRTCVideoDownStream::CreateDownStreamCoder(int, unsigned short, unsigned short const*)",
+        "CRTCVideoDownStream::CreateRTPDecoder()",
+        "CRTCVideoDownStream::DeRegisterSVCFrameCallbak()",
+        "CRTCVideoDownStream::DeRegisterSVCZevMsgCallback()",
+        "CRTCVideoDownStream::DecoderSetRtcpParams(void*)",
+        "CRTCVideoDownStream::EngineEncoderConnect(void*, void*)",
+        "CRTCVideoDownStream::GetSsrc()",
+        "CRTCVideoDownStream::GetVideoRender()",
+        "CRTCVideoDownStream::IsDecStart()",
+        "CRTCVideoDownStream::RTCAddDownStream(tagRTCV_DOWN_STREAM_PARAM const*, unsigned short, "
+        "unsigned short const*)",
+        "CRTCVideoDownStream::RTCRemoveDownStream()",
+        "CRTCVideoDownStream::RTCSetDownStreamCallBackFunc(tagRTCV_CALLBACK_FUNC const*)",
+        "CRTCVideoDownStream::RTCUpdateDownStream()",
+        "CRTCVideoDownStream::RegisterSVCZevMsgCallback()",
+        "CRTCVideoDownStream::ReleaseDownStreamCoder()",
+        "CRTCVideoDownStream::SetRemoteVideoParams(unsigned short, unsigned short const*, unsigned "
+        "short const*)",
+        "CRTCVideoDownStream::~CRTCVideoDownStream()",
+        "RTCVideoUpStream::RTCVideoUpStream()",
+        "RTCVideoUpStream::~RTCVideoUpStream()",
+        "RegisterLocalTmmbrCallback_Fun()",
         "CMediaGlobal::CMediaGlobal()",
         "CMediaGlobal::GetMediaGlobalVar()",
         "CMediaGlobal::~CMediaGlobal()",
@@ -155,6 +225,13 @@ TEST(RtcMediaExports, ClassMembersAreExported)
     };
     for (const char *member : members) {
         EXPECT_NE(symbols.find(std::string(" ") + member + "\n"), std::string::npos) << member;
+    }
+    // The engine hooks take a 64-bit user value, which is "unsigned long long" on armhf.
+    const char *const hooks[] = {"NotifyFromZev_Fun", "RTCVideoEngineMsgCallback",
+                                 "SVCFrameCallback_Fun", "VideoSendProc_Fun"};
+    for (const char *hook : hooks) {
+        EXPECT_NE(symbols.find(std::string(" ") + hook + "(unsigned long"), std::string::npos)
+            << hook;
     }
 }
 

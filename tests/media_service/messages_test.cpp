@@ -173,10 +173,10 @@ TEST_F(MessagesTest, ControlHandlersAnswerTheirMessagesAndLogUnknownIds)
         texts.push_back(l.text.substr(l.text.find("Error App Msg ID=")));
     }
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Error App Msg ID=0x6c", "Error App Msg ID=0x8e"}))
-        << log.Dump();
-    // Message 139 goes on to the RTC media layer, which refuses a message without its object.
-    EXPECT_EQ(log.With("ProcessOSAKMsg input para error!").size(), 1u) << log.Dump();
+    EXPECT_EQ(texts, (std::vector<std::string>{"Error App Msg ID=0x6c"})) << log.Dump();
+    // Messages 139 and 142 go on to the RTC media layer, which refuses a message without its
+    // object.
+    EXPECT_EQ(log.With("ProcessOSAKMsg input para error!").size(), 2u) << log.Dump();
 
     // Video engine event 20 goes back to the video service with a copy of its data.
     const uint8_t event[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};

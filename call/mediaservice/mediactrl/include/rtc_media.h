@@ -26,12 +26,14 @@
 #include <memory>
 #include <mutex>
 
+#include "media_mutex.h"
 #include "media_service_types.h"
 #include "zev_audio.h"
 #include "zev_media_export.h"
 #include "zev_video.h"
 
 struct tagMSG_S_Block;
+struct tagOSAK_S_Sem;
 
 /* ---- Global settings ---------------------------------------------------------------------- */
 
@@ -97,14 +99,82 @@ public:
     static void *s_pUserData;
 };
 
-/* The RTC media object; this header declares its log settings. */
+class CRTCVideo;
+class CRTCAudio;
+class Strategy;
+
+/* The RTC media object of one call: a video object, an audio object and an adaptation-strategy
+ * facade, made in that order and released in that order. The host gets it by id from the
+ * registry (CreateMediaObject, GetMediaObjectById) and uses the pointer without a lock:
+ * deleting an object while another thread uses it is the host's to avoid. */
 class ZEV_MEDIA_API CMedia {
 public:
+    CMedia();
+    virtual ~CMedia();
+
+    CMedia(const CMedia &) = delete;
+    CMedia &operator=(const CMedia &) = delete;
+
     /* Opens, updates or (uiLogSwitch 0) closes the "rtc_media.log" of the folder given, and
      * keeps the engines' log settings for the layer's start. 0 when the log is open and the
      * settings are kept; -1 otherwise, also after a close. Calls are serialised; a statement
      * that runs meanwhile on another thread finishes on the logger it found. */
     static int32_t SetMediaLogParams(_tagMediaFullLogInfo *pstLogInfo);
+
+    /* Starts the layer: the audio engine (uiAudioEnable), the video engine (uiVideoEnable) and,
+     * in every case, the media message threads. Set the log parameters first. */
+    static void SetMediaGlobalConfigs(_MediaInit *pstMediaInit);
+    /* Registry. Ids run from 1 to 0xFFFFFFFE and start over at 1, skipping ids in use; 0 and
+     * 0xFFFFFFFF are never handed out. CreateMediaObject: 0 with the id written, -1.
+     * DeleteMediaObject: 0 also for an unknown or zero id. */
+    static int32_t CreateMediaObject(uint32_t &uiMediaId);
+    static int32_t DeleteMediaObject(uint32_t uiMediaId);
+    static CMedia *GetMediaObjectById(uint32_t uiMediaId);
+    /* Capabilities. MediaSetAudioCaps: media id 0 (the record's first word) applies the
+     * settings to the audio engine as a whole; -1 for a null record or an unknown id. */
+    static int32_t MediaGetAudioCaps(_AudioCapsInfo *pstAudioCapsInfo);
+    static int32_t MediaGetVideoCaps(_VideoCapsInfo *pstVideoCapsInfo);
+    static int32_t MediaSetAudioCaps(const _AudioCaps *pstAudioCaps);
+
+    /* Media type 1 opens the video stream (it stays open until the object is deleted), 0 an
+     * audio stream; other types do nothing (0). */
+    int32_t OpenStream(const tagMEDIA_STREAM_PARAMS *pstChanParam);
+    /* Applies a video down-stream window table (direction 1); every other update does nothing.
+     * 0, or -1 for a null record. */
+    int32_t UpdateStream(tagMEDIA_S_SVC_STREAM *pstMediaStream);
+    /* Closes the audio streams (type 0); other types do nothing (0). */
+    int32_t CloseStream(_MEDIA_CHANNEL_TYPE_E enMediaType);
+    int32_t SetVideoCaptureInfo(const struct tagMEDIA_VIDEO_CAPTURE_INFO *pstCaptureInfo);
+    int32_t SetVideoLclRenderInfo(const struct tagMEDIA_VIDEO_RENDER_INFO *pstRenderInfo);
+    /* A copy of the active resolution table. */
+    int32_t GetVideoResolutionTable(tagVideoResolutionTbl *pstStrategyParams);
+    int32_t MediaSetAudioCapsByMediaId(const _AudioCaps *pstAudioCaps);
+
+    CRTCVideo *m_pVideo;
+    CRTCAudio *m_pAudio;
+    Strategy *m_pStrategy;
+};
+
+/* The registry of media objects, made by CMediaGlobal's constructor and kept to the process's
+ * end. It owns the registered objects. */
+class ZEV_MEDIA_API CMediaManager {
+public:
+    CMediaManager();
+    /* Deletes the objects still registered. */
+    ~CMediaManager();
+
+    CMediaManager(const CMediaManager &) = delete;
+    CMediaManager &operator=(const CMediaManager &) = delete;
+
+    /* Registers *ppMedia (made first when null) under the next free id and returns the id;
+     * 0 when no id is free (the object is then deleted and *ppMedia cleared). */
+    uint32_t CreatMedia(CMedia **ppMedia);
+    void DeleteMedia(uint32_t uiMediaId);
+    CMedia *GetMediaById(uint32_t uiMediaId);
+
+    std::map<uint32_t, CMedia *> m_mapMedia;
+    uint32_t m_uiMediaId; /* the last id handed out */
+    MediaMutex m_Mutex;
 };
 
 /* ---- Audio -------------------------------------------------------------------------------- */
@@ -526,12 +596,204 @@ public:
  * layer (1920 x 1200) at 32 bits a pixel behind the longest standard header (138 bytes). */
 #define RTCV_MAX_START_IMAGE (138u + 1920u * 1200u * 4u)
 
-/* The video object; this header declares its capability query. */
+/* ---- Video object and down streams ------------------------------------------------------- */
+
+#define RTCV_DOWN_STREAM_NUM 24 /* down-stream slots of a video object */
+#define RTCV_PAYLOAD_NUM 18     /* payload types a video object keeps */
+
+/* The hooks a down stream hands to the engine, in this order: the feedback encoder's packet
+ * callback, the decoder's message callback, the local TMMBR registration (called once while the
+ * coders are made; 0 success) and the decoder output hook. */
+typedef struct tagRTCV_CALLBACK_FUNC {
+    ZEV_V_PFN_PACKET pfnVideoSendProc;
+    ZEV_V_PFN_MSG pfnNotifyFromZev;
+    int32_t (*pfnRegisterLocalTmmbr)(void);
+    ZEV_V_PFN_HOOK pfnSVCFrameCallback;
+} tagRTCV_CALLBACK_FUNC;
+
+/* One window of the host's table as a down stream takes it. 36 bytes on armhf, 40 on 64-bit
+ * builds (the window handle is pointer-sized). */
+typedef struct tagRTCV_DOWN_STREAM_PARAM {
+    uint32_t uiSsrc;
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiSharpness;
+    void *hWindow;
+    uint32_t uiDisplayMode;
+    uint32_t uiRotation; /* rotation code */
+    uint32_t uiMirrorType;
+    uint32_t uiMainUpStreamSsrc; /* local SSRC of the feedback encoder */
+} tagRTCV_DOWN_STREAM_PARAM;
+
+/* The video object's event callback (CRTCMediaCallback::OnVideoCallBack); nothing calls it. */
+typedef void (*RTC_PFN_VIDEO_EVENT)(uint32_t uiEventId, void *pHandle, void *pData,
+                                    uint32_t uiLength);
+
+/* One remote stream of a video object, by SSRC (0: a free slot): an engine decoder, a feedback
+ * encoder connected to it and a render into the host's window. Driven from the video thread. */
+class ZEV_MEDIA_API CRTCVideoDownStream {
+public:
+    CRTCVideoDownStream();
+    /* Releases the engine objects, then the render. */
+    virtual ~CRTCVideoDownStream();
+
+    CRTCVideoDownStream(const CRTCVideoDownStream &) = delete;
+    CRTCVideoDownStream &operator=(const CRTCVideoDownStream &) = delete;
+
+    /* 0, or 1 for a null record. */
+    int32_t RTCSetDownStreamCallBackFunc(const tagRTCV_CALLBACK_FUNC *in_pfnCallBackFunc);
+    /* Makes the coders of a new SSRC (a failed creation is undone and frees the slot), then
+     * places the render in the window. 0 success, 1 failure. */
+    int32_t RTCAddDownStream(const tagRTCV_DOWN_STREAM_PARAM *in_pDownStreamParam,
+                             uint16_t usPayloadNum, const uint16_t *pusPayloadType);
+    uint32_t GetSsrc();
+    uint32_t IsDecStart();
+    CRTCVideoRender *GetVideoRender();
+    /* Does nothing (0): a later table refreshes a stream through RTCAddDownStream. */
+    int32_t RTCUpdateDownStream();
+    /* Releases the stream and frees the slot. 0. */
+    int32_t RTCRemoveDownStream();
+    int32_t CreateDownStreamCoder(int32_t iMainUpStreamSsrc, uint16_t usPayloadNum,
+                                  const uint16_t *pusPayloadType);
+    int32_t CreateRTPDecoder();
+    int32_t EngineEncoderConnect(ZEV_V_HANDLE hEncChannel, ZEV_V_HANDLE hDecChannel);
+    int32_t DecoderSetRtcpParams(ZEV_V_HANDLE hDecChannel);
+    /* 1 success, 0 failure. The kinds (0: codec 2000, 2: 2030) are the caller's; null means
+     * all 0. */
+    int32_t SetRemoteVideoParams(uint16_t usPayloadNum, const uint16_t *pusPayloadType,
+                                 const uint16_t *pusPayloadKind = nullptr);
+    int32_t RegisterSVCZevMsgCallback();
+    int32_t DeRegisterSVCZevMsgCallback();
+    int32_t DeRegisterSVCFrameCallbak();
+    /* Stops, disconnects and deletes the engine objects (each step tried) and frees the slot. */
+    void ReleaseDownStreamCoder();
+
+    uint32_t m_uiSsrc;
+    uint32_t m_uiWidth;
+    uint32_t m_uiHeight;
+    ZEV_V_HANDLE m_hEncChannel;
+    uint32_t m_bEncStarted;
+    uint32_t m_bConnected;
+    ZEV_V_HANDLE m_hDecChannel;
+    uint32_t m_bDecStarted;
+    CRTCVideoRender *m_pRender;
+    uint32_t m_bRenderEnabled;
+    tagRTCV_CALLBACK_FUNC m_stCallBackFunc;
+};
+
+/* Kept beside the down stream; nothing uses it. */
+class ZEV_MEDIA_API RTCVideoUpStream {
+public:
+    RTCVideoUpStream();
+    virtual ~RTCVideoUpStream();
+};
+
+/* The hooks every down stream is given: each logs one line and does nothing else. */
+ZEV_MEDIA_API int VideoSendProc_Fun(uint64_t ullUser, int iIsRtcp, const uint8_t *pucPkt,
+                                    uint32_t uiLen);
+ZEV_MEDIA_API void NotifyFromZev_Fun(uint64_t ullUser, uint32_t uiMsgId, void *pData);
+ZEV_MEDIA_API int32_t RegisterLocalTmmbrCallback_Fun(void);
+ZEV_MEDIA_API void SVCFrameCallback_Fun(uint64_t ullUser, uint32_t uiHookId,
+                                        const ZEV_V_HOOK_FRAME *pstFrame);
+/* The engine-wide message callback of the layer (messages 100 and 102); does nothing. */
+ZEV_MEDIA_API void RTCVideoEngineMsgCallback(uint64_t ullUser, uint32_t uiMsgId, void *pData);
+
+/* The video half of a media object: the local capture and render, the stream's empty packets
+ * and 24 down-stream slots.
+ *
+ * The engine is the process's one: LoadVideo starts it (the video service may have started it
+ * already; the engine takes a second start) and never stops it. Once the video service has
+ * stopped it, the object's engine calls fail and are logged.
+ *
+ * OpenStream, SetCaptureInfo, SetLclRenderInfo and SetAllRemoteRenders run on the video
+ * message thread ("nuv_media_v"): called on another thread they post messages 142 to 145 there
+ * and return 0 once posted, -1 when the post fails. A posted message runs only for an object
+ * that still exists, under the lock that the destructor takes. */
 class ZEV_MEDIA_API CRTCVideo {
 public:
+    CRTCVideo();
+    /* Waits for a posted operation of this object that runs meanwhile, stops and joins the
+     * object's threads, releases the down streams, the local render and the capture. */
+    virtual ~CRTCVideo();
+
+    CRTCVideo(const CRTCVideo &) = delete;
+    CRTCVideo &operator=(const CRTCVideo &) = delete;
+
+    /* Starts the video engine once per process: 0, or -1 (already loaded, null record, socket
+     * table, engine start). */
+    static int32_t LoadVideo(const tagRTCVINITPARAMS *pstInitParams);
+    /* The engine's start record as LoadVideo builds it. */
+    static void RTCSetLogParams(const tagRTCVINITPARAMS *pstInitParams,
+                                ZEV_V_INIT_PARAMS *pstZevParams);
     /* Writes the cameras that can be described into the report's device part, an array that
      * the caller releases with delete[]; no camera leaves the report untouched. 0, or -1. */
     static int32_t GetVideoCaps(_VideoCapsInfo *pstVideoCapsInfo);
+
+    void SetCallback(RTC_PFN_VIDEO_EVENT pfnCallback, void *pUser);
+    int32_t OpenStream(const tagMEDIA_STREAM_PARAMS *pstChanParam);
+    int32_t SetCaptureInfo(const tagMEDIA_VIDEO_CAPTURE_INFO *pstCaptureInfo);
+    int32_t SetLclRenderInfo(const tagMEDIA_VIDEO_RENDER_INFO *pstRenderInfo);
+    /* Frees the slots of SSRCs the table no longer names, refreshes the others and adds every
+     * new window in a free slot. 0, -1 for a null table or more than 24 windows, or 1 when an
+     * add failed (the first failure; the other windows are still added). */
+    int32_t SetAllRemoteRenders(const tagMEDIA_S_DOWN_STREAM_INFO *pstDownStream);
+    /* Bandwidth 0 sets nothing (0); otherwise the engine's result. */
+    int32_t SetBWEParam(uint32_t uiBandwidth);
+    int32_t VideoSendAsynMsg(uint32_t uiMsgId, uint32_t uiParam2, uint32_t uiParam3,
+                             const unsigned char *pucData, uint32_t uiLength, uint32_t uiSubId);
+    /* The handler of messages 142 to 145 on the video thread. */
+    static void ProcessOSAKMsg(tagMSG_S_Block *pstMsg);
+    uint32_t IsExistInSvcDownStream(uint32_t uiSsrc, uint32_t &uiIndex);
+    uint32_t IsExistInWindows(uint32_t uiSsrc, const tagMEDIA_S_DOWN_STREAM_INFO *pstDownStream);
+    /* Sends the empty RTP packet (12 bytes) on the video RTP socket and its 8-byte form on the
+     * RTCP socket; with no socket pair open nothing leaves (logged once per object). */
+    void SendEmptyPacket(uint32_t uiSsrc);
+    /* Whether the empty-packet thread sends on this tick, and the next counter: every tick of
+     * the first phase (counter 0 to 600), then every 20th. */
+    static bool EmptyPacketDue(uint32_t *puiCounter, uint32_t *pbFirstPhase);
+    void StartEmptyPacketSendThread();
+    /* Sets the stop flag, ends the thread's wait and joins it. */
+    void StopEmptyPacketSendThread();
+    void StartRTCPPacketSendThread();
+    /* Joins the RTCP thread and releases its semaphore. */
+    void StopRTCPPacketSendThread();
+    void StartQosMonitorThread();
+    void StopQosMonitorThread();
+    static void *EmptyPacketSendThreadProcess(void *pArg);
+    static void *RTCPPacketSendThreadProcess(void *pArg);
+
+    /* 1 once LoadVideo has started the engine. */
+    static std::atomic<uint32_t> s_bVideoLoaded;
+
+    std::atomic<uint32_t> m_uiEmptyPktSsrc;
+    uint16_t m_ausPayloadType[RTCV_PAYLOAD_NUM];
+    uint16_t m_ausPayloadKind[RTCV_PAYLOAD_NUM];
+    uint16_t m_usPayloadNum;
+    RTC_PFN_VIDEO_EVENT m_pfnCallback;
+    void *m_pUser;
+    CRTCVideoCapture *m_pCapture;
+    CRTCVideoRender *m_pLclRender;
+    pthread_t m_hEmptyPktSendThread;
+    std::atomic<uint32_t> m_bEmptyPktStop;
+    pthread_t m_hRtcpPktSendThread;
+    std::atomic<uint32_t> m_bRtcpPktStop;
+    tagOSAK_S_Sem *m_hRtcpPktSendThreadSem;
+    CRTCVideoDownStream *m_apDownStream[RTCV_DOWN_STREAM_NUM];
+
+private:
+    /* Runs the stream, capture, render and window operations on the video thread. */
+    int32_t DoOpenStream(const tagMEDIA_STREAM_PARAMS *pstChanParam);
+    int32_t DoSetCaptureInfo(const tagMEDIA_VIDEO_CAPTURE_INFO *pstCaptureInfo);
+    int32_t DoSetLclRenderInfo(const tagMEDIA_VIDEO_RENDER_INFO *pstRenderInfo);
+    int32_t DoSetAllRemoteRenders(const tagMEDIA_S_DOWN_STREAM_INFO *pstDownStream);
+    /* Posts the record, or says why it could not. */
+    int32_t Post(uint32_t uiMsgId, const char *pcName, const void *pvRecord, uint32_t uiLength);
+    /* Waits one empty-packet tick; false once a stop is asked for. */
+    bool WaitTick();
+
+    std::mutex m_StopMutex;
+    std::condition_variable m_StopCv;
+    std::atomic<uint32_t> m_bSendFailLogged;
 };
 
 /* ---- Layout ------------------------------------------------------------------------------- */
@@ -570,11 +832,13 @@ static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, ucDisplayMode) == 8, "ucDispl
 static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, acStartImage) == 11, "acStartImage");
 static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, ucDevOrientation) == 267, "ucDevOrientation");
 static_assert(sizeof(tagRTCV_RENDER_PARAM) == 20, "tagRTCV_RENDER_PARAM");
+static_assert(sizeof(tagRTCV_DOWN_STREAM_PARAM) == 36, "tagRTCV_DOWN_STREAM_PARAM");
 #else
 static_assert(sizeof(tagMEDIA_VIDEO_RENDER_INFO) == 280, "tagMEDIA_VIDEO_RENDER_INFO");
 static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, ucDisplayMode) == 16, "ucDisplayMode");
 static_assert(offsetof(tagMEDIA_VIDEO_RENDER_INFO, ucDevOrientation) == 275, "ucDevOrientation");
 static_assert(sizeof(tagRTCV_RENDER_PARAM) == 32, "tagRTCV_RENDER_PARAM");
+static_assert(sizeof(tagRTCV_DOWN_STREAM_PARAM) == 40, "tagRTCV_DOWN_STREAM_PARAM");
 #endif
 
 #endif

@@ -7,8 +7,9 @@
  * service (CMediaService::ProcessOSAKMsg), sub-id 1 audio control (CAudio::ProcessOSAKMsg,
  * which hands messages 139 and 140 to the RTC media layer's CRTCAudio::ProcessOSAKMsg).
  * The video thread owns "nuv_media_v": sub-id 0 the service, sub-id 2 video control
- * (CVideo::ProcessOSAKMsg). Posted work runs on these threads one message after the other,
- * in the order the bus received it. A synchronous request from sub-id 0 to the control sub-id
+ * (CVideo::ProcessOSAKMsg, which hands messages 142 to 145 to CRTCVideo::ProcessOSAKMsg).
+ * Posted work runs on these threads one message after the other, in the order the bus
+ * received it. A synchronous request from sub-id 0 to the control sub-id
  * of the same module runs its handler on the requesting thread.
  *
  * CMediaMsg has no data of its own: the threads' state is static and shared by every object

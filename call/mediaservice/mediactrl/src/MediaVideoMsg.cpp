@@ -9,6 +9,7 @@
 #include "MediaServiceLog.h"
 #include "MediaVideo.h"
 #include "Media_callfunc_video.h"
+#include "rtc_media.h"
 
 namespace {
 
@@ -140,6 +141,12 @@ uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)
         break;
     case 109:
     case 111:
+        break;
+    case MEDIA_MSG_ASYN_VIDEO_OPENSTREAM:
+    case MEDIA_MSG_ASYN_VIDEO_SET_CAPTUREINFO:
+    case MEDIA_MSG_ASYN_VIDEO_SET_LCLRENDERINFO:
+    case MEDIA_MSG_ASYN_VIDEO_DOWNSTREAM:
+        CRTCVideo::ProcessOSAKMsg(pstMsg);
         break;
     case MEDIA_MSG_EXIT_MEDIAMSG:
         CMediaMsg::NoteExitMessage();

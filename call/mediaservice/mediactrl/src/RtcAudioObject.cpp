@@ -1,72 +1,22 @@
 // The RTC media layer's audio object: its streams, and the work it moves to the media audio
 // thread (messages 139 and 140, handled by CRTCAudio::ProcessOSAKMsg).
-#include <string.h>
-
-#include <mutex>
-#include <set>
-
-#include "MediaMsg.h"
-#include "RtcMediaLog.h"
-#include "nuv_os_adapter.h"
+#include "RtcPosted.h"
 #include "rtc_media.h"
 
 namespace {
 
-// The objects that exist. A posted message names its object by address: it runs only while
-// the object is here, and under this lock, so the object's destructor waits for it.
-std::mutex g_liveMutex;
-std::set<const CRTCAudio *> g_liveObjects;
-
-// The data of messages 139 and 140: the object's address, then the record.
-template <class Record>
-bool ReadPosted(const tag_MEDIA_MSG &stMsg, CRTCAudio **ppAudio, Record *pstRecord)
-{
-    if (stMsg.ulDataLen < sizeof(*ppAudio) + sizeof(*pstRecord)) {
-        return false;
-    }
-    // Behind the 60-byte header the data may be only 4-byte aligned.
-    memcpy(ppAudio, stMsg.aucData, sizeof(*ppAudio));
-    memcpy(pstRecord, stMsg.aucData + sizeof(*ppAudio), sizeof(*pstRecord));
-    return true;
-}
-
-// Runs one posted operation on its object, if that still exists.
-template <class Record, class Op>
-void RunPosted(const tag_MEDIA_MSG &stMsg, Op op)
-{
-    CRTCAudio *pAudio = nullptr;
-    Record stRecord;
-    if (!ReadPosted(stMsg, &pAudio, &stRecord)) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "ProcessOSAKMsg input para error!");
-        return;
-    }
-    if (pAudio == nullptr) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "pAudio is null!");
-        return;
-    }
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    if (g_liveObjects.count(pAudio) == 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "pAudio(%p) is gone: message 0x%x dropped",
-                     static_cast<void *>(pAudio), stMsg.ulMsgId);
-        return;
-    }
-    (void)op(pAudio, &stRecord);
-}
+RtcLiveObjects<CRTCAudio> g_liveAudio;
 
 }  // namespace
 
 CRTCAudio::CRTCAudio() : m_pStreamMgr(new CRTCAudioStreamMgr)
 {
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    g_liveObjects.insert(this);
+    g_liveAudio.Add(this);
 }
 
 CRTCAudio::~CRTCAudio()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_liveMutex);
-        g_liveObjects.erase(this);
-    }
+    g_liveAudio.Remove(this);
     delete m_pStreamMgr;
 }
 
@@ -104,38 +54,8 @@ int32_t CRTCAudio::AudioSendAsynMsg(uint32_t uiMsgId, uint32_t uiParam2, uint32_
                                     const unsigned char *pucData, uint32_t uiLength,
                                     uint32_t uiSubId)
 {
-    if (pucData == nullptr && uiLength != 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "err>AudioSendAsynMsg, data is null");
-        return -1;
-    }
-    // The object's address takes the first 8 bytes (4 of them on 32-bit builds), the data
-    // follows it.
-    constexpr uint32_t kHead = 8;
-    static_assert(sizeof(CRTCAudio *) <= kHead, "an address fits the head");
-    if (uiLength > MEDIA_MSG_DATA_MAX - kHead) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "err>AudioSendAsynMsg, %u bytes too large", uiLength);
-        return -1;
-    }
-    auto *pucBody =
-        static_cast<unsigned char *>(OSAK_MemMallocS(uiLength + kHead, 0, __LINE__, __FILE__));
-    if (pucBody == nullptr) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "malloc fail!");
-        return -1;
-    }
-    CRTCAudio *pSelf = this;
-    memcpy(pucBody, &pSelf, sizeof(pSelf));
-    if (uiLength != 0) {
-        memcpy(pucBody + sizeof(pSelf), pucData, uiLength);
-    }
-    int ret = CMediaGlobal::GetMediaGlobalVar()->m_pMediaMsg->MediaMsgAsynSend(
-        uiMsgId, 0, 0, uiParam2, uiParam3, pucBody, uiLength + kHead, MEDIA_MSG_MODULE_AUDIO,
-        MEDIA_MSG_SUBID_SERVICE, MEDIA_MSG_MODULE_AUDIO, uiSubId, MEDIA_MSG_PRIORITY);
-    OSAK_MemFreeD(pucBody, __LINE__, __FILE__);
-    if (ret != 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "err>MediaMsgAsynSend(0x%x) failed: %d", uiMsgId, ret);
-        return -1;
-    }
-    return 0;
+    return RtcPostToSelf(this, uiMsgId, uiParam2, uiParam3, pucData, uiLength,
+                         MEDIA_MSG_MODULE_AUDIO, uiSubId);
 }
 
 void CRTCAudio::ProcessOSAKMsg(tagMSG_S_Block *pstMsg)
@@ -147,15 +67,17 @@ void CRTCAudio::ProcessOSAKMsg(tagMSG_S_Block *pstMsg)
     }
     switch (pstMedia->ulMsgId) {
     case MEDIA_MSG_ASYN_AUDIO_OPENSTREAM:
-        RunPosted<tagMEDIA_STREAM_PARAMS>(
-            *pstMedia, [](CRTCAudio *pAudio, const tagMEDIA_STREAM_PARAMS *pstParams) {
+        g_liveAudio.Run<tagMEDIA_STREAM_PARAMS>(
+            *pstMedia, "pAudio is null!",
+            [](CRTCAudio *pAudio, const tagMEDIA_STREAM_PARAMS *pstParams) {
                 return pAudio->m_pStreamMgr->RTCAudioOpenStream(pstParams);
             });
         break;
     case MEDIA_MSG_ASYN_AUDIO_SET_CAPS:
-        RunPosted<_AudioCaps>(*pstMedia, [](CRTCAudio *pAudio, const _AudioCaps *pstCaps) {
-            return pAudio->m_pStreamMgr->RTCAudioSetAudioCaps(pstCaps);
-        });
+        g_liveAudio.Run<_AudioCaps>(*pstMedia, "pAudio is null!",
+                                    [](CRTCAudio *pAudio, const _AudioCaps *pstCaps) {
+                                        return pAudio->m_pStreamMgr->RTCAudioSetAudioCaps(pstCaps);
+                                    });
         break;
     default:
         RTCMEDIA_LOG(E_LOG_ERROR, "Error App Msg ID=0x%x", pstMedia->ulMsgId);

@@ -1,9 +1,11 @@
 #include "rtc_media_global.h"
 
 #include "MediaMsg.h"
+#include "rtc_media.h"
 
 CMediaGlobal::CMediaGlobal()
-    : m_pMediaMsg(new CMediaMsg),
+    : m_pMediaManager(new CMediaManager),
+      m_pMediaMsg(new CMediaMsg),
       g_Logrid(nullptr),
       g_pfnLogOutput(nullptr),
       g_logMode(0),

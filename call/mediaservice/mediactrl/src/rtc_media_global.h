@@ -1,8 +1,9 @@
 #ifndef RTC_MEDIA_GLOBAL_H_
 #define RTC_MEDIA_GLOBAL_H_
 
-/* The one static object of the RTC media layer: its media message-thread object and its log
- * sink, which the media message threads log through as "RTCMedia" (RtcMediaLog.h). */
+/* The one static object of the RTC media layer: its registry of media objects, its media
+ * message-thread object and its log sink, which the media message threads log through as
+ * "RTCMedia" (RtcMediaLog.h). */
 
 #include <stdint.h>
 
@@ -14,11 +15,13 @@
 #include "zev_media_export.h"
 
 class CMediaMsg;
+class CMediaManager;
 
 class ZEV_MEDIA_API CMediaGlobal {
 public:
     CMediaGlobal();
-    /* Destroys the mutex only; the message-thread object lives until the process ends. */
+    /* Destroys the mutex only; the registry and the message-thread object live until the
+     * process ends. */
     virtual ~CMediaGlobal();
 
     CMediaGlobal(const CMediaGlobal &) = delete;
@@ -26,6 +29,8 @@ public:
 
     static CMediaGlobal *GetMediaGlobalVar();
 
+    /* The registry of media objects; lives until the process ends. */
+    CMediaManager *m_pMediaManager;
     /* A second message-thread object: it starts the same two threads as the service's. */
     CMediaMsg *m_pMediaMsg;
     MediaMutex m_Mutex;

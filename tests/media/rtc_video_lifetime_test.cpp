@@ -1,0 +1,154 @@
+// The RTC media objects' lifetime: objects made, opened with three windows and deleted, with
+// nothing of them left; messages posted just before a deletion; host threads posting and using
+// the registry while objects come and go.
+#include <dirent.h>
+
+#include <fstream>
+#include <thread>
+
+#include "rtc_media_fixture.h"
+
+namespace {
+
+using rtcmtest::RtcMediaTest;
+using rtcmtest::VideoEngine;
+using rtcmtest::VideoStream;
+
+// The threads of the process whose kernel name starts with "com.media.video".
+size_t VideoTasks()
+{
+    size_t n = 0;
+    DIR *dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return 0;
+    }
+    while (dirent *e = readdir(dir)) {
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("com.media.video", 0) == 0) {
+            ++n;
+        }
+    }
+    closedir(dir);
+    return n;
+}
+
+class RtcLifetimeTest : public RtcMediaTest {
+protected:
+    void SetUp() override
+    {
+        RtcMediaTest::SetUp();
+        LoadVideo();
+        for (void *&w : windows_) {
+            w = ZevVideoSim_CreateWindow(160, 120);
+        }
+        table_.ulNum = 3;
+        for (uint32_t i = 0; i < 3; ++i) {
+            table_.astWnd[i].ulSsrc = 11 + i;
+            table_.astWnd[i].ulRender = reinterpret_cast<uintptr_t>(windows_[i]);
+            table_.astWnd[i].ulWidth = 160;
+            table_.astWnd[i].ulHeight = 120;
+        }
+    }
+    void TearDown() override
+    {
+        for (void *w : windows_) {
+            ZevVideoSim_DestroyWindow(w);
+        }
+        RtcMediaTest::TearDown();
+    }
+
+    void *windows_[3] = {};
+    tagMEDIA_S_DOWN_STREAM_INFO table_ = {};
+};
+
+// 50 cycles of create, open, three windows, delete: no thread, engine object or memory left.
+TEST_F(RtcLifetimeTest, ObjectsLeaveNothingBehind)
+{
+    const uint32_t objects = VideoEngine().uiObjects;
+    const tagMEDIA_STREAM_PARAMS stream = VideoStream(512, 7, 1);
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        uint32_t id = 0;
+        ASSERT_EQ(CMedia::CreateMediaObject(id), 0);
+        CMedia *media = CMedia::GetMediaObjectById(id);
+        ASSERT_EQ(media->OpenStream(&stream), 0);
+        tagMEDIA_S_SVC_STREAM update = {1, 1, &table_};
+        ASSERT_EQ(media->UpdateStream(&update), 0);
+        DrainVideo(log_);
+        // The capture (the local render has no window) and three decoders, encoders, renders.
+        ASSERT_EQ(VideoEngine().uiObjects, objects + 1 + 9) << cycle;
+        ASSERT_EQ(CMedia::DeleteMediaObject(id), 0);
+        ASSERT_EQ(VideoTasks(), 0u) << cycle;
+        ASSERT_EQ(VideoEngine().uiObjects, objects) << cycle;
+        log_.Clear();
+    }
+}
+
+// A 145 posted just before the deletion runs before it or is dropped, never on a freed object.
+TEST_F(RtcLifetimeTest, AWindowTablePostedBeforeTheDeletion)
+{
+    const uint32_t objects = VideoEngine().uiObjects;
+    size_t ran = 0;
+    size_t dropped = 0;
+    for (int i = 0; i < 100; ++i) {
+        uint32_t id = 0;
+        ASSERT_EQ(CMedia::CreateMediaObject(id), 0);
+        tagMEDIA_S_SVC_STREAM update = {1, 1, &table_};
+        ASSERT_EQ(CMedia::GetMediaObjectById(id)->UpdateStream(&update), 0);
+        ASSERT_EQ(CMedia::DeleteMediaObject(id), 0);
+        if (i % 10 == 9) {
+            DrainVideo(log_);
+            ran += log_.With("Handle Msg MEDIA_MSG_ASYN_VIDEO_DOWNSTREAM").size();
+            dropped += log_.With("is gone: message 0x91 dropped").size();
+            log_.Clear();
+        }
+    }
+    EXPECT_EQ(ran + dropped, 100u);
+    EXPECT_EQ(VideoEngine().uiObjects, objects);
+}
+
+// Host threads post 143 to 145 to objects of their own and use the registry while the test's
+// objects come and go (for ThreadSanitizer).
+TEST_F(RtcLifetimeTest, HostThreadsBesideObjectsComingAndGoing)
+{
+    const tagMEDIA_STREAM_PARAMS stream = VideoStream(512, 7, 1);
+    auto cycle = [&](int i) {
+        uint32_t id = 0;
+        ASSERT_EQ(CMedia::CreateMediaObject(id), 0);
+        CMedia *media = CMedia::GetMediaObjectById(id);
+        ASSERT_NE(media, nullptr);
+        tagMEDIA_VIDEO_CAPTURE_INFO capture = {};
+        capture.uiParamMask = 0x4;
+        capture.ucRotation = static_cast<uint8_t>(i % 4);
+        tagMEDIA_VIDEO_RENDER_INFO render = {};
+        render.uiParamMask = 0x4;
+        render.ucDisplayMode = static_cast<uint8_t>(i % 2);
+        tagMEDIA_S_SVC_STREAM update = {1, 1, &table_};
+        EXPECT_EQ(media->SetVideoCaptureInfo(&capture), 0);
+        EXPECT_EQ(media->SetVideoLclRenderInfo(&render), 0);
+        EXPECT_EQ(media->UpdateStream(&update), 0);
+        if (i % 3 == 0) {
+            EXPECT_EQ(media->OpenStream(&stream), 0);
+        }
+        for (uint32_t other = 1; other <= 8; ++other) {
+            (void)CMedia::GetMediaObjectById(other);  // the look-up only: others may delete
+        }
+        ASSERT_EQ(CMedia::DeleteMediaObject(id), 0);
+    };
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 3; ++t) {
+        hosts.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                cycle(t * 10 + i);
+            }
+        });
+    }
+    for (std::thread &t : hosts) {
+        t.join();
+    }
+    DrainVideo(log_);
+    EXPECT_EQ(VideoTasks(), 0u);
+    EXPECT_TRUE(rtcmtest::Registry().m_mapMedia.empty());
+}
+
+}  // namespace

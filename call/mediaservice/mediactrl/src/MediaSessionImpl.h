@@ -122,6 +122,64 @@ public:
     uint32_t IsVideoCodecKeyParamsChange(const CMediaVideoCodec *pOld,
                                          const CMediaVideoCodec *pNew);
 
+    /* SRTP keys (MediaSessionSrtp.cpp). CMediaSrtpInfo's send side is the local copy, its
+     * receive side the remote copy; each side's params are {MKI length, MKI value, changed}.
+     * SetCryptoInfo: 0 stored; 1 refused (medium other than audio and video, crypto type
+     * other than 2, suite other than 1 and 2, key length 0 or above 64), nothing stored. */
+    uint32_t SetCryptoInfo(uint32_t enMediaType, uint32_t enDir, uint8_t ucUnused,
+                           const _MEDIA_CRYPTO_PARAMS *pstCrypto);
+    uint32_t SetAudioCryptoInfo(uint32_t enDir, uint8_t ucUnused,
+                                const _MEDIA_CRYPTO_PARAMS *pstCrypto);
+    uint32_t SetVideoCryptoInfo(uint32_t enDir, uint8_t ucUnused,
+                                const _MEDIA_CRYPTO_PARAMS *pstCrypto);
+    void CopySrtpCryptoInfo(const _MEDIA_CRYPTO_PARAMS *pstCrypto, uint32_t enDir,
+                            uint32_t enMediaType, CMediaSrtpInfo *pInfo);
+    /* Direction 2 compares each side with its own copy. */
+    uint32_t IsSrtpCryptoInfoChange(const _MEDIA_CRYPTO_PARAMS *pstCrypto, uint32_t enDir,
+                                    const CMediaSrtpInfo *pInfo);
+    uint32_t IsNeedToUpdCryptoFlag(uint32_t uiChanged, uint32_t bIsCryptoEnabled);
+    uint32_t IsMediaChanSrtpInfoChanged(uint32_t enMediaType, uint32_t enDir);
+    void getAudioSrtpParamsSuite(tagMMASRTPPARAMS *pstSrtp);
+    void GetVideoSrtpParamsSuite(tagMMVSRTPPARAMS *pstSrtp);
+    bool setAudioSrtpParams();
+    uint32_t SetVideoSrtpParams(uint32_t bSilde);
+    void DisableAudioSrtp(uint32_t uiSwitch);
+    uint32_t ClearVideoSrtpParams(uint32_t bSilde);
+
+    /* The audio channel (MediaSessionAudioChan.cpp). Results: 0, -1 (no control object,
+     * parameters or handle, or a refused transport), or the failing call's. The opened-media
+     * mask's audio bit follows the handle. */
+    int OpenAudio(uint32_t uiSwitch);
+    /* A start of the send side without a record sends {1, the send SSRC range start}. */
+    int StartAudio(uint32_t uiSwitch, const tagMEDIA_S_UP_AUDIO_STREAM_INFO *pstInfo);
+    int StopAudio(uint32_t uiSwitch);
+    int CloseAudio(uint32_t uiSwitch);
+    /* Stop, close, open, start, each run; the first failure. */
+    int RestartAudio(uint32_t uiSwitch);
+    int MutePacket(uint32_t uiValue);
+
+    /* Addresses and tunnels (MediaSessionAddr.cpp). */
+    int GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr);
+    int SetAudioRemoteAddr();
+    int SetPxtTunnelForDataconf(uint32_t enAction);
+
+    /* Channel and stream requests (MediaSessionRequests.cpp). A medium an operation does not
+     * support gives 1 for open, start and update, 0 for close and stop. */
+    int OpenChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    int CloseChannel(uint32_t enMediaType, uint32_t enDir);
+    int StartChannel(uint32_t enMediaType, uint32_t enDir);
+    int StopChannel(uint32_t enMediaType, uint32_t enDir, uint32_t uiUnused);
+    int UpdateChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    int OpenAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    int CloseAudioChannel(uint32_t enDir);
+    int StartAudioChannel(uint32_t enDir);
+    int StopAudioChannel(uint32_t enDir);
+    /* -1 when the relay port changed while no channel is open; else the restart's failure. */
+    int UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    int OpenAudioStream(const tagMEDIA_STREAM_PARAMS *pstStream);
+    int CloseAudioStream();
+    int UpdataAudioStream(const tagMEDIA_S_SVC_STREAM *pstSvc);
+
     CMediaVideoParams *m_pVideoParams; /* owned; never null */
     uint32_t m_ulSessionId;            /* given by the session manager; 0 until then */
     Strategy *m_pStrategy;             /* owned */

@@ -158,6 +158,32 @@ public:
     int RestartAudio(uint32_t uiSwitch);
     int MutePacket(uint32_t uiValue);
 
+    /* The main video stream (MediaSessionVideoStream.cpp). The video bit of the opened-media
+     * mask follows the handle. OpenVideoStream goes on after a failed OpenVideo and gives its
+     * result (or -1 when the processor level cannot be set); CloseVideoStream frees the handle
+     * also after a failed stream close and gives the first failure. */
+    int OpenVideoStream(const tagMEDIA_STREAM_PARAMS *pstStream);
+    int OpenVideo();
+    int CloseVideoStream();
+
+    /* The adaptation strategy's link (MediaSessionStrategy.cpp). */
+    uint32_t MediaSessionRegisterStragyCb();
+    /* The strategy's callback; pObj is the session, reached through its manager's reference. */
+    static void MediaSessionStrategyCbProcess(void *pObj, uint32_t ulCbType,
+                                              tagSTRATEGY_CB_MSG_INFO *pstMsg);
+    uint32_t MediaSessionSetStrategyParams(const tagMEDIA_STREAM_PARAMS *pstChanParam);
+    int MediaSessionGetVideoResolutionTable(tagVideoResolutionTbl *pstStrategyParams);
+    /* More than MEDIA_UP_STREAM_NUM requests are refused with 1. */
+    uint32_t MediaSessionSetAllUpStream(const tagMEDIA_S_UP_STREAM_INFO *pstSvcReqTable);
+    uint32_t MediaSessionSetAllDownStream(tagMEDIA_S_DOWN_STREAM_INFO *pstSvcDownStream);
+    void MediaSessionSetAllUpStreamBitrate(uint32_t ulBitrate);
+    void MediaSessionSetAllDownStreamBitrate(uint32_t ulBitrate);
+    int MediaSessionRegisterStrategyCallback(MEDIA_PFN_STRATEGY_CALLBACK pfnCallBack);
+    /* The video service's second callback: events 31 and 32 carry bandwidths. */
+    static int MediaSessionProcessVideoCb(void *hHandle, uint32_t uiEventId, void *pUserData,
+                                          void *pvParam, uint32_t uiDataLen);
+    int MediaSessionSetCPULevel();
+
     /* Addresses and tunnels (MediaSessionAddr.cpp). */
     int GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr);
     int SetAudioRemoteAddr();
@@ -179,6 +205,9 @@ public:
     int OpenAudioStream(const tagMEDIA_STREAM_PARAMS *pstStream);
     int CloseAudioStream();
     int UpdataAudioStream(const tagMEDIA_S_SVC_STREAM *pstSvc);
+    /* Audio (0) and main video (1); others 1 for open, 0 for close. */
+    int OpenStream(const tagMEDIA_STREAM_PARAMS *pstStream);
+    int CloseStream(uint32_t enMediaType);
 
     CMediaVideoParams *m_pVideoParams; /* owned; never null */
     uint32_t m_ulSessionId;            /* given by the session manager; 0 until then */

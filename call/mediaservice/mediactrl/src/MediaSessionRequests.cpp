@@ -247,3 +247,30 @@ int CMediaSession::UpdataAudioStream(const tagMEDIA_S_SVC_STREAM *pstSvc)
     }
     return iRet;
 }
+
+int CMediaSession::OpenStream(const tagMEDIA_STREAM_PARAMS *pstStream)
+{
+    if (pstStream == nullptr) {
+        return -1;
+    }
+    switch (pstStream->enMediaType) {
+    case MEDIA_CHANNEL_AUDIO:
+        return OpenAudioStream(pstStream);
+    case MEDIA_CHANNEL_VIDEO:
+        return OpenVideoStream(pstStream);
+    default:
+        return NotSupported(pstStream->enMediaType, 1);
+    }
+}
+
+int CMediaSession::CloseStream(uint32_t enMediaType)
+{
+    switch (enMediaType) {
+    case MEDIA_CHANNEL_AUDIO:
+        return CloseAudioStream();
+    case MEDIA_CHANNEL_VIDEO:
+        return CloseVideoStream();
+    default:
+        return NotSupported(enMediaType, 0);
+    }
+}

@@ -185,4 +185,59 @@ TEST_F(SessionBuiltTest, DeletedSessionsLeaveNoPortThreadOrMemory)
         << svctest::TaskCount() << " tasks, " << tasks << " before";
 }
 
+// A session's own channel on the audio service: its local address pre-opened once, SRTP keys
+// of both sides with an MKI on the send side, the open, and a start without an up-stream record
+// that the service still takes (the session sends one stream); the close ends the engine
+// channel.
+TEST_F(SessionBuiltTest, SessionChannelWithSrtpOnTheAudioService)
+{
+    uint32_t id = 0;
+    CMediaSession *s = Create(&id);
+    CMediaAudioParams *params = s->GetAudioParamsPtr();
+    mediatest::SetG722Loopback(params);
+    _MEDIA_NET_ADDR_S addr;
+    memset(&addr, 0, sizeof(addr));
+    addr.enAddrType = 2;
+    strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_AUDIO, &addr), 0);
+    const std::string bound = audiotest::At("127.0.0.1", addr.usRtpPort);
+    ASSERT_EQ(audiotest::UdpSockets().count(bound), 1u);
+    ASSERT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_AUDIO, &addr), 0);
+    EXPECT_EQ(audiotest::At("127.0.0.1", addr.usRtpPort), bound);
+    EXPECT_EQ(audiotest::UdpSockets().count(bound), 1u);
+    EXPECT_EQ(s->GetLocalAddr(3, &addr), -1);
+    EXPECT_EQ(s->GetLocalAddr(4, &addr), -1);  // no channel opened yet
+
+    params->m_Trans.m_RemoteAddr = params->m_Trans.m_LocalAddr;
+    _MEDIA_CRYPTO_PARAMS key;
+    memset(&key, 0, sizeof(key));
+    key.enCryptoType = 2;
+    key.uiKeyLen = 30;
+    for (uint32_t i = 0; i < key.uiKeyLen; ++i) {
+        key.aucKey[i] = static_cast<uint8_t>(i * 3 + 1);
+    }
+    key.uiCryptoSuite = 2;
+    ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &key), 0u);
+    key.uiCryptoSuite = 2;
+    key.uiMkiLen = 1;
+    key.uiMkiValue = 7;
+    ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &key), 0u);
+    s->SetAudioTransOption(MEDIA_DIR_BOTH);
+    ASSERT_EQ(s->OpenAudio(kBoth), 0);
+    ASSERT_EQ(s->StartAudio(kBoth, nullptr), 0);
+    const int32_t channel = Channel(s->GetAudioHandle());
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        ZEV_SIM_CHANNEL_STATE st = ChannelState(channel);
+        return st.iSending == 1 && st.iSrtpSend == 1 && st.iSrtpRecv == 1;
+    }));
+    ZEV_SIM_CHANNEL_STATE st = ChannelState(channel);
+    EXPECT_EQ(st.iSendMkiLen, 1);
+    EXPECT_EQ(st.iRecvMkiLen, 0);
+
+    ASSERT_EQ(s->CloseAudio(kBoth), 0);
+    EXPECT_EQ(s->GetAudioHandle(), nullptr);
+    EXPECT_TRUE(nuvtest::Eventually([&] { return ChannelState(channel).iExists == 0; }));
+    Manager().DeleteSession(id);
+}
+
 }  // namespace

@@ -30,12 +30,6 @@ CAudio *ServiceAudio()
     return pService != nullptr ? pService->GetAudioPtr() : nullptr;
 }
 
-// Both ends of a transport may carry media: texts set and not "0.0.0.0", ports not 0.
-bool AddrUsable(const CMediaTransAddr &rAddr)
-{
-    return !rAddr.m_strIp.empty() && rAddr.m_strIp != "0.0.0.0" && rAddr.m_usRtpPort != 0;
-}
-
 // QoS notification time in whole multiples of 5 s, rounded up.
 uint32_t QosTime(uint32_t uiSeconds)
 {
@@ -122,13 +116,11 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
                      MaskedAddr(rRemote.m_strIp.c_str()).ac, MaskedAddr(rLocal.m_strIp.c_str()).ac,
                      rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_bSecs);
     int iRet = -1;
-    const uint32_t uiSuite = rParams.m_Trans.m_SrtpInfo.m_uiSuite;
-    if (m_uiAudioTransOption == 0 || !AddrUsable(rRemote) || !AddrUsable(rLocal)) {
+    if (m_uiAudioTransOption == 0 || !MediaTransAddrUsable(rRemote) ||
+        !MediaTransAddrUsable(rLocal)) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "audio transport refused");
-    } else if (rParams.m_Trans.m_bSrtp != 0 && uiSuite != 1 && uiSuite != 2) {
-        // SRTP asked for without keys would carry the call in clear.
-        MEDIASERVICE_LOG(E_LOG_ERROR, "m_bSrtp is %u without a crypto suite",
-                         rParams.m_Trans.m_bSrtp);
+    } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_SrtpInfo)) {
+        iRet = -1;
     } else {
         rParams.m_pfnCallback = CMediaService::OnAudioCallBack;
         rParams.m_pUserData = this;

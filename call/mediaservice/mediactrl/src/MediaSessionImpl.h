@@ -36,6 +36,12 @@ struct tagMEDIA_END_CALL_QOS {
  * 0x30000, 2 both 0x30003, any other 0. */
 uint32_t MediaAudioDirSwitch(uint32_t enDir);
 
+/* An address a channel or stream may use: a text other than "0.0.0.0" and an RTP port. */
+bool MediaTransAddrUsable(const CMediaTransAddr &rAddr);
+/* True, with an error line, when SRTP is asked for (bSrtp) without suite 1 or 2: the media
+ * would go out in clear. */
+bool MediaSrtpLacksSuite(uint32_t bSrtp, const CMediaSrtpInfo &rInfo);
+
 /* The host's strategy callback (user pointer, a _CallBackParams record). */
 typedef void (*MEDIA_PFN_STRATEGY_CALLBACK)(void *pUser, void *pstParams);
 

@@ -126,6 +126,15 @@ CMediaService *Service()
 
 }  // namespace
 
+bool MediaSrtpLacksSuite(uint32_t bSrtp, const CMediaSrtpInfo &rInfo)
+{
+    if (bSrtp == 0 || SuiteKnown(rInfo.m_uiSuite)) {
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR, "m_bSrtp is %u without a crypto suite", bSrtp);
+    return true;
+}
+
 uint32_t CMediaSession::SetCryptoInfo(uint32_t enMediaType, uint32_t enDir, uint8_t ucUnused,
                                       const _MEDIA_CRYPTO_PARAMS *pstCrypto)
 {
@@ -339,25 +348,40 @@ struct VideoSide {
     CMediaVideoParams *pParams;
     uint32_t uiOption;
     const char *pszName;
+
+    bool Ready() const
+    {
+        if (pVideo != nullptr && pHandle != nullptr && pParams != nullptr) {
+            return true;
+        }
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pVideo(%p) or pVideoHandle(%p) or pVideoParams(%p) is NULL",
+                         static_cast<void *>(pVideo), pHandle, static_cast<void *>(pParams));
+        return false;
+    }
 };
+
+VideoSide VideoSideOf(CMediaSession &rSession, uint32_t bSilde)
+{
+    const bool bMain = bSilde == 0;
+    CMediaService *pService = Service();
+    CVideo *pVideo = nullptr;
+    if (pService != nullptr) {
+        pVideo = bMain ? pService->GetVideoPtr() : pService->GetDataPtr();
+    }
+    return {pVideo, bMain ? rSession.m_pVideoHandle : rSession.m_pDataHandle,
+            bMain ? rSession.m_pVideoParams : rSession.m_pDataParams,
+            bMain ? rSession.m_uiVideoTransOption : rSession.m_uiDataTransOption,
+            bMain ? "Video" : "Data"};
+}
 
 }  // namespace
 
 uint32_t CMediaSession::SetVideoSrtpParams(uint32_t bSilde)
 {
-    uint32_t uiOption = bSilde == 0 ? m_uiVideoTransOption : m_uiDataTransOption;
     MEDIASERVICE_LOG(E_LOG_INFO, "SetVideoSrtpParams bSilde %u uiTransOption is %u", bSilde,
-                     uiOption);
-    CMediaService *pService = Service();
-    VideoSide v{nullptr, bSilde == 0 ? m_pVideoHandle : m_pDataHandle,
-                bSilde == 0 ? m_pVideoParams : m_pDataParams, uiOption,
-                bSilde == 0 ? "Video" : "Data"};
-    if (pService != nullptr) {
-        v.pVideo = bSilde == 0 ? pService->GetVideoPtr() : pService->GetDataPtr();
-    }
-    if (v.pVideo == nullptr || v.pHandle == nullptr || v.pParams == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pVideo(%p) or pVideoHandle(%p) or pVideoParams(%p) is NULL",
-                         static_cast<void *>(v.pVideo), v.pHandle, static_cast<void *>(v.pParams));
+                     bSilde == 0 ? m_uiVideoTransOption : m_uiDataTransOption);
+    VideoSide v = VideoSideOf(*this, bSilde);
+    if (!v.Ready()) {
         return 0;
     }
     CMediaSrtpInfo &rInfo = v.pParams->m_Trans.m_SrtpInfo;
@@ -404,17 +428,8 @@ void CMediaSession::DisableAudioSrtp(uint32_t uiSwitch)
 
 uint32_t CMediaSession::ClearVideoSrtpParams(uint32_t bSilde)
 {
-    CMediaService *pService = Service();
-    VideoSide v{nullptr, bSilde == 0 ? m_pVideoHandle : m_pDataHandle,
-                bSilde == 0 ? m_pVideoParams : m_pDataParams,
-                bSilde == 0 ? m_uiVideoTransOption : m_uiDataTransOption,
-                bSilde == 0 ? "Video" : "Data"};
-    if (pService != nullptr) {
-        v.pVideo = bSilde == 0 ? pService->GetVideoPtr() : pService->GetDataPtr();
-    }
-    if (v.pVideo == nullptr || v.pHandle == nullptr || v.pParams == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pVideo(%p) or pVideoHandle(%p) or pVideoParams(%p) is NULL",
-                         static_cast<void *>(v.pVideo), v.pHandle, static_cast<void *>(v.pParams));
+    VideoSide v = VideoSideOf(*this, bSilde);
+    if (!v.Ready()) {
         return 0;
     }
     CMediaSrtpInfo &rInfo = v.pParams->m_Trans.m_SrtpInfo;

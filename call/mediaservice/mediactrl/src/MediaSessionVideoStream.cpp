@@ -20,11 +20,6 @@ CMediaService *Service()
     return GetMediaServiceGlobal()->m_pMediaService;
 }
 
-bool AddrUsable(const CMediaTransAddr &rAddr)
-{
-    return !rAddr.m_strIp.empty() && rAddr.m_strIp != "0.0.0.0" && rAddr.m_usRtpPort != 0;
-}
-
 }  // namespace
 
 int CMediaSession::OpenVideoStream(const tagMEDIA_STREAM_PARAMS *pstStream)
@@ -95,19 +90,16 @@ int CMediaSession::OpenVideo()
         rRemote.m_usRtpPort = rLocal.m_usRtpPort;
         m_uiVideoPreviewState = 3;
     }
-    const bool bOpenVideo = AddrUsable(rRemote) && AddrUsable(rLocal);
+    const bool bOpenVideo = MediaTransAddrUsable(rRemote) && MediaTransAddrUsable(rLocal);
     MEDIASERVICE_LOG(E_LOG_INFO,
                      "bOpenVideo:%u, m_uiPreviewType:%u m_LocalAddr:%s, m_RemoteAddr:%s",
                      bOpenVideo ? 1u : 0u, m_uiPreviewType, MaskedAddr(rLocal.m_strIp.c_str()).ac,
                      MaskedAddr(rRemote.m_strIp.c_str()).ac);
-    const uint32_t uiSuite = rParams.m_Trans.m_SrtpInfo.m_uiSuite;
     int iRet = -1;
     if (!bOpenVideo && m_uiPreviewType != kPreviewVideoOnly) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "video transport refused");
-    } else if (rParams.m_Trans.m_bEncrypted != 0 && uiSuite != 1 && uiSuite != 2) {
-        // SRTP asked for without keys would carry the call in clear.
-        MEDIASERVICE_LOG(E_LOG_ERROR, "m_bSrtp is %u without a crypto suite",
-                         rParams.m_Trans.m_bEncrypted);
+    } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bEncrypted, rParams.m_Trans.m_SrtpInfo)) {
+        iRet = -1;
     } else {
         rParams.m_pfnCallBack = CMediaService::OnVideoCallBack;
         rParams.m_pUserData = this;

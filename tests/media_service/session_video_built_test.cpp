@@ -119,4 +119,86 @@ TEST_F(SessionVideoBuiltTest, SrtpStreamWithTheStrategysUpStreams)
         << Tasks() << " tasks, " << tasks_ << " before";
 }
 
+// The receive estimate of the engine (message 620) over one window: the strategy's split
+// leaves as a TMMBR for the window's SSRC to the far end.
+TEST_F(SessionVideoBuiltTest, ReceiveEstimateLeavesAsTmmbr)
+{
+    CMediaSessionManager *manager = svctest::Service()->GetSessionManager();
+    CMediaSession *s = nullptr;
+    const uint32_t id = manager->CreatSession(&s);
+    CMediaVideoParams *params = s->GetVideoParamsPtr();
+    CMediaTransAddr &local = params->m_Trans.m_LocalAddr;
+    local.m_strIp = "127.0.0.1";
+    local.m_usPortRangeStart = transport_test::FreeEvenBlock(24000, 20);
+    local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
+    ASSERT_EQ(svctest::Service()->GetVideoPtr()->PreOpen(params), 0);
+    params->m_Device.m_uiFlag = MMV_DEVICE_CAMERA;
+    SetH264(&params->m_Encoder);
+    SetH264(&params->m_Decoder);
+    params->m_LocalRender.m_hRender = window_;
+    tagMEDIA_STREAM_PARAMS req;
+    memset(&req, 0, sizeof(req));
+    req.enMediaType = MEDIA_CHANNEL_VIDEO;
+    req.bandwidth = 1000;
+    req.stVideo.ulPayloadType = 106;
+    req.stVideo.uiWidth = 640;
+    req.stVideo.uiHeight = 360;
+    req.stVideo.uiFrameRate = 15;
+    req.stVideo.bTmmbrEnabled = 1;
+    req.stVideo.uiSsrcSendStart = kSsrcStart;
+    req.stVideo.uiSsrcSendEnd = kSsrcStart + 3;
+    req.stVideo.stRemoteAddr.enAddrType = 2;
+    strcpy(req.stVideo.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
+    req.stVideo.stRemoteAddr.usRtpPort = farPort_;
+    auto rtcp = std::make_unique<Collector>(rtcp_);
+    ASSERT_EQ(s->OpenStream(&req), 0);
+    ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
+
+    constexpr uint32_t kDown = 0x5000;
+    tagMEDIA_S_DOWN_STREAM_INFO windows;
+    memset(&windows, 0, sizeof(windows));
+    windows.ulNum = 1;
+    windows.astWnd[0].ulRender = reinterpret_cast<uintptr_t>(window2_);
+    windows.astWnd[0].ulSsrc = kDown;
+    windows.astWnd[0].ulWidth = 640;
+    windows.astWnd[0].ulHeight = 360;
+    ASSERT_EQ(s->MediaSessionSetAllDownStream(&windows), 0u);
+    // The rate a TMMBR of the compound asks for the window's SSRC (205, format 3: FCI SSRC at
+    // 12, then exponent, mantissa and overhead); 0 for none.
+    auto requested = [&](const Datagram &d) {
+        for (size_t at = 0; at + 4 <= d.data.size();
+             at += 4 * (1 + ((size_t{d.data[at + 2]} << 8) | d.data[at + 3]))) {
+            if (at + 20 <= d.data.size() && (d.data[at] & 0x1F) == 3 && d.data[at + 1] == 205 &&
+                svtest::Get32(d.data, at + 12) == kDown) {
+                const uint32_t w = svtest::Get32(d.data, at + 16);
+                return static_cast<uint64_t>((w >> 9) & 0x1FFFF) << (w >> 26);
+            }
+        }
+        return uint64_t{0};
+    };
+    // The window set asks for the stream's bandwidth; the estimate then asks for its split, all
+    // of it for the one window.
+    uint64_t first = 0;
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        for (const Datagram &d : rtcp->Got()) {
+            first = first != 0 ? first : requested(d);
+        }
+        return first != 0;
+    }));
+    const uint32_t estimate = 200;
+    ASSERT_EQ(ZevVideoSim_InjectMessage(620, nullptr, &estimate, sizeof(estimate)), ZEV_V_OK);
+    uint64_t last = first;
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        for (const Datagram &d : rtcp->Got()) {
+            const uint64_t r = requested(d);
+            last = r != 0 ? r : last;
+        }
+        return last != first;
+    }));
+    EXPECT_EQ(last * 1000u, first * estimate) << first << " then " << last;
+    rtcp.reset();
+    ASSERT_EQ(s->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
+    manager->DeleteSession(id);
+}
+
 }  // namespace

@@ -20,29 +20,58 @@ using videostream::Datagram;
 using videostream::kSsrcStart;
 using videostream::SetH264;
 
-class SessionVideoBuiltTest : public videostream::VideoStreamTest {};
+// A session of the service with its video pair pre-opened on 127.0.0.1 (the camera, H.264,
+// the local preview in the first window), and its stream request to the far end.
+class SessionVideoBuiltTest : public videostream::VideoStreamTest {
+protected:
+    CMediaSession *NewSession(uint32_t *pId)
+    {
+        CMediaSession *s = nullptr;
+        *pId = svctest::Service()->GetSessionManager()->CreatSession(&s);
+        CMediaVideoParams *params = s->GetVideoParamsPtr();
+        CMediaTransAddr &local = params->m_Trans.m_LocalAddr;
+        local.m_usPortRangeStart = transport_test::FreeEvenBlock(24000, 20);
+        local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
+        _MEDIA_NET_ADDR_S addr;
+        memset(&addr, 0, sizeof(addr));
+        addr.enAddrType = 2;
+        strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
+        EXPECT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_VIDEO, &addr), 0);
+        params->m_Device.m_uiFlag = MMV_DEVICE_CAMERA;
+        SetH264(&params->m_Encoder);
+        SetH264(&params->m_Decoder);
+        params->m_Trans.m_uiMtu = 1200;
+        params->m_LocalRender.m_hRender = window_;
+        params->m_LocalRender.m_ShowRect = CMediaVideoRect(0, 0, 640, 360);
+        return s;
+    }
+    tagMEDIA_STREAM_PARAMS Request() const
+    {
+        tagMEDIA_STREAM_PARAMS req;
+        memset(&req, 0, sizeof(req));
+        req.enMediaType = MEDIA_CHANNEL_VIDEO;
+        req.bandwidth = 1000;
+        req.stVideo.enProtocolType = 0;  // H.264
+        req.stVideo.ulPayloadType = 106;
+        req.stVideo.uiWidth = 640;
+        req.stVideo.uiHeight = 360;
+        req.stVideo.uiFrameRate = 15;
+        req.stVideo.uiMaxBitRate = 1000;
+        req.stVideo.astDecPt[0].usPayloadType = 106;
+        req.stVideo.usDecPtNum = 1;
+        req.stVideo.uiSsrcSendStart = kSsrcStart;
+        req.stVideo.uiSsrcSendEnd = kSsrcStart + 3;
+        req.stVideo.stRemoteAddr.enAddrType = 2;
+        strcpy(req.stVideo.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
+        req.stVideo.stRemoteAddr.usRtpPort = farPort_;
+        return req;
+    }
+};
 
 TEST_F(SessionVideoBuiltTest, SrtpStreamWithTheStrategysUpStreams)
 {
-    CMediaSessionManager *manager = svctest::Service()->GetSessionManager();
-    CMediaSession *s = nullptr;
-    const uint32_t id = manager->CreatSession(&s);
-    CMediaVideoParams *params = s->GetVideoParamsPtr();
-    CMediaTransAddr &local = params->m_Trans.m_LocalAddr;
-    local.m_usPortRangeStart = transport_test::FreeEvenBlock(24000, 20);
-    local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
-    _MEDIA_NET_ADDR_S addr;
-    memset(&addr, 0, sizeof(addr));
-    addr.enAddrType = 2;
-    strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
-    ASSERT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_VIDEO, &addr), 0);
-    params->m_Device.m_uiFlag = MMV_DEVICE_CAMERA;
-    SetH264(&params->m_Encoder);
-    SetH264(&params->m_Decoder);
-    params->m_Trans.m_uiMtu = 1200;
-    params->m_LocalRender.m_hRender = window_;
-    params->m_LocalRender.m_ShowRect = CMediaVideoRect(0, 0, 640, 360);
-
+    uint32_t id = 0;
+    CMediaSession *s = NewSession(&id);
     Bytes key(30);
     for (size_t i = 0; i < key.size(); i++) {
         key[i] = static_cast<uint8_t>(0x41 + 13 * i);
@@ -55,24 +84,8 @@ TEST_F(SessionVideoBuiltTest, SrtpStreamWithTheStrategysUpStreams)
     memcpy(crypto.aucKey, key.data(), key.size());
     ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_VIDEO, MEDIA_DIR_BOTH, 0, &crypto), 0u);
 
-    tagMEDIA_STREAM_PARAMS req;
-    memset(&req, 0, sizeof(req));
-    req.enMediaType = MEDIA_CHANNEL_VIDEO;
+    tagMEDIA_STREAM_PARAMS req = Request();
     req.bSrtp = 1;
-    req.bandwidth = 1000;
-    req.stVideo.enProtocolType = 0;  // H.264
-    req.stVideo.ulPayloadType = 106;
-    req.stVideo.uiWidth = 640;
-    req.stVideo.uiHeight = 360;
-    req.stVideo.uiFrameRate = 15;
-    req.stVideo.uiMaxBitRate = 1000;
-    req.stVideo.astDecPt[0].usPayloadType = 106;
-    req.stVideo.usDecPtNum = 1;
-    req.stVideo.uiSsrcSendStart = kSsrcStart;
-    req.stVideo.uiSsrcSendEnd = kSsrcStart + 3;
-    req.stVideo.stRemoteAddr.enAddrType = 2;
-    strcpy(req.stVideo.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
-    req.stVideo.stRemoteAddr.usRtpPort = farPort_;
     auto collector = std::make_unique<Collector>(rtp_);
     ASSERT_EQ(s->OpenStream(&req), 0);
     ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
@@ -114,7 +127,7 @@ TEST_F(SessionVideoBuiltTest, SrtpStreamWithTheStrategysUpStreams)
     collector.reset();
     ASSERT_EQ(s->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
     EXPECT_EQ(s->GetVideoHandle(), nullptr);
-    manager->DeleteSession(id);
+    svctest::Service()->GetSessionManager()->DeleteSession(id);
     EXPECT_TRUE(nuvtest::Eventually([this] { return Tasks() == tasks_; }))
         << Tasks() << " tasks, " << tasks_ << " before";
 }
@@ -123,33 +136,10 @@ TEST_F(SessionVideoBuiltTest, SrtpStreamWithTheStrategysUpStreams)
 // leaves as a TMMBR for the window's SSRC to the far end.
 TEST_F(SessionVideoBuiltTest, ReceiveEstimateLeavesAsTmmbr)
 {
-    CMediaSessionManager *manager = svctest::Service()->GetSessionManager();
-    CMediaSession *s = nullptr;
-    const uint32_t id = manager->CreatSession(&s);
-    CMediaVideoParams *params = s->GetVideoParamsPtr();
-    CMediaTransAddr &local = params->m_Trans.m_LocalAddr;
-    local.m_strIp = "127.0.0.1";
-    local.m_usPortRangeStart = transport_test::FreeEvenBlock(24000, 20);
-    local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
-    ASSERT_EQ(svctest::Service()->GetVideoPtr()->PreOpen(params), 0);
-    params->m_Device.m_uiFlag = MMV_DEVICE_CAMERA;
-    SetH264(&params->m_Encoder);
-    SetH264(&params->m_Decoder);
-    params->m_LocalRender.m_hRender = window_;
-    tagMEDIA_STREAM_PARAMS req;
-    memset(&req, 0, sizeof(req));
-    req.enMediaType = MEDIA_CHANNEL_VIDEO;
-    req.bandwidth = 1000;
-    req.stVideo.ulPayloadType = 106;
-    req.stVideo.uiWidth = 640;
-    req.stVideo.uiHeight = 360;
-    req.stVideo.uiFrameRate = 15;
+    uint32_t id = 0;
+    CMediaSession *s = NewSession(&id);
+    tagMEDIA_STREAM_PARAMS req = Request();
     req.stVideo.bTmmbrEnabled = 1;
-    req.stVideo.uiSsrcSendStart = kSsrcStart;
-    req.stVideo.uiSsrcSendEnd = kSsrcStart + 3;
-    req.stVideo.stRemoteAddr.enAddrType = 2;
-    strcpy(req.stVideo.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
-    req.stVideo.stRemoteAddr.usRtpPort = farPort_;
     auto rtcp = std::make_unique<Collector>(rtcp_);
     ASSERT_EQ(s->OpenStream(&req), 0);
     ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
@@ -198,7 +188,7 @@ TEST_F(SessionVideoBuiltTest, ReceiveEstimateLeavesAsTmmbr)
     EXPECT_EQ(last * 1000u, first * estimate) << first << " then " << last;
     rtcp.reset();
     ASSERT_EQ(s->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
-    manager->DeleteSession(id);
+    svctest::Service()->GetSessionManager()->DeleteSession(id);
 }
 
 }  // namespace

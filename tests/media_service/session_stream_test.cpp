@@ -242,7 +242,7 @@ TEST_F(SessionStreamTest, WatchRequestAnswersWithNotification116)
         recs[0].aucPayload + offsetof(tagMEDIA_S_UP_STREAM_INFO, astRow[3]),
         recs[0].aucPayload + sizeof(recs[0].aucPayload));
     EXPECT_EQ(after, std::vector<uint8_t>(after.size(), 0));
-    EXPECT_FALSE(svcprobe::CallsOf("MMVUpdateSvcUpStream").empty());
+    EXPECT_TRUE(svcprobe::WaitCalls("MMVUpdateSvcUpStream", 1));  // posted
 
     req.ulNum = 17;
     EXPECT_EQ(s->MediaSessionSetAllUpStream(&req), 1u);

@@ -3,6 +3,7 @@
 // request, the far end at 127.0.0.2 reading every packet with an independent libsrtp2
 // session, and the close joining the stream's threads.
 #include <string.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -30,7 +31,9 @@ protected:
         *pId = svctest::Service()->GetSessionManager()->CreatSession(&s);
         CMediaVideoParams *params = s->GetVideoParamsPtr();
         CMediaTransAddr &local = params->m_Trans.m_LocalAddr;
-        local.m_usPortRangeStart = transport_test::FreeEvenBlock(24000, 20);
+        // A block of its own, away from the other programs' (they run at the same time).
+        local.m_usPortRangeStart =
+            transport_test::FreeEvenBlock(static_cast<uint16_t>(28000 + getpid() % 600 * 20), 20);
         local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
         _MEDIA_NET_ADDR_S addr;
         memset(&addr, 0, sizeof(addr));

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "call_leg.h"
 #include "g722_loopback_params.h"
 #include "session_fixture.h"
 #include "socket_util.h"
@@ -183,6 +184,181 @@ TEST_F(SessionBuiltTest, DeletedSessionsLeaveNoPortThreadOrMemory)
     EXPECT_TRUE(Manager().m_mapSession.empty());
     EXPECT_TRUE(nuvtest::Eventually([&] { return svctest::TaskCount() == tasks; }))
         << svctest::TaskCount() << " tasks, " << tasks << " before";
+}
+
+// A session's own channel on the audio service: its local address pre-opened once, SRTP keys
+// of both sides with an MKI on the send side, the open, and a start without an up-stream record
+// that the service still takes (the session sends one stream); the close ends the engine
+// channel.
+TEST_F(SessionBuiltTest, SessionChannelWithSrtpOnTheAudioService)
+{
+    uint32_t id = 0;
+    CMediaSession *s = Create(&id);
+    CMediaAudioParams *params = s->GetAudioParamsPtr();
+    mediatest::SetG722Loopback(params);
+    _MEDIA_NET_ADDR_S addr;
+    memset(&addr, 0, sizeof(addr));
+    addr.enAddrType = 2;
+    strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_AUDIO, &addr), 0);
+    const std::string bound = audiotest::At("127.0.0.1", addr.usRtpPort);
+    ASSERT_EQ(audiotest::UdpSockets().count(bound), 1u);
+    ASSERT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_AUDIO, &addr), 0);
+    EXPECT_EQ(audiotest::At("127.0.0.1", addr.usRtpPort), bound);
+    EXPECT_EQ(audiotest::UdpSockets().count(bound), 1u);
+    EXPECT_EQ(s->GetLocalAddr(3, &addr), -1);
+    EXPECT_EQ(s->GetLocalAddr(4, &addr), -1);  // no channel opened yet
+
+    params->m_Trans.m_RemoteAddr = params->m_Trans.m_LocalAddr;
+    _MEDIA_CRYPTO_PARAMS key;
+    memset(&key, 0, sizeof(key));
+    key.enCryptoType = 2;
+    key.uiKeyLen = 30;
+    for (uint32_t i = 0; i < key.uiKeyLen; ++i) {
+        key.aucKey[i] = static_cast<uint8_t>(i * 3 + 1);
+    }
+    key.uiCryptoSuite = 2;
+    ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &key), 0u);
+    key.uiCryptoSuite = 2;
+    key.uiMkiLen = 1;
+    key.uiMkiValue = 7;
+    ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &key), 0u);
+    s->SetAudioTransOption(MEDIA_DIR_BOTH);
+    ASSERT_EQ(s->OpenAudio(kBoth), 0);
+    ASSERT_EQ(s->StartAudio(kBoth, nullptr), 0);
+    const int32_t channel = Channel(s->GetAudioHandle());
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        ZEV_SIM_CHANNEL_STATE st = ChannelState(channel);
+        return st.iSending == 1 && st.iSrtpSend == 1 && st.iSrtpRecv == 1;
+    }));
+    ZEV_SIM_CHANNEL_STATE st = ChannelState(channel);
+    EXPECT_EQ(st.iSendMkiLen, 1);
+    EXPECT_EQ(st.iRecvMkiLen, 0);
+
+    ASSERT_EQ(s->CloseAudio(kBoth), 0);
+    EXPECT_EQ(s->GetAudioHandle(), nullptr);
+    EXPECT_TRUE(nuvtest::Eventually([&] { return ChannelState(channel).iExists == 0; }));
+    Manager().DeleteSession(id);
+}
+
+// The host's keys as it hands them over, from a key the far end also uses.
+_MEDIA_CRYPTO_PARAMS HostKey(const audiopeer::SrtpSetup &setup)
+{
+    _MEDIA_CRYPTO_PARAMS key;
+    memset(&key, 0, sizeof(key));
+    key.enCryptoType = 2;
+    key.uiCryptoSuite = setup.uiTagLen == 10 ? 1 : 2;
+    memcpy(key.aucKey, setup.aucKey, sizeof(setup.aucKey));
+    key.uiKeyLen = sizeof(setup.aucKey);
+    key.uiMkiLen = setup.uiMkiLen;
+    key.uiMkiValue = setup.ucMkiValue;
+    return key;
+}
+
+// A call to the far end at 127.0.0.2 through the session's channel requests, SRTP both ways:
+// each suite, with and without an MKI. Every packet of ours authenticates at the far end and
+// every packet of the far end's reaches the engine. A new remote port restarts the channel
+// with the same keys.
+TEST_F(SessionBuiltTest, SrtpCallThroughTheChannelRequests)
+{
+    // One suite per medium, both directions (its tag length); the MKI length per direction.
+    struct Case {
+        uint32_t tag, sendMki, recvMki;
+    };
+    const Case cases[] = {{10, 1, 0}, {4, 0, 2}};
+    for (const Case &c : cases) {
+        uint32_t id = 0;
+        CMediaSession *s = Create(&id);
+        mediatest::SetG722Loopback(s->GetAudioParamsPtr());
+        _MEDIA_NET_ADDR_S local;
+        memset(&local, 0, sizeof(local));
+        local.enAddrType = 2;
+        strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+        ASSERT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_AUDIO, &local), 0);
+        std::unique_ptr<audiopeer::Peer> peer;
+        uint16_t peerPort = 0;
+        for (uint16_t p = static_cast<uint16_t>(local.usRtpPort + 2);
+             p < local.usRtpPort + 42 && !peer; p += 2) {
+            peer.reset(new audiopeer::Peer("127.0.0.2", p));
+            peerPort = p;
+            if (!peer->Ok()) {
+                peer.reset();
+            }
+        }
+        ASSERT_TRUE(peer);
+        peer->Target("127.0.0.1", local.usRtpPort);
+
+        const audiopeer::SrtpSetup out = audiopeer::KeyOf(3, c.tag, c.sendMki);
+        const audiopeer::SrtpSetup in = audiopeer::KeyOf(91, c.tag, c.recvMki);
+        _MEDIA_CRYPTO_PARAMS sendKey = HostKey(out), recvKey = HostKey(in);
+        ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &sendKey), 0u);
+        ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &recvKey), 0u);
+        tagMEDIA_CHAN_PARAMS chan;
+        memset(&chan, 0, sizeof(chan));
+        chan.enMediaDir = MEDIA_DIR_BOTH;
+        chan.bSrtp = 1;
+        chan.bandwidth = 64;
+        chan.stAudio.enProtocolType = AUDIO_PROTOCOL_G722;
+        chan.stAudio.ulPayloadType = 9;
+        chan.stAudio.ulPacketTime = 20;
+        chan.stAudio.ulSampleRate = 16;
+        chan.stAudio.stRemoteAddr.enAddrType = 2;
+        strcpy(chan.stAudio.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
+        chan.stAudio.stRemoteAddr.usRtpPort = peerPort;
+        chan.stAudio.stRemoteAddr.usRtcpPort = static_cast<uint16_t>(peerPort + 1);
+        ASSERT_EQ(s->OpenAudioChannel(&chan), 0);
+        ASSERT_EQ(s->StartAudioChannel(MEDIA_DIR_BOTH), 0);
+        const int32_t channel = Channel(s->GetAudioHandle());
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            ZEV_SIM_CHANNEL_STATE st = ChannelState(channel);
+            return st.iListening != 0 && st.iSrtpSend == 1 && st.iSrtpRecv == 1;
+        }));
+        // The peer sets its sessions up once the engine's are (libsrtp2 is not set up on two
+        // threads at once).
+        ASSERT_TRUE(peer->UnprotectRecv(out));
+        ASSERT_TRUE(peer->ProtectSend(in, 0x77));
+        peer->Clear();
+        const size_t sent = peer->SendG722(audiopeer::Tones(200), 9, 0x77).size();
+        ASSERT_TRUE(peer->WaitFor(10, false, 3000));
+        size_t rtp = 0;
+        for (const audiopeer::Arrival &a : peer->Arrivals()) {
+            if (!a.bRtcp) {
+                EXPECT_EQ(a.clear.size(), 12u + 160u);  // authenticated and unprotected
+                EXPECT_EQ(a.data.size(), 12u + 160u + c.sendMki + c.tag);
+                ++rtp;
+            }
+        }
+        EXPECT_GE(rtp, 10u);
+        unsigned long received = 0;
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            return audio_->GetRecvRtpNum(s->GetAudioHandle(), &received) == 0 && received >= sent;
+        })) << received
+            << " of " << sent;
+        EXPECT_EQ(ChannelState(channel).uiSrtpRecvBlocked, 0u);
+
+        // A new remote port restarts the channel, keys kept: the packets go there, protected.
+        audiopeer::Peer moved("127.0.0.2", static_cast<uint16_t>(peerPort + 2));
+        ASSERT_TRUE(moved.Ok());
+        chan.stAudio.stRemoteAddr.usRtpPort = static_cast<uint16_t>(peerPort + 2);
+        chan.stAudio.stRemoteAddr.usRtcpPort = static_cast<uint16_t>(peerPort + 3);
+        ASSERT_EQ(s->UpdateAudioChannel(&chan), 0);
+        const int32_t restarted = Channel(s->GetAudioHandle());
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            ZEV_SIM_CHANNEL_STATE st = ChannelState(restarted);
+            return st.iSending != 0 && st.iSrtpSend == 1;
+        }));
+        ASSERT_TRUE(moved.UnprotectRecv(out));
+        moved.Clear();
+        ASSERT_TRUE(moved.WaitFor(5, false, 3000));
+        for (const audiopeer::Arrival &a : moved.Arrivals()) {
+            if (!a.bRtcp) {
+                EXPECT_EQ(a.clear.size(), 12u + 160u);
+            }
+        }
+        ASSERT_EQ(s->CloseAudioChannel(MEDIA_DIR_BOTH), 0);
+        peer.reset();
+        Manager().DeleteSession(id);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // stand-in and a handle of the object under test with its video pair on 127.0.0.1.
 
 #include <arpa/inet.h>
+#include <string.h>
 
 #include <algorithm>
 #include <atomic>
@@ -142,6 +143,13 @@ inline ZEV_VIDEO_SIM_WINDOW Window(void *hWindow)
 inline bool IsRtpOf(const Datagram &d, uint32_t ssrc)
 {
     return d.data.size() > 12 && d.data[0] >> 6 == 2 && svtest::Get32(d.data, 8) == ssrc;
+}
+
+// Whether the text shows in the packet (a stand-in frame's "ZVF1" mark).
+inline bool Contains(const Bytes &p, const char *text)
+{
+    const size_t n = strlen(text);
+    return std::search(p.begin(), p.end(), text, text + n) != p.end();
 }
 
 // H.264 at 640x360, payload type 106 both ways (the video service tests' peer program sends

@@ -14,6 +14,7 @@
 namespace {
 
 using videostream::Collector;
+using videostream::Contains;
 using videostream::Datagram;
 using videostream::Event;
 using videostream::Events;
@@ -26,12 +27,6 @@ using videostream::VideoStreamTest;
 using videostream::Window;
 using Clock = std::chrono::steady_clock;
 using transport_test::Bytes;
-
-bool Contains(const Bytes &p, const char *text)
-{
-    const size_t n = strlen(text);
-    return std::search(p.begin(), p.end(), text, text + n) != p.end();
-}
 
 // Equal address texts make a preview: the window shows the camera's pictures, each whole.
 TEST_F(VideoStreamTest, APreviewShowsTheCamera)

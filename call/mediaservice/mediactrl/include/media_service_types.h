@@ -536,6 +536,15 @@ typedef struct _VideoCapsInfo {
     tagVideoResolutionTbl stResolution;
 } _VideoCapsInfo;
 
+/* A host notification as the sessions raise it through the video event callback: the
+ * notification type, the session id, then the payload; bytes not written are 0. 2064 bytes. */
+#define MEDIA_CALLBACK_PARAMS_LEN 2064
+typedef struct _CallBackParams {
+    uint32_t uiType;
+    uint32_t uiSessionId;
+    uint8_t aucPayload[MEDIA_CALLBACK_PARAMS_LEN - 8];
+} _CallBackParams;
+
 #ifdef __cplusplus
 }
 #endif
@@ -746,6 +755,9 @@ MEDIA_RECORD_AT(_SessVideoStatisticEntry, aullChr, 176);
 MEDIA_RECORD_AT(tagMEDIA_S_SVC_STREAM, enMediaType, 4);
 MEDIA_RECORD_AT(tagMEDIA_S_SVC_STREAM, pStreamInfo, 8);
 static_assert(sizeof(tagVideoResolutionTbl) == 194, "tagVideoResolutionTbl");
+static_assert(sizeof(_CallBackParams) == MEDIA_CALLBACK_PARAMS_LEN, "_CallBackParams");
+MEDIA_RECORD_AT(_CallBackParams, uiSessionId, 4);
+MEDIA_RECORD_AT(_CallBackParams, aucPayload, 8);
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(tagMEDIA_S_SVC_STREAM) == 12, "tagMEDIA_S_SVC_STREAM");
 static_assert(sizeof(tagMEDIA_S_DOWN_STREAM_INFO) == 676, "tagMEDIA_S_DOWN_STREAM_INFO");

@@ -299,3 +299,8 @@ uint32_t CMediaService::ProcessOSAKMsg(MSG_S_Block *)
 {
     return 0;
 }
+
+uint32_t CMediaService::GetSessionIdByVideoHandle(void *pHandle) const
+{
+    return m_pSessionManager != nullptr ? m_pSessionManager->GetSessionIdByVideoHandle(pHandle) : 0;
+}

@@ -38,6 +38,11 @@ bool Given(const void *p, const char *pszName)
 
 }  // namespace
 
+bool MediaTransAddrUsable(const CMediaTransAddr &rAddr)
+{
+    return !rAddr.m_strIp.empty() && rAddr.m_strIp != "0.0.0.0" && rAddr.m_usRtpPort != 0;
+}
+
 uint32_t CMediaSession::CheckIpAddrParam(const _MEDIA_NET_ADDR_S *pstAddr)
 {
     if (pstAddr == nullptr) {

@@ -36,6 +36,12 @@ struct tagMEDIA_END_CALL_QOS {
  * 0x30000, 2 both 0x30003, any other 0. */
 uint32_t MediaAudioDirSwitch(uint32_t enDir);
 
+/* An address a channel or stream may use: a text other than "0.0.0.0" and an RTP port. */
+bool MediaTransAddrUsable(const CMediaTransAddr &rAddr);
+/* True, with an error line, when SRTP is asked for (bSrtp) without suite 1 or 2: the media
+ * would go out in clear. */
+bool MediaSrtpLacksSuite(uint32_t bSrtp, const CMediaSrtpInfo &rInfo);
+
 /* The host's strategy callback (user pointer, a _CallBackParams record). */
 typedef void (*MEDIA_PFN_STRATEGY_CALLBACK)(void *pUser, void *pstParams);
 
@@ -121,6 +127,93 @@ public:
     uint32_t IsVideoCodecFrameChange(const CMediaVideoCodec *pOld, const CMediaVideoCodec *pNew);
     uint32_t IsVideoCodecKeyParamsChange(const CMediaVideoCodec *pOld,
                                          const CMediaVideoCodec *pNew);
+
+    /* SRTP keys (MediaSessionSrtp.cpp). CMediaSrtpInfo's send side is the local copy, its
+     * receive side the remote copy; each side's params are {MKI length, MKI value, changed}.
+     * SetCryptoInfo: 0 stored; 1 refused (medium other than audio and video, crypto type
+     * other than 2, suite other than 1 and 2, key length 0 or above 64), nothing stored. */
+    uint32_t SetCryptoInfo(uint32_t enMediaType, uint32_t enDir, uint8_t ucUnused,
+                           const _MEDIA_CRYPTO_PARAMS *pstCrypto);
+    uint32_t SetAudioCryptoInfo(uint32_t enDir, uint8_t ucUnused,
+                                const _MEDIA_CRYPTO_PARAMS *pstCrypto);
+    uint32_t SetVideoCryptoInfo(uint32_t enDir, uint8_t ucUnused,
+                                const _MEDIA_CRYPTO_PARAMS *pstCrypto);
+    void CopySrtpCryptoInfo(const _MEDIA_CRYPTO_PARAMS *pstCrypto, uint32_t enDir,
+                            uint32_t enMediaType, CMediaSrtpInfo *pInfo);
+    /* Direction 2 compares each side with its own copy. */
+    uint32_t IsSrtpCryptoInfoChange(const _MEDIA_CRYPTO_PARAMS *pstCrypto, uint32_t enDir,
+                                    const CMediaSrtpInfo *pInfo);
+    uint32_t IsNeedToUpdCryptoFlag(uint32_t uiChanged, uint32_t bIsCryptoEnabled);
+    uint32_t IsMediaChanSrtpInfoChanged(uint32_t enMediaType, uint32_t enDir);
+    void getAudioSrtpParamsSuite(tagMMASRTPPARAMS *pstSrtp);
+    void GetVideoSrtpParamsSuite(tagMMVSRTPPARAMS *pstSrtp);
+    bool setAudioSrtpParams();
+    uint32_t SetVideoSrtpParams(uint32_t bSilde);
+    void DisableAudioSrtp(uint32_t uiSwitch);
+    uint32_t ClearVideoSrtpParams(uint32_t bSilde);
+
+    /* The audio channel (MediaSessionAudioChan.cpp). Results: 0, -1 (no control object,
+     * parameters or handle, or a refused transport), or the failing call's. The opened-media
+     * mask's audio bit follows the handle. */
+    int OpenAudio(uint32_t uiSwitch);
+    /* A start of the send side without a record sends {1, the send SSRC range start}. */
+    int StartAudio(uint32_t uiSwitch, const tagMEDIA_S_UP_AUDIO_STREAM_INFO *pstInfo);
+    int StopAudio(uint32_t uiSwitch);
+    int CloseAudio(uint32_t uiSwitch);
+    /* Stop, close, open, start, each run; the first failure. */
+    int RestartAudio(uint32_t uiSwitch);
+    int MutePacket(uint32_t uiValue);
+
+    /* The main video stream (MediaSessionVideoStream.cpp). The video bit of the opened-media
+     * mask follows the handle. OpenVideoStream goes on after a failed OpenVideo and gives its
+     * result (or -1 when the processor level cannot be set); CloseVideoStream frees the handle
+     * also after a failed stream close and gives the first failure. */
+    int OpenVideoStream(const tagMEDIA_STREAM_PARAMS *pstStream);
+    int OpenVideo();
+    int CloseVideoStream();
+
+    /* The adaptation strategy's link (MediaSessionStrategy.cpp). */
+    uint32_t MediaSessionRegisterStragyCb();
+    /* The strategy's callback; pObj is the session, reached through its manager's reference. */
+    static void MediaSessionStrategyCbProcess(void *pObj, uint32_t ulCbType,
+                                              tagSTRATEGY_CB_MSG_INFO *pstMsg);
+    uint32_t MediaSessionSetStrategyParams(const tagMEDIA_STREAM_PARAMS *pstChanParam);
+    int MediaSessionGetVideoResolutionTable(tagVideoResolutionTbl *pstStrategyParams);
+    /* More than MEDIA_UP_STREAM_NUM requests are refused with 1. */
+    uint32_t MediaSessionSetAllUpStream(const tagMEDIA_S_UP_STREAM_INFO *pstSvcReqTable);
+    uint32_t MediaSessionSetAllDownStream(tagMEDIA_S_DOWN_STREAM_INFO *pstSvcDownStream);
+    void MediaSessionSetAllUpStreamBitrate(uint32_t ulBitrate);
+    void MediaSessionSetAllDownStreamBitrate(uint32_t ulBitrate);
+    int MediaSessionRegisterStrategyCallback(MEDIA_PFN_STRATEGY_CALLBACK pfnCallBack);
+    /* The video service's second callback: events 31 and 32 carry bandwidths. */
+    static int MediaSessionProcessVideoCb(void *hHandle, uint32_t uiEventId, void *pUserData,
+                                          void *pvParam, uint32_t uiDataLen);
+    int MediaSessionSetCPULevel();
+
+    /* Addresses and tunnels (MediaSessionAddr.cpp). */
+    int GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr);
+    int SetAudioRemoteAddr();
+    int SetPxtTunnelForDataconf(uint32_t enAction);
+
+    /* Channel and stream requests (MediaSessionRequests.cpp). A medium an operation does not
+     * support gives 1 for open, start and update, 0 for close and stop. */
+    int OpenChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    int CloseChannel(uint32_t enMediaType, uint32_t enDir);
+    int StartChannel(uint32_t enMediaType, uint32_t enDir);
+    int StopChannel(uint32_t enMediaType, uint32_t enDir, uint32_t uiUnused);
+    int UpdateChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    int OpenAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    int CloseAudioChannel(uint32_t enDir);
+    int StartAudioChannel(uint32_t enDir);
+    int StopAudioChannel(uint32_t enDir);
+    /* -1 when the relay port changed while no channel is open; else the restart's failure. */
+    int UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan);
+    int OpenAudioStream(const tagMEDIA_STREAM_PARAMS *pstStream);
+    int CloseAudioStream();
+    int UpdataAudioStream(const tagMEDIA_S_SVC_STREAM *pstSvc);
+    /* Audio (0) and main video (1); others 1 for open, 0 for close. */
+    int OpenStream(const tagMEDIA_STREAM_PARAMS *pstStream);
+    int CloseStream(uint32_t enMediaType);
 
     CMediaVideoParams *m_pVideoParams; /* owned; never null */
     uint32_t m_ulSessionId;            /* given by the session manager; 0 until then */

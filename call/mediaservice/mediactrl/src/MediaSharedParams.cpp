@@ -25,7 +25,12 @@ CMediaSrtpInfo::CMediaSrtpInfo() : m_uiSuite(0), m_uiSendKeyLen(0), m_uiRecvKeyL
     memset(m_auiRecvParam, 0, sizeof(m_auiRecvParam));
 }
 
-CMediaSrtpInfo::~CMediaSrtpInfo() = default;
+// Keys do not outlive their holder.
+CMediaSrtpInfo::~CMediaSrtpInfo()
+{
+    explicit_bzero(m_aucSendKey, sizeof(m_aucSendKey));
+    explicit_bzero(m_aucRecvKey, sizeof(m_aucRecvKey));
+}
 
 CMediaSecsInfo::CMediaSecsInfo()
     : m_ucSendType(0),

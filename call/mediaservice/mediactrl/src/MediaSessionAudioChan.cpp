@@ -1,0 +1,301 @@
+// The session's audio channel: open, start, stop, close, restart and mute, through the
+// service's audio control object.
+#include <string.h>
+
+#include <string>
+
+#include "MediaAudio.h"
+#include "MediaPreOpen.h"
+#include "MediaServiceConfig.h"
+#include "MediaServiceGlobal.h"
+#include "MediaServiceImpl.h"
+#include "MediaServiceLog.h"
+#include "MediaSessionImpl.h"
+#include "MediaSessionManager.h"
+
+namespace {
+
+constexpr uint32_t kSwitchDec = 0x3u;
+constexpr uint32_t kSwitchEnc = 0x30000u;
+constexpr uint32_t kSwitchBoth = 0x30003u;
+
+CMediaService *Service()
+{
+    return GetMediaServiceGlobal()->m_pMediaService;
+}
+
+CAudio *ServiceAudio()
+{
+    CMediaService *pService = Service();
+    return pService != nullptr ? pService->GetAudioPtr() : nullptr;
+}
+
+// QoS notification time in whole multiples of 5 s, rounded up.
+uint32_t QosTime(uint32_t uiSeconds)
+{
+    return (uiSeconds + 4u) / 5u * 5u;
+}
+
+void SetQos(CAudio *pAudio, const CMediaServiceConfig &rConfig, CMediaAudioParams *pParams)
+{
+    pParams->m_Trans.m_sQos = static_cast<int16_t>(rConfig.m_uiQos);
+    const uint32_t uiSwitch = rConfig.m_uiAudioWord1;
+    const uint32_t uiTime = rConfig.m_uiAudioWord2;
+    if ((uiSwitch == 0) != (uiTime == 0)) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "QosInfo param error");
+    } else {
+        _SET_QOS_INFO stQos;
+        stQos.bNotifyQos = static_cast<int32_t>(uiSwitch);
+        stQos.uiQosTime = uiSwitch == 0 ? 0 : QosTime(uiTime);
+        stQos.fMosVal = rConfig.m_fAudioWord3;
+        stQos.uiLostVal = rConfig.m_uiAudioWord4;
+        stQos.uiNetLostVal = rConfig.m_uiAudioWord4;
+        stQos.uiJitterVal = rConfig.m_uiAudioWord5;
+        stQos.uiDelayVal = rConfig.m_uiAudioWord6;
+        MEDIASERVICE_LOG(E_LOG_DEBUG, "NotifyQos =%d,QosTime =%u,MosVal =%f,LostVal =%u",
+                         stQos.bNotifyQos, stQos.uiQosTime, static_cast<double>(stQos.fMosVal),
+                         stQos.uiLostVal);
+        MEDIASERVICE_LOG(E_LOG_DEBUG, "NetLostVal =%u,JitterVal =%u,DelayVal =%u",
+                         stQos.uiNetLostVal, stQos.uiJitterVal, stQos.uiDelayVal);
+        (void)pAudio->SetNetQosInfo(&stQos);
+    }
+    pParams->m_uiKeepAlivePeriod = rConfig.m_uiKeepAliveInterval;
+}
+
+// The side flags a switch word names.
+void SetSideFlags(CMediaAudioParams *pParams, uint32_t uiSwitch, uint32_t uiValue)
+{
+    if (uiSwitch == kSwitchEnc || uiSwitch == kSwitchBoth) {
+        pParams->m_bEncoderOpen = uiValue;
+    }
+    if (uiSwitch == kSwitchDec || uiSwitch == kSwitchBoth) {
+        pParams->m_bDecoderOpen = uiValue;
+    }
+}
+
+const char *SideText(uint32_t uiSwitch)
+{
+    switch (uiSwitch) {
+    case kSwitchEnc:
+        return "Encoder";
+    case kSwitchDec:
+        return "Decoder";
+    case kSwitchBoth:
+        return "Encoder & Decode";
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int CMediaSession::OpenAudio(uint32_t uiSwitch)
+{
+    MEDIASERVICE_TRACE("OpenAudio");
+    CAudio *pAudio = ServiceAudio();
+    if (pAudio == nullptr || m_pAudioParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio:%p, m_pAudioParams:%p", static_cast<void *>(pAudio),
+                         static_cast<void *>(m_pAudioParams));
+        return -1;
+    }
+    CMediaAudioParams &rParams = *m_pAudioParams;
+    CMediaTransAddr &rRemote = rParams.m_Trans.m_RemoteAddr;
+    const CMediaTransAddr &rLocal = rParams.m_Trans.m_LocalAddr;
+    const std::string strRemote = rRemote.m_strIp;
+    const uint16_t usRemotePort = rRemote.m_usRtpPort;
+    if (m_uiAudioPreviewState == 2) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "[preview]now preview,change from set_on to done");
+        rRemote.m_strIp = rLocal.m_strIp;
+        rRemote.m_usRtpPort = rLocal.m_usRtpPort;
+        m_uiAudioPreviewState = 3;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO,
+                     "transOption:%x, remotePort:%d, localPort:%d, remoteAddr:%s, localAddr:%s, "
+                     "m_bSrtp:%u, m_bSecs:%u",
+                     m_uiAudioTransOption, rRemote.m_usRtpPort, rLocal.m_usRtpPort,
+                     MaskedAddr(rRemote.m_strIp.c_str()).ac, MaskedAddr(rLocal.m_strIp.c_str()).ac,
+                     rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_bSecs);
+    int iRet = -1;
+    if (m_uiAudioTransOption == 0 || !MediaTransAddrUsable(rRemote) ||
+        !MediaTransAddrUsable(rLocal)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "audio transport refused");
+    } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_SrtpInfo)) {
+        iRet = -1;
+    } else {
+        rParams.m_pfnCallback = CMediaService::OnAudioCallBack;
+        rParams.m_pUserData = this;
+        if (CMediaServiceConfig *pConfig = Service()->GetConfigPtr()) {
+            SetQos(pAudio, *pConfig, &rParams);
+        }
+        if (m_pAudioHandle == nullptr) {
+            (void)pAudio->PxtBindSubTunnel(4);
+            int iHandle = pAudio->OpenAudioHandle(&m_pAudioHandle);
+            if (iHandle != 0) {
+                MEDIASERVICE_LOG(E_LOG_ERROR, "Open audio handle failed");
+                return iHandle;
+            }
+            MEDIASERVICE_LOG(E_LOG_INFO, "Open audio handle:%p", m_pAudioHandle);
+        }
+        iRet = pAudio->Open(&m_pAudioHandle, &rParams, uiSwitch);
+        if (iRet != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "Open audio failed, errcode : %d", iRet);
+        } else {
+            if (m_uiMixingAudio != 0) {
+                (void)pAudio->SetMixingAudio(m_pAudioHandle, m_uiMixingAudio);
+            }
+            if (rParams.m_Trans.m_bSrtp != 0) {
+                MEDIASERVICE_LOG(E_LOG_INFO, "m_bSrtp is %u set AudioSrtpParams",
+                                 rParams.m_Trans.m_bSrtp);
+                (void)setAudioSrtpParams();
+                rParams.m_Trans.m_uiReserved2 = 1;
+                MEDIASERVICE_LOG(E_LOG_INFO, " Audio m_bSrtp is %u m_bAudioSrtpCryptoEnabled is %u",
+                                 rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_uiReserved2);
+            } else {
+                DisableAudioSrtp(kSwitchBoth);
+            }
+            if (const char *pszSide = SideText(uiSwitch)) {
+                MEDIASERVICE_LOG(E_LOG_INFO, "Audio %s open !", pszSide);
+                SetSideFlags(&rParams, uiSwitch, 1);
+                if (uiSwitch != kSwitchDec) {
+                    rParams.m_Trans.m_SrtpInfo.m_auiSendParam[2] = 0;
+                }
+                if (uiSwitch != kSwitchEnc) {
+                    rParams.m_Trans.m_SrtpInfo.m_auiRecvParam[2] = 0;
+                }
+            }
+            MEDIASERVICE_LOG(E_LOG_INFO, "Open Audio success");
+        }
+    }
+    // The audio bit follows the channel handle; the preview loop-back lasts for the request.
+    m_uiOpenedMediaMask = m_pAudioHandle != nullptr ? (m_uiOpenedMediaMask | MEDIA_TYPE_AUDIO)
+                                                    : (m_uiOpenedMediaMask & ~MEDIA_TYPE_AUDIO);
+    rRemote.m_strIp = strRemote;
+    rRemote.m_usRtpPort = usRemotePort;
+    return iRet;
+}
+
+int CMediaSession::StartAudio(uint32_t uiSwitch, const tagMEDIA_S_UP_AUDIO_STREAM_INFO *pstInfo)
+{
+    MEDIASERVICE_TRACE("StartAudio");
+    CAudio *pAudio = ServiceAudio();
+    if (pAudio == nullptr || m_pAudioParams == nullptr || m_pAudioHandle == nullptr) {
+        MEDIASERVICE_LOG(
+            E_LOG_ERROR, "params is null, pAudio(%p), m_pAudioParams(%p), m_pAudioHandle(%p).",
+            static_cast<void *>(pAudio), static_cast<void *>(m_pAudioParams), m_pAudioHandle);
+        return -1;
+    }
+    // The audio service starts a send side only with an up-stream record: one stream, the
+    // first SSRC of the send range.
+    tagMEDIA_S_UP_AUDIO_STREAM_INFO stOwn{1, m_pAudioParams->m_uiSsrcSendStart};
+    if (pstInfo == nullptr && (uiSwitch & kSwitchEnc) != 0) {
+        pstInfo = &stOwn;
+    }
+    int iRet = pAudio->Start(m_pAudioHandle, uiSwitch, pstInfo);
+    if (iRet != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Start audio fail");
+        return iRet;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "Start audio success");
+    return 0;
+}
+
+int CMediaSession::StopAudio(uint32_t uiSwitch)
+{
+    MEDIASERVICE_TRACE("StopAudio");
+    CAudio *pAudio = ServiceAudio();
+    if (pAudio == nullptr || m_pAudioHandle == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "params is null, pAudio(%p), m_pAudioHandle(%p).",
+                         static_cast<void *>(pAudio), m_pAudioHandle);
+        return -1;
+    }
+    int iRet = pAudio->Stop(m_pAudioHandle, uiSwitch);
+    if (iRet != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Stop audio fail");
+        return iRet;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "Stop audio success");
+    return 0;
+}
+
+int CMediaSession::MutePacket(uint32_t uiValue)
+{
+    MEDIASERVICE_TRACE("MutePacket");
+    CAudio *pAudio = ServiceAudio();
+    if (pAudio == nullptr || m_pAudioHandle == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "params is null,(%p, %p)", static_cast<void *>(pAudio),
+                         m_pAudioHandle);
+        return -1;
+    }
+    int iRet = pAudio->MutePacket(m_pAudioHandle, uiValue);
+    MEDIASERVICE_LOG(iRet != 0 ? E_LOG_ERROR : E_LOG_INFO,
+                     iRet != 0 ? "MutePacket fail" : "MutePacket success");
+    return iRet;
+}
+
+int CMediaSession::CloseAudio(uint32_t uiSwitch)
+{
+    MEDIASERVICE_TRACE("CloseAudio");
+    CAudio *pAudio = ServiceAudio();
+    CMediaSessionManager *pManager =
+        Service() != nullptr ? Service()->GetSessionManager() : nullptr;
+    if (pAudio == nullptr || m_pAudioParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio:%p, m_pAudioParams:%p", static_cast<void *>(pAudio),
+                         static_cast<void *>(m_pAudioParams));
+        return -1;
+    }
+    DisableAudioSrtp(uiSwitch);
+    if (m_uiAudioPreviewState == 3) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "[preview]now close preview,change from done to none");
+        m_uiAudioPreviewState = 0;
+    }
+    int iRet = pAudio->Close(&m_pAudioHandle, uiSwitch);
+    if (iRet != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Close Audio failed");
+    } else {
+        if (const char *pszSide = SideText(uiSwitch)) {
+            MEDIASERVICE_LOG(E_LOG_INFO, "Audio %s close !", pszSide);
+            SetSideFlags(m_pAudioParams, uiSwitch, 0);
+        }
+        MEDIASERVICE_LOG(E_LOG_INFO, "Close audio success");
+    }
+    if (m_pAudioParams->m_bEncoderOpen == 0 && m_pAudioParams->m_bDecoderOpen == 0) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "Try to close audio handle:%p", m_pAudioHandle);
+        int iHandle = m_pAudioHandle != nullptr ? pAudio->CloseAudioHandle(&m_pAudioHandle) : -1;
+        if (iHandle != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "Close audio handle failed");
+            return iHandle;
+        }
+        MEDIASERVICE_LOG(E_LOG_INFO, "Close audio handle success !");
+        if (pManager != nullptr &&
+            pManager->IsExistSessionExcludeID(m_ulSessionId, MEDIA_TYPE_AUDIO) == 0) {
+            (void)pAudio->PxtBindSubTunnel(0);
+        }
+    }
+    // The audio bit follows the channel handle: a one-sided close keeps it.
+    if (m_pAudioHandle == nullptr) {
+        m_uiOpenedMediaMask &= ~MEDIA_TYPE_AUDIO;
+    }
+    return iRet;
+}
+
+int CMediaSession::RestartAudio(uint32_t uiSwitch)
+{
+    struct Step {
+        int iRet;
+        const char *pszFail;
+    };
+    const Step astSteps[] = {
+        {StopAudio(uiSwitch), "StopAudio fail !"},
+        {CloseAudio(uiSwitch), "CloseAudio fail !"},
+        {OpenAudio(uiSwitch), "OpenAudio fail !"},
+        {StartAudio(uiSwitch, nullptr), "StartAudio fail !"},
+    };
+    int iRet = 0;
+    for (const Step &step : astSteps) {
+        if (step.iRet != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "%s", step.pszFail);
+            iRet = iRet != 0 ? iRet : step.iRet;
+        }
+    }
+    return iRet;
+}

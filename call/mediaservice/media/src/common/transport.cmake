@@ -50,6 +50,8 @@ function(nuv_add_transport target kind)
   endif()
   foreach(t IN LISTS compiled target)
     target_include_directories(${t} PUBLIC ${NUV_TRANSPORT_INCLUDES})
+    # Headers the libraries' sources share but nobody outside includes (never installed).
+    target_include_directories(${t} PRIVATE ${NUV_TRANSPORT_UTILITY}/private)
     target_link_libraries(${t} PUBLIC ${libs})
   endforeach()
   # Both media libraries export the same transport names and live in one process; each must

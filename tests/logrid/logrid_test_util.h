@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -99,7 +100,11 @@ inline bool MatchRecord(const std::string &text, Record *out = nullptr)
 // Local time text as the library writes it, without milliseconds, for range checks.
 inline std::string LocalSeconds()
 {
-    time_t now = time(nullptr);
+    // The clock the log stamps read: time() reads the coarse clock, which can still show the
+    // second before theirs.
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    time_t now = tv.tv_sec;
     struct tm tm;
     localtime_r(&now, &tm);
     char buf[32];

@@ -5,46 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "call_leg.h"
+#include "MediaSessionManager.h"
 #include "g722_loopback_params.h"
 #include "nuv_test_files.h"
-#include "session_fixture.h"
-#include "zev_audio_sim.h"
+#include "service_fixture.h"
+#include "session_audio_call.h"
 
 namespace {
 
 using audiopeer::Arrival;
 using audiopeer::Pcm;
 
-_ZEV_CHANNEL_STATISTICS_STRU Stats(int32_t channel)
-{
-    _ZEV_CHANNEL_STATISTICS_STRU s;
-    memset(&s, 0, sizeof(s));
-    EXPECT_EQ(ZEV_GetChannelStatistics(channel, &s), 0);
-    return s;
-}
-
-ZEV_SIM_CHANNEL_STATE ChannelState(int32_t channel)
-{
-    ZEV_SIM_CHANNEL_STATE s;
-    memset(&s, 0, sizeof(s));
-    (void)ZevAudioSim_GetChannelState(channel, &s);
-    return s;
-}
-
-// The host's keys as it hands them over, from a key the far end also uses.
-_MEDIA_CRYPTO_PARAMS HostKey(const audiopeer::SrtpSetup &setup)
-{
-    _MEDIA_CRYPTO_PARAMS key;
-    memset(&key, 0, sizeof(key));
-    key.enCryptoType = 2;
-    key.uiCryptoSuite = setup.uiTagLen == 10 ? 1 : 2;
-    memcpy(key.aucKey, setup.aucKey, sizeof(setup.aucKey));
-    key.uiKeyLen = sizeof(setup.aucKey);
-    key.uiMkiLen = setup.uiMkiLen;
-    key.uiMkiValue = setup.ucMkiValue;
-    return key;
-}
+using sessioncall::ChannelState;
+using sessioncall::HostKey;
+using sessioncall::Stats;
 
 class SessionCallTest : public svctest::ServiceTest {
 protected:
@@ -61,12 +35,8 @@ protected:
         ASSERT_NE(pfnMMAInit, nullptr);
         session_ = svctest::Service()->GetSessionManager()->CreatSession(&s_);
         mediatest::SetG722Loopback(s_->GetAudioParamsPtr());
-        _MEDIA_NET_ADDR_S local;
-        memset(&local, 0, sizeof(local));
-        local.enAddrType = 2;
-        strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-        ASSERT_EQ(s_->GetLocalAddr(MEDIA_CHANNEL_AUDIO, &local), 0);
-        port_ = local.usRtpPort;
+        port_ = sessioncall::PreOpenAudio(s_);
+        ASSERT_NE(port_, 0);
     }
     void TearDown() override
     {
@@ -149,35 +119,15 @@ TEST_F(SessionCallTest, AudioPreviewPlaysTheMicrophoneBack)
 // needs that key to read us.
 TEST_F(SessionCallTest, SrtpCallWithAWrongKeyAndAChangeOfKeys)
 {
-    std::unique_ptr<audiopeer::Peer> peer;
     uint16_t peerPort = 0;
-    for (uint16_t p = static_cast<uint16_t>(port_ + 2); p < port_ + 42 && !peer; p += 2) {
-        peer.reset(new audiopeer::Peer("127.0.0.2", p));
-        peerPort = p;
-        if (!peer->Ok()) {
-            peer.reset();
-        }
-    }
+    std::unique_ptr<audiopeer::Peer> peer = sessioncall::FarEnd(port_, &peerPort);
     ASSERT_TRUE(peer);
-    peer->Target("127.0.0.1", port_);
     const audiopeer::SrtpSetup out = audiopeer::KeyOf(3, 10, 1);
     const audiopeer::SrtpSetup in = audiopeer::KeyOf(91, 10, 0);
     _MEDIA_CRYPTO_PARAMS sendKey = HostKey(out), recvKey = HostKey(in);
     ASSERT_EQ(s_->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &sendKey), 0u);
     ASSERT_EQ(s_->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &recvKey), 0u);
-    tagMEDIA_CHAN_PARAMS chan;
-    memset(&chan, 0, sizeof(chan));
-    chan.enMediaDir = MEDIA_DIR_BOTH;
-    chan.bSrtp = 1;
-    chan.bandwidth = 64;
-    chan.stAudio.enProtocolType = AUDIO_PROTOCOL_G722;
-    chan.stAudio.ulPayloadType = 9;
-    chan.stAudio.ulPacketTime = 20;
-    chan.stAudio.ulSampleRate = 16;
-    chan.stAudio.stRemoteAddr.enAddrType = 2;
-    strcpy(chan.stAudio.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
-    chan.stAudio.stRemoteAddr.usRtpPort = peerPort;
-    chan.stAudio.stRemoteAddr.usRtcpPort = static_cast<uint16_t>(peerPort + 1);
+    const tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(peerPort);
     // The far end's sessions are set up before the engine's (libsrtp2 is not set up on two
     // threads at once), so that it reads our first packet.
     ASSERT_TRUE(peer->UnprotectRecv(out));

@@ -164,15 +164,13 @@ TEST_F(SessionStrategyLinkTest, WatchRowsBecomeUpStreamsThatAFarTmmbrResplits)
     svctest::Service()->GetSessionManager()->DeleteSession(id);
 }
 
+// The deleted session's post-close closes the process's video socket pair while the stream's
+// threads still use it, which ThreadSanitizer reports as a race: the test is AddressSanitizer's.
+#if !defined(__SANITIZE_THREAD__)
 // A session deleted with its stream and a window open: the engine's receive estimate for the
 // stream's instance still comes, and finds no session.
 TEST_F(SessionStrategyLinkTest, EstimateForADeletedSessionFindsNone)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The deleted session's post-close closes the process's video socket pair while the stream's
-    // threads still use it, which ThreadSanitizer reports as a race; the test is AddressSanitizer's.
-    GTEST_SKIP() << "the session's post-close under the running stream";
-#endif
     uint32_t id = 0;
     CMediaSession *s = NewSession(&id);
     tagMEDIA_STREAM_PARAMS req = Request();
@@ -198,5 +196,7 @@ TEST_F(SessionStrategyLinkTest, EstimateForADeletedSessionFindsNone)
     EXPECT_EQ(video->CloseStream(&handle), 0);
     EXPECT_EQ(video->CloseVideoHandle(&handle), 0);
 }
+
+#endif
 
 }  // namespace

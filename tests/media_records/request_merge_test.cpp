@@ -108,16 +108,13 @@ void PrepareAudio(CMediaAudioParams &p)
 struct AudioRow {
     const char *name;
     void (*request)(CSetAudioCaps &);
-    void (*expect)(AudioView &);  // from the prepared target
+    void (*expect)(AudioView &);  // from the prepared target, both masks and the transport
+                                  // word cleared
 };
 
 const AudioRow kAudioRows[] = {
     {"a default request clears the masks and the transport word only", [](CSetAudioCaps &) {},
-     [](AudioView &v) {
-         v.devMask = 0;
-         v.volMask = 0;
-         v.transReserved = 0;
-     }},
+     [](AudioView &) {}},
     {"capture 2 with a file name: the index, not the file",
      [](CSetAudioCaps &r) {
          r.m_iCaptureIndex = 2;
@@ -127,16 +124,12 @@ const AudioRow kAudioRows[] = {
          v.devMask = 0x1;
          v.inId = 2;
          v.option = 0x10001;  // options all -1: only the capture bits change
-         v.volMask = 0;
-         v.transReserved = 0;
      }},
     {"a file in place of the microphone", [](CSetAudioCaps &r) { r.m_strInFileName = "in.wav"; },
      [](AudioView &v) {
          v.devMask = 0x2;
          v.playFile = "in.wav";
          v.option = 0x10002;
-         v.volMask = 0;
-         v.transReserved = 0;
      }},
     {"indexes cut to 16 bits",
      [](CSetAudioCaps &r) {
@@ -148,8 +141,6 @@ const AudioRow kAudioRows[] = {
          v.inId = 5;
          v.outId = 4;
          v.option = 0x10001;
-         v.volMask = 0;
-         v.transReserved = 0;
      }},
     {"options given are taken, the others kept, the word packed again",
      [](CSetAudioCaps &r) {
@@ -163,8 +154,6 @@ const AudioRow kAudioRows[] = {
          v.aec = 1;
          v.alt = 0;
          v.option = PackOption(2, 1, 1, 0);
-         v.volMask = 0;
-         v.transReserved = 0;
      }},
     {"a file with options: the packed word replaces the capture bits",
      [](CSetAudioCaps &r) {
@@ -176,8 +165,6 @@ const AudioRow kAudioRows[] = {
          v.playFile = "in.wav";
          v.agc = 0;
          v.option = PackOption(1, 0, 0, 3);
-         v.volMask = 0;
-         v.transReserved = 0;
      }},
     {"gains",
      [](CSetAudioCaps &r) {
@@ -185,11 +172,9 @@ const AudioRow kAudioRows[] = {
          r.m_iOutGain = 0;
      },
      [](AudioView &v) {
-         v.devMask = 0;
          v.volMask = 0x2002;
          v.inGain = 20;
          v.outGain = 0;
-         v.transReserved = 0;
      }},
     {"VAD flag with the VAD-set flag",
      [](CSetAudioCaps &r) {
@@ -197,30 +182,22 @@ const AudioRow kAudioRows[] = {
          r.m_bVadFlag = 0;
      },
      [](AudioView &v) {
-         v.devMask = 0;
          v.volMask = 0x4000000;
          v.encVad = 0;
          v.decVad = 0;
-         v.transReserved = 0;
      }},
     {"VAD flag without the VAD-set flag", [](CSetAudioCaps &r) { r.m_bVadFlag = 0; },
-     [](AudioView &v) {
-         v.devMask = 0;
-         v.volMask = 0;
-         v.transReserved = 0;
-     }},
+     [](AudioView &) {}},
     {"Dvi 0 with Dv mask 1",
      [](CSetAudioCaps &r) {
          r.m_iDvi = 0;
          r.m_uiDvMask = 1;
      },
      [](AudioView &v) {
-         v.devMask = 0;
          v.volMask = 0x80000000;
          v.dvi = 0;
          v.muteParam = 1;
          v.muteOption = PackMute(0, 0);
-         v.transReserved = 0;
      }},
     {"Dvo 5 with Dv mask 2",
      [](CSetAudioCaps &r) {
@@ -228,12 +205,10 @@ const AudioRow kAudioRows[] = {
          r.m_uiDvMask = 2;
      },
      [](AudioView &v) {
-         v.devMask = 0;
          v.volMask = 0x80000000;
          v.dvo = 1;
          v.muteParam = 2;
          v.muteOption = PackMute(1, 1);
-         v.transReserved = 0;
      }},
 };
 
@@ -243,6 +218,9 @@ TEST(RequestMerge, SetAudioCaps)
         CMediaAudioParams target;
         PrepareAudio(target);
         AudioView expected = ViewOf(target);
+        expected.devMask = 0;
+        expected.volMask = 0;
+        expected.transReserved = 0;
         row.expect(expected);
 
         CSetAudioCaps req;

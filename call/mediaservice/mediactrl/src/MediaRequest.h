@@ -8,6 +8,13 @@
 
 #include <stdint.h>
 
+/* The constructor, the two destructors, Parse and Result of a request that is made. */
+#define MEDIA_REQUEST_BASICS(Class)   \
+    Class();                          \
+    virtual ~Class();                 \
+    virtual int Parse(void *pvParam); \
+    virtual void Result(void *pvParam)
+
 /* Parse returns 0 without reading its argument; Result does nothing. */
 #define MEDIA_REQUEST_PARSE_RESULT(Class) \
     int Class::Parse(void *)              \

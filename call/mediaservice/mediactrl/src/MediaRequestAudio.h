@@ -17,6 +17,7 @@
 
 #include "MediaAudioCaps.h"
 #include "MediaAudioParams.h"
+#include "MediaRequest.h"
 #include "MediaSharedParams.h"
 
 /* The speaker and microphone volume calls. Deleted as a plain object: its table holds Parse
@@ -38,11 +39,7 @@ public:
 
 class CGetAudioCaps {
 public:
-    CGetAudioCaps();
-    virtual ~CGetAudioCaps();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CGetAudioCaps);
 
     int32_t m_iResult;
     uint32_t m_uiInGain;  /* tenths: 10 */
@@ -55,11 +52,7 @@ public:
 
 class CSetAudioCaps {
 public:
-    CSetAudioCaps();
-    virtual ~CSetAudioCaps();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CSetAudioCaps);
     /* Merges the given members into the session's (or the template's) audio parameters and
      * sets the device and volume masks to what changed; the transport's m_uiReserved is
      * cleared. A null target merges nothing. */
@@ -95,11 +88,7 @@ public:
 
 class CStartAudioPreview {
 public:
-    CStartAudioPreview();
-    virtual ~CStartAudioPreview();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CStartAudioPreview);
 
     int32_t m_iResult;
     uint32_t m_uiPreviewId; /* output */
@@ -110,11 +99,7 @@ public:
 
 class CStopAudioPreview {
 public:
-    CStopAudioPreview();
-    virtual ~CStopAudioPreview();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CStopAudioPreview);
 
     int32_t m_iResult;
     uint32_t m_uiPreviewId;
@@ -122,11 +107,7 @@ public:
 
 class CStartPlayFile {
 public:
-    CStartPlayFile();
-    virtual ~CStartPlayFile();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CStartPlayFile);
 
     int32_t m_iResult;
     CMediaPlayFileParams m_Params;
@@ -134,11 +115,7 @@ public:
 
 class CStopPlayFile {
 public:
-    CStopPlayFile();
-    virtual ~CStopPlayFile();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CStopPlayFile);
 
     int32_t m_iResult;
     CMediaPlayFileParams m_Params;
@@ -148,11 +125,7 @@ public:
  * (_RECORD_PARAMS_EX) as they stand; the function is pointer-sized like the record's field. */
 class CStartRecord {
 public:
-    CStartRecord();
-    virtual ~CStartRecord();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CStartRecord);
 
     int32_t m_iResult; /* 0 success, -1 failure */
     uint32_t m_uiSessionId;
@@ -170,11 +143,7 @@ public:
 
 class CStopRecord {
 public:
-    CStopRecord();
-    virtual ~CStopRecord();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CStopRecord);
 
     int32_t m_iResult; /* 0 success, -1 failure */
     uint32_t m_uiSessionId;
@@ -186,11 +155,7 @@ public:
 /* DTMF digits on a session's audio. */
 class CReDial {
 public:
-    CReDial();
-    virtual ~CReDial();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CReDial);
 
     int32_t m_iResult;
     uint32_t m_uiSessionId;
@@ -200,11 +165,7 @@ public:
 
 class CSetAudioRoute {
 public:
-    CSetAudioRoute();
-    virtual ~CSetAudioRoute();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CSetAudioRoute);
 
     int32_t m_iResult;
     uint32_t m_uiRoute;
@@ -212,11 +173,7 @@ public:
 
 class CGetDeviceStatus {
 public:
-    CGetDeviceStatus();
-    virtual ~CGetDeviceStatus();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CGetDeviceStatus);
 
     uint32_t m_uiStatus; /* output, written on every path */
     int32_t m_iReserved; /* not read */

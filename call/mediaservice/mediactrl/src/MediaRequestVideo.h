@@ -10,16 +10,13 @@
 
 #include <string>
 
+#include "MediaRequest.h"
 #include "MediaVideoDefine.h"
 #include "MediaVideoParams.h"
 
 class CGetVideoCaps {
 public:
-    CGetVideoCaps();
-    virtual ~CGetVideoCaps();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CGetVideoCaps);
 
     int32_t m_iResult;
     uint32_t m_uiSessionId;
@@ -31,11 +28,7 @@ public:
 
 class CSetVideoCaps {
 public:
-    CSetVideoCaps();
-    virtual ~CSetVideoCaps();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CSetVideoCaps);
     /* bConfigDeviceOnly 0: the device, both renders, the SSRC renders and the on-screen text
      * into the target; not 0: the camera choice only (nothing for a data source). */
     virtual void SetParams(CMediaVideoParams **ppParams, unsigned int bConfigDeviceOnly);
@@ -53,11 +46,7 @@ public:
 
 class CStartVideoPreview {
 public:
-    CStartVideoPreview();
-    virtual ~CStartVideoPreview();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CStartVideoPreview);
     /* The device and the local render into the target. Nothing calls it. */
     virtual void SetParams(CMediaVideoParams **ppParams);
 
@@ -71,11 +60,7 @@ public:
 
 class CStopVideoPreview {
 public:
-    CStopVideoPreview();
-    virtual ~CStopVideoPreview();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CStopVideoPreview);
 
     int32_t m_iResult;
     uint32_t m_uiPreviewId;
@@ -83,11 +68,7 @@ public:
 
 class CVideoControl {
 public:
-    CVideoControl();
-    virtual ~CVideoControl();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CVideoControl);
 
     uint32_t m_uiSessionId;
     uint32_t m_uiOption;
@@ -98,11 +79,7 @@ public:
 
 class CGetDataOperation {
 public:
-    CGetDataOperation();
-    virtual ~CGetDataOperation();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CGetDataOperation);
 
     int32_t m_iResult;
     uint32_t m_uiSessionId;
@@ -112,11 +89,7 @@ public:
 
 class CSetPxtTunnel {
 public:
-    CSetPxtTunnel();
-    virtual ~CSetPxtTunnel();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CSetPxtTunnel);
 
     int32_t m_iResult;
     uint32_t m_uiAudioMode;
@@ -156,11 +129,7 @@ public:
 /* The second video's codecs. Made by no operation. */
 class CGetDataCaps {
 public:
-    CGetDataCaps();
-    virtual ~CGetDataCaps();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CGetDataCaps);
 
     int32_t m_iResult; /* output */
     uint32_t m_uiSessionId;
@@ -171,11 +140,7 @@ public:
  * operation. */
 class CSetDataCaps {
 public:
-    CSetDataCaps();
-    virtual ~CSetDataCaps();
-
-    virtual int Parse(void *pvParam);
-    virtual void Result(void *pvParam);
+    MEDIA_REQUEST_BASICS(CSetDataCaps);
     virtual void SetParams(CMediaVideoParams **ppParams);
 
     int32_t m_iResult;

@@ -4,10 +4,15 @@
 #include <string.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
+#include <string>
+
 #include "MediaServiceNotify.h"
+#include "media_log_capture.h"
 #include "session_video_fixture.h"
+#include "sv_rtcp_compounds.h"
 
 namespace {
 
@@ -103,6 +108,55 @@ TEST_F(SessionVideoStatsTest, RealTimeRecordsFillTheSlotsOnlyInMultiStreamMode)
         ASSERT_EQ(s->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
         svctest::Service()->GetSessionManager()->DeleteSession(id);
     }
+}
+
+// The audio figures limit the video: the measured audio rate less the audio encoder's is taken
+// off each TMMBR the far end sends, before the session hands it to the strategy.
+TEST_F(SessionVideoStatsTest, TheAudioRateComesOffEachReceivedTmmbr)
+{
+    uint32_t id = 0;
+    CMediaSession *s = NewSession(&id);
+    tagMEDIA_STREAM_PARAMS req = Request();
+    ASSERT_EQ(s->OpenStream(&req), 0);
+    mediatest::LogCapture log;
+    const uint16_t port = s->GetVideoParamsPtr()->m_Trans.m_LocalAddr.m_usRtcpPort;
+    const uint32_t far = videostream::kFar;
+    const transport_test::Bytes tmmbr =
+        svtest::Cat({svtest::Report(201, far, {videostream::kSsrcStart}),
+                     svtest::Feedback(3, far, {{videostream::kSsrcStart, 900}})});
+    // The bandwidth of the newest granted TMMBR the session logged; 0 for none.
+    auto granted = [&] {
+        uint32_t last = 0;
+        for (const mediatest::LogLine &l : log.With("eventid:31, bandwidth:")) {
+            last = static_cast<uint32_t>(std::stoul(l.text.substr(l.text.find("bandwidth:") + 10)));
+        }
+        return last;
+    };
+    // Sends the TMMBR again at each look until `done`.
+    auto sendUntil = [&](const std::function<bool()> &done) {
+        return nuvtest::Eventually([&] {
+            if (done()) {
+                return true;
+            }
+            sockaddr_in to = transport_test::Loopback(port);
+            EXPECT_EQ(sendto(rtcp_, tmmbr.data(), tmmbr.size(), 0,
+                             reinterpret_cast<sockaddr *>(&to), sizeof(to)),
+                      static_cast<ssize_t>(tmmbr.size()));
+            return false;
+        });
+    };
+    uint32_t unlimited = 0;
+    ASSERT_TRUE(sendUntil([&] { return (unlimited = granted()) != 0; }));
+
+    s->GetAudioParamsPtr()->m_Encoder.m_uiBitRate = 24;
+    std::vector<uint32_t> net(35, 0);
+    net[10] = 100;  // measured audio rate: the limit is 76
+    s->SessionSaveNetParam(net.data());
+    uint32_t limited = unlimited;
+    EXPECT_TRUE(sendUntil([&] { return (limited = granted()) != unlimited; }));
+    EXPECT_EQ(unlimited - limited, 76u) << unlimited << " then " << limited;
+    ASSERT_EQ(s->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
+    svctest::Service()->GetSessionManager()->DeleteSession(id);
 }
 
 }  // namespace

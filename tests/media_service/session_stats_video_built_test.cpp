@@ -159,4 +159,25 @@ TEST_F(SessionVideoStatsTest, TheAudioRateComesOffEachReceivedTmmbr)
     svctest::Service()->GetSessionManager()->DeleteSession(id);
 }
 
+// A new local address with only the video open: the video's sockets move to it (seen with
+// ss), and no audio handle is asked for.
+TEST_F(SessionVideoStatsTest, ANewLocalAddressMovesTheOpenVideo)
+{
+    uint32_t id = 0;
+    CMediaSession *s = NewSession(&id);
+    tagMEDIA_STREAM_PARAMS req = Request();
+    ASSERT_EQ(s->OpenStream(&req), 0);
+    const std::string bound =
+        "127.0.0.3:" + std::to_string(s->GetVideoParamsPtr()->m_Trans.m_LocalAddr.m_usRtpPort) +
+        " ";
+    auto sockets = [] { return nuvtest::RunCommand("ss -uanH"); };
+    ASSERT_EQ(sockets().find(bound), std::string::npos);
+    const char addr[] = "127.0.0.3";
+    EXPECT_EQ(s->UpdateLocalAddr(addr, static_cast<int>(sizeof(addr) - 1)), 0);
+    EXPECT_TRUE(nuvtest::Eventually([&] { return sockets().find(bound) != std::string::npos; }))
+        << sockets();
+    ASSERT_EQ(s->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
+    svctest::Service()->GetSessionManager()->DeleteSession(id);
+}
+
 }  // namespace

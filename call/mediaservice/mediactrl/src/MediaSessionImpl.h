@@ -7,7 +7,8 @@
  * The session manager creates, owns and deletes sessions (MediaSessionManager.h).
  *
  * Construction, destruction, copying, the parameter setters and the accessors take no lock;
- * m_Mutex guards only the statistics saves and their readers. The session is large (six QoS
+ * m_Mutex guards the statistics saves, their readers and the request copies of the open and
+ * update paths. The session is large (six QoS
  * histories of 65535 entries): it lives on the heap. */
 
 #include <stddef.h>

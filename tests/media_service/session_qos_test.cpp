@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -337,10 +337,9 @@ void ClearQos(CMediaSession &s)
     memset(&s.m_stEndCallQos, 0, sizeof(s.m_stEndCallQos));
 }
 
-std::string Drive(CMediaSession *s, const std::vector<Words> &samples)
+void Drive(CMediaSession *s, const std::vector<Words> &samples, std::ostream &out)
 {
     ClearQos(*s);
-    std::ostringstream out;
     out << "{\"samples\":[";
     for (size_t k = 0; k < samples.size(); ++k) {
         out << (k ? ",[" : "[");
@@ -373,7 +372,6 @@ std::string Drive(CMediaSession *s, const std::vector<Words> &samples)
         out << (i ? "," : "") << e[i];
     }
     out << "]}\n";
-    return out.str();
 }
 
 // Figures near the thresholds, so that equal, above and below all occur; thresholds and the
@@ -439,7 +437,7 @@ TEST_F(SessionQosTest, AThousandRandomSequencesAnswerAsTheModel)
         for (uint32_t k = 0; k < length; ++k) {
             samples.push_back(source.Next(period));
         }
-        file << Drive(s.get(), samples);
+        Drive(s.get(), samples, file);
     }
     file.close();
     ExpectModelAgrees(path, MEDIA_QOS_HISTORY_NUM);
@@ -461,27 +459,23 @@ TEST_F(SessionQosTest, ALongCallKeepsTheNewestSamplesAsARing)
         const bool bLate = k >= 65500 && k < 65560;
         w[1] = bLate || k % 1000 < 4 ? 500 : 50;
         w[2] = 0xFFFFFFFFu;  // loss always abnormal: its average must stay 0xFFFFFFFF
+        w[30] = 0;           // no snapshot: the member after the series must stay empty
         samples.push_back(w);
     }
     nuvtest::ScratchDir dir;
     const std::string path = dir.Path() + "/qos_long.jsonl";
     {
         std::ofstream file(path);
-        file << Drive(session_.get(), samples);
+        Drive(session_.get(), samples, file);
     }
     ExpectModelAgrees(path, MEDIA_QOS_HISTORY_NUM);
 
-    std::unique_ptr<CMediaSession> s(new CMediaSession);
-    const tagMEDIA_END_CALL_QOS before = s->m_stEndCallQos;
-    for (const Words &w : samples) {
-        Words clean = w;
-        clean[30] = 0;  // no snapshot: the member after the series must stay as it was
-        s->SessionSaveQosInfoParam(clean.data());
-    }
-    EXPECT_EQ(s->m_ulQosNum, kSamples);
-    EXPECT_EQ(memcmp(&before, &s->m_stEndCallQos, sizeof(before)), 0);
+    CMediaSession &s = *session_;
+    EXPECT_EQ(s.m_ulQosNum, kSamples);
+    const tagMEDIA_END_CALL_QOS empty = {};
+    EXPECT_EQ(memcmp(&empty, &s.m_stEndCallQos, sizeof(empty)), 0);
     Figures f;
-    s->SessionGetQosParam(f.mos, f.lost, f.netLost, f.jitter, f.delay, f.rtpLost, f.time);
+    s.SessionGetQosParam(f.mos, f.lost, f.netLost, f.jitter, f.delay, f.rtpLost, f.time);
     EXPECT_EQ(f.lost, 0xFFFFFFFFu);
     EXPECT_EQ(f.time, 5u * MEDIA_QOS_HISTORY_NUM);
 }

@@ -39,6 +39,14 @@ float WordFloat(uint32_t uiWord)
     return f;
 }
 
+// The seven figures of an answer, all 0.
+void ClearFigures(float &fMos, uint32_t &uiLost, uint32_t &uiNetLost, uint32_t &uiJitter,
+                  uint32_t &uiDelay, uint32_t &uiRtpLost, uint32_t &uiTime)
+{
+    fMos = 0.0f;
+    uiLost = uiNetLost = uiJitter = uiDelay = uiRtpLost = uiTime = 0;
+}
+
 }  // namespace
 
 void CMediaSession::SessionSaveQosInfoParam(const void *pvParam)
@@ -120,13 +128,7 @@ void CMediaSession::SessionCountQosParam(uint32_t uiNum, uint32_t uiEnd, float &
                                          uint32_t &uiLost, uint32_t &uiNetLost, uint32_t &uiJitter,
                                          uint32_t &uiDelay, uint32_t &uiRtpLost, uint32_t &uiTime)
 {
-    fMos = 0.0f;
-    uiLost = 0;
-    uiNetLost = 0;
-    uiJitter = 0;
-    uiDelay = 0;
-    uiRtpLost = 0;
-    uiTime = 0;
+    ClearFigures(fMos, uiLost, uiNetLost, uiJitter, uiDelay, uiRtpLost, uiTime);
     MediaLocker lock(m_Mutex);
     if (m_ulListabnormityTime == 0) {
         MEDIASERVICE_LOG(E_LOG_INFO, "there is no qos info param m_ulListabnormityTime = (%u)",
@@ -181,13 +183,7 @@ int CMediaSession::SessionGetQosInfoParam(uint32_t *puiNotify, float &fMos, uint
     if (puiNotify != nullptr) {
         *puiNotify = 0;
     }
-    fMos = 0.0f;
-    uiLost = 0;
-    uiNetLost = 0;
-    uiJitter = 0;
-    uiDelay = 0;
-    uiRtpLost = 0;
-    uiTime = 0;
+    ClearFigures(fMos, uiLost, uiNetLost, uiJitter, uiDelay, uiRtpLost, uiTime);
     MediaLocker lock(m_Mutex);
     const uint32_t uiT = m_ulListabnormityTime;
     const uint32_t n = m_ulQosNum;
@@ -256,13 +252,7 @@ void CMediaSession::SessionCheckQosNotifyByEndcall(float &fMos, uint32_t &uiLost
     if (puiNeedNotify != nullptr) {
         *puiNeedNotify = 0;
     }
-    fMos = 0.0f;
-    uiLost = 0;
-    uiNetLost = 0;
-    uiJitter = 0;
-    uiDelay = 0;
-    uiRtpLost = 0;
-    uiTime = 0;
+    ClearFigures(fMos, uiLost, uiNetLost, uiJitter, uiDelay, uiRtpLost, uiTime);
     MediaLocker lock(m_Mutex);
     const uint32_t n = m_ulQosNum;
     const uint32_t uiT = m_ulListabnormityTime;

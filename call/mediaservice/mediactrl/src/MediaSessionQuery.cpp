@@ -27,6 +27,19 @@ void CopyText(char (&acDst)[N], const char (&acSrc)[M])
     MediaSessionCopyText(acDst, N, acSrc, M);
 }
 
+// Width, height, frame rate, bit rate, loss, delay and jitter, in the record's order.
+template <class Entry>
+void FillFigures(Entry *pEntry, const uint32_t (&auiFigures)[7])
+{
+    pEntry->uiWidth = auiFigures[0];
+    pEntry->uiHeight = auiFigures[1];
+    pEntry->uiFrameRate = auiFigures[2];
+    pEntry->uiBitRate = auiFigures[3];
+    pEntry->uiLossRate = auiFigures[4];
+    pEntry->uiDelay = auiFigures[5];
+    pEntry->uiJitter = auiFigures[6];
+}
+
 }  // namespace
 
 int CMediaSession::GetRealTimeInfo(tagMEDIA_REALTIME_INFO *pstInfo)
@@ -66,8 +79,7 @@ void CMediaSession::GetVideoRealTimeInfo(tagMEDIA_REALTIME_INFO *pstInfo)
         tagMEDIA_REALTIME_STREAM &s = rSend.stStream;
         CopyText(s.acFrameSize, rt.m_acEncFrameSize);
         CopyText(s.acProfile, rt.m_acEncProfile);
-        uint32_t *puiSend = &s.uiWidth; /* width to jitter, in record order */
-        memcpy(puiSend, rt.m_auiEnc, sizeof(rt.m_auiEnc));
+        FillFigures(&s, rt.m_auiEnc);
         s.uiReserved1 = 0;
         tagMEDIA_REALTIME_STREAM &r = rRecv.stStream;
         CopyText(r.acFrameSize, rt.m_acDecFrameSize);
@@ -88,10 +100,9 @@ void CMediaSession::GetVideoRealTimeInfo(tagMEDIA_REALTIME_INFO *pstInfo)
         memcpy(&slot, m_pVideoParams->m_aucSvcStatistic[k], sizeof(slot));
         tagMEDIA_REALTIME_SLOT &s = rSend.astSlot[k];
         s.uiSsrc = slot.Word(39);
-        uint32_t *puiSend = &s.uiWidth;
-        for (uint32_t w = 9; w <= 15; ++w) {
-            puiSend[w - 9] = slot.Word(w);
-        }
+        const uint32_t auiSend[7] = {slot.Word(9),  slot.Word(10), slot.Word(11), slot.Word(12),
+                                     slot.Word(13), slot.Word(14), slot.Word(15)};
+        FillFigures(&s, auiSend);
         s.uiReserved1 = 0;
         tagMEDIA_REALTIME_SLOT &r = rRecv.astSlot[k];
         r.uiSsrc = slot.Word(40);

@@ -377,8 +377,21 @@ TEST_F(SessionStatsTest, SettingsReachTheMediaThatAreOpen)
     EXPECT_EQ(s_->m_uiVideoPreviewState, 1u);
     EXPECT_EQ(s_->m_uiDataPreviewState, 2u);
 
+    // Mixing asked for before the channel exists is kept for its open.
     EXPECT_EQ(s_->SetMixingAudio(1), -1);
     EXPECT_EQ(s_->GetMixingAudio(), 1u);
+    svcprobe::SetOutput("MMAOpenChannel", 0, 0, Bytes(kAudioHandle));
+    CMediaAudioTrans &t = s_->GetAudioParamsPtr()->m_Trans;
+    t.m_LocalAddr.m_strIp = "127.0.0.1";
+    t.m_LocalAddr.m_usRtpPort = 5000;
+    t.m_RemoteAddr.m_strIp = "127.0.0.2";
+    t.m_RemoteAddr.m_usRtpPort = 6000;
+    s_->SetAudioTransOption(MEDIA_DIR_BOTH);
+    ASSERT_EQ(s_->OpenAudio(0x30003), 0);
+    ASSERT_TRUE(svcprobe::WaitCalls("MMASetMixing", 1));
+    EXPECT_EQ(svcprobe::CallsOf("MMASetMixing")[0].Arg<uint32_t>(1), 1u);
+    EXPECT_EQ(s_->CloseAudio(0x30003), 0);
+    svcprobe::Reset();
 
     const struct {
         _MEDIA_CHANNEL_TYPE_E type;

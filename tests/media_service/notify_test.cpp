@@ -3,7 +3,10 @@
 // callbacks the start registered, handed back by a test host as the media API does.
 #include <string.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -448,6 +451,88 @@ TEST_F(NotifyTest, AudioDeviceChangesSendTheBareChangeThenTheLists)
             EXPECT_STREQ(got[1].inputs[i].strName, "USB Microphone");
             EXPECT_EQ(got[1].inputs[i].uiDeviceID, 0u);
         }
+    }
+}
+
+// ---- Threads ---------------------------------------------------------------------------------
+
+// For a second: the statistics events of both media handed back by the hosts, video and audio
+// device changes processed at once, and host threads registering both callbacks again and
+// again (ThreadSanitizer watches the slots, the dispatchers and the shared blocks).
+TEST_F(NotifyTest, EventsFlowWhileTheHostRegistersAgain)
+{
+    uint32_t ssd = 0;
+    AddSession(&ssd);
+    ASSERT_NO_FATAL_FAILURE(StartAndTakeCallbacks());
+    Host other;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto until = [&](std::function<void()> step) {
+        return std::thread([end, step] {
+            while (std::chrono::steady_clock::now() < end) {
+                step();
+            }
+        });
+    };
+    tagMMAQOSREPORT qos{};
+    tagMMADOTDATAREPORT audioDot{};
+    auto videoDot = std::make_unique<tagMMVDOTDATAREPORT>();
+    tagMMVNETINFO videoNet{1, 2, 3, 4, 5, 6};
+    std::vector<std::thread> threads;
+    threads.push_back(until([&] {
+        Raise(1, kAudioHandle, MMA_NET_QUALITY, Words({3}));
+        Raise(1, kAudioHandle, MMA_QOS_INFO, Bytes(qos));
+        Raise(1, kAudioHandle, MMA_DOTDATA_REPORT, Bytes(audioDot));
+    }));
+    threads.push_back(until([&] {
+        Raise(2, kVideoHandle, MMV_NET_INFO, Bytes(videoNet));
+        Raise(2, kVideoHandle, MMV_VIDEO_DOTDATA_PROCESS, Bytes(*videoDot));
+    }));
+    threads.push_back(until([&] {
+        Raise(2, kVideoHandle, MMV_DEVICE_CHANGE, Words({1}));
+        Raise(1, nullptr, MMA_INDEVICE_CHANGE, {});
+    }));
+    threads.push_back(until([&] {
+        for (Host *h : {&host_, &other}) {
+            Media_setNotifyCallback(&Host::Callback, 0, h);
+            Media_setNotifyCallback(&Host::Callback, 1, h);
+            svctest::Service()->SetNotifyCallback(&Media_NotifyCallback);
+        }
+    }));
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    for (Host *h : {&host_, &other}) {
+        std::set<uint32_t> types;
+        for (const Received &r : h->Got()) {
+            types.insert(r.record.uiType);
+        }
+        for (uint32_t want : {7u, 10u, 23u, 24u, 26u, 100u, 101u, 104u, 112u}) {
+            EXPECT_EQ(types.count(want), 1u) << want;
+        }
+    }
+}
+
+// The dispatcher object is made once, whichever of eight threads asks first.
+TEST(NotifyDispatcher, FirstCallsOnEightThreadsGiveOneObject)
+{
+    std::atomic<bool> go{false};
+    std::vector<CMediaCallBack *> got(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i) {
+        threads.emplace_back([&, i] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            got[i] = CMediaCallBack::GetCallBack();
+        });
+    }
+    go = true;
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    ASSERT_NE(got[0], nullptr);
+    for (CMediaCallBack *p : got) {
+        EXPECT_EQ(p, got[0]);
     }
 }
 

@@ -36,6 +36,20 @@ CMediaSessionRef FindSession(uint32_t ulSsd, const char *pszMissing)
     return session;
 }
 
+/* The checks of the net quality and net information events, each failure with its line. */
+bool HasNetData(uint32_t ulSsd, const void *pvParam)
+{
+    if (pvParam == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pvParam is null!");
+        return false;
+    }
+    if (ulSsd == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "ulSsd is invalid");
+        return false;
+    }
+    return true;
+}
+
 /* A notification word taken from a word of the event data. */
 struct WordCopy {
     uint8_t ucTo;
@@ -131,12 +145,7 @@ void ProcessZevErr(uint32_t ulSsd, const void *pvParam, uint32_t uiMedium, _Call
 void CMediaCallBack::ProcessNetQuality(uint32_t ulSsd, uint32_t ulEventId, const void *pvParam,
                                        uint32_t enMedium, _CallBackParams &rParams) const
 {
-    if (pvParam == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pvParam is null!");
-        return;
-    }
-    if (ulSsd == 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "ulSsd is invalid");
+    if (!HasNetData(ulSsd, pvParam)) {
         return;
     }
     rParams.uiSessionId = ulSsd;
@@ -152,12 +161,7 @@ void CMediaCallBack::ProcessNetQuality(uint32_t ulSsd, uint32_t ulEventId, const
 void CMediaCallBack::ProcessNetInfo(uint32_t ulSsd, const void *pvParam, uint32_t enMedium,
                                     _CallBackParams &rParams) const
 {
-    if (pvParam == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pvParam is null!");
-        return;
-    }
-    if (ulSsd == 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "ulSsd is invalid");
+    if (!HasNetData(ulSsd, pvParam)) {
         return;
     }
     rParams.uiSessionId = ulSsd;

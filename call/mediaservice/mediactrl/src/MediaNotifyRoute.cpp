@@ -55,6 +55,7 @@ std::mutex g_playFileMutex;
 std::forward_list<PlayFileInfo> g_playFileList;  // in the order the files were started
 
 constexpr uint32_t kNtfRespUpStreamLen = 328;
+constexpr uint32_t kMediaTypeData = 3; /* beside audio 1 and video 2 (MediaNtfMedium) */
 
 /* Audio events processed here; false sends the record raw. */
 bool RouteAudioEvent(const tagMediaserviceNtfStruct &rNtf, _CallBackParams &rParams)
@@ -109,6 +110,7 @@ bool RouteVideoEvent(const tagMediaserviceNtfStruct &rNtf, _CallBackParams &rPar
                                                  rNtf.eventData);
         return true;
     }
+    // The sessions raise these two under the numbers of their notifications.
     case MEDIA_NTF_RESP_UP_STREAM:
     case MEDIA_NTF_SWITCH_LOCAL_CAMERA: {
         const bool bUpStream = rNtf.eventId == MEDIA_NTF_RESP_UP_STREAM;
@@ -187,7 +189,7 @@ void Media_NotifyCallback(tagMediaserviceNtfStruct *pstNtf)
             return;
         }
         break;
-    case 3:
+    case kMediaTypeData:
         stRaw.uiType = MEDIA_NTF_DATA_EVENT;
         MediaNtfWrite(stParams, stRaw);
         break;

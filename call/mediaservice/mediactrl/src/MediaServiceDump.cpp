@@ -345,13 +345,13 @@ int CMediaService::GetSessStatistic(CSessStatistic *pSessStatis) const
         MEDIASERVICE_LOG(E_LOG_ERROR, "pSsn is null!");
         return -1;
     }
+    // Under the session's lock: the saves write these words and texts on event threads.
+    MediaLocker lock(session->m_Mutex);
     const CMediaAudioParams *pParams = session->GetAudioParamsPtr();
     if (pParams == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudioParams is null!");
         return -1;
     }
-    // Under the session's lock: the saves write these words and texts on event threads.
-    MediaLocker lock(session->m_Mutex);
     // The real-time words: encoder 0 to 6 and decoder 7 to 13 (bit rate, lost, third value,
     // lost packets, delay, jitter, MOS), then three further words.
     const uint32_t *puiWord = pParams->m_RTInfo.m_auiValue;
@@ -378,5 +378,139 @@ int CMediaService::GetSessStatistic(CSessStatistic *pSessStatis) const
     r.m_strRecvCodecName = pParams->m_Decoder.m_strCodecName;
     r.m_bSrtp = pParams->m_Trans.m_bSrtp;
     r.m_strRemoteIp = pParams->m_Trans.m_RemoteAddr.m_strIp;
+    return 0;
+}
+
+namespace {
+
+/* A text into a host field: refused (the field left empty) when it does not fit whole. */
+template <size_t N>
+void CopyField(char (&acField)[N], const std::string &rText)
+{
+    if (nuv_strcpy_s(acField, N, rText.c_str()) != 0) {
+        acField[0] = '\0';
+    }
+}
+
+/* A slot's text field as a string, read no further than the field. */
+template <size_t N>
+std::string SlotText(const char (&acField)[N])
+{
+    return std::string(acField, strnlen(acField, N));
+}
+
+/* The three 64-bit counters kept as six words, low word first. */
+uint64_t Counter(const uint32_t *puiWords, size_t uiIndex)
+{
+    return static_cast<uint64_t>(puiWords[2 * uiIndex]) |
+           static_cast<uint64_t>(puiWords[2 * uiIndex + 1]) << 32;
+}
+
+}  // namespace
+
+int CMediaService::GetSessVideoStatistic(unsigned int bIsData,
+                                         CSessVideoStatistic *pStatistic) const
+{
+    if (pStatistic == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pStatistic is null!");
+        return -1;
+    }
+    if (pStatistic->m_uiSessionId == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "GetVideoStatistic fail, m_uiSsD is invalid!");
+        return -1;
+    }
+    CMediaSessionRef session = AcquireSession(pStatistic->m_uiSessionId);
+    if (!session) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pSsn is NULL!");
+        return -1;
+    }
+    MediaLocker lock(session->m_Mutex);
+    const CMediaVideoParams *pParams =
+        bIsData == 1 ? session->GetDataParamsPtr() : session->GetVideoParamsPtr();
+    if (pParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_DEBUG, "GetStatisticInfo, get none params! bIsData = [%u]", bIsData);
+        return 0;
+    }
+    const CMediaVideoRTInfo &rRt = pParams->m_RTInfo;
+    CSessVideoStatistic &r = *pStatistic;
+    r.m_strEncCodecName = pParams->m_Encoder.m_strCodecName;
+    r.m_strDecCodecName = pParams->m_Decoder.m_strCodecName;
+    r.m_strSendFrameSize = rRt.m_acEncFrameSize;
+    r.m_strRecvFrameSize = rRt.m_acDecFrameSize;
+    r.m_uiSendFrameRate = rRt.m_auiEnc[2];
+    r.m_uiRecvFrameRate = rRt.m_auiDec[2];
+    r.m_uiSendBitRate = rRt.m_auiEnc[3];
+    r.m_uiRecvBitRate = rRt.m_auiDec[3];
+    r.m_strSendProfile = rRt.m_acEncProfile;
+    r.m_strRecvProfile = rRt.m_acDecProfile;
+    r.m_uiSendLossRate = rRt.m_auiEnc[4];
+    r.m_uiSendDelay = rRt.m_auiEnc[5];
+    r.m_uiSendJitter = rRt.m_auiEnc[6];
+    r.m_ullChr1 = Counter(rRt.m_auiTail, 0);
+    r.m_uiRecvLossRate = rRt.m_auiDec[5];
+    r.m_uiRecvDelay = rRt.m_auiDec[6];
+    r.m_uiRecvJitter = rRt.m_auiDec[7];
+    r.m_ullChr2 = Counter(rRt.m_auiTail, 1);
+    r.m_ullChr3 = Counter(rRt.m_auiTail, 2);
+    r.m_bEncrypted = pParams->m_Trans.m_bEncrypted;
+    r.m_strRemoteIp = pParams->m_Trans.m_RemoteAddr.m_strIp;
+    return 0;
+}
+
+int CMediaService::GetSessSvcVideoStatistic(unsigned int uiSessionId,
+                                            _SessVideoStatistic *pstStatistic) const
+{
+    if (pstStatistic == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pstStatistic is null!");
+        return -1;
+    }
+    if (uiSessionId == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "GetVideoStatistic fail, m_uiSsD is invalid!");
+        return -1;
+    }
+    CMediaSessionRef session = AcquireSession(uiSessionId);
+    if (!session) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pSsn is NULL!");
+        return -1;
+    }
+    MediaLocker lock(session->m_Mutex);
+    const CMediaVideoParams *pParams = session->GetVideoParamsPtr();
+    if (pParams == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_DEBUG, "GetStatisticInfo, get none params!");
+        return 0;
+    }
+    static_assert(MMV_SVC_DOWN_STREAM_NUM == MEDIA_SVC_STREAM_NUM, "one entry per slot");
+    for (size_t k = 0; k < MEDIA_SVC_STREAM_NUM; ++k) {
+        tagMediaSvcStatSlot stSlot;
+        memcpy(&stSlot, pParams->m_aucSvcStatistic[k], sizeof(stSlot));
+        _SessVideoStatisticEntry &e = pstStatistic->astSvc[k];
+        CopyField(e.acEncCodecName, pParams->m_Encoder.m_strCodecName);
+        CopyField(e.acDecCodecName, pParams->m_Decoder.m_strCodecName);
+        CopyField(e.acSendFrameSize, SlotText(stSlot.acSendFrameSize));
+        CopyField(e.acRecvFrameSize, SlotText(stSlot.acRecvFrameSize));
+        CopyField(e.acSendProfile, SlotText(stSlot.acSendProfile));
+        CopyField(e.acRecvProfile, SlotText(stSlot.acRecvProfile));
+        e.uiSendWidth = stSlot.Word(9);
+        e.uiSendHeight = stSlot.Word(10);
+        e.uiSendFrameRate = stSlot.Word(11);
+        e.uiSendBitRate = stSlot.Word(12);
+        e.uiSendLossRate = stSlot.Word(13);
+        e.uiSendDelay = stSlot.Word(14);
+        e.uiSendJitter = stSlot.Word(15);
+        e.uiRecvWidth = stSlot.Word(27);
+        e.uiRecvHeight = stSlot.Word(28);
+        e.uiRecvFrameRate = stSlot.Word(29);
+        e.uiRecvBitRate = stSlot.Word(30);
+        e.uiRecvLossRate = stSlot.Word(32);
+        e.uiRecvDelay = stSlot.Word(33);
+        e.uiRecvJitter = stSlot.Word(34);
+        e.uiSsrc = stSlot.Word(40);
+        e.bEncrypted = pParams->m_Trans.m_bEncrypted;
+        for (uint32_t c = 0; c < 3; ++c) {
+            e.aullChr[c] = static_cast<uint64_t>(stSlot.Word(42 + 2 * c)) |
+                           static_cast<uint64_t>(stSlot.Word(43 + 2 * c)) << 32;
+        }
+    }
+    CopyField(pstStatistic->acRemoteIp, pParams->m_Trans.m_RemoteAddr.m_strIp);
     return 0;
 }

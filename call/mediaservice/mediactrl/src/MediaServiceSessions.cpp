@@ -38,28 +38,26 @@ int CMediaService::CreateSession(unsigned int &uiSessionId)
         LogNoManager();
         return -1;
     }
-    // The service mutex before the session's reference: a delete that holds the mutex waits
-    // for references.
+    // The templates go into the new session before it is registered: no other thread sees
+    // it half made (a copy replaces the parameter objects that lookups hand out).
     MediaLocker lock(ServiceMutex());
-    CMediaSession *pNew = nullptr;
-    uiSessionId = m_pSessionManager->CreatSession(&pNew);
-    // Held from here: a delete on another thread waits until the templates are in.
-    CMediaSessionRef session = m_pSessionManager->AcquireSessionByPtr(pNew);
-    if (!session) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "create mediasession fail \n");
-        return -1;
-    }
+    CMediaSession *pNew = new CMediaSession;
     if (m_pConfig->m_uiAudioEnable != 0) {
-        session->SetAudioParams(GetAudioParamsPtr());
+        pNew->SetAudioParams(GetAudioParamsPtr());
     }
     if (m_pConfig->m_uiVideoEnable != 0) {
-        session->SetVideoParams(GetVideoParamsPtr());
-        MEDIASERVICE_LOG(E_LOG_INFO, session->GetVideoParamsPtr()->m_Device.m_strCameraName.empty()
+        pNew->SetVideoParams(GetVideoParamsPtr());
+        MEDIASERVICE_LOG(E_LOG_INFO, pNew->GetVideoParamsPtr()->m_Device.m_strCameraName.empty()
                                          ? "m_strCarmeraName is empty"
                                          : "m_strCarmeraName is not empty");
     }
     if (m_pConfig->m_uiExtSwitch1 != 0) {
-        session->SetDataParams(GetDataParamsPtr());
+        pNew->SetDataParams(GetDataParamsPtr());
+    }
+    uiSessionId = m_pSessionManager->CreatSession(&pNew);
+    if (pNew == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "create mediasession fail \n");
+        return -1;
     }
     return 0;
 }

@@ -76,7 +76,6 @@ inline void ExpectDump(const CMediaService &service, NUV_DEBUG_COMMAND cmd, int 
     const Dump whole =
         Run(service, cmd, argc, argv, static_cast<unsigned int>(want.text.size() + 64));
     EXPECT_EQ(whole.result, 0);
-    ASSERT_EQ(whole.length, want.text.size());
     ASSERT_EQ(whole.buffer.substr(0, whole.length), want.text);
     for (unsigned int size = 1; size <= want.text.size() + 1; ++size) {
         size_t fit = 0;

@@ -10,8 +10,11 @@
 #include "MediaRequestVideo.h"
 #include "MediaVideoDefine.h"
 #include "debug_dump_check.h"
+#include "g722_loopback_params.h"
 #include "service_session_fixture.h"
+#include "session_audio_call.h"
 #include "socket_util.h"
+#include "video_stream_fixture.h"
 #include "zev_audio_sim.h"
 #include "zev_video_sim.h"
 
@@ -37,6 +40,81 @@ protected:
         strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
         return Svc()->GetLocalAddr(id, type, &addr) == 0 ? addr.usRtpPort : 0;
     }
+    void TearDown() override
+    {
+        peer_.reset();
+        ServiceSessionTest::TearDown();
+        if (window_ != nullptr) {
+            ZevVideoSim_DestroyWindow(window_);
+        }
+        for (int fd : {rtp_, rtcp_}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    // A session with G.722 audio (no SRTP) to the far end at 127.0.0.2, started both ways.
+    uint32_t AudioCall(tagMEDIA_CHAN_PARAMS *pChan)
+    {
+        const uint32_t id = NewSession();
+        mediatest::SetG722Loopback(Session(id)->GetAudioParamsPtr());  // a free local range
+        audioPort_ = LocalPort(id, MEDIA_CHANNEL_AUDIO);
+        EXPECT_NE(audioPort_, 0);
+        peer_ = sessioncall::FarEnd(audioPort_, &peerPort_);
+        EXPECT_TRUE(peer_);
+        *pChan = sessioncall::SrtpG722To(peerPort_);
+        pChan->bSrtp = 0;
+        memcpy(pChan->stAudio.acCodecName, "G722", 4);
+        EXPECT_EQ(Svc()->OpenChannel(id, pChan), 0);
+        EXPECT_EQ(Svc()->StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        return id;
+    }
+    // An H.264 camera stream of the session to a far-end pair at 127.0.0.2.
+    void VideoStream(uint32_t id, tagMEDIA_STREAM_PARAMS *pReq)
+    {
+        CMediaVideoParams *params = Session(id)->GetVideoParamsPtr();
+        CMediaTransAddr &local = params->m_Trans.m_LocalAddr;
+        local.m_usPortRangeStart =
+            transport_test::FreeEvenBlock(static_cast<uint16_t>(28000 + getpid() % 600 * 20), 20);
+        local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
+        videoPort_ = LocalPort(id, MEDIA_CHANNEL_VIDEO);
+        ASSERT_NE(videoPort_, 0);
+        params->m_Device.m_uiFlag = MMV_DEVICE_CAMERA;
+        videostream::SetH264(&params->m_Encoder);
+        videostream::SetH264(&params->m_Decoder);
+        window_ = ZevVideoSim_CreateWindow(640, 360);
+        params->m_LocalRender.m_hRender = window_;
+        params->m_LocalRender.m_ShowRect = CMediaVideoRect(0, 0, 640, 360);
+        farPort_ = transport_test::BoundUdpPair("127.0.0.2", 31000, &rtp_, &rtcp_);
+        ASSERT_GE(rtcp_, 0);
+        memset(pReq, 0, sizeof(*pReq));
+        pReq->enMediaType = MEDIA_CHANNEL_VIDEO;
+        pReq->bandwidth = 1000;
+        tagMEDIA_VIDEO_STREAM_PARAMS &v = pReq->stVideo;
+        v.enProtocolType = 0;  // H.264
+        v.ulPayloadType = 106;
+        v.ucProfile = 66;
+        v.uiWidth = 640;
+        v.uiHeight = 360;
+        v.uiFrameRate = 15;
+        v.uiMaxBitRate = 1000;
+        v.ucPacketMode = 1;
+        v.astDecPt[0] = {0, 106, 66, 0, 0, 0, 0};
+        v.astDecPt[1] = {0, 107, 100, 0, 0, 0, 0};
+        v.usDecPtNum = 2;
+        v.uiSsrcSendStart = videostream::kSsrcStart;
+        v.uiSsrcSendEnd = videostream::kSsrcStart + 3;
+        v.stRemoteAddr.enAddrType = 2;
+        strcpy(v.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
+        v.stRemoteAddr.usRtpPort = farPort_;
+        ASSERT_EQ(Svc()->OpenStream(Session(id)->m_ulSessionId, pReq), 0);
+    }
+
+    std::unique_ptr<audiopeer::Peer> peer_;
+    uint16_t audioPort_ = 0, peerPort_ = 0, videoPort_ = 0, farPort_ = 0;
+    int rtp_ = -1, rtcp_ = -1;
+    void *window_ = nullptr;
+
     static std::string ConfigJson(const CMediaServiceConfig &c)
     {
         char json[512];
@@ -187,6 +265,103 @@ TEST_F(ServiceBuiltTest, DumpCommandsAndArgumentsOutsideTheDump)
     EXPECT_EQ(Svc()->ExecDebugCommand(DEBUG_CMD_MEDIA_CHAN_INFO, 1, argv, buf, &len), 0);
     EXPECT_EQ(len, 21u);
     EXPECT_STREQ(buf, "No media chan exist !");
+}
+
+// The channel dump of a session with G.722 audio to the far end and an H.264 stream: the values of
+// the records given to the opens, the auxiliary part never filled ("ipv6", zero ports).
+TEST_F(ServiceBuiltTest, ChannelDumpIsTheRenderersText)
+{
+    tagMEDIA_CHAN_PARAMS chan;
+    const uint32_t id = AudioCall(&chan);
+    tagMEDIA_STREAM_PARAMS req;
+    ASSERT_NO_FATAL_FAILURE(VideoStream(id, &req));
+    const tagMEDIA_AUDIO_CHAN_PARAMS &a = chan.stAudio;
+    const tagMEDIA_VIDEO_STREAM_PARAMS &v = req.stVideo;
+    // What the session works out itself, beside the records: the level and the rate of the
+    // encrypted stream. The decoder's size comes from the stream received (none yet).
+    tagMEDIA_CHAN_INFO info;
+    memset(&info, 0, sizeof(info));
+    ASSERT_EQ(Svc()->GetChannelInfo(id, &info), 0);
+
+    // Outside AAC-LD the request's AAC fields are not taken: the codec's defaults stay.
+    const CMediaAudioCodec codec;
+    char audioHalf[512];
+    snprintf(audioHalf, sizeof(audioHalf),
+             "{\"encrypted\": 0, \"bandwidth\": %u, \"codec_name\": \"G722\", \"codec_type\": %u, "
+             "\"pt\": %u, \"packet_time\": 0, \"sample_rate\": %u, \"use_2833\": 0, "
+             "\"pt_2833\": 0, \"br_mode\": 0, \"format_type\": %u, \"mux_config\": 0, "
+             "\"mux_config0\": 0, \"mux_present\": %u}",
+             chan.bandwidth, a.enProtocolType, a.ulPayloadType, a.ulSampleRate, codec.m_bFormatType,
+             codec.m_bMuxConfigPresent);
+    char video[2048];
+    snprintf(video, sizeof(video),
+             "{\"local_type\": 2, \"local_port\": %u, \"local_ip\": \"127.0.0.1\", "
+             "\"remote_port\": %u, \"remote_ip\": \"127.0.0.2\", "
+             "\"encoder\": {\"encrypted\": 0, \"bandwidth\": %u, \"encrypt_bandwidth\": %u, "
+             "\"codec_type\": %u, \"pt\": %u, \"profile\": %u, \"level\": %u, \"width\": %u, "
+             "\"height\": %u, \"frame_rate\": %u, \"packet_mode\": %u}, "
+             "\"decoder\": {\"encrypted\": 0, \"bandwidth\": %u, \"codec_type\": %u, \"pt\": %u, "
+             "\"profile\": %u, \"level\": %u, \"width\": 0, \"height\": 0, \"frame_rate\": %u, "
+             "\"packet_mode\": %u, \"dec_pts\": [[%u, %u], [%u, %u]]}}",
+             videoPort_, v.stRemoteAddr.usRtpPort, req.bandwidth, info.stVideoSend.uiSrtpBitRate,
+             v.enProtocolType, v.ulPayloadType, v.ucProfile, info.stVideoSend.usLevel, v.uiWidth,
+             v.uiHeight, v.uiFrameRate, v.ucPacketMode, req.bandwidth, v.enProtocolType,
+             v.ulPayloadType, v.ucProfile, info.stVideoRecv.usLevel, v.uiFrameRate, v.ucPacketMode,
+             v.astDecPt[0].usPayloadType, v.astDecPt[0].usProfile, v.astDecPt[1].usPayloadType,
+             v.astDecPt[1].usProfile);
+    const std::string zeroVideo =
+        "{\"encrypted\": 0, \"bandwidth\": 0, \"encrypt_bandwidth\": 0, \"codec_type\": 0, "
+        "\"pt\": 0, \"profile\": 0, \"level\": 0, \"width\": 0, \"height\": 0, \"frame_rate\": 0, "
+        "\"packet_mode\": 0, \"aux_format_cap\": 0, \"dec_pts\": []}";
+    const std::string zeroAudioRt =
+        "{\"bit_rate\": 0, \"lost\": 0, \"lost_pkts\": 0, \"delay\": 0, "
+        "\"jitter\": 0, \"mos\": 0.0}";
+    const std::string zeroVideoRt =
+        "{\"frame_size\": \"\", \"profile\": \"\", \"width\": 0, \"height\": 0, "
+        "\"frame_rate\": 0, \"bit_rate\": 0, \"lost\": 0, \"delay\": 0, \"jitter\": 0, "
+        "\"pkt_loss_num\": 0}";
+    char head[512];
+    snprintf(head, sizeof(head),
+             "{\"session\": {\"id\": %u, \"call_id\": %u, \"audio\": {\"local_type\": 2, "
+             "\"local_port\": %u, \"local_ip\": \"127.0.0.1\", \"remote_port\": %u, "
+             "\"remote_ip\": \"127.0.0.2\", \"encoder\": ",
+             id, Session(id)->m_pAudioParams->m_uiCallId, audioPort_, a.stRemoteAddr.usRtpPort);
+    const std::string json =
+        std::string(head) + audioHalf + ", \"decoder\": " + audioHalf + "}, \"video\": " + video +
+        ", \"aux\": {\"local_type\": 0, \"local_port\": 0, \"local_ip\": \"\", "
+        "\"remote_port\": 0, \"remote_ip\": \"\", \"encoder\": " +
+        zeroVideo + ", \"decoder\": " + zeroVideo +
+        "}, \"realtime\": {\"audio_send\": " + zeroAudioRt + ", \"audio_recv\": " + zeroAudioRt +
+        ", \"video_send\": " + zeroVideoRt + ", \"video_recv\": " + zeroVideoRt +
+        ", \"aux_send\": " + zeroVideoRt + ", \"aux_recv\": " + zeroVideoRt + "}}}";
+    const dumpcheck::Rendered want = dumpcheck::Render(json);
+    EXPECT_NE(want.text.find("type:ipv6, localPort:0, ipaddr:, remotePort:0, ipaddr:\r\n"),
+              std::string::npos);
+    dumpcheck::ExpectDump(*Svc(), DEBUG_CMD_MEDIA_CHAN_INFO, 0, nullptr, want);
+    char one[] = "1";
+    char *argv[] = {one};
+    dumpcheck::ExpectDump(*Svc(), DEBUG_CMD_MEDIA_CHAN_INFO, 1, argv, want);
+
+    EXPECT_EQ(Session(id)->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+}
+
+// One second of G.722 from the far end: the session's audio count is the far end's.
+TEST_F(ServiceBuiltTest, ReceivedPacketsAreTheFarEndsCount)
+{
+    tagMEDIA_CHAN_PARAMS chan;
+    const uint32_t id = AudioCall(&chan);
+    ASSERT_TRUE(peer_);
+    const std::vector<std::vector<uint8_t>> sent = peer_->SendG722(audiopeer::Tones(1000), 9, 0x77);
+    ASSERT_EQ(sent.size(), 50u);
+    unsigned long audio = 0, video = 7;
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        EXPECT_EQ(Svc()->GetRecvRtpNum(id, &audio, &video), 1);  // no video stream
+        return audio >= sent.size();
+    }));
+    EXPECT_EQ(audio, sent.size());
+    EXPECT_EQ(video, 7u);
+    EXPECT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
 }
 
 }  // namespace

@@ -177,6 +177,72 @@ private:
     T *m_pst;
 };
 
+/* The channel text of a session, added to rText (nothing when its record cannot be had). */
+void AddChanParam(CDumpText &rText, CMediaSession *pSession)
+{
+    CWorkRecord<tagMEDIA_CHAN_INFO> info;
+    if (info.Get() == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Memory alloc fialed!");
+        return;
+    }
+    if (pSession->GetChannelInfo(info.Get()) != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "GetChannelInfo fail, ssd:%u", pSession->m_ulSessionId);
+        return;
+    }
+    const tagMEDIA_CHAN_INFO &rInfo = *info.Get();
+    // The auxiliary entries follow the video ones; nothing fills them.
+    tagMEDIA_VIDEO_CHAN_INFO astAux[2];
+    static_assert(sizeof(astAux) == sizeof(rInfo.aucReserved), "the auxiliary entries");
+    memcpy(astAux, rInfo.aucReserved, sizeof(astAux));
+
+    rText.Add("\r\n--------------------Session--------------------\r\nssd:%u, callId:0x%x\r\n",
+              pSession->m_ulSessionId, pSession->m_pAudioParams->m_uiCallId);
+    AddAddrLine(rText, "\r\n--------------------Audio--------------------\r\n=====ip addr=====\r\n",
+                rInfo.stAudioSend.stAudio);
+    AddAudioHalf(rText, "Encoder", rInfo.stAudioSend);
+    AddAudioHalf(rText, "Decoder", rInfo.stAudioRecv);
+    AddAddrLine(rText, "\r\n--------------------Video--------------------\r\n=====ip addr=====\r\n",
+                rInfo.stVideoSend);
+    AddVideoEncoder(rText, rInfo.stVideoSend);
+    AddVideoDecoder(rText, rInfo.stVideoRecv);
+    AddAddrLine(rText, "\r\n--------------------Aux--------------------\r\n=====ip addr=====\r\n",
+                astAux[0]);
+    AddAuxEncoder(rText, astAux[0]);
+    AddVideoDecoder(rText, astAux[1]);
+}
+
+/* The real-time text of a session, added to rText (nothing when its record cannot be had). */
+void AddChanRealTime(CDumpText &rText, CMediaSession *pSession)
+{
+    CWorkRecord<tagMEDIA_REALTIME_INFO> info;
+    if (info.Get() == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "Memory alloc fialed!");
+        return;
+    }
+    if (pSession->GetRealTimeInfo(info.Get()) != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "GetRealTimeInfo fail, ssd:%u", pSession->m_ulSessionId);
+        return;
+    }
+    const tagMEDIA_REALTIME_INFO &rInfo = *info.Get();
+    tagMEDIA_REALTIME_VIDEO astAux[2];
+    static_assert(sizeof(astAux) == sizeof(rInfo.aucReserved), "the auxiliary entries");
+    memcpy(astAux, rInfo.aucReserved, sizeof(astAux));
+
+    rText.Add("\r\n\r\n--------------------RealTimeInfo--------------------\r\n");
+    AddAudioRealTime(rText,
+                     "--------------------Audio--------------------\r\n=====Encoder=====\r\n",
+                     rInfo.stAudioSend);
+    AddAudioRealTime(rText, "=====Decoder=====\r\n", rInfo.stAudioRecv);
+    AddVideoRealTime(rText,
+                     "\r\n--------------------Video--------------------\r\n=====Encoder=====\r\n",
+                     rInfo.stVideoSend);
+    AddVideoRealTime(rText, "=====Decoder=====\r\n", rInfo.stVideoRecv);
+    AddVideoRealTime(rText,
+                     "\r\n--------------------Aux--------------------\r\n=====Encoder=====\r\n",
+                     astAux[0]);
+    AddVideoRealTime(rText, "=====Decoder=====\r\n", astAux[1]);
+}
+
 }  // namespace
 
 int CMediaService::ExecDebugCommand(NUV_DEBUG_COMMAND enCmd, int iArgc, char **ppArgv, char *pcBuf,
@@ -253,80 +319,30 @@ unsigned int CMediaService::GetMediaChanAllInfo(int iArgc, char **ppArgv, char *
         text.Add("No media chan exist !");
         return text.Length();
     }
-    const unsigned int uiLen = GetChanParam(session.Get(), pcBuf, 0, uiSize);
-    if (uiLen == 0) {
+    // One text for both parts: a channel piece that does not fit ends it.
+    CDumpText text(pcBuf, 0, uiSize);
+    AddChanParam(text, session.Get());
+    if (text.Length() == 0) {
         MEDIASERVICE_LOG(E_LOG_WARNING, "GetChanParam fail, uiIndex:%u", uiIndex);
         return 0;
     }
-    return GetChanRealTimeInfo(session.Get(), pcBuf, uiLen, uiSize);
+    AddChanRealTime(text, session.Get());
+    return text.Length();
 }
 
 unsigned int CMediaService::GetChanParam(CMediaSession *pSession, char *pcBuf, unsigned int uiLen,
                                          unsigned int uiSize) const
 {
-    CWorkRecord<tagMEDIA_CHAN_INFO> info;
-    if (info.Get() == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "Memory alloc fialed!");
-        return uiLen;
-    }
-    if (pSession->GetChannelInfo(info.Get()) != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "GetChannelInfo fail, ssd:%u", pSession->m_ulSessionId);
-        return uiLen;
-    }
-    const tagMEDIA_CHAN_INFO &rInfo = *info.Get();
-    // The auxiliary entries follow the video ones; nothing fills them.
-    tagMEDIA_VIDEO_CHAN_INFO astAux[2];
-    static_assert(sizeof(astAux) == sizeof(rInfo.aucReserved), "the auxiliary entries");
-    memcpy(astAux, rInfo.aucReserved, sizeof(astAux));
-
     CDumpText text(pcBuf, uiLen, uiSize);
-    text.Add("\r\n--------------------Session--------------------\r\nssd:%u, callId:0x%x\r\n",
-             pSession->m_ulSessionId, pSession->m_pAudioParams->m_uiCallId);
-    AddAddrLine(text, "\r\n--------------------Audio--------------------\r\n=====ip addr=====\r\n",
-                rInfo.stAudioSend.stAudio);
-    AddAudioHalf(text, "Encoder", rInfo.stAudioSend);
-    AddAudioHalf(text, "Decoder", rInfo.stAudioRecv);
-    AddAddrLine(text, "\r\n--------------------Video--------------------\r\n=====ip addr=====\r\n",
-                rInfo.stVideoSend);
-    AddVideoEncoder(text, rInfo.stVideoSend);
-    AddVideoDecoder(text, rInfo.stVideoRecv);
-    AddAddrLine(text, "\r\n--------------------Aux--------------------\r\n=====ip addr=====\r\n",
-                astAux[0]);
-    AddAuxEncoder(text, astAux[0]);
-    AddVideoDecoder(text, astAux[1]);
+    AddChanParam(text, pSession);
     return text.Length();
 }
 
 unsigned int CMediaService::GetChanRealTimeInfo(CMediaSession *pSession, char *pcBuf,
                                                 unsigned int uiLen, unsigned int uiSize) const
 {
-    CWorkRecord<tagMEDIA_REALTIME_INFO> info;
-    if (info.Get() == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "Memory alloc fialed!");
-        return uiLen;
-    }
-    if (pSession->GetRealTimeInfo(info.Get()) != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "GetRealTimeInfo fail, ssd:%u", pSession->m_ulSessionId);
-        return uiLen;
-    }
-    const tagMEDIA_REALTIME_INFO &rInfo = *info.Get();
-    tagMEDIA_REALTIME_VIDEO astAux[2];
-    static_assert(sizeof(astAux) == sizeof(rInfo.aucReserved), "the auxiliary entries");
-    memcpy(astAux, rInfo.aucReserved, sizeof(astAux));
-
     CDumpText text(pcBuf, uiLen, uiSize);
-    text.Add("\r\n\r\n--------------------RealTimeInfo--------------------\r\n");
-    AddAudioRealTime(text, "--------------------Audio--------------------\r\n=====Encoder=====\r\n",
-                     rInfo.stAudioSend);
-    AddAudioRealTime(text, "=====Decoder=====\r\n", rInfo.stAudioRecv);
-    AddVideoRealTime(text,
-                     "\r\n--------------------Video--------------------\r\n=====Encoder=====\r\n",
-                     rInfo.stVideoSend);
-    AddVideoRealTime(text, "=====Decoder=====\r\n", rInfo.stVideoRecv);
-    AddVideoRealTime(text,
-                     "\r\n--------------------Aux--------------------\r\n=====Encoder=====\r\n",
-                     astAux[0]);
-    AddVideoRealTime(text, "=====Decoder=====\r\n", astAux[1]);
+    AddChanRealTime(text, pSession);
     return text.Length();
 }
 

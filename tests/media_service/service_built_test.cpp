@@ -340,7 +340,10 @@ TEST_F(ServiceBuiltTest, ChannelDumpIsTheRenderersText)
     dumpcheck::ExpectDump(*Svc(), DEBUG_CMD_MEDIA_CHAN_INFO, 0, nullptr, want);
     char one[] = "1";
     char *argv[] = {one};
-    dumpcheck::ExpectDump(*Svc(), DEBUG_CMD_MEDIA_CHAN_INFO, 1, argv, want);
+    const dumpcheck::Dump first = dumpcheck::Run(*Svc(), DEBUG_CMD_MEDIA_CHAN_INFO, 1, argv,
+                                                 static_cast<unsigned int>(want.text.size() + 1));
+    EXPECT_EQ(first.result, 0);
+    EXPECT_EQ(first.buffer.substr(0, first.length), want.text);
 
     EXPECT_EQ(Session(id)->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
     EXPECT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);

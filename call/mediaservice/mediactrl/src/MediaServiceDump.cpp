@@ -163,11 +163,24 @@ void AddVideoRealTime(CDumpText &rText, const char *pszHead, const tagMEDIA_REAL
         rStream.uiJitter, rStream.uiReserved1);
 }
 
-/* A zero-filled working record, freed with its scope. */
+/* A zero-filled working record filled by a session query, freed with its scope. */
 template <class T>
 class CWorkRecord {
 public:
     CWorkRecord() : m_pst(static_cast<T *>(OSAK_MemMallocS(sizeof(T), 0, __LINE__, __FILE__))) {}
+    /* False, with its line, when the record could not be had or the query failed. */
+    bool Fill(CMediaSession *pSession, int (CMediaSession::*pfnQuery)(T *), const char *pszQuery)
+    {
+        if (m_pst == nullptr) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "Memory alloc fialed!");
+            return false;
+        }
+        if ((pSession->*pfnQuery)(m_pst) != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "%s fail, ssd:%u", pszQuery, pSession->m_ulSessionId);
+            return false;
+        }
+        return true;
+    }
     ~CWorkRecord() { OSAK_MemFreeD(m_pst, __LINE__, __FILE__); }
     CWorkRecord(const CWorkRecord &) = delete;
     CWorkRecord &operator=(const CWorkRecord &) = delete;
@@ -181,12 +194,7 @@ private:
 void AddChanParam(CDumpText &rText, CMediaSession *pSession)
 {
     CWorkRecord<tagMEDIA_CHAN_INFO> info;
-    if (info.Get() == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "Memory alloc fialed!");
-        return;
-    }
-    if (pSession->GetChannelInfo(info.Get()) != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "GetChannelInfo fail, ssd:%u", pSession->m_ulSessionId);
+    if (!info.Fill(pSession, &CMediaSession::GetChannelInfo, "GetChannelInfo")) {
         return;
     }
     const tagMEDIA_CHAN_INFO &rInfo = *info.Get();
@@ -215,12 +223,7 @@ void AddChanParam(CDumpText &rText, CMediaSession *pSession)
 void AddChanRealTime(CDumpText &rText, CMediaSession *pSession)
 {
     CWorkRecord<tagMEDIA_REALTIME_INFO> info;
-    if (info.Get() == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "Memory alloc fialed!");
-        return;
-    }
-    if (pSession->GetRealTimeInfo(info.Get()) != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "GetRealTimeInfo fail, ssd:%u", pSession->m_ulSessionId);
+    if (!info.Fill(pSession, &CMediaSession::GetRealTimeInfo, "GetRealTimeInfo")) {
         return;
     }
     const tagMEDIA_REALTIME_INFO &rInfo = *info.Get();

@@ -85,9 +85,9 @@ public:
     int OnSupportLogSwitch(const CMediaLogSwitch *pstSwitch);
     void OnLogUpdateParams(int iLevel, int iSizeKB);
 
-    /* Sessions (MediaServiceSessions.cpp). CreateSession writes the manager's id before
-     * anything is tested and copies the templates the configuration's enable words select.
-     * CreatSession registers *ppSession (null: a new one) without templates; 0 without a
+    /* Sessions (MediaServiceSessions.cpp). CreateSession copies the templates that the
+     * configuration's enable words select into a new session, then registers it and writes its
+     * id: no other thread sees it half made. CreatSession registers *ppSession (null: a new one) without templates; 0 without a
      * manager. The raw lookups give pointers that a delete on another thread may free: the
      * service's own operations hold a reference instead (AcquireSession). */
     unsigned int CreatSession(CMediaSession **ppSession);

@@ -162,22 +162,31 @@ CMediaAudioParams *CMediaService::GetAudioParamsPtr()
     return m_pAudioParams;
 }
 
+namespace {
+
+/* A video template's local port range and MTU from the configuration. */
+CMediaVideoParams *RefreshVideoTemplate(CMediaVideoParams *pParams, uint16_t usStartPort,
+                                        uint16_t usEndPort, uint32_t uiMtu)
+{
+    CMediaVideoTrans &rTrans = pParams->m_Trans;
+    rTrans.m_LocalAddr.m_usPortRangeStart = usStartPort;
+    rTrans.m_LocalAddr.m_usPortRangeEnd = usEndPort;
+    rTrans.m_uiMtu = uiMtu;
+    return pParams;
+}
+
+}  // namespace
+
 CMediaVideoParams *CMediaService::GetVideoParamsPtr()
 {
     MediaLocker lock(ServiceMutex());
-    CMediaVideoTrans &rTrans = m_pVideoParams->m_Trans;
-    rTrans.m_LocalAddr.m_usPortRangeStart = m_pConfig->m_usVideoStartPort;
-    rTrans.m_LocalAddr.m_usPortRangeEnd = m_pConfig->m_usVideoEndPort;
-    rTrans.m_uiMtu = m_pConfig->m_uiVideoMtu;
-    return m_pVideoParams;
+    return RefreshVideoTemplate(m_pVideoParams, m_pConfig->m_usVideoStartPort,
+                                m_pConfig->m_usVideoEndPort, m_pConfig->m_uiVideoMtu);
 }
 
 CMediaVideoParams *CMediaService::GetDataParamsPtr()
 {
     MediaLocker lock(ServiceMutex());
-    CMediaVideoTrans &rTrans = m_pDataParams->m_Trans;
-    rTrans.m_LocalAddr.m_usPortRangeStart = m_pConfig->m_usAuxStartPort;
-    rTrans.m_LocalAddr.m_usPortRangeEnd = m_pConfig->m_usAuxEndPort;
-    rTrans.m_uiMtu = m_pConfig->m_uiAuxMtu;
-    return m_pDataParams;
+    return RefreshVideoTemplate(m_pDataParams, m_pConfig->m_usAuxStartPort,
+                                m_pConfig->m_usAuxEndPort, m_pConfig->m_uiAuxMtu);
 }

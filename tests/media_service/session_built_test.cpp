@@ -4,12 +4,11 @@
 #include <set>
 #include <string>
 
-#include "call_leg.h"
 #include "g722_loopback_params.h"
+#include "session_audio_call.h"
 #include "session_fixture.h"
 #include "socket_util.h"
 #include "transport_test_util.h"
-#include "zev_audio_sim.h"
 
 namespace {
 
@@ -17,13 +16,7 @@ using sessiontest::SessionTest;
 
 constexpr uint32_t kBoth = 0x30003;
 
-ZEV_SIM_CHANNEL_STATE ChannelState(int32_t channel)
-{
-    ZEV_SIM_CHANNEL_STATE s;
-    memset(&s, 0, sizeof(s));
-    (void)ZevAudioSim_GetChannelState(channel, &s);
-    return s;
-}
+using sessioncall::ChannelState;
 
 class SessionBuiltTest : public SessionTest {
 protected:
@@ -241,20 +234,6 @@ TEST_F(SessionBuiltTest, SessionChannelWithSrtpOnTheAudioService)
     Manager().DeleteSession(id);
 }
 
-// The host's keys as it hands them over, from a key the far end also uses.
-_MEDIA_CRYPTO_PARAMS HostKey(const audiopeer::SrtpSetup &setup)
-{
-    _MEDIA_CRYPTO_PARAMS key;
-    memset(&key, 0, sizeof(key));
-    key.enCryptoType = 2;
-    key.uiCryptoSuite = setup.uiTagLen == 10 ? 1 : 2;
-    memcpy(key.aucKey, setup.aucKey, sizeof(setup.aucKey));
-    key.uiKeyLen = sizeof(setup.aucKey);
-    key.uiMkiLen = setup.uiMkiLen;
-    key.uiMkiValue = setup.ucMkiValue;
-    return key;
-}
-
 // A call to the far end at 127.0.0.2 through the session's channel requests, SRTP both ways:
 // each suite, with and without an MKI. Every packet of ours authenticates at the far end and
 // every packet of the far end's reaches the engine. A new remote port restarts the channel
@@ -270,42 +249,19 @@ TEST_F(SessionBuiltTest, SrtpCallThroughTheChannelRequests)
         uint32_t id = 0;
         CMediaSession *s = Create(&id);
         mediatest::SetG722Loopback(s->GetAudioParamsPtr());
-        _MEDIA_NET_ADDR_S local;
-        memset(&local, 0, sizeof(local));
-        local.enAddrType = 2;
-        strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-        ASSERT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_AUDIO, &local), 0);
-        std::unique_ptr<audiopeer::Peer> peer;
+        const uint16_t port = sessioncall::PreOpenAudio(s);
+        ASSERT_NE(port, 0);
         uint16_t peerPort = 0;
-        for (uint16_t p = static_cast<uint16_t>(local.usRtpPort + 2);
-             p < local.usRtpPort + 42 && !peer; p += 2) {
-            peer.reset(new audiopeer::Peer("127.0.0.2", p));
-            peerPort = p;
-            if (!peer->Ok()) {
-                peer.reset();
-            }
-        }
+        std::unique_ptr<audiopeer::Peer> peer = sessioncall::FarEnd(port, &peerPort);
         ASSERT_TRUE(peer);
-        peer->Target("127.0.0.1", local.usRtpPort);
 
         const audiopeer::SrtpSetup out = audiopeer::KeyOf(3, c.tag, c.sendMki);
         const audiopeer::SrtpSetup in = audiopeer::KeyOf(91, c.tag, c.recvMki);
-        _MEDIA_CRYPTO_PARAMS sendKey = HostKey(out), recvKey = HostKey(in);
+        _MEDIA_CRYPTO_PARAMS sendKey = sessioncall::HostKey(out),
+                             recvKey = sessioncall::HostKey(in);
         ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &sendKey), 0u);
         ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &recvKey), 0u);
-        tagMEDIA_CHAN_PARAMS chan;
-        memset(&chan, 0, sizeof(chan));
-        chan.enMediaDir = MEDIA_DIR_BOTH;
-        chan.bSrtp = 1;
-        chan.bandwidth = 64;
-        chan.stAudio.enProtocolType = AUDIO_PROTOCOL_G722;
-        chan.stAudio.ulPayloadType = 9;
-        chan.stAudio.ulPacketTime = 20;
-        chan.stAudio.ulSampleRate = 16;
-        chan.stAudio.stRemoteAddr.enAddrType = 2;
-        strcpy(chan.stAudio.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
-        chan.stAudio.stRemoteAddr.usRtpPort = peerPort;
-        chan.stAudio.stRemoteAddr.usRtcpPort = static_cast<uint16_t>(peerPort + 1);
+        tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(peerPort);
         ASSERT_EQ(s->OpenAudioChannel(&chan), 0);
         ASSERT_EQ(s->StartAudioChannel(MEDIA_DIR_BOTH), 0);
         const int32_t channel = Channel(s->GetAudioHandle());

@@ -223,6 +223,11 @@ TEST_F(SessionChannelTest, SrtpOpenStartAndClose)
     CMediaServiceConfig *config = svctest::Service()->GetConfigPtr();
     config->m_uiAudioWord1 = 1;
     config->m_uiAudioWord2 = 7;
+    // The thresholds as the configuration holds them: MOS, loss, jitter, delay.
+    config->m_fAudioWord3 = 3.5f;
+    config->m_uiAudioWord4 = 5;
+    config->m_uiAudioWord5 = 60;
+    config->m_uiAudioWord6 = 300;
     CMediaSession *s = NewSession();
     s->GetAudioParamsPtr()->m_uiSsrcSendStart = 0x1234;
     _MEDIA_CRYPTO_PARAMS send = Crypto(2, 10, 30, 3), recv = Crypto(2, 50);
@@ -240,6 +245,11 @@ TEST_F(SessionChannelTest, SrtpOpenStartAndClose)
     _SET_QOS_INFO qos = svcprobe::CallsOf("MMASetQosInfo")[0].Copy<_SET_QOS_INFO>(0);
     EXPECT_EQ(qos.bNotifyQos, 1);
     EXPECT_EQ(qos.uiQosTime, 10u);
+    EXPECT_EQ(qos.fMosVal, 3.5f);
+    EXPECT_EQ(qos.uiLostVal, 5u);
+    EXPECT_EQ(qos.uiNetLostVal, 5u);
+    EXPECT_EQ(qos.uiDelayVal, 300u);
+    EXPECT_EQ(qos.uiJitterVal, 60u);
     std::vector<CallRecord> srtp = svcprobe::CallsOf("MMAEnableSrtpInfo");
     for (size_t i = 0; i < 2; ++i) {
         tagMMASRTPPARAMS r = srtp[i].Copy<tagMMASRTPPARAMS>(1);
@@ -274,8 +284,9 @@ TEST_F(SessionChannelTest, SrtpOpenStartAndClose)
     EXPECT_EQ(svcprobe::CallsOf("MMAPxtBindSubTunnel")[0].Arg<uint32_t>(0), 0u);
     EXPECT_EQ(s->GetAudioHandle(), nullptr);
     EXPECT_EQ(s->m_uiOpenedMediaMask, 0u);
-    config->m_uiAudioWord1 = 0;
-    config->m_uiAudioWord2 = 0;
+    config->m_uiAudioWord1 = config->m_uiAudioWord2 = 0;
+    config->m_fAudioWord3 = 0.0f;
+    config->m_uiAudioWord4 = config->m_uiAudioWord5 = config->m_uiAudioWord6 = 0;
 }
 
 TEST_F(SessionChannelTest, QosTimeRoundsUpToFiveSeconds)

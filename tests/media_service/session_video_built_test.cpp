@@ -2,15 +2,10 @@
 // through the stream request with SRTP, its up streams chosen by the strategy from a watch
 // request, the far end at 127.0.0.2 reading every packet with an independent libsrtp2
 // session, and the close joining the stream's threads.
-#include <string.h>
-#include <unistd.h>
-
 #include <set>
 
-#include "MediaSessionImpl.h"
-#include "MediaSessionManager.h"
+#include "session_video_fixture.h"
 #include "srtp_test_session.h"
-#include "video_stream_fixture.h"
 
 namespace {
 
@@ -19,57 +14,8 @@ using videostream::Collector;
 using videostream::Contains;
 using videostream::Datagram;
 using videostream::kSsrcStart;
-using videostream::SetH264;
 
-// A session of the service with its video pair pre-opened on 127.0.0.1 (the camera, H.264,
-// the local preview in the first window), and its stream request to the far end.
-class SessionVideoBuiltTest : public videostream::VideoStreamTest {
-protected:
-    CMediaSession *NewSession(uint32_t *pId)
-    {
-        CMediaSession *s = nullptr;
-        *pId = svctest::Service()->GetSessionManager()->CreatSession(&s);
-        CMediaVideoParams *params = s->GetVideoParamsPtr();
-        CMediaTransAddr &local = params->m_Trans.m_LocalAddr;
-        // A block of its own, away from the other programs' (they run at the same time).
-        local.m_usPortRangeStart =
-            transport_test::FreeEvenBlock(static_cast<uint16_t>(28000 + getpid() % 600 * 20), 20);
-        local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
-        _MEDIA_NET_ADDR_S addr;
-        memset(&addr, 0, sizeof(addr));
-        addr.enAddrType = 2;
-        strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
-        EXPECT_EQ(s->GetLocalAddr(MEDIA_CHANNEL_VIDEO, &addr), 0);
-        params->m_Device.m_uiFlag = MMV_DEVICE_CAMERA;
-        SetH264(&params->m_Encoder);
-        SetH264(&params->m_Decoder);
-        params->m_Trans.m_uiMtu = 1200;
-        params->m_LocalRender.m_hRender = window_;
-        params->m_LocalRender.m_ShowRect = CMediaVideoRect(0, 0, 640, 360);
-        return s;
-    }
-    tagMEDIA_STREAM_PARAMS Request() const
-    {
-        tagMEDIA_STREAM_PARAMS req;
-        memset(&req, 0, sizeof(req));
-        req.enMediaType = MEDIA_CHANNEL_VIDEO;
-        req.bandwidth = 1000;
-        req.stVideo.enProtocolType = 0;  // H.264
-        req.stVideo.ulPayloadType = 106;
-        req.stVideo.uiWidth = 640;
-        req.stVideo.uiHeight = 360;
-        req.stVideo.uiFrameRate = 15;
-        req.stVideo.uiMaxBitRate = 1000;
-        req.stVideo.astDecPt[0].usPayloadType = 106;
-        req.stVideo.usDecPtNum = 1;
-        req.stVideo.uiSsrcSendStart = kSsrcStart;
-        req.stVideo.uiSsrcSendEnd = kSsrcStart + 3;
-        req.stVideo.stRemoteAddr.enAddrType = 2;
-        strcpy(req.stVideo.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
-        req.stVideo.stRemoteAddr.usRtpPort = farPort_;
-        return req;
-    }
-};
+using SessionVideoBuiltTest = sessionvideo::SessionVideoTest;
 
 TEST_F(SessionVideoBuiltTest, SrtpStreamWithTheStrategysUpStreams)
 {
@@ -136,7 +82,7 @@ TEST_F(SessionVideoBuiltTest, SrtpStreamWithTheStrategysUpStreams)
 }
 
 // The receive estimate of the engine (message 620) over one window: the strategy's split
-// leaves as a TMMBR for the window's SSRC to the far end.
+// leaves as a TMMBR for the window's SSRC to the far end, read there by tshark.
 TEST_F(SessionVideoBuiltTest, ReceiveEstimateLeavesAsTmmbr)
 {
     uint32_t id = 0;
@@ -148,13 +94,7 @@ TEST_F(SessionVideoBuiltTest, ReceiveEstimateLeavesAsTmmbr)
     ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
 
     constexpr uint32_t kDown = 0x5000;
-    tagMEDIA_S_DOWN_STREAM_INFO windows;
-    memset(&windows, 0, sizeof(windows));
-    windows.ulNum = 1;
-    windows.astWnd[0].ulRender = reinterpret_cast<uintptr_t>(window2_);
-    windows.astWnd[0].ulSsrc = kDown;
-    windows.astWnd[0].ulWidth = 640;
-    windows.astWnd[0].ulHeight = 360;
+    tagMEDIA_S_DOWN_STREAM_INFO windows = Windows(window2_, kDown);
     ASSERT_EQ(s->MediaSessionSetAllDownStream(&windows), 0u);
     // The rate a TMMBR of the compound asks for the window's SSRC (205, format 3: FCI SSRC at
     // 12, then exponent, mantissa and overhead); 0 for none.
@@ -181,14 +121,29 @@ TEST_F(SessionVideoBuiltTest, ReceiveEstimateLeavesAsTmmbr)
     const uint32_t estimate = 200;
     ASSERT_EQ(ZevVideoSim_InjectMessage(620, nullptr, &estimate, sizeof(estimate)), ZEV_V_OK);
     uint64_t last = first;
+    Bytes request;
     EXPECT_TRUE(nuvtest::Eventually([&] {
         for (const Datagram &d : rtcp->Got()) {
             const uint64_t r = requested(d);
-            last = r != 0 ? r : last;
+            if (r != 0) {
+                last = r;
+                request = d.data;
+            }
         }
         return last != first;
     }));
     EXPECT_EQ(last * 1000u, first * estimate) << first << " then " << last;
+    // As tshark reads the request: the window's SSRC and, in units of 1024 bit/s, the whole
+    // estimate (one window takes all of it).
+    const std::string fields = transport_test::Tshark(
+        {request}, "rtcp",
+        "-Y rtcp.rtpfb.fmt==3 -T fields -E occurrence=f -E separator=@ -e "
+        "rtcp.rtpfb.tmmbr.fci.ssrc -e rtcp.rtpfb.tmmbr.fci.exp -e rtcp.rtpfb.tmmbr.fci.mantissa");
+    const std::vector<std::string> f =
+        transport_test::SplitText(fields.substr(0, fields.find('\n')), '@');
+    ASSERT_EQ(f.size(), 3u) << fields;
+    EXPECT_EQ(std::stoul(f[0], nullptr, 0), kDown);
+    EXPECT_EQ((std::stoull(f[2]) << std::stoul(f[1])) / 1024, estimate) << fields;
     rtcp.reset();
     ASSERT_EQ(s->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
     svctest::Service()->GetSessionManager()->DeleteSession(id);

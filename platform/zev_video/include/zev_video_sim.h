@@ -180,6 +180,8 @@ ZEV_V_API int32_t ZevVideoSim_GetCapture(ZEV_V_HANDLE hCapture, ZEV_VIDEO_SIM_CA
 ZEV_V_API int32_t ZevVideoSim_GetEncoder(ZEV_V_HANDLE hEncoder, ZEV_VIDEO_SIM_ENCODER *pstInfo);
 ZEV_V_API int32_t ZevVideoSim_GetDecoder(ZEV_V_HANDLE hDecoder, ZEV_VIDEO_SIM_DECODER *pstInfo);
 ZEV_V_API int32_t ZevVideoSim_GetRender(ZEV_V_HANDLE hRender, ZEV_VIDEO_SIM_RENDER *pstInfo);
+/* The media encoder whose local media SSRC is uiSsrc; ZEV_V_ERR_HANDLE when none. */
+ZEV_V_API int32_t ZevVideoSim_FindEncoder(uint32_t uiSsrc, ZEV_V_HANDLE *phEncoder);
 
 /* The codec list that Engine_GetCodecCount and EnumCodec report; null with a count of 0
    restores the default (software H.264 encoder and decoder, hardware H.264 encoder 1001 with

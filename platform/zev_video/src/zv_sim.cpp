@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace zv {
 
@@ -150,6 +152,30 @@ ZEV_V_API int32_t ZevVideoSim_GetDecoder(ZEV_V_HANDLE hDecoder, ZEV_VIDEO_SIM_DE
         o.SimInfo(pstInfo);
         return ZEV_V_OK;
     });
+}
+
+ZEV_V_API int32_t ZevVideoSim_FindEncoder(uint32_t uiSsrc, ZEV_V_HANDLE *phEncoder)
+{
+    if (phEncoder == nullptr) {
+        return ZEV_V_ERR_PARAM;
+    }
+    std::vector<std::pair<const void *, std::shared_ptr<Encoder>>> encoders;
+    {
+        std::lock_guard<std::mutex> lock(Eng().mu);
+        for (const auto &o : Eng().objects) {
+            if (o.second->kind == Kind::kEncoder) {
+                encoders.emplace_back(o.first, std::static_pointer_cast<Encoder>(o.second));
+            }
+        }
+    }
+    // Each encoder's lock is taken outside the engine's.
+    for (const auto &e : encoders) {
+        if (e.second->Role() == ZEV_V_ROLE_MEDIA && e.second->MediaSsrc() == uiSsrc) {
+            *phEncoder = const_cast<void *>(e.first);
+            return ZEV_V_OK;
+        }
+    }
+    return ZEV_V_ERR_HANDLE;
 }
 
 ZEV_V_API int32_t ZevVideoSim_GetRender(ZEV_V_HANDLE hRender, ZEV_VIDEO_SIM_RENDER *pstInfo)

@@ -134,6 +134,9 @@ void Peer::Target(const char *addr, uint16_t port)
 bool Peer::ProtectSend(const SrtpSetup &setup, uint32_t)
 {
     keys_.emplace_back(new Session());
+    if (tx_ != nullptr) {
+        srtp_dealloc(tx_);  // a new key replaces the old session (sends run on this thread)
+    }
     tx_ = MakeSession(setup, false, &txMkiLen_, keys_.back().get());
     return tx_ != nullptr;
 }

@@ -560,6 +560,25 @@ int main()
     RECORD(_VideoCapsInfo)
         FIELD(uiSessionId) FIELD(stDeviceInfo) FIELD(stResolution)
     END
+    RECORD(_AudioConfig)
+        FIELD(usStartPort) FIELD(usEndPort) FIELD(usStartPort2) FIELD(usEndPort2)
+        FIELD(uiMosTime) FIELD(uiQos) FIELD(uiNetAteLevel) FIELD(uiAudioWord1)
+        FIELD(uiAudioWord2) FIELD(uiAudioWord3) FIELD(uiAudioWord4) FIELD(uiAudioWord5)
+        FIELD(uiAudioWord6) FIELD(uiParamMask) FIELD(aiNetAteParams)
+    END
+    RECORD(_VideoConfig)
+        FIELD(usStartPort) FIELD(usEndPort) FIELD(uiKeyFrameInterval) FIELD(uiVideoMtu)
+        FIELD(uiRotateMode) FIELD(uiParamMask) FIELD(uiShareCamera)
+    END
+    RECORD(_MediaConfig)
+        FIELD(stAudioConfig) FIELD(stVideoConfig) FIELD(uiKeepAliveInterval) FIELD(uiParamMask)
+    END
+    RECORD(_AppConfig)
+        FIELD(usStartPort) FIELD(usEndPort)
+    END
+    RECORD(_SecondVideoConfig)
+        FIELD(uiReserved)
+    END
         // clang-format on
         return 0;
 }

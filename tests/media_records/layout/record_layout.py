@@ -543,6 +543,22 @@ RECORDS = [
     ("_VideoCapsInfo", [
         ("uiSessionId", "u32"), ("stDeviceInfo", "_VideoDeviceInfo"),
         ("stResolution", "tagVideoResolutionTbl")]),
+    # The service configuration (field lists only).
+    ("_AudioConfig", [
+        ("usStartPort", "u16"), ("usEndPort", "u16"), ("usStartPort2", "u16"),
+        ("usEndPort2", "u16"), ("uiMosTime", "u32"), ("uiQos", "u32"),
+        ("uiNetAteLevel", "u32"), ("uiAudioWord1", "u32"), ("uiAudioWord2", "u32"),
+        ("uiAudioWord3", "u32"), ("uiAudioWord4", "u32"), ("uiAudioWord5", "u32"),
+        ("uiAudioWord6", "u32"), ("uiParamMask", "u32"), ("aiNetAteParams", "i32[9]")]),
+    ("_VideoConfig", [
+        ("usStartPort", "u16"), ("usEndPort", "u16"), ("uiKeyFrameInterval", "u32"),
+        ("uiVideoMtu", "u32"), ("uiRotateMode", "u32"), ("uiParamMask", "u32"),
+        ("uiShareCamera", "u32")]),
+    ("_MediaConfig", [
+        ("stAudioConfig", "_AudioConfig"), ("stVideoConfig", "_VideoConfig"),
+        ("uiKeepAliveInterval", "u32"), ("uiParamMask", "u32")]),
+    ("_AppConfig", [("usStartPort", "u16"), ("usEndPort", "u16")]),
+    ("_SecondVideoConfig", [("uiReserved", "u32")]),
 ]
 
 # Sizes of the 32-bit build that the records' tables give.
@@ -554,7 +570,8 @@ SIZES = {
     "tagMEDIA_S_SVC_STREAM": 12, "_MEDIA_CRYPTO_PARAMS": 84, "tagMEDIA_VIDEO_CHAN_INFO": 1024,
     "tagMEDIA_CHAN_INFO": 6144, "tagMEDIA_REALTIME_AUDIO": 972, "tagMEDIA_REALTIME_SLOT": 40,
     "tagMEDIA_REALTIME_VIDEO": 972, "tagMEDIA_REALTIME_INFO": 5832,
-    "_SessVideoStatisticEntry": 200, "_SessVideoStatistic": 5280,
+    "_SessVideoStatisticEntry": 200, "_SessVideoStatistic": 5280, "_AudioConfig": 84,
+    "_VideoConfig": 24, "_MediaConfig": 116, "_AppConfig": 4, "_SecondVideoConfig": 4,
 }
 
 # Records that only serve as element types; the listing names them through their users.

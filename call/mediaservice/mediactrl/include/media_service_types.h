@@ -545,6 +545,69 @@ typedef struct _CallBackParams {
     uint8_t aucPayload[MEDIA_CALLBACK_PARAMS_LEN - 8];
 } _CallBackParams;
 
+/* ---- Service configuration (MEDIA_Config) --------------------------------------------------- */
+
+/* Each part takes only the groups its uiParamMask selects. Values are stored as given, without
+ * range checks. No pointers: one layout on every target. */
+
+/* Audio part. 84 bytes. */
+typedef struct _AudioConfig {
+    uint16_t usStartPort; /* first audio port range (mask 0x01) */
+    uint16_t usEndPort;
+    uint16_t usStartPort2; /* second audio port range (mask 0x20) */
+    uint16_t usEndPort2;
+    uint32_t uiMosTime;     /* MOS interval, 0 taken as 1 (mask 0x02) */
+    uint32_t uiQos;         /* mask 0x04 */
+    uint32_t uiNetAteLevel; /* network adaptation level (mask 0x08) */
+    uint32_t uiAudioWord1;  /* six audio words (mask 0x10); the third holds a float's bits */
+    uint32_t uiAudioWord2;
+    uint32_t uiAudioWord3;
+    uint32_t uiAudioWord4;
+    uint32_t uiAudioWord5;
+    uint32_t uiAudioWord6;
+    uint32_t uiParamMask;
+    /* Network adaptation (mask 0x40): maximum and minimum codec bit rate, maximum IP bit rate,
+     * maximum and minimum frame rate, redundancy depth and its maximum, enable threshold,
+     * long-solve percent. */
+    int32_t aiNetAteParams[9];
+} _AudioConfig;
+
+/* Main video part. 24 bytes. */
+typedef struct _VideoConfig {
+    uint16_t usStartPort; /* main video port range (mask 0x01) */
+    uint16_t usEndPort;
+    uint32_t uiKeyFrameInterval; /* mask 0x02 */
+    uint32_t uiVideoMtu;         /* bytes (mask 0x04) */
+    uint32_t uiRotateMode;       /* not 0: the capture rotation stays as the host set it (0x08) */
+    uint32_t uiParamMask;
+    uint32_t uiShareCamera; /* a session's camera also into the template (mask 0x10) */
+} _VideoConfig;
+
+/* The configuration record of MEDIA_Config. 116 bytes. */
+typedef struct _MediaConfig {
+    _AudioConfig stAudioConfig;   /* mask 0x1 */
+    _VideoConfig stVideoConfig;   /* mask 0x2 */
+    uint32_t uiKeepAliveInterval; /* video keep-alive interval in seconds (mask 0x4) */
+    uint32_t uiParamMask;
+} _MediaConfig;
+
+/* The remote-desktop port range. 4 bytes. */
+typedef struct _AppConfig {
+    uint16_t usStartPort;
+    uint16_t usEndPort;
+} _AppConfig;
+
+/* The second video's configuration: nothing reads it. 4 bytes. */
+typedef struct _SecondVideoConfig {
+    uint32_t uiReserved;
+} _SecondVideoConfig;
+
+/* Commands of MEDIA_ExecDebugCommand. */
+typedef enum NUV_DEBUG_COMMAND {
+    DEBUG_CMD_GLOBAL_CFG = 0x30000,     /* the configuration text */
+    DEBUG_CMD_MEDIA_CHAN_INFO = 0x30001 /* the channel and real-time text of one session */
+} NUV_DEBUG_COMMAND;
+
 #ifdef __cplusplus
 }
 #endif
@@ -792,6 +855,18 @@ static_assert(sizeof(_AudioCodecInfo) == 44, "_AudioCodecInfo");
 MEDIA_RECORD_AT(_AudioCodecInfo, uiPayloadType, 32);
 MEDIA_RECORD_AT(_AudioCapsInfo, acVersion, 4);
 MEDIA_RECORD_AT(_VideoDeviceInfo, ucCaptureNum, 4);
+static_assert(sizeof(_AudioConfig) == 84, "_AudioConfig");
+MEDIA_RECORD_AT(_AudioConfig, uiMosTime, 8);
+MEDIA_RECORD_AT(_AudioConfig, uiParamMask, 44);
+MEDIA_RECORD_AT(_AudioConfig, aiNetAteParams, 48);
+static_assert(sizeof(_VideoConfig) == 24, "_VideoConfig");
+MEDIA_RECORD_AT(_VideoConfig, uiParamMask, 16);
+static_assert(sizeof(_MediaConfig) == 116, "_MediaConfig");
+MEDIA_RECORD_AT(_MediaConfig, stVideoConfig, 84);
+MEDIA_RECORD_AT(_MediaConfig, uiKeepAliveInterval, 108);
+MEDIA_RECORD_AT(_MediaConfig, uiParamMask, 112);
+static_assert(sizeof(_AppConfig) == 4, "_AppConfig");
+static_assert(sizeof(_SecondVideoConfig) == 4, "_SecondVideoConfig");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(_AudioDeviceInfo) == 12, "_AudioDeviceInfo");
 MEDIA_RECORD_AT(_AudioDeviceInfo, pstOutput, 8);

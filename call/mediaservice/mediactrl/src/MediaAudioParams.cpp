@@ -152,7 +152,8 @@ CMediaAudioCodec::CMediaAudioCodec()
       m_bMuxConfigPresent(1),
       m_ulStreamMuxConfig(0),
       m_ulConfig2(0),
-      m_uiReserved(0)
+      m_uiReserved(0),
+      m_uiNetFlag(0)
 {
     memset(m_aucStreamMuxConfig, 0, sizeof(m_aucStreamMuxConfig));
     memset(m_aucConfig2, 0, sizeof(m_aucConfig2));

@@ -110,6 +110,7 @@ public:
     uint8_t m_aucConfig2[128];
     uint32_t m_ulConfig2;
     uint32_t m_uiReserved;
+    uint32_t m_uiNetFlag; /* the service's net-information flag of this direction */
 };
 
 /* The channel's transport (tagMMATRANS). */
@@ -134,7 +135,8 @@ public:
     CMediaSecsInfo m_SecsInfo;
 };
 
-/* The real-time figures of the session's audio, kept by the session. */
+/* The real-time figures of the session's audio, kept by the session: words b0 to b16 taken
+ * from the audio service's net information, b6 and b13 the MOS (a float's bits). */
 class CMediaAudioRTInfo {
 public:
     CMediaAudioRTInfo();

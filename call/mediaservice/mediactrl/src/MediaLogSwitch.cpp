@@ -18,3 +18,8 @@ CMediaLogSwitch::CMediaLogSwitch()
 }
 
 CMediaLogSwitch::~CMediaLogSwitch() = default;
+
+int CMediaLogSwitch::Parse(void *)
+{
+    return 0;
+}

@@ -14,6 +14,8 @@ class CMediaLogSwitch {
 public:
     CMediaLogSwitch();
     virtual ~CMediaLogSwitch();
+    /* Returns 0 without reading its argument; nothing calls it. The class has no Result. */
+    virtual int Parse(void *pvParam);
 
     uint32_t m_uiMaxSizeKB;   /* size of one log file */
     int32_t m_iPause;         /* -1 leave as is, 1 pause, other values resume */

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "media_service_types.h"
+
 class CMediaServiceConfig {
 public:
     CMediaServiceConfig();
@@ -15,6 +17,18 @@ public:
     virtual int Parse(void *pvParam);
     /* Does nothing; nothing calls it. */
     virtual void Result(void *pvParam);
+
+    /* Applies the parts the record's mask selects (0x1 audio, 0x2 video, 0x4 keep-alive
+     * interval): 0, or the failing part's result (logged). -1 for a null record. */
+    int SetConfig(const _MediaConfig *pstConfig);
+    /* Each take the fields their record's own mask selects and return 0 (-1 for a null
+     * record). The audio words 5 and 6 land swapped, as stored configurations have them. */
+    int SetAudioConfig(const _AudioConfig *pstConfig);
+    int SetVideoConfig(const _VideoConfig *pstConfig);
+    /* Changes nothing. */
+    int SetSecondVideoConfig(const _SecondVideoConfig *pstConfig);
+    /* The remote-desktop port range (-1 for a null record). */
+    int SetRDCConfig(const _AppConfig *pstConfig);
 
     uint32_t m_uiReserved;
     uint32_t m_uiAudioEnable; /* the four start-up words of _MediaInit */

@@ -17,26 +17,14 @@ CMediaService *Service()
     return GetMediaServiceGlobal()->m_pMediaService;
 }
 
-CAudio *ServiceAudio()
-{
-    CMediaService *pService = Service();
-    return pService != nullptr ? pService->GetAudioPtr() : nullptr;
-}
-
-CVideo *ServiceVideo()
-{
-    CMediaService *pService = Service();
-    return pService != nullptr ? pService->GetVideoPtr() : nullptr;
-}
-
 // Each session start counts a start of the audio and video sub-tunnels of the tunnel socket
 // library; its destruction counts the end.
 void InitSubTunnels()
 {
-    if (CAudio *pAudio = ServiceAudio()) {
+    if (CAudio *pAudio = MediaSessionAudio()) {
         (void)pAudio->PxtInitSubTunnel();
     }
-    if (CVideo *pVideo = ServiceVideo()) {
+    if (CVideo *pVideo = MediaSessionVideo()) {
         (void)pVideo->PxtInitSubTunnel();
     }
 }
@@ -51,6 +39,24 @@ constexpr uint32_t kAudioTransOption[3] = {0x3, 0x30000, 0x30003};
 constexpr uint32_t kVideoTransOption[3] = {2, 1, 3};
 
 }  // namespace
+
+CAudio *MediaSessionAudio()
+{
+    CMediaService *pService = Service();
+    return pService != nullptr ? pService->GetAudioPtr() : nullptr;
+}
+
+CVideo *MediaSessionVideo()
+{
+    CMediaService *pService = Service();
+    return pService != nullptr ? pService->GetVideoPtr() : nullptr;
+}
+
+CVideo *MediaSessionData()
+{
+    CMediaService *pService = Service();
+    return pService != nullptr ? pService->GetDataPtr() : nullptr;
+}
 
 uint32_t MediaAudioDirSwitch(uint32_t enDir)
 {
@@ -167,7 +173,7 @@ CMediaSession::~CMediaSession()
     m_pAudioHandle = nullptr;
     m_pVideoHandle = nullptr;
     m_pDataHandle = nullptr;
-    CAudio *pAudio = ServiceAudio();
+    CAudio *pAudio = MediaSessionAudio();
     if (pAudio != nullptr) {
         if (m_pAudioParams != nullptr) {
             (void)pAudio->PostClose();
@@ -175,7 +181,7 @@ CMediaSession::~CMediaSession()
         (void)pAudio->PxtUninitSubTunnel();
     }
     delete m_pAudioParams;
-    CVideo *pVideo = ServiceVideo();
+    CVideo *pVideo = MediaSessionVideo();
     if (pVideo != nullptr) {
         if (m_pVideoParams != nullptr) {
             (void)pVideo->PostClose();

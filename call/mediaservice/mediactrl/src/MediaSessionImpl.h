@@ -7,9 +7,11 @@
  * The session manager creates, owns and deletes sessions (MediaSessionManager.h).
  *
  * Construction, destruction, copying, the parameter setters and the accessors take no lock;
- * m_Mutex guards only the statistics saves and their readers. The session is large (six QoS
+ * m_Mutex guards the statistics saves, their readers and the request copies of the open and
+ * update paths. The session is large (six QoS
  * histories of 65535 entries): it lives on the heap. */
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -41,6 +43,18 @@ bool MediaTransAddrUsable(const CMediaTransAddr &rAddr);
 /* True, with an error line, when SRTP is asked for (bSrtp) without suite 1 or 2: the media
  * would go out in clear. */
 bool MediaSrtpLacksSuite(uint32_t bSrtp, const CMediaSrtpInfo &rInfo);
+
+class CAudio;
+class CVideo;
+/* The service's audio, main video and data video control objects; null without a service. */
+CAudio *MediaSessionAudio();
+CVideo *MediaSessionVideo();
+CVideo *MediaSessionData();
+
+/* Copies the text of a field of srcSize bytes (terminated or not) into a field of dstSize
+ * bytes: at most dstSize - 1 characters and a terminator; nothing is read or written outside
+ * either field. */
+void MediaSessionCopyText(char *pDst, size_t dstSize, const char *pSrc, size_t srcSize);
 
 /* The host's strategy callback (user pointer, a _CallBackParams record). */
 typedef void (*MEDIA_PFN_STRATEGY_CALLBACK)(void *pUser, void *pstParams);
@@ -214,6 +228,64 @@ public:
     /* Audio (0) and main video (1); others 1 for open, 0 for close. */
     int OpenStream(const tagMEDIA_STREAM_PARAMS *pstStream);
     int CloseStream(uint32_t enMediaType);
+
+    /* QoS history (MediaSessionQos.cpp). The series keep the newest MEDIA_QOS_HISTORY_NUM
+     * samples as a ring (sample i at i % MEDIA_QOS_HISTORY_NUM); m_ulQosNum counts every
+     * sample of the call. Averages are summed in 64 bits over at most the samples the ring
+     * still holds. The seven figures: MOS, loss, network loss, jitter, delay, second loss
+     * figure, covered seconds (5 per sample). */
+    void SessionSaveQosInfoParam(const void *pvParam);
+    void SessionCountQosParam(uint32_t uiNum, uint32_t uiEnd, float &fMos, uint32_t &uiLost,
+                              uint32_t &uiNetLost, uint32_t &uiJitter, uint32_t &uiDelay,
+                              uint32_t &uiRtpLost, uint32_t &uiTime);
+    void SessionGetQosParam(float &fMos, uint32_t &uiLost, uint32_t &uiNetLost, uint32_t &uiJitter,
+                            uint32_t &uiDelay, uint32_t &uiRtpLost, uint32_t &uiTime);
+    /* -1 when no abnormal-period length is known or it exceeds the samples; else 0, with
+     * *puiNotify 1 when an abnormal period has just ended (its averages in the outputs). */
+    int SessionGetQosInfoParam(uint32_t *puiNotify, float &fMos, uint32_t &uiLost,
+                               uint32_t &uiNetLost, uint32_t &uiJitter, uint32_t &uiDelay,
+                               uint32_t &uiRtpLost, uint32_t &uiTime);
+    void SessionCheckQosNotifyByEndcall(float &fMos, uint32_t &uiLost, uint32_t &uiNetLost,
+                                        uint32_t &uiJitter, uint32_t &uiDelay, uint32_t &uiRtpLost,
+                                        uint32_t &uiTime, uint32_t *puiNeedNotify);
+    /* Whole-call averages into p1-p6 and p12; with an end-of-call snapshot the rest from it
+     * (p18 receives the 44-byte block, p19 the peak). */
+    void SessionGetQosParamByEndcall(float &p1, uint32_t &p2, uint32_t &p3, uint32_t &p4,
+                                     uint32_t &p5, uint32_t &p6, uint32_t &p7, uint32_t &p8,
+                                     uint32_t &p9, uint32_t &p10, float &p11, uint32_t &p12,
+                                     uint32_t &p13, uint32_t &p14, uint32_t &p15, uint32_t &p16,
+                                     uint32_t &p17, void *p18, uint32_t &p19);
+
+    /* Queries and per-session settings (MediaSessionQuery.cpp). */
+    int GetRealTimeInfo(tagMEDIA_REALTIME_INFO *pstInfo);
+    void GetAudioRealTimeInfo(tagMEDIA_REALTIME_INFO *pstInfo);
+    void GetVideoRealTimeInfo(tagMEDIA_REALTIME_INFO *pstInfo);
+    int GetChannelInfo(tagMEDIA_CHAN_INFO *pstInfo);
+    void GetAudioChannelInfo(tagMEDIA_CHAN_INFO *pstInfo);
+    void GetVideoChannelInfo(tagMEDIA_CHAN_INFO *pstInfo);
+    int GetVideoTmmbrBuffer(uint32_t *puiVideoTmmbrBWBuffer);
+    int SetMixingAudio(uint32_t uiMixing);
+    uint32_t GetMixingAudio();
+    void SetPreviewType(uint32_t uiPreviewType);
+    int SetAudioDownANR(uint32_t uiSwitch);
+    int ShareBGM(uint32_t uiSwitch);
+    int ResetOutputDevice();
+    int SetTmmbr(_MEDIA_CHANNEL_TYPE_E enMediaType, uint32_t uiBandWidth);
+    int SetCabacEncoderEx(uint32_t bSilde, uint32_t uiSwitch);
+    int SetFaceBeauty(uint32_t uiLevel);
+    int UpdateLocalAddr(const char *pszLocalAddr, int iLength);
+
+    /* Saves of the services' statistics events (MediaSessionSaves.cpp); each takes the event
+     * record and writes under m_Mutex. Texts are read and written within their fields. */
+    void SessionSaveNetParam(const void *pvParam);
+    void SessionSaveMosParam(const void *pvParam);
+    void SessionSaveCodecParam(const void *pvParam);
+    void SessionSaveAudioParams(const void *pvParam);
+    void SessionSaveVideoRTParam(const void *pvParam);
+    void SessionSaveSecondVideoRTParam(const void *pvParam);
+    void SessionSaveSvcVideoRTParam(const void *pvParam);
+    void SessionSaveVideoTmmbrBandWidth(const void *pvParam);
+    void SessionModifyVideoMaxSendBr(uint32_t uiBitRate);
 
     CMediaVideoParams *m_pVideoParams; /* owned; never null */
     uint32_t m_ulSessionId;            /* given by the session manager; 0 until then */

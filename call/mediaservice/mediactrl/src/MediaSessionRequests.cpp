@@ -104,13 +104,17 @@ int CMediaSession::OpenAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
                      rAudio.ulPacketTime, rAudio.ulSampleRate, pstChan->bandwidth,
                      static_cast<int>(pstChan->enMediaDir));
     SetAudioTransOption(static_cast<_MEDIA_DIRECTION_E>(pstChan->enMediaDir));
-    m_pAudioParams->m_uiNetAteSwitch = rAudio.uiNetAteSwitch;
-    m_pAudioParams->m_uiTunnelA = rAudio.uiTunnelA;
-    m_pAudioParams->m_uiTunnelB = rAudio.uiTunnelB;
-    m_pAudioParams->m_uiRtpTimeStampFormat = rAudio.usRtpTimeStampFormat;
-    TakeRedundancy(rAudio, m_pAudioParams);
-    TakeChannelCodecs(this, pstChan);
-    CopyAudioTransParams(pstChan, &m_pAudioParams->m_Trans);
+    {
+        // The statistics saves write the same objects from the event threads.
+        MediaLocker lock(m_Mutex);
+        m_pAudioParams->m_uiNetAteSwitch = rAudio.uiNetAteSwitch;
+        m_pAudioParams->m_uiTunnelA = rAudio.uiTunnelA;
+        m_pAudioParams->m_uiTunnelB = rAudio.uiTunnelB;
+        m_pAudioParams->m_uiRtpTimeStampFormat = rAudio.usRtpTimeStampFormat;
+        TakeRedundancy(rAudio, m_pAudioParams);
+        TakeChannelCodecs(this, pstChan);
+        CopyAudioTransParams(pstChan, &m_pAudioParams->m_Trans);
+    }
     int iRet = OpenAudio(MediaAudioDirSwitch(pstChan->enMediaDir));
     if (iRet == 0) {
         m_pAudioParams->m_bChannelOpened = 1;
@@ -159,17 +163,23 @@ int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
 {
     MEDIASERVICE_TRACE("UpdateAudioChannel");
     SetAudioTransOption(static_cast<_MEDIA_DIRECTION_E>(pstChan->enMediaDir));
-    std::unique_ptr<CMediaAudioParams> pSnapshot(new CMediaAudioParams(*m_pAudioParams));
-    TakeChannelCodecs(this, pstChan);
-    CopyAudioTransParams(pstChan, &m_pAudioParams->m_Trans);
-    uint32_t uiChange = m_pAudioParams->m_uiReserved3;
-    if (IsSessionAudioCodecParamChange(pSnapshot.get(), m_pAudioParams) != 0) {
-        uiChange |= kChangeCodec;
+    uint32_t uiChange;
+    uint16_t usNew;
+    uint16_t usOld;
+    {
+        // Held for the copies only: the restart below waits for the audio thread.
+        MediaLocker lock(m_Mutex);
+        std::unique_ptr<CMediaAudioParams> pSnapshot(new CMediaAudioParams(*m_pAudioParams));
+        TakeChannelCodecs(this, pstChan);
+        CopyAudioTransParams(pstChan, &m_pAudioParams->m_Trans);
+        uiChange = m_pAudioParams->m_uiReserved3;
+        if (IsSessionAudioCodecParamChange(pSnapshot.get(), m_pAudioParams) != 0) {
+            uiChange |= kChangeCodec;
+        }
+        usNew = m_pAudioParams->m_Trans.m_ExtAddr.m_usRtpPort;
+        usOld = pSnapshot->m_Trans.m_ExtAddr.m_usRtpPort;
     }
-    const uint16_t usNew = m_pAudioParams->m_Trans.m_ExtAddr.m_usRtpPort;
-    const uint16_t usOld = pSnapshot->m_Trans.m_ExtAddr.m_usRtpPort;
     MEDIASERVICE_LOG(E_LOG_INFO, "ZOBQRemoteAddr, new:%u, old:%u", usNew, usOld);
-    pSnapshot.reset();
     if (usNew != usOld) {
         if (m_pAudioParams->m_bChannelOpened == 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "main audio channel had closed!");
@@ -200,12 +210,15 @@ int CMediaSession::OpenAudioStream(const tagMEDIA_STREAM_PARAMS *pstStream)
                      rAudio.ulPacketTime, rAudio.ulSampleRate, pstStream->bandwidth,
                      static_cast<int>(MEDIA_DIR_BOTH));
     SetAudioTransOption(MEDIA_DIR_BOTH);
-    m_pAudioParams->m_uiSsrcSendStart = rAudio.uiSsrcSendStart;
-    m_pAudioParams->m_uiSsrcSendEnd = rAudio.uiSsrcSendEnd;
-    TakeRedundancy(rAudio, m_pAudioParams);
-    CopyAudioCodecParams(&rAudio, pstStream->bandwidth, &m_pAudioParams->m_Decoder);
-    CopyAudioCodecParams(&rAudio, pstStream->bandwidth, &m_pAudioParams->m_Encoder);
-    (void)CopyAudioTransParamsEx(pstStream, &m_pAudioParams->m_Trans);
+    {
+        MediaLocker lock(m_Mutex);
+        m_pAudioParams->m_uiSsrcSendStart = rAudio.uiSsrcSendStart;
+        m_pAudioParams->m_uiSsrcSendEnd = rAudio.uiSsrcSendEnd;
+        TakeRedundancy(rAudio, m_pAudioParams);
+        CopyAudioCodecParams(&rAudio, pstStream->bandwidth, &m_pAudioParams->m_Decoder);
+        CopyAudioCodecParams(&rAudio, pstStream->bandwidth, &m_pAudioParams->m_Encoder);
+        (void)CopyAudioTransParamsEx(pstStream, &m_pAudioParams->m_Trans);
+    }
     int iRet = OpenAudio(MediaAudioDirSwitch(MEDIA_DIR_BOTH));
     if (iRet == 0) {
         m_pAudioParams->m_bChannelOpened = 1;

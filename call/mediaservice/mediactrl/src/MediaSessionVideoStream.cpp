@@ -34,16 +34,20 @@ int CMediaSession::OpenVideoStream(const tagMEDIA_STREAM_PARAMS *pstStream)
                      rVideo.bTmmbrEnabled);
     SetVideoTransOption(MEDIA_DIR_BOTH);
     CMediaVideoParams &rParams = *m_pVideoParams;
-    CopyVideoDecoderParams(&rVideo, pstStream->bandwidth, &rParams.m_Decoder);
-    CopyVideoEncoderParams(&rVideo, pstStream->bandwidth, &rParams.m_Encoder);
-    (void)CopyVideoTransParams(pstStream, &rParams);
-    rParams.m_bTmmbrEnabled = rVideo.bTmmbrEnabled;
-    rParams.m_uiRtpHdrExtId = rVideo.uiRtpHdrExtId;
-    rParams.m_uiSsrcSendStart = rVideo.uiSsrcSendStart;
-    rParams.m_uiSsrcSendEnd = rVideo.uiSsrcSendEnd;
-    rParams.m_Encoder.m_uiEncWidth = rVideo.uiWidth;
-    rParams.m_Encoder.m_uiEncHeight = rVideo.uiHeight;
-    rParams.m_Encoder.m_uiEncFrameRate = rVideo.uiFrameRate;
+    {
+        // The statistics saves write the same objects from the event threads.
+        MediaLocker lock(m_Mutex);
+        CopyVideoDecoderParams(&rVideo, pstStream->bandwidth, &rParams.m_Decoder);
+        CopyVideoEncoderParams(&rVideo, pstStream->bandwidth, &rParams.m_Encoder);
+        (void)CopyVideoTransParams(pstStream, &rParams);
+        rParams.m_bTmmbrEnabled = rVideo.bTmmbrEnabled;
+        rParams.m_uiRtpHdrExtId = rVideo.uiRtpHdrExtId;
+        rParams.m_uiSsrcSendStart = rVideo.uiSsrcSendStart;
+        rParams.m_uiSsrcSendEnd = rVideo.uiSsrcSendEnd;
+        rParams.m_Encoder.m_uiEncWidth = rVideo.uiWidth;
+        rParams.m_Encoder.m_uiEncHeight = rVideo.uiHeight;
+        rParams.m_Encoder.m_uiEncFrameRate = rVideo.uiFrameRate;
+    }
     CMediaServiceConfig *pConfig = Service() != nullptr ? Service()->GetConfigPtr() : nullptr;
     if (pConfig != nullptr && pConfig->m_uiVideoRotateMode == 0) {
         rParams.m_Device.m_uiVideoOrient = rVideo.uiCaptureRotation;

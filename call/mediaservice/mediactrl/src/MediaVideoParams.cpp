@@ -293,24 +293,17 @@ CMediaVideoOrient::CMediaVideoOrient()
 }
 
 CMediaVideoRTInfo::CMediaVideoRTInfo()
-    : m_uiEncWidth(0),
-      m_uiEncHeight(0),
-      m_uiEncFrameRate(0),
-      m_uiEncBitRate(0),
-      m_uiEncLoss(0),
-      m_uiEncDelay(0),
-      m_uiEncJitter(0),
-      m_uiEncLostPackets(0),
-      m_uiDecWidth(0),
-      m_uiDecHeight(0),
-      m_uiDecFrameRate(0),
-      m_uiDecBitRate(0),
-      m_uiDecLoss(0),
-      m_uiDecDelay(0),
-      m_uiDecJitter(0),
-      m_uiDecLostPackets(0)
 {
+    memset(m_acEncFrameSize, 0, sizeof(m_acEncFrameSize));
+    memset(m_acEncProfile, 0, sizeof(m_acEncProfile));
+    memset(m_auiEnc, 0, sizeof(m_auiEnc));
+    memset(m_acDecFrameSize, 0, sizeof(m_acDecFrameSize));
+    memset(m_acDecProfile, 0, sizeof(m_acDecProfile));
+    memset(m_auiDec, 0, sizeof(m_auiDec));
+    memset(m_auiTail, 0, sizeof(m_auiTail));
 }
+
+static_assert(sizeof(tagMediaSvcStatSlot) <= 192, "a statistics slot fits its 192 bytes");
 
 CMediaVideoParams::CMediaVideoParams()
     : m_bEncoderOpen(0),

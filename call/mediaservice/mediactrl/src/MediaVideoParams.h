@@ -172,31 +172,43 @@ public:
     uint32_t m_uiSeascape;
 };
 
-/* The latest real-time figures of the session's video, kept by the session. */
+/* The latest real-time figures of the session's video, kept by the session, in the order of
+ * the video service's 200-byte real-time record. Texts are kept terminated within their
+ * arrays (at most 31 and 3 characters). */
 class CMediaVideoRTInfo {
 public:
     CMediaVideoRTInfo();
 
-    std::string m_strEncFrameSize;
-    std::string m_strEncProfile;
-    uint32_t m_uiEncWidth;
-    uint32_t m_uiEncHeight;
-    uint32_t m_uiEncFrameRate;
-    uint32_t m_uiEncBitRate;
-    uint32_t m_uiEncLoss;
-    uint32_t m_uiEncDelay;
-    uint32_t m_uiEncJitter;
-    uint32_t m_uiEncLostPackets;
-    std::string m_strDecFrameSize;
-    std::string m_strDecProfile;
-    uint32_t m_uiDecWidth;
-    uint32_t m_uiDecHeight;
-    uint32_t m_uiDecFrameRate;
-    uint32_t m_uiDecBitRate;
-    uint32_t m_uiDecLoss;
-    uint32_t m_uiDecDelay;
-    uint32_t m_uiDecJitter;
-    uint32_t m_uiDecLostPackets;
+    char m_acEncFrameSize[32];
+    char m_acEncProfile[4];
+    uint32_t m_auiEnc[7]; /* width, height, frame rate, bit rate, loss, delay, jitter */
+    char m_acDecFrameSize[32];
+    char m_acDecProfile[4];
+    uint32_t m_auiDec[8];  /* width, height, frame rate, bit rate, reserved, loss, delay,
+                             jitter */
+    uint32_t m_auiTail[7]; /* the record's bytes 168 to 195 (main video only) */
+};
+
+/* The layout of one of the 24 per-down-stream statistics slots (m_aucSvcStatistic). */
+struct tagMediaSvcStatSlot {
+    char acSendFrameSize[32];
+    char acRecvFrameSize[32];
+    char acSendProfile[4];
+    char acRecvProfile[4];
+    uint32_t auiWord[24]; /* the record's words kRecordWord, in this order */
+
+    static constexpr uint8_t kRecordWord[24] = {9,  10, 11, 12, 13, 14, 15, 27, 28, 29, 30, 31,
+                                                32, 33, 34, 39, 40, 42, 43, 44, 45, 46, 47, 48};
+    /* The kept value of a record word (0 for a word not kept). */
+    uint32_t Word(uint32_t uiRecordWord) const
+    {
+        for (size_t i = 0; i < sizeof(kRecordWord); ++i) {
+            if (kRecordWord[i] == uiRecordWord) {
+                return auiWord[i];
+            }
+        }
+        return 0;
+    }
 };
 
 /* One SSRC-to-render assignment; the render is a host handle. */
@@ -247,7 +259,7 @@ public:
     uint32_t m_uiRtpHdrExtId;
     uint32_t m_uiSsrcSendStart; /* the session sets the range from the stream parameters */
     uint32_t m_uiSsrcSendEnd;
-    uint8_t m_aucSvcStatistic[MMV_SVC_DOWN_STREAM_NUM][192];
+    uint8_t m_aucSvcStatistic[MMV_SVC_DOWN_STREAM_NUM][192]; /* tagMediaSvcStatSlot each */
     tagMediaSsrcRender m_astSsrcRender[7];
     tagMMVOSDPARAMS m_stOsdParams;
     uint32_t m_uiReserved3;

@@ -49,6 +49,24 @@ macro(nuv_setup_flags)
   if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
   endif()
+  # The debug information of the optimised libraries (RelWithDebInfo). The ThreadSanitizer and
+  # cross builds (g++) keep line tables only: their reports and stacks name files and lines,
+  # and full debug information costs g++ about a quarter of their compile time. The clang
+  # sanitizer build keeps it whole (it costs clang next to nothing).
+  # The test files' own (nuv_add_gtest): line tables; none in the cross builds, whose programs
+  # run under the emulator, where no stack is symbolised.
+  set(NUV_LIB_DEBUG -g)
+  set(NUV_TEST_DEBUG -g1)
+  if(CMAKE_CROSSCOMPILING)
+    set(NUV_TEST_DEBUG -g0)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NUV_TSAN OR CMAKE_CROSSCOMPILING))
+    set(NUV_LIB_DEBUG -g1)
+    foreach(lang C CXX)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+        "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    endforeach()
+  endif()
 endmacro()
 
 # Every subfolder of `dir` that has its own CMakeLists.txt, in name order.
@@ -61,13 +79,43 @@ function(nuv_add_subfolders dir)
   endforeach()
 endfunction()
 
+# nuv_test_compile_settings(<target>): what every test program's files compile with, the same
+# for the target that makes the shared precompiled header (tests/CMakeLists.txt), whose users
+# must match it.
+function(nuv_test_compile_settings name)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without its time stamp the header's users can come from ccache.
+    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    # The test programs' own files take most of a sanitizer or cross build's compile time;
+    # unoptimised they compile in about 60 % of the time at -O1 and their tests run about as
+    # fast (the work is in the libraries), and line tables keep the sanitizers' stacks readable
+    # (NUV_TEST_DEBUG). A Debug build gives the test files full debug information.
+    target_compile_options(${name} PRIVATE -O0 ${NUV_TEST_DEBUG})
+  endif()
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock pthread)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  target_compile_definitions(${name} PRIVATE
+    NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NUV_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    NUV_PYTHON3="${Python3_EXECUTABLE}" NUV_EMULATOR="${CMAKE_CROSSCOMPILING_EMULATOR}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NUV_SANITIZE OR NUV_TSAN OR CMAKE_CROSSCOMPILING))
+    # g++ 12 warns falsely inside libstdc++ under the sanitizers and for ARM (<regex>:
+    # maybe-uninitialized; std::list::erase: free-nonheap-object). Only the test programs use
+    # those headers.
+    target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized -Wno-free-nonheap-object)
+  endif()
+endfunction()
+
 # nuv_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [TIMEOUT s] [ENV k=v ...] [UNITY n])
 # One GoogleTest executable, registered with ctest test by test. Its tests carry the labels the
 # folder sets in NUV_TEST_LABELS before the call, "threads" with THREADS (scripts/test --tsan
-# runs those under ThreadSanitizer), and those nuv_label_tests gives some of them. UNITY n
-# compiles the sources n to a file (for test files whose shared fixture code costs more than
-# their own; names must then not clash between them, or a file stays out with the source
-# property SKIP_UNITY_BUILD_INCLUSION).
+# runs those under ThreadSanitizer), and those nuv_label_tests gives some of them. The test
+# files compile NUV_TEST_UNITY to a unit (UNITY n for this program): most of a test file's
+# compile time goes to the templates and inline functions it shares with its neighbours, so
+# six files in one unit compile in about a third of the time. Names at file scope must then not
+# clash between a program's files, or a file stays out with the source property
+# SKIP_UNITY_BUILD_INCLUSION.
 function(nuv_add_gtest name)
   cmake_parse_arguments(A "THREADS" "TIMEOUT;UNITY" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT A_TIMEOUT)
@@ -79,43 +127,34 @@ function(nuv_add_gtest name)
   endif()
   nuv_find_test_tools()
   add_executable(${name} ${A_SOURCES})
-  # GoogleTest and the standard headers most test files include, compiled once per program.
-  target_precompile_headers(${name} PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/tests/common/nuv_test_pch.h>")
-  if(A_UNITY)
+  nuv_test_compile_settings(${name})
+  # GoogleTest and the standard headers most test files include, compiled once for all programs.
+  target_precompile_headers(${name} REUSE_FROM nuv_test_pch)
+  if(NOT A_UNITY)
+    set(A_UNITY ${NUV_TEST_UNITY})
+  endif()
+  if(A_UNITY GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${A_UNITY})
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # Without its time stamp the header's users can come from ccache.
-    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-  endif()
+  foreach(src IN LISTS A_SOURCES)
+    if(src MATCHES "\\.c$")
+      # The header is C++; C files of a program go without it.
+      set_property(SOURCE ${src} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+      set_property(SOURCE ${src} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    # The test programs' own files take most of a sanitizer or cross build's compile time;
-    # unoptimised they compile in about 60 % of the time at -O1 and their tests run about as
-    # fast (the work is in the libraries), and line tables keep the sanitizers' stacks readable. Library sources
-    # that a test program compiles in keep the build type's flags (and go without the
-    # precompiled header, which is made with the program's). A Debug build gives the test
-    # files full debug information.
-    target_compile_options(${name} PRIVATE -O0 -g1)
+    # Library sources that a test program compiles in keep the libraries' flags (and go without
+    # the precompiled header, which is made with the test files').
     foreach(src IN LISTS A_SOURCES)
       get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
       if(NOT abs MATCHES "^${PROJECT_SOURCE_DIR}/tests/" AND NOT src MATCHES "^\\$<")
-        set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -O2 -g)
+        set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS -O2 ${NUV_LIB_DEBUG})
         set_property(SOURCE ${src} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endforeach()
   endif()
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
-  target_compile_definitions(${name} PRIVATE
-    NUV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NUV_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    NUV_PYTHON3="${Python3_EXECUTABLE}" NUV_EMULATOR="${CMAKE_CROSSCOMPILING_EMULATOR}")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NUV_SANITIZE OR NUV_TSAN OR CMAKE_CROSSCOMPILING))
-    # g++ 12 warns falsely inside libstdc++ under the sanitizers and for ARM (<regex>:
-    # maybe-uninitialized; std::list::erase: free-nonheap-object). Only the test programs use
-    # those headers.
-    target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized -Wno-free-nonheap-object)
-  endif()
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main)
   set(props TIMEOUT ${A_TIMEOUT})
   if(A_ENV)
     list(APPEND props ENVIRONMENT "${A_ENV}")

@@ -1,4 +1,4 @@
-// Precompiled into every test program (cmake/NuvHelpers.cmake, nuv_add_gtest): GoogleTest and
+// Precompiled once for every test program (tests/CMakeLists.txt, nuv_add_gtest): GoogleTest and
 // the standard headers most test files include. Files still include what they use.
 #pragma once
 

@@ -24,16 +24,13 @@
 
 namespace {
 
-using notifytest::Host;
-using notifytest::Received;
-
-constexpr uint32_t kBoth = 0x30003;
+constexpr uint32_t kNtfBoth = 0x30003;
 
 // A session of the service that owns the handles the test gives it, removed at the end.
-class ServiceSession {
+class NtfServiceSession {
 public:
-    ServiceSession() { id_ = svctest::Service()->GetSessionManager()->CreatSession(&session_); }
-    ~ServiceSession()
+    NtfServiceSession() { id_ = svctest::Service()->GetSessionManager()->CreatSession(&session_); }
+    ~NtfServiceSession()
     {
         session_->SetAudioHandle(nullptr);
         session_->SetVideoHandle(nullptr);
@@ -58,16 +55,15 @@ protected:
         audiopeer::WriteWav(mic_, audiopeer::Tones(3000), 16000);
         setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
         setenv("ZEV_AUDIO_SPEAKER", (dir_.Path() + "/speaker.wav").c_str(), 1);
+        withAudio_ = true;
         VideoStreamTest::SetUp();
-        ASSERT_EQ(Stop(), 0u);
-        ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
         host_.Register();
         eventCallback_ = &CMediaService::OnVideoCallBack;
     }
     void TearDown() override
     {
         if (audioHandle_ != nullptr) {
-            (void)audio_->Close(&audioHandle_, kBoth);
+            (void)audio_->Close(&audioHandle_, kNtfBoth);
             (void)audio_->CloseAudioHandle(&audioHandle_);
             (void)audio_->PostClose();
         }
@@ -76,7 +72,7 @@ protected:
             (void)video_->CloseVideoHandle(&handle_);
         }
         session_.reset();  // once nothing raises events for it
-        Host::Unregister();
+        notifytest::Host::Unregister();
         VideoStreamTest::TearDown();
         ZevVideoSim_SetCameras(nullptr);
         ZevAudioSim_FailNext("ZEV_StartListen", 0);
@@ -99,15 +95,15 @@ protected:
             remote.m_usRtpPort = remotePort;
             remote.m_usRtcpPort = static_cast<uint16_t>(remotePort + 1);
         }
-        ASSERT_EQ(audio_->Open(&audioHandle_, &audioParams_, kBoth), 0);
+        ASSERT_EQ(audio_->Open(&audioHandle_, &audioParams_, kNtfBoth), 0);
         tagMEDIA_S_UP_AUDIO_STREAM_INFO info = {1, 0x5A5A1234};
-        ASSERT_EQ(audio_->Start(audioHandle_, kBoth, &info), 0);
+        ASSERT_EQ(audio_->Start(audioHandle_, kNtfBoth, &info), 0);
     }
 
     nuvtest::ScratchDir dir_;
     std::string mic_;
-    Host host_;
-    std::unique_ptr<ServiceSession> session_;
+    notifytest::Host host_;
+    std::unique_ptr<NtfServiceSession> session_;
     CAudio *audio_ = nullptr;
     CMediaAudioParams audioParams_;
     void *audioHandle_ = nullptr;
@@ -142,7 +138,7 @@ TEST_F(NotifyBuiltTest, ACameraChangeSendsTheCameraList)
             EXPECT_EQ(ZevVideoSim_InjectMessage(100, nullptr, &changed, sizeof(changed)), ZEV_V_OK);
         });
         engine.join();
-        std::vector<Received> got = host_.OfType(MEDIA_NTF_VIDEO_DEVICE_CHANGE);
+        std::vector<notifytest::Received> got = host_.OfType(MEDIA_NTF_VIDEO_DEVICE_CHANGE);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_TRUE(host_.OfType(MEDIA_NTF_VIDEO_EVENT).empty());  // nothing raw
         auto list = MediaNtfRead<tagMEDIA_NTF_VIDEO_DEVICES>(got[0].record);
@@ -186,8 +182,8 @@ TEST_F(NotifyBuiltTest, TheEndOfAFilePlayedToTheFarEndComesBackFromTheAudioThrea
 
     // The end of the local playing comes too, with its play handle, from the engine's thread.
     auto remoteEnds = [&] {
-        std::vector<Received> ends;
-        for (const Received &r : host_.OfType(MEDIA_NTF_AUDIO_EVENT)) {
+        std::vector<notifytest::Received> ends;
+        for (const notifytest::Received &r : host_.OfType(MEDIA_NTF_AUDIO_EVENT)) {
             auto raw = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(r.record);
             EXPECT_NE(raw.uiEventId, static_cast<uint32_t>(MMA_ZEV_NTF));
             if (raw.uiEventId == MMA_PLAY_END && raw.pEventData == nullptr) {
@@ -199,7 +195,7 @@ TEST_F(NotifyBuiltTest, TheEndOfAFilePlayedToTheFarEndComesBackFromTheAudioThrea
     ASSERT_TRUE(nuvtest::Eventually([&] { return !remoteEnds().empty(); }, 5000));
     const std::vector<pid_t> audioThread = svctest::TasksNamed(svctest::kAudioThreadName);
     ASSERT_EQ(audioThread.size(), 1u);
-    const std::vector<Received> ends = remoteEnds();
+    const std::vector<notifytest::Received> ends = remoteEnds();
     ASSERT_EQ(ends.size(), 1u);
     auto raw = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(ends[0].record);
     EXPECT_EQ(raw.pHandle, audioHandle_);
@@ -214,8 +210,8 @@ TEST_F(NotifyBuiltTest, TheEndOfAFilePlayedToTheFarEndComesBackFromTheAudioThrea
 // Each is checked against its event by the tables' reader.
 TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
 {
-    session_ = std::make_unique<ServiceSession>();
-    ServiceSession &session = *session_;
+    session_ = std::make_unique<NtfServiceSession>();
+    NtfServiceSession &session = *session_;
     eventUser_ = session.Get();
     ASSERT_EQ(svctest::Service()->GetVideoPtr()->SetDotdataCollectDuration(1), 0u);
     ASSERT_NO_FATAL_FAILURE(Reserve(svctest::Service()->GetVideoPtr()));
@@ -238,7 +234,7 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
     ASSERT_EQ(svctest::Service()->GetVideoPtr()->SetDotdataCollectDuration(0), 0u);
     ASSERT_NO_FATAL_FAILURE(peer.Quit());
 
-    const std::vector<Received> errors = host_.OfType(MEDIA_NTF_ERROR_INFO);
+    const std::vector<notifytest::Received> errors = host_.OfType(MEDIA_NTF_ERROR_INFO);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0].record.aucPayload[0], 1);  // audio
     EXPECT_EQ(errors[0].record.aucPayload[1], 2);  // the receive start

@@ -20,34 +20,31 @@
 
 namespace {
 
-using notifytest::Host;
-using notifytest::Received;
-
-void *const kAudioHandle = reinterpret_cast<void *>(0xA0D10);
-void *const kVideoHandle = reinterpret_cast<void *>(0x51DE0);
+void *const kNtfAudioHandle = reinterpret_cast<void *>(0xA0D10);
+void *const kNtfVideoHandle = reinterpret_cast<void *>(0x51DE0);
 
 template <class T>
-std::vector<uint8_t> Bytes(const T &value)
+std::vector<uint8_t> NtfBytes(const T &value)
 {
     const auto *p = reinterpret_cast<const uint8_t *>(&value);
     return std::vector<uint8_t>(p, p + sizeof(value));
 }
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+std::vector<uint8_t> NtfWords(std::initializer_list<uint32_t> words)
 {
     std::vector<uint8_t> out(words.size() * 4);
     memcpy(out.data(), words.begin(), out.size());
     return out;
 }
 
-uint32_t WordAt(const _CallBackParams &record, size_t offset)
+uint32_t NtfWordAt(const _CallBackParams &record, size_t offset)
 {
     uint32_t w;
     memcpy(&w, reinterpret_cast<const uint8_t *>(&record) + offset, sizeof(w));
     return w;
 }
 
-float FloatAt(const _CallBackParams &record, size_t offset)
+float NtfFloatAt(const _CallBackParams &record, size_t offset)
 {
     float f;
     memcpy(&f, reinterpret_cast<const uint8_t *>(&record) + offset, sizeof(f));
@@ -63,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        Host::Unregister();
+        notifytest::Host::Unregister();
         MediaPlayFileListClear();
         CMediaSessionManager *manager = svctest::Service()->GetSessionManager();
         for (uint32_t id : sessions_) {
@@ -79,8 +76,8 @@ protected:
     {
         CMediaSession *session = nullptr;
         *id = svctest::Service()->GetSessionManager()->CreatSession(&session);
-        session->SetAudioHandle(kAudioHandle);
-        session->SetVideoHandle(kVideoHandle);
+        session->SetAudioHandle(kNtfAudioHandle);
+        session->SetVideoHandle(kNtfVideoHandle);
         sessions_.push_back(*id);
         return session;
     }
@@ -106,7 +103,7 @@ protected:
         }
     }
 
-    Host host_;
+    notifytest::Host host_;
     std::vector<uint32_t> sessions_;
     MMA_PFN_CALLBACK audioCallback_ = nullptr;
     void *audioUser_ = nullptr;
@@ -120,7 +117,7 @@ TEST_F(NotifyTest, EachEventTakesItsRoadToTheHost)
 {
     uint32_t ssd = 0;
     AddSession(&ssd);
-    Host extended;
+    notifytest::Host extended;
     extended.handBack = false;
     host_.handBack = false;
     MediaPlayFileListAdd(5, 0);
@@ -144,10 +141,10 @@ TEST_F(NotifyTest, EachEventTakesItsRoadToTheHost)
         void *handle, *data;
         std::vector<uint32_t> normal, ext;  // the types each callback receives
     } const rows[] = {
-        {"data event raw", false, 3, 7, kVideoHandle, &word, {102}, {}},
+        {"data event raw", false, 3, 7, kNtfVideoHandle, &word, {102}, {}},
         {"media type 0", false, 0, 7, nullptr, &word, {}, {}},
         {"media type 4", false, 4, 7, nullptr, &word, {}, {}},
-        {"audio event raw", true, 1, 7, kAudioHandle, &word, {100}, {}},
+        {"audio event raw", true, 1, 7, kNtfAudioHandle, &word, {100}, {}},
         {"play end, no extended callback", false, 1, 0, nullptr, &playHandle5, {100}, {}},
         {"play end of a file for the extended callback",
          true,
@@ -160,8 +157,15 @@ TEST_F(NotifyTest, EachEventTakesItsRoadToTheHost)
         {"play end of a file not for it", true, 1, 0, nullptr, &playHandle6, {100}, {}},
         {"play end without data", true, 1, 0, nullptr, nullptr, {100}, {}},
         {"audio device change, at once", false, 1, 4, nullptr, nullptr, {24, 23}, {}},
-        {"video device change without data, at once", false, 2, 9, kVideoHandle, nullptr, {26}, {}},
-        {"decode success without data", false, 2, 19, kVideoHandle, nullptr, {}, {}},
+        {"video device change without data, at once",
+         false,
+         2,
+         9,
+         kNtfVideoHandle,
+         nullptr,
+         {26},
+         {}},
+        {"decode success without data", false, 2, 19, kNtfVideoHandle, nullptr, {}, {}},
         {"up-stream response", false, 2, 116, nullptr, &upStream, {116}, {}},
         {"up-stream response without data", false, 2, 116, nullptr, nullptr, {}, {}},
         {"local camera switch", false, 2, 117, nullptr, &upStream, {117}, {}},
@@ -171,21 +175,22 @@ TEST_F(NotifyTest, EachEventTakesItsRoadToTheHost)
         SCOPED_TRACE(row.what);
         host_.Clear();
         extended.Clear();
-        Media_setNotifyCallback(row.extendedSet ? &Host::Callback : nullptr, 1, &extended);
+        Media_setNotifyCallback(row.extendedSet ? &notifytest::Host::Callback : nullptr, 1,
+                                &extended);
         int user = 0;
         tagMediaserviceNtfStruct ntf = {row.mediaType, row.handle, row.event, &user, row.data, 4};
         Media_NotifyCallback(&ntf);
         std::vector<uint32_t> normal, ext;
-        for (const Received &r : host_.Got()) {
+        for (const notifytest::Received &r : host_.Got()) {
             normal.push_back(r.record.uiType);
         }
-        for (const Received &r : extended.Got()) {
+        for (const notifytest::Received &r : extended.Got()) {
             ext.push_back(r.record.uiType);
         }
         EXPECT_EQ(normal, row.normal);
         EXPECT_EQ(ext, row.ext);
-        std::vector<Received> got = host_.Got();
-        std::vector<Received> gotExtended = extended.Got();
+        std::vector<notifytest::Received> got = host_.Got();
+        std::vector<notifytest::Received> gotExtended = extended.Got();
         got.insert(got.end(), gotExtended.begin(), gotExtended.end());
         if (got.empty()) {
             continue;
@@ -200,18 +205,18 @@ TEST_F(NotifyTest, EachEventTakesItsRoadToTheHost)
                 return v;
             };
             EXPECT_EQ(pointerAt(p), row.handle);
-            EXPECT_EQ(WordAt(rec, 2 * p), row.event);
+            EXPECT_EQ(NtfWordAt(rec, 2 * p), row.event);
             EXPECT_EQ(pointerAt(3 * p), &user);
             EXPECT_EQ(pointerAt(4 * p), row.data);
-            EXPECT_EQ(WordAt(rec, 5 * p), 4u);
+            EXPECT_EQ(NtfWordAt(rec, 5 * p), 4u);
         } else if (rec.uiType == 116) {
             EXPECT_EQ(rec.uiSessionId, 77u);
             EXPECT_EQ(memcmp(rec.aucPayload, upStream.aucPayload, 328), 0);
             EXPECT_EQ(rec.aucPayload[328], 0);
         } else if (rec.uiType == 117) {
             EXPECT_EQ(rec.uiSessionId, 77u);
-            EXPECT_EQ(WordAt(rec, 8), WordAt(upStream, 8));
-            EXPECT_EQ(WordAt(rec, 12), 0u);
+            EXPECT_EQ(NtfWordAt(rec, 8), NtfWordAt(upStream, 8));
+            EXPECT_EQ(NtfWordAt(rec, 12), 0u);
         } else if (rec.uiType == 26) {
             auto devices = MediaNtfRead<tagMEDIA_NTF_VIDEO_DEVICES>(rec);
             EXPECT_EQ(devices.uiSessionId, ssd);
@@ -284,46 +289,46 @@ TEST_F(NotifyTest, BuildersPlaceTheEventFieldsWhereTheTablesSay)
         uint32_t event;
         std::vector<uint8_t> data;
     } const rows[] = {
-        {1, kAudioHandle, MMA_NET_QUALITY, Words({4})},
-        {1, kAudioHandle, MMA_NET_INFO, Bytes(net)},
-        {1, kAudioHandle, MMA_MOS, Bytes(mos)},
-        {1, kAudioHandle, MMA_ERROR_START_SEND_ERROR, {}},
-        {1, kAudioHandle, MMA_ERROR_START_RECV_ERROR, {}},
+        {1, kNtfAudioHandle, MMA_NET_QUALITY, NtfWords({4})},
+        {1, kNtfAudioHandle, MMA_NET_INFO, NtfBytes(net)},
+        {1, kNtfAudioHandle, MMA_MOS, NtfBytes(mos)},
+        {1, kNtfAudioHandle, MMA_ERROR_START_SEND_ERROR, {}},
+        {1, kNtfAudioHandle, MMA_ERROR_START_RECV_ERROR, {}},
         {1, nullptr, MMA_AUDIO_MEDIA_TRACE_ERROR, {}},  // no session needed
-        {1, kAudioHandle, MMA_CODEC_INFO, Bytes(codec)},
-        {1, kAudioHandle, MMA_CODEC_INFO, Bytes(longName)},
-        {1, kAudioHandle, MMA_CODEC_INFO, Bytes(tooLong)},
-        {1, kAudioHandle, MMA_QOS_INFO, Bytes(qos)},
-        {1, kAudioHandle, MMA_DOTDATA_REPORT, Bytes(audioDot)},
-        {1, kAudioHandle, MMA_CALL_ZEV_INTERFACE_ERR_NOTIFY, Bytes(error)},
-        {2, kVideoHandle, MMV_NET_QUALITY, Words({0x1FF})},
-        {2, kVideoHandle, MMV_NET_INFO, Bytes(videoNet)},
-        {2, kVideoHandle, MMV_ERROR_START_SEND_ERROR, {}},
-        {2, kVideoHandle, MMV_ERROR_START_RECV_ERROR, {}},
+        {1, kNtfAudioHandle, MMA_CODEC_INFO, NtfBytes(codec)},
+        {1, kNtfAudioHandle, MMA_CODEC_INFO, NtfBytes(longName)},
+        {1, kNtfAudioHandle, MMA_CODEC_INFO, NtfBytes(tooLong)},
+        {1, kNtfAudioHandle, MMA_QOS_INFO, NtfBytes(qos)},
+        {1, kNtfAudioHandle, MMA_DOTDATA_REPORT, NtfBytes(audioDot)},
+        {1, kNtfAudioHandle, MMA_CALL_ZEV_INTERFACE_ERR_NOTIFY, NtfBytes(error)},
+        {2, kNtfVideoHandle, MMV_NET_QUALITY, NtfWords({0x1FF})},
+        {2, kNtfVideoHandle, MMV_NET_INFO, NtfBytes(videoNet)},
+        {2, kNtfVideoHandle, MMV_ERROR_START_SEND_ERROR, {}},
+        {2, kNtfVideoHandle, MMV_ERROR_START_RECV_ERROR, {}},
         {2, nullptr, MMV_VIDEO_MEDIA_TRACE_ERROR, {}},
-        {2, kVideoHandle, MMV_CODEC_INFO, Bytes(codec)},
-        {2, kVideoHandle, MMV_VIDEO_DOTDATA_PROCESS, Bytes(*videoDot)},
-        {2, kVideoHandle, MMV_CALL_ZEV_INTERFACE_ERR_NOTIFY, Bytes(fullError)},
+        {2, kNtfVideoHandle, MMV_CODEC_INFO, NtfBytes(codec)},
+        {2, kNtfVideoHandle, MMV_VIDEO_DOTDATA_PROCESS, NtfBytes(*videoDot)},
+        {2, kNtfVideoHandle, MMV_CALL_ZEV_INTERFACE_ERR_NOTIFY, NtfBytes(fullError)},
         // Nothing goes out: no session, or no data.
-        {1, nullptr, MMA_NET_QUALITY, Words({4})},
-        {1, kAudioHandle, MMA_NET_INFO, {}},
-        {1, nullptr, MMA_MOS, Bytes(mos)},
+        {1, nullptr, MMA_NET_QUALITY, NtfWords({4})},
+        {1, kNtfAudioHandle, MMA_NET_INFO, {}},
+        {1, nullptr, MMA_MOS, NtfBytes(mos)},
         {1, nullptr, MMA_ERROR_START_SEND_ERROR, {}},
-        {1, kAudioHandle, MMA_CODEC_INFO, {}},
-        {1, nullptr, MMA_QOS_INFO, Bytes(qos)},
-        {1, nullptr, MMA_DOTDATA_REPORT, Bytes(audioDot)},
-        {2, kVideoHandle, MMV_VIDEO_DOTDATA_PROCESS, {}},
-        {2, kVideoHandle, MMV_CALL_ZEV_INTERFACE_ERR_NOTIFY, {}},
-        {2, reinterpret_cast<void *>(0xBAD), MMV_NET_INFO, Bytes(videoNet)},
+        {1, kNtfAudioHandle, MMA_CODEC_INFO, {}},
+        {1, nullptr, MMA_QOS_INFO, NtfBytes(qos)},
+        {1, nullptr, MMA_DOTDATA_REPORT, NtfBytes(audioDot)},
+        {2, kNtfVideoHandle, MMV_VIDEO_DOTDATA_PROCESS, {}},
+        {2, kNtfVideoHandle, MMV_CALL_ZEV_INTERFACE_ERR_NOTIFY, {}},
+        {2, reinterpret_cast<void *>(0xBAD), MMV_NET_INFO, NtfBytes(videoNet)},
     };
     for (const Row &row : rows) {
         Raise(row.medium, row.handle, row.event, row.data);
     }
-    std::vector<Received> got = host_.Got();
+    std::vector<notifytest::Received> got = host_.Got();
     nuvtest::ScratchDir dir;
     const std::string path = dir.Path() + "/records.bin";
     notifytest::WriteRecords(path, got, [&](void *handle) {
-        return handle == kAudioHandle || handle == kVideoHandle ? ssd : 0;
+        return handle == kNtfAudioHandle || handle == kNtfVideoHandle ? ssd : 0;
     });
     int status = -1;
     std::string out = nuvtest::RunCommand(std::string(NUV_PYTHON3) + " " + NOTIFY_RECORDS_PY + " " +
@@ -344,9 +349,9 @@ TEST_F(NotifyTest, DotDataReportsShareOneBlockPerMedium)
     tagMMADOTDATAREPORT first{}, second{};
     first.ucStat132 = 1;
     second.ucStat132 = 2;
-    Raise(1, kAudioHandle, MMA_DOTDATA_REPORT, Bytes(first));
-    Raise(1, kAudioHandle, MMA_DOTDATA_REPORT, Bytes(second));
-    std::vector<Received> dots = host_.OfType(MEDIA_NTF_DOTDATA_REPORT);
+    Raise(1, kNtfAudioHandle, MMA_DOTDATA_REPORT, NtfBytes(first));
+    Raise(1, kNtfAudioHandle, MMA_DOTDATA_REPORT, NtfBytes(second));
+    std::vector<notifytest::Received> dots = host_.OfType(MEDIA_NTF_DOTDATA_REPORT);
     ASSERT_EQ(dots.size(), 2u);
     auto a = MediaNtfRead<tagMEDIA_NTF_DOTDATA>(dots[0].record);
     auto b = MediaNtfRead<tagMEDIA_NTF_DOTDATA>(dots[1].record);
@@ -395,8 +400,8 @@ TEST_F(NotifyTest, QosStatisticGoesOutWhenDue)
         tagMMAQOSREPORT event = sample;
         event.auiStat6[2] = row.figure;
         host_.Clear();
-        Raise(1, kAudioHandle, MMA_QOS_NOTIFY, Bytes(event));
-        std::vector<Received> qos = host_.OfType(MEDIA_NTF_AUDIO_STATISTIC_QOS);
+        Raise(1, kNtfAudioHandle, MMA_QOS_NOTIFY, NtfBytes(event));
+        std::vector<notifytest::Received> qos = host_.OfType(MEDIA_NTF_AUDIO_STATISTIC_QOS);
         ASSERT_EQ(qos.size(), row.sent ? 1u : 0u);
         session->SetAudioHandle(nullptr);  // the next row's session takes the handle
         if (!row.sent) {
@@ -406,14 +411,14 @@ TEST_F(NotifyTest, QosStatisticGoesOutWhenDue)
         // the session's figures: MOS, loss, network loss, jitter, delay, RTP loss, seconds.
         const _CallBackParams &r = qos[0].record;
         EXPECT_EQ(r.uiSessionId, ssd);
-        EXPECT_EQ(FloatAt(r, 8), 3.5f);
-        EXPECT_EQ(WordAt(r, 12), 2u);
-        EXPECT_EQ(WordAt(r, 16), 1u);
-        EXPECT_EQ(WordAt(r, 20), 30u);
-        EXPECT_EQ(WordAt(r, 24), 40u);
-        EXPECT_EQ(WordAt(r, 60), 3u);
-        EXPECT_EQ(WordAt(r, 28), 5u);
-        EXPECT_EQ(WordAt(r, 84), 10u);
+        EXPECT_EQ(NtfFloatAt(r, 8), 3.5f);
+        EXPECT_EQ(NtfWordAt(r, 12), 2u);
+        EXPECT_EQ(NtfWordAt(r, 16), 1u);
+        EXPECT_EQ(NtfWordAt(r, 20), 30u);
+        EXPECT_EQ(NtfWordAt(r, 24), 40u);
+        EXPECT_EQ(NtfWordAt(r, 60), 3u);
+        EXPECT_EQ(NtfWordAt(r, 28), 5u);
+        EXPECT_EQ(NtfWordAt(r, 84), 10u);
     }
 }
 
@@ -427,14 +432,14 @@ TEST_F(NotifyTest, AudioDeviceChangesSendTheBareChangeThenTheLists)
     tagMMADEVICECAPS mic{};
     strcpy(mic.acDeviceName, "USB Microphone");
     // Two capture devices; the playback query fails, so no outputs.
-    svcprobe::SetOutput("MMAGetNumDevices", 1, 0, Words({2}));
-    svcprobe::SetOutput("MMAGetDeviceCaps", 2, 0, Bytes(mic));
+    svcprobe::SetOutput("MMAGetNumDevices", 1, 0, NtfWords({2}));
+    svcprobe::SetOutput("MMAGetDeviceCaps", 2, 0, NtfBytes(mic));
     for (uint32_t event : {uint32_t{MMA_INDEVICE_CHANGE}, uint32_t{MMA_OUTDEVICE_CHANGE}}) {
         SCOPED_TRACE(event);
         svcprobe::SetResults("MMAGetNumDevices", {0, 1});
         host_.Clear();
         Raise(1, nullptr, event, {});
-        std::vector<Received> got = host_.Got();
+        std::vector<notifytest::Received> got = host_.Got();
         ASSERT_EQ(got.size(), 2u);
         EXPECT_EQ(got[0].record.uiType, event == MMA_INDEVICE_CHANGE ? 24u : 25u);
         for (size_t i = 4; i < sizeof(_CallBackParams); ++i) {
@@ -464,7 +469,7 @@ TEST_F(NotifyTest, EventsFlowWhileTheHostRegistersAgain)
     uint32_t ssd = 0;
     AddSession(&ssd);
     ASSERT_NO_FATAL_FAILURE(StartAndTakeCallbacks());
-    Host other;
+    notifytest::Host other;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     auto until = [&](std::function<void()> step) {
         return std::thread([end, step] {
@@ -479,31 +484,31 @@ TEST_F(NotifyTest, EventsFlowWhileTheHostRegistersAgain)
     tagMMVNETINFO videoNet{1, 2, 3, 4, 5, 6};
     std::vector<std::thread> threads;
     threads.push_back(until([&] {
-        Raise(1, kAudioHandle, MMA_NET_QUALITY, Words({3}));
-        Raise(1, kAudioHandle, MMA_QOS_INFO, Bytes(qos));
-        Raise(1, kAudioHandle, MMA_DOTDATA_REPORT, Bytes(audioDot));
+        Raise(1, kNtfAudioHandle, MMA_NET_QUALITY, NtfWords({3}));
+        Raise(1, kNtfAudioHandle, MMA_QOS_INFO, NtfBytes(qos));
+        Raise(1, kNtfAudioHandle, MMA_DOTDATA_REPORT, NtfBytes(audioDot));
     }));
     threads.push_back(until([&] {
-        Raise(2, kVideoHandle, MMV_NET_INFO, Bytes(videoNet));
-        Raise(2, kVideoHandle, MMV_VIDEO_DOTDATA_PROCESS, Bytes(*videoDot));
+        Raise(2, kNtfVideoHandle, MMV_NET_INFO, NtfBytes(videoNet));
+        Raise(2, kNtfVideoHandle, MMV_VIDEO_DOTDATA_PROCESS, NtfBytes(*videoDot));
     }));
     threads.push_back(until([&] {
-        Raise(2, kVideoHandle, MMV_DEVICE_CHANGE, Words({1}));
+        Raise(2, kNtfVideoHandle, MMV_DEVICE_CHANGE, NtfWords({1}));
         Raise(1, nullptr, MMA_INDEVICE_CHANGE, {});
     }));
     threads.push_back(until([&] {
-        for (Host *h : {&host_, &other}) {
-            Media_setNotifyCallback(&Host::Callback, 0, h);
-            Media_setNotifyCallback(&Host::Callback, 1, h);
+        for (notifytest::Host *h : {&host_, &other}) {
+            Media_setNotifyCallback(&notifytest::Host::Callback, 0, h);
+            Media_setNotifyCallback(&notifytest::Host::Callback, 1, h);
             svctest::Service()->SetNotifyCallback(&Media_NotifyCallback);
         }
     }));
     for (std::thread &t : threads) {
         t.join();
     }
-    for (Host *h : {&host_, &other}) {
+    for (notifytest::Host *h : {&host_, &other}) {
         std::set<uint32_t> types;
-        for (const Received &r : h->Got()) {
+        for (const notifytest::Received &r : h->Got()) {
             types.insert(r.record.uiType);
         }
         for (uint32_t want : {7u, 10u, 23u, 24u, 26u, 100u, 101u, 104u, 112u}) {

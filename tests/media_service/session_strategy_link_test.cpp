@@ -1,7 +1,6 @@
 // A session's link to the adaptation strategy over the build's video service and engine
 // stand-in: a watch request turned into up streams with their encoders, SSRCs and rates, the
 // far end's TMMBR re-splitting them, and engine messages for a session that is gone.
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -10,73 +9,21 @@
 
 namespace {
 
+using sessionvideo::EncodersFollow;
+using sessionvideo::Responses;
+using sessionvideo::WatchRows;
 using transport_test::Bytes;
 using videostream::Collector;
 using videostream::Datagram;
 using videostream::kFar;
 using videostream::kSsrcStart;
 
-// The watch responses (notification 116) the host's video callback received.
-struct Responses {
-    std::mutex mutex;
-    std::vector<tagMEDIA_S_UP_STREAM_INFO> got;
-};
-Responses g_responses;
-
-int HostVideoCallback(void *, uint32_t uiEventId, void *, void *pData, uint32_t)
-{
-    if (uiEventId == 116) {
-        _CallBackParams rec;
-        memcpy(&rec, pData, sizeof(rec));
-        tagMEDIA_S_UP_STREAM_INFO answer;
-        memcpy(&answer, rec.aucPayload, sizeof(answer));
-        std::lock_guard<std::mutex> lock(g_responses.mutex);
-        g_responses.got.push_back(answer);
-    }
-    return 0;
-}
-
-// The last watch response, or one with no rows.
-tagMEDIA_S_UP_STREAM_INFO LastResponse()
-{
-    std::lock_guard<std::mutex> lock(g_responses.mutex);
-    tagMEDIA_S_UP_STREAM_INFO none;
-    memset(&none, 0, sizeof(none));
-    return g_responses.got.empty() ? none : g_responses.got.back();
-}
-
-ZEV_VIDEO_SIM_ENCODER EncoderOf(uint32_t ssrc)
-{
-    ZEV_VIDEO_SIM_ENCODER e;
-    memset(&e, 0, sizeof(e));
-    ZEV_V_HANDLE h = nullptr;
-    if (ZevVideoSim_FindEncoder(ssrc, &h) == ZEV_V_OK) {
-        (void)ZevVideoSim_GetEncoder(h, &e);
-    }
-    return e;
-}
-
-// Whether every row's encoder runs with the row's SSRC and, with `capped`, is capped to the
-// row's rate.
-bool EncodersFollow(const tagMEDIA_S_UP_STREAM_INFO &answer, bool capped)
-{
-    for (uint32_t i = 0; i < answer.ulNum; ++i) {
-        const ZEV_VIDEO_SIM_ENCODER e = EncoderOf(answer.astRow[i].ulSsrc);
-        if (e.bStarted == 0 ||
-            (capped && e.uiAssignedBps != answer.astRow[i].usBandWidth * 1024u)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 class SessionStrategyLinkTest : public sessionvideo::SessionVideoTest {
 protected:
     void SetUp() override
     {
         SessionVideoTest::SetUp();
-        std::lock_guard<std::mutex> lock(g_responses.mutex);
-        g_responses.got.clear();
+        Responses::Clear();
     }
 };
 
@@ -92,23 +39,17 @@ TEST_F(SessionStrategyLinkTest, WatchRowsBecomeUpStreamsThatAFarTmmbrResplits)
     auto rtp = std::make_unique<Collector>(rtp_);
     ASSERT_EQ(s->OpenStream(&req), 0);
     ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
-    s->GetVideoParamsPtr()->m_pfnCallBack = HostVideoCallback;
+    s->GetVideoParamsPtr()->m_pfnCallBack = Responses::HostVideoCallback;
 
-    tagMEDIA_S_UP_STREAM_INFO watch;
-    memset(&watch, 0, sizeof(watch));
-    watch.ulNum = 3;
-    const uint16_t sizes[3][2] = {{640, 360}, {320, 180}, {160, 90}};
-    for (uint32_t i = 0; i < 3; ++i) {
-        watch.astRow[i] = {kSsrcStart + i, sizes[i][1], sizes[i][0], 0, 0};
-    }
+    const tagMEDIA_S_UP_STREAM_INFO watch = WatchRows(3);
     ASSERT_EQ(s->MediaSessionSetAllUpStream(&watch), 0u);
-    const tagMEDIA_S_UP_STREAM_INFO first = LastResponse();
+    const tagMEDIA_S_UP_STREAM_INFO first = Responses::Last();
     ASSERT_EQ(first.ulNum, 3u);
     uint32_t total = 0;
     for (uint32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(first.astRow[i].ulSsrc, kSsrcStart + i);
-        EXPECT_EQ(first.astRow[i].usWidth, sizes[i][0]);
+        EXPECT_EQ(first.astRow[i].usWidth, watch.astRow[i].usWidth);
         EXPECT_NE(first.astRow[i].usBandWidth, 0u);
         total += first.astRow[i].usBandWidth;
     }
@@ -145,7 +86,7 @@ TEST_F(SessionStrategyLinkTest, WatchRowsBecomeUpStreamsThatAFarTmmbrResplits)
                   static_cast<ssize_t>(tmmbr.size()));
         (void)nuvtest::Eventually(
             [&] {
-                after = LastResponse();
+                after = Responses::Last();
                 return memcmp(&after, &first, sizeof(after)) != 0;
             },
             250);

@@ -170,14 +170,15 @@ inline void SetH264(CMediaVideoCodec *codec)
 
 // The service with video over the build's libraries, far-end sockets at 127.0.0.2 (an even port
 // and the one above), windows of the stand-in, and a handle with the video pair reserved on
-// 127.0.0.1 by the object under test.
+// 127.0.0.1 by the object under test. A test that also needs the audio service sets
+// withAudio_ before SetUp.
 class VideoStreamTest : public svctest::ServiceTest {
 protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
         Events::Get().Clear();
-        ASSERT_EQ(Start(svctest::MakeInit(0, 1)), 0u);
+        ASSERT_EQ(Start(svctest::MakeInit(withAudio_ ? 1 : 0, 1)), 0u);
         ASSERT_NE(pfnMMVInit, nullptr);
         tasks_ = Tasks();
         farPort_ = transport_test::BoundUdpPair("127.0.0.2", 31000, &rtp_, &rtcp_);
@@ -274,6 +275,7 @@ protected:
             static_cast<ssize_t>(p.size()));
     }
 
+    bool withAudio_ = false;
     size_t tasks_ = 0;
     int rtp_ = -1;
     int rtcp_ = -1;

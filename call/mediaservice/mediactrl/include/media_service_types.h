@@ -733,6 +733,12 @@ typedef struct _SecondVideoConfig {
     uint32_t uiReserved;
 } _SecondVideoConfig;
 
+/* Commands of MEDIA_ExecDebugCommand. */
+typedef enum NUV_DEBUG_COMMAND {
+    DEBUG_CMD_GLOBAL_CFG = 0x30000,     /* the configuration text */
+    DEBUG_CMD_MEDIA_CHAN_INFO = 0x30001 /* the channel and real-time text of one session */
+} NUV_DEBUG_COMMAND;
+
 #ifdef __cplusplus
 }
 #endif

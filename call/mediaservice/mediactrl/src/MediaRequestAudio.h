@@ -193,7 +193,7 @@ public:
     uint32_t m_uiLink6; /* NI 24 */
     uint32_t m_uiLink7; /* NI 28 */
     uint32_t m_uiReserved1;
-    float m_fMos;              /* the last MOS value x 1000 */
+    float m_fMos;              /* the last MOS value (the host gets it x 1000) */
     uint32_t m_uiPacketsLost;  /* NI 44 */
     uint32_t m_uiLink0;        /* NI 0 */
     uint32_t m_uiLink1;        /* NI 4 */

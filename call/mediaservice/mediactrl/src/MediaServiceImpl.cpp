@@ -57,18 +57,6 @@ int CMediaService::Unavailable(const char *pszOperation) const
     return -1;
 }
 
-// The session operations wait for the sessions: until they exist, no session can be created
-// and every id is unknown.
-int CMediaService::CreateSession(unsigned int &)
-{
-    return Unavailable("CreateSession");
-}
-
-void CMediaService::DeleteSession(unsigned int)
-{
-    (void)Unavailable("DeleteSession");
-}
-
 int CMediaService::SetMixingAudio(unsigned int, unsigned int)
 {
     return Unavailable("SetMixingAudio");

@@ -16,6 +16,7 @@
 
 #include "IMediaService.h"
 #include "MediaMsg.h"
+#include "media_mutex.h"
 #include "media_service_types.h"
 #include "msg_types.h"
 
@@ -25,8 +26,19 @@ class CMediaAudioParams;
 class CMediaVideoParams;
 class CMediaLogSwitch;
 class CMediaServiceConfig;
+class CMediaSession;
 class CMediaSessionManager;
+class CMediaSessionRef;
+class CGetAudioCaps;
+class CGetVideoCaps;
+class CGetDataCaps;
+class CSessStatistic;
+class CSessVideoStatistic;
 struct tagMediaserviceNtfStruct;
+
+/* The socket type of the media socket table for a host firewall mode: 1 (PXT) 2, 2 (KWT) 3,
+ * any other 0. */
+uint32_t FirewallModeConvert2MediaSockType(uint32_t uiFirewallMode);
 
 /* The service notify callback that the event entries hand every event to. */
 typedef void (*MEDIA_PFN_SERVICE_NOTIFY)(tagMediaserviceNtfStruct *pstNtf);
@@ -72,6 +84,90 @@ public:
     int OnLogSwitch(const CMediaLogSwitch *pstSwitch);
     int OnSupportLogSwitch(const CMediaLogSwitch *pstSwitch);
     void OnLogUpdateParams(int iLevel, int iSizeKB);
+
+    /* Sessions (MediaServiceSessions.cpp). CreateSession copies the templates that the
+     * configuration's enable words select into a new session, then registers it and writes its
+     * id: no other thread sees it half made. CreatSession registers *ppSession (null: a new one) without templates; 0 without a
+     * manager. The raw lookups give pointers that a delete on another thread may free: the
+     * service's own operations hold a reference instead (AcquireSession). */
+    unsigned int CreatSession(CMediaSession **ppSession);
+    CMediaSession *GetSessionById(unsigned int uiSessionId) const;
+    CMediaSession *GetSessionByIndex(unsigned int uiIndex) const;
+    /* The session's engine handle into *ppHandle: 0, or -1 (unknown session, handle not set,
+     * *ppHandle untouched). */
+    int GetAudioHandleBySessionID(unsigned int uiSessionId, void **ppHandle) const;
+    int GetVideoHandleBySessionID(unsigned int uiSessionId, void **ppHandle) const;
+    int GetDataHandleBySessionID(unsigned int uiSessionId, void **ppHandle) const;
+    /* The templates, refreshed from the configuration (ports, QoS, option block, MTUs). The
+     * refresh and every use of a template run under the service mutex (recursive): a caller
+     * holds it for as long as it uses the pointer. */
+    CMediaAudioParams *GetAudioParamsPtr();
+    CMediaVideoParams *GetVideoParamsPtr();
+    CMediaVideoParams *GetDataParamsPtr();
+
+    /* Configuration and capability queries (MediaServiceCaps.cpp). The queries return 0 or -1
+     * (a null request or a missing control object); a failed list is reported in the
+     * request's result word: the AND of the device and the codec query. */
+    int MediaServiceConfig(const CMediaServiceConfig *pConfig);
+    void SetConfig(const CMediaServiceConfig *pConfig);
+    int GetAudioCaps(CGetAudioCaps *pGetAudioCaps);
+    int GetVideoCaps(CGetVideoCaps *pGetVideoCaps) const;
+    int GetDataCaps(CGetDataCaps *pGetDataCaps) const;
+    int GetAudioDeviceNum(unsigned int uiDeviceType, unsigned int &ruiCount) const;
+    int GetVideoDeviceNum(unsigned int &ruiCount) const;
+    /* Clears both render windows of the session's video parameters, or of the video template
+     * for id 0 or an unknown id. */
+    void ReleaseRender(unsigned int uiSessionId);
+
+    /* Channel and stream operations (MediaServiceChannels.cpp): the session's result, or for
+     * an unknown id -1 (IsMediaChanSrtpInfoChanged, IsNeedRestartChannel: 0; GetRecvRtpNum:
+     * 1). OpenChannel and OpenStream set the session's preview type from the request first;
+     * a null request gives -1. */
+    int GetLocalAddr(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                     _MEDIA_NET_ADDR_S *pstAddr) const;
+    int SetCryptoInfo(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                      _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
+                      const _MEDIA_CRYPTO_PARAMS *pstCrypto) const;
+    int OpenChannel(unsigned int uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan) const;
+    int OpenStream(unsigned int uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStream) const;
+    int CloseVideoStream(unsigned int uiSessionId) const;
+    int UpdateAudioStream(unsigned int uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc) const;
+    int StartChannel(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                     _MEDIA_DIRECTION_E enDir) const;
+    int StopChannel(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                    _MEDIA_DIRECTION_E enDir, unsigned int uiValue) const;
+    int IsMediaChanSrtpInfoChanged(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                   _MEDIA_DIRECTION_E enDir) const;
+    int IsNeedRestartChannel(unsigned int uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan) const;
+    int UpdateChannel(unsigned int uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan) const;
+    int UpdateZentaAuxCodec(unsigned int uiSessionId, unsigned int uiValue1, unsigned int uiValue2,
+                            unsigned int uiValue3) const;
+    /* The received RTP packets of the session's audio and video: 1 for an unknown session or
+     * a missing handle (the audio count may be written before the video handle is found
+     * missing), else the first failing query's result. */
+    int GetRecvRtpNum(unsigned int uiSessionId, unsigned long *pulAudio,
+                      unsigned long *pulVideo) const;
+    int GetChannelInfo(unsigned int uiSessionId, tagMEDIA_CHAN_INFO *pstInfo) const;
+    int GetRealTimeInfo(unsigned int uiSessionId, tagMEDIA_REALTIME_INFO *pstInfo) const;
+
+    /* Statistics and the debug dump (MediaServiceDump.cpp). ExecDebugCommand reads the
+     * buffer's size from *puiLen and writes the text's length there: pieces are added while
+     * they fit whole, so the text ends at a piece boundary. 0, or -1 (null buffer or length,
+     * unknown command (length untouched), nothing written). */
+    int ExecDebugCommand(NUV_DEBUG_COMMAND enCmd, int iArgc, char **ppArgv, char *pcBuf,
+                         unsigned int *puiLen) const;
+    unsigned int GetGlobalCfg(char *pcBuf, unsigned int uiSize) const;
+    unsigned int GetMediaChanAllInfo(int iArgc, char **ppArgv, char *pcBuf,
+                                     unsigned int uiSize) const;
+    /* The channel text and the real-time text of a session, appended at uiLen; the new
+     * length (uiLen when the session's record cannot be had). */
+    unsigned int GetChanParam(CMediaSession *pSession, char *pcBuf, unsigned int uiLen,
+                              unsigned int uiSize) const;
+    unsigned int GetChanRealTimeInfo(CMediaSession *pSession, char *pcBuf, unsigned int uiLen,
+                                     unsigned int uiSize) const;
+    int GetSessStatistic(CSessStatistic *pSessStatis) const;
+    int GetSessVideoStatistic(unsigned int bIsData, CSessVideoStatistic *pStatistic) const;
+    int GetSessSvcVideoStatistic(unsigned int uiSessionId, _SessVideoStatistic *pstStatistic) const;
 
     CMediaServiceConfig *GetConfigPtr() const { return m_pConfig; }
     CAudio *GetAudioPtr() const { return m_pAudio; }
@@ -120,6 +216,12 @@ public:
 private:
     /* The failure of an operation whose work is not built yet. */
     int Unavailable(const char *pszOperation) const;
+    /* A reference to the session with this id; empty, with the manager's log line (or "The
+     * m_pSessionManager is not founded" without a manager), when there is none. */
+    CMediaSessionRef AcquireSession(unsigned int uiSessionId) const;
+    /* The service mutex of the service global, which guards the templates. Take it before a
+     * session reference: a delete that holds it waits for the references. */
+    static MediaMutex &ServiceMutex();
 
     CMediaSessionManager *m_pSessionManager;
     CMediaServiceConfig *m_pConfig;

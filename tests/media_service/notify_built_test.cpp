@@ -239,15 +239,9 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
     EXPECT_EQ(errors[0].record.aucPayload[0], 1);  // audio
     EXPECT_EQ(errors[0].record.aucPayload[1], 2);  // the receive start
 
-    const std::string path = dir_.Path() + "/records.bin";
-    notifytest::WriteRecords(path, host_.Got(), [&](void *handle) {
+    notifytest::CheckRecords(host_.Got(), [&](void *handle) {
         return handle == handle_ || handle == audioHandle_ ? session.Id() : 0;
     });
-    int status = -1;
-    std::string out = nuvtest::RunCommand(std::string(NUV_PYTHON3) + " " + NOTIFY_RECORDS_PY + " " +
-                                              path + " " + std::to_string(sizeof(void *)) + " 2>&1",
-                                          &status);
-    EXPECT_EQ(status, 0) << out;
 }
 
 }  // namespace

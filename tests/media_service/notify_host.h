@@ -17,6 +17,7 @@
 #include "MediaServiceImpl.h"
 #include "media_mutex.h"
 #include "msg_test_util.h"
+#include "nuv_test_files.h"
 
 namespace notifytest {
 
@@ -186,6 +187,22 @@ void WriteRecords(const std::string &path, const std::vector<Received> &got, Ses
         u32(static_cast<uint32_t>(r.block.size()));
         out.write(reinterpret_cast<const char *>(r.block.data()), r.block.size());
     }
+}
+
+// Runs notify_records.py over the processed records: the types it checked, in order, on one
+// line; a failure (with what differs) when a record is not as its event says.
+template <class SessionOf>
+std::string CheckRecords(const std::vector<Received> &got, SessionOf sessionOf)
+{
+    nuvtest::ScratchDir dir;
+    const std::string path = dir.Path() + "/records.bin";
+    WriteRecords(path, got, sessionOf);
+    int status = -1;
+    std::string out = nuvtest::RunCommand(std::string(NUV_PYTHON3) + " " + NOTIFY_RECORDS_PY + " " +
+                                              path + " " + std::to_string(sizeof(void *)) + " 2>&1",
+                                          &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
 }
 
 }  // namespace notifytest

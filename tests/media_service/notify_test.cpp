@@ -324,17 +324,9 @@ TEST_F(NotifyTest, BuildersPlaceTheEventFieldsWhereTheTablesSay)
     for (const Row &row : rows) {
         Raise(row.medium, row.handle, row.event, row.data);
     }
-    std::vector<notifytest::Received> got = host_.Got();
-    nuvtest::ScratchDir dir;
-    const std::string path = dir.Path() + "/records.bin";
-    notifytest::WriteRecords(path, got, [&](void *handle) {
+    const std::string out = notifytest::CheckRecords(host_.Got(), [&](void *handle) {
         return handle == kNtfAudioHandle || handle == kNtfVideoHandle ? ssd : 0;
     });
-    int status = -1;
-    std::string out = nuvtest::RunCommand(std::string(NUV_PYTHON3) + " " + NOTIFY_RECORDS_PY + " " +
-                                              path + " " + std::to_string(sizeof(void *)) + " 2>&1",
-                                          &status);
-    EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "7 8 9 18 18 18 19 19 19 104 112 114 11 10 18 18 18 19 112 114\n");
     // The raw events reached the host first, each followed by what it became.
     EXPECT_EQ(host_.OfType(100).size() + host_.OfType(101).size(), std::size(rows));
@@ -407,8 +399,9 @@ TEST_F(NotifyTest, QosStatisticGoesOutWhenDue)
         if (!row.sent) {
             continue;
         }
-        // Checked against the event's bytes by notify_records.py in the builders' test; here
-        // the session's figures: MOS, loss, network loss, jitter, delay, RTP loss, seconds.
+        // The sample's words by the tables' reader, the session's figures here: MOS, loss,
+        // network loss, jitter, delay, RTP loss, seconds.
+        EXPECT_EQ(notifytest::CheckRecords(qos, [&](void *) { return ssd; }), "103\n");
         const _CallBackParams &r = qos[0].record;
         EXPECT_EQ(r.uiSessionId, ssd);
         EXPECT_EQ(NtfFloatAt(r, 8), 3.5f);

@@ -300,6 +300,9 @@ TEST(CpuController, UsageFromSamplesThatDoNotAdvance)
     EXPECT_TRUE(log.Once("[CPU]GetCpuUsageRatio, the whole consumption of the system is 0", kErr));
     stat.Advance(30);
     EXPECT_EQ(ctl.GetCpuUsage(), 30);
+    // User time alone (idle and kernel time unchanged) is full load.
+    stat.Advance(100);
+    EXPECT_EQ(ctl.GetSystemTimesCpuUsage(), 100);
     // Counters that go back (processors taken offline) give no usage; that sample becomes the
     // previous one, so the next is measured from it.
     stat.Set(100, 200);

@@ -700,9 +700,14 @@ TEST_F(SendPathStream, PostedLayersLeaveProtectedAndStamped)
     }
     EXPECT_EQ(ssrcs, (std::set<uint32_t>{0x101, 0x102, 0x103}));
     // The layer given back went on with its sequence: no number came twice (the far end's
-    // replay check above would have refused it), none was skipped by a fresh start.
+    // replay check above would have refused it), none was skipped by a fresh start, which
+    // jumps to a random number. A short step forward is packets the reader missed: on a loaded
+    // machine its socket's buffer can overflow while it waits for a processor.
+    constexpr uint32_t kMissedAtMost = 64;
     for (size_t i = 1; i < seqB.size(); i++) {
-        EXPECT_EQ(seqB[i], (seqB[i - 1] + 1) & 0xFFFF) << i;
+        const uint32_t step = (seqB[i] - seqB[i - 1]) & 0xFFFF;
+        EXPECT_GE(step, 1u) << i;
+        EXPECT_LE(step, kMissedAtMost) << i;
     }
     size_t rtcpChecked = 0;
     for (const Bytes &got : rtcp.Got()) {

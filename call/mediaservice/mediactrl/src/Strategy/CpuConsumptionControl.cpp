@@ -137,7 +137,9 @@ uint8_t CAsCpuConsumptionControl::GetSystemTimesCpuUsage()
     const uint64_t ullKernelDelta = ullKernel - m_ullPrevKernelTime;
     const uint64_t ullUserDelta = ullUser - m_ullPrevUserTime;
     const uint64_t ullTotal = ullKernelDelta + ullUserDelta;
-    if (ullIdleDelta + ullKernelDelta == 0 || ullTotal == 0) {
+    /* No time passed. (Idle plus kernel time alone stands still under pure user load, which is
+     * full load, not none.) */
+    if (ullTotal == 0) {
         SvcCpuLogNoAdvance();
         return 0;
     }

@@ -241,7 +241,8 @@ protected:
         params_.m_Trans.m_uiMtu = 1200;
         params_.m_LocalRender.m_hRender = window_;
         params_.m_LocalRender.m_ShowRect = CMediaVideoRect(0, 0, 640, 360);
-        params_.m_pfnCallBack = &Events::Callback;
+        params_.m_pfnCallBack = eventCallback_;
+        params_.m_pUserData = eventUser_;
         params_.m_pfnSessionCallBack = &Events::Callback;
         params_.m_pSessionUserData = const_cast<void *>(kSessionTag);
         params_.m_uiSsrcSendStart = ssrcStart;
@@ -284,6 +285,9 @@ protected:
     CVideo *video_ = nullptr;
     CMediaVideoParams params_;
     void *handle_ = nullptr;
+    // The stream's event callback and its user value.
+    MMV_PFN_CALLBACK eventCallback_ = &Events::Callback;
+    void *eventUser_ = nullptr;
 };
 
 }  // namespace videostream

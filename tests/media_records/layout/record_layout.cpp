@@ -566,6 +566,24 @@ int main()
     RECORD(_VideoCapsInfo)
         FIELD(uiSessionId) FIELD(stDeviceInfo) FIELD(stResolution)
     END
+    RECORD(_CallBackParams)
+        FIELD(uiType) FIELD(uiSessionId) FIELD(aucPayload) FIELD(pvAlign)
+    END
+    RECORD(tagMEDIA_NTF_RAW_EVENT)
+        FIELD(uiType) FIELD(pHandle) FIELD(uiEventId) FIELD(pUserData) FIELD(pEventData)
+        FIELD(uiDataLen)
+    END
+    RECORD(tagMEDIA_NTF_AUDIO_DEVICES)
+        FIELD(uiType) FIELD(ucInputNum) FIELD(ucOutputNum) FIELD(aucReserved) FIELD(pstInput)
+        FIELD(pstOutput)
+    END
+    RECORD(tagMEDIA_NTF_VIDEO_DEVICES)
+        FIELD(uiType) FIELD(uiSessionId) FIELD(ucCaptureNum) FIELD(aucReserved)
+        FIELD(pstCapture) FIELD(bIsDeviceLost)
+    END
+    RECORD(tagMEDIA_NTF_DOTDATA)
+        FIELD(uiType) FIELD(uiSessionId) FIELD(uiMedium) FIELD(pData) FIELD(uiDataLen)
+    END
     RECORD(_AudioConfig)
         FIELD(usStartPort) FIELD(usEndPort) FIELD(usStartPort2) FIELD(usEndPort2)
         FIELD(uiMosTime) FIELD(uiQos) FIELD(uiNetAteLevel) FIELD(uiAudioWord1)

@@ -12,7 +12,8 @@ The listing has the form of the record_layout program's output: a line "name siz
 record, then "  field offset size" per field.
 
 Where a record's table gives offsets, its fields carry them as a third element and its size
-stands in SIZES (32-bit build); computing a listing fails when the field list disagrees. A part
+stands in SIZES (32-bit build); a record with pointer-sized fields may give the offsets of
+64-bit builds as a fourth element. Computing a listing fails when the field list disagrees. A part
 that its table places inside another record keeps that record's offsets and names where it
 starts as its own third element.
 """
@@ -548,6 +549,26 @@ RECORDS = [
     ("_VideoCapsInfo", [
         ("uiSessionId", "u32"), ("stDeviceInfo", "_VideoDeviceInfo"),
         ("stResolution", "tagVideoResolutionTbl")]),
+    # Host notifications: the record, and the flat records of the types that hold a pointer,
+    # laid over it from byte 0 (offsets of the armhf build, then of 64-bit builds).
+    ("_CallBackParams", [
+        ("uiType", "u32", 0), ("uiSessionId", "u32", 4),
+        union(("aucPayload", "u8[2056]", 8), ("pvAlign", "ptr", 8))]),
+    ("tagMEDIA_NTF_RAW_EVENT", [
+        ("uiType", "u32", 0, 0), ("pHandle", "ptr", 4, 8), ("uiEventId", "u32", 8, 16),
+        ("pUserData", "ptr", 12, 24), ("pEventData", "ptr", 16, 32),
+        ("uiDataLen", "u32", 20, 40)]),
+    ("tagMEDIA_NTF_AUDIO_DEVICES", [
+        ("uiType", "u32", 0, 0), ("ucInputNum", "u8", 4, 4), ("ucOutputNum", "u8", 5, 5),
+        ("aucReserved", "u8[2]", 6, 6), ("pstInput", "ptr", 8, 8),
+        ("pstOutput", "ptr", 12, 16)]),
+    ("tagMEDIA_NTF_VIDEO_DEVICES", [
+        ("uiType", "u32", 0, 0), ("uiSessionId", "u32", 4, 4), ("ucCaptureNum", "u8", 8, 8),
+        ("aucReserved", "u8[3]", 9, 9), ("pstCapture", "ptr", 12, 16),
+        ("bIsDeviceLost", "u32", 16, 24)]),
+    ("tagMEDIA_NTF_DOTDATA", [
+        ("uiType", "u32", 0, 0), ("uiSessionId", "u32", 4, 4), ("uiMedium", "u32", 8, 8),
+        ("pData", "ptr", 12, 16), ("uiDataLen", "u32", 16, 24)]),
     # The service configuration (field lists only).
     ("_AudioConfig", [
         ("usStartPort", "u16"), ("usEndPort", "u16"), ("usStartPort2", "u16"),
@@ -590,6 +611,8 @@ SIZES = {
     "tagMEDIA_REALTIME_VIDEO": 972, "tagMEDIA_REALTIME_INFO": 5832,
     "_SessVideoStatisticEntry": 200, "_SessVideoStatistic": 5280, "_AudioConfig": 84,
     "_VideoConfig": 24, "_MediaConfig": 116, "_AppConfig": 4, "_SecondVideoConfig": 4,
+    "_CallBackParams": 2064, "tagMEDIA_NTF_RAW_EVENT": 24, "tagMEDIA_NTF_AUDIO_DEVICES": 16,
+    "tagMEDIA_NTF_VIDEO_DEVICES": 20, "tagMEDIA_NTF_DOTDATA": 20,
 }
 
 # Records that only serve as element types; the listing names them through their users.
@@ -629,9 +652,12 @@ def layout(name, pointer, cache):
         offset = (offset + galign - 1) // galign * galign
         end = offset
         for entry, size, _ in sized:
-            if len(entry) > 2 and offset != entry[2] - BASES[name]:
+            want = entry[2] if len(entry) > 2 else None
+            if pointer == 8 and len(entry) > 3:
+                want = entry[3]
+            if want is not None and offset != want - BASES[name]:
                 sys.exit(f"{name}.{entry[0]}: laid out at {offset + BASES[name]}, "
-                         f"its table says {entry[2]}")
+                         f"its table says {want}")
             fields.append((entry[0], offset, size, entry[1]))
             end = max(end, offset + size)
         offset = end

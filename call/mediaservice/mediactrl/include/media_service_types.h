@@ -5,8 +5,9 @@
  * functions. The API passes them through unchanged; the service and the sessions read and
  * write them. Plain records in host byte order with one layout on every target, except those
  * holding a pointer (tagMEDIA_S_SVC_STREAM, the audio capability report _AudioCapsInfo and its
- * _AudioDeviceInfo, and the strategy's window table that the host knows as
- * tagMEDIA_S_DOWN_STREAM_INFO), which widen on 64-bit builds. Fields named Reserved
+ * _AudioDeviceInfo, the strategy's window table that the host knows as
+ * tagMEDIA_S_DOWN_STREAM_INFO, and the flat records of the notifications that carry a
+ * pointer), which widen on 64-bit builds. Fields named Reserved
  * are neither read nor written: they keep what the host put there. */
 
 #include <assert.h>
@@ -536,14 +537,144 @@ typedef struct _VideoCapsInfo {
     tagVideoResolutionTbl stResolution;
 } _VideoCapsInfo;
 
-/* A host notification as the sessions raise it through the video event callback: the
- * notification type, the session id, then the payload; bytes not written are 0. 2064 bytes. */
+/* ---- Host notifications ------------------------------------------------------------------ */
+
+/* The notification types (uiType of _CallBackParams). */
+typedef enum _MEDIA_NOTIFY_TYPE_E {
+    MEDIA_NTF_AUDIO_FIRST_PACKET = 1,
+    MEDIA_NTF_VIDEO_OPERATION = 3,
+    MEDIA_NTF_AUDIO_PLAY_END = 4,
+    MEDIA_NTF_AUDIO_IN_VOLUME_CHANGE = 5,
+    MEDIA_NTF_AUDIO_OUT_VOLUME_CHANGE = 6,
+    MEDIA_NTF_AUDIO_NET_QUALITY = 7,
+    MEDIA_NTF_AUDIO_NET_INFO = 8,
+    MEDIA_NTF_AUDIO_MOS = 9,
+    MEDIA_NTF_VIDEO_NET_INFO = 10,
+    MEDIA_NTF_VIDEO_NET_QUALITY = 11,
+    MEDIA_NTF_VIDEO_FRAMESIZE_CHANGE = 12,
+    MEDIA_NTF_MICROPHONE_LEVEL = 13,
+    MEDIA_NTF_SPEAKER_LEVEL = 14,
+    MEDIA_NTF_AUDIO_EARPIECE_MODE = 15,
+    MEDIA_NTF_AUDIO_RECORD_START = 16,
+    MEDIA_NTF_ERROR_INFO = 18,
+    MEDIA_NTF_CODEC_INFO = 19,
+    MEDIA_NTF_DEVICE_STATUS_CHANGE = 20,
+    MEDIA_NTF_AUDIO_CONF_STATUS = 21,
+    MEDIA_NTF_AUDIO_EVENT_18 = 22,
+    MEDIA_NTF_AUDIO_DEVICE_LIST = 23,
+    MEDIA_NTF_AUDIO_INDEVICE_CHANGE = 24,
+    MEDIA_NTF_AUDIO_OUTDEVICE_CHANGE = 25,
+    MEDIA_NTF_VIDEO_DEVICE_CHANGE = 26,
+    MEDIA_NTF_REFRESH_VIEW = 32,
+    MEDIA_NTF_VIDEO_DECODE_SUCCESS = 33,
+    MEDIA_NTF_IDR_REQUEST = 35,
+    MEDIA_NTF_AUDIO_EVENT_21 = 36,
+    MEDIA_NTF_AUDIO_EVENT_22 = 37,
+    MEDIA_NTF_AUDIO_EVENT_23 = 38,
+    MEDIA_NTF_RECV_FLOWCTRL_REQ = 40,
+    MEDIA_NTF_RECV_FLOWCTRL_IND = 41,
+    MEDIA_NTF_AUDIO_DECODE_BANDWIDTH = 42,
+    MEDIA_NTF_REINVITE = 43,
+    MEDIA_NTF_SEND_FLOWCTRL = 44,
+    MEDIA_NTF_NORES_IDR_COUNT = 45,
+    MEDIA_NTF_VIDEO_TMMBR_INFO = 46,
+    MEDIA_NTF_AUDIO_HOWL_STATUS = 47,
+    MEDIA_NTF_AUDIO_PLAYOUT_START = 48,
+    MEDIA_NTF_VIDEO_LOCAL_TMMBR_INFO = 49,
+    MEDIA_NTF_CAPTURE_FIRST_FRAME = 50,
+    MEDIA_NTF_SVC_LOOP_DEC_INFO = 51,
+    MEDIA_NTF_SVC_LOOP_STOP = 52,
+    MEDIA_NTF_MIC_ALREADY_USE = 53,
+    MEDIA_NTF_SPK_MUTE_CHANGE = 70,
+    MEDIA_NTF_MIC_MUTE_CHANGE = 71,
+    MEDIA_NTF_VM_TC_VERSION = 72,
+    MEDIA_NTF_TC_DISCONNECT = 73,
+    MEDIA_NTF_TC_CONNECT = 74,
+    MEDIA_NTF_MUTICAST_FIRST_PACKET = 80,
+    MEDIA_NTF_MUTICAST_TIMEOUT = 81,
+    MEDIA_NTF_ZEV_AUDIO_THREAD_INFO = 90,
+    MEDIA_NTF_AUDIO_EVENT = 100, /* raw audio event: tagMEDIA_NTF_RAW_EVENT */
+    MEDIA_NTF_VIDEO_EVENT = 101, /* raw video event */
+    MEDIA_NTF_DATA_EVENT = 102,  /* raw data event */
+    MEDIA_NTF_AUDIO_STATISTIC_QOS = 103,
+    MEDIA_NTF_AUDIO_STATISTIC_LOACL_QOS = 104,
+    MEDIA_NTF_AUDIO_EVENT_26 = 105,
+    MEDIA_NTF_AUDIO_EVENT_27 = 106,
+    MEDIA_NTF_AUDIO_EVENT_29 = 107,
+    MEDIA_NTF_AUDIO_EVENT_30 = 108,
+    MEDIA_NTF_AUDIO_EVENT_31 = 109,
+    MEDIA_NTF_AUDIO_EVENT_32 = 110,
+    MEDIA_NTF_DOTDATA_REPORT = 112, /* tagMEDIA_NTF_DOTDATA */
+    MEDIA_NTF_SVC_RECV_TMMBR = 113,
+    MEDIA_NTF_ZEV_ERR = 114,
+    MEDIA_NTF_HAS_ZEV_INTERFACE_ERR = 115,
+    MEDIA_NTF_RESP_UP_STREAM = 116,
+    MEDIA_NTF_SWITCH_LOCAL_CAMERA = 117
+} _MEDIA_NOTIFY_TYPE_E;
+
+/* A host notification: the notification type, the session id (some types put another word
+ * there), then the payload; bytes a notification does not set are 0. 2064 bytes on every
+ * target. The types whose record holds a pointer are read through their own flat records
+ * below, laid over the whole notification from its byte 0. */
 #define MEDIA_CALLBACK_PARAMS_LEN 2064
 typedef struct _CallBackParams {
     uint32_t uiType;
     uint32_t uiSessionId;
-    uint8_t aucPayload[MEDIA_CALLBACK_PARAMS_LEN - 8];
+    union {
+        uint8_t aucPayload[MEDIA_CALLBACK_PARAMS_LEN - 8];
+        void *pvAlign; /* aligns the record for the flat records' pointers */
+    };
 } _CallBackParams;
+
+/* The host's notification callback: its user value and the notification, which lives for
+ * the call. */
+typedef void (*MEDIA_PFN_NOTIFY_CALLBACK)(void *pUser, _CallBackParams *pstParams);
+
+/* Types 100, 101, 102: an engine event as it arrived. pEventData is the raising service's and
+ * is valid only until the host callback returns: the host hands the event back (handle, event
+ * id, data) before that to have it processed. 24 bytes on armhf, 48 on 64-bit builds. */
+typedef struct tagMEDIA_NTF_RAW_EVENT {
+    uint32_t uiType;
+    void *pHandle; /* the channel or stream; null for events of the whole service */
+    uint32_t uiEventId;
+    void *pUserData; /* the value the service callback was registered with */
+    void *pEventData;
+    uint32_t uiDataLen;
+} tagMEDIA_NTF_RAW_EVENT;
+
+/* Type 23: the audio devices after a device change. Each list is a block of _DeviceInfo
+ * entries (index and name) that lives until the host callback returns; null when empty. 16
+ * bytes on armhf, 24 on 64-bit builds. */
+typedef struct tagMEDIA_NTF_AUDIO_DEVICES {
+    uint32_t uiType;
+    uint8_t ucInputNum;
+    uint8_t ucOutputNum;
+    uint8_t aucReserved[2];
+    _DeviceInfo *pstInput;
+    _DeviceInfo *pstOutput;
+} tagMEDIA_NTF_AUDIO_DEVICES;
+
+/* Type 26: the cameras after a capture device change; the block lives until the host callback
+ * returns. 20 bytes on armhf, 32 on 64-bit builds. */
+typedef struct tagMEDIA_NTF_VIDEO_DEVICES {
+    uint32_t uiType;
+    uint32_t uiSessionId;
+    uint8_t ucCaptureNum;
+    uint8_t aucReserved[3];
+    _DeviceInfo *pstCapture;
+    uint32_t bIsDeviceLost;
+} tagMEDIA_NTF_VIDEO_DEVICES;
+
+/* Type 112: a dot-data report (the audio service's 288 bytes, the video service's 7832) in a
+ * block that the next report of the same medium overwrites: read it during the call. 20 bytes
+ * on armhf, 32 on 64-bit builds. */
+typedef struct tagMEDIA_NTF_DOTDATA {
+    uint32_t uiType;
+    uint32_t uiSessionId;
+    uint32_t uiMedium; /* 0 audio, 1 video */
+    void *pData;
+    uint32_t uiDataLen;
+} tagMEDIA_NTF_DOTDATA;
 
 /* ---- Service configuration (MEDIA_Config) --------------------------------------------------- */
 
@@ -821,6 +952,36 @@ static_assert(sizeof(tagVideoResolutionTbl) == 194, "tagVideoResolutionTbl");
 static_assert(sizeof(_CallBackParams) == MEDIA_CALLBACK_PARAMS_LEN, "_CallBackParams");
 MEDIA_RECORD_AT(_CallBackParams, uiSessionId, 4);
 MEDIA_RECORD_AT(_CallBackParams, aucPayload, 8);
+MEDIA_RECORD_AT(tagMEDIA_NTF_AUDIO_DEVICES, ucInputNum, 4);
+MEDIA_RECORD_AT(tagMEDIA_NTF_AUDIO_DEVICES, ucOutputNum, 5);
+MEDIA_RECORD_AT(tagMEDIA_NTF_AUDIO_DEVICES, pstInput, 8);
+MEDIA_RECORD_AT(tagMEDIA_NTF_VIDEO_DEVICES, uiSessionId, 4);
+MEDIA_RECORD_AT(tagMEDIA_NTF_VIDEO_DEVICES, ucCaptureNum, 8);
+MEDIA_RECORD_AT(tagMEDIA_NTF_DOTDATA, uiSessionId, 4);
+MEDIA_RECORD_AT(tagMEDIA_NTF_DOTDATA, uiMedium, 8);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, pHandle, 4);
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, uiEventId, 8);
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, pUserData, 12);
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, pEventData, 16);
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, uiDataLen, 20);
+MEDIA_RECORD_AT(tagMEDIA_NTF_AUDIO_DEVICES, pstOutput, 12);
+MEDIA_RECORD_AT(tagMEDIA_NTF_VIDEO_DEVICES, pstCapture, 12);
+MEDIA_RECORD_AT(tagMEDIA_NTF_VIDEO_DEVICES, bIsDeviceLost, 16);
+MEDIA_RECORD_AT(tagMEDIA_NTF_DOTDATA, pData, 12);
+MEDIA_RECORD_AT(tagMEDIA_NTF_DOTDATA, uiDataLen, 16);
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, pHandle, 8);
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, uiEventId, 16);
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, pUserData, 24);
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, pEventData, 32);
+MEDIA_RECORD_AT(tagMEDIA_NTF_RAW_EVENT, uiDataLen, 40);
+MEDIA_RECORD_AT(tagMEDIA_NTF_AUDIO_DEVICES, pstOutput, 16);
+MEDIA_RECORD_AT(tagMEDIA_NTF_VIDEO_DEVICES, pstCapture, 16);
+MEDIA_RECORD_AT(tagMEDIA_NTF_VIDEO_DEVICES, bIsDeviceLost, 24);
+MEDIA_RECORD_AT(tagMEDIA_NTF_DOTDATA, pData, 16);
+MEDIA_RECORD_AT(tagMEDIA_NTF_DOTDATA, uiDataLen, 24);
+#endif
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(tagMEDIA_S_SVC_STREAM) == 12, "tagMEDIA_S_SVC_STREAM");
 static_assert(sizeof(tagMEDIA_S_DOWN_STREAM_INFO) == 676, "tagMEDIA_S_DOWN_STREAM_INFO");

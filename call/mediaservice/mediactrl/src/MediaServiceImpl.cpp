@@ -290,5 +290,8 @@ uint32_t CMediaService::ProcessOSAKMsg(MSG_S_Block *)
 
 uint32_t CMediaService::GetSessionIdByVideoHandle(void *pHandle) const
 {
-    return m_pSessionManager != nullptr ? m_pSessionManager->GetSessionIdByVideoHandle(pHandle) : 0;
+    if (pHandle == nullptr || m_pSessionManager == nullptr) {
+        return 0;
+    }
+    return m_pSessionManager->GetSessionIdByVideoHandle(pHandle);
 }

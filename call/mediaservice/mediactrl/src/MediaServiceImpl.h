@@ -182,8 +182,11 @@ public:
     CVideo *GetVideoPtr() const { return m_pVideo; }
     CVideo *GetDataPtr() const { return m_pData; }
     CMediaSessionManager *GetSessionManager() const { return m_pSessionManager; }
-    /* The id of the session whose main video handle this is; 0 for none or no manager. */
+    /* The id of the session whose main video handle (audio channel handle, engine audio
+     * channel id) this is; 0 for none or no manager (MediaNotifyRoute.cpp for audio). */
     uint32_t GetSessionIdByVideoHandle(void *pHandle) const;
+    uint32_t GetSessionIdByAudioHandle(void *pHandle) const;
+    uint32_t GetSessionIdByAudioChannelId(uint32_t ulChannelId) const;
 
     /* The post-to-thread hook given to audio and video control: the handler and a copy of the
      * caller's block go to sub-id ulSubId ("nuv_media_v" for sub-id 2, else "nuv_media").

@@ -1,0 +1,247 @@
+// The notification road over the build's service libraries and engine stand-ins: a camera
+// change with the stand-in's cameras, the end of a file played to the remote side coming back
+// as event 0 from the audio thread, and a call whose statistics cycle and start failure reach
+// the host as notifications.
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "MediaAudio.h"
+#include "MediaAudioParams.h"
+#include "MediaSessionImpl.h"
+#include "MediaSessionManager.h"
+#include "audio_peer.h"
+#include "g722_loopback_params.h"
+#include "mma_records.h"
+#include "notify_host.h"
+#include "sv_device_ids.h"
+#include "sv_peer.h"
+#include "sv_side_params.h"
+#include "video_stream_fixture.h"
+#include "zev_audio_sim.h"
+
+namespace {
+
+constexpr uint32_t kNtfBoth = 0x30003;
+
+// A session of the service that owns the handles the test gives it, removed at the end.
+class NtfServiceSession {
+public:
+    NtfServiceSession() { id_ = svctest::Service()->GetSessionManager()->CreatSession(&session_); }
+    ~NtfServiceSession()
+    {
+        session_->SetAudioHandle(nullptr);
+        session_->SetVideoHandle(nullptr);
+        svctest::Service()->GetSessionManager()->DeleteSession(id_);
+    }
+    CMediaSession *operator->() const { return session_; }
+    CMediaSession *Get() const { return session_; }
+    uint32_t Id() const { return id_; }
+
+private:
+    CMediaSession *session_ = nullptr;
+    uint32_t id_ = 0;
+};
+
+// Both media over the build's libraries, the host registered; a video stream of the main video
+// object is opened by the tests that need one, raising its events to the service.
+class NotifyBuiltTest : public videostream::VideoStreamTest {
+protected:
+    void SetUp() override
+    {
+        mic_ = dir_.Path() + "/mic.wav";
+        audiopeer::WriteWav(mic_, audiopeer::Tones(3000), 16000);
+        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
+        setenv("ZEV_AUDIO_SPEAKER", (dir_.Path() + "/speaker.wav").c_str(), 1);
+        withAudio_ = true;
+        VideoStreamTest::SetUp();
+        host_.Register();
+        eventCallback_ = &CMediaService::OnVideoCallBack;
+    }
+    void TearDown() override
+    {
+        if (audioHandle_ != nullptr) {
+            (void)audio_->Close(&audioHandle_, kNtfBoth);
+            (void)audio_->CloseAudioHandle(&audioHandle_);
+            (void)audio_->PostClose();
+        }
+        if (handle_ != nullptr) {
+            (void)video_->CloseStream(&handle_);
+            (void)video_->CloseVideoHandle(&handle_);
+        }
+        session_.reset();  // once nothing raises events for it
+        notifytest::Host::Unregister();
+        VideoStreamTest::TearDown();
+        ZevVideoSim_SetCameras(nullptr);
+        ZevAudioSim_FailNext("ZEV_StartListen", 0);
+        unsetenv("ZEV_AUDIO_MIC");
+        unsetenv("ZEV_AUDIO_SPEAKER");
+    }
+    // An audio channel of G.722 with its events to the service, user value `user`.
+    void OpenAudio(void *user, const std::string &remoteIp, uint16_t remotePort)
+    {
+        audio_ = svctest::Service()->GetAudioPtr();
+        mediatest::SetG722Loopback(&audioParams_);
+        audioParams_.m_pfnCallback = &CMediaService::OnAudioCallBack;
+        audioParams_.m_pUserData = user;
+        ASSERT_EQ(audio_->PreOpen(&audioParams_), 0);
+        ASSERT_EQ(audio_->OpenAudioHandle(&audioHandle_), 0);
+        CMediaTransAddr &remote = audioParams_.m_Trans.m_RemoteAddr;
+        remote = audioParams_.m_Trans.m_LocalAddr;
+        if (!remoteIp.empty()) {
+            remote.m_strIp = remoteIp;
+            remote.m_usRtpPort = remotePort;
+            remote.m_usRtcpPort = static_cast<uint16_t>(remotePort + 1);
+        }
+        ASSERT_EQ(audio_->Open(&audioHandle_, &audioParams_, kNtfBoth), 0);
+        tagMEDIA_S_UP_AUDIO_STREAM_INFO info = {1, 0x5A5A1234};
+        ASSERT_EQ(audio_->Start(audioHandle_, kNtfBoth, &info), 0);
+    }
+
+    nuvtest::ScratchDir dir_;
+    std::string mic_;
+    notifytest::Host host_;
+    std::unique_ptr<NtfServiceSession> session_;
+    CAudio *audio_ = nullptr;
+    CMediaAudioParams audioParams_;
+    void *audioHandle_ = nullptr;
+};
+
+// A camera change of the engine makes the video service raise event 9, which the host gets at
+// once as the camera list: each camera's name, orientation and id. A list holds at most 255.
+TEST_F(NotifyBuiltTest, ACameraChangeSendsTheCameraList)
+{
+    struct Row {
+        const char *what;
+        std::string cameras;
+        size_t count;
+    } rows[] = {
+        {"two cameras", "Front|cam-front|90|640x360@30;Back \xc3\xa9|cam-back|270|320x180@15", 2},
+        {"300 cameras", "", 255},
+    };
+    for (int i = 0; i < 300; ++i) {
+        rows[1].cameras += (i ? ";" : "") + std::string("Cam ") + std::to_string(i) + "|id-" +
+                           std::to_string(i) + "|0|160x90@5";
+    }
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // The video service counts the cameras when it starts.
+        ASSERT_EQ(ZevVideoSim_SetCameras(row.cameras.c_str()), ZEV_V_OK);
+        ASSERT_EQ(Stop(), 0u);
+        ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
+        host_.Clear();
+        ZEV_V_CAMERA_INFO changed{};
+        ASSERT_EQ(ZEV_V_Engine_EnumCamera(0, &changed), ZEV_V_OK);
+        std::thread engine([&] {
+            EXPECT_EQ(ZevVideoSim_InjectMessage(100, nullptr, &changed, sizeof(changed)), ZEV_V_OK);
+        });
+        engine.join();
+        std::vector<notifytest::Received> got = host_.OfType(MEDIA_NTF_VIDEO_DEVICE_CHANGE);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_TRUE(host_.OfType(MEDIA_NTF_VIDEO_EVENT).empty());  // nothing raw
+        auto list = MediaNtfRead<tagMEDIA_NTF_VIDEO_DEVICES>(got[0].record);
+        EXPECT_EQ(list.uiSessionId, 0u);
+        EXPECT_EQ(list.bIsDeviceLost, 0u);
+        ASSERT_EQ(list.ucCaptureNum, row.count);
+        ASSERT_EQ(got[0].inputs.size(), row.count);
+        std::vector<std::string> ids;
+        std::vector<ZEV_V_CAMERA_INFO> cameras(row.count);
+        for (size_t k = 0; k < row.count; ++k) {
+            ASSERT_EQ(ZEV_V_Engine_EnumCamera(static_cast<uint32_t>(k), &cameras[k]), ZEV_V_OK);
+            ids.push_back(cameras[k].szCameraID);
+        }
+        const std::vector<uint32_t> want = svtest::PythonDeviceIds(ids);
+        ASSERT_EQ(want.size(), row.count);
+        for (size_t k = 0; k < row.count; ++k) {
+            const _DeviceInfo &e = got[0].inputs[k];
+            uint32_t orientation = 0;
+            ASSERT_EQ(ZEV_V_Engine_GetOrientation(&cameras[k], &orientation), ZEV_V_OK);
+            ASSERT_EQ(e.ucCaptureIndex, static_cast<uint8_t>(k));
+            ASSERT_STREQ(e.strName, cameras[k].szCameraName);
+            ASSERT_EQ(e.uiOrientation, orientation);
+            ASSERT_EQ(e.uiDeviceID, want[k]) << k;
+        }
+    }
+}
+
+// A file played to the remote side ends: the engine's notification goes back to the audio
+// thread as event 20, where the audio service raises event 0 without data; the host receives
+// that raw, from the audio thread, and nothing raw for event 20.
+TEST_F(NotifyBuiltTest, TheEndOfAFilePlayedToTheFarEndComesBackFromTheAudioThread)
+{
+    int user = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAudio(&user, "", 0));
+    const std::string file = dir_.Path() + "/half.wav";
+    audiopeer::WriteWav(file, audiopeer::Tones(500), 16000);
+    CMediaAudioDevice device;
+    device.m_uiDeviceMask = MMA_DEVICE_MASK_PLAY_FILE;
+    device.m_strPlayFile = file;
+    ASSERT_EQ(audio_->ModifyDevice(audioHandle_, &device), 0);
+
+    // The end of the local playing comes too, with its play handle, from the engine's thread.
+    auto remoteEnds = [&] {
+        std::vector<notifytest::Received> ends;
+        for (const notifytest::Received &r : host_.OfType(MEDIA_NTF_AUDIO_EVENT)) {
+            auto raw = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(r.record);
+            EXPECT_NE(raw.uiEventId, static_cast<uint32_t>(MMA_ZEV_NTF));
+            if (raw.uiEventId == MMA_PLAY_END && raw.pEventData == nullptr) {
+                ends.push_back(r);
+            }
+        }
+        return ends;
+    };
+    ASSERT_TRUE(nuvtest::Eventually([&] { return !remoteEnds().empty(); }, 5000));
+    const std::vector<pid_t> audioThread = svctest::TasksNamed(svctest::kAudioThreadName);
+    ASSERT_EQ(audioThread.size(), 1u);
+    const std::vector<notifytest::Received> ends = remoteEnds();
+    ASSERT_EQ(ends.size(), 1u);
+    auto raw = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(ends[0].record);
+    EXPECT_EQ(raw.pHandle, audioHandle_);
+    EXPECT_EQ(raw.uiDataLen, 0u);
+    EXPECT_EQ(raw.pUserData, &user);
+    EXPECT_EQ(ends[0].tid, audioThread[0]);
+}
+
+// A call of a few seconds: video to the peer program, audio whose receive start fails. The
+// video statistics cycle (once a second, dot data every second cycle) brings the video net
+// information, net quality and dot-data notifications, the failed start the error information.
+// Each is checked against its event by the tables' reader.
+TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
+{
+    session_ = std::make_unique<NtfServiceSession>();
+    NtfServiceSession &session = *session_;
+    eventUser_ = session.Get();
+    ASSERT_EQ(svctest::Service()->GetVideoPtr()->SetDotdataCollectDuration(1), 0u);
+    ASSERT_NO_FATAL_FAILURE(Reserve(svctest::Service()->GetVideoPtr()));
+    session->SetVideoHandle(handle_);
+    svtest::Peer peer(params_.m_Trans.m_LocalAddr.m_usRtpPort);
+    const std::vector<long> peerPort = peer.Answer("PORT");
+    ASSERT_EQ(peerPort.size(), 1u);
+    ASSERT_EQ(peer.Line(), "READY");
+    ASSERT_NO_FATAL_FAILURE(
+        OpenTo("127.0.0.2", static_cast<uint16_t>(peerPort[0]), svtest::kTestUp));
+
+    ASSERT_EQ(ZevAudioSim_FailNext("ZEV_StartListen", -5), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenAudio(session.Get(), "127.0.0.2", 39998));
+    session->SetAudioHandle(audioHandle_);
+
+    for (uint32_t type : {MEDIA_NTF_VIDEO_NET_INFO, MEDIA_NTF_VIDEO_NET_QUALITY,
+                          MEDIA_NTF_DOTDATA_REPORT, MEDIA_NTF_ERROR_INFO}) {
+        EXPECT_TRUE(host_.WaitType(type, 1, 10000)) << type;
+    }
+    ASSERT_EQ(svctest::Service()->GetVideoPtr()->SetDotdataCollectDuration(0), 0u);
+    ASSERT_NO_FATAL_FAILURE(peer.Quit());
+
+    const std::vector<notifytest::Received> errors = host_.OfType(MEDIA_NTF_ERROR_INFO);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].record.aucPayload[0], 1);  // audio
+    EXPECT_EQ(errors[0].record.aucPayload[1], 2);  // the receive start
+
+    notifytest::CheckRecords(host_.Got(), [&](void *handle) {
+        return handle == handle_ || handle == audioHandle_ ? session.Id() : 0;
+    });
+}
+
+}  // namespace

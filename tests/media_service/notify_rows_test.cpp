@@ -42,6 +42,14 @@ protected:
         video->m_RemoteRender.m_hRender = kRowsRemoteWindow;
         ASSERT_NO_FATAL_FAILURE(StartAndTakeCallbacks());
     }
+    // Every notification the test took is also read byte for byte by the tables' reader.
+    void TearDown() override
+    {
+        notifytest::CheckRecords(taken_, [&](void *handle) {
+            return handle == kNtfAudioHandle || handle == kNtfVideoHandle ? ssd_ : 0;
+        });
+        NotifyTest::TearDown();
+    }
     // The notifications the host received for one raised event (the raw one left out).
     std::vector<notifytest::Received> RaiseAndTake(uint32_t medium, void *handle, uint32_t event,
                                                    std::vector<uint8_t> data)
@@ -65,12 +73,14 @@ protected:
             if (r.record.uiType != MEDIA_NTF_AUDIO_EVENT &&
                 r.record.uiType != MEDIA_NTF_VIDEO_EVENT) {
                 out.push_back(r);
+                taken_.push_back(r);
             }
         }
         return out;
     }
 
     uint32_t ssd_ = 0;
+    std::vector<notifytest::Received> taken_;
 };
 
 // One raised event and what must come of it: no notification (sends 0), or one (two for the
@@ -156,7 +166,7 @@ TEST_F(NotifyRowsTest, EveryAudioEventGivesItsNotification)
         {34, h, NtfWords({0x11}), 47, {{4, 1}, {8, 0x11}}},
         {35, h, NtfWords({0x11}), 48, {{4, s}, {8, 0x11}}},
         {35, h, {}, 48, {{4, s}, {8, 0}}},
-        {36, h, big, 112, {{4, s}}},
+        {36, h, std::vector<uint8_t>(sizeof(tagMMADOTDATAREPORT)), 112, {{4, s}}},
         {37, h, big, 114, {{4, s}}},
         {38, h, {}, 53, {{4, s}}},
         {39, h, {}, 0, {}, true},
@@ -288,7 +298,7 @@ TEST_F(NotifyRowsTest, EveryVideoEventGivesItsNotification)
         {35, nullptr, {}, 0, {}},
         {36, h, NtfWords({1, 2, 3, 4}), 51, {{4, s}, {8, 1}, {12, 2}, {16, 3}, {20, 4}}},
         {37, h, {}, 52, {{4, s}}},
-        {38, h, big, 112, {{4, s}}},
+        {38, h, std::vector<uint8_t>(sizeof(tagMMVDOTDATAREPORT)), 112, {{4, s}}},
         {39, h, {}, 18, {{4, s}}},
         {40, h, big, 114, {{4, s}}},
         {41, h, {}, 115, {{4, s}, {8, 1}}},

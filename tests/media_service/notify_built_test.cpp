@@ -244,4 +244,35 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
     });
 }
 
+// A call over the loopback: its first packets sent and received (type 1) and the start of its
+// playout (48), and the engine's notifications of a device plug-in, howling, a microphone in
+// use and the two mutes, each reaching the host as the notification of the event the audio
+// service makes of it; every record is checked against its event by the tables' reader.
+TEST_F(NotifyBuiltTest, EngineNotificationsAndACallsFirstPacketsReachTheHost)
+{
+    session_ = std::make_unique<NtfServiceSession>();
+    NtfServiceSession &session = *session_;
+    ASSERT_NO_FATAL_FAILURE(OpenAudio(session.Get(), "", 0));
+    session->SetAudioHandle(audioHandle_);
+    EXPECT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_FIRST_PACKET, 2, 5000));
+    EXPECT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_PLAYOUT_START, 1, 5000));
+    const struct {
+        uint32_t engine, type;
+    } rows[] = {{ZEV_AUDIO_DEV_PLUGIN_NOTIFY, MEDIA_NTF_DEVICE_STATUS_CHANGE},
+                {ZEV_VQE_HOWL_UP_FLAG_NOTIFY, MEDIA_NTF_AUDIO_HOWL_STATUS},
+                {ZEV_MIC_ALREADYUSE_NOTIFY, MEDIA_NTF_MIC_ALREADY_USE},
+                {ZEV_SPK_MUTE_NOTIFY, MEDIA_NTF_SPK_MUTE_CHANGE},
+                {ZEV_MIC_MUTE_NOTIFY, MEDIA_NTF_MIC_MUTE_CHANGE}};
+    const uint32_t word = 1;
+    for (const auto &row : rows) {
+        ASSERT_EQ(ZevAudioSim_RaiseNotify(row.engine, &word, sizeof(word)), 0);
+        EXPECT_TRUE(host_.WaitType(row.type, 1, 5000)) << row.engine;
+    }
+    const std::vector<notifytest::Received> first = host_.OfType(MEDIA_NTF_AUDIO_FIRST_PACKET);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0].record.uiSessionId, session.Id());
+    notifytest::CheckRecords(
+        host_.Got(), [&](void *handle) { return handle == audioHandle_ ? session.Id() : 0; });
+}
+
 }  // namespace

@@ -336,7 +336,9 @@ TEST_F(NotifyRowsTest, VideoOperationsKeyFramesAndViews)
         EXPECT_TRUE(log.Once("err>ulSsd is invalid", 4));
     }
 
-    // Events 10, 16, 17: the kind at byte 9 and the text "11" at 10.
+    // Events 10, 16, 17: the kind at byte 9 and the text "11" at 10; 10 and 17 log their name
+    // with the session id first.
+    mediatest::LogCapture idrLog;
     for (auto c : {std::make_pair(MMV_NEED_I_FRAME, 2), std::make_pair(MMV_IDR_REQUEST, 1),
                    std::make_pair(MMV_IDR_REQUEST_RESET, 0)}) {
         auto got = RaiseAndTake(2, kNtfVideoHandle, c.first, {});
@@ -346,6 +348,9 @@ TEST_F(NotifyRowsTest, VideoOperationsKeyFramesAndViews)
         EXPECT_EQ(record[8], 1u);
         EXPECT_EQ(record[9], c.second);
         EXPECT_EQ(memcmp(record + 10, "11\0\0", 4), 0);
+    }
+    for (const char *name : {"MMV_NEED_I_FRAME", "MMV_IDR_REQUEST_RESET"}) {
+        EXPECT_TRUE(idrLog.Once(std::string(name) + ", ssd:" + std::to_string(ssd_), 6));
     }
 
     // Events 18 and 21: the view at byte 8, add 1 or remove 2 at byte 9.

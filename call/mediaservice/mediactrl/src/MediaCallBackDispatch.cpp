@@ -24,28 +24,28 @@ bool IsUnsupportedVideoEvent(uint32_t ulEventId)
            ulEventId > 41;
 }
 
-/* The line some video events log first, with the session id; null for the others. */
-const char *VideoEventLine(uint32_t ulEventId)
+/* The name of the video events that log it first, with the session id; null for the others. */
+const char *VideoEventLineName(uint32_t ulEventId)
 {
     switch (ulEventId) {
     case MMV_NEED_I_FRAME:
-        return "MMV_NEED_I_FRAME, ssd:%u";
+        return "MMV_NEED_I_FRAME";
     case MMV_IDR_REQUEST_RESET:
-        return "MMV_IDR_REQUEST_RESET, ssd:%u";
+        return "MMV_IDR_REQUEST_RESET";
     case MMV_RECV_FLOWCTRL_REQ:
-        return "MMV_RECV_FLOWCTRL_REQ, ssd:%u";
+        return "MMV_RECV_FLOWCTRL_REQ";
     case MMV_RECV_FLOWCTRL_IND:
-        return "MMV_RECV_FLOWCTRL_IND, ssd:%u";
+        return "MMV_RECV_FLOWCTRL_IND";
     case MMV_RECV_REINVITE_REQ:
-        return "MMV_RECV_REINVITE_REQ, ssd:%u";
+        return "MMV_RECV_REINVITE_REQ";
     case MMV_SEND_FLOWCTRL_REQ:
-        return "MMV_SEND_FLOWCTRL_REQ, ssd:%u";
+        return "MMV_SEND_FLOWCTRL_REQ";
     case MMV_IDR_NORES_COUNT:
-        return "MMV_IDR_NORES_COUNT, ssd:%u";
+        return "MMV_IDR_NORES_COUNT";
     case MMV_RECV_SVC_TMMBR:
-        return "MMV_RECV_SVC_TMMBR, ssd:%u";
+        return "MMV_RECV_SVC_TMMBR";
     case MMV_VIDEO_DOTDATA_PROCESS:
-        return "MMV_VIDEO_DOTDATA_PROCESS, ssd:%u";
+        return "MMV_VIDEO_DOTDATA_PROCESS";
     default:
         return nullptr;
     }
@@ -209,8 +209,8 @@ int CMediaCallBack::MEDIA_VideoCallBackProc(void *hHandle, uint32_t ulEventId, v
         MEDIASERVICE_LOG(E_LOG_DEBUG, "EventId(%u) not support !", ulEventId);
         return 0;
     }
-    if (const char *pszLine = VideoEventLine(ulEventId)) {
-        MEDIASERVICE_LOG(E_LOG_INFO, pszLine, ulSsd);
+    if (const char *pszName = VideoEventLineName(ulEventId)) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "%s, ssd:%u", pszName, ulSsd);
     }
     switch (ulEventId) {
     case LOCAL_OPEN_MSG:

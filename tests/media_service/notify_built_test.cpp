@@ -202,6 +202,9 @@ TEST_F(NotifyBuiltTest, TheEndOfAFilePlayedToTheFarEndComesBackFromTheAudioThrea
     EXPECT_EQ(raw.uiDataLen, 0u);
     EXPECT_EQ(raw.pUserData, &user);
     EXPECT_EQ(ends[0].tid, audioThread[0]);
+    // The local playing's end, handed back, is type 4 with its play handle.
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_PLAY_END, 1, 5000));
+    notifytest::CheckRecords(host_.Got(), [](void *) { return 0u; });
 }
 
 // A call of a few seconds: video to the peer program, audio whose receive start fails. The

@@ -247,8 +247,8 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
     });
 }
 
-// A call over the loopback: its first packets sent and received (type 1) and the start of its
-// playout (48), and the engine's notifications of a device plug-in, howling, a microphone in
+// A call over the loopback: its first packets sent and received (type 1), the start of its
+// playout (48), a new route (15) and a recording's start (16), and the engine's notifications of a device plug-in, howling, a microphone in
 // use and the two mutes, each reaching the host as the notification of the event the audio
 // service makes of it; every record is checked against its event by the tables' reader.
 TEST_F(NotifyBuiltTest, EngineNotificationsAndACallsFirstPacketsReachTheHost)
@@ -271,6 +271,21 @@ TEST_F(NotifyBuiltTest, EngineNotificationsAndACallsFirstPacketsReachTheHost)
         ASSERT_EQ(ZevAudioSim_RaiseNotify(row.engine, &word, sizeof(word)), 0);
         EXPECT_TRUE(host_.WaitType(row.type, 1, 5000)) << row.engine;
     }
+    // A new route comes back as the earpiece mode; a channel recording's start as type 16.
+    ASSERT_EQ(audio_->SetRoute(1), 0);
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_EARPIECE_MODE, 1, 5000));
+    EXPECT_EQ(host_.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].record.uiSessionId, 1u);
+    tagMMARECORDPARAMS record{};
+    snprintf(record.acFileName, sizeof(record.acFileName), "%s/rec.wav", dir_.Path().c_str());
+    record.uiSwitch = kNtfBoth;
+    snprintf(record.acCodecName, sizeof(record.acCodecName), "G722");
+    record.uiSampleRate = 16000;
+    ASSERT_EQ(audio_->StartRecord(audioHandle_, &record), 0);
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_RECORD_START, 1, 5000));
+    EXPECT_EQ(host_.OfType(MEDIA_NTF_AUDIO_RECORD_START)[0].record.uiSessionId, session.Id());
+    (void)audio_->StopRecord(audioHandle_);
+    (void)audio_->SetRoute(0);
+
     const std::vector<notifytest::Received> first = host_.OfType(MEDIA_NTF_AUDIO_FIRST_PACKET);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first[0].record.uiSessionId, session.Id());

@@ -202,6 +202,9 @@ TEST_F(NotifyBuiltTest, TheEndOfAFilePlayedToTheFarEndComesBackFromTheAudioThrea
     EXPECT_EQ(raw.uiDataLen, 0u);
     EXPECT_EQ(raw.pUserData, &user);
     EXPECT_EQ(ends[0].tid, audioThread[0]);
+    // The local playing's end, handed back, is type 4 with its play handle.
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_PLAY_END, 1, 5000));
+    notifytest::CheckRecords(host_.Got(), [](void *) { return 0u; });
 }
 
 // A call of a few seconds: video to the peer program, audio whose receive start fails. The
@@ -242,6 +245,52 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
     notifytest::CheckRecords(host_.Got(), [&](void *handle) {
         return handle == handle_ || handle == audioHandle_ ? session.Id() : 0;
     });
+}
+
+// A call over the loopback: its first packets sent and received (type 1), the start of its
+// playout (48), a new route (15) and a recording's start (16), and the engine's notifications of a device plug-in, howling, a microphone in
+// use and the two mutes, each reaching the host as the notification of the event the audio
+// service makes of it; every record is checked against its event by the tables' reader.
+TEST_F(NotifyBuiltTest, EngineNotificationsAndACallsFirstPacketsReachTheHost)
+{
+    session_ = std::make_unique<NtfServiceSession>();
+    NtfServiceSession &session = *session_;
+    ASSERT_NO_FATAL_FAILURE(OpenAudio(session.Get(), "", 0));
+    session->SetAudioHandle(audioHandle_);
+    EXPECT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_FIRST_PACKET, 2, 5000));
+    EXPECT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_PLAYOUT_START, 1, 5000));
+    const struct {
+        uint32_t engine, type;
+    } rows[] = {{ZEV_AUDIO_DEV_PLUGIN_NOTIFY, MEDIA_NTF_DEVICE_STATUS_CHANGE},
+                {ZEV_VQE_HOWL_UP_FLAG_NOTIFY, MEDIA_NTF_AUDIO_HOWL_STATUS},
+                {ZEV_MIC_ALREADYUSE_NOTIFY, MEDIA_NTF_MIC_ALREADY_USE},
+                {ZEV_SPK_MUTE_NOTIFY, MEDIA_NTF_SPK_MUTE_CHANGE},
+                {ZEV_MIC_MUTE_NOTIFY, MEDIA_NTF_MIC_MUTE_CHANGE}};
+    const uint32_t word = 1;
+    for (const auto &row : rows) {
+        ASSERT_EQ(ZevAudioSim_RaiseNotify(row.engine, &word, sizeof(word)), 0);
+        EXPECT_TRUE(host_.WaitType(row.type, 1, 5000)) << row.engine;
+    }
+    // A new route comes back as the earpiece mode; a channel recording's start as type 16.
+    ASSERT_EQ(audio_->SetRoute(1), 0);
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_EARPIECE_MODE, 1, 5000));
+    EXPECT_EQ(host_.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].record.uiSessionId, 1u);
+    tagMMARECORDPARAMS record{};
+    snprintf(record.acFileName, sizeof(record.acFileName), "%s/rec.wav", dir_.Path().c_str());
+    record.uiSwitch = kNtfBoth;
+    snprintf(record.acCodecName, sizeof(record.acCodecName), "G722");
+    record.uiSampleRate = 16000;
+    ASSERT_EQ(audio_->StartRecord(audioHandle_, &record), 0);
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_RECORD_START, 1, 5000));
+    EXPECT_EQ(host_.OfType(MEDIA_NTF_AUDIO_RECORD_START)[0].record.uiSessionId, session.Id());
+    (void)audio_->StopRecord(audioHandle_);
+    (void)audio_->SetRoute(0);
+
+    const std::vector<notifytest::Received> first = host_.OfType(MEDIA_NTF_AUDIO_FIRST_PACKET);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0].record.uiSessionId, session.Id());
+    notifytest::CheckRecords(
+        host_.Got(), [&](void *handle) { return handle == audioHandle_ ? session.Id() : 0; });
 }
 
 }  // namespace

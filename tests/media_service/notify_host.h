@@ -24,7 +24,7 @@ namespace notifytest {
 struct Received {
     _CallBackParams record;
     pid_t tid;
-    std::vector<uint8_t> block;        // type 112: the dot-data block
+    std::vector<uint8_t> block;        // type 112: the dot-data block; type 90: the entries
     std::vector<_DeviceInfo> inputs;   // type 23: the inputs; type 26: the cameras
     std::vector<_DeviceInfo> outputs;  // type 23: the outputs
     // The raw event a processed record came from: its medium (1, 2) and id, and its data.
@@ -121,6 +121,10 @@ private:
             auto dev = MediaNtfRead<tagMEDIA_NTF_AUDIO_DEVICES>(params);
             r.inputs.assign(dev.pstInput, dev.pstInput + (dev.pstInput ? dev.ucInputNum : 0));
             r.outputs.assign(dev.pstOutput, dev.pstOutput + (dev.pstOutput ? dev.ucOutputNum : 0));
+        } else if (params.uiType == MEDIA_NTF_ZEV_AUDIO_THREAD_INFO) {
+            auto info = MediaNtfRead<tagMEDIA_NTF_ZEV_THREAD_INFO>(params);
+            const auto *p = reinterpret_cast<const uint8_t *>(info.pstEntry);
+            r.block.assign(p, p + (p ? info.uiCount * sizeof(tagMEDIA_NTF_THREAD_ENTRY) : 0));
         } else if (params.uiType == MEDIA_NTF_VIDEO_DEVICE_CHANGE) {
             auto dev = MediaNtfRead<tagMEDIA_NTF_VIDEO_DEVICES>(params);
             r.inputs.assign(dev.pstCapture,

@@ -326,6 +326,12 @@ int main()
     RECORD(tagMMVERRORTEXT)
         FIELD(uiReserved) FIELD(acErrText)
     END
+    RECORD(tagMMVCODECINFO)
+        FIELD(uiMediaType) FIELD(uiParam1) FIELD(uiParam2) FIELD(uiParam3) FIELD(uiParam4)
+    END
+    RECORD(tagMMVDECODECSUCCINFO)
+        FIELD(uiParam0) FIELD(uiParam1) FIELD(uiParam2) FIELD(uiParam3)
+    END
     RECORD(tagMMVPICTUREREQ)
         FIELD(hMmv) FIELD(uiCaptureId) FIELD(uiWidth) FIELD(uiHeight) FIELD(acPath)
     END
@@ -596,6 +602,20 @@ int main()
     END
     RECORD(_SecondVideoConfig)
         FIELD(uiReserved)
+    END
+    RECORD(_tagMediaCoderInfo)
+        FIELD(uiChannelType) FIELD(uiParam1) FIELD(uiParam2) FIELD(uiParam3) FIELD(uiCoderCode)
+        FIELD(uiParam4)
+    END
+    RECORD(_tagMediaDecSuccInfo)
+        FIELD(uiParam0) FIELD(uiParam1) FIELD(uiParam2) FIELD(uiParam3)
+    END
+    RECORD(tagMEDIA_NTF_VIDEO_OPERATION)
+        FIELD(uiType) FIELD(uiSessionId) FIELD(ucOperation) FIELD(aucReserved1) FIELD(hRender)
+        FIELD(ucSide) FIELD(aucReserved2)
+    END
+    RECORD(tagMEDIA_NTF_ZEV_THREAD_INFO)
+        FIELD(uiType) FIELD(uiCount) FIELD(pstEntry)
     END
         // clang-format on
         return 0;

@@ -302,6 +302,11 @@ RECORDS = [
         ("astUpStream", "tagMMVDOTUPSTREAM[4]"), ("uiDownStreamNum", "u32"),
         ("uiReserved1108", "u32"), ("astDownStream", "tagMMVDOTDOWNSTREAM[24]")]),
     ("tagMMVERRORTEXT", [("uiReserved", "u32"), ("acErrText", "u8[2048]")]),
+    ("tagMMVCODECINFO", [
+        ("uiMediaType", "u32"), ("uiParam1", "u32"), ("uiParam2", "u32"), ("uiParam3", "u32"),
+        ("uiParam4", "u32")]),
+    ("tagMMVDECODECSUCCINFO", [
+        ("uiParam0", "u32"), ("uiParam1", "u32"), ("uiParam2", "u32"), ("uiParam3", "u32")]),
     # Video service: snapshots.
     ("tagMMVPICTUREREQ", [
         ("hMmv", "ptr"), ("uiCaptureId", "u32"), ("uiWidth", "u32"), ("uiHeight", "u32"),
@@ -580,6 +585,19 @@ RECORDS = [
         ("uiKeepAliveInterval", "u32"), ("uiParamMask", "u32")]),
     ("_AppConfig", [("usStartPort", "u16"), ("usEndPort", "u16")]),
     ("_SecondVideoConfig", [("uiReserved", "u32")]),
+    # The direct host callbacks' records, and the notifications whose payload holds a pointer
+    # (field lists only: the header checks their offsets on both builds).
+    ("_tagMediaCoderInfo", [
+        ("uiChannelType", "u32"), ("uiParam1", "u32"), ("uiParam2", "u32"), ("uiParam3", "u32"),
+        ("uiCoderCode", "u32"), ("uiParam4", "u32")]),
+    ("_tagMediaDecSuccInfo", [
+        ("uiParam0", "u32"), ("uiParam1", "u32"), ("uiParam2", "u32"), ("uiParam3", "u32")]),
+    ("tagMEDIA_NTF_VIDEO_OPERATION", [
+        ("uiType", "u32"), ("uiSessionId", "u32"), ("ucOperation", "u8"),
+        ("aucReserved1", "u8[3]"), ("hRender", "ptr"), ("ucSide", "u8"),
+        ("aucReserved2", "u8[3]")]),
+    ("tagMEDIA_NTF_ZEV_THREAD_INFO", [
+        ("uiType", "u32"), ("uiCount", "u32"), ("pstEntry", "ptr")]),
 ]
 
 # Sizes of the 32-bit build that the records' tables give.

@@ -1060,4 +1060,73 @@ MEDIA_RECORD_AT(_VideoCapsInfo, stResolution, 24);
 
 #undef MEDIA_RECORD_AT
 
+/* ---- Direct host callbacks: coder actions and decode successes ------------------------------ */
+
+/* A coder action of a video coder as the host receives it. 24 bytes. */
+typedef struct _tagMediaCoderInfo {
+    uint32_t uiChannelType; /* 1, 2, 3 as the coder's media type gives, 5 for an unknown one */
+    uint32_t uiParam1;      /* the coder record's words 1 to 3, unchanged */
+    uint32_t uiParam2;
+    uint32_t uiParam3;
+    uint32_t uiCoderCode; /* the second code of the media type: 0, 1, 4, 3; 4 for an unknown one */
+    uint32_t uiParam4;    /* the coder record's word 4 */
+} _tagMediaCoderInfo;
+
+/* A decode success as the video service reports it, copied unchanged. 16 bytes. */
+typedef struct _tagMediaDecSuccInfo {
+    uint32_t uiParam0;
+    uint32_t uiParam1;
+    uint32_t uiParam2;
+    uint32_t uiParam3;
+} _tagMediaDecSuccInfo;
+
+/* ---- Notifications whose payload holds a pointer (laid over _CallBackParams) ----------------- */
+
+/* Type 3: an operation on a stream of the main video. 20 bytes on armhf, 32 on 64-bit builds. */
+typedef struct tagMEDIA_NTF_VIDEO_OPERATION {
+    uint32_t uiType;
+    uint32_t uiSessionId;
+    uint8_t ucOperation; /* 1 open, 2 close, 4 start, 8 stop */
+    uint8_t aucReserved1[3];
+    void *hRender;  /* the render window of that side */
+    uint8_t ucSide; /* 1 local, 2 remote */
+    uint8_t aucReserved2[3];
+} tagMEDIA_NTF_VIDEO_OPERATION;
+
+/* One thread of the audio engine in a type-90 notification. 12 bytes. */
+typedef struct tagMEDIA_NTF_THREAD_ENTRY {
+    uint32_t auiValue[3];
+} tagMEDIA_NTF_THREAD_ENTRY;
+
+/* Type 90: the audio engine's threads. The block of uiCount entries lives until the host
+ * callback returns; null when the count is 0 or the block could not be had (count 0 then). 12
+ * bytes on armhf, 16 on 64-bit builds. */
+typedef struct tagMEDIA_NTF_ZEV_THREAD_INFO {
+    uint32_t uiType;
+    uint32_t uiCount;
+    tagMEDIA_NTF_THREAD_ENTRY *pstEntry;
+} tagMEDIA_NTF_ZEV_THREAD_INFO;
+
+static_assert(sizeof(_tagMediaCoderInfo) == 24, "_tagMediaCoderInfo");
+static_assert(offsetof(_tagMediaCoderInfo, uiCoderCode) == 16, "_tagMediaCoderInfo.uiCoderCode");
+static_assert(sizeof(_tagMediaDecSuccInfo) == 16, "_tagMediaDecSuccInfo");
+static_assert(sizeof(tagMEDIA_NTF_THREAD_ENTRY) == 12, "tagMEDIA_NTF_THREAD_ENTRY");
+static_assert(offsetof(tagMEDIA_NTF_VIDEO_OPERATION, ucOperation) == 8,
+              "tagMEDIA_NTF_VIDEO_OPERATION.ucOperation");
+static_assert(offsetof(tagMEDIA_NTF_ZEV_THREAD_INFO, pstEntry) == 8,
+              "tagMEDIA_NTF_ZEV_THREAD_INFO.pstEntry");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(offsetof(tagMEDIA_NTF_VIDEO_OPERATION, hRender) == 12,
+              "tagMEDIA_NTF_VIDEO_OPERATION.hRender");
+static_assert(offsetof(tagMEDIA_NTF_VIDEO_OPERATION, ucSide) == 16,
+              "tagMEDIA_NTF_VIDEO_OPERATION.ucSide");
+static_assert(sizeof(tagMEDIA_NTF_ZEV_THREAD_INFO) == 12, "tagMEDIA_NTF_ZEV_THREAD_INFO");
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(offsetof(tagMEDIA_NTF_VIDEO_OPERATION, hRender) == 16,
+              "tagMEDIA_NTF_VIDEO_OPERATION.hRender");
+static_assert(offsetof(tagMEDIA_NTF_VIDEO_OPERATION, ucSide) == 24,
+              "tagMEDIA_NTF_VIDEO_OPERATION.ucSide");
+static_assert(sizeof(tagMEDIA_NTF_ZEV_THREAD_INFO) == 16, "tagMEDIA_NTF_ZEV_THREAD_INFO");
+#endif
+
 #endif

@@ -20,6 +20,7 @@
 struct tagMediaserviceNtfStruct;
 class CMediaAudioDeviceCapsList;
 class CMediaVideoDeviceCapsList;
+class CMediaSessionRef;
 
 /* Flag 0 sets the normal host callback and its user value, any other flag the extended one
  * (which receives only the end of a played file). A null callback switches the slot off. */
@@ -39,6 +40,10 @@ bool MediaPlayFileListRemove(int32_t iHandle);
 void MediaPlayFileListClear();
 /* 1 when an entry has the handle and its end-of-file flag set, else 0. */
 int MEDIA_IsOpenMediaPlayFileCallBack(int iHandle);
+
+/* A reference to the session of an event (MediaCallBackNotify.cpp): a session deleted
+ * meanwhile stays valid while it is held. Empty, with pszMissing logged, when there is none. */
+CMediaSessionRef MediaNtfFindSession(uint32_t ulSsd, const char *pszMissing);
 
 /* Media kind handed to the builders shared by audio and video. */
 enum MediaNtfMedium : uint32_t { kMediaNtfAudio = 1, kMediaNtfVideo = 2 };
@@ -92,6 +97,70 @@ public:
 
     /* Decode success, the video event processed at once. */
     void ProcessDecodeSuccess(uint32_t ulSsd, const void *pvParam, _CallBackParams &rParams) const;
+
+    /* Audio alone (MediaCallBackAudio.cpp). The builders whose data the audio service always
+     * gives log and leave the type 0 without it. */
+    void ProcessAudioEndFileNtf(void *hHandle, const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessInVolumeChange(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessOutVolumeChange(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessMicrophoneOrSpeakerLevel(uint32_t ulSsd, uint32_t ulEventId, const void *pvParam,
+                                         _CallBackParams &rParams) const;
+    void ProcessDeviceStatusChange(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessAudioCurEarPieceMode(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessAudioConfStatus(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessSpkMuteChange(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessMicMuteChange(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessVmTcVersion(const void *pvParam, _CallBackParams &rParams) const;
+    /* Also keep the link state that the QoS notification reads: the reason code, 0. */
+    void ProcessTcDisconnect(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessTcConnect(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessMutiCastFirstPacket(const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessMutiCastTimeout(const void *pvParam, _CallBackParams &rParams) const;
+    /* Type 90 with a block from the OS adapter's allocator, released by
+     * ReleaseZevAudioThreadInfo after the host call. */
+    void ProcessZevAudioThreadInfo(const void *pvParam, _CallBackParams &rParams) const;
+    static void ReleaseZevAudioThreadInfo(_CallBackParams &rParams);
+    /* The audio events whose notification only copies words of their data (1, 6, 18, 21 to
+     * 23, 26, 27, 29 to 35, 38, 41); false for any other event. Without data, 29 and 32 log and
+     * send nothing, the others go out with their data words 0. */
+    bool ProcessAudioFieldEvent(uint32_t ulSsd, uint32_t ulEventId, const void *pvParam,
+                                _CallBackParams &rParams) const;
+
+    /* Video alone (MediaCallBackVideo.cpp). */
+    void ProcessVideoOperation(uint32_t ulSsd, uint32_t ulEventId, _CallBackParams &rParams) const;
+    void ProcessVideoState(uint32_t ulSsd, uint32_t ulEventId) const; /* does nothing */
+    void ProcessVideoFramesizeChange(uint32_t ulSsd, const void *pvParam,
+                                     _CallBackParams &rParams) const;
+    /* Kind: 1 request, 0 reset, 2 need. */
+    void ProcessIdrRequest(uint32_t ulSsd, uint32_t ulKind, _CallBackParams &rParams) const;
+    /* View: 2 camera, 4 preview. */
+    void ProcessRefreshView(uint32_t ulSsd, uint32_t ulView, const void *pvParam,
+                            _CallBackParams &rParams) const;
+    void ProcessCaptureFirstFrame(uint32_t ulSsd, _CallBackParams &rParams) const;
+    /* Types 40 and 41. */
+    void ProcessRecvFlowCtrl(uint32_t ulSsd, uint32_t ulType, const void *pvParam,
+                             _CallBackParams &rParams) const;
+    void ProcessSendFlowCtrl(uint32_t ulSsd, const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessNoResIdrCount(uint32_t ulSsd, const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessReinvite(uint32_t ulSsd, _CallBackParams &rParams) const;
+    void ProcessVideoTmmbrInfo(uint32_t ulSsd, const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessVideoLocalTmmbrInfo(uint32_t ulSsd, const void *pvParam,
+                                    _CallBackParams &rParams) const;
+    void ProcessSvcRecvTmmbr(uint32_t ulSsd, const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessSvcLoopDecInfo(uint32_t ulSsd, const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessSvcLoopStop(uint32_t ulSsd, _CallBackParams &rParams) const;
+
+    /* Statistics saved into the session (MediaCallBackSaves.cpp). ProcessSaveNetParam turns
+     * the net information already in the record into type 42 when the decoding bandwidth
+     * changed. */
+    void ProcessSaveAudioParams(uint32_t ulSsd, const void *pvParam) const;
+    void ProcessSaveNetParam(uint32_t ulSsd, const void *pvParam, _CallBackParams &rParams) const;
+    void ProcessSaveMosParam(uint32_t ulSsd, const void *pvParam) const;
+    void ProcessSaveQosParam(uint32_t ulSsd, const void *pvParam) const;
+    void ProcessSaveCodecParam(uint32_t ulSsd, const void *pvParam) const;
+    void ProcessSaveVideoRTParam(uint32_t ulSsd, const void *pvParam) const;
+    void ProcessSaveSvcVideoRTParam(uint32_t ulSsd, const void *pvParam) const;
+    void ProcessSaveSecondVideoRTParam(uint32_t ulSsd, const void *pvParam) const;
 
 private:
     CMediaCallBack() = default;

@@ -22,8 +22,9 @@ CMediaService *Service()
     return GetMediaServiceGlobal()->m_pMediaService;
 }
 
-/* A reference to the session of the event; empty, with pszMissing logged, when none. */
-CMediaSessionRef FindSession(uint32_t ulSsd, const char *pszMissing)
+}  // namespace
+
+CMediaSessionRef MediaNtfFindSession(uint32_t ulSsd, const char *pszMissing)
 {
     CMediaService *pService = Service();
     CMediaSessionRef session;
@@ -35,6 +36,8 @@ CMediaSessionRef FindSession(uint32_t ulSsd, const char *pszMissing)
     }
     return session;
 }
+
+namespace {
 
 /* The checks of the net quality and net information events, each failure with its line. */
 bool HasNetData(uint32_t ulSsd, const void *pvParam)
@@ -108,7 +111,7 @@ void ProcessDotdataReport(uint32_t ulSsd, const void *pvParam, uint32_t uiMedium
     if (pvParam == nullptr || ulSsd == 0) {
         return;
     }
-    if (!FindSession(ulSsd, "The Session is not founded\n")) {
+    if (!MediaNtfFindSession(ulSsd, "The Session is not founded\n")) {
         return;
     }
     (void)nuv_memcpy_s(pucBlock, ulLen, pvParam, ulLen);
@@ -195,7 +198,7 @@ void CMediaCallBack::ProcessAudioQOS(uint32_t ulSsd, const void *pvParam,
     if (pvParam == nullptr || ulSsd == 0) {
         return;
     }
-    CMediaSessionRef session = FindSession(ulSsd, "The Session is not founded\n");
+    CMediaSessionRef session = MediaNtfFindSession(ulSsd, "The Session is not founded\n");
     if (!session) {
         return;
     }
@@ -235,7 +238,7 @@ void CMediaCallBack::ProcessAudioLocalQOS(uint32_t ulSsd, const void *pvParam,
     if (pvParam == nullptr || ulSsd == 0) {
         return;
     }
-    if (!FindSession(ulSsd, "The Session is not founded\n")) {
+    if (!MediaNtfFindSession(ulSsd, "The Session is not founded\n")) {
         return;
     }
     rParams.uiSessionId = ulSsd;
@@ -251,7 +254,7 @@ void CMediaCallBack::ProcessCodecInfo(uint32_t ulSsd, uint32_t /*ulEventId*/, co
         MEDIASERVICE_LOG(E_LOG_ERROR, "input error, ssd(%u), param(%p)", ulSsd, pvParam);
         return;
     }
-    if (!FindSession(ulSsd, "The Session is not founded")) {
+    if (!MediaNtfFindSession(ulSsd, "The Session is not founded")) {
         return;
     }
     constexpr size_t kNameCapacity = 31;
@@ -291,7 +294,7 @@ void CMediaCallBack::ProcessErrorInfo(uint32_t ulSsd, uint32_t ulEventId, const 
         MEDIASERVICE_LOG(E_LOG_ERROR, "ulSsd is invalid or g_MediaService is null!");
         return;
     }
-    if (!bTrace && !FindSession(ulSsd, "The Session is not founded")) {
+    if (!bTrace && !MediaNtfFindSession(ulSsd, "The Session is not founded")) {
         return;
     }
     rParams.uiSessionId = ulSsd;
@@ -332,7 +335,7 @@ void CMediaCallBack::ProcessDecodeSuccess(uint32_t ulSsd, const void *pvParam,
         MEDIASERVICE_LOG(E_LOG_ERROR, "input error, ssd(%u), param(%p)", ulSsd, pvParam);
         return;
     }
-    if (!FindSession(ulSsd, "The Session is not founded")) {
+    if (!MediaNtfFindSession(ulSsd, "The Session is not founded")) {
         return;
     }
     // Raised at once on the video service's thread: without the picture size nothing is sent.

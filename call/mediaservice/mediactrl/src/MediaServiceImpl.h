@@ -18,6 +18,7 @@
 #include "MediaMsg.h"
 #include "media_mutex.h"
 #include "media_service_types.h"
+#include "mmv_records.h"
 #include "msg_types.h"
 
 class CAudio;
@@ -45,6 +46,13 @@ typedef void (*MEDIA_PFN_SERVICE_NOTIFY)(tagMediaserviceNtfStruct *pstNtf);
 /* A host frame callback: width, height, frame data, length. */
 typedef void (*MEDIA_PFN_FRAME_CALLBACK)(uint32_t uiWidth, uint32_t uiHeight, char *pcData,
                                          uint32_t uiDataLen);
+/* The host's direct callbacks besides the frames (MediaHostRelay.cpp). */
+typedef int (*MEDIA_PFN_CODER_ACTION_CALLBACK)(uint32_t ulValue, _tagMediaCoderInfo *pstInfo);
+typedef int (*MEDIA_PFN_DEC_SUCC_CALLBACK)(uint32_t ulValue, _tagMediaDecSuccInfo *pstInfo);
+typedef int (*MEDIA_PFN_ZENTA_IFRAME_CALLBACK)(uint32_t ulValue);
+typedef int (*MEDIA_PFN_ZENTA_PAIR_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2);
+typedef void (*MEDIA_PFN_PICTURE_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2, uint32_t ulValue3,
+                                           char *pcData);
 
 class CMediaService : public IMediaService {
 public:
@@ -212,6 +220,28 @@ public:
                                       uint32_t uiDataLen);
     static void OnDataFrameCallBack(uint32_t uiWidth, uint32_t uiHeight, char *pcData,
                                     uint32_t uiDataLen);
+
+    /* The other direct callbacks (MediaHostRelay.cpp): process-wide slots, null at load, set
+     * by the host's thread and read by the relays on any thread without a lock. Each relay
+     * returns 0 and does nothing while its slot is unset; a host failure is only logged. No
+     * service library registers them. */
+    void SetCoderHandleActionCallback(MEDIA_PFN_CODER_ACTION_CALLBACK pfnCallback) const;
+    void SetDecoderSuccCallback(MEDIA_PFN_DEC_SUCC_CALLBACK pfnCallback) const;
+    void SetZentaIFrameCallBack(MEDIA_PFN_ZENTA_IFRAME_CALLBACK pfnCallback) const;
+    void SetZentaSecCapsCallBack(MEDIA_PFN_ZENTA_PAIR_CALLBACK pfnCallback) const;
+    void SetZentaMtuCallBack(MEDIA_PFN_ZENTA_PAIR_CALLBACK pfnCallback) const;
+    void SetTakePictureCallBack(MEDIA_PFN_PICTURE_CALLBACK pfnCallback) const;
+    static int OnCoderHandleActionCallback(uint32_t ulValue, tagMMVCODECINFO *pstInfo);
+    static int OnDecoderSuccCallback(uint32_t ulValue, tagMMVDECODECSUCCINFO *pstInfo);
+    static int OnZentaIFrameCallBack(uint32_t ulValue);
+    static int OnZentaSecCapsCallBack(uint32_t ulValue1, uint32_t ulValue2);
+    static int OnZentaMtuCallBack(uint32_t ulValue1, uint32_t ulValue2);
+    static void OnTakePictureCallBack(uint32_t ulValue1, uint32_t ulValue2, uint32_t ulValue3,
+                                      char *pcData);
+    /* Words 0 (channel type) and 4 (second code) of the host record for a coder's media type:
+     * 1 (1, 0), 2 (2, 1), 3 (3, 4), 4 (2, 3), any other (5, 4) with a log line. */
+    static void ConvertMediaType2ChannelType(_tagMediaCoderInfo *pstInfo,
+                                             _EN_MMV_MEDIATYPE enMediaType);
 
 private:
     /* The failure of an operation whose work is not built yet. */

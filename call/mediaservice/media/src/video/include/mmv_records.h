@@ -501,6 +501,33 @@ typedef struct tagMMVERRORTEXT {
     char acErrText[2048];
 } tagMMVERRORTEXT;
 
+/* ---- Coder actions and decode successes --------------------------------------------------- */
+
+/* The kind of video coder a coder action names. */
+typedef enum _EN_MMV_MEDIATYPE {
+    MMV_MEDIATYPE_VIDEO = 1, /* the main video */
+    MMV_MEDIATYPE_DATA = 2,  /* the auxiliary (data) video */
+    MMV_MEDIATYPE_KIND3 = 3,
+    MMV_MEDIATYPE_KIND4 = 4
+} _EN_MMV_MEDIATYPE;
+
+/* A coder action. 20 bytes. */
+typedef struct tagMMVCODECINFO {
+    uint32_t uiMediaType; /* _EN_MMV_MEDIATYPE */
+    uint32_t uiParam1;
+    uint32_t uiParam2;
+    uint32_t uiParam3;
+    uint32_t uiParam4;
+} tagMMVCODECINFO;
+
+/* A decode success. 16 bytes. */
+typedef struct tagMMVDECODECSUCCINFO {
+    uint32_t uiParam0;
+    uint32_t uiParam1;
+    uint32_t uiParam2;
+    uint32_t uiParam3;
+} tagMMVDECODECSUCCINFO;
+
 /* ---- Camera snapshots --------------------------------------------------------------------- */
 
 /* The snapshot request of mmvTakePicInit. 32-bit: 272 bytes. */
@@ -589,6 +616,8 @@ static_assert(offsetof(tagMMVDOTDATAREPORT, uiDownStreamNum) == 1104,
 static_assert(offsetof(tagMMVDOTDATAREPORT, astDownStream) == 1112,
               "tagMMVDOTDATAREPORT.astDownStream");
 static_assert(sizeof(tagMMVERRORTEXT) == 2052, "tagMMVERRORTEXT");
+static_assert(sizeof(tagMMVCODECINFO) == 20, "tagMMVCODECINFO");
+static_assert(sizeof(tagMMVDECODECSUCCINFO) == 16, "tagMMVDECODECSUCCINFO");
 
 /* Records with pointer-sized fields: the byte layout of the 32-bit build, and the 64-bit
  * build where only those fields widen. */

@@ -58,10 +58,11 @@ void SetEntry(_DeviceInfo &rEntry, uint8_t ucIndex, const std::string &rName)
     (void)nuv_strcpy_s(rEntry.strName, kNameCapacity, rName.c_str());
 }
 
-/* Fills one audio list: the block with its entries and their log lines. False when the block
- * cannot be allocated. */
+/* Fills one audio list (inputs or outputs): the block with its entries and their log lines.
+ * False when the block cannot be allocated. The lines keep literal formats: the host log
+ * takes a statement's format once. */
 bool FillAudioList(const std::vector<std::unique_ptr<CMediaAudioDeviceCaps>> &rEntries,
-                   uint8_t ucCount, const char *pszLine, _DeviceInfo *&rpstBlock)
+                   uint8_t ucCount, bool bInput, _DeviceInfo *&rpstBlock)
 {
     rpstBlock = nullptr;
     if (ucCount == 0) {
@@ -73,7 +74,11 @@ bool FillAudioList(const std::vector<std::unique_ptr<CMediaAudioDeviceCaps>> &rE
     }
     for (uint8_t i = 0; i < ucCount; ++i) {
         SetEntry(rpstBlock[i], i, rEntries[i]->m_strDeviceName);
-        MEDIASERVICE_LOG(E_LOG_INFO, pszLine, i, rpstBlock[i].strName);
+        if (bInput) {
+            MEDIASERVICE_LOG(E_LOG_INFO, "InputIndex:%u, InputName:%s", i, rpstBlock[i].strName);
+        } else {
+            MEDIASERVICE_LOG(E_LOG_INFO, "OutputIndex:%u, OutputName:%s", i, rpstBlock[i].strName);
+        }
     }
     return true;
 }
@@ -86,13 +91,11 @@ int CMediaCallBack::ProcessAudioDeviceInfo(const CMediaAudioDeviceCapsList &rLis
     rInfo.ucInputNum = DeviceCount(rList.m_uiInputNum, rList.m_vecInput);
     rInfo.ucOutputNum = DeviceCount(rList.m_uiOutputNum, rList.m_vecOutput);
     MEDIASERVICE_LOG(E_LOG_INFO, "InputNum:%d", rInfo.ucInputNum);
-    if (!FillAudioList(rList.m_vecInput, rInfo.ucInputNum, "InputIndex:%u, InputName:%s",
-                       rInfo.pstInput)) {
+    if (!FillAudioList(rList.m_vecInput, rInfo.ucInputNum, true, rInfo.pstInput)) {
         return 4;
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "OutputNum:%d", rInfo.ucOutputNum);
-    if (!FillAudioList(rList.m_vecOutput, rInfo.ucOutputNum, "OutputIndex:%u, OutputName:%s",
-                       rInfo.pstOutput)) {
+    if (!FillAudioList(rList.m_vecOutput, rInfo.ucOutputNum, false, rInfo.pstOutput)) {
         FreeDevices(rInfo.pstInput);
         return 4;
     }

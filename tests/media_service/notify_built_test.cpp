@@ -1,7 +1,9 @@
 // The notification road over the build's service libraries and engine stand-ins: a camera
 // change with the stand-in's cameras, the end of a file played to the remote side coming back
-// as event 0 from the audio thread, and a call whose statistics cycle and start failure reach
-// the host as notifications.
+// as event 0 from the audio thread, a call whose statistics cycle and start failure reach the
+// host as notifications (and whose real-time records the session keeps), and a video call whose
+// camera change and engine messages do.
+#include <dlfcn.h>
 #include <string.h>
 
 #include <memory>
@@ -15,6 +17,7 @@
 #include "audio_peer.h"
 #include "g722_loopback_params.h"
 #include "mma_records.h"
+#include "notify_fixture.h"
 #include "notify_host.h"
 #include "sv_device_ids.h"
 #include "sv_peer.h"
@@ -44,6 +47,31 @@ private:
     CMediaSession *session_ = nullptr;
     uint32_t id_ = 0;
 };
+
+// Whether each multi-stream slot of the session holds the record's entry: its frame-size and
+// profile texts and the words a slot keeps.
+bool NtfSlotsHold(const CMediaVideoParams &video, const tagMMVSVCRTPARAM &record)
+{
+    for (size_t k = 0; k < MMV_SVC_DOWN_STREAM_NUM; ++k) {
+        tagMediaSvcStatSlot slot;
+        memcpy(&slot, video.m_aucSvcStatistic[k], sizeof(slot));
+        const tagMMVSVCRTENTRY &e = record.astEntry[k];
+        if (strncmp(slot.acSendFrameSize, e.acSendFramesize, sizeof(slot.acSendFrameSize)) != 0 ||
+            strncmp(slot.acRecvFrameSize, e.acRecvFramesize, sizeof(slot.acRecvFrameSize)) != 0 ||
+            strncmp(slot.acSendProfile, e.acSendProfile, sizeof(slot.acSendProfile)) != 0 ||
+            strncmp(slot.acRecvProfile, e.acRecvProfile, sizeof(slot.acRecvProfile)) != 0) {
+            return false;
+        }
+        for (uint8_t w : tagMediaSvcStatSlot::kRecordWord) {
+            uint32_t word;
+            memcpy(&word, reinterpret_cast<const uint8_t *>(&e) + 4u * w, sizeof(word));
+            if (slot.Word(w) != word) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 // Both media over the build's libraries, the host registered; a video stream of the main video
 // object is opened by the tests that need one, raising its events to the service.
@@ -98,6 +126,21 @@ protected:
         ASSERT_EQ(audio_->Open(&audioHandle_, &audioParams_, kNtfBoth), 0);
         tagMEDIA_S_UP_AUDIO_STREAM_INFO info = {1, 0x5A5A1234};
         ASSERT_EQ(audio_->Start(audioHandle_, kNtfBoth, &info), 0);
+    }
+
+    // The main video of the session made, its stream open to the peer program's service with
+    // the events to the session; our up stream is the peer's kTestUp.
+    void OpenToPeer(std::unique_ptr<svtest::Peer> *peer)
+    {
+        eventUser_ = session_->Get();
+        ASSERT_NO_FATAL_FAILURE(Reserve(svctest::Service()->GetVideoPtr()));
+        (*session_)->SetVideoHandle(handle_);
+        *peer = std::make_unique<svtest::Peer>(params_.m_Trans.m_LocalAddr.m_usRtpPort);
+        const std::vector<long> peerPort = (*peer)->Answer("PORT");
+        ASSERT_EQ(peerPort.size(), 1u);
+        ASSERT_EQ((*peer)->Line(), "READY");
+        ASSERT_NO_FATAL_FAILURE(
+            OpenTo("127.0.0.2", static_cast<uint16_t>(peerPort[0]), svtest::kTestUp));
     }
 
     nuvtest::ScratchDir dir_;
@@ -215,16 +258,13 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
 {
     session_ = std::make_unique<NtfServiceSession>();
     NtfServiceSession &session = *session_;
-    eventUser_ = session.Get();
+    // In multi-stream mode the session keeps each real-time record (event 34) by slot.
+    CMediaVideoParams &sessionVideo = *session->GetVideoParamsPtr();
+    sessionVideo.m_Encoder.m_uiExt4 = 1;
+    memset(sessionVideo.m_aucSvcStatistic, 0xAB, sizeof(sessionVideo.m_aucSvcStatistic));
     ASSERT_EQ(svctest::Service()->GetVideoPtr()->SetDotdataCollectDuration(1), 0u);
-    ASSERT_NO_FATAL_FAILURE(Reserve(svctest::Service()->GetVideoPtr()));
-    session->SetVideoHandle(handle_);
-    svtest::Peer peer(params_.m_Trans.m_LocalAddr.m_usRtpPort);
-    const std::vector<long> peerPort = peer.Answer("PORT");
-    ASSERT_EQ(peerPort.size(), 1u);
-    ASSERT_EQ(peer.Line(), "READY");
-    ASSERT_NO_FATAL_FAILURE(
-        OpenTo("127.0.0.2", static_cast<uint16_t>(peerPort[0]), svtest::kTestUp));
+    std::unique_ptr<svtest::Peer> peer;
+    ASSERT_NO_FATAL_FAILURE(OpenToPeer(&peer));
 
     ASSERT_EQ(ZevAudioSim_FailNext("ZEV_StartListen", -5), 0);
     ASSERT_NO_FATAL_FAILURE(OpenAudio(session.Get(), "127.0.0.2", 39998));
@@ -235,7 +275,21 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
         EXPECT_TRUE(host_.WaitType(type, 1, 10000)) << type;
     }
     ASSERT_EQ(svctest::Service()->GetVideoPtr()->SetDotdataCollectDuration(0), 0u);
-    ASSERT_NO_FATAL_FAILURE(peer.Quit());
+    ASSERT_NO_FATAL_FAILURE(peer->Quit());
+
+    // The session holds the last real-time record handed back; records are saved under the
+    // service mutex, so one taken under it is saved or still to come.
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
+        std::vector<uint8_t> last;
+        for (const notifytest::Received &r : host_.OfType(MEDIA_NTF_VIDEO_EVENT)) {
+            if (MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(r.record).uiEventId == MMV_SVC_RT_PARAM) {
+                last = r.block;
+            }
+        }
+        return last.size() == sizeof(tagMMVSVCRTPARAM) &&
+               NtfSlotsHold(sessionVideo, *reinterpret_cast<const tagMMVSVCRTPARAM *>(last.data()));
+    }));
 
     const std::vector<notifytest::Received> errors = host_.OfType(MEDIA_NTF_ERROR_INFO);
     ASSERT_FALSE(errors.empty());
@@ -245,6 +299,77 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
     notifytest::CheckRecords(host_.Got(), [&](void *handle) {
         return handle == handle_ || handle == audioHandle_ ? session.Id() : 0;
     });
+}
+
+// A video call to the peer program with rate adaptation on: a change of camera (type 32, view
+// 2, remove, then add), a size change of the decoder of the peer's stream (type 12, from the
+// engine's message 400) and the engine's send flow-control request (message 409: type 44 with
+// the rate, once for a rate repeated). The service registers no engine message 409, so the test
+// calls the service's engine message entry as the engine would. The first open starts the local
+// preview before it takes the stream's callbacks, so that start raises nothing.
+TEST_F(NotifyBuiltTest, AVideoCallsEngineMessagesReachTheHost)
+{
+    session_ = std::make_unique<NtfServiceSession>();
+    NtfServiceSession &session = *session_;
+    params_.m_uiBweSwitch1 = 1;
+    std::unique_ptr<svtest::Peer> peer;
+    ASSERT_NO_FATAL_FAILURE(OpenToPeer(&peer));
+
+    EXPECT_TRUE(host_.OfType(MEDIA_NTF_REFRESH_VIEW).empty());
+    ASSERT_EQ(video_->ModifyDevice(handle_, 0, 1, 0, "", 0), 0);  // the second camera
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_REFRESH_VIEW, 2, 5000));
+    const std::vector<notifytest::Received> views = host_.OfType(MEDIA_NTF_REFRESH_VIEW);
+    ASSERT_EQ(views.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(views[i].record.uiSessionId, session.Id());
+        EXPECT_EQ(views[i].record.aucPayload[0], 2);
+        EXPECT_EQ(views[i].record.aucPayload[1], i == 0 ? 2 : 1);
+    }
+
+    // The peer's stream shown here has a decoder of its own.
+    tagMEDIA_S_SVC_WIN_INFO win{svtest::kPeerUp,
+                                reinterpret_cast<uintptr_t>(window2_),
+                                svtest::kSideWidth,
+                                svtest::kSideHeight,
+                                0,
+                                0};
+    ASSERT_EQ(video_->SetAllSvcRenders(handle_, &win, 1), 0);
+    ZEV_V_HANDLE decoder = nullptr;
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return ZevVideoSim_FindDecoder(svtest::kPeerUp, &decoder) == ZEV_V_OK; }));
+    auto sizes = [&](uint32_t width, uint32_t height) {
+        size_t n = 0;
+        for (const notifytest::Received &r : host_.OfType(MEDIA_NTF_VIDEO_FRAMESIZE_CHANGE)) {
+            n += notifytest::NtfWordAt(r.record, 8) == width &&
+                 notifytest::NtfWordAt(r.record, 12) == height;
+        }
+        return n;
+    };
+    const uint32_t size = 640u | 360u << 16;
+    ASSERT_EQ(
+        ZevVideoSim_InjectMessage(ZEV_V_MSG_DECODE_SIZE_CHANGED, decoder, &size, sizeof(size)),
+        ZEV_V_OK);
+    EXPECT_EQ(sizes(640, 360), 1u);
+
+    void *lib = dlopen("libZEV_SVC_Video.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    auto notifyFromZev =
+        reinterpret_cast<void (*)(uint64_t, uint32_t, void *)>(dlsym(lib, "NotifyFromZev"));
+    ASSERT_NE(notifyFromZev, nullptr);
+    uint32_t rate = 384000;
+    for (int i = 0; i < 2; ++i) {
+        notifyFromZev(reinterpret_cast<uintptr_t>(handle_), ZEV_V_MSG_FLOWCTRL_REQ, &rate);
+    }
+    dlclose(lib);
+    const std::vector<notifytest::Received> flow = host_.OfType(MEDIA_NTF_SEND_FLOWCTRL);
+    ASSERT_EQ(flow.size(), 1u);
+    EXPECT_EQ(flow[0].record.uiSessionId, session.Id());
+    EXPECT_EQ(notifytest::NtfWordAt(flow[0].record, 8), 1u);  // video
+    EXPECT_EQ(notifytest::NtfWordAt(flow[0].record, 12), rate);
+    ASSERT_NO_FATAL_FAILURE(peer->Quit());
+
+    notifytest::CheckRecords(host_.Got(),
+                             [&](void *handle) { return handle == handle_ ? session.Id() : 0; });
 }
 
 // A call over the loopback: its first packets sent and received (type 1), the start of its

@@ -24,7 +24,7 @@ namespace notifytest {
 struct Received {
     _CallBackParams record;
     pid_t tid;
-    std::vector<uint8_t> block;        // type 112: the dot-data block; type 90: the entries
+    std::vector<uint8_t> block;        // 112: the dot-data block; 90: the entries; raw: the data
     std::vector<_DeviceInfo> inputs;   // type 23: the inputs; type 26: the cameras
     std::vector<_DeviceInfo> outputs;  // type 23: the outputs
     // The raw event a processed record came from: its medium (1, 2) and id, and its data.
@@ -125,6 +125,11 @@ private:
             auto info = MediaNtfRead<tagMEDIA_NTF_ZEV_THREAD_INFO>(params);
             const auto *p = reinterpret_cast<const uint8_t *>(info.pstEntry);
             r.block.assign(p, p + (p ? info.uiCount * sizeof(tagMEDIA_NTF_THREAD_ENTRY) : 0));
+        } else if (params.uiType == MEDIA_NTF_AUDIO_EVENT ||
+                   params.uiType == MEDIA_NTF_VIDEO_EVENT) {
+            auto raw = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(params);
+            const auto *p = static_cast<const uint8_t *>(raw.pEventData);
+            r.block.assign(p, p + (p ? raw.uiDataLen : 0));
         } else if (params.uiType == MEDIA_NTF_VIDEO_DEVICE_CHANGE) {
             auto dev = MediaNtfRead<tagMEDIA_NTF_VIDEO_DEVICES>(params);
             r.inputs.assign(dev.pstCapture,

@@ -13,6 +13,7 @@
 #include "MediaSessionImpl.h"
 #include "MediaSessionManager.h"
 #include "mma_records.h"
+#include "media_log_capture.h"
 #include "mmv_records.h"
 #include "notify_fixture.h"
 #include "nuv_test_files.h"
@@ -335,36 +336,56 @@ TEST_F(NotifyTest, QosStatisticGoesOutWhenDue)
 // ---- Device lists ----------------------------------------------------------------------------
 
 // Audio events 4 and 5 go to the host at once: the bare change, then the lists, which are
-// released after the call (LeakSanitizer holds the test to that).
+// released after the call (LeakSanitizer holds the test to that). Each list logs its entries
+// with its own line; a failed playback query leaves no outputs.
 TEST_F(NotifyTest, AudioDeviceChangesSendTheBareChangeThenTheLists)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndTakeCallbacks());
     tagMMADEVICECAPS mic{};
     strcpy(mic.acDeviceName, "USB Microphone");
-    // Two capture devices; the playback query fails, so no outputs.
+    // Two devices of each kind the query answers.
     svcprobe::SetOutput("MMAGetNumDevices", 1, 0, NtfWords({2}));
     svcprobe::SetOutput("MMAGetDeviceCaps", 2, 0, NtfBytes(mic));
-    for (uint32_t event : {uint32_t{MMA_INDEVICE_CHANGE}, uint32_t{MMA_OUTDEVICE_CHANGE}}) {
-        SCOPED_TRACE(event);
-        svcprobe::SetResults("MMAGetNumDevices", {0, 1});
+    const struct {
+        uint32_t event;
+        int64_t playbackResult;
+        uint8_t outputs;
+    } rows[] = {{MMA_INDEVICE_CHANGE, 1, 0}, {MMA_OUTDEVICE_CHANGE, 0, 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.event);
+        svcprobe::SetResults("MMAGetNumDevices", {0, row.playbackResult});
         host_.Clear();
-        Raise(1, nullptr, event, {});
+        mediatest::LogCapture log;
+        Raise(1, nullptr, row.event, {});
         std::vector<notifytest::Received> got = host_.Got();
         ASSERT_EQ(got.size(), 2u);
-        EXPECT_EQ(got[0].record.uiType, event == MMA_INDEVICE_CHANGE ? 24u : 25u);
+        EXPECT_EQ(got[0].record.uiType, row.event == MMA_INDEVICE_CHANGE ? 24u : 25u);
         for (size_t i = 4; i < sizeof(_CallBackParams); ++i) {
             ASSERT_EQ(reinterpret_cast<const uint8_t *>(&got[0].record)[i], 0) << i;
         }
         auto lists = MediaNtfRead<tagMEDIA_NTF_AUDIO_DEVICES>(got[1].record);
         EXPECT_EQ(lists.uiType, 23u);
         EXPECT_EQ(lists.ucInputNum, 2);
-        EXPECT_EQ(lists.ucOutputNum, 0);
-        EXPECT_EQ(lists.pstOutput, nullptr);
+        EXPECT_EQ(lists.ucOutputNum, row.outputs);
+        EXPECT_EQ(lists.pstOutput == nullptr, row.outputs == 0);
         ASSERT_EQ(got[1].inputs.size(), 2u);
+        ASSERT_EQ(got[1].outputs.size(), row.outputs);
+        std::vector<std::string> want;
         for (uint8_t i = 0; i < 2; ++i) {
             EXPECT_EQ(got[1].inputs[i].ucCaptureIndex, i);
             EXPECT_STREQ(got[1].inputs[i].strName, "USB Microphone");
             EXPECT_EQ(got[1].inputs[i].uiDeviceID, 0u);
+            want.push_back("InputIndex:" + std::to_string(i) + ", InputName:USB Microphone");
+        }
+        for (uint8_t i = 0; i < row.outputs; ++i) {
+            EXPECT_EQ(got[1].outputs[i].ucCaptureIndex, i);
+            EXPECT_STREQ(got[1].outputs[i].strName, "USB Microphone");
+            want.push_back("OutputIndex:" + std::to_string(i) + ", OutputName:USB Microphone");
+        }
+        const std::vector<mediatest::LogLine> lines = log.With("putIndex:");
+        ASSERT_EQ(lines.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_NE(lines[k].text.find(want[k]), std::string::npos) << lines[k].text;
         }
     }
 }

@@ -456,7 +456,8 @@ TEST_F(PathTest, LostPacketDropsTheFrameAsksForAKeyFrameAndRecoversOnIt)
 
 // RTP that is not the decoder's media (a keep-alive with the stream's SSRC and sequence number
 // 0, padding alone, a payload type it was not given) is ignored between the frames of the
-// stream: no loss, no new numbering, every picture shown.
+// stream: no loss, no new numbering, every picture shown. The test control finds the decoder by
+// the SSRC of its stream once it took media.
 TEST_F(PathTest, RtpThatIsNotTheDecodersMediaLeavesTheStreamAlone)
 {
     const uint32_t kSsrc = 0xCAFE0002;
@@ -473,6 +474,9 @@ TEST_F(PathTest, RtpThatIsNotTheDecodersMediaLeavesTheStreamAlone)
     ASSERT_EQ(ZEV_V_Encoder_SetHighExtAttribute(link.enc, ZEV_V_ENCODER_RTP_SEQ_EXT, &next, 2),
               ZEV_V_OK);
     ASSERT_EQ(ZEV_V_Capture_Connect(cap, link.enc), ZEV_V_OK);
+    ZEV_V_HANDLE found = nullptr;
+    EXPECT_EQ(ZevVideoSim_FindDecoder(kSsrc, &found), ZEV_V_ERR_HANDLE);
+    EXPECT_EQ(ZevVideoSim_FindDecoder(kSsrc, nullptr), ZEV_V_ERR_PARAM);
 
     using Bytes = std::vector<uint8_t>;
     auto rtp = [&](uint8_t first, uint8_t second, size_t payload) {
@@ -517,6 +521,8 @@ TEST_F(PathTest, RtpThatIsNotTheDecodersMediaLeavesTheStreamAlone)
     EXPECT_EQ(dec.uiDroppedFrames, 0u);
     EXPECT_EQ(dec.uiBadPackets, 0u);
     EXPECT_EQ(dec.uiRemoteSsrc, kSsrc);
+    EXPECT_EQ(ZevVideoSim_FindDecoder(kSsrc, &found), ZEV_V_OK);
+    EXPECT_EQ(found, link.dec);
     ZEV_VIDEO_SIM_WINDOW win;
     ASSERT_EQ(ZevVideoSim_GetWindow(link.window, &win, nullptr, 0), ZEV_V_OK);
     EXPECT_EQ(win.uiFrames, pictures);

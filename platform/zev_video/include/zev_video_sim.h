@@ -182,6 +182,9 @@ ZEV_V_API int32_t ZevVideoSim_GetDecoder(ZEV_V_HANDLE hDecoder, ZEV_VIDEO_SIM_DE
 ZEV_V_API int32_t ZevVideoSim_GetRender(ZEV_V_HANDLE hRender, ZEV_VIDEO_SIM_RENDER *pstInfo);
 /* The media encoder whose local media SSRC is uiSsrc; ZEV_V_ERR_HANDLE when none. */
 ZEV_V_API int32_t ZevVideoSim_FindEncoder(uint32_t uiSsrc, ZEV_V_HANDLE *phEncoder);
+/* The media decoder taking the RTP of SSRC uiSsrc (its first packet taken); ZEV_V_ERR_HANDLE
+   when none. */
+ZEV_V_API int32_t ZevVideoSim_FindDecoder(uint32_t uiSsrc, ZEV_V_HANDLE *phDecoder);
 
 /* The codec list that Engine_GetCodecCount and EnumCodec report; null with a count of 0
    restores the default (software H.264 encoder and decoder, hardware H.264 encoder 1001 with

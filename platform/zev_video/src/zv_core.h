@@ -331,6 +331,7 @@ public:
     Decoder(uint32_t mode, uint32_t role);
     void Shutdown() override;
     uint32_t Role() const { return role_; }
+    uint32_t RemoteSsrc();  // SSRC of the RTP taken, 0 before any
     int32_t Start();
     int32_t Stop();
     int32_t Input(const uint8_t *pkt, uint32_t len, bool rtcp);

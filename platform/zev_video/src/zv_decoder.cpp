@@ -566,6 +566,12 @@ void Decoder::ChrStats(ZEV_V_DECODER_CHR_STAT *st)
     st->ullFrameBytes = frameBytes_;
 }
 
+uint32_t Decoder::RemoteSsrc()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    return remoteSsrc_;
+}
+
 void Decoder::SimInfo(ZEV_VIDEO_SIM_DECODER *info)
 {
     std::lock_guard<std::mutex> lock(mu);

@@ -27,6 +27,32 @@ std::set<std::string> &Partials()
     return *partials;
 }
 
+// The first media-role object of the kind whose SSRC (as `ssrcOf` reads it) is uiSsrc.
+template <class T, class SsrcOf>
+int32_t FindMediaObject(Kind kind, uint32_t uiSsrc, ZEV_V_HANDLE *phObject, SsrcOf ssrcOf)
+{
+    if (phObject == nullptr) {
+        return ZEV_V_ERR_PARAM;
+    }
+    std::vector<std::pair<const void *, std::shared_ptr<T>>> found;
+    {
+        std::lock_guard<std::mutex> lock(Eng().mu);
+        for (const auto &o : Eng().objects) {
+            if (o.second->kind == kind) {
+                found.emplace_back(o.first, std::static_pointer_cast<T>(o.second));
+            }
+        }
+    }
+    // Each object's lock is taken outside the engine's.
+    for (const auto &e : found) {
+        if (e.second->Role() == ZEV_V_ROLE_MEDIA && ssrcOf(*e.second) == uiSsrc) {
+            *phObject = const_cast<void *>(e.first);
+            return ZEV_V_OK;
+        }
+    }
+    return ZEV_V_ERR_HANDLE;
+}
+
 }  // namespace
 
 int32_t TakeFailure(const char *function)
@@ -156,26 +182,14 @@ ZEV_V_API int32_t ZevVideoSim_GetDecoder(ZEV_V_HANDLE hDecoder, ZEV_VIDEO_SIM_DE
 
 ZEV_V_API int32_t ZevVideoSim_FindEncoder(uint32_t uiSsrc, ZEV_V_HANDLE *phEncoder)
 {
-    if (phEncoder == nullptr) {
-        return ZEV_V_ERR_PARAM;
-    }
-    std::vector<std::pair<const void *, std::shared_ptr<Encoder>>> encoders;
-    {
-        std::lock_guard<std::mutex> lock(Eng().mu);
-        for (const auto &o : Eng().objects) {
-            if (o.second->kind == Kind::kEncoder) {
-                encoders.emplace_back(o.first, std::static_pointer_cast<Encoder>(o.second));
-            }
-        }
-    }
-    // Each encoder's lock is taken outside the engine's.
-    for (const auto &e : encoders) {
-        if (e.second->Role() == ZEV_V_ROLE_MEDIA && e.second->MediaSsrc() == uiSsrc) {
-            *phEncoder = const_cast<void *>(e.first);
-            return ZEV_V_OK;
-        }
-    }
-    return ZEV_V_ERR_HANDLE;
+    return FindMediaObject<Encoder>(Kind::kEncoder, uiSsrc, phEncoder,
+                                    [](Encoder &o) { return o.MediaSsrc(); });
+}
+
+ZEV_V_API int32_t ZevVideoSim_FindDecoder(uint32_t uiSsrc, ZEV_V_HANDLE *phDecoder)
+{
+    return FindMediaObject<Decoder>(Kind::kDecoder, uiSsrc, phDecoder,
+                                    [](Decoder &o) { return o.RemoteSsrc(); });
 }
 
 ZEV_V_API int32_t ZevVideoSim_GetRender(ZEV_V_HANDLE hRender, ZEV_VIDEO_SIM_RENDER *pstInfo)

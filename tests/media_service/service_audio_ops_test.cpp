@@ -260,3 +260,67 @@ TEST_F(ServiceAudioOpsTest, CodecAndAddressTextsFitTheHostsBufferOrFail)
 }
 
 }  // namespace
+
+namespace {
+
+// Compare, merge, post for audio capabilities: what each target keeps and what reaches the
+// audio service, from which thread.
+TEST_F(ServiceAudioOpsTest, AudioCapsMergeIntoTheTargetThenPostWhatChanged)
+{
+    CMediaService *s = Svc();
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    EXPECT_EQ(s->SetAudioCaps(nullptr), -1);
+    EXPECT_EQ(s->SetDataCaps(nullptr), 0);
+
+    // An unknown session: 6, nothing merged or posted.
+    CSetAudioCaps unknown;
+    unknown.m_uiSessionId = 4242;
+    unknown.m_iCaptureIndex = 2;
+    svcprobe::Reset();
+    EXPECT_EQ(s->SetAudioCaps(&unknown), 6);
+
+    // A session without a channel: the device change goes service-wide, the volume is only
+    // stored.
+    const uint32_t early = NewSession();
+    CSetAudioCaps caps;
+    caps.m_uiSessionId = early;
+    caps.m_iCaptureIndex = 2;
+    caps.m_iInGain = 15;
+    svcprobe::SetResult("MMAModifyDevice", 0);
+    EXPECT_EQ(s->SetAudioCaps(&caps), 0);
+    ASSERT_TRUE(svcprobe::WaitCalls("MMAModifyDevice", 1));
+    EXPECT_EQ(svcprobe::CallsOf("MMAModifyDevice").at(0).Arg<void *>(0), nullptr);
+    CMediaAudioParams *params = Session(early)->GetAudioParamsPtr();
+    EXPECT_EQ(params->m_Device.m_uiInDeviceId, 2u);
+    EXPECT_EQ(params->m_Volume.m_usInGain, 15u);
+
+    // With a channel both go to it.
+    int handle = 0;
+    Session(early)->SetAudioHandle(&handle);
+    EXPECT_EQ(s->SetAudioCaps(&caps), 0);
+    ASSERT_TRUE(svcprobe::WaitCalls("MMAModifyDevice", 2));
+    ASSERT_TRUE(svcprobe::WaitCalls("MMAModifyVolume", 1));
+    EXPECT_EQ(svcprobe::CallsOf("MMAModifyDevice").at(1).Arg<void *>(0), &handle);
+    EXPECT_EQ(svcprobe::CallsOf("MMAModifyVolume").at(0).Arg<void *>(0), &handle);
+    EXPECT_TRUE(svcprobe::CallsOf("MMASetGlobalMute").empty());
+
+    // Session 0, a mute and a gain: the template changes and the device-wide mute runs at once on
+    // this thread; its failure is the result. Only sessions created later see the template.
+    CSetAudioCaps common;
+    common.m_iDvi = 1;
+    common.m_iInGain = 25;
+    for (int64_t answer : {0, 3}) {
+        svcprobe::Reset();
+        svcprobe::SetResult("MMASetGlobalMute", answer);
+        EXPECT_EQ(s->SetAudioCaps(&common), answer == 0 ? 0 : -1);
+        std::vector<CallRecord> mutes = svcprobe::CallsOf("MMASetGlobalMute");
+        ASSERT_EQ(mutes.size(), 1u);
+        EXPECT_EQ(mutes[0].tid, self);
+        EXPECT_EQ(mutes[0].Arg<uint32_t>(0), 1u);
+        EXPECT_TRUE(svcprobe::CallsOf("MMAModifyDevice").empty());
+    }
+    EXPECT_EQ(Session(early)->GetAudioParamsPtr()->m_Volume.m_usInGain, 15u);
+    EXPECT_EQ(Session(NewSession())->GetAudioParamsPtr()->m_Volume.m_usInGain, 25u);
+}
+
+}  // namespace

@@ -33,6 +33,8 @@ class CMediaSessionRef;
 class CGetAudioCaps;
 class CGetVideoCaps;
 class CGetDataCaps;
+class CSetAudioCaps;
+class CSetDataCaps;
 class CGetDeviceStatus;
 class CMediaParserVolume;
 class CReDial;
@@ -131,6 +133,13 @@ public:
     int GetAudioCaps(CGetAudioCaps *pGetAudioCaps);
     int GetVideoCaps(CGetVideoCaps *pGetVideoCaps) const;
     int GetDataCaps(CGetDataCaps *pGetDataCaps) const;
+    /* The request merges itself into the session's audio parameters (the template's for
+     * session 0), then a device change goes to audio control (service-wide without an open
+     * channel) and a volume change to the session's open channel, or for session 0 its mutes
+     * to the whole service at once. -1 null request, 6 unknown session, else the last audio
+     * control result (MediaServiceCapsSet.cpp). SetDataCaps only traces. */
+    int SetAudioCaps(CSetAudioCaps *pSetAudioCaps);
+    int SetDataCaps(CSetDataCaps *pSetDataCaps) const;
     int GetAudioDeviceNum(unsigned int uiDeviceType, unsigned int &ruiCount) const;
     int GetVideoDeviceNum(unsigned int &ruiCount) const;
     /* Clears both render windows of the session's video parameters, or of the video template

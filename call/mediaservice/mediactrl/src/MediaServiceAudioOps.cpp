@@ -19,15 +19,6 @@ namespace {
 constexpr char kNoAudio[] = "m_pAudio is null!\n";
 constexpr char kNullParam[] = "The param is NULL\n";
 
-/* An audio call's result: its failure line is logged when it is non-zero. */
-int AudioOpResult(int iResult, const char *pszFailure)
-{
-    if (iResult != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", pszFailure);
-    }
-    return iResult;
-}
-
 /* A session text into the host's buffer of uiSize bytes: true when it fits whole. A refused
  * copy leaves the buffer empty. */
 bool CopyOut(char *pszOut, unsigned int uiSize, const std::string &rText)
@@ -73,20 +64,26 @@ int CMediaService::GetSpeakerVolume(CMediaParserVolume *pMediaVolume) const
     return m_pAudio->GetSpeakerVolume(pMediaVolume->m_uiDeviceIndex, &pMediaVolume->m_uiVolume);
 }
 
-int CMediaService::SetSpeakerVolume(const CMediaParserVolume *pMediaVolume)
+int CMediaService::StoreVolume(const CMediaParserVolume *pMediaVolume,
+                               int (CAudio::*pfnSet)(uint32_t, uint32_t) const,
+                               uint16_t CMediaAudioVolume::*pusTemplate)
 {
-    MEDIASERVICE_TRACE("SetSpeakerVolume");
     if (pMediaVolume == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pMediaVolume is null");
         return -1;
     }
-    const int iResult =
-        m_pAudio != nullptr
-            ? m_pAudio->SetSpeakerVolume(pMediaVolume->m_uiDeviceIndex, pMediaVolume->m_uiVolume)
-            : -1;
+    const int iResult = m_pAudio != nullptr ? (m_pAudio->*pfnSet)(pMediaVolume->m_uiDeviceIndex,
+                                                                  pMediaVolume->m_uiVolume)
+                                            : -1;
     MediaLocker lock(ServiceMutex());
-    m_pAudioParams->m_Volume.m_usSpkVolume = static_cast<uint16_t>(pMediaVolume->m_uiVolume);
+    m_pAudioParams->m_Volume.*pusTemplate = static_cast<uint16_t>(pMediaVolume->m_uiVolume);
     return iResult;
+}
+
+int CMediaService::SetSpeakerVolume(const CMediaParserVolume *pMediaVolume)
+{
+    MEDIASERVICE_TRACE("SetSpeakerVolume");
+    return StoreVolume(pMediaVolume, &CAudio::SetSpeakerVolume, &CMediaAudioVolume::m_usSpkVolume);
 }
 
 int CMediaService::GetMicroPhoneVolume(CMediaParserVolume *pMediaVolume) const
@@ -109,17 +106,8 @@ int CMediaService::GetMicroPhoneVolume(CMediaParserVolume *pMediaVolume) const
 int CMediaService::SetMicroPhoneVolume(const CMediaParserVolume *pMediaVolume)
 {
     MEDIASERVICE_TRACE("SetMicroPhoneVolume");
-    if (pMediaVolume == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pMediaVolume is null");
-        return -1;
-    }
-    const int iResult =
-        m_pAudio != nullptr
-            ? m_pAudio->SetMicroPhoneVolume(pMediaVolume->m_uiDeviceIndex, pMediaVolume->m_uiVolume)
-            : -1;
-    MediaLocker lock(ServiceMutex());
-    m_pAudioParams->m_Volume.m_usMicVolume = static_cast<uint16_t>(pMediaVolume->m_uiVolume);
-    return iResult;
+    return StoreVolume(pMediaVolume, &CAudio::SetMicroPhoneVolume,
+                       &CMediaAudioVolume::m_usMicVolume);
 }
 
 int CMediaService::SetAudioRoute(const CSetAudioRoute *pSetAudioRoute) const
@@ -166,7 +154,7 @@ int CMediaService::GetDeviceStatus(CGetDeviceStatus *pGetDeviceStatus) const
     }
     uint32_t uiStatus = 0;
     const int iResult =
-        AudioOpResult(m_pAudio->GetDeviceStautus(uiStatus), "GetDeviceStatus failed");
+        mediaservice::LoggedResult(m_pAudio->GetDeviceStautus(uiStatus), "GetDeviceStatus failed");
     pGetDeviceStatus->m_uiStatus = uiStatus;
     return iResult;
 }
@@ -182,7 +170,8 @@ int CMediaService::StartPlayFile(CStartPlayFile *pPlayFile) const
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoAudio);
         return -1;
     }
-    return AudioOpResult(m_pAudio->StartPlayFile(pPlayFile->m_Params), "StartPlayFile fail");
+    return mediaservice::LoggedResult(m_pAudio->StartPlayFile(pPlayFile->m_Params),
+                                      "StartPlayFile fail");
 }
 
 int CMediaService::StopPlayFile(CStopPlayFile *pStopPlayFile) const
@@ -196,7 +185,8 @@ int CMediaService::StopPlayFile(CStopPlayFile *pStopPlayFile) const
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoAudio);
         return -1;
     }
-    return AudioOpResult(m_pAudio->StopPlayFile(pStopPlayFile->m_Params), "StopPlayFile fail");
+    return mediaservice::LoggedResult(m_pAudio->StopPlayFile(pStopPlayFile->m_Params),
+                                      "StopPlayFile fail");
 }
 
 int CMediaService::SetConfMute(unsigned int uiSessionId, unsigned int uiMute) const
@@ -249,7 +239,7 @@ int CMediaService::SetAudioDownANR(unsigned int uiSessionId, unsigned int uiSwit
         MEDIASERVICE_LOG(E_LOG_ERROR, "uiSessionID invalid!");
         return -1;
     }
-    return AudioOpResult(session->SetAudioDownANR(uiSwitch), "Set Audio ANR failed!");
+    return mediaservice::LoggedResult(session->SetAudioDownANR(uiSwitch), "Set Audio ANR failed!");
 }
 
 int CMediaService::ShareBGM(unsigned int uiSessionId, unsigned int uiSwitch) const
@@ -260,7 +250,7 @@ int CMediaService::ShareBGM(unsigned int uiSessionId, unsigned int uiSwitch) con
         MEDIASERVICE_LOG(E_LOG_ERROR, "uiSessionID invalid!");
         return -1;
     }
-    return AudioOpResult(session->ShareBGM(uiSwitch), "Share BGM failed!");
+    return mediaservice::LoggedResult(session->ShareBGM(uiSwitch), "Share BGM failed!");
 }
 
 int CMediaService::SetPxtTunnel(const CSetPxtTunnel *pSetPxt) const

@@ -14,15 +14,6 @@ namespace {
 constexpr char kNoSession[] = "ssD invalid!";
 constexpr char kSessionNotFound[] = "The Session is not founded\n";
 
-/* A forwarded session result: its failure text is logged when it is non-zero. */
-int ControlResult(int iResult, const char *pszFailure)
-{
-    if (iResult != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", pszFailure);
-    }
-    return iResult;
-}
-
 }  // namespace
 
 int CMediaService::RecvTmmbr(unsigned int uiSessionId, int iStreamKind, unsigned int uiBandwidth)
@@ -73,7 +64,7 @@ int CMediaService::SetTmmbr(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enTy
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;
     }
-    return ControlResult(session->SetTmmbr(enType, uiBandwidth), "SetTmmbr failed!");
+    return mediaservice::LoggedResult(session->SetTmmbr(enType, uiBandwidth), "SetTmmbr failed!");
 }
 
 int CMediaService::GetVideoTmmbrBuffer(unsigned int uiSessionId, unsigned int *puiBuffer) const
@@ -83,7 +74,8 @@ int CMediaService::GetVideoTmmbrBuffer(unsigned int uiSessionId, unsigned int *p
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;
     }
-    return ControlResult(session->GetVideoTmmbrBuffer(puiBuffer), "GetVideoTmmbrBuffer failed!");
+    return mediaservice::LoggedResult(session->GetVideoTmmbrBuffer(puiBuffer),
+                                      "GetVideoTmmbrBuffer failed!");
 }
 
 int CMediaService::ResetOutputDevice(unsigned int uiSessionId) const
@@ -93,7 +85,7 @@ int CMediaService::ResetOutputDevice(unsigned int uiSessionId) const
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;
     }
-    return ControlResult(session->ResetOutputDevice(), "ResetOutputDevice failed!");
+    return mediaservice::LoggedResult(session->ResetOutputDevice(), "ResetOutputDevice failed!");
 }
 
 int CMediaService::MediaServiceSetAllUpStream(unsigned int uiSessionId,
@@ -116,8 +108,9 @@ int CMediaService::MediaServiceSetAllUpStream(unsigned int uiSessionId,
         MEDIASERVICE_LOG(E_LOG_INFO, "%u %u*%u %ukbps %u", rRow.ulSsrc, rRow.usHeight, rRow.usWidth,
                          rRow.usBandWidth, rRow.usStatus);
     }
-    return ControlResult(static_cast<int>(session->MediaSessionSetAllUpStream(pstSvcReqTable)),
-                         "MediaSessionSetAllUpStream failed!");
+    return mediaservice::LoggedResult(
+        static_cast<int>(session->MediaSessionSetAllUpStream(pstSvcReqTable)),
+        "MediaSessionSetAllUpStream failed!");
 }
 
 int CMediaService::MediaServiceSetAllDownStream(unsigned int uiSessionId,
@@ -133,8 +126,9 @@ int CMediaService::MediaServiceSetAllDownStream(unsigned int uiSessionId,
         return -1;
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "count:%u", pstSvcDownStream->ulNum);
-    return ControlResult(static_cast<int>(session->MediaSessionSetAllDownStream(pstSvcDownStream)),
-                         "MediaSessionSetAllDownStream failed!");
+    return mediaservice::LoggedResult(
+        static_cast<int>(session->MediaSessionSetAllDownStream(pstSvcDownStream)),
+        "MediaSessionSetAllDownStream failed!");
 }
 
 int CMediaService::MediaServiceRegisterStrategyCallback(
@@ -170,8 +164,8 @@ int CMediaService::SetPxtTunnelForDataconf(unsigned int uiSessionId, unsigned in
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;
     }
-    return ControlResult(session->SetPxtTunnelForDataconf(uiAction),
-                         "SetPxtTunnelForDataconf failed!");
+    return mediaservice::LoggedResult(session->SetPxtTunnelForDataconf(uiAction),
+                                      "SetPxtTunnelForDataconf failed!");
 }
 
 int CMediaService::SetCabacEnableEx(unsigned int uiSessionId, unsigned int uiEnable,
@@ -182,7 +176,8 @@ int CMediaService::SetCabacEnableEx(unsigned int uiSessionId, unsigned int uiEna
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;
     }
-    return ControlResult(session->SetCabacEncoderEx(uiAux, uiEnable), "SetCabacEncoderEx failed!");
+    return mediaservice::LoggedResult(session->SetCabacEncoderEx(uiAux, uiEnable),
+                                      "SetCabacEncoderEx failed!");
 }
 
 int CMediaService::SetFaceBeauty(unsigned int uiSessionId, unsigned int uiLevel) const
@@ -196,7 +191,7 @@ int CMediaService::SetFaceBeauty(unsigned int uiSessionId, unsigned int uiLevel)
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;
     }
-    return ControlResult(session->SetFaceBeauty(uiLevel), "SetFaceBeauty failed!");
+    return mediaservice::LoggedResult(session->SetFaceBeauty(uiLevel), "SetFaceBeauty failed!");
 }
 
 int CMediaService::UpdateLocalAddr(unsigned int uiSessionId, const char *pszAddr, int iLength) const
@@ -206,8 +201,8 @@ int CMediaService::UpdateLocalAddr(unsigned int uiSessionId, const char *pszAddr
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;
     }
-    return ControlResult(session->UpdateLocalAddr(pszAddr, iLength),
-                         "Video UpdateLocalAddr failed!");
+    return mediaservice::LoggedResult(session->UpdateLocalAddr(pszAddr, iLength),
+                                      "Video UpdateLocalAddr failed!");
 }
 
 void CMediaService::StartAntiLossCaps(unsigned int uiSessionId, unsigned int uiMethod,

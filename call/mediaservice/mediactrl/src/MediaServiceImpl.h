@@ -24,6 +24,7 @@
 class CAudio;
 class CVideo;
 class CMediaAudioParams;
+class CMediaAudioVolume;
 class CMediaVideoParams;
 class CMediaLogSwitch;
 class CMediaServiceConfig;
@@ -316,6 +317,11 @@ public:
                                              _EN_MMV_MEDIATYPE enMediaType);
 
 private:
+    /* A volume setter: the device call, then the template's field := the value under the
+     * service mutex, whatever the device answered. */
+    int StoreVolume(const CMediaParserVolume *pMediaVolume,
+                    int (CAudio::*pfnSet)(uint32_t, uint32_t) const,
+                    uint16_t CMediaAudioVolume::*pusTemplate);
     /* A reference to the session with this id; empty, with the manager's log line (or "The
      * m_pSessionManager is not founded" without a manager), when there is none. */
     CMediaSessionRef AcquireSession(unsigned int uiSessionId) const;

@@ -36,6 +36,7 @@ class CGetVideoCaps;
 class CGetDataCaps;
 class CSetAudioCaps;
 class CSetDataCaps;
+class CSetVideoCaps;
 class CGetDeviceStatus;
 class CMediaParserVolume;
 class CReDial;
@@ -140,6 +141,11 @@ public:
      * to the whole service at once. -1 null request, 6 unknown session, else the last audio
      * control result (MediaServiceCapsSet.cpp). SetDataCaps only traces. */
     int SetAudioCaps(CSetAudioCaps *pSetAudioCaps);
+    /* Compare (source and renders, against the session's parameters before the merge), merge
+     * (the camera choice into the template too when configured), then post the render and
+     * source changes to the session's open stream. -1 for a null request, else 0; an unknown
+     * session sets the request's result to 6. */
+    int SetVideoCaps(CSetVideoCaps *pSetVideoCaps);
     int SetDataCaps(CSetDataCaps *pSetDataCaps) const;
     int GetAudioDeviceNum(unsigned int uiDeviceType, unsigned int &ruiCount) const;
     int GetVideoDeviceNum(unsigned int &ruiCount) const;

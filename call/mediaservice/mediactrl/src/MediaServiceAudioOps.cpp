@@ -33,6 +33,29 @@ bool CopyOut(char *pszOut, unsigned int uiSize, const std::string &rText)
     return false;
 }
 
+/* True, with the request's null text or the missing audio control's, when either is missing. */
+bool Refused(const void *pRequest, const char *pszNull, const CAudio *pAudio)
+{
+    if (pRequest == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", pszNull);
+        return true;
+    }
+    if (pAudio == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoAudio);
+        return true;
+    }
+    return false;
+}
+
+/* An audio switch's result, logged with its name when it is non-zero. */
+int SwitchResult(int iResult, const char *pszName)
+{
+    if (iResult != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio->%s failed, ret:%d", pszName, iResult);
+    }
+    return iResult;
+}
+
 /* The session of the two audio queries, straight from the manager; empty, with its line, when
  * there is no manager, no such session or no audio parameters. */
 CMediaSessionRef AcquireAudioSession(CMediaSessionManager *pManager, unsigned int uiSessionId)
@@ -144,12 +167,7 @@ int CMediaService::SetEnableAudioRoute(unsigned int uiSwitch) const
 int CMediaService::GetDeviceStatus(CGetDeviceStatus *pGetDeviceStatus) const
 {
     MEDIASERVICE_TRACE("GetDeviceStatus");
-    if (pGetDeviceStatus == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pGetDeviceStatus is null!");
-        return -1;
-    }
-    if (m_pAudio == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoAudio);
+    if (Refused(pGetDeviceStatus, "pGetDeviceStatus is null!", m_pAudio)) {
         return -1;
     }
     uint32_t uiStatus = 0;
@@ -162,12 +180,7 @@ int CMediaService::GetDeviceStatus(CGetDeviceStatus *pGetDeviceStatus) const
 int CMediaService::StartPlayFile(CStartPlayFile *pPlayFile) const
 {
     MEDIASERVICE_TRACE("StartPlayFile");
-    if (pPlayFile == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pPlayFile is null!");
-        return -1;
-    }
-    if (m_pAudio == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoAudio);
+    if (Refused(pPlayFile, "pPlayFile is null!", m_pAudio)) {
         return -1;
     }
     return mediaservice::LoggedResult(m_pAudio->StartPlayFile(pPlayFile->m_Params),
@@ -177,12 +190,7 @@ int CMediaService::StartPlayFile(CStartPlayFile *pPlayFile) const
 int CMediaService::StopPlayFile(CStopPlayFile *pStopPlayFile) const
 {
     MEDIASERVICE_TRACE("StopPlayFile");
-    if (pStopPlayFile == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pStopPlayFile is null!");
-        return -1;
-    }
-    if (m_pAudio == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoAudio);
+    if (Refused(pStopPlayFile, "pStopPlayFile is null!", m_pAudio)) {
         return -1;
     }
     return mediaservice::LoggedResult(m_pAudio->StopPlayFile(pStopPlayFile->m_Params),
@@ -293,12 +301,8 @@ int CMediaService::SetSendEmptyAudioPktEnable(unsigned int uiSwitch) const
     if (m_pAudio == nullptr) {
         return -1;
     }
-    const int iResult = m_pAudio->SetSendEmptyAudioPktEnable(uiSwitch);
-    if (iResult != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio->SetSendEmptyAudioPktEnable failed, ret:%d",
-                         iResult);
-    }
-    return iResult;
+    return SwitchResult(m_pAudio->SetSendEmptyAudioPktEnable(uiSwitch),
+                        "SetSendEmptyAudioPktEnable");
 }
 
 int CMediaService::SetAudioEnableChipEncrypt(unsigned int uiSwitch) const
@@ -307,12 +311,7 @@ int CMediaService::SetAudioEnableChipEncrypt(unsigned int uiSwitch) const
     if (m_pAudio == nullptr) {
         return -1;
     }
-    const int iResult = m_pAudio->SetAudioEnableChipEncrypt(uiSwitch);
-    if (iResult != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio->SetAudioEnableChipEncrypt failed, ret:%d",
-                         iResult);
-    }
-    return iResult;
+    return SwitchResult(m_pAudio->SetAudioEnableChipEncrypt(uiSwitch), "SetAudioEnableChipEncrypt");
 }
 
 int CMediaService::GetAudioCodec(unsigned int uiSessionId, unsigned int uiSize, char *pszCodec)

@@ -262,6 +262,9 @@ typedef struct tagMEDIA_S_UP_STREAM_INFO {
     tagMEDIA_S_UP_STREAM_ROW astRow[MEDIA_UP_STREAM_NUM];
 } tagMEDIA_S_UP_STREAM_INFO;
 
+/* The host's strategy callback (user pointer, a _CallBackParams record). */
+typedef void (*MEDIA_PFN_STRATEGY_CALLBACK)(void *pUser, void *pstParams);
+
 /* The down-stream windows of MEDIA_UpdateStream: the strategy's own window table, handed to it
  * in place. */
 typedef tagSTRATEGY_DOWND_STREAM_WND_TBL tagMEDIA_S_DOWN_STREAM_INFO;

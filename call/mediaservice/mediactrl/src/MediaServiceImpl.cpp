@@ -51,56 +51,9 @@ CMediaService::~CMediaService()
     delete m_pData;
 }
 
-int CMediaService::Unavailable(const char *pszOperation) const
-{
-    MEDIASERVICE_LOG(E_LOG_ERROR, "%s is not available", pszOperation);
-    return -1;
-}
-
-int CMediaService::SetMixingAudio(unsigned int, unsigned int)
-{
-    return Unavailable("SetMixingAudio");
-}
-
-int CMediaService::GetMixingAudio(unsigned int)
-{
-    (void)Unavailable("GetMixingAudio");
-    return 0;
-}
-
 int CMediaService::SendKeyFrame(unsigned int, int)
 {
     return 0;
-}
-
-int CMediaService::RecvTmmbr(unsigned int, int, unsigned int)
-{
-    return Unavailable("RecvTmmbr");
-}
-
-int CMediaService::ReleaseRTPIndex(unsigned int)
-{
-    return Unavailable("ReleaseRTPIndex");
-}
-
-int CMediaService::SetZentaAuxMTU(unsigned int, unsigned int)
-{
-    return Unavailable("SetZentaAuxMTU");
-}
-
-void CMediaService::StartAntiLossCaps(unsigned int, unsigned int, unsigned int, _MEDIA_DIRECTION_E)
-{
-    (void)Unavailable("StartAntiLossCaps");
-}
-
-int CMediaService::GetAudioCodec(unsigned int, unsigned int, char *)
-{
-    return Unavailable("GetAudioCodec");
-}
-
-int CMediaService::GetCurIPAddr(unsigned int, unsigned int, char *, char *)
-{
-    return Unavailable("GetCurIPAddr");
 }
 
 namespace {

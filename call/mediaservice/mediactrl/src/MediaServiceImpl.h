@@ -24,6 +24,7 @@
 class CAudio;
 class CVideo;
 class CMediaAudioParams;
+class CMediaAudioVolume;
 class CMediaVideoParams;
 class CMediaLogSwitch;
 class CMediaServiceConfig;
@@ -33,6 +34,16 @@ class CMediaSessionRef;
 class CGetAudioCaps;
 class CGetVideoCaps;
 class CGetDataCaps;
+class CSetAudioCaps;
+class CSetDataCaps;
+class CSetVideoCaps;
+class CGetDeviceStatus;
+class CMediaParserVolume;
+class CReDial;
+class CSetAudioRoute;
+class CSetPxtTunnel;
+class CStartPlayFile;
+class CStopPlayFile;
 class CSessStatistic;
 class CSessVideoStatistic;
 struct tagMediaserviceNtfStruct;
@@ -70,6 +81,9 @@ public:
     virtual int SetZentaAuxMTU(unsigned int uiSessionId, unsigned int uiMtu);
     virtual void StartAntiLossCaps(unsigned int uiSessionId, unsigned int uiMethod,
                                    unsigned int uiStreamType, _MEDIA_DIRECTION_E enDirection);
+    /* The session's encoder codec name, and its local and remote audio IP texts, copied into
+     * buffers of uiSize bytes: 0, or -1 (a null buffer, an unknown session, or a text that
+     * does not fit: the buffer is then left empty). */
     virtual int GetAudioCodec(unsigned int uiSessionId, unsigned int uiSize, char *pszCodec);
     virtual int GetCurIPAddr(unsigned int uiSessionId, unsigned int uiSize, char *pszLocal,
                              char *pszRemote);
@@ -121,6 +135,18 @@ public:
     int GetAudioCaps(CGetAudioCaps *pGetAudioCaps);
     int GetVideoCaps(CGetVideoCaps *pGetVideoCaps) const;
     int GetDataCaps(CGetDataCaps *pGetDataCaps) const;
+    /* The request merges itself into the session's audio parameters (the template's for
+     * session 0), then a device change goes to audio control (service-wide without an open
+     * channel) and a volume change to the session's open channel, or for session 0 its mutes
+     * to the whole service at once. -1 null request, 6 unknown session, else the last audio
+     * control result (MediaServiceCapsSet.cpp). SetDataCaps only traces. */
+    int SetAudioCaps(CSetAudioCaps *pSetAudioCaps);
+    /* Compare (source and renders, against the session's parameters before the merge), merge
+     * (the camera choice into the template too when configured), then post the render and
+     * source changes to the session's open stream. -1 for a null request, else 0; an unknown
+     * session sets the request's result to 6. */
+    int SetVideoCaps(CSetVideoCaps *pSetVideoCaps);
+    int SetDataCaps(CSetDataCaps *pSetDataCaps) const;
     int GetAudioDeviceNum(unsigned int uiDeviceType, unsigned int &ruiCount) const;
     int GetVideoDeviceNum(unsigned int &ruiCount) const;
     /* Clears both render windows of the session's video parameters, or of the video template
@@ -157,6 +183,59 @@ public:
                       unsigned long *pulVideo) const;
     int GetChannelInfo(unsigned int uiSessionId, tagMEDIA_CHAN_INFO *pstInfo) const;
     int GetRealTimeInfo(unsigned int uiSessionId, tagMEDIA_REALTIME_INFO *pstInfo) const;
+
+    /* Bandwidth, strategy, loss protection and other session controls
+     * (MediaServiceControls.cpp). The forwarding ones return the session's result and log
+     * their failure text when it is non-zero; an unknown id gives -1. The strategy callback is
+     * only stored: the strategy's events reach the host through the notifications. */
+    int SetTmmbr(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                 unsigned int uiBandwidth) const;
+    int GetVideoTmmbrBuffer(unsigned int uiSessionId, unsigned int *puiBuffer) const;
+    int ResetOutputDevice(unsigned int uiSessionId) const;
+    /* Logs each watch request (at most the record's 16) before the strategy sees them. */
+    int MediaServiceSetAllUpStream(unsigned int uiSessionId,
+                                   const tagMEDIA_S_UP_STREAM_INFO *pstSvcReqTable) const;
+    int MediaServiceSetAllDownStream(unsigned int uiSessionId,
+                                     tagMEDIA_S_DOWN_STREAM_INFO *pstSvcDownStream) const;
+    int MediaServiceRegisterStrategyCallback(unsigned int uiSessionId,
+                                             MEDIA_PFN_STRATEGY_CALLBACK pfnCallback) const;
+    int MediaServiceGetVideoResolutionTable(unsigned int uiSessionId,
+                                            tagVideoResolutionTbl *pstStrategyParams) const;
+    int SetPxtTunnelForDataconf(unsigned int uiSessionId, unsigned int uiAction) const;
+    int SetCabacEnableEx(unsigned int uiSessionId, unsigned int uiEnable, unsigned int uiAux) const;
+    /* Id 0 with a main video object: the device-wide setting, no session needed. */
+    int SetFaceBeauty(unsigned int uiSessionId, unsigned int uiLevel) const;
+    int UpdateLocalAddr(unsigned int uiSessionId, const char *pszAddr, int iLength) const;
+    /* Re-applies the session's video encoder settings; 0 once the handle is there. */
+    int ResetVideoParamByData(unsigned int uiSessionId) const;
+
+    /* Audio device, volume and processing operations (MediaServiceAudioOps.cpp): -1 for a
+     * null request, a missing control object or an unknown session, else the audio call's
+     * result (a posted call's 0 means posted). The volume setters store the value in the audio
+     * template whatever the device answers, so that later sessions start with it. */
+    int GetSpeakerVolume(CMediaParserVolume *pMediaVolume) const;
+    int SetSpeakerVolume(const CMediaParserVolume *pMediaVolume);
+    /* Selector (m_uiGetVolume) 0: the input level; else the volume. */
+    int GetMicroPhoneVolume(CMediaParserVolume *pMediaVolume) const;
+    int SetMicroPhoneVolume(const CMediaParserVolume *pMediaVolume);
+    int SetAudioRoute(const CSetAudioRoute *pSetAudioRoute) const;
+    int SetEnableAudioRoute(unsigned int uiSwitch) const;
+    /* The request's status is written on every path past the checks (0 on failure). */
+    int GetDeviceStatus(CGetDeviceStatus *pGetDeviceStatus) const;
+    int StartPlayFile(CStartPlayFile *pPlayFile) const;
+    int StopPlayFile(CStopPlayFile *pStopPlayFile) const;
+    int SetConfMute(unsigned int uiSessionId, unsigned int uiMute) const;
+    /* An unknown session also sets the request's result to 6. */
+    int ReDial(CReDial *pReDial) const;
+    int SetAudioDownANR(unsigned int uiSessionId, unsigned int uiSwitch) const;
+    int ShareBGM(unsigned int uiSessionId, unsigned int uiSwitch) const;
+    /* The socket types of both firewall modes to audio and main video: 0 only when both take
+     * them. */
+    int SetPxtTunnel(const CSetPxtTunnel *pSetPxt) const;
+    /* The first failure of audio and main video. */
+    int SetEnableSendECPkt(unsigned int uiSwitch) const;
+    int SetSendEmptyAudioPktEnable(unsigned int uiSwitch) const;
+    int SetAudioEnableChipEncrypt(unsigned int uiSwitch) const;
 
     /* Statistics and the debug dump (MediaServiceDump.cpp). ExecDebugCommand reads the
      * buffer's size from *puiLen and writes the text's length there: pieces are added while
@@ -244,8 +323,11 @@ public:
                                              _EN_MMV_MEDIATYPE enMediaType);
 
 private:
-    /* The failure of an operation whose work is not built yet. */
-    int Unavailable(const char *pszOperation) const;
+    /* A volume setter: the device call, then the template's field := the value under the
+     * service mutex, whatever the device answered. */
+    int StoreVolume(const CMediaParserVolume *pMediaVolume,
+                    int (CAudio::*pfnSet)(uint32_t, uint32_t) const,
+                    uint16_t CMediaAudioVolume::*pusTemplate);
     /* A reference to the session with this id; empty, with the manager's log line (or "The
      * m_pSessionManager is not founded" without a manager), when there is none. */
     CMediaSessionRef AcquireSession(unsigned int uiSessionId) const;

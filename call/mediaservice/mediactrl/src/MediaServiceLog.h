@@ -47,6 +47,15 @@ inline bool IsNull(const void *pv, const char *pszName)
     return true;
 }
 
+/* A result passed on; its failure text is logged (error) when it is non-zero. */
+inline int LoggedResult(int iResult, const char *pszFailure)
+{
+    if (iResult != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s", pszFailure);
+    }
+    return iResult;
+}
+
 }  // namespace mediaservice
 
 /* Calls pfn, the bound pointer as the caller read it, and gives its result (0 for a function

@@ -56,9 +56,6 @@ CVideo *MediaSessionData();
  * either field. */
 void MediaSessionCopyText(char *pDst, size_t dstSize, const char *pSrc, size_t srcSize);
 
-/* The host's strategy callback (user pointer, a _CallBackParams record). */
-typedef void (*MEDIA_PFN_STRATEGY_CALLBACK)(void *pUser, void *pstParams);
-
 class CMediaSession {
 public:
     CMediaSession();

@@ -72,19 +72,27 @@ CMediaSessionRef AcquireAudioSession(CMediaSessionManager *pManager, unsigned in
     return session;
 }
 
+/* The audio control object a volume query goes to: null (logged) for a null request, or when
+ * there is none. */
+CAudio *VolumeQueryTarget(CAudio *pAudio, const CMediaParserVolume *pMediaVolume)
+{
+    if (pMediaVolume == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pMediaVolume is null");
+        return nullptr;
+    }
+    return pAudio;
+}
+
 }  // namespace
 
 int CMediaService::GetSpeakerVolume(CMediaParserVolume *pMediaVolume) const
 {
     MEDIASERVICE_TRACE("GetSpeakerVolume");
-    if (pMediaVolume == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pMediaVolume is null");
+    CAudio *pAudio = VolumeQueryTarget(m_pAudio, pMediaVolume);
+    if (pAudio == nullptr) {
         return -1;
     }
-    if (m_pAudio == nullptr) {
-        return -1;
-    }
-    return m_pAudio->GetSpeakerVolume(pMediaVolume->m_uiDeviceIndex, &pMediaVolume->m_uiVolume);
+    return pAudio->GetSpeakerVolume(pMediaVolume->m_uiDeviceIndex, &pMediaVolume->m_uiVolume);
 }
 
 int CMediaService::StoreVolume(const CMediaParserVolume *pMediaVolume,
@@ -112,18 +120,15 @@ int CMediaService::SetSpeakerVolume(const CMediaParserVolume *pMediaVolume)
 int CMediaService::GetMicroPhoneVolume(CMediaParserVolume *pMediaVolume) const
 {
     MEDIASERVICE_TRACE("GetMicroPhoneVolume");
-    if (pMediaVolume == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pMediaVolume is null");
-        return -1;
-    }
-    if (m_pAudio == nullptr) {
+    CAudio *pAudio = VolumeQueryTarget(m_pAudio, pMediaVolume);
+    if (pAudio == nullptr) {
         return -1;
     }
     if (pMediaVolume->m_uiGetVolume != 0) {
-        return m_pAudio->GetMicroPhoneVolume(pMediaVolume->m_uiDeviceIndex,
-                                             &pMediaVolume->m_uiVolume);
+        return pAudio->GetMicroPhoneVolume(pMediaVolume->m_uiDeviceIndex,
+                                           &pMediaVolume->m_uiVolume);
     }
-    return m_pAudio->GetMicroInputLevel(pMediaVolume->m_uiDeviceIndex, &pMediaVolume->m_uiVolume);
+    return pAudio->GetMicroInputLevel(pMediaVolume->m_uiDeviceIndex, &pMediaVolume->m_uiVolume);
 }
 
 int CMediaService::SetMicroPhoneVolume(const CMediaParserVolume *pMediaVolume)

@@ -227,4 +227,122 @@ TEST_F(ServiceControlsBuiltTest, AudioSettingsOfACallReachTheEngineAndTheSpeaker
     EXPECT_EQ(soxstats::Level(speaker_, "Max level", 0, marks[3]), 0.0);
 }
 
+// A camera stream to the peer program, which shows the up stream its watch request asked for.
+// A device-wide face beauty level set before reaches the stream's capture; a new local window
+// takes the preview from the old one, its mirror and rotation reach the render, and the second
+// camera's pictures, at its own size, replace the first's.
+TEST_F(ServiceControlsBuiltTest, VideoSettingsOfACallReachTheStandIn)
+{
+    ASSERT_EQ(Svc()->SetFaceBeauty(0, 3), 0);
+    const uint32_t id = NewSession();
+    ASSERT_NO_FATAL_FAILURE(ReserveVideo(id));
+    svtest::Peer peer(videoPort_);
+    const std::vector<long> peerPort = peer.Answer("PORT");
+    ASSERT_EQ(peerPort.size(), 1u);
+    ASSERT_EQ(peer.Line(), "READY");
+    tagMEDIA_STREAM_PARAMS req;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenVideo(id, &req, static_cast<uint16_t>(peerPort[0]), svtest::kTestUp));
+    tagMEDIA_S_UP_STREAM_INFO watch;
+    memset(&watch, 0, sizeof(watch));
+    watch.ulNum = 1;
+    watch.astRow[0] = {svtest::kTestUp, 360, 640, 800, 0};
+    ASSERT_EQ(Svc()->MediaServiceSetAllUpStream(id, &watch), 0);
+    EXPECT_EQ(peer.WindowFilled(3).size(), 2u);
+
+    ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
+    ZEV_VIDEO_SIM_WINDOW first = videostream::Window(window_);
+    ZEV_VIDEO_SIM_CAPTURE capture{};
+    ASSERT_EQ(ZevVideoSim_GetCapture(first.hSource, &capture), ZEV_V_OK);
+    EXPECT_EQ(capture.iCamera, 0);
+    EXPECT_EQ(capture.stProcess.uiFaceBeauty, 3u);
+    EXPECT_EQ(first.uiPicWidth, 640u);
+
+    // A new window: the preview moves there, the old window shows nothing more.
+    window2_ = ZevVideoSim_CreateWindow(640, 360);
+    CSetVideoCaps moved = LocalRender(id, MMV_RENDER_WINDOW);
+    moved.m_Params.m_LocalRender.m_hRender = window2_;
+    ASSERT_EQ(Svc()->SetVideoCaps(&moved), 0);
+    ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window2_, 3, 10000), ZEV_V_OK);
+    const uint32_t left = videostream::Window(window_).uiFrames;
+    ASSERT_EQ(
+        ZevVideoSim_WaitWindowFrames(window2_, videostream::Window(window2_).uiFrames + 3, 10000),
+        ZEV_V_OK);
+    EXPECT_EQ(videostream::Window(window_).uiFrames, left);
+
+    // A y mirror and a quarter turn.
+    CSetVideoCaps turned = LocalRender(id, MMV_RENDER_MIRROR | MMV_RENDER_ROTATE);
+    turned.m_Params.m_LocalRender.m_uiMirrorType = 2;
+    turned.m_Params.m_LocalRender.m_uiRotateType = 1;
+    ASSERT_EQ(Svc()->SetVideoCaps(&turned), 0);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_VIDEO_SIM_WINDOW w = videostream::Window(window2_);
+        return w.bMirror == 1 && w.uiRotation == 90;
+    }));
+
+    // The second camera.
+    CSetVideoCaps back;
+    back.m_uiSessionId = id;
+    back.m_iCaptureIndex = 1;
+    back.m_Params.m_Device.m_uiFlag = MMV_DEVICE_CAMERA;
+    back.m_Params.m_Device.m_uiCaptureId = 1;
+    ASSERT_EQ(Svc()->SetVideoCaps(&back), 0);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_VIDEO_SIM_WINDOW w = videostream::Window(window2_);
+        ZEV_VIDEO_SIM_CAPTURE c{};
+        return w.uiPicWidth == 320 && w.uiPicHeight == 180 &&
+               ZevVideoSim_GetCapture(w.hSource, &c) == ZEV_V_OK && c.iCamera == 1;
+    }));
+    EXPECT_EQ(videostream::Window(window2_).uiCrcFailures, 0u);
+    EXPECT_EQ(peer.WindowFilled(6).size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(peer.Quit());
+    EXPECT_EQ(Session(id)->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(Svc()->SetFaceBeauty(0, 0), 0);
+}
+
+// The device operations' answers are the audio stand-in's: the microphone's input level (the
+// audio service keeps no microphone volume: 0), the connected device type (0 when the engine
+// fails, the failure returned), and a file played to the speaker, its play handle written back.
+TEST_F(ServiceControlsBuiltTest, DeviceOperationsGiveTheAudioStandInsAnswers)
+{
+    ASSERT_EQ(ZevAudioSim_SetLevels(7, -1), 0);
+    CMediaParserVolume mic;
+    for (uint32_t selector : {0u, 1u}) {
+        mic.m_uiGetVolume = selector;
+        mic.m_uiVolume = 99;
+        EXPECT_EQ(Svc()->GetMicroPhoneVolume(&mic), 0);
+        EXPECT_EQ(mic.m_uiVolume, selector == 0 ? 7u : 0u);
+    }
+
+    CGetDeviceStatus status;
+    EXPECT_EQ(Svc()->GetDeviceStatus(&status), 0);
+    EXPECT_EQ(status.m_uiStatus, 3u);
+    ASSERT_EQ(ZevAudioSim_FailNext("ZEV_GetConnectDevType", 9001), 0);
+    {
+        mediatest::LogCapture log;
+        EXPECT_NE(Svc()->GetDeviceStatus(&status), 0);
+        EXPECT_EQ(status.m_uiStatus, 0u);
+        EXPECT_TRUE(log.Once("GetDeviceStatus failed", mediatest::kErr));
+    }
+
+    const std::string tone = dir_ / "tone.wav";
+    audiopeer::WriteWav(tone, audiopeer::Tones(300), 16000);
+    CStartPlayFile play;
+    play.m_Params.m_strFileName = tone;
+    play.m_Params.m_iLoop = 1;
+    ASSERT_EQ(Svc()->StartPlayFile(&play), 0);
+    ZEV_SIM_PLAY_STATE last;
+    ASSERT_EQ(ZevAudioSim_GetLastPlay(&last), 0);
+    EXPECT_EQ(play.m_Params.m_uiPlayHandle, static_cast<uint32_t>(last.iIndex));
+    ASSERT_TRUE(nuvtest::Eventually([] {
+        const ZEV_SIM_ENGINE_STATE e = CtlEngine();
+        return e.uiPlaysActive == 0 && e.ulSpeakerSamples >= 4800;
+    }));
+    ASSERT_EQ(Stop(), 0u);
+    EXPECT_NEAR(soxstats::Level(speaker_, "Pk lev dB"), soxstats::Level(tone, "Pk lev dB"), 0.1);
+    EXPECT_NEAR(soxstats::Level(speaker_, "RMS lev dB", 4800), soxstats::Level(tone, "RMS lev dB"),
+                0.1);
+}
+
 }  // namespace

@@ -220,7 +220,10 @@ TEST_F(ServiceControlsBuiltTest, AudioSettingsOfACallReachTheEngineAndTheSpeaker
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &played));
     ASSERT_GT(played.size(), marks[3]);
     const double full = CtlMedianLevel(played, marks[0], marks[1]);
-    EXPECT_NEAR(full, soxstats::Level(speaker_, "RMS lev dB", 3200, 1600), 0.5);
+    // At full scale the level sent.
+    const std::string sent = dir_ / "sent.wav";
+    audiopeer::WriteWav(sent, audiopeer::Tones(400), 16000);
+    EXPECT_NEAR(full, soxstats::Level(sent, "RMS lev dB"), 0.5);
     EXPECT_NEAR(CtlMedianLevel(played, marks[1], marks[2]) - full, -6.02, 0.5);   // volume 50
     EXPECT_NEAR(CtlMedianLevel(played, marks[2], marks[3]) - full, -12.04, 0.5);  // gain 0.5 too
     // Silent from the mute to the end.
@@ -249,6 +252,10 @@ TEST_F(ServiceControlsBuiltTest, VideoSettingsOfACallReachTheStandIn)
     watch.astRow[0] = {svtest::kTestUp, 360, 640, 800, 0};
     ASSERT_EQ(Svc()->MediaServiceSetAllUpStream(id, &watch), 0);
     EXPECT_EQ(peer.WindowFilled(3).size(), 2u);
+    // The stream has no auxiliary part and the session no audio channel.
+    EXPECT_EQ(Svc()->RecvTmmbr(id, 0, 300), 0);
+    EXPECT_EQ(Svc()->RecvTmmbr(id, 1, 300), -1);
+    EXPECT_EQ(Svc()->SetConfMute(id, 1), -1);
 
     ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
     ZEV_VIDEO_SIM_WINDOW first = videostream::Window(window_);

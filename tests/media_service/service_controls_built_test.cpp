@@ -121,29 +121,26 @@ TEST_F(ServiceControlsBuiltTest, AudioSettingsOfACallReachTheEngineAndTheSpeaker
     marks.push_back(CtlEngine().ulSpeakerSamples);
     tones();
 
+    // A session setting, applied once the channel's state shows it.
+    auto session = [&](CSetAudioCaps caps, bool (*took)(const ZEV_SIM_CHANNEL_STATE &)) {
+        caps.m_uiSessionId = id;
+        ASSERT_EQ(Svc()->SetAudioCaps(&caps), 0);
+        ASSERT_TRUE(nuvtest::Eventually([&] { return took(sessioncall::ChannelState(channel)); }));
+        marks.push_back(CtlEngine().ulSpeakerSamples);
+        tones();
+    };
     CSetAudioCaps gains;
-    gains.m_uiSessionId = id;
     gains.m_iInGain = 5;
     gains.m_iOutGain = 5;
-    ASSERT_EQ(Svc()->SetAudioCaps(&gains), 0);
-    ASSERT_TRUE(nuvtest::Eventually([&] {
-        const ZEV_SIM_CHANNEL_STATE s = sessioncall::ChannelState(channel);
+    ASSERT_NO_FATAL_FAILURE(session(gains, [](const ZEV_SIM_CHANNEL_STATE &s) {
         return s.fInputScale == 0.5f && s.fOutputScale == 0.5f;
     }));
-    marks.push_back(CtlEngine().ulSpeakerSamples);
-    tones();
-
     CSetAudioCaps mute;
-    mute.m_uiSessionId = id;
     mute.m_iDvi = 1;
     mute.m_iDvo = 1;
-    ASSERT_EQ(Svc()->SetAudioCaps(&mute), 0);
-    ASSERT_TRUE(nuvtest::Eventually([&] {
-        const ZEV_SIM_CHANNEL_STATE s = sessioncall::ChannelState(channel);
+    ASSERT_NO_FATAL_FAILURE(session(mute, [](const ZEV_SIM_CHANNEL_STATE &s) {
         return s.fOutputScale == 0.0f && s.iMuted == 1;
     }));
-    marks.push_back(CtlEngine().ulSpeakerSamples);
-    tones();
 
     // The device-wide microphone mute of the template runs at once; its unmute restores.
     CSetAudioCaps common;

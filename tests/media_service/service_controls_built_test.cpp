@@ -100,7 +100,7 @@ protected:
 
 // A call to the far end, which sends the same tones between settings: the speaker volume, then
 // both gains of the session, then its mute, each in the engine's scales and in the speaker
-// file's peak level from the moment it took effect. The processing options, mixing and downlink
+// file's level from the moment it took effect. The processing options, mixing and downlink
 // noise reduction reach the engine's stored state; a re-dial goes out as RFC 4733 events.
 TEST_F(ServiceControlsBuiltTest, AudioSettingsOfACallReachTheEngineAndTheSpeaker)
 {

@@ -9,22 +9,10 @@
 #include "MediaSharedParams.h"
 #include "audio_peer.h"
 #include "service_fixture.h"
+#include "sox_stats.h"
 #include "zev_audio_sim.h"
 
 namespace {
-
-// The levels sox's `stats` reports for a file, optionally its first `samples` only.
-double SoxLevel(const std::string &path, const std::string &field, size_t samples = 0)
-{
-    std::string trim = samples == 0 ? "" : " trim 0 " + std::to_string(samples) + "s";
-    std::string out = nuvtest::RunCommand("sox '" + path + "' -n" + trim + " stats 2>&1");
-    size_t at = out.find(field);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no \"" << field << "\" in sox's answer: " << out;
-        return 0;
-    }
-    return std::strtod(out.c_str() + at + field.size(), nullptr);
-}
 
 class AudioDevicesTest : public svctest::ServiceTest {
 protected:
@@ -152,8 +140,11 @@ TEST_F(AudioDevicesTest, AFilePlaysIntoTheSpeakerAtItsScale)
     EXPECT_EQ(Engine().uiPlaysActive, 0u);
     ASSERT_EQ(Stop(), 0u);  // the engine's end completes the speaker file
 
-    EXPECT_NEAR(SoxLevel(speaker_, "Pk lev dB") - SoxLevel(tone, "Pk lev dB"), -6.02, 0.1);
-    EXPECT_NEAR(SoxLevel(speaker_, "RMS lev dB", 16000) - SoxLevel(tone, "RMS lev dB"), -6.02, 0.1);
+    EXPECT_NEAR(soxstats::Level(speaker_, "Pk lev dB") - soxstats::Level(tone, "Pk lev dB"), -6.02,
+                0.1);
+    EXPECT_NEAR(
+        soxstats::Level(speaker_, "RMS lev dB", 16000) - soxstats::Level(tone, "RMS lev dB"), -6.02,
+        0.1);
 }
 
 TEST_F(AudioDevicesTest, TheMicrophoneRecordsAtTheGivenRate)

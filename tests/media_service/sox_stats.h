@@ -1,0 +1,34 @@
+#ifndef SOX_STATS_H_
+#define SOX_STATS_H_
+
+// The levels sox's `stats` reports for a WAV file, or for `samples` samples of it from sample
+// `from` (0: to its end).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "nuv_test_files.h"
+
+namespace soxstats {
+
+inline double Level(const std::string &path, const std::string &field, size_t samples = 0,
+                    size_t from = 0)
+{
+    const std::string trim = samples == 0 && from == 0
+                                 ? ""
+                                 : " trim " + std::to_string(from) + "s" +
+                                       (samples == 0 ? "" : " " + std::to_string(samples) + "s");
+    const std::string out = nuvtest::RunCommand("sox '" + path + "' -n" + trim + " stats 2>&1");
+    const size_t at = out.find(field);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no \"" << field << "\" in sox's answer: " << out;
+        return 0;
+    }
+    return std::strtod(out.c_str() + at + field.size(), nullptr);
+}
+
+}  // namespace soxstats
+
+#endif

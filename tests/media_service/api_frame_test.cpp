@@ -120,6 +120,26 @@ TEST_F(ApiTest, EachFunctionKeepsItsFrame)
     }
 }
 
+// The held frame, for the calls that keep the service mutex from their test to their return.
+TEST_F(ApiTest, AHeldFrameHoldsTheMutexOnlyWhenStarted)
+{
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        if (started) {
+            const _MediaInit init = svctest::MakeInit(1, 0);
+            ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+        }
+        mediatest::LogCapture log;
+        {
+            MediaHeldFrame frame("MEDIA_Held", 1, kMediaNotInit);
+            EXPECT_EQ(frame.Started(), started);
+            EXPECT_EQ(ServiceMutexHeldElsewhere(), started);
+        }
+        EXPECT_FALSE(ServiceMutexHeldElsewhere());
+        EXPECT_EQ(log.With("[MEDIA_Held:1]media has not init!").size(), started ? 0u : 1u);
+    }
+}
+
 TEST_F(ApiTest, AHeldCallKeepsTheStopFromUnbindingUntilItReturns)
 {
     const _MediaInit init = svctest::MakeInit(1, 1);

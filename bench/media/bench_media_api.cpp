@@ -1,22 +1,16 @@
 // The call frame of the media API: MEDIA_GetVersion (entry trace, the start test under the
 // service mutex, the count of calls running) beside CAudio::GetVersion, which it calls, on the
 // same buffers, with the service log off. The difference is what the frame adds to a call.
-//
-// The build's audio service and engine stand-in are found through LD_LIBRARY_PATH, read when a
-// program starts: the program starts itself again with it set.
+// It runs over the build's audio service and engine stand-in.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <thread>
 
 #include "MediaAudio.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
+#include "media_bench_start.h"
 #include "nuv_media_api.h"
-#include "nuv_msg.h"
 
 namespace {
 
@@ -45,17 +39,10 @@ BENCHMARK(BM_AudioGetVersion);
 
 int main(int argc, char **argv)
 {
-    const char *path = getenv("LD_LIBRARY_PATH");
-    if (path == nullptr || strcmp(path, MEDIA_LIBRARY_DIR) != 0) {
-        setenv("LD_LIBRARY_PATH", MEDIA_LIBRARY_DIR, 1);
-        execv("/proc/self/exe", argv);
-        perror("execv");
+    if (!nuvbench::WithLibraryPath(argv, MEDIA_LIBRARY_DIR)) {
         return 1;
     }
-    std::thread monitor([] { OSAK_MSGP_Main(); });
-    while (OSAK_MSGP_IsRuning() == 0) {
-        std::this_thread::yield();
-    }
+    nuvbench::BusMonitor monitor;
     _MediaInit init = {};
     init.uiAudioEnable = 1;
     int result = 1;
@@ -69,7 +56,5 @@ int main(int argc, char **argv)
         result = 0;
     }
     (void)MEDIA_Uninit();
-    OSAK_MSGP_Uninit();
-    monitor.join();
     return result;
 }

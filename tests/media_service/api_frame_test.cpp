@@ -195,8 +195,8 @@ TEST_F(ApiTest, AStopThatOutwaitsItsBoundLeavesTheLayerStarted)
 // callback handing its event back: the stop must not hold the service mutex meanwhile.
 TEST_F(ApiTest, TheStopEndsWhileAnEngineThreadHandsItsEventBack)
 {
-    apitest::ApiHost host;
-    ASSERT_EQ(MEDIA_SetNotifyCallback(&apitest::ApiHost::Callback, &host), MEDIA_RET_OK);
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
     const _MediaInit init = svctest::MakeInit(1, 0);
     ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
     CAudio *audio = svctest::Service()->GetAudioPtr();
@@ -216,7 +216,7 @@ TEST_F(ApiTest, TheStopEndsWhileAnEngineThreadHandsItsEventBack)
     engine.join();
     EXPECT_EQ(joined, std::future_status::ready);
     ASSERT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE).size(), 1u);
-    EXPECT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].sessionId, 2u);
+    EXPECT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].record.uiSessionId, 2u);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ using apitest::ApiTest;
 
 TEST_F(ApiTest, StartsAndStopsWhileHostThreadsCallAndEventsFlow)
 {
-    apitest::ApiHost host;
-    ASSERT_EQ(MEDIA_SetNotifyCallback(&apitest::ApiHost::Callback, &host), MEDIA_RET_OK);
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
     CAudio *audio = svctest::Service()->GetAudioPtr();
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
@@ -45,8 +45,8 @@ TEST_F(ApiTest, StartsAndStopsWhileHostThreadsCallAndEventsFlow)
     // The host registers its callbacks again meanwhile.
     threads.emplace_back([&] {
         while (!stop.load()) {
-            EXPECT_EQ(MEDIA_SetNotifyCallback(&apitest::ApiHost::Callback, &host), MEDIA_RET_OK);
-            EXPECT_EQ(MEDIA_SetNotifyCallbackEx(&apitest::ApiHost::Callback, &host), MEDIA_RET_OK);
+            EXPECT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
+            EXPECT_EQ(MEDIA_SetNotifyCallbackEx(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
         }
     });
 
@@ -61,7 +61,7 @@ TEST_F(ApiTest, StartsAndStopsWhileHostThreadsCallAndEventsFlow)
         EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
         EXPECT_FALSE(CMediaMsg::IsAudioThreadAlive());
     }
-    EXPECT_TRUE(host.WaitType(MEDIA_NTF_AUDIO_EARPIECE_MODE, 1));
+    EXPECT_TRUE(host.WaitType(MEDIA_NTF_AUDIO_EARPIECE_MODE, 1, nuvtest::kBoundMs));
     stop.store(true);
     for (std::thread &t : threads) {
         t.join();

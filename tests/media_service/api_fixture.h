@@ -2,16 +2,11 @@
 #define API_FIXTURE_H_
 
 // The media API over the service fixture: each test starts with the layer stopped, no host
-// callbacks and an empty play-file list, and stops the layer at its end. ApiHost is a host of
-// the notification callbacks that keeps what it receives and hands every raw audio or video
-// event back through MEDIA_DoAudioCallBack or MEDIA_DoVideoCallBack before it returns.
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <vector>
+// callbacks and an empty play-file list, and stops the layer at its end. The host of the
+// notification callbacks is notify_host.h's, which hands raw events back through the API.
 
 #include "MediaCallBack.h"
+#include "notify_host.h"
 #include "nuv_media_api.h"
 #include "service_fixture.h"
 
@@ -35,69 +30,11 @@ protected:
     }
 };
 
-class ApiHost {
-public:
-    struct Got {
-        uint32_t type;
-        uint32_t sessionId;
-        uint32_t rawEvent;  // raw types: the event id
-    };
-
-    static void Callback(void *user, _CallBackParams *params)
-    {
-        static_cast<ApiHost *>(user)->Take(*params);
-    }
-
-    std::vector<Got> OfType(uint32_t type)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<Got> found;
-        for (const Got &g : got_) {
-            if (g.type == type) {
-                found.push_back(g);
-            }
-        }
-        return found;
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return got_.size();
-    }
-    bool WaitType(uint32_t type, size_t n, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            size_t k = 0;
-            for (const Got &g : got_) {
-                k += g.type == type;
-            }
-            return k >= n;
-        });
-    }
-
-private:
-    void Take(const _CallBackParams &params)
-    {
-        const bool raw =
-            params.uiType == MEDIA_NTF_AUDIO_EVENT || params.uiType == MEDIA_NTF_VIDEO_EVENT;
-        const auto event = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(params);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            got_.push_back({params.uiType, params.uiSessionId, raw ? event.uiEventId : 0});
-        }
-        cv_.notify_all();
-        if (params.uiType == MEDIA_NTF_AUDIO_EVENT) {
-            (void)MEDIA_DoAudioCallBack(event.pHandle, event.uiEventId, event.pEventData);
-        } else if (params.uiType == MEDIA_NTF_VIDEO_EVENT) {
-            (void)MEDIA_DoVideoCallBack(event.pHandle, event.uiEventId, event.pEventData);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<Got> got_;
-};
+// The event id of a raw notification the host received.
+inline uint32_t RawEvent(const notifytest::Received &r)
+{
+    return MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(r.record).uiEventId;
+}
 
 }  // namespace apitest
 

@@ -263,6 +263,26 @@ TEST_F(ApiTest, EachFunctionKeepsItsFrame)
     }
 }
 
+// The held frame, for the calls that keep the service mutex from their test to their return.
+TEST_F(ApiTest, AHeldFrameHoldsTheMutexOnlyWhenStarted)
+{
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        if (started) {
+            const _MediaInit init = svctest::MakeInit(1, 0);
+            ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+        }
+        mediatest::LogCapture log;
+        {
+            MediaHeldFrame frame("MEDIA_Held", 1, kMediaNotInit);
+            EXPECT_EQ(frame.Started(), started);
+            EXPECT_EQ(ServiceMutexHeldElsewhere(), started);
+        }
+        EXPECT_FALSE(ServiceMutexHeldElsewhere());
+        EXPECT_EQ(log.With("[MEDIA_Held:1]media has not init!").size(), started ? 0u : 1u);
+    }
+}
+
 TEST_F(ApiTest, AHeldCallKeepsTheStopFromUnbindingUntilItReturns)
 {
     const _MediaInit init = svctest::MakeInit(1, 1);
@@ -318,8 +338,8 @@ TEST_F(ApiTest, AStopThatOutwaitsItsBoundLeavesTheLayerStarted)
 // callback handing its event back: the stop must not hold the service mutex meanwhile.
 TEST_F(ApiTest, TheStopEndsWhileAnEngineThreadHandsItsEventBack)
 {
-    apitest::ApiHost host;
-    ASSERT_EQ(MEDIA_SetNotifyCallback(&apitest::ApiHost::Callback, &host), MEDIA_RET_OK);
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
     const _MediaInit init = svctest::MakeInit(1, 0);
     ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
     CAudio *audio = svctest::Service()->GetAudioPtr();
@@ -339,7 +359,7 @@ TEST_F(ApiTest, TheStopEndsWhileAnEngineThreadHandsItsEventBack)
     engine.join();
     EXPECT_EQ(joined, std::future_status::ready);
     ASSERT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE).size(), 1u);
-    EXPECT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].sessionId, 2u);
+    EXPECT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].record.uiSessionId, 2u);
 }
 
 }  // namespace

@@ -217,6 +217,38 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
                                   stats.uiConcealedFrames, stats.uiPacketsDiscarded);
 }
 
+// A channel whose remote address is its own local one: the microphone loops into the speaker
+// as spandsp codes and decodes it, after the buffer's delay.
+TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
+{
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(local.usRtpPort);
+    chan.bSrtp = 0;
+    chan.stAudio.stRemoteAddr = local;
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    const int32_t channel = Channel(id);
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 60; }, 5000));
+    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
+    ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    ASSERT_EQ(MEDIA_Uninit(), 0);
+
+    Pcm speaker, mic;
+    ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
+    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
+    const Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
+    audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
+                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+}
+
 // The audio service's link calls connect and disconnect, and have no log or address to give.
 TEST_F(ApiCallTest, ThinClientLinkCalls)
 {

@@ -10,6 +10,7 @@
 #include "g722_loopback_params.h"
 #include "mma_records.h"
 #include "notify_host.h"
+#include "nuv_socket.h"
 #include "nuv_test_files.h"
 #include "session_audio_call.h"
 
@@ -247,6 +248,26 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
     const Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
     audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
                                   stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+}
+
+// The firewall mode reaches both services' tunnel starts, which only log: the media sockets made
+// afterwards stay plain, and the tunnel library sees none of them.
+TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)
+{
+    char journal[4096] = "";
+    (void)nsocket_take_journal(journal, sizeof(journal));
+    const uint32_t modes[2] = {1, 2};
+    ASSERT_EQ(MEDIA_SetFireWallMode(modes), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    EXPECT_TRUE(SocketListed(local.usRtpPort));
+    EXPECT_EQ(nsocket_take_journal(journal, sizeof(journal)), 0) << journal;
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
 }
 
 // The audio service's link calls connect and disconnect, and have no log or address to give.

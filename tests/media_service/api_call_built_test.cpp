@@ -14,7 +14,7 @@
 #include "nuv_test_files.h"
 #include "session_audio_call.h"
 
-namespace {
+namespace apicall {
 
 using audiopeer::Arrival;
 using audiopeer::Pcm;
@@ -58,6 +58,16 @@ protected:
                    static_cast<int32_t>(channel) >= 0;
         }));
         return static_cast<int32_t>(channel);
+    }
+
+    // Closes the session's audio channel before its deletion (whose post-close ends the sockets
+    // under a receive thread still running) and deletes it.
+    static void CloseAndDelete(uint32_t id)
+    {
+        EXPECT_EQ(svctest::Service()->GetSessionById(id)->CloseChannel(MEDIA_CHANNEL_AUDIO,
+                                                                       MEDIA_DIR_BOTH),
+                  0);
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
     }
 
     nuvtest::ScratchDir dir_;
@@ -203,7 +213,7 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     want.resize(payloads.size());
     EXPECT_TRUE(payloads == want);
 
-    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    CloseAndDelete(id);
     peer.reset();
     ASSERT_EQ(MEDIA_Uninit(), 0);  // writes the speaker file
     Pcm speaker;
@@ -239,7 +249,7 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
         [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 60; }, 5000));
     const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
     ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    CloseAndDelete(id);
     ASSERT_EQ(MEDIA_Uninit(), 0);
 
     Pcm speaker, mic;
@@ -284,4 +294,4 @@ TEST_F(ApiCallTest, ThinClientLinkCalls)
     EXPECT_EQ(addr.enAddrType, 0x5A5A5A5Au);
 }
 
-}  // namespace
+}  // namespace apicall

@@ -14,7 +14,7 @@
 #include "MediaSessionImpl.h"
 #include "api_fixture.h"
 
-namespace {
+namespace apisessions {
 
 using mediatest::kErr;
 
@@ -552,4 +552,4 @@ TEST_F(ApiSessionsTest, DeleteWhileHostThreadsUseTheSession)
     EXPECT_EQ(MEDIA_SetSessionUpMix(id, 1), 1);
 }
 
-}  // namespace
+}  // namespace apisessions

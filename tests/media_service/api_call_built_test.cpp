@@ -90,6 +90,17 @@ bool SocketListed(uint16_t port)
     return out.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
 }
 
+// The session's audio prepared on 127.0.0.1 with MEDIA_GetLocalAddr; port 0 when refused.
+_MEDIA_NET_ADDR_S LocalAudio(uint32_t id)
+{
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    EXPECT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    return local;
+}
+
 uint32_t WordAt(const void *record, size_t offset)
 {
     uint32_t w = 0;
@@ -122,11 +133,8 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
 {
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    _MEDIA_NET_ADDR_S local;
-    memset(&local, 0, sizeof(local));
-    local.enAddrType = 2;
-    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    ASSERT_NE(local.usRtpPort, 0);
     EXPECT_GE(local.usRtpPort, range_.usStartPort);
     EXPECT_LE(local.usRtcpPort, range_.usEndPort);
     EXPECT_EQ(local.usRtcpPort, local.usRtpPort + 1);
@@ -234,11 +242,8 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
 {
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    _MEDIA_NET_ADDR_S local;
-    memset(&local, 0, sizeof(local));
-    local.enAddrType = 2;
-    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    ASSERT_NE(local.usRtpPort, 0);
     tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(local.usRtpPort);
     chan.bSrtp = 0;
     chan.stAudio.stRemoteAddr = local;
@@ -270,11 +275,8 @@ TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)
     ASSERT_EQ(MEDIA_SetFireWallMode(modes), 0);
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    _MEDIA_NET_ADDR_S local;
-    memset(&local, 0, sizeof(local));
-    local.enAddrType = 2;
-    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    ASSERT_NE(local.usRtpPort, 0);
     EXPECT_TRUE(SocketListed(local.usRtpPort));
     EXPECT_EQ(nsocket_take_journal(journal, sizeof(journal)), 0) << journal;
     EXPECT_EQ(MEDIA_DeleteSession(id), 0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MediaApiFrame.h"
+#include "MediaApiRecords.h"
 #include "MediaAudio.h"
 #include "MediaPreOpen.h"
 #include "MediaRequestVideo.h"
@@ -19,15 +20,6 @@ constexpr uint32_t kAddrTypeIpv4 = 2;
 CMediaService *Service()
 {
     return GetMediaServiceGlobal()->m_pMediaService;
-}
-
-const CAudio *Audio()
-{
-    const CAudio *pAudio = Service()->GetAudioPtr();
-    if (pAudio == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pAudio is NULL");
-    }
-    return pAudio;
 }
 
 }  // namespace
@@ -58,7 +50,7 @@ int MEDIA_ConnectTC(char *pszParam, int *piReason)
     if (pszParam == nullptr || piReason == nullptr) {
         return MEDIA_RET_NULL_PARAM;
     }
-    const CAudio *pAudio = Audio();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }
@@ -78,7 +70,7 @@ int MEDIA_DisconnectTC(void)
     if (!MEDIA_FRAME_STARTED()) {
         return MEDIA_RET_NOT_INIT;
     }
-    const CAudio *pAudio = Audio();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }
@@ -98,7 +90,7 @@ int MEDIA_GetTCLog(void)
     if (!MEDIA_FRAME_STARTED()) {
         return MEDIA_RET_NOT_INIT;
     }
-    const CAudio *pAudio = Audio();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }
@@ -121,7 +113,7 @@ int MEDIA_GetTCIpAddr(_MEDIA_NET_ADDR_S *pstNetAddr)
         MEDIAAPI_LOG(E_LOG_ERROR, "pstNetAddr is NULL");
         return MEDIA_RET_NULL_PARAM;
     }
-    const CAudio *pAudio = Audio();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }

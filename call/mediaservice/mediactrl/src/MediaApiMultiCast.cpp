@@ -16,15 +16,6 @@ namespace {
 
 constexpr uint32_t kAddrTypeIpv6 = 23;
 
-const CAudio *Audio()
-{
-    const CAudio *pAudio = GetMediaServiceGlobal()->m_pMediaService->GetAudioPtr();
-    if (pAudio == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pAudio is NULL");
-    }
-    return pAudio;
-}
-
 CMutiCastInfo CodecInfo(const tagMEDIA_MUTICAST_CODEC &rCodec)
 {
     CMutiCastInfo info;
@@ -64,7 +55,7 @@ int CheckedGroupAddr(const _MEDIA_NET_ADDR_S *pstAddr, const CAudio *&rpAudio, C
         MEDIAAPI_LOG(E_LOG_ERROR, "pstInetAddr is NULL");
         return MEDIA_RET_NULL_PARAM;
     }
-    rpAudio = Audio();
+    rpAudio = MediaApiAudio();
     if (rpAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }
@@ -91,7 +82,7 @@ int MEDIA_OpenMutiCastChannel(const tagMEDIA_MUTICAST_CODEC *pstCodec)
     if (pstCodec == nullptr) {
         return MEDIA_RET_NULL_PARAM;
     }
-    const CAudio *pAudio = Audio();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }
@@ -108,7 +99,7 @@ int MEDIA_SetMutiCastCodec(const tagMEDIA_MUTICAST_CODEC *pstCodec)
         MEDIAAPI_LOG(E_LOG_ERROR, "pstCodec is NULL");
         return MEDIA_RET_NULL_PARAM;
     }
-    const CAudio *pAudio = Audio();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }
@@ -173,7 +164,7 @@ int MEDIA_SetMutiCastTimeout(const _MEDIA_NET_ADDR_S *pstInetAddr, uint32_t uiTi
     if (!MEDIA_FRAME_STARTED()) {
         return MEDIA_RET_NOT_INIT;
     }
-    const CAudio *pAudio = Audio();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }
@@ -200,7 +191,7 @@ int MEDIA_CloseMutiCastChannel(void)
     if (!MEDIA_FRAME_STARTED()) {
         return MEDIA_RET_NOT_INIT;
     }
-    const CAudio *pAudio = Audio();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
     }

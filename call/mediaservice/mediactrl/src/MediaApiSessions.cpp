@@ -31,9 +31,8 @@ int SessionAudioSet(uint32_t uiSessionId, uint32_t uiValue, SessionAudioOp pfnOp
         MEDIAAPI_LOG(E_LOG_ERROR, "pSession is NULL");
         return MEDIA_RET_FAIL;
     }
-    const CAudio *pAudio = Service()->GetAudioPtr();
+    const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pAudio is NULL");
         return MEDIA_RET_FAIL;
     }
     if (pszAfterLookup != nullptr) {
@@ -59,8 +58,7 @@ int MEDIA_CreateSession(uint32_t *puiSessionId)
         MEDIAAPI_LOG(E_LOG_ERROR, "puiSessionId is null!");
         return MEDIA_RET_NULL_PARAM;
     }
-    if (Service()->GetAudioPtr() == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pAudio is NULL");
+    if (MediaApiAudio() == nullptr) {
         return MEDIA_RET_FAIL;
     }
     unsigned int uiSessionId = 0;

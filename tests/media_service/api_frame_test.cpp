@@ -64,7 +64,10 @@ struct FrameRow {
     bool held;             // the service mutex is held while it is written
 };
 
+// MEDIA_Init first: a null record leaves the layer not started for the rows after it; once
+// started it answers 0 without reading the record.
 const FrameRow kFrameRows[] = {
+    {"MEDIA_Init", [] { return MEDIA_Init(nullptr); }, 3, nullptr, true, 0, nullptr, false},
     {"MEDIA_UpdateLogParams", [] { return MEDIA_UpdateLogParams(1, 100); }, 2, kMediaNotInit, true,
      0, "g_logMode is CALLBACK, so return!", false},
     {"MEDIA_UpdateZevLogParams", [] { return MEDIA_UpdateZevLogParams(1, 100, 1, 100); }, 2,

@@ -29,7 +29,7 @@ const std::map<std::string, std::string> &RecordHex()
 {
     static const std::map<std::string, std::string> records = [] {
         const std::string d = LogDir().Path();
-        const std::vector<std::pair<std::string, std::string>> specs = {
+        const std::vector<std::pair<std::string, std::string>> wanted = {
             {"log defaults", "tagMEDIA_LOG_SET uiSwitch=1 acLogPath=" + d + " cLogLevel=7"},
             {"log sized",
              "tagMEDIA_LOG_SET uiSwitch=1 acLogPath=" + d + " cLogLevel=2 uiFileSizeKB=10"},
@@ -51,8 +51,8 @@ const std::map<std::string, std::string> &RecordHex()
                           "uiFileNum=4"},
         };
         std::string input;
-        for (const auto &spec : specs) {
-            input += spec.second + "\n";
+        for (const auto &row : wanted) {
+            input += row.second + "\n";
         }
         int status = -1;
         const std::string out =
@@ -62,9 +62,9 @@ const std::map<std::string, std::string> &RecordHex()
         EXPECT_EQ(status, 0);
         std::map<std::string, std::string> hex;
         size_t at = 0;
-        for (const auto &spec : specs) {
+        for (const auto &row : wanted) {
             const size_t end = out.find('\n', at);
-            hex[spec.first] = out.substr(at, end - at);
+            hex[row.first] = out.substr(at, end - at);
             at = end == std::string::npos ? end : end + 1;
         }
         return hex;

@@ -141,8 +141,9 @@ typedef uint32_t _MEDIA_DATACONF_ACTION_E;
 #else
 #define NUV_MEDIA_API_ASSERT _Static_assert
 #endif
-NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_LOG_SET, pfnLogFunc) == sizeof(void *), "pfnLogFunc");
-NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_LOG_SET, acLogPath) == 2 * sizeof(void *), "acLogPath");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_LOG_SET, pfnLogFunc) == 8, "pfnLogFunc");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_LOG_SET, acLogPath) == 8 + sizeof(void *), "acLogPath");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_LOG_SET, cLogLevel) == 264 + sizeof(void *), "cLogLevel");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_LOG_SET) == (sizeof(void *) == 4 ? 280 : 288),
                      "tagMEDIA_LOG_SET");
 NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_SUPPORT_LOG_SET, iAudioTrace) == 264, "iAudioTrace");

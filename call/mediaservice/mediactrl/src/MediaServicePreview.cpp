@@ -1,6 +1,8 @@
 // Audio preview: the chosen microphone heard through the chosen speaker before a call. A
-// private session with a copy of the audio template sends its audio to its own receive port
-// on the loopback address. Video preview has only its entry points.
+// private session with a copy of the audio template binds the loopback address from the first
+// port of the template's range and sends its audio to that port. Video preview has only its
+// entry points.
+#include "MediaAudio.h"
 #include "MediaAudioParams.h"
 #include "MediaRequestAudio.h"
 #include "MediaRequestVideo.h"
@@ -30,10 +32,22 @@ void TakePreviewRequest(const CStartAudioPreview &rReq, CMediaAudioParams &rPara
         pCodec->m_strCodecName = rReq.m_Codec.m_strCodecName;
         pCodec->m_uiPt = rReq.m_Codec.m_uiPt;
     }
+    CMediaTransAddr &rLocal = rParams.m_Trans.m_LocalAddr;
+    rLocal.m_strIp = kLoopback;
+    rLocal.m_usRtpPort = rLocal.m_usPortRangeStart;
+}
+
+/* Binds the loopback address from the first port of its range (the port bound written back)
+ * and points the remote address at it: the channel sends to its own receive port. */
+int BindToItself(const CAudio *pAudio, CMediaAudioParams &rParams, uint32_t uiCallId)
+{
+    rParams.m_uiCallId = uiCallId;
+    if (pAudio == nullptr || pAudio->PreOpen(&rParams) != 0) {
+        return -1;
+    }
     CMediaAudioTrans &rTrans = rParams.m_Trans;
-    rTrans.m_LocalAddr.m_strIp = kLoopback;
-    rTrans.m_LocalAddr.m_usRtpPort = rTrans.m_LocalAddr.m_usPortRangeStart;
     rTrans.m_RemoteAddr = rTrans.m_LocalAddr;
+    return 0;
 }
 
 }  // namespace
@@ -72,7 +86,10 @@ int CMediaService::StartAudioPreview(CStartAudioPreview *pStartAudioPreview)
         return -1;
     }
     session->SetAudioTransOption(MEDIA_DIR_BOTH);
-    int iResult = session->OpenAudio(kPreviewSwitch);
+    int iResult = BindToItself(m_pAudio, *session->GetAudioParamsPtr(), uiId);
+    if (iResult == 0) {
+        iResult = session->OpenAudio(kPreviewSwitch);
+    }
     if (iResult != 0) {
         session.Reset();
         DeleteSession(uiId);

@@ -70,6 +70,12 @@ TEST_F(ServiceRecordThreadsTest, StartsStopsAndClosesOnTwoThreadsWhileEventsDisp
             Count(Svc()->StopRecord(&stop));
         }
     });
+    // Recorded once before: every stop has the stored type to follow.
+    CStartRecord first;
+    first.m_uiSessionId = id;
+    first.m_usRecordType = 3;
+    first.m_strFileName = dir / "first.wav";
+    EXPECT_EQ(Svc()->StartRecord(&first), 0);
     go = true;
     recorder.join();
     closer.join();

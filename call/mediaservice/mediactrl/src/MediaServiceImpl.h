@@ -394,6 +394,11 @@ private:
     /* A reference to the session with this id; empty, with the manager's log line (or "The
      * m_pSessionManager is not founded" without a manager), when there is none. */
     CMediaSessionRef AcquireSession(unsigned int uiSessionId) const;
+    /* The video parameters of the session with this id (referenced by rSession), or the video
+     * template's for id 0 and, with bTemplateOnUnknown, for an unknown id; else null. Logs
+     * where they come from. Run under the service mutex. */
+    CMediaVideoParams *VideoParamsOf(unsigned int uiSessionId, bool bTemplateOnUnknown,
+                                     CMediaSessionRef &rSession);
     /* The service mutex of the service global, which guards the templates. Take it before a
      * session reference: a delete that holds it waits for the references. */
     static MediaMutex &ServiceMutex();

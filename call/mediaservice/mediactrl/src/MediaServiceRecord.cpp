@@ -76,6 +76,16 @@ int Refuse(Req *pReq, int iResult, const char *pszText)
     return Finish(pReq, iResult);
 }
 
+/* True, with its line, for a null request. */
+bool NullRequest(const void *pReq, const char *pszText)
+{
+    if (pReq != nullptr) {
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR, "%s", pszText);
+    return true;
+}
+
 /* The session's record type, read and written under its mutex: host threads start and stop
  * recordings of one session at once. */
 uint32_t RecordType(CMediaSession &rSession)
@@ -181,12 +191,10 @@ uint32_t ChannelSwitch(uint32_t uiType, uint32_t uiTransOption)
 
 }  // namespace
 
-int CMediaService::StartRecord(CStartRecord *pStartRecord) const
+int CMediaService::StartRecord(CStartRecord *pReq) const
 {
     MEDIASERVICE_TRACE("StartRecord");
-    CStartRecord *pReq = pStartRecord;
-    if (pReq == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pStartRecord is null");
+    if (NullRequest(pReq, "pStartRecord is null")) {
         return -1;
     }
     if (pReq->m_uiConference == 1) {
@@ -290,12 +298,10 @@ int CMediaService::StartRecord(CStartRecord *pStartRecord) const
     return Finish(pReq, 0);
 }
 
-int CMediaService::StopRecord(CStopRecord *pStopRecord) const
+int CMediaService::StopRecord(CStopRecord *pReq) const
 {
     MEDIASERVICE_TRACE("StopRecord");
-    CStopRecord *pReq = pStopRecord;
-    if (pReq == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "pStopRecord is null");
+    if (NullRequest(pReq, "pStopRecord is null")) {
         return -1;
     }
     if (pReq->m_uiConference == 1) {

@@ -120,17 +120,7 @@ int CMediaService::GetVideoIndex(unsigned int uiSessionId, unsigned int *puiInde
     }
     MediaLocker lock(ServiceMutex());
     CMediaSessionRef session;
-    const CMediaVideoParams *pParams = nullptr;
-    if (uiSessionId != 0) {
-        session = AcquireSession(uiSessionId);
-        if (session) {
-            MEDIASERVICE_LOG(E_LOG_INFO, "get video index from session");
-            pParams = session->GetVideoParamsPtr();
-        }
-    } else {
-        MEDIASERVICE_LOG(E_LOG_INFO, "get video index from service");
-        pParams = GetVideoParamsPtr();
-    }
+    const CMediaVideoParams *pParams = VideoParamsOf(uiSessionId, false, session);
     if (pParams == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pVideoParams is null");
         return -1;

@@ -10,11 +10,12 @@
 #include "MediaRequestVideo.h"
 #include "MediaVideoDefine.h"
 #include "debug_dump_check.h"
-#include "service_built_fixture.h"
+#include "service_call_fixture.h"
+#include "zev_audio_sim.h"
 
 namespace {
 
-class ServiceBuiltTest : public svcbuilt::BuiltServiceTest {
+class ServiceBuiltTest : public svccall::ServiceCallTest {
 protected:
     static std::string ConfigJson(const CMediaServiceConfig &c)
     {

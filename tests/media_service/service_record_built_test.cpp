@@ -14,7 +14,7 @@
 
 #include "MediaAudioParams.h"
 #include "MediaRequestAudio.h"
-#include "service_built_fixture.h"
+#include "service_call_fixture.h"
 #include "signals.h"
 
 namespace {
@@ -101,7 +101,7 @@ bool IsMixOf(const Pcm &mixed, const Pcm &sent, const Pcm &played)
     return false;
 }
 
-class ServiceRecordBuiltTest : public svcbuilt::BuiltServiceTest {
+class ServiceRecordBuiltTest : public svccall::ServiceCallTest {
 protected:
     void SetUp() override
     {
@@ -111,26 +111,14 @@ protected:
         setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
         setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
         setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
-        BuiltServiceTest::SetUp();
+        ServiceCallTest::SetUp();
     }
     void TearDown() override
     {
-        BuiltServiceTest::TearDown();
+        ServiceCallTest::TearDown();
         for (const char *v : {"ZEV_AUDIO_MIC", "ZEV_AUDIO_SPEAKER", "ZEV_AUDIO_TAP_DIR"}) {
             unsetenv(v);
         }
-    }
-    // The engine channel of the session's audio, once the posted open made it.
-    int32_t RecChannel(uint32_t id)
-    {
-        uint32_t channel = 0;
-        EXPECT_TRUE(nuvtest::Eventually([&] {
-            CMediaSession *s = Session(id);
-            return s != nullptr &&
-                   Svc()->GetAudioPtr()->GetChannel(s->GetAudioHandle(), &channel) == 0 &&
-                   static_cast<int32_t>(channel) >= 0;
-        }));
-        return static_cast<int32_t>(channel);
     }
     CStartRecord RecRequest(uint32_t id, uint16_t type, const std::string &file)
     {
@@ -180,7 +168,7 @@ TEST_F(ServiceRecordBuiltTest, APreviewPlaysTheMicrophoneBackThroughItsOwnPort)
     EXPECT_EQ(p.m_Device.m_uiOutDeviceId, 2u);
     EXPECT_EQ(p.m_Device.m_uiOption, templateOption);  // ANC and AEC 0
 
-    const int32_t channel = RecChannel(id);
+    const int32_t channel = AudioChannel(id);
     ASSERT_TRUE(nuvtest::Eventually(
         [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 60; }, 5000));
     EXPECT_EQ(sessioncall::ChannelState(channel).stSendCodec.iPayloadType, 9);
@@ -226,7 +214,7 @@ TEST_F(ServiceRecordBuiltTest, EachTypeRecordsItsSideOfACall)
     const uint32_t id = AudioCall(&chan);
     tagMEDIA_STREAM_PARAMS stream;
     VideoStream(id, &stream);
-    const int32_t channel = RecChannel(id);
+    const int32_t channel = AudioChannel(id);
     std::atomic<bool> done{false};
     std::thread far([&] {
         while (!done) {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "MediaRequestAudio.h"
-#include "service_built_fixture.h"
+#include "service_call_fixture.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void RecordThreadsNotify(tagMediaserviceNtfStruct *)
     ++g_recordThreadsEvents;
 }
 
-class ServiceRecordThreadsTest : public svcbuilt::BuiltServiceTest {};
+class ServiceRecordThreadsTest : public svccall::ServiceCallTest {};
 
 TEST_F(ServiceRecordThreadsTest, StartsStopsAndClosesOnTwoThreadsWhileEventsDispatch)
 {

@@ -1,9 +1,10 @@
-#ifndef SERVICE_BUILT_FIXTURE_H_
-#define SERVICE_BUILT_FIXTURE_H_
+#ifndef SERVICE_CALL_FIXTURE_H_
+#define SERVICE_CALL_FIXTURE_H_
 
-// The service started with audio and video over the build's service libraries and the engine
-// stand-ins, with the real-call helpers its tests share: a G.722 audio call to the far end at
-// 127.0.0.2 and an H.264 camera stream to a far-end pair there.
+// Calls of the service's own sessions over the build's audio and video services and the engine
+// stand-ins: G.722 audio to the far end of the audio service tests at 127.0.0.2, and an H.264
+// camera stream to a far end at 127.0.0.2 (a socket pair of the test's, or the video service
+// tests' peer program). Whatever a test opened is closed by the sessions' deletion.
 
 #include <string.h>
 #include <unistd.h>
@@ -15,12 +16,11 @@
 #include "session_audio_call.h"
 #include "socket_util.h"
 #include "video_stream_fixture.h"
-#include "zev_audio_sim.h"
 #include "zev_video_sim.h"
 
-namespace svcbuilt {
+namespace svccall {
 
-class BuiltServiceTest : public svcsession::ServiceSessionTest {
+class ServiceCallTest : public svcsession::ServiceSessionTest {
 protected:
     void SetUp() override
     {
@@ -28,15 +28,6 @@ protected:
         ASSERT_EQ(Start(svctest::MakeInit(1, 1)), 0u);
         ASSERT_NE(pfnMMAInit, nullptr);
         ASSERT_NE(pfnMMVInit, nullptr);
-    }
-    // The local RTP port the session binds for the medium on 127.0.0.1; 0 when refused.
-    static uint16_t LocalPort(uint32_t id, _MEDIA_CHANNEL_TYPE_E type)
-    {
-        _MEDIA_NET_ADDR_S addr;
-        memset(&addr, 0, sizeof(addr));
-        addr.enAddrType = 2;
-        strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
-        return Svc()->GetLocalAddr(id, type, &addr) == 0 ? addr.usRtpPort : 0;
     }
     void TearDown() override
     {
@@ -51,8 +42,18 @@ protected:
             }
         }
     }
-    // A session with G.722 audio (no SRTP) to the far end at 127.0.0.2, started both ways.
-    uint32_t AudioCall(tagMEDIA_CHAN_PARAMS *pChan)
+    // The local RTP port the session binds for the medium on 127.0.0.1; 0 when refused.
+    static uint16_t LocalPort(uint32_t id, _MEDIA_CHANNEL_TYPE_E type)
+    {
+        _MEDIA_NET_ADDR_S addr;
+        memset(&addr, 0, sizeof(addr));
+        addr.enAddrType = 2;
+        strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
+        return Svc()->GetLocalAddr(id, type, &addr) == 0 ? addr.usRtpPort : 0;
+    }
+    // A session with G.722 audio (no SRTP) to the far end at 127.0.0.2, started both ways;
+    // telephone events go with payload type dtmfPt when it is not 0.
+    uint32_t AudioCall(tagMEDIA_CHAN_PARAMS *pChan, uint32_t dtmfPt = 0)
     {
         const uint32_t id = NewSession();
         mediatest::SetG722Loopback(Session(id)->GetAudioParamsPtr());  // a free local range
@@ -63,12 +64,25 @@ protected:
         *pChan = sessioncall::SrtpG722To(peerPort_);
         pChan->bSrtp = 0;
         memcpy(pChan->stAudio.acCodecName, "G722", 4);
+        pChan->stAudio.bUse2833 = dtmfPt != 0 ? 1 : 0;
+        pChan->stAudio.ui2833PTValue = dtmfPt;
         EXPECT_EQ(Svc()->OpenChannel(id, pChan), 0);
         EXPECT_EQ(Svc()->StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
         return id;
     }
-    // An H.264 camera stream of the session to a far-end pair at 127.0.0.2.
-    void VideoStream(uint32_t id, tagMEDIA_STREAM_PARAMS *pReq)
+    // The engine channel of the session's audio, once the posted open has made it.
+    static int32_t AudioChannel(uint32_t id)
+    {
+        uint32_t channel = 0;
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            return Svc()->GetAudioPtr()->GetChannel(Session(id)->GetAudioHandle(), &channel) == 0 &&
+                   static_cast<int32_t>(channel) >= 0;
+        }));
+        return static_cast<int32_t>(channel);
+    }
+    // The session's camera and codecs for an H.264 stream, its video pair bound on 127.0.0.1
+    // (videoPort_) and its local preview in window_.
+    void ReserveVideo(uint32_t id)
     {
         CMediaVideoParams *params = Session(id)->GetVideoParamsPtr();
         CMediaTransAddr &local = params->m_Trans.m_LocalAddr;
@@ -83,8 +97,11 @@ protected:
         window_ = ZevVideoSim_CreateWindow(640, 360);
         params->m_LocalRender.m_hRender = window_;
         params->m_LocalRender.m_ShowRect = CMediaVideoRect(0, 0, 640, 360);
-        farPort_ = transport_test::BoundUdpPair("127.0.0.2", 31000, &rtp_, &rtcp_);
-        ASSERT_GE(rtcp_, 0);
+    }
+    // The reserved session's stream to 127.0.0.2:farPort, sending from the four SSRCs from
+    // ssrcStart.
+    void OpenVideo(uint32_t id, tagMEDIA_STREAM_PARAMS *pReq, uint16_t farPort, uint32_t ssrcStart)
+    {
         memset(pReq, 0, sizeof(*pReq));
         pReq->enMediaType = MEDIA_CHANNEL_VIDEO;
         pReq->bandwidth = 1000;
@@ -100,12 +117,20 @@ protected:
         v.astDecPt[0] = {0, 106, 66, 0, 0, 0, 0};
         v.astDecPt[1] = {0, 107, 100, 0, 0, 0, 0};
         v.usDecPtNum = 2;
-        v.uiSsrcSendStart = videostream::kSsrcStart;
-        v.uiSsrcSendEnd = videostream::kSsrcStart + 3;
+        v.uiSsrcSendStart = ssrcStart;
+        v.uiSsrcSendEnd = ssrcStart + 3;
         v.stRemoteAddr.enAddrType = 2;
         strcpy(v.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
-        v.stRemoteAddr.usRtpPort = farPort_;
+        v.stRemoteAddr.usRtpPort = farPort;
         ASSERT_EQ(Svc()->OpenStream(Session(id)->m_ulSessionId, pReq), 0);
+    }
+    // An H.264 camera stream of the session to a far-end pair at 127.0.0.2 (rtp_, rtcp_).
+    void VideoStream(uint32_t id, tagMEDIA_STREAM_PARAMS *pReq)
+    {
+        ASSERT_NO_FATAL_FAILURE(ReserveVideo(id));
+        farPort_ = transport_test::BoundUdpPair("127.0.0.2", 31000, &rtp_, &rtcp_);
+        ASSERT_GE(rtcp_, 0);
+        ASSERT_NO_FATAL_FAILURE(OpenVideo(id, pReq, farPort_, videostream::kSsrcStart));
     }
 
     std::unique_ptr<audiopeer::Peer> peer_;
@@ -114,6 +139,6 @@ protected:
     void *window_ = nullptr;
 };
 
-}  // namespace svcbuilt
+}  // namespace svccall
 
 #endif

@@ -7,13 +7,10 @@
 // The probe libraries are found through LD_LIBRARY_PATH, read when a program starts: the
 // program starts itself again with it set.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "MediaAudio.h"
@@ -21,6 +18,7 @@
 #include "MediaServiceImpl.h"
 #include "Media_callfunc_audio.h"
 #include "baseline_queue.h"
+#include "media_bench_start.h"
 #include "nuv_msg.h"
 #include "probe_journal.h"
 
@@ -143,17 +141,10 @@ BENCHMARK(BM_BaselineQueueHandler)->Arg(1)->Arg(10000)->UseRealTime()->MinTime(1
 
 int main(int argc, char **argv)
 {
-    const char *path = getenv("LD_LIBRARY_PATH");
-    if (path == nullptr || strcmp(path, MEDIA_PROBE_FULL_DIR) != 0) {
-        setenv("LD_LIBRARY_PATH", MEDIA_PROBE_FULL_DIR, 1);
-        execv("/proc/self/exe", argv);
-        perror("execv");
+    if (!nuvbench::WithLibraryPath(argv, MEDIA_PROBE_FULL_DIR)) {
         return 1;
     }
-    std::thread monitor([] { OSAK_MSGP_Main(); });
-    while (OSAK_MSGP_IsRuning() == 0) {
-        std::this_thread::yield();
-    }
+    nuvbench::BusMonitor monitor;
     CMediaServiceGlobal *global = GetMediaServiceGlobal();
     _MediaInit init = {};
     init.uiAudioEnable = 1;
@@ -175,7 +166,5 @@ int main(int argc, char **argv)
         MediaLocker lock(global->m_Mutex);
         (void)global->m_pMediaService->MediaServiceUnInit();
     }
-    OSAK_MSGP_Uninit();
-    monitor.join();
     return result;
 }

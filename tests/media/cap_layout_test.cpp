@@ -16,4 +16,13 @@ TEST(CapLayout, HeaderAssertionsHoldOnArmhf)
         std::string(NUV_SOURCE_DIR) + "/tests/media/cap_header_c.c");
 }
 
+// The media API header likewise: its log records hold a pointer, so its assertions pin the
+// armhf layout (280 bytes) beside the 64-bit one.
+TEST(MediaApiLayout, HeaderAssertionsHoldOnArmhf)
+{
+    nuvtest::ExpectCompilesForArmhf(
+        std::string(NUV_SOURCE_DIR) + "/call/mediaservice/mediactrl/include",
+        std::string(NUV_SOURCE_DIR) + "/tests/media/media_api_header_c.c");
+}
+
 }  // namespace

@@ -3,8 +3,8 @@
 
 // A host of the notification road: it registers its callback, keeps every notification it
 // receives (with a copy of the blocks a notification points to, taken during the call, while
-// they live) and hands each raw audio or video event back under the service mutex, as the
-// media API's hand-back calls do.
+// they live) and hands each raw audio or video event back through the media API
+// (MEDIA_DoAudioCallBack, MEDIA_DoVideoCallBack) before its callback returns.
 
 #include <condition_variable>
 #include <fstream>
@@ -16,6 +16,7 @@
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "media_mutex.h"
+#include "nuv_media_api.h"
 #include "msg_test_util.h"
 #include "nuv_test_files.h"
 
@@ -136,12 +137,10 @@ private:
                             dev.pstCapture + (dev.pstCapture ? dev.ucCaptureNum : 0));
         }
     }
-    // The raw event's fields go back under the service mutex; the processed notification
-    // comes back into Take on this thread, remembered with the event it came from.
+    // The raw event's fields go back; the processed notification comes back into Take on this
+    // thread, under the service mutex, remembered with the event it came from.
     void HandBack(const tagMEDIA_NTF_RAW_EVENT &raw)
     {
-        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
-        CMediaCallBack *dispatcher = CMediaCallBack::GetCallBack();
         const bool audio = raw.uiType == MEDIA_NTF_AUDIO_EVENT;
         RawContext &context = Context();
         context.medium = audio ? 1 : 2;
@@ -150,10 +149,9 @@ private:
         const auto *p = static_cast<const uint8_t *>(raw.pEventData);
         context.data.assign(p, p + (p != nullptr ? raw.uiDataLen : 0));
         if (audio) {
-            dispatcher->MEDIA_AudioCallBackProc(raw.pHandle, raw.uiEventId, raw.pEventData);
+            (void)MEDIA_DoAudioCallBack(raw.pHandle, raw.uiEventId, raw.pEventData);
         } else {
-            dispatcher->MEDIA_VideoCallBackProc(raw.pHandle, raw.uiEventId, nullptr,
-                                                raw.pEventData);
+            (void)MEDIA_DoVideoCallBack(raw.pHandle, raw.uiEventId, raw.pEventData);
         }
         context = RawContext();
     }

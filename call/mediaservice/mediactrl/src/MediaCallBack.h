@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "media_service_types.h"
+#include "nuv_media_api.h"
 
 struct tagMediaserviceNtfStruct;
 class CMediaAudioDeviceCapsList;
@@ -38,8 +39,6 @@ void MediaPlayFileListAdd(int32_t iHandle, uint32_t bOpenMedia);
 /* Removes the first entry with the handle; false when there is none. */
 bool MediaPlayFileListRemove(int32_t iHandle);
 void MediaPlayFileListClear();
-/* 1 when an entry has the handle and its end-of-file flag set, else 0. */
-int MEDIA_IsOpenMediaPlayFileCallBack(int iHandle);
 
 /* A reference to the session of an event (MediaCallBackNotify.cpp): a session deleted
  * meanwhile stays valid while it is held. Empty, with pszMissing logged, when there is none. */

@@ -6,6 +6,7 @@
 #include <forward_list>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "MediaCallBack.h"
 #include "MediaServiceGlobal.h"
@@ -237,10 +238,17 @@ void MediaPlayFileListClear()
     g_playFileList.clear();
 }
 
+// Frame: bare.
 int MEDIA_IsOpenMediaPlayFileCallBack(int iHandle)
 {
-    std::lock_guard<std::mutex> lock(g_playFileMutex);
-    for (const PlayFileInfo &rInfo : g_playFileList) {
+    // Walked on a copy: the lines go out after the lock, since a host log function may start
+    // or end a file (and so take the lock) while it writes one.
+    std::vector<PlayFileInfo> entries;
+    {
+        std::lock_guard<std::mutex> lock(g_playFileMutex);
+        entries.assign(g_playFileList.begin(), g_playFileList.end());
+    }
+    for (const PlayFileInfo &rInfo : entries) {
         MEDIASERVICE_LOG(E_LOG_INFO,
                          "handle:%d, mediaFileInfo.iHandle: %d, mediaFileInfo.bOpenMedia:%u",
                          iHandle, rInfo.iHandle, rInfo.bOpenMedia);

@@ -18,6 +18,7 @@
 #include "MediaMsg.h"
 #include "media_mutex.h"
 #include "media_service_types.h"
+#include "nuv_media_api.h"
 #include "mmv_records.h"
 #include "msg_types.h"
 
@@ -62,16 +63,6 @@ uint32_t FirewallModeConvert2MediaSockType(uint32_t uiFirewallMode);
 
 /* The service notify callback that the event entries hand every event to. */
 typedef void (*MEDIA_PFN_SERVICE_NOTIFY)(tagMediaserviceNtfStruct *pstNtf);
-/* A host frame callback: width, height, frame data, length. */
-typedef void (*MEDIA_PFN_FRAME_CALLBACK)(uint32_t uiWidth, uint32_t uiHeight, char *pcData,
-                                         uint32_t uiDataLen);
-/* The host's direct callbacks besides the frames (MediaHostRelay.cpp). */
-typedef int (*MEDIA_PFN_CODER_ACTION_CALLBACK)(uint32_t ulValue, _tagMediaCoderInfo *pstInfo);
-typedef int (*MEDIA_PFN_DEC_SUCC_CALLBACK)(uint32_t ulValue, _tagMediaDecSuccInfo *pstInfo);
-typedef int (*MEDIA_PFN_ZENTA_IFRAME_CALLBACK)(uint32_t ulValue);
-typedef int (*MEDIA_PFN_ZENTA_PAIR_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2);
-typedef void (*MEDIA_PFN_PICTURE_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2, uint32_t ulValue3,
-                                           char *pcData);
 
 class CMediaService : public IMediaService {
 public:

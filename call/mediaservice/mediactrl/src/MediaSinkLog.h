@@ -28,7 +28,11 @@ constexpr unsigned int MediaHostLevel(tagE_LOG_LEVEL level)
     return level == E_LOG_ERROR ? 3u : level == E_LOG_WARNING ? 4u : level == E_LOG_INFO ? 6u : 7u;
 }
 
-#define MEDIA_SINK_LOG(pSink, module, level, format, ...)                                          \
+#define MEDIA_SINK_LOG(pSink, module, level, format, ...) \
+    MEDIA_SINK_LOG_AT(pSink, module, __FILE__, level, format, ##__VA_ARGS__)
+
+/* The same, naming `file` as the source file of the line in the log file. */
+#define MEDIA_SINK_LOG_AT(pSink, module, file, level, format, ...)                                 \
     do {                                                                                           \
         auto *pLogSink_ = (pSink);                                                                 \
         LogOutputFunc pfnLogHost_ = pLogSink_->g_pfnLogOutput.load(std::memory_order_relaxed);     \
@@ -37,8 +41,7 @@ constexpr unsigned int MediaHostLevel(tagE_LOG_LEVEL level)
                                                      MediaHostLevel(level)};                       \
             WriteLog(pfnLogHost_, &stLogInfo_, ##__VA_ARGS__);                                     \
         } else if (Logrid *pLogFile_ = pLogSink_->g_Logrid.load(std::memory_order_acquire)) {      \
-            pLogFile_->TraceOut(module, __func__, __FILE__, __LINE__, level, format,               \
-                                ##__VA_ARGS__);                                                    \
+            pLogFile_->TraceOut(module, __func__, file, __LINE__, level, format, ##__VA_ARGS__);   \
         }                                                                                          \
     } while (0)
 

@@ -16,6 +16,9 @@ public:
 
     void Lock();
     void Unlock() const;
+    /* True when the lock was free (or is held by this thread) and is now taken; a lock that
+     * never blocks always gives true. */
+    bool TryLock();
 
 private:
     OSAK_S_Mutex *m_pstMutex;

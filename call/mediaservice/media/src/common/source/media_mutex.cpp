@@ -40,3 +40,8 @@ void MediaMutex::Unlock() const
         (void)OSAK_MutexUnLock(m_pstMutex);
     }
 }
+
+bool MediaMutex::TryLock()
+{
+    return m_pstMutex == nullptr || OSAK_MutexTryLock(m_pstMutex) == 0;
+}

@@ -1,0 +1,208 @@
+#ifndef NUV_MEDIA_API_H_
+#define NUV_MEDIA_API_H_
+
+/* The media API of libZEV_Media: the host's way in. Every function runs on the caller's thread.
+ *
+ * Calling order: the log set-up at any time (also before MEDIA_Init); MEDIA_SetAndroidObjects
+ * before MEDIA_Init; MEDIA_Init; the callbacks; MEDIA_Config and the capability setters;
+ * sessions, then channels and streams; MEDIA_Uninit last.
+ *
+ * A start that failed (MEDIA_Init gives 1) still marks the layer started: what did start (video
+ * after a failed audio start, for one) stays usable, and the host calls MEDIA_Uninit before it
+ * tries again; until then MEDIA_Init answers 0 and starts nothing.
+ *
+ * Functions that test the start answer 2 before MEDIA_Init and while MEDIA_Uninit runs;
+ * MEDIA_Uninit waits for the tested calls already running to return before it stops the
+ * services. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "media_calc.h"
+#include "media_service_types.h"
+#include "zev_media_export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum _MEDIA_RET_E {
+    MEDIA_RET_OK = 0,
+    MEDIA_RET_FAIL = 1,        /* the service or a component failed (an error line names it) */
+    MEDIA_RET_NOT_INIT = 2,    /* before MEDIA_Init, or while MEDIA_Uninit runs */
+    MEDIA_RET_NULL_PARAM = 3,  /* a required pointer is null, an index or a text out of range */
+    MEDIA_RET_UNKNOWN_CMD = 5, /* a command or address type the function does not support */
+} _MEDIA_RET_E;
+
+/* ---- Log switches -------------------------------------------------------------------------- */
+
+/* The host's log line sink: a syslog-style level (3 error, 4 warning, 6 info, 7 debug), the
+ * tag "MediaService", the format "%s" and one finished line. */
+typedef void (*MEDIA_PFN_LOG_FUNC)(unsigned int uiLevel, const char *pszTag, const char *pszFormat,
+                                   ...);
+
+/* The service's own log: off, through the host function, or a file "ZEV_Media.log" in
+ * acLogPath. 280 bytes on armhf, 288 on 64-bit builds. */
+typedef struct tagMEDIA_LOG_SET {
+    uint32_t uiSwitch; /* 0 off */
+    int8_t cMode;      /* 1 the host function; any other value a file */
+    MEDIA_PFN_LOG_FUNC pfnLogFunc;
+    char acLogPath[256];   /* folder, zero-terminated within the field */
+    uint8_t cLogLevel;     /* 0 to 3; larger keeps the default */
+    uint32_t uiFileSizeKB; /* 0 keeps the default */
+    uint32_t uiFileNum;    /* 0 keeps the default */
+} tagMEDIA_LOG_SET;
+
+/* The audio and video services' logs, applied at the next MEDIA_Init. 276 bytes. */
+typedef struct tagMEDIA_SUPPORT_LOG_SET {
+    char acLogPath[256]; /* folder, zero-terminated within the field */
+    int32_t iAudioLogLevel;
+    int32_t iAudioMaxSize; /* taken when it and the level are above 0 */
+    int8_t iAudioTrace;    /* negative: 0 */
+    int32_t iVideoLogLevel;
+    int32_t iVideoMaxSize; /* taken when it and the level are above 0 */
+} tagMEDIA_SUPPORT_LOG_SET;
+
+/* Both at once, the service log always a file. 300 bytes. */
+typedef struct tagMEDIA_MEDIA_LOG_SET {
+    char acLogPath[256];
+    int32_t iAudioLogLevel;
+    int32_t iAudioMaxSize;
+    int8_t iAudioTrace;
+    int32_t iVideoLogLevel;
+    int32_t iVideoMaxSize;
+    uint8_t aucReserved[12];
+    uint8_t cLogLevel;
+    uint32_t uiFileSizeKB;
+    uint32_t uiFileNum;
+} tagMEDIA_MEDIA_LOG_SET;
+
+#ifdef __cplusplus
+#define NUV_MEDIA_API_ASSERT static_assert
+#else
+#define NUV_MEDIA_API_ASSERT _Static_assert
+#endif
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_LOG_SET, pfnLogFunc) == 8, "pfnLogFunc");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_LOG_SET, acLogPath) == 8 + sizeof(void *), "acLogPath");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_LOG_SET, cLogLevel) == 264 + sizeof(void *), "cLogLevel");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_LOG_SET) == (sizeof(void *) == 4 ? 280 : 288),
+                     "tagMEDIA_LOG_SET");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_SUPPORT_LOG_SET, iAudioTrace) == 264, "iAudioTrace");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_SUPPORT_LOG_SET, iVideoMaxSize) == 272, "iVideoMaxSize");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_SUPPORT_LOG_SET) == 276, "tagMEDIA_SUPPORT_LOG_SET");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_MEDIA_LOG_SET, iVideoMaxSize) == 272, "media iVideoMaxSize");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_MEDIA_LOG_SET, cLogLevel) == 288, "cLogLevel");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_MEDIA_LOG_SET, uiFileNum) == 296, "uiFileNum");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_MEDIA_LOG_SET) == 300, "tagMEDIA_MEDIA_LOG_SET");
+#undef NUV_MEDIA_API_ASSERT
+
+/* ---- Callback types ------------------------------------------------------------------------ */
+
+/* A frame: width, height, data, length. */
+typedef void (*MEDIA_PFN_FRAME_CALLBACK)(uint32_t uiWidth, uint32_t uiHeight, char *pcData,
+                                         uint32_t uiDataLen);
+/* Stored only: nothing in this layer calls them. */
+typedef int (*MEDIA_PFN_CODER_ACTION_CALLBACK)(uint32_t ulValue, _tagMediaCoderInfo *pstInfo);
+typedef int (*MEDIA_PFN_DEC_SUCC_CALLBACK)(uint32_t ulValue, _tagMediaDecSuccInfo *pstInfo);
+typedef int (*MEDIA_PFN_ZENTA_IFRAME_CALLBACK)(uint32_t ulValue);
+typedef int (*MEDIA_PFN_ZENTA_PAIR_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2);
+typedef void (*MEDIA_PFN_PICTURE_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2, uint32_t ulValue3,
+                                           char *pcData);
+
+/* ---- Start and stop, configuration --------------------------------------------------------- */
+
+/* 0 started (or already started), 1 the start failed (still marked started), 3 null. */
+ZEV_MEDIA_API int MEDIA_Init(const _MediaInit *pstMediaInit);
+/* 0. */
+ZEV_MEDIA_API int MEDIA_Uninit(void);
+/* Applies the record to a copy of the stored configuration (audio mode 4 forces the first
+ * audio port range to 10500-10700) and stores the copy: 0, 1, 2, 3, or SetConfig's failure. */
+ZEV_MEDIA_API int MEDIA_Config(const _MediaConfig *pstMediaConfig);
+/* Binds the video service and hands it the Java VM and the application object. */
+ZEV_MEDIA_API int MEDIA_SetAndroidObjects(void *pJavaVM, void *pAppObject);
+
+/* ---- Logs and version ---------------------------------------------------------------------- */
+
+ZEV_MEDIA_API int MEDIA_SetLog(const tagMEDIA_LOG_SET *pstLogSet);
+ZEV_MEDIA_API int MEDIA_SetSupportLog(const tagMEDIA_SUPPORT_LOG_SET *pstSetLog);
+ZEV_MEDIA_API int MEDIA_SetMediaLog(const tagMEDIA_MEDIA_LOG_SET *pstMediaLogSet);
+ZEV_MEDIA_API int MEDIA_UpdateLogParams(int32_t iLevel, int32_t iSizeKB);
+ZEV_MEDIA_API int MEDIA_UpdateZevLogParams(int32_t iAudioLevel, int32_t iAudioSize,
+                                           int32_t iVideoLevel, int32_t iVideoSize);
+/* Both buffers of at least 128 bytes. */
+ZEV_MEDIA_API int MEDIA_GetVersion(char *pszVersion, uint32_t uiVersionLen, char *pszTCVersion,
+                                   uint32_t uiTCVersionLen);
+
+/* ---- Callbacks ----------------------------------------------------------------------------- */
+
+/* The normal and the extended notification callback; null switches one off. A raw event
+ * (types 100 to 102) is handed back with MEDIA_DoAudioCallBack or MEDIA_DoVideoCallBack before
+ * the callback returns: its data lives only that long. The processed notification then comes
+ * on that thread, with the service mutex held. */
+ZEV_MEDIA_API int MEDIA_SetNotifyCallback(MEDIA_PFN_NOTIFY_CALLBACK pfnCallback, void *pUser);
+ZEV_MEDIA_API int MEDIA_SetNotifyCallbackEx(MEDIA_PFN_NOTIFY_CALLBACK pfnCallback, void *pUser);
+ZEV_MEDIA_API int MEDIA_DoAudioCallBack(void *hHandle, uint32_t ulEventId, const void *pvData);
+ZEV_MEDIA_API int MEDIA_DoVideoCallBack(void *hHandle, uint32_t ulEventId, const void *pvData);
+ZEV_MEDIA_API int MEDIA_DoSecondVideoCallBack(void);
+ZEV_MEDIA_API void MEDIA_SetCoderHandlerActionCallback(MEDIA_PFN_CODER_ACTION_CALLBACK pfnCallback);
+ZEV_MEDIA_API void MEDIA_SetDecSuccCallback(MEDIA_PFN_DEC_SUCC_CALLBACK pfnCallback);
+ZEV_MEDIA_API void MEDIA_SetZentaIFrameCallBack(MEDIA_PFN_ZENTA_IFRAME_CALLBACK pfnCallback);
+ZEV_MEDIA_API void MEDIA_SetZentaSecCapsCallBack(MEDIA_PFN_ZENTA_PAIR_CALLBACK pfnCallback);
+ZEV_MEDIA_API void MEDIA_SetZentaMTUCallBack(MEDIA_PFN_ZENTA_PAIR_CALLBACK pfnCallback);
+ZEV_MEDIA_API void MEDIA_SetExRenderFrameCallBack(MEDIA_PFN_FRAME_CALLBACK pfnLocal,
+                                                  MEDIA_PFN_FRAME_CALLBACK pfnRemote,
+                                                  MEDIA_PFN_FRAME_CALLBACK pfnData);
+ZEV_MEDIA_API void MEDIA_SetTakePictureCallBack(MEDIA_PFN_PICTURE_CALLBACK pfnCallback);
+/* Stored in the session only: the strategy's events reach the host as notifications 116 and
+ * 117. -1 for an unknown session. */
+ZEV_MEDIA_API int MEDIA_RegisterStrategeCallback(uint32_t uiSessionId,
+                                                 MEDIA_PFN_NOTIFY_CALLBACK pfnCallback);
+ZEV_MEDIA_API int MEDIA_EnableTestCallback(uint32_t uiSwitch);
+/* 1 when a file started with its end-of-file notification has this play handle. */
+ZEV_MEDIA_API int MEDIA_IsOpenMediaPlayFileCallBack(int iHandle);
+ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue);
+
+/* ---- Capability computation: the capability negotiation's functions (media_cap.h) ------------ */
+
+struct tagMEDIA_CAP_SET;
+struct tagMEDIA_VIDEO_CAP_SET;
+struct tagMEDIA_H264_CAP_DETAIL;
+struct tagMEDIA_H263_CUSTOM_PICTURE;
+
+ZEV_MEDIA_API uint32_t MEDIA_CompareCapSet(uint32_t uiMode, uint32_t bLocalFirst,
+                                           const struct tagMEDIA_CAP_SET *pRemoteCapSet,
+                                           const struct tagMEDIA_CAP_SET *pLocalCapSet,
+                                           struct tagMEDIA_CAP_SET *pstCurCommonCapSet);
+ZEV_MEDIA_API uint32_t MEDIA_CompOrientLine(uint32_t *pCommonOrient, uint32_t uiRemoteOrient,
+                                            uint32_t uiLocalOrient);
+ZEV_MEDIA_API void MEDIA_GetH264ParamByLevel(uint16_t usLevel, uint32_t *pnCustomMaxMBPS,
+                                             uint32_t *pnCustomMaxFS);
+ZEV_MEDIA_API void MEDIA_GetH265ParamByLevel(uint8_t ucLevel, uint32_t *pnLumaLps,
+                                             uint32_t *pnLumaSr, const uint32_t *pnLumaFps);
+ZEV_MEDIA_API uint32_t MEDIA_GetH265PixByLevel(uint8_t ucLevel, uint32_t *puiWidth,
+                                               uint32_t *puiHeight);
+ZEV_MEDIA_API uint32_t MEDIA_GetH264PixByLevel(uint16_t usH264Level, uint32_t *puiWidth,
+                                               uint32_t *puiHeight);
+ZEV_MEDIA_API uint32_t MEDIA_DoGetHevcLevelValueByMaxLumaPs(uint32_t uiMaxLumaPs,
+                                                            uint8_t *pucLevel);
+ZEV_MEDIA_API void MEDIA_GetH263Pixel(uint32_t uiH263Id, uint32_t *puiWidth, uint32_t *puiHeight);
+ZEV_MEDIA_API void *MEDIA_GetVideoDetail(struct tagMEDIA_VIDEO_CAP_SET *pVideoCapSet,
+                                         uint32_t uiVideoFormat);
+ZEV_MEDIA_API struct tagMEDIA_H264_CAP_DETAIL *MEDIA_GetH264DetailByProfile(
+    struct tagMEDIA_VIDEO_CAP_SET *pVideoCapSet, uint8_t ucProfile);
+ZEV_MEDIA_API uint16_t MEDIA_GetH264LevelByParam(uint16_t usLevel, uint32_t bCustomMaxFS,
+                                                 uint32_t uiCustomMaxFS);
+ZEV_MEDIA_API void MEDIA_GetH264ParamByFrameRate(uint16_t usH264CustomMaxFS,
+                                                 uint8_t ucH264FrameRate,
+                                                 uint32_t *pnCustomMaxMBPS);
+ZEV_MEDIA_API uint32_t MEDIA_GetH263CustomID(uint16_t usWidth, uint16_t usHeight, uint16_t usWidth2,
+                                             uint16_t usHeight2,
+                                             const struct tagMEDIA_H263_CUSTOM_PICTURE *pOrg);
+ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
+    struct tagMEDIA_VIDEO_CAP_SET *pVideoCapSet, uint32_t uiH263Id);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,182 @@
+// The call frame of the media API, and the start and the stop of the layer.
+#include "MediaApiFrame.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "MediaCallBack.h"
+#include "MediaServiceImpl.h"
+#include "nuv_media_api.h"
+
+namespace {
+
+/* 1 from the end of a start attempt to the end of the stop. Read and written under the
+ * service mutex, like g_bStopping (set while MEDIA_Uninit waits and stops). */
+uint32_t g_bInitial = 0;
+bool g_bStopping = false;
+
+/* Serialises MEDIA_Init and MEDIA_Uninit: two starts at once start once, and a stop does not
+ * overlap a start. Always taken before the service mutex. */
+std::mutex g_lifecycleMutex;
+
+/* The tested calls past their test. */
+std::mutex g_flightMutex;
+std::condition_variable g_flightDrained;
+uint32_t g_uiInFlight = 0;
+
+/* How long MEDIA_Uninit waits for the tested calls running in the services. */
+constexpr std::chrono::milliseconds kDrainTimeout{3000};
+
+/* A line written in the name of the API function that opened the frame. */
+void LogAs(const char *pszFunction, int iLine, tagE_LOG_LEVEL level, const char *pszText)
+{
+    CMediaServiceGlobal *pGlobal = GetMediaServiceGlobal();
+    LogOutputFunc pfnHost = pGlobal->g_pfnLogOutput.load(std::memory_order_relaxed);
+    if (pGlobal->g_logMode.load(std::memory_order_relaxed) == 1 && pfnHost != nullptr) {
+        const _LogBasicInfo stInfo = {"%s", MEDIASERVICE_MODULE, pszFunction, iLine,
+                                      MediaHostLevel(level)};
+        WriteLog(pfnHost, &stInfo, pszText);
+    } else if (Logrid *pLogger = pGlobal->g_Logrid.load(std::memory_order_acquire)) {
+        pLogger->TraceOut(MEDIASERVICE_MODULE, pszFunction, MEDIAAPI_FILE, iLine, level, "%s",
+                          pszText);
+    }
+}
+
+bool WaitCallsDrained()
+{
+    std::unique_lock<std::mutex> lock(g_flightMutex);
+    if (g_uiInFlight != 0) {
+        MEDIAAPI_LOG(E_LOG_INFO, "wait for %u calls running in the services", g_uiInFlight);
+    }
+    return g_flightDrained.wait_for(lock, kDrainTimeout, [] { return g_uiInFlight == 0; });
+}
+
+CMediaService *Service()
+{
+    return GetMediaServiceGlobal()->m_pMediaService;
+}
+
+}  // namespace
+
+MediaMutex &MediaApiMutex()
+{
+    return GetMediaServiceGlobal()->m_Mutex;
+}
+
+MediaTracedFrame::MediaTracedFrame(const char *pszFunction, int iLine)
+    : m_Trace(GetMediaServiceGlobal(), MEDIASERVICE_MODULE, pszFunction, MEDIAAPI_FILE, iLine)
+{
+}
+
+MediaLockedFrame::MediaLockedFrame(const char *pszFunction, int iLine, bool bTrace)
+    : m_Trace(bTrace ? std::optional<MediaTracedFrame>(std::in_place, pszFunction, iLine)
+                     : std::nullopt),
+      m_Lock(MediaApiMutex())
+{
+}
+
+MediaStartGate::MediaStartGate(const char *pszFunction, int iLine, const char *pszNotInit)
+    : m_bLocked(true), m_bStarted(false)
+{
+    MediaApiMutex().Lock();
+    if (g_bInitial == 0 || g_bStopping) {
+        if (pszNotInit != nullptr) {
+            LogAs(pszFunction, iLine, E_LOG_ERROR, pszNotInit);
+        }
+        Release();
+        return;
+    }
+    m_bStarted = true;
+    std::lock_guard<std::mutex> lock(g_flightMutex);
+    ++g_uiInFlight;
+}
+
+MediaStartGate::~MediaStartGate()
+{
+    Release();
+    if (m_bStarted) {
+        std::lock_guard<std::mutex> lock(g_flightMutex);
+        if (--g_uiInFlight == 0) {
+            g_flightDrained.notify_all();
+        }
+    }
+}
+
+void MediaStartGate::Release()
+{
+    if (m_bLocked) {
+        m_bLocked = false;
+        MediaApiMutex().Unlock();
+    }
+}
+
+MediaCheckedFrame::MediaCheckedFrame(const char *pszFunction, int iLine, const char *pszNotInit,
+                                     bool bTrace)
+    : m_Trace(bTrace ? std::optional<MediaTracedFrame>(std::in_place, pszFunction, iLine)
+                     : std::nullopt),
+      m_Gate(pszFunction, iLine, pszNotInit)
+{
+    m_Gate.Release();
+}
+
+MediaHeldFrame::MediaHeldFrame(const char *pszFunction, int iLine, const char *pszNotInit)
+    : m_Trace(pszFunction, iLine), m_Gate(pszFunction, iLine, pszNotInit)
+{
+}
+
+// Frame: relock, its test inverted (a started layer answers 0 at once).
+int MEDIA_Init(const _MediaInit *pstMediaInit)
+{
+    MEDIA_TRACED_FRAME();
+    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+    {
+        MediaLocker lock(MediaApiMutex());
+        if (g_bInitial != 0) {
+            return MEDIA_RET_OK;
+        }
+    }
+    if (pstMediaInit == nullptr) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "pstMediaInit is null!");
+        return MEDIA_RET_NULL_PARAM;
+    }
+    MediaLocker lock(MediaApiMutex());
+    int iResult = MEDIA_RET_OK;
+    if (Service()->MediaServiceInit(pstMediaInit) != 0) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "MediaServiceInit fail");
+        iResult = MEDIA_RET_FAIL;
+    }
+    MediaPlayFileListClear();
+    // Also after a failure: what did start stays usable, and MEDIA_Uninit stops it.
+    g_bInitial = 1;
+    return iResult;
+}
+
+// Frame: its own. The stop runs without the service mutex: the threads it joins may be
+// raising an event whose host callback hands it back under that mutex.
+int MEDIA_Uninit(void)
+{
+    MEDIA_TRACED_FRAME();
+    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+    {
+        MediaLocker lock(MediaApiMutex());
+        if (g_bInitial == 0) {
+            MEDIAAPI_LOG(E_LOG_ERROR, "media has not init!");
+            return MEDIA_RET_OK;
+        }
+        g_bStopping = true;
+    }
+    if (!WaitCallsDrained()) {
+        // A call still runs in a service: stopping would unbind its library under it. The
+        // layer stays started; the host may stop again.
+        MEDIAAPI_LOG(E_LOG_ERROR, "calls still running in the services: stop abandoned");
+        MediaLocker lock(MediaApiMutex());
+        g_bStopping = false;
+        return MEDIA_RET_OK;
+    }
+    (void)Service()->MediaServiceUnInit();
+    MediaLocker lock(MediaApiMutex());
+    g_bInitial = 0;
+    g_bStopping = false;
+    return MEDIA_RET_OK;
+}

@@ -1,0 +1,225 @@
+// The media API's call frame over the probe services: for each function, what it answers and
+// logs before MEDIA_Init, and whether the service mutex is held while its work writes a line;
+// and the stop's wait for the tested calls still running in a service, its stop without the
+// service mutex while an event is handed back, and its bound.
+#include <future>
+#include <string>
+#include <thread>
+
+#include "MediaApiFrame.h"
+#include "api_fixture.h"
+
+namespace {
+
+using apitest::ApiTest;
+using mediatest::kErr;
+
+// Whether another thread finds the service mutex taken.
+bool ServiceMutexHeldElsewhere()
+{
+    bool taken = false;
+    std::thread([&taken] {
+        taken = MediaApiMutex().TryLock();
+        if (taken) {
+            MediaApiMutex().Unlock();
+        }
+    }).join();
+    return !taken;
+}
+
+// The lines of the function's trace: `what` is "Enter" or "Leave".
+size_t Traced(const mediatest::LogCapture &log, const std::string &function,
+              const std::string &what)
+{
+    return log.With("]" + what + " " + function).size();
+}
+
+char g_version[128];
+char g_tcVersion[128];
+const tagMEDIA_SUPPORT_LOG_SET kSupportLog = {};
+
+struct FrameRow {
+    const char *function;
+    int (*call)();
+    int notStarted;        // the result before MEDIA_Init
+    const char *notInit;   // its error line; null for none
+    bool traced;           // Enter and Leave lines
+    int started;           // the result after MEDIA_Init
+    const char *workLine;  // a line the work writes after MEDIA_Init; null for none
+    bool held;             // the service mutex is held while it is written
+};
+
+// MEDIA_Init first: a null record leaves the layer not started for the rows after it; once
+// started it answers 0 without reading the record.
+const FrameRow kFrameRows[] = {
+    {"MEDIA_Init", [] { return MEDIA_Init(nullptr); }, 3, nullptr, true, 0, nullptr, false},
+    {"MEDIA_UpdateLogParams", [] { return MEDIA_UpdateLogParams(1, 100); }, 2, kMediaNotInit, true,
+     0, "g_logMode is CALLBACK, so return!", false},
+    {"MEDIA_UpdateZevLogParams", [] { return MEDIA_UpdateZevLogParams(1, 100, 1, 100); }, 2,
+     kMediaNotInit, true, 0, nullptr, false},
+    {"MEDIA_GetVersion", [] { return MEDIA_GetVersion(g_version, 128, g_tcVersion, 128); }, 2,
+     nullptr, true, 0, "GetVersion  pszVersion() pszTCVersion() success", false},
+    {"MEDIA_Config", [] { return MEDIA_Config(nullptr); }, 2, kMediaNotInit, false, 3,
+     "pstMediaConfig is null!", false},
+    {"MEDIA_SetSupportLog", [] { return MEDIA_SetSupportLog(&kSupportLog); }, 0, nullptr, true, 0,
+     "audio(level:", true},
+    {"MEDIA_SetLog", [] { return MEDIA_SetLog(nullptr); }, 3, nullptr, true, 3, nullptr, false},
+    {"MEDIA_SetMediaLog", [] { return MEDIA_SetMediaLog(nullptr); }, 3, nullptr, false, 3, nullptr,
+     false},
+    {"MEDIA_SetNotifyCallback", [] { return MEDIA_SetNotifyCallback(nullptr, nullptr); }, 0,
+     nullptr, false, 0, nullptr, false},
+    {"MEDIA_SetNotifyCallbackEx", [] { return MEDIA_SetNotifyCallbackEx(nullptr, nullptr); }, 0,
+     nullptr, false, 0, nullptr, false},
+    {"MEDIA_DoAudioCallBack", [] { return MEDIA_DoAudioCallBack(nullptr, 8, nullptr); }, 0, nullptr,
+     false, 0, "handle:0, event:8", true},
+    {"MEDIA_DoVideoCallBack", [] { return MEDIA_DoVideoCallBack(nullptr, 8, nullptr); }, 0, nullptr,
+     false, 0, "handle:0, event:8", true},
+    {"MEDIA_DoSecondVideoCallBack", [] { return MEDIA_DoSecondVideoCallBack(); }, 0, nullptr, false,
+     0, nullptr, false},
+    {"MEDIA_RegisterStrategeCallback", [] { return MEDIA_RegisterStrategeCallback(77, nullptr); },
+     -1, nullptr, true, -1, "ssD invalid!", false},
+    {"MEDIA_EnableTestCallback", [] { return MEDIA_EnableTestCallback(1); }, 0, nullptr, false, 0,
+     "EnableTestCallback 1", false},
+    {"MEDIA_IsOpenMediaPlayFileCallBack", [] { return MEDIA_IsOpenMediaPlayFileCallBack(5); }, 0,
+     nullptr, false, 0, nullptr, false},
+    {"MEDIA_Uninit", [] { return MEDIA_Uninit(); }, 0, kMediaNotInit, true, 0, nullptr, false},
+};
+
+TEST_F(ApiTest, EachFunctionKeepsItsFrame)
+{
+    for (const FrameRow &row : kFrameRows) {
+        SCOPED_TRACE(row.function);
+        mediatest::LogCapture log;
+        EXPECT_EQ(row.call(), row.notStarted);
+        if (row.notInit != nullptr) {
+            EXPECT_TRUE(log.Once(row.notInit, kErr));
+        }
+        EXPECT_TRUE(log.With("media has not init!").size() == (row.notInit != nullptr ? 1u : 0u))
+            << log.Dump();
+        EXPECT_EQ(Traced(log, row.function, "Enter"), row.traced ? 1u : 0u) << log.Dump();
+        EXPECT_EQ(Traced(log, row.function, "Leave"), row.traced ? 1u : 0u) << log.Dump();
+    }
+
+    mediatest::LogCapture log;
+    const _MediaInit init = svctest::MakeInit(1, 1);
+    ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK) << log.Dump();
+    for (const FrameRow &row : kFrameRows) {
+        if (strcmp(row.function, "MEDIA_Uninit") == 0) {
+            continue;  // ends the start: its own tests below
+        }
+        SCOPED_TRACE(row.function);
+        bool held = false;
+        bool seen = false;
+        if (row.workLine != nullptr) {
+            log.OnLine(row.workLine, [&] {
+                seen = true;
+                held = ServiceMutexHeldElsewhere();
+            });
+        }
+        EXPECT_EQ(row.call(), row.started);
+        EXPECT_EQ(seen, row.workLine != nullptr) << log.Dump();
+        EXPECT_EQ(held, row.held);
+        log.OnLine("", nullptr);
+    }
+}
+
+// The held frame, for the calls that keep the service mutex from their test to their return.
+TEST_F(ApiTest, AHeldFrameHoldsTheMutexOnlyWhenStarted)
+{
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        if (started) {
+            const _MediaInit init = svctest::MakeInit(1, 0);
+            ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+        }
+        mediatest::LogCapture log;
+        {
+            MediaHeldFrame frame("MEDIA_Held", 1, kMediaNotInit);
+            EXPECT_EQ(frame.Started(), started);
+            EXPECT_EQ(ServiceMutexHeldElsewhere(), started);
+        }
+        EXPECT_FALSE(ServiceMutexHeldElsewhere());
+        EXPECT_EQ(log.With("[MEDIA_Held:1]media has not init!").size(), started ? 0u : 1u);
+    }
+}
+
+TEST_F(ApiTest, AHeldCallKeepsTheStopFromUnbindingUntilItReturns)
+{
+    const _MediaInit init = svctest::MakeInit(1, 1);
+    ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    svcprobe::Hold("MMAGetVersion");
+    auto call = std::async(std::launch::async,
+                           [] { return MEDIA_GetVersion(g_version, 128, g_tcVersion, 128); });
+    ASSERT_TRUE(svcprobe::WaitHeld("MMAGetVersion"));
+
+    mediatest::LogCapture log;
+    std::promise<void> waiting;
+    log.OnLine("wait for 1 calls running in the services", [&waiting] { waiting.set_value(); });
+    auto stop = std::async(std::launch::async, [] { return MEDIA_Uninit(); });
+    ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // Stopping: a new tested call is refused, the libraries stay bound under the held call.
+    EXPECT_EQ(MEDIA_UpdateLogParams(1, 100), MEDIA_RET_NOT_INIT);
+    EXPECT_NE(pfnMMAGetVersion, nullptr);
+    EXPECT_TRUE(CMediaMsg::IsAudioThreadAlive());
+
+    svcprobe::Release("MMAGetVersion");
+    EXPECT_EQ(call.get(), MEDIA_RET_OK);
+    EXPECT_EQ(stop.get(), MEDIA_RET_OK);
+    EXPECT_EQ(pfnMMAGetVersion, nullptr);
+    EXPECT_FALSE(CMediaMsg::IsAudioThreadAlive());
+    EXPECT_EQ(MEDIA_GetVersion(g_version, 128, g_tcVersion, 128), MEDIA_RET_NOT_INIT);
+}
+
+TEST_F(ApiTest, AStopThatOutwaitsItsBoundLeavesTheLayerStarted)
+{
+    const _MediaInit init = svctest::MakeInit(1, 0);
+    ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+    svcprobe::Hold("MMAGetVersion");
+    auto call = std::async(std::launch::async,
+                           [] { return MEDIA_GetVersion(g_version, 128, g_tcVersion, 128); });
+    ASSERT_TRUE(svcprobe::WaitHeld("MMAGetVersion"));
+    {
+        mediatest::LogCapture log;
+        EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+        EXPECT_TRUE(log.Once("stop abandoned", kErr));
+    }
+    EXPECT_NE(pfnMMAGetVersion, nullptr);
+    EXPECT_TRUE(CMediaMsg::IsAudioThreadAlive());
+    EXPECT_EQ(MEDIA_UpdateLogParams(1, 100), MEDIA_RET_OK);
+    svcprobe::Release("MMAGetVersion");
+    EXPECT_EQ(call.get(), MEDIA_RET_OK);
+    // The host stops again once the call returned.
+    EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+    EXPECT_EQ(pfnMMAGetVersion, nullptr);
+}
+
+// An engine that, as it stops, joins its event thread while that thread is in the host's
+// callback handing its event back: the stop must not hold the service mutex meanwhile.
+TEST_F(ApiTest, TheStopEndsWhileAnEngineThreadHandsItsEventBack)
+{
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
+    const _MediaInit init = svctest::MakeInit(1, 0);
+    ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+    CAudio *audio = svctest::Service()->GetAudioPtr();
+    std::thread engine;
+    std::promise<void> handedBack;
+    std::future_status joined = std::future_status::timeout;
+    svcprobe::OnCall("MMAExit", [&] {
+        engine = std::thread([audio, &handedBack] {
+            uint32_t mode = 2;
+            (void)CMediaService::OnAudioCallBack(nullptr, MMA_EARPIECE_MODE, audio, &mode,
+                                                 sizeof(mode));
+            handedBack.set_value();
+        });
+        joined = handedBack.get_future().wait_for(std::chrono::seconds(5));
+    });
+    EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+    engine.join();
+    EXPECT_EQ(joined, std::future_status::ready);
+    ASSERT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE).size(), 1u);
+    EXPECT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].record.uiSessionId, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The media API's log switches: the records are written by api_records.py from their field
+// lists, the host log function is the capture's; the service log's file, level and size and
+// the engine log settings as the switches leave them.
+#include <dirent.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api_fixture.h"
+#include "nuv_test_files.h"
+
+namespace {
+
+using apitest::ApiTest;
+
+// One folder for the file logs of these tests.
+const nuvtest::ScratchDir &LogDir()
+{
+    static nuvtest::ScratchDir dir;
+    return dir;
+}
+
+const std::string kLongPath(256, 'a');
+
+// The records of these tests by key, written by api_records.py in one run.
+const std::map<std::string, std::string> &RecordHex()
+{
+    static const std::map<std::string, std::string> records = [] {
+        const std::string d = LogDir().Path();
+        const std::vector<std::pair<std::string, std::string>> wanted = {
+            {"log defaults", "tagMEDIA_LOG_SET uiSwitch=1 acLogPath=" + d + " cLogLevel=7"},
+            {"log sized",
+             "tagMEDIA_LOG_SET uiSwitch=1 acLogPath=" + d + " cLogLevel=2 uiFileSizeKB=10"},
+            {"log host", "tagMEDIA_LOG_SET uiSwitch=1 cMode=1"},
+            {"log long", "tagMEDIA_LOG_SET uiSwitch=1 acLogPath=" + kLongPath},
+            {"log long mode 2", "tagMEDIA_LOG_SET uiSwitch=1 cMode=2 acLogPath=" + kLongPath},
+            {"log folder", "tagMEDIA_LOG_SET uiSwitch=1 acLogPath=" + d},
+            {"log folder/", "tagMEDIA_LOG_SET uiSwitch=1 acLogPath=" + d + "/"},
+            {"log off", "tagMEDIA_LOG_SET uiSwitch=0 cMode=1 acLogPath=" + d},
+            {"support level 0",
+             "tagMEDIA_SUPPORT_LOG_SET iAudioLogLevel=0 iAudioMaxSize=100 "
+             "iAudioTrace=-1 iVideoLogLevel=2 iVideoMaxSize=50"},
+            {"support sized",
+             "tagMEDIA_SUPPORT_LOG_SET iAudioLogLevel=3 iAudioMaxSize=100 "
+             "iAudioTrace=1"},
+            {"support long", "tagMEDIA_SUPPORT_LOG_SET acLogPath=" + std::string(256, 'b')},
+            {"media", "tagMEDIA_MEDIA_LOG_SET acLogPath=" + d +
+                          " iAudioLogLevel=2 iAudioMaxSize=64 cLogLevel=1 uiFileSizeKB=2 "
+                          "uiFileNum=4"},
+        };
+        std::string input;
+        for (const auto &row : wanted) {
+            input += row.second + "\n";
+        }
+        int status = -1;
+        const std::string out =
+            nuvtest::RunCommand("python3 " API_RECORDS_PY " batch --ptr " +
+                                    std::to_string(sizeof(void *)) + " <<'END'\n" + input + "END\n",
+                                &status);
+        EXPECT_EQ(status, 0);
+        std::map<std::string, std::string> hex;
+        size_t at = 0;
+        for (const auto &row : wanted) {
+            const size_t end = out.find('\n', at);
+            hex[row.first] = out.substr(at, end - at);
+            at = end == std::string::npos ? end : end + 1;
+        }
+        return hex;
+    }();
+    return records;
+}
+
+template <class T>
+T ApiRecord(const std::string &key)
+{
+    const std::string &hex = RecordHex().at(key);
+    T record;
+    memset(&record, 0, sizeof(record));
+    EXPECT_EQ(hex.size(), 2 * sizeof(T)) << key;
+    for (size_t i = 0; i + 1 < hex.size() && i / 2 < sizeof(T); i += 2) {
+        reinterpret_cast<uint8_t *>(&record)[i / 2] =
+            static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return record;
+}
+
+// The files in a folder.
+std::vector<std::string> FilesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (struct dirent *e = readdir(dir)) {
+            if (e->d_name[0] != '.') {
+                names.push_back(e->d_name);
+            }
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+void HostLog(unsigned int, const char *, const char *, ...) {}
+
+class ApiLogTest : public ApiTest {
+protected:
+    void TearDown() override
+    {
+        tagMEDIA_LOG_SET off = {};
+        EXPECT_EQ(MEDIA_SetLog(&off), MEDIA_RET_OK);
+        ApiTest::TearDown();
+    }
+};
+
+TEST_F(ApiLogTest, TheServiceLogSwitchTakesTheRecordsFields)
+{
+    struct Row {
+        const char *what;
+        const char *record;
+        int result;
+        uint32_t sizeKB;  // what the switch keeps (when the result is 0)
+        int32_t level;
+    } const rows[] = {
+        {"defaults kept", "log defaults", 0, 5120, -1},
+        {"size in KB times 1024, level 2", "log sized", 0, 10240, 2},
+        {"host function mode without a function", "log host", 3, 0, 0},
+        {"a path that fills its field", "log long", 3, 0, 0},
+        {"and in another file mode", "log long mode 2", 3, 0, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        memset(&g_stServiceLogSwitch, 0, sizeof(g_stServiceLogSwitch));
+        const auto record = ApiRecord<tagMEDIA_LOG_SET>(row.record);
+        ASSERT_EQ(MEDIA_SetLog(&record), row.result);
+        if (row.result == 0) {
+            EXPECT_EQ(g_stServiceLogSwitch.uiMaxSizeKB, row.sizeKB);
+            EXPECT_EQ(g_stServiceLogSwitch.iLevel, row.level);
+            EXPECT_EQ(std::string(g_stServiceLogSwitch.acLogDir), LogDir().Path() + "/");
+        } else {
+            EXPECT_EQ(g_stServiceLogSwitch.uiSwitch, 0u);  // the switch was not reached
+        }
+    }
+}
+
+TEST_F(ApiLogTest, AFolderWithOrWithoutItsSlashHoldsOneLogFile)
+{
+    for (const char *folder : {"log folder", "log folder/"}) {
+        const auto on = ApiRecord<tagMEDIA_LOG_SET>(folder);
+        ASSERT_EQ(MEDIA_SetLog(&on), MEDIA_RET_OK);
+        EXPECT_NE(GetMediaServiceGlobal()->g_Logrid.load(), nullptr);
+        // Switched off with any other contents: the file log is closed.
+        const auto off = ApiRecord<tagMEDIA_LOG_SET>("log off");
+        ASSERT_EQ(MEDIA_SetLog(&off), MEDIA_RET_OK);
+        EXPECT_EQ(GetMediaServiceGlobal()->g_Logrid.load(), nullptr);
+    }
+    EXPECT_EQ(FilesIn(LogDir().Path()), std::vector<std::string>{"ZEV_Media.log"});
+}
+
+TEST_F(ApiLogTest, AHostFunctionWithoutOneKeepsThePreviousSink)
+{
+    auto host = ApiRecord<tagMEDIA_LOG_SET>("log host");
+    host.pfnLogFunc = &HostLog;
+    ASSERT_EQ(MEDIA_SetLog(&host), MEDIA_RET_OK);
+    host.pfnLogFunc = nullptr;
+    EXPECT_EQ(MEDIA_SetLog(&host), MEDIA_RET_NULL_PARAM);
+    EXPECT_EQ(GetMediaServiceGlobal()->g_pfnLogOutput.load(), &HostLog);
+    EXPECT_EQ(GetMediaServiceGlobal()->g_logMode.load(), 1u);
+}
+
+TEST_F(ApiLogTest, TheEngineLogSettingsKeepTheirDefaultsWhereTheRecordSaysSo)
+{
+    struct Row {
+        const char *what;
+        const char *record;
+        int result;
+        tagMEDIA_ZEV_LOG_PARAMS want;  // level, size, trace, video level, video size
+    } const rows[] = {
+        {"level 0 keeps the audio size, a negative trace is 0",
+         "support level 0",
+         0,
+         {0, 5, 0, 2, 50}},
+        {"both above 0 taken", "support sized", 0, {3, 100, 1, 0, 5}},
+        {"a path that fills its field", "support long", 3, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        memset(&g_ZEVLogParams, 0, sizeof(g_ZEVLogParams));
+        const auto record = ApiRecord<tagMEDIA_SUPPORT_LOG_SET>(row.record);
+        ASSERT_EQ(MEDIA_SetSupportLog(&record), row.result);
+        EXPECT_EQ(memcmp(&g_ZEVLogParams, &row.want, sizeof(row.want)), 0)
+            << g_ZEVLogParams.iAudioLogLevel << " " << g_ZEVLogParams.iAudioMaxSize << " "
+            << g_ZEVLogParams.iAudioTrace << " " << g_ZEVLogParams.iVideoLogLevel << " "
+            << g_ZEVLogParams.iVideoMaxSize;
+    }
+    EXPECT_EQ(MEDIA_SetSupportLog(nullptr), MEDIA_RET_NULL_PARAM);
+}
+
+TEST_F(ApiLogTest, TheMediaLogSetsAFileAndTheEngineLogs)
+{
+    const auto record = ApiRecord<tagMEDIA_MEDIA_LOG_SET>("media");
+    ASSERT_EQ(MEDIA_SetMediaLog(&record), MEDIA_RET_OK);
+    EXPECT_EQ(g_stServiceLogSwitch.uiSwitch, 1u);
+    EXPECT_EQ(g_stServiceLogSwitch.uiMode, 0u);
+    EXPECT_EQ(g_stServiceLogSwitch.uiMaxSizeKB, 2048u);
+    EXPECT_EQ(g_stServiceLogSwitch.uiFileCount, 4u);
+    EXPECT_EQ(g_stServiceLogSwitch.iLevel, 1);
+    EXPECT_EQ(g_ZEVLogParams.iAudioLogLevel, 2);
+    EXPECT_EQ(g_ZEVLogParams.iAudioMaxSize, 64);
+    EXPECT_EQ(FilesIn(LogDir().Path()), std::vector<std::string>{"ZEV_Media.log"});
+    EXPECT_EQ(MEDIA_SetMediaLog(nullptr), MEDIA_RET_NULL_PARAM);
+}
+
+// The record module's layout is the header's: each field read back where the C++ wrote it.
+TEST(ApiRecords, TheHeadersLayoutIsTheFieldListsLayout)
+{
+    tagMEDIA_MEDIA_LOG_SET record;
+    memset(&record, 0, sizeof(record));
+    strcpy(record.acLogPath, "/x");
+    record.iAudioLogLevel = 1;
+    record.iAudioMaxSize = 2;
+    record.iAudioTrace = -3;
+    record.iVideoLogLevel = 4;
+    record.iVideoMaxSize = 5;
+    record.cLogLevel = 6;
+    record.uiFileSizeKB = 7;
+    record.uiFileNum = 8;
+    std::string hex;
+    char byte[3];
+    for (size_t i = 0; i < sizeof(record); ++i) {
+        snprintf(byte, sizeof(byte), "%02x", reinterpret_cast<const uint8_t *>(&record)[i]);
+        hex += byte;
+    }
+    int status = -1;
+    const std::string out =
+        nuvtest::RunCommand("python3 " API_RECORDS_PY " read tagMEDIA_MEDIA_LOG_SET --ptr " +
+                                std::to_string(sizeof(void *)) + " " + hex,
+                            &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out,
+              "acLogPath=/x\niAudioLogLevel=1\niAudioMaxSize=2\niAudioTrace=-3\niVideoLogLevel=4\n"
+              "iVideoMaxSize=5\naucReserved=000000000000000000000000\ncLogLevel=6\n"
+              "uiFileSizeKB=7\nuiFileNum=8\n");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Host records of the media API, laid out from their field lists with natural alignment
+(pointer-sized fields 4 bytes on armhf, 8 on 64-bit builds), little-endian.
+
+  api_records.py write RECORD --ptr N [field=value ...]   prints the record's bytes in hex
+  api_records.py read RECORD --ptr N HEX                  prints field=value lines
+  api_records.py batch --ptr N                            reads "RECORD field=value ..." lines,
+                                                          prints each record's hex on a line
+Fields not given are 0 (texts empty). A text value is written as given, without a terminator
+when it fills its field."""
+import argparse
+import struct
+import sys
+
+# (name, kind): u32, i32, i8, u8, ptr, or ("text", size) / ("bytes", size).
+RECORDS = {
+    "tagMEDIA_LOG_SET": [
+        ("uiSwitch", "u32"), ("cMode", "i8"), ("pfnLogFunc", "ptr"),
+        ("acLogPath", ("text", 256)), ("cLogLevel", "u8"), ("uiFileSizeKB", "u32"),
+        ("uiFileNum", "u32"),
+    ],
+    "tagMEDIA_SUPPORT_LOG_SET": [
+        ("acLogPath", ("text", 256)), ("iAudioLogLevel", "i32"), ("iAudioMaxSize", "i32"),
+        ("iAudioTrace", "i8"), ("iVideoLogLevel", "i32"), ("iVideoMaxSize", "i32"),
+    ],
+    "tagMEDIA_MEDIA_LOG_SET": [
+        ("acLogPath", ("text", 256)), ("iAudioLogLevel", "i32"), ("iAudioMaxSize", "i32"),
+        ("iAudioTrace", "i8"), ("iVideoLogLevel", "i32"), ("iVideoMaxSize", "i32"),
+        ("aucReserved", ("bytes", 12)), ("cLogLevel", "u8"), ("uiFileSizeKB", "u32"),
+        ("uiFileNum", "u32"),
+    ],
+    "_MediaInit": [
+        ("uiAudioEnable", "u32"), ("uiVideoEnable", "u32"), ("uiExtSwitch1", "u32"),
+        ("uiExtSwitch2", "u32"), ("acUserID", ("text", 128)), ("acDeviceName", ("text", 32)),
+    ],
+}
+
+SCALARS = {"u32": "I", "i32": "i", "i8": "b", "u8": "B"}
+
+
+def fmt(kind, ptr):
+    if kind == "ptr":
+        return "I" if ptr == 4 else "Q"
+    if isinstance(kind, tuple):
+        return "%ds" % kind[1]
+    return SCALARS[kind]
+
+
+def layout(name, ptr):
+    """[(field, kind, offset, format)], size."""
+    out, offset, align_max = [], 0, 1
+    for field, kind in RECORDS[name]:
+        f = fmt(kind, ptr)
+        size = struct.calcsize("<" + f)
+        align = 1 if isinstance(kind, tuple) else size
+        offset = (offset + align - 1) // align * align
+        out.append((field, kind, offset, f))
+        offset += size
+        align_max = max(align_max, align)
+    return out, (offset + align_max - 1) // align_max * align_max
+
+
+def write(name, ptr, values):
+    fields, size = layout(name, ptr)
+    data = bytearray(size)
+    for field, kind, offset, f in fields:
+        if field not in values:
+            continue
+        v = values[field]
+        if isinstance(kind, tuple):
+            raw = v.encode() if kind[0] == "text" else bytes.fromhex(v)
+            struct.pack_into("<" + f, data, offset, raw)
+        else:
+            struct.pack_into("<" + f, data, offset, int(v, 0))
+    return bytes(data)
+
+
+def read(name, ptr, data):
+    fields, size = layout(name, ptr)
+    if len(data) != size:
+        raise SystemExit("%s is %d bytes, not %d" % (name, size, len(data)))
+    lines = []
+    for field, kind, offset, f in fields:
+        (v,) = struct.unpack_from("<" + f, data, offset)
+        if isinstance(kind, tuple):
+            v = v.split(b"\0")[0].decode() if kind[0] == "text" else v.hex()
+        lines.append("%s=%s" % (field, v))
+    return lines
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("action", choices=["write", "read", "batch"])
+    p.add_argument("record", nargs="?", choices=sorted(RECORDS))
+    p.add_argument("--ptr", type=int, choices=[4, 8], required=True)
+    p.add_argument("rest", nargs="*")
+    a = p.parse_intermixed_args()
+    if a.action == "batch":
+        for line in sys.stdin:
+            name, *items = line.split()
+            sys.stdout.write(write(name, a.ptr, dict(i.split("=", 1) for i in items)).hex() + "\n")
+    elif a.action == "write":
+        values = dict(item.split("=", 1) for item in a.rest)
+        sys.stdout.write(write(a.record, a.ptr, values).hex())
+    else:
+        sys.stdout.write("\n".join(read(a.record, a.ptr, bytes.fromhex(a.rest[0]))) + "\n")
+
+
+if __name__ == "__main__":
+    main()

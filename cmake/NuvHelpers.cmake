@@ -177,8 +177,8 @@ endfunction()
 # nuv_label_tests(<program> <label> <regex>)
 # Labels the program's tests whose names ("Suite.Name", "Prefix/Suite.Name/Param") match the
 # regular expression; the tests of a batch have the same labels, which the batch carries, so
-# ctest -L and -LE select whole tests. Each label <l> has a build target nuv_tests_<l> of the programs whose
-# tests carry it, so that a stage builds only what it runs. The labels in use:
+# ctest -L and -LE select whole tests. Each label <l> has a build target nuv_tests_<l> of the
+# programs whose tests carry it, so that a stage builds only what it runs. The labels in use:
 #   threads  the tests that run under ThreadSanitizer (scripts/test --tsan);
 #   cross    the tests where the targets differ, run under the emulator by
 #            scripts/test --arch <arch> --quick (and so by CI);

@@ -55,8 +55,8 @@ std::thread ControlsThreadUntil(const char *name, std::chrono::steady_clock::tim
 
 // For a second: one host thread sets the capabilities of the session and of the templates
 // holding the service mutex, as the host's entries do; another runs the session's controls, the
-// volume setters and session creation (which copies the templates); the engines' events of the
-// session's handles are dispatched meanwhile.
+// volume setters, the capture index queries and session creation (which copies the templates);
+// the engines' events of the session's handles are dispatched meanwhile.
 TEST_F(ServiceControlsThreadsTest, CapabilitiesChangeBesideControlsAndEvents)
 {
     uint32_t id = 0;
@@ -100,6 +100,9 @@ TEST_F(ServiceControlsThreadsTest, CapabilitiesChangeBesideControlsAndEvents)
         volume.m_uiVolume = k % 100;
         (void)s->SetSpeakerVolume(&volume);
         (void)s->SetMicroPhoneVolume(&volume);
+        unsigned int index = 0;
+        (void)s->GetVideoIndex(id, &index);
+        (void)s->GetVideoIndex(0, &index);
         unsigned int other = 0;
         if (s->CreateSession(other) == 0) {
             (void)s->DeleteSession(other);

@@ -1,8 +1,8 @@
 #ifndef SERVICE_SESSION_FIXTURE_H_
 #define SERVICE_SESSION_FIXTURE_H_
 
-// The service's own sessions: a test creates them through the service, and they are deleted,
-// and the service's configuration put back, when it ends.
+// The service's own sessions: a test starts from the default configuration, creates sessions
+// through the service, and they are deleted, and the configuration put back, when it ends.
 
 #include <vector>
 
@@ -19,6 +19,10 @@ protected:
     {
         ServiceTest::SetUp();
         saved_ = *Svc()->GetConfigPtr();
+        // Whatever an earlier test's start left (a start writes the enable words), each test
+        // begins from the configuration a loaded library has.
+        const CMediaServiceConfig defaults;
+        Svc()->SetConfig(&defaults);
     }
     void TearDown() override
     {

@@ -77,7 +77,7 @@ TEST_F(SessionObjectTest, ANewSessionHasItsInitialState)
     ASSERT_NE(s.GetVideoParamsPtr(), nullptr);
     ASSERT_NE(s.GetDataParamsPtr(), nullptr);
     EXPECT_NE(s.m_pStrategy, nullptr);
-    EXPECT_EQ(s.m_uiRecordType, 3u);
+    EXPECT_EQ(s.m_uiRecordType, 0u);
     const uint32_t zeros[] = {
         s.m_uiOpenedMediaMask,  s.m_uiAudioTransOption,  s.m_uiVideoTransOption,
         s.m_uiDataTransOption,  s.m_uiAudioPreviewState, s.m_uiVideoPreviewState,
@@ -204,7 +204,7 @@ TEST_F(SessionObjectTest, AssignmentAndCopyTakeTheParametersOnly)
     CMediaSession copy(source);
     EXPECT_EQ(copy.m_ulSessionId, 0u);
     EXPECT_EQ(copy.GetAudioHandle(), nullptr);
-    EXPECT_EQ(copy.m_uiRecordType, 3u);
+    EXPECT_EQ(copy.m_uiRecordType, 0u);
     EXPECT_EQ(OpenRecord(*copy.GetVideoParamsPtr()), OpenRecord(video));
 }
 

@@ -114,21 +114,28 @@ int CMediaService::GetVideoDeviceNum(unsigned int &ruiCount) const
     return m_pVideo != nullptr ? static_cast<int>(m_pVideo->GetDeviceNum(ruiCount)) : -1;
 }
 
+CMediaVideoParams *CMediaService::VideoParamsOf(unsigned int uiSessionId, bool bTemplateOnUnknown,
+                                                CMediaSessionRef &rSession)
+{
+    if (uiSessionId != 0) {
+        rSession = AcquireSession(uiSessionId);
+    }
+    if (rSession) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "get video index from session");
+        return rSession->GetVideoParamsPtr();
+    }
+    if (uiSessionId != 0 && !bTemplateOnUnknown) {
+        return nullptr;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "get video index from service");
+    return GetVideoParamsPtr();
+}
+
 void CMediaService::ReleaseRender(unsigned int uiSessionId)
 {
     MediaLocker lock(ServiceMutex());
     CMediaSessionRef session;
-    if (uiSessionId != 0) {
-        session = AcquireSession(uiSessionId);
-    }
-    CMediaVideoParams *pParams = nullptr;
-    if (session) {
-        MEDIASERVICE_LOG(E_LOG_INFO, "get video index from session");
-        pParams = session->GetVideoParamsPtr();
-    } else {
-        MEDIASERVICE_LOG(E_LOG_INFO, "get video index from service");
-        pParams = GetVideoParamsPtr();
-    }
+    CMediaVideoParams *pParams = VideoParamsOf(uiSessionId, true, session);
     if (pParams != nullptr) {
         pParams->m_LocalRender.m_hRender = nullptr;
         pParams->m_RemoteRender.m_hRender = nullptr;

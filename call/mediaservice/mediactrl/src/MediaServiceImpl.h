@@ -45,6 +45,14 @@ class CSetAudioRoute;
 class CSetPxtTunnel;
 class CStartPlayFile;
 class CStopPlayFile;
+class CStartAudioPreview;
+class CStopAudioPreview;
+class CStartVideoPreview;
+class CStopVideoPreview;
+class CStartRecord;
+class CStopRecord;
+class CGetDataOperation;
+class CVideoControl;
 class CSessStatistic;
 class CSessVideoStatistic;
 struct tagMediaserviceNtfStruct;
@@ -228,6 +236,61 @@ public:
     int SetSendEmptyAudioPktEnable(unsigned int uiSwitch) const;
     int SetAudioEnableChipEncrypt(unsigned int uiSwitch) const;
 
+    /* Audio preview (MediaServicePreview.cpp): a private session with a copy of the audio
+     * template, the request's devices and codec, sending from its first local port to itself
+     * ("127.0.0.1"), opened and started both ways. 0 (the preview was asked of the audio
+     * thread), -1 (null request, no session), or the failing open's or start's result; the
+     * request's session id is 0 after every failure past the creation. The stop: 0 (also for
+     * id 0), -1 null request, 6 unknown session. The video preview entry points give -1. */
+    int StartAudioPreview(CStartAudioPreview *pStartAudioPreview);
+    int StopAudioPreview(const CStopAudioPreview *pStopAudioPreview);
+    int StartVideoPreview(const CStartVideoPreview *pStartVideoPreview) const;
+    int StopVideoPreview(const CStopVideoPreview *pStopVideoPreview) const;
+
+    /* Recording (MediaServiceRecord.cpp). Without a session: type 0 the microphone, 4 the
+     * video service's record without a stream; with one: 1 to 3 its audio channel (send,
+     * receive, both), 5 and 6 its video stream, 7 and 8 video with the channel's audio. A
+     * session keeps the type of its last start (also a refused one); its stop follows that
+     * type. Results: 0; -1 null request (or a session stop of a type that records nothing:
+     * the result field is then untouched); 3 invalid type or no conference callback; 6
+     * unknown session; 7 missing handle or audio parameters; 8 empty file name; 9 refused by
+     * a service (a video record started with the audio part is stopped again). The result
+     * field: 0 or -1. */
+    int StartRecord(CStartRecord *pStartRecord) const;
+    int StopRecord(CStopRecord *pStopRecord) const;
+    /* The session's recording is stopped first (not for a send-only channel close, nor for
+     * id 0), then the close goes to the session; -1 for an unknown session. */
+    int CloseChannel(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                     _MEDIA_DIRECTION_E enDir) const;
+    int CloseStream(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType) const;
+
+    /* Video and data controls (MediaServiceVideoOps.cpp): one call on the main video object
+     * with the session's video handle where one is needed, its result passed on. A missing
+     * main video gives 0 for SetBackgrounded, SetReqIdrUpdateDataWin, TakePicture,
+     * SetMainVideoLinkedInfo and SetMainVideoEncResizeMode and -1 for the others; a missing
+     * session or handle gives 1 for SetMainVideoLinkedInfo and -1 for the others. TakePicture
+     * with id 0 goes on with a null handle. */
+    int SetBackgrounded(int iFlag) const;
+    int SetVideoAppState(unsigned int uiState) const;
+    int SetVideoCabacEnable(unsigned int uiSwitch) const;
+    int SetReqIdrUpdateDataWin(unsigned int uiSwitch) const;
+    int TakePicture(unsigned int uiSessionId, unsigned int uiValue1, unsigned int uiValue2,
+                    unsigned int uiValue3, const char *pszPath) const;
+    int SetMainVideoLinkedInfo(unsigned int uiSessionId, void *pvInfo, unsigned int uiLength);
+    int SetNeedRemainFrame(unsigned int uiSessionId, unsigned int uiValue1,
+                           unsigned int uiValue2) const;
+    int SetMainVideoEncResizeMode(unsigned int uiSessionId, unsigned int uiMode) const;
+    /* The capture index of the session's video parameters (the template's for id 0) into
+     * *puiIndex: 0, or -1 (unknown session, null output). */
+    int GetVideoIndex(unsigned int uiSessionId, unsigned int *puiIndex);
+    /* Switch 1 clears the remote render window of the session's data parameters (taking
+     * effect at the next open); other switches do nothing. 0, or -1 with the request's result
+     * 7 (id 0) or 6 (unknown session). */
+    int DataOperate(CGetDataOperation *pDataOperation) const;
+    int VideoControl(const CVideoControl *pVideoControl) const;
+    static int DataControl(const CVideoControl *pVideoControl);
+    int SetVideoClarityFluencyPolicy(_MEDIA_CHANNEL_TYPE_E enType, unsigned int uiPolicy) const;
+
     /* Statistics and the debug dump (MediaServiceDump.cpp). ExecDebugCommand reads the
      * buffer's size from *puiLen and writes the text's length there: pieces are added while
      * they fit whole, so the text ends at a piece boundary. 0, or -1 (null buffer or length,
@@ -322,6 +385,11 @@ private:
     /* A reference to the session with this id; empty, with the manager's log line (or "The
      * m_pSessionManager is not founded" without a manager), when there is none. */
     CMediaSessionRef AcquireSession(unsigned int uiSessionId) const;
+    /* The video parameters of the session with this id (referenced by rSession), or the video
+     * template's for id 0 and, with bTemplateOnUnknown, for an unknown id; else null. Logs
+     * where they come from. Run under the service mutex. */
+    CMediaVideoParams *VideoParamsOf(unsigned int uiSessionId, bool bTemplateOnUnknown,
+                                     CMediaSessionRef &rSession);
     /* The service mutex of the service global, which guards the templates. Take it before a
      * session reference: a delete that holds it waits for the references. */
     static MediaMutex &ServiceMutex();

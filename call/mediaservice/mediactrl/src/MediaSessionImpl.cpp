@@ -105,7 +105,7 @@ void CMediaSession::InitMembers()
     m_uiVideoTransOption = 0;
     m_uiDataTransOption = 0;
     m_uiMixingAudio = 0;
-    m_uiRecordType = 3;
+    m_uiRecordType = 0;
     m_uiOpenedMediaMask = 0;
     m_uiPreviewType = 0;
     m_pfnStrategyCallBack = nullptr;

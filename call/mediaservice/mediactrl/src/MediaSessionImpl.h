@@ -325,7 +325,7 @@ public:
     uint32_t m_uiVideoTransOption; /* 1 send, 2 receive, 3 both, 0 none */
     uint32_t m_uiDataTransOption;  /* as the video one; nothing sets it */
     uint32_t m_uiMixingAudio;
-    uint32_t m_uiRecordType;      /* 3 at construction */
+    uint32_t m_uiRecordType;      /* the last recording's type; 0 at construction */
     uint32_t m_uiOpenedMediaMask; /* ENUM_MEDIA_TYPE bits of the media open */
     uint32_t m_uiPreviewType;
     MediaMutex m_Mutex;

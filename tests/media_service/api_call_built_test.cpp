@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MediaServiceConfig.h"
 #include "api_fixture.h"
 #include "g722_loopback_params.h"
 #include "mma_records.h"
@@ -32,6 +33,7 @@ protected:
         setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
         const _MediaInit init = svctest::MakeInit(1, 0);
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+        saved_ = *svctest::Service()->GetConfigPtr();
         _MediaConfig config;
         memset(&config, 0, sizeof(config));
         config.uiParamMask = 0x1;
@@ -45,6 +47,7 @@ protected:
     void TearDown() override
     {
         ApiTest::TearDown();
+        svctest::Service()->SetConfig(&saved_);
         for (const char *v : {"ZEV_AUDIO_MIC", "ZEV_AUDIO_SPEAKER", "ZEV_AUDIO_TAP_DIR"}) {
             unsetenv(v);
         }
@@ -60,19 +63,18 @@ protected:
         return static_cast<int32_t>(channel);
     }
 
-    // Closes the session's audio channel before its deletion (whose post-close ends the sockets
-    // under a receive thread still running) and deletes it.
+    // Closes the session's audio channel (the deletion's post-close would end its sockets
+    // under a receive thread still running) and deletes the session.
     static void CloseAndDelete(uint32_t id)
     {
-        EXPECT_EQ(svctest::Service()->GetSessionById(id)->CloseChannel(MEDIA_CHANNEL_AUDIO,
-                                                                       MEDIA_DIR_BOTH),
-                  0);
+        EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
         EXPECT_EQ(MEDIA_DeleteSession(id), 0);
     }
 
     nuvtest::ScratchDir dir_;
     std::string mic_, speaker_;
     _AudioConfig range_;
+    CMediaServiceConfig saved_;
 };
 
 // Whether `ss -uan` lists a UDP socket bound to 127.0.0.1:port.
@@ -204,6 +206,7 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     memset(&info, 0, sizeof(info));
     ASSERT_EQ(MEDIA_GetChannelInfo(id, &info), 0);
     EXPECT_EQ(WordAt(&info, 16), 1u);
+    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
 
     ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     std::vector<uint8_t> payloads;
@@ -280,6 +283,8 @@ TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)
     EXPECT_TRUE(SocketListed(local.usRtpPort));
     EXPECT_EQ(nsocket_take_journal(journal, sizeof(journal)), 0) << journal;
     EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    const uint32_t plain[2] = {0, 0};
+    EXPECT_EQ(MEDIA_SetFireWallMode(plain), 0);
 }
 
 // The audio service's link calls connect and disconnect, and have no log or address to give.

@@ -20,6 +20,14 @@ using mediatest::kErr;
 
 class ApiSessionsTest : public apitest::ApiTest {
 protected:
+    void TearDown() override
+    {
+        for (uint32_t id : ids_) {
+            svctest::Service()->DeleteSession(id);  // the stop leaves sessions
+        }
+        GetMediaServiceGlobal()->g_ulTcLinkState = 0;
+        ApiTest::TearDown();
+    }
     // Starts the layer and makes one session with MEDIA_ calls.
     uint32_t StartWithSession()
     {
@@ -27,9 +35,12 @@ protected:
         EXPECT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         uint32_t id = 0;
         EXPECT_EQ(MEDIA_CreateSession(&id), MEDIA_RET_OK);
+        ids_.push_back(id);
         return id;
     }
     static CMediaSession *SessionOf(uint32_t id) { return svctest::Service()->GetSessionById(id); }
+
+    std::vector<uint32_t> ids_;
 };
 
 _MEDIA_NET_ADDR_S Ipv4(const char *text, uint16_t port)
@@ -316,7 +327,6 @@ TEST_F(ApiSessionsTest, StatisticsEdgeCases)
     uint32_t need = 9;
     EXPECT_EQ(MEDIA_CheckNeedLastQosNotify(id, &qos, &need), 0);
     EXPECT_EQ(need, 0u);
-    GetMediaServiceGlobal()->g_ulTcLinkState = 0;
 }
 
 TEST_F(ApiSessionsTest, SessionEdgeCases)

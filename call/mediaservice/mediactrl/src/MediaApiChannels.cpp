@@ -158,6 +158,16 @@ int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStre
     return iCheck != MEDIA_RET_OK ? iCheck : Service()->OpenStream(uiSessionId, pstStream);
 }
 
+int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType, _MEDIA_DIRECTION_E enDir)
+{
+    return Service()->CloseChannel(uiSessionId, enType, enDir);
+}
+
+int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType)
+{
+    return Service()->CloseStream(uiSessionId, enType);
+}
+
 int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc)
 {
     if (pstSvc == nullptr) {

@@ -3,7 +3,6 @@
 // information event handed back as the audio service raises it, and the thin-client link.
 #include <stdio.h>
 
-#include <cmath>
 #include <thread>
 
 #include <string>
@@ -291,16 +290,6 @@ TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)
     EXPECT_EQ(MEDIA_SetFireWallMode(plain), 0);
 }
 
-// A sine of `hz` at 16 kHz for `ms` milliseconds.
-Pcm Sine(double hz, int ms)
-{
-    Pcm pcm(static_cast<size_t>(ms) * 16);
-    for (size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * hz * i / 16000.0));
-    }
-    return pcm;
-}
-
 uint64_t SpeakerSamples()
 {
     ZEV_SIM_ENGINE_STATE s;
@@ -341,7 +330,7 @@ TEST_F(ApiCallTest, MulticastPlaysTheSelectedSender)
     std::vector<std::thread> sending;
     for (Sender &s : senders) {
         audiopeer::Peer *peer = s.peer.get();
-        const Pcm tone = Sine(s.hz, 1800);
+        const Pcm tone = audiopeer::Sine(s.hz, 1800);
         sending.emplace_back([peer, tone] { (void)peer->SendG722(tone, 9, 0xA); });
     }
     EXPECT_TRUE(

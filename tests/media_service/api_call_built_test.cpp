@@ -3,6 +3,8 @@
 // information event handed back as the audio service raises it, and the thin-client link.
 #include <stdio.h>
 
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "nuv_socket.h"
 #include "nuv_test_files.h"
 #include "session_audio_call.h"
+#include "sox_stats.h"
 
 namespace apicall {
 
@@ -285,6 +288,62 @@ TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)
     EXPECT_EQ(MEDIA_DeleteSession(id), 0);
     const uint32_t plain[2] = {0, 0};
     EXPECT_EQ(MEDIA_SetFireWallMode(plain), 0);
+}
+
+uint64_t SpeakerSamples()
+{
+    ZEV_SIM_ENGINE_STATE s;
+    memset(&s, 0, sizeof(s));
+    EXPECT_EQ(ZevAudioSim_GetEngineState(&s), 0);
+    return s.ulSpeakerSamples;
+}
+
+// Two senders of G.722 tones to the audio port, both added: the speaker plays the selected one.
+TEST_F(ApiCallTest, MulticastPlaysTheSelectedSender)
+{
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAudio(id);  // the socket the groups arrive on
+    ASSERT_NE(local.usRtpPort, 0);
+    const tagMEDIA_MUTICAST_CODEC codec = {"G722", 9, {0, 0}, 16000};
+    ASSERT_EQ(MEDIA_OpenMutiCastChannel(&codec), 0);
+    ASSERT_EQ(MEDIA_SetMutiCastCodec(&codec), 0);
+    struct Sender {
+        const char *ip;
+        double hz;
+        uint16_t port;
+        std::unique_ptr<audiopeer::Peer> peer;
+        _MEDIA_NET_ADDR_S addr;
+    } senders[2] = {{"127.0.0.2", 1000, 0, nullptr, {}}, {"127.0.0.3", 2000, 0, nullptr, {}}};
+    for (size_t k = 0; k < 2; ++k) {
+        Sender &s = senders[k];
+        s.port = static_cast<uint16_t>(local.usRtpPort + 10 + 2 * k);
+        s.peer.reset(new audiopeer::Peer(s.ip, s.port));
+        ASSERT_TRUE(s.peer->Ok());
+        s.peer->Target("127.0.0.1", local.usRtpPort);
+        memset(&s.addr, 0, sizeof(s.addr));
+        s.addr.enAddrType = 2;
+        strcpy(s.addr.unAddrIP.addrIpV4, s.ip);
+        s.addr.usRtpPort = s.port;
+        ASSERT_EQ(MEDIA_AddMutiCast(&s.addr), 0);
+    }
+    std::vector<std::thread> sending;
+    for (Sender &s : senders) {
+        audiopeer::Peer *peer = s.peer.get();
+        const Pcm tone = audiopeer::Sine(s.hz, 1800);
+        sending.emplace_back([peer, tone] { (void)peer->SendG722(tone, 9, 0xA); });
+    }
+    EXPECT_TRUE(
+        nuvtest::Eventually([&] { return MEDIA_SelectMutiCast(&senders[1].addr, 1) == 0; }));
+    const uint64_t at = SpeakerSamples();
+    EXPECT_TRUE(nuvtest::Eventually([&] { return SpeakerSamples() >= at + 16000; }, 5000));
+    for (std::thread &t : sending) {
+        t.join();
+    }
+    EXPECT_EQ(MEDIA_CloseMutiCastChannel(), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    ASSERT_EQ(MEDIA_Uninit(), 0);  // writes the speaker file
+    EXPECT_NEAR(soxstats::RoughFrequency(speaker_, 8000, at + 4000), 2000, 100);
 }
 
 // The audio service's link calls connect and disconnect, and have no log or address to give.

@@ -118,6 +118,18 @@ TEST_F(ApiDeviceEffectsTest, SettingsOfACallReachTheStandIns)
     ASSERT_EQ(MEDIA_SetAudioDownANR(id, 1), MEDIA_RET_OK);
     EXPECT_TRUE(nuvtest::Eventually([] { return EffectsEngine().iDownNr == 1; }));
 
+    // The marker packets of the audio (0x40 0x61, the SSRC of the stream) once switched on.
+    ASSERT_EQ(MEDIA_SetSendECPktEnable(1), 0);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        for (const audiopeer::Arrival &a : peer_->Arrivals()) {
+            if (!a.bRtcp && a.data.size() == 12 && a.data[0] == 0x40 && a.data[1] == 0x61) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    ASSERT_EQ(MEDIA_SetSendECPktEnable(0), 0);
+
     // The connected device type, the engine's levels (0 to 100; wider ones are the probe tests'),
     // the audio mode.
     uint8_t status = 0;

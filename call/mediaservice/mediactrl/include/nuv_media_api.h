@@ -455,21 +455,12 @@ typedef struct tagMEDIA_S_AEC_PARAMS {
     uint8_t ucSampleRate;
 } tagMEDIA_S_AEC_PARAMS;
 
-/* One rate's equaliser values, each field an array over the ten bands. 92 bytes. */
-typedef struct tagMEDIA_S_EQ_RATE {
-    int32_t iValue1;
-    uint32_t auiBandWord[10];
-    int16_t asBandHalf1[10];
-    int16_t asBandHalf2[10];
-    int32_t iValue2;
-    int32_t iValue3;
-} tagMEDIA_S_EQ_RATE;
-
-/* An equaliser setting of three rates. 284 bytes. */
+/* An equaliser setting of three rates, each rate's fields an array over the ten bands as the
+ * audio service keeps them (tagAUDIOEQRATE, mma_records.h). 284 bytes. */
 typedef struct tagMEDIA_S_EQ_CONFIG {
     uint32_t uiDirection; /* 1 up (sending), 2 down (receiving); never written */
     uint32_t uiSecondWord;
-    tagMEDIA_S_EQ_RATE astRate[3]; /* 8 kHz, 16 kHz, 48 kHz */
+    tagAUDIOEQRATE astRate[3]; /* 8 kHz, 16 kHz, 48 kHz */
 } tagMEDIA_S_EQ_CONFIG;
 
 /* 1 without an audio controller or when it refuses; the bandwidth-limit mode's result is 1 only
@@ -623,7 +614,6 @@ NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_VOLUME) == 4, "tagMEDIA_S_VOLUME");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_CMD_PARAMS) == 8, "tagMEDIA_S_CMD_PARAMS");
 NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_S_AEC_PARAMS, ucNearCleanSupEnergy) == 4, "AEC energy");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_AEC_PARAMS) == 8, "tagMEDIA_S_AEC_PARAMS");
-NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_EQ_RATE) == 92, "tagMEDIA_S_EQ_RATE");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_EQ_CONFIG) == 284, "tagMEDIA_S_EQ_CONFIG");
 NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_S_VIDEO_CONTROL, uiSync) == 8, "uiSync");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_VIDEO_CONTROL) == 12, "tagMEDIA_S_VIDEO_CONTROL");

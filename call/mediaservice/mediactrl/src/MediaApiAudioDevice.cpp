@@ -70,14 +70,8 @@ int GetRouteWord(uint32_t *puiRoute, RouteGetter pfnGet, const char *pszFail)
 // Frame: checked.
 int MEDIA_GetSpeakVolume(tagMEDIA_S_VOLUME *pstVolume)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstVolume == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstVolume is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstVolume, "pstVolume is null!");
     int iResult = GetVolume(pstVolume, &CMediaService::GetSpeakerVolume, "GetSpeakerVolume fail");
     MEDIAAPI_LOG(E_LOG_INFO, "GetSpeakVolume index: %d, volume: %d", pstVolume->ucIndex,
                  pstVolume->usVolume);
@@ -87,14 +81,8 @@ int MEDIA_GetSpeakVolume(tagMEDIA_S_VOLUME *pstVolume)
 // Frame: checked.
 int MEDIA_SetSpeakerVolume(const tagMEDIA_S_VOLUME *pstVolume)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstVolume == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstVolume is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstVolume, "pstVolume is null!");
     MEDIAAPI_LOG(E_LOG_INFO, "SetSpeakerVolume index: %d, volume: %d", pstVolume->ucIndex,
                  pstVolume->usVolume);
     return SetVolume(pstVolume, &CMediaService::SetSpeakerVolume, "SetSpeakerVolume fail");
@@ -103,14 +91,8 @@ int MEDIA_SetSpeakerVolume(const tagMEDIA_S_VOLUME *pstVolume)
 // Frame: checked.
 int MEDIA_GetMicVolume(tagMEDIA_S_VOLUME *pstVolume)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstVolume == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstVolume is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstVolume, "pstVolume is null!");
     int iResult =
         GetVolume(pstVolume, &CMediaService::GetMicroPhoneVolume, "GetMicroPhoneVolume fail");
     MEDIAAPI_LOG(E_LOG_INFO, "GetMicroPhoneVolume index: %d, volume: %d", pstVolume->ucIndex,
@@ -121,14 +103,8 @@ int MEDIA_GetMicVolume(tagMEDIA_S_VOLUME *pstVolume)
 // Frame: checked.
 int MEDIA_SetMicVolume(const tagMEDIA_S_VOLUME *pstVolume)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstVolume == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstVolume is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstVolume, "pstVolume is null!");
     MEDIAAPI_LOG(E_LOG_INFO, "SetMicroPhoneVolume index: %d, volume: %d", pstVolume->ucIndex,
                  pstVolume->usVolume);
     return SetVolume(pstVolume, &CMediaService::SetMicroPhoneVolume, "SetMicroPhoneVolume fail");
@@ -137,14 +113,8 @@ int MEDIA_SetMicVolume(const tagMEDIA_S_VOLUME *pstVolume)
 // Frame: checked.
 int MEDIA_GetMicInputLevel(tagMEDIA_S_VOLUME *pstLevel)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstLevel == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstLevel is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstLevel, "pstLevel is null!");
     int iResult = GetLevel(pstLevel, &CAudio::GetMicroInputLevel, "GetMicroInputLevel fail");
     if (iResult == MEDIA_RET_OK) {
         MEDIAAPI_LOG(E_LOG_INFO, "GetMicroInputLevel index: %d, level: %d", pstLevel->ucIndex,
@@ -156,14 +126,8 @@ int MEDIA_GetMicInputLevel(tagMEDIA_S_VOLUME *pstLevel)
 // Frame: checked.
 int MEDIA_GetSpeakOutputLevel(tagMEDIA_S_VOLUME *pstLevel)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstLevel == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstLevel is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstLevel, "pstLevel is null!");
     int iResult = GetLevel(pstLevel, &CAudio::GetSpeakOutputLevel, "GetSpeakOutputLevel fail");
     if (iResult == MEDIA_RET_OK) {
         MEDIAAPI_LOG(E_LOG_INFO, "GetSpeakOutputLevel index: %d, level: %d", pstLevel->ucIndex,
@@ -175,10 +139,7 @@ int MEDIA_GetSpeakOutputLevel(tagMEDIA_S_VOLUME *pstLevel)
 // Frame: checked, silent. The controller's answer unchanged.
 int MEDIA_SetAudioVolumeScale(uint32_t uiDevice, float fScale)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
     const CAudio *pAudio = MediaApiAudio(kMediaAudioNullArg);
     return pAudio != nullptr ? pAudio->SetDeviceVolumeScale(uiDevice, fScale)
                              : kMediaAudioNullArg.iResult;
@@ -187,10 +148,7 @@ int MEDIA_SetAudioVolumeScale(uint32_t uiDevice, float fScale)
 // Frame: checked, silent. The controller's answer unchanged.
 int MEDIA_GetAudioVolumeScale(uint32_t uiDevice, float *pfScale)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
     if (pfScale == nullptr) {
         return MEDIA_RET_NULL_PARAM;
     }
@@ -202,10 +160,7 @@ int MEDIA_GetAudioVolumeScale(uint32_t uiDevice, float *pfScale)
 // Frame: checked.
 int MEDIA_SetAudioRoute(uint32_t uiAudioRoute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "Set AudioRoute: %d", uiAudioRoute);
     CSetAudioRoute request;
     request.m_uiRoute = uiAudioRoute;
@@ -215,14 +170,8 @@ int MEDIA_SetAudioRoute(uint32_t uiAudioRoute)
 // Frame: checked. The controller lives as long as the service: not asked for.
 int MEDIA_GetAudioRoute(uint8_t *puiAudioRoute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (puiAudioRoute == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "puiAudioRoute is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(puiAudioRoute, "puiAudioRoute is null!");
     int iRoute = 0;
     if (MediaApiResult(MediaApiService()->GetAudioPtr()->GetRoute(&iRoute), "GetAudioRoute fail") !=
         MEDIA_RET_OK) {
@@ -236,10 +185,7 @@ int MEDIA_GetAudioRoute(uint8_t *puiAudioRoute)
 // Frame: checked.
 int MEDIA_SetEnableAudioRoute(uint32_t uiSwitch)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "SetEnableAudioRoute: %u", uiSwitch);
     return MediaApiResult(MediaApiService()->SetEnableAudioRoute(uiSwitch),
                           "SetEnableAudioRoute fail");
@@ -248,14 +194,8 @@ int MEDIA_SetEnableAudioRoute(uint32_t uiSwitch)
 // Frame: checked.
 int MEDIA_GetDeviceStatus(uint8_t *puiStatus)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (puiStatus == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "puiStatus is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(puiStatus, "puiStatus is null!");
     CGetDeviceStatus request;
     if (MediaApiResult(MediaApiService()->GetDeviceStatus(&request), "GetDeviceStatus fail") !=
         MEDIA_RET_OK) {
@@ -269,10 +209,7 @@ int MEDIA_GetDeviceStatus(uint8_t *puiStatus)
 // Frame: checked. Posted to the audio media thread.
 int MEDIA_SetInputRoute(uint32_t uiRoute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     return MediaApiAudioCall(kMediaAudioNull, "SetInputRoute fail", [&](CAudio &rAudio) {
         MEDIAAPI_LOG(E_LOG_INFO, "SetInputRoute route:%x", uiRoute);
         return rAudio.SetInputRoute(uiRoute);
@@ -282,14 +219,8 @@ int MEDIA_SetInputRoute(uint32_t uiRoute)
 // Frame: checked.
 int MEDIA_GetInputRoute(uint32_t *puiInputRoute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (puiInputRoute == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "puiInputRoute is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(puiInputRoute, "puiInputRoute is NULL");
     int iResult = GetRouteWord(puiInputRoute, &CAudio::GetInputRoute, "GetInputRoute fail");
     if (iResult == MEDIA_RET_OK) {
         MEDIAAPI_LOG(E_LOG_INFO, "GetInputRoute route:%x", *puiInputRoute);
@@ -300,10 +231,7 @@ int MEDIA_GetInputRoute(uint32_t *puiInputRoute)
 // Frame: checked. Posted to the audio media thread.
 int MEDIA_SetOutputRoute(uint32_t uiRoute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     return MediaApiAudioCall(kMediaAudioNull, "SetOutputRoute fail", [&](CAudio &rAudio) {
         MEDIAAPI_LOG(E_LOG_INFO, "SetOutputRoute route:%x", uiRoute);
         return rAudio.SetOutputRoute(uiRoute);
@@ -313,14 +241,8 @@ int MEDIA_SetOutputRoute(uint32_t uiRoute)
 // Frame: checked.
 int MEDIA_GetOutputRoute(uint32_t *puiOutputRoute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (puiOutputRoute == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "puiOutputRoute is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(puiOutputRoute, "puiOutputRoute is NULL");
     int iResult = GetRouteWord(puiOutputRoute, &CAudio::GetOutputRoute, "GetOutputRoute fail");
     if (iResult == MEDIA_RET_OK) {
         MEDIAAPI_LOG(E_LOG_INFO, "GetOutputRoute route:%x", *puiOutputRoute);
@@ -331,10 +253,7 @@ int MEDIA_GetOutputRoute(uint32_t *puiOutputRoute)
 // Frame: checked. Posted to the audio media thread.
 int MEDIA_SetOutSoundChannel(uint32_t uiChannel)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "SetOutSoundChannel channel: %d", uiChannel);
     return MediaApiAudioCall(kMediaAudioNull, "SetOutSoundChannel fail",
                              [&](CAudio &rAudio) { return rAudio.SetOutSoundChannel(uiChannel); });
@@ -343,10 +262,7 @@ int MEDIA_SetOutSoundChannel(uint32_t uiChannel)
 // Frame: checked.
 int MEDIA_ResetOutputDevice(uint32_t uiSessionId)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     return MediaApiResult(MediaApiService()->ResetOutputDevice(uiSessionId),
                           "ResetOutputDevice fail");
 }
@@ -354,10 +270,7 @@ int MEDIA_ResetOutputDevice(uint32_t uiSessionId)
 // Frame: checked.
 int MEDIA_ExeCmdOperation(uint32_t uiCmd, const tagMEDIA_S_CMD_PARAMS *pstParams)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     if (pstParams == nullptr) {
         return MEDIA_RET_NULL_PARAM;
     }
@@ -403,14 +316,8 @@ int MEDIA_ExeCmdOperation(uint32_t uiCmd, const tagMEDIA_S_CMD_PARAMS *pstParams
 // Frame: checked.
 int MEDIA_GetMicDevMute(int32_t *piMute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (piMute == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "piMute is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(piMute, "piMute is NULL");
     int iResult = GetMute(piMute, &CAudio::GetMicDevMute, "GetMicDevMute fail");
     if (iResult == MEDIA_RET_OK) {
         MEDIAAPI_LOG(E_LOG_INFO, "GetMicDevMute(%d) success", *piMute);
@@ -421,10 +328,7 @@ int MEDIA_GetMicDevMute(int32_t *piMute)
 // Frame: checked.
 int MEDIA_GetSpkDevMute(int32_t *piMute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     if (piMute == nullptr) {
         return MEDIA_RET_NULL_PARAM;
     }
@@ -438,10 +342,7 @@ int MEDIA_GetSpkDevMute(int32_t *piMute)
 // Frame: checked.
 int MEDIA_GetWaveoutMute(int32_t *piMute)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     if (piMute == nullptr) {
         return MEDIA_RET_NULL_PARAM;
     }
@@ -455,10 +356,7 @@ int MEDIA_GetWaveoutMute(int32_t *piMute)
 // Frame: checked, silent.
 int MEDIA_MediaEnableAudioEngine(uint32_t uiSwitch)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
     return MediaApiAudioCall(kMediaAudioNullArg, "SetEnableAudioEngine fail",
                              [&](CAudio &rAudio) { return rAudio.SetEnableAudioEngine(uiSwitch); });
 }
@@ -466,10 +364,7 @@ int MEDIA_MediaEnableAudioEngine(uint32_t uiSwitch)
 // Frame: checked, silent.
 int MEDIA_SetOpenSLESMode(int32_t iOpenSLESMode)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
     const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;

@@ -12,40 +12,11 @@ namespace {
 
 constexpr MediaApiMissing kBwLimitAudioNull{"pAudio NULL ", MEDIA_RET_FAIL};
 constexpr int kEqBands = 10;
-constexpr int kEqRates = 3;
 
-void EqFromRecord(const tagMEDIA_S_EQ_CONFIG &rRecord, CMediaEqConfig &rConfig)
+/* The audio service's record: the API record after its direction. */
+tagAUDIOEQCONFIG EqServiceRecord(const tagMEDIA_S_EQ_CONFIG &rRecord)
 {
-    rConfig.m_uiDirection = rRecord.uiDirection;
-    rConfig.m_uiSecondWord = rRecord.uiSecondWord;
-    for (int r = 0; r < kEqRates; ++r) {
-        const tagMEDIA_S_EQ_RATE &rFrom = rRecord.astRate[r];
-        CMediaEqConfig::Rate &rTo = rConfig.m_astRate[r];
-        rTo.iValue1 = rFrom.iValue1;
-        rTo.iValue2 = rFrom.iValue2;
-        rTo.iValue3 = rFrom.iValue3;
-        for (int b = 0; b < kEqBands; ++b) {
-            rTo.astBand[b] = {rFrom.auiBandWord[b], rFrom.asBandHalf1[b], rFrom.asBandHalf2[b]};
-        }
-    }
-}
-
-/* All but the direction. */
-void EqToRecord(const CMediaEqConfig &rConfig, tagMEDIA_S_EQ_CONFIG &rRecord)
-{
-    rRecord.uiSecondWord = rConfig.m_uiSecondWord;
-    for (int r = 0; r < kEqRates; ++r) {
-        const CMediaEqConfig::Rate &rFrom = rConfig.m_astRate[r];
-        tagMEDIA_S_EQ_RATE &rTo = rRecord.astRate[r];
-        rTo.iValue1 = rFrom.iValue1;
-        rTo.iValue2 = rFrom.iValue2;
-        rTo.iValue3 = rFrom.iValue3;
-        for (int b = 0; b < kEqBands; ++b) {
-            rTo.auiBandWord[b] = rFrom.astBand[b].uiBandWord;
-            rTo.asBandHalf1[b] = rFrom.astBand[b].sBandHalf1;
-            rTo.asBandHalf2[b] = rFrom.astBand[b].sBandHalf2;
-        }
-    }
+    return {rRecord.uiSecondWord, rRecord.astRate[0], rRecord.astRate[1], rRecord.astRate[2]};
 }
 
 /* The head line ("SetEQParams" or "GetEQParams") and the ten band lines. */
@@ -78,10 +49,7 @@ void LogEq(const CMediaEqConfig &rConfig, bool bSet)
 // controller alone.
 int MEDIA_SetRtpBandWidthLimitMode(_MEDIA_BWLIMITMODE_E enRtpBwLimitMode)
 {
-    MEDIA_CHECKED_FRAME_UNTRACED(kMediaInitialFalse);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED_UNTRACED(kMediaInitialFalse);
     const CAudio *pAudio = MediaApiAudio(kBwLimitAudioNull);
     if (pAudio == nullptr) {
         return kBwLimitAudioNull.iResult;
@@ -101,10 +69,7 @@ int MEDIA_SetRtpBandWidthLimitMode(_MEDIA_BWLIMITMODE_E enRtpBwLimitMode)
 // Frame: checked, no entry trace, silent.
 int MEDIA_SetNetAte(int32_t iAteMode)
 {
-    MEDIA_CHECKED_FRAME_UNTRACED(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED_UNTRACED(kMediaSilent);
     const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
@@ -121,14 +86,8 @@ int MEDIA_SetNetAte(int32_t iAteMode)
 // Frame: checked, no entry trace, silent. A null record is refused before the controller.
 int MEDIA_SetJitBuf_Params(const tagMEDIA_S_JITBUF_PARAMS *pstParams)
 {
-    MEDIA_CHECKED_FRAME_UNTRACED(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstParams == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstParams is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED_UNTRACED(kMediaSilent);
+    MEDIA_API_RETURN_IF_NULL(pstParams, "pstParams is NULL");
     const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
@@ -145,10 +104,7 @@ int MEDIA_SetJitBuf_Params(const tagMEDIA_S_JITBUF_PARAMS *pstParams)
 // Frame: checked, no entry trace, silent.
 int MEDIA_SetAudioCloseWait(int32_t iCloseWait)
 {
-    MEDIA_CHECKED_FRAME_UNTRACED(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED_UNTRACED(kMediaSilent);
     CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
@@ -178,10 +134,7 @@ int MEDIA_SetAudioEnableChipEncrypt(uint32_t uiSwitch)
 // Frame: checked. The service's answer unchanged.
 int MEDIA_SetAudioDownANR(uint32_t uiSessionId, uint32_t bDownAnr)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "MEDIA_SetAudioDownANR start, bDownAnr = %u", bDownAnr);
     return MediaApiService()->SetAudioDownANR(uiSessionId, bDownAnr);
 }
@@ -189,10 +142,7 @@ int MEDIA_SetAudioDownANR(uint32_t uiSessionId, uint32_t bDownAnr)
 // Frame: checked. The service's answer unchanged.
 int MEDIA_ShareBGM(uint32_t uiSessionId, uint32_t bOpen)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "ShareBGM start, bOpen = %u", bOpen);
     return MediaApiService()->ShareBGM(uiSessionId, bOpen);
 }
@@ -201,36 +151,26 @@ int MEDIA_ShareBGM(uint32_t uiSessionId, uint32_t bOpen)
 // the service.
 int MEDIA_SetAudioIsToUseRedPt(uint32_t uiSwitch)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
     return MediaApiService()->GetAudioPtr()->SetTouseRedPtSwitch(uiSwitch);
 }
 
 // Frame: checked, silent. The controller's answer unchanged.
 int MEDIA_EnableUpDownSpeed(uint32_t uiSwitch)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
     return MediaApiService()->GetAudioPtr()->EnableUpDownSpeed(uiSwitch);
 }
 
 // Frame: checked.
 int MEDIA_SetEQParams(const tagMEDIA_S_EQ_CONFIG *pstEqConfig)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstEqConfig == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstEqConfig is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstEqConfig, "pstEqConfig is null!");
     CMediaEqConfig config;
-    EqFromRecord(*pstEqConfig, config);
+    const tagAUDIOEQCONFIG stRecord = EqServiceRecord(*pstEqConfig);
+    config.copyConfig(&stRecord);
+    config.m_uiDirection = pstEqConfig->uiDirection;
     LogEq(config, true);
     return MediaApiAudioCall(kMediaAudioNull, "SetEQParams fail",
                              [&](CAudio &rAudio) { return rAudio.SetEQParams(config); });
@@ -239,21 +179,20 @@ int MEDIA_SetEQParams(const tagMEDIA_S_EQ_CONFIG *pstEqConfig)
 // Frame: checked. The record's direction is read, never written.
 int MEDIA_GetEQParams(tagMEDIA_S_EQ_CONFIG *pstEqConfig)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstEqConfig == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstEqConfig is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstEqConfig, "pstEqConfig is null!");
     CMediaEqConfig config;
     config.m_uiDirection = pstEqConfig->uiDirection;
     MEDIAAPI_LOG(E_LOG_INFO, "GetEQParams setDirection %d", config.m_uiDirection);
     int iResult = MediaApiAudioCall(kMediaAudioNull, "GetEQParams fail",
                                     [&](CAudio &rAudio) { return rAudio.GetEQParams(config); });
     if (iResult == MEDIA_RET_OK) {
-        EqToRecord(config, *pstEqConfig);
+        tagAUDIOEQCONFIG stRecord = EqServiceRecord(*pstEqConfig);
+        config.convertConfig(&stRecord);
+        pstEqConfig->uiSecondWord = stRecord.uiSecondWord;
+        pstEqConfig->astRate[0] = stRecord.stRate8k;
+        pstEqConfig->astRate[1] = stRecord.stRate16k;
+        pstEqConfig->astRate[2] = stRecord.stRate48k;
         LogEq(config, false);
     }
     return iResult;
@@ -262,14 +201,8 @@ int MEDIA_GetEQParams(tagMEDIA_S_EQ_CONFIG *pstEqConfig)
 // Frame: checked.
 int MEDIA_SetAecParams(const tagMEDIA_S_AEC_PARAMS *pstAecParams)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstAecParams == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstAecParams is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstAecParams, "pstAecParams is NULL");
     return MediaApiAudioCall(kMediaAudioNull, "SetAECParams fail", [&](CAudio &rAudio) {
         CMeidaAecParams params;
         params.m_ucCngMode = pstAecParams->ucCngMode;
@@ -290,10 +223,7 @@ int MEDIA_SetAecParams(const tagMEDIA_S_AEC_PARAMS *pstAecParams)
 // Frame: checked.
 int MEDIA_SetH460Type(uint8_t ucType)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     return MediaApiAudioCall(kMediaAudioNull, "SetH460Type fail",
                              [&](CAudio &rAudio) { return rAudio.SetH460Type(ucType); });
 }
@@ -301,10 +231,7 @@ int MEDIA_SetH460Type(uint8_t ucType)
 // Frame: checked.
 int MEDIA_SetMultiplexMode(uint32_t uiMode)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "MEDIA_SetMultiplexMode uiCallId: %d", uiMode);
     return MediaApiAudioCall(kMediaAudioNull, "SetMultiplexMode fail",
                              [&](CAudio &rAudio) { return rAudio.SetMultiplexMode(uiMode); });
@@ -313,10 +240,7 @@ int MEDIA_SetMultiplexMode(uint32_t uiMode)
 // Frame: checked.
 int MEDIA_SetMosTime(uint32_t uiMosTime)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "MEDIA_SetMosTime uiMosTime: %d", uiMosTime);
     return MediaApiAudioCall(kMediaAudioNull, "SetNetInfoInterval fail",
                              [&](CAudio &rAudio) { return rAudio.SetNetInfoInterval(uiMosTime); });
@@ -325,10 +249,7 @@ int MEDIA_SetMosTime(uint32_t uiMosTime)
 // Frame: checked.
 int MEDIA_SetAudioPlayDelay(int32_t iDelay)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "SetAudioPlayDelay delay: %d", iDelay);
     return MediaApiAudioCall(kMediaAudioNull, "SetAudioPlayDelay fail",
                              [&](CAudio &rAudio) { return rAudio.SetAudioPlayDelay(iDelay); });
@@ -337,14 +258,8 @@ int MEDIA_SetAudioPlayDelay(int32_t iDelay)
 // Frame: checked. The controller writes the caller's word itself.
 int MEDIA_GetAudioMode(uint32_t *puiAuidoMode)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (puiAuidoMode == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "puiAuidoMode is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(puiAuidoMode, "puiAuidoMode is NULL");
     int iResult = MediaApiAudioCall(kMediaAudioNull, "GetAudioMode fail", [&](CAudio &rAudio) {
         return rAudio.GetAudioMode(*puiAuidoMode);
     });
@@ -357,14 +272,8 @@ int MEDIA_GetAudioMode(uint32_t *puiAuidoMode)
 // Frame: checked, silent. A null record is refused before the controller.
 int MEDIA_SetAudioPktRedNumInPxt(const tagMedia_S_AUDIO_PKT_RED_NUM_PXT *pstRedNum)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstRedNum == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstRedNum is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
+    MEDIA_API_RETURN_IF_NULL(pstRedNum, "pstRedNum is NULL");
     const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
@@ -381,10 +290,7 @@ int MEDIA_SetAudioPktRedNumInPxt(const tagMedia_S_AUDIO_PKT_RED_NUM_PXT *pstRedN
 // Frame: checked, silent.
 int MEDIA_SetLinkType(uint32_t uiLinkType)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
     const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;

@@ -13,6 +13,30 @@
 #include "MediaVideoParams.h"
 #include "nuv_media_api.h"
 
+/* The checked frame (MediaApiFrame.h) that returns MEDIA_RET_NOT_INIT when the layer is not
+ * started; with or without the entry trace. */
+#define MEDIA_API_CHECKED(text)    \
+    MEDIA_CHECKED_FRAME(text);     \
+    if (!MEDIA_FRAME_STARTED()) {  \
+        return MEDIA_RET_NOT_INIT; \
+    }                              \
+    static_assert(true, "")
+#define MEDIA_API_CHECKED_UNTRACED(text) \
+    MEDIA_CHECKED_FRAME_UNTRACED(text);  \
+    if (!MEDIA_FRAME_STARTED()) {        \
+        return MEDIA_RET_NOT_INIT;       \
+    }                                    \
+    static_assert(true, "")
+
+/* A null pointer argument: its error line, then MEDIA_RET_NULL_PARAM. */
+#define MEDIA_API_RETURN_IF_NULL(ptr, text)  \
+    do {                                     \
+        if ((ptr) == nullptr) {              \
+            MEDIAAPI_LOG(E_LOG_ERROR, text); \
+            return MEDIA_RET_NULL_PARAM;     \
+        }                                    \
+    } while (0)
+
 /* What a call answers when the service has no controller to give. */
 struct MediaApiMissing {
     const char *pszText;

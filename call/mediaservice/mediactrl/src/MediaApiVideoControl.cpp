@@ -22,10 +22,7 @@ void FillVideoControl(CVideoControl &rRequest, const tagMEDIA_S_VIDEO_CONTROL &r
 /* The video controller for the hardware calls: 3 for a null record, 1 without a controller. */
 int HardwareCheck(const tagMEDIA_S_HARDWARE_PARAMS *pstParams)
 {
-    if (pstParams == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstParams is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_RETURN_IF_NULL(pstParams, "pstParams is NULL");
     return MediaApiVideo() != nullptr ? MEDIA_RET_OK : MEDIA_RET_FAIL;
 }
 
@@ -47,10 +44,7 @@ int MEDIA_SetTmmbr(void)
 int MEDIA_RecvTmmbr(uint32_t uiSessionId, uint32_t uiChannelType,
                     const tagMEDIA_S_TMMBR_REQ *pstTmmbrReq)
 {
-    if (pstTmmbrReq == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstTmmbrReq is NULL");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_RETURN_IF_NULL(pstTmmbrReq, "pstTmmbrReq is NULL");
     return MediaApiResult(MediaApiService()->RecvTmmbr(uiSessionId, static_cast<int>(uiChannelType),
                                                        pstTmmbrReq->uiBandwidth),
                           "RecvTmmbr fail");
@@ -104,10 +98,7 @@ int MEDIA_SetVideoCabacEnable(uint32_t uiSwitch)
 // Frame: checked, no entry trace, "g_bInitial false ".
 int MEDIA_SetZentaAuxMTU(uint32_t uiSessionId, uint32_t uiMtu)
 {
-    MEDIA_CHECKED_FRAME_UNTRACED(kMediaInitialFalse);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED_UNTRACED(kMediaInitialFalse);
     return MediaApiResult(MediaApiService()->SetZentaAuxMTU(uiSessionId, uiMtu),
                           "SetZentaAuxMTU fail");
 }
@@ -115,10 +106,7 @@ int MEDIA_SetZentaAuxMTU(uint32_t uiSessionId, uint32_t uiMtu)
 // Frame: checked, no entry trace, silent. Audio first: its refusal leaves the video untouched.
 int MEDIA_SetDotdataCollectDuration(uint32_t uiDuration)
 {
-    MEDIA_CHECKED_FRAME_UNTRACED(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED_UNTRACED(kMediaSilent);
     const CAudio *pAudio = MediaApiAudio();
     if (pAudio == nullptr) {
         return MEDIA_RET_FAIL;
@@ -146,14 +134,8 @@ int MEDIA_SetDotdataCollectDuration(uint32_t uiDuration)
 // Frame: checked.
 int MEDIA_VideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstVideoControl)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstVideoControl == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstVideoControl is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstVideoControl, "pstVideoControl is null!");
     CVideoControl request;
     FillVideoControl(request, *pstVideoControl);
     MEDIAAPI_LOG(E_LOG_INFO, "VideoControl ssd: %u, option: %u, module: %u, Sync: %u",
@@ -164,14 +146,8 @@ int MEDIA_VideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstVideoControl)
 // Frame: checked.
 int MEDIA_SecondVideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstSecondVideoControl)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstSecondVideoControl == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstSecondVideoControl is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstSecondVideoControl, "pstSecondVideoControl is null!");
     CVideoControl request;
     FillVideoControl(request, *pstSecondVideoControl);
     MEDIAAPI_LOG(E_LOG_INFO, "DataControl ssd: %u, option: %u, module: %u, Sync: %u",
@@ -182,14 +158,8 @@ int MEDIA_SecondVideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstSecondVideoContr
 // Frame: checked.
 int MEDIA_SecondVideoOperate(const tagMEDIA_S_DATA_OPERATE *pstSecondVideoOperate)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (pstSecondVideoOperate == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "pstSecondVideoOperate is null!");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
+    MEDIA_API_RETURN_IF_NULL(pstSecondVideoOperate, "pstSecondVideoOperate is null!");
     CGetDataOperation request;
     request.m_uiSessionId = pstSecondVideoOperate->uiSessionId;
     request.m_uiDirection = pstSecondVideoOperate->ucDirection;
@@ -202,10 +172,7 @@ int MEDIA_SecondVideoOperate(const tagMEDIA_S_DATA_OPERATE *pstSecondVideoOperat
 // Frame: checked.
 int MEDIA_SetIpcHandle(uint32_t uiHandle)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     MEDIAAPI_LOG(E_LOG_INFO, "SetIpcHandle handle: %d", uiHandle);
     CVideo *pVideo = MediaApiVideo();
     if (pVideo == nullptr) {
@@ -257,10 +224,7 @@ void MEDIA_EnableVideoNetAte(uint32_t uiSwitch)
 // Frame: checked.
 int MEDIA_SetReqIdrUpdateDataWin(uint32_t uiSwitch)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     return MediaApiResult(MediaApiService()->SetReqIdrUpdateDataWin(uiSwitch),
                           "SetReqIdrUpdateDataWin fail");
 }
@@ -269,10 +233,7 @@ int MEDIA_SetReqIdrUpdateDataWin(uint32_t uiSwitch)
 int MEDIA_TakePicture(uint32_t uiSessionId, uint32_t uiValue1, uint32_t uiValue2, uint32_t uiValue3,
                       const char *pszPath)
 {
-    MEDIA_CHECKED_FRAME(kMediaNotInit);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
+    MEDIA_API_CHECKED(kMediaNotInit);
     return MediaApiResult(
         MediaApiService()->TakePicture(uiSessionId, uiValue1, uiValue2, uiValue3, pszPath),
         "MEDIA_TakePicture fail");
@@ -281,14 +242,8 @@ int MEDIA_TakePicture(uint32_t uiSessionId, uint32_t uiValue1, uint32_t uiValue2
 // Frame: checked, silent.
 int MEDIA_GetVideoIndex(uint32_t uiSessionId, uint32_t *puiIndex)
 {
-    MEDIA_CHECKED_FRAME(kMediaSilent);
-    if (!MEDIA_FRAME_STARTED()) {
-        return MEDIA_RET_NOT_INIT;
-    }
-    if (puiIndex == nullptr) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "puiIndex is null");
-        return MEDIA_RET_NULL_PARAM;
-    }
+    MEDIA_API_CHECKED(kMediaSilent);
+    MEDIA_API_RETURN_IF_NULL(puiIndex, "puiIndex is null");
     int iResult = MediaApiService()->GetVideoIndex(uiSessionId, puiIndex);
     if (iResult != 0) {
         MEDIAAPI_LOG(E_LOG_ERROR, "GetVideoIndex fail! iRet:%d", iResult);

@@ -92,9 +92,12 @@ protected:
     {
         ServiceTest::SetUp();
         ASSERT_EQ(Start(svctest::MakeInit(0, 1)), 0u);
-        // The start's last step runs on the video thread.
+        // The start's last step runs on the video thread. Its call is recorded on entry: the
+        // drain waits until it has returned, so that no call into the library is under way
+        // when a test unbinds it.
         ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
         videoTid_ = svcprobe::CallsOf("MMVEnableNetAte").at(0).tid;
+        ASSERT_TRUE(DrainVideo());
         svcprobe::Reset();
         CVideo::SetVideoITMSGCallback(&PostLog::Hook);
         PostLog::Get().Clear();

@@ -1,6 +1,6 @@
 // Video control's keep-alive thread: its schedule computed tick by tick without waiting, and the
 // thread itself against the probe services: who starts it, that there is only ever one per
-// object, and that PostClose and the destructor end it.
+// object, and that PostClose, the destructor and the service stop end it.
 #include <vector>
 
 #include "video_ctl_fixture.h"
@@ -117,6 +117,22 @@ TEST_F(VideoKeepAliveTest, TheDestructorEndsTheThread)
         EXPECT_EQ(video.Stop(kHandle, 4), 0);
         ASSERT_TRUE(ThreadsBecome(1));
     }
+    EXPECT_TRUE(ThreadsBecome(0));
+}
+
+// A thread the host left running is ended by the service stop before the video service exits
+// and is unbound: no keep-alive call may be under way in a library that goes away.
+TEST_F(VideoKeepAliveTest, TheServiceStopEndsTheThreadBeforeTheServiceExits)
+{
+    Data()->SetKeepAliveInterval(1);
+    EXPECT_EQ(Data()->Stop(kHandle, 4), 0);
+    ASSERT_TRUE(svcprobe::WaitCalls("MMVSendEmptyPacket", 1));
+    pthread_t atExit = Data()->m_hKeepAliveThread;
+    ASSERT_NE(atExit, 0u);
+    svcprobe::OnCall("MMVExit", [&atExit] { atExit = Data()->m_hKeepAliveThread; });
+    ASSERT_EQ(Stop(), 0u);
+    EXPECT_EQ(svcprobe::CallsOf("MMVExit").size(), 1u);
+    EXPECT_EQ(atExit, 0u);
     EXPECT_TRUE(ThreadsBecome(0));
 }
 

@@ -170,6 +170,10 @@ uint32_t CMediaService::MediaServiceUnInit()
         return 0xFFFFFFFFu;
     }
     uint32_t ulResult = static_cast<uint32_t>(GetMediaServiceGlobal()->m_pMediaMsg->Finish());
+    // A keep-alive thread the host left running calls into the video service: it ends before
+    // the service is stopped and its library closed.
+    m_pVideo->vidStopRTPKeepAliveThread();
+    m_pData->vidStopRTPKeepAliveThread();
 
     // The services are stopped on this thread once the message threads have ended. A medium
     // whose thread still runs may be inside its library: its library is neither stopped nor

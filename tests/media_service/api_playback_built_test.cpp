@@ -105,6 +105,7 @@ TEST_F(ApiPlaybackBuiltTest, APlayedFileReachesTheSpeakerAndItsEndTheHost)
     memset(&play, 0, sizeof(play));
     strcpy(play.fileName, file.c_str());
     play.iFileFormat = 1;
+    play.loops = 1;
     play.fVolumeScale = 1.0f;
     ASSERT_EQ(MEDIA_PlayFile(&play), MEDIA_RET_OK);
     ASSERT_TRUE(host.WaitType(MEDIA_NTF_AUDIO_EVENT, 1, 5000));

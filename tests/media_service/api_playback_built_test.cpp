@@ -132,6 +132,49 @@ TEST_F(ApiPlaybackBuiltTest, APlayedFileReachesTheSpeakerAndItsEndTheHost)
     EXPECT_NEAR(soxstats::Level(speaker_, "Pk lev dB"), soxstats::Level(file, "Pk lev dB"), 0.1);
 }
 
+// The port range of a settings call binds the next session's audio; gains and mutes of a call
+// on a running channel reach the engine's channel.
+TEST_F(ApiPlaybackBuiltTest, AudioSettingsReachTheEngine)
+{
+    _AudioCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiParamMask = 0x2;
+    caps.usStartPort =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(23000 + getpid() % 200 * 40), 40);
+    caps.usEndPort = static_cast<uint16_t>(caps.usStartPort + 39);
+    ASSERT_EQ(MEDIA_SetAudioCaps(&caps), MEDIA_RET_OK);
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), MEDIA_RET_OK);
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), MEDIA_RET_OK);
+    EXPECT_EQ(local.usRtpPort, caps.usStartPort);
+    EXPECT_EQ(audiotest::UdpSockets().count(audiotest::At("127.0.0.1", caps.usStartPort)), 1u);
+
+    tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(local.usRtpPort);
+    chan.bSrtp = 0;
+    chan.stAudio.stRemoteAddr = local;
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
+    const int32_t channel = Channel(id);
+    caps.uiSessionId = id;
+    caps.usStartPort = caps.usEndPort = 0;
+    caps.stAudioParams.uiParamMask = 0x1 | 0x2 | 0x4;
+    caps.stAudioParams.iInGain = 20;
+    caps.stAudioParams.iOutGain = 5;
+    caps.stAudioParams.uiDvMask = 0x1;
+    caps.stAudioParams.iDvi = 1;
+    ASSERT_EQ(MEDIA_SetAudioCaps(&caps), MEDIA_RET_OK);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_SIM_CHANNEL_STATE s = sessioncall::ChannelState(channel);
+        return s.fInputScale == 2.0f && s.fOutputScale == 0.5f && s.iMuted != 0;
+    })) << sessioncall::ChannelState(channel).fInputScale;
+    EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
+    EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+}
+
 // Recordings without a session, and the refusals of a type the service does not know and of a
 // session without a channel.
 TEST_F(ApiPlaybackBuiltTest, RecordingsWriteTheirFiles)

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "api_fixture.h"
+#include "g722_loopback_params.h"
 #include "nuv_test_files.h"
 #include "session_audio_call.h"
 #include "socket_util.h"
@@ -173,6 +175,59 @@ TEST_F(ApiPlaybackBuiltTest, AudioSettingsReachTheEngine)
     })) << sessioncall::ChannelState(channel).fInputScale;
     EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
     EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+}
+
+// A digit out of band: the telephone events in the far end's capture, read by tshark.
+TEST_F(ApiPlaybackBuiltTest, ARedialReachesTheFarEndAsTelephoneEvents)
+{
+    constexpr uint32_t kDtmfPt = 101;
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), MEDIA_RET_OK);
+    mediatest::SetG722Loopback(svctest::Service()->GetSessionById(id)->GetAudioParamsPtr());
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), MEDIA_RET_OK);
+    uint16_t peerPort = 0;
+    std::unique_ptr<audiopeer::Peer> peer = sessioncall::FarEnd(local.usRtpPort, &peerPort);
+    ASSERT_TRUE(peer);
+    tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(peerPort);
+    chan.bSrtp = 0;
+    chan.stAudio.bUse2833 = 1;
+    chan.stAudio.ui2833PTValue = kDtmfPt;
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
+    (void)Channel(id);
+
+    const tagMEDIA_S_REDIAL redial = {id, 7, 1};
+    ASSERT_EQ(MEDIA_Redial(&redial), MEDIA_RET_OK);
+    auto events = [&] {
+        size_t n = 0;
+        for (const audiopeer::Arrival &a : peer->Arrivals()) {
+            n += !a.bRtcp && a.data.size() > 12 && (a.data[1] & 0x7F) == kDtmfPt;
+        }
+        return n;
+    };
+    ASSERT_TRUE(nuvtest::Eventually([&] { return events() >= 7; }));
+    std::vector<std::string> lines;
+    for (const std::string &line : audiotest::TsharkDump(
+             dir_, peer->Text2pcapInput(false, false), local.usRtpPort, peerPort,
+             "udp.port==" + std::to_string(peerPort) + ",rtp",
+             "-e rtpevent.event_id -e rtpevent.end_of_event -o rtpevent.event_payload_type_value:" +
+                 std::to_string(kDtmfPt),
+             "%H:%M:%S.")) {
+        if (!line.empty() && line[0] != '\t') {
+            lines.push_back(line);
+        }
+    }
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines.front(), "7\t0");
+    EXPECT_EQ(lines.back(), "7\t1");
+    EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
+    EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+    const tagMEDIA_S_REDIAL gone = {id, 7, 1};
+    EXPECT_EQ(MEDIA_Redial(&gone), MEDIA_RET_FAIL);
 }
 
 // Recordings without a session, and the refusals of a type the service does not know and of a

@@ -29,6 +29,11 @@ protected:
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         ASSERT_EQ(MEDIA_CreateSession(&id_), MEDIA_RET_OK);
     }
+    void TearDown() override
+    {
+        EXPECT_EQ(MEDIA_DeleteSession(id_), MEDIA_RET_OK);
+        ApiTest::TearDown();
+    }
     CMediaSession *Session() const { return svctest::Service()->GetSessionById(id_); }
 
     uint32_t id_ = 0;

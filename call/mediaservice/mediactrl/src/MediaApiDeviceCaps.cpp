@@ -118,16 +118,17 @@ struct RenderTexts {
     const char *pszDisplay;
     const char *pszMirror;
 };
+/* The settings' render lines (debug) and the preview's (info). */
 constexpr RenderTexts kCapsRender = {E_LOG_DEBUG, "LocalpRender:%p", "Local uiDisplayType:%d",
                                      "Local uiMirrorType:%d"};
+constexpr RenderTexts kPreviewRender = {E_LOG_INFO, "pRender:%p", "uiDisplayType:%d",
+                                        "uiMirrorType:%d"};
 
 }  // namespace
 
 bool MediaApiTakeRender(const tagMEDIA_S_VIDEO_RENDER &rRender, CMediaVideoRender &rTarget,
                         bool bPreview)
 {
-    static constexpr RenderTexts kPreviewRender = {E_LOG_INFO, "pRender:%p", "uiDisplayType:%d",
-                                                   "uiMirrorType:%d"};
     const RenderTexts &rTexts = bPreview ? kPreviewRender : kCapsRender;
     const uint32_t uiMask = rRender.uiParamMask;
     if ((uiMask & 0x8) != 0 && !MediaApiTextTerminated(rRender.acStartImage, "acStartImage")) {

@@ -257,15 +257,9 @@ ZEV_MEDIA_API int MEDIA_SetOpenSLESMode(int32_t iOpenSLESMode);
 
 /* ---- Audio processing ----------------------------------------------------------------------- */
 
-/* Echo-cancellation setting. 8 bytes. */
-typedef struct tagMEDIA_S_AEC_PARAMS {
-    uint8_t ucCngMode;
-    uint8_t ucPureDelay;
-    uint16_t usNearAllPassEnergy;
-    uint8_t ucNearCleanSupEnergy;
-    uint8_t ucMode;
-    uint8_t ucSampleRate;
-} tagMEDIA_S_AEC_PARAMS;
+/* Echo-cancellation setting: ucCngMode, ucPureDelay, usNearAllPassEnergy, ucNearCleanSupEnergy,
+ * ucMode, ucSampleRate, as the audio service takes it (mma_records.h). 8 bytes. */
+typedef tagMMAAECPARAMS tagMEDIA_S_AEC_PARAMS;
 
 /* An equaliser setting of three rates, each rate's fields an array over the ten bands as the
  * audio service keeps them (tagAUDIOEQRATE, mma_records.h). 284 bytes. */

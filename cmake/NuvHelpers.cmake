@@ -108,9 +108,14 @@ function(nuv_test_compile_settings name)
 endfunction()
 
 # nuv_add_gtest(<name> SOURCES ... LIBS ... [THREADS] [TIMEOUT s] [ENV k=v ...] [UNITY n])
-# One GoogleTest executable, registered with ctest test by test. Its tests carry the labels the
-# folder sets in NUV_TEST_LABELS before the call, "threads" with THREADS (scripts/test --tsan
-# runs those under ThreadSanitizer), and those nuv_label_tests gives some of them. The test
+# One GoogleTest executable. Its tests carry the labels the folder sets in NUV_TEST_LABELS
+# before the call, "threads" with THREADS (scripts/test --tsan runs those under
+# ThreadSanitizer), and those nuv_label_tests gives some of them. ctest runs them in batches:
+# up to NUV_TEST_BATCH tests with the same labels in one process, one ctest test
+# "<program>/<n>" (cmake/NuvGTestBatches.cmake), since starting a process costs a sanitizer or
+# emulated run about a quarter of a second; nuv_run_alone keeps tests out of the batches. TIMEOUT
+# (300 s by default, four times that under the emulator) bounds one test; a batch gets a tenth
+# of it more for each further test. One test alone: <program> --gtest_filter=Suite.Name. The test
 # files compile NUV_TEST_UNITY to a unit (UNITY n for this program): most of a test file's
 # compile time goes to the templates and inline functions it shares with its neighbours, so
 # six files in one unit compile in about a third of the time. Names at file scope must then not
@@ -155,19 +160,7 @@ function(nuv_add_gtest name)
     endforeach()
   endif()
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main)
-  set(props TIMEOUT ${A_TIMEOUT})
-  if(A_ENV)
-    list(APPEND props ENVIRONMENT "${A_ENV}")
-  endif()
-  include(GoogleTest)
-  # Parameterised tests keep their index or given name: a value in the name would put spaces
-  # into it, which ctest's cost data (its longest-first order) cannot hold.
-  gtest_discover_tests(${name}
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 120
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${props}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_target_properties(${name} PROPERTIES NUV_TEST_TIMEOUT ${A_TIMEOUT} NUV_TEST_ENV "${A_ENV}")
   set(labels ${NUV_TEST_LABELS})
   if(A_THREADS)
     list(APPEND labels threads)
@@ -175,16 +168,17 @@ function(nuv_add_gtest name)
   foreach(label IN LISTS labels)
     nuv_label_tests(${name} ${label} ".")
   endforeach()
-  # The labels are given test by test once ctest has listed the program's tests.
-  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL nuv_write_test_labels ${name} [[${label_file}]])")
+  # ctest registers the tests, in batches, from the list the program gives when the tests run.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL nuv_write_gtest_batches ${name} [[${file}]])")
 endfunction()
 
 # nuv_label_tests(<program> <label> <regex>)
 # Labels the program's tests whose names ("Suite.Name", "Prefix/Suite.Name/Param") match the
-# regular expression. Each label <l> has a build target nuv_tests_<l> of the programs whose
-# tests carry it, so that a stage builds only what it runs. The labels in use:
+# regular expression; the tests of a batch have the same labels, which the batch carries, so
+# ctest -L and -LE select whole tests. Each label <l> has a build target nuv_tests_<l> of the
+# programs whose tests carry it, so that a stage builds only what it runs. The labels in use:
 #   threads  the tests that run under ThreadSanitizer (scripts/test --tsan);
 #   cross    the tests where the targets differ, run under the emulator by
 #            scripts/test --arch <arch> --quick (and so by CI);
@@ -199,19 +193,34 @@ function(nuv_label_tests program label regex)
   add_dependencies(nuv_tests_${label} ${program})
 endfunction()
 
-# Writes the ctest script that gives a program's tests their labels (deferred to the end of the
-# folder, so that nuv_label_tests calls after nuv_add_gtest count). ctest runs it after the
-# discovery script, which lists the tests in <program>_TESTS.
-function(nuv_write_test_labels program file)
-  get_property(rules TARGET ${program} PROPERTY NUV_TEST_LABEL_RULES)
-  set(code "foreach(t IN LISTS ${program}_TESTS)\n  set(labels)\n")
-  while(rules)
-    list(POP_FRONT rules label regex)
-    string(APPEND code "  if(t MATCHES [=[${regex}]=])\n    list(APPEND labels ${label})\n  endif()\n")
-  endwhile()
-  string(APPEND code "  if(labels)\n    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\")\n"
-                     "  endif()\nendforeach()\n")
-  file(WRITE ${file} "${code}")
+# nuv_run_alone(<program> <regex>)
+# The program's tests whose names match run as ctest tests of their own, each in its own
+# process, instead of in a batch: tests that take tens of seconds (so that ctest -j spreads
+# them), and tests that change what the process holds for good. Say why at each call.
+function(nuv_run_alone program regex)
+  set_property(TARGET ${program} APPEND PROPERTY NUV_TEST_ALONE "${regex}")
+endfunction()
+
+# Writes the ctest script that registers a program's tests (cmake/NuvGTestBatches.cmake does
+# the work when ctest reads it). Deferred to the end of the folder, so that nuv_label_tests and
+# nuv_run_alone calls after nuv_add_gtest count.
+function(nuv_write_gtest_batches program file)
+  set(v_PROGRAM ${program})
+  set(v_EXE "$<TARGET_FILE:${program}>")
+  set(v_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set(v_DIR ${CMAKE_CURRENT_BINARY_DIR})
+  set(v_BATCH ${NUV_TEST_BATCH})
+  set(v_CACHE ${CMAKE_CURRENT_BINARY_DIR}/${program}_batches.cmake)
+  set(v_INCLUDER ${file})
+  foreach(p TIMEOUT ENV LABEL_RULES ALONE)
+    get_property(v_${p} TARGET ${program} PROPERTY NUV_TEST_${p})
+  endforeach()
+  set(code)
+  foreach(v PROGRAM EXE EMULATOR DIR BATCH CACHE INCLUDER TIMEOUT ENV LABEL_RULES ALONE)
+    string(APPEND code "set(NUV_GT_${v} [==[${v_${v}}]==])\n")
+  endforeach()
+  string(APPEND code "include([==[${PROJECT_SOURCE_DIR}/cmake/NuvGTestBatches.cmake]==])\n")
+  file(GENERATE OUTPUT ${file} CONTENT "${code}")
 endfunction()
 
 # GoogleTest, and the Python interpreter the tests run as an oracle: Debian's (scripts/deps

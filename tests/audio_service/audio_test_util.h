@@ -206,8 +206,9 @@ inline tagMMAINITPARAMS InitParams(char *pszLogPath = nullptr, const char *pszDe
 }
 
 // The service's log lines and events caught by this fixture's sinks; at the end the service
-// is stopped, armed engine failures are cleared and every log line is checked for unmasked
-// addresses.
+// is stopped, armed engine failures are cleared, the engine error ring is emptied (it lives for
+// the process, and announces only its first failure) and every log line is checked for
+// unmasked addresses.
 class SinksTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -220,6 +221,12 @@ protected:
     void TearDown() override
     {
         ZevAudioSim_FailNext("", 0);
+        // MMAStop delivers the ring, on any channel; there is none while the service is down.
+        void *channel = nullptr;
+        if (MMAOpenChannel(&channel) == 0) {
+            EXPECT_EQ(MMAStop(channel, 0), 0u);
+            EXPECT_EQ(MMACloseChannel(channel), 0u);
+        }
         EXPECT_EQ(MMAExit(), 0u);
         EXPECT_EQ(MMASetCallback(nullptr, nullptr), 0u);
         LogSink::On();

@@ -79,14 +79,16 @@ TEST_F(RtcMediaTest, TheVideoEngineStartRecord)
         EXPECT_EQ(log_.With("err>ZEV log path err").size(), c.pathError ? 1u : 0u);
     }
 
-    // As the engine stored it; a second load is refused and changes nothing.
+    // As the engine stored it; a second load is refused and changes nothing. The stand-in
+    // counts the calls for the whole process.
+    const uint32_t useIndexCalls = VideoEngine().uiUseIndexCalls;
     const tagRTCVINITPARAMS init = {"/var/log/nuv", 2, 2};
     ASSERT_EQ(CRTCVideo::LoadVideo(&init), 0);
     ZEV_V_INIT_PARAMS want;
     CRTCVideo::RTCSetLogParams(&init, &want);
     ZEV_VIDEO_SIM_ENGINE engine = VideoEngine();
     EXPECT_EQ(memcmp(&engine.stInit, &want, sizeof(want)), 0);
-    EXPECT_EQ(engine.uiUseIndexCalls, 1u);
+    EXPECT_EQ(engine.uiUseIndexCalls, useIndexCalls + 1);
     const tagRTCVINITPARAMS other = {"/other", 0, 9};
     EXPECT_EQ(CRTCVideo::LoadVideo(&other), -1);
     EXPECT_TRUE(log_.Once("Video has been loaded!", mediatest::kErr));

@@ -37,11 +37,25 @@ size_t Traced(const mediatest::LogCapture &log, const std::string &function,
 char g_version[128];
 char g_tcVersion[128];
 const tagMEDIA_SUPPORT_LOG_SET kSupportLog = {};
+// Records of the session, channel and link rows; no session has the id 77.
+constexpr uint32_t kNoSession = 77;
+_MEDIA_NET_ADDR_S g_frameAddr = {2, {"127.0.0.1"}, 0, 0, 0};
+_MEDIA_CRYPTO_PARAMS g_frameCrypto = {2, 1, {}, 30, 0, 0};
+tagMEDIA_CHAN_PARAMS g_frameChan = {};
+tagMEDIA_STREAM_PARAMS g_frameStream = {};
+tagMEDIA_CHAN_INFO g_frameChanInfo;
+tagMEDIA_REALTIME_INFO g_frameRealTime;
+_SessAudioStatistic g_frameAudioStat;
+_SessVideoStatistic g_frameVideoStat;
+tagMEDIA_SESS_QOS g_frameQos;
+uint32_t g_frameWord;
+unsigned long g_frameCounts[2];
+char g_frameText[64];
+uint32_t g_frameTextLen;
 // The records and outputs of the device, processing and video control rows.
 tagMEDIA_S_VOLUME g_frameVolume;
 float g_frameScale;
 uint8_t g_frameByte;
-uint32_t g_frameWord;
 int32_t g_frameMute;
 tagMEDIA_S_CMD_PARAMS g_frameCmd;
 tagMEDIA_S_JITBUF_PARAMS g_frameJitBuf;
@@ -97,6 +111,139 @@ const FrameRow kFrameRows[] = {
      "EnableTestCallback 1", false},
     {"MEDIA_IsOpenMediaPlayFileCallBack", [] { return MEDIA_IsOpenMediaPlayFileCallBack(5); }, 0,
      nullptr, false, 0, nullptr, false},
+    {"MEDIA_GetLocalAddr",
+     [] { return MEDIA_GetLocalAddr(kNoSession, MEDIA_CHANNEL_AUDIO, &g_frameAddr); }, -1, nullptr,
+     false, -1, "ssD invalid", false},
+    {"MEDIA_SetCryptoInfo",
+     [] {
+         return MEDIA_SetCryptoInfo(kNoSession, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH, 0,
+                                    &g_frameCrypto);
+     },
+     -1, nullptr, false, -1, "ssD invalid", false},
+    {"MEDIA_OpenChannel", [] { return MEDIA_OpenChannel(kNoSession, &g_frameChan); }, -1, nullptr,
+     false, -1, "ssD invalid", false},
+    {"MEDIA_OpenStream", [] { return MEDIA_OpenStream(kNoSession, &g_frameStream); }, -1, nullptr,
+     false, -1, "ssD invalid", false},
+    {"MEDIA_CloseChannel",
+     [] { return MEDIA_CloseChannel(kNoSession, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); }, -1,
+     nullptr, false, -1, "StopRecord, no session!", false},
+    {"MEDIA_CloseStream", [] { return MEDIA_CloseStream(kNoSession, MEDIA_CHANNEL_VIDEO); }, -1,
+     nullptr, false, -1, "StopRecord, no session!", false},
+    {"MEDIA_UpdateStream", [] { return MEDIA_UpdateStream(kNoSession, nullptr); }, 3, nullptr,
+     false, 3, "MEDIA_UpdateStream pstMediaStream is null", false},
+    {"MEDIA_StartChannel",
+     [] { return MEDIA_StartChannel(kNoSession, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); }, -1,
+     nullptr, false, -1, "ssD invalid", false},
+    {"MEDIA_StopChannel",
+     [] { return MEDIA_StopChannel(kNoSession, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); }, -1, nullptr,
+     false, -1, "ssD invalid", false},
+    {"MEDIA_StopChannelEx",
+     [] { return MEDIA_StopChannelEx(kNoSession, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH, 7); }, -1,
+     nullptr, false, -1, "ssD invalid", false},
+    {"MEDIA_IsChanSrtpInfoChanged",
+     [] { return MEDIA_IsChanSrtpInfoChanged(kNoSession, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); }, 0,
+     nullptr, false, 0, "ssd invalid, ssd:77", false},
+    {"MEDIA_UpdateChannel", [] { return MEDIA_UpdateChannel(kNoSession, &g_frameChan); }, -1,
+     nullptr, false, -1, "ssd invalid", false},
+    {"MEDIA_GetChannelInfo", [] { return MEDIA_GetChannelInfo(kNoSession, &g_frameChanInfo); }, -1,
+     nullptr, false, -1, "ssD invalid, id:77", false},
+    {"MEDIA_GetRealTimeInfo", [] { return MEDIA_GetRealTimeInfo(kNoSession, &g_frameRealTime); },
+     -1, nullptr, false, -1, "ssD invalid, id:77", false},
+    {"MEDIA_GetRecvRtpNum",
+     [] { return MEDIA_GetRecvRtpNum(kNoSession, &g_frameCounts[0], &g_frameCounts[1]); }, 1,
+     nullptr, false, 1, "ssD invalid, id:77", false},
+    {"MEDIA_UpdateLocalAddr", [] { return MEDIA_UpdateLocalAddr(kNoSession, "127.0.0.1", 9); }, 1,
+     nullptr, false, 1, "MEDIA_UpdateLocalAddr fail", false},
+    {"MEDIA_ReleaseRender",
+     [] {
+         MEDIA_ReleaseRender(kNoSession);
+         return 0;
+     },
+     0, nullptr, true, 0, nullptr, false},
+    {"MEDIA_GetAudioCodec", [] { return MEDIA_GetAudioCodec(kNoSession, 64, g_frameText); }, 2,
+     nullptr, true, -1, "The Session is not founded", false},
+    {"MEDIA_GetCurIPAddr",
+     [] { return MEDIA_GetCurIPAddr(kNoSession, 32, g_frameText, g_frameText + 32); }, 2, nullptr,
+     true, -1, "The Session is not founded", false},
+    {"MEDIA_GetSessAudioStatistic",
+     [] { return MEDIA_GetSessAudioStatistic(kNoSession, &g_frameAudioStat); }, 2, kMediaNotInit,
+     false, 1, "GetSessAudioStatistic fail", false},
+    {"MEDIA_GetSessVideoStatistic",
+     [] { return MEDIA_GetSessVideoStatistic(kNoSession, &g_frameVideoStat); }, 2, kMediaNotInit,
+     false, 1, "GetSessDataStatistic fail", false},
+    {"MEDIA_GetSessSvcVideoStatistic",
+     [] { return MEDIA_GetSessSvcVideoStatistic(kNoSession, &g_frameVideoStat); }, 1, nullptr,
+     false, 1, "GetSessDataStatistic fail", false},
+    {"MEDIA_GetSessStatistic", [] { return MEDIA_GetSessStatistic(kNoSession, &g_frameWord); }, 2,
+     kMediaNotInit, false, 1, "pSession(77) is NULL", false},
+    {"MEDIA_GetSessStatisticQos", [] { return MEDIA_GetSessStatisticQos(kNoSession, &g_frameQos); },
+     2, nullptr, true, 1, "Ssd(77) is NULL", false},
+    {"MEDIA_CheckNeedLastQosNotify",
+     [] { return MEDIA_CheckNeedLastQosNotify(kNoSession, &g_frameQos, &g_frameWord); }, 2, nullptr,
+     true, 1, "ssd(77) is NULL", false},
+    {"MEDIA_CreateSession", [] { return MEDIA_CreateSession(nullptr); }, 2, kMediaNotInit, true, 3,
+     "puiSessionId is null!", true},
+    {"MEDIA_DeleteSession", [] { return MEDIA_DeleteSession(kNoSession); }, 2, kMediaNotInit, true,
+     0, "deleteSession ssd 77", true},
+    {"MEDIA_StartAntiLossCaps",
+     [] { return MEDIA_StartAntiLossCaps(kNoSession, 1, 5, MEDIA_DIR_BOTH); }, 2, kMediaNotInit,
+     true, 0, "StartFecCaps ssD 77", true},
+    {"MEDIA_SetMixAudio", [] { return MEDIA_SetMixAudio(kNoSession, 1); }, 2, kMediaNotInit, true,
+     1, "SetMixingAudio fail", true},
+    {"MEDIA_GetMixAudio", [] { return MEDIA_GetMixAudio(kNoSession, nullptr); }, 2, kMediaNotInit,
+     true, 3, "pbMix is null!", true},
+    {"MEDIA_SetConfMute", [] { return MEDIA_SetConfMute(kNoSession, 1); }, 2, kMediaNotInit, true,
+     1, "SetConfMute fail", true},
+    {"MEDIA_SetSessionUpMix", [] { return MEDIA_SetSessionUpMix(kNoSession, 1); }, 2, kMediaNotInit,
+     true, 1, "pSession is NULL", false},
+    {"MEDIA_SetSessionDownMix", [] { return MEDIA_SetSessionDownMix(kNoSession, 1); }, 2,
+     kMediaNotInit, true, 1, "pSession is NULL", false},
+    {"MEDIA_SetAllDecParams", [] { return MEDIA_SetAllDecParams(kNoSession, 1, &g_frameChan); }, 2,
+     kMediaNotInit, true, 1, "pSession is NULL", false},
+    {"MEDIA_SetLocalAudioLoop", [] { return MEDIA_SetLocalAudioLoop(kNoSession, 1); }, 2,
+     kMediaNotInit, true, 1, "pSession is NULL", false},
+    {"MEDIA_SetRmtAudioLoop", [] { return MEDIA_SetRmtAudioLoop(kNoSession, 1); }, 2, kMediaNotInit,
+     true, 1, "pSession is NULL", false},
+    {"MEDIA_StartQFConf", [] { return MEDIA_StartQFConf(); }, 0, nullptr, true, 0, nullptr, false},
+    {"MEDIA_GetAudioHandle", [] { return MEDIA_GetAudioHandle(); }, 0, nullptr, true, 0, nullptr,
+     false},
+    {"MEDIA_GetVideoHandle", [] { return MEDIA_GetVideoHandle(); }, 0, nullptr, true, 0, nullptr,
+     false},
+    {"MEDIA_GetSecondVideoHandle", [] { return MEDIA_GetSecondVideoHandle(); }, 0, nullptr, true, 0,
+     nullptr, false},
+    {"MEDIA_OpenMutiCastChannel", [] { return MEDIA_OpenMutiCastChannel(nullptr); }, 2,
+     kMediaNotInit, true, 3, nullptr, false},
+    {"MEDIA_SetMutiCastCodec", [] { return MEDIA_SetMutiCastCodec(nullptr); }, 2, kMediaNotInit,
+     true, 3, "pstCodec is NULL", false},
+    {"MEDIA_AddMutiCast", [] { return MEDIA_AddMutiCast(nullptr); }, 2, kMediaNotInit, true, 3,
+     "pstInetAddr is NULL", false},
+    {"MEDIA_RemoveMutiCast", [] { return MEDIA_RemoveMutiCast(nullptr); }, 2, kMediaNotInit, true,
+     3, "pstInetAddr is NULL", false},
+    {"MEDIA_SelectMutiCast", [] { return MEDIA_SelectMutiCast(nullptr, 1); }, 2, kMediaNotInit,
+     true, 3, "pstInetAddr is NULL", false},
+    {"MEDIA_SetMutiCastTimeout", [] { return MEDIA_SetMutiCastTimeout(nullptr, 30); }, 2,
+     kMediaNotInit, true, 0, "timeOut 30", false},
+    {"MEDIA_CloseMutiCastChannel", [] { return MEDIA_CloseMutiCastChannel(); }, 2, kMediaNotInit,
+     true, 0, nullptr, false},
+    {"MEDIA_ExecDebugCommand",
+     [] {
+         g_frameTextLen = sizeof(g_frameText);
+         return MEDIA_ExecDebugCommand(static_cast<NUV_DEBUG_COMMAND>(5), 0, nullptr, g_frameText,
+                                       &g_frameTextLen);
+     },
+     -1, nullptr, false, -1, "ExecDebugCommand fail, cmd:5, ret:-1", false},
+    {"MEDIA_ConnectTC", [] { return MEDIA_ConnectTC(nullptr, nullptr); }, 2, nullptr, false, 3,
+     nullptr, false},
+    {"MEDIA_DisconnectTC", [] { return MEDIA_DisconnectTC(); }, 2, nullptr, false, 0,
+     "DisConnectTC success! iRet:0", false},
+    {"MEDIA_GetTCLog", [] { return MEDIA_GetTCLog(); }, 2, kMediaNotInit, true, 0,
+     "GetTCLog success", false},
+    {"MEDIA_GetTCIpAddr", [] { return MEDIA_GetTCIpAddr(nullptr); }, 2, kMediaNotInit, true, 3,
+     "pstNetAddr is NULL", false},
+    {"MEDIA_SetFireWallMode", [] { return MEDIA_SetFireWallMode(nullptr); }, 2, kMediaNotInit, true,
+     3, "pstPxtFlag is null!", false},
+    {"MEDIA_SetPxtTunnelForDataconf", [] { return MEDIA_SetPxtTunnelForDataconf(kNoSession, 1); },
+     1, nullptr, true, 1, "SetPxtTunnelForDataconf fail", false},
     {"MEDIA_GetSpeakVolume", [] { return MEDIA_GetSpeakVolume(&g_frameVolume); }, 2, kMediaNotInit,
      true, 0, "GetSpeakVolume index: 0, volume: 0", false},
     {"MEDIA_SetSpeakerVolume", [] { return MEDIA_SetSpeakerVolume(&g_frameVolume); }, 2,

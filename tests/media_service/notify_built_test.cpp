@@ -103,7 +103,7 @@ protected:
         notifytest::Host::Unregister();
         VideoStreamTest::TearDown();
         ZevVideoSim_SetCameras(nullptr);
-        ZevAudioSim_FailNext("ZEV_StartListen", 0);
+        ZevAudioSim_FailNext("", 0);  // disarms what a test left armed
         unsetenv("ZEV_AUDIO_MIC");
         unsetenv("ZEV_AUDIO_SPEAKER");
     }

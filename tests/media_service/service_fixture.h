@@ -18,6 +18,7 @@
 #include "MediaAudio.h"
 #include "MediaLogSwitch.h"
 #include "MediaMsg.h"
+#include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLogSwitch.h"
@@ -99,9 +100,12 @@ inline CMediaMsg &MediaMsg()
     return *GetMediaServiceGlobal()->m_pMediaMsg;
 }
 
-// Puts back what a log switch, a start or a registration of an earlier test left.
+// Puts back what a log switch, a start, a configuration or a registration of an earlier test
+// left (a start writes its enable words into the configuration, which outlives it).
 inline void ResetServiceState()
 {
+    const CMediaServiceConfig atLoad;
+    Service()->SetConfig(&atLoad);
     CMediaLogSwitch defaults;
     Service()->OnSupportLogSwitch(&defaults);  // empties the engine log folder
     memset(&g_stServiceLogSwitch, 0, sizeof(g_stServiceLogSwitch));

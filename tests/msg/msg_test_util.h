@@ -68,7 +68,15 @@ struct LogLine {
 };
 class LogCapture {
 public:
-    LogCapture() { OSAK_MSG_RegMsgLog(&LogCapture::Hook); }
+    // Starts empty: the lines of an earlier capture in the process are dropped.
+    LogCapture()
+    {
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            Store().clear();
+        }
+        OSAK_MSG_RegMsgLog(&LogCapture::Hook);
+    }
     ~LogCapture() { OSAK_MSG_RegMsgLog(nullptr); }
     static std::vector<LogLine> Lines()
     {

@@ -33,15 +33,6 @@ tagMMATRANS Source(const char *ip, uint16_t port)
     return t;
 }
 
-Pcm Tone(double hz, int ms)
-{
-    Pcm pcm(static_cast<size_t>(ms) * 16);
-    for (size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * hz * i / 16000.0));
-    }
-    return pcm;
-}
-
 uint64_t SpeakerSamples()
 {
     ZEV_SIM_ENGINE_STATE s;
@@ -137,9 +128,9 @@ TEST_F(MultiCastTest, TwoSendersAnnouncedPlayedInTurnTimedOutAndBack)
     Peer *pa = Sender("127.0.0.2", SenderPort(0));
     Peer *pb = Sender("127.0.0.3", SenderPort(1));
     Peer *pc = Sender("127.0.0.4", SenderPort(2));  // never added
-    SendAsync(pa, Tone(500, 2600), 0xA);
-    SendAsync(pb, Tone(1500, 2600), 0xB);
-    SendAsync(pc, Tone(1000, 2600), 0xC);
+    SendAsync(pa, audiopeer::Sine(500, 2600), 0xA);
+    SendAsync(pb, audiopeer::Sine(1500, 2600), 0xB);
+    SendAsync(pc, audiopeer::Sine(1000, 2600), 0xC);
     ASSERT_TRUE(events_.WaitFor(MMA_MUTICAST_FIRST_PACKET, 2));
 
     ASSERT_EQ(MMASelectMutiCast(&a, 1), 0u);
@@ -173,7 +164,7 @@ TEST_F(MultiCastTest, TwoSendersAnnouncedPlayedInTurnTimedOutAndBack)
     EXPECT_EQ(timeouts.size(), 2u);
     // The selected sender timed out: its engine channel is gone.
     EXPECT_EQ(EngineChannel(), -1);
-    SendAsync(pa, Tone(500, 200), 0xA);
+    SendAsync(pa, audiopeer::Sine(500, 200), 0xA);
     JoinSenders();
     ASSERT_TRUE(events_.WaitFor(MMA_MUTICAST_FIRST_PACKET, 3));
     ExpectNotify(events_.Of(MMA_MUTICAST_FIRST_PACKET)[2], "127.0.0.2", SenderPort(0));

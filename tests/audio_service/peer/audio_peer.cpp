@@ -393,6 +393,15 @@ Pcm Tones(int ms)
     return pcm;
 }
 
+Pcm Sine(double hz, int ms)
+{
+    Pcm pcm(static_cast<size_t>(ms) * 16);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        pcm[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * hz * i / 16000.0));
+    }
+    return pcm;
+}
+
 void WriteWav(const std::string &path, const Pcm &pcm, int rate)
 {
     FILE *f = std::fopen(path.c_str(), "wb");

@@ -117,6 +117,8 @@ std::vector<uint8_t> PcmaEncode(const Pcm &pcm);
 
 // A test signal: two tones at 16 kHz, `ms` long.
 Pcm Tones(int ms);
+// A sine of `hz` at 16 kHz, `ms` long.
+Pcm Sine(double hz, int ms);
 void WriteWav(const std::string &path, const Pcm &pcm, int rate);
 bool ReadWav(const std::string &path, Pcm *pcm);
 

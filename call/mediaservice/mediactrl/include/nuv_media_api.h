@@ -78,6 +78,65 @@ typedef struct tagMEDIA_MEDIA_LOG_SET {
     uint32_t uiFileNum;
 } tagMEDIA_MEDIA_LOG_SET;
 
+/* ---- Statistics, QoS and multicast records ------------------------------------------------- */
+
+/* The last audio network figures of a session; NI n is the word at byte n of the audio
+ * service's last net information record. Words not listed keep what the host put there.
+ * 232 bytes on every target. */
+typedef struct _SessAudioStatistic {
+    uint32_t uiReserved0;
+    uint32_t auiLink4to7[4]; /* NI 16, 20, 24, 28 */
+    uint32_t uiZero;         /* 0 */
+    float fMos;              /* the last MOS value x 1000 */
+    uint32_t auiReserved1[3];
+    uint32_t uiPacketsLost; /* NI 44 */
+    uint32_t auiReserved2[4];
+    uint32_t auiLink0to3[4]; /* NI 0, 4, 8, 12 */
+    uint32_t auiReserved3[5];
+    uint32_t uiPacketsLost2; /* NI 44 */
+    uint32_t uiBytesSent;    /* NI 128 */
+    uint32_t uiBytesRecv;    /* NI 132 */
+    uint32_t uiStat136;      /* NI 136 */
+    uint32_t uiLink8;        /* NI 32 */
+    uint32_t uiRecvRate;     /* NI 36 */
+    uint32_t uiZero2;        /* 0 */
+    char acSendCodecName[31];
+    char acRecvCodecName[31];
+    uint8_t aucReserved4[2];
+    uint32_t bSrtp; /* the word at byte 16 of the channel's open record */
+    char acRemoteIp[40];
+} _SessAudioStatistic;
+
+/* The end-of-call QoS summary of a session. 124 bytes on every target. */
+typedef struct tagMEDIA_SESS_QOS {
+    uint32_t uiReserved0;
+    float fMos;
+    uint32_t uiLost;
+    uint32_t uiNetLost;
+    uint32_t uiDelay;
+    uint32_t uiJitter;
+    uint32_t uiTime;
+    uint32_t uiTcLinkState; /* 0 after a thin-client connect, else the disconnect's word */
+    uint32_t auiSample[4];  /* end-of-call samples 0, 5, 6, 7 */
+    float fEndMos;
+    uint32_t uiRtpLost;
+    uint32_t auiFigures[4]; /* end-of-call figures 1 to 4 */
+    uint32_t uiPeak;
+    uint32_t uiEndPresent;
+    uint32_t auiBlock[11];
+} tagMEDIA_SESS_QOS;
+
+/* The codec of the multicast channel. 48 bytes. */
+typedef struct tagMEDIA_MUTICAST_CODEC {
+    char acCodecName[32]; /* zero-terminated within the field */
+    uint32_t uiPayloadType;
+    uint32_t auiReserved[2]; /* not read */
+    uint32_t uiClockRate;
+} tagMEDIA_MUTICAST_CODEC;
+
+/* The data-conference tunnel action of MEDIA_SetPxtTunnelForDataconf, read by the session. */
+typedef uint32_t _MEDIA_DATACONF_ACTION_E;
+
 #ifdef __cplusplus
 #define NUV_MEDIA_API_ASSERT static_assert
 #else
@@ -95,6 +154,23 @@ NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_MEDIA_LOG_SET, iVideoMaxSize) == 272, "me
 NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_MEDIA_LOG_SET, cLogLevel) == 288, "cLogLevel");
 NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_MEDIA_LOG_SET, uiFileNum) == 296, "uiFileNum");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_MEDIA_LOG_SET) == 300, "tagMEDIA_MEDIA_LOG_SET");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, fMos) == 24, "fMos");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, uiPacketsLost) == 40, "uiPacketsLost");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, auiLink0to3) == 60, "auiLink0to3");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, uiPacketsLost2) == 96, "uiPacketsLost2");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, uiZero2) == 120, "uiZero2");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, acSendCodecName) == 124, "acSendCodecName");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, acRecvCodecName) == 155, "acRecvCodecName");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, bSrtp) == 188, "bSrtp");
+NUV_MEDIA_API_ASSERT(offsetof(_SessAudioStatistic, acRemoteIp) == 192, "acRemoteIp");
+NUV_MEDIA_API_ASSERT(sizeof(_SessAudioStatistic) == 232, "_SessAudioStatistic");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_SESS_QOS, uiTcLinkState) == 28, "uiTcLinkState");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_SESS_QOS, fEndMos) == 48, "fEndMos");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_SESS_QOS, uiPeak) == 72, "uiPeak");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_SESS_QOS, auiBlock) == 80, "auiBlock");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_SESS_QOS) == 124, "tagMEDIA_SESS_QOS");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_MUTICAST_CODEC, uiClockRate) == 44, "uiClockRate");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_MUTICAST_CODEC) == 48, "tagMEDIA_MUTICAST_CODEC");
 
 /* ---- Callback types ------------------------------------------------------------------------ */
 
@@ -200,6 +276,119 @@ ZEV_MEDIA_API uint32_t MEDIA_GetH263CustomID(uint16_t usWidth, uint16_t usHeight
                                              const struct tagMEDIA_H263_CUSTOM_PICTURE *pOrg);
 ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
     struct tagMEDIA_VIDEO_CAP_SET *pVideoCapSet, uint32_t uiH263Id);
+
+/* ---- Channels and streams ------------------------------------------------------------------ */
+
+/* The forwarders answer the session's result, -1 for an unknown session. Records the session
+ * reads are checked here first: a null record, an address text without its terminator, a count
+ * or key length beyond its field gives 3 before anything is copied. */
+ZEV_MEDIA_API int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                     _MEDIA_NET_ADDR_S *pstAddr);
+/* Crypto type 2 only; a refused type or channel type answers the session's 1, a direction
+ * above 2 or a key longer than 64 bytes 3. */
+ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                      _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
+                                      const _MEDIA_CRYPTO_PARAMS *pstCrypto);
+ZEV_MEDIA_API int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
+ZEV_MEDIA_API int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStream);
+ZEV_MEDIA_API int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                     _MEDIA_DIRECTION_E enDir);
+ZEV_MEDIA_API int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType);
+/* 3 null; video up or down, audio: the service's result; another direction or type 0. */
+ZEV_MEDIA_API int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc);
+ZEV_MEDIA_API int MEDIA_StartChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                     _MEDIA_DIRECTION_E enDir);
+/* MEDIA_StopChannelEx with 1. */
+ZEV_MEDIA_API int MEDIA_StopChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                    _MEDIA_DIRECTION_E enDir);
+ZEV_MEDIA_API int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                      _MEDIA_DIRECTION_E enDir, uint32_t uiValue);
+/* Non-zero: changed; 0 also for an unknown session. */
+ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                              _MEDIA_DIRECTION_E enDir);
+ZEV_MEDIA_API int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
+ZEV_MEDIA_API int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo);
+ZEV_MEDIA_API int MEDIA_GetRealTimeInfo(uint32_t uiSessionId,
+                                        tagMEDIA_REALTIME_INFO *pstRealTimeInfo);
+/* 1 for an unknown session or a missing handle (the audio count may already be written). */
+ZEV_MEDIA_API int MEDIA_GetRecvRtpNum(uint32_t uiSessionId, unsigned long *pulAudio,
+                                      unsigned long *pulVideo);
+/* iLength is the text's length (its terminator at pszAddr[iLength]); 0, 1, or 3. */
+ZEV_MEDIA_API int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength);
+ZEV_MEDIA_API void MEDIA_ReleaseRender(uint32_t uiSessionId);
+/* 0, 2, -1 (null buffer, unknown session, a text that does not fit). */
+ZEV_MEDIA_API int MEDIA_GetAudioCodec(uint32_t uiSessionId, uint32_t uiSize, char *pszCodec);
+ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char *pszLocal,
+                                     char *pszRemote);
+
+/* ---- Statistics and QoS -------------------------------------------------------------------- */
+
+/* 0, 1 (no session: the defaults are written all the same), 2, 3. */
+ZEV_MEDIA_API int MEDIA_GetSessAudioStatistic(uint32_t uiSessionId,
+                                              _SessAudioStatistic *pstStatistic);
+/* Entry 0 and 1 each when its fill succeeds; the result follows the auxiliary fill. */
+ZEV_MEDIA_API int MEDIA_GetSessVideoStatistic(uint32_t uiSessionId,
+                                              _SessVideoStatistic *pstStatistic);
+/* Entries 2 to 25, then entry 1; no start test. */
+ZEV_MEDIA_API int MEDIA_GetSessSvcVideoStatistic(uint32_t uiSessionId,
+                                                 _SessVideoStatistic *pstStatistic);
+/* Only checks that the session exists: 0, 1, 2, 3. */
+ZEV_MEDIA_API int MEDIA_GetSessStatistic(uint32_t uiSessionId, void *pstStatistic);
+ZEV_MEDIA_API int MEDIA_GetSessStatisticQos(uint32_t uiSessionId, tagMEDIA_SESS_QOS *pstQos);
+ZEV_MEDIA_API int MEDIA_CheckNeedLastQosNotify(uint32_t uiSessionId, tagMEDIA_SESS_QOS *pstQos,
+                                               uint32_t *puiIsNeedNotify);
+
+/* ---- Sessions ------------------------------------------------------------------------------ */
+
+/* The new id into *puiSessionId: 0, 1, 2, 3. */
+ZEV_MEDIA_API int MEDIA_CreateSession(uint32_t *puiSessionId);
+/* 0 (2 not started), also for an unknown id. Calls that hold the session finish first. */
+ZEV_MEDIA_API int MEDIA_DeleteSession(uint32_t uiSessionId);
+ZEV_MEDIA_API int MEDIA_StartAntiLossCaps(uint32_t uiSessionId, uint32_t uiAntiLossMethod,
+                                          uint32_t uiStreamType, _MEDIA_DIRECTION_E enDir);
+ZEV_MEDIA_API int MEDIA_SetMixAudio(uint32_t uiSessionId, uint32_t uiMix);
+ZEV_MEDIA_API int MEDIA_GetMixAudio(uint32_t uiSessionId, uint32_t *pbMix);
+ZEV_MEDIA_API int MEDIA_SetConfMute(uint32_t uiSessionId, uint32_t uiMute);
+ZEV_MEDIA_API int MEDIA_SetSessionUpMix(uint32_t uiSessionId, uint32_t uiMix);
+ZEV_MEDIA_API int MEDIA_SetSessionDownMix(uint32_t uiSessionId, uint32_t uiMix);
+/* Writes each record's codec name (and the fixed payload type and rate) in place. */
+ZEV_MEDIA_API int MEDIA_SetAllDecParams(uint32_t uiSessionId, uint32_t uiCount,
+                                        tagMEDIA_CHAN_PARAMS *pstChanParams);
+ZEV_MEDIA_API int MEDIA_SetLocalAudioLoop(uint32_t uiSessionId, uint32_t bEnable);
+ZEV_MEDIA_API int MEDIA_SetRmtAudioLoop(uint32_t uiSessionId, uint32_t uiLoopType);
+/* Entry points that do nothing: 0. */
+ZEV_MEDIA_API int MEDIA_StartQFConf(void);
+ZEV_MEDIA_API int MEDIA_GetAudioHandle(void);
+ZEV_MEDIA_API int MEDIA_GetVideoHandle(void);
+ZEV_MEDIA_API int MEDIA_GetSecondVideoHandle(void);
+
+/* ---- Multicast ----------------------------------------------------------------------------- */
+
+/* 0, 1, 2, 3 (null record), 5 (IPv6 address). */
+ZEV_MEDIA_API int MEDIA_OpenMutiCastChannel(const tagMEDIA_MUTICAST_CODEC *pstCodec);
+ZEV_MEDIA_API int MEDIA_SetMutiCastCodec(const tagMEDIA_MUTICAST_CODEC *pstCodec);
+ZEV_MEDIA_API int MEDIA_AddMutiCast(const _MEDIA_NET_ADDR_S *pstInetAddr);
+ZEV_MEDIA_API int MEDIA_RemoveMutiCast(const _MEDIA_NET_ADDR_S *pstInetAddr);
+ZEV_MEDIA_API int MEDIA_SelectMutiCast(const _MEDIA_NET_ADDR_S *pstInetAddr, uint32_t uiPlay);
+/* A null address: every source. */
+ZEV_MEDIA_API int MEDIA_SetMutiCastTimeout(const _MEDIA_NET_ADDR_S *pstInetAddr,
+                                           uint32_t uiTimeOut);
+ZEV_MEDIA_API int MEDIA_CloseMutiCastChannel(void);
+
+/* ---- Debug dump, thin-client link, tunnels ------------------------------------------------- */
+
+/* *puiLen in: the buffer's size, out: characters written. A null buffer or length: 0, nothing
+ * written; else 0 or the service's -1. */
+ZEV_MEDIA_API int MEDIA_ExecDebugCommand(NUV_DEBUG_COMMAND enCmd, int iArgc, char **ppArgv,
+                                         char *pCmdBuff, uint32_t *puiLen);
+ZEV_MEDIA_API int MEDIA_ConnectTC(char *pszParam, int *piReason);
+ZEV_MEDIA_API int MEDIA_DisconnectTC(void);
+ZEV_MEDIA_API int MEDIA_GetTCLog(void);
+ZEV_MEDIA_API int MEDIA_GetTCIpAddr(_MEDIA_NET_ADDR_S *pstNetAddr);
+/* Two words: the audio and the video firewall mode (1 PXT, 2 KWT, other plain). */
+ZEV_MEDIA_API int MEDIA_SetFireWallMode(const uint32_t *pstPxtFlag);
+ZEV_MEDIA_API int MEDIA_SetPxtTunnelForDataconf(uint32_t uiSessionId,
+                                                _MEDIA_DATACONF_ACTION_E enAction);
 
 /* ---- Audio devices -------------------------------------------------------------------------- */
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "MediaAudioParams.h"
+#include "MediaCapsQuery.h"
 #include "MediaRequestAudio.h"
 #include "MediaRequestVideo.h"
 #include "MediaServiceConfig.h"
@@ -402,22 +403,6 @@ int CMediaService::GetSessStatistic(CSessStatistic *pSessStatis) const
 
 namespace {
 
-/* A text into a host field: refused (the field left empty) when it does not fit whole. */
-template <size_t N>
-void CopyField(char (&acField)[N], const std::string &rText)
-{
-    if (nuv_strcpy_s(acField, N, rText.c_str()) != 0) {
-        acField[0] = '\0';
-    }
-}
-
-/* A slot's text field as a string, read no further than the field. */
-template <size_t N>
-std::string SlotText(const char (&acField)[N])
-{
-    return std::string(acField, strnlen(acField, N));
-}
-
 /* The three 64-bit counters kept as six words, low word first. */
 uint64_t Counter(const uint32_t *puiWords, size_t uiIndex)
 {
@@ -503,12 +488,12 @@ int CMediaService::GetSessSvcVideoStatistic(unsigned int uiSessionId,
         tagMediaSvcStatSlot stSlot;
         memcpy(&stSlot, pParams->m_aucSvcStatistic[k], sizeof(stSlot));
         _SessVideoStatisticEntry &e = pstStatistic->astSvc[k];
-        CopyField(e.acEncCodecName, pParams->m_Encoder.m_strCodecName);
-        CopyField(e.acDecCodecName, pParams->m_Decoder.m_strCodecName);
-        CopyField(e.acSendFrameSize, SlotText(stSlot.acSendFrameSize));
-        CopyField(e.acRecvFrameSize, SlotText(stSlot.acRecvFrameSize));
-        CopyField(e.acSendProfile, SlotText(stSlot.acSendProfile));
-        CopyField(e.acRecvProfile, SlotText(stSlot.acRecvProfile));
+        MediaCopyField(e.acEncCodecName, pParams->m_Encoder.m_strCodecName);
+        MediaCopyField(e.acDecCodecName, pParams->m_Decoder.m_strCodecName);
+        MediaCopyField(e.acSendFrameSize, MediaFieldText(stSlot.acSendFrameSize));
+        MediaCopyField(e.acRecvFrameSize, MediaFieldText(stSlot.acRecvFrameSize));
+        MediaCopyField(e.acSendProfile, MediaFieldText(stSlot.acSendProfile));
+        MediaCopyField(e.acRecvProfile, MediaFieldText(stSlot.acRecvProfile));
         e.uiSendWidth = stSlot.Word(9);
         e.uiSendHeight = stSlot.Word(10);
         e.uiSendFrameRate = stSlot.Word(11);
@@ -530,6 +515,6 @@ int CMediaService::GetSessSvcVideoStatistic(unsigned int uiSessionId,
                            static_cast<uint64_t>(stSlot.Word(43 + 2 * c)) << 32;
         }
     }
-    CopyField(pstStatistic->acRemoteIp, pParams->m_Trans.m_RemoteAddr.m_strIp);
+    MediaCopyField(pstStatistic->acRemoteIp, pParams->m_Trans.m_RemoteAddr.m_strIp);
     return 0;
 }

@@ -1,0 +1,271 @@
+// The media API's channel and stream calls: forwarders to the service (frame: bare unless a
+// function says otherwise) with the checks of the host's records the session would read
+// beyond their fields; each refusal is 3 before anything is copied.
+#include <string.h>
+
+#include "MediaApiFrame.h"
+#include "MediaApiRecords.h"
+#include "MediaServiceImpl.h"
+#include "nuv_media_api.h"
+
+namespace {
+
+/* The key field of the crypto record. */
+constexpr uint32_t kCryptoKeyMax = sizeof(_MEDIA_CRYPTO_PARAMS::aucKey);
+
+CMediaService *Service()
+{
+    return GetMediaServiceGlobal()->m_pMediaService;
+}
+
+/* A refusal of a host record: its line and 3. */
+int Refused(const char *pszWhy)
+{
+    MEDIAAPI_LOG(E_LOG_ERROR, "%s", pszWhy);
+    return MEDIA_RET_NULL_PARAM;
+}
+
+/* The addresses of an audio channel record that the session reads. */
+bool ChanRecordFits(const tagMEDIA_CHAN_PARAMS &rChan)
+{
+    return MediaApiAddrTerminated(rChan.stAudio.stRemoteAddr) &&
+           MediaApiAddrTerminated(rChan.stAudio.stZOBQClientAddr);
+}
+
+/* A channel record for the open and the update: null, an unterminated address. */
+int CheckChanRecord(const tagMEDIA_CHAN_PARAMS *pstChan)
+{
+    if (pstChan == nullptr) {
+        return Refused("pstChanParams is null!");
+    }
+    if (!ChanRecordFits(*pstChan)) {
+        return Refused("pstChanParams address text not terminated!");
+    }
+    return MEDIA_RET_OK;
+}
+
+int CheckStreamRecord(const tagMEDIA_STREAM_PARAMS *pstStream)
+{
+    if (pstStream == nullptr) {
+        return Refused("pstStreamParams is null!");
+    }
+    if (pstStream->enMediaType == MEDIA_CHANNEL_AUDIO &&
+        !MediaApiAddrTerminated(pstStream->stAudio.stRemoteAddr)) {
+        return Refused("pstStreamParams address text not terminated!");
+    }
+    if (pstStream->enMediaType == MEDIA_CHANNEL_VIDEO) {
+        if (!MediaApiAddrTerminated(pstStream->stVideo.stRemoteAddr)) {
+            return Refused("pstStreamParams address text not terminated!");
+        }
+        if (pstStream->stVideo.usDecPtNum > MEDIA_DEC_PT_NUM) {
+            MEDIAAPI_LOG(E_LOG_ERROR, "usDecPtNum %u above %u", pstStream->stVideo.usDecPtNum,
+                         static_cast<unsigned>(MEDIA_DEC_PT_NUM));
+            return MEDIA_RET_NULL_PARAM;
+        }
+    }
+    return MEDIA_RET_OK;
+}
+
+/* The video tables of a multi-stream update (a null table is the service's to refuse). */
+int CheckUpTable(const tagMEDIA_S_UP_STREAM_INFO *pstUp)
+{
+    if (pstUp == nullptr) {
+        return MEDIA_RET_OK;
+    }
+    if (memchr(pstUp->acSeqNo, '\0', sizeof(pstUp->acSeqNo)) == nullptr) {
+        return Refused("up stream sequence text not terminated!");
+    }
+    if (pstUp->ulNum > MEDIA_UP_STREAM_NUM) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "up stream count %u above %u", pstUp->ulNum,
+                     static_cast<unsigned>(MEDIA_UP_STREAM_NUM));
+        return MEDIA_RET_NULL_PARAM;
+    }
+    return MEDIA_RET_OK;
+}
+
+int CheckDownTable(const tagMEDIA_S_DOWN_STREAM_INFO *pstDown)
+{
+    if (pstDown != nullptr && pstDown->ulNum > STRATEGY_MAX_WND_NUM) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "down stream count %u above %u", pstDown->ulNum,
+                     static_cast<unsigned>(STRATEGY_MAX_WND_NUM));
+        return MEDIA_RET_NULL_PARAM;
+    }
+    return MEDIA_RET_OK;
+}
+
+int UpdateVideoStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM &rSvc)
+{
+    if (rSvc.enDir == 0) {
+        const auto *pstUp = static_cast<const tagMEDIA_S_UP_STREAM_INFO *>(rSvc.pStreamInfo);
+        const int iCheck = CheckUpTable(pstUp);
+        return iCheck != MEDIA_RET_OK ? iCheck
+                                      : Service()->MediaServiceSetAllUpStream(uiSessionId, pstUp);
+    }
+    if (rSvc.enDir == 1) {
+        auto *pstDown = static_cast<tagMEDIA_S_DOWN_STREAM_INFO *>(rSvc.pStreamInfo);
+        const int iCheck = CheckDownTable(pstDown);
+        return iCheck != MEDIA_RET_OK
+                   ? iCheck
+                   : Service()->MediaServiceSetAllDownStream(uiSessionId, pstDown);
+    }
+    MEDIAAPI_LOG(E_LOG_ERROR, "err video dir:%u", rSvc.enDir);
+    return MEDIA_RET_OK;
+}
+
+}  // namespace
+
+int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                       _MEDIA_NET_ADDR_S *pstAddr)
+{
+    if (pstAddr == nullptr) {
+        return Refused("pstAddr is null!");
+    }
+    if (!MediaApiAddrTerminated(*pstAddr)) {
+        return Refused("pstAddr address text not terminated!");
+    }
+    return Service()->GetLocalAddr(uiSessionId, enType, pstAddr);
+}
+
+int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                        _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
+                        const _MEDIA_CRYPTO_PARAMS *pstCrypto)
+{
+    if (pstCrypto == nullptr) {
+        return Refused("pstCryptoParams is null!");
+    }
+    if (static_cast<uint32_t>(enDir) > MEDIA_DIR_BOTH) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "crypto direction %u not supported",
+                     static_cast<uint32_t>(enDir));
+        return MEDIA_RET_NULL_PARAM;
+    }
+    if (pstCrypto->uiKeyLen > kCryptoKeyMax) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "crypto key length %u above %u", pstCrypto->uiKeyLen,
+                     kCryptoKeyMax);
+        return MEDIA_RET_NULL_PARAM;
+    }
+    return Service()->SetCryptoInfo(uiSessionId, enType, enDir, ucValue, pstCrypto);
+}
+
+int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan)
+{
+    const int iCheck = CheckChanRecord(pstChan);
+    return iCheck != MEDIA_RET_OK ? iCheck : Service()->OpenChannel(uiSessionId, pstChan);
+}
+
+int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStream)
+{
+    const int iCheck = CheckStreamRecord(pstStream);
+    return iCheck != MEDIA_RET_OK ? iCheck : Service()->OpenStream(uiSessionId, pstStream);
+}
+
+int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType, _MEDIA_DIRECTION_E enDir)
+{
+    return Service()->CloseChannel(uiSessionId, enType, enDir);
+}
+
+int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType)
+{
+    return Service()->CloseStream(uiSessionId, enType);
+}
+
+int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc)
+{
+    if (pstSvc == nullptr) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "MEDIA_UpdateStream pstMediaStream is null");
+        return MEDIA_RET_NULL_PARAM;
+    }
+    if (pstSvc->enMediaType == MEDIA_CHANNEL_VIDEO) {
+        return UpdateVideoStream(uiSessionId, *pstSvc);
+    }
+    if (pstSvc->enMediaType == MEDIA_CHANNEL_AUDIO) {
+        return Service()->UpdateAudioStream(uiSessionId, pstSvc);
+    }
+    MEDIAAPI_LOG(E_LOG_ERROR, "err mediatype:%u", pstSvc->enMediaType);
+    return MEDIA_RET_OK;
+}
+
+int MEDIA_StartChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType, _MEDIA_DIRECTION_E enDir)
+{
+    return Service()->StartChannel(uiSessionId, enType, enDir);
+}
+
+int MEDIA_StopChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType, _MEDIA_DIRECTION_E enDir)
+{
+    return MEDIA_StopChannelEx(uiSessionId, enType, enDir, 1);
+}
+
+int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                        _MEDIA_DIRECTION_E enDir, uint32_t uiValue)
+{
+    return Service()->StopChannel(uiSessionId, enType, enDir, uiValue);
+}
+
+int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
+                                _MEDIA_DIRECTION_E enDir)
+{
+    return Service()->IsMediaChanSrtpInfoChanged(uiSessionId, enType, enDir);
+}
+
+int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan)
+{
+    const int iCheck = CheckChanRecord(pstChan);
+    return iCheck != MEDIA_RET_OK ? iCheck : Service()->UpdateChannel(uiSessionId, pstChan);
+}
+
+int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo)
+{
+    return Service()->GetChannelInfo(uiSessionId, pstChanInfo);
+}
+
+int MEDIA_GetRealTimeInfo(uint32_t uiSessionId, tagMEDIA_REALTIME_INFO *pstRealTimeInfo)
+{
+    return Service()->GetRealTimeInfo(uiSessionId, pstRealTimeInfo);
+}
+
+int MEDIA_GetRecvRtpNum(uint32_t uiSessionId, unsigned long *pulAudio, unsigned long *pulVideo)
+{
+    return Service()->GetRecvRtpNum(uiSessionId, pulAudio, pulVideo);
+}
+
+int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength)
+{
+    // length + 1 bytes are posted on: the text must end exactly there.
+    if (pszAddr == nullptr || iLength < 0 ||
+        strnlen(pszAddr, static_cast<size_t>(iLength) + 1) != static_cast<size_t>(iLength)) {
+        return Refused("UpdateLocalAddr text does not end at its length!");
+    }
+    if (Service()->UpdateLocalAddr(uiSessionId, pszAddr, iLength) != 0) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "MEDIA_UpdateLocalAddr fail");
+        return MEDIA_RET_FAIL;
+    }
+    return MEDIA_RET_OK;
+}
+
+// Frame: traced-only.
+void MEDIA_ReleaseRender(uint32_t uiSessionId)
+{
+    MEDIA_TRACED_FRAME();
+    if (CMediaService *pService = Service()) {
+        pService->ReleaseRender(uiSessionId);
+    }
+}
+
+// Frame: check-and-release, silent.
+int MEDIA_GetAudioCodec(uint32_t uiSessionId, uint32_t uiSize, char *pszCodec)
+{
+    MEDIA_CHECKED_FRAME(kMediaSilent);
+    if (!MEDIA_FRAME_STARTED()) {
+        return MEDIA_RET_NOT_INIT;
+    }
+    return Service()->GetAudioCodec(uiSessionId, uiSize, pszCodec);
+}
+
+// Frame: check-and-release, silent.
+int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char *pszLocal, char *pszRemote)
+{
+    MEDIA_CHECKED_FRAME(kMediaSilent);
+    if (!MEDIA_FRAME_STARTED()) {
+        return MEDIA_RET_NOT_INIT;
+    }
+    return Service()->GetCurIPAddr(uiSessionId, uiSize, pszLocal, pszRemote);
+}

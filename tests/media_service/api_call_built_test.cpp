@@ -1,0 +1,363 @@
+// The media API over the build's audio service and engine stand-in: an SRTP G.722 call to the
+// far end of the audio service tests made with MEDIA_ calls only, its statistics from a net
+// information event handed back as the audio service raises it, and the thin-client link.
+#include <stdio.h>
+
+#include <thread>
+
+#include <string>
+#include <vector>
+
+#include "MediaServiceConfig.h"
+#include "api_fixture.h"
+#include "g722_loopback_params.h"
+#include "mma_records.h"
+#include "notify_host.h"
+#include "nuv_socket.h"
+#include "nuv_test_files.h"
+#include "session_audio_call.h"
+#include "sox_stats.h"
+
+namespace apicall {
+
+using audiopeer::Arrival;
+using audiopeer::Pcm;
+
+class ApiCallTest : public apitest::ApiTest {
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        mic_ = dir_ / "mic.wav";
+        speaker_ = dir_ / "speaker.wav";
+        audiopeer::WriteWav(mic_, audiopeer::Tones(2000), 16000);
+        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
+        setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
+        setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
+        const _MediaInit init = svctest::MakeInit(1, 0);
+        ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+        saved_ = *svctest::Service()->GetConfigPtr();
+        _MediaConfig config;
+        memset(&config, 0, sizeof(config));
+        config.uiParamMask = 0x1;
+        config.stAudioConfig.uiParamMask = 0x1;
+        config.stAudioConfig.usStartPort = audiotest::FreeEvenPort();
+        config.stAudioConfig.usEndPort =
+            static_cast<uint16_t>(config.stAudioConfig.usStartPort + 39);
+        range_ = config.stAudioConfig;
+        ASSERT_EQ(MEDIA_Config(&config), MEDIA_RET_OK);
+    }
+    void TearDown() override
+    {
+        ApiTest::TearDown();
+        svctest::Service()->SetConfig(&saved_);
+        for (const char *v : {"ZEV_AUDIO_MIC", "ZEV_AUDIO_SPEAKER", "ZEV_AUDIO_TAP_DIR"}) {
+            unsetenv(v);
+        }
+    }
+    static int32_t Channel(uint32_t id)
+    {
+        void *handle = svctest::Service()->GetSessionById(id)->GetAudioHandle();
+        uint32_t channel = 0;
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            return svctest::Service()->GetAudioPtr()->GetChannel(handle, &channel) == 0 &&
+                   static_cast<int32_t>(channel) >= 0;
+        }));
+        return static_cast<int32_t>(channel);
+    }
+
+    // Closes the session's audio channel (the deletion's post-close would end its sockets
+    // under a receive thread still running) and deletes the session.
+    static void CloseAndDelete(uint32_t id)
+    {
+        EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    }
+
+    nuvtest::ScratchDir dir_;
+    std::string mic_, speaker_;
+    _AudioConfig range_;
+    CMediaServiceConfig saved_;
+};
+
+// Whether `ss -uan` lists a UDP socket bound to 127.0.0.1:port.
+bool SocketListed(uint16_t port)
+{
+    std::string out;
+    FILE *p = popen("ss -uan", "r");
+    char line[512];
+    while (p != nullptr && fgets(line, sizeof(line), p) != nullptr) {
+        out += line;
+    }
+    if (p != nullptr) {
+        pclose(p);
+    }
+    return out.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
+}
+
+// The session's audio prepared on 127.0.0.1 with MEDIA_GetLocalAddr; port 0 when refused.
+_MEDIA_NET_ADDR_S LocalAudio(uint32_t id)
+{
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    EXPECT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    return local;
+}
+
+uint32_t WordAt(const void *record, size_t offset)
+{
+    uint32_t w = 0;
+    memcpy(&w, static_cast<const uint8_t *>(record) + offset, sizeof(w));
+    return w;
+}
+
+// A net information record whose every word names its own offset.
+tagMMANETINFO NetInfo()
+{
+    tagMMANETINFO ni;
+    memset(&ni, 0, sizeof(ni));
+    for (size_t o = 0; o < offsetof(tagMMANETINFO, acSendCodecName); o += 4) {
+        const uint32_t w = 0x1000 + static_cast<uint32_t>(o);
+        memcpy(reinterpret_cast<uint8_t *>(&ni) + o, &w, sizeof(w));
+    }
+    ni.uiRecvPayloadType = 9;
+    strcpy(ni.acSendCodecName, "G722");
+    strcpy(ni.acRecvCodecName, "G722");
+    ni.uiBytesSent = 0x1000 + 128;
+    ni.uiBytesRecv = 0x1000 + 132;
+    ni.uiStat36 = 0x1000 + 136;
+    return ni;
+}
+
+// Every SRTP packet authenticates at the far end and carries the microphone as spandsp codes
+// it; the far end's tones reach the speaker; the statistics read back the net information event
+// at the offsets of the host records.
+TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
+{
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    ASSERT_NE(local.usRtpPort, 0);
+    EXPECT_GE(local.usRtpPort, range_.usStartPort);
+    EXPECT_LE(local.usRtcpPort, range_.usEndPort);
+    EXPECT_EQ(local.usRtcpPort, local.usRtpPort + 1);
+    EXPECT_TRUE(SocketListed(local.usRtpPort));
+    EXPECT_TRUE(SocketListed(local.usRtcpPort));
+
+    uint16_t peerPort = 0;
+    std::unique_ptr<audiopeer::Peer> peer = sessioncall::FarEnd(local.usRtpPort, &peerPort);
+    ASSERT_TRUE(peer);
+    const audiopeer::SrtpSetup out = audiopeer::KeyOf(3, 10, 1);
+    const audiopeer::SrtpSetup in = audiopeer::KeyOf(91, 10, 0);
+    const _MEDIA_CRYPTO_PARAMS sendKey = sessioncall::HostKey(out);
+    const _MEDIA_CRYPTO_PARAMS recvKey = sessioncall::HostKey(in);
+    ASSERT_EQ(MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &sendKey), 0);
+    ASSERT_EQ(MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &recvKey), 0);
+    ASSERT_TRUE(peer->UnprotectRecv(out));
+    ASSERT_TRUE(peer->ProtectSend(in, 0x77));
+    const tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(peerPort);
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    const int32_t channel = Channel(id);
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_SIM_CHANNEL_STATE st = sessioncall::ChannelState(channel);
+        return st.iListening != 0 && st.iSrtpSend == 1 && st.iSrtpRecv == 1;
+    }));
+    const std::vector<std::vector<uint8_t>> sent = peer->SendG722(audiopeer::Tones(800), 9, 0x77);
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::Stats(channel).uiPacketsReceived >= sent.size(); }, 5000));
+    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
+
+    // The statistics: a net information event handed back for the call's channel (the service
+    // dispatches events while the host has a callback).
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), 0);
+    const tagMMANETINFO ni = NetInfo();
+    void *handle = svctest::Service()->GetSessionById(id)->GetAudioHandle();
+    ASSERT_EQ(MEDIA_DoAudioCallBack(handle, MMA_NET_INFO, &ni), 0);
+    _SessAudioStatistic stat;
+    memset(&stat, 0xAB, sizeof(stat));
+    ASSERT_EQ(MEDIA_GetSessAudioStatistic(id, &stat), 0);
+    tagMEDIA_REALTIME_INFO rt;
+    memset(&rt, 0, sizeof(rt));
+    ASSERT_EQ(MEDIA_GetRealTimeInfo(id, &rt), 0);
+    struct {
+        const void *record;
+        size_t offset, ni;
+    } const words[] = {
+        {&stat, 4, 16},      {&stat, 8, 20},      {&stat, 12, 24},    {&stat, 16, 28},
+        {&stat, 40, 44},     {&stat, 60, 0},      {&stat, 64, 4},     {&stat, 68, 8},
+        {&stat, 72, 12},     {&stat, 96, 44},     {&stat, 100, 128},  {&stat, 104, 132},
+        {&stat, 108, 136},   {&stat, 112, 32},    {&stat, 116, 36},   {&rt, 12, 32},
+        {&rt, 16, 16},       {&rt, 24, 44},       {&rt, 28, 24},      {&rt, 32, 28},
+        {&rt, 972 + 12, 36}, {&rt, 972 + 16, 0},  {&rt, 972 + 20, 4}, {&rt, 972 + 24, 44},
+        {&rt, 972 + 28, 8},  {&rt, 972 + 32, 12},
+    };
+    for (const auto &w : words) {
+        SCOPED_TRACE(testing::Message()
+                     << (w.record == &stat ? "statistic " : "real time ") << w.offset);
+        EXPECT_EQ(WordAt(w.record, w.offset), WordAt(&ni, w.ni));
+    }
+    EXPECT_EQ(stat.uiZero, 0u);
+    EXPECT_EQ(stat.uiReserved0, 0xABABABABu);
+    EXPECT_STREQ(stat.acSendCodecName, "G722");
+    EXPECT_EQ(stat.bSrtp, 1u);
+    EXPECT_STREQ(stat.acRemoteIp, "127.0.0.2");
+    tagMEDIA_CHAN_INFO info;
+    memset(&info, 0, sizeof(info));
+    ASSERT_EQ(MEDIA_GetChannelInfo(id, &info), 0);
+    EXPECT_EQ(WordAt(&info, 16), 1u);
+    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
+
+    ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    std::vector<uint8_t> payloads;
+    for (const Arrival &a : peer->Arrivals()) {
+        if (!a.bRtcp) {
+            ASSERT_EQ(a.clear.size(), 12u + 160u) << "authenticated and unprotected";
+            payloads.insert(payloads.end(), a.clear.begin() + 12, a.clear.end());
+        }
+    }
+    ASSERT_FALSE(payloads.empty());
+    Pcm mic;
+    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
+    std::vector<uint8_t> want = audiopeer::G722Encode(mic);
+    ASSERT_GE(want.size(), payloads.size());
+    want.resize(payloads.size());
+    EXPECT_TRUE(payloads == want);
+
+    CloseAndDelete(id);
+    peer.reset();
+    ASSERT_EQ(MEDIA_Uninit(), 0);  // writes the speaker file
+    Pcm speaker;
+    ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
+    std::vector<uint8_t> codes;
+    for (const std::vector<uint8_t> &s : sent) {
+        codes.insert(codes.end(), s.begin(), s.end());
+    }
+    const Pcm decoded = audiopeer::G722Decode(codes);
+    audiopeer::ExpectSpeakerHolds(speaker,
+                                  Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
+                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+}
+
+// A channel whose remote address is its own local one: the microphone loops into the speaker
+// as spandsp codes and decodes it, after the buffer's delay.
+TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
+{
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    ASSERT_NE(local.usRtpPort, 0);
+    tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(local.usRtpPort);
+    chan.bSrtp = 0;
+    chan.stAudio.stRemoteAddr = local;
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    const int32_t channel = Channel(id);
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 60; }, 5000));
+    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
+    ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    CloseAndDelete(id);
+    ASSERT_EQ(MEDIA_Uninit(), 0);
+
+    Pcm speaker, mic;
+    ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
+    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
+    const Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
+    audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
+                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+}
+
+// The firewall mode reaches both services' tunnel starts, which only log: the media sockets made
+// afterwards stay plain, and the tunnel library sees none of them.
+TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)
+{
+    char journal[4096] = "";
+    (void)nsocket_take_journal(journal, sizeof(journal));
+    const uint32_t modes[2] = {1, 2};
+    ASSERT_EQ(MEDIA_SetFireWallMode(modes), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    ASSERT_NE(local.usRtpPort, 0);
+    EXPECT_TRUE(SocketListed(local.usRtpPort));
+    EXPECT_EQ(nsocket_take_journal(journal, sizeof(journal)), 0) << journal;
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    const uint32_t plain[2] = {0, 0};
+    EXPECT_EQ(MEDIA_SetFireWallMode(plain), 0);
+}
+
+uint64_t SpeakerSamples()
+{
+    ZEV_SIM_ENGINE_STATE s;
+    memset(&s, 0, sizeof(s));
+    EXPECT_EQ(ZevAudioSim_GetEngineState(&s), 0);
+    return s.ulSpeakerSamples;
+}
+
+// Two senders of G.722 tones to the audio port, both added: the speaker plays the selected one.
+TEST_F(ApiCallTest, MulticastPlaysTheSelectedSender)
+{
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAudio(id);  // the socket the groups arrive on
+    ASSERT_NE(local.usRtpPort, 0);
+    const tagMEDIA_MUTICAST_CODEC codec = {"G722", 9, {0, 0}, 16000};
+    ASSERT_EQ(MEDIA_OpenMutiCastChannel(&codec), 0);
+    ASSERT_EQ(MEDIA_SetMutiCastCodec(&codec), 0);
+    struct Sender {
+        const char *ip;
+        double hz;
+        uint16_t port;
+        std::unique_ptr<audiopeer::Peer> peer;
+        _MEDIA_NET_ADDR_S addr;
+    } senders[2] = {{"127.0.0.2", 1000, 0, nullptr, {}}, {"127.0.0.3", 2000, 0, nullptr, {}}};
+    for (size_t k = 0; k < 2; ++k) {
+        Sender &s = senders[k];
+        s.port = static_cast<uint16_t>(local.usRtpPort + 10 + 2 * k);
+        s.peer.reset(new audiopeer::Peer(s.ip, s.port));
+        ASSERT_TRUE(s.peer->Ok());
+        s.peer->Target("127.0.0.1", local.usRtpPort);
+        memset(&s.addr, 0, sizeof(s.addr));
+        s.addr.enAddrType = 2;
+        strcpy(s.addr.unAddrIP.addrIpV4, s.ip);
+        s.addr.usRtpPort = s.port;
+        ASSERT_EQ(MEDIA_AddMutiCast(&s.addr), 0);
+    }
+    std::vector<std::thread> sending;
+    for (Sender &s : senders) {
+        audiopeer::Peer *peer = s.peer.get();
+        const Pcm tone = audiopeer::Sine(s.hz, 1800);
+        sending.emplace_back([peer, tone] { (void)peer->SendG722(tone, 9, 0xA); });
+    }
+    EXPECT_TRUE(
+        nuvtest::Eventually([&] { return MEDIA_SelectMutiCast(&senders[1].addr, 1) == 0; }));
+    const uint64_t at = SpeakerSamples();
+    EXPECT_TRUE(nuvtest::Eventually([&] { return SpeakerSamples() >= at + 16000; }, 5000));
+    for (std::thread &t : sending) {
+        t.join();
+    }
+    EXPECT_EQ(MEDIA_CloseMutiCastChannel(), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    ASSERT_EQ(MEDIA_Uninit(), 0);  // writes the speaker file
+    EXPECT_NEAR(soxstats::RoughFrequency(speaker_, 8000, at + 4000), 2000, 100);
+}
+
+// The audio service's link calls connect and disconnect, and have no log or address to give.
+TEST_F(ApiCallTest, ThinClientLinkCalls)
+{
+    char param[] = "tc";
+    int reason = -1;
+    EXPECT_EQ(MEDIA_ConnectTC(param, &reason), 0);
+    EXPECT_EQ(MEDIA_DisconnectTC(), 0);
+    EXPECT_EQ(MEDIA_GetTCLog(), 1);
+    _MEDIA_NET_ADDR_S addr;
+    memset(&addr, 0x5A, sizeof(addr));
+    EXPECT_EQ(MEDIA_GetTCIpAddr(&addr), 1);
+    EXPECT_EQ(addr.enAddrType, 0x5A5A5A5Au);
+}
+
+}  // namespace apicall

@@ -389,6 +389,7 @@ ZEV_MEDIA_API int MEDIA_GetTCIpAddr(_MEDIA_NET_ADDR_S *pstNetAddr);
 ZEV_MEDIA_API int MEDIA_SetFireWallMode(const uint32_t *pstPxtFlag);
 ZEV_MEDIA_API int MEDIA_SetPxtTunnelForDataconf(uint32_t uiSessionId,
                                                 _MEDIA_DATACONF_ACTION_E enAction);
+
 /* ---- Audio devices -------------------------------------------------------------------------- */
 
 /* A device's volume (the volume calls) or level (the level calls). 4 bytes. */
@@ -445,15 +446,9 @@ ZEV_MEDIA_API int MEDIA_SetOpenSLESMode(int32_t iOpenSLESMode);
 
 /* ---- Audio processing ----------------------------------------------------------------------- */
 
-/* Echo-cancellation setting. 8 bytes. */
-typedef struct tagMEDIA_S_AEC_PARAMS {
-    uint8_t ucCngMode;
-    uint8_t ucPureDelay;
-    uint16_t usNearAllPassEnergy;
-    uint8_t ucNearCleanSupEnergy;
-    uint8_t ucMode;
-    uint8_t ucSampleRate;
-} tagMEDIA_S_AEC_PARAMS;
+/* Echo-cancellation setting: ucCngMode, ucPureDelay, usNearAllPassEnergy, ucNearCleanSupEnergy,
+ * ucMode, ucSampleRate, as the audio service takes it (mma_records.h). 8 bytes. */
+typedef tagMMAAECPARAMS tagMEDIA_S_AEC_PARAMS;
 
 /* An equaliser setting of three rates, each rate's fields an array over the ten bands as the
  * audio service keeps them (tagAUDIOEQRATE, mma_records.h). 284 bytes. */

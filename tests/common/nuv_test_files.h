@@ -174,7 +174,8 @@ inline std::set<std::string> DynamicSymbols(const std::string &library, int *pSt
 // Compiles a source for 32-bit ARM as C and as C++ (syntax only), so that the layout
 // assertions of the headers it includes are checked for armhf; skips the test when the cross
 // compiler is not installed.
-inline void ExpectCompilesForArmhf(const std::string &includeDir, const std::string &source)
+inline void ExpectCompilesForArmhf(const std::string &includeDir, const std::string &source,
+                                   const std::string &moreIncludeDir = "")
 {
     int found = -1;
     RunCommand("command -v arm-linux-gnueabihf-g++ >/dev/null 2>&1", &found);
@@ -183,7 +184,9 @@ inline void ExpectCompilesForArmhf(const std::string &includeDir, const std::str
     }
     for (const char *language : {"c", "c++"}) {
         std::string cmd = "arm-linux-gnueabihf-g++ -fsyntax-only -Wall -Wextra -x " +
-                          std::string(language) + " -I'" + includeDir + "' '" + source + "' 2>&1";
+                          std::string(language) + " -I'" + includeDir + "'" +
+                          (moreIncludeDir.empty() ? "" : " -I'" + moreIncludeDir + "'") + " '" +
+                          source + "' 2>&1";
         int status = -1;
         std::string out = RunCommand(cmd, &status);
         EXPECT_EQ(status, 0) << cmd << "\n" << out;

@@ -17,12 +17,13 @@ TEST(CapLayout, HeaderAssertionsHoldOnArmhf)
 }
 
 // The media API header likewise: its log records hold a pointer, so its assertions pin the
-// armhf layout (280 bytes) beside the 64-bit one.
+// armhf layout (280 bytes) beside the 64-bit one. It takes the audio service's records header.
 TEST(MediaApiLayout, HeaderAssertionsHoldOnArmhf)
 {
     nuvtest::ExpectCompilesForArmhf(
         std::string(NUV_SOURCE_DIR) + "/call/mediaservice/mediactrl/include",
-        std::string(NUV_SOURCE_DIR) + "/tests/media/media_api_header_c.c");
+        std::string(NUV_SOURCE_DIR) + "/tests/media/media_api_header_c.c",
+        std::string(NUV_SOURCE_DIR) + "/call/mediaservice/media/src/audio/include");
 }
 
 }  // namespace

@@ -52,6 +52,20 @@ uint32_t g_frameWord;
 unsigned long g_frameCounts[2];
 char g_frameText[64];
 uint32_t g_frameTextLen;
+// The records and outputs of the device, processing and video control rows.
+tagMEDIA_S_VOLUME g_frameVolume;
+float g_frameScale;
+uint8_t g_frameByte;
+int32_t g_frameMute;
+tagMEDIA_S_CMD_PARAMS g_frameCmd;
+tagMEDIA_S_JITBUF_PARAMS g_frameJitBuf;
+tagMEDIA_S_EQ_CONFIG g_frameEq = {1, 0, {}};
+tagMEDIA_S_AEC_PARAMS g_frameAec;
+tagMedia_S_AUDIO_PKT_RED_NUM_PXT g_frameRedNum;
+tagMEDIA_S_TMMBR_REQ g_frameTmmbr;
+tagMEDIA_S_VIDEO_CONTROL g_frameVideoControl;
+tagMEDIA_S_DATA_OPERATE g_frameDataOperate;
+tagMEDIA_S_HARDWARE_PARAMS g_frameHardware;
 
 struct FrameRow {
     const char *function;
@@ -230,6 +244,147 @@ const FrameRow kFrameRows[] = {
      3, "pstPxtFlag is null!", false},
     {"MEDIA_SetPxtTunnelForDataconf", [] { return MEDIA_SetPxtTunnelForDataconf(kNoSession, 1); },
      1, nullptr, true, 1, "SetPxtTunnelForDataconf fail", false},
+    {"MEDIA_GetSpeakVolume", [] { return MEDIA_GetSpeakVolume(&g_frameVolume); }, 2, kMediaNotInit,
+     true, 0, "GetSpeakVolume index: 0, volume: 0", false},
+    {"MEDIA_SetSpeakerVolume", [] { return MEDIA_SetSpeakerVolume(&g_frameVolume); }, 2,
+     kMediaNotInit, true, 0, "SetSpeakerVolume index: 0, volume: 0", false},
+    {"MEDIA_GetMicVolume", [] { return MEDIA_GetMicVolume(&g_frameVolume); }, 2, kMediaNotInit,
+     true, 0, "GetMicroPhoneVolume index: 0, volume: 0", false},
+    {"MEDIA_SetMicVolume", [] { return MEDIA_SetMicVolume(&g_frameVolume); }, 2, kMediaNotInit,
+     true, 0, "SetMicroPhoneVolume index: 0, volume: 0", false},
+    {"MEDIA_GetMicInputLevel", [] { return MEDIA_GetMicInputLevel(&g_frameVolume); }, 2,
+     kMediaNotInit, true, 0, "GetMicroInputLevel index: 0, level: 0", false},
+    {"MEDIA_GetSpeakOutputLevel", [] { return MEDIA_GetSpeakOutputLevel(&g_frameVolume); }, 2,
+     kMediaNotInit, true, 0, "GetSpeakOutputLevel index: 0, level: 0", false},
+    {"MEDIA_SetAudioVolumeScale", [] { return MEDIA_SetAudioVolumeScale(1, 0.5F); }, 2, nullptr,
+     true, 0, nullptr, false},
+    {"MEDIA_GetAudioVolumeScale", [] { return MEDIA_GetAudioVolumeScale(1, &g_frameScale); }, 2,
+     nullptr, true, 0, nullptr, false},
+    {"MEDIA_SetAudioRoute", [] { return MEDIA_SetAudioRoute(3); }, 2, kMediaNotInit, true, 0,
+     "Set AudioRoute: 3", false},
+    {"MEDIA_GetAudioRoute", [] { return MEDIA_GetAudioRoute(&g_frameByte); }, 2, kMediaNotInit,
+     true, 0, "Get AudioRoute: 255", false},
+    {"MEDIA_SetEnableAudioRoute", [] { return MEDIA_SetEnableAudioRoute(1); }, 2, kMediaNotInit,
+     true, 0, "SetEnableAudioRoute: 1", false},
+    {"MEDIA_GetDeviceStatus", [] { return MEDIA_GetDeviceStatus(&g_frameByte); }, 2, kMediaNotInit,
+     true, 0, "GetDeviceStatus status: 0", false},
+    {"MEDIA_SetInputRoute", [] { return MEDIA_SetInputRoute(0x21); }, 2, kMediaNotInit, true, 0,
+     "SetInputRoute route:21", false},
+    {"MEDIA_GetInputRoute", [] { return MEDIA_GetInputRoute(&g_frameWord); }, 2, kMediaNotInit,
+     true, 0, "GetInputRoute route:0", false},
+    {"MEDIA_SetOutputRoute", [] { return MEDIA_SetOutputRoute(0x22); }, 2, kMediaNotInit, true, 0,
+     "SetOutputRoute route:22", false},
+    {"MEDIA_GetOutputRoute", [] { return MEDIA_GetOutputRoute(&g_frameWord); }, 2, kMediaNotInit,
+     true, 0, "GetOutputRoute route:0", false},
+    {"MEDIA_SetOutSoundChannel", [] { return MEDIA_SetOutSoundChannel(2); }, 2, kMediaNotInit, true,
+     0, "SetOutSoundChannel channel: 2", false},
+    {"MEDIA_ResetOutputDevice", [] { return MEDIA_ResetOutputDevice(77); }, 2, kMediaNotInit, true,
+     1, "ResetOutputDevice fail", false},
+    {"MEDIA_ExeCmdOperation", [] { return MEDIA_ExeCmdOperation(6, &g_frameCmd); }, 2,
+     kMediaNotInit, true, 5, "MEDIA_ExeCmdOperation cmd 6", false},
+    {"MEDIA_GetMicDevMute", [] { return MEDIA_GetMicDevMute(&g_frameMute); }, 2, kMediaNotInit,
+     true, 0, "GetMicDevMute(0) success", false},
+    {"MEDIA_GetSpkDevMute", [] { return MEDIA_GetSpkDevMute(&g_frameMute); }, 2, kMediaNotInit,
+     true, 0, "GetSpkDevMute(0) success", false},
+    {"MEDIA_GetWaveoutMute", [] { return MEDIA_GetWaveoutMute(&g_frameMute); }, 2, kMediaNotInit,
+     true, 0, "GetWaveoutMute(0) success", false},
+    {"MEDIA_MediaEnableAudioEngine", [] { return MEDIA_MediaEnableAudioEngine(1); }, 2, nullptr,
+     true, 0, nullptr, false},
+    {"MEDIA_SetOpenSLESMode", [] { return MEDIA_SetOpenSLESMode(1); }, 2, nullptr, true, 0,
+     "SetOpenSLESMode success! iRet:0", false},
+    {"MEDIA_SetRtpBandWidthLimitMode",
+     [] { return MEDIA_SetRtpBandWidthLimitMode(static_cast<_MEDIA_BWLIMITMODE_E>(1)); }, 2,
+     kMediaInitialFalse, false, 0, "MEDIA_SetRtpBandWidthLimitMode enRtpBwLimitMode: 1", false},
+    {"MEDIA_SetNetAte", [] { return MEDIA_SetNetAte(1); }, 2, nullptr, false, 0,
+     "SetNetAte success! iRet:0", false},
+    {"MEDIA_SetJitBuf_Params", [] { return MEDIA_SetJitBuf_Params(&g_frameJitBuf); }, 2, nullptr,
+     false, 0, "SetJitBuf_Params success! iRet:0", false},
+    {"MEDIA_SetAudioCloseWait", [] { return MEDIA_SetAudioCloseWait(100); }, 2, nullptr, false, 0,
+     "MEDIA_SetAudioCloseWait success! iRet:0", false},
+    {"MEDIA_SetSendEmptyAudioPktEnable", [] { return MEDIA_SetSendEmptyAudioPktEnable(1); }, 0,
+     nullptr, false, 0, nullptr, false},
+    {"MEDIA_SetAudioEnableChipEncrypt", [] { return MEDIA_SetAudioEnableChipEncrypt(1); }, 0,
+     nullptr, false, 0, nullptr, false},
+    {"MEDIA_SetAudioDownANR", [] { return MEDIA_SetAudioDownANR(77, 1); }, 2, kMediaNotInit, true,
+     -1, "MEDIA_SetAudioDownANR start, bDownAnr = 1", false},
+    {"MEDIA_ShareBGM", [] { return MEDIA_ShareBGM(77, 1); }, 2, kMediaNotInit, true, -1,
+     "ShareBGM start, bOpen = 1", false},
+    {"MEDIA_SetAudioIsToUseRedPt", [] { return MEDIA_SetAudioIsToUseRedPt(1); }, 2, nullptr, true,
+     0, nullptr, false},
+    {"MEDIA_EnableUpDownSpeed", [] { return MEDIA_EnableUpDownSpeed(1); }, 2, nullptr, true, 0,
+     nullptr, false},
+    {"MEDIA_SetEQParams", [] { return MEDIA_SetEQParams(&g_frameEq); }, 2, kMediaNotInit, true, 0,
+     "SetEQParams setDirection 1", false},
+    {"MEDIA_GetEQParams", [] { return MEDIA_GetEQParams(&g_frameEq); }, 2, kMediaNotInit, true, 0,
+     "GetEQParams setDirection 1, ", false},
+    {"MEDIA_SetAecParams", [] { return MEDIA_SetAecParams(&g_frameAec); }, 2, kMediaNotInit, true,
+     0, "SetAECParams ucCngMode 0", false},
+    {"MEDIA_SetH460Type", [] { return MEDIA_SetH460Type(1); }, 2, kMediaNotInit, true, 0, nullptr,
+     false},
+    {"MEDIA_SetMultiplexMode", [] { return MEDIA_SetMultiplexMode(1); }, 2, kMediaNotInit, true, 0,
+     "MEDIA_SetMultiplexMode uiCallId: 1", false},
+    {"MEDIA_SetMosTime", [] { return MEDIA_SetMosTime(5); }, 2, kMediaNotInit, true, 0,
+     "MEDIA_SetMosTime uiMosTime: 5", false},
+    {"MEDIA_SetAudioPlayDelay", [] { return MEDIA_SetAudioPlayDelay(40); }, 2, kMediaNotInit, true,
+     0, "SetAudioPlayDelay delay: 40", false},
+    {"MEDIA_GetAudioMode", [] { return MEDIA_GetAudioMode(&g_frameWord); }, 2, kMediaNotInit, true,
+     0, "success", false},
+    {"MEDIA_SetAudioPktRedNumInPxt", [] { return MEDIA_SetAudioPktRedNumInPxt(&g_frameRedNum); }, 2,
+     nullptr, true, 0, "SetAudioPktRedNumInPxt success! iRet:0", false},
+    {"MEDIA_SetLinkType", [] { return MEDIA_SetLinkType(1); }, 2, nullptr, true, 0,
+     "SetLinkType! iRet:0", false},
+    {"MEDIA_SendIdr", [] { return MEDIA_SendIdr(); }, 0, nullptr, false, 0, nullptr, false},
+    {"MEDIA_SetTmmbr", [] { return MEDIA_SetTmmbr(); }, 0, nullptr, false, 0, nullptr, false},
+    {"MEDIA_RecvTmmbr", [] { return MEDIA_RecvTmmbr(77, 0, &g_frameTmmbr); }, 1, nullptr, false, 1,
+     "RecvTmmbr fail", false},
+    {"MEDIA_UpdateZentaAuxCodec", [] { return MEDIA_UpdateZentaAuxCodec(77, 640, 480, 15); }, -1,
+     nullptr, false, -1, "MEDIA_UpdateZentaAuxCodec ssd:77, 640x480@15fps", false},
+    {"MEDIA_SetVideoResizeMode", [] { return MEDIA_SetVideoResizeMode(77, 1); }, -1, nullptr, false,
+     -1, nullptr, false},
+    {"MEDIA_SetVideoAppState", [] { return MEDIA_SetVideoAppState(1); }, 0, nullptr, false, 0,
+     nullptr, false},
+    {"MEDIA_SetNeedRemainFrame", [] { return MEDIA_SetNeedRemainFrame(77, 1, 2); }, -1, nullptr,
+     false, -1, nullptr, false},
+    {"MEDIA_GetVideoTmmbrBuffer", [] { return MEDIA_GetVideoTmmbrBuffer(77, &g_frameWord); }, -1,
+     nullptr, false, -1, nullptr, false},
+    {"MEDIA_SetVideoLinkedInfo", [] { return MEDIA_SetVideoLinkedInfo(77, &g_frameWord, 4); }, 1,
+     nullptr, false, 1, nullptr, false},
+    {"MEDIA_SetSendECPktEnable", [] { return MEDIA_SetSendECPktEnable(1); }, 0, nullptr, false, 0,
+     nullptr, false},
+    {"MEDIA_SetVideoCabacEnable", [] { return MEDIA_SetVideoCabacEnable(1); }, 0, nullptr, false, 0,
+     nullptr, false},
+    {"MEDIA_SetZentaAuxMTU", [] { return MEDIA_SetZentaAuxMTU(77, 1200); }, 2, kMediaInitialFalse,
+     false, 1, "SetZentaAuxMTU fail", false},
+    {"MEDIA_SetDotdataCollectDuration", [] { return MEDIA_SetDotdataCollectDuration(5); }, 2,
+     nullptr, false, 0, "MEDIA_SetDotdataCollectDuration success! iRet:0", false},
+    {"MEDIA_VideoControl", [] { return MEDIA_VideoControl(&g_frameVideoControl); }, 2,
+     kMediaNotInit, true, 0, "VideoControl ssd: 0, option: 0, module: 0, Sync: 0", false},
+    {"MEDIA_SecondVideoControl", [] { return MEDIA_SecondVideoControl(&g_frameVideoControl); }, 2,
+     kMediaNotInit, true, 0, "DataControl ssd: 0, option: 0, module: 0, Sync: 0", false},
+    {"MEDIA_SecondVideoOperate", [] { return MEDIA_SecondVideoOperate(&g_frameDataOperate); }, 2,
+     kMediaNotInit, true, 1, "DataOperate fail", false},
+    {"MEDIA_SetIpcHandle", [] { return MEDIA_SetIpcHandle(9); }, 2, kMediaNotInit, true, 0,
+     "SetIpcHandle handle: 9", false},
+    {"MEDIA_SetHardwareParams", [] { return MEDIA_SetHardwareParams(&g_frameHardware); }, 0,
+     nullptr, true, 0, "SetHardwareParams ParamsMask: 0", false},
+    {"MEDIA_GetHardwareParams", [] { return MEDIA_GetHardwareParams(&g_frameHardware); }, 0,
+     nullptr, true, 0, nullptr, false},
+    {"MEDIA_EnableVideoNetAte",
+     [] {
+         MEDIA_EnableVideoNetAte(1);
+         return 0;
+     },
+     0, nullptr, true, 0, "MEDIA_EnableVideoNetAte:1", true},
+    {"MEDIA_SetReqIdrUpdateDataWin", [] { return MEDIA_SetReqIdrUpdateDataWin(1); }, 2,
+     kMediaNotInit, true, 0, nullptr, false},
+    {"MEDIA_TakePicture", [] { return MEDIA_TakePicture(0, 1, 2, 3, "/tmp/picture.jpg"); }, 2,
+     kMediaNotInit, true, 0, nullptr, false},
+    {"MEDIA_GetVideoIndex", [] { return MEDIA_GetVideoIndex(0, &g_frameWord); }, 2, nullptr, true,
+     0, nullptr, false},
+    {"MEDIA_SetCabacEnableEx", [] { return MEDIA_SetCabacEnableEx(77, 1, 2); }, 1, nullptr, true, 1,
+     "SetCabacEnableEx fail", false},
+    {"MEDIA_SetFaceBeauty", [] { return MEDIA_SetFaceBeauty(0, 5); }, 0, nullptr, true, 0, nullptr,
+     false},
     {"MEDIA_Uninit", [] { return MEDIA_Uninit(); }, 0, kMediaNotInit, true, 0, nullptr, false},
 };
 
@@ -242,7 +397,8 @@ TEST_F(ApiTest, EachFunctionKeepsItsFrame)
         if (row.notInit != nullptr) {
             EXPECT_TRUE(log.Once(row.notInit, kErr));
         }
-        EXPECT_TRUE(log.With("media has not init!").size() == (row.notInit != nullptr ? 1u : 0u))
+        EXPECT_TRUE(log.With("media has not init!").size() ==
+                    (row.notInit == kMediaNotInit ? 1u : 0u))
             << log.Dump();
         EXPECT_EQ(Traced(log, row.function, "Enter"), row.traced ? 1u : 0u) << log.Dump();
         EXPECT_EQ(Traced(log, row.function, "Leave"), row.traced ? 1u : 0u) << log.Dump();

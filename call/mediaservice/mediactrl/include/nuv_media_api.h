@@ -20,6 +20,7 @@
 
 #include "media_calc.h"
 #include "media_service_types.h"
+#include "mma_records.h"
 #include "zev_media_export.h"
 
 #ifdef __cplusplus
@@ -170,7 +171,6 @@ NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_SESS_QOS, auiBlock) == 80, "auiBlock");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_SESS_QOS) == 124, "tagMEDIA_SESS_QOS");
 NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_MUTICAST_CODEC, uiClockRate) == 44, "uiClockRate");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_MUTICAST_CODEC) == 48, "tagMEDIA_MUTICAST_CODEC");
-#undef NUV_MEDIA_API_ASSERT
 
 /* ---- Callback types ------------------------------------------------------------------------ */
 
@@ -389,6 +389,189 @@ ZEV_MEDIA_API int MEDIA_GetTCIpAddr(_MEDIA_NET_ADDR_S *pstNetAddr);
 ZEV_MEDIA_API int MEDIA_SetFireWallMode(const uint32_t *pstPxtFlag);
 ZEV_MEDIA_API int MEDIA_SetPxtTunnelForDataconf(uint32_t uiSessionId,
                                                 _MEDIA_DATACONF_ACTION_E enAction);
+
+/* ---- Audio devices -------------------------------------------------------------------------- */
+
+/* A device's volume (the volume calls) or level (the level calls). 4 bytes. */
+typedef struct tagMEDIA_S_VOLUME {
+    uint8_t ucIndex;   /* which device of the kind */
+    uint16_t usVolume; /* input of the set calls, output of the get calls */
+} tagMEDIA_S_VOLUME;
+
+/* The values of MEDIA_ExeCmdOperation. 8 bytes. */
+typedef struct tagMEDIA_S_CMD_PARAMS {
+    uint32_t uiValue;  /* the mute value (commands 2 to 4); the first noise-reduction value (1) */
+    uint16_t usValue2; /* second noise-reduction value (command 1) */
+    uint16_t usValue3; /* third noise-reduction value (command 1) */
+} tagMEDIA_S_CMD_PARAMS;
+
+/* Commands of MEDIA_ExeCmdOperation; any other answers 5. */
+enum {
+    MEDIA_CMD_AUDIO_ANR = 1,
+    MEDIA_CMD_MIC_DEV_MUTE = 2,
+    MEDIA_CMD_SPK_DEV_MUTE = 3,
+    MEDIA_CMD_WAVEOUT_MUTE = 4,
+};
+
+/* Results 0 ok, 1 failure, 2 not started, 3 null pointer (or no audio controller where noted).
+ * The get-volume calls write the volume after a failure too; the level calls deliver levels
+ * above 65535 as 65535. MEDIA_GetAudioRoute and MEDIA_GetDeviceStatus write one byte. */
+ZEV_MEDIA_API int MEDIA_GetSpeakVolume(tagMEDIA_S_VOLUME *pstVolume);
+ZEV_MEDIA_API int MEDIA_SetSpeakerVolume(const tagMEDIA_S_VOLUME *pstVolume);
+ZEV_MEDIA_API int MEDIA_GetMicVolume(tagMEDIA_S_VOLUME *pstVolume);
+ZEV_MEDIA_API int MEDIA_SetMicVolume(const tagMEDIA_S_VOLUME *pstVolume);
+ZEV_MEDIA_API int MEDIA_GetMicInputLevel(tagMEDIA_S_VOLUME *pstLevel);
+ZEV_MEDIA_API int MEDIA_GetSpeakOutputLevel(tagMEDIA_S_VOLUME *pstLevel);
+/* The audio controller's result unchanged. */
+ZEV_MEDIA_API int MEDIA_SetAudioVolumeScale(uint32_t uiDevice, float fScale);
+ZEV_MEDIA_API int MEDIA_GetAudioVolumeScale(uint32_t uiDevice, float *pfScale);
+ZEV_MEDIA_API int MEDIA_SetAudioRoute(uint32_t uiAudioRoute);
+ZEV_MEDIA_API int MEDIA_GetAudioRoute(uint8_t *puiAudioRoute);
+ZEV_MEDIA_API int MEDIA_SetEnableAudioRoute(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_GetDeviceStatus(uint8_t *puiStatus);
+ZEV_MEDIA_API int MEDIA_SetInputRoute(uint32_t uiRoute);
+ZEV_MEDIA_API int MEDIA_GetInputRoute(uint32_t *puiInputRoute);
+ZEV_MEDIA_API int MEDIA_SetOutputRoute(uint32_t uiRoute);
+ZEV_MEDIA_API int MEDIA_GetOutputRoute(uint32_t *puiOutputRoute);
+ZEV_MEDIA_API int MEDIA_SetOutSoundChannel(uint32_t uiChannel);
+ZEV_MEDIA_API int MEDIA_ResetOutputDevice(uint32_t uiSessionId);
+/* 5 for a command outside MEDIA_CMD_AUDIO_ANR to MEDIA_CMD_WAVEOUT_MUTE. */
+ZEV_MEDIA_API int MEDIA_ExeCmdOperation(uint32_t uiCmd, const tagMEDIA_S_CMD_PARAMS *pstParams);
+/* The audio service writes no mute word: the caller's word keeps its value. */
+ZEV_MEDIA_API int MEDIA_GetMicDevMute(int32_t *piMute);
+ZEV_MEDIA_API int MEDIA_GetSpkDevMute(int32_t *piMute);
+ZEV_MEDIA_API int MEDIA_GetWaveoutMute(int32_t *piMute);
+ZEV_MEDIA_API int MEDIA_MediaEnableAudioEngine(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_SetOpenSLESMode(int32_t iOpenSLESMode);
+
+/* ---- Audio processing ----------------------------------------------------------------------- */
+
+/* Echo-cancellation setting: ucCngMode, ucPureDelay, usNearAllPassEnergy, ucNearCleanSupEnergy,
+ * ucMode, ucSampleRate, as the audio service takes it (mma_records.h). 8 bytes. */
+typedef tagMMAAECPARAMS tagMEDIA_S_AEC_PARAMS;
+
+/* An equaliser setting of three rates, each rate's fields an array over the ten bands as the
+ * audio service keeps them (tagAUDIOEQRATE, mma_records.h). 284 bytes. */
+typedef struct tagMEDIA_S_EQ_CONFIG {
+    uint32_t uiDirection; /* 1 up (sending), 2 down (receiving); never written */
+    uint32_t uiSecondWord;
+    tagAUDIOEQRATE astRate[3]; /* 8 kHz, 16 kHz, 48 kHz */
+} tagMEDIA_S_EQ_CONFIG;
+
+/* 1 without an audio controller or when it refuses; the bandwidth-limit mode's result is 1 only
+ * without a main video controller. */
+ZEV_MEDIA_API int MEDIA_SetRtpBandWidthLimitMode(_MEDIA_BWLIMITMODE_E enRtpBwLimitMode);
+ZEV_MEDIA_API int MEDIA_SetNetAte(int32_t iAteMode);
+/* Null record: 3. */
+ZEV_MEDIA_API int MEDIA_SetJitBuf_Params(const tagMEDIA_S_JITBUF_PARAMS *pstParams);
+ZEV_MEDIA_API int MEDIA_SetAudioCloseWait(int32_t iCloseWait);
+/* The service's result unchanged (-1 without an audio controller); no start test. */
+ZEV_MEDIA_API int MEDIA_SetSendEmptyAudioPktEnable(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_SetAudioEnableChipEncrypt(uint32_t uiSwitch);
+/* The service's result unchanged (-1 for an unknown session). */
+ZEV_MEDIA_API int MEDIA_SetAudioDownANR(uint32_t uiSessionId, uint32_t bDownAnr);
+ZEV_MEDIA_API int MEDIA_ShareBGM(uint32_t uiSessionId, uint32_t bOpen);
+/* The audio controller's result unchanged. */
+ZEV_MEDIA_API int MEDIA_SetAudioIsToUseRedPt(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_EnableUpDownSpeed(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_SetEQParams(const tagMEDIA_S_EQ_CONFIG *pstEqConfig);
+/* Fills all but the direction on success. */
+ZEV_MEDIA_API int MEDIA_GetEQParams(tagMEDIA_S_EQ_CONFIG *pstEqConfig);
+ZEV_MEDIA_API int MEDIA_SetAecParams(const tagMEDIA_S_AEC_PARAMS *pstAecParams);
+ZEV_MEDIA_API int MEDIA_SetH460Type(uint8_t ucType);
+ZEV_MEDIA_API int MEDIA_SetMultiplexMode(uint32_t uiMode);
+ZEV_MEDIA_API int MEDIA_SetMosTime(uint32_t uiMosTime);
+ZEV_MEDIA_API int MEDIA_SetAudioPlayDelay(int32_t iDelay);
+ZEV_MEDIA_API int MEDIA_GetAudioMode(uint32_t *puiAuidoMode);
+/* Null record: 3. */
+ZEV_MEDIA_API int MEDIA_SetAudioPktRedNumInPxt(const tagMedia_S_AUDIO_PKT_RED_NUM_PXT *pstRedNum);
+ZEV_MEDIA_API int MEDIA_SetLinkType(uint32_t uiLinkType);
+
+/* ---- Video control -------------------------------------------------------------------------- */
+
+/* 12 bytes. */
+typedef struct tagMEDIA_S_VIDEO_CONTROL {
+    uint32_t uiSessionId;
+    uint8_t ucOption;
+    uint8_t ucModule;
+    uint32_t uiSync;
+} tagMEDIA_S_VIDEO_CONTROL;
+
+/* 8 bytes. */
+typedef struct tagMEDIA_S_DATA_OPERATE {
+    uint32_t uiSessionId;
+    uint8_t ucDirection;
+    uint8_t ucSwitch; /* 1 resets the second video's remote render */
+} tagMEDIA_S_DATA_OPERATE;
+
+/* Only the bandwidth is read. 12 bytes. */
+typedef struct tagMEDIA_S_TMMBR_REQ {
+    uint32_t auiReserved[2];
+    uint32_t uiBandwidth;
+} tagMEDIA_S_TMMBR_REQ;
+
+/* Capture hardware parameters, logged only. 28 bytes. */
+typedef struct tagMEDIA_S_HARDWARE_PARAMS {
+    int32_t iBright;
+    int32_t iContrast;
+    int32_t iLeft;
+    int32_t iTop;
+    int32_t iWidth;
+    int32_t iHeight;
+    int32_t iParamsMask;
+} tagMEDIA_S_HARDWARE_PARAMS;
+
+/* No start test; 0 without effect. */
+ZEV_MEDIA_API int MEDIA_SendIdr(void);
+ZEV_MEDIA_API int MEDIA_SetTmmbr(void);
+/* Channel type 1: the data video. */
+ZEV_MEDIA_API int MEDIA_RecvTmmbr(uint32_t uiSessionId, uint32_t uiChannelType,
+                                  const tagMEDIA_S_TMMBR_REQ *pstTmmbrReq);
+/* The service's result unchanged (-1 for an unknown session); no start test. */
+ZEV_MEDIA_API int MEDIA_UpdateZentaAuxCodec(uint32_t uiSessionId, uint32_t uiWidth,
+                                            uint32_t uiHeight, uint32_t uiFrameRate);
+ZEV_MEDIA_API int MEDIA_SetVideoResizeMode(uint32_t uiSessionId, uint32_t uiMode);
+ZEV_MEDIA_API int MEDIA_SetVideoAppState(uint32_t uiState);
+ZEV_MEDIA_API int MEDIA_SetNeedRemainFrame(uint32_t uiSessionId, uint32_t uiValue1,
+                                           uint32_t uiValue2);
+ZEV_MEDIA_API int MEDIA_GetVideoTmmbrBuffer(uint32_t uiSessionId, uint32_t *puiBuffer);
+ZEV_MEDIA_API int MEDIA_SetVideoLinkedInfo(uint32_t uiSessionId, void *pvInfo, uint32_t uiLength);
+ZEV_MEDIA_API int MEDIA_SetSendECPktEnable(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_SetVideoCabacEnable(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_SetZentaAuxMTU(uint32_t uiSessionId, uint32_t uiMtu);
+/* Audio first: a refusal there leaves the video untouched. */
+ZEV_MEDIA_API int MEDIA_SetDotdataCollectDuration(uint32_t uiDuration);
+ZEV_MEDIA_API int MEDIA_VideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstVideoControl);
+ZEV_MEDIA_API int MEDIA_SecondVideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstSecondVideoControl);
+ZEV_MEDIA_API int MEDIA_SecondVideoOperate(const tagMEDIA_S_DATA_OPERATE *pstSecondVideoOperate);
+ZEV_MEDIA_API int MEDIA_SetIpcHandle(uint32_t uiHandle);
+/* Logged only; no start test. */
+ZEV_MEDIA_API int MEDIA_SetHardwareParams(const tagMEDIA_S_HARDWARE_PARAMS *pstParams);
+ZEV_MEDIA_API int MEDIA_GetHardwareParams(tagMEDIA_S_HARDWARE_PARAMS *pstParams);
+/* Under the service mutex, no start test. */
+ZEV_MEDIA_API void MEDIA_EnableVideoNetAte(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_SetReqIdrUpdateDataWin(uint32_t uiSwitch);
+ZEV_MEDIA_API int MEDIA_TakePicture(uint32_t uiSessionId, uint32_t uiValue1, uint32_t uiValue2,
+                                    uint32_t uiValue3, const char *pszPath);
+/* Session id 0: the default video parameters. */
+ZEV_MEDIA_API int MEDIA_GetVideoIndex(uint32_t uiSessionId, uint32_t *puiIndex);
+/* Channel type 2: the data encoder; any other the main one. No start test. */
+ZEV_MEDIA_API int MEDIA_SetCabacEnableEx(uint32_t uiSessionId, uint32_t uiEnable,
+                                         uint32_t uiChannelType);
+ZEV_MEDIA_API int MEDIA_SetFaceBeauty(uint32_t uiSessionId, uint32_t uiLevel);
+
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_VOLUME) == 4, "tagMEDIA_S_VOLUME");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_CMD_PARAMS) == 8, "tagMEDIA_S_CMD_PARAMS");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_S_AEC_PARAMS, ucNearCleanSupEnergy) == 4, "AEC energy");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_AEC_PARAMS) == 8, "tagMEDIA_S_AEC_PARAMS");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_EQ_CONFIG) == 284, "tagMEDIA_S_EQ_CONFIG");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_S_VIDEO_CONTROL, uiSync) == 8, "uiSync");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_VIDEO_CONTROL) == 12, "tagMEDIA_S_VIDEO_CONTROL");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_DATA_OPERATE) == 8, "tagMEDIA_S_DATA_OPERATE");
+NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_S_TMMBR_REQ, uiBandwidth) == 8, "uiBandwidth");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_TMMBR_REQ) == 12, "tagMEDIA_S_TMMBR_REQ");
+NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_HARDWARE_PARAMS) == 28, "tagMEDIA_S_HARDWARE_PARAMS");
+#undef NUV_MEDIA_API_ASSERT
 
 #ifdef __cplusplus
 }

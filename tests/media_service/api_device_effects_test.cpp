@@ -1,0 +1,202 @@
+// The media API's device, processing and video control calls over the build's audio and video
+// services and the engine stand-ins, on one call of a session: audio to the far end of the
+// audio service tests and an H.264 camera stream. What the settings leave in the stand-ins, the
+// speaker file's level read by sox, and the events the stand-ins raise.
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "api_fixture.h"
+#include "service_call_fixture.h"
+#include "sox_stats.h"
+#include "zev_audio_sim.h"
+
+namespace {
+
+ZEV_SIM_ENGINE_STATE EffectsEngine()
+{
+    ZEV_SIM_ENGINE_STATE s;
+    memset(&s, 0, sizeof(s));
+    EXPECT_EQ(ZevAudioSim_GetEngineState(&s), 0);
+    return s;
+}
+
+// A call of the service's sessions with the layer started through the API; the notification
+// host hands the raw events back. The speaker file and the connected device type are the audio
+// stand-in's.
+class ApiDeviceEffectsTest : public svccall::ServiceCallTest {
+protected:
+    void SetUp() override
+    {
+        speaker_ = dir_ / "speaker.wav";
+        setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
+        setenv("ZEV_AUDIO_DEVICE_TYPE", "3", 1);
+        svcsession::ServiceSessionTest::SetUp();
+        MediaPlayFileListClear();
+        const _MediaInit init = svctest::MakeInit(1, 1);
+        ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+        host_.Register(0);
+    }
+    void TearDown() override
+    {
+        peer_.reset();
+        for (uint32_t id : ids_) {
+            Svc()->DeleteSession(id);
+        }
+        ids_.clear();
+        EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+        notifytest::Host::Unregister();
+        ServiceCallTest::TearDown();
+        ZevAudioSim_SetLevels(-1, -1);
+        unsetenv("ZEV_AUDIO_SPEAKER");
+        unsetenv("ZEV_AUDIO_DEVICE_TYPE");
+    }
+
+    nuvtest::ScratchDir dir_;
+    std::string speaker_;
+    notifytest::Host host_;
+};
+
+TEST_F(ApiDeviceEffectsTest, SettingsOfACallReachTheStandIns)
+{
+    // Set before the channel opens: the engine's jitter record, by name.
+    const tagMEDIA_S_JITBUF_PARAMS jitter = {300, 40, 120};
+    ASSERT_EQ(MEDIA_SetJitBuf_Params(&jitter), MEDIA_RET_OK);
+    tagMEDIA_CHAN_PARAMS chan;
+    const uint32_t id = AudioCall(&chan);
+    ASSERT_TRUE(peer_);
+    const int32_t channel = AudioChannel(id);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iPlaying; }));
+    const ZEV_SIM_CHANNEL_STATE state = sessioncall::ChannelState(channel);
+    EXPECT_EQ(state.stJitter.uiMaxJitterBuf, 300u);
+    EXPECT_EQ(state.stJitter.uiMinJitterBuf, 40u);
+    // The device-wide face beauty level reaches the stream's capture.
+    ASSERT_EQ(MEDIA_SetFaceBeauty(0, 4), MEDIA_RET_OK);
+    tagMEDIA_STREAM_PARAMS req;
+    ASSERT_NO_FATAL_FAILURE(VideoStream(id, &req));
+
+    // The speaker at full scale (a volume above 100 is 100), then at half scale.
+    const tagMEDIA_S_VOLUME loud = {0, 150};
+    ASSERT_EQ(MEDIA_SetSpeakerVolume(&loud), MEDIA_RET_OK);
+    EXPECT_EQ(EffectsEngine().uiSpeakerVolume, 100u);
+    const std::vector<int16_t> tones = audiopeer::Tones(400);
+    peer_->SendG722(tones, 9, 0x5151);
+    const uint64_t half = EffectsEngine().ulSpeakerSamples;
+    constexpr uint32_t kSpeaker = 2;
+    ASSERT_EQ(MEDIA_SetAudioVolumeScale(kSpeaker, 0.5F), MEDIA_RET_OK);
+    float scale = 0;
+    ASSERT_EQ(MEDIA_GetAudioVolumeScale(kSpeaker, &scale), MEDIA_RET_OK);
+    EXPECT_EQ(scale, 0.5F);
+    EXPECT_EQ(EffectsEngine().fSpeakerScale, 0.5F);
+    peer_->SendG722(tones, 9, 0x5151);
+    const uint64_t end = EffectsEngine().ulSpeakerSamples;
+
+    // Routes, OpenSL ES mode, down-link noise reduction; the route change reaches the host.
+    ASSERT_EQ(MEDIA_SetAudioRoute(1), MEDIA_RET_OK);
+    EXPECT_EQ(EffectsEngine().iRoute, 1);
+    uint32_t wide = 0xAABBCC00;
+    ASSERT_EQ(MEDIA_GetAudioRoute(reinterpret_cast<uint8_t *>(&wide)), MEDIA_RET_OK);
+    EXPECT_EQ(wide, 0xAABBCC01);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        for (const notifytest::Received &r : host_.Got()) {
+            if (r.rawMedium == 1 && r.rawEvent == 13) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    ASSERT_EQ(MEDIA_SetEnableAudioRoute(1), MEDIA_RET_OK);
+    EXPECT_EQ(EffectsEngine().iRouteManager, 1);
+    // The audio service keeps no route manager routes: posted, taken, nothing read back.
+    ASSERT_EQ(MEDIA_SetOutputRoute(5), MEDIA_RET_OK);
+    uint32_t word = 0;
+    ASSERT_EQ(MEDIA_GetOutputRoute(&word), MEDIA_RET_OK);
+    EXPECT_EQ(word, 0u);
+    ASSERT_EQ(MEDIA_SetOpenSLESMode(1), MEDIA_RET_OK);
+    EXPECT_EQ(EffectsEngine().uiOpenSlesMode, 1u);
+    ASSERT_EQ(MEDIA_SetAudioDownANR(id, 1), MEDIA_RET_OK);
+    EXPECT_TRUE(nuvtest::Eventually([] { return EffectsEngine().iDownNr == 1; }));
+
+    // The marker packets of the audio (0x40 0x61, the SSRC of the stream) once switched on.
+    ASSERT_EQ(MEDIA_SetSendECPktEnable(1), 0);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        for (const audiopeer::Arrival &a : peer_->Arrivals()) {
+            if (!a.bRtcp && a.data.size() == 12 && a.data[0] == 0x40 && a.data[1] == 0x61) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    ASSERT_EQ(MEDIA_SetSendECPktEnable(0), 0);
+
+    // The connected device type, the engine's levels (0 to 100; wider ones are the probe tests'),
+    // the audio mode.
+    uint8_t status = 0;
+    ASSERT_EQ(MEDIA_GetDeviceStatus(&status), MEDIA_RET_OK);
+    EXPECT_EQ(status, 3);
+    ASSERT_EQ(ZevAudioSim_SetLevels(87, 64), 0);
+    tagMEDIA_S_VOLUME level = {0, 0};
+    ASSERT_EQ(MEDIA_GetMicInputLevel(&level), MEDIA_RET_OK);
+    EXPECT_EQ(level.usVolume, 87);
+    ASSERT_EQ(MEDIA_GetSpeakOutputLevel(&level), MEDIA_RET_OK);
+    EXPECT_EQ(level.usVolume, 64);
+    void *service = dlopen("libZEV_SVC_Audio.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(service, nullptr);
+    auto *mode = static_cast<uint32_t *>(dlsym(service, "g_eAudioMode"));
+    ASSERT_NE(mode, nullptr);
+    for (uint32_t set : {2u, 4u, 3u}) {
+        *mode = set;
+        ASSERT_EQ(MEDIA_GetAudioMode(&word), MEDIA_RET_OK);
+        EXPECT_EQ(word, set == 3 ? 1u : set);
+    }
+    *mode = 1;
+    dlclose(service);
+
+    // The video stand-in: application state, network adaptation, the capture's face beauty.
+    ASSERT_EQ(MEDIA_SetVideoAppState(2), 0);
+    MEDIA_EnableVideoNetAte(1);
+    ZEV_VIDEO_SIM_ENGINE engine{};
+    ASSERT_EQ(ZevVideoSim_GetEngine(&engine), ZEV_V_OK);
+    EXPECT_EQ(engine.uiAppState, 2u);
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] { return ZevVideoSim_GetEngine(&engine) == ZEV_V_OK && engine.iNetAteMode == 1; }));
+    ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 1, 10000), ZEV_V_OK);
+    const ZEV_V_HANDLE capture = videostream::Window(window_).hSource;
+    ZEV_VIDEO_SIM_CAPTURE captured{};
+    ASSERT_EQ(ZevVideoSim_GetCapture(capture, &captured), ZEV_V_OK);
+    EXPECT_EQ(captured.stProcess.uiFaceBeauty, 4u);
+    // A TMMBR message of the engine (the video service registers no engine callback for it:
+    // it enters at the service's message entry), handed back by the host as video event 28, is
+    // the word the session keeps.
+    void *video = dlopen("libZEV_SVC_Video.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(video, nullptr);
+    auto notifyFromZev =
+        reinterpret_cast<void (*)(uint64_t, uint32_t, void *)>(dlsym(video, "NotifyFromZev"));
+    ASSERT_NE(notifyFromZev, nullptr);
+    uint32_t tmmbr = 256000;
+    notifyFromZev(reinterpret_cast<uintptr_t>(Session(id)->GetVideoHandle()), ZEV_V_MSG_TMMBR_INFO,
+                  &tmmbr);
+    dlclose(video);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        for (const notifytest::Received &r : host_.Got()) {
+            if (r.rawMedium == 2 && r.rawEvent == 28) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    uint32_t saved = 0;
+    EXPECT_EQ(MEDIA_GetVideoTmmbrBuffer(id, &saved), 0);
+    EXPECT_EQ(saved, tmmbr);
+
+    // The speaker file is written when the engine stops: half scale is 6.02 dB down.
+    ASSERT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+    // The same stretch of each burst: 150 ms ending 50 ms before its mark.
+    const double full = soxstats::Level(speaker_, "RMS lev dB", 2400, half - 3200);
+    const double lowered = soxstats::Level(speaker_, "RMS lev dB", 2400, end - 3200);
+    EXPECT_NEAR(lowered - full, -6.02, 0.5);
+}
+
+}  // namespace

@@ -66,6 +66,15 @@ tagMEDIA_S_TMMBR_REQ g_frameTmmbr;
 tagMEDIA_S_VIDEO_CONTROL g_frameVideoControl;
 tagMEDIA_S_DATA_OPERATE g_frameDataOperate;
 tagMEDIA_S_HARDWARE_PARAMS g_frameHardware;
+// The records of the capability, preview, playback and recording rows.
+_VideoCaps g_frameVideoCaps;
+_AudioCaps g_frameAudioCaps;
+_AudioCapsInfo g_frameAudioInfo;
+_VideoCapsInfo g_frameVideoInfo;
+tagMEDIA_S_AUDIO_PREVIEW g_frameAudioPreview;
+tagMEDIA_S_VIDEO_PREVIEW g_frameVideoPreview;
+tagMEDIA_S_PLAY_FILE g_framePlayFile;
+tagMEDIA_S_REDIAL g_frameRedial = {77, 1, 0};
 
 struct FrameRow {
     const char *function;
@@ -385,6 +394,59 @@ const FrameRow kFrameRows[] = {
      "SetCabacEnableEx fail", false},
     {"MEDIA_SetFaceBeauty", [] { return MEDIA_SetFaceBeauty(0, 5); }, 0, nullptr, true, 0, nullptr,
      false},
+    {"MEDIA_SetVideoCaps", [] { return MEDIA_SetVideoCaps(&g_frameVideoCaps); }, 2,
+     kMediaNotInit, true, 0, "Enter SetVideoCaps", true},
+    {"MEDIA_SetAudioCaps", [] { return MEDIA_SetAudioCaps(&g_frameAudioCaps); }, 2,
+     kMediaNotInit, true, 0, "Enter SetAudioCaps", true},
+    {"MEDIA_GetAudioCaps",
+     [] {
+         const int result = MEDIA_GetAudioCaps(&g_frameAudioInfo);
+         (void)MEDIA_ReleaseMem(&g_frameAudioInfo, ENUM_FREE_AUDIO_CAPS);
+         return result;
+     },
+     2, kMediaNotInit, true, 0, "GetAudioCaps, get common params!", true},
+    {"MEDIA_GetVideoCaps",
+     [] {
+         const int result = MEDIA_GetVideoCaps(&g_frameVideoInfo);
+         (void)MEDIA_ReleaseMem(&g_frameVideoInfo, ENUM_FREE_VIDEO_CAPS);
+         return result;
+     },
+     2, kMediaNotInit, true, 0, "CaptureNum:0", false},
+    {"MEDIA_ReleaseMem", [] { return MEDIA_ReleaseMem(nullptr, ENUM_FREE_AUDIO_CAPS); }, 3,
+     nullptr, true, 3, "pFreeMem is null!", false},
+    {"MEDIA_SetSecondVideoCaps", [] { return MEDIA_SetSecondVideoCaps(nullptr); }, 0, nullptr,
+     true, 0, nullptr, false},
+    {"MEDIA_GetSecondVideoCaps", [] { return MEDIA_GetSecondVideoCaps(nullptr); }, 0, nullptr,
+     true, 0, nullptr, false},
+    {"MEDIA_GetCaptureCaps", [] { return MEDIA_GetCaptureCaps(nullptr); }, 0, nullptr, true, 0,
+     nullptr, false},
+    {"MEDIA_SetEncoderMaxCap", [] { return MEDIA_SetEncoderMaxCap(nullptr); }, 0, nullptr, true,
+     0, nullptr, false},
+    {"MEDIA_AudioPreview", [] { return MEDIA_AudioPreview(&g_frameAudioPreview); }, 2,
+     kMediaNotInit, true, 1, "Enter StartAudioPreview", true},
+    {"MEDIA_EndAudioPreview",
+     [] { return MEDIA_EndAudioPreview(g_frameAudioPreview.uiPreviewId); }, 2, kMediaNotInit,
+     true, 0, "Enter StopAudioPreview", false},
+    {"MEDIA_VideoPreview", [] { return MEDIA_VideoPreview(&g_frameVideoPreview); }, 2,
+     kMediaNotInit, true, 1, "Enter StartVideoPreview", true},
+    {"MEDIA_EndVideoPreview", [] { return MEDIA_EndVideoPreview(0); }, 2, kMediaNotInit, true, 1,
+     "Enter StopVideoPreview", false},
+    {"MEDIA_PlayFile", [] { return MEDIA_PlayFile(&g_framePlayFile); }, 2, kMediaNotInit, true, 0,
+     "Enter StartPlayFile", false},
+    {"MEDIA_EndPlayFile", [] { return MEDIA_EndPlayFile(9, 0); }, 2, kMediaNotInit, true, 3,
+     "StopPlayFile handle error: 9", false},
+    {"MEDIA_Redial", [] { return MEDIA_Redial(&g_frameRedial); }, 2, kMediaNotInit, true, 1,
+     "ReDial fail", false},
+    {"MEDIA_PlayFileConf", [] { return MEDIA_PlayFileConf(&g_framePlayFile); }, 2, kMediaNotInit,
+     true, 0, "PlayFileConf fileName: , iLoops: 1", false},
+    {"MEDIA_PausePlayFileConf", [] { return MEDIA_PausePlayFileConf(3); }, 2, kMediaNotInit, true,
+     0, "PauseFileConf 3", false},
+    {"MEDIA_StopPlayFileConf", [] { return MEDIA_StopPlayFileConf(); }, 2, kMediaNotInit, true, 0,
+     nullptr, false},
+    {"MEDIA_StartRecord", [] { return MEDIA_StartRecord(nullptr); }, 2, kMediaNotInit, true, 3,
+     "pstRecord is NULL", false},
+    {"MEDIA_StopRecord", [] { return MEDIA_StopRecord(nullptr); }, 2, kMediaNotInit, true, 3,
+     "pstRecord is NULL", false},
     {"MEDIA_Uninit", [] { return MEDIA_Uninit(); }, 0, kMediaNotInit, true, 0, nullptr, false},
 };
 

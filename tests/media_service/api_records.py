@@ -12,7 +12,9 @@ import argparse
 import struct
 import sys
 
-# (name, kind): u32, i32, i8, u8, ptr, or ("text", size) / ("bytes", size).
+# (name, kind): u32, i32, i8, u8, ptr, or ("text", size) / ("bytes", size); a field of kind
+# "aptr" takes no bytes: it aligns the next field as a pointer (where a nested record holding
+# a pointer starts).
 RECORDS = {
     "tagMEDIA_LOG_SET": [
         ("uiSwitch", "u32"), ("cMode", "i8"), ("pfnLogFunc", "ptr"),
@@ -33,6 +35,26 @@ RECORDS = {
         ("uiAudioEnable", "u32"), ("uiVideoEnable", "u32"), ("uiExtSwitch1", "u32"),
         ("uiExtSwitch2", "u32"), ("acUserID", ("text", 128)), ("acDeviceName", ("text", 32)),
     ],
+    "_AudioCapsInfo": [
+        ("uiSessionId", "u32"), ("acVersion", ("text", 128)), ("stDeviceInfo", "aptr"),
+        ("uiInputNum", "u8"), ("uiOutputNum", "u8"), ("pstInput", "ptr"), ("pstOutput", "ptr"),
+        ("uiCodecNum", "u8"), ("uiInGain", "u32"), ("uiOutGain", "u32"),
+        ("auiReserved1", ("bytes", 12)), ("uiMinVolume", "u8"), ("uiMaxVolume", "u8"),
+        ("iMinPitch", "i8"), ("iMaxPitch", "i8"), ("auiReserved2", ("bytes", 8)),
+        ("pstCodec", "ptr"),
+    ],
+    "_DeviceInfo": [
+        ("ucCaptureIndex", "u8"), ("aucReserved", ("bytes", 3)), ("uiOrientation", "u32"),
+        ("strName", ("text", 256)), ("uiDeviceID", "u32"),
+    ],
+    "_AudioCodecInfo": [
+        ("acCodecName", ("text", 30)), ("aucReserved1", ("bytes", 2)), ("uiPayloadType", "u32"),
+        ("auiReserved2", ("bytes", 8)),
+    ],
+    "_VideoCapsInfo": [
+        ("uiSessionId", "u32"), ("stDeviceInfo", "aptr"), ("uiReserved", "u32"),
+        ("ucCaptureNum", "u8"), ("pstCapture", "ptr"), ("stResolution", ("bytes", 194)),
+    ],
 }
 
 SCALARS = {"u32": "I", "i32": "i", "i8": "b", "u8": "B"}
@@ -50,6 +72,10 @@ def layout(name, ptr):
     """[(field, kind, offset, format)], size."""
     out, offset, align_max = [], 0, 1
     for field, kind in RECORDS[name]:
+        if kind == "aptr":
+            offset = (offset + ptr - 1) // ptr * ptr
+            align_max = max(align_max, ptr)
+            continue
         f = fmt(kind, ptr)
         size = struct.calcsize("<" + f)
         align = 1 if isinstance(kind, tuple) else size

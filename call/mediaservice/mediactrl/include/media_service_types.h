@@ -540,6 +540,151 @@ typedef struct _VideoCapsInfo {
     tagVideoResolutionTbl stResolution;
 } _VideoCapsInfo;
 
+/* The kinds of memory MEDIA_ReleaseMem gives back. */
+typedef enum _MEDIA_FREE_TYPE_E {
+    ENUM_FREE_AUDIO_CAPS = 1,   /* the lists of an _AudioCapsInfo */
+    ENUM_FREE_VIDEO_CAPS = 2,   /* the camera list of a _VideoCapsInfo */
+    ENUM_FREE_DATA_CAPS = 3,    /* the codec list of a _DataCapsInfo */
+    ENUM_FREE_CAPTURE_INFO = 4, /* the entries of a _CaptureCapsInfo */
+} _MEDIA_FREE_TYPE_E;
+
+/* Second-video codecs as a host may hand them to MEDIA_ReleaseMem (no call fills one). The
+ * list must come from the layer's allocator (OSAK_MemMallocS). 12 bytes on armhf, 16 on
+ * 64-bit builds. */
+typedef struct _DataCapsInfo {
+    uint32_t uiSessionId;
+    uint32_t uiCodecNum;
+    void *pstVideoCodec;
+} _DataCapsInfo;
+
+/* One capture entry of a _CaptureCapsInfo: its data block in the last word. 268 bytes on
+ * armhf, 272 on 64-bit builds. */
+typedef struct _CaptureCapsEntry {
+    uint32_t auiWords[66];
+    void *pData;
+} _CaptureCapsEntry;
+
+/* Capture entries as a host may hand them to MEDIA_ReleaseMem (no call fills one); the array
+ * and each entry's block must come from the layer's allocator. 8 bytes on armhf, 16 on 64-bit
+ * builds. */
+typedef struct _CaptureCapsInfo {
+    uint32_t uiNum;
+    _CaptureCapsEntry *pstEntry;
+} _CaptureCapsInfo;
+
+/* ---- Video settings ---------------------------------------------------------------------- */
+
+/* A window and how to draw into it. 276 bytes on armhf, 280 on 64-bit builds. */
+typedef struct tagMEDIA_S_VIDEO_RENDER {
+    void *pRender;  /* window (mask 0x1) */
+    uint16_t usTop; /* the rectangle is only logged */
+    uint16_t usLeft;
+    uint16_t usWidth;
+    uint16_t usHeight;
+    uint8_t ucDisplayType;  /* mask 0x4 */
+    uint8_t ucMirrorType;   /* mask 0x10 */
+    uint8_t ucRotateType;   /* mask 0x20 */
+    char acStartImage[256]; /* start image path (mask 0x8), terminated within the field */
+    uint8_t ucOrientation;  /* render orientation (mask 0x40) */
+    uint32_t uiParamMask;   /* which fields are given */
+} tagMEDIA_S_VIDEO_RENDER;
+
+/* Camera, picture file and local window. 1132 bytes on armhf, 1144 on 64-bit builds. */
+typedef struct tagMEDIA_S_VIDEO_DEVICE {
+    uint32_t uiParamMask; /* 0x1 camera, 0x2 picture file, 0x4 rotation, 0x10 local render,
+                             0x40 data source, 0x80 orientation types */
+    int32_t iCaptureIdx;
+    char strInfileName[256]; /* picture file, terminated within the field */
+    uint8_t ucCaptureRotation;
+    uint32_t uiCaptureFunc; /* data-source capture function, 0 none */
+    uint8_t ucOrientType;
+    uint8_t ucPortrait;
+    uint8_t ucLandscape;
+    uint8_t ucSeascape;
+    tagMEDIA_S_VIDEO_RENDER stLocalRender;
+    uint8_t aucReserved1[60];
+    uint32_t uiUniDeviceID; /* unified device id of the camera */
+    uint8_t aucReserved2[516];
+} tagMEDIA_S_VIDEO_DEVICE;
+
+/* The main video port range. 8 bytes. */
+typedef struct tagMEDIA_S_VIDEO_TRANS {
+    uint16_t usStartPort;
+    uint16_t usEndPort;
+    uint32_t uiParamMask; /* 0x1: the port range is given */
+} tagMEDIA_S_VIDEO_TRANS;
+
+/* The video settings of MEDIA_SetVideoCaps. 1148 bytes on armhf, 1168 on 64-bit builds. */
+typedef struct _VideoCaps {
+    uint32_t uiSessionId; /* session to change; 0 the service-wide template */
+    tagMEDIA_S_VIDEO_DEVICE stVideoDevice;
+    tagMEDIA_S_VIDEO_TRANS stVideoTrans;
+    uint32_t uiParamMask; /* 0x1 the device part, 0x2 the transport part (without 0x1) */
+} _VideoCaps;
+
+/* ---- Preview, file playback, DTMF and recording ------------------------------------------ */
+
+/* A local audio loop. 356 bytes on every target. */
+typedef struct tagMEDIA_S_AUDIO_PREVIEW {
+    uint32_t uiPreviewId;             /* out, on success */
+    tagMEDIA_S_AUDIO_DEVICE stDevice; /* microphone 0x1, speaker 0x4, ANC and AEC 0x8 */
+    char acCodecName[32];             /* terminated within the field */
+    uint32_t uiPayloadType;
+    uint32_t uiInGain;  /* codec mask 0x1 */
+    uint32_t uiOutGain; /* codec mask 0x2 */
+    uint32_t uiDvi;     /* codec mask 0x4, with uiDvo */
+    uint32_t uiDvo;
+    uint32_t auiReserved[2];
+    uint32_t uiCodecMask;
+} tagMEDIA_S_AUDIO_PREVIEW;
+
+/* A camera preview (the service runs none). 552 bytes on armhf, 560 on 64-bit builds. */
+typedef struct tagMEDIA_S_VIDEO_PREVIEW {
+    uint32_t uiPreviewId;             /* out */
+    int32_t iCaptureIdx;              /* mask 0x1 */
+    char acInFileName[256];           /* mask 0x2, terminated within the field */
+    uint8_t ucCaptureRotation;        /* mask 0x4 */
+    uint32_t uiCaptureFunc;           /* mask 0x8, 0 none */
+    tagMEDIA_S_VIDEO_RENDER stRender; /* mask 0x10 */
+    uint32_t uiParamMask;
+} tagMEDIA_S_VIDEO_PREVIEW;
+
+/* A file played through the audio service. 328 bytes on every target. */
+typedef struct tagMEDIA_S_PLAY_FILE {
+    uint32_t playmode; /* 1 the extended play mode */
+    uint32_t tcFileValue;
+    uint32_t handle;    /* out */
+    char fileName[256]; /* terminated within the field */
+    uint32_t loops;
+    int32_t iFileFormat;
+    int32_t iMediaType;
+    float fVolumeScale;
+    char codecName[32]; /* terminated within the field */
+    int32_t clockRate;
+    int32_t iForceLocalPlay;
+    uint32_t bOpenMedia; /* 1: the end of the file goes to the extended callback */
+} tagMEDIA_S_PLAY_FILE;
+
+/* A DTMF digit on a session's audio. 12 bytes. */
+typedef struct tagMEDIA_S_REDIAL {
+    uint32_t uiSessionId;
+    uint32_t uiDigit;
+    int32_t iMode;
+} tagMEDIA_S_REDIAL;
+
+/* A recording. 304 bytes on every target. */
+typedef struct tagMEDIA_S_RECORD {
+    uint32_t uiSessionId; /* 0 records without a session */
+    uint8_t ucRecordType; /* without a session 0 audio, 4 video; with one 1 to 3 audio,
+                               5 and 6 video, 7 and 8 both */
+    uint8_t ucCaptureIndex;
+    uint16_t usFileSize; /* 0 keeps 100 */
+    uint32_t uiSampleFreq;
+    uint32_t uiBitRate;
+    char acFileName[256]; /* terminated within the field */
+    char acCodecName[32]; /* terminated within the field; empty keeps the default */
+} tagMEDIA_S_RECORD;
+
 /* ---- Host notifications ------------------------------------------------------------------ */
 
 /* The notification types (uiType of _CallBackParams). */
@@ -1059,6 +1204,58 @@ static_assert(sizeof(_VideoDeviceInfo) == 16, "_VideoDeviceInfo");
 MEDIA_RECORD_AT(_VideoDeviceInfo, pstCapture, 8);
 static_assert(sizeof(_VideoCapsInfo) == 224, "_VideoCapsInfo");
 MEDIA_RECORD_AT(_VideoCapsInfo, stResolution, 24);
+#endif
+static_assert(sizeof(tagMEDIA_S_VIDEO_TRANS) == 8, "tagMEDIA_S_VIDEO_TRANS");
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_DEVICE, iCaptureIdx, 4);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_DEVICE, ucCaptureRotation, 264);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_DEVICE, uiCaptureFunc, 268);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_DEVICE, ucSeascape, 275);
+static_assert(sizeof(tagMEDIA_S_AUDIO_PREVIEW) == 356, "tagMEDIA_S_AUDIO_PREVIEW");
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_PREVIEW, acCodecName, 292);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_PREVIEW, uiDvo, 340);
+MEDIA_RECORD_AT(tagMEDIA_S_AUDIO_PREVIEW, uiCodecMask, 352);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_PREVIEW, ucCaptureRotation, 264);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_PREVIEW, stRender, 272);
+static_assert(sizeof(tagMEDIA_S_PLAY_FILE) == 328, "tagMEDIA_S_PLAY_FILE");
+MEDIA_RECORD_AT(tagMEDIA_S_PLAY_FILE, fileName, 12);
+MEDIA_RECORD_AT(tagMEDIA_S_PLAY_FILE, loops, 268);
+MEDIA_RECORD_AT(tagMEDIA_S_PLAY_FILE, codecName, 284);
+MEDIA_RECORD_AT(tagMEDIA_S_PLAY_FILE, bOpenMedia, 324);
+static_assert(sizeof(tagMEDIA_S_REDIAL) == 12, "tagMEDIA_S_REDIAL");
+static_assert(sizeof(tagMEDIA_S_RECORD) == 304, "tagMEDIA_S_RECORD");
+MEDIA_RECORD_AT(tagMEDIA_S_RECORD, usFileSize, 6);
+MEDIA_RECORD_AT(tagMEDIA_S_RECORD, acFileName, 16);
+MEDIA_RECORD_AT(tagMEDIA_S_RECORD, acCodecName, 272);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(tagMEDIA_S_VIDEO_RENDER) == 276, "tagMEDIA_S_VIDEO_RENDER");
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_RENDER, ucDisplayType, 12);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_RENDER, acStartImage, 15);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_RENDER, ucOrientation, 271);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_RENDER, uiParamMask, 272);
+static_assert(sizeof(tagMEDIA_S_VIDEO_DEVICE) == 1132, "tagMEDIA_S_VIDEO_DEVICE");
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_DEVICE, stLocalRender, 276);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_DEVICE, uiUniDeviceID, 612);
+static_assert(sizeof(_VideoCaps) == 1148, "_VideoCaps");
+MEDIA_RECORD_AT(_VideoCaps, stVideoTrans, 1136);
+static_assert(sizeof(tagMEDIA_S_VIDEO_PREVIEW) == 552, "tagMEDIA_S_VIDEO_PREVIEW");
+static_assert(sizeof(_DataCapsInfo) == 12, "_DataCapsInfo");
+static_assert(sizeof(_CaptureCapsEntry) == 268, "_CaptureCapsEntry");
+static_assert(sizeof(_CaptureCapsInfo) == 8, "_CaptureCapsInfo");
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(tagMEDIA_S_VIDEO_RENDER) == 280, "tagMEDIA_S_VIDEO_RENDER");
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_RENDER, ucDisplayType, 16);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_RENDER, acStartImage, 19);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_RENDER, ucOrientation, 275);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_RENDER, uiParamMask, 276);
+static_assert(sizeof(tagMEDIA_S_VIDEO_DEVICE) == 1144, "tagMEDIA_S_VIDEO_DEVICE");
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_DEVICE, stLocalRender, 280);
+MEDIA_RECORD_AT(tagMEDIA_S_VIDEO_DEVICE, uiUniDeviceID, 620);
+static_assert(sizeof(_VideoCaps) == 1168, "_VideoCaps");
+MEDIA_RECORD_AT(_VideoCaps, stVideoTrans, 1152);
+static_assert(sizeof(tagMEDIA_S_VIDEO_PREVIEW) == 560, "tagMEDIA_S_VIDEO_PREVIEW");
+static_assert(sizeof(_DataCapsInfo) == 16, "_DataCapsInfo");
+static_assert(sizeof(_CaptureCapsEntry) == 272, "_CaptureCapsEntry");
+static_assert(sizeof(_CaptureCapsInfo) == 16, "_CaptureCapsInfo");
 #endif
 
 #undef MEDIA_RECORD_AT

@@ -560,6 +560,51 @@ ZEV_MEDIA_API int MEDIA_SetCabacEnableEx(uint32_t uiSessionId, uint32_t uiEnable
                                          uint32_t uiChannelType);
 ZEV_MEDIA_API int MEDIA_SetFaceBeauty(uint32_t uiSessionId, uint32_t uiLevel);
 
+/* ---- Capabilities and device settings ------------------------------------------------------ */
+
+/* The set calls take the fields their masks name; an index out of range, a negative index or a
+ * text without its terminator in its field gives 3 and changes nothing stored. A port range is
+ * applied through MEDIA_Config before the service call and stays on a later failure. */
+ZEV_MEDIA_API int MEDIA_SetVideoCaps(const _VideoCaps *pstVideoCaps);
+/* The route (mask 0x4) goes through MEDIA_SetAudioRoute; its result is not used. */
+ZEV_MEDIA_API int MEDIA_SetAudioCaps(const _AudioCaps *pstAudioCaps);
+/* The lists come from the layer's allocator and belong to the caller, who gives them back with
+ * MEDIA_ReleaseMem; a count of 0 leaves its pointer null. A list that cannot be allocated: 1,
+ * every list null and every count 0. */
+ZEV_MEDIA_API int MEDIA_GetAudioCaps(_AudioCapsInfo *pstAudioCapsInfo);
+/* uiSessionId 0 leaves stResolution untouched. */
+ZEV_MEDIA_API int MEDIA_GetVideoCaps(_VideoCapsInfo *pstVideoCapsInfo);
+/* Frees and nulls the lists of a record of the type (_MEDIA_FREE_TYPE_E): 0; 3 for a null
+ * record or a type outside 1 to 4. A second release of the same record gives 0. */
+ZEV_MEDIA_API int MEDIA_ReleaseMem(void *pFreeMem, uint32_t eFreeType);
+/* Trace only: 0. */
+ZEV_MEDIA_API int MEDIA_SetSecondVideoCaps(void *pstCaps);
+ZEV_MEDIA_API int MEDIA_GetSecondVideoCaps(void *pstCaps);
+ZEV_MEDIA_API int MEDIA_GetCaptureCaps(void *pstCaps);
+ZEV_MEDIA_API int MEDIA_SetEncoderMaxCap(void *pstCaps);
+
+/* ---- Preview, file playback, DTMF and recording -------------------------------------------- */
+
+/* A loop from the microphone to the speaker through a private session; its id into
+ * uiPreviewId. */
+ZEV_MEDIA_API int MEDIA_AudioPreview(tagMEDIA_S_AUDIO_PREVIEW *pstAudioPreview);
+ZEV_MEDIA_API int MEDIA_EndAudioPreview(uint32_t uiPreviewId);
+/* The service runs no video preview: both answer 1 once started. */
+ZEV_MEDIA_API int MEDIA_VideoPreview(tagMEDIA_S_VIDEO_PREVIEW *pstVideoPreview);
+ZEV_MEDIA_API int MEDIA_EndVideoPreview(uint32_t uiPreviewId);
+/* The play handle into handle; bOpenMedia 1 sends the file's end to the extended callback. In
+ * play mode 1 a codec name of 32 characters gives 3 with no line. */
+ZEV_MEDIA_API int MEDIA_PlayFile(tagMEDIA_S_PLAY_FILE *pstPlayFile);
+/* 3 for a handle no MEDIA_PlayFile gave, except 5, which goes to the service unlisted. */
+ZEV_MEDIA_API int MEDIA_EndPlayFile(int32_t iHandle, uint32_t uiPlayMode);
+ZEV_MEDIA_API int MEDIA_Redial(const tagMEDIA_S_REDIAL *pstReDial);
+/* Plays loops + 1 times into the conference. */
+ZEV_MEDIA_API int MEDIA_PlayFileConf(const tagMEDIA_S_PLAY_FILE *pstPlayFile);
+ZEV_MEDIA_API int MEDIA_PausePlayFileConf(int32_t iValue);
+ZEV_MEDIA_API int MEDIA_StopPlayFileConf(void);
+ZEV_MEDIA_API int MEDIA_StartRecord(const tagMEDIA_S_RECORD *pstRecord);
+ZEV_MEDIA_API int MEDIA_StopRecord(const tagMEDIA_S_RECORD *pstRecord);
+
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_VOLUME) == 4, "tagMEDIA_S_VOLUME");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_CMD_PARAMS) == 8, "tagMEDIA_S_CMD_PARAMS");
 NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_S_AEC_PARAMS, ucNearCleanSupEnergy) == 4, "AEC energy");

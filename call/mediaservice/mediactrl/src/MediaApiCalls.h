@@ -4,10 +4,13 @@
 /* The shared steps of the API's forwarding calls: the service, its controllers with the line a
  * missing one writes, and the mapping of a non-zero answer to 1 with the call's failure line. */
 
+#include <string.h>
+
 #include "MediaApiFrame.h"
 #include "MediaAudio.h"
 #include "MediaServiceImpl.h"
 #include "MediaVideo.h"
+#include "MediaVideoParams.h"
 #include "nuv_media_api.h"
 
 /* The checked frame (MediaApiFrame.h) that returns MEDIA_RET_NOT_INIT when the layer is not
@@ -89,5 +92,30 @@ int MediaApiAudioCall(const MediaApiMissing &rMissing, const char *pszFail, Oper
     }
     return MediaApiResult(rOperation(*pAudio), pszFail);
 }
+
+/* A host text field holds its terminator; else false after "<name> has no terminator": the
+ * text is not read past its field. */
+template <size_t N>
+bool MediaApiTextTerminated(const char (&acField)[N], const char *pszName)
+{
+    if (memchr(acField, '\0', N) != nullptr) {
+        return true;
+    }
+    MEDIAAPI_LOG(E_LOG_ERROR, "%s has no terminator", pszName);
+    return false;
+}
+
+/* An audio device index of the type (kMediaAudioCapture, kMediaAudioPlayback; pszKind
+ * "capture" or "playback") against the service's device count: false after its error line for
+ * a negative index or one at or above the count; 0 always passes, logged at enLevel. */
+bool MediaApiAudioIndexInRange(int32_t iIndex, uint32_t uiType, const char *pszKind,
+                               tagE_LOG_LEVEL enLevel);
+
+/* The fields of a host window that its mask names into a render, each with its bit of the
+ * render's mask. The preview reads the window, display and mirror types and the start image
+ * (info lines); the settings also the rotation and the orientation (debug lines). False for a
+ * start image without its terminator. */
+bool MediaApiTakeRender(const tagMEDIA_S_VIDEO_RENDER &rRender, CMediaVideoRender &rTarget,
+                        bool bPreview);
 
 #endif

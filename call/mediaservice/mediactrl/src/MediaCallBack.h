@@ -36,6 +36,8 @@ MEDIA_PFN_NOTIFY_CALLBACK MediaHostCallback();
 /* The play-file list: for each file the host started, whether its end goes to the extended
  * callback. Guarded by a lock of its own; handles may repeat. */
 void MediaPlayFileListAdd(int32_t iHandle, uint32_t bOpenMedia);
+/* Whether an entry has the handle. */
+bool MediaPlayFileListHas(int32_t iHandle);
 /* Removes the first entry with the handle; false when there is none. */
 bool MediaPlayFileListRemove(int32_t iHandle);
 void MediaPlayFileListClear();

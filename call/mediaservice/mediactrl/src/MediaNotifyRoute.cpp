@@ -2,6 +2,7 @@
 // the play-file list it consults, the dispatcher object and the audio session lookups.
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <forward_list>
 #include <mutex>
@@ -217,6 +218,13 @@ void MediaPlayFileListAdd(int32_t iHandle, uint32_t bOpenMedia)
         itLast = it;
     }
     g_playFileList.insert_after(itLast, {iHandle, bOpenMedia});
+}
+
+bool MediaPlayFileListHas(int32_t iHandle)
+{
+    std::lock_guard<std::mutex> lock(g_playFileMutex);
+    return std::any_of(g_playFileList.begin(), g_playFileList.end(),
+                       [iHandle](const PlayFileInfo &rInfo) { return rInfo.iHandle == iHandle; });
 }
 
 bool MediaPlayFileListRemove(int32_t iHandle)

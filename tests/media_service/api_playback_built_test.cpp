@@ -1,0 +1,284 @@
+// The media API's preview, file playback and recording calls over the build's audio service and
+// engine stand-in, paced in real time: the preview loops the microphone into the speaker WAV, a
+// played file reaches the speaker WAV and its end the host, and recordings write their files
+// (`soxi` for the rate and the length).
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "api_fixture.h"
+#include "g722_loopback_params.h"
+#include "nuv_test_files.h"
+#include "session_audio_call.h"
+#include "socket_util.h"
+#include "sox_stats.h"
+
+namespace apiplaybuilt {
+namespace {
+
+using audiopeer::Pcm;
+
+class ApiPlaybackBuiltTest : public apitest::ApiTest {
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        mic_ = dir_ / "mic.wav";
+        speaker_ = dir_ / "speaker.wav";
+        audiopeer::WriteWav(mic_, audiopeer::Tones(3000), 16000);
+        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
+        setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
+        const _MediaInit init = svctest::MakeInit(1, 0);
+        ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+        saved_ = *svctest::Service()->GetConfigPtr();
+    }
+    void TearDown() override
+    {
+        ApiTest::TearDown();
+        svctest::Service()->SetConfig(&saved_);
+        unsetenv("ZEV_AUDIO_MIC");
+        unsetenv("ZEV_AUDIO_SPEAKER");
+    }
+    static int32_t Channel(uint32_t id)
+    {
+        void *handle = svctest::Service()->GetSessionById(id)->GetAudioHandle();
+        uint32_t channel = 0;
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            return svctest::Service()->GetAudioPtr()->GetChannel(handle, &channel) == 0 &&
+                   static_cast<int32_t>(channel) >= 0;
+        }));
+        return static_cast<int32_t>(channel);
+    }
+
+    nuvtest::ScratchDir dir_;
+    std::string mic_, speaker_;
+    CMediaServiceConfig saved_;
+};
+
+TEST_F(ApiPlaybackBuiltTest, APreviewLoopsTheMicrophoneIntoTheSpeaker)
+{
+    _MediaConfig config;
+    memset(&config, 0, sizeof(config));
+    config.uiParamMask = 0x1;
+    config.stAudioConfig.uiParamMask = 0x1;
+    config.stAudioConfig.usStartPort =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(21000 + getpid() % 200 * 40), 40);
+    config.stAudioConfig.usEndPort = static_cast<uint16_t>(config.stAudioConfig.usStartPort + 39);
+    ASSERT_EQ(MEDIA_Config(&config), MEDIA_RET_OK);
+
+    tagMEDIA_S_AUDIO_PREVIEW preview;
+    memset(&preview, 0, sizeof(preview));
+    strcpy(preview.acCodecName, "G722");
+    preview.uiPayloadType = 9;
+    ASSERT_EQ(MEDIA_AudioPreview(&preview), MEDIA_RET_OK);
+    const uint32_t id = preview.uiPreviewId;
+    ASSERT_NE(id, 0u);
+    const int32_t channel = Channel(id);
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 60; }, 5000));
+    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
+    EXPECT_EQ(MEDIA_EndAudioPreview(id), MEDIA_RET_OK);
+    EXPECT_EQ(svctest::Service()->GetSessionById(id), nullptr);
+    EXPECT_TRUE(
+        nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iExists == 0; }));
+    EXPECT_EQ(MEDIA_EndAudioPreview(id), MEDIA_RET_FAIL);  // no such session any more
+    ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);               // the speaker file is written
+
+    Pcm mic, speaker;
+    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
+    ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
+    const Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
+    audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
+                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+}
+
+TEST_F(ApiPlaybackBuiltTest, APlayedFileReachesTheSpeakerAndItsEndTheHost)
+{
+    const std::string file = dir_ / "play.wav";
+    const Pcm tone = audiopeer::Tones(500);
+    audiopeer::WriteWav(file, tone, 16000);
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
+    tagMEDIA_S_PLAY_FILE play;
+    memset(&play, 0, sizeof(play));
+    strcpy(play.fileName, file.c_str());
+    play.iFileFormat = 1;
+    play.loops = 1;
+    play.fVolumeScale = 1.0f;
+    ASSERT_EQ(MEDIA_PlayFile(&play), MEDIA_RET_OK);
+    ASSERT_TRUE(host.WaitType(MEDIA_NTF_AUDIO_EVENT, 1, 5000));
+    EXPECT_EQ(apitest::RawEvent(host.OfType(MEDIA_NTF_AUDIO_EVENT)[0]), 0u);
+    EXPECT_EQ(MEDIA_EndPlayFile(static_cast<int32_t>(play.handle), 0), MEDIA_RET_OK);
+
+    // Opened for the extended callback: its end goes there alone.
+    notifytest::Host extended;
+    ASSERT_EQ(MEDIA_SetNotifyCallbackEx(&notifytest::Host::Callback, &extended), MEDIA_RET_OK);
+    play.bOpenMedia = 1;
+    ASSERT_EQ(MEDIA_PlayFile(&play), MEDIA_RET_OK);
+    ASSERT_TRUE(extended.WaitType(MEDIA_NTF_AUDIO_EVENT, 1, 5000));
+    EXPECT_EQ(apitest::RawEvent(extended.OfType(MEDIA_NTF_AUDIO_EVENT)[0]), 0u);
+    EXPECT_EQ(host.OfType(MEDIA_NTF_AUDIO_EVENT).size(), 1u);
+    EXPECT_EQ(MEDIA_EndPlayFile(static_cast<int32_t>(play.handle), 0), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_SetNotifyCallbackEx(nullptr, nullptr), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+
+    // Both plays stand in the speaker file as the file holds them, at its level.
+    Pcm speaker;
+    ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
+    EXPECT_TRUE(audiopeer::Align(speaker, tone).exact);
+    EXPECT_NEAR(soxstats::Level(speaker_, "Pk lev dB"), soxstats::Level(file, "Pk lev dB"), 0.1);
+}
+
+// The port range of a settings call binds the next session's audio; gains and mutes of a call
+// on a running channel reach the engine's channel.
+TEST_F(ApiPlaybackBuiltTest, AudioSettingsReachTheEngine)
+{
+    _AudioCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiParamMask = 0x2;
+    caps.usStartPort =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(23000 + getpid() % 200 * 40), 40);
+    caps.usEndPort = static_cast<uint16_t>(caps.usStartPort + 39);
+    ASSERT_EQ(MEDIA_SetAudioCaps(&caps), MEDIA_RET_OK);
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), MEDIA_RET_OK);
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), MEDIA_RET_OK);
+    EXPECT_EQ(local.usRtpPort, caps.usStartPort);
+    EXPECT_EQ(audiotest::UdpSockets().count(audiotest::At("127.0.0.1", caps.usStartPort)), 1u);
+
+    tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(local.usRtpPort);
+    chan.bSrtp = 0;
+    chan.stAudio.stRemoteAddr = local;
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
+    const int32_t channel = Channel(id);
+    caps.uiSessionId = id;
+    caps.usStartPort = caps.usEndPort = 0;
+    caps.stAudioParams.uiParamMask = 0x1 | 0x2 | 0x4;
+    caps.stAudioParams.iInGain = 20;
+    caps.stAudioParams.iOutGain = 5;
+    caps.stAudioParams.uiDvMask = 0x1;
+    caps.stAudioParams.iDvi = 1;
+    ASSERT_EQ(MEDIA_SetAudioCaps(&caps), MEDIA_RET_OK);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_SIM_CHANNEL_STATE s = sessioncall::ChannelState(channel);
+        return s.fInputScale == 2.0f && s.fOutputScale == 0.5f && s.iMuted != 0;
+    })) << sessioncall::ChannelState(channel).fInputScale;
+    EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
+    EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+}
+
+// A digit out of band: the telephone events in the far end's capture, read by tshark.
+TEST_F(ApiPlaybackBuiltTest, ARedialReachesTheFarEndAsTelephoneEvents)
+{
+    constexpr uint32_t kDtmfPt = 101;
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), MEDIA_RET_OK);
+    mediatest::SetG722Loopback(svctest::Service()->GetSessionById(id)->GetAudioParamsPtr());
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), MEDIA_RET_OK);
+    uint16_t peerPort = 0;
+    std::unique_ptr<audiopeer::Peer> peer = sessioncall::FarEnd(local.usRtpPort, &peerPort);
+    ASSERT_TRUE(peer);
+    tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(peerPort);
+    chan.bSrtp = 0;
+    chan.stAudio.bUse2833 = 1;
+    chan.stAudio.ui2833PTValue = kDtmfPt;
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
+    (void)Channel(id);
+
+    const tagMEDIA_S_REDIAL redial = {id, 7, 1};
+    ASSERT_EQ(MEDIA_Redial(&redial), MEDIA_RET_OK);
+    auto events = [&] {
+        size_t n = 0;
+        for (const audiopeer::Arrival &a : peer->Arrivals()) {
+            n += !a.bRtcp && a.data.size() > 12 && (a.data[1] & 0x7F) == kDtmfPt;
+        }
+        return n;
+    };
+    ASSERT_TRUE(nuvtest::Eventually([&] { return events() >= 7; }));
+    std::vector<std::string> lines;
+    for (const std::string &line : audiotest::TsharkDump(
+             dir_, peer->Text2pcapInput(false, false), local.usRtpPort, peerPort,
+             "udp.port==" + std::to_string(peerPort) + ",rtp",
+             "-e rtpevent.event_id -e rtpevent.end_of_event -o rtpevent.event_payload_type_value:" +
+                 std::to_string(kDtmfPt),
+             "%H:%M:%S.")) {
+        if (!line.empty() && line[0] != '\t') {
+            lines.push_back(line);
+        }
+    }
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines.front(), "7\t0");
+    EXPECT_EQ(lines.back(), "7\t1");
+    EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), MEDIA_RET_OK);
+    EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+    const tagMEDIA_S_REDIAL gone = {id, 7, 1};
+    EXPECT_EQ(MEDIA_Redial(&gone), MEDIA_RET_FAIL);
+}
+
+// Recordings without a session, and the refusals of a type the service does not know and of a
+// session without a channel.
+TEST_F(ApiPlaybackBuiltTest, RecordingsWriteTheirFiles)
+{
+    struct Row {
+        uint32_t session;
+        uint8_t type;
+        uint16_t fileSize;
+        int result;
+        bool file;
+    };
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), MEDIA_RET_OK);
+    const Row rows[] = {{0, 0, 0, 0, true},   {0, 4, 0, 0, false},  {0, 9, 0, 1, false},
+                        {id, 2, 0, 1, false}, {id, 7, 0, 1, false}, {0, 0, 300, 0, true}};
+    int n = 0;
+    for (const Row &row : rows) {
+        const std::string file = dir_ / ("rec" + std::to_string(n++) + ".wav");
+        SCOPED_TRACE(file);
+        tagMEDIA_S_RECORD record;
+        memset(&record, 0, sizeof(record));
+        record.uiSessionId = row.session;
+        record.ucRecordType = row.type;
+        record.usFileSize = row.fileSize;
+        record.uiSampleFreq = 16000;
+        strcpy(record.acFileName, file.c_str());
+        strcpy(record.acCodecName, "L16");
+        mediatest::LogCapture log;
+        EXPECT_EQ(MEDIA_StartRecord(&record), row.result);
+        EXPECT_TRUE(log.Once("fileSize: " + std::to_string(row.fileSize != 0 ? row.fileSize : 100),
+                             mediatest::kInf))
+            << log.Dump();
+        if (row.result == 0 && row.file) {
+            EXPECT_TRUE(nuvtest::Eventually([&] {
+                std::ifstream f(file, std::ios::binary | std::ios::ate);
+                return f && f.tellg() >= 44 + 16000;
+            }));
+        }
+        (void)MEDIA_StopRecord(&record);
+        if (row.file) {
+            int status = -1;
+            EXPECT_EQ(atoi(nuvtest::RunCommand("soxi -r '" + file + "'", &status).c_str()), 16000);
+            EXPECT_GE(atol(nuvtest::RunCommand("soxi -s '" + file + "'", &status).c_str()), 8000);
+        } else {
+            EXPECT_NE(access(file.c_str(), F_OK), 0);
+        }
+    }
+    EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+}
+
+}  // namespace
+}  // namespace apiplaybuilt

@@ -260,11 +260,15 @@ TEST_F(ServiceRecordBuiltTest, EachTypeRecordsItsSideOfACall)
         EXPECT_NE(access(r.m_strFileName.c_str(), F_OK), 0) << type;
     }
 
-    // A send-only close leaves the recording running; closing both ways stops it first.
+    // A send-only close leaves the recording running; closing both ways stops it first. The
+    // close waits for two ticks of this recording: a G.722 packet takes two ticks and the send
+    // side drops a half packet when it closes, so a close before the next tick would keep the
+    // last sent block of the mixed recording out of the encoder's tap.
+    const uint32_t closeBefore = sessioncall::Stats(channel).uiRecordedSamples;
     CStartRecord r = RecRequest(id, 3, "close.wav");
     EXPECT_EQ(Svc()->StartRecord(&r), 0);
-    EXPECT_TRUE(
-        nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iRecording != 0; }));
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::Stats(channel).uiRecordedSamples >= closeBefore + 320; }));
     EXPECT_EQ(Svc()->CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND), 0);
     const uint32_t recorded = sessioncall::Stats(channel).uiRecordedSamples;
     EXPECT_TRUE(nuvtest::Eventually(

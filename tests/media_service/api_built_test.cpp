@@ -56,6 +56,9 @@ protected:
         ZevAudioSim_FailNext("", 0);
     }
     const _MediaInit init_ = svctest::MakeInit(1, 1);
+    // Outlives the test body: the callbacks are cleared in TearDown, after the stop, whatever
+    // assertion ended the test.
+    notifytest::Host host_;
 };
 
 TEST_F(ApiBuiltTest, StartAndStopRunAndEndTheServices)
@@ -127,40 +130,38 @@ TEST_F(ApiBuiltTest, AFailedStartIsStoppedBeforeItRunsAgain)
 TEST_F(ApiBuiltTest, EngineEventsReachTheHostRawAndHandedBack)
 {
     ASSERT_EQ(MEDIA_Init(&init_), MEDIA_RET_OK);
-    notifytest::Host host;
     // No setter yet: the event is dropped.
     ASSERT_NO_FATAL_FAILURE(RaiseAudio(ZEV_AUDIO_ROUTE_NOTIFY, 3));
-    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
-    EXPECT_EQ(host.Got().size(), 0u);
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host_), MEDIA_RET_OK);
+    EXPECT_EQ(host_.Got().size(), 0u);
 
     ASSERT_NO_FATAL_FAILURE(RaiseAudio(ZEV_AUDIO_ROUTE_NOTIFY, 2));
-    ASSERT_TRUE(host.WaitType(MEDIA_NTF_AUDIO_EARPIECE_MODE, 1, nuvtest::kBoundMs));
-    ASSERT_EQ(host.OfType(MEDIA_NTF_AUDIO_EVENT).size(), 1u);
-    EXPECT_EQ(apitest::RawEvent(host.OfType(MEDIA_NTF_AUDIO_EVENT)[0]), 13u);
-    EXPECT_EQ(host.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].record.uiSessionId, 2u);
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_EARPIECE_MODE, 1, nuvtest::kBoundMs));
+    ASSERT_EQ(host_.OfType(MEDIA_NTF_AUDIO_EVENT).size(), 1u);
+    EXPECT_EQ(apitest::RawEvent(host_.OfType(MEDIA_NTF_AUDIO_EVENT)[0]), 13u);
+    EXPECT_EQ(host_.OfType(MEDIA_NTF_AUDIO_EARPIECE_MODE)[0].record.uiSessionId, 2u);
 
     uint32_t code = 7;
     ASSERT_EQ(ZevVideoSim_InjectMessage(ZEV_V_MSG_MEDIATRACE_ERRROR, nullptr, &code, sizeof(code)),
               ZEV_V_OK);
-    ASSERT_TRUE(host.WaitType(MEDIA_NTF_ERROR_INFO, 1, nuvtest::kBoundMs));
-    ASSERT_EQ(host.OfType(MEDIA_NTF_VIDEO_EVENT).size(), 1u);
-    EXPECT_EQ(apitest::RawEvent(host.OfType(MEDIA_NTF_VIDEO_EVENT)[0]), 39u);
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_ERROR_INFO, 1, nuvtest::kBoundMs));
+    ASSERT_EQ(host_.OfType(MEDIA_NTF_VIDEO_EVENT).size(), 1u);
+    EXPECT_EQ(apitest::RawEvent(host_.OfType(MEDIA_NTF_VIDEO_EVENT)[0]), 39u);
     ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), MEDIA_RET_OK);
 }
 
 TEST_F(ApiBuiltTest, TheExtendedCallbackAloneGetsOnlyARegisteredEndOfFile)
 {
     ASSERT_EQ(MEDIA_Init(&init_), MEDIA_RET_OK);
-    notifytest::Host host;
-    ASSERT_EQ(MEDIA_SetNotifyCallbackEx(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_SetNotifyCallbackEx(&notifytest::Host::Callback, &host_), MEDIA_RET_OK);
     MediaPlayFileListAdd(5, 1);
     MediaPlayFileListAdd(6, 0);
     ASSERT_NO_FATAL_FAILURE(RaiseAudio(ZEV_AUDIO_ROUTE_NOTIFY, 2));
     ASSERT_NO_FATAL_FAILURE(RaiseAudio(ZEV_PLAY_PCM_END_NOTIFY, 6));
     ASSERT_NO_FATAL_FAILURE(RaiseAudio(ZEV_PLAY_PCM_END_NOTIFY, 5));
-    ASSERT_TRUE(host.WaitType(MEDIA_NTF_AUDIO_EVENT, 1, nuvtest::kBoundMs));
-    EXPECT_EQ(host.Got().size(), 1u);
-    EXPECT_EQ(apitest::RawEvent(host.OfType(MEDIA_NTF_AUDIO_EVENT)[0]), 0u);
+    ASSERT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_EVENT, 1, nuvtest::kBoundMs));
+    EXPECT_EQ(host_.Got().size(), 1u);
+    EXPECT_EQ(apitest::RawEvent(host_.OfType(MEDIA_NTF_AUDIO_EVENT)[0]), 0u);
     ASSERT_EQ(MEDIA_SetNotifyCallbackEx(nullptr, nullptr), MEDIA_RET_OK);
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -47,17 +46,6 @@ std::pair<int, long> Soxi(const std::string &path)
 bool IsMixOf(const Pcm &mixed, const Pcm &sent, const Pcm &played)
 {
     constexpr size_t kBlock = 160;
-    auto key = [](const int16_t *p) {
-        uint64_t k = 0;
-        for (int i = 0; i < 4; ++i) {
-            k = k << 16 | static_cast<uint16_t>(p[i]);
-        }
-        return k;
-    };
-    std::multimap<uint64_t, size_t> blocks;
-    for (size_t b = 0; b + kBlock <= played.size(); b += kBlock) {
-        blocks.emplace(key(&played[b]), b);
-    }
     // Block k of the mix against sent[s...] (none: silence) and played[p...] (none: silence).
     auto sums = [&](size_t k, const int16_t *s, const int16_t *p) {
         for (size_t i = 0; i < kBlock; ++i) {
@@ -68,15 +56,11 @@ bool IsMixOf(const Pcm &mixed, const Pcm &sent, const Pcm &played)
         }
         return true;
     };
-    // A played block that completes block k with `s` (null: the mix alone).
+    // A played block that completes block k with `s` (null: the mix alone); every block is
+    // tried, as a clamped sample leaves no part of the block to look it up by.
     auto withPlayed = [&](size_t k, const int16_t *s) {
-        int16_t rest[4];
-        for (size_t i = 0; i < 4; ++i) {
-            rest[i] = static_cast<int16_t>(mixed[k + i] - (s != nullptr ? s[i] : 0));
-        }
-        auto range = blocks.equal_range(key(rest));
-        for (auto it = range.first; it != range.second; ++it) {
-            if (sums(k, s, &played[it->second])) {
+        for (size_t p = 0; p + kBlock <= played.size(); p += kBlock) {
+            if (sums(k, s, &played[p])) {
                 return true;
             }
         }
@@ -260,11 +244,15 @@ TEST_F(ServiceRecordBuiltTest, EachTypeRecordsItsSideOfACall)
         EXPECT_NE(access(r.m_strFileName.c_str(), F_OK), 0) << type;
     }
 
-    // A send-only close leaves the recording running; closing both ways stops it first.
+    // A send-only close leaves the recording running; closing both ways stops it first. The
+    // close waits for two ticks of this recording: a G.722 packet takes two ticks and the send
+    // side drops a half packet when it closes, so a close before the next tick would keep the
+    // last sent block of the mixed recording out of the encoder's tap.
+    const uint32_t closeBefore = sessioncall::Stats(channel).uiRecordedSamples;
     CStartRecord r = RecRequest(id, 3, "close.wav");
     EXPECT_EQ(Svc()->StartRecord(&r), 0);
-    EXPECT_TRUE(
-        nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iRecording != 0; }));
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::Stats(channel).uiRecordedSamples >= closeBefore + 320; }));
     EXPECT_EQ(Svc()->CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND), 0);
     const uint32_t recorded = sessioncall::Stats(channel).uiRecordedSamples;
     EXPECT_TRUE(nuvtest::Eventually(

@@ -119,5 +119,7 @@ nuv_check_format() {
   mapfile -t files < <(cd "$NUV_TOP" && git ls-files --cached --others --exclude-standard \
     '*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
   [ ${#files[@]} -gt 0 ] || return 0
-  (cd "$NUV_TOP" && clang-format --dry-run -Werror "${files[@]}")
+  # In batches of 64 files, one clang-format per job (a single process took 11 s).
+  (cd "$NUV_TOP" && printf '%s\0' "${files[@]}" |
+    xargs -0 -n 64 -P "$NUV_JOBS" clang-format --dry-run -Werror)
 }

@@ -263,12 +263,10 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
     CloseAndDelete(id);
     ASSERT_EQ(MEDIA_Uninit(), 0);
 
-    Pcm speaker, mic;
+    Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
-    const Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
-    audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
-                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
+                                         stats.uiPacketsDiscarded);
 }
 
 // The firewall mode reaches both services' tunnel starts, which only log: the media sockets made

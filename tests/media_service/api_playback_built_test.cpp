@@ -88,12 +88,10 @@ TEST_F(ApiPlaybackBuiltTest, APreviewLoopsTheMicrophoneIntoTheSpeaker)
     EXPECT_EQ(MEDIA_EndAudioPreview(id), MEDIA_RET_FAIL);  // no such session any more
     ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);               // the speaker file is written
 
-    Pcm mic, speaker;
-    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
+    Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    const Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
-    audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
-                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
+                                         stats.uiPacketsDiscarded);
 }
 
 TEST_F(ApiPlaybackBuiltTest, APlayedFileReachesTheSpeakerAndItsEndTheHost)

@@ -139,12 +139,10 @@ TEST_F(AudioCallTest, APreviewChannelPlaysTheMicrophoneBack)
     const auto stats = Stats(channel);
     EndCall();
 
-    Pcm mic, speaker;
-    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
+    Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
-    audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
-                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
+                                         stats.uiPacketsDiscarded);
 }
 
 // A call to the far end at 127.0.0.2, which sends G.722 (spandsp) and reads what arrives with

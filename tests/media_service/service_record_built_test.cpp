@@ -183,12 +183,10 @@ TEST_F(ServiceRecordBuiltTest, APreviewPlaysTheMicrophoneBackThroughItsOwnPort)
         nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iExists == 0; }));
     EXPECT_EQ(Stop(), 0u);  // the speaker file is written
 
-    Pcm mic, speaker;
-    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
+    Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    const Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
-    audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
-                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
+                                         stats.uiPacketsDiscarded);
 }
 
 // One call to the far end; each record type records about half a second in turn.

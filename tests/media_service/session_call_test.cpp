@@ -105,11 +105,8 @@ TEST_F(SessionCallTest, AudioPreviewPlaysTheMicrophoneBack)
     EXPECT_EQ(s_->m_uiAudioPreviewState, 0u);
 
     const Pcm speaker = Speaker();
-    Pcm mic;
-    ASSERT_TRUE(audiopeer::ReadWav(mic_, &mic));
-    const Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
-    audiopeer::ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
-                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
+                                         stats.uiPacketsDiscarded);
 }
 
 // A call to the far end at 127.0.0.2, SRTP both ways: every packet of ours authenticates there

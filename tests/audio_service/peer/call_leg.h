@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio_peer.h"
 #include "mma_records.h"
@@ -70,6 +71,19 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t c
     } else {
         EXPECT_GE(good, 5);
     }
+}
+
+// The microphone file at `micPath` through spandsp's G.722 both ways: its half second from 0.2 s
+// on found in `speaker` as ExpectSpeakerHolds judges it.
+inline void ExpectSpeakerHoldsMicG722(const Pcm &speaker, const std::string &micPath,
+                                      uint32_t concealed, uint32_t discarded)
+{
+    Pcm mic;
+    ASSERT_TRUE(ReadWav(micPath, &mic));
+    const Pcm back = G722Decode(G722Encode(mic));
+    ASSERT_GE(back.size(), 3200u + 8000u);
+    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), concealed,
+                       discarded);
 }
 
 }  // namespace audiopeer

@@ -294,4 +294,48 @@ TEST_F(ApiDeviceEffectsTest, AnOutputGainLowersTheSpeaker)
                 -6.02, 0.5);
 }
 
+// The video settings call on a session previewing its camera stream: a stand-in window given as
+// the local render takes the preview from the old one, and capture index 1 puts the second
+// camera's pictures there, their stamps intact.
+TEST_F(ApiDeviceEffectsTest, VideoSettingsMoveThePreview)
+{
+    const uint32_t id = NewSession();
+    tagMEDIA_STREAM_PARAMS req;
+    ASSERT_NO_FATAL_FAILURE(VideoStream(id, &req));
+    ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
+    ZEV_VIDEO_SIM_CAPTURE capture{};
+    ASSERT_EQ(ZevVideoSim_GetCapture(videostream::Window(window_).hSource, &capture), ZEV_V_OK);
+    EXPECT_EQ(capture.iCamera, 0);
+
+    void *window2 = ZevVideoSim_CreateWindow(640, 360);
+    _VideoCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiSessionId = id;
+    caps.uiParamMask = 0x1;
+    caps.stVideoDevice.uiParamMask = 0x10;
+    caps.stVideoDevice.stLocalRender.uiParamMask = 0x1;
+    caps.stVideoDevice.stLocalRender.pRender = window2;
+    EXPECT_EQ(MEDIA_SetVideoCaps(&caps), MEDIA_RET_OK);
+    EXPECT_EQ(ZevVideoSim_WaitWindowFrames(window2, 3, 10000), ZEV_V_OK);
+    const uint32_t left = videostream::Window(window_).uiFrames;
+    EXPECT_EQ(
+        ZevVideoSim_WaitWindowFrames(window2, videostream::Window(window2).uiFrames + 3, 10000),
+        ZEV_V_OK);
+    EXPECT_EQ(videostream::Window(window_).uiFrames, left);
+
+    caps.stVideoDevice.uiParamMask = 0x1;
+    caps.stVideoDevice.iCaptureIdx = 1;
+    EXPECT_EQ(MEDIA_SetVideoCaps(&caps), MEDIA_RET_OK);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_VIDEO_SIM_WINDOW w = videostream::Window(window2);
+        ZEV_VIDEO_SIM_CAPTURE c{};
+        return ZevVideoSim_GetCapture(w.hSource, &c) == ZEV_V_OK && c.iCamera == 1;
+    }));
+    const uint32_t shown = videostream::Window(window2).uiFrames;
+    EXPECT_EQ(ZevVideoSim_WaitWindowFrames(window2, shown + 3, 10000), ZEV_V_OK);
+    EXPECT_EQ(videostream::Window(window2).uiCrcFailures, 0u);
+    EXPECT_EQ(Session(id)->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
+    ZevVideoSim_DestroyWindow(window2);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The media API's device, processing and video control calls over the build's audio and video
 // services and the engine stand-ins, on one call of a session: audio to the far end of the
 // audio service tests and an H.264 camera stream. What the settings leave in the stand-ins, the
-// speaker file's level read by sox, and the events the stand-ins raise.
+// speaker file's level read by sox, the events the stand-ins raise, and the call's recordings
+// against the engine's taps.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -26,6 +27,14 @@ ZEV_SIM_ENGINE_STATE EffectsEngine()
     memset(&s, 0, sizeof(s));
     EXPECT_EQ(ZevAudioSim_GetEngineState(&s), 0);
     return s;
+}
+
+// The RMS level change in the speaker file from the burst played before mark `first` to the one
+// before `second` (speaker samples): the same stretch of each, 150 ms ending 50 ms before its mark.
+double EffectsLevelChange(const std::string &speaker, uint64_t first, uint64_t second)
+{
+    return soxstats::Level(speaker, "RMS lev dB", 2400, second - 3200) -
+           soxstats::Level(speaker, "RMS lev dB", 2400, first - 3200);
 }
 
 // A call of the service's sessions with the layer started through the API; the notification
@@ -201,10 +210,7 @@ TEST_F(ApiDeviceEffectsTest, SettingsOfACallReachTheStandIns)
     // The speaker file is written when the engine stops: half scale is 6.02 dB down.
     ASSERT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
-    // The same stretch of each burst: 150 ms ending 50 ms before its mark.
-    const double full = soxstats::Level(speaker_, "RMS lev dB", 2400, half - 3200);
-    const double lowered = soxstats::Level(speaker_, "RMS lev dB", 2400, end - 3200);
-    EXPECT_NEAR(lowered - full, -6.02, 0.5);
+    EXPECT_NEAR(EffectsLevelChange(speaker_, half, end), -6.02, 0.5);
 }
 
 // Recordings of a call with a camera stream through the API: the received side (type 2) holds
@@ -288,10 +294,7 @@ TEST_F(ApiDeviceEffectsTest, AnOutputGainLowersTheSpeaker)
 
     ASSERT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);  // the speaker file is written
-    // The same stretch of each burst: 150 ms ending 50 ms before its mark.
-    EXPECT_NEAR(soxstats::Level(speaker_, "RMS lev dB", 2400, lowered - 3200) -
-                    soxstats::Level(speaker_, "RMS lev dB", 2400, full - 3200),
-                -6.02, 0.5);
+    EXPECT_NEAR(EffectsLevelChange(speaker_, full, lowered), -6.02, 0.5);
 }
 
 // The video settings call on a session previewing its camera stream: a stand-in window given as

@@ -1,14 +1,21 @@
 // The media API's device, processing and video control calls over the build's audio and video
 // services and the engine stand-ins, on one call of a session: audio to the far end of the
 // audio service tests and an H.264 camera stream. What the settings leave in the stand-ins, the
-// speaker file's level read by sox, and the events the stand-ins raise.
+// speaker file's level read by sox, the events the stand-ins raise, and the call's recordings
+// against the engine's taps.
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "api_fixture.h"
 #include "service_call_fixture.h"
+#include "record_files.h"
 #include "sox_stats.h"
 #include "zev_audio_sim.h"
 
@@ -22,9 +29,17 @@ ZEV_SIM_ENGINE_STATE EffectsEngine()
     return s;
 }
 
+// The RMS level change in the speaker file from the burst played before mark `first` to the one
+// before `second` (speaker samples): the same stretch of each, 150 ms ending 50 ms before its mark.
+double EffectsLevelChange(const std::string &speaker, uint64_t first, uint64_t second)
+{
+    return soxstats::Level(speaker, "RMS lev dB", 2400, second - 3200) -
+           soxstats::Level(speaker, "RMS lev dB", 2400, first - 3200);
+}
+
 // A call of the service's sessions with the layer started through the API; the notification
 // host hands the raw events back. The speaker file and the connected device type are the audio
-// stand-in's.
+// stand-in's; the engine's taps are written into the scratch folder.
 class ApiDeviceEffectsTest : public svccall::ServiceCallTest {
 protected:
     void SetUp() override
@@ -32,6 +47,7 @@ protected:
         speaker_ = dir_ / "speaker.wav";
         setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
         setenv("ZEV_AUDIO_DEVICE_TYPE", "3", 1);
+        setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
         svcsession::ServiceSessionTest::SetUp();
         MediaPlayFileListClear();
         const _MediaInit init = svctest::MakeInit(1, 1);
@@ -51,6 +67,7 @@ protected:
         ZevAudioSim_SetLevels(-1, -1);
         unsetenv("ZEV_AUDIO_SPEAKER");
         unsetenv("ZEV_AUDIO_DEVICE_TYPE");
+        unsetenv("ZEV_AUDIO_TAP_DIR");
     }
 
     nuvtest::ScratchDir dir_;
@@ -193,10 +210,135 @@ TEST_F(ApiDeviceEffectsTest, SettingsOfACallReachTheStandIns)
     // The speaker file is written when the engine stops: half scale is 6.02 dB down.
     ASSERT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
-    // The same stretch of each burst: 150 ms ending 50 ms before its mark.
-    const double full = soxstats::Level(speaker_, "RMS lev dB", 2400, half - 3200);
-    const double lowered = soxstats::Level(speaker_, "RMS lev dB", 2400, end - 3200);
-    EXPECT_NEAR(lowered - full, -6.02, 0.5);
+    EXPECT_NEAR(EffectsLevelChange(speaker_, half, end), -6.02, 0.5);
+}
+
+// Recordings of a call with a camera stream through the API: the received side (type 2) holds
+// the engine's decoded audio as played (its tap); audio with video (type 7) is taken and stopped
+// and writes no file: the video service records nothing and hands the audio service no record
+// callback, so its audio part records nothing either.
+TEST_F(ApiDeviceEffectsTest, RecordingsOfACall)
+{
+    tagMEDIA_CHAN_PARAMS chan;
+    const uint32_t id = AudioCall(&chan);
+    ASSERT_TRUE(peer_);
+    tagMEDIA_STREAM_PARAMS req;
+    ASSERT_NO_FATAL_FAILURE(VideoStream(id, &req));
+    const int32_t channel = AudioChannel(id);
+    std::atomic<bool> done{false};
+    std::thread far([&] {
+        while (!done) {
+            (void)peer_->SendG722(audiopeer::Tones(400), 9, 0x77);
+        }
+    });
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::ChannelState(channel).iPlaying != 0; }, 5000));
+
+    const std::string file = dir_ / "rec.wav";
+    for (uint8_t type : {2, 7}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        tagMEDIA_S_RECORD record;
+        memset(&record, 0, sizeof(record));
+        record.uiSessionId = id;
+        record.ucRecordType = type;
+        record.uiSampleFreq = 16000;
+        strcpy(record.acFileName, (type == 2 ? file : dir_ / "rec7.wav").c_str());
+        strcpy(record.acCodecName, "L16");
+        const uint32_t before = sessioncall::Stats(channel).uiRecordedSamples;
+        EXPECT_EQ(MEDIA_StartRecord(&record), MEDIA_RET_OK);
+        if (type == 2) {
+            EXPECT_TRUE(nuvtest::Eventually(
+                [&] { return sessioncall::Stats(channel).uiRecordedSamples >= before + 8000; }));
+        }
+        EXPECT_EQ(MEDIA_StopRecord(&record), MEDIA_RET_OK);
+        EXPECT_TRUE(nuvtest::Eventually(
+            [&] { return sessioncall::ChannelState(channel).iRecording == 0; }));
+    }
+    done = true;
+    far.join();
+    ASSERT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);  // the taps are written
+
+    const std::pair<int, long> info = recfiles::Soxi(file);
+    EXPECT_EQ(info.first, 16000);
+    EXPECT_GE(info.second, 8000);
+    audiopeer::Pcm recorded;
+    ASSERT_TRUE(audiopeer::ReadWav(file, &recorded));
+    EXPECT_TRUE(audiopeer::Align(recfiles::Tap(dir_, channel, "decoder_out"), recorded).exact);
+    EXPECT_NE(access((dir_ / "rec7.wav").c_str(), F_OK), 0);
+}
+
+// An output gain set through the capabilities call scales what the call plays: gain 5 of 10 is
+// 6.02 dB down in the speaker file.
+TEST_F(ApiDeviceEffectsTest, AnOutputGainLowersTheSpeaker)
+{
+    tagMEDIA_CHAN_PARAMS chan;
+    const uint32_t id = AudioCall(&chan);
+    ASSERT_TRUE(peer_);
+    const int32_t channel = AudioChannel(id);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iPlaying; }));
+    const std::vector<int16_t> tones = audiopeer::Tones(400);
+    peer_->SendG722(tones, 9, 0x5151);
+    const uint64_t full = EffectsEngine().ulSpeakerSamples;
+    _AudioCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiSessionId = id;
+    caps.uiParamMask = 0x2;
+    caps.stAudioParams.uiParamMask = 0x2;
+    caps.stAudioParams.iOutGain = 5;
+    ASSERT_EQ(MEDIA_SetAudioCaps(&caps), MEDIA_RET_OK);
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::ChannelState(channel).fOutputScale == 0.5f; }));
+    peer_->SendG722(tones, 9, 0x5151);
+    const uint64_t lowered = EffectsEngine().ulSpeakerSamples;
+
+    ASSERT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);  // the speaker file is written
+    EXPECT_NEAR(EffectsLevelChange(speaker_, full, lowered), -6.02, 0.5);
+}
+
+// The video settings call on a session previewing its camera stream: a stand-in window given as
+// the local render takes the preview from the old one, and capture index 1 puts the second
+// camera's pictures there, their stamps intact.
+TEST_F(ApiDeviceEffectsTest, VideoSettingsMoveThePreview)
+{
+    const uint32_t id = NewSession();
+    tagMEDIA_STREAM_PARAMS req;
+    ASSERT_NO_FATAL_FAILURE(VideoStream(id, &req));
+    ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
+    ZEV_VIDEO_SIM_CAPTURE capture{};
+    ASSERT_EQ(ZevVideoSim_GetCapture(videostream::Window(window_).hSource, &capture), ZEV_V_OK);
+    EXPECT_EQ(capture.iCamera, 0);
+
+    void *window2 = ZevVideoSim_CreateWindow(640, 360);
+    _VideoCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiSessionId = id;
+    caps.uiParamMask = 0x1;
+    caps.stVideoDevice.uiParamMask = 0x10;
+    caps.stVideoDevice.stLocalRender.uiParamMask = 0x1;
+    caps.stVideoDevice.stLocalRender.pRender = window2;
+    EXPECT_EQ(MEDIA_SetVideoCaps(&caps), MEDIA_RET_OK);
+    EXPECT_EQ(ZevVideoSim_WaitWindowFrames(window2, 3, 10000), ZEV_V_OK);
+    const uint32_t left = videostream::Window(window_).uiFrames;
+    EXPECT_EQ(
+        ZevVideoSim_WaitWindowFrames(window2, videostream::Window(window2).uiFrames + 3, 10000),
+        ZEV_V_OK);
+    EXPECT_EQ(videostream::Window(window_).uiFrames, left);
+
+    caps.stVideoDevice.uiParamMask = 0x1;
+    caps.stVideoDevice.iCaptureIdx = 1;
+    EXPECT_EQ(MEDIA_SetVideoCaps(&caps), MEDIA_RET_OK);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_VIDEO_SIM_WINDOW w = videostream::Window(window2);
+        ZEV_VIDEO_SIM_CAPTURE c{};
+        return ZevVideoSim_GetCapture(w.hSource, &c) == ZEV_V_OK && c.iCamera == 1;
+    }));
+    const uint32_t shown = videostream::Window(window2).uiFrames;
+    EXPECT_EQ(ZevVideoSim_WaitWindowFrames(window2, shown + 3, 10000), ZEV_V_OK);
+    EXPECT_EQ(videostream::Window(window2).uiCrcFailures, 0u);
+    EXPECT_EQ(Session(id)->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
+    ZevVideoSim_DestroyWindow(window2);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "api_fixture.h"
 #include "g722_loopback_params.h"
 #include "nuv_test_files.h"
+#include "record_files.h"
 #include "session_audio_call.h"
 #include "socket_util.h"
 #include "sox_stats.h"
@@ -268,9 +270,9 @@ TEST_F(ApiPlaybackBuiltTest, RecordingsWriteTheirFiles)
         }
         (void)MEDIA_StopRecord(&record);
         if (row.file) {
-            int status = -1;
-            EXPECT_EQ(atoi(nuvtest::RunCommand("soxi -r '" + file + "'", &status).c_str()), 16000);
-            EXPECT_GE(atol(nuvtest::RunCommand("soxi -s '" + file + "'", &status).c_str()), 8000);
+            const std::pair<int, long> info = recfiles::Soxi(file);
+            EXPECT_EQ(info.first, 16000);
+            EXPECT_GE(info.second, 8000);
         } else {
             EXPECT_NE(access(file.c_str(), F_OK), 0);
         }

@@ -13,32 +13,13 @@
 
 #include "MediaAudioParams.h"
 #include "MediaRequestAudio.h"
+#include "record_files.h"
 #include "service_call_fixture.h"
 #include "signals.h"
 
 namespace {
 
 using audiopeer::Pcm;
-
-// The engine's tap of a channel: "encoder_in" or "decoder_out" at 16000 Hz.
-Pcm RecTap(const nuvtest::ScratchDir &dir, int32_t channel, const char *leaf)
-{
-    Pcm pcm;
-    EXPECT_TRUE(audiopeer::ReadWav(
-        dir / ("ch" + std::to_string(channel) + "_" + leaf + "_16000.wav"), &pcm))
-        << leaf;
-    return pcm;
-}
-
-// What soxi says of a file: its rate and its length in samples.
-std::pair<int, long> Soxi(const std::string &path)
-{
-    int status = -1;
-    const std::string rate = nuvtest::RunCommand("soxi -r '" + path + "'", &status);
-    EXPECT_EQ(status, 0) << path;
-    const std::string samples = nuvtest::RunCommand("soxi -s '" + path + "'", &status);
-    return {atoi(rate.c_str()), atol(samples.c_str())};
-}
 
 // True when `mixed` is, 10 ms block by block (160 samples, as the engine records), a stretch
 // of `sent` plus a block of `played`, clamped; in a tick where one side had nothing the other
@@ -274,12 +255,12 @@ TEST_F(ServiceRecordBuiltTest, EachTypeRecordsItsSideOfACall)
 
     Pcm micPcm;
     ASSERT_TRUE(audiopeer::ReadWav(mic_, &micPcm));
-    const Pcm sent = RecTap(dir_, channel, "encoder_in");
-    const Pcm played = RecTap(dir_, channel, "decoder_out");
+    const Pcm sent = recfiles::Tap(dir_, channel, "encoder_in");
+    const Pcm played = recfiles::Tap(dir_, channel, "decoder_out");
     Pcm rec[4];
     for (int type = 0; type < 4; ++type) {
         const std::string path = dir_ / ("rec" + std::to_string(type) + ".wav");
-        const std::pair<int, long> info = Soxi(path);
+        const std::pair<int, long> info = recfiles::Soxi(path);
         EXPECT_EQ(info.first, 16000) << type;
         EXPECT_GE(info.second, 8000) << type;
         ASSERT_TRUE(audiopeer::ReadWav(path, &rec[type])) << type;

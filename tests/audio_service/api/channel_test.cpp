@@ -69,12 +69,15 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
         EXPECT_EQ(a.clear.size(), 12u + 160u);
         payloads.insert(payloads.end(), a.clear.begin() + 12, a.clear.end());
     }
+    // A slow machine may keep the call going past the end of the microphone file: what comes
+    // after it is not the file's coding, so the file's length is compared.
     std::vector<uint8_t> want = audiopeer::G722Encode(mic);
     want.resize(std::min(want.size(), payloads.size()));
-    size_t differ =
-        std::mismatch(payloads.begin(), payloads.end(), want.begin()).first - payloads.begin();
-    EXPECT_TRUE(payloads == want) << "payloads differ from spandsp's coding of the microphone "
-                                  << "from byte " << differ << " of " << payloads.size();
+    const std::vector<uint8_t> head(payloads.begin(),
+                                    payloads.begin() + static_cast<long>(want.size()));
+    size_t differ = std::mismatch(head.begin(), head.end(), want.begin()).first - head.begin();
+    EXPECT_TRUE(head == want) << "payloads differ from spandsp's coding of the microphone "
+                              << "from byte " << differ << " of " << payloads.size();
     // The peer's own record of them: the payloads and their decoding.
     peer_->WriteReceived(dir_ / "far.g722", dir_ / "far.wav");
     Pcm heard;

@@ -15,8 +15,10 @@
 #include "notify_host.h"
 #include "nuv_socket.h"
 #include "nuv_test_files.h"
+#include "service_call_fixture.h"
 #include "session_audio_call.h"
 #include "sox_stats.h"
+#include "sv_peer.h"
 
 namespace apicall {
 
@@ -34,7 +36,7 @@ protected:
         setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
         setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
         setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
-        const _MediaInit init = svctest::MakeInit(1, 0);
+        const _MediaInit init = svctest::MakeInit(1, video_);
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         saved_ = *svctest::Service()->GetConfigPtr();
         _MediaConfig config;
@@ -74,6 +76,7 @@ protected:
         EXPECT_EQ(MEDIA_DeleteSession(id), 0);
     }
 
+    uint32_t video_ = 0;  // 1: the video service too
     nuvtest::ScratchDir dir_;
     std::string mic_, speaker_;
     _AudioConfig range_;
@@ -356,6 +359,109 @@ TEST_F(ApiCallTest, ThinClientLinkCalls)
     memset(&addr, 0x5A, sizeof(addr));
     EXPECT_EQ(MEDIA_GetTCIpAddr(&addr), 1);
     EXPECT_EQ(addr.enAddrType, 0x5A5A5A5Au);
+}
+
+// The call's video half with both services loaded: the layer's video range, the camera and the
+// local window set by MEDIA_SetVideoCaps, an H.264 640x360 stream to the video service tests'
+// peer program at 127.0.0.2 and its watch of the first up stream.
+class ApiVideoCallTest : public ApiCallTest {
+protected:
+    ApiVideoCallTest() { video_ = 1; }
+    void TearDown() override
+    {
+        ApiCallTest::TearDown();
+        if (window_ != nullptr) {
+            ZevVideoSim_DestroyWindow(window_);
+        }
+    }
+    void *window_ = nullptr;
+};
+
+// The peer shows the up stream it asked for, whole and in order; the video statistics read
+// through the layer name the stream's codec, far address and frame size.
+TEST_F(ApiVideoCallTest, CameraStreamToThePeerWithMediaCallsOnly)
+{
+    _VideoCaps ports;
+    memset(&ports, 0, sizeof(ports));
+    ports.uiParamMask = 0x2;
+    ports.stVideoTrans.uiParamMask = 0x1;
+    ports.stVideoTrans.usStartPort =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(28000 + getpid() % 600 * 20), 20);
+    ports.stVideoTrans.usEndPort = static_cast<uint16_t>(ports.stVideoTrans.usStartPort + 19);
+    ASSERT_EQ(MEDIA_SetVideoCaps(&ports), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_VIDEO, &local), 0);
+    EXPECT_GE(local.usRtpPort, ports.stVideoTrans.usStartPort);
+    EXPECT_LE(local.usRtcpPort, ports.stVideoTrans.usEndPort);
+    EXPECT_TRUE(SocketListed(local.usRtpPort));
+
+    window_ = ZevVideoSim_CreateWindow(640, 360);
+    _VideoCaps camera;
+    memset(&camera, 0, sizeof(camera));
+    camera.uiSessionId = id;
+    camera.uiParamMask = 0x1;
+    camera.stVideoDevice.uiParamMask = 0x1 | 0x10;
+    camera.stVideoDevice.iCaptureIdx = 0;
+    camera.stVideoDevice.stLocalRender.uiParamMask = 0x1;
+    camera.stVideoDevice.stLocalRender.pRender = window_;
+    ASSERT_EQ(MEDIA_SetVideoCaps(&camera), 0);
+
+    // The video service raises its real-time records while the host has a callback.
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), 0);
+    svtest::Peer peer(local.usRtpPort);
+    const std::vector<long> peerPort = peer.Answer("PORT");
+    ASSERT_EQ(peerPort.size(), 1u);
+    ASSERT_EQ(peer.Line(), "READY");
+    tagMEDIA_STREAM_PARAMS stream =
+        svccall::H264StreamTo(static_cast<uint16_t>(peerPort[0]), svtest::kTestUp);
+    stream.stVideo.uiSvcSwitch = 1;
+    ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+    tagMEDIA_S_UP_STREAM_INFO watch;
+    memset(&watch, 0, sizeof(watch));
+    watch.ulNum = 1;
+    watch.astRow[0] = {svtest::kTestUp, 360, 640, 800, 0};
+    tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
+    ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
+    const std::vector<long> first = peer.WindowFilled(3);
+    ASSERT_EQ(first.size(), 2u);
+    const std::vector<long> later = peer.WindowFilled(static_cast<unsigned>(first[0]) + 3);
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_GT(later[1], first[1]) << "frame numbers rise";
+
+    // The video service's one-second real-time record, read back through the layer: the slot
+    // of the up stream the peer shows carries the stream's codec, size and profile.
+    _SessVideoStatistic stat;
+    const _SessVideoStatisticEntry *sending = nullptr;
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] {
+            memset(&stat, 0, sizeof(stat));
+            EXPECT_EQ(MEDIA_GetSessSvcVideoStatistic(id, &stat), 0);
+            for (const _SessVideoStatisticEntry &e : stat.astSvc) {
+                if (e.uiSendFrameRate != 0) {
+                    sending = &e;
+                }
+            }
+            return sending != nullptr;
+        },
+        5000));
+    EXPECT_STREQ(sending->acEncCodecName, "H264");
+    EXPECT_STREQ(sending->acSendFrameSize, "640*360");
+    EXPECT_EQ(sending->uiSendWidth, 640u);
+    EXPECT_EQ(sending->uiSendHeight, 360u);
+    EXPECT_STREQ(sending->acSendProfile, "BP");
+    EXPECT_GT(sending->uiSendBitRate, 0u);
+    EXPECT_EQ(sending->bEncrypted, 0u);
+    EXPECT_STREQ(stat.acRemoteIp, "127.0.0.2");
+
+    ASSERT_NO_FATAL_FAILURE(peer.Quit());
+    EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
 }
 
 }  // namespace apicall

@@ -98,14 +98,14 @@ bool SocketListed(uint16_t port)
     return out.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
 }
 
-// The session's audio prepared on 127.0.0.1 with MEDIA_GetLocalAddr; port 0 when refused.
-_MEDIA_NET_ADDR_S LocalAudio(uint32_t id)
+// The session's medium prepared on 127.0.0.1 with MEDIA_GetLocalAddr; port 0 when refused.
+_MEDIA_NET_ADDR_S LocalAddr(uint32_t id, _MEDIA_CHANNEL_TYPE_E type = MEDIA_CHANNEL_AUDIO)
 {
     _MEDIA_NET_ADDR_S local;
     memset(&local, 0, sizeof(local));
     local.enAddrType = 2;
     strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-    EXPECT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    EXPECT_EQ(MEDIA_GetLocalAddr(id, type, &local), 0);
     return local;
 }
 
@@ -141,7 +141,7 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
 {
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);
     ASSERT_NE(local.usRtpPort, 0);
     EXPECT_GE(local.usRtpPort, range_.usStartPort);
     EXPECT_LE(local.usRtcpPort, range_.usEndPort);
@@ -251,7 +251,7 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
 {
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);
     ASSERT_NE(local.usRtpPort, 0);
     tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(local.usRtpPort);
     chan.bSrtp = 0;
@@ -282,7 +282,7 @@ TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)
     ASSERT_EQ(MEDIA_SetFireWallMode(modes), 0);
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);
     ASSERT_NE(local.usRtpPort, 0);
     EXPECT_TRUE(SocketListed(local.usRtpPort));
     EXPECT_EQ(nsocket_take_journal(journal, sizeof(journal)), 0) << journal;
@@ -304,7 +304,7 @@ TEST_F(ApiCallTest, MulticastPlaysTheSelectedSender)
 {
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAudio(id);  // the socket the groups arrive on
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);  // the socket the groups arrive on
     ASSERT_NE(local.usRtpPort, 0);
     const tagMEDIA_MUTICAST_CODEC codec = {"G722", 9, {0, 0}, 16000};
     ASSERT_EQ(MEDIA_OpenMutiCastChannel(&codec), 0);
@@ -391,11 +391,8 @@ TEST_F(ApiVideoCallTest, CameraStreamToThePeerWithMediaCallsOnly)
     ASSERT_EQ(MEDIA_SetVideoCaps(&ports), 0);
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    _MEDIA_NET_ADDR_S local;
-    memset(&local, 0, sizeof(local));
-    local.enAddrType = 2;
-    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-    ASSERT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_VIDEO, &local), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id, MEDIA_CHANNEL_VIDEO);
+    ASSERT_NE(local.usRtpPort, 0);
     EXPECT_GE(local.usRtpPort, ports.stVideoTrans.usStartPort);
     EXPECT_LE(local.usRtcpPort, ports.stVideoTrans.usEndPort);
     EXPECT_TRUE(SocketListed(local.usRtpPort));

@@ -186,28 +186,36 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     tagMEDIA_REALTIME_INFO rt;
     memset(&rt, 0, sizeof(rt));
     ASSERT_EQ(MEDIA_GetRealTimeInfo(id, &rt), 0);
-    struct {
-        const void *record;
+    // The statistic's fields as the Python struct module reads them, against the event's words.
+    const std::string fields = apitest::PyFields("_SessAudioStatistic", stat);
+    const struct {
+        const char *field;
+        size_t ni;
+    } named[] = {
+        {"auiLink4to7[0]", 16}, {"auiLink4to7[1]", 20}, {"auiLink4to7[2]", 24},
+        {"auiLink4to7[3]", 28}, {"uiPacketsLost", 44},  {"auiLink0to3[0]", 0},
+        {"auiLink0to3[1]", 4},  {"auiLink0to3[2]", 8},  {"auiLink0to3[3]", 12},
+        {"uiPacketsLost2", 44}, {"uiBytesSent", 128},   {"uiBytesRecv", 132},
+        {"uiStat136", 136},     {"uiLink8", 32},        {"uiRecvRate", 36},
+    };
+    for (const auto &n : named) {
+        EXPECT_TRUE(apitest::Has(fields, n.field + ("=" + std::to_string(WordAt(&ni, n.ni)))))
+            << n.field << fields;
+    }
+    for (const char *field : {"uiZero=0", "uiReserved0=2880154539" /* 0xABABABAB: untouched */,
+                              "acSendCodecName=G722", "bSrtp=1", "acRemoteIp=127.0.0.2"}) {
+        EXPECT_TRUE(apitest::Has(fields, field)) << field << fields;
+    }
+    const struct {
         size_t offset, ni;
-    } const words[] = {
-        {&stat, 4, 16},      {&stat, 8, 20},      {&stat, 12, 24},    {&stat, 16, 28},
-        {&stat, 40, 44},     {&stat, 60, 0},      {&stat, 64, 4},     {&stat, 68, 8},
-        {&stat, 72, 12},     {&stat, 96, 44},     {&stat, 100, 128},  {&stat, 104, 132},
-        {&stat, 108, 136},   {&stat, 112, 32},    {&stat, 116, 36},   {&rt, 12, 32},
-        {&rt, 16, 16},       {&rt, 24, 44},       {&rt, 28, 24},      {&rt, 32, 28},
-        {&rt, 972 + 12, 36}, {&rt, 972 + 16, 0},  {&rt, 972 + 20, 4}, {&rt, 972 + 24, 44},
-        {&rt, 972 + 28, 8},  {&rt, 972 + 32, 12},
+    } words[] = {
+        {12, 32},      {16, 16},      {24, 44},       {28, 24},      {32, 28},       {972 + 12, 36},
+        {972 + 16, 0}, {972 + 20, 4}, {972 + 24, 44}, {972 + 28, 8}, {972 + 32, 12},
     };
     for (const auto &w : words) {
-        SCOPED_TRACE(testing::Message()
-                     << (w.record == &stat ? "statistic " : "real time ") << w.offset);
-        EXPECT_EQ(WordAt(w.record, w.offset), WordAt(&ni, w.ni));
+        SCOPED_TRACE(testing::Message() << "real time " << w.offset);
+        EXPECT_EQ(WordAt(&rt, w.offset), WordAt(&ni, w.ni));
     }
-    EXPECT_EQ(stat.uiZero, 0u);
-    EXPECT_EQ(stat.uiReserved0, 0xABABABABu);
-    EXPECT_STREQ(stat.acSendCodecName, "G722");
-    EXPECT_EQ(stat.bSrtp, 1u);
-    EXPECT_STREQ(stat.acRemoteIp, "127.0.0.2");
     tagMEDIA_CHAN_INFO info;
     memset(&info, 0, sizeof(info));
     ASSERT_EQ(MEDIA_GetChannelInfo(id, &info), 0);

@@ -186,7 +186,25 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     tagMEDIA_REALTIME_INFO rt;
     memset(&rt, 0, sizeof(rt));
     ASSERT_EQ(MEDIA_GetRealTimeInfo(id, &rt), 0);
-    // The statistic's fields as the Python struct module reads them, against the event's words.
+    const struct {
+        size_t offset, ni;
+    } words[] = {
+        {12, 32},      {16, 16},      {24, 44},       {28, 24},      {32, 28},       {972 + 12, 36},
+        {972 + 16, 0}, {972 + 20, 4}, {972 + 24, 44}, {972 + 28, 8}, {972 + 32, 12},
+    };
+    for (const auto &w : words) {
+        SCOPED_TRACE(testing::Message() << "real time " << w.offset);
+        EXPECT_EQ(WordAt(&rt, w.offset), WordAt(&ni, w.ni));
+    }
+    tagMEDIA_CHAN_INFO info;
+    memset(&info, 0, sizeof(info));
+    ASSERT_EQ(MEDIA_GetChannelInfo(id, &info), 0);
+    EXPECT_EQ(WordAt(&info, 16), 1u);
+    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
+
+    ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    // The statistic's fields as the Python struct module reads them, against the event's words
+    // (read with the channel stopped: the microphone file bounds the call).
     const std::string fields = apitest::PyFields("_SessAudioStatistic", stat);
     const struct {
         const char *field;
@@ -206,23 +224,6 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
                               "acSendCodecName=G722", "bSrtp=1", "acRemoteIp=127.0.0.2"}) {
         EXPECT_TRUE(apitest::Has(fields, field)) << field << fields;
     }
-    const struct {
-        size_t offset, ni;
-    } words[] = {
-        {12, 32},      {16, 16},      {24, 44},       {28, 24},      {32, 28},       {972 + 12, 36},
-        {972 + 16, 0}, {972 + 20, 4}, {972 + 24, 44}, {972 + 28, 8}, {972 + 32, 12},
-    };
-    for (const auto &w : words) {
-        SCOPED_TRACE(testing::Message() << "real time " << w.offset);
-        EXPECT_EQ(WordAt(&rt, w.offset), WordAt(&ni, w.ni));
-    }
-    tagMEDIA_CHAN_INFO info;
-    memset(&info, 0, sizeof(info));
-    ASSERT_EQ(MEDIA_GetChannelInfo(id, &info), 0);
-    EXPECT_EQ(WordAt(&info, 16), 1u);
-    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
-
-    ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     std::vector<uint8_t> payloads;
     for (const Arrival &a : peer->Arrivals()) {
         if (!a.bRtcp) {

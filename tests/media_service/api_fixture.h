@@ -11,8 +11,8 @@
 
 #include "MediaCallBack.h"
 #include "notify_host.h"
-#include "nuv_test_files.h"
 #include "nuv_media_api.h"
+#include "nuv_test_files.h"
 #include "service_fixture.h"
 
 namespace apitest {
@@ -55,7 +55,7 @@ inline std::string Hex(const void *data, size_t size)
 
 // The fields api_records.py reads from a record's bytes, "field=value" each.
 template <class Record>
-inline std::string PyFields(const char *name, const Record &record)
+std::string PyFields(const char *name, const Record &record)
 {
     int status = -1;
     const std::string out =

@@ -1,6 +1,7 @@
 // The media API over the build's audio service and engine stand-in: an SRTP G.722 call to the
 // far end of the audio service tests made with MEDIA_ calls only, its statistics from a net
-// information event handed back as the audio service raises it, and the thin-client link.
+// information event handed back as the audio service raises it, and the thin-client link; with
+// the video service too, the call's camera stream to the video service tests' peer program.
 #include <stdio.h>
 
 #include <thread>

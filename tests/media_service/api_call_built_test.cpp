@@ -1,6 +1,7 @@
 // The media API over the build's audio service and engine stand-in: an SRTP G.722 call to the
 // far end of the audio service tests made with MEDIA_ calls only, its statistics from a net
-// information event handed back as the audio service raises it, and the thin-client link.
+// information event handed back as the audio service raises it, and the thin-client link; with
+// the video service too, the call's camera stream to the video service tests' peer program.
 #include <stdio.h>
 
 #include <thread>
@@ -15,8 +16,10 @@
 #include "notify_host.h"
 #include "nuv_socket.h"
 #include "nuv_test_files.h"
+#include "service_call_fixture.h"
 #include "session_audio_call.h"
 #include "sox_stats.h"
+#include "sv_peer.h"
 
 namespace apicall {
 
@@ -34,7 +37,7 @@ protected:
         setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
         setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
         setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
-        const _MediaInit init = svctest::MakeInit(1, 0);
+        const _MediaInit init = svctest::MakeInit(1, video_);
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         saved_ = *svctest::Service()->GetConfigPtr();
         _MediaConfig config;
@@ -74,6 +77,7 @@ protected:
         EXPECT_EQ(MEDIA_DeleteSession(id), 0);
     }
 
+    uint32_t video_ = 0;  // 1: the video service too
     nuvtest::ScratchDir dir_;
     std::string mic_, speaker_;
     _AudioConfig range_;
@@ -95,14 +99,14 @@ bool SocketListed(uint16_t port)
     return out.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
 }
 
-// The session's audio prepared on 127.0.0.1 with MEDIA_GetLocalAddr; port 0 when refused.
-_MEDIA_NET_ADDR_S LocalAudio(uint32_t id)
+// The session's medium prepared on 127.0.0.1 with MEDIA_GetLocalAddr; port 0 when refused.
+_MEDIA_NET_ADDR_S LocalAddr(uint32_t id, _MEDIA_CHANNEL_TYPE_E type = MEDIA_CHANNEL_AUDIO)
 {
     _MEDIA_NET_ADDR_S local;
     memset(&local, 0, sizeof(local));
     local.enAddrType = 2;
     strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-    EXPECT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), 0);
+    EXPECT_EQ(MEDIA_GetLocalAddr(id, type, &local), 0);
     return local;
 }
 
@@ -138,7 +142,7 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
 {
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);
     ASSERT_NE(local.usRtpPort, 0);
     EXPECT_GE(local.usRtpPort, range_.usStartPort);
     EXPECT_LE(local.usRtcpPort, range_.usEndPort);
@@ -183,28 +187,16 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     tagMEDIA_REALTIME_INFO rt;
     memset(&rt, 0, sizeof(rt));
     ASSERT_EQ(MEDIA_GetRealTimeInfo(id, &rt), 0);
-    struct {
-        const void *record;
+    const struct {
         size_t offset, ni;
-    } const words[] = {
-        {&stat, 4, 16},      {&stat, 8, 20},      {&stat, 12, 24},    {&stat, 16, 28},
-        {&stat, 40, 44},     {&stat, 60, 0},      {&stat, 64, 4},     {&stat, 68, 8},
-        {&stat, 72, 12},     {&stat, 96, 44},     {&stat, 100, 128},  {&stat, 104, 132},
-        {&stat, 108, 136},   {&stat, 112, 32},    {&stat, 116, 36},   {&rt, 12, 32},
-        {&rt, 16, 16},       {&rt, 24, 44},       {&rt, 28, 24},      {&rt, 32, 28},
-        {&rt, 972 + 12, 36}, {&rt, 972 + 16, 0},  {&rt, 972 + 20, 4}, {&rt, 972 + 24, 44},
-        {&rt, 972 + 28, 8},  {&rt, 972 + 32, 12},
+    } words[] = {
+        {12, 32},      {16, 16},      {24, 44},       {28, 24},      {32, 28},       {972 + 12, 36},
+        {972 + 16, 0}, {972 + 20, 4}, {972 + 24, 44}, {972 + 28, 8}, {972 + 32, 12},
     };
     for (const auto &w : words) {
-        SCOPED_TRACE(testing::Message()
-                     << (w.record == &stat ? "statistic " : "real time ") << w.offset);
-        EXPECT_EQ(WordAt(w.record, w.offset), WordAt(&ni, w.ni));
+        SCOPED_TRACE(testing::Message() << "real time " << w.offset);
+        EXPECT_EQ(WordAt(&rt, w.offset), WordAt(&ni, w.ni));
     }
-    EXPECT_EQ(stat.uiZero, 0u);
-    EXPECT_EQ(stat.uiReserved0, 0xABABABABu);
-    EXPECT_STREQ(stat.acSendCodecName, "G722");
-    EXPECT_EQ(stat.bSrtp, 1u);
-    EXPECT_STREQ(stat.acRemoteIp, "127.0.0.2");
     tagMEDIA_CHAN_INFO info;
     memset(&info, 0, sizeof(info));
     ASSERT_EQ(MEDIA_GetChannelInfo(id, &info), 0);
@@ -212,6 +204,27 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
 
     ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    // The statistic's fields as the Python struct module reads them, against the event's words
+    // (read with the channel stopped: the microphone file bounds the call).
+    const std::string fields = apitest::PyFields("_SessAudioStatistic", stat);
+    const struct {
+        const char *field;
+        size_t ni;
+    } named[] = {
+        {"auiLink4to7[0]", 16}, {"auiLink4to7[1]", 20}, {"auiLink4to7[2]", 24},
+        {"auiLink4to7[3]", 28}, {"uiPacketsLost", 44},  {"auiLink0to3[0]", 0},
+        {"auiLink0to3[1]", 4},  {"auiLink0to3[2]", 8},  {"auiLink0to3[3]", 12},
+        {"uiPacketsLost2", 44}, {"uiBytesSent", 128},   {"uiBytesRecv", 132},
+        {"uiStat136", 136},     {"uiLink8", 32},        {"uiRecvRate", 36},
+    };
+    for (const auto &n : named) {
+        EXPECT_TRUE(apitest::Has(fields, n.field + ("=" + std::to_string(WordAt(&ni, n.ni)))))
+            << n.field << fields;
+    }
+    for (const char *field : {"uiZero=0", "uiReserved0=2880154539" /* 0xABABABAB: untouched */,
+                              "acSendCodecName=G722", "bSrtp=1", "acRemoteIp=127.0.0.2"}) {
+        EXPECT_TRUE(apitest::Has(fields, field)) << field << fields;
+    }
     std::vector<uint8_t> payloads;
     for (const Arrival &a : peer->Arrivals()) {
         if (!a.bRtcp) {
@@ -248,7 +261,7 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
 {
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);
     ASSERT_NE(local.usRtpPort, 0);
     tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(local.usRtpPort);
     chan.bSrtp = 0;
@@ -279,7 +292,7 @@ TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)
     ASSERT_EQ(MEDIA_SetFireWallMode(modes), 0);
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAudio(id);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);
     ASSERT_NE(local.usRtpPort, 0);
     EXPECT_TRUE(SocketListed(local.usRtpPort));
     EXPECT_EQ(nsocket_take_journal(journal, sizeof(journal)), 0) << journal;
@@ -301,7 +314,7 @@ TEST_F(ApiCallTest, MulticastPlaysTheSelectedSender)
 {
     uint32_t id = 0;
     ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAudio(id);  // the socket the groups arrive on
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);  // the socket the groups arrive on
     ASSERT_NE(local.usRtpPort, 0);
     const tagMEDIA_MUTICAST_CODEC codec = {"G722", 9, {0, 0}, 16000};
     ASSERT_EQ(MEDIA_OpenMutiCastChannel(&codec), 0);
@@ -356,6 +369,106 @@ TEST_F(ApiCallTest, ThinClientLinkCalls)
     memset(&addr, 0x5A, sizeof(addr));
     EXPECT_EQ(MEDIA_GetTCIpAddr(&addr), 1);
     EXPECT_EQ(addr.enAddrType, 0x5A5A5A5Au);
+}
+
+// The call's video half with both services loaded: the layer's video range, the camera and the
+// local window set by MEDIA_SetVideoCaps, an H.264 640x360 stream to the video service tests'
+// peer program at 127.0.0.2 and its watch of the first up stream.
+class ApiVideoCallTest : public ApiCallTest {
+protected:
+    ApiVideoCallTest() { video_ = 1; }
+    void TearDown() override
+    {
+        ApiCallTest::TearDown();
+        if (window_ != nullptr) {
+            ZevVideoSim_DestroyWindow(window_);
+        }
+    }
+    void *window_ = nullptr;
+};
+
+// The peer shows the up stream it asked for, whole and in order; the video statistics read
+// through the layer name the stream's codec, far address and frame size.
+TEST_F(ApiVideoCallTest, CameraStreamToThePeerWithMediaCallsOnly)
+{
+    _VideoCaps ports;
+    memset(&ports, 0, sizeof(ports));
+    ports.uiParamMask = 0x2;
+    ports.stVideoTrans.uiParamMask = 0x1;
+    ports.stVideoTrans.usStartPort =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(28000 + getpid() % 600 * 20), 20);
+    ports.stVideoTrans.usEndPort = static_cast<uint16_t>(ports.stVideoTrans.usStartPort + 19);
+    ASSERT_EQ(MEDIA_SetVideoCaps(&ports), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id, MEDIA_CHANNEL_VIDEO);
+    ASSERT_NE(local.usRtpPort, 0);
+    EXPECT_GE(local.usRtpPort, ports.stVideoTrans.usStartPort);
+    EXPECT_LE(local.usRtcpPort, ports.stVideoTrans.usEndPort);
+    EXPECT_TRUE(SocketListed(local.usRtpPort));
+
+    window_ = ZevVideoSim_CreateWindow(640, 360);
+    _VideoCaps camera;
+    memset(&camera, 0, sizeof(camera));
+    camera.uiSessionId = id;
+    camera.uiParamMask = 0x1;
+    camera.stVideoDevice.uiParamMask = 0x1 | 0x10;
+    camera.stVideoDevice.iCaptureIdx = 0;
+    camera.stVideoDevice.stLocalRender.uiParamMask = 0x1;
+    camera.stVideoDevice.stLocalRender.pRender = window_;
+    ASSERT_EQ(MEDIA_SetVideoCaps(&camera), 0);
+
+    // The video service raises its real-time records while the host has a callback.
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), 0);
+    svtest::Peer peer(local.usRtpPort);
+    const std::vector<long> peerPort = peer.Answer("PORT");
+    ASSERT_EQ(peerPort.size(), 1u);
+    ASSERT_EQ(peer.Line(), "READY");
+    tagMEDIA_STREAM_PARAMS stream =
+        svccall::H264StreamTo(static_cast<uint16_t>(peerPort[0]), svtest::kTestUp);
+    stream.stVideo.uiSvcSwitch = 1;
+    ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+    tagMEDIA_S_UP_STREAM_INFO watch;
+    memset(&watch, 0, sizeof(watch));
+    watch.ulNum = 1;
+    watch.astRow[0] = {svtest::kTestUp, 360, 640, 800, 0};
+    tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
+    ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
+    const std::vector<long> first = peer.WindowFilled(3);
+    ASSERT_EQ(first.size(), 2u);
+    const std::vector<long> later = peer.WindowFilled(static_cast<unsigned>(first[0]) + 3);
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_GT(later[1], first[1]) << "frame numbers rise";
+
+    // The video service's one-second real-time record, read back through the layer: the slot
+    // of the up stream the peer shows carries the stream's codec, size and profile.
+    _SessVideoStatistic stat;
+    const _SessVideoStatisticEntry *sending = nullptr;
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] {
+            memset(&stat, 0, sizeof(stat));
+            EXPECT_EQ(MEDIA_GetSessSvcVideoStatistic(id, &stat), 0);
+            for (const _SessVideoStatisticEntry &e : stat.astSvc) {
+                if (e.uiSendFrameRate != 0) {
+                    sending = &e;
+                }
+            }
+            return sending != nullptr;
+        },
+        5000));
+    EXPECT_STREQ(sending->acEncCodecName, "H264");
+    EXPECT_STREQ(sending->acSendFrameSize, "640*360");
+    EXPECT_EQ(sending->uiSendWidth, 640u);
+    EXPECT_EQ(sending->uiSendHeight, 360u);
+    EXPECT_STREQ(sending->acSendProfile, "BP");
+    EXPECT_GT(sending->uiSendBitRate, 0u);
+    EXPECT_EQ(sending->bEncrypted, 0u);
+    EXPECT_STREQ(stat.acRemoteIp, "127.0.0.2");
+
+    ASSERT_NO_FATAL_FAILURE(peer.Quit());
+    EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
 }
 
 }  // namespace apicall

@@ -59,34 +59,8 @@ protected:
     }
 };
 
-std::string Hex(const void *data, size_t size)
-{
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < size; ++i) {
-        snprintf(two, sizeof(two), "%02x", static_cast<const uint8_t *>(data)[i]);
-        out += two;
-    }
-    return out;
-}
-
-// The fields api_records.py reads from a record's bytes, "field=value" each.
-template <class Record>
-std::string PyFields(const char *name, const Record &record)
-{
-    int status = -1;
-    const std::string out =
-        nuvtest::RunCommand("python3 " API_RECORDS_PY " read " + std::string(name) + " --ptr " +
-                                std::to_string(sizeof(void *)) + " " + Hex(&record, sizeof(record)),
-                            &status);
-    EXPECT_EQ(status, 0) << out;
-    return "\n" + out;
-}
-
-bool Has(const std::string &fields, const std::string &field)
-{
-    return fields.find("\n" + field + "\n") != std::string::npos;
-}
+using apitest::Has;
+using apitest::PyFields;
 
 TEST_F(ApiCapsTest, TheAudioReportNamesTheStandInsDevicesAndTheServicesCodecs)
 {

@@ -5,9 +5,14 @@
 // callbacks and an empty play-file list, and stops the layer at its end. The host of the
 // notification callbacks is notify_host.h's, which hands raw events back through the API.
 
+#include <stdio.h>
+
+#include <string>
+
 #include "MediaCallBack.h"
 #include "notify_host.h"
 #include "nuv_media_api.h"
+#include "nuv_test_files.h"
 #include "service_fixture.h"
 
 namespace apitest {
@@ -34,6 +39,36 @@ protected:
 inline uint32_t RawEvent(const notifytest::Received &r)
 {
     return MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(r.record).uiEventId;
+}
+
+// A record's bytes in hex.
+inline std::string Hex(const void *data, size_t size)
+{
+    std::string out;
+    char two[3];
+    for (size_t i = 0; i < size; ++i) {
+        snprintf(two, sizeof(two), "%02x", static_cast<const uint8_t *>(data)[i]);
+        out += two;
+    }
+    return out;
+}
+
+// The fields api_records.py reads from a record's bytes, "field=value" each.
+template <class Record>
+std::string PyFields(const char *name, const Record &record)
+{
+    int status = -1;
+    const std::string out =
+        nuvtest::RunCommand("python3 " API_RECORDS_PY " read " + std::string(name) + " --ptr " +
+                                std::to_string(sizeof(void *)) + " " + Hex(&record, sizeof(record)),
+                            &status);
+    EXPECT_EQ(status, 0) << out;
+    return "\n" + out;
+}
+
+inline bool Has(const std::string &fields, const std::string &field)
+{
+    return fields.find("\n" + field + "\n") != std::string::npos;
 }
 
 }  // namespace apitest

@@ -12,7 +12,7 @@ import argparse
 import struct
 import sys
 
-# (name, kind): u32, i32, i8, u8, ptr, or ("text", size) / ("bytes", size); a field of kind
+# (name, kind): u32, i32, i8, u8, f32, ptr, or ("text", size) / ("bytes", size); a field of kind
 # "aptr" takes no bytes: it aligns the next field as a pointer (where a nested record holding
 # a pointer starts).
 RECORDS = {
@@ -55,9 +55,20 @@ RECORDS = {
         ("uiSessionId", "u32"), ("stDeviceInfo", "aptr"), ("uiReserved", "u32"),
         ("ucCaptureNum", "u8"), ("pstCapture", "ptr"), ("stResolution", ("bytes", 194)),
     ],
+    "_SessAudioStatistic": [
+        ("uiReserved0", "u32"), ("auiLink4to7[0]", "u32"), ("auiLink4to7[1]", "u32"),
+        ("auiLink4to7[2]", "u32"), ("auiLink4to7[3]", "u32"), ("uiZero", "u32"),
+        ("fMos", "f32"), ("auiReserved1", ("bytes", 12)), ("uiPacketsLost", "u32"),
+        ("auiReserved2", ("bytes", 16)), ("auiLink0to3[0]", "u32"), ("auiLink0to3[1]", "u32"),
+        ("auiLink0to3[2]", "u32"), ("auiLink0to3[3]", "u32"), ("auiReserved3", ("bytes", 20)),
+        ("uiPacketsLost2", "u32"), ("uiBytesSent", "u32"), ("uiBytesRecv", "u32"),
+        ("uiStat136", "u32"), ("uiLink8", "u32"), ("uiRecvRate", "u32"), ("uiZero2", "u32"),
+        ("acSendCodecName", ("text", 31)), ("acRecvCodecName", ("text", 31)),
+        ("aucReserved4", ("bytes", 2)), ("bSrtp", "u32"), ("acRemoteIp", ("text", 40)),
+    ],
 }
 
-SCALARS = {"u32": "I", "i32": "i", "i8": "b", "u8": "B"}
+SCALARS = {"u32": "I", "i32": "i", "i8": "b", "u8": "B", "f32": "f"}
 
 
 def fmt(kind, ptr):

@@ -20,6 +20,34 @@
 
 namespace svccall {
 
+// An H.264 640x360 camera stream record to 127.0.0.2:farPort, sending from the four SSRCs from
+// ssrcStart.
+inline tagMEDIA_STREAM_PARAMS H264StreamTo(uint16_t farPort, uint32_t ssrcStart)
+{
+    tagMEDIA_STREAM_PARAMS req;
+    memset(&req, 0, sizeof(req));
+    req.enMediaType = MEDIA_CHANNEL_VIDEO;
+    req.bandwidth = 1000;
+    tagMEDIA_VIDEO_STREAM_PARAMS &v = req.stVideo;
+    v.enProtocolType = 0;  // H.264
+    v.ulPayloadType = 106;
+    v.ucProfile = 66;
+    v.uiWidth = 640;
+    v.uiHeight = 360;
+    v.uiFrameRate = 15;
+    v.uiMaxBitRate = 1000;
+    v.ucPacketMode = 1;
+    v.astDecPt[0] = {0, 106, 66, 0, 0, 0, 0};
+    v.astDecPt[1] = {0, 107, 100, 0, 0, 0, 0};
+    v.usDecPtNum = 2;
+    v.uiSsrcSendStart = ssrcStart;
+    v.uiSsrcSendEnd = ssrcStart + 3;
+    v.stRemoteAddr.enAddrType = 2;
+    strcpy(v.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
+    v.stRemoteAddr.usRtpPort = farPort;
+    return req;
+}
+
 class ServiceCallTest : public svcsession::ServiceSessionTest {
 protected:
     void SetUp() override
@@ -102,26 +130,7 @@ protected:
     // ssrcStart.
     void OpenVideo(uint32_t id, tagMEDIA_STREAM_PARAMS *pReq, uint16_t farPort, uint32_t ssrcStart)
     {
-        memset(pReq, 0, sizeof(*pReq));
-        pReq->enMediaType = MEDIA_CHANNEL_VIDEO;
-        pReq->bandwidth = 1000;
-        tagMEDIA_VIDEO_STREAM_PARAMS &v = pReq->stVideo;
-        v.enProtocolType = 0;  // H.264
-        v.ulPayloadType = 106;
-        v.ucProfile = 66;
-        v.uiWidth = 640;
-        v.uiHeight = 360;
-        v.uiFrameRate = 15;
-        v.uiMaxBitRate = 1000;
-        v.ucPacketMode = 1;
-        v.astDecPt[0] = {0, 106, 66, 0, 0, 0, 0};
-        v.astDecPt[1] = {0, 107, 100, 0, 0, 0, 0};
-        v.usDecPtNum = 2;
-        v.uiSsrcSendStart = ssrcStart;
-        v.uiSsrcSendEnd = ssrcStart + 3;
-        v.stRemoteAddr.enAddrType = 2;
-        strcpy(v.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.2");
-        v.stRemoteAddr.usRtpPort = farPort;
+        *pReq = H264StreamTo(farPort, ssrcStart);
         ASSERT_EQ(Svc()->OpenStream(Session(id)->m_ulSessionId, pReq), 0);
     }
     // An H.264 camera stream of the session to a far-end pair at 127.0.0.2 (rtp_, rtcp_).

@@ -214,8 +214,11 @@ TEST_F(VideoStreamTest, TheAuxiliaryObjectSendsKeepAlivesOnceItsEncoderStopped)
         2500));
     EXPECT_EQ(at.size(), 3u);
     EXPECT_LT(at[0] - stopped, std::chrono::milliseconds(100));
+    // Arrival stamps carry the reader's delays on a loaded machine, so a gap alone may come out
+    // short; nothing arrives before it is sent, so the third comes two intervals after the stop.
+    EXPECT_GE(at[2] - stopped, std::chrono::milliseconds(1950));
     for (size_t i = 1; i < at.size(); ++i) {
-        EXPECT_GE(at[i] - at[i - 1], std::chrono::milliseconds(950)) << i;
+        EXPECT_GE(at[i] - at[i - 1], std::chrono::milliseconds(800)) << i;
         EXPECT_LT(at[i] - at[i - 1], std::chrono::milliseconds(1500)) << i;
     }
     EXPECT_EQ(svctest::TasksNamed("vidEmptySendThr").size(), 1u);

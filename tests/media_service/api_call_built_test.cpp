@@ -34,9 +34,7 @@ protected:
         mic_ = dir_ / "mic.wav";
         speaker_ = dir_ / "speaker.wav";
         audiopeer::WriteWav(mic_, audiopeer::Tones(2000), 16000);
-        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
-        setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
-        setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
+        audiopeer::UseStandInFiles(mic_, speaker_, dir_.Path());
         const _MediaInit init = svctest::MakeInit(1, video_);
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         saved_ = *svctest::Service()->GetConfigPtr();
@@ -54,9 +52,7 @@ protected:
     {
         ApiTest::TearDown();
         svctest::Service()->SetConfig(&saved_);
-        for (const char *v : {"ZEV_AUDIO_MIC", "ZEV_AUDIO_SPEAKER", "ZEV_AUDIO_TAP_DIR"}) {
-            unsetenv(v);
-        }
+        audiopeer::ForgetStandInFiles();
     }
     static int32_t Channel(uint32_t id)
     {

@@ -32,8 +32,7 @@ protected:
         mic_ = dir_ / "mic.wav";
         speaker_ = dir_ / "speaker.wav";
         audiopeer::WriteWav(mic_, audiopeer::Tones(3000), 16000);
-        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
-        setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
+        audiopeer::UseStandInFiles(mic_, speaker_);
         const _MediaInit init = svctest::MakeInit(1, 0);
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         saved_ = *svctest::Service()->GetConfigPtr();
@@ -42,8 +41,7 @@ protected:
     {
         ApiTest::TearDown();
         svctest::Service()->SetConfig(&saved_);
-        unsetenv("ZEV_AUDIO_MIC");
-        unsetenv("ZEV_AUDIO_SPEAKER");
+        audiopeer::ForgetStandInFiles();
     }
     static int32_t Channel(uint32_t id)
     {

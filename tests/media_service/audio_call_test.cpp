@@ -54,8 +54,7 @@ protected:
         mic_ = dir_ / "mic.wav";
         speaker_ = dir_ / "speaker.wav";
         audiopeer::WriteWav(mic_, audiopeer::Tones(2000), 16000);
-        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
-        setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
+        audiopeer::UseStandInFiles(mic_, speaker_);
         ASSERT_EQ(Start(svctest::MakeInit(1, 0)), 0u);
         ASSERT_NE(pfnMMAInit, nullptr);
         audio_ = svctest::Service()->GetAudioPtr();
@@ -70,8 +69,7 @@ protected:
             (void)audio_->CloseAudioHandle(&handle_);
         }
         ServiceTest::TearDown();
-        unsetenv("ZEV_AUDIO_MIC");
-        unsetenv("ZEV_AUDIO_SPEAKER");
+        audiopeer::ForgetStandInFiles();
     }
     // The engine channel, once the posted open has made it (the query runs beside the audio
     // thread).

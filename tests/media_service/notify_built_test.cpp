@@ -15,6 +15,7 @@
 #include "MediaSessionImpl.h"
 #include "MediaSessionManager.h"
 #include "audio_peer.h"
+#include "call_leg.h"
 #include "g722_loopback_params.h"
 #include "mma_records.h"
 #include "notify_fixture.h"
@@ -81,8 +82,7 @@ protected:
     {
         mic_ = dir_.Path() + "/mic.wav";
         audiopeer::WriteWav(mic_, audiopeer::Tones(3000), 16000);
-        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
-        setenv("ZEV_AUDIO_SPEAKER", (dir_.Path() + "/speaker.wav").c_str(), 1);
+        audiopeer::UseStandInFiles(mic_, dir_.Path() + "/speaker.wav");
         withAudio_ = true;
         VideoStreamTest::SetUp();
         host_.Register();
@@ -104,8 +104,7 @@ protected:
         VideoStreamTest::TearDown();
         ZevVideoSim_SetCameras(nullptr);
         ZevAudioSim_FailNext("", 0);  // disarms what a test left armed
-        unsetenv("ZEV_AUDIO_MIC");
-        unsetenv("ZEV_AUDIO_SPEAKER");
+        audiopeer::ForgetStandInFiles();
     }
     // An audio channel of G.722 with its events to the service, user value `user`.
     void OpenAudio(void *user, const std::string &remoteIp, uint16_t remotePort)

@@ -73,17 +73,13 @@ protected:
         mic_ = dir_ / "mic.wav";
         speaker_ = dir_ / "speaker.wav";
         audiopeer::WriteWav(mic_, codec_test::Speech(4.0, 16000), 16000);
-        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
-        setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
-        setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
+        audiopeer::UseStandInFiles(mic_, speaker_, dir_.Path());
         ServiceCallTest::SetUp();
     }
     void TearDown() override
     {
         ServiceCallTest::TearDown();
-        for (const char *v : {"ZEV_AUDIO_MIC", "ZEV_AUDIO_SPEAKER", "ZEV_AUDIO_TAP_DIR"}) {
-            unsetenv(v);
-        }
+        audiopeer::ForgetStandInFiles();
     }
     CStartRecord RecRequest(uint32_t id, uint16_t type, const std::string &file)
     {

@@ -28,9 +28,7 @@ protected:
         mic_ = dir_ / "mic.wav";
         speaker_ = dir_ / "speaker.wav";
         audiopeer::WriteWav(mic_, audiopeer::Tones(2000), 16000);
-        setenv("ZEV_AUDIO_MIC", mic_.c_str(), 1);
-        setenv("ZEV_AUDIO_SPEAKER", speaker_.c_str(), 1);
-        setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
+        audiopeer::UseStandInFiles(mic_, speaker_, dir_.Path());
         ASSERT_EQ(Start(svctest::MakeInit(1, 0)), 0u);
         ASSERT_NE(pfnMMAInit, nullptr);
         session_ = svctest::Service()->GetSessionManager()->CreatSession(&s_);
@@ -42,9 +40,7 @@ protected:
     {
         EndSession();
         ServiceTest::TearDown();
-        for (const char *v : {"ZEV_AUDIO_MIC", "ZEV_AUDIO_SPEAKER", "ZEV_AUDIO_TAP_DIR"}) {
-            unsetenv(v);
-        }
+        audiopeer::ForgetStandInFiles();
     }
     void EndSession()
     {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -84,6 +85,25 @@ inline void ExpectSpeakerHoldsMicG722(const Pcm &speaker, const std::string &mic
     ASSERT_GE(back.size(), 3200u + 8000u);
     ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), concealed,
                        discarded);
+}
+
+// Points the audio stand-in at a test's microphone and speaker files, and its taps at `taps`
+// unless empty; ForgetStandInFiles takes all three back.
+inline void UseStandInFiles(const std::string &mic, const std::string &speaker,
+                            const std::string &taps = std::string())
+{
+    setenv("ZEV_AUDIO_MIC", mic.c_str(), 1);
+    setenv("ZEV_AUDIO_SPEAKER", speaker.c_str(), 1);
+    if (!taps.empty()) {
+        setenv("ZEV_AUDIO_TAP_DIR", taps.c_str(), 1);
+    }
+}
+
+inline void ForgetStandInFiles()
+{
+    for (const char *v : {"ZEV_AUDIO_MIC", "ZEV_AUDIO_SPEAKER", "ZEV_AUDIO_TAP_DIR"}) {
+        unsetenv(v);
+    }
 }
 
 }  // namespace audiopeer

@@ -381,6 +381,9 @@ protected:
         }
     }
     void *window_ = nullptr;
+    // The video service's statistics thread raises events until the stop in TearDown: the
+    // host they reach lives as long as the fixture.
+    notifytest::Host host_;
 };
 
 // The peer shows the up stream it asked for, whole and in order; the video statistics read
@@ -415,8 +418,7 @@ TEST_F(ApiVideoCallTest, CameraStreamToThePeerWithMediaCallsOnly)
     ASSERT_EQ(MEDIA_SetVideoCaps(&camera), 0);
 
     // The video service raises its real-time records while the host has a callback.
-    notifytest::Host host;
-    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), 0);
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host_), 0);
     svtest::Peer peer(local.usRtpPort);
     const std::vector<long> peerPort = peer.Answer("PORT");
     ASSERT_EQ(peerPort.size(), 1u);

@@ -106,6 +106,9 @@ protected:
         CMediaSession *s = NewSession(pId);
         tagMEDIA_STREAM_PARAMS p = VideoStream(0);
         EXPECT_EQ(s->OpenStream(&p), 0);
+        // The open is posted to the video thread: its call must not land among a test's later
+        // ones.
+        EXPECT_TRUE(svcprobe::WaitCalls("MMVOpenStream", 1));
         s->GetVideoParamsPtr()->m_pfnCallBack = TestVideoCallback;
         return s;
     }

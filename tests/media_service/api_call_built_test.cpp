@@ -2,8 +2,12 @@
 // far end of the audio service tests made with MEDIA_ calls only, its statistics from a net
 // information event handed back as the audio service raises it, and the thin-client link; with
 // the video service too, the call's camera stream to the video service tests' peer program.
+#include <arpa/inet.h>
 #include <stdio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include <string>
@@ -249,6 +253,71 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     audiopeer::ExpectSpeakerHolds(speaker,
                                   Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
                                   stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+}
+
+// A close of a running SRTP channel without a stop first: the engine never sends while its SRTP
+// send side is off, and every RTP and RTCP packet that reached the far end authenticates.
+TEST_F(ApiCallTest, ClosingARunningSrtpChannelSendsNothingInTheClear)
+{
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    const _MEDIA_NET_ADDR_S local = LocalAddr(id);
+    ASSERT_NE(local.usRtpPort, 0);
+    uint16_t peerPort = 0;
+    std::unique_ptr<audiopeer::Peer> peer = sessioncall::FarEnd(local.usRtpPort, &peerPort);
+    ASSERT_TRUE(peer);
+    const audiopeer::SrtpSetup out = audiopeer::KeyOf(5, 10, 0);
+    const _MEDIA_CRYPTO_PARAMS key = sessioncall::HostKey(out);
+    ASSERT_EQ(MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH, 0, &key), 0);
+    ASSERT_TRUE(peer->UnprotectRecv(out));
+    const tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(peerPort);
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    const int32_t channel = Channel(id);
+    ASSERT_TRUE(peer->WaitFor(3, false, 5000));
+
+    std::atomic<bool> closed{false};
+    std::atomic<bool> clearSending{false};
+    std::thread watch([&] {
+        while (!closed.load()) {
+            const ZEV_SIM_CHANNEL_STATE st = sessioncall::ChannelState(channel);
+            if (st.iSending != 0 && st.iSrtpSend == 0) {
+                clearSending = true;
+            }
+            std::this_thread::yield();
+        }
+    });
+    EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    closed = true;
+    watch.join();
+    EXPECT_FALSE(clearSending.load()) << "the engine sent with its SRTP send side off";
+
+    // A short datagram after the close: once it is in, so is everything the channel sent.
+    const int fd = audiopeer::BindUdp("127.0.0.1", 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(peerPort);
+    to.sin_addr.s_addr = htonl(0x7F000002);
+    const uint8_t mark[4] = {'e', 'n', 'd', '!'};
+    ASSERT_EQ(
+        sendto(fd, mark, sizeof(mark), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)), 4);
+    close(fd);
+    const auto isMark = [](const Arrival &a) { return !a.bRtcp && a.data.size() == 4; };
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        const std::vector<Arrival> all = peer->Arrivals();
+        return std::any_of(all.begin(), all.end(), isMark);
+    }));
+    size_t rtp = 0;
+    for (const Arrival &a : peer->Arrivals()) {
+        if (!isMark(a)) {
+            EXPECT_FALSE(a.clear.empty()) << (a.bRtcp ? "RTCP" : "RTP") << " of " << a.data.size()
+                                          << " bytes did not authenticate";
+            rtp += a.bRtcp ? 0 : 1;
+        }
+    }
+    EXPECT_GE(rtp, 3u);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
 }
 
 // A channel whose remote address is its own local one: the microphone loops into the speaker

@@ -216,8 +216,8 @@ TEST_F(SessionChannelTest, RefusedOpensPostNothing)
 
 // An SRTP open: the channel, the open record, then each side's keys with the suite's values,
 // the QoS record with its time rounded up to 5 s; the start of the send side names the send
-// range's first SSRC; the close switches SRTP off and, for the last session with audio, lets
-// the tunnel go.
+// range's first SSRC; the close stops both sides, switches SRTP off and, for the last session
+// with audio, lets the tunnel go.
 TEST_F(SessionChannelTest, SrtpOpenStartAndClose)
 {
     CMediaServiceConfig *config = svctest::Service()->GetConfigPtr();
@@ -279,14 +279,67 @@ TEST_F(SessionChannelTest, SrtpOpenStartAndClose)
     svcprobe::Reset();
     ASSERT_EQ(s->CloseAudio(0x30003), 0);
     EXPECT_EQ(Names("MMA"),
-              (std::vector<std::string>{"MMADisableSrtpSend", "MMADisableSrtpRecv", "MMAClose",
-                                        "MMACloseChannel", "MMAPxtBindSubTunnel"}));
+              (std::vector<std::string>{"MMAStop", "MMADisableSrtpSend", "MMADisableSrtpRecv",
+                                        "MMAClose", "MMACloseChannel", "MMAPxtBindSubTunnel"}));
+    EXPECT_EQ(svcprobe::CallsOf("MMAStop")[0].Arg<unsigned long>(1), 0x30003ul);
     EXPECT_EQ(svcprobe::CallsOf("MMAPxtBindSubTunnel")[0].Arg<uint32_t>(0), 0u);
     EXPECT_EQ(s->GetAudioHandle(), nullptr);
     EXPECT_EQ(s->m_uiOpenedMediaMask, 0u);
     config->m_uiAudioWord1 = config->m_uiAudioWord2 = 0;
     config->m_fAudioWord3 = 0.0f;
     config->m_uiAudioWord4 = config->m_uiAudioWord5 = config->m_uiAudioWord6 = 0;
+}
+
+// The sides a close stops before their SRTP goes off: those of its switch with SRTP on, except a
+// receive side closed alone under an open encoder (the stop would end the encoder's
+// keep-alive); without SRTP nothing is stopped.
+TEST_F(SessionChannelTest, ACloseStopsTheSidesWhoseSrtpItSwitchesOff)
+{
+    struct Case {
+        const char *name;
+        uint32_t srtp;         // SRTP on the channel
+        uint32_t openSwitch;   // sides opened
+        uint32_t closeSwitch;  // sides closed
+        std::vector<std::string> calls;
+        unsigned long stop;  // MMAStop's switch
+    };
+    const Case cases[] = {
+        {"send side alone",
+         1,
+         0x30003,
+         0x30000,
+         {"MMAStop", "MMADisableSrtpSend", "MMAClose"},
+         0x30000},
+        {"receive side, encoder open", 1, 0x30003, 0x3, {"MMADisableSrtpRecv", "MMAClose"}, 0},
+        {"receive side, no encoder",
+         1,
+         0x3,
+         0x3,
+         {"MMAStop", "MMADisableSrtpRecv", "MMAClose", "MMACloseChannel", "MMAPxtBindSubTunnel"},
+         0x3},
+        {"no SRTP", 0, 0x30003, 0x30003, {"MMAClose", "MMACloseChannel", "MMAPxtBindSubTunnel"}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CMediaSession *s = NewSession();
+        if (c.srtp != 0) {
+            const _MEDIA_CRYPTO_PARAMS key = Crypto(1, 20);
+            ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, 2, 0, &key), 0u);
+        }
+        ASSERT_EQ(s->OpenAudio(c.openSwitch), 0);
+        // The open's last post: the second side's keys, or the open itself.
+        ASSERT_TRUE(c.srtp != 0 ? svcprobe::WaitCalls("MMAEnableSrtpInfo", 2)
+                                : svcprobe::WaitCalls("MMAOpen", 1));
+        svcprobe::Reset();
+        ASSERT_EQ(s->CloseAudio(c.closeSwitch), 0);
+        EXPECT_EQ(Names("MMA"), c.calls);
+        if (c.stop != 0) {
+            EXPECT_EQ(svcprobe::CallsOf("MMAStop")[0].Arg<unsigned long>(1), c.stop);
+        }
+        if (s->GetAudioHandle() != nullptr) {
+            ASSERT_EQ(s->CloseAudio(0x30003), 0);
+        }
+    }
 }
 
 TEST_F(SessionChannelTest, QosTimeRoundsUpToFiveSeconds)

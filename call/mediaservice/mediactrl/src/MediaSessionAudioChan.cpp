@@ -243,6 +243,18 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
                          static_cast<void *>(m_pAudioParams));
         return -1;
     }
+    // A running side would send or take clear RTP between its SRTP switch-off and the close:
+    // the sides whose SRTP goes off stop first (the audio thread runs the posts in order; a stop
+    // of a stopped side changes nothing). A receive side closed alone under an open encoder is
+    // left to the close: its stop would end the encoder's keep-alive too.
+    uint32_t uiStop = AudioSrtpSidesOn(uiSwitch);
+    if (uiSwitch == kSwitchDec && m_pAudioParams->m_bEncoderOpen != 0) {
+        uiStop = 0;
+    }
+    if (uiStop != 0 && m_pAudioHandle != nullptr) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "Stop audio %x before its srtp is disabled", uiStop);
+        (void)pAudio->Stop(m_pAudioHandle, uiStop);
+    }
     DisableAudioSrtp(uiSwitch);
     if (m_uiAudioPreviewState == 3) {
         MEDIASERVICE_LOG(E_LOG_INFO, "[preview]now close preview,change from done to none");

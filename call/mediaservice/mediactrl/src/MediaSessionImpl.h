@@ -161,6 +161,8 @@ public:
     bool setAudioSrtpParams();
     uint32_t SetVideoSrtpParams(uint32_t bSilde);
     void DisableAudioSrtp(uint32_t uiSwitch);
+    /* The sides of uiSwitch (0x30000 send, 3 receive) whose SRTP DisableAudioSrtp turns off. */
+    uint32_t AudioSrtpSidesOn(uint32_t uiSwitch) const;
     uint32_t ClearVideoSrtpParams(uint32_t bSilde);
 
     /* The audio channel (MediaSessionAudioChan.cpp). Results: 0, -1 (no control object,

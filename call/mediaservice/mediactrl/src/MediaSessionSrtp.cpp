@@ -407,6 +407,18 @@ uint32_t CMediaSession::SetVideoSrtpParams(uint32_t bSilde)
     return 1;
 }
 
+uint32_t CMediaSession::AudioSrtpSidesOn(uint32_t uiSwitch) const
+{
+    uint32_t uiSides = 0;
+    if ((uiSwitch == 0x30000u || uiSwitch == 0x30003u) && m_pAudioParams->m_bSrtpSendEnabled == 1) {
+        uiSides |= 0x30000u;
+    }
+    if ((uiSwitch == 0x3u || uiSwitch == 0x30003u) && m_pAudioParams->m_bSrtpRecvEnabled == 1) {
+        uiSides |= 0x3u;
+    }
+    return uiSides;
+}
+
 void CMediaSession::DisableAudioSrtp(uint32_t uiSwitch)
 {
     CAudio *pAudio = Service() != nullptr ? Service()->GetAudioPtr() : nullptr;
@@ -414,12 +426,13 @@ void CMediaSession::DisableAudioSrtp(uint32_t uiSwitch)
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio:%p", static_cast<void *>(pAudio));
         return;
     }
-    if ((uiSwitch == 0x30000u || uiSwitch == 0x30003u) && m_pAudioParams->m_bSrtpSendEnabled == 1) {
+    const uint32_t uiSides = AudioSrtpSidesOn(uiSwitch);
+    if ((uiSides & 0x30000u) != 0) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp send disable !");
         (void)pAudio->SetRtpSend(m_pAudioHandle);
         m_pAudioParams->m_bSrtpSendEnabled = 0;
     }
-    if ((uiSwitch == 0x3u || uiSwitch == 0x30003u) && m_pAudioParams->m_bSrtpRecvEnabled == 1) {
+    if ((uiSides & 0x3u) != 0) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp recv disable !");
         (void)pAudio->SetRtpRecv(m_pAudioHandle);
         m_pAudioParams->m_bSrtpRecvEnabled = 0;

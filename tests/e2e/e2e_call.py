@@ -300,6 +300,7 @@ class Call:
         self.session = {}
         self.windows = {}  # host -> stand-in window showing the peer's stream
         self.window_samples = []  # (seconds after T, B's window record)
+        self.shown = {}  # host -> frames its window showed by the end of the call
         self.cap_times = []  # (wall time, kbps)
         self.threads = {}  # host -> (before MEDIA_Init, after MEDIA_Uninit)
         self.cpu = {}  # host -> processor seconds per second of call
@@ -308,6 +309,7 @@ class Call:
         self.dumpcap = None
         self.relay = None
         self.t0_wall = self.stats_wall = None
+        self.clear, self.counts = None, {}  # the unprotected capture, its counts per flow
 
     def medium_list(self):
         return ["audio", "video"] if self.video else ["audio"]
@@ -451,6 +453,8 @@ class Call:
             if self.video:
                 self.stats[name]["video"] = host.ok("MEDIA_GetSessVideoStatistic",
                                                     session=sid)["stat"]
+                self.shown[name] = host.ok("ZevVideoSim_GetWindow",
+                                           window=self.windows[name])["frames"]
 
     def close(self, name, host):
         sid = self.session[name]
@@ -585,6 +589,7 @@ def decrypt(call):
     r = subprocess.run([str(call.build / "bin" / "srtp_pcap_decrypt"), str(keyfile),
                         str(call.out / "call.pcap"), str(clear)], capture_output=True,
                        text=True, timeout=60)
+    keyfile.unlink()  # the keys live no longer than the call's check
     if r.returncode != 0:
         raise Failure("srtp_pcap_decrypt failed (%d): %s" % (r.returncode, r.stderr.strip()))
     return clear, json.loads(r.stdout)
@@ -639,15 +644,48 @@ def check_wire(call, ports, pcap, report):
                               ssrcs=range(first, first + 16)))
 
 
+def summary(call, ports, pcap, counts, report):
+    """The demo's summary.txt: what went over the wire and what each side got."""
+    import wire_checks as wc
+    lines = ["A call of %.0f s between host A (C++, %s) and host B (Python ctypes, %s) through "
+             "the relay (%s, %s); audio %s, video H.264 %dx%d, SRTP both ways." %
+             (call.seconds, A_IP, call.ip_of("B"), RELAY_A_FACE, RELAY_B_FACE,
+              call.row["codec"], WIDTH, HEIGHT), ""]
+    lines.append("RTP as the receiving side got it (call-clear.pcap):")
+    for sender in ("A", "B"):
+        for medium in call.medium_list():
+            packets = wc.media_packets(pcap, ports, sender, medium)
+            ssrcs = sorted({int(v, 0) for p in packets for v in p.ts.get("rtp.ssrc", [])})
+            pts = sorted({int(v) for p in packets for v in p.ts.get("rtp.p_type", [])})
+            rtcp = wc.rtcp_packets(pcap, ports, sender, medium)
+            lines.append("  %s %s: %d RTP packets, SSRCs %s, payload types %s; %d RTCP "
+                         "compounds" % (sender, medium, len(packets),
+                                        " ".join("0x%X" % v for v in ssrcs), pts, len(rtcp)))
+    lines += ["", "SRTP and SRTCP unprotected by libsrtp2 (srtp_pcap_decrypt), per sender:"]
+    for flow, c in sorted(counts.items()):
+        lines.append("  %s: %d packets, %d RTP and %d RTCP authenticated, %d keep-alives, "
+                     "%d failed" % (flow, c["packets"], c["rtp_ok"], c["rtcp_ok"],
+                                    c.get("keepalive", 0), c.get("auth_fail", 0) +
+                                    c.get("replay_fail", 0) + c.get("other_fail", 0)))
+    lines += ["", "Video windows (frames shown): " +
+              ", ".join("%s %d" % (n, f) for n, f in sorted(call.shown.items()))]
+    lines.append("Processor time per second of call: " +
+                 ", ".join("%s %.3f s" % (n, c) for n, c in sorted(call.cpu.items())))
+    lines += ["", "Checks:", report.text()]
+    (call.out / "summary.txt").write_text("\n".join(lines))
+    for name in ("A", "B"):
+        shutil.copyfile(call.out / name / "speaker.wav", call.out / ("%s-heard.wav" % name))
+
+
 def check_call(args, call, report):
     check_processes(call, report)
-    clear, counts = decrypt(call)
+    clear, call.counts = decrypt(call)
     senders = None
     if call.relay_settings:
         senders = {A_IP, B_IP_RELAYED, RELAY_B_FACE}  # the relay's injections go toward A
-    check_srtp(call, counts, report, senders)
+    check_srtp(call, call.counts, report, senders)
     ports = call.port_map()
-    pcap = str(clear)
+    call.clear = pcap = str(clear)
     check_wire(call, ports, pcap, report)
     if call.video:
         check_windows(call, report)
@@ -657,7 +695,6 @@ def check_call(args, call, report):
         check_periodic(call, report, 11, "video net quality")
         check_tmmbr(call, ports, pcap, report)
         check_statistics(call, ports, pcap, report)
-    return clear
 
 
 def main():
@@ -703,6 +740,8 @@ def main():
         report.note("%s%s: %.1f s" % (what, " " + row if row else "",
                                       time.monotonic() - started))
         (out / "report.txt").write_text(report.text())
+        if args.demo and call.clear:
+            summary(call, call.port_map(), call.clear, call.counts, report)
         print(report.text(), end="")
         failed += report.failed
     return 1 if failed else 0

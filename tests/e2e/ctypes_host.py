@@ -1,0 +1,360 @@
+#!/usr/bin/env python3
+"""The Python host of the end-to-end calls: the media API of the build's libnuv_msg and
+libZEV_Media through ctypes, driven by JSON lines on standard input (README.md, "The host
+protocol"). Replies and notifications go to standard output, one object a line; diagnostics go
+to standard error.
+
+  ctypes_host.py        the libraries come from LD_LIBRARY_PATH; ASan builds need the
+                        sanitizer runtime in LD_PRELOAD (ASAN_OPTIONS=detect_leaks=0)
+"""
+import ctypes
+import json
+import os
+import sys
+import threading
+import time
+
+import media_ctypes as mc
+
+MONITOR_START_S = 10.0  # the bus gives a module this long to find the monitor
+
+
+def fail(text):
+    sys.stderr.write("ctypes_host: %s\n" % text)
+    sys.exit(2)
+
+
+def load(name):
+    try:
+        return ctypes.CDLL(name, mode=ctypes.RTLD_GLOBAL)
+    except OSError as e:
+        fail("cannot load %s: %s (LD_LIBRARY_PATH must name the build's lib folder; libraries "
+             "built with AddressSanitizer need LD_PRELOAD=$(clang -print-file-name="
+             "libclang_rt.asan-x86_64.so) and ASAN_OPTIONS=detect_leaks=0)" % (name, e))
+
+
+class Output:
+    """Whole lines under one lock, flushed after each."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+
+    def write(self, obj):
+        line = json.dumps(obj, separators=(",", ":")) + "\n"
+        with self.lock:
+            sys.stdout.write(line)
+            sys.stdout.flush()
+
+
+class RequestError(Exception):
+    pass
+
+
+def need(req, member):
+    if member not in req:
+        raise RequestError("missing member %s" % member)
+    return req[member]
+
+
+def choice(table, value, what):
+    if value not in table:
+        raise RequestError("unknown %s %r" % (what, value))
+    return table[value]
+
+
+def put_addr(addr, ip, rtp=0, rtcp=0):
+    addr.enAddrType = 23 if ":" in ip else 2
+    addr.unAddrIP = ip.encode()
+    addr.usRtpPort = rtp
+    addr.usRtcpPort = rtcp
+
+
+def put_remote(addr, remote):
+    put_addr(addr, need(remote, "ip"), need(remote, "rtp"), need(remote, "rtcp"))
+
+
+class Host:
+    def __init__(self):
+        self.out = Output()
+        self.msg = mc.bind(load("libnuv_msg.so"), mc.MSG_PROTOTYPES)
+        self.media = mc.bind(load("libZEV_Media.so"), mc.MEDIA_PROTOTYPES)
+        self.sim = None
+        self.callback = mc.NOTIFY_CALLBACK(self.notify)  # kept alive for the process
+        self.origin = threading.local()  # the raw event being handed back on this thread
+        self.tables = {}  # update tables of each session, kept while the session lives
+        self.initialised = False
+        self.monitor = threading.Thread(target=self.run_monitor, name="msg-monitor")
+        self.monitor_result = None
+        self.monitor.start()
+        deadline = time.monotonic() + MONITOR_START_S
+        while self.msg["OSAK_MSGP_IsRuning"]() != 1:
+            if not self.monitor.is_alive() or time.monotonic() > deadline:
+                fail("the message bus monitor did not start (%s)" % self.monitor_result)
+            time.sleep(0.005)
+
+    def run_monitor(self):
+        self.monitor_result = self.msg["OSAK_MSGP_Main"]()
+
+    def stop(self):
+        if self.initialised:
+            sys.stderr.write("ctypes_host: MEDIA_Uninit at the end\n")
+            self.media["MEDIA_Uninit"]()
+        self.msg["OSAK_MSGP_Uninit"]()
+        self.monitor.join(MONITOR_START_S)
+        if self.monitor.is_alive() or self.monitor_result != 0:
+            sys.stderr.write("ctypes_host: the monitor ended with %s\n" % self.monitor_result)
+
+    # --- notifications
+
+    def notify(self, _user, params):
+        try:
+            if not params:
+                return
+            rec = mc.CallBackParams.from_address(params)
+            line = {"ntf": rec.notifyType, "session": rec.sessionId,
+                    "payload": bytes(rec.payload).hex()}
+            origin = getattr(self.origin, "event", None)
+            if origin is not None:
+                line["from"] = origin
+            if rec.notifyType not in (mc.NTF_AUDIO_EVENT, mc.NTF_VIDEO_EVENT):
+                self.out.write(line)
+                return
+            raw = mc.CallBackParamsRaw.from_address(params)
+            data = ctypes.string_at(raw.eventData, raw.dataLen) if raw.eventData else b""
+            audio = rec.notifyType == mc.NTF_AUDIO_EVENT
+            line["raw"] = {"medium": 1 if audio else 2, "event": raw.eventId, "data": data.hex()}
+            self.out.write(line)
+            hand_back = self.media["MEDIA_DoAudioCallBack" if audio else "MEDIA_DoVideoCallBack"]
+            self.origin.event = raw.eventId
+            try:
+                hand_back(raw.handle, raw.eventId, raw.eventData)
+            finally:
+                self.origin.event = origin
+        except Exception as e:  # a callback must not raise into the library
+            sys.stderr.write("ctypes_host: notification: %r\n" % e)
+
+    # --- requests
+
+    def call(self, name, *args):
+        return self.media[name](*args)
+
+    def op_MEDIA_SetLog(self, req):
+        rec = mc.LogSet(uiSwitch=1, cMode=0, acLogPath=need(req, "path").encode(),
+                        cLogLevel=req.get("level", 4))
+        return {"ret": self.call("MEDIA_SetLog", ctypes.byref(rec))}
+
+    def op_MEDIA_SetNotifyCallback(self, _req):
+        return {"ret": self.call("MEDIA_SetNotifyCallback", self.callback, None)}
+
+    def op_MEDIA_Init(self, req):
+        rec = mc.MediaInit(uiAudioEnable=need(req, "audio"), uiVideoEnable=need(req, "video"))
+        ret = self.call("MEDIA_Init", ctypes.byref(rec))
+        self.initialised = True
+        return {"ret": ret}
+
+    def op_MEDIA_Config(self, req):
+        rec = mc.MediaConfig()
+        for member, part, mask in (("audio_ports", rec.stAudioConfig, 0x1),
+                                   ("video_ports", rec.stVideoConfig, 0x2)):
+            if member in req:
+                part.usStartPort, part.usEndPort = req[member]
+                part.uiParamMask = 0x1
+                rec.uiParamMask |= mask
+        return {"ret": self.call("MEDIA_Config", ctypes.byref(rec))}
+
+    def op_MEDIA_CreateSession(self, _req):
+        session = ctypes.c_uint32(0)
+        return {"ret": self.call("MEDIA_CreateSession", ctypes.byref(session)),
+                "session": session.value}
+
+    def op_MEDIA_GetLocalAddr(self, req):
+        addr = mc.NetAddr()
+        put_addr(addr, need(req, "ip"))
+        ret = self.call("MEDIA_GetLocalAddr", need(req, "session"),
+                        choice(mc.CHANNEL, need(req, "medium"), "medium"), ctypes.byref(addr))
+        return {"ret": ret, "ip": addr.unAddrIP.decode(), "rtp": addr.usRtpPort,
+                "rtcp": addr.usRtcpPort}
+
+    def op_MEDIA_SetCryptoInfo(self, req):
+        key = bytes.fromhex(need(req, "key"))
+        if len(key) > 64:
+            raise RequestError("key of %d bytes" % len(key))
+        rec = mc.CryptoParams(uiCryptoType=2, uiCryptoSuite=need(req, "suite"),
+                              uiKeyLen=len(key))
+        ctypes.memmove(rec.aucKey, key, len(key))
+        ret = self.call("MEDIA_SetCryptoInfo", need(req, "session"),
+                        choice(mc.CHANNEL, need(req, "medium"), "medium"),
+                        choice(mc.DIRECTION, need(req, "dir"), "dir"), 0, ctypes.byref(rec))
+        return {"ret": ret}
+
+    def op_MEDIA_OpenChannel(self, req):
+        codec = need(req, "codec")
+        rec = mc.ChanParams(enMediaType=0, bSrtp=need(req, "srtp"),
+                            bandwidth=need(req, "bandwidth"),
+                            enMediaDir=choice(mc.DIRECTION, req.get("dir", "both"), "dir"))
+        a = rec.stAudio
+        a.enProtocolType = choice(mc.AUDIO_CODEC, codec, "codec")
+        if codec == "G729" and not req.get("vad", 1):
+            a.enProtocolType = 9
+        if codec == "OPUS" and "bitrate" in req:
+            rec.bandwidth = req["bitrate"] // 1000
+        a.ulPayloadType = need(req, "pt")
+        a.ulPacketTime = need(req, "ptime")
+        a.ulSampleRate = need(req, "rate")
+        a.enBrMode = req.get("mode", 0)
+        a.uiCodecParam = req.get("octet_align", 1)
+        put_remote(a.stRemoteAddr, need(req, "remote"))
+        return {"ret": self.call("MEDIA_OpenChannel", need(req, "session"), ctypes.byref(rec))}
+
+    def op_MEDIA_OpenStream(self, req):
+        rec = mc.StreamParams(enMediaType=1, bSrtp=need(req, "srtp"),
+                              bandwidth=need(req, "bandwidth"))
+        v = rec.u.tagMEDIA_VIDEO_STREAM_PARAMS
+        v.enProtocolType = choice(mc.VIDEO_CODEC, need(req, "codec"), "codec")
+        v.ulPayloadType = need(req, "pt")
+        v.uiWidth, v.uiHeight = need(req, "width"), need(req, "height")
+        v.uiFrameRate = need(req, "fps")
+        v.uiMaxBitRate = need(req, "max_bitrate")
+        v.uiSsrcSendStart, v.uiSsrcSendEnd = need(req, "ssrc")
+        v.bTmmbrEnabled = need(req, "tmmbr")
+        v.uiSvcSwitch = need(req, "svc")
+        v.astDecPt[0].usPayloadType = v.ulPayloadType
+        v.usDecPtNum = 1
+        put_remote(v.stRemoteAddr, need(req, "remote"))
+        return {"ret": self.call("MEDIA_OpenStream", need(req, "session"), ctypes.byref(rec))}
+
+    def op_MEDIA_UpdateStream(self, req):
+        session = need(req, "session")
+        if "up" in req:
+            table, rows = mc.UpStreamInfo(), req["up"]
+            for row, w in zip(table.astRow, rows):
+                row.ulSsrc, row.usWidth = need(w, "ssrc"), need(w, "width")
+                row.usHeight, row.usBandWidth = need(w, "height"), need(w, "kbps")
+            direction, limit = 0, len(table.astRow)
+        elif "down" in req:
+            table, rows = mc.DownStreamInfo(), req["down"]
+            for wnd, w in zip(table.astWnd, rows):
+                wnd.ulRender, wnd.ulSsrc = need(w, "window"), need(w, "ssrc")
+                wnd.ulWidth, wnd.ulHeight = need(w, "width"), need(w, "height")
+            direction, limit = 1, len(table.astWnd)
+        else:
+            raise RequestError("missing member up or down")
+        if len(rows) > limit:
+            raise RequestError("%d entries, at most %d" % (len(rows), limit))
+        table.ulNum = len(rows)
+        self.tables.setdefault(session, {})[direction] = table
+        rec = mc.SvcStream(uiDirection=direction, enMediaType=1,
+                           pTable=ctypes.addressof(table))
+        return {"ret": self.call("MEDIA_UpdateStream", session, ctypes.byref(rec))}
+
+    def channel_op(self, name, req):
+        return {"ret": self.call(name, need(req, "session"),
+                                 choice(mc.CHANNEL, need(req, "medium"), "medium"),
+                                 choice(mc.DIRECTION, need(req, "dir"), "dir"))}
+
+    def op_MEDIA_StartChannel(self, req):
+        return self.channel_op("MEDIA_StartChannel", req)
+
+    def op_MEDIA_StopChannel(self, req):
+        return self.channel_op("MEDIA_StopChannel", req)
+
+    def op_MEDIA_CloseChannel(self, req):
+        return self.channel_op("MEDIA_CloseChannel", req)
+
+    def op_MEDIA_CloseStream(self, req):
+        return {"ret": self.call("MEDIA_CloseStream", need(req, "session"),
+                                 choice(mc.CHANNEL, need(req, "medium"), "medium"))}
+
+    def statistic(self, name, record, req):
+        rec = record()
+        ret = self.call(name, need(req, "session"), ctypes.byref(rec))
+        return {"ret": ret, "stat": mc.to_json(rec)}
+
+    def op_MEDIA_GetSessVideoStatistic(self, req):
+        return self.statistic("MEDIA_GetSessVideoStatistic", mc.SessVideoStatistic, req)
+
+    def op_MEDIA_GetSessAudioStatistic(self, req):
+        return self.statistic("MEDIA_GetSessAudioStatistic", mc.SessAudioStatistic, req)
+
+    def op_MEDIA_DeleteSession(self, req):
+        session = need(req, "session")
+        ret = self.call("MEDIA_DeleteSession", session)
+        self.tables.pop(session, None)
+        return {"ret": ret}
+
+    def op_MEDIA_Uninit(self, _req):
+        ret = self.call("MEDIA_Uninit")
+        self.initialised = False
+        return {"ret": ret}
+
+    def op_threads(self, _req):
+        names = []
+        for tid in sorted(os.listdir("/proc/self/task"), key=int):
+            try:
+                with open("/proc/self/task/%s/comm" % tid) as f:
+                    names.append(f.read().rstrip("\n"))
+            except OSError:  # the thread ended meanwhile
+                pass
+        return {"ret": 0, "count": len(names), "names": names}
+
+    # The video stand-in, loaded by MEDIA_Init (video 1) before the host asks for it.
+    def video_sim(self):
+        if self.sim is None:
+            name = "libZEV-Video.so"
+            try:
+                lib = ctypes.CDLL(name, mode=os.RTLD_NOLOAD | ctypes.RTLD_GLOBAL)
+            except OSError:
+                sys.stderr.write("ctypes_host: %s was not loaded yet: loading it\n" % name)
+                lib = load(name)
+            self.sim = mc.bind(lib, mc.SIM_PROTOTYPES)
+        return self.sim
+
+    def op_ZevVideoSim_CreateWindow(self, req):
+        window = self.video_sim()["ZevVideoSim_CreateWindow"](need(req, "width"),
+                                                             need(req, "height"))
+        return {"ret": 0 if window else -1, "window": window or 0}
+
+    def op_ZevVideoSim_GetWindow(self, req):
+        info = mc.SimWindow()
+        ret = self.video_sim()["ZevVideoSim_GetWindow"](need(req, "window"), ctypes.byref(info),
+                                                         None, 0)
+        reply = {"ret": ret, "frames": info.uiFrames, "crc_failures": info.uiCrcFailures,
+                 "width": info.uiWidth, "height": info.uiHeight}
+        reply.update({f: getattr(info, f) or 0 for f, _ in info._fields_})
+        return reply
+
+    def op_ZevVideoSim_SetBandwidthCap(self, req):
+        return {"ret": self.video_sim()["ZevVideoSim_SetBandwidthCap"](need(req, "kbps"))}
+
+    def op_quit(self, _req):
+        return {"ret": 0}
+
+    def serve(self, lines):
+        for line in lines:
+            if not line.strip():
+                continue
+            reply = {"id": None, "op": None}
+            try:
+                req = json.loads(line)
+                if not isinstance(req, dict):
+                    raise RequestError("not an object")
+                reply["id"], reply["op"] = req.get("id"), req.get("op")
+                handler = getattr(self, "op_%s" % reply["op"], None)
+                if handler is None:
+                    raise RequestError("unknown op %r" % reply["op"])
+                reply.update(handler(req))
+            except (RequestError, ValueError, TypeError, KeyError, ctypes.ArgumentError) as e:
+                reply.update({"ret": -1, "error": str(e)})
+            self.out.write(reply)
+            if reply["op"] == "quit":
+                return
+
+
+def main():
+    host = Host()
+    host.serve(sys.stdin)
+    host.stop()
+
+
+if __name__ == "__main__":
+    main()

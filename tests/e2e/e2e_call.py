@@ -556,16 +556,15 @@ def check_tmmbr(call, ports, pcap, report):
 
 
 def check_statistics(call, ports, pcap, report):
-    """A's video statistics (bit/s) against the capture's last second before they were read."""
+    """A's main video statistics (bit/s) against the capture's last second before they were
+    read."""
     import wire_checks as wc
-    stat = call.stats["A"]["video"]
+    entry = call.stats["A"]["video"]["astEntry"][0]
     for key, sender in (("Send", "A"), ("Recv", "B")):
-        field = [k for k in stat if k.endswith("%sBitRate" % key)]
-        if not field:
-            report.check("A: video statistics name a %s bit rate" % key, False, sorted(stat))
-            continue
-        wire(report, "A: video statistics' %s bit rate within 10 %% of the capture" % key,
-             wc.check_rate_matches(pcap, ports, sender, "video", stat[field[0]] / 1000.0,
+        value = entry["ui%sBitRate" % key]
+        wire(report, "A: video statistics' %s bit rate (%d bit/s) within 10 %% of the "
+             "capture" % (key.lower(), value),
+             wc.check_rate_matches(pcap, ports, sender, "video", value / 1000.0,
                                    t_end=call.stats_wall))
 
 

@@ -28,6 +28,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -62,12 +63,6 @@ ROWS = {
              "bitrate": 32000},
     "ILBC": None,  # libilbc is not packaged: no oracle
 }
-CLIP_TEXT = {
-    "A": "The quick brown fox jumps over the lazy dog near the river bank.",
-    "B": "Seven silver swans swam silently across the misty morning lake.",
-}
-
-
 class Failure(Exception):
     """A step of the call that could not be carried out: the run fails."""
 
@@ -197,6 +192,10 @@ class Host:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        self.reader.join(EXIT_TIMEOUT)
+        with open(self.folder / "notifications.jsonl", "w") as f:
+            for t, w, n in self.notes:
+                f.write(json.dumps(dict(n, t=round(w, 6))) + "\n")
 
     def of_type(self, ntype):
         return [(t, w, n) for t, w, n in self.notes if n.get("ntf") == ntype]
@@ -301,6 +300,7 @@ class Call:
         self.windows = {}  # host -> stand-in window showing the peer's stream
         self.window_samples = []  # (seconds after T, B's window record)
         self.shown = {}  # host -> frames its window showed by the end of the call
+        self.camera_errors = {}  # host -> the reply of a MEDIA_SetVideoCaps that failed
         self.cap_times = []  # (wall time, kbps)
         self.threads = {}  # host -> (before MEDIA_Init, after MEDIA_Uninit)
         self.cpu = {}  # host -> processor seconds per second of call
@@ -329,13 +329,13 @@ class Call:
 
     def run(self):
         """Runs the call; Failure when a step cannot be carried out."""
-        from clips import make_clip  # noqa: E402 (the codec tools' clip maker)
+        from clips import make_host_clip
         try:
             for name, base in (("A", A_PORTS), ("B", B_PORTS)):
                 folder = self.out / name
                 folder.mkdir(parents=True, exist_ok=True)
                 clip = folder / "clip.wav"
-                make_clip(clip, CLIP_TEXT[name])
+                make_host_clip(str(clip), name, self.seconds + 1.0)
                 self.hosts[name] = start_host(name, self.build, self.libdir, self.runtime,
                                               folder, self.ip_of(name), clip)
             for name, host in self.hosts.items():
@@ -411,6 +411,10 @@ class Call:
         peer_first = B_SSRC if name == "A" else A_SSRC
         self.windows[name] = host.ok("ZevVideoSim_CreateWindow", width=WIDTH,
                                      height=HEIGHT)["window"]
+        # The camera: the video service reports the receive bandwidth (the road to a TMMBR)
+        # only for a stream that captures from one.
+        r = host.request("MEDIA_SetVideoCaps", session=sid, camera=0)
+        self.camera_errors[name] = None if r.get("ret") == 0 else json.dumps(r)
         host.ok("MEDIA_OpenStream", session=sid, codec="H264", pt=106, width=WIDTH,
                 height=HEIGHT, fps=15, bandwidth=1000, max_bitrate=1000,
                 ssrc=[first, first + 15], srtp=1, tmmbr=1, svc=1,
@@ -497,6 +501,12 @@ def check_processes(call, report):
                      "%d other lines, first %r" % (len(host.strays), host.strays[:1]))
 
 
+def check_camera(call, report):
+    for name, error in sorted(call.camera_errors.items()):
+        report.check("host %s: MEDIA_SetVideoCaps sets the camera" % name, error is None,
+                     error or "")
+
+
 def check_windows(call, report):
     """B's window shows A's stream: frames rising each second, no CRC failure, the frame size
     and the decoding reported to B's host."""
@@ -524,9 +534,8 @@ def check_periodic(call, report, ntype, label):
 
 
 def wire(report, name, result):
-    """Records one of wire_checks' results: (ok, findings)."""
-    ok, findings = result
-    return report.check(name, ok, "; ".join(findings))
+    """Records one of wire_checks' results: (ok, findings, ...)."""
+    return report.check(name, result[0], "; ".join(result[1]))
 
 
 def check_video_flow(call, ports, pcap, report):
@@ -687,8 +696,14 @@ def check_call(args, call, report):
     call.clear = pcap = str(clear)
     check_wire(call, ports, pcap, report)
     if call.video:
+        check_camera(call, report)
         check_windows(call, report)
         check_video_flow(call, ports, pcap, report)
+    import log_scan
+    wire(report, "no call address, no key byte in any log or tap file",
+         log_scan.check_logs([call.out / n / sub for n in call.hosts for sub in ("log", "tap")],
+                             addresses=[A_IP, B_IP, B_IP_RELAYED, RELAY_A_FACE, RELAY_B_FACE],
+                             keys=list(call.keys.values()), any_address=True))
     if args.scenario == 1 and not args.demo:
         check_periodic(call, report, 10, "video net information")
         check_periodic(call, report, 11, "video net quality")
@@ -734,6 +749,8 @@ def main():
             check_call(args, call, report)
         except Failure as e:
             report.check("the call", False, str(e))
+        except Exception:  # a check that could not run fails the run, with its reason
+            report.check("the checks", False, traceback.format_exc())
         for name in call.cpu:
             report.note("host %s: %.3f CPU seconds per second of call" % (name, call.cpu[name]))
         report.note("%s%s: %.1f s" % (what, " " + row if row else "",

@@ -21,6 +21,7 @@ import argparse
 import json
 import os
 import queue
+import re
 import secrets
 import shutil
 import signal
@@ -546,14 +547,30 @@ def check_video_flow(call, ports, pcap, report):
                  shown >= 0.9 * sent, "%d shown of %d sent (marker bits)" % (shown, sent))
 
 
+LOG_STAMP = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)(\.\d+)\]")
+
+
+def session_events(host, event):
+    """(wall time, bandwidth) of each video event the session took (event 31 goes to the
+    session's callback, not the host's): the media log's "eventid:E, bandwidth:B" lines."""
+    out = []
+    wanted = re.compile(r"eventid:%d, bandwidth:(\d+)" % event)
+    for line in (host.folder / "log" / "ZEV_Media.log").read_text(errors="replace").splitlines():
+        m, stamp = wanted.search(line), LOG_STAMP.match(line)
+        if m and stamp:
+            t = time.mktime(time.strptime(stamp.group(1), "%Y-%m-%d %H:%M:%S"))
+            out.append((t + float(stamp.group(2)), int(m.group(1))))
+    return out
+
+
 def check_tmmbr(call, ports, pcap, report):
-    """Each cap reaches A as a TMMBR, answered by a TMMBN, and as event 31 (type 113) with
-    bw = cap above ars (0 in this call) or the floor 63; A's video payload rate then settles
-    within 2 s to 0.8 to 1.1 x bw."""
+    """Each cap reaches A as a TMMBR, answered by a TMMBN, and as event 31 with bw = cap above
+    ars (0 in this call) or the floor 63; A's video payload rate then settles within 2 s to 0.8
+    to 1.1 x bw."""
     import wire_checks as wc
     wire(report, "B's TMMBR for 0x%X per cap, A's TMMBN with the pair within 100 ms" % A_SSRC,
          wc.check_tmmbr(pcap, ports, call.cap_times))
-    got = [(w, payload_word(n, 0)) for _, w, n in call.hosts["A"].of_type(113)]
+    got = session_events(call.hosts["A"], 31)
     ends = [w for w, _ in call.cap_times[1:]] + [call.t0_wall + call.seconds]
     for (at, cap), end in zip(call.cap_times, ends):
         bw = wc.event31_bw(cap, 0)
@@ -568,7 +585,9 @@ def check_statistics(call, ports, pcap, report):
     """A's main video statistics (bit/s) against the capture's last second before they were
     read."""
     import wire_checks as wc
-    entry = call.stats["A"]["video"]["astEntry"][0]
+    stat = call.stats["A"]["video"]
+    # The C++ host names the entries as our header does, the ctypes host as the field list.
+    entry = stat["stMain"] if "stMain" in stat else stat["astEntry"][0]
     for key, sender in (("Send", "A"), ("Recv", "B")):
         value = entry["ui%sBitRate" % key]
         wire(report, "A: video statistics' %s bit rate (%d bit/s) within 10 %% of the "
@@ -751,6 +770,7 @@ def main():
             report.check("the call", False, str(e))
         except Exception:  # a check that could not run fails the run, with its reason
             report.check("the checks", False, traceback.format_exc())
+        (out / "statistics.json").write_text(json.dumps(call.stats, indent=1))
         for name in call.cpu:
             report.note("host %s: %.3f CPU seconds per second of call" % (name, call.cpu[name]))
         report.note("%s%s: %.1f s" % (what, " " + row if row else "",

@@ -218,7 +218,7 @@ def played_packets(tap_dir, channel, packet_ms=20):
     return pcm.size // (rate * packet_ms // 1000)
 
 
-def judge_received(recording, offline, clip, tap, played, own_snr):
+def judge_received(recording, offline, clip, tap, played, own_snr, exact=True):
     """(passed, explanation) for what a side heard, by the rule: the recording, aligned with
     the offline decoding of the peer's clip, is bit-exact when the tap log shows no
     concealment, else has an SNR of at least 40 dB with at most 1 % of its packets concealed;
@@ -227,20 +227,23 @@ def judge_received(recording, offline, clip, tap, played, own_snr):
     recording: what was played (speaker WAV, or the decoder_out tap); offline: codec_ref's
     decoding of the peer's payloads or of its encoding of the clip; clip: what the peer's
     encoder was given; all at one rate. tap: the receiving channel's TapChannel; played: its
-    played_packets(); own_snr: codec_own_snr()'s SNR."""
-    lines = []
-    offset = align(offline, recording)
-    if not tap.concealed():
-        ok, why = bit_exact(offline, recording, offset)
-        lines += why
+    played_packets(); own_snr: codec_own_snr()'s SNR. exact=False leaves the comparison with
+    the offline decoding out (for a codec whose offline decoder is not the standard's, as
+    bcg729 is not G.729's) but keeps the concealment bound."""
+    fraction = tap.concealed_packets / played if played else 1.0
+    concealment = ("%d of %d packets concealed (%.2f %%, at most %.0f %%), %d underruns"
+                   % (tap.concealed_packets, played, 100 * fraction, 100 * CONCEALED_FRACTION,
+                      tap.counts.get("playout_underrun", 0)))
+    if not exact:
+        ok = fraction <= CONCEALED_FRACTION
+        lines = [concealment + "; not compared with the offline decoding"]
+    elif not tap.concealed():
+        ok, lines = bit_exact(offline, recording, align(offline, recording))
     else:
-        fraction = tap.concealed_packets / played if played else 1.0
-        snr, _, n = aligned_snr_db(offline, recording, offset)
+        snr, _, n = aligned_snr_db(offline, recording)
         ok = snr >= CONCEALED_SNR_DB and fraction <= CONCEALED_FRACTION
-        lines.append("%d of %d packets concealed (%.2f %%, at most %.0f %%), %d underruns; "
-                     "SNR against the offline decoding %.2f dB over %d samples (at least %.0f)"
-                     % (tap.concealed_packets, played, 100 * fraction, 100 * CONCEALED_FRACTION,
-                        tap.counts.get("playout_underrun", 0), snr, n, CONCEALED_SNR_DB))
+        lines = [concealment + "; SNR against the offline decoding %.2f dB over %d samples "
+                 "(at least %.0f)" % (snr, n, CONCEALED_SNR_DB)]
     snr, clip_offset, n = aligned_snr_db(clip, recording)
     clip_ok = snr >= own_snr - CODEC_SNR_MARGIN_DB
     lines.append("SNR against the clip %.2f dB over %d samples at offset %d; the offline codec's "

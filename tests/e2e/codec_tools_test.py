@@ -106,12 +106,13 @@ def check_audio_check(tmp, clip16, decoded, own_snr, failures):
     with open(os.path.join(taps, "ch3_events.jsonl"), "w") as f:
         f.write('{"ms":10,"channel":3,"event":"start_playout"}\n'
                 '{"ms":40,"channel":3,"event":"srtp_auth_failure","rtcp":0,"status":7}\n'
-                '{"ms":41,"channel":3,"event":"srtp_auth_failure","rtcp":1,"status":7}\n'
+                '{"ms":41,"channel":3,"event":"srtp_auth_failure","rtcp":0,"status":7}\n'
+                '{"ms":42,"channel":3,"event":"srtp_auth_failure","rtcp":1,"status":7}\n'
                 '{"ms":90,"channel":3,"event":"conceal","seq":17,"frames":2}\n')
     ac.write_wav(os.path.join(taps, "ch3_decoder_out_16000.wav"), 16000, later)
     tap = ac.read_tap_log(taps)[3]
     check(failures, (tap.concealed_packets, tap.concealed_frames, tap.auth_failures_rtp,
-                     tap.auth_failures_rtcp) == (1, 2, 1, 1), "tap log read wrongly")
+                     tap.auth_failures_rtcp) == (1, 2, 2, 1), "tap log read wrongly")
     played = ac.played_packets(taps, 3)
     check(failures, played == later.size // 320, "played packets %d" % played)
 
@@ -124,9 +125,15 @@ def check_audio_check(tmp, clip16, decoded, own_snr, failures):
     check(failures, ok, "judge_received fails 1 %% concealment at full SNR: %s" % why)
     ok, why = ac.judge_received(heard, decoded, ref, tap, 99, own_snr)
     check(failures, not ok, "judge_received passes over 1 % concealment")
-    noisy = heard + np.random.default_rng(1).integers(-600, 600, heard.size).astype(np.int16)
-    ok, why = ac.judge_received(noisy, decoded, ref, ac.TapChannel(3), 100, own_snr)
+    noise = np.random.default_rng(1).integers(-600, 600, heard.size).astype(np.int16)
+    ok, why = ac.judge_received(heard + noise, decoded, ref, ac.TapChannel(3), 100, own_snr)
     check(failures, not ok and "too low" in why[-1], "judge_received passes a noisy recording")
+    # Without the comparison with the offline decoding a slightly different decoder passes.
+    near = heard + (noise // 300)
+    ok, why = ac.judge_received(near, decoded, ref, ac.TapChannel(3), 100, own_snr)
+    check(failures, not ok, "judge_received passes an inexact recording")
+    ok, why = ac.judge_received(near, decoded, ref, ac.TapChannel(3), 100, own_snr, exact=False)
+    check(failures, ok, "judge_received without exactness fails a close recording: %s" % why)
 
 
 def main():

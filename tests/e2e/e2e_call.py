@@ -302,6 +302,7 @@ class Call:
         self.window_samples = []  # (seconds after T, B's window record)
         self.shown = {}  # host -> frames its window showed by the end of the call
         self.camera_errors = {}  # host -> the reply of a MEDIA_SetVideoCaps that failed
+        self.snr = {}  # host -> SNR (dB) of what it heard against the peer's clip
         self.cap_times = []  # (wall time, kbps)
         self.threads = {}  # host -> (before MEDIA_Init, after MEDIA_Uninit)
         self.cpu = {}  # host -> processor seconds per second of call
@@ -458,6 +459,9 @@ class Call:
             if self.video:
                 self.stats[name]["video"] = host.ok("MEDIA_GetSessVideoStatistic",
                                                     session=sid)["stat"]
+                # A multi-stream call's figures are in the multi-stream entries.
+                r = host.request("MEDIA_GetSessSvcVideoStatistic", session=sid)
+                self.stats[name]["svc"] = r.get("stat") if r.get("ret") == 0 else json.dumps(r)
                 self.shown[name] = host.ok("ZevVideoSim_GetWindow",
                                            window=self.windows[name])["frames"]
 
@@ -540,9 +544,11 @@ def wire(report, name, result):
 
 
 def check_video_flow(call, ports, pcap, report):
+    """B's window, read at the end of the call, against A's frames sent before that read."""
     import wire_checks as wc
-    sent = wc.video_frames(pcap, ports, "A", ssrc=A_SSRC)
-    shown = call.window_samples[-1][1]["frames"] if call.window_samples else 0
+    sent = sum(1 for p in wc.media_packets(pcap, ports, "A", "video")
+               if p.t <= call.stats_wall and p.ts.get("rtp.marker") == ["1"])
+    shown = call.shown.get("B", 0)
     report.check("B's window shows >= 90 % of A's frames on the wire", sent > 0 and
                  shown >= 0.9 * sent, "%d shown of %d sent (marker bits)" % (shown, sent))
 
@@ -582,18 +588,127 @@ def check_tmmbr(call, ports, pcap, report):
 
 
 def check_statistics(call, ports, pcap, report):
-    """A's main video statistics (bit/s) against the capture's last second before they were
-    read."""
+    """A's video statistics (bit/s) against the capture over the second they describe: the one
+    before the last real-time record (event 34, once a second) that preceded the read. A
+    multi-stream call keeps its figures in the multi-stream entries
+    (MEDIA_GetSessSvcVideoStatistic); the main entry (MEDIA_GetSessVideoStatistic) stays 0."""
     import wire_checks as wc
-    stat = call.stats["A"]["video"]
-    # The C++ host names the entries as our header does, the ctypes host as the field list.
-    entry = stat["stMain"] if "stMain" in stat else stat["astEntry"][0]
+    svc = call.stats["A"]["svc"]
+    if not isinstance(svc, dict):
+        report.check("A: MEDIA_GetSessSvcVideoStatistic", False, svc)
+        return
+    records = [w for _, w, n in call.hosts["A"].of_type(101)
+               if n["raw"]["event"] == 34 and w <= call.stats_wall]
+    if not records:
+        report.check("A: real-time video records (event 34)", False, "none before the read")
+        return
     for key, sender in (("Send", "A"), ("Recv", "B")):
-        value = entry["ui%sBitRate" % key]
-        wire(report, "A: video statistics' %s bit rate (%d bit/s) within 10 %% of the "
-             "capture" % (key.lower(), value),
-             wc.check_rate_matches(pcap, ports, sender, "video", value / 1000.0,
-                                   t_end=call.stats_wall))
+        value = sum(e["ui%sBitRate" % key] for e in svc["astSvc"])
+        # The second the record describes ends when the service raised it, shortly before it
+        # reached the driver: capture windows ending up to 0.2 s before its arrival.
+        rates = [r for t, r in wc.payload_rates(pcap, ports, sender, "video")
+                 if records[-1] - 0.2 <= t <= records[-1]]
+        report.check("A: multi-stream %s bit rate within 10 %% of the capture's second" %
+                     key.lower(), any(abs(value - r) <= 0.1 * r for r in rates),
+                     "%d bit/s; the capture: %s kbit/s" % (value, sorted(
+                         {round(r / 1000) for r in rates})))
+
+
+def media_bytes(payload):
+    """The media payload of an RTP packet (header, CSRCs, extension and padding off)."""
+    import wire_checks as wc
+    size = wc.rtp_payload_size(payload)
+    end = len(payload) - (payload[-1] if payload and payload[0] & 0x20 else 0)
+    return payload[end - size:end]
+
+
+class AudioSide:
+    """What one side sent and what the other heard, with the offline oracles (codec_ref)."""
+
+    def __init__(self, call, ports, pcap, sender):
+        import audio_check as ac
+        self.call, self.sender = call, sender
+        self.receiver = "B" if sender == "A" else "A"
+        codec = call.row["codec"]
+        self.codec, self.rate = codec, ac.CODEC_RATES[codec]
+        work = call.out / sender / "offline"
+        work.mkdir(exist_ok=True)
+        self.codec_ref = str(call.build / "bin" / "codec_ref")
+        # The clip at the codec's rate: a narrowband channel's own converted microphone.
+        clip = str(call.out / sender / "clip.wav")
+        if self.rate != 16000:
+            clip = ac.tap_wav(str(call.out / sender / "tap"), 0, "encoder_in")
+        self.clip = clip
+        self.own_snr, _, self.offline, bits = ac.codec_own_snr(self.codec_ref, codec, clip,
+                                                               workdir=str(work))
+        self.records = ac.read_records(bits)
+        import wire_checks as wc
+        packets = wc.media_packets(pcap, ports, sender, "audio")
+        self.sent = [media_bytes(p.payload) for p in packets]
+        last_seq = int(packets[-1].ts["rtp.seq"][0]) if packets else -1
+        tap = str(call.out / self.receiver / "tap")
+        taps = ac.read_tap_log(tap)
+        self.channel = min(taps) if taps else 0
+        # Frames the receiver concealed after the sender's last packet (the sender closed
+        # first) are the call's end, not a loss: they and the underrun after them stay out.
+        self.tap, tail_ms = ac.TapChannel(self.channel), 0
+        for ev in taps[self.channel].events if taps else []:
+            if ev.get("event") == "conceal" and (ev.get("seq", 0) - last_seq) % 65536 < 32768:
+                tail_ms += 10 * int(ev.get("frames", 0))
+            elif not (tail_ms and ev.get("event") == "playout_underrun"):
+                self.tap.add(ev)
+        decoded_path = ac.tap_wav(tap, self.channel, "decoder_out")
+        _, decoded = ac.read_wav(decoded_path)
+        played = decoded.size - tail_ms * self.rate // 1000
+        self.played = played // (self.rate // 50)
+        # What the receiver played: its speaker at 16 kHz, else the decoder's tap at the codec's
+        # rate; the speaker starts with the first played tick and goes on in silence after the
+        # channel's close.
+        self.recording = decoded[:played]
+        if self.rate == 16000:
+            self.recording = ac.read_wav(str(call.out / self.receiver / "speaker.wav"))[1][:played]
+        _, self.clip_pcm = ac.read_wav(clip)
+
+
+def check_audio(call, ports, pcap, report, exact_payloads=True, sides=("A", "B")):
+    """Each side's payloads against codec_ref's encoding of its clip, and what the other side
+    heard against the offline decoding and the clip (audio_check's rule)."""
+    import audio_check as ac
+    for sender in sides:
+        s = AudioSide(call, ports, pcap, sender)
+        n = len(s.sent)
+        same = sum(1 for a, b in zip(s.sent, s.records) if a == b)
+        name = "%s's %s payloads equal codec_ref's encoding of its clip from sample 0" % (
+            sender, s.codec)
+        detail = "%d of %d packets equal" % (same, n)
+        if exact_payloads:
+            report.check(name, n > 0 and same == n, detail)
+        else:
+            report.note("%s: %s (not required of this codec)" % (name, detail))
+        ok, lines = ac.judge_received(s.recording, s.offline, s.clip_pcm, s.tap, s.played,
+                                      s.own_snr, exact=exact_payloads)
+        report.check("what %s heard of %s" % (s.receiver, sender), ok, "; ".join(lines))
+        call.snr[s.receiver] = ac.aligned_snr_db(s.clip_pcm, s.recording)[0]
+
+
+def check_audio_recovers(call, ports, pcap, report):
+    """Through the impairments: what A heard of B in the last second of its recording (before
+    the close's last 0.1 s) is back to a clean call's: at least 40 dB against the offline
+    decoding, and against the clip within 0.5 dB of the offline codec's own."""
+    import audio_check as ac
+    s = AudioSide(call, ports, pcap, "B")
+    offset = ac.align(s.offline, s.recording)
+    end = s.recording.size - offset - s.rate // 10
+    window = dict(start=end - s.rate, end=end)
+    snr, _, n = ac.aligned_snr_db(s.offline, s.recording, offset, **window)
+    clip_snr = ac.aligned_snr_db(s.clip_pcm, s.recording, None, **window)[0]
+    own = ac.aligned_snr_db(s.clip_pcm, s.offline, None, **window)[0]
+    report.check("what A heard of B in the last second is a clean call's",
+                 n > 0 and snr >= ac.CONCEALED_SNR_DB and
+                 clip_snr >= own - ac.CODEC_SNR_MARGIN_DB,
+                 "%.1f dB against the offline decoding over %d samples; %.2f dB against the "
+                 "clip, the offline codec's own %.2f dB" % (snr, n, clip_snr, own))
+    call.snr["A"] = clip_snr
 
 
 # --- the outside tools
@@ -642,7 +757,10 @@ def scenario_call(args, build, out):
     if args.demo:
         return Call(build, out, seconds=args.seconds or 4.0, relay={})
     if args.scenario == 1:
-        return Call(build, out, seconds=args.seconds or 4.0, caps=[(1.0, 200), (2.5, 40)])
+        # 4.5 s rather than 4: B's decoder reports its estimate once a second, so the second
+        # cap's TMMBR leaves up to 1 s after it, and A's rate then needs a whole second on the
+        # wire; A's audio-derived limit (ars) still stays 0 until about T + 5 s.
+        return Call(build, out, seconds=args.seconds or 4.5, caps=[(1.0, 200), (2.5, 40)])
     if args.scenario == 2:
         return Call(build, out, seconds=args.seconds or 3.0,
                     relay={"seed": 83, "drop_audio_to_b": 0.05, "inject_to_a": 50})
@@ -718,6 +836,11 @@ def check_call(args, call, report):
         check_camera(call, report)
         check_windows(call, report)
         check_video_flow(call, ports, pcap, report)
+    exact = call.row["codec"] not in ("G729", "OPUS")
+    if call.relay_settings:
+        check_audio_recovers(call, ports, pcap, report)
+    else:
+        check_audio(call, ports, pcap, report, exact_payloads=exact)
     import log_scan
     wire(report, "no call address, no key byte in any log or tap file",
          log_scan.check_logs([call.out / n / sub for n in call.hosts for sub in ("log", "tap")],

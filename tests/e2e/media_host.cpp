@@ -242,25 +242,27 @@ json Field(const T (&v)[N])
 // Each table names every field of its record once, in order. The sum of the field sizes is
 // checked against the record's size where the record has no padding, so that a field added to
 // a record and not to its table stops the build.
-#define SESS_AUDIO_STATISTIC_FIELDS(F)                                                 \
-    F(uiReserved0)                                                                     \
-    F(auiLink4to7)                                                                     \
-    F(uiZero)                                                                          \
-    F(fMos)                                                                            \
-    F(auiReserved1)                                                                    \
-    F(uiPacketsLost) F(auiReserved2) F(auiLink0to3) F(auiReserved3) F(uiPacketsLost2)  \
-        F(uiBytesSent) F(uiBytesRecv) F(uiStat136) F(uiLink8) F(uiRecvRate) F(uiZero2) \
-            F(acSendCodecName) F(acRecvCodecName) F(aucReserved4) F(bSrtp) F(acRemoteIp)
-#define SESS_VIDEO_STATISTIC_ENTRY_FIELDS(F)                                                      \
-    F(acEncCodecName)                                                                             \
-    F(acDecCodecName)                                                                             \
-    F(acSendFrameSize)                                                                            \
-    F(acRecvFrameSize)                                                                            \
-    F(aucReserved)                                                                                \
-    F(uiSendFrameRate) F(uiRecvFrameRate) F(uiSendBitRate) F(uiRecvBitRate) F(acSendProfile)      \
-        F(acRecvProfile) F(uiSendLossRate) F(uiSendDelay) F(uiSendJitter) F(uiRecvLossRate)       \
-            F(uiRecvDelay) F(uiRecvJitter) F(bEncrypted) F(uiSsrc) F(uiSendHeight) F(uiSendWidth) \
-                F(uiRecvHeight) F(uiRecvWidth) F(aullChr)
+#define SESS_AUDIO_STATISTIC_FIELDS(F)                                                             \
+    F(uiReserved0)                                                                                 \
+    F(auiLink4to7)                                                                                 \
+    F(uiZero)                                                                                      \
+    F(fMos)                                                                                        \
+    F(auiReserved1)                                                                                \
+    F(uiPacketsLost)                                                                               \
+    F(auiReserved2) F(auiLink0to3) F(auiReserved3) F(uiPacketsLost2) F(uiBytesSent) F(uiBytesRecv) \
+        F(uiStat136) F(uiLink8) F(uiRecvRate) F(uiZero2) F(acSendCodecName) F(acRecvCodecName)     \
+            F(aucReserved4) F(bSrtp) F(acRemoteIp)
+#define SESS_VIDEO_STATISTIC_ENTRY_FIELDS(F)                                                       \
+    F(acEncCodecName)                                                                              \
+    F(acDecCodecName)                                                                              \
+    F(acSendFrameSize)                                                                             \
+    F(acRecvFrameSize)                                                                             \
+    F(aucReserved)                                                                                 \
+    F(uiSendFrameRate)                                                                             \
+    F(uiRecvFrameRate) F(uiSendBitRate) F(uiRecvBitRate) F(acSendProfile) F(acRecvProfile)         \
+        F(uiSendLossRate) F(uiSendDelay) F(uiSendJitter) F(uiRecvLossRate) F(uiRecvDelay)          \
+            F(uiRecvJitter) F(bEncrypted) F(uiSsrc) F(uiSendHeight) F(uiSendWidth) F(uiRecvHeight) \
+                F(uiRecvWidth) F(aullChr)
 #define SESS_VIDEO_STATISTIC_FIELDS(F) F(stMain) F(stData) F(astSvc) F(acRemoteIp) F(acDataRemoteIp)
 
 #define SIZE_OF_FIELD(f) +sizeof(s.f)
@@ -305,19 +307,19 @@ struct SimWindow {
     uint32_t uiFrameRate;
 };
 // The reply's names: the four the checks read most, then the record's own.
-#define SIM_WINDOW_FIELDS(F)                                                                      \
-    F("width", uiWidth)                                                                           \
-    F("height", uiHeight)                                                                         \
-    F("frames", uiFrames)                                                                         \
-    F("uiLastFrameNumber", uiLastFrameNumber)                                                     \
-    F("crc_failures", uiCrcFailures)                                                              \
-    F("uiPicWidth", uiPicWidth) F("uiPicHeight", uiPicHeight) F("uiPicLength", uiPicLength)       \
-        F("uiPicCrc", uiPicCrc) F("hSource", hSource) F("hRender", hRender)                       \
-            F("bStarted", bStarted) F("bStartImageShown", bStartImageShown)                       \
-                F("uiStartImageLength", uiStartImageLength) F("uiStartImageCrc", uiStartImageCrc) \
-                    F("uiDisplayMode", uiDisplayMode) F("uiRotation", uiRotation)                 \
-                        F("bMirror", bMirror) F("uiOrientation", uiOrientation)                   \
-                            F("uiFrameRate", uiFrameRate)
+#define SIM_WINDOW_FIELDS(F)                                                                    \
+    F("width", uiWidth)                                                                         \
+    F("height", uiHeight)                                                                       \
+    F("frames", uiFrames)                                                                       \
+    F("uiLastFrameNumber", uiLastFrameNumber)                                                   \
+    F("crc_failures", uiCrcFailures)                                                            \
+    F("uiPicWidth", uiPicWidth)                                                                 \
+    F("uiPicHeight", uiPicHeight) F("uiPicLength", uiPicLength) F("uiPicCrc", uiPicCrc)         \
+        F("hSource", hSource) F("hRender", hRender) F("bStarted", bStarted)                     \
+            F("bStartImageShown", bStartImageShown) F("uiStartImageLength", uiStartImageLength) \
+                F("uiStartImageCrc", uiStartImageCrc) F("uiDisplayMode", uiDisplayMode)         \
+                    F("uiRotation", uiRotation) F("bMirror", bMirror)                           \
+                        F("uiOrientation", uiOrientation) F("uiFrameRate", uiFrameRate)
 
 using PfnCreateWindow = void *(*)(uint32_t, uint32_t);
 using PfnDestroyWindow = int32_t (*)(void *);
@@ -422,11 +424,11 @@ public:
              }},
             {"MEDIA_GetSessVideoStatistic",
              [](const json &r, json &out) {
-                 _SessVideoStatistic stat;
-                 memset(&stat, 0, sizeof(stat));
-                 const int ret = MEDIA_GetSessVideoStatistic(Get<uint32_t>(r, "session"), &stat);
-                 out["stat"] = Field(stat);
-                 return ret;
+                 return VideoStatistic(&MEDIA_GetSessVideoStatistic, r, out);
+             }},
+            {"MEDIA_GetSessSvcVideoStatistic",
+             [](const json &r, json &out) {
+                 return VideoStatistic(&MEDIA_GetSessSvcVideoStatistic, r, out);
              }},
             {"MEDIA_GetSessAudioStatistic",
              [](const json &r, json &out) {
@@ -549,6 +551,15 @@ private:
             config.stVideoConfig.usEndPort = ports.second;
         }
         return MEDIA_Config(&config);
+    }
+
+    static int VideoStatistic(int (*get)(uint32_t, _SessVideoStatistic *), const json &r, json &out)
+    {
+        _SessVideoStatistic stat;
+        memset(&stat, 0, sizeof(stat));
+        const int ret = get(Get<uint32_t>(r, "session"), &stat);
+        out["stat"] = Field(stat);
+        return ret;
     }
 
     static int GetLocalAddr(const json &r, json &out)

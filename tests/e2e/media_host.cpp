@@ -522,24 +522,26 @@ private:
         return MEDIA_Uninit();
     }
 
+    // A medium's port range (its part's group 0x1) when the request gives it.
+    template <class Part>
+    static void TakeRange(const json &r, const char *name, uint32_t partBit, Part *part,
+                          uint32_t *mask)
+    {
+        if (r.contains(name)) {
+            const auto ports = Range(r, name);
+            *mask |= partBit;
+            part->uiParamMask = 0x1;
+            part->usStartPort = ports.first;
+            part->usEndPort = ports.second;
+        }
+    }
+
     static int Config(const json &r, json &)
     {
         _MediaConfig config;
         memset(&config, 0, sizeof(config));
-        if (r.contains("audio_ports")) {
-            const auto ports = Range(r, "audio_ports");
-            config.uiParamMask |= 0x1;
-            config.stAudioConfig.uiParamMask = 0x1;
-            config.stAudioConfig.usStartPort = ports.first;
-            config.stAudioConfig.usEndPort = ports.second;
-        }
-        if (r.contains("video_ports")) {
-            const auto ports = Range(r, "video_ports");
-            config.uiParamMask |= 0x2;
-            config.stVideoConfig.uiParamMask = 0x1;
-            config.stVideoConfig.usStartPort = ports.first;
-            config.stVideoConfig.usEndPort = ports.second;
-        }
+        TakeRange(r, "audio_ports", 0x1, &config.stAudioConfig, &config.uiParamMask);
+        TakeRange(r, "video_ports", 0x2, &config.stVideoConfig, &config.uiParamMask);
         return MEDIA_Config(&config);
     }
 

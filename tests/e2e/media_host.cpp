@@ -399,6 +399,7 @@ public:
             {"MEDIA_StopChannel", ChannelOp(&MEDIA_StopChannel)},
             {"MEDIA_CloseChannel", ChannelOp(&MEDIA_CloseChannel)},
             {"MEDIA_OpenStream", [](const json &r, json &) { return OpenStream(r); }},
+            {"MEDIA_SetVideoCaps", [](const json &r, json &) { return SetVideoCaps(r); }},
             {"MEDIA_UpdateStream", [this](const json &r, json &) { return UpdateStream(r); }},
             {"MEDIA_CloseStream",
              [](const json &r, json &) {
@@ -641,6 +642,18 @@ private:
         v.uiSsrcSendStart = Get<uint32_t>(ends, "first");
         v.uiSsrcSendEnd = Get<uint32_t>(ends, "last");
         return MEDIA_OpenStream(Get<uint32_t>(r, "session"), &stream);
+    }
+
+    // The session's camera: the device part (0x1) with its camera group (0x1).
+    static int SetVideoCaps(const json &r)
+    {
+        _VideoCaps caps;
+        memset(&caps, 0, sizeof(caps));
+        caps.uiSessionId = Get<uint32_t>(r, "session");
+        caps.uiParamMask = 0x1;
+        caps.stVideoDevice.uiParamMask = 0x1;
+        caps.stVideoDevice.iCaptureIdx = Get<int32_t>(r, "camera");
+        return MEDIA_SetVideoCaps(&caps);
     }
 
     int UpdateStream(const json &r)

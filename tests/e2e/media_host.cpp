@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -111,12 +112,10 @@ std::vector<uint8_t> Unhex(const std::string &text)
     }
     std::vector<uint8_t> out(text.size() / 2);
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (c >= 'A' && c <= 'F') {
-            v = c - 'A' + 10;
-        }
-        if (v < 0) {
+        const char digit[2] = {text[i], '\0'};
+        char *end = nullptr;
+        const long v = strtol(digit, &end, 16);
+        if (end != digit + 1) {
             throw BadRequest("bad hex: not a hex digit");
         }
         out[i / 2] = static_cast<uint8_t>(out[i / 2] << 4 | v);

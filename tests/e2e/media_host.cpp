@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -111,12 +112,10 @@ std::vector<uint8_t> Unhex(const std::string &text)
     }
     std::vector<uint8_t> out(text.size() / 2);
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (c >= 'A' && c <= 'F') {
-            v = c - 'A' + 10;
-        }
-        if (v < 0) {
+        const char digit[2] = {text[i], '\0'};
+        char *end = nullptr;
+        const long v = strtol(digit, &end, 16);
+        if (end != digit + 1) {
             throw BadRequest("bad hex: not a hex digit");
         }
         out[i / 2] = static_cast<uint8_t>(out[i / 2] << 4 | v);
@@ -242,26 +241,21 @@ json Field(const T (&v)[N])
 // Each table names every field of its record once, in order. The sum of the field sizes is
 // checked against the record's size where the record has no padding, so that a field added to
 // a record and not to its table stops the build.
-#define SESS_AUDIO_STATISTIC_FIELDS(F)                                                 \
-    F(uiReserved0)                                                                     \
-    F(auiLink4to7)                                                                     \
-    F(uiZero)                                                                          \
-    F(fMos)                                                                            \
-    F(auiReserved1)                                                                    \
-    F(uiPacketsLost) F(auiReserved2) F(auiLink0to3) F(auiReserved3) F(uiPacketsLost2)  \
-        F(uiBytesSent) F(uiBytesRecv) F(uiStat136) F(uiLink8) F(uiRecvRate) F(uiZero2) \
-            F(acSendCodecName) F(acRecvCodecName) F(aucReserved4) F(bSrtp) F(acRemoteIp)
+// clang-format off
+#define SESS_AUDIO_STATISTIC_FIELDS(F)                                                            \
+    F(uiReserved0) F(auiLink4to7) F(uiZero) F(fMos) F(auiReserved1) F(uiPacketsLost)              \
+    F(auiReserved2) F(auiLink0to3) F(auiReserved3) F(uiPacketsLost2) F(uiBytesSent)               \
+    F(uiBytesRecv) F(uiStat136) F(uiLink8) F(uiRecvRate) F(uiZero2) F(acSendCodecName)            \
+    F(acRecvCodecName) F(aucReserved4) F(bSrtp) F(acRemoteIp)
 #define SESS_VIDEO_STATISTIC_ENTRY_FIELDS(F)                                                      \
-    F(acEncCodecName)                                                                             \
-    F(acDecCodecName)                                                                             \
-    F(acSendFrameSize)                                                                            \
-    F(acRecvFrameSize)                                                                            \
-    F(aucReserved)                                                                                \
+    F(acEncCodecName) F(acDecCodecName) F(acSendFrameSize) F(acRecvFrameSize) F(aucReserved)      \
     F(uiSendFrameRate) F(uiRecvFrameRate) F(uiSendBitRate) F(uiRecvBitRate) F(acSendProfile)      \
-        F(acRecvProfile) F(uiSendLossRate) F(uiSendDelay) F(uiSendJitter) F(uiRecvLossRate)       \
-            F(uiRecvDelay) F(uiRecvJitter) F(bEncrypted) F(uiSsrc) F(uiSendHeight) F(uiSendWidth) \
-                F(uiRecvHeight) F(uiRecvWidth) F(aullChr)
-#define SESS_VIDEO_STATISTIC_FIELDS(F) F(stMain) F(stData) F(astSvc) F(acRemoteIp) F(acDataRemoteIp)
+    F(acRecvProfile) F(uiSendLossRate) F(uiSendDelay) F(uiSendJitter) F(uiRecvLossRate)           \
+    F(uiRecvDelay) F(uiRecvJitter) F(bEncrypted) F(uiSsrc) F(uiSendHeight) F(uiSendWidth)         \
+    F(uiRecvHeight) F(uiRecvWidth) F(aullChr)
+#define SESS_VIDEO_STATISTIC_FIELDS(F)                                                            \
+    F(stMain) F(stData) F(astSvc) F(acRemoteIp) F(acDataRemoteIp)
+// clang-format on
 
 #define SIZE_OF_FIELD(f) +sizeof(s.f)
 #define TO_JSON_FIELD(f) j[#f] = Field(s.f);
@@ -305,19 +299,17 @@ struct SimWindow {
     uint32_t uiFrameRate;
 };
 // The reply's names: the four the checks read most, then the record's own.
+// clang-format off
 #define SIM_WINDOW_FIELDS(F)                                                                      \
-    F("width", uiWidth)                                                                           \
-    F("height", uiHeight)                                                                         \
-    F("frames", uiFrames)                                                                         \
-    F("uiLastFrameNumber", uiLastFrameNumber)                                                     \
-    F("crc_failures", uiCrcFailures)                                                              \
+    F("width", uiWidth) F("height", uiHeight) F("frames", uiFrames)                               \
+    F("uiLastFrameNumber", uiLastFrameNumber) F("crc_failures", uiCrcFailures)                    \
     F("uiPicWidth", uiPicWidth) F("uiPicHeight", uiPicHeight) F("uiPicLength", uiPicLength)       \
-        F("uiPicCrc", uiPicCrc) F("hSource", hSource) F("hRender", hRender)                       \
-            F("bStarted", bStarted) F("bStartImageShown", bStartImageShown)                       \
-                F("uiStartImageLength", uiStartImageLength) F("uiStartImageCrc", uiStartImageCrc) \
-                    F("uiDisplayMode", uiDisplayMode) F("uiRotation", uiRotation)                 \
-                        F("bMirror", bMirror) F("uiOrientation", uiOrientation)                   \
-                            F("uiFrameRate", uiFrameRate)
+    F("uiPicCrc", uiPicCrc) F("hSource", hSource) F("hRender", hRender) F("bStarted", bStarted)   \
+    F("bStartImageShown", bStartImageShown) F("uiStartImageLength", uiStartImageLength)           \
+    F("uiStartImageCrc", uiStartImageCrc) F("uiDisplayMode", uiDisplayMode)                       \
+    F("uiRotation", uiRotation) F("bMirror", bMirror) F("uiOrientation", uiOrientation)           \
+    F("uiFrameRate", uiFrameRate)
+// clang-format on
 
 using PfnCreateWindow = void *(*)(uint32_t, uint32_t);
 using PfnDestroyWindow = int32_t (*)(void *);
@@ -402,40 +394,19 @@ public:
             {"MEDIA_GetLocalAddr", [](const json &r, json &out) { return GetLocalAddr(r, out); }},
             {"MEDIA_SetCryptoInfo", [](const json &r, json &) { return SetCryptoInfo(r); }},
             {"MEDIA_OpenChannel", [](const json &r, json &) { return OpenChannel(r); }},
-            {"MEDIA_StartChannel",
-             [](const json &r, json &) {
-                 return MEDIA_StartChannel(Get<uint32_t>(r, "session"), Medium(r), Direction(r));
-             }},
-            {"MEDIA_StopChannel",
-             [](const json &r, json &) {
-                 return MEDIA_StopChannel(Get<uint32_t>(r, "session"), Medium(r), Direction(r));
-             }},
-            {"MEDIA_CloseChannel",
-             [](const json &r, json &) {
-                 return MEDIA_CloseChannel(Get<uint32_t>(r, "session"), Medium(r), Direction(r));
-             }},
+            {"MEDIA_StartChannel", ChannelOp(&MEDIA_StartChannel)},
+            {"MEDIA_StopChannel", ChannelOp(&MEDIA_StopChannel)},
+            {"MEDIA_CloseChannel", ChannelOp(&MEDIA_CloseChannel)},
             {"MEDIA_OpenStream", [](const json &r, json &) { return OpenStream(r); }},
+            {"MEDIA_SetVideoCaps", [](const json &r, json &) { return SetVideoCaps(r); }},
             {"MEDIA_UpdateStream", [this](const json &r, json &) { return UpdateStream(r); }},
             {"MEDIA_CloseStream",
              [](const json &r, json &) {
                  return MEDIA_CloseStream(Get<uint32_t>(r, "session"), Medium(r));
              }},
-            {"MEDIA_GetSessVideoStatistic",
-             [](const json &r, json &out) {
-                 _SessVideoStatistic stat;
-                 memset(&stat, 0, sizeof(stat));
-                 const int ret = MEDIA_GetSessVideoStatistic(Get<uint32_t>(r, "session"), &stat);
-                 out["stat"] = Field(stat);
-                 return ret;
-             }},
-            {"MEDIA_GetSessAudioStatistic",
-             [](const json &r, json &out) {
-                 _SessAudioStatistic stat;
-                 memset(&stat, 0, sizeof(stat));
-                 const int ret = MEDIA_GetSessAudioStatistic(Get<uint32_t>(r, "session"), &stat);
-                 out["stat"] = Field(stat);
-                 return ret;
-             }},
+            {"MEDIA_GetSessVideoStatistic", StatisticOp(&MEDIA_GetSessVideoStatistic)},
+            {"MEDIA_GetSessSvcVideoStatistic", StatisticOp(&MEDIA_GetSessSvcVideoStatistic)},
+            {"MEDIA_GetSessAudioStatistic", StatisticOp(&MEDIA_GetSessAudioStatistic)},
             {"MEDIA_DeleteSession",
              [](const json &r, json &) {
                  return MEDIA_DeleteSession(Get<uint32_t>(r, "session"));
@@ -456,6 +427,27 @@ public:
                  quit_ = true;
                  return 0;
              }},
+        };
+    }
+
+    // The start, stop and close of a session's channel.
+    static Handler ChannelOp(int (*call)(uint32_t, _MEDIA_CHANNEL_TYPE_E, _MEDIA_DIRECTION_E))
+    {
+        return [call](const json &r, json &) {
+            return call(Get<uint32_t>(r, "session"), Medium(r), Direction(r));
+        };
+    }
+
+    // A session's statistics record, its fields by name.
+    template <class Record>
+    static Handler StatisticOp(int (*call)(uint32_t, Record *))
+    {
+        return [call](const json &r, json &out) {
+            Record stat;
+            memset(&stat, 0, sizeof(stat));
+            const int ret = call(Get<uint32_t>(r, "session"), &stat);
+            out["stat"] = Field(stat);
+            return ret;
         };
     }
 
@@ -530,24 +522,26 @@ private:
         return MEDIA_Uninit();
     }
 
+    // A medium's port range (its part's group 0x1) when the request gives it.
+    template <class Part>
+    static void TakeRange(const json &r, const char *name, uint32_t partBit, Part *part,
+                          uint32_t *mask)
+    {
+        if (r.contains(name)) {
+            const auto ports = Range(r, name);
+            *mask |= partBit;
+            part->uiParamMask = 0x1;
+            part->usStartPort = ports.first;
+            part->usEndPort = ports.second;
+        }
+    }
+
     static int Config(const json &r, json &)
     {
         _MediaConfig config;
         memset(&config, 0, sizeof(config));
-        if (r.contains("audio_ports")) {
-            const auto ports = Range(r, "audio_ports");
-            config.uiParamMask |= 0x1;
-            config.stAudioConfig.uiParamMask = 0x1;
-            config.stAudioConfig.usStartPort = ports.first;
-            config.stAudioConfig.usEndPort = ports.second;
-        }
-        if (r.contains("video_ports")) {
-            const auto ports = Range(r, "video_ports");
-            config.uiParamMask |= 0x2;
-            config.stVideoConfig.uiParamMask = 0x1;
-            config.stVideoConfig.usStartPort = ports.first;
-            config.stVideoConfig.usEndPort = ports.second;
-        }
+        TakeRange(r, "audio_ports", 0x1, &config.stAudioConfig, &config.uiParamMask);
+        TakeRange(r, "video_ports", 0x2, &config.stVideoConfig, &config.uiParamMask);
         return MEDIA_Config(&config);
     }
 
@@ -649,6 +643,18 @@ private:
         return MEDIA_OpenStream(Get<uint32_t>(r, "session"), &stream);
     }
 
+    // The session's camera: the device part (0x1) with its camera group (0x1).
+    static int SetVideoCaps(const json &r)
+    {
+        _VideoCaps caps;
+        memset(&caps, 0, sizeof(caps));
+        caps.uiSessionId = Get<uint32_t>(r, "session");
+        caps.uiParamMask = 0x1;
+        caps.stVideoDevice.uiParamMask = 0x1;
+        caps.stVideoDevice.iCaptureIdx = Get<int32_t>(r, "camera");
+        return MEDIA_SetVideoCaps(&caps);
+    }
+
     int UpdateStream(const json &r)
     {
         const uint32_t session = Get<uint32_t>(r, "session");
@@ -737,7 +743,7 @@ private:
     // A window this host made: any other handle would reach the stand-in as a wild pointer.
     void *Window(const json &r) const
     {
-        void *window = reinterpret_cast<void *>(Get<uint64_t>(r, "window"));
+        void *window = reinterpret_cast<void *>(static_cast<uintptr_t>(Get<uint64_t>(r, "window")));
         if (windows_.count(window) == 0) {
             throw BadRequest("no window of this host has that handle");
         }

@@ -17,6 +17,10 @@ import time
 import media_ctypes as mc
 
 MONITOR_START_S = 10.0  # the bus gives a module this long to find the monitor
+H264_BASELINE = 66
+# The window fields the checks read most, by short names; the others by their own.
+WINDOW_NAMES = {"uiWidth": "width", "uiHeight": "height", "uiFrames": "frames",
+                "uiCrcFailures": "crc_failures"}
 
 
 def fail(text):
@@ -83,6 +87,8 @@ class Host:
         self.origin = threading.local()  # the raw event being handed back on this thread
         self.tables = {}  # update tables of each session, kept while the session lives
         self.initialised = False
+        self.windows = set()  # the stand-in windows this host made
+        self.up_sequence = 0  # sequence number of the last watch request
         self.monitor = threading.Thread(target=self.run_monitor, name="msg-monitor")
         self.monitor_result = None
         self.monitor.start()
@@ -194,16 +200,17 @@ class Host:
                             enMediaDir=choice(mc.DIRECTION, req.get("dir", "both"), "dir"))
         a = rec.stAudio
         a.enProtocolType = choice(mc.AUDIO_CODEC, codec, "codec")
-        if codec == "G729" and not req.get("vad", 1):
-            a.enProtocolType = 9
-        if codec == "OPUS" and "bitrate" in req:
-            rec.bandwidth = req["bitrate"] // 1000
+        if codec == "G729" and req.get("vad", 0):
+            a.enProtocolType = mc.G729_VAD
         a.ulPayloadType = need(req, "pt")
         a.ulPacketTime = need(req, "ptime")
         a.ulSampleRate = need(req, "rate")
-        a.enBrMode = req.get("mode", 0)
-        a.uiCodecParam = req.get("octet_align", 1)
         put_remote(a.stRemoteAddr, need(req, "remote"))
+        # The channel record carries the bit rate in kbit/s and no AMR mode or payload format.
+        for unused in ("mode", "octet_align", "bitrate"):
+            if unused in req:
+                sys.stderr.write("ctypes_host: MEDIA_OpenChannel: %s has no field in the "
+                                 "channel record\n" % unused)
         return {"ret": self.call("MEDIA_OpenChannel", need(req, "session"), ctypes.byref(rec))}
 
     def op_MEDIA_OpenStream(self, req):
@@ -212,13 +219,17 @@ class Host:
         v = rec.u.tagMEDIA_VIDEO_STREAM_PARAMS
         v.enProtocolType = choice(mc.VIDEO_CODEC, need(req, "codec"), "codec")
         v.ulPayloadType = need(req, "pt")
+        v.ucProfile = H264_BASELINE
+        v.ucPacketMode = 1  # non-interleaved
         v.uiWidth, v.uiHeight = need(req, "width"), need(req, "height")
         v.uiFrameRate = need(req, "fps")
         v.uiMaxBitRate = need(req, "max_bitrate")
         v.uiSsrcSendStart, v.uiSsrcSendEnd = need(req, "ssrc")
         v.bTmmbrEnabled = need(req, "tmmbr")
         v.uiSvcSwitch = need(req, "svc")
+        v.astDecPt[0].uiType = v.enProtocolType
         v.astDecPt[0].usPayloadType = v.ulPayloadType
+        v.astDecPt[0].usProfile = H264_BASELINE
         v.usDecPtNum = 1
         put_remote(v.stRemoteAddr, need(req, "remote"))
         return {"ret": self.call("MEDIA_OpenStream", need(req, "session"), ctypes.byref(rec))}
@@ -227,6 +238,8 @@ class Host:
         session = need(req, "session")
         if "up" in req:
             table, rows = mc.UpStreamInfo(), req["up"]
+            self.up_sequence += 1
+            table.acSeqNo = b"%d" % self.up_sequence
             for row, w in zip(table.astRow, rows):
                 row.ulSsrc, row.usWidth = need(w, "ssrc"), need(w, "width")
                 row.usHeight, row.usBandWidth = need(w, "height"), need(w, "kbps")
@@ -234,7 +247,7 @@ class Host:
         elif "down" in req:
             table, rows = mc.DownStreamInfo(), req["down"]
             for wnd, w in zip(table.astWnd, rows):
-                wnd.ulRender, wnd.ulSsrc = need(w, "window"), need(w, "ssrc")
+                wnd.ulRender, wnd.ulSsrc = self.window(w), need(w, "ssrc")
                 wnd.ulWidth, wnd.ulHeight = need(w, "width"), need(w, "height")
             direction, limit = 1, len(table.astWnd)
         else:
@@ -312,15 +325,26 @@ class Host:
     def op_ZevVideoSim_CreateWindow(self, req):
         window = self.video_sim()["ZevVideoSim_CreateWindow"](need(req, "width"),
                                                              need(req, "height"))
-        return {"ret": 0 if window else -1, "window": window or 0}
+        if not window:
+            return {"ret": 1, "window": 0}
+        self.windows.add(window)
+        return {"ret": 0, "window": window}
+
+    def window(self, req):
+        """A window this host made: any other handle would reach the stand-in as a wild
+        pointer."""
+        window = need(req, "window")
+        if window not in self.windows:
+            raise RequestError("no window of this host has that handle")
+        return window
 
     def op_ZevVideoSim_GetWindow(self, req):
         info = mc.SimWindow()
-        ret = self.video_sim()["ZevVideoSim_GetWindow"](need(req, "window"), ctypes.byref(info),
+        ret = self.video_sim()["ZevVideoSim_GetWindow"](self.window(req), ctypes.byref(info),
                                                          None, 0)
-        reply = {"ret": ret, "frames": info.uiFrames, "crc_failures": info.uiCrcFailures,
-                 "width": info.uiWidth, "height": info.uiHeight}
-        reply.update({f: getattr(info, f) or 0 for f, _ in info._fields_})
+        reply = {"ret": ret}
+        for field, _ in info._fields_:
+            reply[WINDOW_NAMES.get(field, field)] = getattr(info, field) or 0
         return reply
 
     def op_ZevVideoSim_SetBandwidthCap(self, req):

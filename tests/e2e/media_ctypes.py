@@ -81,13 +81,13 @@ OFFSETS = {
                             "uiPacketsLost2": 96, "acSendCodecName": 124,
                             "acRecvCodecName": 155, "bSrtp": 188, "acRemoteIp": 192},
     "_SessVideoStatistic": {
-        "astEntry[1]": 200, "astEntry[2]": 400, "astEntry[0].acDecCodecName": 31,
-        "astEntry[0].acSendFrameSize": 62, "astEntry[0].acRecvFrameSize": 78,
-        "astEntry[0].uiSendFrameRate": 96, "astEntry[0].uiRecvBitRate": 108,
-        "astEntry[0].acSendProfile": 112, "astEntry[0].uiSendLossRate": 128,
-        "astEntry[0].uiRecvLossRate": 140, "astEntry[0].bEncrypted": 152,
-        "astEntry[0].uiSsrc": 156, "astEntry[0].uiRecvWidth": 172, "astEntry[0].ullChr1": 176,
-        "astEntry[0].ullChr3": 192, "acRemoteIp": 5200, "acDataRemoteIp": 5240,
+        "stData": 200, "astSvc": 400, "astSvc[1]": 600, "stMain.acDecCodecName": 31,
+        "stMain.acSendFrameSize": 62, "stMain.acRecvFrameSize": 78,
+        "stMain.uiSendFrameRate": 96, "stMain.uiRecvBitRate": 108,
+        "stMain.acSendProfile": 112, "stMain.uiSendLossRate": 128,
+        "stMain.uiRecvLossRate": 140, "stMain.bEncrypted": 152, "stMain.uiSsrc": 156,
+        "stMain.uiRecvWidth": 172, "stMain.aullChr": 176, "stMain.aullChr[2]": 192,
+        "acRemoteIp": 5200, "acDataRemoteIp": 5240,
     },
 }
 
@@ -163,8 +163,8 @@ def record(name):
 
 
 def to_json(value):
-    """A record's fields by name: texts as strings, byte blocks as hex, nested records as
-    objects, arrays (also fields named "x[k]") as lists."""
+    """A record's fields by name: texts as strings, nested records as objects, arrays (also
+    fields named "x[k]") as lists."""
     if isinstance(value, ctypes.Structure):
         out = {}
         for field, _ in value._fields_:
@@ -177,8 +177,6 @@ def to_json(value):
                 out[field] = v
         return out
     if isinstance(value, ctypes.Array):
-        if value._type_ is ctypes.c_uint8:
-            return bytes(value).hex()
         return [to_json(v) for v in value]
     if isinstance(value, bytes):  # a text field, read up to its terminator
         return value.decode("utf-8", "replace")
@@ -208,8 +206,9 @@ NTF_AUDIO_EVENT, NTF_VIDEO_EVENT = 100, 101
 # _MEDIA_CHANNEL_TYPE_E and _MEDIA_DIRECTION_E.
 CHANNEL = {"audio": 0, "video": 1}
 DIRECTION = {"recv": 0, "send": 1, "both": 2}
-# The session's audio codec types; G.729 is 8 with VAD on, 9 with VAD off.
-AUDIO_CODEC = {"PCMU": 0, "PCMA": 1, "G722": 3, "AMR-WB": 5, "G729": 8, "AMR": 10, "OPUS": 14}
+# The session's audio codec types; G.729 is 9 without VAD, 8 with it.
+AUDIO_CODEC = {"PCMU": 0, "PCMA": 1, "G722": 3, "AMR-WB": 5, "G729": 9, "AMR": 10, "OPUS": 14}
+G729_VAD = 8
 VIDEO_CODEC = {"H264": 0}
 
 # void callback(void *user, _CallBackParams *params)

@@ -60,9 +60,10 @@ RECORDS = {
     "_SessAudioStatistic": [
         ("uiReserved0", "u32"), ("auiLink4to7[0]", "u32"), ("auiLink4to7[1]", "u32"),
         ("auiLink4to7[2]", "u32"), ("auiLink4to7[3]", "u32"), ("uiZero", "u32"),
-        ("fMos", "f32"), ("auiReserved1", ("bytes", 12)), ("uiPacketsLost", "u32"),
-        ("auiReserved2", ("bytes", 16)), ("auiLink0to3[0]", "u32"), ("auiLink0to3[1]", "u32"),
-        ("auiLink0to3[2]", "u32"), ("auiLink0to3[3]", "u32"), ("auiReserved3", ("bytes", 20)),
+        ("fMos", "f32"), ("auiReserved1", ("array", "u32", 3)), ("uiPacketsLost", "u32"),
+        ("auiReserved2", ("array", "u32", 4)), ("auiLink0to3[0]", "u32"),
+        ("auiLink0to3[1]", "u32"), ("auiLink0to3[2]", "u32"), ("auiLink0to3[3]", "u32"),
+        ("auiReserved3", ("array", "u32", 5)),
         ("uiPacketsLost2", "u32"), ("uiBytesSent", "u32"), ("uiBytesRecv", "u32"),
         ("uiStat136", "u32"), ("uiLink8", "u32"), ("uiRecvRate", "u32"), ("uiZero2", "u32"),
         ("acSendCodecName", ("text", 31)), ("acRecvCodecName", ("text", 31)),
@@ -174,17 +175,19 @@ RECORDS = {
     "_SessVideoStatisticEntry": [
         ("acEncCodecName", ("text", 31)), ("acDecCodecName", ("text", 31)),
         ("acSendFrameSize", ("text", 16)), ("acRecvFrameSize", ("text", 16)),
-        ("uiSendFrameRate", "u32"), ("uiRecvFrameRate", "u32"), ("uiSendBitRate", "u32"),
+        ("aucReserved", ("bytes", 2)), ("uiSendFrameRate", "u32"), ("uiRecvFrameRate", "u32"), ("uiSendBitRate", "u32"),
         ("uiRecvBitRate", "u32"), ("acSendProfile", ("text", 8)), ("acRecvProfile", ("text", 8)),
         ("uiSendLossRate", "u32"), ("uiSendDelay", "u32"), ("uiSendJitter", "u32"),
         ("uiRecvLossRate", "u32"), ("uiRecvDelay", "u32"), ("uiRecvJitter", "u32"),
         ("bEncrypted", "u32"), ("uiSsrc", "u32"), ("uiSendHeight", "u32"),
         ("uiSendWidth", "u32"), ("uiRecvHeight", "u32"), ("uiRecvWidth", "u32"),
-        ("ullChr1", "u64"), ("ullChr2", "u64"), ("ullChr3", "u64"),
+        ("aullChr", ("array", "u64", 3)),
     ],
-    # Entry 0 main video, 1 auxiliary video, 2 to 25 the multi-stream streams.
+    # The main video, the auxiliary (data) video, the multi-stream streams.
     "_SessVideoStatistic": [
-        ("astEntry", ("array", ("rec", "_SessVideoStatisticEntry"), 26)),
+        ("stMain", ("rec", "_SessVideoStatisticEntry")),
+        ("stData", ("rec", "_SessVideoStatisticEntry")),
+        ("astSvc", ("array", ("rec", "_SessVideoStatisticEntry"), 24)),
         ("acRemoteIp", ("text", 40)), ("acDataRemoteIp", ("text", 40)),
     ],
 }

@@ -117,23 +117,24 @@ class Host:
             if not params:
                 return
             rec = mc.CallBackParams.from_address(params)
-            line = {"ntf": rec.notifyType, "session": rec.sessionId,
-                    "payload": bytes(rec.payload).hex()}
+            line = {"ntf": rec.uiType, "session": rec.uiSessionId,
+                    "payload": bytes(rec.aucPayload).hex()}
             origin = getattr(self.origin, "event", None)
             if origin is not None:
                 line["from"] = origin
-            if rec.notifyType not in (mc.NTF_AUDIO_EVENT, mc.NTF_VIDEO_EVENT):
+            if rec.uiType not in (mc.NTF_AUDIO_EVENT, mc.NTF_VIDEO_EVENT):
                 self.out.write(line)
                 return
-            raw = mc.CallBackParamsRaw.from_address(params)
-            data = ctypes.string_at(raw.eventData, raw.dataLen) if raw.eventData else b""
-            audio = rec.notifyType == mc.NTF_AUDIO_EVENT
-            line["raw"] = {"medium": 1 if audio else 2, "event": raw.eventId, "data": data.hex()}
+            raw = mc.RawEvent.from_address(params)
+            data = ctypes.string_at(raw.pEventData, raw.uiDataLen) if raw.pEventData else b""
+            audio = raw.uiType == mc.NTF_AUDIO_EVENT
+            line["raw"] = {"medium": 1 if audio else 2, "event": raw.uiEventId,
+                           "data": data.hex()}
             self.out.write(line)
             hand_back = self.media["MEDIA_DoAudioCallBack" if audio else "MEDIA_DoVideoCallBack"]
-            self.origin.event = raw.eventId
+            self.origin.event = raw.uiEventId
             try:
-                hand_back(raw.handle, raw.eventId, raw.eventData)
+                hand_back(raw.pHandle, raw.uiEventId, raw.pEventData)
             finally:
                 self.origin.event = origin
         except Exception as e:  # a callback must not raise into the library
@@ -185,7 +186,7 @@ class Host:
         key = bytes.fromhex(need(req, "key"))
         if len(key) > 64:
             raise RequestError("key of %d bytes" % len(key))
-        rec = mc.CryptoParams(uiCryptoType=2, uiCryptoSuite=need(req, "suite"),
+        rec = mc.CryptoParams(enCryptoType=2, uiCryptoSuite=need(req, "suite"),
                               uiKeyLen=len(key))
         ctypes.memmove(rec.aucKey, key, len(key))
         ret = self.call("MEDIA_SetCryptoInfo", need(req, "session"),
@@ -216,7 +217,7 @@ class Host:
     def op_MEDIA_OpenStream(self, req):
         rec = mc.StreamParams(enMediaType=1, bSrtp=need(req, "srtp"),
                               bandwidth=need(req, "bandwidth"))
-        v = rec.u.tagMEDIA_VIDEO_STREAM_PARAMS
+        v = rec.stVideo
         v.enProtocolType = choice(mc.VIDEO_CODEC, need(req, "codec"), "codec")
         v.ulPayloadType = need(req, "pt")
         v.ucProfile = H264_BASELINE
@@ -227,7 +228,7 @@ class Host:
         v.uiSsrcSendStart, v.uiSsrcSendEnd = need(req, "ssrc")
         v.bTmmbrEnabled = need(req, "tmmbr")
         v.uiSvcSwitch = need(req, "svc")
-        v.astDecPt[0].uiType = v.enProtocolType
+        v.astDecPt[0].uiCodecType = v.enProtocolType
         v.astDecPt[0].usPayloadType = v.ulPayloadType
         v.astDecPt[0].usProfile = H264_BASELINE
         v.usDecPtNum = 1
@@ -256,8 +257,7 @@ class Host:
             raise RequestError("%d entries, at most %d" % (len(rows), limit))
         table.ulNum = len(rows)
         self.tables.setdefault(session, {})[direction] = table
-        rec = mc.SvcStream(uiDirection=direction, enMediaType=1,
-                           pTable=ctypes.addressof(table))
+        rec = mc.SvcStream(enDir=direction, enMediaType=1, pStreamInfo=ctypes.addressof(table))
         return {"ret": self.call("MEDIA_UpdateStream", session, ctypes.byref(rec))}
 
     def channel_op(self, name, req):

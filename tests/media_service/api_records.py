@@ -12,11 +12,10 @@ import argparse
 import struct
 import sys
 
-# (name, kind): u8, i8, u16, u32, i32, u64, f32, ptr, ("text", size), ("bytes", size), a nested
-# record ("rec", RECORD), a union of records ("union", (RECORD, ...)) or an array
-# ("array", kind, count); a field of kind "aptr" takes no bytes: it aligns the next field as a
-# pointer (where a nested record holding a pointer starts). Nested records and arrays are read
-# and written as bytes here; tests/e2e/media_ctypes.py builds ctypes records from this table.
+# (name, kind): u32, i32, i8, u8, f32, ptr, ("text", size), ("bytes", size) or an array
+# ("array", kind, count), read and written as bytes; a field of kind "aptr" takes no bytes: it
+# aligns the next field as a pointer (where a nested record holding a pointer starts).
+# tests/e2e/media_ctypes.py builds ctypes records from this table.
 RECORDS = {
     "tagMEDIA_LOG_SET": [
         ("uiSwitch", "u32"), ("cMode", "i8"), ("pfnLogFunc", "ptr"),
@@ -69,174 +68,43 @@ RECORDS = {
         ("acSendCodecName", ("text", 31)), ("acRecvCodecName", ("text", 31)),
         ("aucReserved4", ("bytes", 2)), ("bSrtp", "u32"), ("acRemoteIp", ("text", 40)),
     ],
-    "_AudioConfig": [
-        ("usStartPort", "u16"), ("usEndPort", "u16"), ("usStartPort2", "u16"),
-        ("usEndPort2", "u16"), ("uiMosTime", "u32"), ("uiQos", "u32"), ("uiNetAteLevel", "u32"),
-        ("uiAudioWord1", "u32"), ("uiAudioWord2", "u32"), ("uiAudioWord3", "u32"),
-        ("uiAudioWord4", "u32"), ("uiAudioWord5", "u32"), ("uiAudioWord6", "u32"),
-        ("uiParamMask", "u32"), ("aiNetAteParams", ("array", "i32", 9)),
-    ],
-    "_VideoConfig": [
-        ("usStartPort", "u16"), ("usEndPort", "u16"), ("uiKeyFrameInterval", "u32"),
-        ("uiVideoMtu", "u32"), ("uiRotateMode", "u32"), ("uiParamMask", "u32"),
-        ("uiShareCamera", "u32"),
-    ],
-    "_MediaConfig": [
-        ("stAudioConfig", ("rec", "_AudioConfig")), ("stVideoConfig", ("rec", "_VideoConfig")),
-        ("uiKeepAliveInterval", "u32"), ("uiParamMask", "u32"),
-    ],
-    "_MEDIA_NET_ADDR_S": [
-        ("enAddrType", "u32"), ("unAddrIP", ("text", 40)), ("uiAddrExt", "u32"),
-        ("usRtpPort", "u16"), ("usRtcpPort", "u16"),
-    ],
-    "_MEDIA_CRYPTO_PARAMS": [
-        ("uiCryptoType", "u32"), ("uiCryptoSuite", "u32"), ("aucKey", ("bytes", 64)),
-        ("uiKeyLen", "u32"), ("uiKeyParam1", "u32"), ("uiKeyParam2", "u32"),
-    ],
-    # The codec part of the audio channel record, from its offset 32.
-    "tagMEDIA_AUDIO_CHAN_PARAMS": [
-        ("enProtocolType", "u32"), ("ulPayloadType", "u32"), ("ulPacketTime", "u32"),
-        ("ulSampleRate", "u32"), ("uiCodecParam", "u32"), ("acCodecName", ("text", 12)),
-        ("stRemoteAddr", ("rec", "_MEDIA_NET_ADDR_S")),
-        ("stLocalAddr", ("rec", "_MEDIA_NET_ADDR_S")),
-        ("stZOBQClientAddr", ("rec", "_MEDIA_NET_ADDR_S")), ("bUse2833", "u32"),
-        ("ui2833PTValue", "u32"), ("aucReserved1", ("bytes", 16)), ("bIsPositiveSeq", "u32"),
-        ("enBrMode", "u32"), ("bFormatType", "u8"), ("aucReserved2", ("bytes", 15)),
-        ("ulConfig2", "u32"), ("aucConfig2", ("bytes", 128)), ("aucReserved3", ("bytes", 2)),
-        ("bMuxConfigPresent", "u8"), ("aucReserved4", ("bytes", 5)),
-        ("ulStreamMuxConfig", "u32"), ("aucStreamMuxConfig", ("bytes", 128)),
-        ("aucReserved5", ("bytes", 152)), ("uiNetAteSwitch", "u32"), ("bRedundancy", "u32"),
-        ("uiRedundancyPT", "u32"), ("uiRedundantLevel", "u32"), ("uiTunnelA", "u32"),
-        ("uiTunnelB", "u32"), ("usRtpTimeStampFormat", "u16"), ("aucReserved6", ("bytes", 306)),
-    ],
-    "tagMEDIA_CHAN_PARAMS": [
-        ("enMediaType", "u32"), ("enMediaDir", "u32"), ("uiReserved", "u32"), ("bSecs", "u32"),
-        ("bSrtp", "u32"), ("bandwidth", "u32"), ("aucReserved", ("bytes", 8)),
-        ("stAudio", ("rec", "tagMEDIA_AUDIO_CHAN_PARAMS")),
-    ],
-    # The stream record's parts from its offset 16: audio and video.
-    "tagMEDIA_AUDIO_STREAM_PARAMS": [
-        ("enProtocolType", "u32"), ("ulPayloadType", "u32"), ("ulPacketTime", "u32"),
-        ("ulSampleRate", "u32"), ("uiCodecParam", "u32"), ("uiSsrcSendStart", "u32"),
-        ("uiSsrcSendEnd", "u32"), ("stRemoteAddr", ("rec", "_MEDIA_NET_ADDR_S")),
-        ("aucReserved1", ("bytes", 52)), ("bRedundancy", "u32"), ("uiRedundancyPT", "u32"),
-        ("uiRedundantLevel", "u32"), ("enBrMode", "u32"), ("bFormatType", "u8"),
-        ("aucReserved2", ("bytes", 15)), ("ulConfig2", "u32"), ("aucConfig2", ("bytes", 128)),
-        ("aucReserved3", ("bytes", 2)), ("bMuxConfigPresent", "u8"),
-        ("aucReserved4", ("bytes", 5)), ("ulStreamMuxConfig", "u32"),
-        ("aucStreamMuxConfig", ("bytes", 128)),
-    ],
-    # One decoder payload-type entry of the video stream part.
-    "tagMEDIA_DEC_PT": [
-        ("uiType", "u32"), ("usPayloadType", "u16"), ("usProfile", "u16"),
-        ("uiReserved", "u32"), ("auiParam", ("array", "u32", 3)),
-    ],
-    "tagMEDIA_VIDEO_STREAM_PARAMS": [
-        ("enProtocolType", "u32"), ("ulPayloadType", "u32"), ("ucProfile", "u8"),
-        ("uiWidth", "u32"), ("uiHeight", "u32"), ("uiMinBitRate", "u32"),
-        ("uiMaxBitRate", "u32"), ("uiFrameRate", "u32"), ("uiFrameRateMode", "u32"),
-        ("ucPacketMode", "u32"), ("uiCaptureRotation", "u32"),
-        ("stRemoteAddr", ("rec", "_MEDIA_NET_ADDR_S")), ("aucReserved1", ("bytes", 52)),
-        ("astDecPt", ("array", ("rec", "tagMEDIA_DEC_PT"), 18)), ("usDecPtNum", "u16"),
-        ("uiSvcSwitch", "u32"), ("uiEncParam", "u32"), ("bTmmbrEnabled", "u32"),
-        ("uiRtpHdrExtId", "u32"), ("aucReserved2", ("bytes", 64)), ("uiSsrcSendStart", "u32"),
-        ("uiSsrcSendEnd", "u32"),
-    ],
-    "tagMEDIA_STREAM_PARAMS": [
-        ("enMediaType", "u32"), ("bSrtp", "u32"), ("bPreview", "u32"), ("bandwidth", "u32"),
-        ("u", ("union", ("tagMEDIA_AUDIO_STREAM_PARAMS", "tagMEDIA_VIDEO_STREAM_PARAMS"))),
-    ],
-    "tagMEDIA_S_SVC_STREAM": [("uiDirection", "u32"), ("enMediaType", "u32"), ("pTable", "ptr")],
-    # A watch request of the peer: the picture size is height at 4, width at 6.
-    "tagMEDIA_S_UP_STREAM_ROW": [
-        ("ulSsrc", "u32"), ("usHeight", "u16"), ("usWidth", "u16"), ("usBandWidth", "u16"),
-        ("usReserved", "u16"),
-    ],
-    "tagMEDIA_S_UP_STREAM_INFO": [
-        ("acSeqNo", ("text", 132)), ("ulNum", "u32"),
-        ("astRow", ("array", ("rec", "tagMEDIA_S_UP_STREAM_ROW"), 16)),
-    ],
-    # A down-stream window; ulRender is the render window's handle.
-    "tagSTRATEGY_DOWN_STREAM_WND": [
-        ("ulRender", "ptr"), ("ulSsrc", "u32"), ("ulWidth", "u32"), ("ulHeight", "u32"),
-        ("bSharpness", "u32"), ("ulReserved1", "u32"), ("ulReserved2", "u32"),
-    ],
-    "tagMEDIA_S_DOWN_STREAM_INFO": [
-        ("ulNum", "u32"), ("astWnd", ("array", ("rec", "tagSTRATEGY_DOWN_STREAM_WND"), 24)),
-    ],
-    # The host notification; the raw form of an engine event is laid over it from byte 0.
-    "_CallBackParams": [
-        ("notifyType", "u32"), ("sessionId", "u32"), ("payload", ("bytes", 2056)),
-    ],
-    "_CallBackParamsRaw": [
-        ("notifyType", "u32"), ("handle", "ptr"), ("eventId", "u32"), ("userData", "ptr"),
-        ("eventData", "ptr"), ("dataLen", "u32"),
-    ],
-    "_SessVideoStatisticEntry": [
-        ("acEncCodecName", ("text", 31)), ("acDecCodecName", ("text", 31)),
-        ("acSendFrameSize", ("text", 16)), ("acRecvFrameSize", ("text", 16)),
-        ("aucReserved", ("bytes", 2)), ("uiSendFrameRate", "u32"), ("uiRecvFrameRate", "u32"), ("uiSendBitRate", "u32"),
-        ("uiRecvBitRate", "u32"), ("acSendProfile", ("text", 8)), ("acRecvProfile", ("text", 8)),
-        ("uiSendLossRate", "u32"), ("uiSendDelay", "u32"), ("uiSendJitter", "u32"),
-        ("uiRecvLossRate", "u32"), ("uiRecvDelay", "u32"), ("uiRecvJitter", "u32"),
-        ("bEncrypted", "u32"), ("uiSsrc", "u32"), ("uiSendHeight", "u32"),
-        ("uiSendWidth", "u32"), ("uiRecvHeight", "u32"), ("uiRecvWidth", "u32"),
-        ("aullChr", ("array", "u64", 3)),
-    ],
-    # The main video, the auxiliary (data) video, the multi-stream streams.
-    "_SessVideoStatistic": [
-        ("stMain", ("rec", "_SessVideoStatisticEntry")),
-        ("stData", ("rec", "_SessVideoStatisticEntry")),
-        ("astSvc", ("array", ("rec", "_SessVideoStatisticEntry"), 24)),
-        ("acRemoteIp", ("text", 40)), ("acDataRemoteIp", ("text", 40)),
-    ],
 }
 
-SCALARS = {"u32": "I", "i32": "i", "u16": "H", "u64": "Q", "i8": "b", "u8": "B", "f32": "f"}
-
-
-def kind_size(kind, ptr):
-    """(size, alignment) of a field kind."""
-    if kind == "ptr":
-        return ptr, ptr
-    if kind in SCALARS:
-        size = struct.calcsize("<" + SCALARS[kind])
-        return size, size
-    if kind[0] in ("text", "bytes"):
-        return kind[1], 1
-    if kind[0] == "rec":
-        return layout(kind[1], ptr)[1], align(kind[1], ptr)
-    if kind[0] == "union":
-        return (max(layout(n, ptr)[1] for n in kind[1]), max(align(n, ptr) for n in kind[1]))
-    size, al = kind_size(kind[1], ptr)
-    return size * kind[2], al
+SCALARS = {"u32": "I", "i32": "i", "i8": "b", "u8": "B", "f32": "f"}
 
 
 def fmt(kind, ptr):
     if kind == "ptr":
         return "I" if ptr == 4 else "Q"
+    if isinstance(kind, tuple) and kind[0] == "array":
+        return "%ds" % (struct.calcsize("<" + fmt(kind[1], ptr)) * kind[2])
     if isinstance(kind, tuple):
-        return "%ds" % kind_size(kind, ptr)[0]
+        return "%ds" % kind[1]
     return SCALARS[kind]
 
 
-def align(name, ptr):
-    return max([ptr if k == "aptr" else kind_size(k, ptr)[1] for _, k in RECORDS[name]])
+def alignment(kind, ptr):
+    if isinstance(kind, tuple):
+        return alignment(kind[1], ptr) if kind[0] == "array" else 1
+    return struct.calcsize("<" + fmt(kind, ptr))
 
 
 def layout(name, ptr):
     """[(field, kind, offset, format)], size."""
-    out, offset = [], 0
+    out, offset, align_max = [], 0, 1
     for field, kind in RECORDS[name]:
         if kind == "aptr":
             offset = (offset + ptr - 1) // ptr * ptr
+            align_max = max(align_max, ptr)
             continue
-        size, al = kind_size(kind, ptr)
-        offset = (offset + al - 1) // al * al
-        out.append((field, kind, offset, fmt(kind, ptr)))
+        f = fmt(kind, ptr)
+        size = struct.calcsize("<" + f)
+        align = alignment(kind, ptr)
+        offset = (offset + align - 1) // align * align
+        out.append((field, kind, offset, f))
         offset += size
-    al = align(name, ptr)
-    return out, (offset + al - 1) // al * al
+        align_max = max(align_max, align)
+    return out, (offset + align_max - 1) // align_max * align_max
 
 
 def write(name, ptr, values):

@@ -107,7 +107,7 @@ class Host:
         self.initialised = False
         self.windows = set()  # the stand-in windows this host made
         self.up_sequence = 0  # sequence number of the last watch request
-        self.monitor = threading.Thread(target=self.run_monitor, name="msg-monitor")
+        self.monitor = threading.Thread(target=self.run_monitor, name="msg-monitor", daemon=True)
         self.monitor_result = None
         self.monitor.start()
         deadline = time.monotonic() + MONITOR_START_S

@@ -253,6 +253,12 @@ class Host:
         put_remote(v.stRemoteAddr, need(req, "remote", dict))
         return {"ret": self.call("MEDIA_OpenStream", need(req, "session"), ctypes.byref(rec))}
 
+    def op_MEDIA_SetVideoCaps(self, req):
+        rec = mc.VideoCaps(uiSessionId=need(req, "session"), uiParamMask=0x1)
+        rec.stVideoDevice.uiParamMask = 0x1
+        rec.stVideoDevice.iCaptureIdx = need(req, "camera", bits=31)
+        return {"ret": self.call("MEDIA_SetVideoCaps", ctypes.byref(rec))}
+
     def op_MEDIA_UpdateStream(self, req):
         session = need(req, "session")
         if "up" in req:

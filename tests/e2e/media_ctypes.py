@@ -1,12 +1,13 @@
+#!/usr/bin/env python3
 """ctypes records and prototypes of the media API for ctypes_host.py.
 
 The records are built from field lists, never from our C headers: those of
 tests/media_records/layout/record_layout.py (the records the API shares with the service
-libraries, with the offsets their tables give) and, for the records it lacks, those of
-tests/media_service/api_records.py. Both lay fields out with natural alignment and pointers,
-handles and callbacks pointer-sized. The sizes and a few offsets the records' tables give are
-checked below for 4-byte and 8-byte pointers whenever the module is imported; run it alone to
-see them checked:
+libraries, with the offsets their tables give) and, for the records it lacks (_MediaInit,
+tagMEDIA_LOG_SET, _VideoCaps, _SessAudioStatistic), those of tests/media_service/api_records.py.
+Both lay fields out with natural alignment and pointers, handles and callbacks pointer-sized.
+The sizes and a few offsets the records' tables give are checked below for 4-byte and 8-byte
+pointers whenever the module is imported; run it alone to see them checked:
 
   media_ctypes.py     prints one line per checked record and pointer size
 """
@@ -127,6 +128,8 @@ def records_type(kind):
     """The ctypes type of a field kind of api_records."""
     if not isinstance(kind, tuple):
         return SCALAR_TYPES[kind]
+    if kind[0] == "rec":
+        return record(kind[1])
     if kind[0] == "text":
         return ctypes.c_char * kind[1]
     if kind[0] == "bytes":
@@ -202,6 +205,7 @@ CallBackParams = record("_CallBackParams")
 RawEvent = record("tagMEDIA_NTF_RAW_EVENT")
 SessAudioStatistic = record("_SessAudioStatistic")
 SessVideoStatistic = record("_SessVideoStatistic")
+VideoCaps = record("_VideoCaps")
 
 # Notification types of raw audio and video engine events.
 NTF_AUDIO_EVENT, NTF_VIDEO_EVENT = 100, 101
@@ -231,6 +235,7 @@ MEDIA_PROTOTYPES = {
     "MEDIA_StopChannel": (_int, [_u32, _u32, _u32]),
     "MEDIA_CloseChannel": (_int, [_u32, _u32, _u32]),
     "MEDIA_OpenStream": (_int, [_u32, _P(StreamParams)]),
+    "MEDIA_SetVideoCaps": (_int, [_P(VideoCaps)]),
     "MEDIA_UpdateStream": (_int, [_u32, _P(SvcStream)]),
     "MEDIA_CloseStream": (_int, [_u32, _u32]),
     "MEDIA_GetSessVideoStatistic": (_int, [_u32, _P(SessVideoStatistic)]),

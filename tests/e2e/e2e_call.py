@@ -1,0 +1,787 @@
+#!/usr/bin/env python3
+"""The end-to-end call driver: two media layers in two processes call each other.
+
+  e2e_call.py --build DIR --scenario 1|2|3 [--row CODEC] [--out DIR] [--seconds S]
+  e2e_call.py --build DIR --demo [--out DIR] [--seconds S]
+
+Host A is build/bin/media_host at 127.0.0.1, host B ctypes_host.py (this interpreter, with the
+sanitizer run-time preloaded when the libraries carry it). Each host gets its own microphone
+clip, speaker file, tap folder and log folder under the output folder (default
+build/e2e/<scenario>). Scenario 1 calls directly with SRTP, audio and video, caps B's receive
+estimate at T + 1 s and T + 2.5 s and captures the loopback traffic with dumpcap; scenario 2
+calls through relay.py (drops and injections, the relay's pcap is the capture); scenario 3 runs
+one codec row of audio alone (--row; all rows when absent). --demo is the newcomer's call:
+through the relay without impairments, its files and summary.txt in the output folder.
+
+The driver waits only on the hosts' JSON lines and the capture's start, each with a time-out.
+Exit status: 0 pass, 1 fail, 77 skipped (under NUV_EMULATED a native interpreter cannot load
+the target's libraries).
+"""
+import argparse
+import json
+import os
+import queue
+import re
+import secrets
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import traceback
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+SKIP = 77
+REPLY_TIMEOUT = 20.0  # a request's reply (MEDIA_Init under the sanitizers on a loaded machine)
+CAPTURE_TIMEOUT = 10.0  # dumpcap's start line
+EXIT_TIMEOUT = 5.0  # a host's exit after "quit"
+TICK = os.sysconf("SC_CLK_TCK")
+
+# Addresses and port ranges of the two hosts; a host's audio takes the lower half of its range
+# and its video the upper half.
+A_IP, B_IP = "127.0.0.1", "127.0.0.2"
+RELAY_A_FACE, RELAY_B_FACE, B_IP_RELAYED = "127.0.0.2", "127.0.0.4", "127.0.0.3"
+A_PORTS, B_PORTS = 20000, 30000
+A_SSRC, B_SSRC = 0x1000, 0x2000
+WIDTH, HEIGHT = 640, 360
+SUITE = 1  # AES-CM-128 HMAC-SHA1-80
+
+# G.722 as the call's codec; the codec rows of scenario 3. Each row: the channel's settings and
+# the name codec_ref knows the codec by.
+G722 = {"codec": "G722", "pt": 9, "ptime": 20, "rate": 16, "bandwidth": 64}
+ROWS = {
+    "G722": G722,
+    "G729": {"codec": "G729", "pt": 18, "ptime": 20, "rate": 8, "bandwidth": 8, "vad": 0},
+    "AMR": {"codec": "AMR", "pt": 96, "ptime": 20, "rate": 8, "bandwidth": 12, "mode": 7,
+            "octet_align": 1},
+    "AMR-WB": {"codec": "AMR-WB", "pt": 97, "ptime": 20, "rate": 16, "bandwidth": 24,
+               "mode": 8, "octet_align": 1},
+    "OPUS": {"codec": "OPUS", "pt": 111, "ptime": 20, "rate": 48, "bandwidth": 32,
+             "bitrate": 32000},
+    "ILBC": None,  # libilbc is not packaged: no oracle
+}
+class Failure(Exception):
+    """A step of the call that could not be carried out: the run fails."""
+
+
+class Report:
+    """The checks' results, printed in order; any failed check fails the run."""
+
+    def __init__(self):
+        self.lines = []
+        self.failed = 0
+
+    def check(self, name, ok, detail=""):
+        self.lines.append("%s %s%s" % ("ok  " if ok else "FAIL", name,
+                                       ": " + detail if detail else ""))
+        if not ok:
+            self.failed += 1
+        return ok
+
+    def note(self, text):
+        self.lines.append("     " + text)
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+# --- the build
+
+
+def build_info(build):
+    """(library folder, sanitizer run-time to preload into Python or None)."""
+    cache = {}
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        if "=" in line and ":" in line.split("=", 1)[0]:
+            key, value = line.split("=", 1)
+            cache[key.split(":")[0]] = value
+    on = lambda k: cache.get(k, "OFF").upper() in ("ON", "1", "TRUE", "YES")
+    runtime = None
+    if on("NUV_SANITIZE") or on("NUV_FUZZ"):
+        compiler = cache.get("CMAKE_CXX_COMPILER", "c++")
+        name = "libclang_rt.asan-x86_64.so" if "clang" in compiler else "libasan.so"
+        runtime = subprocess.run([compiler, "-print-file-name=" + name], capture_output=True,
+                                 text=True, check=True).stdout.strip()
+        if not os.path.isabs(runtime):
+            raise Failure("the sanitizer run-time %s was not found" % name)
+    return build / "lib", runtime
+
+
+# --- the hosts
+
+
+class Host:
+    """One host process speaking the JSON-lines protocol (tests/e2e/README.md)."""
+
+    def __init__(self, name, argv, env, folder, ip):
+        self.name, self.folder, self.ip = name, folder, ip
+        self.notes = []  # (monotonic time, wall time, notification line)
+        self.replies = queue.Queue()
+        self.strays = []  # stdout lines that are not JSON objects
+        self.next_id = 1
+        self.stderr_path = folder / "stderr.txt"
+        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=open(self.stderr_path, "wb"), env=env, cwd=folder)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            stamp = (time.monotonic(), time.time())
+            try:
+                obj = json.loads(raw)
+            except ValueError:
+                self.strays.append(raw)
+                continue
+            if "ntf" in obj:
+                self.notes.append((stamp[0], stamp[1], obj))
+            else:
+                self.replies.put(obj)
+        self.replies.put(None)  # end of output
+
+    def request(self, op, timeout=REPLY_TIMEOUT, **members):
+        """The reply to one request; Failure when none comes in time."""
+        rid = self.next_id
+        self.next_id += 1
+        line = json.dumps(dict(id=rid, op=op, **members)) + "\n"
+        try:
+            self.proc.stdin.write(line.encode())
+            self.proc.stdin.flush()
+        except OSError as e:
+            raise Failure("%s: %s could not be sent (%s)" % (self.name, op, e))
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                reply = self.replies.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise Failure("%s: no reply to %s within %.0f s" % (self.name, op, timeout))
+            if reply is None:
+                raise Failure("%s: ended before replying to %s (status %s)" %
+                              (self.name, op, self.proc.poll()))
+            if reply.get("id") == rid:
+                return reply
+            self.strays.append(json.dumps(reply))
+
+    def ok(self, op, **members):
+        """The reply to a request that must succeed (ret 0)."""
+        reply = self.request(op, **members)
+        if reply.get("ret") != 0:
+            raise Failure("%s: %s gave %s" % (self.name, op, json.dumps(reply)))
+        return reply
+
+    def cpu_seconds(self):
+        """User and system processor time of the host process so far."""
+        fields = Path("/proc/%d/stat" % self.proc.pid).read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICK
+
+    def quit(self):
+        """Asks the host to end; its exit status, or None when it did not end in time."""
+        try:
+            self.request("quit", timeout=EXIT_TIMEOUT)
+        except Failure:
+            pass
+        try:
+            return self.proc.wait(timeout=EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.reader.join(EXIT_TIMEOUT)
+        with open(self.folder / "notifications.jsonl", "w") as f:
+            for t, w, n in self.notes:
+                f.write(json.dumps(dict(n, t=round(w, 6))) + "\n")
+
+    def of_type(self, ntype):
+        return [(t, w, n) for t, w, n in self.notes if n.get("ntf") == ntype]
+
+
+def start_host(name, build, libdir, runtime, folder, ip, clip):
+    """Host A (the C++ host) or B (the ctypes host) with its own devices and folders."""
+    for sub in ("log", "tap"):
+        (folder / sub).mkdir(parents=True, exist_ok=True)
+    env = dict(os.environ)
+    env.update(ZEV_AUDIO_MIC=str(clip), ZEV_AUDIO_SPEAKER=str(folder / "speaker.wav"),
+               ZEV_AUDIO_TAP_DIR=str(folder / "tap"), LD_LIBRARY_PATH=str(libdir))
+    env.pop("LD_PRELOAD", None)
+    if name == "A":
+        argv = [str(build / "bin" / "media_host")]
+    else:
+        argv = [sys.executable, str(HERE / "ctypes_host.py")]
+        if runtime:
+            # Python is not built with the sanitizer: its run-time comes first, and leaks are
+            # judged on the C++ host alone.
+            env["LD_PRELOAD"] = runtime
+            env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
+    return Host(name, argv, env, folder, ip)
+
+
+# --- the capture
+
+
+class Capture:
+    """dumpcap on the loopback interface, limited to the given UDP ports."""
+
+    def __init__(self, path, ports):
+        self.path = path
+        ports = sorted(set(ports))
+        either = " or ".join("port %d" % p for p in ports)
+        src = " or ".join("src port %d" % p for p in ports)
+        dst = " or ".join("dst port %d" % p for p in ports)
+        bpf = "udp and (%s) and (%s) and (%s)" % (either, src, dst)
+        self.err = path.with_suffix(".dumpcap.txt")
+        self.proc = subprocess.Popen(["dumpcap", "-i", "lo", "-P", "-q", "-f", bpf, "-w",
+                                      str(path)], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        deadline = time.monotonic() + CAPTURE_TIMEOUT
+        seen = []
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                self.stop()
+                raise Failure("the capture did not start within %.0f s: %s" %
+                              (CAPTURE_TIMEOUT, " / ".join(seen)))
+            if line is None:
+                self.stop()
+                raise Failure("the capture could not start: %s" % " / ".join(seen))
+            seen.append(line.strip())
+            if line.startswith("Capturing on"):
+                return
+
+    def _read(self):
+        with open(self.err, "w") as keep:
+            for raw in self.proc.stderr:
+                line = raw.decode(errors="replace")
+                keep.write(line)
+                keep.flush()
+                self.lines.put(line)
+        self.lines.put(None)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGINT)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+# --- the call
+
+
+def host_ports(base):
+    return {"audio": [base, base + 19], "video": [base + 20, base + 39]}
+
+
+class Call:
+    """One call between host A and host B.
+
+    relay: None (direct) or the relay's settings (impairments); caps: [(seconds after T, kbps)]
+    set through B's bandwidth cap; video: whether the stream runs beside the audio channel."""
+
+    def __init__(self, build, out, row=G722, video=True, seconds=4.0, caps=(), relay=None,
+                 capture=True):
+        self.build, self.out, self.row, self.video = build, out, row, video
+        self.seconds, self.caps, self.relay_settings, self.capture = seconds, caps, relay, capture
+        self.libdir, self.runtime = build_info(build)
+        self.hosts = {}
+        self.keys = {}  # (medium, sender) -> 30 bytes of key and salt
+        self.local = {}  # host -> medium -> {ip, rtp, rtcp}
+        self.session = {}
+        self.windows = {}  # host -> stand-in window showing the peer's stream
+        self.window_samples = []  # (seconds after T, B's window record)
+        self.shown = {}  # host -> frames its window showed by the end of the call
+        self.camera_errors = {}  # host -> the reply of a MEDIA_SetVideoCaps that failed
+        self.cap_times = []  # (wall time, kbps)
+        self.threads = {}  # host -> (before MEDIA_Init, after MEDIA_Uninit)
+        self.cpu = {}  # host -> processor seconds per second of call
+        self.stats = {}  # host -> {"video": ..., "audio": ...} read before the close
+        self.exits = {}
+        self.dumpcap = None
+        self.relay = None
+        self.t0_wall = self.stats_wall = None
+        self.clear, self.counts = None, {}  # the unprotected capture, its counts per flow
+
+    def medium_list(self):
+        return ["audio", "video"] if self.video else ["audio"]
+
+    def ip_of(self, name):
+        if name == "A":
+            return A_IP
+        return B_IP_RELAYED if self.relay_settings is not None else B_IP
+
+    def remote_of(self, name, medium):
+        """Where host `name` sends its medium: the peer, or the relay's face toward it."""
+        peer = "B" if name == "A" else "A"
+        addr = dict(self.local[peer][medium])
+        if self.relay_settings is not None:
+            addr["ip"] = RELAY_A_FACE if name == "A" else RELAY_B_FACE
+        return addr
+
+    def run(self):
+        """Runs the call; Failure when a step cannot be carried out."""
+        from clips import make_host_clip
+        try:
+            for name, base in (("A", A_PORTS), ("B", B_PORTS)):
+                folder = self.out / name
+                folder.mkdir(parents=True, exist_ok=True)
+                clip = folder / "clip.wav"
+                make_host_clip(str(clip), name, self.seconds + 1.0)
+                self.hosts[name] = start_host(name, self.build, self.libdir, self.runtime,
+                                              folder, self.ip_of(name), clip)
+            for name, host in self.hosts.items():
+                self.prepare(name, host, A_PORTS if name == "A" else B_PORTS)
+            self.start_capture()
+            for name in self.hosts:
+                self.keys.update({(m, name): secrets.token_bytes(30) for m in self.medium_list()})
+            for name, host in self.hosts.items():
+                self.open(name, host)
+            self.talk()
+            for name, host in self.hosts.items():
+                self.close(name, host)
+        finally:
+            for name, host in self.hosts.items():
+                if name not in self.exits:
+                    self.exits[name] = host.quit() if host.proc.poll() is None else \
+                        host.proc.returncode
+                host.kill()
+            self.stop_capture()
+
+    def prepare(self, name, host, base):
+        host.ok("MEDIA_SetLog", path=str(host.folder / "log"), level=4)
+        host.ok("MEDIA_SetNotifyCallback")
+        self.threads[name] = [host.ok("threads")["count"], None]
+        host.ok("MEDIA_Init", audio=1, video=1 if self.video else 0)
+        ports = host_ports(base)
+        host.ok("MEDIA_Config", audio_ports=ports["audio"], video_ports=ports["video"])
+        sid = host.ok("MEDIA_CreateSession")["session"]
+        self.session[name] = sid
+        self.local[name] = {}
+        for medium in self.medium_list():
+            r = host.ok("MEDIA_GetLocalAddr", session=sid, medium=medium, ip=host.ip)
+            self.local[name][medium] = {"ip": r["ip"], "rtp": r["rtp"], "rtcp": r["rtcp"]}
+
+    def port_map(self):
+        """The endpoints of the call as wire_checks names them."""
+        return {name: dict(ip=self.ip_of(name), **{m: {"rtp": a["rtp"], "rtcp": a["rtcp"]}
+                                                   for m, a in media.items()})
+                for name, media in self.local.items()}
+
+    def ports(self):
+        return [p for name in self.local for m in self.local[name].values()
+                for p in (m["rtp"], m["rtcp"])]
+
+    def start_capture(self):
+        if self.relay_settings is not None:
+            from relay import Relay  # noqa: E402 (the wire tools' relay)
+            self.relay = Relay(self.out / "call.pcap", self.local, RELAY_A_FACE, RELAY_B_FACE,
+                               **self.relay_settings)
+        elif self.capture:
+            self.dumpcap = Capture(self.out / "call.pcap", self.ports())
+
+    def stop_capture(self):
+        if self.dumpcap is not None:
+            self.dumpcap.stop()
+        if self.relay is not None:
+            self.relay.stop()
+
+    def open(self, name, host):
+        sid = self.session[name]
+        peer = "B" if name == "A" else "A"
+        for medium in self.medium_list():
+            host.ok("MEDIA_SetCryptoInfo", session=sid, medium=medium, dir="send", suite=SUITE,
+                    key=self.keys[(medium, name)].hex())
+            host.ok("MEDIA_SetCryptoInfo", session=sid, medium=medium, dir="recv", suite=SUITE,
+                    key=self.keys[(medium, peer)].hex())
+        host.ok("MEDIA_OpenChannel", session=sid, srtp=1, remote=self.remote_of(name, "audio"),
+                dir="both", **self.row)
+        host.ok("MEDIA_StartChannel", session=sid, medium="audio", dir="both")
+        if not self.video:
+            return
+        first = A_SSRC if name == "A" else B_SSRC
+        peer_first = B_SSRC if name == "A" else A_SSRC
+        self.windows[name] = host.ok("ZevVideoSim_CreateWindow", width=WIDTH,
+                                     height=HEIGHT)["window"]
+        # The camera: the video service reports the receive bandwidth (the road to a TMMBR)
+        # only for a stream that captures from one.
+        r = host.request("MEDIA_SetVideoCaps", session=sid, camera=0)
+        self.camera_errors[name] = None if r.get("ret") == 0 else json.dumps(r)
+        host.ok("MEDIA_OpenStream", session=sid, codec="H264", pt=106, width=WIDTH,
+                height=HEIGHT, fps=15, bandwidth=1000, max_bitrate=1000,
+                ssrc=[first, first + 15], srtp=1, tmmbr=1, svc=1,
+                remote=self.remote_of(name, "video"))
+        host.ok("MEDIA_UpdateStream", session=sid,
+                up=[{"ssrc": first, "width": WIDTH, "height": HEIGHT, "kbps": 1000}])
+        host.ok("MEDIA_UpdateStream", session=sid,
+                down=[{"ssrc": peer_first, "window": self.windows[name], "width": WIDTH,
+                       "height": HEIGHT}])
+
+    def talk(self):
+        """T: both sides started. The caps, B's window each second, then the statistics."""
+        t0 = time.monotonic()
+        self.t0_wall = time.time()
+        cpu0 = {n: h.cpu_seconds() for n, h in self.hosts.items()}
+        events = [(at, "cap", kbps) for at, kbps in self.caps]
+        if self.video:
+            events += [(float(s), "window", None) for s in range(1, int(self.seconds) + 1)]
+        events.sort()
+        for at, what, kbps in events:
+            delay = t0 + min(at, self.seconds) - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)  # the call's own time line, not a wait for a line or file
+            if what == "cap":
+                self.hosts["B"].ok("ZevVideoSim_SetBandwidthCap", kbps=kbps)
+                self.cap_times.append((time.time(), kbps))
+            else:
+                w = self.hosts["B"].ok("ZevVideoSim_GetWindow", window=self.windows["B"])
+                self.window_samples.append((time.monotonic() - t0, w))
+        delay = t0 + self.seconds - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        elapsed = time.monotonic() - t0
+        self.stats_wall = time.time()
+        for name, host in self.hosts.items():
+            self.cpu[name] = (host.cpu_seconds() - cpu0[name]) / elapsed
+            sid = self.session[name]
+            self.stats[name] = {"audio": host.ok("MEDIA_GetSessAudioStatistic",
+                                                 session=sid)["stat"]}
+            if self.video:
+                self.stats[name]["video"] = host.ok("MEDIA_GetSessVideoStatistic",
+                                                    session=sid)["stat"]
+                self.shown[name] = host.ok("ZevVideoSim_GetWindow",
+                                           window=self.windows[name])["frames"]
+
+    def close(self, name, host):
+        sid = self.session[name]
+        host.ok("MEDIA_CloseChannel", session=sid, medium="audio", dir="both")
+        if self.video:
+            host.ok("MEDIA_CloseStream", session=sid, medium="video")
+        host.ok("MEDIA_DeleteSession", session=sid)
+        host.ok("MEDIA_Uninit")
+        self.threads[name][1] = host.ok("threads")["count"]
+        self.exits[name] = host.quit()
+
+
+# --- the checks the driver makes itself: the hosts' replies and notifications, the processes
+
+
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "SUMMARY: UndefinedBehaviorSanitizer", "WARNING: ThreadSanitizer")
+
+
+def payload_word(note, k):
+    """Word k of a notification's payload area (record offset 8 + 4 k)."""
+    data = bytes.fromhex(note["payload"])
+    return int.from_bytes(data[4 * k:4 * k + 4], "little")
+
+
+def check_processes(call, report):
+    for name, host in call.hosts.items():
+        status = call.exits.get(name)
+        report.check("host %s exits 0 within %.0f s" % (name, EXIT_TIMEOUT), status == 0,
+                     "status %s" % status)
+        before, after = call.threads.get(name, (None, None))
+        report.check("host %s: threads after MEDIA_Uninit as before MEDIA_Init" % name,
+                     before is not None and before == after, "%s before, %s after" %
+                     (before, after))
+        text = host.stderr_path.read_text(errors="replace")
+        marks = [m for m in SANITIZER_MARKS if m in text]
+        report.check("host %s: no sanitizer report" % name, not marks,
+                     "%s in %s" % (", ".join(marks), host.stderr_path))
+        report.check("host %s: only JSON lines on standard output" % name, not host.strays,
+                     "%d other lines, first %r" % (len(host.strays), host.strays[:1]))
+
+
+def check_camera(call, report):
+    for name, error in sorted(call.camera_errors.items()):
+        report.check("host %s: MEDIA_SetVideoCaps sets the camera" % name, error is None,
+                     error or "")
+
+
+def check_windows(call, report):
+    """B's window shows A's stream: frames rising each second, no CRC failure, the frame size
+    and the decoding reported to B's host."""
+    frames = [w["frames"] for _, w in call.window_samples]
+    report.check("B's window frames rise each second", len(frames) >= 2 and
+                 all(b > a for a, b in zip(frames, frames[1:])) and frames[0] > 0,
+                 "frames at each second: %s" % frames)
+    crc = [w["crc_failures"] for _, w in call.window_samples]
+    report.check("B's window: no CRC failure", crc and max(crc) == 0, "%s" % crc)
+    b = call.hosts["B"]
+    sizes = {(payload_word(n, 0), payload_word(n, 1)) for _, _, n in b.of_type(12)}
+    report.check("B: frame size notification (type 12) at 640x360", (WIDTH, HEIGHT) in sizes,
+                 "sizes %s" % sorted(sizes))
+    report.check("B: decoding notification (type 33)", bool(b.of_type(33)),
+                 "%d notifications" % len(b.of_type(33)))
+
+
+def check_periodic(call, report, ntype, label):
+    """Notifications of a type at A once a second (+- 0.15 s between arrivals)."""
+    times = [t for t, _, n in call.hosts["A"].of_type(ntype)]
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    report.check("A: %s (type %d) every second" % (label, ntype),
+                 len(times) >= int(call.seconds) - 1 and all(abs(g - 1) <= 0.15 for g in gaps),
+                 "%d notifications, gaps %s s" % (len(times), ["%.2f" % g for g in gaps]))
+
+
+def wire(report, name, result):
+    """Records one of wire_checks' results: (ok, findings, ...)."""
+    return report.check(name, result[0], "; ".join(result[1]))
+
+
+def check_video_flow(call, ports, pcap, report):
+    import wire_checks as wc
+    sent = wc.video_frames(pcap, ports, "A", ssrc=A_SSRC)
+    shown = call.window_samples[-1][1]["frames"] if call.window_samples else 0
+    report.check("B's window shows >= 90 % of A's frames on the wire", sent > 0 and
+                 shown >= 0.9 * sent, "%d shown of %d sent (marker bits)" % (shown, sent))
+
+
+LOG_STAMP = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)(\.\d+)\]")
+
+
+def session_events(host, event):
+    """(wall time, bandwidth) of each video event the session took (event 31 goes to the
+    session's callback, not the host's): the media log's "eventid:E, bandwidth:B" lines."""
+    out = []
+    wanted = re.compile(r"eventid:%d, bandwidth:(\d+)" % event)
+    for line in (host.folder / "log" / "ZEV_Media.log").read_text(errors="replace").splitlines():
+        m, stamp = wanted.search(line), LOG_STAMP.match(line)
+        if m and stamp:
+            t = time.mktime(time.strptime(stamp.group(1), "%Y-%m-%d %H:%M:%S"))
+            out.append((t + float(stamp.group(2)), int(m.group(1))))
+    return out
+
+
+def check_tmmbr(call, ports, pcap, report):
+    """Each cap reaches A as a TMMBR, answered by a TMMBN, and as event 31 with bw = cap above
+    ars (0 in this call) or the floor 63; A's video payload rate then settles within 2 s to 0.8
+    to 1.1 x bw."""
+    import wire_checks as wc
+    wire(report, "B's TMMBR for 0x%X per cap, A's TMMBN with the pair within 100 ms" % A_SSRC,
+         wc.check_tmmbr(pcap, ports, call.cap_times))
+    got = session_events(call.hosts["A"], 31)
+    ends = [w for w, _ in call.cap_times[1:]] + [call.t0_wall + call.seconds]
+    for (at, cap), end in zip(call.cap_times, ends):
+        bw = wc.event31_bw(cap, 0)
+        seen = [v for w, v in got if at <= w < end]
+        report.check("A: event 31 after the cap of %d kbit/s carries bw %d" % (cap, bw),
+                     bw in seen, "values after the cap: %s" % seen)
+        wire(report, "A's video payload rate 0.8 to 1.1 x %d kbit/s within 2 s of the cap" % bw,
+             wc.check_rate_follows(pcap, ports, "A", at, bw, within=min(2.0, end - at)))
+
+
+def check_statistics(call, ports, pcap, report):
+    """A's main video statistics (bit/s) against the capture's last second before they were
+    read."""
+    import wire_checks as wc
+    stat = call.stats["A"]["video"]
+    # The C++ host names the entries as our header does, the ctypes host as the field list.
+    entry = stat["stMain"] if "stMain" in stat else stat["astEntry"][0]
+    for key, sender in (("Send", "A"), ("Recv", "B")):
+        value = entry["ui%sBitRate" % key]
+        wire(report, "A: video statistics' %s bit rate (%d bit/s) within 10 %% of the "
+             "capture" % (key.lower(), value),
+             wc.check_rate_matches(pcap, ports, sender, "video", value / 1000.0,
+                                   t_end=call.stats_wall))
+
+
+# --- the outside tools
+
+
+def decrypt(call):
+    """Unprotects the capture with libsrtp2 alone (srtp_pcap_decrypt); its counts per flow."""
+    keyfile = call.out / "keys.txt"
+    lines = []
+    for (medium, sender), key in sorted(call.keys.items()):
+        src = call.local[sender][medium]
+        ips = [src["ip"]]
+        if call.relay_settings is not None:
+            ips.append(RELAY_B_FACE if sender == "A" else RELAY_A_FACE)  # the relay forwards
+        lines += ["%s %d %d %s" % (ip, src["rtp"], SUITE, key.hex()) for ip in ips]
+    fd = os.open(keyfile, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    clear = call.out / "call-clear.pcap"
+    r = subprocess.run([str(call.build / "bin" / "srtp_pcap_decrypt"), str(keyfile),
+                        str(call.out / "call.pcap"), str(clear)], capture_output=True,
+                       text=True, timeout=60)
+    keyfile.unlink()  # the keys live no longer than the call's check
+    if r.returncode != 0:
+        raise Failure("srtp_pcap_decrypt failed (%d): %s" % (r.returncode, r.stderr.strip()))
+    return clear, json.loads(r.stdout)
+
+
+def check_srtp(call, counts, report, senders=None):
+    """Every SRTP and SRTCP packet of the listed senders' flows authenticates."""
+    for flow, c in sorted(counts.items()):
+        ip = flow.split(":")[0]
+        if senders is not None and ip not in senders:
+            continue
+        bad = c.get("auth_fail", 0) + c.get("replay_fail", 0) + c.get("other_fail", 0)
+        report.check("SRTP/SRTCP from %s authenticate" % flow, bad == 0 and c["packets"] > 0,
+                     "%d packets, %d RTP and %d RTCP unprotected, %d keep-alives, %d failed" %
+                     (c["packets"], c["rtp_ok"], c["rtcp_ok"], c.get("keepalive", 0), bad))
+
+
+# --- the scenarios
+
+
+def scenario_call(args, build, out):
+    """The Call a scenario (or the demo) makes."""
+    if args.demo:
+        return Call(build, out, seconds=args.seconds or 4.0, relay={})
+    if args.scenario == 1:
+        return Call(build, out, seconds=args.seconds or 4.0, caps=[(1.0, 200), (2.5, 40)])
+    if args.scenario == 2:
+        return Call(build, out, seconds=args.seconds or 3.0,
+                    relay={"seed": 83, "drop_audio_to_b": 0.05, "inject_to_a": 50})
+    return Call(build, out, row=ROWS[args.row], video=False, seconds=args.seconds or 2.0)
+
+
+def check_wire(call, ports, pcap, report):
+    """tshark's reading of each side's RTP, keep-alives and RTCP."""
+    import wire_checks as wc
+    row = call.row
+    for sender in ("A", "B"):
+        wire(report, "%s's audio RTP: pt %d, one SSRC, consecutive sequence numbers, time "
+             "stamps +%d" % (sender, row["pt"], wc.ts_step(row["codec"], row["ptime"])),
+             wc.check_rtp(pcap, ports, sender, "audio", row["pt"],
+                          step=wc.ts_step(row["codec"], row["ptime"]), one_ssrc=True))
+        for medium in call.medium_list():
+            wire(report, "%s's %s keep-alives in their two forms" % (sender, medium),
+                 wc.check_keepalives(pcap, ports, sender, medium))
+            wire(report, "%s's %s RTCP well formed" % (sender, medium),
+                 wc.check_rtcp(pcap, ports, sender, medium, expect=("SR", "SDES")))
+        if call.video:
+            first = A_SSRC if sender == "A" else B_SSRC
+            wire(report, "%s's video RTP: pt 106, SSRCs 0x%X to 0x%X" %
+                 (sender, first, first + 15),
+                 wc.check_rtp(pcap, ports, sender, "video", 106,
+                              ssrcs=range(first, first + 16)))
+
+
+def summary(call, ports, pcap, counts, report):
+    """The demo's summary.txt: what went over the wire and what each side got."""
+    import wire_checks as wc
+    lines = ["A call of %.0f s between host A (C++, %s) and host B (Python ctypes, %s) through "
+             "the relay (%s, %s); audio %s, video H.264 %dx%d, SRTP both ways." %
+             (call.seconds, A_IP, call.ip_of("B"), RELAY_A_FACE, RELAY_B_FACE,
+              call.row["codec"], WIDTH, HEIGHT), ""]
+    lines.append("RTP as the receiving side got it (call-clear.pcap):")
+    for sender in ("A", "B"):
+        for medium in call.medium_list():
+            packets = wc.media_packets(pcap, ports, sender, medium)
+            ssrcs = sorted({int(v, 0) for p in packets for v in p.ts.get("rtp.ssrc", [])})
+            pts = sorted({int(v) for p in packets for v in p.ts.get("rtp.p_type", [])})
+            rtcp = wc.rtcp_packets(pcap, ports, sender, medium)
+            lines.append("  %s %s: %d RTP packets, SSRCs %s, payload types %s; %d RTCP "
+                         "compounds" % (sender, medium, len(packets),
+                                        " ".join("0x%X" % v for v in ssrcs), pts, len(rtcp)))
+    lines += ["", "SRTP and SRTCP unprotected by libsrtp2 (srtp_pcap_decrypt), per sender:"]
+    for flow, c in sorted(counts.items()):
+        lines.append("  %s: %d packets, %d RTP and %d RTCP authenticated, %d keep-alives, "
+                     "%d failed" % (flow, c["packets"], c["rtp_ok"], c["rtcp_ok"],
+                                    c.get("keepalive", 0), c.get("auth_fail", 0) +
+                                    c.get("replay_fail", 0) + c.get("other_fail", 0)))
+    lines += ["", "Video windows (frames shown): " +
+              ", ".join("%s %d" % (n, f) for n, f in sorted(call.shown.items()))]
+    lines.append("Processor time per second of call: " +
+                 ", ".join("%s %.3f s" % (n, c) for n, c in sorted(call.cpu.items())))
+    lines += ["", "Checks:", report.text()]
+    (call.out / "summary.txt").write_text("\n".join(lines))
+    for name in ("A", "B"):
+        shutil.copyfile(call.out / name / "speaker.wav", call.out / ("%s-heard.wav" % name))
+
+
+def check_call(args, call, report):
+    check_processes(call, report)
+    clear, call.counts = decrypt(call)
+    senders = None
+    if call.relay_settings:
+        senders = {A_IP, B_IP_RELAYED, RELAY_B_FACE}  # the relay's injections go toward A
+    check_srtp(call, call.counts, report, senders)
+    ports = call.port_map()
+    call.clear = pcap = str(clear)
+    check_wire(call, ports, pcap, report)
+    if call.video:
+        check_camera(call, report)
+        check_windows(call, report)
+        check_video_flow(call, ports, pcap, report)
+    import log_scan
+    wire(report, "no call address, no key byte in any log or tap file",
+         log_scan.check_logs([call.out / n / sub for n in call.hosts for sub in ("log", "tap")],
+                             addresses=[A_IP, B_IP, B_IP_RELAYED, RELAY_A_FACE, RELAY_B_FACE],
+                             keys=list(call.keys.values()), any_address=True))
+    if args.scenario == 1 and not args.demo:
+        check_periodic(call, report, 10, "video net information")
+        check_periodic(call, report, 11, "video net quality")
+        check_tmmbr(call, ports, pcap, report)
+        check_statistics(call, ports, pcap, report)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", required=True, type=Path)
+    ap.add_argument("--scenario", type=int, choices=(1, 2, 3))
+    ap.add_argument("--row", choices=sorted(ROWS))
+    ap.add_argument("--out", type=Path)
+    ap.add_argument("--seconds", type=float)
+    ap.add_argument("--demo", action="store_true")
+    args = ap.parse_args()
+    if not args.demo and args.scenario is None:
+        ap.error("--scenario or --demo is needed")
+    if os.environ.get("NUV_EMULATED"):
+        print("skipped: a native Python cannot load the target's libraries under emulation")
+        return SKIP
+    build = args.build.resolve()
+    what = "demo" if args.demo else "scenario%d" % args.scenario
+    rows = [None]
+    if args.scenario == 3 and not args.demo:
+        rows = [args.row] if args.row else [r for r in ROWS if r != "G722"]
+    failed = 0
+    for row in rows:
+        args.row = row
+        if row is not None and ROWS[row] is None:
+            print("%s: skipped (libilbc is not packaged: no reference coder)" % row)
+            if args.row and len(rows) == 1:
+                return SKIP
+            continue
+        out = (args.out or build / "e2e" / (what + ("-" + row if row else ""))).resolve()
+        shutil.rmtree(out, ignore_errors=True)
+        out.mkdir(parents=True)
+        report = Report()
+        started = time.monotonic()
+        call = scenario_call(args, build, out)
+        try:
+            call.run()
+            check_call(args, call, report)
+        except Failure as e:
+            report.check("the call", False, str(e))
+        except Exception:  # a check that could not run fails the run, with its reason
+            report.check("the checks", False, traceback.format_exc())
+        (out / "statistics.json").write_text(json.dumps(call.stats, indent=1))
+        for name in call.cpu:
+            report.note("host %s: %.3f CPU seconds per second of call" % (name, call.cpu[name]))
+        report.note("%s%s: %.1f s" % (what, " " + row if row else "",
+                                      time.monotonic() - started))
+        (out / "report.txt").write_text(report.text())
+        if args.demo and call.clear:
+            summary(call, call.port_map(), call.clear, call.counts, report)
+        print(report.text(), end="")
+        failed += report.failed
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,97 @@
+"""Scans the files a call left behind (logs, tap logs; text or binary) for what they must not
+hold: a whole IPv4 address of the call, and the SRTP keys.
+
+An address counts when a run of digits and dots (starting and ending with a digit, as long as it
+goes) is exactly the dotted quad: "127.0.0.2" is found, the masked "127.**.**.2" and the longer
+"127.0.0.23" are not. With `any_address` every run that reads as an IPv4 address counts.
+
+A key counts when any 8 bytes in a row of one of the 30-byte master keys (16 key bytes, then 14
+salt bytes, in the order the hosts hand them over) appear as raw bytes, as hex (either case,
+bytes optionally apart by spaces, colons, commas, dashes or a 0x), or in base64 (standard or
+URL-safe alphabet). Base64 packs 3 bytes into 4 characters from wherever the encoding starts, so
+8 key bytes inside a longer encoding always leave 6 of them aligned: every 6-byte run of a key,
+as its 8 characters, is looked for.
+"""
+
+import base64
+import ipaddress
+import os
+import re
+
+_RUN = 8  # key bytes in a row that count as a leak
+_B64_RUN = 6  # bytes of such a run that base64 always shows whole
+_ADDRESS = re.compile(rb"[0-9][0-9.]*[0-9]")
+_HEX_GAP = rb"(?:[ \t:,\-]{0,2}(?:0x)?)"
+
+
+def _key_bytes(key):
+    return bytes.fromhex(key) if isinstance(key, str) else bytes(key)
+
+
+def key_patterns(keys):
+    """(label, compiled bytes pattern) for every form of every key run looked for."""
+    patterns = []
+    for n, key in enumerate(keys):
+        key = _key_bytes(key)
+        for at in range(0, max(len(key) - _RUN, 0) + 1):
+            run = key[at : at + _RUN]
+            label = "key %d bytes %d..%d" % (n, at, at + len(run) - 1)
+            patterns.append((label + " (raw)", re.compile(re.escape(run))))
+            hexed = _HEX_GAP.join(b"%02x" % b for b in run)
+            patterns.append((label + " (hex)", re.compile(hexed, re.IGNORECASE)))
+        for at in range(0, max(len(key) - _B64_RUN, 0) + 1):
+            run = key[at : at + _B64_RUN]
+            label = "key %d bytes %d..%d (base64)" % (n, at, at + len(run) - 1)
+            for text in {base64.b64encode(run), base64.urlsafe_b64encode(run)}:
+                patterns.append((label, re.compile(re.escape(text))))
+    return patterns
+
+
+def _files(folders):
+    for folder in folders:
+        if os.path.isfile(folder):
+            yield folder
+            continue
+        for root, _, names in os.walk(folder):
+            for name in sorted(names):
+                yield os.path.join(root, name)
+
+
+def scan(folders, addresses=(), keys=(), any_address=False):
+    """The hits in every file under `folders` (files may be named too): dicts with file, offset
+    (of the first byte) and what (the address, or which run of which key in which form)."""
+    wanted = {a.encode() for a in addresses}
+    patterns = key_patterns(keys)
+    hits = []
+    for path in _files(folders):
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError as e:
+            hits.append({"file": path, "offset": -1, "what": "unreadable: %s" % e})
+            continue
+        for m in _ADDRESS.finditer(data):
+            text = m.group()
+            if text in wanted or (any_address and _is_ipv4(text)):
+                hits.append({"file": path, "offset": m.start(), "what": "address " + text.decode()})
+        for label, pattern in patterns:
+            for m in pattern.finditer(data):
+                hits.append({"file": path, "offset": m.start(), "what": label})
+    return hits
+
+
+def _is_ipv4(text):
+    try:
+        ipaddress.IPv4Address(text.decode())
+        return True
+    except ValueError:
+        return False
+
+
+def check_logs(folders, addresses=(), keys=(), any_address=False, listed=20):
+    """(ok, findings): one finding per hit (the first `listed`, then their count)."""
+    hits = scan(folders, addresses, keys, any_address)
+    findings = ["%s @%d: %s" % (h["file"], h["offset"], h["what"]) for h in hits[:listed]]
+    if len(hits) > listed:
+        findings.append("... %d hits in all" % len(hits))
+    return not hits, findings

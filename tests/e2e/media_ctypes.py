@@ -13,6 +13,7 @@ pointers whenever the module is imported; run it alone to see them checked:
 """
 import ctypes
 import os
+import struct
 import sys
 
 _TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -74,7 +75,7 @@ def fields_of(name, ptr):
         size, _, fields = record_layout.layout(name, ptr, _LAYOUTS[ptr])
         return [(f, o, n) for f, o, n, _ in fields], size
     fields, size = api_records.layout(name, ptr)
-    return [(f, o, api_records.struct.calcsize("<" + x)) for f, _, o, x in fields], size
+    return [(f, o, struct.calcsize("<" + x)) for f, _, o, x in fields], size
 
 
 def field_kind(name, field):

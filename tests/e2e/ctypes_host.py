@@ -17,6 +17,10 @@ import time
 import media_ctypes as mc
 
 MONITOR_START_S = 10.0  # the bus gives a module this long to find the monitor
+H264_BASELINE = 66
+# The window fields the checks read most, by short names; the others by their own.
+WINDOW_NAMES = {"uiWidth": "width", "uiHeight": "height", "uiFrames": "frames",
+                "uiCrcFailures": "crc_failures"}
 
 
 def fail(text):
@@ -50,10 +54,27 @@ class RequestError(Exception):
     pass
 
 
-def need(req, member):
+KINDS = {int: "an integer", str: "a text", list: "a list", dict: "an object"}
+
+
+def need(req, member, want=int, bits=32):
+    """A member of the request: an integer of 0 to 2**bits - 1, or a value of the type want."""
     if member not in req:
         raise RequestError("missing member %s" % member)
-    return req[member]
+    value = req[member]
+    if not isinstance(value, want) or isinstance(value, bool):
+        raise RequestError("%s is not %s" % (member, KINDS[want]))
+    if want is int and not 0 <= value < 1 << bits:
+        raise RequestError("%s out of range" % member)
+    return value
+
+
+def pair(req, member, bits=32):
+    """A member [first, last] of two integers."""
+    value = need(req, member, list)
+    if len(value) != 2:
+        raise RequestError("%s is not [first, last]" % member)
+    return tuple(need({member: v}, member, bits=bits) for v in value)
 
 
 def choice(table, value, what):
@@ -70,7 +91,8 @@ def put_addr(addr, ip, rtp=0, rtcp=0):
 
 
 def put_remote(addr, remote):
-    put_addr(addr, need(remote, "ip"), need(remote, "rtp"), need(remote, "rtcp"))
+    put_addr(addr, need(remote, "ip", str), need(remote, "rtp", bits=16),
+             need(remote, "rtcp", bits=16))
 
 
 class Host:
@@ -83,7 +105,9 @@ class Host:
         self.origin = threading.local()  # the raw event being handed back on this thread
         self.tables = {}  # update tables of each session, kept while the session lives
         self.initialised = False
-        self.monitor = threading.Thread(target=self.run_monitor, name="msg-monitor")
+        self.windows = set()  # the stand-in windows this host made
+        self.up_sequence = 0  # sequence number of the last watch request
+        self.monitor = threading.Thread(target=self.run_monitor, name="msg-monitor", daemon=True)
         self.monitor_result = None
         self.monitor.start()
         deadline = time.monotonic() + MONITOR_START_S
@@ -111,23 +135,24 @@ class Host:
             if not params:
                 return
             rec = mc.CallBackParams.from_address(params)
-            line = {"ntf": rec.notifyType, "session": rec.sessionId,
-                    "payload": bytes(rec.payload).hex()}
+            line = {"ntf": rec.uiType, "session": rec.uiSessionId,
+                    "payload": bytes(rec.aucPayload).hex()}
             origin = getattr(self.origin, "event", None)
             if origin is not None:
                 line["from"] = origin
-            if rec.notifyType not in (mc.NTF_AUDIO_EVENT, mc.NTF_VIDEO_EVENT):
+            if rec.uiType not in (mc.NTF_AUDIO_EVENT, mc.NTF_VIDEO_EVENT):
                 self.out.write(line)
                 return
-            raw = mc.CallBackParamsRaw.from_address(params)
-            data = ctypes.string_at(raw.eventData, raw.dataLen) if raw.eventData else b""
-            audio = rec.notifyType == mc.NTF_AUDIO_EVENT
-            line["raw"] = {"medium": 1 if audio else 2, "event": raw.eventId, "data": data.hex()}
+            raw = mc.RawEvent.from_address(params)
+            data = ctypes.string_at(raw.pEventData, raw.uiDataLen) if raw.pEventData else b""
+            audio = raw.uiType == mc.NTF_AUDIO_EVENT
+            line["raw"] = {"medium": 1 if audio else 2, "event": raw.uiEventId,
+                           "data": data.hex()}
             self.out.write(line)
             hand_back = self.media["MEDIA_DoAudioCallBack" if audio else "MEDIA_DoVideoCallBack"]
-            self.origin.event = raw.eventId
+            self.origin.event = raw.uiEventId
             try:
-                hand_back(raw.handle, raw.eventId, raw.eventData)
+                hand_back(raw.pHandle, raw.uiEventId, raw.pEventData)
             finally:
                 self.origin.event = origin
         except Exception as e:  # a callback must not raise into the library
@@ -139,8 +164,8 @@ class Host:
         return self.media[name](*args)
 
     def op_MEDIA_SetLog(self, req):
-        rec = mc.LogSet(uiSwitch=1, cMode=0, acLogPath=need(req, "path").encode(),
-                        cLogLevel=req.get("level", 4))
+        rec = mc.LogSet(uiSwitch=1, cMode=0, acLogPath=need(req, "path", str).encode(),
+                        cLogLevel=need(req, "level", bits=8) if "level" in req else 4)
         return {"ret": self.call("MEDIA_SetLog", ctypes.byref(rec))}
 
     def op_MEDIA_SetNotifyCallback(self, _req):
@@ -157,7 +182,7 @@ class Host:
         for member, part, mask in (("audio_ports", rec.stAudioConfig, 0x1),
                                    ("video_ports", rec.stVideoConfig, 0x2)):
             if member in req:
-                part.usStartPort, part.usEndPort = req[member]
+                part.usStartPort, part.usEndPort = pair(req, member, bits=16)
                 part.uiParamMask = 0x1
                 rec.uiParamMask |= mask
         return {"ret": self.call("MEDIA_Config", ctypes.byref(rec))}
@@ -169,72 +194,85 @@ class Host:
 
     def op_MEDIA_GetLocalAddr(self, req):
         addr = mc.NetAddr()
-        put_addr(addr, need(req, "ip"))
+        put_addr(addr, need(req, "ip", str))
         ret = self.call("MEDIA_GetLocalAddr", need(req, "session"),
-                        choice(mc.CHANNEL, need(req, "medium"), "medium"), ctypes.byref(addr))
+                        choice(mc.CHANNEL, need(req, "medium", str), "medium"), ctypes.byref(addr))
         return {"ret": ret, "ip": addr.unAddrIP.decode(), "rtp": addr.usRtpPort,
                 "rtcp": addr.usRtcpPort}
 
     def op_MEDIA_SetCryptoInfo(self, req):
-        key = bytes.fromhex(need(req, "key"))
+        key = bytes.fromhex(need(req, "key", str))
         if len(key) > 64:
             raise RequestError("key of %d bytes" % len(key))
-        rec = mc.CryptoParams(uiCryptoType=2, uiCryptoSuite=need(req, "suite"),
+        rec = mc.CryptoParams(enCryptoType=2, uiCryptoSuite=need(req, "suite"),
                               uiKeyLen=len(key))
         ctypes.memmove(rec.aucKey, key, len(key))
         ret = self.call("MEDIA_SetCryptoInfo", need(req, "session"),
-                        choice(mc.CHANNEL, need(req, "medium"), "medium"),
-                        choice(mc.DIRECTION, need(req, "dir"), "dir"), 0, ctypes.byref(rec))
+                        choice(mc.CHANNEL, need(req, "medium", str), "medium"),
+                        choice(mc.DIRECTION, need(req, "dir", str), "dir"), 0, ctypes.byref(rec))
         return {"ret": ret}
 
     def op_MEDIA_OpenChannel(self, req):
-        codec = need(req, "codec")
+        codec = need(req, "codec", str)
         rec = mc.ChanParams(enMediaType=0, bSrtp=need(req, "srtp"),
                             bandwidth=need(req, "bandwidth"),
                             enMediaDir=choice(mc.DIRECTION, req.get("dir", "both"), "dir"))
         a = rec.stAudio
         a.enProtocolType = choice(mc.AUDIO_CODEC, codec, "codec")
-        if codec == "G729" and not req.get("vad", 1):
-            a.enProtocolType = 9
-        if codec == "OPUS" and "bitrate" in req:
-            rec.bandwidth = req["bitrate"] // 1000
+        if codec == "G729" and "vad" in req and need(req, "vad"):
+            a.enProtocolType = mc.G729_VAD
         a.ulPayloadType = need(req, "pt")
         a.ulPacketTime = need(req, "ptime")
         a.ulSampleRate = need(req, "rate")
-        a.enBrMode = req.get("mode", 0)
-        a.uiCodecParam = req.get("octet_align", 1)
-        put_remote(a.stRemoteAddr, need(req, "remote"))
+        put_remote(a.stRemoteAddr, need(req, "remote", dict))
+        # The channel record carries the bit rate in kbit/s and no AMR mode or payload format.
+        for unused in ("mode", "octet_align", "bitrate"):
+            if unused in req:
+                sys.stderr.write("ctypes_host: MEDIA_OpenChannel: %s has no field in the "
+                                 "channel record\n" % unused)
         return {"ret": self.call("MEDIA_OpenChannel", need(req, "session"), ctypes.byref(rec))}
 
     def op_MEDIA_OpenStream(self, req):
         rec = mc.StreamParams(enMediaType=1, bSrtp=need(req, "srtp"),
                               bandwidth=need(req, "bandwidth"))
-        v = rec.u.tagMEDIA_VIDEO_STREAM_PARAMS
-        v.enProtocolType = choice(mc.VIDEO_CODEC, need(req, "codec"), "codec")
+        v = rec.stVideo
+        v.enProtocolType = choice(mc.VIDEO_CODEC, need(req, "codec", str), "codec")
         v.ulPayloadType = need(req, "pt")
+        v.ucProfile = H264_BASELINE
+        v.ucPacketMode = 1  # non-interleaved
         v.uiWidth, v.uiHeight = need(req, "width"), need(req, "height")
         v.uiFrameRate = need(req, "fps")
         v.uiMaxBitRate = need(req, "max_bitrate")
-        v.uiSsrcSendStart, v.uiSsrcSendEnd = need(req, "ssrc")
+        v.uiSsrcSendStart, v.uiSsrcSendEnd = pair(req, "ssrc")
         v.bTmmbrEnabled = need(req, "tmmbr")
         v.uiSvcSwitch = need(req, "svc")
+        v.astDecPt[0].uiCodecType = v.enProtocolType
         v.astDecPt[0].usPayloadType = v.ulPayloadType
+        v.astDecPt[0].usProfile = H264_BASELINE
         v.usDecPtNum = 1
-        put_remote(v.stRemoteAddr, need(req, "remote"))
+        put_remote(v.stRemoteAddr, need(req, "remote", dict))
         return {"ret": self.call("MEDIA_OpenStream", need(req, "session"), ctypes.byref(rec))}
+
+    def op_MEDIA_SetVideoCaps(self, req):
+        rec = mc.VideoCaps(uiSessionId=need(req, "session"), uiParamMask=0x1)
+        rec.stVideoDevice.uiParamMask = 0x1
+        rec.stVideoDevice.iCaptureIdx = need(req, "camera", bits=31)
+        return {"ret": self.call("MEDIA_SetVideoCaps", ctypes.byref(rec))}
 
     def op_MEDIA_UpdateStream(self, req):
         session = need(req, "session")
         if "up" in req:
-            table, rows = mc.UpStreamInfo(), req["up"]
+            table, rows = mc.UpStreamInfo(), need(req, "up", list)
+            self.up_sequence += 1
+            table.acSeqNo = b"%d" % self.up_sequence
             for row, w in zip(table.astRow, rows):
-                row.ulSsrc, row.usWidth = need(w, "ssrc"), need(w, "width")
-                row.usHeight, row.usBandWidth = need(w, "height"), need(w, "kbps")
+                row.ulSsrc, row.usWidth = need(w, "ssrc"), need(w, "width", bits=16)
+                row.usHeight, row.usBandWidth = need(w, "height", bits=16), need(w, "kbps", bits=16)
             direction, limit = 0, len(table.astRow)
         elif "down" in req:
-            table, rows = mc.DownStreamInfo(), req["down"]
+            table, rows = mc.DownStreamInfo(), need(req, "down", list)
             for wnd, w in zip(table.astWnd, rows):
-                wnd.ulRender, wnd.ulSsrc = need(w, "window"), need(w, "ssrc")
+                wnd.ulRender, wnd.ulSsrc = self.window(w), need(w, "ssrc")
                 wnd.ulWidth, wnd.ulHeight = need(w, "width"), need(w, "height")
             direction, limit = 1, len(table.astWnd)
         else:
@@ -243,14 +281,13 @@ class Host:
             raise RequestError("%d entries, at most %d" % (len(rows), limit))
         table.ulNum = len(rows)
         self.tables.setdefault(session, {})[direction] = table
-        rec = mc.SvcStream(uiDirection=direction, enMediaType=1,
-                           pTable=ctypes.addressof(table))
+        rec = mc.SvcStream(enDir=direction, enMediaType=1, pStreamInfo=ctypes.addressof(table))
         return {"ret": self.call("MEDIA_UpdateStream", session, ctypes.byref(rec))}
 
     def channel_op(self, name, req):
         return {"ret": self.call(name, need(req, "session"),
-                                 choice(mc.CHANNEL, need(req, "medium"), "medium"),
-                                 choice(mc.DIRECTION, need(req, "dir"), "dir"))}
+                                 choice(mc.CHANNEL, need(req, "medium", str), "medium"),
+                                 choice(mc.DIRECTION, need(req, "dir", str), "dir"))}
 
     def op_MEDIA_StartChannel(self, req):
         return self.channel_op("MEDIA_StartChannel", req)
@@ -263,7 +300,7 @@ class Host:
 
     def op_MEDIA_CloseStream(self, req):
         return {"ret": self.call("MEDIA_CloseStream", need(req, "session"),
-                                 choice(mc.CHANNEL, need(req, "medium"), "medium"))}
+                                 choice(mc.CHANNEL, need(req, "medium", str), "medium"))}
 
     def statistic(self, name, record, req):
         rec = record()
@@ -312,15 +349,26 @@ class Host:
     def op_ZevVideoSim_CreateWindow(self, req):
         window = self.video_sim()["ZevVideoSim_CreateWindow"](need(req, "width"),
                                                              need(req, "height"))
-        return {"ret": 0 if window else -1, "window": window or 0}
+        if not window:
+            return {"ret": 1, "window": 0}
+        self.windows.add(window)
+        return {"ret": 0, "window": window}
+
+    def window(self, req):
+        """A window this host made: any other handle would reach the stand-in as a wild
+        pointer."""
+        window = need(req, "window", bits=64)
+        if window not in self.windows:
+            raise RequestError("no window of this host has that handle")
+        return window
 
     def op_ZevVideoSim_GetWindow(self, req):
         info = mc.SimWindow()
-        ret = self.video_sim()["ZevVideoSim_GetWindow"](need(req, "window"), ctypes.byref(info),
+        ret = self.video_sim()["ZevVideoSim_GetWindow"](self.window(req), ctypes.byref(info),
                                                          None, 0)
-        reply = {"ret": ret, "frames": info.uiFrames, "crc_failures": info.uiCrcFailures,
-                 "width": info.uiWidth, "height": info.uiHeight}
-        reply.update({f: getattr(info, f) or 0 for f, _ in info._fields_})
+        reply = {"ret": ret}
+        for field, _ in info._fields_:
+            reply[WINDOW_NAMES.get(field, field)] = getattr(info, field) or 0
         return reply
 
     def op_ZevVideoSim_SetBandwidthCap(self, req):
@@ -343,7 +391,7 @@ class Host:
                 if handler is None:
                     raise RequestError("unknown op %r" % reply["op"])
                 reply.update(handler(req))
-            except (RequestError, ValueError, TypeError, KeyError, ctypes.ArgumentError) as e:
+            except Exception as e:  # the request is answered and the host goes on
                 reply.update({"ret": -1, "error": str(e)})
             self.out.write(reply)
             if reply["op"] == "quit":

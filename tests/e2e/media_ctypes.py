@@ -1,24 +1,32 @@
 #!/usr/bin/env python3
 """ctypes records and prototypes of the media API for ctypes_host.py.
 
-The records are built from the field lists of tests/media_service/api_records.py (one list per
-record, natural alignment, pointer-sized pointers and handles), never from our C headers. The
-sizes and offsets the records' tables state are checked below for 4-byte and 8-byte pointers
-whenever the module is imported; run it alone to see them checked:
+The records are built from field lists, never from our C headers: those of
+tests/media_records/layout/record_layout.py (the records the API shares with the service
+libraries, with the offsets their tables give) and, for the records it lacks (_MediaInit,
+tagMEDIA_LOG_SET, _VideoCaps, _SessAudioStatistic), those of tests/media_service/api_records.py.
+Both lay fields out with natural alignment and pointers, handles and callbacks pointer-sized.
+The sizes and a few offsets the records' tables give are checked below for 4-byte and 8-byte
+pointers whenever the module is imported; run it alone to see them checked:
 
   media_ctypes.py     prints one line per checked record and pointer size
 """
 import ctypes
 import os
+import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "media_service"))
+_TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path[:0] = [os.path.join(_TESTS, "media_records", "layout"),
+                os.path.join(_TESTS, "media_service")]
 import api_records  # noqa: E402
+import record_layout  # noqa: E402
 
 PTR = ctypes.sizeof(ctypes.c_void_p)
 
-# Sizes the tables give, per pointer size, and offsets of fields ("a.b" inside nested records,
-# "a[k].b" inside arrays) on the 32-bit build; offsets that move on 64-bit have their own entry.
+# Sizes the tables give, per pointer size (the 64-bit ones where a pointer-sized field widens
+# a record), and offsets ("a.b" inside nested records, "a[k]" an array element) on the 32-bit
+# build or, as a pair, on 32-bit and 64-bit builds.
 SIZES = {
     "_MediaInit": {4: 176, 8: 176},
     "tagMEDIA_LOG_SET": {4: 280, 8: 288},
@@ -35,85 +43,70 @@ SIZES = {
 }
 OFFSETS = {
     "_MediaInit": {"acUserID": 16, "acDeviceName": 144},
-    "tagMEDIA_LOG_SET": {"cMode": 4, "acLogPath": (12, 16), "cLogLevel": (268, 272),
-                         "uiFileSizeKB": (272, 276), "uiFileNum": (276, 280)},
-    "_MEDIA_NET_ADDR_S": {"unAddrIP": 4, "uiAddrExt": 44, "usRtpPort": 48, "usRtcpPort": 50},
-    "_MEDIA_CRYPTO_PARAMS": {"uiCryptoSuite": 4, "aucKey": 8, "uiKeyLen": 72, "uiKeyParam2": 80},
-    "tagMEDIA_CHAN_PARAMS": {
-        "bSrtp": 16, "bandwidth": 20, "stAudio.enProtocolType": 32, "stAudio.ulSampleRate": 44,
-        "stAudio.acCodecName": 52, "stAudio.stRemoteAddr": 64, "stAudio.stLocalAddr": 116,
-        "stAudio.stZOBQClientAddr": 168, "stAudio.bUse2833": 220, "stAudio.bIsPositiveSeq": 244,
-        "stAudio.enBrMode": 248, "stAudio.bFormatType": 252, "stAudio.ulConfig2": 268,
-        "stAudio.bMuxConfigPresent": 402, "stAudio.ulStreamMuxConfig": 408,
-        "stAudio.aucStreamMuxConfig": 412, "stAudio.uiNetAteSwitch": 692,
-        "stAudio.uiRedundantLevel": 704, "stAudio.usRtpTimeStampFormat": 716,
-    },
-    "tagMEDIA_STREAM_PARAMS": {
-        "bPreview": 8, "u": 16,
-        "u.tagMEDIA_AUDIO_STREAM_PARAMS.uiSsrcSendEnd": 40,
-        "u.tagMEDIA_AUDIO_STREAM_PARAMS.stRemoteAddr": 44,
-        "u.tagMEDIA_AUDIO_STREAM_PARAMS.bRedundancy": 148,
-        "u.tagMEDIA_AUDIO_STREAM_PARAMS.ulConfig2": 180,
-        "u.tagMEDIA_AUDIO_STREAM_PARAMS.bMuxConfigPresent": 314,
-        "u.tagMEDIA_AUDIO_STREAM_PARAMS.aucStreamMuxConfig": 324,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.ucProfile": 24,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.uiWidth": 28,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.uiMaxBitRate": 40,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.ucPacketMode": 52,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.stRemoteAddr": 60,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.astDecPt": 164,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.astDecPt[1].usPayloadType": 192,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.usDecPtNum": 596,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.uiSvcSwitch": 600,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.bTmmbrEnabled": 608,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.uiRtpHdrExtId": 612,
-        "u.tagMEDIA_VIDEO_STREAM_PARAMS.uiSsrcSendStart": 680,
-    },
-    "tagMEDIA_S_SVC_STREAM": {"enMediaType": 4, "pTable": 8},
-    "tagMEDIA_S_UP_STREAM_INFO": {"ulNum": 132, "astRow": 136, "astRow[1].ulSsrc": 148,
-                                  "astRow[0].usHeight": 140, "astRow[0].usWidth": 142,
-                                  "astRow[0].usBandWidth": 144},
-    "tagMEDIA_S_DOWN_STREAM_INFO": {"astWnd": (4, 8), "astWnd[1].ulSsrc": (36, 48)},
-    "_CallBackParams": {"sessionId": 4, "payload": 8},
-    "_CallBackParamsRaw": {"handle": (4, 8), "eventId": (8, 16), "userData": (12, 24),
-                           "eventData": (16, 32), "dataLen": (20, 40)},
-    "_SessAudioStatistic": {"fMos": 24, "uiPacketsLost": 40, "auiLink0to3[0]": 60,
-                            "uiPacketsLost2": 96, "acSendCodecName": 124,
-                            "acRecvCodecName": 155, "bSrtp": 188, "acRemoteIp": 192},
-    "_SessVideoStatistic": {
-        "astEntry[1]": 200, "astEntry[2]": 400, "astEntry[0].acDecCodecName": 31,
-        "astEntry[0].acSendFrameSize": 62, "astEntry[0].acRecvFrameSize": 78,
-        "astEntry[0].uiSendFrameRate": 96, "astEntry[0].uiRecvBitRate": 108,
-        "astEntry[0].acSendProfile": 112, "astEntry[0].uiSendLossRate": 128,
-        "astEntry[0].uiRecvLossRate": 140, "astEntry[0].bEncrypted": 152,
-        "astEntry[0].uiSsrc": 156, "astEntry[0].uiRecvWidth": 172, "astEntry[0].ullChr1": 176,
-        "astEntry[0].ullChr3": 192, "acRemoteIp": 5200, "acDataRemoteIp": 5240,
-    },
+    "tagMEDIA_LOG_SET": {"cLogLevel": (268, 272), "uiFileNum": (276, 280)},
+    "_MEDIA_NET_ADDR_S": {"uiAddrExt": 44, "usRtpPort": 48, "usRtcpPort": 50},
+    "_MEDIA_CRYPTO_PARAMS": {"aucKey": 8, "uiKeyLen": 72},
+    "tagMEDIA_CHAN_PARAMS": {"stAudio.ulSampleRate": 44, "stAudio.stRemoteAddr": 64,
+                             "stAudio.uiNetAteSwitch": 692},
+    "tagMEDIA_STREAM_PARAMS": {"bPreview": 8, "stVideo.stRemoteAddr": 60,
+                               "stVideo.astDecPt[1]": 188, "stVideo.usDecPtNum": 596,
+                               "stVideo.bTmmbrEnabled": 608, "stVideo.uiSsrcSendStart": 680},
+    "tagMEDIA_S_SVC_STREAM": {"pStreamInfo": 8},
+    "tagMEDIA_S_UP_STREAM_INFO": {"ulNum": 132, "astRow[1]": 148},
+    "tagMEDIA_NTF_RAW_EVENT": {"pHandle": (4, 8), "uiEventId": (8, 16),
+                               "pEventData": (16, 32), "uiDataLen": (20, 40)},
+    "_SessAudioStatistic": {"fMos": 24, "acRecvCodecName": 155, "acRemoteIp": 192},
+    "_SessVideoStatistic": {"astSvc[1]": 600, "stMain.uiSendBitRate": 104,
+                            "stMain.bEncrypted": 152, "acRemoteIp": 5200},
 }
+# Byte arrays that hold texts (the "ac" fields are texts by their names).
+TEXTS = {"unAddrIP"}
+
+SCALAR_TYPES = {"u8": ctypes.c_uint8, "i8": ctypes.c_int8, "u16": ctypes.c_uint16,
+                "u32": ctypes.c_uint32, "i32": ctypes.c_int32, "u64": ctypes.c_uint64,
+                "f32": ctypes.c_float, "ptr": ctypes.c_void_p, "word": ctypes.c_ulong}
+_TYPES = {}
+_LAYOUTS = {4: {}, 8: {}}
+
+
+def fields_of(name, ptr):
+    """[(field, offset, size)] and the size of a record, from whichever table holds it."""
+    if name in record_layout.BY_NAME:
+        size, _, fields = record_layout.layout(name, ptr, _LAYOUTS[ptr])
+        return [(f, o, n) for f, o, n, _ in fields], size
+    fields, size = api_records.layout(name, ptr)
+    return [(f, o, struct.calcsize("<" + x)) for f, _, o, x in fields], size
+
+
+def field_kind(name, field):
+    """A field's type in record_layout's tables (None for the records of api_records)."""
+    for group in record_layout.groups(name) if name in record_layout.BY_NAME else ():
+        for entry in group:
+            if entry[0] == field:
+                return entry[1]
+    return None
 
 
 def offset_of(name, path, ptr):
-    """Byte offset of a field path ("a.b", "a[k].b"; a union member is named by its record)."""
-    total, kind = 0, ("rec", name)
+    """The offset of a field path: "a.b" inside a nested record, "a[k]" an array element."""
+    total = 0
     for part in path.split("."):
-        if kind[0] == "union":
-            kind = ("rec", part)
+        fields = {f: (o, n) for f, o, n in fields_of(name, ptr)[0]}
+        if part in fields:
+            total += fields[part][0]
+            name = field_kind(name, part)
             continue
-        fields = {f: (k, o) for f, k, o, _ in api_records.layout(kind[1], ptr)[0]}
-        index = None
-        if part not in fields:  # an element of an array field
-            part, index = part[:-1].split("[")
-        kind, offset = fields[part]
-        total += offset
-        if index is not None:
-            total += int(index) * api_records.kind_size(kind[1], ptr)[0]
-            kind = kind[1]
+        part, index = part[:-1].split("[")
+        offset, size = fields[part]
+        base, count = field_kind(name, part)[:-1].rsplit("[", 1)
+        total += offset + int(index) * size // int(count)
+        name = base
     return total
 
 
 def check_tables(ptr):
     for name, sizes in SIZES.items():
-        size = api_records.layout(name, ptr)[1]
+        size = fields_of(name, ptr)[1]
         assert size == sizes[ptr], "%s: %d bytes, the table gives %d" % (name, size, sizes[ptr])
     for name, offsets in OFFSETS.items():
         for path, want in offsets.items():
@@ -122,63 +115,74 @@ def check_tables(ptr):
             assert got == want, "%s.%s at %d, the table gives %d" % (name, path, got, want)
 
 
-SCALAR_TYPES = {"u8": ctypes.c_uint8, "i8": ctypes.c_int8, "u16": ctypes.c_uint16,
-                "u32": ctypes.c_uint32, "i32": ctypes.c_int32, "u64": ctypes.c_uint64,
-                "f32": ctypes.c_float, "ptr": ctypes.c_void_p}
-_TYPES = {}
+def layout_type(kind, field):
+    """The ctypes type of a field type of record_layout."""
+    if kind.endswith("]"):
+        base, count = kind[:-1].rsplit("[", 1)
+        if base == "u8" and (field.startswith("ac") or field in TEXTS):
+            return ctypes.c_char * int(count)
+        return layout_type(base, field) * int(count)
+    return SCALAR_TYPES.get(kind) or record(kind)
 
 
-def ctype(kind):
+def records_type(kind):
     """The ctypes type of a field kind of api_records."""
     if not isinstance(kind, tuple):
         return SCALAR_TYPES[kind]
+    if kind[0] == "rec":
+        return record(kind[1])
     if kind[0] == "text":
         return ctypes.c_char * kind[1]
     if kind[0] == "bytes":
         return ctypes.c_uint8 * kind[1]
-    if kind[0] == "rec":
-        return record(kind[1])
-    if kind[0] == "union":
-        key = "|".join(kind[1])
-        if key not in _TYPES:
-            _TYPES[key] = type(key, (ctypes.Union,),
-                               {"_fields_": [(n, record(n)) for n in kind[1]]})
-        return _TYPES[key]
-    return ctype(kind[1]) * kind[2]
+    return records_type(kind[1]) * kind[2]
 
 
 def record(name):
-    """The ctypes Structure of a record of api_records.RECORDS, made once."""
-    if name not in _TYPES:
-        fields = []
+    """The ctypes Structure of a record, made once; a union's members are reached by their own
+    names."""
+    if name in _TYPES:
+        return _TYPES[name]
+    fields, anonymous = [], []
+    if name in record_layout.BY_NAME:
+        for k, group in enumerate(record_layout.groups(name)):
+            if len(group) == 1:
+                fields.append((group[0][0], layout_type(group[0][1], group[0][0])))
+                continue
+            members = [(e[0], layout_type(e[1], e[0])) for e in group]
+            fields.append(("_union%d" % k, type("%s_union%d" % (name, k), (ctypes.Union,),
+                                                {"_fields_": members})))
+            anonymous.append(fields[-1][0])
+    else:
         for k, (field, kind) in enumerate(api_records.RECORDS[name]):
             fields.append(("_align%d" % k, ctypes.c_void_p * 0) if kind == "aptr" else
-                          (field, ctype(kind)))
-        _TYPES[name] = type(name, (ctypes.Structure,), {"_fields_": fields})
-        layout, size = api_records.layout(name, PTR)
-        assert ctypes.sizeof(_TYPES[name]) == size, name
-        for field, _, offset, _ in layout:
-            assert getattr(_TYPES[name], field).offset == offset, (name, field)
+                          (field, records_type(kind)))
+    _TYPES[name] = type(name, (ctypes.Structure,),
+                        {"_anonymous_": anonymous, "_fields_": fields})
+    layout, size = fields_of(name, PTR)
+    assert ctypes.sizeof(_TYPES[name]) == size, name
+    for field, offset, _ in layout:
+        assert getattr(_TYPES[name], field).offset == offset, (name, field)
     return _TYPES[name]
 
 
 def to_json(value):
-    """A record's fields by name: texts as strings, byte blocks as hex, nested records as
-    objects, arrays (also fields named "x[k]") as lists."""
-    if isinstance(value, ctypes.Structure):
+    """A record's fields by name: texts as strings, nested records as objects, arrays (also
+    fields named "x[k]") as lists; a union as each of its members."""
+    if isinstance(value, (ctypes.Structure, ctypes.Union)):
         out = {}
         for field, _ in value._fields_:
             if field.startswith("_align"):
                 continue
             v = to_json(getattr(value, field))
-            if field.endswith("]"):
+            if field.startswith("_union"):
+                out.update(v)
+            elif field.endswith("]"):
                 out.setdefault(field.split("[")[0], []).append(v)
             else:
                 out[field] = v
         return out
     if isinstance(value, ctypes.Array):
-        if value._type_ is ctypes.c_uint8:
-            return bytes(value).hex()
         return [to_json(v) for v in value]
     if isinstance(value, bytes):  # a text field, read up to its terminator
         return value.decode("utf-8", "replace")
@@ -199,17 +203,19 @@ SvcStream = record("tagMEDIA_S_SVC_STREAM")
 UpStreamInfo = record("tagMEDIA_S_UP_STREAM_INFO")
 DownStreamInfo = record("tagMEDIA_S_DOWN_STREAM_INFO")
 CallBackParams = record("_CallBackParams")
-CallBackParamsRaw = record("_CallBackParamsRaw")
+RawEvent = record("tagMEDIA_NTF_RAW_EVENT")
 SessAudioStatistic = record("_SessAudioStatistic")
 SessVideoStatistic = record("_SessVideoStatistic")
+VideoCaps = record("_VideoCaps")
 
-# Notification types of raw engine events, and the processing function of each medium.
+# Notification types of raw audio and video engine events.
 NTF_AUDIO_EVENT, NTF_VIDEO_EVENT = 100, 101
 # _MEDIA_CHANNEL_TYPE_E and _MEDIA_DIRECTION_E.
 CHANNEL = {"audio": 0, "video": 1}
 DIRECTION = {"recv": 0, "send": 1, "both": 2}
-# The session's audio codec types; G.729 is 8 with VAD on, 9 with VAD off.
-AUDIO_CODEC = {"PCMU": 0, "PCMA": 1, "G722": 3, "AMR-WB": 5, "G729": 8, "AMR": 10, "OPUS": 14}
+# The session's audio codec types; G.729 is 9 without VAD, 8 with it.
+AUDIO_CODEC = {"PCMU": 0, "PCMA": 1, "G722": 3, "AMR-WB": 5, "G729": 9, "AMR": 10, "OPUS": 14}
+G729_VAD = 8
 VIDEO_CODEC = {"H264": 0}
 
 # void callback(void *user, _CallBackParams *params)
@@ -230,6 +236,7 @@ MEDIA_PROTOTYPES = {
     "MEDIA_StopChannel": (_int, [_u32, _u32, _u32]),
     "MEDIA_CloseChannel": (_int, [_u32, _u32, _u32]),
     "MEDIA_OpenStream": (_int, [_u32, _P(StreamParams)]),
+    "MEDIA_SetVideoCaps": (_int, [_P(VideoCaps)]),
     "MEDIA_UpdateStream": (_int, [_u32, _P(SvcStream)]),
     "MEDIA_CloseStream": (_int, [_u32, _u32]),
     "MEDIA_GetSessVideoStatistic": (_int, [_u32, _P(SessVideoStatistic)]),

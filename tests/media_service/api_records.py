@@ -12,11 +12,11 @@ import argparse
 import struct
 import sys
 
-# (name, kind): u8, i8, u16, u32, i32, u64, f32, ptr, ("text", size), ("bytes", size), a nested
-# record ("rec", RECORD), a union of records ("union", (RECORD, ...)) or an array
-# ("array", kind, count); a field of kind "aptr" takes no bytes: it aligns the next field as a
-# pointer (where a nested record holding a pointer starts). Nested records and arrays are read
-# and written as bytes here; tests/e2e/media_ctypes.py builds ctypes records from this table.
+# (name, kind): u32, i32, u16, i8, u8, f32, ptr, ("text", size), ("bytes", size), an array
+# ("array", kind, count) or a nested record ("rec", RECORD), both read and written as bytes; a
+# field of kind "aptr" takes no bytes: it aligns the next field as a pointer (where a nested
+# record holding a pointer starts).
+# tests/e2e/media_ctypes.py builds ctypes records from this table.
 RECORDS = {
     "tagMEDIA_LOG_SET": [
         ("uiSwitch", "u32"), ("cMode", "i8"), ("pfnLogFunc", "ptr"),
@@ -57,183 +57,78 @@ RECORDS = {
         ("uiSessionId", "u32"), ("stDeviceInfo", "aptr"), ("uiReserved", "u32"),
         ("ucCaptureNum", "u8"), ("pstCapture", "ptr"), ("stResolution", ("bytes", 194)),
     ],
+    "tagMEDIA_S_VIDEO_RENDER": [
+        ("pRender", "ptr"), ("usTop", "u16"), ("usLeft", "u16"), ("usWidth", "u16"),
+        ("usHeight", "u16"), ("ucDisplayType", "u8"), ("ucMirrorType", "u8"),
+        ("ucRotateType", "u8"), ("acStartImage", ("text", 256)), ("ucOrientation", "u8"),
+        ("uiParamMask", "u32"),
+    ],
+    "tagMEDIA_S_VIDEO_DEVICE": [
+        ("uiParamMask", "u32"), ("iCaptureIdx", "i32"), ("strInfileName", ("text", 256)),
+        ("ucCaptureRotation", "u8"), ("uiCaptureFunc", "u32"), ("ucOrientType", "u8"),
+        ("ucPortrait", "u8"), ("ucLandscape", "u8"), ("ucSeascape", "u8"),
+        ("stLocalRender", ("rec", "tagMEDIA_S_VIDEO_RENDER")), ("aucReserved1", ("bytes", 60)),
+        ("uiUniDeviceID", "u32"), ("aucReserved2", ("bytes", 516)),
+    ],
+    "tagMEDIA_S_VIDEO_TRANS": [
+        ("usStartPort", "u16"), ("usEndPort", "u16"), ("uiParamMask", "u32"),
+    ],
+    "_VideoCaps": [
+        ("uiSessionId", "u32"), ("stVideoDevice", ("rec", "tagMEDIA_S_VIDEO_DEVICE")),
+        ("stVideoTrans", ("rec", "tagMEDIA_S_VIDEO_TRANS")), ("uiParamMask", "u32"),
+    ],
     "_SessAudioStatistic": [
         ("uiReserved0", "u32"), ("auiLink4to7[0]", "u32"), ("auiLink4to7[1]", "u32"),
         ("auiLink4to7[2]", "u32"), ("auiLink4to7[3]", "u32"), ("uiZero", "u32"),
-        ("fMos", "f32"), ("auiReserved1", ("bytes", 12)), ("uiPacketsLost", "u32"),
-        ("auiReserved2", ("bytes", 16)), ("auiLink0to3[0]", "u32"), ("auiLink0to3[1]", "u32"),
-        ("auiLink0to3[2]", "u32"), ("auiLink0to3[3]", "u32"), ("auiReserved3", ("bytes", 20)),
+        ("fMos", "f32"), ("auiReserved1", ("array", "u32", 3)), ("uiPacketsLost", "u32"),
+        ("auiReserved2", ("array", "u32", 4)), ("auiLink0to3[0]", "u32"),
+        ("auiLink0to3[1]", "u32"), ("auiLink0to3[2]", "u32"), ("auiLink0to3[3]", "u32"),
+        ("auiReserved3", ("array", "u32", 5)),
         ("uiPacketsLost2", "u32"), ("uiBytesSent", "u32"), ("uiBytesRecv", "u32"),
         ("uiStat136", "u32"), ("uiLink8", "u32"), ("uiRecvRate", "u32"), ("uiZero2", "u32"),
         ("acSendCodecName", ("text", 31)), ("acRecvCodecName", ("text", 31)),
         ("aucReserved4", ("bytes", 2)), ("bSrtp", "u32"), ("acRemoteIp", ("text", 40)),
     ],
-    "_AudioConfig": [
-        ("usStartPort", "u16"), ("usEndPort", "u16"), ("usStartPort2", "u16"),
-        ("usEndPort2", "u16"), ("uiMosTime", "u32"), ("uiQos", "u32"), ("uiNetAteLevel", "u32"),
-        ("uiAudioWord1", "u32"), ("uiAudioWord2", "u32"), ("uiAudioWord3", "u32"),
-        ("uiAudioWord4", "u32"), ("uiAudioWord5", "u32"), ("uiAudioWord6", "u32"),
-        ("uiParamMask", "u32"), ("aiNetAteParams", ("array", "i32", 9)),
-    ],
-    "_VideoConfig": [
-        ("usStartPort", "u16"), ("usEndPort", "u16"), ("uiKeyFrameInterval", "u32"),
-        ("uiVideoMtu", "u32"), ("uiRotateMode", "u32"), ("uiParamMask", "u32"),
-        ("uiShareCamera", "u32"),
-    ],
-    "_MediaConfig": [
-        ("stAudioConfig", ("rec", "_AudioConfig")), ("stVideoConfig", ("rec", "_VideoConfig")),
-        ("uiKeepAliveInterval", "u32"), ("uiParamMask", "u32"),
-    ],
-    "_MEDIA_NET_ADDR_S": [
-        ("enAddrType", "u32"), ("unAddrIP", ("text", 40)), ("uiAddrExt", "u32"),
-        ("usRtpPort", "u16"), ("usRtcpPort", "u16"),
-    ],
-    "_MEDIA_CRYPTO_PARAMS": [
-        ("uiCryptoType", "u32"), ("uiCryptoSuite", "u32"), ("aucKey", ("bytes", 64)),
-        ("uiKeyLen", "u32"), ("uiKeyParam1", "u32"), ("uiKeyParam2", "u32"),
-    ],
-    # The codec part of the audio channel record, from its offset 32.
-    "tagMEDIA_AUDIO_CHAN_PARAMS": [
-        ("enProtocolType", "u32"), ("ulPayloadType", "u32"), ("ulPacketTime", "u32"),
-        ("ulSampleRate", "u32"), ("uiCodecParam", "u32"), ("acCodecName", ("text", 12)),
-        ("stRemoteAddr", ("rec", "_MEDIA_NET_ADDR_S")),
-        ("stLocalAddr", ("rec", "_MEDIA_NET_ADDR_S")),
-        ("stZOBQClientAddr", ("rec", "_MEDIA_NET_ADDR_S")), ("bUse2833", "u32"),
-        ("ui2833PTValue", "u32"), ("aucReserved1", ("bytes", 16)), ("bIsPositiveSeq", "u32"),
-        ("enBrMode", "u32"), ("bFormatType", "u8"), ("aucReserved2", ("bytes", 15)),
-        ("ulConfig2", "u32"), ("aucConfig2", ("bytes", 128)), ("aucReserved3", ("bytes", 2)),
-        ("bMuxConfigPresent", "u8"), ("aucReserved4", ("bytes", 5)),
-        ("ulStreamMuxConfig", "u32"), ("aucStreamMuxConfig", ("bytes", 128)),
-        ("aucReserved5", ("bytes", 152)), ("uiNetAteSwitch", "u32"), ("bRedundancy", "u32"),
-        ("uiRedundancyPT", "u32"), ("uiRedundantLevel", "u32"), ("uiTunnelA", "u32"),
-        ("uiTunnelB", "u32"), ("usRtpTimeStampFormat", "u16"), ("aucReserved6", ("bytes", 306)),
-    ],
-    "tagMEDIA_CHAN_PARAMS": [
-        ("enMediaType", "u32"), ("enMediaDir", "u32"), ("uiReserved", "u32"), ("bSecs", "u32"),
-        ("bSrtp", "u32"), ("bandwidth", "u32"), ("aucReserved", ("bytes", 8)),
-        ("stAudio", ("rec", "tagMEDIA_AUDIO_CHAN_PARAMS")),
-    ],
-    # The stream record's parts from its offset 16: audio and video.
-    "tagMEDIA_AUDIO_STREAM_PARAMS": [
-        ("enProtocolType", "u32"), ("ulPayloadType", "u32"), ("ulPacketTime", "u32"),
-        ("ulSampleRate", "u32"), ("uiCodecParam", "u32"), ("uiSsrcSendStart", "u32"),
-        ("uiSsrcSendEnd", "u32"), ("stRemoteAddr", ("rec", "_MEDIA_NET_ADDR_S")),
-        ("aucReserved1", ("bytes", 52)), ("bRedundancy", "u32"), ("uiRedundancyPT", "u32"),
-        ("uiRedundantLevel", "u32"), ("enBrMode", "u32"), ("bFormatType", "u8"),
-        ("aucReserved2", ("bytes", 15)), ("ulConfig2", "u32"), ("aucConfig2", ("bytes", 128)),
-        ("aucReserved3", ("bytes", 2)), ("bMuxConfigPresent", "u8"),
-        ("aucReserved4", ("bytes", 5)), ("ulStreamMuxConfig", "u32"),
-        ("aucStreamMuxConfig", ("bytes", 128)),
-    ],
-    # One decoder payload-type entry of the video stream part.
-    "tagMEDIA_DEC_PT": [
-        ("uiType", "u32"), ("usPayloadType", "u16"), ("usProfile", "u16"),
-        ("uiReserved", "u32"), ("auiParam", ("array", "u32", 3)),
-    ],
-    "tagMEDIA_VIDEO_STREAM_PARAMS": [
-        ("enProtocolType", "u32"), ("ulPayloadType", "u32"), ("ucProfile", "u8"),
-        ("uiWidth", "u32"), ("uiHeight", "u32"), ("uiMinBitRate", "u32"),
-        ("uiMaxBitRate", "u32"), ("uiFrameRate", "u32"), ("uiFrameRateMode", "u32"),
-        ("ucPacketMode", "u32"), ("uiCaptureRotation", "u32"),
-        ("stRemoteAddr", ("rec", "_MEDIA_NET_ADDR_S")), ("aucReserved1", ("bytes", 52)),
-        ("astDecPt", ("array", ("rec", "tagMEDIA_DEC_PT"), 18)), ("usDecPtNum", "u16"),
-        ("uiSvcSwitch", "u32"), ("uiEncParam", "u32"), ("bTmmbrEnabled", "u32"),
-        ("uiRtpHdrExtId", "u32"), ("aucReserved2", ("bytes", 64)), ("uiSsrcSendStart", "u32"),
-        ("uiSsrcSendEnd", "u32"),
-    ],
-    "tagMEDIA_STREAM_PARAMS": [
-        ("enMediaType", "u32"), ("bSrtp", "u32"), ("bPreview", "u32"), ("bandwidth", "u32"),
-        ("u", ("union", ("tagMEDIA_AUDIO_STREAM_PARAMS", "tagMEDIA_VIDEO_STREAM_PARAMS"))),
-    ],
-    "tagMEDIA_S_SVC_STREAM": [("uiDirection", "u32"), ("enMediaType", "u32"), ("pTable", "ptr")],
-    # A watch request of the peer: the picture size is height at 4, width at 6.
-    "tagMEDIA_S_UP_STREAM_ROW": [
-        ("ulSsrc", "u32"), ("usHeight", "u16"), ("usWidth", "u16"), ("usBandWidth", "u16"),
-        ("usReserved", "u16"),
-    ],
-    "tagMEDIA_S_UP_STREAM_INFO": [
-        ("acSeqNo", ("text", 132)), ("ulNum", "u32"),
-        ("astRow", ("array", ("rec", "tagMEDIA_S_UP_STREAM_ROW"), 16)),
-    ],
-    # A down-stream window; ulRender is the render window's handle.
-    "tagSTRATEGY_DOWN_STREAM_WND": [
-        ("ulRender", "ptr"), ("ulSsrc", "u32"), ("ulWidth", "u32"), ("ulHeight", "u32"),
-        ("bSharpness", "u32"), ("ulReserved1", "u32"), ("ulReserved2", "u32"),
-    ],
-    "tagMEDIA_S_DOWN_STREAM_INFO": [
-        ("ulNum", "u32"), ("astWnd", ("array", ("rec", "tagSTRATEGY_DOWN_STREAM_WND"), 24)),
-    ],
-    # The host notification; the raw form of an engine event is laid over it from byte 0.
-    "_CallBackParams": [
-        ("notifyType", "u32"), ("sessionId", "u32"), ("payload", ("bytes", 2056)),
-    ],
-    "_CallBackParamsRaw": [
-        ("notifyType", "u32"), ("handle", "ptr"), ("eventId", "u32"), ("userData", "ptr"),
-        ("eventData", "ptr"), ("dataLen", "u32"),
-    ],
-    "_SessVideoStatisticEntry": [
-        ("acEncCodecName", ("text", 31)), ("acDecCodecName", ("text", 31)),
-        ("acSendFrameSize", ("text", 16)), ("acRecvFrameSize", ("text", 16)),
-        ("uiSendFrameRate", "u32"), ("uiRecvFrameRate", "u32"), ("uiSendBitRate", "u32"),
-        ("uiRecvBitRate", "u32"), ("acSendProfile", ("text", 8)), ("acRecvProfile", ("text", 8)),
-        ("uiSendLossRate", "u32"), ("uiSendDelay", "u32"), ("uiSendJitter", "u32"),
-        ("uiRecvLossRate", "u32"), ("uiRecvDelay", "u32"), ("uiRecvJitter", "u32"),
-        ("bEncrypted", "u32"), ("uiSsrc", "u32"), ("uiSendHeight", "u32"),
-        ("uiSendWidth", "u32"), ("uiRecvHeight", "u32"), ("uiRecvWidth", "u32"),
-        ("ullChr1", "u64"), ("ullChr2", "u64"), ("ullChr3", "u64"),
-    ],
-    # Entry 0 main video, 1 auxiliary video, 2 to 25 the multi-stream streams.
-    "_SessVideoStatistic": [
-        ("astEntry", ("array", ("rec", "_SessVideoStatisticEntry"), 26)),
-        ("acRemoteIp", ("text", 40)), ("acDataRemoteIp", ("text", 40)),
-    ],
 }
 
-SCALARS = {"u32": "I", "i32": "i", "u16": "H", "u64": "Q", "i8": "b", "u8": "B", "f32": "f"}
-
-
-def kind_size(kind, ptr):
-    """(size, alignment) of a field kind."""
-    if kind == "ptr":
-        return ptr, ptr
-    if kind in SCALARS:
-        size = struct.calcsize("<" + SCALARS[kind])
-        return size, size
-    if kind[0] in ("text", "bytes"):
-        return kind[1], 1
-    if kind[0] == "rec":
-        return layout(kind[1], ptr)[1], align(kind[1], ptr)
-    if kind[0] == "union":
-        return (max(layout(n, ptr)[1] for n in kind[1]), max(align(n, ptr) for n in kind[1]))
-    size, al = kind_size(kind[1], ptr)
-    return size * kind[2], al
+SCALARS = {"u32": "I", "i32": "i", "u16": "H", "i8": "b", "u8": "B", "f32": "f"}
 
 
 def fmt(kind, ptr):
     if kind == "ptr":
         return "I" if ptr == 4 else "Q"
+    if isinstance(kind, tuple) and kind[0] == "array":
+        return "%ds" % (struct.calcsize("<" + fmt(kind[1], ptr)) * kind[2])
+    if isinstance(kind, tuple) and kind[0] == "rec":
+        return "%ds" % layout(kind[1], ptr)[1]
     if isinstance(kind, tuple):
-        return "%ds" % kind_size(kind, ptr)[0]
+        return "%ds" % kind[1]
     return SCALARS[kind]
 
 
-def align(name, ptr):
-    return max([ptr if k == "aptr" else kind_size(k, ptr)[1] for _, k in RECORDS[name]])
+def alignment(kind, ptr):
+    if kind == "aptr":
+        return ptr
+    if isinstance(kind, tuple) and kind[0] == "rec":
+        return max(alignment(k, ptr) for _, k in RECORDS[kind[1]])
+    if isinstance(kind, tuple):
+        return alignment(kind[1], ptr) if kind[0] == "array" else 1
+    return struct.calcsize("<" + fmt(kind, ptr))
 
 
 def layout(name, ptr):
     """[(field, kind, offset, format)], size."""
     out, offset = [], 0
     for field, kind in RECORDS[name]:
+        align = alignment(kind, ptr)
+        offset = (offset + align - 1) // align * align
         if kind == "aptr":
-            offset = (offset + ptr - 1) // ptr * ptr
             continue
-        size, al = kind_size(kind, ptr)
-        offset = (offset + al - 1) // al * al
-        out.append((field, kind, offset, fmt(kind, ptr)))
-        offset += size
-    al = align(name, ptr)
-    return out, (offset + al - 1) // al * al
+        f = fmt(kind, ptr)
+        out.append((field, kind, offset, f))
+        offset += struct.calcsize("<" + f)
+    align_max = alignment(("rec", name), ptr)
+    return out, (offset + align_max - 1) // align_max * align_max
 
 
 def write(name, ptr, values):

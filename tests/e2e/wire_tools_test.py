@@ -57,13 +57,19 @@ def protect(program, key_file, packets):
     return [bytes.fromhex(line) for line in out.split()]
 
 
-def tshark_fields(pcap, decode_as, fields):
+def start_tshark(pcap, decode_as, fields):
+    """tshark's fields of every packet, checksums checked; rows() waits for them."""
     cmd = ["tshark", "-r", pcap, "-o", "ip.check_checksum:TRUE", "-o", "udp.check_checksum:TRUE"]
     for d in decode_as:
         cmd += ["-d", d]
     cmd += ["-T", "fields"] + sum((["-e", f] for f in fields), [])
-    out = subprocess.run(cmd, capture_output=True, text=True, timeout=30, check=True).stdout
-    return [line.split("\t") for line in out.splitlines()]
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def rows():
+        out, _ = proc.communicate(timeout=30)
+        check(proc.returncode == 0, f"tshark exit {proc.returncode}")
+        return [line.split("\t") for line in out.splitlines()]
+    return rows
 
 
 def test_srtp_pcap_decrypt(program, tmp):
@@ -114,8 +120,8 @@ def test_srtp_pcap_decrypt(program, tmp):
     expected.append((other, 4000, b"not ours"))
     check(got == expected, "the clear packets, in order, and the others unchanged")
     # tshark's view: good checksums everywhere, the RTP sequence numbers of the clear packets.
-    rows = tshark_fields(out_pcap, ["udp.port==30000,rtp"],
-                         ["ip.checksum.status", "udp.checksum.status", "rtp.seq"])
+    rows = start_tshark(out_pcap, ["udp.port==30000,rtp"],
+                        ["ip.checksum.status", "udp.checksum.status", "rtp.seq"])()
     check(all(r[0] == "1" and r[1] == "1" for r in rows), f"checksums as tshark sees them: {rows}")
     check([r[2] for r in rows if r[2]] == ["0", "100", "101", "102", "104"],
           f"RTP sequence numbers {[r[2] for r in rows]}")
@@ -264,15 +270,11 @@ def test_relay(program, tmp):
     check(("127.0.0.1", a_ports[0], "127.0.0.2", b_ports[0]) in pairs and
           ("127.0.0.4", a_ports[0], "127.0.0.3", b_ports[0]) in pairs and
           ("127.0.0.2", b_ports[3], "127.0.0.1", a_ports[3]) in pairs, "real addresses")
-    rows = tshark_fields(pcap, [f"udp.port=={b_ports[0]},rtp"],
-                         ["ip.checksum.status", "udp.checksum.status", "ip.dst", "rtp.seq"])
-    check(len(rows) == want and all(r[:2] == ["1", "1"] for r in rows),
-          "tshark reads every packet, checksums good")
-    at_b_seqs = [int(r[3]) for r in rows if r[2] == "127.0.0.3" and r[3] and r[3] != "0"]
-    check(sorted(set(range(1, 50)) - set(at_b_seqs)) == sorted(set(drops) - {0}),
-          "tshark's view of B's audio lacks the dropped sequence numbers")
-    # The same seed drops the same packets; SIGTERM ends the relay with its pcap whole.
-    proc, lines = start_relay(a, b, pcap, ["--seed", "3", "--drop", "0.2"])
+    tshark_rows = start_tshark(pcap, [f"udp.port=={b_ports[0]},rtp"],
+                               ["ip.checksum.status", "udp.checksum.status", "ip.dst", "rtp.seq"])
+    # Meanwhile: the same seed drops the same packets; SIGTERM ends the relay, its pcap whole.
+    pcap2 = os.path.join(tmp, "relay2.pcap")
+    proc, lines = start_relay(a, b, pcap2, ["--seed", "3", "--drop", "0.2"])
     for index, data in a_sent:
         a[index].sendto(data, ("127.0.0.2", b_ports[index]))
     receive(b, len(a_sent) - len(drops))
@@ -280,8 +282,14 @@ def test_relay(program, tmp):
     log = lines.all_until(lambda l: l["event"] == "done")
     check(proc.wait(timeout=10) == 0, "the relay ends on SIGTERM")
     check([l["seq"] for l in log if l["event"] == "drop"] == drops, "the seed fixes the drops")
-    check(len(list(pcapfile.udp_packets(pcap))) == 2 * len(a_sent) - len(drops),
+    check(len(list(pcapfile.udp_packets(pcap2))) == 2 * len(a_sent) - len(drops),
           "the pcap is whole after SIGTERM")
+    rows = tshark_rows()
+    check(len(rows) == want and all(r[:2] == ["1", "1"] for r in rows),
+          "tshark reads every packet, checksums good")
+    at_b_seqs = [int(r[3]) for r in rows if r[2] == "127.0.0.3" and r[3] and r[3] != "0"]
+    check(sorted(set(range(1, 50)) - set(at_b_seqs)) == sorted(set(drops) - {0}),
+          "tshark's view of B's audio lacks the dropped sequence numbers")
     for s in a + b + [stray]:
         s.close()
 

@@ -119,19 +119,20 @@ def test_srtp_pcap_decrypt(program, tmp):
     expected = [(a, sport, out) for sport, _, out in sent if out is not None]
     expected.append((other, 4000, b"not ours"))
     check(got == expected, "the clear packets, in order, and the others unchanged")
-    # tshark's view: good checksums everywhere, the RTP sequence numbers of the clear packets.
-    rows = start_tshark(out_pcap, ["udp.port==30000,rtp"],
-                        ["ip.checksum.status", "udp.checksum.status", "rtp.seq"])()
-    check(all(r[0] == "1" and r[1] == "1" for r in rows), f"checksums as tshark sees them: {rows}")
-    check([r[2] for r in rows if r[2]] == ["0", "100", "101", "102", "104"],
-          f"RTP sequence numbers {[r[2] for r in rows]}")
+    # tshark's view (read meanwhile): good checksums, the RTP sequence numbers of the clear packets.
+    tshark_rows = start_tshark(out_pcap, ["udp.port==30000,rtp"],
+                               ["ip.checksum.status", "udp.checksum.status", "rtp.seq"])
     # Bad key files fail with the line named and no key byte shown.
     bad = os.path.join(tmp, "bad_keys")
     with open(bad, "w") as f:
         f.write(f"127.0.0.1 20000 1 {key.hex()[:-2]}\n")
-    r = subprocess.run([program, bad, in_pcap, out_pcap], capture_output=True, text=True, timeout=20)
+    r = subprocess.run([program, bad, in_pcap, os.path.join(tmp, "unused.pcap")], capture_output=True, text=True, timeout=20)
     check(r.returncode == 1 and "line 1" in r.stderr and key.hex()[:8] not in r.stderr,
           f"a short key: exit {r.returncode}, {r.stderr.strip()}")
+    rows = tshark_rows()
+    check(all(r[0] == "1" and r[1] == "1" for r in rows), f"checksums as tshark sees them: {rows}")
+    check([r[2] for r in rows if r[2]] == ["0", "100", "101", "102", "104"],
+          f"RTP sequence numbers {[r[2] for r in rows]}")
 
 
 class Lines:

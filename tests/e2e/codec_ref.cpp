@@ -355,89 +355,84 @@ std::vector<Bytes> SplitAmr(const AmrVariant &v, const Bytes &payload, bool octe
     return frames;
 }
 
-// AMR and AMR-WB over the libraries' storage-format frames.
+// The libraries' frame interfaces (storage-format frames in and out), no DTX.
+struct AmrLibrary {
+    const AmrVariant &variant;
+    int samples;      // per frame
+    int defaultMode;  // 12.2 and 23.85 kbit/s
+    void *(*encoderInit)();
+    void (*encoderExit)(void *);
+    int (*encode)(void *, int mode, const int16_t *pcm, uint8_t *storage);
+    void *(*decoderInit)();
+    void (*decoderExit)(void *);
+    void (*decode)(void *, const uint8_t *storage, int16_t *pcm);
+};
+const AmrLibrary kOpencoreAmrNb = {kAmrNb,
+                                   160,
+                                   MR122,
+                                   [] { return Encoder_Interface_init(0); },
+                                   Encoder_Interface_exit,
+                                   [](void *s, int mode, const int16_t *pcm, uint8_t *storage) {
+                                       return Encoder_Interface_Encode(s, static_cast<Mode>(mode),
+                                                                       pcm, storage, 0);
+                                   },
+                                   Decoder_Interface_init,
+                                   Decoder_Interface_exit,
+                                   [](void *s, const uint8_t *storage, int16_t *pcm) {
+                                       Decoder_Interface_Decode(s, storage, pcm, 0);
+                                   }};
+// vo-amrwbenc encodes, opencore-amrwb decodes.
+const AmrLibrary kVoOpencoreAmrWb = {
+    kAmrWb,
+    320,
+    8,
+    E_IF_init,
+    E_IF_exit,
+    [](void *s, int mode, const int16_t *pcm, uint8_t *storage) {
+        return E_IF_encode(s, mode, pcm, storage, 0);
+    },
+    D_IF_init,
+    D_IF_exit,
+    [](void *s, const uint8_t *storage, int16_t *pcm) { D_IF_decode(s, storage, pcm, 0); }};
+
 class Amr : public Coder {
 public:
-    Amr(const AmrVariant &v, bool octet) : v_(v), octet_(octet) {}
-    Bytes Encode(const int16_t *pcm) override { return PackAmr(v_, EncodeFrame(pcm), octet_); }
+    Amr(const AmrLibrary &lib, int mode, bool octet)
+        : lib_(lib),
+          mode_(mode < 0 ? lib.defaultMode : mode),
+          octet_(octet),
+          enc_(lib.encoderInit()),
+          dec_(lib.decoderInit())
+    {
+    }
+    ~Amr() override
+    {
+        lib_.encoderExit(enc_);
+        lib_.decoderExit(dec_);
+    }
+    Bytes Encode(const int16_t *pcm) override
+    {
+        uint8_t storage[kStorageBytes];
+        const int n = lib_.encode(enc_, mode_, pcm, storage);
+        return PackAmr(lib_.variant, Bytes(storage, storage + n), octet_);
+    }
     void Decode(const Bytes &payload, Pcm *out) override
     {
         std::vector<Bytes> frames{Bytes(kStorageBytes, 0)};
-        frames[0][0] = static_cast<uint8_t>(v_.lostType << 3 | 4);
+        frames[0][0] = static_cast<uint8_t>(lib_.variant.lostType << 3 | 4);
         if (!payload.empty())
-            frames = SplitAmr(v_, payload, octet_);
-        for (const Bytes &f : frames)
-            DecodeFrame(f.data(), out);
-    }
-
-protected:
-    virtual Bytes EncodeFrame(const int16_t *pcm) = 0;
-    virtual void DecodeFrame(const uint8_t *storage, Pcm *out) = 0;
-
-private:
-    const AmrVariant &v_;
-    bool octet_;
-};
-
-class AmrNb : public Amr {
-public:
-    AmrNb(int mode, bool octet)
-        : Amr(kAmrNb, octet),
-          mode_(static_cast<Mode>(mode < 0 ? MR122 : mode)),
-          enc_(Encoder_Interface_init(0)),
-          dec_(Decoder_Interface_init())
-    {
-    }
-    ~AmrNb() override
-    {
-        Encoder_Interface_exit(enc_);
-        Decoder_Interface_exit(dec_);
+            frames = SplitAmr(lib_.variant, payload, octet_);
+        for (const Bytes &f : frames) {
+            const size_t at = out->size();
+            out->resize(at + static_cast<size_t>(lib_.samples));
+            lib_.decode(dec_, f.data(), out->data() + at);
+        }
     }
 
 private:
-    Bytes EncodeFrame(const int16_t *pcm) override
-    {
-        uint8_t storage[kStorageBytes];
-        const int n = Encoder_Interface_Encode(enc_, mode_, pcm, storage, 0);
-        return Bytes(storage, storage + n);
-    }
-    void DecodeFrame(const uint8_t *storage, Pcm *out) override
-    {
-        int16_t pcm[160];
-        Decoder_Interface_Decode(dec_, storage, pcm, 0);
-        out->insert(out->end(), pcm, pcm + 160);
-    }
-    Mode mode_;
-    void *enc_;
-    void *dec_;
-};
-
-class AmrWb : public Amr {
-public:
-    AmrWb(int mode, bool octet)
-        : Amr(kAmrWb, octet), mode_(mode < 0 ? 8 : mode), enc_(E_IF_init()), dec_(D_IF_init())
-    {
-    }
-    ~AmrWb() override
-    {
-        E_IF_exit(enc_);
-        D_IF_exit(dec_);
-    }
-
-private:
-    Bytes EncodeFrame(const int16_t *pcm) override
-    {
-        uint8_t storage[kStorageBytes];
-        const int n = E_IF_encode(enc_, mode_, pcm, storage, 0);
-        return Bytes(storage, storage + n);
-    }
-    void DecodeFrame(const uint8_t *storage, Pcm *out) override
-    {
-        int16_t pcm[320];
-        D_IF_decode(dec_, storage, pcm, 0);
-        out->insert(out->end(), pcm, pcm + 320);
-    }
+    const AmrLibrary &lib_;
     int mode_;
+    bool octet_;
     void *enc_;
     void *dec_;
 };
@@ -512,9 +507,9 @@ std::unique_ptr<Coder> MakeCoder(const std::string &name, const Options &o)
     if (name == "G729")
         return std::make_unique<G729>();
     if (name == "AMR")
-        return std::make_unique<AmrNb>(o.mode, o.octet != 0);
+        return std::make_unique<Amr>(kOpencoreAmrNb, o.mode, o.octet != 0);
     if (name == "AMR-WB")
-        return std::make_unique<AmrWb>(o.mode, o.octet != 0);
+        return std::make_unique<Amr>(kVoOpencoreAmrWb, o.mode, o.octet != 0);
     return std::make_unique<Opus>(o);
 }
 

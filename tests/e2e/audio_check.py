@@ -6,9 +6,9 @@ Functions return values, or a (passed, explanation lines) pair for the checks; t
 and never print: the driver prints what they explain.
 
 Conventions: signals are 1-D numpy int16 arrays at one rate. align(ref, rec) gives the offset
-of rec against ref: rec[i] is ref[i - offset], so a positive offset means the recording starts
-`offset` samples before the reference's first sample reaches it. SNRs are whole-signal SNRs
-(10 log10 of the reference's energy over the energy of the difference, over the aligned span).
+of rec against ref: rec[i] is ref[i - offset], so a positive offset is a recording that lags
+(the reference's sample 0 is its sample `offset`). SNRs are whole-signal SNRs: 10 log10 of the
+reference's energy over the energy of the difference, over the aligned span.
 """
 
 import glob
@@ -235,8 +235,9 @@ def played_packets(tap_dir, channel, packet_ms=20):
 def judge_received(recording, offline, clip, tap, played, own_snr, exact=True, end=None):
     """(passed, explanation) for what a side heard, by the rule: the recording, aligned with
     the offline decoding of the peer's clip, is bit-exact when the tap log shows no
-    concealment (the tail after the stream's end aside), else has an SNR of at least 40 dB with at most 1 % of its packets concealed;
-    and its SNR against the clip is at least the offline codec's own less 0.5 dB.
+    concealment (the tail after the stream's end aside), else has an SNR of at least 40 dB
+    with at most 1 % of its packets concealed; and its SNR against the clip is at least the
+    offline codec's own less 0.5 dB.
 
     recording: what was played (speaker WAV, or the decoder_out tap); offline: codec_ref's
     decoding of the peer's payloads or of its encoding of the clip; clip: what the peer's

@@ -160,46 +160,58 @@ def codec_own_snr(codec_ref, codec, clip, options=(), workdir=None):
 
 
 class TapChannel:
-    """What one channel's tap log says: counts per event name, concealed packets and frames,
-    SRTP and SRTCP authentication failures, and the events in order.
+    """What one channel's tap log says: counts per event name, concealed packets (with the
+    sequence numbers they stood for) and frames, SRTP and SRTCP authentication failures, and
+    the events in order.
 
-    The packets concealed after the stream's end (the last run of concealments, ended by the
-    buffer running dry, "playout_underrun", with no "playout_begins" after it) are counted
-    apart as tail_packets: no packet came after them, so they are not losses, and they lie
-    beyond the audio the peer sent."""
+    Packets concealed after the stream's end are no losses: they stand for packets the peer
+    never sent, and lie beyond the audio it sent. tail() counts them: the concealments for
+    sequence numbers after the peer's last packet when the caller knows it (from the capture),
+    else the last run of concealments ended by the buffer running dry ("playout_underrun")
+    with no "playout_begins" after it."""
 
     def __init__(self, channel):
         self.channel = channel
         self.counts = {}
-        self.concealed_packets = 0
         self.concealed_frames = 0
-        self.tail_packets = 0
+        self.concealed_seqs = []
         self.auth_failures_rtp = 0
         self.auth_failures_rtcp = 0
         self.events = []
         self._run = 0  # concealments since the last playout event other than a concealment
+        self._dry_run = 0  # the last run that ended with the buffer running dry
 
     def add(self, ev):
         name = ev.get("event", "")
         self.events.append(ev)
         self.counts[name] = self.counts.get(name, 0) + 1
         if name == "conceal":
-            self.concealed_packets += 1
+            self.concealed_seqs.append(int(ev.get("seq", -1)))
             self.concealed_frames += int(ev.get("frames", 0))
             self._run += 1
         elif name == "playout_underrun":
-            self.tail_packets, self._run = self._run, 0
+            self._dry_run, self._run = self._run, 0
         elif name == "playout_begins":
-            self.tail_packets = self._run = 0
+            self._dry_run = self._run = 0
         elif name == "srtp_auth_failure":
             if ev.get("rtcp", 0):
                 self.auth_failures_rtcp += 1
             else:
                 self.auth_failures_rtp += 1
 
-    def lost_packets(self):
+    @property
+    def concealed_packets(self):
+        return len(self.concealed_seqs)
+
+    def tail(self, last_seq=None):
+        """Concealed packets after the stream's end (see the class's note)."""
+        if last_seq is None:
+            return self._dry_run
+        return sum(1 for s in self.concealed_seqs if 0 < (s - last_seq) & 0xFFFF < 0x8000)
+
+    def lost_packets(self, last_seq=None):
         """Concealed packets other than the tail."""
-        return self.concealed_packets - self.tail_packets
+        return self.concealed_packets - self.tail(last_seq)
 
 
 def read_tap_log(tap_dir):
@@ -232,7 +244,8 @@ def played_packets(tap_dir, channel, packet_ms=20):
     return pcm.size // (rate * packet_ms // 1000)
 
 
-def judge_received(recording, offline, clip, tap, played, own_snr, exact=True, end=None):
+def judge_received(recording, offline, clip, tap, played, own_snr, exact=True, end=None,
+                   last_seq=None):
     """(passed, explanation) for what a side heard, by the rule: the recording, aligned with
     the offline decoding of the peer's clip, is bit-exact when the tap log shows no
     concealment (the tail after the stream's end aside), else has an SNR of at least 40 dB
@@ -246,15 +259,17 @@ def judge_received(recording, offline, clip, tap, played, own_snr, exact=True, e
     the offline decoding out (for a codec whose offline decoder is not the standard's, as
     bcg729 is not G.729's) but keeps the concealment bound. end limits the comparisons to the
     first `end` samples of offline and clip: what the peer sent, when offline is the decoding
-    of the whole clip and the peer stopped before its end."""
-    fraction = tap.lost_packets() / played if played else 1.0
+    of the whole clip and the peer stopped before its end. last_seq, the sequence number of
+    the peer's last packet, sets the stream's end for the tap log (TapChannel.tail)."""
+    lost = tap.lost_packets(last_seq)
+    fraction = lost / played if played else 1.0
     concealment = ("%d of %d packets concealed (%.2f %%, at most %.0f %%; %d more after the "
-                   "stream's end)" % (tap.lost_packets(), played, 100 * fraction,
-                                      100 * CONCEALED_FRACTION, tap.tail_packets))
+                   "stream's end)" % (lost, played, 100 * fraction, 100 * CONCEALED_FRACTION,
+                                      tap.tail(last_seq)))
     if not exact:
         ok = fraction <= CONCEALED_FRACTION
         lines = [concealment + "; not compared with the offline decoding"]
-    elif tap.lost_packets() == 0:
+    elif lost == 0:
         ok, lines = bit_exact(offline, recording, align(offline, recording), end)
     else:
         snr, _, n = aligned_snr_db(offline, recording, end=end)

@@ -131,9 +131,12 @@ def check_audio_check(tmp, clip16, decoded, own_snr, failures):
     tap = ac.read_tap_log(taps)[3]
     # The first concealed packet counts as a loss (playout began again after it); the last two,
     # after which the buffer ran dry and no packet came, are the stream's end.
-    check(failures, (tap.concealed_packets, tap.concealed_frames, tap.tail_packets,
+    check(failures, (tap.concealed_packets, tap.concealed_frames, tap.tail(),
                      tap.lost_packets(), tap.auth_failures_rtp, tap.auth_failures_rtcp)
           == (3, 6, 2, 1, 2, 1), "tap log read wrongly")
+    # Given the peer's last packet, the packets after it are the tail (modulo 2^16).
+    check(failures, [tap.tail(s) for s in (69, 70, 71, 17, 65530)] == [2, 1, 0, 2, 3],
+          "tail by sequence number")
     played = ac.played_packets(taps, 3)
     check(failures, played == later.size // 320, "played packets %d" % played)
 

@@ -6,9 +6,9 @@ Functions return values, or a (passed, explanation lines) pair for the checks; t
 and never print: the driver prints what they explain.
 
 Conventions: signals are 1-D numpy int16 arrays at one rate. align(ref, rec) gives the offset
-of rec against ref: rec[i] is ref[i - offset], so a positive offset means the recording starts
-`offset` samples before the reference's first sample reaches it. SNRs are whole-signal SNRs
-(10 log10 of the reference's energy over the energy of the difference, over the aligned span).
+of rec against ref: rec[i] is ref[i - offset], so a positive offset is a recording that lags
+(the reference's sample 0 is its sample `offset`). SNRs are whole-signal SNRs: 10 log10 of the
+reference's energy over the energy of the difference, over the aligned span.
 """
 
 import glob
@@ -80,10 +80,10 @@ def aligned(ref, rec, offset, start=0, end=None):
     return ref[lo:hi], rec[lo + offset:hi + offset]
 
 
-def bit_exact(ref, rec, offset):
+def bit_exact(ref, rec, offset, end=None):
     """(passed, explanation): the recording equals the reference sample for sample over the
-    aligned span."""
-    a, b = aligned(ref, rec, offset)
+    aligned span (up to the reference's sample `end`)."""
+    a, b = aligned(ref, rec, offset, end=end)
     if a.size == 0:
         return False, ["no overlap at offset %d" % offset]
     diff = np.flatnonzero(a != b)
@@ -146,12 +146,13 @@ def codec_own_snr(codec_ref, codec, clip, options=(), workdir=None):
     """(snr, offset, decoded, records): the offline codec's SNR, the clip against codec_ref's
     decoding of codec_ref's encoding of it, aligned (the codec's delay), with the decoded
     samples and the path of the encoding (<codec>.bin in workdir; None without a workdir).
-    The clip must be at the codec's rate."""
+    The clip must be at the codec's rate; options go to both runs of codec_ref."""
     with tempfile.TemporaryDirectory(prefix="codec_ref") as tmp:
         where = workdir or tmp
         bits = run_codec_ref(codec_ref, "encode", codec, clip,
                              os.path.join(where, codec + ".bin"), options)
-        out = run_codec_ref(codec_ref, "decode", codec, bits, os.path.join(where, codec + ".wav"))
+        out = run_codec_ref(codec_ref, "decode", codec, bits, os.path.join(where, codec + ".wav"),
+                            options)
         _, decoded = read_wav(out)
     _, ref = read_wav(clip)
     snr, offset, _ = aligned_snr_db(ref, decoded)
@@ -159,33 +160,58 @@ def codec_own_snr(codec_ref, codec, clip, options=(), workdir=None):
 
 
 class TapChannel:
-    """What one channel's tap log says: counts per event name, concealed packets and frames,
-    SRTP and SRTCP authentication failures, and the events in order."""
+    """What one channel's tap log says: counts per event name, concealed packets (with the
+    sequence numbers they stood for) and frames, SRTP and SRTCP authentication failures, and
+    the events in order.
+
+    Packets concealed after the stream's end are no losses: they stand for packets the peer
+    never sent, and lie beyond the audio it sent. tail() counts them: the concealments for
+    sequence numbers after the peer's last packet when the caller knows it (from the capture),
+    else the last run of concealments ended by the buffer running dry ("playout_underrun")
+    with no "playout_begins" after it."""
 
     def __init__(self, channel):
         self.channel = channel
         self.counts = {}
-        self.concealed_packets = 0
         self.concealed_frames = 0
+        self.concealed_seqs = []
         self.auth_failures_rtp = 0
         self.auth_failures_rtcp = 0
         self.events = []
+        self._run = 0  # concealments since the last playout event other than a concealment
+        self._dry_run = 0  # the last run that ended with the buffer running dry
 
     def add(self, ev):
         name = ev.get("event", "")
         self.events.append(ev)
         self.counts[name] = self.counts.get(name, 0) + 1
         if name == "conceal":
-            self.concealed_packets += 1
+            self.concealed_seqs.append(int(ev.get("seq", -1)))
             self.concealed_frames += int(ev.get("frames", 0))
+            self._run += 1
+        elif name == "playout_underrun":
+            self._dry_run, self._run = self._run, 0
+        elif name == "playout_begins":
+            self._dry_run = self._run = 0
         elif name == "srtp_auth_failure":
             if ev.get("rtcp", 0):
                 self.auth_failures_rtcp += 1
             else:
                 self.auth_failures_rtp += 1
 
-    def concealed(self):
-        return self.concealed_packets > 0 or self.counts.get("playout_underrun", 0) > 0
+    @property
+    def concealed_packets(self):
+        return len(self.concealed_seqs)
+
+    def tail(self, last_seq=None):
+        """Concealed packets after the stream's end (see the class's note)."""
+        if last_seq is None:
+            return self._dry_run
+        return sum(1 for s in self.concealed_seqs if 0 < (s - last_seq) & 0xFFFF < 0x8000)
+
+    def lost_packets(self, last_seq=None):
+        """Concealed packets other than the tail."""
+        return self.concealed_packets - self.tail(last_seq)
 
 
 def read_tap_log(tap_dir):
@@ -218,33 +244,39 @@ def played_packets(tap_dir, channel, packet_ms=20):
     return pcm.size // (rate * packet_ms // 1000)
 
 
-def judge_received(recording, offline, clip, tap, played, own_snr, exact=True):
+def judge_received(recording, offline, clip, tap, played, own_snr, exact=True, end=None,
+                   last_seq=None):
     """(passed, explanation) for what a side heard, by the rule: the recording, aligned with
     the offline decoding of the peer's clip, is bit-exact when the tap log shows no
-    concealment, else has an SNR of at least 40 dB with at most 1 % of its packets concealed;
-    and its SNR against the clip is at least the offline codec's own less 0.5 dB.
+    concealment (the tail after the stream's end aside), else has an SNR of at least 40 dB
+    with at most 1 % of its packets concealed; and its SNR against the clip is at least the
+    offline codec's own less 0.5 dB.
 
     recording: what was played (speaker WAV, or the decoder_out tap); offline: codec_ref's
     decoding of the peer's payloads or of its encoding of the clip; clip: what the peer's
     encoder was given; all at one rate. tap: the receiving channel's TapChannel; played: its
     played_packets(); own_snr: codec_own_snr()'s SNR. exact=False leaves the comparison with
     the offline decoding out (for a codec whose offline decoder is not the standard's, as
-    bcg729 is not G.729's) but keeps the concealment bound."""
-    fraction = tap.concealed_packets / played if played else 1.0
-    concealment = ("%d of %d packets concealed (%.2f %%, at most %.0f %%), %d underruns"
-                   % (tap.concealed_packets, played, 100 * fraction, 100 * CONCEALED_FRACTION,
-                      tap.counts.get("playout_underrun", 0)))
+    bcg729 is not G.729's) but keeps the concealment bound. end limits the comparisons to the
+    first `end` samples of offline and clip: what the peer sent, when offline is the decoding
+    of the whole clip and the peer stopped before its end. last_seq, the sequence number of
+    the peer's last packet, sets the stream's end for the tap log (TapChannel.tail)."""
+    lost = tap.lost_packets(last_seq)
+    fraction = lost / played if played else 1.0
+    concealment = ("%d of %d packets concealed (%.2f %%, at most %.0f %%; %d more after the "
+                   "stream's end)" % (lost, played, 100 * fraction, 100 * CONCEALED_FRACTION,
+                                      tap.tail(last_seq)))
     if not exact:
         ok = fraction <= CONCEALED_FRACTION
         lines = [concealment + "; not compared with the offline decoding"]
-    elif not tap.concealed():
-        ok, lines = bit_exact(offline, recording, align(offline, recording))
+    elif lost == 0:
+        ok, lines = bit_exact(offline, recording, align(offline, recording), end)
     else:
-        snr, _, n = aligned_snr_db(offline, recording)
+        snr, _, n = aligned_snr_db(offline, recording, end=end)
         ok = snr >= CONCEALED_SNR_DB and fraction <= CONCEALED_FRACTION
         lines = [concealment + "; SNR against the offline decoding %.2f dB over %d samples "
                  "(at least %.0f)" % (snr, n, CONCEALED_SNR_DB)]
-    snr, clip_offset, n = aligned_snr_db(clip, recording)
+    snr, clip_offset, n = aligned_snr_db(clip, recording, end=end)
     clip_ok = snr >= own_snr - CODEC_SNR_MARGIN_DB
     lines.append("SNR against the clip %.2f dB over %d samples at offset %d; the offline codec's "
                  "own %.2f dB (at least %.2f): %s"

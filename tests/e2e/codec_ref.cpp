@@ -1,8 +1,9 @@
 // codec_ref: the end-to-end checks' offline coder, built on the Debian codec libraries alone
 // (spandsp, bcg729, opencore-amrnb, vo-amrwbenc with opencore-amrwb, libopus).
 //
-//   codec_ref encode CODEC IN.wav OUT.bin [--mode N] [--bitrate BPS] [--complexity N]
-//   codec_ref decode CODEC IN.bin OUT.wav
+//   codec_ref encode CODEC IN.wav OUT.bin [--mode N] [--octet-align 0|1] [--bitrate BPS]
+//                    [--complexity N]
+//   codec_ref decode CODEC IN.bin OUT.wav [--octet-align 0|1]
 //
 // CODEC is the host protocol's name: G722, G729, AMR, AMR-WB or OPUS. IN.wav is mono 16-bit
 // PCM at the codec's rate (G722, AMR-WB, OPUS 16000 Hz; G729, AMR 8000 Hz). OUT.bin holds one
@@ -12,9 +13,11 @@
 // is coded with silence after it, as the audio stand-in's microphone gives silence after its
 // file ends.
 //
-// Settings, those the media layer's channel uses: G.722 at 64 kbit/s; G.729 two 10-byte
-// frames a packet, VAD off; AMR 12.2 (--mode 7) and AMR-WB 23.85 (--mode 8) octet-aligned, DTX
-// off; Opus VoIP at 30000 bit/s, complexity 1, unconstrained VBR, 20 ms frames, no FEC or DTX.
+// Settings, by default those the media layer's channel uses: G.722 at 64 kbit/s; G.729 two
+// 10-byte frames a packet, VAD off; AMR 12.2 (--mode 7) and AMR-WB 23.85 (--mode 8), DTX off,
+// bandwidth-efficient (the audio service sets payload format 0; --octet-align 1 for the other
+// form); Opus VoIP at 30000 bit/s, complexity 1, unconstrained VBR, 20 ms frames, no FEC or
+// DTX.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +149,7 @@ void WriteWav(const std::string &path, const Pcm &pcm, int rate)
 
 struct Options {
     int mode = -1;  // AMR mode index; -1 takes the codec's default
+    int octet = 0;  // AMR payload form: 1 octet-aligned, 0 bandwidth-efficient
     int bitrate = 30000;
     int complexity = 1;
 };
@@ -237,136 +241,198 @@ private:
     bcg729DecoderChannelContextStruct *dec_;
 };
 
-// RFC 4867 octet-aligned payload, one channel, no CRC or interleaving:
+// RFC 4867 payloads, one channel, no CRC or interleaving, in either form. Octet-aligned:
 //
-//   +-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+- ... -+-+-+-+-+-+-+-+- ...
-//   |  CMR  |R R R R|F|  FT   |Q|P P| more ToC |  speech frames, each padded to whole bytes
-//   +-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+- ... -+-+-+-+-+-+-+-+- ...
+//   +-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+- ... -+- ...
+//   |  CMR  |R R R R|F|  FT   |Q|P P| more ToC | each frame's bits, padded to whole bytes
+//   +-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+- ... -+- ...
 //
-// The sender asks for no mode (CMR 15). A storage-format frame as opencore and vo-amrwbenc
-// write it (a ToC byte with F 0, then the frame's bits in order of importance) is the same
-// layout, so a one-frame payload is 0xF0 followed by the storage frame.
-constexpr uint8_t kNoModeRequest = 0xF0;
+// Bandwidth-efficient: the same fields without the reserved and padding bits (ToC entries of
+// 6 bits), the frames' bits one after the other, the last byte padded:
+//
+//   +-+-+-+-+-+-+-+-+-+-+- ... -+- ... -+-+-+
+//   |  CMR  |F|  FT   |Q| more ToC | frames |P|
+//   +-+-+-+-+-+-+-+-+-+-+- ... -+- ... -+-+-+
+//
+// The sender asks for no mode (CMR 15); F 1 means another ToC entry follows. A frame's bits
+// are in order of importance (TS 26.101, 26.201), as in the storage-format frames that
+// opencore and vo-amrwbenc read and write: a ToC byte with F 0, then the bits, padded. So a
+// one-frame octet-aligned payload is 0xF0 followed by the storage frame.
+struct AmrVariant {
+    int bits[16];  // speech or SID bits per frame type; 0: none (14 speech lost, 15 no data)
+    int lastType;  // the highest frame type with bits, the SID
+    int lostType;  // what a lost packet is decoded as
+};
+constexpr AmrVariant kAmrNb = {{95, 103, 118, 134, 148, 159, 204, 244, 39}, 8, 15};
+constexpr AmrVariant kAmrWb = {{132, 177, 253, 285, 317, 365, 397, 461, 477, 40}, 9, 14};
+constexpr int kStorageBytes = 64;  // room for the longest storage frame
 
-// Frame bytes per frame type (0: none or no data); the ToC's frame type 15 is "no data".
-constexpr int kAmrNbBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
-constexpr int kAmrWbBytes[16] = {17, 23, 32, 36, 40, 46, 50, 58, 60, 5, 0, 0, 0, 0, 0, 0};
+class BitWriter {
+public:
+    void Put(unsigned value, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            if (pos_ % 8 == 0)
+                bytes_.push_back(0);
+            if ((value >> i & 1) != 0)
+                bytes_.back() |= static_cast<uint8_t>(0x80 >> pos_ % 8);
+            ++pos_;
+        }
+    }
+    void Align() { pos_ = (pos_ + 7) / 8 * 8; }
+    const Bytes &bytes() const { return bytes_; }
+
+private:
+    Bytes bytes_;
+    size_t pos_ = 0;
+};
+
+class BitReader {
+public:
+    explicit BitReader(const Bytes &b) : b_(b) {}
+    unsigned Get(int n)
+    {
+        unsigned v = 0;
+        for (int i = 0; i < n; ++i, ++pos_) {
+            if (pos_ / 8 >= b_.size())
+                throw Fail("AMR payload shorter than its ToC announces");
+            v = v << 1 | (b_[pos_ / 8] >> (7 - pos_ % 8) & 1);
+        }
+        return v;
+    }
+    void Align() { pos_ = (pos_ + 7) / 8 * 8; }
+
+private:
+    const Bytes &b_;
+    size_t pos_ = 0;
+};
+
+Bytes PackAmr(const AmrVariant &v, const Bytes &storage, bool octet)
+{
+    const unsigned ft = storage[0] >> 3 & 15, q = storage[0] >> 2 & 1;
+    BitWriter w;
+    w.Put(15, 4);  // CMR
+    w.Put(0, octet ? 4 : 0);
+    w.Put(0, 1);  // F: the only frame
+    w.Put(ft, 4);
+    w.Put(q, 1);
+    if (octet)
+        w.Align();
+    for (int i = 0; i < v.bits[ft]; ++i)
+        w.Put(storage[1 + i / 8] >> (7 - i % 8) & 1, 1);
+    return w.bytes();
+}
 
 // The payload's frames as storage frames; an invalid frame type or a short payload throws.
-std::vector<Bytes> SplitOctetAligned(const Bytes &payload, const int (&bytes)[16], int lastType)
+std::vector<Bytes> SplitAmr(const AmrVariant &v, const Bytes &payload, bool octet)
 {
-    size_t at = 1;  // the CMR byte is not looked at
+    BitReader r(payload);
+    r.Get(octet ? 8 : 4);  // CMR (and the reserved bits), not looked at
     std::vector<uint8_t> toc;
     for (bool more = true; more;) {
-        if (at >= payload.size())
-            throw Fail("AMR payload ends inside its ToC");
-        const uint8_t entry = payload[at++];
-        const int ft = entry >> 3 & 15;
-        if (ft > lastType && ft != 14 && ft != 15)
+        more = r.Get(1) != 0;
+        const unsigned ft = r.Get(4), q = r.Get(1);
+        if (octet)
+            r.Align();
+        if (static_cast<int>(ft) > v.lastType && ft != 14 && ft != 15)
             throw Fail("AMR payload with frame type " + std::to_string(ft));
-        toc.push_back(entry);
-        more = (entry & 0x80) != 0;
+        toc.push_back(static_cast<uint8_t>(ft << 3 | q << 2));
         if (toc.size() > 12)
             throw Fail("AMR payload with more than 12 frames");
     }
     std::vector<Bytes> frames;
     for (uint8_t entry : toc) {
-        const size_t n = static_cast<size_t>(bytes[entry >> 3 & 15]);
-        if (payload.size() - at < n)
-            throw Fail("AMR payload shorter than its ToC");
-        Bytes frame{static_cast<uint8_t>(entry & 0x7C)};
-        frame.insert(frame.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
-                     payload.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
+        Bytes frame(kStorageBytes, 0);
+        frame[0] = entry;
+        for (int i = 0; i < v.bits[entry >> 3]; ++i) {
+            if (r.Get(1) != 0)
+                frame[1 + i / 8] |= static_cast<uint8_t>(0x80 >> i % 8);
+        }
+        if (octet)
+            r.Align();
         frames.push_back(std::move(frame));
     }
     return frames;
 }
 
-Bytes WithModeRequest(const uint8_t *storage, int len)
-{
-    Bytes payload{kNoModeRequest};
-    payload.insert(payload.end(), storage, storage + len);
-    return payload;
-}
-
-class AmrNb : public Coder {
-public:
-    explicit AmrNb(int mode)
-        : mode_(mode < 0 ? MR122 : static_cast<Mode>(mode)),
-          enc_(Encoder_Interface_init(0)),
-          dec_(Decoder_Interface_init())
-    {
-        if (mode > MR122)
-            throw Fail("AMR mode " + std::to_string(mode));
-    }
-    ~AmrNb() override
-    {
-        Encoder_Interface_exit(enc_);
-        Decoder_Interface_exit(dec_);
-    }
-    Bytes Encode(const int16_t *pcm) override
-    {
-        uint8_t storage[32];
-        const int n = Encoder_Interface_Encode(enc_, mode_, pcm, storage, 0);
-        return WithModeRequest(storage, n);
-    }
-    void Decode(const Bytes &payload, Pcm *out) override
-    {
-        // A lost packet is decoded as a no-data frame, which the decoder conceals.
-        std::vector<Bytes> frames{Bytes{15 << 3 | 4}};
-        if (!payload.empty())
-            frames = SplitOctetAligned(payload, kAmrNbBytes, 8);
-        for (const Bytes &f : frames) {
-            Bytes padded(f);
-            padded.resize(32, 0);
-            int16_t pcm[160];
-            Decoder_Interface_Decode(dec_, padded.data(), pcm, 0);
-            out->insert(out->end(), pcm, pcm + 160);
-        }
-    }
-
-private:
-    Mode mode_;
-    void *enc_;
-    void *dec_;
+// The libraries' frame interfaces (storage-format frames in and out), no DTX.
+struct AmrLibrary {
+    const AmrVariant &variant;
+    int samples;      // per frame
+    int defaultMode;  // 12.2 and 23.85 kbit/s
+    void *(*encoderInit)();
+    void (*encoderExit)(void *);
+    int (*encode)(void *, int mode, const int16_t *pcm, uint8_t *storage);
+    void *(*decoderInit)();
+    void (*decoderExit)(void *);
+    void (*decode)(void *, const uint8_t *storage, int16_t *pcm);
 };
+const AmrLibrary kOpencoreAmrNb = {kAmrNb,
+                                   160,
+                                   MR122,
+                                   [] { return Encoder_Interface_init(0); },
+                                   Encoder_Interface_exit,
+                                   [](void *s, int mode, const int16_t *pcm, uint8_t *storage) {
+                                       return Encoder_Interface_Encode(s, static_cast<Mode>(mode),
+                                                                       pcm, storage, 0);
+                                   },
+                                   Decoder_Interface_init,
+                                   Decoder_Interface_exit,
+                                   [](void *s, const uint8_t *storage, int16_t *pcm) {
+                                       Decoder_Interface_Decode(s, storage, pcm, 0);
+                                   }};
+// vo-amrwbenc encodes, opencore-amrwb decodes.
+const AmrLibrary kVoOpencoreAmrWb = {
+    kAmrWb,
+    320,
+    8,
+    E_IF_init,
+    E_IF_exit,
+    [](void *s, int mode, const int16_t *pcm, uint8_t *storage) {
+        return E_IF_encode(s, mode, pcm, storage, 0);
+    },
+    D_IF_init,
+    D_IF_exit,
+    [](void *s, const uint8_t *storage, int16_t *pcm) { D_IF_decode(s, storage, pcm, 0); }};
 
-class AmrWb : public Coder {
+class Amr : public Coder {
 public:
-    explicit AmrWb(int mode) : mode_(mode < 0 ? 8 : mode), enc_(E_IF_init()), dec_(D_IF_init())
+    Amr(const AmrLibrary &lib, int mode, bool octet)
+        : lib_(lib),
+          mode_(mode < 0 ? lib.defaultMode : mode),
+          octet_(octet),
+          enc_(lib.encoderInit()),
+          dec_(lib.decoderInit())
     {
-        if (mode > 8)
-            throw Fail("AMR-WB mode " + std::to_string(mode));
     }
-    ~AmrWb() override
+    ~Amr() override
     {
-        E_IF_exit(enc_);
-        D_IF_exit(dec_);
+        lib_.encoderExit(enc_);
+        lib_.decoderExit(dec_);
     }
     Bytes Encode(const int16_t *pcm) override
     {
-        uint8_t storage[64];
-        const int n = E_IF_encode(enc_, mode_, pcm, storage, 0);
-        return WithModeRequest(storage, n);
+        uint8_t storage[kStorageBytes];
+        const int n = lib_.encode(enc_, mode_, pcm, storage);
+        return PackAmr(lib_.variant, Bytes(storage, storage + n), octet_);
     }
     void Decode(const Bytes &payload, Pcm *out) override
     {
-        // A lost packet is decoded as frame type 14, speech lost.
-        std::vector<Bytes> frames{Bytes{14 << 3 | 4}};
+        std::vector<Bytes> frames{Bytes(kStorageBytes, 0)};
+        frames[0][0] = static_cast<uint8_t>(lib_.variant.lostType << 3 | 4);
         if (!payload.empty())
-            frames = SplitOctetAligned(payload, kAmrWbBytes, 9);
+            frames = SplitAmr(lib_.variant, payload, octet_);
         for (const Bytes &f : frames) {
-            Bytes padded(f);
-            padded.resize(64, 0);
-            int16_t pcm[320];
-            D_IF_decode(dec_, padded.data(), pcm, 0);
-            out->insert(out->end(), pcm, pcm + 320);
+            const size_t at = out->size();
+            out->resize(at + static_cast<size_t>(lib_.samples));
+            lib_.decode(dec_, f.data(), out->data() + at);
         }
     }
 
 private:
+    const AmrLibrary &lib_;
     int mode_;
+    bool octet_;
     void *enc_;
     void *dec_;
 };
@@ -425,10 +491,14 @@ private:
 
 struct CodecRow {
     const char *name;
-    int rate;  // Hz
+    int rate;      // Hz
+    int lastMode;  // the highest --mode; -1 takes none
 };
-constexpr CodecRow kCodecs[] = {
-    {"G722", 16000}, {"G729", 8000}, {"AMR", 8000}, {"AMR-WB", 16000}, {"OPUS", 16000}};
+constexpr CodecRow kCodecs[] = {{"G722", 16000, -1},
+                                {"G729", 8000, -1},
+                                {"AMR", 8000, 7},
+                                {"AMR-WB", 16000, 8},
+                                {"OPUS", 16000, -1}};
 
 std::unique_ptr<Coder> MakeCoder(const std::string &name, const Options &o)
 {
@@ -437,9 +507,9 @@ std::unique_ptr<Coder> MakeCoder(const std::string &name, const Options &o)
     if (name == "G729")
         return std::make_unique<G729>();
     if (name == "AMR")
-        return std::make_unique<AmrNb>(o.mode);
+        return std::make_unique<Amr>(kOpencoreAmrNb, o.mode, o.octet != 0);
     if (name == "AMR-WB")
-        return std::make_unique<AmrWb>(o.mode);
+        return std::make_unique<Amr>(kVoOpencoreAmrWb, o.mode, o.octet != 0);
     return std::make_unique<Opus>(o);
 }
 
@@ -481,9 +551,9 @@ void Decode(Coder &c, int rate, const std::string &in, const std::string &out)
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: codec_ref encode CODEC IN.wav OUT.bin [--mode N] [--bitrate BPS] "
-                 "[--complexity N]\n"
-                 "       codec_ref decode CODEC IN.bin OUT.wav\n"
+                 "usage: codec_ref encode CODEC IN.wav OUT.bin [--mode N] [--octet-align 0|1] "
+                 "[--bitrate BPS] [--complexity N]\n"
+                 "       codec_ref decode CODEC IN.bin OUT.wav [--octet-align 0|1]\n"
                  "CODEC: G722, G729, AMR, AMR-WB, OPUS\n");
     return 2;
 }
@@ -520,6 +590,8 @@ int main(int argc, char **argv)
             const int v = OptionValue(argv[i + 1]);
             if (key == "--mode") {
                 o.mode = v;
+            } else if (key == "--octet-align") {
+                o.octet = v;
             } else if (key == "--bitrate") {
                 o.bitrate = v;
             } else if (key == "--complexity") {
@@ -528,6 +600,8 @@ int main(int argc, char **argv)
                 return Usage();
             }
         }
+        if (o.mode > row->lastMode || o.octet > 1)
+            return Usage();
         std::unique_ptr<Coder> coder = MakeCoder(name, o);
         if (op == "encode") {
             Encode(*coder, row->rate, argv[3], argv[4]);

@@ -16,16 +16,21 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import audio_check as ac  # noqa: E402
 import clips  # noqa: E402
 
-# Per codec: the payload every 20 ms record must be (length, leading bytes; None: Opus, whose
-# packets vary) and a floor for the offline codec's SNR on speech, well below what the
-# libraries give (G.722 28, AMR-WB 11, Opus 12, G.729 5, AMR 6 dB) and far above what a
-# misframed or misaligned stream gives.
+# Per codec and options: the payload every 20 ms record must be (length, None for Opus,
+# whose packets vary; the leading bits) and a floor for the offline codec's SNR on speech, well
+# below what the libraries give (G.722 30, AMR-WB 11, Opus 12, G.729 5, AMR 5.5 dB) and far
+# above what a misframed or misaligned stream gives.
+OA = ("--octet-align", "1")
 CODECS = [
-    ("G722", 160, b"", 20.0),  # spandsp's 64 kbit/s codes, a byte per two samples
-    ("G729", 20, b"", 3.0),  # two 10-byte frames
-    ("AMR", 33, b"\xf0\x3c", 3.0),  # CMR 15, ToC F 0 FT 7 (12.2) Q 1, 31 bytes
-    ("AMR-WB", 62, b"\xf0\x44", 7.0),  # CMR 15, ToC FT 8 (23.85) Q 1, 60 bytes
-    ("OPUS", None, b"", 7.0),
+    ("G722", (), 160, "", 20.0),  # spandsp's 64 kbit/s codes, a byte per two samples
+    ("G729", (), 20, "", 3.0),  # two 10-byte frames
+    # CMR 15, ToC F 0, FT 7 (12.2), Q 1; 244 bits. Octet-aligned: reserved and padding bits.
+    ("AMR", (), 32, "1111" "0" "0111" "1", 3.0),
+    ("AMR", OA, 33, "1111" "0000" "0" "0111" "1" "00", 3.0),
+    # FT 8 (23.85), 477 bits.
+    ("AMR-WB", (), 61, "1111" "0" "1000" "1", 7.0),
+    ("AMR-WB", OA, 62, "1111" "0000" "0" "1000" "1" "00", 7.0),
+    ("OPUS", (), None, "", 7.0),
 ]
 SECONDS = 2
 
@@ -56,33 +61,40 @@ def check_clips(tmp, failures):
     return {16000: a1, 8000: narrow}
 
 
+def leading_bits(record, n):
+    return "".join("01"[record[i // 8] >> (7 - i % 8) & 1] for i in range(min(n, 8 * len(record))))
+
+
 def check_codec(codec_ref, tmp, clip, row, failures, report):
     """Framing of codec_ref's records, its decoding's SNR, and a lost record concealed."""
-    codec, length, head, floor = row
-    snr, offset, decoded, bits = ac.codec_own_snr(codec_ref, codec, clip, workdir=tmp)
+    codec, options, length, head, floor = row
+    name = " ".join((codec,) + options)
+    work = os.path.join(tmp, name.replace(" ", "_"))
+    os.mkdir(work)
+    snr, offset, decoded, bits = ac.codec_own_snr(codec_ref, codec, clip, options, work)
     records = ac.read_records(bits)
     rate, pcm = ac.read_wav(clip)
     packet = rate // 50
     check(failures, len(records) == pcm.size // packet,
-          "%s: %d records for %d samples" % (codec, len(records), pcm.size))
+          "%s: %d records for %d samples" % (name, len(records), pcm.size))
     bad = [r for r in records if (length is not None and len(r) != length)
-           or not r.startswith(head) or not 0 < len(r) <= 1500]
+           or leading_bits(r, len(head)) != head or not 0 < len(r) <= 1500]
     check(failures, not bad, "%s: %d records of another form, e.g. %s"
-          % (codec, len(bad), bad[0][:4].hex() if bad else ""))
-    report.append("%s: %d records, SNR %.2f dB at offset %d" % (codec, len(records), snr, offset))
-    check(failures, decoded.size == pcm.size, "%s: decoded %d samples" % (codec, decoded.size))
-    check(failures, snr >= floor, "%s: SNR %.2f dB below %.1f" % (codec, snr, floor))
+          % (name, len(bad), bad[0][:4].hex() if bad else ""))
+    report.append("%s: %d records, SNR %.2f dB at offset %d" % (name, len(records), snr, offset))
+    check(failures, decoded.size == pcm.size, "%s: decoded %d samples" % (name, decoded.size))
+    check(failures, snr >= floor, "%s: SNR %.2f dB below %.1f" % (name, snr, floor))
     # The same stream with record 10 lost: as long, equal before the loss.
-    lost = os.path.join(tmp, codec + "_lost.bin")
+    lost = os.path.join(work, "lost.bin")
     with open(lost, "wb") as f:
         for i, r in enumerate(records):
             r = b"" if i == 10 else r
             f.write(bytes([len(r) & 0xFF, len(r) >> 8]) + r)
     _, concealed = ac.read_wav(ac.run_codec_ref(codec_ref, "decode", codec, lost,
-                                                os.path.join(tmp, codec + "_lost.wav")))
+                                                os.path.join(work, "lost.wav"), options))
     check(failures, concealed.size == decoded.size and
           np.array_equal(concealed[:10 * packet], decoded[:10 * packet]),
-          "%s: a lost record changes the length or the audio before it" % codec)
+          "%s: a lost record changes the length or the audio before it" % name)
     return decoded, snr
 
 
@@ -108,11 +120,23 @@ def check_audio_check(tmp, clip16, decoded, own_snr, failures):
                 '{"ms":40,"channel":3,"event":"srtp_auth_failure","rtcp":0,"status":7}\n'
                 '{"ms":41,"channel":3,"event":"srtp_auth_failure","rtcp":0,"status":7}\n'
                 '{"ms":42,"channel":3,"event":"srtp_auth_failure","rtcp":1,"status":7}\n'
-                '{"ms":90,"channel":3,"event":"conceal","seq":17,"frames":2}\n')
+                '{"ms":90,"channel":3,"event":"conceal","seq":17,"frames":2}\n'
+                '{"ms":110,"channel":3,"event":"playout_underrun"}\n'
+                '{"ms":190,"channel":3,"event":"playout_begins"}\n'
+                '{"ms":990,"channel":3,"event":"conceal","seq":70,"frames":2}\n'
+                '{"ms":1000,"channel":3,"event":"conceal","seq":71,"frames":2}\n'
+                '{"ms":1010,"channel":3,"event":"playout_underrun"}\n'
+                '{"ms":1100,"channel":3,"event":"stop_playout"}\n')
     ac.write_wav(os.path.join(taps, "ch3_decoder_out_16000.wav"), 16000, later)
     tap = ac.read_tap_log(taps)[3]
-    check(failures, (tap.concealed_packets, tap.concealed_frames, tap.auth_failures_rtp,
-                     tap.auth_failures_rtcp) == (1, 2, 2, 1), "tap log read wrongly")
+    # The first concealed packet counts as a loss (playout began again after it); the last two,
+    # after which the buffer ran dry and no packet came, are the stream's end.
+    check(failures, (tap.concealed_packets, tap.concealed_frames, tap.tail(),
+                     tap.lost_packets(), tap.auth_failures_rtp, tap.auth_failures_rtcp)
+          == (3, 6, 2, 1, 2, 1), "tap log read wrongly")
+    # Given the peer's last packet, the packets after it are the tail (modulo 2^16).
+    check(failures, [tap.tail(s) for s in (69, 70, 71, 17, 65530)] == [2, 1, 0, 2, 3],
+          "tail by sequence number")
     played = ac.played_packets(taps, 3)
     check(failures, played == later.size // 320, "played packets %d" % played)
 
@@ -145,10 +169,14 @@ def main():
         clip = check_clips(tmp, failures)
         # The codecs side by side: each codec_ref run is mostly the sanitizer's start and exit.
         with ThreadPoolExecutor(max_workers=3) as pool:
-            done = pool.map(lambda row: check_codec(codec_ref, tmp, clip[ac.CODEC_RATES[row[0]]],
-                                                    row, failures, report), CODECS)
-            results = dict(zip((row[0] for row in CODECS), done))
-        decoded, own = results["G722"]
+            done = list(pool.map(lambda row: check_codec(
+                codec_ref, tmp, clip[ac.CODEC_RATES[row[0]]], row, failures, report), CODECS))
+        results = {(row[0], row[1]): d for row, d in zip(CODECS, done)}
+        # Both AMR payload forms carry the same frames.
+        for codec in ("AMR", "AMR-WB"):
+            check(failures, np.array_equal(results[(codec, ())][0], results[(codec, OA)][0]),
+                  "%s: the payload forms decode differently" % codec)
+        decoded, own = results[("G722", ())]
         check_audio_check(tmp, clip[16000], decoded, own, failures)
     print("\n".join(sorted(report)))
     for f in failures:

@@ -172,7 +172,8 @@ def _ports_of(ports):
                 rtp.add(_endpoint(ports, name, medium, "rtp")[1])
                 rtcp.add(_endpoint(ports, name, medium, "rtcp")[1])
     if rtp & rtcp:
-        raise ValueError("ports %s are RTP ports of one endpoint and RTCP of another" % sorted(rtp & rtcp))
+        both = sorted(rtp & rtcp)
+        raise ValueError("ports %s are RTP ports of one endpoint and RTCP of another" % both)
     return sorted(rtp), sorted(rtcp)
 
 
@@ -207,6 +208,17 @@ def _tshark(path, ports):
     return frames
 
 
+def udp_packets(pcap):
+    """(no, t, src, sport, dst, dport, payload, truncated) of every IPv4 UDP packet of the
+    capture; no counts every record from 1, as tshark's frame numbers do."""
+    out = []
+    for no, (t, link, frame, truncated) in enumerate(_records(pcap), 1):
+        udp = _udp_of(link, frame)
+        if udp is not None:
+            out.append((no, t) + udp + (truncated,))
+    return out
+
+
 _cache = {}
 
 
@@ -216,14 +228,9 @@ def capture(pcap, ports):
     key = (os.path.abspath(pcap), st.st_size, st.st_mtime_ns, json.dumps(ports, sort_keys=True))
     if key not in _cache:
         fields = _tshark(pcap, ports)
-        packets = []
-        for no, (t, link, frame, truncated) in enumerate(_records(pcap), 1):
-            udp = _udp_of(link, frame)
-            if udp is None:
-                continue
-            p = Packet(no, t, *udp, truncated)
-            p.ts = fields.get(no, {})
-            packets.append(p)
+        packets = [Packet(*row) for row in udp_packets(pcap)]
+        for p in packets:
+            p.ts = fields.get(p.no, {})
         _cache.clear()
         _cache[key] = packets
     return _cache[key]
@@ -275,7 +282,8 @@ def rtp_payload_size(payload):
 
 def media_packets(pcap, ports, sender, medium, to=None):
     """The RTP packets of a stream without its keep-alives."""
-    return [p for p in stream(pcap, ports, sender, medium, "rtp", to) if keepalive_form(p.payload) != "rtp"]
+    packets = stream(pcap, ports, sender, medium, "rtp", to)
+    return [p for p in packets if keepalive_form(p.payload) != "rtp"]
 
 
 def check_rtp(pcap, ports, sender, medium, pt, step=None, to=None, one_ssrc=None, ssrcs=None):
@@ -292,7 +300,8 @@ def check_rtp(pcap, ports, sender, medium, pt, step=None, to=None, one_ssrc=None
     bad, last = [], {}
     gaps, stamps = [], []
     for p in packets:
-        version, ptype, ssrc = _first(p, "rtp.version"), _first(p, "rtp.p_type"), _first(p, "rtp.ssrc")
+        version, ptype = _first(p, "rtp.version"), _first(p, "rtp.p_type")
+        ssrc = _first(p, "rtp.ssrc")
         if p.truncated or p.malformed() or version is None:
             bad.append("#%d %s" % (p.no, "truncated" if p.truncated else "malformed"))
             continue
@@ -307,7 +316,8 @@ def check_rtp(pcap, ports, sender, medium, pt, step=None, to=None, one_ssrc=None
                 gaps.append("#%d seq %d after %d (#%d)" % (p.no, seq, seq0, no0))
             dts = (ts - ts0) & 0xFFFFFFFF
             if step is not None and dts != (step * dseq) & 0xFFFFFFFF:
-                stamps.append("#%d time stamp +%d after seq %d (want +%d)" % (p.no, dts, seq0, step * dseq))
+                text = "#%d time stamp +%d after seq %d (want +%d)"
+                stamps.append(text % (p.no, dts, seq0, step * dseq))
             elif step is None and dts >= 0x80000000:
                 stamps.append("#%d time stamp %d goes back from %d" % (p.no, ts, ts0))
         last[ssrc] = (seq, ts, p.no)
@@ -339,12 +349,14 @@ def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None):
             form = keepalive_form(p.payload)
             at = 8 if form == "rtp" else 4
             if form != kind:
-                wrong.append("#%d %d bytes on the %s port: %s" % (p.no, len(p.payload), kind.upper(), p.payload[:16].hex()))
+                text = "#%d %d bytes on the %s port: %s"
+                wrong.append(text % (p.no, len(p.payload), kind.upper(), p.payload[:16].hex()))
             elif ssrc is not None and struct.unpack("!I", p.payload[at : at + 4])[0] != ssrc:
                 wrong.append("#%d SSRC %s" % (p.no, p.payload[at : at + 4].hex()))
             else:
                 count += 1
-    _listed(findings, _name(sender, medium, "keep-alive", to) + ": not in the keep-alive form", wrong)
+    title = _name(sender, medium, "keep-alive", to) + ": not in the keep-alive form"
+    _listed(findings, title, wrong)
     return not findings, findings, count
 
 
@@ -357,13 +369,15 @@ def _rtcp_compound(payload):
     'error' for a compound that does not add up."""
     out, at = [], 0
     while at + 4 <= len(payload):
-        b0, pt, words = payload[at], payload[at + 1], struct.unpack("!H", payload[at + 2 : at + 4])[0]
+        b0, pt = payload[at], payload[at + 1]
+        words = struct.unpack("!H", payload[at + 2 : at + 4])[0]
         body = payload[at : at + 4 * (words + 1)]
         if b0 >> 6 != 2 or len(body) < 4 * (words + 1) or len(body) < 8:
             out.append({"pt": pt, "kind": "?", "error": "bad header or length at byte %d" % at})
             return out
         count = b0 & 0x1F
-        pkt = {"pt": pt, "kind": RTCP_KINDS.get(pt, str(pt)), "ssrc": struct.unpack("!I", body[4:8])[0]}
+        pkt = {"pt": pt, "kind": RTCP_KINDS.get(pt, str(pt))}
+        pkt["ssrc"] = struct.unpack("!I", body[4:8])[0]
         pkt["blocks"], pkt["items"] = [], []
         if pt in (200, 201):
             first = 28 if pt == 200 else 8
@@ -391,7 +405,8 @@ def _rtcp_compound(payload):
         out.append(pkt)
         at += 4 * (words + 1)
     if at != len(payload):
-        out.append({"pt": None, "kind": "?", "error": "%d bytes left after the compound" % (len(payload) - at)})
+        left = "%d bytes left after the compound" % (len(payload) - at)
+        out.append({"pt": None, "kind": "?", "error": left})
     return out
 
 
@@ -402,7 +417,9 @@ def rtcp_packets(pcap, ports, sender, medium, to=None):
     for p in stream(pcap, ports, sender, medium, "rtcp", to):
         if keepalive_form(p.payload) == "rtcp":
             continue
-        out.append({"t": p.t, "no": p.no, "malformed": p.malformed(), "packets": _rtcp_compound(p.payload), "frame": p})
+        c = {"t": p.t, "no": p.no, "malformed": p.malformed(), "frame": p}
+        c["packets"] = _rtcp_compound(p.payload)
+        out.append(c)
     return out
 
 
@@ -414,12 +431,14 @@ def _tshark_agrees(p, packets):
     if pts != ours:
         diffs.append("packet types %s, tshark %s" % (ours, pts))
     items = [i for q in packets if q.get("fmt") in (3, 4) for i in q["items"]]
-    fci = zip(*(p.ts.get("rtcp.rtpfb.tmmbr.fci." + f, []) for f in ("ssrc", "exp", "mantissa", "measuredoverhead")))
+    names = ("ssrc", "exp", "mantissa", "measuredoverhead")
+    fci = zip(*(p.ts.get("rtcp.rtpfb.tmmbr.fci." + f, []) for f in names))
     theirs = [tuple(int(v, 0) for v in row) for row in fci]
     if items != theirs:
         diffs.append("feedback items %s, tshark %s" % (items, theirs))
     blocks = [(b["lost"], b["high"]) for q in packets for b in q.get("blocks", ())]
-    tblocks = list(zip((int(v) for v in p.ts.get("rtcp.ssrc.cum_nr", [])), (int(v) for v in p.ts.get("rtcp.ssrc.ext_high", []))))
+    lost = (int(v) for v in p.ts.get("rtcp.ssrc.cum_nr", []))
+    tblocks = list(zip(lost, (int(v) for v in p.ts.get("rtcp.ssrc.ext_high", []))))
     if blocks != tblocks:
         diffs.append("report blocks (lost, high) %s, tshark %s" % (blocks, tblocks))
     return diffs
@@ -473,19 +492,34 @@ def check_tmmbr(pcap, ports, caps, requester="B", answerer="A", media_ssrc=0x100
     for i, (t_cap, kbps) in enumerate(caps):
         t_next = caps[i + 1][0] if i + 1 < len(caps) else float("inf")
         want = tmmbr_pair(kbps)
-        asked = [(t, it) for t, items in requests if t_cap <= t < t_next for it in items if it[0] == media_ssrc]
+        asked = [
+            (t, it)
+            for t, items in requests
+            if t_cap <= t < t_next
+            for it in items
+            if it[0] == media_ssrc
+        ]
         match = [(t, it) for t, it in asked if it[1:3] == want and it[3] == 0]
         if not match:
             seen = ["%.3f s: %s" % (t - t_cap, _item_text(it)) for t, it in asked]
             findings.append(
                 "cap %d kbit/s: no TMMBR of %s for 0x%X with exponent %d, mantissa %d (seen: %s)"
-                % (kbps, requester, media_ssrc, want[0], want[1], "; ".join(seen[:_MAX_LISTED]) or "none")
+                % (kbps, requester, media_ssrc, *want, "; ".join(seen[:_MAX_LISTED]) or "none")
             )
             continue
         t_req = match[0][0]
-        answered = [t for t, items in notes if t_req <= t <= t_req + answer_s and any(it[:3] == match[0][1][:3] for it in items)]
+        pair = match[0][1][:3]
+        answered = [
+            t
+            for t, items in notes
+            if t_req <= t <= t_req + answer_s and any(it[:3] == pair for it in items)
+        ]
         if not answered:
-            near = ["%+.3f s: %s" % (t - t_req, ", ".join(_item_text(it) for it in items)) for t, items in notes if t_req - 1 <= t <= t_req + 1]
+            near = [
+                "%+.3f s: %s" % (t - t_req, ", ".join(_item_text(it) for it in items))
+                for t, items in notes
+                if t_req - 1 <= t <= t_req + 1
+            ]
             findings.append(
                 "cap %d kbit/s: no TMMBN of %s with the pair within %d ms of the TMMBR (seen: %s)"
                 % (kbps, answerer, round(answer_s * 1000), "; ".join(near[:_MAX_LISTED]) or "none")
@@ -507,7 +541,8 @@ def receiver_reports(pcap, ports, reporter, medium, media_ssrc, to=None):
         for q in c["packets"]:
             for b in q.get("blocks", ()):
                 if b["ssrc"] == media_ssrc:
-                    r = {"t": c["t"], "lost": b["lost"], "high": b["high"], "interval_lost": None, "interval_expected": None}
+                    r = {"t": c["t"], "lost": b["lost"], "high": b["high"]}
+                    r["interval_lost"] = r["interval_expected"] = None
                     if out:
                         r["interval_lost"] = b["lost"] - out[-1]["lost"]
                         r["interval_expected"] = (b["high"] - out[-1]["high"]) & 0xFFFFFFFF
@@ -544,11 +579,13 @@ def check_rr_drops(pcap, ports, drops, reporter="B", sender="A", medium="audio",
         high = (r["high"] - seq0) & 0xFFFF
         upto = sum(1 for d in since if d <= high)
         if abs(r["lost"] - upto) > slack:
-            wrong.append("report at %.3f s: cumulative lost %d, dropped %d" % (r["t"] - t0, r["lost"], upto))
+            text = "report at %.3f s: cumulative lost %d, dropped %d"
+            wrong.append(text % (r["t"] - t0, r["lost"], upto))
         if prev is not None:
             dropped = upto - prev
             if abs(r["interval_lost"] - dropped) > slack:
-                wrong.append("report at %.3f s: lost %d in the interval, dropped %d" % (r["t"] - t0, r["interval_lost"], dropped))
+                text = "report at %.3f s: lost %d in the interval, dropped %d"
+                wrong.append(text % (r["t"] - t0, r["interval_lost"], dropped))
         prev = upto
     _listed(findings, name + ": losses unlike the drops", wrong)
     return not findings, findings
@@ -566,14 +603,19 @@ def video_frames(pcap, ports, sender, to=None, ssrc=None):
     )
 
 
-def payload_rates(pcap, ports, sender, medium, window=1.0, to=None):
-    """(t, bit/s) of a stream's media payload over the `window` seconds that end at each of its
-    packets, from the capture's stamps (the first full window onward)."""
+def _size(p, whole):
+    return len(p.payload) if whole else rtp_payload_size(p.payload)
+
+
+def payload_rates(pcap, ports, sender, medium, window=1.0, to=None, whole=False):
+    """(t, bit/s) of a stream's media payload (`whole`: whole RTP packets) over the `window`
+    seconds that end at each of its packets, from the capture's stamps (the first full window
+    onward)."""
     packets = media_packets(pcap, ports, sender, medium, to)
     if not packets:
         return []
     times = [p.t for p in packets]
-    sizes = [rtp_payload_size(p.payload) for p in packets]
+    sizes = [_size(p, whole) for p in packets]
     out, lo, total = [], 0, 0
     for hi, t in enumerate(times):
         total += sizes[hi]
@@ -585,37 +627,49 @@ def payload_rates(pcap, ports, sender, medium, window=1.0, to=None):
     return out
 
 
-def rate_over(pcap, ports, sender, medium, t_end=None, window=1.0, to=None):
-    """A stream's media payload bit rate over the `window` seconds up to `t_end` (default: its
-    last packet), or None without packets."""
+def rate_over(pcap, ports, sender, medium, t_end=None, window=1.0, to=None, whole=False):
+    """A stream's media payload (`whole`: whole RTP packets) bit rate over the `window` seconds
+    up to `t_end` (default: its last packet), or None without packets."""
     packets = media_packets(pcap, ports, sender, medium, to)
     if not packets:
         return None
     t_end = packets[-1].t if t_end is None else t_end
-    bits = sum(8 * rtp_payload_size(p.payload) for p in packets if t_end - window < p.t <= t_end)
+    bits = sum(8 * _size(p, whole) for p in packets if t_end - window < p.t <= t_end)
     return bits / window
 
 
-def check_rate_follows(pcap, ports, sender, t_from, kbps, within=2.0, lo=0.8, hi=1.1, window=1.0, to=None):
+def check_rate_follows(
+    pcap, ports, sender, t_from, kbps, within=2.0, lo=0.8, hi=1.1, window=1.0, to=None
+):
     """The sender's video payload rate over some `window` that starts at or after `t_from` and
     ends within `within` seconds of it lies between lo and hi times `kbps` (kbit/s = 1000 bit/s)."""
     name = _name(sender, "video", "rtp", to)
-    rates = [(t, r) for t, r in payload_rates(pcap, ports, sender, "video", window, to) if t_from + window <= t <= t_from + within]
+    rates = [
+        (t, r)
+        for t, r in payload_rates(pcap, ports, sender, "video", window, to)
+        if t_from + window <= t <= t_from + within
+    ]
     if not rates:
-        return False, ["%s: no %.1f s window between %.1f and %.1f s after the change" % (name, window, window, within)]
+        text = "%s: no %.1f s window between %.1f and %.1f s after the change"
+        return False, [text % (name, window, window, within)]
     if any(lo * kbps * 1000 <= r <= hi * kbps * 1000 for _, r in rates):
         return True, []
     shown = ", ".join("%.0f" % (r / 1000) for _, r in rates[:: max(1, len(rates) // 8)])
-    return False, ["%s: payload rate never %.2f to %.2f x %d kbit/s within %.1f s (kbit/s: %s)" % (name, lo, hi, kbps, within, shown)]
+    text = "%s: payload rate never %.2f to %.2f x %d kbit/s within %.1f s (kbit/s: %s)"
+    return False, [text % (name, lo, hi, kbps, within, shown)]
 
 
-def check_rate_matches(pcap, ports, sender, medium, kbps, tol=0.10, t_end=None, window=1.0, to=None):
-    """A reported bit rate (`kbps`, kbit/s) lies within `tol` of the stream's payload rate over
-    the capture's last `window` seconds (ending at `t_end`, default the stream's last packet)."""
+def check_rate_matches(
+    pcap, ports, sender, medium, kbps, tol=0.10, t_end=None, window=1.0, to=None, whole=False
+):
+    """A reported bit rate (`kbps`, kbit/s) lies within `tol` of the stream's payload rate
+    (`whole`: of whole RTP packets) over the capture's last `window` seconds (ending at `t_end`,
+    default the stream's last packet)."""
     name = _name(sender, medium, "rtp", to)
-    rate = rate_over(pcap, ports, sender, medium, t_end, window, to)
+    rate = rate_over(pcap, ports, sender, medium, t_end, window, to, whole)
     if rate is None:
         return False, ["%s: no media packet in the capture" % name]
     if abs(kbps * 1000 - rate) <= tol * rate:
         return True, []
-    return False, ["%s: reported %g kbit/s, the capture's last %.1f s %.1f kbit/s" % (name, kbps, window, rate / 1000)]
+    text = "%s: reported %g kbit/s, the capture's last %.1f s %.1f kbit/s"
+    return False, [text % (name, kbps, window, rate / 1000)]

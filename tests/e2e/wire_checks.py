@@ -18,6 +18,7 @@ endpoint). Checks return (ok, findings): findings are lines for the driver to pr
 when there are none. Nothing here exits or prints.
 """
 
+import functools
 import json
 import os
 import struct
@@ -185,7 +186,7 @@ def _endpoint(ports, name, medium, kind):
 
 
 def _split(text):
-    return [v for v in text.split(";")] if text else []
+    return text.split(";") if text else []
 
 
 def _tshark(path, ports):
@@ -198,7 +199,7 @@ def _tshark(path, ports):
     for field in _TSHARK_FIELDS:
         cmd += ["-e", field]
     run = subprocess.run(cmd, capture_output=True, text=True, timeout=60)
-    if run.returncode != 0:
+    if run.returncode != 0 and not run.stdout:  # a capture cut short still gives its frames
         raise RuntimeError("tshark failed (%d): %s" % (run.returncode, run.stderr.strip()[-400:]))
     frames = {}
     for line in run.stdout.splitlines():
@@ -252,6 +253,20 @@ def _first(p, field):
     return int(values[0], 0) if values else None
 
 
+def _never_raises(check):
+    """A check that reports what stops it (no capture, no tshark, a name not in the map) as its
+    finding instead of raising."""
+
+    @functools.wraps(check)
+    def run(*args, **kwargs):
+        try:
+            return check(*args, **kwargs)
+        except (OSError, ValueError, KeyError, RuntimeError, subprocess.SubprocessError) as e:
+            return False, ["%s: %s: %s" % (check.__name__, type(e).__name__, e)]
+
+    return run
+
+
 def _listed(findings, title, items):
     """Adds one finding for `items` (texts), the first few of them spelled out."""
     if items:
@@ -286,6 +301,7 @@ def media_packets(pcap, ports, sender, medium, to=None):
     return [p for p in packets if keepalive_form(p.payload) != "rtp"]
 
 
+@_never_raises
 def check_rtp(pcap, ports, sender, medium, pt, step=None, to=None, one_ssrc=None, ssrcs=None):
     """Version 2, payload type `pt`, no malformed packet, consecutive sequence numbers per SSRC
     and, with `step`, time stamps advancing by `step` per sequence number (else never going
@@ -337,9 +353,10 @@ def _hex_list(values):
     return ", ".join("0x%X" % v for v in sorted(values))
 
 
-def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None):
+@_never_raises
+def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None, least=0):
     """Every packet of a stream that starts like a keep-alive has exactly one of the two forms,
-    on the port of its form, with `ssrc` when given. Returns (ok, findings, count)."""
+    on the port of its form, with `ssrc` when given; at least `least` of them."""
     findings, wrong = [], []
     count = 0
     for kind in ("rtp", "rtcp"):
@@ -355,9 +372,11 @@ def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None):
                 wrong.append("#%d SSRC %s" % (p.no, p.payload[at : at + 4].hex()))
             else:
                 count += 1
-    title = _name(sender, medium, "keep-alive", to) + ": not in the keep-alive form"
-    _listed(findings, title, wrong)
-    return not findings, findings, count
+    name = _name(sender, medium, "keep-alive", to)
+    _listed(findings, name + ": not in the keep-alive form", wrong)
+    if count < least:
+        findings.append("%s: %d, at least %d expected" % (name, count, least))
+    return not findings, findings
 
 
 # --- RTCP
@@ -444,6 +463,7 @@ def _tshark_agrees(p, packets):
     return diffs
 
 
+@_never_raises
 def check_rtcp(pcap, ports, sender, medium, expect=("SR", "RR", "SDES"), to=None):
     """The RTCP of a stream: every compound well formed (tshark finds nothing malformed, our
     walk adds up, both read the same packets, items and report blocks), and each kind of
@@ -480,6 +500,7 @@ def feedback(pcap, ports, sender, kind="TMMBR", to=None):
     return out
 
 
+@_never_raises
 def check_tmmbr(pcap, ports, caps, requester="B", answerer="A", media_ssrc=0x1000, answer_s=0.1):
     """For each cap (t, kbps) of the requester's receive bandwidth: a TMMBR of the requester,
     after t and before the next cap, asks `media_ssrc` for the cap (mantissa << exponent =
@@ -557,6 +578,7 @@ def single_ssrc(pcap, ports, sender, medium, to=None):
     return found.pop() if len(found) == 1 else None
 
 
+@_never_raises
 def check_rr_drops(pcap, ports, drops, reporter="B", sender="A", medium="audio", slack=1):
     """Each report of the reporter about the sender's stream counts the packets that were
     dropped on the way (`drops`: their 16-bit sequence numbers): the cumulative loss equals the
@@ -638,6 +660,7 @@ def rate_over(pcap, ports, sender, medium, t_end=None, window=1.0, to=None, whol
     return bits / window
 
 
+@_never_raises
 def check_rate_follows(
     pcap, ports, sender, t_from, kbps, within=2.0, lo=0.8, hi=1.1, window=1.0, to=None
 ):
@@ -659,6 +682,7 @@ def check_rate_follows(
     return False, [text % (name, lo, hi, kbps, within, shown)]
 
 
+@_never_raises
 def check_rate_matches(
     pcap, ports, sender, medium, kbps, tol=0.10, t_end=None, window=1.0, to=None, whole=False
 ):

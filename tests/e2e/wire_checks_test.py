@@ -164,9 +164,9 @@ class Checks:
             "A last second": wc.check_rate_matches(p, PORTS, a, "video", 63),
         }
         for who, name in (("A", a), ("B", b)):
-            ok, findings, count = wc.check_keepalives(p, PORTS, name, "video", VIDEO_SSRC[who])
-            findings += [] if count == 30 else ["%d keep-alives, 30 sent" % count]
-            results[who + " keep-alives"] = (ok and count == 30, findings)
+            ssrc = VIDEO_SSRC[who]
+            keepalives = wc.check_keepalives(p, PORTS, name, "video", ssrc, least=30)
+            results[who + " keep-alives"] = keepalives
         return results
 
 
@@ -203,7 +203,8 @@ class WireChecksTest(unittest.TestCase):
             "A audio rtcp": "tshark: malformed",
             "tmmbr": "cap 40 kbit/s: no TMMBN of A2 ",
             "drops": "report at 2.010 s: cumulative lost 7, dropped 4",
-            "B keep-alives": "12 bytes on the RTCP port",
+            "B keep-alives": "12 bytes on the RTCP port: 807800000000200000000000 | B2 video "
+            "KEEP-ALIVE: 29, at least 30 expected",
             "B video rtcp": "bad header or length at byte 0",
         }
         for name, (ok, findings) in results.items():
@@ -215,6 +216,13 @@ class WireChecksTest(unittest.TestCase):
         # the lower rate is not the higher one's
         self.assertFalse(wc.check_rate_follows(self.pcap, PORTS, "A2", CAPS[0][0], 63)[0])
         self.assertFalse(wc.check_rate_matches(self.pcap, PORTS, "A2", "video", 80)[0])
+        # what stops a check is its finding
+        none = os.path.join(self.dir.name, "none.pcap")
+        ok, findings = wc.check_rtp(none, PORTS, "A", "audio", 9)
+        self.assertFalse(ok)
+        self.assertIn("check_rtp: FileNotFoundError", findings[0])
+        unknown = wc.check_rtcp(self.pcap, PORTS, "C", "audio")
+        self.assertEqual(unknown, (False, ["check_rtcp: KeyError: 'C'"]))
 
     def test_relay_captures_read_alike(self):
         raw = os.path.join(self.dir.name, "relay.pcap")

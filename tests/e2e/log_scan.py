@@ -49,8 +49,8 @@ def key_patterns(keys):
 
 def _files(folders):
     for folder in folders:
-        if os.path.isfile(folder):
-            yield folder
+        if os.path.isfile(folder) or not os.path.isdir(folder):
+            yield folder  # a missing one is reported unreadable
             continue
         for root, _, names in os.walk(folder):
             for name in sorted(names):

@@ -289,8 +289,10 @@ class LogScanTest(unittest.TestCase):
         want = {("a.log", "address 127.0.0.2"), ("a.log", "hex"), ("b.log", "hex")}
         self.assertEqual(kinds, want | {("tap/c.bin", "raw"), ("d.bin", "base64")})
         self.assertIn(("a.log", 9, "address 127.0.0.2"), hits)
-        ok, findings = log_scan.check_logs([], ["127.0.0.2"], [self.KEY])
-        self.assertTrue(ok and not findings)
+        self.assertEqual(log_scan.check_logs([], ["127.0.0.2"], [self.KEY]), (True, []))
+        ok, findings = log_scan.check_logs(["/nonexistent/logs"], ["127.0.0.2"], [self.KEY])
+        self.assertFalse(ok)
+        self.assertIn("/nonexistent/logs @-1: unreadable", findings[0])
 
 
 if __name__ == "__main__":

@@ -3,9 +3,9 @@
 The capture is a classic pcap (Ethernet frames from `dumpcap -i lo -P`, or raw IPv4 from the
 relay's writer), already decrypted by srtp_pcap_decrypt. tshark decodes it with the ports of the
 port map (`-d udp.port==P,rtp`, `-d udp.port==Q,rtcp`) and is the oracle for the RTP and RTCP
-fields and for malformed packets; this module reads the pcap records itself only to know each
-packet's time, addresses and exact bytes (keep-alive forms, payload sizes, which item of an RTCP
-compound belongs to which packet).
+fields and for malformed packets; the records themselves (read by pcapfile) give each packet's
+time, addresses and exact bytes (keep-alive forms, payload sizes, which item of an RTCP compound
+belongs to which packet).
 
 The port map names the endpoints of the call (the hosts, and the relay's faces when there is a
 relay):
@@ -23,6 +23,8 @@ import json
 import os
 import struct
 import subprocess
+
+import pcapfile
 
 # RTP clock rates (Hz) by codec name as the hosts take them. G.722 runs its RTP clock at 8 kHz
 # whatever its sampling rate, so a 20 ms packet steps the time stamp by 160.
@@ -105,63 +107,16 @@ def tmmbr_pair(kbps):
 class Packet:
     """One UDP packet of the capture with tshark's reading of it."""
 
-    __slots__ = ("no", "t", "src", "sport", "dst", "dport", "payload", "truncated", "ts")
+    __slots__ = ("no", "t", "src", "sport", "dst", "dport", "payload", "ts")
 
-    def __init__(self, no, t, src, sport, dst, dport, payload, truncated):
+    def __init__(self, no, t, src, sport, dst, dport, payload):
         self.no, self.t = no, t
         self.src, self.sport, self.dst, self.dport = src, sport, dst, dport
-        self.payload, self.truncated = payload, truncated
+        self.payload = payload
         self.ts = {}  # tshark's fields by name, each a list of texts
 
     def malformed(self):
         return bool(self.ts.get("_ws.malformed")) or bool(self.ts.get("rtcp.length_check.bad"))
-
-
-def _records(path):
-    """(time, link type, bytes, truncated) of every record of a classic pcap."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if len(data) < 24:
-        raise ValueError("%s: not a pcap file (%d bytes)" % (path, len(data)))
-    magic = data[:4]
-    formats = {
-        b"\xd4\xc3\xb2\xa1": ("<", 1e-6),
-        b"\xa1\xb2\xc3\xd4": (">", 1e-6),
-        b"\x4d\x3c\xb2\xa1": ("<", 1e-9),
-        b"\xa1\xb2\x3c\x4d": (">", 1e-9),
-    }
-    if magic not in formats:
-        raise ValueError("%s: not a classic pcap file (magic %s)" % (path, magic.hex()))
-    order, unit = formats[magic]
-    link = struct.unpack(order + "I", data[20:24])[0] & 0x0FFFFFFF
-    at = 24
-    while at + 16 <= len(data):
-        sec, frac, incl, orig = struct.unpack(order + "IIII", data[at : at + 16])
-        at += 16
-        yield sec + frac * unit, link, data[at : at + incl], incl < orig
-        at += incl
-
-
-def _udp_of(link, frame):
-    """(src, sport, dst, dport, payload) of an IPv4 UDP frame, else None."""
-    if link == 1:  # Ethernet
-        if len(frame) < 14 or frame[12:14] != b"\x08\x00":
-            return None
-        frame = frame[14:]
-    elif link not in (101, 228):  # raw IP, raw IPv4
-        raise ValueError("link type %d is neither Ethernet nor raw IPv4" % link)
-    if len(frame) < 20 or frame[0] >> 4 != 4 or frame[9] != 17:
-        return None
-    ihl = (frame[0] & 0x0F) * 4
-    if struct.unpack("!H", frame[6:8])[0] & 0x1FFF:
-        return None  # a later fragment
-    udp = frame[ihl:]
-    if len(udp) < 8:
-        return None
-    sport, dport, length = struct.unpack("!HHH", udp[:6])
-    src = ".".join(str(b) for b in frame[12:16])
-    dst = ".".join(str(b) for b in frame[16:20])
-    return src, sport, dst, dport, udp[8:length]
 
 
 def _ports_of(ports):
@@ -210,13 +165,15 @@ def _tshark(path, ports):
 
 
 def udp_packets(pcap):
-    """(no, t, src, sport, dst, dport, payload, truncated) of every IPv4 UDP packet of the
-    capture; no counts every record from 1, as tshark's frame numbers do."""
+    """(no, t, src, sport, dst, dport, payload) of every whole IPv4 UDP packet of the capture;
+    no counts every record from 1, as tshark's frame numbers do."""
     out = []
-    for no, (t, link, frame, truncated) in enumerate(_records(pcap), 1):
-        udp = _udp_of(link, frame)
+    link, frames = pcapfile.read_frames(pcap)
+    for no, (t, frame) in enumerate(frames, 1):
+        ip = pcapfile.ipv4_of_frame(link, frame)
+        udp = pcapfile.parse_udp(ip) if ip is not None else None
         if udp is not None:
-            out.append((no, t) + udp + (truncated,))
+            out.append((no, t) + udp)
     return out
 
 
@@ -318,8 +275,8 @@ def check_rtp(pcap, ports, sender, medium, pt, step=None, to=None, one_ssrc=None
     for p in packets:
         version, ptype = _first(p, "rtp.version"), _first(p, "rtp.p_type")
         ssrc = _first(p, "rtp.ssrc")
-        if p.truncated or p.malformed() or version is None:
-            bad.append("#%d %s" % (p.no, "truncated" if p.truncated else "malformed"))
+        if p.malformed() or version is None:
+            bad.append("#%d malformed" % p.no)
             continue
         if version != 2 or ptype != pt:
             bad.append("#%d version %d payload type %d" % (p.no, version, ptype))
@@ -475,8 +432,6 @@ def check_rtcp(pcap, ports, sender, medium, expect=("SR", "RR", "SDES"), to=None
     for c in compounds:
         p = c["frame"]
         errors = [q["error"] for q in c["packets"] if "error" in q]
-        if p.truncated:
-            errors.append("truncated")
         if c["malformed"]:
             errors.append("tshark: malformed")
         errors += _tshark_agrees(p, c["packets"])

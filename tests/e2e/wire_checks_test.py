@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import log_scan  # noqa: E402
+import pcapfile  # noqa: E402
 import wire_checks as wc  # noqa: E402
 
 T0 = 1765843200.0
@@ -32,22 +33,11 @@ DROPS = [65510, 65535, 20, 21, 90]  # A's audio packets lost on the way to B (se
 A_SEQ0 = 65500  # A's audio sequence numbers wrap during the call
 
 
-def ip_udp(src, sport, dst, dport, payload):
-    udp = struct.pack("!HHHH", sport, dport, 8 + len(payload), 0) + payload
-    addr = [bytes(int(x) for x in a.split(".")) for a in (src, dst)]
-    return struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), 0, 0, 64, 17, 0, *addr) + udp
-
-
 def write_pcap(path, packets, link):
-    """A classic pcap of (t, IPv4 packet): link 1 wraps each in an Ethernet header, 101 not."""
-    with open(path, "wb") as f:
-        f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 262144, link))
-        for t, data in sorted(packets, key=lambda p: p[0]):
-            if link == 1:
-                data = b"\0" * 12 + b"\x08\x00" + data
-            usec = int(round(t * 1e6))
-            sec, usec = divmod(int(round(t * 1e6)), 1000000)
-            f.write(struct.pack("<IIII", sec, usec, len(data), len(data)) + data)
+    """A classic pcap of the packets (t, src, sport, dst, dport, payload) in time order."""
+    with pcapfile.Writer(path, link) as w:
+        for packet in sorted(packets, key=lambda p: p[0]):
+            w.write_udp(*packet)
 
 
 def rtp(pt, seq, ts, ssrc, size, marker=0):
@@ -89,7 +79,7 @@ def call(faults=(), names=("A", "B")):
     def send(t, who, medium, kind, payload):
         me, peer = PORTS[names[who == "B"]], PORTS[names[who == "A"]]
         src, dst = (me["ip"], me[medium][kind]), (peer["ip"], peer[medium][kind])
-        out.append((T0 + t, ip_udp(*src, *dst, payload)))
+        out.append((T0 + t, *src, *dst, payload))
 
     for who in ("A", "B"):
         seq0 = A_SEQ0 if who == "A" else 7
@@ -177,7 +167,7 @@ class WireChecksTest(unittest.TestCase):
         faults = ("gap", "two_ssrcs", "other_pair", "length", "miscount", "keepalive")
         cls.packets = call() + call(faults, ("A2", "B2"))
         cls.pcap = os.path.join(cls.dir.name, "call.pcap")
-        write_pcap(cls.pcap, cls.packets, 1)  # as dumpcap writes the loopback
+        write_pcap(cls.pcap, cls.packets, pcapfile.LINKTYPE_ETHERNET)  # as dumpcap writes the loopback
 
     @classmethod
     def tearDownClass(cls):
@@ -226,7 +216,7 @@ class WireChecksTest(unittest.TestCase):
 
     def test_relay_captures_read_alike(self):
         raw = os.path.join(self.dir.name, "relay.pcap")
-        write_pcap(raw, self.packets, 101)  # raw IPv4, as the relay writes
+        write_pcap(raw, self.packets, pcapfile.LINKTYPE_RAW)  # raw IPv4, as the relay writes
         self.assertEqual(wc.udp_packets(raw), wc.udp_packets(self.pcap))
         self.assertEqual(len(wc.udp_packets(raw)), len(self.packets))
 

@@ -167,7 +167,7 @@ class WireChecksTest(unittest.TestCase):
         faults = ("gap", "two_ssrcs", "other_pair", "length", "miscount", "keepalive")
         cls.packets = call() + call(faults, ("A2", "B2"))
         cls.pcap = os.path.join(cls.dir.name, "call.pcap")
-        write_pcap(cls.pcap, cls.packets, pcapfile.LINKTYPE_ETHERNET)  # as dumpcap writes the loopback
+        write_pcap(cls.pcap, cls.packets, pcapfile.LINKTYPE_ETHERNET)  # as dumpcap writes lo
 
     @classmethod
     def tearDownClass(cls):

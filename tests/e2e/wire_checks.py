@@ -181,16 +181,22 @@ _cache = {}
 
 
 def capture(pcap, ports):
-    """The UDP packets of the capture with tshark's fields (read once per file and map)."""
+    """The UDP packets of the capture with tshark's fields (read once per file and map; a
+    failure too is kept, so that the checks after it do not try again)."""
     st = os.stat(pcap)
     key = (os.path.abspath(pcap), st.st_size, st.st_mtime_ns, json.dumps(ports, sort_keys=True))
     if key not in _cache:
-        fields = _tshark(pcap, ports)
-        packets = [Packet(*row) for row in udp_packets(pcap)]
-        for p in packets:
-            p.ts = fields.get(p.no, {})
         _cache.clear()
-        _cache[key] = packets
+        try:
+            fields = _tshark(pcap, ports)
+            packets = [Packet(*row) for row in udp_packets(pcap)]
+            for p in packets:
+                p.ts = fields.get(p.no, {})
+            _cache[key] = packets
+        except (OSError, ValueError, RuntimeError, subprocess.SubprocessError) as e:
+            _cache[key] = e
+    if isinstance(_cache[key], Exception):
+        raise _cache[key]
     return _cache[key]
 
 

@@ -347,8 +347,8 @@ def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None, least=0):
 
 def _rtcp_compound(payload):
     """The packets of an RTCP compound, each a dict: pt, kind, ssrc, blocks (report blocks:
-    ssrc, fraction, lost, high), items (feedback items: ssrc, exp, mantissa, overhead), and
-    'error' for a compound that does not add up."""
+    ssrc, fraction, lost, high), items (TMMBR and TMMBN items: ssrc, exp, mantissa, overhead),
+    and 'error' for a compound that does not add up."""
     out, at = [], 0
     while at + 4 <= len(payload):
         b0, pt = payload[at], payload[at + 1]
@@ -381,7 +381,7 @@ def _rtcp_compound(payload):
         elif pt == 205:
             pkt["kind"] = RTPFB_KINDS.get(count, "RTPFB %d" % count)
             pkt["fmt"] = count
-            for i in range(12, len(body) - 7, 8):
+            for i in range(12, len(body) - 7, 8) if count in (3, 4) else ():
                 ssrc, word = struct.unpack("!II", body[i : i + 8])
                 pkt["items"].append((ssrc, word >> 26, (word >> 9) & 0x1FFFF, word & 0x1FF))
         out.append(pkt)
@@ -412,7 +412,7 @@ def _tshark_agrees(p, packets):
     ours = [q["pt"] for q in packets if "error" not in q]
     if pts != ours:
         diffs.append("packet types %s, tshark %s" % (ours, pts))
-    items = [i for q in packets if q.get("fmt") in (3, 4) for i in q["items"]]
+    items = [i for q in packets for i in q.get("items", ())]
     names = ("ssrc", "exp", "mantissa", "measuredoverhead")
     fci = zip(*(p.ts.get("rtcp.rtpfb.tmmbr.fci." + f, []) for f in names))
     theirs = [tuple(int(v, 0) for v in row) for row in fci]

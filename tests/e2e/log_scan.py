@@ -20,37 +20,56 @@ import re
 
 _RUN = 8  # key bytes in a row that count as a leak
 _B64_RUN = 6  # bytes of such a run that base64 always shows whole
-_ADDRESS = re.compile(rb"[0-9][0-9.]*[0-9]")
-_HEX_GAP = rb"(?:[ \t:,\-]{0,2}(?:0x)?)"
+# A dotted quad that is a whole run of digits and dots (no digit or digit-dot next to it).
+_ADDRESS = re.compile(rb"(?<![0-9])(?<![0-9]\.)[0-9]{1,3}(?:\.[0-9]{1,3}){3}(?![0-9])(?!\.[0-9])")
+# Hex text of at least a run's bytes: pairs of digits, each maybe after 0x, maybe apart.
+_HEX_TEXT = re.compile(rb"(?:(?:0[xX])?[0-9a-fA-F]{2}[ \t:,\-]{0,2}){%d,}" % _RUN)
+_NOT_DIGIT = re.compile(rb"0[xX]|[^0-9a-fA-F]")
 
 
 def _key_bytes(key):
     return bytes.fromhex(key) if isinstance(key, str) else bytes(key)
 
 
-def key_patterns(keys):
-    """(label, compiled bytes pattern) for every form of every key run looked for."""
-    patterns = []
-    for n, key in enumerate(keys):
-        key = _key_bytes(key)
-        for at in range(0, max(len(key) - _RUN, 0) + 1):
-            run = key[at : at + _RUN]
-            label = "key %d bytes %d..%d" % (n, at, at + len(run) - 1)
-            patterns.append((label + " (raw)", re.compile(re.escape(run))))
-            hexed = _HEX_GAP.join(b"%02x" % b for b in run)
-            patterns.append((label + " (hex)", re.compile(hexed, re.IGNORECASE)))
-        for at in range(0, max(len(key) - _B64_RUN, 0) + 1):
-            run = key[at : at + _B64_RUN]
-            label = "key %d bytes %d..%d (base64)" % (n, at, at + len(run) - 1)
-            for text in {base64.b64encode(run), base64.urlsafe_b64encode(run)}:
-                patterns.append((label, re.compile(re.escape(text))))
-    return patterns
+def _runs(keys, size):
+    """{bytes: label} of every run of `size` bytes of every key."""
+    runs = {}
+    for n, key in enumerate(_key_bytes(k) for k in keys):
+        for at in range(0, max(len(key) - size, 0) + 1):
+            runs.setdefault(key[at : at + size], "key %d bytes %d..%d" % (n, at, at + size - 1))
+    return runs
+
+
+def _find_all(data, needle):
+    at = data.find(needle)
+    while at >= 0:
+        yield at
+        at = data.find(needle, at + 1)
+
+
+def key_hits(data, keys):
+    """(offset, what) of every key run in `data`: raw, hex (the offset of the hex text) and
+    base64."""
+    runs = _runs(keys, _RUN)
+    hits = [(at, label + " (raw)") for run, label in runs.items() for at in _find_all(data, run)]
+    for m in _HEX_TEXT.finditer(data):
+        digits = _NOT_DIGIT.sub(b"", m.group())
+        for shift in (0, 1):  # a key may start on either digit of unseparated text
+            text = digits[shift:]
+            decoded = bytes.fromhex(text[: len(text) // 2 * 2].decode())
+            for i in range(len(decoded) - _RUN + 1):
+                if decoded[i : i + _RUN] in runs:
+                    hits.append((m.start(), runs[decoded[i : i + _RUN]] + " (hex)"))
+    for run, label in _runs(keys, _B64_RUN).items():
+        for text in {base64.b64encode(run), base64.urlsafe_b64encode(run)}:
+            hits += [(at, label + " (base64)") for at in _find_all(data, text)]
+    return hits
 
 
 def _files(folders):
     for folder in folders:
-        if os.path.isfile(folder):
-            yield folder
+        if os.path.isfile(folder) or not os.path.isdir(folder):
+            yield folder  # a missing one is reported unreadable
             continue
         for root, _, names in os.walk(folder):
             for name in sorted(names):
@@ -61,7 +80,6 @@ def scan(folders, addresses=(), keys=(), any_address=False):
     """The hits in every file under `folders` (files may be named too): dicts with file, offset
     (of the first byte) and what (the address, or which run of which key in which form)."""
     wanted = {a.encode() for a in addresses}
-    patterns = key_patterns(keys)
     hits = []
     for path in _files(folders):
         try:
@@ -74,9 +92,8 @@ def scan(folders, addresses=(), keys=(), any_address=False):
             text = m.group()
             if text in wanted or (any_address and _is_ipv4(text)):
                 hits.append({"file": path, "offset": m.start(), "what": "address " + text.decode()})
-        for label, pattern in patterns:
-            for m in pattern.finditer(data):
-                hits.append({"file": path, "offset": m.start(), "what": label})
+        for at, what in key_hits(data, keys):
+            hits.append({"file": path, "offset": at, "what": what})
     return hits
 
 

@@ -3,9 +3,9 @@
 The capture is a classic pcap (Ethernet frames from `dumpcap -i lo -P`, or raw IPv4 from the
 relay's writer), already decrypted by srtp_pcap_decrypt. tshark decodes it with the ports of the
 port map (`-d udp.port==P,rtp`, `-d udp.port==Q,rtcp`) and is the oracle for the RTP and RTCP
-fields and for malformed packets; this module reads the pcap records itself only to know each
-packet's time, addresses and exact bytes (keep-alive forms, payload sizes, which item of an RTCP
-compound belongs to which packet).
+fields and for malformed packets; the records themselves (read by pcapfile) give each packet's
+time, addresses and exact bytes (keep-alive forms, payload sizes, which item of an RTCP compound
+belongs to which packet).
 
 The port map names the endpoints of the call (the hosts, and the relay's faces when there is a
 relay):
@@ -18,10 +18,13 @@ endpoint). Checks return (ok, findings): findings are lines for the driver to pr
 when there are none. Nothing here exits or prints.
 """
 
+import functools
 import json
 import os
 import struct
 import subprocess
+
+import pcapfile
 
 # RTP clock rates (Hz) by codec name as the hosts take them. G.722 runs its RTP clock at 8 kHz
 # whatever its sampling rate, so a 20 ms packet steps the time stamp by 160.
@@ -104,63 +107,16 @@ def tmmbr_pair(kbps):
 class Packet:
     """One UDP packet of the capture with tshark's reading of it."""
 
-    __slots__ = ("no", "t", "src", "sport", "dst", "dport", "payload", "truncated", "ts")
+    __slots__ = ("no", "t", "src", "sport", "dst", "dport", "payload", "ts")
 
-    def __init__(self, no, t, src, sport, dst, dport, payload, truncated):
+    def __init__(self, no, t, src, sport, dst, dport, payload):
         self.no, self.t = no, t
         self.src, self.sport, self.dst, self.dport = src, sport, dst, dport
-        self.payload, self.truncated = payload, truncated
+        self.payload = payload
         self.ts = {}  # tshark's fields by name, each a list of texts
 
     def malformed(self):
         return bool(self.ts.get("_ws.malformed")) or bool(self.ts.get("rtcp.length_check.bad"))
-
-
-def _records(path):
-    """(time, link type, bytes, truncated) of every record of a classic pcap."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if len(data) < 24:
-        raise ValueError("%s: not a pcap file (%d bytes)" % (path, len(data)))
-    magic = data[:4]
-    formats = {
-        b"\xd4\xc3\xb2\xa1": ("<", 1e-6),
-        b"\xa1\xb2\xc3\xd4": (">", 1e-6),
-        b"\x4d\x3c\xb2\xa1": ("<", 1e-9),
-        b"\xa1\xb2\x3c\x4d": (">", 1e-9),
-    }
-    if magic not in formats:
-        raise ValueError("%s: not a classic pcap file (magic %s)" % (path, magic.hex()))
-    order, unit = formats[magic]
-    link = struct.unpack(order + "I", data[20:24])[0] & 0x0FFFFFFF
-    at = 24
-    while at + 16 <= len(data):
-        sec, frac, incl, orig = struct.unpack(order + "IIII", data[at : at + 16])
-        at += 16
-        yield sec + frac * unit, link, data[at : at + incl], incl < orig
-        at += incl
-
-
-def _udp_of(link, frame):
-    """(src, sport, dst, dport, payload) of an IPv4 UDP frame, else None."""
-    if link == 1:  # Ethernet
-        if len(frame) < 14 or frame[12:14] != b"\x08\x00":
-            return None
-        frame = frame[14:]
-    elif link not in (101, 228):  # raw IP, raw IPv4
-        raise ValueError("link type %d is neither Ethernet nor raw IPv4" % link)
-    if len(frame) < 20 or frame[0] >> 4 != 4 or frame[9] != 17:
-        return None
-    ihl = (frame[0] & 0x0F) * 4
-    if struct.unpack("!H", frame[6:8])[0] & 0x1FFF:
-        return None  # a later fragment
-    udp = frame[ihl:]
-    if len(udp) < 8:
-        return None
-    sport, dport, length = struct.unpack("!HHH", udp[:6])
-    src = ".".join(str(b) for b in frame[12:16])
-    dst = ".".join(str(b) for b in frame[16:20])
-    return src, sport, dst, dport, udp[8:length]
 
 
 def _ports_of(ports):
@@ -172,7 +128,8 @@ def _ports_of(ports):
                 rtp.add(_endpoint(ports, name, medium, "rtp")[1])
                 rtcp.add(_endpoint(ports, name, medium, "rtcp")[1])
     if rtp & rtcp:
-        raise ValueError("ports %s are RTP ports of one endpoint and RTCP of another" % sorted(rtp & rtcp))
+        both = sorted(rtp & rtcp)
+        raise ValueError("ports %s are RTP ports of one endpoint and RTCP of another" % both)
     return sorted(rtp), sorted(rtcp)
 
 
@@ -184,7 +141,7 @@ def _endpoint(ports, name, medium, kind):
 
 
 def _split(text):
-    return [v for v in text.split(";")] if text else []
+    return text.split(";") if text else []
 
 
 def _tshark(path, ports):
@@ -197,7 +154,7 @@ def _tshark(path, ports):
     for field in _TSHARK_FIELDS:
         cmd += ["-e", field]
     run = subprocess.run(cmd, capture_output=True, text=True, timeout=60)
-    if run.returncode != 0:
+    if run.returncode != 0 and not run.stdout:  # a capture cut short still gives its frames
         raise RuntimeError("tshark failed (%d): %s" % (run.returncode, run.stderr.strip()[-400:]))
     frames = {}
     for line in run.stdout.splitlines():
@@ -207,25 +164,39 @@ def _tshark(path, ports):
     return frames
 
 
+def udp_packets(pcap):
+    """(no, t, src, sport, dst, dport, payload) of every whole IPv4 UDP packet of the capture;
+    no counts every record from 1, as tshark's frame numbers do."""
+    out = []
+    link, frames = pcapfile.read_frames(pcap)
+    for no, (t, frame) in enumerate(frames, 1):
+        ip = pcapfile.ipv4_of_frame(link, frame)
+        udp = pcapfile.parse_udp(ip) if ip is not None else None
+        if udp is not None:
+            out.append((no, t) + udp)
+    return out
+
+
 _cache = {}
 
 
 def capture(pcap, ports):
-    """The UDP packets of the capture with tshark's fields (read once per file and map)."""
+    """The UDP packets of the capture with tshark's fields (read once per file and map; a
+    failure too is kept, so that the checks after it do not try again)."""
     st = os.stat(pcap)
     key = (os.path.abspath(pcap), st.st_size, st.st_mtime_ns, json.dumps(ports, sort_keys=True))
     if key not in _cache:
-        fields = _tshark(pcap, ports)
-        packets = []
-        for no, (t, link, frame, truncated) in enumerate(_records(pcap), 1):
-            udp = _udp_of(link, frame)
-            if udp is None:
-                continue
-            p = Packet(no, t, *udp, truncated)
-            p.ts = fields.get(no, {})
-            packets.append(p)
         _cache.clear()
-        _cache[key] = packets
+        try:
+            fields = _tshark(pcap, ports)
+            packets = [Packet(*row) for row in udp_packets(pcap)]
+            for p in packets:
+                p.ts = fields.get(p.no, {})
+            _cache[key] = packets
+        except (OSError, ValueError, RuntimeError, subprocess.SubprocessError) as e:
+            _cache[key] = e
+    if isinstance(_cache[key], Exception):
+        raise _cache[key]
     return _cache[key]
 
 
@@ -243,6 +214,20 @@ def stream(pcap, ports, sender, medium, kind="rtp", to=None):
 def _first(p, field):
     values = p.ts.get(field)
     return int(values[0], 0) if values else None
+
+
+def _never_raises(check):
+    """A check that reports what stops it (no capture, no tshark, a name not in the map) as its
+    finding instead of raising."""
+
+    @functools.wraps(check)
+    def run(*args, **kwargs):
+        try:
+            return check(*args, **kwargs)
+        except (OSError, ValueError, KeyError, RuntimeError, subprocess.SubprocessError) as e:
+            return False, ["%s: %s: %s" % (check.__name__, type(e).__name__, e)]
+
+    return run
 
 
 def _listed(findings, title, items):
@@ -275,9 +260,11 @@ def rtp_payload_size(payload):
 
 def media_packets(pcap, ports, sender, medium, to=None):
     """The RTP packets of a stream without its keep-alives."""
-    return [p for p in stream(pcap, ports, sender, medium, "rtp", to) if keepalive_form(p.payload) != "rtp"]
+    packets = stream(pcap, ports, sender, medium, "rtp", to)
+    return [p for p in packets if keepalive_form(p.payload) != "rtp"]
 
 
+@_never_raises
 def check_rtp(pcap, ports, sender, medium, pt, step=None, to=None, one_ssrc=None, ssrcs=None):
     """Version 2, payload type `pt`, no malformed packet, consecutive sequence numbers per SSRC
     and, with `step`, time stamps advancing by `step` per sequence number (else never going
@@ -292,9 +279,10 @@ def check_rtp(pcap, ports, sender, medium, pt, step=None, to=None, one_ssrc=None
     bad, last = [], {}
     gaps, stamps = [], []
     for p in packets:
-        version, ptype, ssrc = _first(p, "rtp.version"), _first(p, "rtp.p_type"), _first(p, "rtp.ssrc")
-        if p.truncated or p.malformed() or version is None:
-            bad.append("#%d %s" % (p.no, "truncated" if p.truncated else "malformed"))
+        version, ptype = _first(p, "rtp.version"), _first(p, "rtp.p_type")
+        ssrc = _first(p, "rtp.ssrc")
+        if p.malformed() or version is None:
+            bad.append("#%d malformed" % p.no)
             continue
         if version != 2 or ptype != pt:
             bad.append("#%d version %d payload type %d" % (p.no, version, ptype))
@@ -307,7 +295,8 @@ def check_rtp(pcap, ports, sender, medium, pt, step=None, to=None, one_ssrc=None
                 gaps.append("#%d seq %d after %d (#%d)" % (p.no, seq, seq0, no0))
             dts = (ts - ts0) & 0xFFFFFFFF
             if step is not None and dts != (step * dseq) & 0xFFFFFFFF:
-                stamps.append("#%d time stamp +%d after seq %d (want +%d)" % (p.no, dts, seq0, step * dseq))
+                text = "#%d time stamp +%d after seq %d (want +%d)"
+                stamps.append(text % (p.no, dts, seq0, step * dseq))
             elif step is None and dts >= 0x80000000:
                 stamps.append("#%d time stamp %d goes back from %d" % (p.no, ts, ts0))
         last[ssrc] = (seq, ts, p.no)
@@ -327,9 +316,10 @@ def _hex_list(values):
     return ", ".join("0x%X" % v for v in sorted(values))
 
 
-def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None):
+@_never_raises
+def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None, least=0):
     """Every packet of a stream that starts like a keep-alive has exactly one of the two forms,
-    on the port of its form, with `ssrc` when given. Returns (ok, findings, count)."""
+    on the port of its form, with `ssrc` when given; at least `least` of them."""
     findings, wrong = [], []
     count = 0
     for kind in ("rtp", "rtcp"):
@@ -339,13 +329,17 @@ def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None):
             form = keepalive_form(p.payload)
             at = 8 if form == "rtp" else 4
             if form != kind:
-                wrong.append("#%d %d bytes on the %s port: %s" % (p.no, len(p.payload), kind.upper(), p.payload[:16].hex()))
+                text = "#%d %d bytes on the %s port: %s"
+                wrong.append(text % (p.no, len(p.payload), kind.upper(), p.payload[:16].hex()))
             elif ssrc is not None and struct.unpack("!I", p.payload[at : at + 4])[0] != ssrc:
                 wrong.append("#%d SSRC %s" % (p.no, p.payload[at : at + 4].hex()))
             else:
                 count += 1
-    _listed(findings, _name(sender, medium, "keep-alive", to) + ": not in the keep-alive form", wrong)
-    return not findings, findings, count
+    name = _name(sender, medium, "keep-alive", to)
+    _listed(findings, name + ": not in the keep-alive form", wrong)
+    if count < least:
+        findings.append("%s: %d, at least %d expected" % (name, count, least))
+    return not findings, findings
 
 
 # --- RTCP
@@ -353,17 +347,19 @@ def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None):
 
 def _rtcp_compound(payload):
     """The packets of an RTCP compound, each a dict: pt, kind, ssrc, blocks (report blocks:
-    ssrc, fraction, lost, high), items (feedback items: ssrc, exp, mantissa, overhead), and
-    'error' for a compound that does not add up."""
+    ssrc, fraction, lost, high), items (TMMBR and TMMBN items: ssrc, exp, mantissa, overhead),
+    and 'error' for a compound that does not add up."""
     out, at = [], 0
     while at + 4 <= len(payload):
-        b0, pt, words = payload[at], payload[at + 1], struct.unpack("!H", payload[at + 2 : at + 4])[0]
+        b0, pt = payload[at], payload[at + 1]
+        words = struct.unpack("!H", payload[at + 2 : at + 4])[0]
         body = payload[at : at + 4 * (words + 1)]
         if b0 >> 6 != 2 or len(body) < 4 * (words + 1) or len(body) < 8:
             out.append({"pt": pt, "kind": "?", "error": "bad header or length at byte %d" % at})
             return out
         count = b0 & 0x1F
-        pkt = {"pt": pt, "kind": RTCP_KINDS.get(pt, str(pt)), "ssrc": struct.unpack("!I", body[4:8])[0]}
+        pkt = {"pt": pt, "kind": RTCP_KINDS.get(pt, str(pt))}
+        pkt["ssrc"] = struct.unpack("!I", body[4:8])[0]
         pkt["blocks"], pkt["items"] = [], []
         if pt in (200, 201):
             first = 28 if pt == 200 else 8
@@ -385,13 +381,14 @@ def _rtcp_compound(payload):
         elif pt == 205:
             pkt["kind"] = RTPFB_KINDS.get(count, "RTPFB %d" % count)
             pkt["fmt"] = count
-            for i in range(12, len(body) - 7, 8):
+            for i in range(12, len(body) - 7, 8) if count in (3, 4) else ():
                 ssrc, word = struct.unpack("!II", body[i : i + 8])
                 pkt["items"].append((ssrc, word >> 26, (word >> 9) & 0x1FFFF, word & 0x1FF))
         out.append(pkt)
         at += 4 * (words + 1)
     if at != len(payload):
-        out.append({"pt": None, "kind": "?", "error": "%d bytes left after the compound" % (len(payload) - at)})
+        left = "%d bytes left after the compound" % (len(payload) - at)
+        out.append({"pt": None, "kind": "?", "error": left})
     return out
 
 
@@ -402,7 +399,9 @@ def rtcp_packets(pcap, ports, sender, medium, to=None):
     for p in stream(pcap, ports, sender, medium, "rtcp", to):
         if keepalive_form(p.payload) == "rtcp":
             continue
-        out.append({"t": p.t, "no": p.no, "malformed": p.malformed(), "packets": _rtcp_compound(p.payload), "frame": p})
+        c = {"t": p.t, "no": p.no, "malformed": p.malformed(), "frame": p}
+        c["packets"] = _rtcp_compound(p.payload)
+        out.append(c)
     return out
 
 
@@ -413,18 +412,21 @@ def _tshark_agrees(p, packets):
     ours = [q["pt"] for q in packets if "error" not in q]
     if pts != ours:
         diffs.append("packet types %s, tshark %s" % (ours, pts))
-    items = [i for q in packets if q.get("fmt") in (3, 4) for i in q["items"]]
-    fci = zip(*(p.ts.get("rtcp.rtpfb.tmmbr.fci." + f, []) for f in ("ssrc", "exp", "mantissa", "measuredoverhead")))
+    items = [i for q in packets for i in q.get("items", ())]
+    names = ("ssrc", "exp", "mantissa", "measuredoverhead")
+    fci = zip(*(p.ts.get("rtcp.rtpfb.tmmbr.fci." + f, []) for f in names))
     theirs = [tuple(int(v, 0) for v in row) for row in fci]
     if items != theirs:
         diffs.append("feedback items %s, tshark %s" % (items, theirs))
     blocks = [(b["lost"], b["high"]) for q in packets for b in q.get("blocks", ())]
-    tblocks = list(zip((int(v) for v in p.ts.get("rtcp.ssrc.cum_nr", [])), (int(v) for v in p.ts.get("rtcp.ssrc.ext_high", []))))
+    lost = (int(v) for v in p.ts.get("rtcp.ssrc.cum_nr", []))
+    tblocks = list(zip(lost, (int(v) for v in p.ts.get("rtcp.ssrc.ext_high", []))))
     if blocks != tblocks:
         diffs.append("report blocks (lost, high) %s, tshark %s" % (blocks, tblocks))
     return diffs
 
 
+@_never_raises
 def check_rtcp(pcap, ports, sender, medium, expect=("SR", "RR", "SDES"), to=None):
     """The RTCP of a stream: every compound well formed (tshark finds nothing malformed, our
     walk adds up, both read the same packets, items and report blocks), and each kind of
@@ -436,8 +438,6 @@ def check_rtcp(pcap, ports, sender, medium, expect=("SR", "RR", "SDES"), to=None
     for c in compounds:
         p = c["frame"]
         errors = [q["error"] for q in c["packets"] if "error" in q]
-        if p.truncated:
-            errors.append("truncated")
         if c["malformed"]:
             errors.append("tshark: malformed")
         errors += _tshark_agrees(p, c["packets"])
@@ -461,6 +461,7 @@ def feedback(pcap, ports, sender, kind="TMMBR", to=None):
     return out
 
 
+@_never_raises
 def check_tmmbr(pcap, ports, caps, requester="B", answerer="A", media_ssrc=0x1000, answer_s=0.1):
     """For each cap (t, kbps) of the requester's receive bandwidth: a TMMBR of the requester,
     after t and before the next cap, asks `media_ssrc` for the cap (mantissa << exponent =
@@ -473,19 +474,34 @@ def check_tmmbr(pcap, ports, caps, requester="B", answerer="A", media_ssrc=0x100
     for i, (t_cap, kbps) in enumerate(caps):
         t_next = caps[i + 1][0] if i + 1 < len(caps) else float("inf")
         want = tmmbr_pair(kbps)
-        asked = [(t, it) for t, items in requests if t_cap <= t < t_next for it in items if it[0] == media_ssrc]
+        asked = [
+            (t, it)
+            for t, items in requests
+            if t_cap <= t < t_next
+            for it in items
+            if it[0] == media_ssrc
+        ]
         match = [(t, it) for t, it in asked if it[1:3] == want and it[3] == 0]
         if not match:
             seen = ["%.3f s: %s" % (t - t_cap, _item_text(it)) for t, it in asked]
             findings.append(
                 "cap %d kbit/s: no TMMBR of %s for 0x%X with exponent %d, mantissa %d (seen: %s)"
-                % (kbps, requester, media_ssrc, want[0], want[1], "; ".join(seen[:_MAX_LISTED]) or "none")
+                % (kbps, requester, media_ssrc, *want, "; ".join(seen[:_MAX_LISTED]) or "none")
             )
             continue
         t_req = match[0][0]
-        answered = [t for t, items in notes if t_req <= t <= t_req + answer_s and any(it[:3] == match[0][1][:3] for it in items)]
+        pair = match[0][1][:3]
+        answered = [
+            t
+            for t, items in notes
+            if t_req <= t <= t_req + answer_s and any(it[:3] == pair for it in items)
+        ]
         if not answered:
-            near = ["%+.3f s: %s" % (t - t_req, ", ".join(_item_text(it) for it in items)) for t, items in notes if t_req - 1 <= t <= t_req + 1]
+            near = [
+                "%+.3f s: %s" % (t - t_req, ", ".join(_item_text(it) for it in items))
+                for t, items in notes
+                if t_req - 1 <= t <= t_req + 1
+            ]
             findings.append(
                 "cap %d kbit/s: no TMMBN of %s with the pair within %d ms of the TMMBR (seen: %s)"
                 % (kbps, answerer, round(answer_s * 1000), "; ".join(near[:_MAX_LISTED]) or "none")
@@ -507,7 +523,8 @@ def receiver_reports(pcap, ports, reporter, medium, media_ssrc, to=None):
         for q in c["packets"]:
             for b in q.get("blocks", ()):
                 if b["ssrc"] == media_ssrc:
-                    r = {"t": c["t"], "lost": b["lost"], "high": b["high"], "interval_lost": None, "interval_expected": None}
+                    r = {"t": c["t"], "lost": b["lost"], "high": b["high"]}
+                    r["interval_lost"] = r["interval_expected"] = None
                     if out:
                         r["interval_lost"] = b["lost"] - out[-1]["lost"]
                         r["interval_expected"] = (b["high"] - out[-1]["high"]) & 0xFFFFFFFF
@@ -522,6 +539,7 @@ def single_ssrc(pcap, ports, sender, medium, to=None):
     return found.pop() if len(found) == 1 else None
 
 
+@_never_raises
 def check_rr_drops(pcap, ports, drops, reporter="B", sender="A", medium="audio", slack=1):
     """Each report of the reporter about the sender's stream counts the packets that were
     dropped on the way (`drops`: their 16-bit sequence numbers): the cumulative loss equals the
@@ -544,11 +562,13 @@ def check_rr_drops(pcap, ports, drops, reporter="B", sender="A", medium="audio",
         high = (r["high"] - seq0) & 0xFFFF
         upto = sum(1 for d in since if d <= high)
         if abs(r["lost"] - upto) > slack:
-            wrong.append("report at %.3f s: cumulative lost %d, dropped %d" % (r["t"] - t0, r["lost"], upto))
+            text = "report at %.3f s: cumulative lost %d, dropped %d"
+            wrong.append(text % (r["t"] - t0, r["lost"], upto))
         if prev is not None:
             dropped = upto - prev
             if abs(r["interval_lost"] - dropped) > slack:
-                wrong.append("report at %.3f s: lost %d in the interval, dropped %d" % (r["t"] - t0, r["interval_lost"], dropped))
+                text = "report at %.3f s: lost %d in the interval, dropped %d"
+                wrong.append(text % (r["t"] - t0, r["interval_lost"], dropped))
         prev = upto
     _listed(findings, name + ": losses unlike the drops", wrong)
     return not findings, findings
@@ -566,14 +586,19 @@ def video_frames(pcap, ports, sender, to=None, ssrc=None):
     )
 
 
-def payload_rates(pcap, ports, sender, medium, window=1.0, to=None):
-    """(t, bit/s) of a stream's media payload over the `window` seconds that end at each of its
-    packets, from the capture's stamps (the first full window onward)."""
+def _size(p, whole):
+    return len(p.payload) if whole else rtp_payload_size(p.payload)
+
+
+def payload_rates(pcap, ports, sender, medium, window=1.0, to=None, whole=False):
+    """(t, bit/s) of a stream's media payload (`whole`: whole RTP packets) over the `window`
+    seconds that end at each of its packets, from the capture's stamps (the first full window
+    onward)."""
     packets = media_packets(pcap, ports, sender, medium, to)
     if not packets:
         return []
     times = [p.t for p in packets]
-    sizes = [rtp_payload_size(p.payload) for p in packets]
+    sizes = [_size(p, whole) for p in packets]
     out, lo, total = [], 0, 0
     for hi, t in enumerate(times):
         total += sizes[hi]
@@ -585,37 +610,51 @@ def payload_rates(pcap, ports, sender, medium, window=1.0, to=None):
     return out
 
 
-def rate_over(pcap, ports, sender, medium, t_end=None, window=1.0, to=None):
-    """A stream's media payload bit rate over the `window` seconds up to `t_end` (default: its
-    last packet), or None without packets."""
+def rate_over(pcap, ports, sender, medium, t_end=None, window=1.0, to=None, whole=False):
+    """A stream's media payload (`whole`: whole RTP packets) bit rate over the `window` seconds
+    up to `t_end` (default: its last packet), or None without packets."""
     packets = media_packets(pcap, ports, sender, medium, to)
     if not packets:
         return None
     t_end = packets[-1].t if t_end is None else t_end
-    bits = sum(8 * rtp_payload_size(p.payload) for p in packets if t_end - window < p.t <= t_end)
+    bits = sum(8 * _size(p, whole) for p in packets if t_end - window < p.t <= t_end)
     return bits / window
 
 
-def check_rate_follows(pcap, ports, sender, t_from, kbps, within=2.0, lo=0.8, hi=1.1, window=1.0, to=None):
+@_never_raises
+def check_rate_follows(
+    pcap, ports, sender, t_from, kbps, within=2.0, lo=0.8, hi=1.1, window=1.0, to=None
+):
     """The sender's video payload rate over some `window` that starts at or after `t_from` and
     ends within `within` seconds of it lies between lo and hi times `kbps` (kbit/s = 1000 bit/s)."""
     name = _name(sender, "video", "rtp", to)
-    rates = [(t, r) for t, r in payload_rates(pcap, ports, sender, "video", window, to) if t_from + window <= t <= t_from + within]
+    rates = [
+        (t, r)
+        for t, r in payload_rates(pcap, ports, sender, "video", window, to)
+        if t_from + window <= t <= t_from + within
+    ]
     if not rates:
-        return False, ["%s: no %.1f s window between %.1f and %.1f s after the change" % (name, window, window, within)]
+        text = "%s: no %.1f s window between %.1f and %.1f s after the change"
+        return False, [text % (name, window, window, within)]
     if any(lo * kbps * 1000 <= r <= hi * kbps * 1000 for _, r in rates):
         return True, []
     shown = ", ".join("%.0f" % (r / 1000) for _, r in rates[:: max(1, len(rates) // 8)])
-    return False, ["%s: payload rate never %.2f to %.2f x %d kbit/s within %.1f s (kbit/s: %s)" % (name, lo, hi, kbps, within, shown)]
+    text = "%s: payload rate never %.2f to %.2f x %d kbit/s within %.1f s (kbit/s: %s)"
+    return False, [text % (name, lo, hi, kbps, within, shown)]
 
 
-def check_rate_matches(pcap, ports, sender, medium, kbps, tol=0.10, t_end=None, window=1.0, to=None):
-    """A reported bit rate (`kbps`, kbit/s) lies within `tol` of the stream's payload rate over
-    the capture's last `window` seconds (ending at `t_end`, default the stream's last packet)."""
+@_never_raises
+def check_rate_matches(
+    pcap, ports, sender, medium, kbps, tol=0.10, t_end=None, window=1.0, to=None, whole=False
+):
+    """A reported bit rate (`kbps`, kbit/s) lies within `tol` of the stream's payload rate
+    (`whole`: of whole RTP packets) over the capture's last `window` seconds (ending at `t_end`,
+    default the stream's last packet)."""
     name = _name(sender, medium, "rtp", to)
-    rate = rate_over(pcap, ports, sender, medium, t_end, window, to)
+    rate = rate_over(pcap, ports, sender, medium, t_end, window, to, whole)
     if rate is None:
         return False, ["%s: no media packet in the capture" % name]
     if abs(kbps * 1000 - rate) <= tol * rate:
         return True, []
-    return False, ["%s: reported %g kbit/s, the capture's last %.1f s %.1f kbit/s" % (name, kbps, window, rate / 1000)]
+    text = "%s: reported %g kbit/s, the capture's last %.1f s %.1f kbit/s"
+    return False, [text % (name, kbps, window, rate / 1000)]

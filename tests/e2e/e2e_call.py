@@ -276,6 +276,66 @@ class Capture:
                 self.proc.wait()
 
 
+class RelayProcess:
+    """relay.py between the hosts: its faces bind the peers' ports, its pcap is the capture;
+    its JSON lines tell when it is ready and what it dropped and injected."""
+
+    def __init__(self, call, pcap):
+        order = [("audio", "rtp"), ("audio", "rtcp"), ("video", "rtp"), ("video", "rtcp")]
+        argv = [sys.executable, str(HERE / "relay.py"), "--pcap", str(pcap),
+                "--face-a", RELAY_A_FACE, "--face-b", RELAY_B_FACE,
+                "--protect-tool", str(call.build / "bin" / "srtp_pcap_decrypt")]
+        for name in ("A", "B"):
+            argv += ["--%s-ip" % name.lower(), call.ip_of(name), "--%s-ports" % name.lower()]
+            argv += [str(call.local[name][m][k]) for m, k in order]
+        for key, value in sorted(call.relay_settings.items()):
+            argv += ["--" + key.replace("_", "-"), str(value)]
+        self.events, self.pcap = [], pcap
+        self.lines = queue.Queue()
+        self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=open(call.out / "relay.stderr.txt", "wb"))
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        deadline = time.monotonic() + CAPTURE_TIMEOUT
+        while True:
+            try:
+                ev = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                self.stop()
+                raise Failure("the relay was not ready within %.0f s" % CAPTURE_TIMEOUT)
+            if ev is None:
+                raise Failure("the relay ended before it was ready (status %s)" %
+                              self.proc.wait())
+            if ev.get("event") == "ready":
+                return
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            try:
+                ev = json.loads(raw)
+            except ValueError:
+                continue
+            self.events.append(ev)
+            self.lines.put(ev)
+        self.lines.put(None)
+
+    def of(self, event):
+        return [e for e in self.events if e.get("event") == event]
+
+    def stop(self):
+        """Ends the relay (the end of its input) and waits for its pcap."""
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(timeout=EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.reader.join(EXIT_TIMEOUT)
+        with open(self.pcap.with_suffix(".relay.jsonl"), "w") as f:
+            f.writelines(json.dumps(e) + "\n" for e in self.events)
+
+
 # --- the call
 
 
@@ -299,7 +359,7 @@ class Call:
         self.local = {}  # host -> medium -> {ip, rtp, rtcp}
         self.session = {}
         self.windows = {}  # host -> stand-in window showing the peer's stream
-        self.window_samples = []  # (seconds after T, B's window record)
+        self.window_samples = []  # (seconds after T, {host: its window record})
         self.shown = {}  # host -> frames its window showed by the end of the call
         self.camera_errors = {}  # host -> the reply of a MEDIA_SetVideoCaps that failed
         self.snr = {}  # host -> SNR (dB) of what it heard against the peer's clip
@@ -384,9 +444,7 @@ class Call:
 
     def start_capture(self):
         if self.relay_settings is not None:
-            from relay import Relay  # noqa: E402 (the wire tools' relay)
-            self.relay = Relay(self.out / "call.pcap", self.local, RELAY_A_FACE, RELAY_B_FACE,
-                               **self.relay_settings)
+            self.relay = RelayProcess(self, self.out / "call.pcap")
         elif self.capture:
             self.dumpcap = Capture(self.out / "call.pcap", self.ports())
 
@@ -444,8 +502,9 @@ class Call:
                 self.hosts["B"].ok("ZevVideoSim_SetBandwidthCap", kbps=kbps)
                 self.cap_times.append((time.time(), kbps))
             else:
-                w = self.hosts["B"].ok("ZevVideoSim_GetWindow", window=self.windows["B"])
-                self.window_samples.append((time.monotonic() - t0, w))
+                self.window_samples.append((time.monotonic() - t0, {
+                    n: h.ok("ZevVideoSim_GetWindow", window=self.windows[n])
+                    for n, h in self.hosts.items()}))
         delay = t0 + self.seconds - time.monotonic()
         if delay > 0:
             time.sleep(delay)
@@ -512,21 +571,22 @@ def check_camera(call, report):
                      error or "")
 
 
-def check_windows(call, report):
-    """B's window shows A's stream: frames rising each second, no CRC failure, the frame size
-    and the decoding reported to B's host."""
-    frames = [w["frames"] for _, w in call.window_samples]
-    report.check("B's window frames rise each second", len(frames) >= 2 and
-                 all(b > a for a, b in zip(frames, frames[1:])) and frames[0] > 0,
-                 "frames at each second: %s" % frames)
-    crc = [w["crc_failures"] for _, w in call.window_samples]
-    report.check("B's window: no CRC failure", crc and max(crc) == 0, "%s" % crc)
-    b = call.hosts["B"]
-    sizes = {(payload_word(n, 0), payload_word(n, 1)) for _, _, n in b.of_type(12)}
-    report.check("B: frame size notification (type 12) at 640x360", (WIDTH, HEIGHT) in sizes,
-                 "sizes %s" % sorted(sizes))
-    report.check("B: decoding notification (type 33)", bool(b.of_type(33)),
-                 "%d notifications" % len(b.of_type(33)))
+def check_windows(call, report, hosts=("B",)):
+    """The windows show the peer's stream: frames rising each second, no CRC failure, the frame
+    size and the decoding reported to the host."""
+    for name in hosts:
+        frames = [w[name]["frames"] for _, w in call.window_samples]
+        report.check("%s's window frames rise each second" % name, len(frames) >= 2 and
+                     frames[0] > 0 and all(b > a for a, b in zip(frames, frames[1:])),
+                     "frames at each second: %s" % frames)
+        crc = [w[name]["crc_failures"] for _, w in call.window_samples]
+        report.check("%s's window: no CRC failure" % name, crc and max(crc) == 0, "%s" % crc)
+        host = call.hosts[name]
+        sizes = {(payload_word(n, 0), payload_word(n, 1)) for _, _, n in host.of_type(12)}
+        report.check("%s: frame size notification (type 12) at 640x360" % name,
+                     (WIDTH, HEIGHT) in sizes, "sizes %s" % sorted(sizes))
+        report.check("%s: decoding notification (type 33)" % name, bool(host.of_type(33)),
+                     "%d notifications" % len(host.of_type(33)))
 
 
 def check_periodic(call, report, ntype, label):
@@ -763,7 +823,7 @@ def scenario_call(args, build, out):
         return Call(build, out, seconds=args.seconds or 4.5, caps=[(1.0, 200), (2.5, 40)])
     if args.scenario == 2:
         return Call(build, out, seconds=args.seconds or 3.0,
-                    relay={"seed": 83, "drop_audio_to_b": 0.05, "inject_to_a": 50})
+                    relay={"seed": 83, "drop": 0.05, "inject": 50, "inject_seconds": 1.5})
     return Call(build, out, row=ROWS[args.row], video=False, seconds=args.seconds or 2.0)
 
 
@@ -822,6 +882,29 @@ def summary(call, ports, pcap, counts, report):
         shutil.copyfile(call.out / name / "speaker.wav", call.out / ("%s-heard.wav" % name))
 
 
+def check_impairments(call, ports, pcap, report):
+    """The relay's drops show in B's receiver reports; its wrong-key packets toward A's audio
+    are authentication failures in A's tap log."""
+    import audio_check as ac
+    import wire_checks as wc
+    drops = [e["seq"] for e in call.relay.of("drop")]
+    report.note("the relay dropped %d of A's audio packets and injected %d toward A" %
+                (len(drops), len(call.relay.of("inject"))))
+    wire(report, "each of B's receiver reports counts the relay's drops (+- 1)",
+         wc.check_rr_drops(pcap, ports, drops))
+    # Toward A's audio RTP port, the wrong-key packets and the unprotected RTP of an unknown
+    # SSRC reach libsrtp2 and fail there; the other injections fail the header checks first.
+    to_audio = [e["kind"] for e in call.relay.of("inject") if e["port"] == "audio_rtp"]
+    wrong = to_audio.count("wrong_key_srtp")
+    unknown = to_audio.count("unknown_ssrc_rtp")
+    taps = ac.read_tap_log(str(call.out / "A" / "tap"))
+    failed = sum(t.auth_failures_rtp for t in taps.values())
+    report.check("A's tap log: the wrong-key packets fail authentication",
+                 wrong > 0 and failed == wrong + unknown,
+                 "%d failures logged for %d wrong-key and %d unknown-SSRC packets" %
+                 (failed, wrong, unknown))
+
+
 def check_call(args, call, report):
     check_processes(call, report)
     clear, call.counts = decrypt(call)
@@ -834,11 +917,12 @@ def check_call(args, call, report):
     check_wire(call, ports, pcap, report)
     if call.video:
         check_camera(call, report)
-        check_windows(call, report)
+        check_windows(call, report, hosts=("A", "B"))
         check_video_flow(call, ports, pcap, report)
     exact = call.row["codec"] not in ("G729", "OPUS")
     if call.relay_settings:
         check_audio_recovers(call, ports, pcap, report)
+        check_impairments(call, ports, pcap, report)
     else:
         check_audio(call, ports, pcap, report, exact_payloads=exact)
     import log_scan

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "MediaAudio.h"
+#include "MediaCloseWait.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -414,16 +415,29 @@ void CMediaSession::DisableAudioSrtp(uint32_t uiSwitch)
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio:%p", static_cast<void *>(pAudio));
         return;
     }
+    const uint32_t uiOff = TakeAudioSrtpOff(uiSwitch);
+    if ((uiOff & kCloseSrtpSendOff) != 0) {
+        (void)pAudio->SetRtpSend(m_pAudioHandle);
+    }
+    if ((uiOff & kCloseSrtpRecvOff) != 0) {
+        (void)pAudio->SetRtpRecv(m_pAudioHandle);
+    }
+}
+
+uint32_t CMediaSession::TakeAudioSrtpOff(uint32_t uiSwitch)
+{
+    uint32_t uiOff = 0;
     if ((uiSwitch == 0x30000u || uiSwitch == 0x30003u) && m_pAudioParams->m_bSrtpSendEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp send disable !");
-        (void)pAudio->SetRtpSend(m_pAudioHandle);
+        uiOff |= kCloseSrtpSendOff;
         m_pAudioParams->m_bSrtpSendEnabled = 0;
     }
     if ((uiSwitch == 0x3u || uiSwitch == 0x30003u) && m_pAudioParams->m_bSrtpRecvEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp recv disable !");
-        (void)pAudio->SetRtpRecv(m_pAudioHandle);
+        uiOff |= kCloseSrtpRecvOff;
         m_pAudioParams->m_bSrtpRecvEnabled = 0;
     }
+    return uiOff;
 }
 
 uint32_t CMediaSession::ClearVideoSrtpParams(uint32_t bSilde)

@@ -2,6 +2,7 @@
 // service's main video control object.
 #include <string>
 
+#include "MediaCloseWait.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -162,17 +163,19 @@ int CMediaSession::CloseVideoStream()
         return -1;
     }
     CMediaVideoParams &rParams = *m_pVideoParams;
+    // The close switches SRTP off once the stream is closed (MediaCloseWait.h).
+    uint32_t uiSrtpOff = 0;
     if (rParams.m_bSrtpSendEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Video strp send disable !");
-        (void)pVideo->SetRtpSend(m_pVideoHandle);
+        uiSrtpOff |= kCloseSrtpSendOff;
         rParams.m_bSrtpSendEnabled = 0;
     }
     if (rParams.m_bSrtpRecvEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Video strp recv disable !");
-        (void)pVideo->SetRtpRecv(m_pVideoHandle);
+        uiSrtpOff |= kCloseSrtpRecvOff;
         rParams.m_bSrtpRecvEnabled = 0;
     }
-    int iRet = pVideo->CloseStream(&m_pVideoHandle);
+    int iRet = pVideo->CloseStream(&m_pVideoHandle, uiSrtpOff);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Close video failed");
     } else {

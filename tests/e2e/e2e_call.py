@@ -56,12 +56,10 @@ G722 = {"codec": "G722", "pt": 9, "ptime": 20, "rate": 16, "bandwidth": 64}
 ROWS = {
     "G722": G722,
     "G729": {"codec": "G729", "pt": 18, "ptime": 20, "rate": 8, "bandwidth": 8, "vad": 0},
-    "AMR": {"codec": "AMR", "pt": 96, "ptime": 20, "rate": 8, "bandwidth": 12, "mode": 7,
-            "octet_align": 1},
-    "AMR-WB": {"codec": "AMR-WB", "pt": 97, "ptime": 20, "rate": 16, "bandwidth": 24,
-               "mode": 8, "octet_align": 1},
-    "OPUS": {"codec": "OPUS", "pt": 111, "ptime": 20, "rate": 48, "bandwidth": 32,
-             "bitrate": 32000},
+    # Bandwidth 0: the codec's own default, the only road to 12.2 and 23.85 kbit/s.
+    "AMR": {"codec": "AMR", "pt": 96, "ptime": 20, "rate": 8, "bandwidth": 0},
+    "AMR-WB": {"codec": "AMR-WB", "pt": 97, "ptime": 20, "rate": 16, "bandwidth": 0},
+    "OPUS": {"codec": "OPUS", "pt": 111, "ptime": 20, "rate": 48, "bandwidth": 30},
     "ILBC": None,  # libilbc is not packaged: no oracle
 }
 class Failure(Exception):
@@ -687,38 +685,39 @@ class AudioSide:
 
     def __init__(self, call, ports, pcap, sender):
         import audio_check as ac
+        import wire_checks as wc
         self.call, self.sender = call, sender
         self.receiver = "B" if sender == "A" else "A"
         codec = call.row["codec"]
         self.codec, self.rate = codec, ac.CODEC_RATES[codec]
         work = call.out / sender / "offline"
         work.mkdir(exist_ok=True)
-        self.codec_ref = str(call.build / "bin" / "codec_ref")
-        # The clip at the codec's rate: a narrowband channel's own converted microphone.
-        clip = str(call.out / sender / "clip.wav")
-        if self.rate != 16000:
-            clip = ac.tap_wav(str(call.out / sender / "tap"), 0, "encoder_in")
-        self.clip = clip
-        self.own_snr, _, self.offline, bits = ac.codec_own_snr(self.codec_ref, codec, clip,
-                                                               workdir=str(work))
-        self.records = ac.read_records(bits)
-        import wire_checks as wc
+        codec_ref = str(call.build / "bin" / "codec_ref")
         packets = wc.media_packets(pcap, ports, sender, "audio")
         self.sent = [media_bytes(p.payload) for p in packets]
-        last_seq = int(packets[-1].ts["rtp.seq"][0]) if packets else -1
+        # The clip as the encoder got it from sample 0 (the stand-in converts the microphone
+        # to the codec's rate itself), in the payload form on the wire (AMR's octet-aligned
+        # frames are a byte longer).
+        self.clip = ac.tap_wav(str(call.out / sender / "tap"), 0, "encoder_in")
+        aligned = self.sent and len(self.sent[0]) in (33, 62) and codec in ("AMR", "AMR-WB")
+        options = ["--octet-align", "1"] if aligned else []
+        self.own_snr, _, self.offline, bits = ac.codec_own_snr(codec_ref, codec, self.clip,
+                                                               options, str(work))
+        self.records = ac.read_records(bits)
+        # What the peer's decoder was given: the payloads on the wire, decoded offline.
+        wired = work / "wire.bin"
+        wired.write_bytes(b"".join(len(d).to_bytes(2, "little") + d for d in self.sent))
+        _, self.wire_decoded = ac.read_wav(ac.run_codec_ref(
+            codec_ref, "decode", codec, str(wired), str(work / "wire.wav"),
+            options[:2] if aligned else []))
+        self.last_seq = int(packets[-1].ts["rtp.seq"][0]) if packets else None
         tap = str(call.out / self.receiver / "tap")
         taps = ac.read_tap_log(tap)
         self.channel = min(taps) if taps else 0
-        # Frames the receiver concealed after the sender's last packet (the sender closed
-        # first) are the call's end, not a loss: they and the underrun after them stay out.
-        self.tap, tail_ms = ac.TapChannel(self.channel), 0
-        for ev in taps[self.channel].events if taps else []:
-            if ev.get("event") == "conceal" and (ev.get("seq", 0) - last_seq) % 65536 < 32768:
-                tail_ms += 10 * int(ev.get("frames", 0))
-            elif not (tail_ms and ev.get("event") == "playout_underrun"):
-                self.tap.add(ev)
-        decoded_path = ac.tap_wav(tap, self.channel, "decoder_out")
-        _, decoded = ac.read_wav(decoded_path)
+        self.tap = taps.get(self.channel, ac.TapChannel(self.channel))
+        # The packets concealed after the sender's last one (it closed first) end the call.
+        tail_ms = call.row["ptime"] * self.tap.tail(self.last_seq)
+        _, decoded = ac.read_wav(ac.tap_wav(tap, self.channel, "decoder_out"))
         played = decoded.size - tail_ms * self.rate // 1000
         self.played = played // (self.rate // 50)
         # What the receiver played: its speaker at 16 kHz, else the decoder's tap at the codec's
@@ -727,12 +726,13 @@ class AudioSide:
         self.recording = decoded[:played]
         if self.rate == 16000:
             self.recording = ac.read_wav(str(call.out / self.receiver / "speaker.wav"))[1][:played]
-        _, self.clip_pcm = ac.read_wav(clip)
+        _, self.clip_pcm = ac.read_wav(self.clip)
 
 
-def check_audio(call, ports, pcap, report, exact_payloads=True, sides=("A", "B")):
+def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True,
+                sides=("A", "B")):
     """Each side's payloads against codec_ref's encoding of its clip, and what the other side
-    heard against the offline decoding and the clip (audio_check's rule)."""
+    heard against the offline decoding of those payloads and the clip (audio_check's rule)."""
     import audio_check as ac
     for sender in sides:
         s = AudioSide(call, ports, pcap, sender)
@@ -745,8 +745,8 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, sides=("A", "B")
             report.check(name, n > 0 and same == n, detail)
         else:
             report.note("%s: %s (not required of this codec)" % (name, detail))
-        ok, lines = ac.judge_received(s.recording, s.offline, s.clip_pcm, s.tap, s.played,
-                                      s.own_snr, exact=exact_payloads)
+        ok, lines = ac.judge_received(s.recording, s.wire_decoded, s.clip_pcm, s.tap, s.played,
+                                      s.own_snr, exact=exact_decoding, last_seq=s.last_seq)
         report.check("what %s heard of %s" % (s.receiver, sender), ok, "; ".join(lines))
         call.snr[s.receiver] = ac.aligned_snr_db(s.clip_pcm, s.recording)[0]
 
@@ -757,6 +757,7 @@ def check_audio_recovers(call, ports, pcap, report):
     decoding, and against the clip within 0.5 dB of the offline codec's own."""
     import audio_check as ac
     s = AudioSide(call, ports, pcap, "B")
+    s.offline = s.wire_decoded
     offset = ac.align(s.offline, s.recording)
     end = s.recording.size - offset - s.rate // 10
     window = dict(start=end - s.rate, end=end)
@@ -919,12 +920,15 @@ def check_call(args, call, report):
         check_camera(call, report)
         check_windows(call, report, hosts=("A", "B"))
         check_video_flow(call, ports, pcap, report)
-    exact = call.row["codec"] not in ("G729", "OPUS")
+    # The known departures: the layer's G.729 is the standard's, bcg729 is not (payloads and
+    # decoding differ); the layer's AMR-WB encoder departs from vo-amrwbenc's (payloads).
+    codec = call.row["codec"]
     if call.relay_settings:
         check_audio_recovers(call, ports, pcap, report)
         check_impairments(call, ports, pcap, report)
     else:
-        check_audio(call, ports, pcap, report, exact_payloads=exact)
+        check_audio(call, ports, pcap, report, exact_payloads=codec not in ("G729", "AMR-WB"),
+                    exact_decoding=codec != "G729")
     import log_scan
     wire(report, "no call address, no key byte in any log or tap file",
          log_scan.check_logs([call.out / n / sub for n in call.hosts for sub in ("log", "tap")],

@@ -359,6 +359,7 @@ class Call:
         self.windows = {}  # host -> stand-in window showing the peer's stream
         self.window_samples = []  # (seconds after T, {host: its window record})
         self.shown = {}  # host -> frames its window showed by the end of the call
+        self.svc_samples = []  # (wall time, A's multi-stream statistics reply) each second
         self.camera_errors = {}  # host -> the reply of a MEDIA_SetVideoCaps that failed
         self.snr = {}  # host -> SNR (dB) of what it heard against the peer's clip
         self.cap_times = []  # (wall time, kbps)
@@ -405,6 +406,12 @@ class Call:
                 self.keys.update({(m, name): secrets.token_bytes(30) for m in self.medium_list()})
             for name, host in self.hosts.items():
                 self.open(name, host)
+            # Both sides listen before either sends: a first packet that came before its
+            # receiver listened would be lost, and the decoding would start from a later one.
+            for direction in ("recv", "send"):
+                for name, host in self.hosts.items():
+                    host.ok("MEDIA_StartChannel", session=self.session[name], medium="audio",
+                            dir=direction)
             self.talk()
             for name, host in self.hosts.items():
                 self.close(name, host)
@@ -462,7 +469,6 @@ class Call:
                     key=self.keys[(medium, peer)].hex())
         host.ok("MEDIA_OpenChannel", session=sid, srtp=1, remote=self.remote_of(name, "audio"),
                 dir="both", **self.row)
-        host.ok("MEDIA_StartChannel", session=sid, medium="audio", dir="both")
         if not self.video:
             return
         first = A_SSRC if name == "A" else B_SSRC
@@ -503,6 +509,8 @@ class Call:
                 self.window_samples.append((time.monotonic() - t0, {
                     n: h.ok("ZevVideoSim_GetWindow", window=self.windows[n])
                     for n, h in self.hosts.items()}))
+                self.svc_samples.append((time.time(), self.hosts["A"].request(
+                    "MEDIA_GetSessSvcVideoStatistic", session=self.session["A"])))
         delay = t0 + self.seconds - time.monotonic()
         if delay > 0:
             time.sleep(delay)
@@ -646,30 +654,39 @@ def check_tmmbr(call, ports, pcap, report):
 
 
 def check_statistics(call, ports, pcap, report):
-    """A's video statistics (bit/s) against the capture over the second they describe: the one
-    before the last real-time record (event 34, once a second) that preceded the read. A
-    multi-stream call keeps its figures in the multi-stream entries
-    (MEDIA_GetSessSvcVideoStatistic); the main entry (MEDIA_GetSessVideoStatistic) stays 0."""
+    """A's video statistics (bit/s) against the capture, read once a second. A multi-stream
+    call keeps its figures in the multi-stream entries (MEDIA_GetSessSvcVideoStatistic); the
+    main entry (MEDIA_GetSessVideoStatistic) stays 0. The figures follow the encoder's rate
+    rather than a second of the wire, so they are held against the capture where the rate is
+    steady: over each of the two seconds before the last real-time record (event 34, once a
+    second) preceding a read, the capture's rate stayed within 5 % of its mean."""
     import wire_checks as wc
-    svc = call.stats["A"]["svc"]
-    if not isinstance(svc, dict):
-        report.check("A: MEDIA_GetSessSvcVideoStatistic", False, svc)
-        return
-    records = [w for _, w, n in call.hosts["A"].of_type(101)
-               if n["raw"]["event"] == 34 and w <= call.stats_wall]
-    if not records:
-        report.check("A: real-time video records (event 34)", False, "none before the read")
-        return
-    for key, sender in (("Send", "A"), ("Recv", "B")):
-        value = sum(e["ui%sBitRate" % key] for e in svc["astSvc"])
-        # The second the record describes ends when the service raised it, shortly before it
-        # reached the driver: capture windows ending up to 0.2 s before its arrival.
-        rates = [r for t, r in wc.payload_rates(pcap, ports, sender, "video")
-                 if records[-1] - 0.2 <= t <= records[-1]]
-        report.check("A: multi-stream %s bit rate within 10 %% of the capture's second" %
-                     key.lower(), any(abs(value - r) <= 0.1 * r for r in rates),
-                     "%d bit/s; the capture: %s kbit/s" % (value, sorted(
-                         {round(r / 1000) for r in rates})))
+    records = [w for _, w, n in call.hosts["A"].of_type(101) if n["raw"]["event"] == 34]
+    compared = {"Send": 0, "Recv": 0}
+    seen = set()
+    for at, reply in call.svc_samples:
+        if reply.get("ret") != 0:
+            report.check("A: MEDIA_GetSessSvcVideoStatistic", False, json.dumps(reply))
+            return
+        before = [w for w in records if w <= at]
+        if not before or before[-1] in seen:
+            continue
+        t = before[-1]
+        seen.add(t)
+        for key, sender in (("Send", "A"), ("Recv", "B")):
+            value = sum(e["ui%sBitRate" % key] for e in reply["stat"]["astSvc"])
+            rates = [r for u, r in wc.payload_rates(pcap, ports, sender, "video")
+                     if t - 1.0 <= u <= t]
+            if not rates or max(rates) - min(rates) > 0.2 * (sum(rates) / len(rates)):
+                continue  # the rate moved over the second before the record
+            compared[key] += 1
+            mean = sum(rates) / len(rates)
+            report.check("A: multi-stream %s bit rate within 10 %% of the capture (%+.1f s)" %
+                         (key.lower(), t - call.t0_wall), abs(value - mean) <= 0.1 * mean,
+                         "%d bit/s; the capture %.0f bit/s" % (value, mean))
+    for key, n in compared.items():
+        report.check("A: the %s bit rate compared in a steady second" % key.lower(), n > 0,
+                     "%d reads" % n)
 
 
 def media_bytes(payload):

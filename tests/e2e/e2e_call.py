@@ -56,10 +56,13 @@ G722 = {"codec": "G722", "pt": 9, "ptime": 20, "rate": 16, "bandwidth": 64}
 ROWS = {
     "G722": G722,
     "G729": {"codec": "G729", "pt": 18, "ptime": 20, "rate": 8, "bandwidth": 8, "vad": 0},
-    # Bandwidth 0: the codec's own default, the only road to 12.2 and 23.85 kbit/s.
-    "AMR": {"codec": "AMR", "pt": 96, "ptime": 20, "rate": 8, "bandwidth": 0},
-    "AMR-WB": {"codec": "AMR-WB", "pt": 97, "ptime": 20, "rate": 16, "bandwidth": 0},
-    "OPUS": {"codec": "OPUS", "pt": 111, "ptime": 20, "rate": 48, "bandwidth": 30},
+    # Bandwidth 0: the codec's own default, the only road to 12.2 and 23.85 kbit/s. Octet
+    # alignment 0: the C++ host's record has no field for it, so both hosts leave it 0 (the
+    # Python host's default 1 made B parse A's bandwidth-efficient frames as octet-aligned).
+    "AMR": {"codec": "AMR", "pt": 96, "ptime": 20, "rate": 8, "bandwidth": 0, "octet_align": 0},
+    "AMR-WB": {"codec": "AMR-WB", "pt": 97, "ptime": 20, "rate": 16, "bandwidth": 0,
+               "octet_align": 0},
+    "OPUS": {"codec": "OPUS", "pt": 111, "ptime": 20, "rate": 16, "bandwidth": 30},
     "ILBC": None,  # libilbc is not packaged: no oracle
 }
 class Failure(Exception):
@@ -721,12 +724,7 @@ class AudioSide:
         self.own_snr, _, self.offline, bits = ac.codec_own_snr(codec_ref, codec, self.clip,
                                                                options, str(work))
         self.records = ac.read_records(bits)
-        # What the peer's decoder was given: the payloads on the wire, decoded offline.
-        wired = work / "wire.bin"
-        wired.write_bytes(b"".join(len(d).to_bytes(2, "little") + d for d in self.sent))
-        _, self.wire_decoded = ac.read_wav(ac.run_codec_ref(
-            codec_ref, "decode", codec, str(wired), str(work / "wire.wav"),
-            options[:2] if aligned else []))
+        self.wire_options = options
         self.last_seq = int(packets[-1].ts["rtp.seq"][0]) if packets else None
         tap = str(call.out / self.receiver / "tap")
         taps = ac.read_tap_log(tap)
@@ -744,6 +742,22 @@ class AudioSide:
         if self.rate == 16000:
             self.recording = ac.read_wav(str(call.out / self.receiver / "speaker.wav"))[1][:played]
         _, self.clip_pcm = ac.read_wav(self.clip)
+        # What the peer's decoder was given: the payloads on the wire, decoded offline from the
+        # first one it played. Its start is asynchronous: packets the sender sent before the
+        # receiver listened are lost to it, and its decoder starts fresh on a later one.
+        self.first = 0
+        self.wire_decoded = self.decode_from(codec_ref, work, 0)
+        offset = ac.align(self.wire_decoded, self.recording)
+        if offset < 0:
+            self.first = -offset // (self.rate * call.row["ptime"] // 1000)
+            self.wire_decoded = self.decode_from(codec_ref, work, self.first)
+
+    def decode_from(self, codec_ref, work, first):
+        import audio_check as ac
+        wired = work / "wire.bin"
+        wired.write_bytes(b"".join(len(d).to_bytes(2, "little") + d for d in self.sent[first:]))
+        return ac.read_wav(ac.run_codec_ref(codec_ref, "decode", self.codec, str(wired),
+                                            str(work / "wire.wav"), self.wire_options))[1]
 
 
 def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True,
@@ -764,6 +778,8 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=T
             report.note("%s: %s (not required of this codec)" % (name, detail))
         ok, lines = ac.judge_received(s.recording, s.wire_decoded, s.clip_pcm, s.tap, s.played,
                                       s.own_snr, exact=exact_decoding, last_seq=s.last_seq)
+        if s.first:
+            lines.append("%s played from %s's packet %d on" % (s.receiver, sender, s.first))
         report.check("what %s heard of %s" % (s.receiver, sender), ok, "; ".join(lines))
         call.snr[s.receiver] = ac.aligned_snr_db(s.clip_pcm, s.recording)[0]
 

@@ -121,6 +121,8 @@ class Host:
     def __init__(self, name, argv, env, folder, ip):
         self.name, self.folder, self.ip = name, folder, ip
         self.notes = []  # (monotonic time, wall time, notification line)
+        self.noted = threading.Condition()
+        self.ended = False
         self.replies = queue.Queue()
         self.strays = []  # stdout lines that are not JSON objects
         self.next_id = 1
@@ -139,10 +141,28 @@ class Host:
                 self.strays.append(raw)
                 continue
             if "ntf" in obj:
-                self.notes.append((stamp[0], stamp[1], obj))
+                with self.noted:
+                    self.notes.append((stamp[0], stamp[1], obj))
+                    self.noted.notify_all()
             else:
                 self.replies.put(obj)
         self.replies.put(None)  # end of output
+        with self.noted:
+            self.ended = True
+            self.noted.notify_all()
+
+    def wait_note(self, what, test, timeout=REPLY_TIMEOUT):
+        """The first notification that passes the test; Failure when none comes in time."""
+        deadline = time.monotonic() + timeout
+        with self.noted:
+            while True:
+                for _, _, n in self.notes:
+                    if test(n):
+                        return n
+                left = deadline - time.monotonic()
+                if left <= 0 or self.ended:
+                    raise Failure("%s: no %s within %.0f s" % (self.name, what, timeout))
+                self.noted.wait(left)
 
     def request(self, op, timeout=REPLY_TIMEOUT, **members):
         """The reply to one request; Failure when none comes in time."""
@@ -409,12 +429,7 @@ class Call:
                 self.keys.update({(m, name): secrets.token_bytes(30) for m in self.medium_list()})
             for name, host in self.hosts.items():
                 self.open(name, host)
-            # Both sides listen before either sends: a first packet that came before its
-            # receiver listened would be lost, and the decoding would start from a later one.
-            for direction in ("recv", "send"):
-                for name, host in self.hosts.items():
-                    host.ok("MEDIA_StartChannel", session=self.session[name], medium="audio",
-                            dir=direction)
+            self.start_audio()
             self.talk()
             for name, host in self.hosts.items():
                 self.close(name, host)
@@ -491,6 +506,18 @@ class Call:
         host.ok("MEDIA_UpdateStream", session=sid,
                 down=[{"ssrc": peer_first, "window": self.windows[name], "width": WIDTH,
                        "height": HEIGHT}])
+
+    def start_audio(self):
+        """Both sides listen before either sends. A start runs on the audio thread after the
+        call returned: B sends first, and A's first received packet (event 1, word 0 = 0) shows
+        A listening; B listened before it sent (its thread took the starts in order)."""
+        a, b = self.hosts["A"], self.hosts["B"]
+        for name, host in self.hosts.items():
+            host.ok("MEDIA_StartChannel", session=self.session[name], medium="audio", dir="recv")
+        b.ok("MEDIA_StartChannel", session=self.session["B"], medium="audio", dir="send")
+        a.wait_note("first received packet",
+                    lambda n: n.get("ntf") == 1 and n.get("from") == 1 and payload_word(n, 0) == 0)
+        a.ok("MEDIA_StartChannel", session=self.session["A"], medium="audio", dir="send")
 
     def talk(self):
         """T: both sides started. The caps, B's window each second, then the statistics."""

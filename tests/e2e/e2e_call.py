@@ -766,8 +766,8 @@ class AudioSide:
         self.clip = ac.tap_wav(str(call.out / sender / "tap"), 0, "encoder_in")
         aligned = self.sent and len(self.sent[0]) in (33, 62) and codec in ("AMR", "AMR-WB")
         options = ["--octet-align", "1"] if aligned else []
-        self.own_snr, _, self.offline, bits = ac.codec_own_snr(codec_ref, codec, self.clip,
-                                                               options, str(work))
+        _, own_offset, self.offline, bits = ac.codec_own_snr(codec_ref, codec, self.clip,
+                                                             options, str(work))
         self.records = ac.read_records(bits)
         self.wire_options = options
         self.last_seq = int(packets[-1].ts["rtp.seq"][0]) if packets else None
@@ -793,9 +793,14 @@ class AudioSide:
         self.first = 0
         self.wire_decoded = self.decode_from(codec_ref, work, 0)
         offset = ac.align(self.wire_decoded, self.recording)
+        spp = self.rate * call.row["ptime"] // 1000
         if offset < 0:
-            self.first = -offset // (self.rate * call.row["ptime"] // 1000)
+            self.first = -offset // spp
             self.wire_decoded = self.decode_from(codec_ref, work, self.first)
+        # The offline codec's own SNR over the stretch of the clip the receiver played.
+        self.own_snr = ac.aligned_snr_db(self.clip_pcm, self.offline, own_offset,
+                                         start=self.first * spp,
+                                         end=self.first * spp + self.recording.size)[0]
 
     def decode_from(self, codec_ref, work, first):
         import audio_check as ac

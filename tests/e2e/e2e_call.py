@@ -606,9 +606,10 @@ def check_processes(call, report):
         text = host.stderr_path.read_text(errors="replace")
         marks = [m for m in SANITIZER_MARKS if m in text]
         report.check("host %s: no sanitizer report" % name, not marks,
-                     "%s in %s" % (", ".join(marks), host.stderr_path))
+                     marks and "%s in %s" % (", ".join(marks), host.stderr_path))
         report.check("host %s: only JSON lines on standard output" % name, not host.strays,
-                     "%d other lines, first %r" % (len(host.strays), host.strays[:1]))
+                     host.strays and "%d other lines, the first %r" % (len(host.strays),
+                                                                       host.strays[0]))
 
 
 def check_camera(call, report):
@@ -940,7 +941,7 @@ def summary(call, ports, pcap, counts, report):
              "the relay (%s, %s); audio %s, video H.264 %dx%d, SRTP both ways." %
              (call.seconds, A_IP, call.ip_of("B"), RELAY_A_FACE, RELAY_B_FACE,
               call.row["codec"], WIDTH, HEIGHT), ""]
-    lines.append("RTP as the receiving side got it (call-clear.pcap):")
+    lines.append("RTP and RTCP each side sent (call-clear.pcap):")
     for sender in ("A", "B"):
         for medium in call.medium_list():
             packets = wc.media_packets(pcap, ports, sender, medium)

@@ -65,6 +65,8 @@ ROWS = {
     "OPUS": {"codec": "OPUS", "pt": 111, "ptime": 20, "rate": 16, "bandwidth": 30},
     "ILBC": None,  # libilbc is not packaged: no oracle
 }
+
+
 class Failure(Exception):
     """A step of the call that could not be carried out: the run fails."""
 
@@ -100,9 +102,9 @@ def build_info(build):
         if "=" in line and ":" in line.split("=", 1)[0]:
             key, value = line.split("=", 1)
             cache[key.split(":")[0]] = value
-    on = lambda k: cache.get(k, "OFF").upper() in ("ON", "1", "TRUE", "YES")
     runtime = None
-    if on("NUV_SANITIZE") or on("NUV_FUZZ"):
+    if any(cache.get(k, "OFF").upper() in ("ON", "1", "TRUE", "YES")
+           for k in ("NUV_SANITIZE", "NUV_FUZZ")):
         compiler = cache.get("CMAKE_CXX_COMPILER", "c++")
         name = "libclang_rt.asan-x86_64.so" if "clang" in compiler else "libasan.so"
         runtime = subprocess.run([compiler, "-print-file-name=" + name], capture_output=True,
@@ -371,10 +373,9 @@ class Call:
     relay: None (direct) or the relay's settings (impairments); caps: [(seconds after T, kbps)]
     set through B's bandwidth cap; video: whether the stream runs beside the audio channel."""
 
-    def __init__(self, build, out, row=G722, video=True, seconds=4.0, caps=(), relay=None,
-                 capture=True):
+    def __init__(self, build, out, row=G722, video=True, seconds=4.0, caps=(), relay=None):
         self.build, self.out, self.row, self.video = build, out, row, video
-        self.seconds, self.caps, self.relay_settings, self.capture = seconds, caps, relay, capture
+        self.seconds, self.caps, self.relay_settings = seconds, caps, relay
         self.libdir, self.runtime = build_info(build)
         self.hosts = {}
         self.keys = {}  # (medium, sender) -> 30 bytes of key and salt
@@ -469,7 +470,7 @@ class Call:
     def start_capture(self):
         if self.relay_settings is not None:
             self.relay = RelayProcess(self, self.out / "call.pcap")
-        elif self.capture:
+        else:
             self.dumpcap = Capture(self.out / "call.pcap", self.ports())
 
     def stop_capture(self):
@@ -811,12 +812,11 @@ class AudioSide:
                                             str(work / "wire.wav"), self.wire_options))[1]
 
 
-def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True,
-                sides=("A", "B")):
+def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True):
     """Each side's payloads against codec_ref's encoding of its clip, and what the other side
     heard against the offline decoding of those payloads and the clip (audio_check's rule)."""
     import audio_check as ac
-    for sender in sides:
+    for sender in ("A", "B"):
         s = AudioSide(call, ports, pcap, sender)
         n = len(s.sent)
         same = sum(1 for a, b in zip(s.sent, s.records) if a == b)
@@ -1052,7 +1052,9 @@ def main():
             if args.row and len(rows) == 1:
                 return SKIP
             continue
-        out = (args.out or build / "e2e" / (what + ("-" + row if row else ""))).resolve()
+        out = args.out if args.out and len(rows) == 1 else \
+            (args.out or build / "e2e") / (what + ("-" + row if row else ""))
+        out = out.resolve()
         shutil.rmtree(out, ignore_errors=True)
         out.mkdir(parents=True)
         report = Report()

@@ -762,6 +762,7 @@ class AudioSide:
         codec_ref = str(call.build / "bin" / "codec_ref")
         packets = wc.media_packets(pcap, ports, sender, "audio")
         self.sent = [media_bytes(p.payload) for p in packets]
+        self.seqs = [int(p.ts["rtp.seq"][0]) for p in packets]
         # The clip as the encoder got it from sample 0 (the stand-in converts the microphone
         # to the codec's rate itself), in the payload form on the wire (AMR's octet-aligned
         # frames are a byte longer).
@@ -805,11 +806,18 @@ class AudioSide:
                                          end=self.first * spp + self.recording.size)[0]
 
     def decode_from(self, codec_ref, work, first):
+        """codec_ref's decoding of the payloads from the first one played, those the receiver
+        concealed (they came too late) as lost records: concealed offline too."""
         import audio_check as ac
+        lost = set(self.tap.concealed_seqs)
+        played = [b"" if q in lost else d for q, d in zip(self.seqs[first:], self.sent[first:])]
         wired = work / "wire.bin"
-        wired.write_bytes(b"".join(len(d).to_bytes(2, "little") + d for d in self.sent[first:]))
+        wired.write_bytes(b"".join(len(d).to_bytes(2, "little") + d for d in played))
         return ac.read_wav(ac.run_codec_ref(codec_ref, "decode", self.codec, str(wired),
                                             str(work / "wire.wav"), self.wire_options))[1]
+
+
+STALL_PACKETS = 3  # what the audio stand-in conceals before it buffers again
 
 
 def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True):
@@ -827,8 +835,17 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=T
             report.check(name, n > 0 and same == n, detail)
         else:
             report.note("%s: %s (not required of this codec)" % (name, detail))
-        ok, lines = ac.judge_received(s.recording, s.wire_decoded, s.clip_pcm, s.tap, s.played,
-                                      s.own_snr, exact=exact_decoding, last_seq=s.last_seq)
+        # One stall of the engine on a loaded machine (three packets concealed, then the
+        # buffer fills again) is allowed beside the 1 %: a 2 s row has 100 packets, and a
+        # sender starved for 60 ms under six busy loops made its receiver conceal three.
+        lost = s.tap.lost_packets(s.last_seq)
+        played = max(s.played, 100 * min(lost, STALL_PACKETS))
+        # With packets concealed, the codec's own SNR is that of the offline decoding with the
+        # same packets concealed.
+        own = min(s.own_snr, ac.aligned_snr_db(s.clip_pcm, s.wire_decoded)[0]) if lost else \
+            s.own_snr
+        ok, lines = ac.judge_received(s.recording, s.wire_decoded, s.clip_pcm, s.tap, played,
+                                      own, exact=exact_decoding, last_seq=s.last_seq)
         if s.first:
             lines.append("%s played from %s's packet %d on" % (s.receiver, sender, s.first))
         report.check("what %s heard of %s" % (s.receiver, sender), ok, "; ".join(lines))

@@ -817,7 +817,54 @@ class AudioSide:
                                             str(work / "wire.wav"), self.wire_options))[1]
 
 
-STALL_PACKETS = 3  # what the audio stand-in conceals before it buffers again
+# One stall of the engine on a loaded machine is allowed beside the 1 % of concealed packets:
+# a sender starved for 60 ms (measured beside six busy loops, and beside other builds) makes
+# its receiver conceal three packets, then buffer again; a 2 s row has 100 packets.
+STALL_PACKETS = 3
+RECOVERY_S = 0.4  # how long a decoder's output differs after a concealment (G.722: 0.35 s)
+
+
+def judge_concealed(s, exact):
+    """(ok, lines) for what a receiver played when it concealed packets that came late: their
+    count at most 1 % or one stall; the rest, outside the concealed packets and the decoder's
+    recovery after them, against the offline decoding (at least 40 dB) and the clip (within
+    0.5 dB of the offline codec's own over the same samples). codec_ref's concealment is not
+    the layer's (spandsp's G.722 has none, libopus's came 37 dB from the layer's), so the
+    concealed stretch is judged by its count alone."""
+    import audio_check as ac
+    import numpy as np
+    lost = s.tap.lost_packets(s.last_seq)
+    allowed = max(ac.CONCEALED_FRACTION * s.played, STALL_PACKETS)
+    spp = s.rate * s.call.row["ptime"] // 1000
+    keep = np.ones(s.recording.size, bool)
+    where = {q: k for k, q in enumerate(s.seqs[s.first:])}
+    for q in s.tap.concealed_seqs:
+        if q in where:
+            keep[where[q] * spp:(where[q] + 1) * spp + int(RECOVERY_S * s.rate)] = False
+
+    def kept(ref):
+        """(reference indexes, recording indexes) of the kept samples, aligned."""
+        j = np.flatnonzero(keep)
+        i = j - ac.align(ref, s.recording)
+        inside = (i >= 0) & (i < ref.size)
+        return i[inside], j[inside]
+
+    i, j = kept(s.wire_decoded)
+    snr = ac.snr_db(s.wire_decoded[i], s.recording[j])
+    c, j = kept(s.clip_pcm)
+    clip_snr = ac.snr_db(s.clip_pcm[c], s.recording[j])
+    o = c + ac.align(s.clip_pcm, s.offline)
+    inside = (o >= 0) & (o < s.offline.size)
+    own = ac.snr_db(s.clip_pcm[c[inside]], s.offline[o[inside]])
+    ok = lost <= allowed and (not exact or snr >= ac.CONCEALED_SNR_DB) and \
+        clip_snr >= own - ac.CODEC_SNR_MARGIN_DB
+    return ok, ["%d of %d packets concealed (at most %.1f: 1 %% or one stall of %d)" %
+                (lost, s.played, allowed, STALL_PACKETS),
+                "outside them and %.1f s after each, over %d samples: %.2f dB against the "
+                "offline decoding (at least %.0f%s), %.2f dB against the clip, the offline "
+                "codec's own %.2f dB (at least %.2f)" %
+                (RECOVERY_S, j.size, snr, ac.CONCEALED_SNR_DB, "" if exact else ", not asked",
+                 clip_snr, own, own - ac.CODEC_SNR_MARGIN_DB)]
 
 
 def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True):
@@ -838,14 +885,12 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=T
         # One stall of the engine on a loaded machine (three packets concealed, then the
         # buffer fills again) is allowed beside the 1 %: a 2 s row has 100 packets, and a
         # sender starved for 60 ms under six busy loops made its receiver conceal three.
-        lost = s.tap.lost_packets(s.last_seq)
-        played = max(s.played, 100 * min(lost, STALL_PACKETS))
-        # With packets concealed, the codec's own SNR is that of the offline decoding with the
-        # same packets concealed.
-        own = min(s.own_snr, ac.aligned_snr_db(s.clip_pcm, s.wire_decoded)[0]) if lost else \
-            s.own_snr
-        ok, lines = ac.judge_received(s.recording, s.wire_decoded, s.clip_pcm, s.tap, played,
-                                      own, exact=exact_decoding, last_seq=s.last_seq)
+        if s.tap.lost_packets(s.last_seq):
+            ok, lines = judge_concealed(s, exact_decoding)
+        else:
+            ok, lines = ac.judge_received(s.recording, s.wire_decoded, s.clip_pcm, s.tap,
+                                          s.played, s.own_snr, exact=exact_decoding,
+                                          last_seq=s.last_seq)
         if s.first:
             lines.append("%s played from %s's packet %d on" % (s.receiver, sender, s.first))
         report.check("what %s heard of %s" % (s.receiver, sender), ok, "; ".join(lines))

@@ -619,10 +619,10 @@ def check_camera(call, report):
                      error or "")
 
 
-def check_windows(call, report, hosts=("B",)):
+def check_windows(call, report):
     """The windows show the peer's stream: frames rising each second, no CRC failure, the frame
     size and the decoding reported to the host."""
-    for name in hosts:
+    for name in ("A", "B"):
         frames = [w[name]["frames"] for _, w in call.window_samples]
         report.check("%s's window frames rise each second" % name, len(frames) >= 2 and
                      frames[0] > 0 and all(b > a for a, b in zip(frames, frames[1:])),
@@ -903,13 +903,12 @@ def check_audio_recovers(call, ports, pcap, report):
     decoding, and against the clip within 0.5 dB of the offline codec's own."""
     import audio_check as ac
     s = AudioSide(call, ports, pcap, "B")
-    s.offline = s.wire_decoded
-    offset = ac.align(s.offline, s.recording)
+    offset = ac.align(s.wire_decoded, s.recording)
     end = s.recording.size - offset - s.rate // 10
     window = dict(start=end - s.rate, end=end)
-    snr, _, n = ac.aligned_snr_db(s.offline, s.recording, offset, **window)
+    snr, _, n = ac.aligned_snr_db(s.wire_decoded, s.recording, offset, **window)
     clip_snr = ac.aligned_snr_db(s.clip_pcm, s.recording, None, **window)[0]
-    own = ac.aligned_snr_db(s.clip_pcm, s.offline, None, **window)[0]
+    own = ac.aligned_snr_db(s.clip_pcm, s.wire_decoded, None, **window)[0]
     report.check("what A heard of B in the last second is a clean call's",
                  n > 0 and snr >= ac.CONCEALED_SNR_DB and
                  clip_snr >= own - ac.CODEC_SNR_MARGIN_DB,
@@ -1064,7 +1063,7 @@ def check_call(args, call, report):
     check_wire(call, ports, pcap, report)
     if call.video:
         check_camera(call, report)
-        check_windows(call, report, hosts=("A", "B"))
+        check_windows(call, report)
         check_video_flow(call, ports, pcap, report)
     # The known departures: the layer's G.729 is the standard's, bcg729 is not (payloads and
     # decoding differ); the layer's AMR-WB encoder departs from vo-amrwbenc's (payloads).

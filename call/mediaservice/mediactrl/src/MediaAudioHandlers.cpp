@@ -60,13 +60,7 @@ void CAudio::audCloseChn(uint32_t ulSwitch, uint32_t ulTicket, void *pvBlock)
 {
     MEDIASERVICE_TRACE("audCloseChn");
     CallService(MMA_FN(MMAClose), "MMAClose", HandleOf(pvBlock),
-                static_cast<unsigned long>(ulSwitch & ~(kCloseSrtpSendOff | kCloseSrtpRecvOff)));
-    if ((ulSwitch & kCloseSrtpSendOff) != 0) {
-        audDisableSRTPSend(0, 0, pvBlock);
-    }
-    if ((ulSwitch & kCloseSrtpRecvOff) != 0) {
-        audDisableSRTPRecv(0, 0, pvBlock);
-    }
+                static_cast<unsigned long>(ulSwitch));
     // Only this thread writes the flag.
     g_uiAudioCloseFlag.store(g_uiAudioCloseFlag.load() == 1 ? 0 : 1);
     CloseWaits().Done(ulTicket);

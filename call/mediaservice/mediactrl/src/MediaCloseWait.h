@@ -14,12 +14,6 @@
 
 #include "MediaPost.h"
 
-/* Sides whose SRTP a close switches off once the service has closed them, ORed into the word
- * the close posts: switched off before, the engine sent its last packets in clear and took the
- * peer's protected ones as clear RTP until the close ran. */
-constexpr uint32_t kCloseSrtpSendOff = 0x10000000u;
-constexpr uint32_t kCloseSrtpRecvOff = 0x20000000u;
-
 class CMediaCloseWait {
 public:
     /* A new ticket, never 0, pending until Done or Forget. */

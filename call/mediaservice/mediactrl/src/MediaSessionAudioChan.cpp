@@ -5,7 +5,6 @@
 #include <string>
 
 #include "MediaAudio.h"
-#include "MediaCloseWait.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -244,13 +243,12 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
                          static_cast<void *>(m_pAudioParams));
         return -1;
     }
-    // The close switches SRTP off once the sides are closed (MediaCloseWait.h).
-    const uint32_t uiSrtpOff = TakeAudioSrtpOff(uiSwitch);
+    DisableAudioSrtp(uiSwitch);
     if (m_uiAudioPreviewState == 3) {
         MEDIASERVICE_LOG(E_LOG_INFO, "[preview]now close preview,change from done to none");
         m_uiAudioPreviewState = 0;
     }
-    int iRet = pAudio->Close(&m_pAudioHandle, uiSwitch | uiSrtpOff);
+    int iRet = pAudio->Close(&m_pAudioHandle, uiSwitch);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Close Audio failed");
     } else {

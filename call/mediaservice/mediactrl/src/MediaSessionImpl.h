@@ -161,9 +161,6 @@ public:
     bool setAudioSrtpParams();
     uint32_t SetVideoSrtpParams(uint32_t bSilde);
     void DisableAudioSrtp(uint32_t uiSwitch);
-    /* The sides of the switch word whose SRTP is on: logged, marked off, and returned as
-     * kCloseSrtpSendOff / kCloseSrtpRecvOff for the caller to switch off. */
-    uint32_t TakeAudioSrtpOff(uint32_t uiSwitch);
     uint32_t ClearVideoSrtpParams(uint32_t bSilde);
 
     /* The audio channel (MediaSessionAudioChan.cpp). Results: 0, -1 (no control object,

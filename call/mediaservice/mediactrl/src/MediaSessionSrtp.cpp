@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "MediaAudio.h"
-#include "MediaCloseWait.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -415,29 +414,16 @@ void CMediaSession::DisableAudioSrtp(uint32_t uiSwitch)
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio:%p", static_cast<void *>(pAudio));
         return;
     }
-    const uint32_t uiOff = TakeAudioSrtpOff(uiSwitch);
-    if ((uiOff & kCloseSrtpSendOff) != 0) {
-        (void)pAudio->SetRtpSend(m_pAudioHandle);
-    }
-    if ((uiOff & kCloseSrtpRecvOff) != 0) {
-        (void)pAudio->SetRtpRecv(m_pAudioHandle);
-    }
-}
-
-uint32_t CMediaSession::TakeAudioSrtpOff(uint32_t uiSwitch)
-{
-    uint32_t uiOff = 0;
     if ((uiSwitch == 0x30000u || uiSwitch == 0x30003u) && m_pAudioParams->m_bSrtpSendEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp send disable !");
-        uiOff |= kCloseSrtpSendOff;
+        (void)pAudio->SetRtpSend(m_pAudioHandle);
         m_pAudioParams->m_bSrtpSendEnabled = 0;
     }
     if ((uiSwitch == 0x3u || uiSwitch == 0x30003u) && m_pAudioParams->m_bSrtpRecvEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp recv disable !");
-        uiOff |= kCloseSrtpRecvOff;
+        (void)pAudio->SetRtpRecv(m_pAudioHandle);
         m_pAudioParams->m_bSrtpRecvEnabled = 0;
     }
-    return uiOff;
 }
 
 uint32_t CMediaSession::ClearVideoSrtpParams(uint32_t bSilde)

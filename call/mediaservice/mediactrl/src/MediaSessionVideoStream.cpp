@@ -2,7 +2,6 @@
 // service's main video control object.
 #include <string>
 
-#include "MediaCloseWait.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -163,16 +162,16 @@ int CMediaSession::CloseVideoStream()
         return -1;
     }
     CMediaVideoParams &rParams = *m_pVideoParams;
-    // The close switches SRTP off once the stream is closed (MediaCloseWait.h).
+    // The close switches SRTP off once the stream is closed (CVideo::CloseStream).
     uint32_t uiSrtpOff = 0;
     if (rParams.m_bSrtpSendEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Video strp send disable !");
-        uiSrtpOff |= kCloseSrtpSendOff;
+        uiSrtpOff |= CVideo::kCloseSrtpSendOff;
         rParams.m_bSrtpSendEnabled = 0;
     }
     if (rParams.m_bSrtpRecvEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Video strp recv disable !");
-        uiSrtpOff |= kCloseSrtpRecvOff;
+        uiSrtpOff |= CVideo::kCloseSrtpRecvOff;
         rParams.m_bSrtpRecvEnabled = 0;
     }
     int iRet = pVideo->CloseStream(&m_pVideoHandle, uiSrtpOff);

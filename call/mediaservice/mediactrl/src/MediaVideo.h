@@ -97,7 +97,11 @@ public:
      * Close runs no service function; on the auxiliary object, flags with 4 then start the
      * keep-alive thread. */
     virtual int Close(void **phHandle, uint32_t uiFlags);
-    /* uiSrtpOff: kCloseSrtpSendOff, kCloseSrtpRecvOff (MediaCloseWait.h). */
+    /* Sides whose SRTP the close switches off once the service has closed the stream, in its
+     * handler: switched off before, the stream sent its last frames and reports in clear
+     * until the close ran. */
+    static constexpr uint32_t kCloseSrtpSendOff = 0x1u;
+    static constexpr uint32_t kCloseSrtpRecvOff = 0x2u;
     virtual int CloseStream(void **phHandle, uint32_t uiSrtpOff = 0);
     /* Post handlers that do nothing; Stop with flags 4 on the auxiliary object starts the
      * keep-alive thread. */

@@ -12,9 +12,11 @@ import argparse
 import struct
 import sys
 
-# (name, kind): u32, i32, i8, u8, f32, ptr, or ("text", size) / ("bytes", size); a field of kind
-# "aptr" takes no bytes: it aligns the next field as a pointer (where a nested record holding
-# a pointer starts).
+# (name, kind): u32, i32, u16, i8, u8, f32, ptr, ("text", size), ("bytes", size), an array
+# ("array", kind, count) or a nested record ("rec", RECORD), both read and written as bytes; a
+# field of kind "aptr" takes no bytes: it aligns the next field as a pointer (where a nested
+# record holding a pointer starts).
+# tests/e2e/media_ctypes.py builds ctypes records from this table.
 RECORDS = {
     "tagMEDIA_LOG_SET": [
         ("uiSwitch", "u32"), ("cMode", "i8"), ("pfnLogFunc", "ptr"),
@@ -55,12 +57,33 @@ RECORDS = {
         ("uiSessionId", "u32"), ("stDeviceInfo", "aptr"), ("uiReserved", "u32"),
         ("ucCaptureNum", "u8"), ("pstCapture", "ptr"), ("stResolution", ("bytes", 194)),
     ],
+    "tagMEDIA_S_VIDEO_RENDER": [
+        ("pRender", "ptr"), ("usTop", "u16"), ("usLeft", "u16"), ("usWidth", "u16"),
+        ("usHeight", "u16"), ("ucDisplayType", "u8"), ("ucMirrorType", "u8"),
+        ("ucRotateType", "u8"), ("acStartImage", ("text", 256)), ("ucOrientation", "u8"),
+        ("uiParamMask", "u32"),
+    ],
+    "tagMEDIA_S_VIDEO_DEVICE": [
+        ("uiParamMask", "u32"), ("iCaptureIdx", "i32"), ("strInfileName", ("text", 256)),
+        ("ucCaptureRotation", "u8"), ("uiCaptureFunc", "u32"), ("ucOrientType", "u8"),
+        ("ucPortrait", "u8"), ("ucLandscape", "u8"), ("ucSeascape", "u8"),
+        ("stLocalRender", ("rec", "tagMEDIA_S_VIDEO_RENDER")), ("aucReserved1", ("bytes", 60)),
+        ("uiUniDeviceID", "u32"), ("aucReserved2", ("bytes", 516)),
+    ],
+    "tagMEDIA_S_VIDEO_TRANS": [
+        ("usStartPort", "u16"), ("usEndPort", "u16"), ("uiParamMask", "u32"),
+    ],
+    "_VideoCaps": [
+        ("uiSessionId", "u32"), ("stVideoDevice", ("rec", "tagMEDIA_S_VIDEO_DEVICE")),
+        ("stVideoTrans", ("rec", "tagMEDIA_S_VIDEO_TRANS")), ("uiParamMask", "u32"),
+    ],
     "_SessAudioStatistic": [
         ("uiReserved0", "u32"), ("auiLink4to7[0]", "u32"), ("auiLink4to7[1]", "u32"),
         ("auiLink4to7[2]", "u32"), ("auiLink4to7[3]", "u32"), ("uiZero", "u32"),
-        ("fMos", "f32"), ("auiReserved1", ("bytes", 12)), ("uiPacketsLost", "u32"),
-        ("auiReserved2", ("bytes", 16)), ("auiLink0to3[0]", "u32"), ("auiLink0to3[1]", "u32"),
-        ("auiLink0to3[2]", "u32"), ("auiLink0to3[3]", "u32"), ("auiReserved3", ("bytes", 20)),
+        ("fMos", "f32"), ("auiReserved1", ("array", "u32", 3)), ("uiPacketsLost", "u32"),
+        ("auiReserved2", ("array", "u32", 4)), ("auiLink0to3[0]", "u32"),
+        ("auiLink0to3[1]", "u32"), ("auiLink0to3[2]", "u32"), ("auiLink0to3[3]", "u32"),
+        ("auiReserved3", ("array", "u32", 5)),
         ("uiPacketsLost2", "u32"), ("uiBytesSent", "u32"), ("uiBytesRecv", "u32"),
         ("uiStat136", "u32"), ("uiLink8", "u32"), ("uiRecvRate", "u32"), ("uiZero2", "u32"),
         ("acSendCodecName", ("text", 31)), ("acRecvCodecName", ("text", 31)),
@@ -68,32 +91,43 @@ RECORDS = {
     ],
 }
 
-SCALARS = {"u32": "I", "i32": "i", "i8": "b", "u8": "B", "f32": "f"}
+SCALARS = {"u32": "I", "i32": "i", "u16": "H", "i8": "b", "u8": "B", "f32": "f"}
 
 
 def fmt(kind, ptr):
     if kind == "ptr":
         return "I" if ptr == 4 else "Q"
+    if isinstance(kind, tuple) and kind[0] == "array":
+        return "%ds" % (struct.calcsize("<" + fmt(kind[1], ptr)) * kind[2])
+    if isinstance(kind, tuple) and kind[0] == "rec":
+        return "%ds" % layout(kind[1], ptr)[1]
     if isinstance(kind, tuple):
         return "%ds" % kind[1]
     return SCALARS[kind]
 
 
+def alignment(kind, ptr):
+    if kind == "aptr":
+        return ptr
+    if isinstance(kind, tuple) and kind[0] == "rec":
+        return max(alignment(k, ptr) for _, k in RECORDS[kind[1]])
+    if isinstance(kind, tuple):
+        return alignment(kind[1], ptr) if kind[0] == "array" else 1
+    return struct.calcsize("<" + fmt(kind, ptr))
+
+
 def layout(name, ptr):
     """[(field, kind, offset, format)], size."""
-    out, offset, align_max = [], 0, 1
+    out, offset = [], 0
     for field, kind in RECORDS[name]:
+        align = alignment(kind, ptr)
+        offset = (offset + align - 1) // align * align
         if kind == "aptr":
-            offset = (offset + ptr - 1) // ptr * ptr
-            align_max = max(align_max, ptr)
             continue
         f = fmt(kind, ptr)
-        size = struct.calcsize("<" + f)
-        align = 1 if isinstance(kind, tuple) else size
-        offset = (offset + align - 1) // align * align
         out.append((field, kind, offset, f))
-        offset += size
-        align_max = max(align_max, align)
+        offset += struct.calcsize("<" + f)
+    align_max = alignment(("rec", name), ptr)
     return out, (offset + align_max - 1) // align_max * align_max
 
 

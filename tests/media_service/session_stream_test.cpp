@@ -213,6 +213,15 @@ TEST_F(SessionStreamTest, SrtpKeysReachBothSidesAndGoWithTheClose)
     ASSERT_EQ(s->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
     EXPECT_EQ(svcprobe::CallsOf("MMVDisableSrtpSend").size(), 1u);
     EXPECT_EQ(svcprobe::CallsOf("MMVDisableSrtpRecv").size(), 1u);
+    // SRTP goes off after the stream's close: nothing leaves or is taken in clear meanwhile.
+    std::vector<std::string> order;
+    for (const std::string &n : svcprobe::Names()) {
+        if (n == "MMVCloseStream" || n.rfind("MMVDisableSrtp", 0) == 0) {
+            order.push_back(n);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"MMVCloseStream", "MMVDisableSrtpSend",
+                                               "MMVDisableSrtpRecv"}));
 }
 
 // A 3-row watch request reaches the strategy as 20-byte rows; its answer comes back to the

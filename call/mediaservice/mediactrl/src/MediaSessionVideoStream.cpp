@@ -162,17 +162,19 @@ int CMediaSession::CloseVideoStream()
         return -1;
     }
     CMediaVideoParams &rParams = *m_pVideoParams;
+    // The close switches SRTP off once the stream is closed (CVideo::CloseStream).
+    uint32_t uiSrtpOff = 0;
     if (rParams.m_bSrtpSendEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Video strp send disable !");
-        (void)pVideo->SetRtpSend(m_pVideoHandle);
+        uiSrtpOff |= CVideo::kCloseSrtpSendOff;
         rParams.m_bSrtpSendEnabled = 0;
     }
     if (rParams.m_bSrtpRecvEnabled == 1) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Video strp recv disable !");
-        (void)pVideo->SetRtpRecv(m_pVideoHandle);
+        uiSrtpOff |= CVideo::kCloseSrtpRecvOff;
         rParams.m_bSrtpRecvEnabled = 0;
     }
-    int iRet = pVideo->CloseStream(&m_pVideoHandle);
+    int iRet = pVideo->CloseStream(&m_pVideoHandle, uiSrtpOff);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Close video failed");
     } else {

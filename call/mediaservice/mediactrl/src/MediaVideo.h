@@ -97,7 +97,12 @@ public:
      * Close runs no service function; on the auxiliary object, flags with 4 then start the
      * keep-alive thread. */
     virtual int Close(void **phHandle, uint32_t uiFlags);
-    virtual int CloseStream(void **phHandle);
+    /* Sides whose SRTP the close switches off once the service has closed the stream, in its
+     * handler: switched off before, the stream sent its last frames and reports in clear
+     * until the close ran. */
+    static constexpr uint32_t kCloseSrtpSendOff = 0x1u;
+    static constexpr uint32_t kCloseSrtpRecvOff = 0x2u;
+    virtual int CloseStream(void **phHandle, uint32_t uiSrtpOff = 0);
     /* Post handlers that do nothing; Stop with flags 4 on the auxiliary object starts the
      * keep-alive thread. */
     virtual int Start(void *hHandle, uint32_t uiValue);
@@ -250,7 +255,7 @@ public:
      * block: the handle word, then a record, as the posting operation built it). */
     static void vidOpenStream(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
     /* Parameter 3 is the waiting close's ticket. */
-    static void vidCloseStream(uint32_t ulUnused, uint32_t ulTicket, void *pvBlock);
+    static void vidCloseStream(uint32_t ulSrtpOff, uint32_t ulTicket, void *pvBlock);
     static void vidCloseChn(uint32_t ulFlags, uint32_t ulTicket, void *pvBlock);
     static void vidStartChan(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
     static void vidStopChan(uint32_t ulFlags, uint32_t ulUnused, void *pvBlock);

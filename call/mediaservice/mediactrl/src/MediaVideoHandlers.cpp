@@ -45,12 +45,18 @@ void CVideo::vidOpenStream(uint32_t, uint32_t, void *pvBlock)
     CallService(MMV_FN(MMVOpenStream), HandleOf(pvBlock), &stParams);
 }
 
-void CVideo::vidCloseStream(uint32_t, uint32_t ulTicket, void *pvBlock)
+void CVideo::vidCloseStream(uint32_t ulSrtpOff, uint32_t ulTicket, void *pvBlock)
 {
     MEDIASERVICE_TRACE("vidCloseStream");
     uint32_t ulResult = MediaServiceCall(MMV_FN(MMVCloseStream), 0, HandleOf(pvBlock));
     if (ulResult != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "MMVCloseWithSwitch Error, mmvRet: %u", ulResult);
+    }
+    if ((ulSrtpOff & kCloseSrtpSendOff) != 0) {
+        vidDisableSRTPSend(0, 0, pvBlock);
+    }
+    if ((ulSrtpOff & kCloseSrtpRecvOff) != 0) {
+        vidDisableSRTPRecv(0, 0, pvBlock);
     }
     CloseDone(ulTicket, CloseWaits());
 }

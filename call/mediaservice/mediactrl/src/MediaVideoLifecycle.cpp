@@ -175,10 +175,10 @@ int CVideo::PostCloseAndWait(void **phHandle, MEDIA_PFN_POSTED pfnHandler, uint3
                                     "err>video Asyn msg send fail!");
 }
 
-int CVideo::CloseStream(void **phHandle)
+int CVideo::CloseStream(void **phHandle, uint32_t uiSrtpOff)
 {
     MEDIASERVICE_TRACE("CloseStream");
-    return PostCloseAndWait(phHandle, &CVideo::vidCloseStream, 0);
+    return PostCloseAndWait(phHandle, &CVideo::vidCloseStream, uiSrtpOff);
 }
 
 int CVideo::Close(void **phHandle, uint32_t uiFlags)

@@ -1,0 +1,285 @@
+"""Audio checks of the end-to-end calls (numpy): WAV files, alignment, bit-exactness, SNR, the
+offline codec's own SNR (codec_ref), the audio stand-in's tap log and the rule that judges what
+a side heard.
+
+Functions return values, or a (passed, explanation lines) pair for the checks; they never exit
+and never print: the driver prints what they explain.
+
+Conventions: signals are 1-D numpy int16 arrays at one rate. align(ref, rec) gives the offset
+of rec against ref: rec[i] is ref[i - offset], so a positive offset is a recording that lags
+(the reference's sample 0 is its sample `offset`). SNRs are whole-signal SNRs: 10 log10 of the
+reference's energy over the energy of the difference, over the aligned span.
+"""
+
+import glob
+import json
+import os
+import re
+import subprocess
+import tempfile
+import wave
+
+import numpy as np
+
+# What judge_received() allows where the stand-in concealed frames, and how far the call's
+# SNR against the clip may lie below the offline codec's own.
+CONCEALED_SNR_DB = 40.0
+CONCEALED_FRACTION = 0.01
+CODEC_SNR_MARGIN_DB = 0.5
+
+# The rates codec_ref takes per codec (the host protocol's names).
+CODEC_RATES = {"G722": 16000, "G729": 8000, "AMR": 8000, "AMR-WB": 16000, "OPUS": 16000}
+
+
+def read_wav(path):
+    """(rate, samples) of a mono 16-bit PCM WAV."""
+    with wave.open(path, "rb") as w:
+        if w.getnchannels() != 1 or w.getsampwidth() != 2:
+            raise ValueError("%s: not mono 16-bit PCM" % path)
+        rate = w.getframerate()
+        data = w.readframes(w.getnframes())
+    return rate, np.frombuffer(data, dtype="<i2").astype(np.int16)
+
+
+def write_wav(path, rate, samples):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(np.asarray(samples, dtype="<i2").tobytes())
+
+
+def align(ref, rec, max_lag=None):
+    """The offset of rec against ref (see the module's note) at the peak of their
+    cross-correlation, computed by FFT; max_lag bounds the offsets searched."""
+    ref = np.asarray(ref, dtype=np.float64)
+    rec = np.asarray(rec, dtype=np.float64)
+    if ref.size == 0 or rec.size == 0:
+        raise ValueError("cannot align an empty signal")
+    n = 1 << int(ref.size + rec.size - 1).bit_length()
+    # corr[k] = sum_i rec[i] * ref[i - k]; negative k wrap to the end.
+    corr = np.fft.irfft(np.fft.rfft(rec, n) * np.conj(np.fft.rfft(ref, n)), n)
+    lags = np.arange(n)
+    lags[lags > n // 2] -= n
+    valid = (lags > -ref.size) & (lags < rec.size)
+    if max_lag is not None:
+        valid &= np.abs(lags) <= max_lag
+    k = np.flatnonzero(valid)[np.argmax(corr[valid])]
+    return int(lags[k])
+
+
+def aligned(ref, rec, offset, start=0, end=None):
+    """The overlapping spans (ref part, rec part) under the offset, optionally cut to the
+    reference's samples [start, end)."""
+    lo = max(0, -offset, start)
+    hi = min(ref.size, rec.size - offset)
+    if end is not None:
+        hi = min(hi, end)
+    if hi <= lo:
+        return ref[:0], rec[:0]
+    return ref[lo:hi], rec[lo + offset:hi + offset]
+
+
+def bit_exact(ref, rec, offset, end=None):
+    """(passed, explanation): the recording equals the reference sample for sample over the
+    aligned span (up to the reference's sample `end`)."""
+    a, b = aligned(ref, rec, offset, end=end)
+    if a.size == 0:
+        return False, ["no overlap at offset %d" % offset]
+    diff = np.flatnonzero(a != b)
+    span = "%d samples at offset %d" % (a.size, offset)
+    if diff.size == 0:
+        return True, ["bit-exact over %s" % span]
+    first = int(diff[0])
+    return False, ["%d of %s differ; first at reference sample %d (%d against %d)"
+                   % (diff.size, span, first + max(0, -offset), int(a[first]), int(b[first]))]
+
+
+def snr_db(ref, test):
+    """Whole-signal SNR in dB of test against ref (equal lengths); inf when they are equal."""
+    ref = np.asarray(ref, dtype=np.float64)
+    noise = np.sum((np.asarray(test, dtype=np.float64) - ref) ** 2)
+    if noise == 0:
+        return float("inf")
+    return float(10 * np.log10(np.sum(ref ** 2) / noise)) if np.any(ref) else float("-inf")
+
+
+def aligned_snr_db(ref, rec, offset=None, start=0, end=None):
+    """(snr, offset, samples compared): the SNR of the recording against the reference over
+    their aligned span (optionally the reference's samples [start, end)); the offset is found
+    by align() unless given."""
+    if offset is None:
+        offset = align(ref, rec)
+    a, b = aligned(ref, rec, offset, start, end)
+    if a.size == 0:
+        return float("-inf"), offset, 0
+    return snr_db(a, b), offset, int(a.size)
+
+
+def run_codec_ref(codec_ref, op, codec, src, dst, options=()):
+    """Runs codec_ref (op "encode" or "decode"); raises RuntimeError with its message."""
+    done = subprocess.run([codec_ref, op, codec, src, dst] + list(options),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if done.returncode != 0:
+        raise RuntimeError("codec_ref %s %s failed (%d): %s"
+                           % (op, codec, done.returncode, done.stderr.decode(errors="replace")))
+    return dst
+
+
+def read_records(path):
+    """The payloads of a codec_ref record file (u16 little-endian length, then the payload)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    out, at = [], 0
+    while at < len(data):
+        if len(data) - at < 2:
+            raise ValueError("%s: record length cut off" % path)
+        n = data[at] | data[at + 1] << 8
+        if len(data) - at - 2 < n:
+            raise ValueError("%s: record runs past the end" % path)
+        out.append(data[at + 2:at + 2 + n])
+        at += 2 + n
+    return out
+
+
+def codec_own_snr(codec_ref, codec, clip, options=(), workdir=None):
+    """(snr, offset, decoded, records): the offline codec's SNR, the clip against codec_ref's
+    decoding of codec_ref's encoding of it, aligned (the codec's delay), with the decoded
+    samples and the path of the encoding (<codec>.bin in workdir; None without a workdir).
+    The clip must be at the codec's rate; options go to both runs of codec_ref."""
+    with tempfile.TemporaryDirectory(prefix="codec_ref") as tmp:
+        where = workdir or tmp
+        bits = run_codec_ref(codec_ref, "encode", codec, clip,
+                             os.path.join(where, codec + ".bin"), options)
+        out = run_codec_ref(codec_ref, "decode", codec, bits, os.path.join(where, codec + ".wav"),
+                            options)
+        _, decoded = read_wav(out)
+    _, ref = read_wav(clip)
+    snr, offset, _ = aligned_snr_db(ref, decoded)
+    return snr, offset, decoded, bits if workdir else None
+
+
+class TapChannel:
+    """What one channel's tap log says: counts per event name, concealed packets (with the
+    sequence numbers they stood for) and frames, SRTP and SRTCP authentication failures, and
+    the events in order.
+
+    Packets concealed after the stream's end are no losses: they stand for packets the peer
+    never sent, and lie beyond the audio it sent. tail() counts them: the concealments for
+    sequence numbers after the peer's last packet when the caller knows it (from the capture),
+    else the last run of concealments ended by the buffer running dry ("playout_underrun")
+    with no "playout_begins" after it."""
+
+    def __init__(self, channel):
+        self.channel = channel
+        self.counts = {}
+        self.concealed_frames = 0
+        self.concealed_seqs = []
+        self.auth_failures_rtp = 0
+        self.auth_failures_rtcp = 0
+        self.events = []
+        self._run = 0  # concealments since the last playout event other than a concealment
+        self._dry_run = 0  # the last run that ended with the buffer running dry
+
+    def add(self, ev):
+        name = ev.get("event", "")
+        self.events.append(ev)
+        self.counts[name] = self.counts.get(name, 0) + 1
+        if name == "conceal":
+            self.concealed_seqs.append(int(ev.get("seq", -1)))
+            self.concealed_frames += int(ev.get("frames", 0))
+            self._run += 1
+        elif name == "playout_underrun":
+            self._dry_run, self._run = self._run, 0
+        elif name == "playout_begins":
+            self._dry_run = self._run = 0
+        elif name == "srtp_auth_failure":
+            if ev.get("rtcp", 0):
+                self.auth_failures_rtcp += 1
+            else:
+                self.auth_failures_rtp += 1
+
+    @property
+    def concealed_packets(self):
+        return len(self.concealed_seqs)
+
+    def tail(self, last_seq=None):
+        """Concealed packets after the stream's end (see the class's note)."""
+        if last_seq is None:
+            return self._dry_run
+        return sum(1 for s in self.concealed_seqs if 0 < (s - last_seq) & 0xFFFF < 0x8000)
+
+    def lost_packets(self, last_seq=None):
+        """Concealed packets other than the tail."""
+        return self.concealed_packets - self.tail(last_seq)
+
+
+def read_tap_log(tap_dir):
+    """{channel: TapChannel} from the stand-in's ch<N>_events.jsonl files of tap_dir (JSON
+    lines with "ms", "channel", "event" and the event's own fields)."""
+    out = {}
+    for path in sorted(glob.glob(os.path.join(tap_dir, "ch*_events.jsonl"))):
+        channel = int(re.match(r"ch(\d+)_", os.path.basename(path)).group(1))
+        tap = out.setdefault(channel, TapChannel(channel))
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                if line.strip():
+                    tap.add(json.loads(line))
+    return out
+
+
+def tap_wav(tap_dir, channel, kind):
+    """Path of a channel's tap WAV, kind "encoder_in" or "decoder_out" (rate in the name), or
+    None."""
+    found = sorted(glob.glob(os.path.join(tap_dir, "ch%d_%s_*.wav" % (channel, kind))))
+    return found[0] if found else None
+
+
+def played_packets(tap_dir, channel, packet_ms=20):
+    """Packets' worth of audio the channel decoded or concealed (its decoder_out tap)."""
+    path = tap_wav(tap_dir, channel, "decoder_out")
+    if path is None:
+        return 0
+    rate, pcm = read_wav(path)
+    return pcm.size // (rate * packet_ms // 1000)
+
+
+def judge_received(recording, offline, clip, tap, played, own_snr, exact=True, end=None,
+                   last_seq=None):
+    """(passed, explanation) for what a side heard, by the rule: the recording, aligned with
+    the offline decoding of the peer's clip, is bit-exact when the tap log shows no
+    concealment (the tail after the stream's end aside), else has an SNR of at least 40 dB
+    with at most 1 % of its packets concealed; and its SNR against the clip is at least the
+    offline codec's own less 0.5 dB.
+
+    recording: what was played (speaker WAV, or the decoder_out tap); offline: codec_ref's
+    decoding of the peer's payloads or of its encoding of the clip; clip: what the peer's
+    encoder was given; all at one rate. tap: the receiving channel's TapChannel; played: its
+    played_packets(); own_snr: codec_own_snr()'s SNR. exact=False leaves the comparison with
+    the offline decoding out (for a codec whose offline decoder is not the standard's, as
+    bcg729 is not G.729's) but keeps the concealment bound. end limits the comparisons to the
+    first `end` samples of offline and clip: what the peer sent, when offline is the decoding
+    of the whole clip and the peer stopped before its end. last_seq, the sequence number of
+    the peer's last packet, sets the stream's end for the tap log (TapChannel.tail)."""
+    lost = tap.lost_packets(last_seq)
+    fraction = lost / played if played else 1.0
+    concealment = ("%d of %d packets concealed (%.2f %%, at most %.0f %%; %d more after the "
+                   "stream's end)" % (lost, played, 100 * fraction, 100 * CONCEALED_FRACTION,
+                                      tap.tail(last_seq)))
+    if not exact:
+        ok = fraction <= CONCEALED_FRACTION
+        lines = [concealment + "; not compared with the offline decoding"]
+    elif lost == 0:
+        ok, lines = bit_exact(offline, recording, align(offline, recording), end)
+    else:
+        snr, _, n = aligned_snr_db(offline, recording, end=end)
+        ok = snr >= CONCEALED_SNR_DB and fraction <= CONCEALED_FRACTION
+        lines = [concealment + "; SNR against the offline decoding %.2f dB over %d samples "
+                 "(at least %.0f)" % (snr, n, CONCEALED_SNR_DB)]
+    snr, clip_offset, n = aligned_snr_db(clip, recording, end=end)
+    clip_ok = snr >= own_snr - CODEC_SNR_MARGIN_DB
+    lines.append("SNR against the clip %.2f dB over %d samples at offset %d; the offline codec's "
+                 "own %.2f dB (at least %.2f): %s"
+                 % (snr, n, clip_offset, own_snr, own_snr - CODEC_SNR_MARGIN_DB,
+                    "ok" if clip_ok else "too low"))
+    return ok and clip_ok, lines

@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -34,6 +36,44 @@ extern "C" void *OSAK_MemMallocD(uint32_t uiSize, uint32_t uiLine, const char *p
         return nullptr;
     }
     return real(uiSize, uiLine, pcFile);
+}
+
+namespace {
+
+// While set, the statistics thread ("VideoInspectThr" as the kernel keeps it) waits in its sleeps
+// until it is cleared again (at most 5 s), so a test can change a running stream before the
+// thread's first cycle. The flag is relaxed: it orders nothing between the threads, and
+// ThreadSanitizer sees only the service's own synchronisation.
+std::atomic<bool> g_holdInspectCycle{false};
+
+// Holds the statistics thread from its making until Release() or its end.
+class InspectCycleHold {
+public:
+    InspectCycleHold() { g_holdInspectCycle.store(true, std::memory_order_relaxed); }
+    ~InspectCycleHold() { Release(); }
+    InspectCycleHold(const InspectCycleHold &) = delete;
+    InspectCycleHold &operator=(const InspectCycleHold &) = delete;
+    void Release() { g_holdInspectCycle.store(false, std::memory_order_relaxed); }
+};
+
+}  // namespace
+
+extern "C" int OSAK_SleepMs(int iMilliseconds)
+{
+    using Fn = int (*)(int);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "OSAK_SleepMs"));
+    if (g_holdInspectCycle.load(std::memory_order_relaxed)) {
+        char name[16] = "";
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        if (strcmp(name, "VideoInspectThr") == 0) {
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (g_holdInspectCycle.load(std::memory_order_relaxed) &&
+                   std::chrono::steady_clock::now() < end) {
+                real(1);
+            }
+        }
+    }
+    return real(iMilliseconds);
 }
 
 namespace {
@@ -417,6 +457,64 @@ TEST_F(MmvStreamTest, CloseDeliversTheEngineErrorTexts)
         for (auto &slot : slots) {
             EXPECT_EQ(slot[0], '\0');
         }
+        EXPECT_EQ(MMVCloseChannel(h), 0u);
+    }
+}
+
+std::atomic<uint32_t> g_inspectCycles{0};
+
+// Counts the statistics cycles (event 34) and takes no lock, so that it adds no ordering between
+// the statistics thread and the test.
+int CountInspectCycles(void *, uint32_t uiEvent, void *, void *, uint32_t)
+{
+    if (uiEvent == MMV_SVC_RT_PARAM) {
+        g_inspectCycles.fetch_add(1, std::memory_order_relaxed);
+    }
+    return 0;
+}
+
+// The capture stopped or deleted while the stream's statistics thread runs, the thread held
+// before its first cycle: the cycle that gathers the dot-data afterwards sees the capture no
+// longer started, through the service's own locking (ThreadSanitizer reports the capture state
+// and handle otherwise), and asks the engine nothing about it.
+TEST_F(MmvStreamTest, StatisticsCycleAfterTheCaptureStopsOrGoesLeavesItAlone)
+{
+    struct Row {
+        const char *pcWhat;
+        bool (*pfnAct)(tagMMVINSTANCE *pstMmv);
+    };
+    const Row rows[] = {
+        {"the close's first steps: no longer wanted started, then stopped",
+         [](tagMMVINSTANCE *pstMmv) {
+             pstMmv->ulStartSwitch &= ~MMV_SWITCH_CAPTURE;
+             return StopCapture(pstMmv) == 1u;
+         }},
+        {"a preview open of the running channel finds no camera capability and deletes it",
+         [](tagMMVINSTANCE *pstMmv) {
+             ZevVideoSim_FailNext("ZEV_V_Engine_GetCapabilityCount", ZEV_V_ERR_STATE);
+             return OpenCapture(pstMmv) == 0u && pstMmv->hCapture == nullptr;
+         }},
+    };
+    MMVSetDotdataCollectDuration(5);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.pcWhat);
+        void *h = OpenChannel();
+        auto *mmv = static_cast<tagMMVINSTANCE *>(h);
+        tagMMVOPENPARAMS p = Params();
+        p.pfnCallBack = CountInspectCycles;
+        g_inspectCycles.store(0, std::memory_order_relaxed);
+        InspectCycleHold hold;
+        ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+        ASSERT_NE(mmv->ulChannelStarted & MMV_SWITCH_CAPTURE, 0u);
+        svtest::VideoLogCapture logs;
+        const bool acted = r.pfnAct(mmv);
+        hold.Release();
+        EXPECT_TRUE(nuvtest::Eventually(
+            [] { return g_inspectCycles.load(std::memory_order_relaxed) != 0; }));
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(mmv->ulChannelStarted & MMV_SWITCH_CAPTURE, 0u);
+        EXPECT_EQ(logs.Count("ZEV_V_Capture_GetChrStatistics"), 0u);
+        EXPECT_EQ(MMVCloseStream(h), 0u);
         EXPECT_EQ(MMVCloseChannel(h), 0u);
     }
 }

@@ -99,6 +99,17 @@ void UpdateCaptureDevices(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice)
     MMV_LOG_INFO("CameraName:%s CameraId:%s", pstMmv->acCameraName, pstMmv->acCameraId);
 }
 
+// Makes the engine capture. Its handle is published under g_hSvcHanderLock, under which the
+// command-queue worker reads it; null when the engine fails.
+int32_t EngineCaptureCreate(tagMMVINSTANCE *pstMmv, ZEV_V_CAMERA_INFO *pstCamera, uint32_t uiKind)
+{
+    ZEV_V_HANDLE hCapture = nullptr;
+    int32_t ret = ZEV_V_Capture_Create(&hCapture, pstCamera, uiKind);
+    MmvLockHeld held(g_hSvcHanderLock);
+    pstMmv->hCapture = ret == ZEV_V_OK ? hCapture : nullptr;
+    return ret;
+}
+
 // The camera capture: by the name the host gave (kind 201) or by index (kind 102). False when
 // the camera cannot be found or created; the caller falls back to the default source.
 bool CreateCamera(tagMMVINSTANCE *pstMmv)
@@ -121,11 +132,10 @@ bool CreateCamera(tagMMVINSTANCE *pstMmv)
     const uint32_t kind = named ? ZEV_V_CAMERA_NAMED : ZEV_V_CAMERA1_SURFACETEXTURE;
     MMV_LOG_INFO("ZEV_V_Capture_Create with type:%u name:%s id:%s", kind, camera.szCameraName,
                  camera.szCameraID);
-    int32_t ret = ZEV_V_Capture_Create(&pstMmv->hCapture, &camera, kind);
+    int32_t ret = EngineCaptureCreate(pstMmv, &camera, kind);
     if (ret != ZEV_V_OK) {
         MMV_ZEV_ERR("err>>ZEV_V_Capture_Create:ret(%d)", ret);
         MMV_LOG_ERR("err>ZEV_V_Capture_Create:ret(%d)", ret);
-        pstMmv->hCapture = nullptr;
         RaiseStartError(pstMmv);
         return false;
     }
@@ -145,10 +155,8 @@ bool CreateCapture(tagMMVINSTANCE *pstMmv)
     }
     if (pstMmv->enCaptureType != MMV_CAPTURE_CAMERA) {
         MMV_LOG_INFO("ZEV_V_Capture_Create with ZEV_V_CAMERA1_SURFACETEXTURE:");
-        int32_t ret =
-            ZEV_V_Capture_Create(&pstMmv->hCapture, nullptr, ZEV_V_CAMERA1_SURFACETEXTURE);
+        int32_t ret = EngineCaptureCreate(pstMmv, nullptr, ZEV_V_CAMERA1_SURFACETEXTURE);
         if (ret != ZEV_V_OK) {
-            pstMmv->hCapture = nullptr;
             RaiseStartError(pstMmv);
             MMV_ZEV_ERR("err>ZEV_V_Capture_Create:ret(%d)", ret);
             return false;
@@ -174,12 +182,10 @@ bool SizeCapture(tagMMVINSTANCE *pstMmv)
         MMV_LOG_INFO("capture size:%dx%d, framerate:%u", w, h, kCameraRate);
         if (!GetCaptureCapability(pstMmv, pstMmv->uiCaptureId, w, h, kCameraRate)) {
             MMV_LOG_ERR("err>OpenCapture, err to find video capability");
-            int32_t ret = ZEV_V_Capture_Delete(pstMmv->hCapture);
-            if (ret != ZEV_V_OK) {
-                MMV_ZEV_ERR("err>ZEV_V_Capture_Delete:ret(%d)", ret);
-            }
-            pstMmv->hCapture = nullptr;
-            MmvCurrCaptureClear(pstMmv);
+            // An open capture may be running and asked for statistics meanwhile: no longer
+            // started first, then deleted under the lock.
+            MmvCaptureMarkStarted(pstMmv, false);
+            EngineCaptureClose(pstMmv);
             // Nothing is open any more: a later open creates a capture again.
             MmvBitsClear(&pstMmv->ulChannelOpened, MMV_SWITCH_CAPTURE);
             return false;
@@ -345,7 +351,7 @@ uint32_t VideoOpenDevice(tagMMVINSTANCE *pstMmv, tagMMVDEVICE *pstDevice)
         pstMmv->hCapture = nullptr;
         TakeDevice(pstMmv, pstDevice, true);
         MmvFlagSet(&pstMmv->ulChannelOpened, 0);
-        pstMmv->ulChannelStarted = 0;
+        MmvFlagSet(&pstMmv->ulChannelStarted, 0);
         return 0;
     }
     if (SameSource(pstMmv, pstDevice)) {
@@ -435,7 +441,7 @@ uint32_t StartCapture(tagMMVINSTANCE *pstMmv)
         }
         MMV_LOG_INFO("pstMmv->hCaptureThread:0x%x", static_cast<unsigned>(pstMmv->hCaptureThread));
     }
-    pstMmv->ulChannelStarted |= MMV_SWITCH_CAPTURE;
+    MmvCaptureMarkStarted(pstMmv, true);
     return 1;
 }
 
@@ -450,6 +456,7 @@ uint32_t StopCapture(tagMMVINSTANCE *pstMmv)
                         kMmvStopLines) != MmvSwitchCase::kOnlyState) {
         return 1;
     }
+    MmvCaptureMarkStarted(pstMmv, false);
     if (pstMmv->hCapture != nullptr && pstMmv->enCaptureType != MMV_CAPTURE_EMPTY) {
         MMV_LOG_INFO("ZEV_V_Capture_Stop:");
         int32_t ret = ZEV_V_Capture_Stop(pstMmv->hCapture);
@@ -463,8 +470,17 @@ uint32_t StopCapture(tagMMVINSTANCE *pstMmv)
     if (pstMmv->hCapture != nullptr) {
         CaptureRefreshView(pstMmv, 0);
     }
-    pstMmv->ulChannelStarted &= ~MMV_SWITCH_CAPTURE;
     return 1;
+}
+
+void MmvCaptureMarkStarted(tagMMVINSTANCE *pstMmv, bool bStarted)
+{
+    MmvLockHeld held(g_hSvcHanderLock);
+    if (bStarted) {
+        MmvBitsSet(&pstMmv->ulChannelStarted, MMV_SWITCH_CAPTURE);
+    } else {
+        MmvBitsClear(&pstMmv->ulChannelStarted, MMV_SWITCH_CAPTURE);
+    }
 }
 
 uint32_t CloseCapture(tagMMVINSTANCE *pstMmv)

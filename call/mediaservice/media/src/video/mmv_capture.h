@@ -64,6 +64,11 @@ uint32_t OpenCapture(tagMMVINSTANCE *pstMmv);
 uint32_t StartCapture(tagMMVINSTANCE *pstMmv);
 uint32_t StopCapture(tagMMVINSTANCE *pstMmv);
 uint32_t CloseCapture(tagMMVINSTANCE *pstMmv);
+/* Sets or clears the capture bit of ulChannelStarted under g_hSvcHanderLock, which the statistics
+ * thread holds while it asks the capture for its statistics: the bit is set once the capture
+ * runs and cleared before StopCapture stops it or the capture is deleted, so that thread never
+ * meets a capture being stopped or a deleted handle. */
+void MmvCaptureMarkStarted(tagMMVINSTANCE *pstMmv, bool bStarted);
 /* Releases the engine capture whatever the state words say (they are left alone). Always 0. */
 uint32_t EngineCaptureClose(tagMMVINSTANCE *pstMmv);
 /* 0 done, 1 engine failure. */

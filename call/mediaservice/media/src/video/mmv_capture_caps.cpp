@@ -37,7 +37,7 @@ bool Restart(tagMMVINSTANCE *pstMmv)
     int32_t ret = ZEV_V_Capture_Start(pstMmv->hCapture);
     if (ret != ZEV_V_OK) {
         MMV_ZEV_ERR("err>ZEV_V_Capture_Start:%d", ret);
-        pstMmv->ulChannelStarted &= ~MMV_SWITCH_CAPTURE;
+        MmvCaptureMarkStarted(pstMmv, false);
         return false;
     }
     return true;

@@ -78,7 +78,7 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     // Render and capture are deleted: their state bits say so, or the next stream open of this
     // channel would take them as still open and never make them again.
     MmvBitsClear(&pstMmv->ulChannelOpened, MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
-    pstMmv->ulChannelStarted &= ~(MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
+    MmvBitsClear(&pstMmv->ulChannelStarted, MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     MmvFreeTmmbrTimer(pstMmv);
     // The command-queue worker starts and stops the same thread; an up-stream table it handles
     // after this point starts none.

@@ -220,7 +220,9 @@ void FillDotDown(const tagMMVDOWNSTREAM &down, tagMMVDOTDOWNSTREAM *pstE)
 void GatherDotData(const tagMMVINSTANCE *pstMmv, tagMMVDOTDATAREPORT *pstCycle)
 {
     memset(pstCycle, 0, sizeof(*pstCycle));
-    if (pstMmv->ulChannelStarted & MMV_SWITCH_CAPTURE) {
+    // The capture bit changes under g_hSvcHanderLock, held here: while it is set the capture is
+    // neither stopped nor deleted.
+    if (MmvFlagGet(&pstMmv->ulChannelStarted) & MMV_SWITCH_CAPTURE) {
         int32_t ret = ZEV_V_Capture_GetChrStatistics(
             pstMmv->hCapture, reinterpret_cast<ZEV_V_CAPTURE_CHR_STAT *>(pstCycle->auiCaptureChr));
         if (ret != ZEV_V_OK) {

@@ -221,9 +221,9 @@ static inline void MmvFlagSet(uint32_t *puiFlag, uint32_t uiValue)
     __atomic_store_n(puiFlag, uiValue, __ATOMIC_RELEASE);
 }
 
-/* The switch words (ulChannelOpened): the command-queue worker and the host's threads set and
- * clear their bits under different locks, so each change is one atomic step that keeps the
- * other bits. */
+/* The switch words ulChannelOpened and ulChannelStarted: the command-queue worker and the host's
+ * threads set and clear their bits under different locks, and the statistics thread reads the
+ * capture bit of ulChannelStarted, so each change is one atomic step that keeps the other bits. */
 static inline void MmvBitsSet(uint32_t *puiWord, uint32_t uiBits)
 {
     __atomic_fetch_or(puiWord, uiBits, __ATOMIC_ACQ_REL);

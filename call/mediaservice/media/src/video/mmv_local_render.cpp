@@ -130,7 +130,7 @@ void TearDownForReopen(tagMMVINSTANCE *pstMmv)
     if (ret != ZEV_V_OK) {
         MMV_ZEV_ERR("err>>ZEV_V_Render_RemoveStream: ret(%d)", ret);
     }
-    pstMmv->ulChannelStarted &= ~MMV_SWITCH_LOCAL_RENDER;
+    MmvBitsClear(&pstMmv->ulChannelStarted, MMV_SWITCH_LOCAL_RENDER);
     MMV_LOG_INFO("ZEV_V_Render_Delete:render=%x, reopen local render", Hex(pstMmv->hLclRender));
     ret = ZEV_V_Render_Delete(pstMmv->hLclRender);
     if (ret != ZEV_V_OK) {
@@ -260,7 +260,7 @@ uint32_t StartLocalRender(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("ZEV_V_Render_Start ok");
-    pstMmv->ulChannelStarted |= MMV_SWITCH_LOCAL_RENDER;
+    MmvBitsSet(&pstMmv->ulChannelStarted, MMV_SWITCH_LOCAL_RENDER);
     return 1;
 }
 
@@ -287,7 +287,7 @@ uint32_t StopLocalRender(tagMMVINSTANCE *pstMmv)
             MMV_ZEV_ERR("err>ZEV_V_Render_Stop:ret(%d)", ret);
         }
     }
-    pstMmv->ulChannelStarted &= ~MMV_SWITCH_LOCAL_RENDER;
+    MmvBitsClear(&pstMmv->ulChannelStarted, MMV_SWITCH_LOCAL_RENDER);
     return 1;
 }
 

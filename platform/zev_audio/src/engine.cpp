@@ -147,7 +147,6 @@ void Deliver(Engine &e, std::unique_lock<std::mutex> &lock)
     notes.swap(e.notifies);
     std::vector<RecordOut> records;
     records.swap(e.recordOut);
-    e.uiNotifications += static_cast<uint32_t>(notes.size());
     ++e.ulTicks;
     e.tickDone.notify_all();
     lock.unlock();
@@ -169,6 +168,8 @@ void Deliver(Engine &e, std::unique_lock<std::mutex> &lock)
         }
     }
     lock.lock();
+    // Counted once the callback has returned: a reader that sees the count sees the delivery.
+    e.uiNotifications += static_cast<uint32_t>(notes.size());
     // Give the buffers back so that later ticks reuse their capacity.
     if (e.outbox.empty()) {
         packets.clear();

@@ -800,6 +800,17 @@ class AudioSide:
         if offset < 0:
             self.first = -offset // spp
             self.wire_decoded = self.decode_from(codec_ref, work, self.first)
+        if self.first:
+            # The offline codec's decoder starts fresh on the same packet as the receiver's:
+            # decoded from the first packet, it would have had a head start of adaptation
+            # (AMR-WB: half a dB over a 2 s row when the receiver began five packets late).
+            records = work / "own_from_first.bin"
+            records.write_bytes(b"".join(len(d).to_bytes(2, "little") + d
+                                         for d in self.records[self.first:]))
+            self.offline = ac.read_wav(ac.run_codec_ref(
+                codec_ref, "decode", codec, str(records), str(work / "own_from_first.wav"),
+                options))[1]
+            own_offset -= self.first * spp
         # The offline codec's own SNR over the stretch of the clip the receiver played.
         self.own_snr = ac.aligned_snr_db(self.clip_pcm, self.offline, own_offset,
                                          start=self.first * spp,

@@ -392,7 +392,14 @@ TEST_F(ApiSessionsTest, MulticastEdgeCases)
 
     mediatest::LogCapture log;
     EXPECT_EQ(MEDIA_OpenMutiCastChannel(nullptr), 3);
-    EXPECT_EQ(log.Get().size(), 2u) << log.Dump();  // the entry trace only
+    // The entry trace only, among this thread's lines (the start's posts may still log on the
+    // service threads).
+    const std::string mine = "[T:" + std::to_string(msgtest::ThreadId()) + "]";
+    size_t own = 0;
+    for (const mediatest::LogLine &line : log.Get()) {
+        own += line.text.find(mine) != std::string::npos;
+    }
+    EXPECT_EQ(own, 2u) << log.Dump();
     EXPECT_EQ(MEDIA_SetMutiCastCodec(nullptr), 3);
     EXPECT_TRUE(log.Once("pstCodec is NULL", kErr));
 }

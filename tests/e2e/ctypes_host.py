@@ -115,6 +115,13 @@ class Host:
             if not self.monitor.is_alive() or time.monotonic() > deadline:
                 fail("the message bus monitor did not start (%s)" % self.monitor_result)
             time.sleep(0.005)
+        # The monitor starts the timer thread, which names itself once running: the host's
+        # thread list is settled only when the name shows (bounded; polled, as the name has no
+        # other signal).
+        while "NUV_TIMER_TASK" not in self.op_threads(None)["names"]:
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.005)
 
     def run_monitor(self):
         self.monitor_result = self.msg["OSAK_MSGP_Main"]()

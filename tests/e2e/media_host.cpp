@@ -372,6 +372,34 @@ void OnNotify(void *, _CallBackParams *params)
 
 // ---- The host ---------------------------------------------------------------------------
 
+// The names of the process's threads, by kernel id, so in the order the threads were made (a
+// thread that ends meanwhile is left out); empty when /proc cannot be read.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::pair<long, std::string>> threads;
+    DIR *dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return {};
+    }
+    while (const dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        if (comm && std::getline(comm, name)) {
+            threads.emplace_back(strtol(e->d_name, nullptr, 10), name);
+        }
+    }
+    closedir(dir);
+    std::sort(threads.begin(), threads.end());
+    std::vector<std::string> names;
+    for (const auto &t : threads) {
+        names.push_back(t.second);
+    }
+    return names;
+}
+
 class Host {
 public:
     using Handler = std::function<int(const json &, json &)>;
@@ -700,27 +728,13 @@ private:
 
     static int Threads(json &out)
     {
-        // By kernel id, so that the names come in the order the threads were made.
-        std::vector<std::pair<long, std::string>> threads;
-        DIR *dir = opendir("/proc/self/task");
-        if (dir == nullptr) {
+        const std::vector<std::string> list = ThreadNames();
+        if (list.empty()) {
             throw std::runtime_error("cannot read /proc/self/task");
         }
-        while (const dirent *e = readdir(dir)) {
-            if (e->d_name[0] == '.') {
-                continue;
-            }
-            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-            std::string name;
-            if (comm && std::getline(comm, name)) {  // a thread that ended meanwhile is left out
-                threads.emplace_back(strtol(e->d_name, nullptr, 10), name);
-            }
-        }
-        closedir(dir);
-        std::sort(threads.begin(), threads.end());
         json names = json::array();
-        for (const auto &t : threads) {
-            names.push_back(t.second);
+        for (const std::string &name : list) {
+            names.push_back(name);
         }
         out["count"] = names.size();
         out["names"] = names;
@@ -785,6 +799,16 @@ public:
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polled, bounded
+        }
+        // The monitor starts the timer thread, which names itself once running: the host's
+        // thread list is settled only when the name shows (polled: the name has no other
+        // signal; bounded by the same time).
+        const auto named = [] {
+            const std::vector<std::string> names = ThreadNames();
+            return std::find(names.begin(), names.end(), "NUV_TIMER_TASK") != names.end();
+        };
+        while (!named() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }

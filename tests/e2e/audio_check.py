@@ -116,6 +116,38 @@ def aligned_snr_db(ref, rec, offset=None, start=0, end=None):
     return snr_db(a, b), offset, int(a.size)
 
 
+def speaker_with_gaps(speaker, decoded, tick, max_gap=None):
+    """(gaps, explanation): whether the speaker played the decoder's output sample for sample,
+    save for silent gaps of whole ticks where the channel buffered again after running dry.
+    gaps lists (decoded sample, gap samples); None when the speaker departs otherwise. Both
+    signals start with the first played tick, so gaps start on tick boundaries."""
+    speaker = np.asarray(speaker)
+    decoded = np.asarray(decoded)
+    max_gap = max_gap if max_gap is not None else 100 * tick
+    gaps = []
+    d = s = 0  # where the decoder's output and the speaker are matched up to
+    while d < decoded.size and s < speaker.size:
+        n = min(decoded.size - d, speaker.size - s)
+        diff = np.flatnonzero(decoded[d:d + n] != speaker[s:s + n])
+        if diff.size == 0:
+            return gaps, "the decoder's output, " + (", ".join(
+                "with %d ms of silence at its sample %d" % (g * 10 // tick, at)
+                for at, g in gaps) if gaps else "no gaps")
+        start = (d + int(diff[0])) // tick * tick  # the gap starts on the decoder's tick
+        s += start - d
+        d = start
+        for g in range(tick, max_gap + tick, tick):
+            m = min(decoded.size - d, speaker.size - s - g, 10 * tick)
+            if m > 0 and not np.any(speaker[s:s + g]) and \
+                    np.array_equal(decoded[d:d + m], speaker[s + g:s + g + m]):
+                gaps.append((d, g))
+                s += g
+                break
+        else:
+            return None, "departs from the decoder's output at its sample %d" % d
+    return gaps, "the decoder's output, %d gaps" % len(gaps)
+
+
 def run_codec_ref(codec_ref, op, codec, src, dst, options=()):
     """Runs codec_ref (op "encode" or "decode"); raises RuntimeError with its message."""
     done = subprocess.run([codec_ref, op, codec, src, dst] + list(options),

@@ -159,6 +159,36 @@ def check_audio_check(tmp, clip16, decoded, own_snr, failures):
     ok, why = ac.judge_received(near, decoded, ref, ac.TapChannel(3), 100, own_snr, exact=False)
     check(failures, ok, "judge_received without exactness fails a close recording: %s" % why)
 
+    # The speaker against the decoder's output: silent gaps of whole ticks are found where the
+    # channel buffered again (also after a tick the decoder made silent itself); anything else
+    # that departs is not passed as a gap.
+    tick = 160
+    dec = ref[:40 * tick].copy()
+    dec[10 * tick:11 * tick] = 0
+    silence = np.zeros(3 * tick, np.int16)
+
+    def gapped(*cuts):
+        parts, at = [], 0
+        for cut, ticks in cuts:
+            parts += [dec[at:cut * tick], np.zeros(ticks * tick, np.int16)]
+            at = cut * tick
+        return np.concatenate(parts + [dec[at:], silence])
+
+    wrong = gapped((10, 2))
+    wrong[30 * tick + 7] += 1
+    loud = gapped((10, 2))
+    loud[10 * tick:12 * tick] = 5
+    for name, speaker, want in (("no gap", gapped(), []),
+                                ("two gaps", gapped((5, 4), (20, 1)),
+                                 [(5 * tick, 4 * tick), (20 * tick, tick)]),
+                                ("gap after a silent tick", gapped((11, 2)),
+                                 [(11 * tick, 2 * tick)]),
+                                ("a changed sample", wrong, None),
+                                ("a gap that is not silent", loud, None)):
+        got, why = ac.speaker_with_gaps(speaker, dec, tick)
+        check(failures, got == want, "speaker_with_gaps, %s: %s, want %s (%s)"
+              % (name, got, want, why))
+
 
 def main():
     if os.environ.get("NUV_EMULATED"):

@@ -783,12 +783,22 @@ class AudioSide:
         _, decoded = ac.read_wav(ac.tap_wav(tap, self.channel, "decoder_out"))
         played = decoded.size - tail_ms * self.rate // 1000
         self.played = played // (self.rate // 50)
-        # What the receiver played: its speaker at 16 kHz, else the decoder's tap at the codec's
-        # rate; the speaker starts with the first played tick and goes on in silence after the
+        # What the receiver played: the decoder's tap at the codec's rate. At 16 kHz its speaker
+        # too, which starts with the first played tick and goes on in silence after the
         # channel's close.
         self.recording = decoded[:played]
+        self.speaker = None
         if self.rate == 16000:
-            self.recording = ac.read_wav(str(call.out / self.receiver / "speaker.wav"))[1][:played]
+            # The speaker plays the decoder's output, with a silent gap wherever the channel ran
+            # dry mid-call and buffered again (a stall of the sender): the offline comparisons
+            # take the decoder's output, whose timeline has no such gap, and the speaker is
+            # held against it.
+            speaker = ac.read_wav(str(call.out / self.receiver / "speaker.wav"))[1]
+            rebuffers = max(0, self.tap.counts.get("playout_begins", 0) - 1)
+            gaps, note = ac.speaker_with_gaps(speaker, self.recording, self.rate // 100)
+            self.speaker = (gaps is not None and len(gaps) <= rebuffers,
+                            "%s's speaker: %s (mid-call re-buffers in the tap log: %d)" %
+                            (self.receiver, note, rebuffers))
         _, self.clip_pcm = ac.read_wav(self.clip)
         # What the peer's decoder was given: the payloads on the wire, decoded offline from the
         # first one it played. Its start is asynchronous: packets the sender sent before the
@@ -904,6 +914,9 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=T
                                           last_seq=s.last_seq)
         if s.first:
             lines.append("%s played from %s's packet %d on" % (s.receiver, sender, s.first))
+        if s.speaker is not None:
+            ok = ok and s.speaker[0]
+            lines.append(s.speaker[1])
         report.check("what %s heard of %s" % (s.receiver, sender), ok, "; ".join(lines))
         call.snr[s.receiver] = ac.aligned_snr_db(s.clip_pcm, s.recording)[0]
 

@@ -964,7 +964,13 @@ def decrypt(call):
     keyfile.unlink()  # the keys live no longer than the call's check
     if r.returncode != 0:
         raise Failure("srtp_pcap_decrypt failed (%d): %s" % (r.returncode, r.stderr.strip()))
-    return clear, json.loads(r.stdout)
+    counts = json.loads(r.stdout)
+    # The packets that failed, as the tool names them, go with their flow's check.
+    for line in r.stderr.splitlines():
+        m = re.match(r"srtp_pcap_decrypt: (\S+) (frame .*)", line)
+        if m and m.group(1) in counts:
+            counts[m.group(1)].setdefault("failures", []).append(m.group(2))
+    return clear, counts
 
 
 def check_srtp(call, counts, report, senders=None):
@@ -973,10 +979,13 @@ def check_srtp(call, counts, report, senders=None):
         ip = flow.split(":")[0]
         if senders is not None and ip not in senders:
             continue
-        bad = c.get("auth_fail", 0) + c.get("replay_fail", 0) + c.get("other_fail", 0)
+        kinds = [(kind, c.get(kind + "_fail", 0)) for kind in ("auth", "replay", "other")]
+        bad = sum(n for _, n in kinds)
         report.check("SRTP/SRTCP from %s authenticate" % flow, bad == 0 and c["packets"] > 0,
-                     "%d packets, %d RTP and %d RTCP unprotected, %d keep-alives, %d failed" %
-                     (c["packets"], c["rtp_ok"], c["rtcp_ok"], c.get("keepalive", 0), bad))
+                     "%d packets, %d RTP and %d RTCP unprotected, %d keep-alives, %d failed%s" %
+                     (c["packets"], c["rtp_ok"], c["rtcp_ok"], c.get("keepalive", 0), bad,
+                      " (%s)" % ", ".join("%s %d" % k for k in kinds if k[1]) if bad else "") +
+                     "".join("; " + f for f in c.get("failures", [])))
 
 
 # --- the scenarios

@@ -61,7 +61,10 @@ struct Flow {
     std::array<uint8_t, kMasterKeyLen> key{};
     srtp_t session = nullptr;
     Counts counts;
+    uint64_t reported = 0;  // failures written to stderr
 };
+
+constexpr uint64_t kReportedFailures = 10;  // per flow
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -378,7 +381,9 @@ int Decrypt(const char *key_path, const char *in_path, const char *out_path)
     uint8_t record[16];
     std::vector<uint8_t> frame, buf;
     uint64_t unlisted = 0;
+    uint64_t frame_no = 0;  // 1 for the first, as tshark counts
     while (in.Next(record, frame)) {
+        ++frame_no;
         Udp u;
         auto found = by_source.end();
         if (FindUdp(frame, in.IpOffset(frame), u)) {
@@ -404,6 +409,22 @@ int Decrypt(const char *key_path, const char *in_path, const char *out_path)
                          : srtp_unprotect(flow.session, buf.data(), &len);
                 if (status != srtp_err_status_ok) {
                     Count(flow.counts, status);
+                    // What failed, for whoever reads the report: frame number, kind, status and
+                    // the first bytes (headers only: the payload is still protected).
+                    if (++flow.reported <= kReportedFailures) {
+                        std::string head;
+                        for (size_t i = 0; i < std::min<size_t>(u.len, 12); ++i) {
+                            char hex[4];
+                            std::snprintf(hex, sizeof(hex), "%02x", payload[i]);
+                            head += hex;
+                        }
+                        std::fprintf(stderr,
+                                     "srtp_pcap_decrypt: %s frame %llu: %s of %u bytes, status %d, "
+                                     "starts %s\n",
+                                     flow.name.c_str(), static_cast<unsigned long long>(frame_no),
+                                     rtcp ? "SRTCP" : "SRTP", static_cast<unsigned>(u.len),
+                                     static_cast<int>(status), head.c_str());
+                    }
                     continue;
                 }
                 ++(rtcp ? flow.counts.rtcp_ok : flow.counts.rtp_ok);

@@ -369,6 +369,27 @@ TEST_F(SendPath, DirectCallsAsTheEngineMakesThem)
     EXPECT_TRUE(Arrived(RTC_MEDIA_VIDEO_RTP).empty());
 }
 
+// From a stream's close to its next open the engine's packets go nowhere and are counted: its
+// up streams' encoders run until the command-queue worker removes them, and the host switches
+// SRTP off right behind the close.
+TEST_F(SendPath, ClosedStreamSendsNothing)
+{
+    const Bytes rtp = Rtp(kUpSsrc[0], 1, 100);
+    const Bytes rtcp = Cat({Rr(kUpSsrc[2], 5), Sdes(kUpSsrc[2]), Pli(1, 5)});
+    const uint32_t closed0 = g_stSendDrops.uiClosed.load();
+    MmvFlagSet(&inst_->bStreamClosed, 1);
+    Send(Up(0), 0, rtp);
+    Send(Down(2), 1, rtcp);
+    EXPECT_TRUE(Arrived(RTC_MEDIA_VIDEO_RTP).empty());
+    EXPECT_TRUE(Arrived(RTC_MEDIA_VIDEO_RTCP).empty());
+    EXPECT_EQ(g_stSendDrops.uiClosed.load() - closed0, 2u);
+    MmvFlagSet(&inst_->bStreamClosed, 0);  // as the next open leaves it
+    Send(Up(0), 0, rtp);
+    Send(Down(2), 1, rtcp);
+    EXPECT_EQ(Arrived(RTC_MEDIA_VIDEO_RTP).size(), 1u);
+    EXPECT_EQ(Arrived(RTC_MEDIA_VIDEO_RTCP).size(), 1u);
+}
+
 // What tshark reads of the RTP packets and where the EC markers stand among them.
 TEST_F(SendPath, ThreeSsrcsStampedWithMarkersBeforePackets1And101And201)
 {

@@ -354,20 +354,31 @@ TEST_F(TmmbrSend, LateTimeOutDoesNothing)
 
 // Posted by the host, the request goes out from the command-queue worker and arms the wait; a
 // close right behind a second post frees the armed timer with the channel.
-class TmmbrSendStream : public ServiceTest {};
+class TmmbrSendStream : public ServiceTest {
+protected:
+    // A channel with a camera stream to the far end and one up stream, 0x101 at 640x360; SRTP
+    // sending, when given, switched on after the stream open as the session does it.
+    static void *Open(const svtest::FarEnd &far, tagMMVSRTPPARAMS *pstSrtp = nullptr)
+    {
+        void *h = nullptr;
+        EXPECT_EQ(MMVOpenChannel(&h), 0u);
+        tagMMVOPENPARAMS p = svtest::CameraStreamParams(far);
+        EXPECT_EQ(MMVOpenStream(h, &p), 0u);
+        if (pstSrtp != nullptr) {
+            EXPECT_EQ(MMVEnableSrtpInfo(h, pstSrtp, 1), 0u);
+        }
+        tagMMVSVCRESOLUTIONTABLE layers = svtest::UpTable({svtest::UpEntry(0, 0x101, 640, 360)}, 1);
+        EXPECT_EQ(MMVUpdateSvcUpStream(h, &layers), 0u);
+        return h;
+    }
+};
 
 TEST_F(TmmbrSendStream, PostedRequestGoesOutAndACloseRightBehindIsClean)
 {
     svtest::VideoLogCapture logs;
     svtest::FarEnd far;
-    void *h = nullptr;
-    ASSERT_EQ(MMVOpenChannel(&h), 0u);
-    tagMMVOPENPARAMS p = svtest::CameraStreamParams(far);
-    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    void *h = Open(far);
     svtest::FarReader rtcp(far.Rtcp());
-
-    tagMMVSVCRESOLUTIONTABLE layers = svtest::UpTable({svtest::UpEntry(0, 0x101, 640, 360)}, 1);
-    ASSERT_EQ(MMVUpdateSvcUpStream(h, &layers), 0u);
     tagMMVSVCTMMBRTABLE t = Table({{0xE1, 512}, {0, 3}, {0xE2, 64}});
     ASSERT_EQ(MMVSvcSendDownStreamTmmbr(h, &t), 0u);
     auto requests = [&] {
@@ -395,6 +406,37 @@ TEST_F(TmmbrSendStream, PostedRequestGoesOutAndACloseRightBehindIsClean)
     EXPECT_EQ(svtest::EngineObjects(), 0u);
 }
 
+// The session closes a stream and then switches its SRTP sending off; a request the host posts
+// behind that (its bandwidth report, queued behind the close) reaches the worker for a stream
+// that is gone: nothing goes out, in clear least of all, and no wait is armed.
+TEST_F(TmmbrSendStream, RequestAfterTheCloseSendsNothing)
+{
+    svtest::VideoLogCapture logs;
+    svtest::FarEnd far;
+    tagMMVSRTPPARAMS srtp = svtest::HostSrtpParams(svtest::Key().data());
+    void *h = Open(far, &srtp);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return logs.Count("SVC UP STREAM PARAM(") == 1; }));
+    EXPECT_EQ(MMVCloseStream(h), 0u);
+    EXPECT_EQ(MMVDisableSrtpSend(h), 0u);
+    tagMMVSVCTMMBRTABLE t = Table({{0xE1, 512}});
+    ASSERT_EQ(MMVSvcSendDownStreamTmmbr(h, &t), 0u);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return logs.Count("send tmmbr:ssrc(225)") == 1; }));
+    EXPECT_EQ(MMVCloseChannel(h), 0u);  // the worker is joined: what it sent has arrived
+
+    svtest::FarSrtp peer({10, 0});
+    size_t n = 0;
+    for (std::string d; !(d = transport_test::RecvWithin(far.Rtcp(), 50)).empty();) {
+        Bytes b(d.begin(), d.end());
+        if (b.size() == 8 && b[0] == 0x80 && b[1] == 0x78) {
+            continue;  // the keep-alive, in clear by design
+        }
+        EXPECT_EQ(peer.Unprotect(b, true), srtp_err_status_ok) << "packet " << n;
+        n++;
+    }
+    EXPECT_EQ(logs.CountLine("send tmmbr success!"), 0u);
+    EXPECT_EQ(logs.CountLine("create reltimer for resending tmmbr!"), 0u);
+}
+
 size_t ThreadCount()
 {
     size_t n = 0;
@@ -417,12 +459,7 @@ TEST_F(TmmbrSendStream, CloseWithTheTimerArmed)
     size_t armed = 0;
     for (int delay : delaysMs) {
         SCOPED_TRACE(delay);
-        void *h = nullptr;
-        ASSERT_EQ(MMVOpenChannel(&h), 0u);
-        tagMMVOPENPARAMS p = svtest::CameraStreamParams(far);
-        ASSERT_EQ(MMVOpenStream(h, &p), 0u);
-        tagMMVSVCRESOLUTIONTABLE layers = svtest::UpTable({svtest::UpEntry(0, 0x101, 640, 360)}, 1);
-        ASSERT_EQ(MMVUpdateSvcUpStream(h, &layers), 0u);
+        void *h = Open(far);
         tagMMVSVCTMMBRTABLE t = Table({{0xE1, 512}});
         ASSERT_EQ(MMVSvcSendDownStreamTmmbr(h, &t), 0u);
         armed++;

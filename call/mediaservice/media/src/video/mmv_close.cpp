@@ -59,6 +59,11 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     uint32_t before = pstMmv->ulStartSwitch;
     pstMmv->ulStartSwitch = ~(~before | kStopSwitch);
     MMV_LOG_INFO("stop switch(%08x | %08x = %08x)", ~before, kStopSwitch, ~before | kStopSwitch);
+    // Closed first: a command the worker handles from here on (the empty table below, a TMMBR
+    // the host posts meanwhile) starts no keep-alive sender and sends no TMMBR or TMMBN, which
+    // would go out in clear once the host switches SRTP off behind the close; nor does it arm
+    // the resend timer freed below.
+    MmvCloseKeepAlive(pstMmv);
 
     PostEmptyUpStreamTable(pstMmv);
     uint32_t ret = StopCapture(pstMmv);
@@ -80,9 +85,6 @@ void CloseStream(tagMMVINSTANCE *pstMmv)
     MmvBitsClear(&pstMmv->ulChannelOpened, MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     MmvBitsClear(&pstMmv->ulChannelStarted, MMV_SWITCH_CAPTURE | MMV_SWITCH_LOCAL_RENDER);
     MmvFreeTmmbrTimer(pstMmv);
-    // The command-queue worker starts and stops the same thread; an up-stream table it handles
-    // after this point starts none.
-    MmvCloseKeepAlive(pstMmv);
     MmvErrRingDeliver(pstMmv, pstMmv->pfnCallBack, pstMmv->pUserData,
                       g_uiDotdataCollectDuration.load() != 0);
 }

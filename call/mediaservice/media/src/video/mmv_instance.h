@@ -166,9 +166,13 @@ typedef struct tagMMVINSTANCE {
     OSAK_S_Sem *hSvcRtcpSendThreadSem;
     pthread_t hEmptySendThread;
     uint32_t bEmptySendThreadExit;
-    /* Set by the stream close, cleared by the next open, under g_hSvcHanderLock: no keep-alive
-       sender starts in between (an up-stream table handled after the close would start one). */
-    uint32_t bEmptySendClosed;
+    /* Set when the stream close begins, cleared by the next open, under g_hSvcHanderLock (read
+       atomically by the send path): in between no keep-alive sender starts, no TMMBR or TMMBN
+       and no engine packet goes out. A command handled after the close (an up-stream table, a
+       down-stream TMMBR the host posted meanwhile) or an up stream's encoder the worker has not
+       yet removed would otherwise start a sender or send a packet, in clear once the host has
+       switched SRTP off. */
+    uint32_t bStreamClosed;
     uint32_t uiKeyInterval; /* 0xFFFFFFFF: none */
     uint32_t bEncParamFlag;
     uint32_t uiArsMaxBitRate; /* under g_hSvcModifyMmv */

@@ -100,7 +100,7 @@ ZEV_SVC_VIDEO_API void *mmvEmptySendThreadProcess(void *pvMmv)
 void mmvStartRTPKeepAliveThread(tagMMVINSTANCE *pstMmv)
 {
     MmvLockHeld held(g_hSvcHanderLock);
-    if (pstMmv->hEmptySendThread != 0 || pstMmv->bEmptySendClosed != 0) {
+    if (pstMmv->hEmptySendThread != 0 || MmvFlagGet(&pstMmv->bStreamClosed) != 0) {
         return;
     }
     MmvFlagSet(&pstMmv->bEmptySendThreadExit, 0);
@@ -128,7 +128,7 @@ void mmvStopRTPKeepAliveThread(pthread_t *phThread, uint32_t *pbExit)
 void MmvOpenKeepAlive(tagMMVINSTANCE *pstMmv)
 {
     MmvLockHeld held(g_hSvcHanderLock);
-    pstMmv->bEmptySendClosed = 0;
+    MmvFlagSet(&pstMmv->bStreamClosed, 0);
     if (pstMmv->uiKeepAliveInterval != 0) {
         mmvStartRTPKeepAliveThread(pstMmv);
     }
@@ -137,6 +137,6 @@ void MmvOpenKeepAlive(tagMMVINSTANCE *pstMmv)
 void MmvCloseKeepAlive(tagMMVINSTANCE *pstMmv)
 {
     MmvLockHeld held(g_hSvcHanderLock);
-    pstMmv->bEmptySendClosed = 1;
+    MmvFlagSet(&pstMmv->bStreamClosed, 1);
     mmvStopRTPKeepAliveThread(&pstMmv->hEmptySendThread, &pstMmv->bEmptySendThreadExit);
 }

@@ -35,6 +35,7 @@ struct MmvSendDrops {
     std::atomic<uint32_t> uiRtcpProtect{0}; /* SRTCP on and the compound not protected */
     std::atomic<uint32_t> uiNoRoom{0};      /* no room for tag and MKI */
     std::atomic<uint32_t> uiRtcpTooLong{0}; /* TMMBR/TMMBN compound over a pending record */
+    std::atomic<uint32_t> uiClosed{0};      /* engine packet of a closed stream */
 };
 extern MmvSendDrops g_stSendDrops;
 
@@ -43,7 +44,8 @@ extern MmvSendDrops g_stSendDrops;
 int VideoSvcEncoderSendProcAddMutex(uint64_t ullUser, int iIsRtcp, const uint8_t *pucPkt,
                                     uint32_t uiLen);
 /* Sends one encoder packet: RTP stamped and, with SRTP on, protected; RTCP checked, queued for
- * the RTCP send thread when it carries TMMBR or TMMBN, else protected and sent. */
+ * the RTCP send thread when it carries TMMBR or TMMBN, else protected and sent. Nothing of a
+ * closed stream (bStreamClosed) is sent. */
 void VideoSvcEncoderSendProc(uint64_t ullUser, int iIsRtcp, const uint8_t *pucPkt, uint32_t uiLen);
 
 /* Sets *pbError to 1 when a compound must not be sent (a sender or receiver report whose first

@@ -97,8 +97,8 @@ bool CopyWithRoom(uint8_t *pucBuffer, const uint8_t *pucPkt, uint32_t uiLen, boo
     return true;
 }
 
-void SendRtp(tagMMVINSTANCE *pstMmv, uint32_t uiUserIndex, const uint8_t *pucPkt, uint32_t uiLen,
-             uint64_t ullStart)
+void SendRtp(tagMMVINSTANCE *pstMmv, uint32_t srtp, uint32_t uiUserIndex, const uint8_t *pucPkt,
+             uint32_t uiLen, uint64_t ullStart)
 {
     if (uiUserIndex >= MMV_MAX_SVC_UP_STREAM_NUM) {
         MMV_LOG_ERR("Bad upstream userid:%u !", uiUserIndex);
@@ -114,7 +114,6 @@ void SendRtp(tagMMVINSTANCE *pstMmv, uint32_t uiUserIndex, const uint8_t *pucPkt
         return;  // no longer an up stream: neither sent nor counted
     }
     tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[index];
-    const uint32_t srtp = MmvFlagGet(&pstMmv->bSrtpSendEnable);
     const uint32_t extId = pstMmv->uiRtpHdrExtId;
 
     // The engine's packet is not ours to change: stamping and protection work on one copy.
@@ -179,7 +178,7 @@ void SendRtp(tagMMVINSTANCE *pstMmv, uint32_t uiUserIndex, const uint8_t *pucPkt
     }
 }
 
-void SendRtcp(tagMMVINSTANCE *pstMmv, StreamKind enKind, uint32_t uiUserIndex,
+void SendRtcp(tagMMVINSTANCE *pstMmv, uint32_t srtp, StreamKind enKind, uint32_t uiUserIndex,
               const uint8_t *pucPkt, uint32_t uiLen)
 {
     uint32_t keySsrc = 0;
@@ -202,7 +201,7 @@ void SendRtcp(tagMMVINSTANCE *pstMmv, StreamKind enKind, uint32_t uiUserIndex,
     uint8_t buffer[MMV_SEND_BUFFER];
     const uint8_t *data = pucPkt;
     int len = static_cast<int>(uiLen);
-    if (!arq && MmvFlagGet(&pstMmv->bSrtpSendEnable) != MMV_SRTP_OFF) {
+    if (!arq && srtp != MMV_SRTP_OFF) {
         if (!CopyWithRoom(buffer, pucPkt, uiLen, true)) {
             return;
         }
@@ -247,11 +246,21 @@ void VideoSvcEncoderSendProc(uint64_t ullUser, int iIsRtcp, const uint8_t *pucPk
                     s.pstMmv == nullptr ? -1 : static_cast<int>(s.uiIndex));
         return;
     }
+    // A closed stream sends nothing: its up streams' encoders run until the command-queue worker
+    // removes them, and the host switches SRTP off right behind the close. The SRTP switch is
+    // read first: a packet that then finds the stream open came before the close, so SRTP was
+    // either still on (the packet is protected, or dropped once the sessions are gone) or
+    // switched off by the host mid-call.
+    const uint32_t srtp = MmvFlagGet(&s.pstMmv->bSrtpSendEnable);
+    if (MmvFlagGet(&s.pstMmv->bStreamClosed) != 0) {
+        g_stSendDrops.uiClosed++;
+        return;
+    }
     if (iIsRtcp == 0) {
         // Only the RTP send is timed.
-        SendRtp(s.pstMmv, s.uiIndex, pucPkt, uiLen, OSAK_GetSystemTime());
+        SendRtp(s.pstMmv, srtp, s.uiIndex, pucPkt, uiLen, OSAK_GetSystemTime());
     } else {
-        SendRtcp(s.pstMmv, s.enKind, s.uiIndex, pucPkt, uiLen);
+        SendRtcp(s.pstMmv, srtp, s.enKind, s.uiIndex, pucPkt, uiLen);
     }
 }
 

@@ -81,7 +81,8 @@ void mmvStartRTPKeepAliveThread(tagMMVINSTANCE *pstMmv);
 void mmvStopRTPKeepAliveThread(pthread_t *phThread, uint32_t *pbExit);
 /* The stream open lets the sender run again and starts it when the stream has an interval. */
 void MmvOpenKeepAlive(tagMMVINSTANCE *pstMmv);
-/* The stream close stops the sender; none starts again before the next open. */
+/* The stream close marks the stream closed (bStreamClosed) and stops the sender; none starts
+ * again, and no TMMBR or TMMBN goes out, before the next open. */
 void MmvCloseKeepAlive(tagMMVINSTANCE *pstMmv);
 
 /* ---- Per-stream threads (mmv_stream_threads.cpp; the receive thread in mmv_recv_thread.cpp) ------------------------------------------------ */

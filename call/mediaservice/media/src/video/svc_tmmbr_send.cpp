@@ -57,10 +57,15 @@ uint32_t GatherItems(const tagMMVSVCTMMBRPAIR *pstPairs, uint32_t uiCount,
     return n;
 }
 
-// Composes, protects and sends one compound: true when it went out.
+// Composes, protects and sends one compound: true when it went out. Under g_hSvcHanderLock; a
+// closed stream sends none.
 bool SendFeedback(tagMMVINSTANCE *pstMmv, Feedback enKind, const _RTCP_TMMBR_INFO *pstItems,
                   uint32_t uiCount)
 {
+    if (MmvFlagGet(&pstMmv->bStreamClosed) != 0) {
+        MMV_LOG_INFO("stream closed, %s not sent", enKind == Feedback::kTmmbr ? "tmmbr" : "tmmbn");
+        return false;
+    }
     uint8_t buffer[kCompoundMax + MMV_SEND_PROTECT_ROOM];
     uint32_t len = 0;
     const uint32_t sender = MmvMainUpStreamSsrc(pstMmv);

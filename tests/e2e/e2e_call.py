@@ -652,13 +652,21 @@ def wire(report, name, result):
 
 
 def check_video_flow(call, ports, pcap, report):
-    """B's window, read at the end of the call, against A's frames sent before that read."""
+    """B's window, read at the end of the call, against A's frames sent from B's first picture
+    (its frame size notification, type 12) to that read. A sends from its own open on; the
+    frames before B opened its stream and got a picture it could decode (0.5 s under load)
+    never reach its window."""
     import wire_checks as wc
-    sent = sum(1 for p in wc.media_packets(pcap, ports, "A", "video")
-               if p.t <= call.stats_wall and p.ts.get("rtp.marker") == ["1"])
+    pictures = [w for _, w, _ in call.hosts["B"].of_type(12)]
+    since = min(pictures) if pictures else None
+    frames = [p.t for p in wc.media_packets(pcap, ports, "A", "video")
+              if p.ts.get("rtp.marker") == ["1"] and p.t <= call.stats_wall]
+    sent = sum(1 for t in frames if since is not None and t >= since)
     shown = call.shown.get("B", 0)
     report.check("B's window shows >= 90 % of A's frames on the wire", sent > 0 and
-                 shown >= 0.9 * sent, "%d shown of %d sent (marker bits)" % (shown, sent))
+                 shown >= 0.9 * sent, "%d shown of %d sent (marker bits) from its first picture"
+                 "%s" % (shown, sent, ", %.2f s after A's first frame" % (since - frames[0])
+                         if since is not None and frames else ""))
 
 
 LOG_STAMP = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)(\.\d+)\]")

@@ -18,6 +18,8 @@ Exit status: 0 pass, 1 fail, 77 skipped (under NUV_EMULATED a native interpreter
 the target's libraries).
 """
 import argparse
+import contextlib
+import fcntl
 import json
 import os
 import queue
@@ -69,6 +71,35 @@ ROWS = {
 
 class Failure(Exception):
     """A step of the call that could not be carried out: the run fails."""
+
+
+# The calls bind fixed loopback addresses and ports: two on one machine (two builds' test runs
+# at once) would take each other's packets. ctest's resource lock keeps one run's calls apart;
+# this lock keeps apart the runs of one machine, and says so instead of mixing two calls.
+CALL_LOCK = Path("/tmp/nuv-e2e-calls.lock")
+CALL_LOCK_WAIT_S = 30.0
+
+
+@contextlib.contextmanager
+def machine_call_lock():
+    """Holds the machine's call lock, waiting for it at most CALL_LOCK_WAIT_S (main thread)."""
+    fd = os.open(CALL_LOCK, os.O_RDONLY | os.O_CREAT, 0o666)  # any user may lock it
+
+    def waited_too_long(*_):
+        raise Failure("another end-to-end call on this machine held the call addresses for "
+                      "%.0f s (%s)" % (CALL_LOCK_WAIT_S, CALL_LOCK))
+
+    try:
+        before = signal.signal(signal.SIGALRM, waited_too_long)
+        signal.setitimer(signal.ITIMER_REAL, CALL_LOCK_WAIT_S)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX)
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, before)
+        yield
+    finally:
+        os.close(fd)  # the lock goes with the descriptor
 
 
 class Report:
@@ -1163,7 +1194,8 @@ def main():
         started = time.monotonic()
         call = scenario_call(args, build, out)
         try:
-            call.run()
+            with machine_call_lock():
+                call.run()
             check_call(args, call, report)
         except Failure as e:
             report.check("the call", False, str(e))

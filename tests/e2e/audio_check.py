@@ -125,14 +125,18 @@ def speaker_with_gaps(speaker, decoded, tick, max_gap=None):
     decoded = np.asarray(decoded)
     max_gap = max_gap if max_gap is not None else 100 * tick
     gaps = []
+
+    def matched():
+        return gaps, "the decoder's output, " + (", ".join(
+            "with %d ms of silence at its sample %d" % (g * 10 // tick, at)
+            for at, g in gaps) if gaps else "no gaps")
+
     d = s = 0  # where the decoder's output and the speaker are matched up to
     while d < decoded.size and s < speaker.size:
         n = min(decoded.size - d, speaker.size - s)
         diff = np.flatnonzero(decoded[d:d + n] != speaker[s:s + n])
         if diff.size == 0:
-            return gaps, "the decoder's output, " + (", ".join(
-                "with %d ms of silence at its sample %d" % (g * 10 // tick, at)
-                for at, g in gaps) if gaps else "no gaps")
+            return matched()
         start = (d + int(diff[0])) // tick * tick  # the gap starts on the decoder's tick
         s += start - d
         d = start
@@ -145,7 +149,7 @@ def speaker_with_gaps(speaker, decoded, tick, max_gap=None):
                 break
         else:
             return None, "departs from the decoder's output at its sample %d" % d
-    return gaps, "the decoder's output, %d gaps" % len(gaps)
+    return matched()
 
 
 def run_codec_ref(codec_ref, op, codec, src, dst, options=()):

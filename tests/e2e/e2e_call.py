@@ -1020,11 +1020,13 @@ def check_srtp(call, counts, report, senders=None):
             continue
         kinds = [(kind, c.get(kind + "_fail", 0)) for kind in ("auth", "replay", "other")]
         bad = sum(n for _, n in kinds)
+        detail = "%d packets, %d RTP and %d RTCP unprotected, %d keep-alives, %d failed" % (
+            c["packets"], c["rtp_ok"], c["rtcp_ok"], c.get("keepalive", 0), bad)
+        if bad:
+            detail += " (%s)" % ", ".join("%s %d" % k for k in kinds if k[1])
+            detail += "".join("; " + f for f in c.get("failures", []))
         report.check("SRTP/SRTCP from %s authenticate" % flow, bad == 0 and c["packets"] > 0,
-                     "%d packets, %d RTP and %d RTCP unprotected, %d keep-alives, %d failed%s" %
-                     (c["packets"], c["rtp_ok"], c["rtcp_ok"], c.get("keepalive", 0), bad,
-                      " (%s)" % ", ".join("%s %d" % k for k in kinds if k[1]) if bad else "") +
-                     "".join("; " + f for f in c.get("failures", [])))
+                     detail)
 
 
 # --- the scenarios

@@ -732,12 +732,8 @@ private:
         if (list.empty()) {
             throw std::runtime_error("cannot read /proc/self/task");
         }
-        json names = json::array();
-        for (const std::string &name : list) {
-            names.push_back(name);
-        }
-        out["count"] = names.size();
-        out["names"] = names;
+        out["count"] = list.size();
+        out["names"] = list;
         return 0;
     }
 

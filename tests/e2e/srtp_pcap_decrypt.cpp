@@ -412,12 +412,7 @@ int Decrypt(const char *key_path, const char *in_path, const char *out_path)
                     // What failed, for whoever reads the report: frame number, kind, status and
                     // the first bytes (headers only: the payload is still protected).
                     if (++flow.reported <= kReportedFailures) {
-                        std::string head;
-                        for (size_t i = 0; i < std::min<size_t>(u.len, 12); ++i) {
-                            char hex[4];
-                            std::snprintf(hex, sizeof(hex), "%02x", payload[i]);
-                            head += hex;
-                        }
+                        const std::string head = ToHex(payload, std::min<size_t>(u.len, 12));
                         std::fprintf(stderr,
                                      "srtp_pcap_decrypt: %s frame %llu: %s of %u bytes, status %d, "
                                      "starts %s\n",

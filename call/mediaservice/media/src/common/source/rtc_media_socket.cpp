@@ -112,7 +112,7 @@ void CloseFd(int *fd)
     }
 }
 
-void SetNoBlock(int fd)
+void RtcMediaSetSocketForNoBlock(int fd)
 {
     int one = 1;
     int ret = OSAK_IoctlSocket(fd, FIONBIO, &one);
@@ -122,7 +122,7 @@ void SetNoBlock(int fd)
 }
 
 // Opens one pair at a port; every line goes to the video channel, whatever the medium.
-bool BindPair(tagRtcMediaSocket *p, const char *addr, uint16_t port)
+bool RtcMediaBindSocket(tagRtcMediaSocket *p, const char *addr, uint16_t port)
 {
     p->stLocalRtp = MakeAddr(addr, port);
     p->stLocalRtcp = MakeAddr(addr, static_cast<uint16_t>(port + 1));
@@ -138,7 +138,7 @@ bool BindPair(tagRtcMediaSocket *p, const char *addr, uint16_t port)
         CloseFd(&p->iRtpSocket);
         return false;
     }
-    SetNoBlock(p->iRtpSocket);
+    RtcMediaSetSocketForNoBlock(p->iRtpSocket);
     p->iRtcpSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (p->iRtcpSocket == -1) {
         MEDIA_LOG_ERR(MEDIA_LOG_VIDEO, "err>create rtcp socket err");
@@ -153,19 +153,19 @@ bool BindPair(tagRtcMediaSocket *p, const char *addr, uint16_t port)
         CloseFd(&p->iRtpSocket);
         return false;
     }
-    SetNoBlock(p->iRtcpSocket);
+    RtcMediaSetSocketForNoBlock(p->iRtcpSocket);
     return true;
 }
 
 // Tries the even offsets below `count` from *port (16-bit sums); writes the bound port back.
-bool SearchPort(const Medium &m, const char *addr, int count, unsigned short *port)
+bool RtcMediaCreateSocketProcess(const Medium &m, const char *addr, int count, unsigned short *port)
 {
     m.pair->iRtpSocket = -1;
     m.pair->iRtcpSocket = -1;
     uint16_t tried = *port;
     for (int offset = 0; offset < count; offset += 2) {
         tried = static_cast<uint16_t>(*port + offset);
-        if (BindPair(m.pair, addr, tried)) {
+        if (RtcMediaBindSocket(m.pair, addr, tried)) {
             *port = tried;
             MEDIA_LOG_INFO(m.channel, "rtp socket create ok, rtp port: %u", tried);
             return true;
@@ -251,7 +251,7 @@ int RtcMediaCreateSocket(int iKind, const char *pcLocalAddr, int, unsigned short
         MEDIA_LOG_WARN(m->channel, "%s socket not close, close it before create !", m->name);
         RtcMediaCloseSocket(iKind);
     }
-    if (!SearchPort(*m, pcLocalAddr, RTC_MEDIA_PORT_TRIES, pusPort)) {
+    if (!RtcMediaCreateSocketProcess(*m, pcLocalAddr, RTC_MEDIA_PORT_TRIES, pusPort)) {
         MEDIA_LOG_ERR(m->channel, "create %s socket fail", m->name);
         return -1;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MediaAudio.h"
+#include "MediaPairLedger.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -121,6 +122,9 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
         MEDIASERVICE_LOG(E_LOG_ERROR, "audio transport refused");
     } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_SrtpInfo)) {
         iRet = -1;
+    } else if (!MediaAudioPairLedger().OpenChannel(m_ulSessionId, rRemote.m_strIp,
+                                                   rRemote.m_usRtpPort)) {
+        iRet = -1;  // the pair's one far address is another call's
     } else {
         rParams.m_pfnCallback = CMediaService::OnAudioCallBack;
         rParams.m_pUserData = this;
@@ -132,6 +136,7 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
             int iHandle = pAudio->OpenAudioHandle(&m_pAudioHandle);
             if (iHandle != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR, "Open audio handle failed");
+                MediaAudioPairLedger().CloseChannel(m_ulSessionId);
                 return iHandle;
             }
             MEDIASERVICE_LOG(E_LOG_INFO, "Open audio handle:%p", m_pAudioHandle);
@@ -273,6 +278,7 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
     if (m_pAudioParams->m_bEncoderOpen == 0 && m_pAudioParams->m_bDecoderOpen == 0) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Try to close audio handle:%p", m_pAudioHandle);
         int iHandle = m_pAudioHandle != nullptr ? pAudio->CloseAudioHandle(&m_pAudioHandle) : -1;
+        MediaAudioPairLedger().CloseChannel(m_ulSessionId);
         if (iHandle != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "Close audio handle failed");
             return iHandle;

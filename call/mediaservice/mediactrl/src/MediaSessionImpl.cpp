@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "MediaAudio.h"
+#include "MediaPairLedger.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -166,17 +167,38 @@ CMediaSession &CMediaSession::operator=(const CMediaSession &rSession)
     return *this;
 }
 
+void CMediaSession::HangUp()
+{
+    if (m_pAudioHandle != nullptr && m_pAudioParams != nullptr) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] hangs up its audio channel", m_ulSessionId);
+        (void)CloseAudio(kAudioTransOption[MEDIA_DIR_BOTH]);
+        if (m_pAudioHandle != nullptr) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] audio channel %p not closed", m_ulSessionId,
+                             m_pAudioHandle);
+        }
+    }
+    if (m_pVideoHandle != nullptr && m_pVideoParams != nullptr) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] hangs up its video stream", m_ulSessionId);
+        (void)CloseVideoStream();
+    }
+}
+
 CMediaSession::~CMediaSession()
 {
     MEDIASERVICE_LOG(E_LOG_WARNING, "CMediaSession will destroy!");
-    // Channels and streams are closed by the close operations, never here.
+    // A channel or stream still open would go on sending, and its threads running, after the
+    // session is gone: a deletion is a hang-up. (The deletion has closed them already when it
+    // could do so without the service mutex.)
+    HangUp();
     m_pAudioHandle = nullptr;
     m_pVideoHandle = nullptr;
     m_pDataHandle = nullptr;
+    // The pairs close only when this session was the last to hold them: another session's
+    // call keeps its sockets, and a session that never prepared any closes nothing.
     CAudio *pAudio = MediaSessionAudio();
     if (pAudio != nullptr) {
         if (m_pAudioParams != nullptr) {
-            (void)pAudio->PostClose();
+            MediaAudioPairLedger().Release(m_ulSessionId, [pAudio] { (void)pAudio->PostClose(); });
         }
         (void)pAudio->PxtUninitSubTunnel();
     }
@@ -184,7 +206,7 @@ CMediaSession::~CMediaSession()
     CVideo *pVideo = MediaSessionVideo();
     if (pVideo != nullptr) {
         if (m_pVideoParams != nullptr) {
-            (void)pVideo->PostClose();
+            MediaVideoPairLedger().Release(m_ulSessionId, [pVideo] { (void)pVideo->PostClose(); });
         }
         (void)pVideo->PxtUninitSubTunnel();
     }

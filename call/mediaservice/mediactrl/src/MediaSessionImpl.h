@@ -185,6 +185,11 @@ public:
     int OpenVideo();
     int CloseVideoStream();
 
+    /* The hang-up: stops and closes the audio channel and the video stream the session still
+     * has open (MediaSessionImpl.cpp). The deletion runs it before the session goes, and the
+     * stop of the layer for every session. */
+    void HangUp();
+
     /* The adaptation strategy's link (MediaSessionStrategy.cpp). */
     uint32_t MediaSessionRegisterStragyCb();
     /* The strategy's callback; pObj is the session, reached through its manager's reference. */

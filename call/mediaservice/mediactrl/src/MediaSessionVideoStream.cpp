@@ -2,6 +2,7 @@
 // service's main video control object.
 #include <string>
 
+#include "MediaPairLedger.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -104,6 +105,9 @@ int CMediaSession::OpenVideo()
         MEDIASERVICE_LOG(E_LOG_ERROR, "video transport refused");
     } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bEncrypted, rParams.m_Trans.m_SrtpInfo)) {
         iRet = -1;
+    } else if (!MediaVideoPairLedger().OpenChannel(m_ulSessionId, rRemote.m_strIp,
+                                                   rRemote.m_usRtpPort)) {
+        iRet = -1;  // the pair's one far address is another call's
     } else {
         rParams.m_pfnCallBack = CMediaService::OnVideoCallBack;
         rParams.m_pUserData = this;
@@ -119,6 +123,7 @@ int CMediaSession::OpenVideo()
             int iHandle = pVideo->OpenVideoHandle(&m_pVideoHandle);
             if (iHandle != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR, "Open video handle failed");
+                MediaVideoPairLedger().CloseChannel(m_ulSessionId);
                 return iHandle;
             }
             MEDIASERVICE_LOG(E_LOG_INFO, "Open video handle:%p", m_pVideoHandle);
@@ -184,6 +189,7 @@ int CMediaSession::CloseVideoStream()
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "Try to close video handle:%p", m_pVideoHandle);
     int iHandle = m_pVideoHandle != nullptr ? pVideo->CloseVideoHandle(&m_pVideoHandle) : -1;
+    MediaVideoPairLedger().CloseChannel(m_ulSessionId);
     if (iHandle != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Close video handle failed");
         return iHandle;

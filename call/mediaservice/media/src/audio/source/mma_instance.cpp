@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <new>
+#include <vector>
 
 #include "mma_channel.h"
 #include "mma_log.h"
@@ -156,6 +157,24 @@ bool MMAAnyEngineChannel()
         }
     }
     return false;
+}
+
+void MMACloseAllChannels()
+{
+    std::vector<void *> open;
+    {
+        std::lock_guard<std::mutex> lock(g_listMutex);
+        for (MmaListNode *n = g_pstListHead; n != nullptr; n = n->pNext) {
+            open.push_back(n->pstMma);
+        }
+    }
+    // The media threads have ended: nothing else closes or frees these meanwhile. The handles
+    // stay valid, and listed, until MMACloseChannel frees them.
+    for (void *hMma : open) {
+        MMA_LOG_WARN("channel %p still open at the stop: closed", hMma);
+        (void)MMAClose(hMma, MMA_SWITCH_SEND | MMA_SWITCH_RECV);
+        ReleaseTimer(static_cast<tagMMAINSTANCE *>(hMma));
+    }
 }
 
 void MMARaiseChannelEvent(tagMMAINSTANCE *pstMma, uint32_t uiEvent, void *pData, uint32_t uiLength)

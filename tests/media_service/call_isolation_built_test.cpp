@@ -370,20 +370,28 @@ TEST_F(CallIsolationTest, FortyCallsAndAStopLeaveNothingBehind)
 }
 
 // A session kept from before MEDIA_Uninit, its call running then: the stop hangs it up and
-// unbinds its sockets; deleted after a new start and a new call, it leaves that call flowing.
+// unbinds its sockets, and a session's pre-open after the stop answers 2 and binds nothing;
+// deleted after a new start and a new call, the old session leaves that call flowing.
 TEST_F(CallIsolationTest, ASessionFromBeforeTheStopLeavesTheNextCallAlone)
 {
     Call old;
     ASSERT_NO_FATAL_FAILURE(StartCall(&old, 71));
+    uint32_t unprepared = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&unprepared), 0);
     ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
     EXPECT_FALSE(apicall::SocketListed(old.localPort));
     EXPECT_FALSE(apicall::SocketListed(static_cast<uint16_t>(old.localPort + 1)));
+    _MEDIA_NET_ADDR_S local = {2, {"127.0.0.1"}, 0, 0, 0};
+    EXPECT_EQ(MEDIA_GetLocalAddr(unprepared, MEDIA_CHANNEL_AUDIO, &local), MEDIA_RET_NOT_INIT);
+    EXPECT_EQ(local.usRtpPort, 0);
+    EXPECT_FALSE(apicall::SocketListed(range_.usStartPort));
 
     ASSERT_NO_FATAL_FAILURE(StartLayer());
     Call call;
     ASSERT_NO_FATAL_FAILURE(StartCall(&call, 81));
     EXPECT_EQ(MEDIA_DeleteSession(old.id), 0);
-    ExpectFlows(call, "the session from before the stop deleted");
+    EXPECT_EQ(MEDIA_DeleteSession(unprepared), 0);
+    ExpectFlows(call, "the sessions from before the stop deleted");
     CloseAndDelete(call.id);
 }
 

@@ -93,6 +93,8 @@ int CMediaMsg::MediaMsgAsynSend(uint32_t ulMsgId, uint32_t ulFreeWord, uint32_t 
         RTCMEDIA_LOG(E_LOG_ERROR, "ulResult : %08x, system errno is %d: %s", ulResult, iErr,
                      OSAK_StrError(iErr));
     }
+    // The bus took its own copy; this one may carry SRTP keys and is wiped first.
+    (void)nuv_memset_s(pstMsg, ulLength, 0, ulLength);
     OSAK_MemFreeD(pstMsg, __LINE__, __FILE__);
     return static_cast<int>(ulResult);
 }
@@ -141,6 +143,7 @@ uint32_t CMediaMsg::MediaMsgSynSend(uint32_t ulMsgId, uint32_t ulFreeWord, uint3
         RTCMEDIA_LOG(E_LOG_ERROR, "pstRespMsg is NULL.");
         ulResult = 1;
     }
+    (void)nuv_memset_s(pstMsg, ulLength, 0, ulLength);
     OSAK_MemFreeD(pstMsg, __LINE__, __FILE__);
     return ulResult;
 }

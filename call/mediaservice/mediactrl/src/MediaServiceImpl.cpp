@@ -243,6 +243,9 @@ uint32_t CMediaService::MediaSendAsynMsgToSelfCallBack(uint32_t ulMsgId,
     int iResult = GetMediaServiceGlobal()->m_pMediaMsg->MediaMsgAsynSend(
         ulMsgId, 0, 0, ulParam2, ulParam3, pucData, static_cast<uint32_t>(ullDataLen), pszModule,
         MEDIA_MSG_SUBID_SERVICE, pszModule, ulSubId, MEDIA_MSG_PRIORITY);
+    // The block may carry SRTP keys: wiped before it goes back to the heap.
+    (void)nuv_memset_s(pucData, static_cast<size_t>(ullDataLen), 0,
+                       static_cast<size_t>(ullDataLen));
     OSAK_MemFreeD(pucData, __LINE__, __FILE__);
     return iResult == 0 ? 0 : 1;
 }

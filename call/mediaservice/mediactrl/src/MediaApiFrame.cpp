@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "MediaCallBack.h"
+#include "MediaMsg.h"
 #include "MediaServiceImpl.h"
 #include "nuv_media_api.h"
 
@@ -102,6 +104,34 @@ bool WaitCallsDrained(std::string *pstrRunning)
 CMediaService *Service()
 {
     return GetMediaServiceGlobal()->m_pMediaService;
+}
+
+/* A process that ends with the layer started (its host returned from main, or called exit):
+ * the layer stops before the objects its threads use are destroyed. Registered by the first
+ * start, after the static objects that the stop uses, so it runs before their destruction.
+ * Not from a media thread, which the stop joins, nor while another thread starts or stops. */
+void StopAtExit()
+{
+    if (CMediaMsg::IsMainAudioThread() || CMediaMsg::IsMainVideoThread()) {
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lifecycle(g_lifecycleMutex, std::try_to_lock);
+        if (!lifecycle.owns_lock()) {
+            return;
+        }
+    }
+    (void)MEDIA_Uninit();
+}
+
+void StopAtExitOnce()
+{
+    static std::once_flag s_registered;
+    std::call_once(s_registered, [] {
+        if (std::atexit(StopAtExit) != 0) {
+            MEDIAAPI_LOG(E_LOG_WARNING, "no stop at exit: the host stops the layer");
+        }
+    });
 }
 
 }  // namespace
@@ -215,6 +245,7 @@ int MEDIA_Init(const _MediaInit *pstMediaInit)
     // Also after a failure: what did start stays usable, and MEDIA_Uninit stops it.
     g_bInitial = 1;
     SetServing(true);
+    StopAtExitOnce();
     return iResult;
 }
 

@@ -16,10 +16,16 @@
 
 std::atomic<uint32_t> g_uiAudioCloseFlag{0};
 
+namespace {
+
+// Built with the library (not at the first close): it outlives the stop that runs at exit.
+CMediaCloseWait g_audioCloseWaits;
+
+}  // namespace
+
 CMediaCloseWait &CAudio::CloseWaits()
 {
-    static CMediaCloseWait s_waits;
-    return s_waits;
+    return g_audioCloseWaits;
 }
 
 int CAudio::PreOpen(CMediaAudioParams *pParams) const

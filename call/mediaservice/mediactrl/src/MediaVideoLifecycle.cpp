@@ -18,6 +18,9 @@ namespace {
 
 constexpr MEDIA_PFN_ASYN_CALL kPost = &CVideo::VideoAsynMsgCall;
 
+// Built with the library (not at the first close): it outlives the stop that runs at exit.
+CMediaCloseWait g_videoCloseWaits;
+
 /* The flag of Stop and Close that stops the encoder: the auxiliary object then keeps the path
  * open with keep-alive packets. */
 constexpr uint32_t kEncoderStopFlag = 4;
@@ -35,8 +38,7 @@ bool NoHandleIn(void **phHandle)
 
 CMediaCloseWait &CVideo::CloseWaits()
 {
-    static CMediaCloseWait s_waits;
-    return s_waits;
+    return g_videoCloseWaits;
 }
 
 int CVideo::PreOpen(CMediaVideoParams *pParams)

@@ -8,6 +8,8 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -17,6 +19,9 @@
 #include "nuv_test_files.h"
 #include "service_call_fixture.h"
 #include "session_audio_call.h"
+#include "socket_util.h"
+#include "transport_test_util.h"
+#include "zev_video_sim.h"
 
 namespace apicall {
 
@@ -79,6 +84,90 @@ protected:
     CMediaServiceConfig saved_;
 };
 
+// The layer with both services: the video range of the test, and a camera stream from a
+// session to a far end's socket at 127.0.0.2 (sink_), the local preview in window_.
+class ApiVideoTest : public ApiCallTest {
+protected:
+    ApiVideoTest() { video_ = 1; }
+    void TearDown() override
+    {
+        ApiCallTest::TearDown();
+        if (window_ != nullptr) {
+            ZevVideoSim_DestroyWindow(window_);
+        }
+        if (sink_ >= 0) {
+            close(sink_);
+        }
+    }
+    // The video port range, and the far end's socket above it.
+    void VideoRange()
+    {
+        _VideoCaps ports;
+        memset(&ports, 0, sizeof(ports));
+        ports.uiParamMask = 0x2;
+        ports.stVideoTrans.uiParamMask = 0x1;
+        ports.stVideoTrans.usStartPort =
+            transport_test::FreeEvenBlock(static_cast<uint16_t>(30000 + getpid() % 600 * 20), 20);
+        ports.stVideoTrans.usEndPort = static_cast<uint16_t>(ports.stVideoTrans.usStartPort + 19);
+        ASSERT_EQ(MEDIA_SetVideoCaps(&ports), 0);
+        farPort_ = transport_test::FreeEvenBlock(
+            static_cast<uint16_t>(ports.stVideoTrans.usEndPort + 1), 2);
+        sink_ = audiotest::Bind("127.0.0.2", farPort_);
+        ASSERT_GE(sink_, 0);
+        if (window_ == nullptr) {
+            window_ = ZevVideoSim_CreateWindow(640, 360);
+        }
+    }
+    // The session's camera iCamera, previewed in window_.
+    static int Camera(uint32_t id, int32_t iCamera, void *window)
+    {
+        _VideoCaps camera;
+        memset(&camera, 0, sizeof(camera));
+        camera.uiSessionId = id;
+        camera.uiParamMask = 0x1;
+        camera.stVideoDevice.uiParamMask = 0x1 | 0x10;
+        camera.stVideoDevice.iCaptureIdx = iCamera;
+        camera.stVideoDevice.stLocalRender.uiParamMask = 0x1;
+        camera.stVideoDevice.stLocalRender.pRender = window;
+        return MEDIA_SetVideoCaps(&camera);
+    }
+    // A session with its video prepared on 127.0.0.1 and its camera chosen.
+    void VideoSession(uint32_t *pId)
+    {
+        ASSERT_EQ(MEDIA_CreateSession(pId), 0);
+        ASSERT_NE(LocalAddrOf(*pId, MEDIA_CHANNEL_VIDEO), 0);
+        ASSERT_EQ(Camera(*pId, 0, window_), 0);
+    }
+    // An H.264 640x360 stream to the far end's socket, with SRTP when bSrtp, watched at its
+    // first SSRC.
+    void OpenStream(uint32_t id, uint32_t bSrtp)
+    {
+        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
+        stream.bSrtp = bSrtp;
+        ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+        tagMEDIA_S_UP_STREAM_INFO watch;
+        memset(&watch, 0, sizeof(watch));
+        watch.ulNum = 1;
+        watch.astRow[0] = {kFirstSsrc, 360, 640, 800, 0};
+        tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
+        ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
+    }
+    // Whether RTP reaches the far end's socket (each call drains what is there).
+    bool SinkReceives() const
+    {
+        return nuvtest::Eventually([&] {
+            uint8_t buf[2048];
+            return recv(sink_, buf, sizeof(buf), MSG_DONTWAIT) > 12;
+        });
+    }
+    static uint16_t LocalAddrOf(uint32_t id, _MEDIA_CHANNEL_TYPE_E type);
+
+    static constexpr uint32_t kFirstSsrc = 0x0A000100;
+    void *window_ = nullptr;
+    int sink_ = -1;
+    uint16_t farPort_ = 0;
+};
+
 // Whether `ss -uan` lists a UDP socket bound to 127.0.0.1:port.
 inline bool SocketListed(uint16_t port)
 {
@@ -103,6 +192,11 @@ inline _MEDIA_NET_ADDR_S LocalAddr(uint32_t id, _MEDIA_CHANNEL_TYPE_E type = MED
     strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
     EXPECT_EQ(MEDIA_GetLocalAddr(id, type, &local), 0);
     return local;
+}
+
+inline uint16_t ApiVideoTest::LocalAddrOf(uint32_t id, _MEDIA_CHANNEL_TYPE_E type)
+{
+    return LocalAddr(id, type).usRtpPort;
 }
 
 }  // namespace apicall

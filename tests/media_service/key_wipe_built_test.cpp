@@ -9,9 +9,6 @@
 #include <memory>
 
 #include "api_call_fixture.h"
-#include "socket_util.h"
-#include "transport_test_util.h"
-#include "zev_video_sim.h"
 
 extern "C" {
 // Weak: a build without a sanitizer has neither, and the tests skip there.
@@ -24,6 +21,7 @@ size_t __sanitizer_get_allocated_size(const volatile void *) __attribute__((weak
 namespace {
 
 using apicall::ApiCallTest;
+using apicall::ApiVideoTest;
 using apicall::LocalAddr;
 
 constexpr size_t kKeyBytes = 16;  // the master key; the salt follows it in the host's record
@@ -139,55 +137,15 @@ TEST_F(ApiCallTest, NoFreedBlockHoldsAnAudioMasterKey)
                                    << g_uiFirstHitSize.load() << " bytes";
 }
 
-class KeyWipeVideoTest : public ApiCallTest {
-protected:
-    KeyWipeVideoTest() { video_ = 1; }
-    void TearDown() override
-    {
-        ApiCallTest::TearDown();
-        if (window_ != nullptr) {
-            ZevVideoSim_DestroyWindow(window_);
-        }
-        if (sink_ >= 0) {
-            close(sink_);
-        }
-    }
-    void *window_ = nullptr;
-    int sink_ = -1;
-};
-
 // An SRTP camera stream to a far end's socket, closed, its session deleted and the layer stopped.
-TEST_F(KeyWipeVideoTest, NoFreedBlockHoldsAVideoMasterKey)
+TEST_F(ApiVideoTest, NoFreedBlockHoldsAVideoMasterKey)
 {
     if (!HooksAvailable()) {
         GTEST_SKIP() << "no allocator hooks in this build";
     }
-    _VideoCaps ports;
-    memset(&ports, 0, sizeof(ports));
-    ports.uiParamMask = 0x2;
-    ports.stVideoTrans.uiParamMask = 0x1;
-    ports.stVideoTrans.usStartPort =
-        transport_test::FreeEvenBlock(static_cast<uint16_t>(30000 + getpid() % 600 * 20), 20);
-    ports.stVideoTrans.usEndPort = static_cast<uint16_t>(ports.stVideoTrans.usStartPort + 19);
-    ASSERT_EQ(MEDIA_SetVideoCaps(&ports), 0);
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
     uint32_t id = 0;
-    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-    const _MEDIA_NET_ADDR_S local = LocalAddr(id, MEDIA_CHANNEL_VIDEO);
-    ASSERT_NE(local.usRtpPort, 0);
-    window_ = ZevVideoSim_CreateWindow(640, 360);
-    _VideoCaps camera;
-    memset(&camera, 0, sizeof(camera));
-    camera.uiSessionId = id;
-    camera.uiParamMask = 0x1;
-    camera.stVideoDevice.uiParamMask = 0x1 | 0x10;
-    camera.stVideoDevice.stLocalRender.uiParamMask = 0x1;
-    camera.stVideoDevice.stLocalRender.pRender = window_;
-    ASSERT_EQ(MEDIA_SetVideoCaps(&camera), 0);
-    const uint16_t farPort =
-        transport_test::FreeEvenBlock(static_cast<uint16_t>(ports.stVideoTrans.usEndPort + 1), 2);
-    sink_ = audiotest::Bind("127.0.0.2", farPort);
-    ASSERT_GE(sink_, 0);
-
+    ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
     uint8_t key[30];
     ScatteredKey(103, key, sizeof(key));
     {
@@ -200,20 +158,8 @@ TEST_F(KeyWipeVideoTest, NoFreedBlockHoldsAVideoMasterKey)
         crypto.uiKeyLen = 30;
         memcpy(crypto.aucKey, key, sizeof(key));
         ASSERT_EQ(MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_BOTH, 0, &crypto), 0);
-        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort, 0x0A000100);
-        stream.bSrtp = 1;
-        ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
-        tagMEDIA_S_UP_STREAM_INFO watch;
-        memset(&watch, 0, sizeof(watch));
-        watch.ulNum = 1;
-        watch.astRow[0] = {0x0A000100, 360, 640, 800, 0};
-        tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
-        ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
-        // Protected RTP reaches the far end's socket.
-        ASSERT_TRUE(nuvtest::Eventually([&] {
-            uint8_t buf[2048];
-            return recv(sink_, buf, sizeof(buf), MSG_DONTWAIT) > 12;
-        }));
+        ASSERT_NO_FATAL_FAILURE(OpenStream(id, 1));
+        ASSERT_TRUE(SinkReceives());
         EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
         EXPECT_EQ(MEDIA_DeleteSession(id), 0);
         EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);

@@ -161,11 +161,18 @@ int CAudio::CloseAudioHandle(void **phHandle) const
         return -1;
     }
     MEDIASERVICE_LOG(E_LOG_DEBUG, "call MMACloseChannel");
-    auto pfnCloseChannel = pfnMMACloseChannel;
-    if (pfnCloseChannel == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMACloseChannel");
-    } else if (pfnCloseChannel(*phHandle) != 0) {
-        MEDIASERVICE_LOG(E_LOG_WARNING, "MMACloseChannel fail!");
+    // The channel is freed on the audio thread, behind whatever work another host thread queued
+    // there for it: that work runs before the free, and work queued later finds it gone.
+    // Without an audio thread to queue on, nothing else runs for it and it goes here.
+    if (CMediaMsg::IsMainAudioThread() ||
+        !MediaQueuedClose(&CAudio::AudioAsynMsgCall, &CAudio::audCloseHandle, *phHandle,
+                          CloseWaits(), m_uiCloseBoundMs.load(), &CMediaMsg::IsAudioThreadAlive)) {
+        auto pfnCloseChannel = pfnMMACloseChannel;
+        if (pfnCloseChannel == nullptr) {
+            MEDIASERVICE_LOG_NOT_FOUND("MMACloseChannel");
+        } else if (pfnCloseChannel(*phHandle) != 0) {
+            MEDIASERVICE_LOG(E_LOG_WARNING, "MMACloseChannel fail!");
+        }
     }
     *phHandle = nullptr;
     return 0;

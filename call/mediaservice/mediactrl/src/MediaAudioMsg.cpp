@@ -54,6 +54,7 @@ const MEDIA_PFN_POSTED kAudioHandlers[] = {
     &CAudio::audResetOutputDevice,
     &CAudio::audSetAudioDownANR,
     &CAudio::audShareBGM,
+    &CAudio::audCloseHandle,
     &CAudio::audUpdateLocalAddr,
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "MediaServiceLog.h"
+#include "nuv_os_adapter.h"
 
 uint32_t CMediaCloseWait::Issue()
 {
@@ -67,4 +68,31 @@ int CMediaCloseWait::PostAndWait(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED p
     // In whole 10 ms steps, as a reader of this line expects.
     MEDIASERVICE_LOG(E_LOG_INFO, "wait for close end (%u ms)", ulWaitedMs / 10 * 10);
     return 0;
+}
+
+bool MediaQueuedClose(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, void *hHandle,
+                      CMediaCloseWait &rWaits, uint32_t uiBoundMs, bool (*pfnThreadAlive)())
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(uiBoundMs);
+    uint32_t ulTicket = rWaits.Issue();
+    while (MediaPostHandle(pfnPost, pfnHandler, hHandle, 0, ulTicket) != 0) {
+        if (!pfnThreadAlive()) {
+            rWaits.Forget(ulTicket);
+            return false;
+        }
+        // The media thread runs and its queue is full: it takes the posts one by one.
+        if (std::chrono::steady_clock::now() >= tEnd) {
+            rWaits.Forget(ulTicket);
+            MEDIASERVICE_LOG(E_LOG_ERROR, "channel %p not freed: its queue stayed full %u ms",
+                             hHandle, uiBoundMs);
+            return true;
+        }
+        OSAK_SleepMs(1);
+    }
+    uint32_t ulWaitedMs = 0;
+    if (!rWaits.Wait(ulTicket, uiBoundMs, &ulWaitedMs)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "channel %p free still queued after %u ms", hHandle,
+                         uiBoundMs);
+    }
+    return true;
 }

@@ -38,4 +38,13 @@ private:
     uint32_t m_uiLast = 0;
 };
 
+/* A channel's free queued behind the work already posted for it: posts the handler with the
+ * handle word and a ticket (again while the media thread runs and its queue is full, within
+ * uiBoundMs) and waits at most uiBoundMs for it. False only when there is no media thread to
+ * queue on (pfnThreadAlive): the caller frees the channel itself. A free that cannot be queued
+ * or that is still queued when the wait runs out is logged; the channel is then left to the
+ * queue, or not freed, never freed under work still queued for it. */
+bool MediaQueuedClose(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, void *hHandle,
+                      CMediaCloseWait &rWaits, uint32_t uiBoundMs, bool (*pfnThreadAlive)());
+
 #endif

@@ -111,8 +111,16 @@ int CVideo::CloseVideoHandle(void **phHandle)
         return -1;
     }
     MEDIASERVICE_LOG(E_LOG_DEBUG, "call MMVCloseChannel");
-    if (MediaServiceCall(pfnMMVCloseChannel, "MMVCloseChannel", 0, *phHandle) != 0) {
-        MEDIASERVICE_LOG(E_LOG_WARNING, "warn>MMVCloseChannel fail!");
+    // The channel is freed on the video thread, behind whatever work another host thread queued
+    // there for it (a camera change, a window table, an up-stream update): that work runs before
+    // the free, and work queued later finds the channel gone. Without a video thread to queue
+    // on, nothing else runs for it and it goes here.
+    if (CMediaMsg::IsMainVideoThread() ||
+        !MediaQueuedClose(kPost, &CVideo::vidCloseHandle, *phHandle, CloseWaits(),
+                          m_uiCloseBoundMs.load(), &CMediaMsg::IsVideoThreadAlive)) {
+        if (MediaServiceCall(pfnMMVCloseChannel, "MMVCloseChannel", 0, *phHandle) != 0) {
+            MEDIASERVICE_LOG(E_LOG_WARNING, "warn>MMVCloseChannel fail!");
+        }
     }
     *phHandle = nullptr;
     return 0;

@@ -34,7 +34,7 @@ const MEDIA_PFN_POSTED kVideoHandlers[] = {
     &CVideo::vidSetVideoResizeMode, &CVideo::vidTakePicture,
     &CVideo::vidOpenChan,           &CVideo::vidSendKeyFrame,
     &CVideo::vidControlModule,      &CVideo::vidUpdateChanParams,
-    &CVideo::vidRemoveSvcRender,
+    &CVideo::vidRemoveSvcRender,    &CVideo::vidCloseHandle,
 };
 
 struct VideoPosting {

@@ -9,6 +9,7 @@
 #include "MediaAudioParams.h"
 #include "MediaAudioPost.h"
 #include "MediaCloseWait.h"
+#include "MediaHandleWord.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
@@ -151,7 +152,8 @@ int CAudio::Close(void **phHandle, uint32_t uiSwitch) const
     uint32_t ulBoundMs = m_uiCloseBoundMs.load();
     ulBoundMs += std::min(m_uiCloseWaitMs.load(), UINT32_MAX - ulBoundMs);
     return CloseWaits().PostAndWait(&CAudio::AudioAsynMsgCall, &CAudio::audCloseChn, *phHandle,
-                                    uiSwitch, ulBoundMs, "err>audio Asyn msg send fail!");
+                                    uiSwitch, ulBoundMs, "err>audio Asyn msg send fail!",
+                                    &CMediaMsg::IsAudioThreadAlive);
 }
 
 int CAudio::CloseAudioHandle(void **phHandle) const
@@ -174,7 +176,7 @@ int CAudio::CloseAudioHandle(void **phHandle) const
             MEDIASERVICE_LOG(E_LOG_WARNING, "MMACloseChannel fail!");
         }
     }
-    *phHandle = nullptr;
+    MediaHandleSet(phHandle, nullptr);
     return 0;
 }
 

@@ -26,10 +26,12 @@ public:
     bool Wait(uint32_t uiTicket, uint32_t uiBoundMs, uint32_t *puiWaitedMs);
 
     /* A whole close: posts the handler with the handle word, parameter 2 and a new ticket in
-     * parameter 3, then waits at most uiBoundMs for it. 0 once the handler marked the ticket
-     * done; -1 (logged) when the post failed (pszPostFailed) or the bound passed first. */
+     * parameter 3 (again, within uiBoundMs, while the media thread runs and its queue is full),
+     * then waits at most uiBoundMs for it. 0 once the handler marked the ticket done; -1
+     * (logged) when the post failed (pszPostFailed) or the bound passed first. */
     int PostAndWait(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, void *hHandle,
-                    uint32_t ulParam2, uint32_t uiBoundMs, const char *pszPostFailed);
+                    uint32_t ulParam2, uint32_t uiBoundMs, const char *pszPostFailed,
+                    bool (*pfnThreadAlive)());
 
 private:
     std::mutex m_Mutex;

@@ -162,9 +162,10 @@ int CMediaSession::SetAudioRemoteAddr()
 {
     MEDIASERVICE_TRACE("SetAudioRemoteAddr");
     CAudio *pAudio = Service() != nullptr ? Service()->GetAudioPtr() : nullptr;
-    if (pAudio == nullptr || m_pAudioHandle == nullptr || m_pAudioParams == nullptr) {
+    if (pAudio == nullptr || MediaHandleNow(m_pAudioHandle) == nullptr ||
+        m_pAudioParams == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "params is null,(%p, %p, %p)", static_cast<void *>(pAudio),
-                         m_pAudioHandle, static_cast<void *>(m_pAudioParams));
+                         MediaHandleNow(m_pAudioHandle), static_cast<void *>(m_pAudioParams));
         return -1;
     }
     const CMediaTransAddr &rRemote = m_pAudioParams->m_Trans.m_RemoteAddr;
@@ -173,7 +174,7 @@ int CMediaSession::SetAudioRemoteAddr()
     addr.m_strIpAddr = rRemote.m_strIp;
     addr.m_usRtpPort = rRemote.m_usRtpPort;
     addr.m_usRtcpPort = rRemote.m_usRtcpPort;
-    int iRet = pAudio->SetRemoteIpAddr(m_pAudioHandle, addr);
+    int iRet = pAudio->SetRemoteIpAddr(MediaHandleNow(m_pAudioHandle), addr);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "SetAudioRemoteAddr(%s, %d) fail",
                          MaskedAddr(rRemote.m_strIp.c_str()).ac, rRemote.m_usRtpPort);

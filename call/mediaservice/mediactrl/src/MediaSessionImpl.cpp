@@ -94,9 +94,9 @@ void CMediaSession::InitMembers()
     memset(m_uiRtpLostHistory, 0, sizeof(m_uiRtpLostHistory));
     m_uiRtpLostAbnormalCount = 0;
     memset(&m_stEndCallQos, 0, sizeof(m_stEndCallQos));
-    m_pAudioHandle = nullptr;
-    m_pVideoHandle = nullptr;
-    m_pDataHandle = nullptr;
+    MediaHandleSet(&m_pAudioHandle, nullptr);
+    MediaHandleSet(&m_pVideoHandle, nullptr);
+    MediaHandleSet(&m_pDataHandle, nullptr);
     m_pAudioParams = nullptr;
     m_pDataParams = nullptr;
     m_uiAudioPreviewState = 0;
@@ -169,15 +169,15 @@ CMediaSession &CMediaSession::operator=(const CMediaSession &rSession)
 
 void CMediaSession::HangUp()
 {
-    if (m_pAudioHandle != nullptr && m_pAudioParams != nullptr) {
+    if (MediaHandleNow(m_pAudioHandle) != nullptr && m_pAudioParams != nullptr) {
         MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] hangs up its audio channel", m_ulSessionId);
         (void)CloseAudio(kAudioTransOption[MEDIA_DIR_BOTH]);
-        if (m_pAudioHandle != nullptr) {
+        if (MediaHandleNow(m_pAudioHandle) != nullptr) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] audio channel %p not closed", m_ulSessionId,
-                             m_pAudioHandle);
+                             MediaHandleNow(m_pAudioHandle));
         }
     }
-    if (m_pVideoHandle != nullptr && m_pVideoParams != nullptr) {
+    if (MediaHandleNow(m_pVideoHandle) != nullptr && m_pVideoParams != nullptr) {
         MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] hangs up its video stream", m_ulSessionId);
         (void)CloseVideoStream();
     }
@@ -190,9 +190,9 @@ CMediaSession::~CMediaSession()
     // session is gone: a deletion is a hang-up. (The deletion has closed them already when it
     // could do so without the service mutex.)
     HangUp();
-    m_pAudioHandle = nullptr;
-    m_pVideoHandle = nullptr;
-    m_pDataHandle = nullptr;
+    MediaHandleSet(&m_pAudioHandle, nullptr);
+    MediaHandleSet(&m_pVideoHandle, nullptr);
+    MediaHandleSet(&m_pDataHandle, nullptr);
     // The pairs close only when this session was the last to hold them: another session's
     // call keeps its sockets, and a session that never prepared any closes nothing.
     CAudio *pAudio = MediaSessionAudio();
@@ -222,12 +222,12 @@ CMediaSession::~CMediaSession()
 
 void *CMediaSession::GetAudioHandle()
 {
-    return m_pAudioHandle;
+    return MediaHandleNow(m_pAudioHandle);
 }
 
 void CMediaSession::SetAudioHandle(void *pHandle)
 {
-    m_pAudioHandle = pHandle;
+    MediaHandleSet(&m_pAudioHandle, pHandle);
 }
 
 CMediaAudioParams *CMediaSession::GetAudioParamsPtr()
@@ -253,12 +253,12 @@ void CMediaSession::SetAudioParams(const CMediaAudioParams *pAudioParams)
 
 void *CMediaSession::GetVideoHandle()
 {
-    return m_pVideoHandle;
+    return MediaHandleNow(m_pVideoHandle);
 }
 
 void CMediaSession::SetVideoHandle(void *pHandle)
 {
-    m_pVideoHandle = pHandle;
+    MediaHandleSet(&m_pVideoHandle, pHandle);
 }
 
 CMediaVideoParams *CMediaSession::GetVideoParamsPtr()
@@ -290,12 +290,12 @@ void CMediaSession::SetVideoParams(const CMediaVideoParams *pVideoParams)
 
 void *CMediaSession::GetDataHandle()
 {
-    return m_pDataHandle;
+    return MediaHandleNow(m_pDataHandle);
 }
 
 void CMediaSession::SetDataHandle(void *pHandle)
 {
-    m_pDataHandle = pHandle;
+    MediaHandleSet(&m_pDataHandle, pHandle);
 }
 
 CMediaVideoParams *CMediaSession::GetDataParamsPtr()

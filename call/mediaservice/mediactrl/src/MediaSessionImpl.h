@@ -17,6 +17,7 @@
 #include <string>
 
 #include "MediaAudioParams.h"
+#include "MediaHandleWord.h"
 #include "MediaVideoParams.h"
 #include "media_mutex.h"
 #include "media_service_types.h"

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "MediaCloseWait.h"
+#include "MediaHandleWord.h"
 #include "MediaPost.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceLog.h"
@@ -122,7 +123,7 @@ int CVideo::CloseVideoHandle(void **phHandle)
             MEDIASERVICE_LOG(E_LOG_WARNING, "warn>MMVCloseChannel fail!");
         }
     }
-    *phHandle = nullptr;
+    MediaHandleSet(phHandle, nullptr);
     return 0;
 }
 
@@ -182,7 +183,8 @@ int CVideo::PostCloseAndWait(void **phHandle, MEDIA_PFN_POSTED pfnHandler, uint3
         return -1;
     }
     return CloseWaits().PostAndWait(kPost, pfnHandler, *phHandle, uiFlags, m_uiCloseBoundMs.load(),
-                                    "err>video Asyn msg send fail!");
+                                    "err>video Asyn msg send fail!",
+                                    &CMediaMsg::IsVideoThreadAlive);
 }
 
 int CVideo::CloseStream(void **phHandle, uint32_t uiSrtpOff)

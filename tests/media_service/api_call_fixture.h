@@ -99,24 +99,31 @@ protected:
             close(sink_);
         }
     }
-    // The video port range, and the far end's socket above it.
+    // The video port range, the far end's socket above it and the preview window (without the
+    // layer), once.
+    void VideoEnds()
+    {
+        if (sink_ >= 0) {
+            return;
+        }
+        videoStart_ =
+            transport_test::FreeEvenBlock(static_cast<uint16_t>(30000 + getpid() % 600 * 20), 20);
+        farPort_ = transport_test::FreeEvenBlock(static_cast<uint16_t>(videoStart_ + 20), 2);
+        sink_ = audiotest::Bind("127.0.0.2", farPort_);
+        ASSERT_GE(sink_, 0);
+        window_ = ZevVideoSim_CreateWindow(640, 360);
+    }
+    // The layer's video port range, its ends made first.
     void VideoRange()
     {
+        ASSERT_NO_FATAL_FAILURE(VideoEnds());
         _VideoCaps ports;
         memset(&ports, 0, sizeof(ports));
         ports.uiParamMask = 0x2;
         ports.stVideoTrans.uiParamMask = 0x1;
-        ports.stVideoTrans.usStartPort =
-            transport_test::FreeEvenBlock(static_cast<uint16_t>(30000 + getpid() % 600 * 20), 20);
-        ports.stVideoTrans.usEndPort = static_cast<uint16_t>(ports.stVideoTrans.usStartPort + 19);
+        ports.stVideoTrans.usStartPort = videoStart_;
+        ports.stVideoTrans.usEndPort = static_cast<uint16_t>(videoStart_ + 19);
         ASSERT_EQ(MEDIA_SetVideoCaps(&ports), 0);
-        farPort_ = transport_test::FreeEvenBlock(
-            static_cast<uint16_t>(ports.stVideoTrans.usEndPort + 1), 2);
-        sink_ = audiotest::Bind("127.0.0.2", farPort_);
-        ASSERT_GE(sink_, 0);
-        if (window_ == nullptr) {
-            window_ = ZevVideoSim_CreateWindow(640, 360);
-        }
     }
     // The session's camera iCamera, previewed in window_.
     static int Camera(uint32_t id, int32_t iCamera, void *window)
@@ -165,6 +172,7 @@ protected:
     static constexpr uint32_t kFirstSsrc = 0x0A000100;
     void *window_ = nullptr;
     int sink_ = -1;
+    uint16_t videoStart_ = 0;
     uint16_t farPort_ = 0;
 };
 

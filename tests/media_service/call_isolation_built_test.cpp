@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api_call_fixture.h"
+#include "process_counts.h"
 #include "socket_util.h"
 
 namespace {
@@ -22,6 +23,10 @@ using apicall::ApiCallTest;
 using apicall::LocalAddr;
 using audiopeer::Arrival;
 using audiopeer::Peer;
+using proccount::CountNow;
+using proccount::Counts;
+using proccount::Named;
+using proccount::ThreadNames;
 
 // A call of a session of the layer to a far end of its own, with SRTP both ways.
 struct Call {
@@ -224,29 +229,6 @@ TEST_F(CallIsolationTest, CallWaitingTakesThePairWhenTheHeldCallsChannelCloses)
     CloseAndDelete(first.id);
 }
 
-// Names of this process's threads (the kernel's 15 characters).
-std::vector<std::string> ThreadNames()
-{
-    std::vector<std::string> names;
-    DIR *dir = opendir("/proc/self/task");
-    while (struct dirent *e = dir != nullptr ? readdir(dir) : nullptr) {
-        if (e->d_name[0] != '.') {
-            std::string comm =
-                nuvtest::ReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
-            names.push_back(comm.substr(0, comm.find('\n')));
-        }
-    }
-    if (dir != nullptr) {
-        closedir(dir);
-    }
-    return names;
-}
-
-size_t Named(const std::vector<std::string> &names, const char *name)
-{
-    return static_cast<size_t>(std::count(names.begin(), names.end(), name));
-}
-
 // A datagram to the far end's RTP port from a socket of the test's: once it is in, so is
 // everything the layer sent before it.
 void Mark(Peer &far, uint16_t farPort)
@@ -287,48 +269,6 @@ TEST_F(CallIsolationTest, DeletingASessionHangsUp)
     const size_t settled = call.far->Arrivals().size();
     ASSERT_NO_FATAL_FAILURE(Mark(*call.far, call.farPort));
     EXPECT_EQ(call.far->Arrivals().size(), settled + 1);
-}
-
-// Entries of /proc/self/task, of /proc/self/fd, and the sockets among the latter.
-struct Counts {
-    size_t threads = 0;
-    size_t descriptors = 0;
-    size_t sockets = 0;
-    bool operator==(const Counts &o) const
-    {
-        return threads == o.threads && descriptors == o.descriptors && sockets == o.sockets;
-    }
-};
-
-std::ostream &operator<<(std::ostream &os, const Counts &c)
-{
-    return os << c.threads << " threads, " << c.descriptors << " descriptors, " << c.sockets
-              << " sockets";
-}
-
-Counts CountNow()
-{
-    Counts c;
-    c.threads = ThreadNames().size();
-    DIR *dir = opendir("/proc/self/fd");
-    while (struct dirent *e = dir != nullptr ? readdir(dir) : nullptr) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        ++c.descriptors;
-        char target[128] = "";
-        const std::string link = std::string("/proc/self/fd/") + e->d_name;
-        if (readlink(link.c_str(), target, sizeof(target) - 1) > 0 &&
-            strncmp(target, "socket:", 7) == 0) {
-            ++c.sockets;
-        }
-    }
-    if (dir != nullptr) {
-        closedir(dir);
-    }
-    // The directory's own descriptor.
-    --c.descriptors;
-    return c;
 }
 
 // Forty calls, each hung up by deleting its session with the channel running, a call left

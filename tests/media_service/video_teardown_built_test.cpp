@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "api_call_fixture.h"
+#include "process_counts.h"
 
 namespace {
 
@@ -72,6 +73,54 @@ TEST_F(ApiVideoTest, AStreamClosedWhileAnotherThreadChangesIt)
         EXPECT_EQ(MEDIA_DeleteSession(id), 0);
     }
     ZevVideoSim_DestroyWindow(window2);
+}
+
+// Reads what reached the socket until nothing more comes within a short wait; the count.
+size_t Drain(int fd, int waitMs)
+{
+    size_t n = 0;
+    uint8_t buf[2048];
+    while (nuvtest::Eventually([&] { return recv(fd, buf, sizeof(buf), MSG_DONTWAIT) >= 0; },
+                               waitMs)) {
+        ++n;
+    }
+    return n;
+}
+
+// MEDIA_Uninit with a camera stream open and sending, with and without SRTP: the stop closes
+// it, and afterwards the process holds the threads, descriptors and sockets it had before
+// MEDIA_Init and nothing more reaches the far end.
+TEST_F(ApiVideoTest, TheStopEndsAnOpenStream)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoEnds());
+    for (uint32_t srtp : {0u, 1u}) {
+        SCOPED_TRACE(srtp);
+        ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+        const proccount::Counts before = proccount::CountNow();
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        ASSERT_NO_FATAL_FAILURE(VideoRange());
+        uint32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+        if (srtp != 0) {
+            _MEDIA_CRYPTO_PARAMS crypto;
+            memset(&crypto, 0, sizeof(crypto));
+            crypto.enCryptoType = 2;
+            crypto.uiCryptoSuite = 1;
+            crypto.uiKeyLen = 30;
+            memset(crypto.aucKey, 0x3C, crypto.uiKeyLen);
+            ASSERT_EQ(MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_BOTH, 0, &crypto), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenStream(id, srtp));
+        ASSERT_TRUE(SinkReceives());
+
+        ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+        EXPECT_EQ(proccount::CountNow(), before);
+        (void)Drain(sink_, 100);
+        // The stream's RTCP went once a second: a second and a half without a datagram.
+        EXPECT_EQ(Drain(sink_, 1500), 0u) << "the far end still receives after the stop";
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "MediaMsg.h"
 #include "MediaServiceImpl.h"
 #include "nuv_media_api.h"
+#include "rtc_media_global.h"
 
 namespace {
 
@@ -259,6 +260,11 @@ int MEDIA_Uninit(void)
     {
         MediaLocker lock(MediaApiMutex());
         if (g_bInitial == 0) {
+            // The stop of the RTC media layer used alone (its start, SetMediaGlobalConfigs).
+            if (RtcMediaLayerStop()) {
+                MEDIAAPI_LOG(E_LOG_INFO, "RTC media layer stopped");
+                return MEDIA_RET_OK;
+            }
             MEDIAAPI_LOG(E_LOG_ERROR, "media has not init!");
             return MEDIA_RET_OK;
         }
@@ -277,6 +283,9 @@ int MEDIA_Uninit(void)
         return MEDIA_RET_FAIL;
     }
     const uint32_t ulStopped = Service()->MediaServiceUnInit();
+    // An RTC media layer started beside the service shared its threads and engines: the service
+    // stopped them; the layer counts as stopped too.
+    (void)RtcMediaLayerStop();
     MediaLocker lock(MediaApiMutex());
     g_bInitial = 0;
     g_bStopping = false;

@@ -15,6 +15,7 @@ MEDIA_Uninit, as a host that returns from main): it must exit 0 within 5 s too, 
 that the layer stopped on the way out. Every wait is bounded. Exit 0 when all holds, 1 otherwise, 77 (skip) under an emulator (NUV_EMULATED=1).
 """
 
+import contextlib
 import json
 import os
 import queue
@@ -97,6 +98,27 @@ def free_range(start_at):
     raise AssertionError("no free block of UDP ports")
 
 
+@contextlib.contextmanager
+def running(cmd):
+    """The host process, killed on the way out when it has not ended by itself."""
+    host = Host(cmd)
+    try:
+        yield host
+    finally:
+        if host.proc.poll() is None:
+            host.proc.kill()
+            host.proc.wait(timeout=EXIT_TIMEOUT)
+
+
+def quit_host(host, what, **members):
+    """quit (with its members), the end of the host's input, and its exit 0 within 5 s."""
+    ok(host.call("quit", **members))
+    host.proc.stdin.close()
+    code = host.wait_exit(EXIT_TIMEOUT)
+    if code != 0:
+        raise AssertionError(f"{what} exited {code}")
+
+
 def ok(reply):
     if reply.get("ret") != 0:
         raise AssertionError(f"{reply['op']} failed: {reply}")
@@ -107,8 +129,7 @@ def smoke(cmd, logdir):
     first = 40000 + random.Random(os.getpid()).randrange(0, 250) * RANGE_LEN
     audio = free_range(first)
     video = free_range(audio[1] + 1)
-    host = Host(cmd)
-    try:
+    with running(cmd) as host:
         refused = host.call("no_such_op")
         if refused.get("ret") != -1 or "error" not in refused:
             raise AssertionError(f"an unknown op is not refused: {refused}")
@@ -143,15 +164,7 @@ def smoke(cmd, logdir):
                 after["count"] != before["count"]:
             raise AssertionError(f"threads before the start {before['names']}, "
                                  f"after the stop {after['names']}")
-        ok(host.call("quit"))
-        host.proc.stdin.close()
-        code = host.wait_exit(EXIT_TIMEOUT)
-        if code != 0:
-            raise AssertionError(f"the host exited {code}")
-    finally:
-        if host.proc.poll() is None:
-            host.proc.kill()
-            host.proc.wait(timeout=EXIT_TIMEOUT)
+        quit_host(host, "the host")
     if not os.listdir(logdir):
         raise AssertionError(f"no log file in {logdir}")
     return host
@@ -164,8 +177,7 @@ def ends_started(cmd, logdir):
     first = 40000 + random.Random(os.getpid() + 1).randrange(0, 250) * RANGE_LEN
     audio = free_range(first)
     video = free_range(audio[1] + 1)
-    host = Host(cmd)
-    try:
+    with running(cmd) as host:
         ok(host.call("MEDIA_SetLog", path=logdir))
         ok(host.call("MEDIA_Init", audio=1, video=1))
         ok(host.call("MEDIA_Config", audio_ports=list(audio), video_ports=list(video)))
@@ -177,15 +189,7 @@ def ends_started(cmd, logdir):
                      remote={"ip": "127.0.0.1", "rtp": addr["rtp"], "rtcp": addr["rtcp"]},
                      codec="G722", pt=9, ptime=20, rate=16, bandwidth=64))
         ok(host.call("MEDIA_StartChannel", session=session, medium="audio", dir="both"))
-        ok(host.call("quit", stop=0))
-        host.proc.stdin.close()
-        code = host.wait_exit(EXIT_TIMEOUT)
-        if code != 0:
-            raise AssertionError(f"the host that ended with its call running exited {code}")
-    finally:
-        if host.proc.poll() is None:
-            host.proc.kill()
-            host.proc.wait(timeout=EXIT_TIMEOUT)
+        quit_host(host, "the host that ended with its call running", stop=0)
     with open(os.path.join(logdir, "ZEV_Media.log"), errors="replace") as log:
         if "MediaServiceUnInit" not in log.read():
             raise AssertionError("the layer did not stop at the host's exit")

@@ -214,16 +214,7 @@ TEST_F(ApiCallTest, ClosingARunningSrtpChannelSendsNothingInTheClear)
     EXPECT_FALSE(clearSending.load()) << "the engine sent with its SRTP send side off";
 
     // A short datagram after the close: once it is in, so is everything the channel sent.
-    const int fd = audiopeer::BindUdp("127.0.0.1", 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(peerPort);
-    to.sin_addr.s_addr = htonl(0x7F000002);
-    const uint8_t mark[4] = {'e', 'n', 'd', '!'};
-    ASSERT_EQ(
-        sendto(fd, mark, sizeof(mark), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)), 4);
-    close(fd);
+    ASSERT_NO_FATAL_FAILURE(MarkFarEnd(peerPort));
     const auto isMark = [](const Arrival &a) { return !a.bRtcp && a.data.size() == 4; };
     ASSERT_TRUE(nuvtest::Eventually([&] {
         const std::vector<Arrival> all = peer->Arrivals();
@@ -360,17 +351,8 @@ TEST_F(ApiCallTest, ThinClientLinkCalls)
 // The call's video half with both services loaded: the layer's video range, the camera and the
 // local window set by MEDIA_SetVideoCaps, an H.264 640x360 stream to the video service tests'
 // peer program at 127.0.0.2 and its watch of the first up stream.
-class ApiVideoCallTest : public ApiCallTest {
+class ApiVideoCallTest : public ApiVideoTest {
 protected:
-    ApiVideoCallTest() { video_ = 1; }
-    void TearDown() override
-    {
-        ApiCallTest::TearDown();
-        if (window_ != nullptr) {
-            ZevVideoSim_DestroyWindow(window_);
-        }
-    }
-    void *window_ = nullptr;
     // The video service's statistics thread raises events until the stop in TearDown: the
     // host they reach lives as long as the fixture.
     notifytest::Host host_;

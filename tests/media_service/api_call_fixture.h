@@ -6,6 +6,8 @@
 // speaker files and an audio port range of its own, the sessions' media prepared on 127.0.0.1,
 // and the far end of the audio service tests at 127.0.0.2.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -175,6 +177,22 @@ protected:
     uint16_t videoStart_ = 0;
     uint16_t farPort_ = 0;
 };
+
+// A 4-byte datagram to 127.0.0.2:port (a far end's RTP port) from a socket of the test's: once
+// it is in, so is everything the layer sent there before it.
+inline void MarkFarEnd(uint16_t port)
+{
+    const int fd = audiotest::Bind("127.0.0.1", 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(0x7F000002);
+    const uint8_t mark[4] = {'m', 'a', 'r', 'k'};
+    EXPECT_EQ(
+        sendto(fd, mark, sizeof(mark), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)), 4);
+    close(fd);
+}
 
 // Whether `ss -uan` lists a UDP socket bound to 127.0.0.1:port.
 inline bool SocketListed(uint16_t port)

@@ -229,21 +229,11 @@ TEST_F(CallIsolationTest, CallWaitingTakesThePairWhenTheHeldCallsChannelCloses)
     CloseAndDelete(first.id);
 }
 
-// A datagram to the far end's RTP port from a socket of the test's: once it is in, so is
-// everything the layer sent before it.
+// The far end's mark has come: what the layer sent before it is in.
 void Mark(Peer &far, uint16_t farPort)
 {
     const size_t before = far.Arrivals().size();
-    const int fd = audiotest::Bind("127.0.0.1", 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(farPort);
-    to.sin_addr.s_addr = htonl(0x7F000002);
-    const uint8_t mark[4] = {'m', 'a', 'r', 'k'};
-    EXPECT_EQ(
-        sendto(fd, mark, sizeof(mark), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)), 4);
-    close(fd);
+    ASSERT_NO_FATAL_FAILURE(apicall::MarkFarEnd(farPort));
     ASSERT_TRUE(nuvtest::Eventually([&] { return far.Arrivals().size() > before; }));
 }
 

@@ -16,18 +16,6 @@ namespace {
 
 using apicall::ApiVideoTest;
 
-tagMEDIA_S_DOWN_STREAM_INFO Windows(void *window, uint32_t ssrc)
-{
-    tagMEDIA_S_DOWN_STREAM_INFO windows;
-    memset(&windows, 0, sizeof(windows));
-    windows.ulNum = 1;
-    windows.astWnd[0].ulRender = reinterpret_cast<uintptr_t>(window);
-    windows.astWnd[0].ulSsrc = ssrc;
-    windows.astWnd[0].ulWidth = 640;
-    windows.astWnd[0].ulHeight = 360;
-    return windows;
-}
-
 // A user interface thread changes the camera, the window layout, the up streams and the
 // bandwidth in a loop while a signalling thread closes the stream after 20 to 100 ms: whatever
 // of that work is queued to the video thread when the close comes runs before the stream goes
@@ -47,7 +35,7 @@ TEST_F(ApiVideoTest, AStreamClosedWhileAnotherThreadChangesIt)
         std::thread ui([&] {
             for (uint32_t n = 0; !closed.load(); ++n) {
                 (void)Camera(id, static_cast<int32_t>(n % 2), n % 2 == 0 ? window_ : window2);
-                tagMEDIA_S_DOWN_STREAM_INFO windows = Windows(window2, 0x5000 + n % 4);
+                tagMEDIA_S_DOWN_STREAM_INFO windows = videostream::Windows(window2, 0x5000 + n % 4);
                 tagMEDIA_S_SVC_STREAM down = {1, MEDIA_CHANNEL_VIDEO, &windows};
                 (void)MEDIA_UpdateStream(id, &down);
                 tagMEDIA_S_UP_STREAM_INFO watch;

@@ -201,7 +201,8 @@ void QZ_BRV_AMREFR_amr_decode_4i40_17bits(Word16 sign, Word16 index, Word16 cod[
 
 namespace {
 // Three pulse positions from 7 bits (10 bits of positions compressed).
-void Decompress10(Word16 MSBs, Word16 LSBs, int index1, int index2, int index3, Word16 pos[]) {
+void QZ_BRV_AMREFR_amr_decompress10(Word16 MSBs, Word16 LSBs, int index1, int index2, int index3,
+                                    Word16 pos[]) {
   if (MSBs > 124) MSBs = 124;
   Word16 ia = mult(MSBs, 1311);
   ia = sub(MSBs, extract_l(L_shr(L_mult(ia, 25), 1)));  // MSBs mod 25
@@ -216,8 +217,8 @@ void Decompress10(Word16 MSBs, Word16 LSBs, int index1, int index2, int index3, 
 
 void QZ_BRV_AMREFR_amr_decompress_code(const Word16 indx[], Word16 sign_indx[], Word16 pos[]) {
   for (int i = 0; i < 4; i++) sign_indx[i] = indx[i];
-  Decompress10(shr(indx[4], 3), static_cast<Word16>(indx[4] & 7), 0, 4, 1, pos);
-  Decompress10(shr(indx[5], 3), static_cast<Word16>(indx[5] & 7), 2, 6, 5, pos);
+  QZ_BRV_AMREFR_amr_decompress10(shr(indx[4], 3), static_cast<Word16>(indx[4] & 7), 0, 4, 1, pos);
+  QZ_BRV_AMREFR_amr_decompress10(shr(indx[5], 3), static_cast<Word16>(indx[5] & 7), 2, 6, 5, pos);
   Word16 MSBs = shr(indx[6], 2);
   Word16 LSBs = static_cast<Word16>(indx[6] & 3);
   Word16 ia = add(extract_l(L_shr(L_mult(MSBs, 25), 1)), 12);

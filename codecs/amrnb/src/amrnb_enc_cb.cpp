@@ -18,8 +18,8 @@ constexpr int kNbPulse = 10;
 
 // Signs from the combined correlation and residual, the strongest position of every track,
 // and the order in which the tracks start the search (the track of the overall maximum first).
-void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[], Word16 nb_track,
-                  Word16 ipos[], Word16 step) {
+void QZ_BRV_AMREFR_amr_set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[],
+                                    Word16 nb_track, Word16 ipos[], Word16 step) {
   Word32 s = 256, t = 256;
   for (int i = 0; i < kSubfr; i++) {
     s = L_mac(s, cn[i], cn[i]);
@@ -72,7 +72,7 @@ void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[
 
 }  // namespace
 
-void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
+void QZ_BRV_AMREFR_amr_cor_h_x1(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
                                 Word16 nb_track, Word16 step) {
   Word32 y32[kSubfr];
   // Every running sum is at most 2 max|x| sum|h|: when that stays in 32 bits, plain sums.
@@ -111,7 +111,7 @@ void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[],
 }
 
 void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf) {
-  QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, sf, kNbTrack, kStep);
+  QZ_BRV_AMREFR_amr_cor_h_x1(h, x, dn, sf, kNbTrack, kStep);
 }
 
 void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][kSubfr]) {
@@ -318,8 +318,8 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
 
 // The code vector, its filtered version and the ten indices (3 position bits per pulse, the
 // sign in bit 3 of the first pulse of a track).
-void build_code(const Word16 codvec[], const Word16 sign[], Word16 cod[], const Word16 h[],
-                Word16 y[], Word16 indx[]) {
+void QZ_BRV_AMREFR_amr_build_code_c10_35(const Word16 codvec[], const Word16 sign[], Word16 cod[],
+                                         const Word16 h[], Word16 y[], Word16 indx[]) {
   Word16 pulseSign[kNbPulse];
   for (int i = 0; i < kSubfr; i++) cod[i] = 0;
   for (int i = 0; i < kNbPulse; i++) indx[i] = -1;
@@ -376,6 +376,26 @@ void build_code(const Word16 codvec[], const Word16 sign[], Word16 cod[], const 
   }
 }
 
+// The MR122 search: ten pulses on five tracks of eight positions.
+void QZ_BRV_AMREFR_amr_search_10i40_35bits(const Word16 dn[], const Word16 rr[][kSubfr],
+                                           Word16 ipos[], const Word16 pos_max[], Word16 codvec[]) {
+  search_10and8i40<kNbPulse, kStep, kNbTrack>(dn, rr, ipos, pos_max, codvec);
+}
+
+// The MR102 search: eight pulses on four tracks of ten positions.
+void QZ_BRV_AMREFR_amr_search_8i40_31bits(const Word16 dn[], const Word16 rr[][kSubfr],
+                                          Word16 ipos[], const Word16 pos_max[], Word16 codvec[]) {
+  search_10and8i40<8, 4, 4>(dn, rr, ipos, pos_max, codvec);
+}
+
+// Gray coding of the ten MR122 position words; the first pulse of a track keeps its sign bit.
+void QZ_BRV_AMREFR_amr_q_p(Word16 indx[]) {
+  for (int i = 0; i < kNbPulse; i++) {
+    const Word16 g = QZ_BRV_AMREFR_amr_gray[indx[i] & 7];
+    indx[i] = i < kNbTrack ? static_cast<Word16>((indx[i] & 8) | g) : g;
+  }
+}
+
 }  // namespace
 
 void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Word16 h[],
@@ -383,20 +403,17 @@ void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Wo
   Word16 ipos[2 * kNbTrack], pos_max[kNbTrack], codvec[kNbPulse], dn[kSubfr], sign[kSubfr];
   Word16 rr[kSubfr][kSubfr];
   QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 2);
-  set_sign12k2(dn, cn, sign, pos_max, kNbTrack, ipos, kStep);
+  QZ_BRV_AMREFR_amr_set_sign12k2(dn, cn, sign, pos_max, kNbTrack, ipos, kStep);
   QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
-  search_10and8i40<kNbPulse, kStep, kNbTrack>(dn, rr, ipos, pos_max, codvec);
-  build_code(codvec, sign, cod, h, y, indx);
-  for (int i = 0; i < kNbPulse; i++) {
-    const Word16 g = QZ_BRV_AMREFR_amr_gray[indx[i] & 7];
-    indx[i] = i < kNbTrack ? static_cast<Word16>((indx[i] & 8) | g) : g;
-  }
+  QZ_BRV_AMREFR_amr_search_10i40_35bits(dn, rr, ipos, pos_max, codvec);
+  QZ_BRV_AMREFR_amr_build_code_c10_35(codvec, sign, cod, h, y, indx);
+  QZ_BRV_AMREFR_amr_q_p(indx);
 }
 
 namespace {
 
 // Signs of the correlations, and per track the positions outside its n strongest marked -1.
-void set_sign(Word16 dn[], Word16 sign[], Word16 dn2[], Word16 n) {
+void QZ_BRV_AMREFR_amr_set_sign(Word16 dn[], Word16 sign[], Word16 dn2[], Word16 n) {
   for (int i = kSubfr - 1; i >= 0; i--) {
     Word16 val = dn[i];
     if (val >= 0) {
@@ -503,23 +520,33 @@ inline Word16 TrackOf(Word16 i, Word16 index) {
   return sub(i, extract_l(L_shr(L_mult(index, 5), 1)));
 }
 
-// The searches of the small codebooks: correlations, signs, and the pulses of the tracks.
+// Correlations, signs and the sign-folded correlation matrix of the small codebooks.
 struct Search {
   Word16 dn[kSubfr], dn2[kSubfr], dn_sign[kSubfr];
   Word16 rr[kSubfr][kSubfr];
-  Word16 psk = -1, alpk = 1;
   Search(const Word16 x[], const Word16 h[], Word16 n) {
     QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 1);
-    set_sign(dn, dn_sign, dn2, n);
+    QZ_BRV_AMREFR_amr_set_sign(dn, dn_sign, dn2, n);
     QZ_BRV_AMREFR_amr_cor_h(h, dn_sign, rr);
   }
 };
 
+// MR74 and MR795: the fourth pulse on track 3, then on track 4, four rotations each.
+void QZ_BRV_AMREFR_amr_search_4i40(const Word16 dn[], const Word16 dn2[], const Word16 rr[][kSubfr],
+                                   Word16 codvec[]) {
+  Word16 psk = -1, alpk = 1;
+  for (int track = 3; track < 5; track++) {
+    int ipos[4] = {0, 1, 2, track};
+    SearchPulses(dn, dn2, rr, ipos, 4, 4, &psk, &alpk, codvec);
+  }
+}
+
 // Code vector, filtered code and the position word (Gray-coded positions: 3 bits each for
 // tracks 0 to 2, 4 bits for the last pulse with track 4 in its top bit); *sign gets the
 // positive pulses by track.
-Word16 build_code_4i40(const Word16 codvec[], const Word16 dn_sign[], Word16 cod[],
-                       const Word16 h[], Word16 y[], Word16* sign) {
+Word16 QZ_BRV_AMREFR_amr_build_code_c4_17(const Word16 codvec[], const Word16 dn_sign[],
+                                          Word16 cod[], const Word16 h[], Word16 y[],
+                                          Word16* sign) {
   Word16 pulseSign[4];
   for (int i = 0; i < kSubfr; i++) cod[i] = 0;
   Word16 indx = 0, rsign = 0;
@@ -562,39 +589,24 @@ void Sharpen(Word16 v[], Word16 T0, Word16 sharp) {
   for (int i = T0; i < kSubfr; i++) v[i] = add(v[i], mult(v[i - T0], sharp));
 }
 
-}  // namespace
-
-Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
-                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
-                                          Word16* sign) {
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 4);
-  Word16 codvec[4] = {0, 1, 2, 3};
-  for (int track = 3; track < 5; track++) {
-    int ipos[4] = {0, 1, 2, track};
-    SearchPulses(s.dn, s.dn2, s.rr, ipos, 4, 4, &s.psk, &s.alpk, codvec);
-  }
-  const Word16 index = build_code_4i40(codvec, s.dn_sign, code, h, y, sign);
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
-  return index;
-}
-
-Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T0,
-                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
-                                          Word16* sign) {
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 6);
-  Word16 codvec[3] = {0, 1, 2};
+// MR67: the first pulse on track 0, the others starting on tracks 1 or 3 and 2 or 4, three
+// rotations of each start.
+void QZ_BRV_AMREFR_amr_search_3i40(const Word16 dn[], const Word16 dn2[], const Word16 rr[][kSubfr],
+                                   Word16 codvec[]) {
+  Word16 psk = -1, alpk = 1;
   for (int track1 = 1; track1 < 4; track1 += 2) {
     for (int track2 = 2; track2 < 5; track2 += 2) {
       int ipos[3] = {0, track1, track2};
-      SearchPulses(s.dn, s.dn2, s.rr, ipos, 3, 3, &s.psk, &s.alpk, codvec);
+      SearchPulses(dn, dn2, rr, ipos, 3, 3, &psk, &alpk, codvec);
     }
   }
-  PulsesAndFilteredCode(codvec, 3, s.dn_sign, code, h, y);
-  // Positions: 3 bits for track 0, 4 bits (track bit low) for tracks 1/3 and 2/4.
+}
+
+// Positions: 3 bits for track 0, 4 bits (track bit low) for tracks 1/3 and 2/4.
+Word16 QZ_BRV_AMREFR_amr_build_code_c3_14(const Word16 codvec[], const Word16 dn_sign[],
+                                          Word16 cod[], const Word16 h[], Word16 y[],
+                                          Word16* sign) {
+  PulsesAndFilteredCode(codvec, 3, dn_sign, cod, h, y);
   Word16 indx = 0, rsign = 0;
   for (int k = 0; k < 3; k++) {
     const Word16 i = codvec[k];
@@ -611,30 +623,31 @@ Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T
       track = 2;
       index = add(shl(index, 8), 128);
     }
-    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    if (dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
     indx = add(indx, index);
   }
   *sign = rsign;
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
   return indx;
 }
 
-Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T0,
-                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
-                                          Word16* sign) {
+// MR59: the first pulse starting on track 1 or 3, the second on track 0, 1, 2 or 4.
+void QZ_BRV_AMREFR_amr_search_2i40_11bits(const Word16 dn[], const Word16 rr[][kSubfr],
+                                          Word16 codvec[]) {
   static const int kStart1[2] = {1, 3};
   static const int kStart2[4] = {0, 1, 2, 4};
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 8);
-  Word16 codvec[2] = {0, 1};
+  Word16 psk = -1, alpk = 1;
   for (int track1 = 0; track1 < 2; track1++) {
     for (int track2 = 0; track2 < 4; track2++) {
       int ipos[2] = {kStart1[track1], kStart2[track2]};
-      SearchPulses(s.dn, nullptr, s.rr, ipos, 2, 1, &s.psk, &s.alpk, codvec);
+      SearchPulses(dn, nullptr, rr, ipos, 2, 1, &psk, &alpk, codvec);
     }
   }
-  PulsesAndFilteredCode(codvec, 2, s.dn_sign, code, h, y);
+}
+
+Word16 QZ_BRV_AMREFR_amr_build_code_c2_11(const Word16 codvec[], const Word16 dn_sign[],
+                                          Word16 cod[], const Word16 h[], Word16 y[],
+                                          Word16* sign) {
+  PulsesAndFilteredCode(codvec, 2, dn_sign, cod, h, y);
   Word16 indx = 0, rsign = 0;
   for (int k = 0; k < 2; k++) {
     const Word16 i = codvec[k];
@@ -661,30 +674,31 @@ Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T
       track = 1;
       index = add(shl(index, 6), 48);
     }
-    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    if (dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
     indx = add(indx, index);
   }
   *sign = rsign;
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
   return indx;
 }
 
-Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 h[], Word16 T0,
-                                         Word16 pitch_sharp, Word16 code[], Word16 y[],
-                                         Word16* sign) {
-  // Per subframe, which of the two tracks codes each track position (-1: none).
-  static const Word16 kTrackTable[4][5] = {
-      {0, 1, 0, 1, -1}, {0, -1, 1, 0, 1}, {0, 1, 0, -1, 1}, {0, 1, -1, 0, 1}};
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 8);
-  Word16 codvec[2] = {0, 1};
+// MR475 and MR515: the two start track pairs of the subframe.
+void QZ_BRV_AMREFR_amr_search_2i40_9bits(Word16 subNr, const Word16 dn[], const Word16 rr[][kSubfr],
+                                         Word16 codvec[]) {
+  Word16 psk = -1, alpk = 1;
   for (int track1 = 0; track1 < 2; track1++) {
     const int i = 2 * subNr + 8 * track1;
     int ipos[2] = {QZ_BRV_AMREFR_amr_startPos[i], QZ_BRV_AMREFR_amr_startPos[i + 1]};
-    SearchPulses(s.dn, nullptr, s.rr, ipos, 2, 1, &s.psk, &s.alpk, codvec);
+    SearchPulses(dn, nullptr, rr, ipos, 2, 1, &psk, &alpk, codvec);
   }
-  PulsesAndFilteredCode(codvec, 2, s.dn_sign, code, h, y);
+}
+
+Word16 QZ_BRV_AMREFR_amr_build_code_c2_9(Word16 subNr, const Word16 codvec[],
+                                         const Word16 dn_sign[], Word16 cod[], const Word16 h[],
+                                         Word16 y[], Word16* sign) {
+  // Per subframe, which of the two tracks codes each track position (-1: none).
+  static const Word16 kTrackTable[4][5] = {
+      {0, 1, 0, 1, -1}, {0, -1, 1, 0, 1}, {0, 1, 0, -1, 1}, {0, 1, -1, 0, 1}};
+  PulsesAndFilteredCode(codvec, 2, dn_sign, cod, h, y);
   Word16 indx = 0, rsign = 0;
   for (int k = 0; k < 2; k++) {
     const Word16 i = codvec[k];
@@ -698,19 +712,73 @@ Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 
       track = 1;
       index = shl(index, 3);
     }
-    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    if (dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
     indx = add(indx, index);
   }
   *sign = rsign;
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
   return indx;
+}
+
+}  // namespace
+
+Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 4);
+  Word16 codvec[4] = {0, 1, 2, 3};
+  QZ_BRV_AMREFR_amr_search_4i40(s.dn, s.dn2, s.rr, codvec);
+  const Word16 index = QZ_BRV_AMREFR_amr_build_code_c4_17(codvec, s.dn_sign, code, h, y, sign);
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return index;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 6);
+  Word16 codvec[3] = {0, 1, 2};
+  QZ_BRV_AMREFR_amr_search_3i40(s.dn, s.dn2, s.rr, codvec);
+  const Word16 index = QZ_BRV_AMREFR_amr_build_code_c3_14(codvec, s.dn_sign, code, h, y, sign);
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return index;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 8);
+  Word16 codvec[2] = {0, 1};
+  QZ_BRV_AMREFR_amr_search_2i40_11bits(s.dn, s.rr, codvec);
+  const Word16 index = QZ_BRV_AMREFR_amr_build_code_c2_11(codvec, s.dn_sign, code, h, y, sign);
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return index;
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 h[], Word16 T0,
+                                         Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                         Word16* sign) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  Search s(x, h, 8);
+  Word16 codvec[2] = {0, 1};
+  QZ_BRV_AMREFR_amr_search_2i40_9bits(subNr, s.dn, s.rr, codvec);
+  const Word16 index =
+      QZ_BRV_AMREFR_amr_build_code_c2_9(subNr, codvec, s.dn_sign, code, h, y, sign);
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return index;
 }
 
 namespace {
 
 // Three pulse positions (of 10 each, in pairs) as 10 bits: 7 for the position pairs, 3 for their
 // low bits.
-Word16 compress10(Word16 pos_indxA, Word16 pos_indxB, Word16 pos_indxC) {
+Word16 QZ_BRV_AMREFR_amr_compress10(Word16 pos_indxA, Word16 pos_indxB, Word16 pos_indxC) {
   Word16 ia = shr(pos_indxA, 1);
   Word16 ib = extract_l(L_shr(L_mult(shr(pos_indxB, 1), 5), 1));
   Word16 ic = extract_l(L_shr(L_mult(shr(pos_indxC, 1), 25), 1));
@@ -721,18 +789,27 @@ Word16 compress10(Word16 pos_indxA, Word16 pos_indxB, Word16 pos_indxC) {
   return add(indx, add(ia, add(ib, ic)));
 }
 
-}  // namespace
+// MR102 position words from the sign words and the eight position indices (two per track):
+// the four signs, two 10-bit words of three positions each and one 7-bit word of the last two.
+void QZ_BRV_AMREFR_amr_compress_code(const Word16 sign_indx[], const Word16 pos_indx[],
+                                     Word16 indx[]) {
+  for (int i = 0; i < 4; i++) indx[i] = sign_indx[i];
+  indx[4] = QZ_BRV_AMREFR_amr_compress10(pos_indx[0], pos_indx[4], pos_indx[1]);
+  indx[5] = QZ_BRV_AMREFR_amr_compress10(pos_indx[2], pos_indx[6], pos_indx[5]);
+  Word16 ia = shr(pos_indx[3], 1);
+  if ((shr(pos_indx[7], 1) & 1) == 1) ia = sub(4, ia);
+  Word16 ib = extract_l(L_shr(L_mult(shr(pos_indx[7], 1), 5), 1));
+  ib = add(shl(add(ib, ia), 5), 12);
+  Word16 ic = shl(mult(ib, 1311), 2);
+  ia = static_cast<Word16>(pos_indx[3] & 1);
+  ib = shl(static_cast<Word16>(pos_indx[7] & 1), 1);
+  indx[6] = add(ib, add(ic, ia));
+}
 
-void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Word16 h[],
-                                        Word16 cod[], Word16 y[], Word16 indx[]) {
-  constexpr Word16 kTracks = 4, kStep4 = 4, kPulses = 8;
-  Word16 ipos[kPulses], pos_max[kTracks], codvec[kPulses], dn[kSubfr], sign[kSubfr];
-  Word16 rr[kSubfr][kSubfr];
-  QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, 2, kTracks, kStep4);
-  set_sign12k2(dn, cn, sign, pos_max, kTracks, ipos, kStep4);
-  QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
-  search_10and8i40<kPulses, kStep4, kTracks>(dn, rr, ipos, pos_max, codvec);
-
+// The MR102 code vector, its filtered version and the seven parameter words.
+void QZ_BRV_AMREFR_amr_build_code_c8_31(const Word16 codvec[], const Word16 sign[], Word16 cod[],
+                                        const Word16 h[], Word16 y[], Word16 indx[]) {
+  constexpr int kTracks = 4, kPulses = 8;
   // Code vector, filtered code, and per track the sign and the two positions (the sign is that
   // of the first; the order tells the second's).
   Word16 pulseSign[kPulses], sign_indx[kTracks], pos_indx[kPulses];
@@ -776,18 +853,21 @@ void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Wor
     for (int k = 0; k < kPulses; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
     y[i] = round_h(s);
   }
-  // Four signs, two 10-bit position words and one 7-bit word.
-  for (int i = 0; i < kTracks; i++) indx[i] = sign_indx[i];
-  indx[4] = compress10(pos_indx[0], pos_indx[4], pos_indx[1]);
-  indx[5] = compress10(pos_indx[2], pos_indx[6], pos_indx[5]);
-  Word16 ia = shr(pos_indx[3], 1);
-  if ((shr(pos_indx[7], 1) & 1) == 1) ia = sub(4, ia);
-  Word16 ib = extract_l(L_shr(L_mult(shr(pos_indx[7], 1), 5), 1));
-  ib = add(shl(add(ib, ia), 5), 12);
-  Word16 ic = shl(mult(ib, 1311), 2);
-  ia = static_cast<Word16>(pos_indx[3] & 1);
-  ib = shl(static_cast<Word16>(pos_indx[7] & 1), 1);
-  indx[6] = add(ib, add(ic, ia));
+  QZ_BRV_AMREFR_amr_compress_code(sign_indx, pos_indx, indx);
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Word16 h[],
+                                        Word16 cod[], Word16 y[], Word16 indx[]) {
+  constexpr Word16 kTracks = 4, kStep4 = 4, kPulses = 8;
+  Word16 ipos[kPulses], pos_max[kTracks], codvec[kPulses], dn[kSubfr], sign[kSubfr];
+  Word16 rr[kSubfr][kSubfr];
+  QZ_BRV_AMREFR_amr_cor_h_x1(h, x, dn, 2, kTracks, kStep4);
+  QZ_BRV_AMREFR_amr_set_sign12k2(dn, cn, sign, pos_max, kTracks, ipos, kStep4);
+  QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
+  QZ_BRV_AMREFR_amr_search_8i40_31bits(dn, rr, ipos, pos_max, codvec);
+  QZ_BRV_AMREFR_amr_build_code_c8_31(codvec, sign, cod, h, y, indx);
 }
 
 Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,

@@ -5,7 +5,9 @@
 // fly (against opencore), the input filters, LP analysis and the enhancement setting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -529,6 +531,27 @@ TEST(AmrnbEncTieBreaks, EqualCorrelationsLimitsAndIndexForms) {
     EXPECT_EQ(QZ_BRV_AMREFR_amr_code_4i40_17bits(x, &hvec[40], 60, 0, code, y, &sign), p.index)
         << p.fourth;
     EXPECT_EQ(sign, p.sign) << p.fourth;
+  }
+}
+
+// A cross-correlation <xn, y1> that saturates is taken again on y1 / 4, so its exponent drops by
+// 2 (one factor of 1/4), in AMR and EFR frames alike: xn of 5500 against y1 of 5000 gives
+// <y1, y1> = 2e9 (no saturation), <xn, y1> = 2.2e9 (saturated), a gain of 1.1 (18022 in Q14)
+// rather than the 1.2 limit.
+TEST(AmrnbEncPitch, GainWhenTheCrossCorrelationSaturates) {
+  int16_t xn[40], y1[40];
+  std::fill(std::begin(xn), std::end(xn), 5500);
+  std::fill(std::begin(y1), std::end(y1), 5000);
+  for (int mode : {amrnb::MR795, amrnb::MR122}) {
+    int16_t g_coeff[4];
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_G_pitch(static_cast<int16_t>(mode), xn, y1, g_coeff), 18020)
+        << mode;
+    // Each correlation as mantissa * 2^(exponent + 1): 30518 * 2^16 = 2.0e9, 16785 * 2^17 =
+    // 2.2e9.
+    EXPECT_EQ(g_coeff[0], 30518);
+    EXPECT_EQ(g_coeff[1], 15);
+    EXPECT_EQ(g_coeff[2], 16785);
+    EXPECT_EQ(g_coeff[3], 16);
   }
 }
 

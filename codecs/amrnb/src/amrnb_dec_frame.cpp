@@ -175,7 +175,17 @@ void QZ_BRV_AMREFR_amr_D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indi
       std::memcpy(ed.lsf_old_CN, ed.lsf_new_CN, sizeof(lsf2_q));
       std::memcpy(ed.lsf_new_CN, lsf2_q, sizeof(lsf2_q));
     }
-    if (speech) QZ_BRV_AMREFR_ef_update_lsf_history(lsf1_q, lsf2_q, ed.lsf_old_rx);
+    if (speech) {
+      // As GSM 06.60: a bad speech frame enters the newest good comfort-noise LSFs into the
+      // history in place of its concealed ones, and every speech frame leaves its LSFs as the
+      // old comfort-noise LSFs, from which the comfort noise of a pause starts.
+      if (bfi == 0) {
+        QZ_BRV_AMREFR_ef_update_lsf_history(lsf1_q, lsf2_q, ed.lsf_old_rx);
+      } else {
+        QZ_BRV_AMREFR_ef_update_lsf_history(ed.lsf_new_CN, ed.lsf_new_CN, ed.lsf_old_rx);
+      }
+      std::memcpy(ed.lsf_old_CN, lsf2_q, sizeof(lsf2_q));
+    }
   }
   if (!speech) {
     QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf2_q, ed.rx_dtx_state);
@@ -1553,7 +1563,9 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
       }
     }
 
-    // Synthesis; on overflow the excitation is scaled down by 4 and the subframe done again.
+    // Synthesis; on overflow in an AMR frame the excitation is scaled down by 4 and the subframe
+    // done again. GSM 06.60 has no such rescue: an EFR frame keeps its saturated synthesis, as
+    // an EFR decoder must to give the standard's output.
     Word16 ov;
     if (pit_sharp > 16384) {
       for (int i = 0; i < kSubfr; i++) excp[i] = add(excp[i], exc_enhanced[i]);
@@ -1562,7 +1574,7 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
     } else {
       ov = QZ_BRV_AMREFR_amr_Syn_filt_ov(Az, exc_enhanced, &synth[i_subfr], st->mem_syn);
     }
-    if (ov != 0) {
+    if (ov != 0 && efr == 0) {
       st->synthRescaled = 1;
       Word16* old_exc = &excBuf[kExcHist - kStdHist + i_subfr];
       for (int i = 0; i < kStdHist + kSubfr; i++) old_exc[i] = shr(old_exc[i], 2);

@@ -101,7 +101,14 @@ void QZ_BRV_AMREFR_amr_Lag_window_enHance(Word16 m, Word32 r[]) {
   }
 }
 
-void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
+namespace {
+
+// The recursion of order 10 of both analyses. They part in one step: the update of the
+// previous coefficients adds A[j] whole in AMR (L_Comp), while GSM 06.60 accumulates its halves
+// as L_mac(t0, Ah[j], 32767) then L_mac(t0, Al[j], 1), which is 2 Ah[j] smaller and saturates
+// by steps of its own.
+template <bool kGsmUpdate>
+void Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
   Word16 Rh[kMp1], Rl[kMp1];
   for (int i = 0; i <= kM; i++) L_Extract(r[i], &Rh[i], &Rl[i]);
   Word16 Ah[kMp1], Al[kMp1], Anh[kMp1], Anl[kMp1];
@@ -145,7 +152,12 @@ void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Wor
     }
     for (int j = 1; j < i; j++) {
       t0 = Mpy_32(Kh, Kl, Ah[i - j], Al[i - j]);
-      t0 = L_add(t0, L_Comp(Ah[j], Al[j]));
+      if (kGsmUpdate) {
+        t0 = L_mac(t0, Ah[j], 32767);
+        t0 = L_mac(t0, Al[j], 1);
+      } else {
+        t0 = L_add(t0, L_Comp(Ah[j], Al[j]));
+      }
       L_Extract(t0, &Anh[j], &Anl[j]);
     }
     t2 = L_shr(t2, 4);
@@ -170,6 +182,16 @@ void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Wor
     old_A[i] = a[i] = round_h(L_shl(t0, 1));
   }
   old_A[0] = 4096;
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
+  Levinson<false>(old_A, r, a, rc);
+}
+
+void QZ_BRV_AMREFR_ef_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
+  Levinson<true>(old_A, r, a, rc);
 }
 
 // ---- A(z) to LSP ------------------------------------------------------------------------------

@@ -506,7 +506,7 @@ Word16 QZ_BRV_AMREFR_amr_G_pitch(Word16 mode, const Word16 xn[], const Word16 y1
   Word16 scaled_y1[kSubfr];
   for (int i = 0; i < kSubfr; i++) scaled_y1[i] = shr(y1[i], 2);
 
-  // <y1, y1>, with y1 / 4 when the sum saturates.
+  // <y1, y1>, with y1 / 4 when the sum saturates (two factors of 1/4).
   Word16 ov = 0;
   Word32 s = 1;
   for (int i = 0; i < kSubfr; i++) s = MacOv(s, y1[i], y1[i], &ov);
@@ -534,7 +534,7 @@ Word16 QZ_BRV_AMREFR_amr_G_pitch(Word16 mode, const Word16 xn[], const Word16 y1
     for (int i = 0; i < kSubfr; i++) s = L_mac(s, xn[i], scaled_y1[i]);
     exp_xy = norm_l(s);
     xy = round_h(L_shl(s, exp_xy));
-    exp_xy = sub(exp_xy, 4);
+    exp_xy = sub(exp_xy, 2);  // one factor of y1 / 4
   }
   g_coeff[0] = yy;
   g_coeff[1] = sub(15, exp_yy);

@@ -555,6 +555,67 @@ TEST(AmrnbEncPitch, GainWhenTheCrossCorrelationSaturates) {
   }
 }
 
+// The joint LSF searches against the standard's search written out with the saturating
+// operators, over random residual pairs and weights that reach the extremes (weights and
+// differences of -32768, where mult saturates; sums that saturate), plain and signed.
+TEST(AmrnbEncLpc, JointSearchesEqualTheSaturatingSearch) {
+  auto Reference = [](const int16_t* r1, const int16_t* r2, const int16_t* dico, const int16_t* wf1,
+                      const int16_t* wf2, int size, bool withSign) {
+    using namespace zev_bop;
+    int32_t best = kMax32;
+    int index = 0;
+    for (int i = 0; i < size; i++) {
+      for (int neg = 0; neg <= (withSign ? 1 : 0); neg++) {
+        const int16_t* p = &dico[4 * i];
+        const int16_t r[4] = {r1[0], r1[1], r2[0], r2[1]}, w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
+        int32_t dist = 0;
+        for (int k = 0; k < 4; k++) {
+          const int16_t t = mult(w[k], neg ? add(r[k], p[k]) : sub(r[k], p[k]));
+          dist = L_mac(dist, t, t);
+        }
+        if (dist < best) {
+          best = dist;
+          index = withSign ? 2 * i + neg : i;
+        }
+      }
+    }
+    return index;
+  };
+  // mult(-32768, -32768) is 32767: entry 0 is then nearer (2 * 32767^2) than entry 1
+  // (2 * (32766^2 + 362^2)), which an unsaturated 32768 would have put behind it.
+  {
+    const int16_t dico4[16] = {32767,  0,      0, 0, 32765,  -363,   0, 0,
+                               -32768, -32768, 0, 0, -32768, -32768, 0, 0};
+    int16_t r1[2] = {-1, 0}, r2[2] = {0, 0};
+    const int16_t wf1[2] = {-32768, 32767}, wf2[2] = {0, 0};
+    EXPECT_EQ(Reference(r1, r2, dico4, wf1, wf2, 4, false), 0);
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_Vq_subvec(r1, r2, dico4, wf1, wf2, 4), 0);
+  }
+  uint32_t seed = 11;
+  auto Next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  const int16_t extremes[] = {-32768, 32767, 0, -1};
+  std::vector<int16_t> dico(4 * 64);
+  for (int trial = 0; trial < 200; trial++) {
+    for (int16_t& v : dico) {
+      v = Next(8) == 0 ? extremes[Next(4)] : static_cast<int16_t>(Next(65536) - 32768);
+    }
+    int16_t r1[2], r2[2], wf1[2], wf2[2];
+    for (int16_t* v : {&r1[0], &r1[1], &r2[0], &r2[1], &wf1[0], &wf1[1], &wf2[0], &wf2[1]}) {
+      *v = Next(4) == 0 ? extremes[Next(4)] : static_cast<int16_t>(Next(65536) - 32768);
+    }
+    for (bool withSign : {false, true}) {
+      int16_t a1[2] = {r1[0], r1[1]}, a2[2] = {r2[0], r2[1]};
+      const int want = Reference(r1, r2, dico.data(), wf1, wf2, 63, withSign);
+      const int got = withSign ? QZ_BRV_AMREFR_amr_Vq_subvec_s(a1, a2, dico.data(), wf1, wf2, 63)
+                               : QZ_BRV_AMREFR_amr_Vq_subvec(a1, a2, dico.data(), wf1, wf2, 63);
+      ASSERT_EQ(got, want) << "trial " << trial << (withSign ? " signed" : "");
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 // the comfort-noise generators and the homing-frame test. Each computes what the TS 26.073
 // fixed-point routine of the same name computes, with its saturation and rounding.
 #include "amrnb_dec.h"
+#include "amrnb_dot.h"
 #include "amrnb_tables.h"
 
 using namespace zev_bop;
@@ -404,8 +405,11 @@ void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Wo
       if (shifted > kMax32 - 0x8000) *ov = 1;  // the rounding saturates
       s = shifted;
     } else if (plain) {
+      // No partial sum can leave 32 bits, so the order is free: the newest output comes in
+      // last, which keeps the other terms off the chain from one output to the next.
       int32_t p = x[i] * a[0];
-      for (int j = 1; j <= amrnb::kM; j++) p -= a[j] * yy[-j];
+      for (int j = amrnb::kM; j >= 2; j--) p -= a[j] * yy[-j];
+      p -= a[1] * yy[-1];
       s = L_shl(2 * p, 3);
     } else {
       s = L_mult(x[i], a[0]);
@@ -437,9 +441,11 @@ void AmrnbSynFiltN(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, co
 
 void QZ_BRV_AMREFR_amr_Residu(const Word16 a[], const Word16 x[], Word16 y[]) {
   if (SumsCannotSaturate(a)) {
+    // The coefficients reversed, so that each output is a forward dot product.
+    Word16 ar[amrnb::kMp1];
+    for (int j = 0; j <= amrnb::kM; j++) ar[j] = a[amrnb::kM - j];
     for (int i = 0; i < amrnb::kSubfr; i++) {
-      int32_t p = 0;
-      for (int j = 0; j <= amrnb::kM; j++) p += a[j] * x[i - j];
+      const int32_t p = amrnb::Dot16(ar, &x[i - amrnb::kM], amrnb::kMp1);
       y[i] = round_h(L_shl(2 * p, 3));
     }
     return;

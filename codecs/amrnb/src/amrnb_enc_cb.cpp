@@ -4,6 +4,11 @@
 // them.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "amrnb_dot.h"
 #include "amrnb_enc.h"
 #include "amrnb_tables.h"
 
@@ -83,12 +88,7 @@ void QZ_BRV_AMREFR_amr_cor_h_x1(const Word16 h[], const Word16 x[], Word16 dn[],
     sumH += h[i] < 0 ? -h[i] : h[i];
   }
   if (2 * static_cast<int64_t>(maxX) * sumH <= kMax32) {
-    int32_t acc[kSubfr] = {};
-    for (int j = 0; j < kSubfr; j++) {
-      const int32_t xj = x[j];
-      for (int i = 0; i <= j; i++) acc[i] += xj * h[j - i];
-    }
-    for (int i = 0; i < kSubfr; i++) y32[i] = 2 * acc[i];
+    for (int i = 0; i < kSubfr; i++) y32[i] = 2 * amrnb::Dot16(&x[i], h, kSubfr - i);
   } else {
     for (int i = 0; i < kSubfr; i++) {
       Word32 s = 0;
@@ -134,7 +134,8 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
   if (energy <= kMax32 - 0x8000) {
     // Row j = 39 - k of the lower triangle holds the running sums of all lags after k terms,
     // so the lags are summed side by side; the signs (mult(sign[i], sign[j]) is 32766 for
-    // equal signs, else -32767) go in with the row, then the upper triangle is mirrored.
+    // equal signs, else -32767) go in with the row, and each value goes to the upper triangle
+    // too.
     int32_t fPos[kSubfr], fNeg[kSubfr];
     for (int j = 0; j < kSubfr; j++) {
       fPos[j] = sign[j] > 0 ? 32766 : -32767;
@@ -154,11 +155,8 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
       row[j] = static_cast<Word16>((lsum[kSubfr - 1] + 0x8000) >> 16);
       for (int i = 0; i < j; i++) {
         const int32_t v = (lsum[k + i] + 0x8000) >> 16;
-        row[i] = static_cast<Word16>((v * f[i]) >> 15);
+        row[i] = rr[i][j] = static_cast<Word16>((v * f[i]) >> 15);
       }
-    }
-    for (int j = 1; j < kSubfr; j++) {
-      for (int i = 0; i < j; i++) rr[i][j] = rr[j][i];
     }
     return;
   }
@@ -180,6 +178,54 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
 }
 
 namespace {
+
+// A row of eight candidates against the best so far (alp, sq): a candidate wins when
+// alp sq2 - sq alp16 > 0, with sq2 = (ps1 + dn)^2 >> 15 and alp16 = (alp1 + term + 0x8000) >> 16,
+// in words that the caller has checked stay in their ranges (|ps1 + dn| below 2^15, every
+// alp16 a 16-bit value). With SSE2 the eight go at once: the squares from their high and low
+// halves, the energies packed to 16 bits, and the criterion of each by one multiply-add of
+// (sq2, alp16) with (alp, -sq), exact in 32 bits (each product is below 2^30 in magnitude).
+// Returns 0 when none wins; 1 when one may, with the candidates' words in ps2, sq2v and alp16v
+// for the caller's pass in candidate order; -1 where it does not apply (other row lengths,
+// no SSE2), the caller then computing the words itself.
+template <int n>
+int RowOfEight(const int16_t dn[], const int32_t term[], int32_t ps1, int32_t alp1, Word16 alp,
+               Word16 sq, int32_t ps2[], int32_t sq2v[], int32_t alp16v[]) {
+#if defined(__SSE2__)
+  if constexpr (n == 8) {
+    const __m128i p = _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(dn)),
+                                    _mm_set1_epi16(static_cast<int16_t>(ps1)));
+    const __m128i sq2 = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(p, p), 1),
+                                     _mm_srli_epi16(_mm_mullo_epi16(p, p), 15));
+    const __m128i round = _mm_set1_epi32(alp1 + 0x8000);
+    const __m128i lo = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(term)), round);
+    const __m128i hi =
+        _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(term + 4)), round);
+    const __m128i alp16 = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+    const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(
+        static_cast<uint16_t>(alp) | static_cast<uint32_t>(static_cast<uint16_t>(-sq)) << 16));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c0 = _mm_madd_epi16(_mm_unpacklo_epi16(sq2, alp16), weights);
+    const __m128i c1 = _mm_madd_epi16(_mm_unpackhi_epi16(sq2, alp16), weights);
+    const __m128i wins = _mm_or_si128(_mm_cmpgt_epi32(c0, zero), _mm_cmpgt_epi32(c1, zero));
+    if (_mm_movemask_epi8(wins) == 0) return 0;
+    // The words widened to 32 bits with their signs.
+    auto store = [](__m128i v, int32_t* out) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                       _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+    };
+    store(p, ps2);
+    store(sq2, sq2v);
+    store(alp16, alp16v);
+    return 1;
+  }
+#endif
+  (void)dn, (void)term, (void)ps1, (void)alp1, (void)alp, (void)sq, (void)ps2, (void)sq2v,
+      (void)alp16v;
+  return -1;
+}
 
 // Places the first two pulses on the strongest positions of their tracks, then searches the
 // remaining pulses pair by pair (nbPulse 10: MR122, 8: MR102), for every start track, and keeps
@@ -225,10 +271,11 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
       const int i3first = ipos[na + 1];
       constexpr int n3 = kSubfr / step;  // every track holds kSubfr / step positions
       int32_t dn3[n3], rrv3[n3];
-      int32_t rrvMax = 0;  // the largest |rrv * kRrv| of the pair
-      int32_t dnMax = 0;   // the largest |dn| of the second pulse's positions
+      alignas(16) int16_t dn3s[n3];  // dn3 in 16-bit words
+      int32_t rrvMax = 0;            // the largest |rrv * kRrv| of the pair
+      int32_t dnMax = 0;             // the largest |dn| of the second pulse's positions
       for (int k = 0; k < n3; k++) {
-        dn3[k] = dn[i3first + k * step];
+        dn3[k] = dn3s[k] = dn[i3first + k * step];
         rrv3[k] = rrv[i3first + k * step] * kRrv[pair];
         const int32_t a = rrv3[k] < 0 ? -rrv3[k] : rrv3[k];
         rrvMax = a > rrvMax ? a : rrvMax;
@@ -240,7 +287,7 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
       const int32_t margin = 2 * rrvMax + 2 * 32768 * kCross[pair] + 0x8000;
       // The pair's cross terms gathered once into rows of consecutive words, the second
       // pulse's term of each candidate (rrv and the pair term) in 32 bits.
-      int32_t pairTerm[n3][n3];
+      alignas(16) int32_t pairTerm[n3][n3];
       for (int j = 0; j < n3; j++) {
         const Word16* row = &rr[ipos[na] + j * step][i3first];
         for (int k = 0; k < n3; k++) pairTerm[j][k] = 2 * (rrv3[k] + row[k * step] * kCross[pair]);
@@ -259,11 +306,15 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
         if (alpInRange && ps1Abs + dnMax <= kMax16) {
           // No sum leaves 16 bits and no square reaches 2^30: the whole row in plain words.
           const int32_t* term = pairTerm[j2];
-          for (int k = 0; k < n3; k++) {
-            const int32_t p = ps1 + dn3[k];
-            ps2v[k] = p;
-            sq2v[k] = (p * p) >> 15;
-            alp16v[k] = (alp1 + term[k] + 0x8000) >> 16;
+          const int vector = RowOfEight<n3>(dn3s, term, ps1, alp1, alp, sq, ps2v, sq2v, alp16v);
+          if (vector == 0) continue;
+          if (vector < 0) {
+            for (int k = 0; k < n3; k++) {
+              const int32_t p = ps1 + dn3[k];
+              ps2v[k] = p;
+              sq2v[k] = (p * p) >> 15;
+              alp16v[k] = (alp1 + term[k] + 0x8000) >> 16;
+            }
           }
         } else if (alpInRange) {
           const int32_t* term = pairTerm[j2];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "amrnb_dot.h"
 #include "amrnb_enc.h"
 #include "amrnb_enc_dtx.h"
 #include "amrnb_enc_tables.h"
@@ -94,6 +95,35 @@ Word16 Interpol(const Word16* x, Word16 frac, Word16 flag3) {
 // Normalised correlation of the target with the filtered past excitation of every lag from
 // t_min to t_max (corr_norm[0] for t_min); the filtered excitation of each lag is updated from
 // the previous one.
+namespace {
+
+// The filtered excitation of the next lag from the previous one: next[j] =
+// add(sat16((e * h[j]) >> down), prev[j - 1]) for j = 1 .. 39 (next[0] is the caller's). With
+// SSE2 eight at a time: the products from their halves, shifted as 32-bit words, held to 16 bits
+// by the saturating pack and added with saturation.
+void NextFilteredLag(Word16 e, const Word16 h[], int down, const Word16 prev[], Word16 next[]) {
+  int j = 1;
+#if defined(__SSE2__)
+  const __m128i ev = _mm_set1_epi16(e);
+  const __m128i count = _mm_cvtsi32_si128(down);
+  for (; j + 8 <= kSubfr; j += 8) {
+    const __m128i hv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + j));
+    const __m128i lo = _mm_mullo_epi16(ev, hv), hi = _mm_mulhi_epi16(ev, hv);
+    const __m128i p0 = _mm_sra_epi32(_mm_unpacklo_epi16(lo, hi), count);
+    const __m128i p1 = _mm_sra_epi32(_mm_unpackhi_epi16(lo, hi), count);
+    const __m128i t = _mm_packs_epi32(p0, p1);
+    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j - 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + j), _mm_adds_epi16(t, pv));
+  }
+#endif
+  for (; j < kSubfr; j++) {
+    const int32_t t = std::clamp<int32_t>((e * h[j]) >> down, kMin16, kMax16);
+    next[j] = static_cast<Word16>(std::clamp<int32_t>(t + prev[j - 1], kMin16, kMax16));
+  }
+}
+
+}  // namespace
+
 void QZ_BRV_AMREFR_amr_Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[],
                                  Word16 t_min, Word16 t_max, Word16 corr_norm[]) {
   Word16 excf[kSubfr], scaled_excf[kSubfr];
@@ -123,16 +153,12 @@ void QZ_BRV_AMREFR_amr_Norm_Corr(const Word16 exc[], const Word16 xn[], const Wo
   // 16 bits (the saturations of L_mult and L_shl fall on the same side).
   const int down = 15 - h_fac;
   for (Word16 i = t_min; i <= t_max; i++) {
-    int64_t energy = 0;
-    for (int j = 0; j < kSubfr; j++) energy += s_excf[j] * s_excf[j];
-    energy *= 2;
+    const int64_t energy = 2 * amrnb::Energy16(s_excf, kSubfr);
     s = Inv_sqrt(energy > kMax32 ? kMax32 : static_cast<Word32>(energy));
     Word16 norm_h, norm_l;
     L_Extract(s, &norm_h, &norm_l);
     if ((xnEnergy + energy) / 2 <= kMax32) {
-      int32_t c = 0;
-      for (int j = 0; j < kSubfr; j++) c += xn[j] * s_excf[j];
-      s = 2 * c;
+      s = 2 * amrnb::Dot16(xn, s_excf, kSubfr);
     } else {
       s = 0;
       for (int j = 0; j < kSubfr; j++) s = L_mac(s, xn[j], s_excf[j]);
@@ -143,12 +169,8 @@ void QZ_BRV_AMREFR_amr_Norm_Corr(const Word16 exc[], const Word16 xn[], const Wo
     corr_norm[i - t_min] = extract_h(L_shl(s, 16));
     if (i != t_max) {
       k--;
-      const int32_t e = exc[k];
       Word16 next[kSubfr];
-      for (int j = 1; j < kSubfr; j++) {
-        const int32_t t = std::clamp<int32_t>((e * h[j]) >> down, kMin16, kMax16);
-        next[j] = static_cast<Word16>(std::clamp<int32_t>(t + s_excf[j - 1], kMin16, kMax16));
-      }
+      NextFilteredLag(exc[k], h, down, s_excf, next);
       next[0] = shr(exc[k], scaling);
       std::memcpy(s_excf, next, sizeof(next));
     }
@@ -245,8 +267,7 @@ void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], 
     for (int i = 0; i < L; i++) hr[i] = h[L - 1 - i];
     for (int n = 0; n < L; n++) {
       const Word16* hn = &hr[L - 1 - n];
-      int32_t s = 0;
-      for (int i = 0; i <= n; i++) s += x[i] * hn[i];
+      const int32_t s = amrnb::Dot16(x, hn, n + 1);
       y[n] = extract_h(L_shl(2 * s, 3));
     }
     return;

@@ -394,6 +394,25 @@ void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Wo
   Word16* yy = tmp;
   for (int i = 0; i < amrnb::kM; i++) *yy++ = mem[i];
   const bool plain = SumsCannotSaturate(a);
+#if defined(__SSE2__)
+  if (plain && ov == nullptr) {
+    // The eight older taps (a[10] .. a[3] against y[n-10] .. y[n-3]) by one multiply-add, the
+    // two newest outputs after them; the bound keeps every order of the sums exact.
+    Word16 ar[8];
+    for (int k = 0; k < 8; k++) ar[k] = a[amrnb::kM - k];
+    const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ar));
+    for (int i = 0; i < lg; i++) {
+      __m128i s4 = _mm_madd_epi16(av, _mm_loadu_si128(reinterpret_cast<const __m128i*>(yy - 10)));
+      s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
+      s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
+      int32_t p = x[i] * a[0] - _mm_cvtsi128_si32(s4) - a[2] * yy[-2];
+      p -= a[1] * yy[-1];
+      *yy++ = round_h(L_shl(2 * p, 3));
+    }
+    for (int i = 0; i < lg; i++) y[i] = tmp[i + amrnb::kM];
+    return;
+  }
+#endif
   for (int i = 0; i < lg; i++) {
     Word32 s;
     if (ov) {

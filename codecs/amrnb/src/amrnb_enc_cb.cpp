@@ -770,59 +770,70 @@ Word16 QZ_BRV_AMREFR_amr_build_code_c2_9(Word16 subNr, const Word16 codvec[],
   return indx;
 }
 
+// The frame of the small codebooks: the impulse response sharpened, the correlations with
+// `keep` positions kept per track, the pulses of `nb` tracks searched (search(s, codvec)), the
+// code vector and its index built (build(s, codvec) returns the position word), the code
+// sharpened.
+template <int nb, typename SearchFn, typename BuildFn>
+Word16 SmallCodebook(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp, Word16 keep,
+                     Word16 code[], SearchFn search, BuildFn build) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  const Search s(x, h, keep);
+  Word16 codvec[nb];
+  for (int k = 0; k < nb; k++) codvec[k] = static_cast<Word16>(k);
+  search(s, codvec);
+  const Word16 index = build(s, codvec);
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return index;
+}
+
 }  // namespace
 
 Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
                                           Word16 pitch_sharp, Word16 code[], Word16 y[],
                                           Word16* sign) {
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 4);
-  Word16 codvec[4] = {0, 1, 2, 3};
-  QZ_BRV_AMREFR_amr_search_4i40(s.dn, s.dn2, s.rr, codvec);
-  const Word16 index = QZ_BRV_AMREFR_amr_build_code_c4_17(codvec, s.dn_sign, code, h, y, sign);
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
-  return index;
+  return SmallCodebook<4>(
+      x, h, T0, pitch_sharp, 4, code,
+      [](const Search& s, Word16* v) { QZ_BRV_AMREFR_amr_search_4i40(s.dn, s.dn2, s.rr, v); },
+      [&](const Search& s, const Word16* v) {
+        return QZ_BRV_AMREFR_amr_build_code_c4_17(v, s.dn_sign, code, h, y, sign);
+      });
 }
 
 Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T0,
                                           Word16 pitch_sharp, Word16 code[], Word16 y[],
                                           Word16* sign) {
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 6);
-  Word16 codvec[3] = {0, 1, 2};
-  QZ_BRV_AMREFR_amr_search_3i40(s.dn, s.dn2, s.rr, codvec);
-  const Word16 index = QZ_BRV_AMREFR_amr_build_code_c3_14(codvec, s.dn_sign, code, h, y, sign);
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
-  return index;
+  return SmallCodebook<3>(
+      x, h, T0, pitch_sharp, 6, code,
+      [](const Search& s, Word16* v) { QZ_BRV_AMREFR_amr_search_3i40(s.dn, s.dn2, s.rr, v); },
+      [&](const Search& s, const Word16* v) {
+        return QZ_BRV_AMREFR_amr_build_code_c3_14(v, s.dn_sign, code, h, y, sign);
+      });
 }
 
 Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T0,
                                           Word16 pitch_sharp, Word16 code[], Word16 y[],
                                           Word16* sign) {
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 8);
-  Word16 codvec[2] = {0, 1};
-  QZ_BRV_AMREFR_amr_search_2i40_11bits(s.dn, s.rr, codvec);
-  const Word16 index = QZ_BRV_AMREFR_amr_build_code_c2_11(codvec, s.dn_sign, code, h, y, sign);
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
-  return index;
+  return SmallCodebook<2>(
+      x, h, T0, pitch_sharp, 8, code,
+      [](const Search& s, Word16* v) { QZ_BRV_AMREFR_amr_search_2i40_11bits(s.dn, s.rr, v); },
+      [&](const Search& s, const Word16* v) {
+        return QZ_BRV_AMREFR_amr_build_code_c2_11(v, s.dn_sign, code, h, y, sign);
+      });
 }
 
 Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 h[], Word16 T0,
                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
                                          Word16* sign) {
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 8);
-  Word16 codvec[2] = {0, 1};
-  QZ_BRV_AMREFR_amr_search_2i40_9bits(subNr, s.dn, s.rr, codvec);
-  const Word16 index =
-      QZ_BRV_AMREFR_amr_build_code_c2_9(subNr, codvec, s.dn_sign, code, h, y, sign);
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
-  return index;
+  return SmallCodebook<2>(
+      x, h, T0, pitch_sharp, 8, code,
+      [subNr](const Search& s, Word16* v) {
+        QZ_BRV_AMREFR_amr_search_2i40_9bits(subNr, s.dn, s.rr, v);
+      },
+      [&](const Search& s, const Word16* v) {
+        return QZ_BRV_AMREFR_amr_build_code_c2_9(subNr, v, s.dn_sign, code, h, y, sign);
+      });
 }
 
 namespace {

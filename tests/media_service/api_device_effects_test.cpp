@@ -226,12 +226,7 @@ TEST_F(ApiDeviceEffectsTest, ALongFilePlaysWithoutHoldingUpTheCall)
     });
     const uint32_t concealed = sessioncall::Stats(channel).uiConcealedFrames;
     const uint64_t played = EffectsEngine().ulSpeakerSamples;
-    tagMEDIA_S_PLAY_FILE play;
-    memset(&play, 0, sizeof(play));
-    strcpy(play.fileName, file.c_str());
-    play.iFileFormat = 1;
-    play.loops = 1;
-    play.fVolumeScale = 1.0f;
+    tagMEDIA_S_PLAY_FILE play = apitest::WavPlay(file);
     EXPECT_EQ(MEDIA_PlayFile(&play), MEDIA_RET_OK);
     // A second of the call with the file playing.
     EXPECT_TRUE(

@@ -102,12 +102,7 @@ TEST_F(ApiPlaybackBuiltTest, APlayedFileReachesTheSpeakerAndItsEndTheHost)
     audiopeer::WriteWav(file, tone, 16000);
     notifytest::Host host;
     ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
-    tagMEDIA_S_PLAY_FILE play;
-    memset(&play, 0, sizeof(play));
-    strcpy(play.fileName, file.c_str());
-    play.iFileFormat = 1;
-    play.loops = 1;
-    play.fVolumeScale = 1.0f;
+    tagMEDIA_S_PLAY_FILE play = apitest::WavPlay(file);
     ASSERT_EQ(MEDIA_PlayFile(&play), MEDIA_RET_OK);
     ASSERT_TRUE(host.WaitType(MEDIA_NTF_AUDIO_EVENT, 1, 5000));
     EXPECT_EQ(apitest::RawEvent(host.OfType(MEDIA_NTF_AUDIO_EVENT)[0]), 0u);
@@ -298,12 +293,7 @@ TEST_F(ApiPlayFileRateTest, RatesOutsideTheEnginesAreRefused)
         SCOPED_TRACE(row.rate);
         const std::string file = dir_ / ("at" + std::to_string(row.rate) + ".wav");
         audiopeer::WriteWav(file, audiopeer::Tones(100), row.rate);
-        tagMEDIA_S_PLAY_FILE play;
-        memset(&play, 0, sizeof(play));
-        strcpy(play.fileName, file.c_str());
-        play.iFileFormat = 1;
-        play.loops = 1;
-        play.fVolumeScale = 1.0f;
+        tagMEDIA_S_PLAY_FILE play = apitest::WavPlay(file);
         EXPECT_EQ(MEDIA_PlayFile(&play), row.result);
         if (row.result == MEDIA_RET_OK) {
             EXPECT_EQ(MEDIA_EndPlayFile(static_cast<int32_t>(play.handle), 0), MEDIA_RET_OK);

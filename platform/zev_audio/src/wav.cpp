@@ -46,13 +46,14 @@ void Put16(uint8_t *p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Bytes read at `at` (fewer at the end of the file).
-size_t ReadAt(int fd, uint64_t at, void *buf, size_t len)
+// Bytes that `io` (one read or write from byte `done` on) moved, called until `len` are done or
+// a call moves nothing (the end of the file, a full disk).
+template <typename Io>
+size_t Transfer(size_t len, Io io)
 {
     size_t done = 0;
     while (done < len) {
-        ssize_t n = pread(fd, static_cast<uint8_t *>(buf) + done, len - done,
-                          static_cast<off_t>(at + done));
+        ssize_t n = io(done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -64,26 +65,22 @@ size_t ReadAt(int fd, uint64_t at, void *buf, size_t len)
     return done;
 }
 
-// Bytes the file took (fewer when the disk is full).
+size_t ReadAt(int fd, uint64_t at, void *buf, size_t len)
+{
+    return Transfer(len, [&](size_t done) {
+        return pread(fd, static_cast<uint8_t *>(buf) + done, len - done,
+                     static_cast<off_t>(at + done));
+    });
+}
+
 size_t WriteAll(int fd, const uint8_t *buf, size_t len)
 {
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = write(fd, buf + done, len - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    return Transfer(len, [&](size_t done) { return write(fd, buf + done, len - done); });
 }
 
 }  // namespace
 
-bool WavReader::Open(const std::string &path)
+bool WavReader::OpenFile(const std::string &path, uint64_t *pSize)
 {
     Close();
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -92,7 +89,16 @@ bool WavReader::Open(const std::string &path)
         Close();
         return false;
     }
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    *pSize = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool WavReader::Open(const std::string &path)
+{
+    uint64_t size = 0;
+    if (!OpenFile(path, &size)) {
+        return false;
+    }
     uint8_t head[16];
     if (ReadAt(fd_, 0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0) {
@@ -139,18 +145,15 @@ bool WavReader::Open(const std::string &path)
 
 bool WavReader::OpenRaw(const std::string &path, int32_t rate)
 {
-    Close();
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd_ < 0 || fstat(fd_, &st) != 0) {
-        Close();
+    uint64_t size = 0;
+    if (!OpenFile(path, &size)) {
         return false;
     }
     rate_ = rate;
     channels_ = 1;
     bits_ = 16;
     dataAt_ = 0;
-    samples_ = static_cast<uint64_t>(st.st_size) / 2;
+    samples_ = size / 2;
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     size_t Read(uint64_t at, int16_t *out, size_t count);
 
 private:
+    // Opens the file afresh; *pSize its size in bytes.
+    bool OpenFile(const std::string &path, uint64_t *pSize);
+
     int fd_ = -1;
     int32_t rate_ = 0, channels_ = 0, bits_ = 16;
     uint64_t dataAt_ = 0;  // byte offset of the first sample

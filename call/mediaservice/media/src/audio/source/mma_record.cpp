@@ -209,12 +209,14 @@ uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *psz
         return MMA_ERR_UNINIT;
     }
     if (pszFileName == nullptr) {
-        // The stop answers 0 even when the engine refuses it.
+        // A refused stop fails, as a channel's does: the engine refuses one whose file did not
+        // take everything (a full disk), and the host must not take the recording for whole.
         int32_t ret = ZEV_StopRecordingMicrophone();
         MMA_LOG_INFO("ZEV_StopRecordingMicrophone(%d)", static_cast<int>(ret));
         if (ret != 0) {
             MMACallZevInterfaceError(ret, "ZEV_StopRecordingMicrophone");
             MMA_LOG_ERR("err>ZEV_StopRecordingMicrophone fail");
+            return MMA_FAIL;
         }
         return MMA_OK;
     }

@@ -269,6 +269,29 @@ int SetQueueLimit(int32_t iQueue, uint32_t ulLimit);
 
 // One packet into a queue, without waiting: 0, or -1.
 int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize);
+// The same for a packet given as its 64 header bytes and its payload fragment: 0, or -1
+// (ENOMEM when no memory is left).
+int SendPacketParts(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pFragment,
+                    uint32_t ulFragment);
+
+// ---- Queue messages in place -------------------------------------------------------------
+
+// A node for a queue message of the type with ulSize bytes behind the type (left for the
+// caller to fill through pData), or null with the error number set. The message as sent (the
+// type, then the bytes) lies at NodeImage, 16-aligned, with room for at least 60 bytes behind
+// the type.
+MSG_S_QueueNode *NewNode(int64_t llType, uint32_t ulSize);
+uint8_t *NodeImage(MSG_S_QueueNode *pstNode);
+// Wipes the node's message and frees it.
+void FreeNode(MSG_S_QueueNode *pstNode);
+// Puts a queue message of the type with ulSize bytes behind it into the queue, without
+// waiting; pfnFill(pData, pContext) writes the bytes into the queue's copy. 0, or -1 with the
+// error number set (EAGAIN for a full queue, ENOMEM).
+int PutMessage(int32_t iQueueID, int64_t llType, uint32_t ulSize,
+               void (*pfnFill)(void *pData, const void *pContext), const void *pContext);
+// Takes the message the selector selects out of the queue, waiting as OSAK_MsgRcv does: the
+// node, now the caller's (free it with FreeNode), or null with the error number set.
+MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags);
 // The queue a unicast to the entry goes to: its listen group's, unless bToEntry, else its own.
 // -1 when the entry's group cannot be found.
 int32_t QueueOfEntry(MSG_S_ShmHead *pstShm, const MSG_S_AppEntry *pstApp, bool bToEntry);

@@ -28,11 +28,13 @@ struct Journal {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<CallRecord> calls;
-    std::map<std::string, std::deque<int64_t>> results;  // in turn, the last one kept
+    // Looked up by every probe call with the function's name as it is (std::less<>), without
+    // making a string of it.
+    std::map<std::string, std::deque<int64_t>, std::less<>> results;  // in turn, last kept
     std::map<std::pair<std::string, size_t>, Output> outputs;
     std::map<std::pair<std::string, size_t>, size_t> copies;
-    std::map<std::string, std::function<void()>> actions;
-    std::set<std::string> held;
+    std::map<std::string, std::function<void()>, std::less<>> actions;
+    std::set<std::string, std::less<>> held;
     std::map<std::string, size_t> waiting;  // calls at the latch, by name
     uint64_t generation = 0;                // bumped by Reset: lets held calls go
 };
@@ -41,6 +43,14 @@ Journal &J()
 {
     static Journal *journal = new Journal;  // never destroyed: probes may still run at exit
     return *journal;
+}
+
+// The caller's kernel thread id, asked of the kernel once per thread: a probe call is a
+// service call that a benchmark times, and the system call was most of its cost.
+pid_t ThreadId()
+{
+    static thread_local pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    return tid;
 }
 
 std::vector<uint8_t> CopyOf(const ArgDesc &arg, size_t size)
@@ -180,16 +190,17 @@ int64_t Enter(const char *name, const ArgDesc *args, size_t count)
     CallRecord record;
     record.seq = j.calls.size() + 1;
     record.name = name;
-    record.tid = static_cast<pid_t>(syscall(SYS_gettid));
+    record.tid = ThreadId();
     record.thread = pthread_self();
+    record.args.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const auto *p = static_cast<const uint8_t *>(args[i].value);
         record.args.emplace_back(p, p + args[i].size);
-        auto copy = j.copies.find({name, i});
+        auto copy = j.copies.empty() ? j.copies.end() : j.copies.find({name, i});
         if (copy != j.copies.end()) {
             record.copies[i] = CopyOf(args[i], copy->second);
         }
-        auto output = j.outputs.find({name, i});
+        auto output = j.outputs.empty() ? j.outputs.end() : j.outputs.find({name, i});
         if (output != j.outputs.end() && args[i].pointee != nullptr) {
             memcpy(static_cast<uint8_t *>(args[i].pointee) + output->second.offset,
                    output->second.bytes.data(), output->second.bytes.size());
@@ -213,7 +224,7 @@ int64_t Enter(const char *name, const ArgDesc *args, size_t count)
         run();
         lock.lock();
     }
-    if (j.held.count(name) != 0) {
+    if (j.held.find(name) != j.held.end()) {
         uint64_t generation = j.generation;
         ++j.waiting[name];
         j.changed.notify_all();

@@ -4,10 +4,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -38,6 +40,14 @@ struct Journal {
     std::map<std::string, size_t> waiting;  // calls at the latch, by name
     uint64_t generation = 0;                // bumped by Reset: lets held calls go
 };
+
+// The function of CountOnly: a name and an action that never change once published. Those set
+// before are kept, so that a call that has just read one may still use it.
+struct CountOnlyEntry {
+    std::string name;
+    void (*action)();
+};
+std::atomic<const CountOnlyEntry *> g_countOnly{nullptr};
 
 Journal &J()
 {
@@ -74,6 +84,7 @@ void Reset()
 {
     Journal &j = J();
     std::lock_guard<std::mutex> lock(j.mutex);
+    g_countOnly.store(nullptr);
     j.calls.clear();
     j.results.clear();
     j.outputs.clear();
@@ -147,6 +158,16 @@ void OnCall(const std::string &name, std::function<void()> action)
     j.actions[name] = std::move(action);
 }
 
+void CountOnly(const std::string &name, void (*action)())
+{
+    // Never destroyed, as the journal: probes may still run at exit.
+    static auto *kept = new std::vector<std::unique_ptr<CountOnlyEntry>>;
+    Journal &j = J();
+    std::lock_guard<std::mutex> lock(j.mutex);
+    kept->push_back(std::make_unique<CountOnlyEntry>(CountOnlyEntry{name, action}));
+    g_countOnly.store(kept->back().get());
+}
+
 void Hold(const std::string &name)
 {
     Journal &j = J();
@@ -185,6 +206,11 @@ bool WaitCalls(const std::string &name, size_t count, unsigned timeoutMs)
 
 int64_t Enter(const char *name, const ArgDesc *args, size_t count)
 {
+    const CountOnlyEntry *countOnly = g_countOnly.load();
+    if (countOnly != nullptr && countOnly->name == name) {
+        countOnly->action();
+        return 0;
+    }
     Journal &j = J();
     std::unique_lock<std::mutex> lock(j.mutex);
     CallRecord record;

@@ -232,6 +232,14 @@ private:
 // the named module of this process. Empty when the name is none of them.
 ModuleRef NamedModule(MSG_S_ModuleHead *pstReceiver, const MSG_S_Block *pstMsg);
 
+// The module a received message is handled by: the module it names (empty when that is not
+// a created module of this process), or the receiving one for a trace copy or a message that
+// names none.
+ModuleRef Recipient(MSG_S_ModuleHead *pstReceiver, const MSG_S_Block *pstMsg);
+// Hands a message to the recipient's trace callback, multicast members or MID handler: the
+// dispatch result.
+uint32_t DispatchTo(MSG_S_Block *pstMsg, MSG_S_ModuleHead *pstRecipient);
+
 // 0 for a created module, else why the reference cannot be used.
 uint32_t Usable(const ModuleRef &ref);
 // The created module of the name ("msg": the monitor's) into *pRef: 0, or why not.

@@ -72,7 +72,10 @@ struct NodeClass {
     uint32_t ulBatch;  // nodes handed to or taken from the depot at once
     uint32_t ulDepot;  // batches the depot keeps at most
 };
-constexpr NodeClass kClasses[] = {{248, 16, 8}, {MSG_PACKET_DATA_MAX, 4, 8}};
+// The depot holds up to 512 short nodes (about 150 KB), as many messages as a media thread's
+// queue of 64 KB takes in posted calls: a sender that fills the queue while its receiver does
+// not run finds their nodes again. Up to 32 whole packets (about 135 KB).
+constexpr NodeClass kClasses[] = {{248, 16, 32}, {MSG_PACKET_DATA_MAX, 4, 8}};
 constexpr uint32_t kNoClass = 0xFFFFFFFFu;
 constexpr uint32_t kClassNum = sizeof(kClasses) / sizeof(kClasses[0]);
 
@@ -93,22 +96,36 @@ void FreeChain(MSG_S_QueueNode *n)
     }
 }
 
-// Set once the thread's nodes are gone at its end: whatever it frees later goes back to the
-// system.
-thread_local bool t_bNodesGone = false;
-
+// A thread's own nodes. Plain data, so that reaching it costs no guard: the object that
+// frees them when the thread ends is made with the first node kept.
 struct ThreadNodes {
-    MSG_S_QueueNode *apstFree[kClassNum] = {};
-    uint32_t aulCount[kClassNum] = {};
-    ~ThreadNodes()
+    MSG_S_QueueNode *apstFree[kClassNum];
+    uint32_t aulCount[kClassNum];
+    bool bCleanup;  // the end-of-thread cleanup is in place
+    bool bGone;     // the thread is ending: nodes go back to the system
+};
+thread_local ThreadNodes t_nodes;
+
+struct ThreadNodesCleanup {
+    ~ThreadNodesCleanup()
     {
-        t_bNodesGone = true;
-        for (MSG_S_QueueNode *n : apstFree) {
+        ThreadNodes &t = t_nodes;
+        t.bGone = true;
+        for (MSG_S_QueueNode *&n : t.apstFree) {
             FreeChain(n);
+            n = nullptr;
         }
     }
 };
-thread_local ThreadNodes t_nodes;
+
+void EnsureCleanup(ThreadNodes &t)
+{
+    if (!t.bCleanup) {
+        t.bCleanup = true;
+        static thread_local ThreadNodesCleanup cleanup;
+        (void)cleanup;
+    }
+}
 
 uint32_t RoomFor(uint32_t ulSize)
 {
@@ -131,11 +148,12 @@ uint32_t ClassFor(uint32_t ulSize)
 
 MSG_S_QueueNode *TakeKept(uint32_t c)
 {
-    if (t_bNodesGone) {
+    ThreadNodes &t = t_nodes;
+    if (t.bGone) {
         return nullptr;
     }
-    ThreadNodes &t = t_nodes;
     if (t.apstFree[c] == nullptr) {
+        EnsureCleanup(t);
         msg::MutexGuard guard(&s_stDepotLock);
         Depot &d = s_astDepot[c];
         if (d.pstBatches == nullptr) {
@@ -155,11 +173,12 @@ MSG_S_QueueNode *TakeKept(uint32_t c)
 // Keeps a wiped node of class c.
 void Keep(uint32_t c, MSG_S_QueueNode *n)
 {
-    if (t_bNodesGone) {
+    ThreadNodes &t = t_nodes;
+    if (t.bGone) {
         MSG_FREE(n);
         return;
     }
-    ThreadNodes &t = t_nodes;
+    EnsureCleanup(t);
     n->pstNext = t.apstFree[c];
     t.apstFree[c] = n;
     if (++t.aulCount[c] < 2 * kClasses[c].ulBatch) {
@@ -292,7 +311,6 @@ void Leave(MSG_S_Queue *q)
     errno = iErr;
 }
 
-// A stamp that changes with every receive: monotonic nanoseconds, kept strictly increasing.
 uint64_t MonotonicNs()
 {
     timespec ts;
@@ -300,9 +318,15 @@ uint64_t MonotonicNs()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+// A stamp that changes with every receive: monotonic nanoseconds, kept strictly increasing.
+// The coarse clock: the stamp is only compared for equality (the queue-block watch), and the
+// fine one costs every receive a read of the processor's counter.
 uint64_t NextRcvStamp(uint64_t ullLast)
 {
-    uint64_t now = MonotonicNs();
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    uint64_t now =
+        static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
     return now > ullLast ? now : ullLast + 1;
 }
 

@@ -113,17 +113,10 @@ bool SameStream(const MSG_S_RoomNode *pstRoom, const MSG_S_Packet *pstPacket)
                (pstPacket->stBlock.ulFlags & MSG_FLAG_TRACE);
 }
 
-// The module whose entry counts a dispatched message: the one the message names, else the
-// receiving one.
+// Counts a dispatched message in the statistics of the module that handled it (the receiving
+// one when the module it names is not known).
 void CountHandled(MSG_S_ModuleHead *pstModule, MSG_S_Block *pstMsg, uint32_t ulResult)
 {
-    msg::ModuleRef named;
-    if (pstMsg->acDstApp[0] != '\0' && (pstMsg->ulFlags & MSG_FLAG_TRACE) == 0) {
-        named = msg::NamedModule(pstModule, pstMsg);
-        if (named && msg::Created(named.Head())) {
-            pstModule = named.Head();
-        }
-    }
     if ((msg::Ld(pstModule->pstApp->ulFlags) & MSG_APP_STAT) == 0) {
         return;
     }
@@ -373,10 +366,11 @@ uint32_t msg_GetAndDispatchByName(const char *pcAppName, uint32_t ulNoWait, uint
             pstMsg = &rcv.Packet()->stBlock;  // the error is the dispatch result
         }
     }
+    msg::ModuleRef recipient = msg::Recipient(pstModule, pstMsg);
     if (ulRet == 0) {
-        ulRet = msg_DispatchByQue(pstMsg, pstModule);
+        ulRet = msg::DispatchTo(pstMsg, recipient.Head());
     }
-    CountHandled(pstModule, pstMsg, ulRet);
+    CountHandled(recipient ? recipient.Head() : pstModule, pstMsg, ulRet);
     if ((pstMsg->ulFlags & (MSG_FLAG_SYNC | MSG_FLAG_CLONED | MSG_FLAG_ACK | MSG_FLAG_TRACE)) ==
         MSG_FLAG_SYNC) {
         int iSent = msg::SendAck(pstMsg, ulRet);

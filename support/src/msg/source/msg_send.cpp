@@ -153,8 +153,11 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
             memcpy(stPacket.aucData, pucChunk, ulChunk);
             ulCopied = ulChunk > ulCopied ? ulChunk : ulCopied;
         }
-        stPacket.ulMCOffset = 0;
-        nuv_strcpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp);
+        if (target != Target::Unicast) {
+            // The copies before named their receivers.
+            stPacket.ulMCOffset = 0;
+            nuv_strcpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp);
+        }
 
         if (ulTracers != 0) {
             pstBlock->ulFlags = MSG_FLAG_TRACE;

@@ -56,8 +56,8 @@ typedef struct tagMSG_S_Queue {
     MSG_S_QueueNode *pstLast;
     OSAK_S_Mutex stLock;
     uint32_t ulUsers;  /* calls inside an operation on the queue (atomic; raised under the
-                          registry lock) */
-    uint32_t ulDelete; /* 1: remove when the last user leaves (set under the registry lock) */
+                          registry lock), and in bit 31 the delete mark */
+    uint32_t ulDelete; /* 1: remove when the last user leaves (the mark, for diagnostics) */
     uint32_t ulBytes;
     uint32_t ulMsgs;
     uint32_t ulLimit;

@@ -268,9 +268,14 @@ bool EnsureRegistry()
     return true;
 }
 
+// The delete mark lives in the top bit of the user count, so that the user who leaves last
+// learns from its own decrement whether to remove the queue: once it is out, another thread
+// may remove and free the queue at any time. ulDelete mirrors the mark for diagnostics.
+constexpr uint32_t kMarked = 0x80000000u;
+
 bool Deleted(const MSG_S_Queue *q)
 {
-    return __atomic_load_n(&q->ulDelete, __ATOMIC_ACQUIRE) != 0;
+    return (__atomic_load_n(&q->ulUsers, __ATOMIC_ACQUIRE) & kMarked) != 0;
 }
 
 // Adds a user to the queue with the id: null, with the error number set, when there is none
@@ -287,6 +292,8 @@ MSG_S_Queue *Enter(int iQueueID)
         errno = EINVAL;
         return nullptr;
     }
+    // The mark is set under the registry lock held alone: it cannot come between the test and
+    // the increment.
     if (Deleted(q)) {
         errno = EIDRM;
         return nullptr;
@@ -295,12 +302,18 @@ MSG_S_Queue *Enter(int iQueueID)
     return q;
 }
 
+// Marks the queue for removal (a user of it holds it). Registry lock held alone.
+void Mark(MSG_S_Queue *q)
+{
+    __atomic_fetch_or(&q->ulUsers, kMarked, __ATOMIC_RELEASE);
+    __atomic_store_n(&q->ulDelete, 1u, __ATOMIC_RELAXED);
+}
+
 // Drops a user; the last one out of a marked queue removes it. Keeps the error number.
-// The mark is set under the registry lock, where users are added, so once it is set the
-// count only falls, and only one caller sees it reach 0.
+// Once the mark is set no user is added, so only one caller sees the count fall to 0.
 void Leave(MSG_S_Queue *q)
 {
-    if (__atomic_fetch_sub(&q->ulUsers, 1u, __ATOMIC_ACQ_REL) != 1 || !Deleted(q)) {
+    if (__atomic_fetch_sub(&q->ulUsers, 1u, __ATOMIC_ACQ_REL) != (kMarked | 1u)) {
         return;
     }
     int iErr = errno;
@@ -861,7 +874,7 @@ int OSAK_MsgCtl(int iQueueID, int iCmd, MSG_S_QueueStat *pstStat)
     if (iCmd == OSAK_IPC_RMID) {
         {
             RegistryWrite guard;
-            __atomic_store_n(&q->ulDelete, 1u, __ATOMIC_RELEASE);
+            Mark(q);
         }
         // Receivers waiting inside wake, see the mark and leave; the last one out removes it.
         OSAK_MutexLock(&q->stLock);

@@ -17,21 +17,15 @@ constexpr uint32_t kPolls = 1000;  // 10 s
 constexpr uint32_t kUnpinPolls = 10000;
 
 // Holds the list lock to look at the list.
-class ListGuard {
+class ListGuard : public msg::RWLockGuard {
 public:
-    ListGuard() { NUV_Pthread_RWLock_RDLock(&s_stListLock); }
-    ~ListGuard() { NUV_Pthread_RWLock_UnLock(&s_stListLock); }
-    ListGuard(const ListGuard &) = delete;
-    ListGuard &operator=(const ListGuard &) = delete;
+    ListGuard() : RWLockGuard(&s_stListLock, kShared) {}
 };
 
 // Holds the list lock to change the list.
-class ListChange {
+class ListChange : public msg::RWLockGuard {
 public:
-    ListChange() { NUV_Pthread_RWLock_WRLock(&s_stListLock); }
-    ~ListChange() { NUV_Pthread_RWLock_UnLock(&s_stListLock); }
-    ListChange(const ListChange &) = delete;
-    ListChange &operator=(const ListChange &) = delete;
+    ListChange() : RWLockGuard(&s_stListLock, kAlone) {}
 };
 
 // List lock held.

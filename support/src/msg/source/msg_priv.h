@@ -174,6 +174,26 @@ private:
     OSAK_S_Mutex *m_pstLock;
 };
 
+// Holds a read-write lock for its scope, shared (lookups) or alone (changes).
+class RWLockGuard {
+public:
+    enum Mode { kShared, kAlone };
+    RWLockGuard(pthread_rwlock_t *pstLock, Mode mode) : m_pstLock(pstLock)
+    {
+        if (mode == kShared) {
+            NUV_Pthread_RWLock_RDLock(m_pstLock);
+        } else {
+            NUV_Pthread_RWLock_WRLock(m_pstLock);
+        }
+    }
+    ~RWLockGuard() { NUV_Pthread_RWLock_UnLock(m_pstLock); }
+    RWLockGuard(const RWLockGuard &) = delete;
+    RWLockGuard &operator=(const RWLockGuard &) = delete;
+
+private:
+    pthread_rwlock_t *m_pstLock;
+};
+
 class AreaGuard : public MutexGuard {
 public:
     AreaGuard(MSG_S_ShmHead *pstShm, AreaLock which) : MutexGuard(LockOf(pstShm, which)) {}

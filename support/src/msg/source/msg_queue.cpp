@@ -36,20 +36,14 @@ using Waiter = tagMSG_S_QueueWaiter;
 // other, while creation and removal hold it alone.
 pthread_rwlock_t s_stRegistryLock = PTHREAD_RWLOCK_INITIALIZER;
 
-class RegistryRead {
+class RegistryRead : public msg::RWLockGuard {
 public:
-    RegistryRead() { NUV_Pthread_RWLock_RDLock(&s_stRegistryLock); }
-    ~RegistryRead() { NUV_Pthread_RWLock_UnLock(&s_stRegistryLock); }
-    RegistryRead(const RegistryRead &) = delete;
-    RegistryRead &operator=(const RegistryRead &) = delete;
+    RegistryRead() : RWLockGuard(&s_stRegistryLock, kShared) {}
 };
 
-class RegistryWrite {
+class RegistryWrite : public msg::RWLockGuard {
 public:
-    RegistryWrite() { NUV_Pthread_RWLock_WRLock(&s_stRegistryLock); }
-    ~RegistryWrite() { NUV_Pthread_RWLock_UnLock(&s_stRegistryLock); }
-    RegistryWrite(const RegistryWrite &) = delete;
-    RegistryWrite &operator=(const RegistryWrite &) = delete;
+    RegistryWrite() : RWLockGuard(&s_stRegistryLock, kAlone) {}
 };
 
 // The node's header, rounded to 16 bytes: the message behind it is aligned as the block is.
@@ -545,7 +539,6 @@ int Append(MSG_S_Queue *q, MSG_S_QueueNode *n)
         OSAK_MutexUnLock(&q->stLock);
         return Fail(EAGAIN);
     }
-    // Written under the lock, read without it by a sender's first look (PutMessage).
     n->pstPrev = q->pstLast;
     if (q->pstLast != nullptr) {
         q->pstLast->pstNext = n;
@@ -553,6 +546,7 @@ int Append(MSG_S_Queue *q, MSG_S_QueueNode *n)
         q->pstFirst = n;
     }
     q->pstLast = n;
+    // Written under the lock, read without it by a sender's first look (PutMessage).
     __atomic_store_n(&q->ulBytes, q->ulBytes + n->ulSize, __ATOMIC_RELAXED);
     q->ulMsgs++;
     CountType(q, n->iType, 1);

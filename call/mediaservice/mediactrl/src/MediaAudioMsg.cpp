@@ -137,8 +137,9 @@ uint32_t CAudio::AudioAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2
 
 bool CAudio::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    return MediaIsHandlerOf(pfnHandler, kAudioHandlers,
-                            sizeof(kAudioHandlers) / sizeof(kAudioHandlers[0]));
+    static const MediaHandlerSet s_handlers(kAudioHandlers,
+                                            sizeof(kAudioHandlers) / sizeof(kAudioHandlers[0]));
+    return s_handlers.Has(pfnHandler);
 }
 
 uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)

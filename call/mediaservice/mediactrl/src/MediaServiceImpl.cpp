@@ -221,22 +221,14 @@ uint32_t CMediaService::MediaSendAsynMsgToSelfCallBack(uint32_t ulMsgId,
                          static_cast<unsigned>(MEDIA_MSG_HEAD_SIZE + ullDataLen));
         return 1;
     }
-    auto *pucData = static_cast<uint8_t *>(
-        OSAK_MemMallocS(static_cast<uint32_t>(ullDataLen), 0, __LINE__, __FILE__));
-    if (pucData == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "malloc fail!");
-        return 1;
-    }
-    memcpy(pucData, &pfnHandler, sizeof(pfnHandler));
-    if (ulBlockLen != 0) {
-        memcpy(pucData + sizeof(pfnHandler), pvBlock, ulBlockLen);
-    }
     const char *pszModule =
         ulSubId == MEDIA_MSG_SUBID_VIDEO ? MEDIA_MSG_MODULE_VIDEO : MEDIA_MSG_MODULE_AUDIO;
-    int iResult = GetMediaServiceGlobal()->m_pMediaMsg->MediaMsgAsynSend(
-        ulMsgId, 0, 0, ulParam2, ulParam3, pucData, static_cast<uint32_t>(ullDataLen), pszModule,
-        MEDIA_MSG_SUBID_SERVICE, pszModule, ulSubId, MEDIA_MSG_PRIORITY);
-    OSAK_MemFreeD(pucData, __LINE__, __FILE__);
+    // The message is built once, with the block copied straight into it.
+    int iResult = GetMediaServiceGlobal()->m_pMediaMsg->MediaMsgPostHandler(
+        ulMsgId, pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen, pszModule, ulSubId);
+    if (iResult == 1) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "malloc fail!");
+    }
     return iResult == 0 ? 0 : 1;
 }
 

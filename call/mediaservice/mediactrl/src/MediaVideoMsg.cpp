@@ -118,8 +118,9 @@ uint32_t CVideo::VideoAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2
 
 bool CVideo::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    return MediaIsHandlerOf(pfnHandler, kVideoHandlers,
-                            sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
+    static const MediaHandlerSet s_handlers(kVideoHandlers,
+                                            sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
+    return s_handlers.Has(pfnHandler);
 }
 
 uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)

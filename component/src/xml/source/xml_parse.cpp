@@ -233,12 +233,29 @@ bool xmlNextTokenIs(XML_S_PARSER *p, XML_TOKEN kind)
     return Parser_getNextToken(p) > 0 && p->eToken == kind;
 }
 
-/* An end tag's name must equal the element's stored qualified name, byte for byte. */
-bool xmlTokenIsName(const XML_S_PARSER *p, const NODE *n)
+/* An end tag's name must equal the element's stored qualified name, byte for byte. Tells on
+ * the way whether the name holds a ':' (so that it is to be split). */
+bool xmlTokenIsName(const XML_S_PARSER *p, const NODE *n, bool *pbColon)
 {
     const char *name = n->szNodeName;
-    return name != nullptr && strlen(name) == p->ulTokenLen &&
-           OSAK_MemCmp(name, p->pcTokenBuf, p->ulTokenLen) == 0;
+    if (name == nullptr) {
+        return false;
+    }
+    const char *t = p->pcTokenBuf;
+    uint32_t len = p->ulTokenLen;
+    bool colon = false;
+    uint32_t i = 0;
+    for (; i < len && name[i] == t[i]; i++) {
+        colon = colon || name[i] == ':';
+    }
+    *pbColon = colon;
+    return i == len && name[len] == '\0';
+}
+
+/* The element's name split after its end tag matched: only a name with a ':' changes. */
+unsigned int xmlSplitMatchedName(NODEPTR n, bool bColon)
+{
+    return bColon ? Parser_SplitNameInPlace(n) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
 }
 
 /* Replaces an element's value (a whitespace value may come before children were seen). */
@@ -373,7 +390,9 @@ unsigned int Parser_ProcessElementValue(XML_S_PARSER *p)
     while (start > p->pcDataBuffer && start[-1] == ' ') {
         start--;
     }
-    const char *q = p->pcTokenBuf;
+    /* The token itself holds no '<' but those of whole CDATA sections: the search for the end
+     * of the text starts after it. */
+    const char *q = p->pcTokenBuf + p->ulTokenLen;
     const char *lt = nullptr;
     for (;;) {
         lt = static_cast<const char *>(memchr(q, '<', static_cast<size_t>(p->pcEnd - q)));
@@ -393,10 +412,11 @@ unsigned int Parser_ProcessElementValue(XML_S_PARSER *p)
         return rc;
     }
     p->pcCurPtr = lt;
-    if (!xmlNextTokenIs(p, eTOKEN_ENDTAG) || !xmlNameToken(p) || !xmlTokenIsName(p, elem)) {
+    bool colon = false;
+    if (!xmlNextTokenIs(p, eTOKEN_ENDTAG) || !xmlNameToken(p) || !xmlTokenIsName(p, elem, &colon)) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
-    rc = Parser_SplitNameInPlace(elem);
+    rc = xmlSplitMatchedName(elem, colon);
     if (rc != WQX_E_ERR_XML_OK || !xmlNextTokenIs(p, eTOKEN_GT)) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
@@ -418,12 +438,13 @@ unsigned int Parser_processETag(XML_S_PARSER *p)
     if (closed != nullptr && !xmlIsOpen(p)) {
         closed = closed->pstParent;
     }
-    if (closed == nullptr || !xmlTokenIsName(p, closed)) {
+    bool colon = false;
+    if (closed == nullptr || !xmlTokenIsName(p, closed, &colon)) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
     p->pstPreNode = closed;
     xmlSetOpen(p, false);
-    unsigned int rc = Parser_SplitNameInPlace(closed);
+    unsigned int rc = xmlSplitMatchedName(closed, colon);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }

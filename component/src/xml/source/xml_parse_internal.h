@@ -59,7 +59,16 @@ typedef struct tagXML_S_PARSER {
 #define XML_CDSTART "<![CDATA["
 #define XML_CDEND "]]>"
 
-/* ---- scanning (xml_parse_scan) ------------------------------------------------------------- */
+/* ---- scanning (xml_parse_scan) -------------------------------------------------------------
+ * The text ends at its first NUL (pcEnd points at it), so a loop that stops at a NUL needs no
+ * second test against pcEnd. */
+static inline int xmlIsWhite(char c)
+{
+    /* line feed, tab, carriage return and space: one test against a mask of the four */
+    constexpr uint64_t kWhite = (1ull << '\n') | (1ull << '\t') | (1ull << '\r') | (1ull << ' ');
+    auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kWhite >> u) & 1u) != 0;
+}
 /* Whether the text at s (bounded by end) begins with the literal. */
 static inline int xmlStartsWith(const char *s, const char *end, const char *lit, size_t len)
 {
@@ -74,18 +83,87 @@ static inline const char *xmlCdataEnd(const char *s, const char *end)
     const char *close = xmlFind(s + sizeof(XML_CDSTART) - 1, end, XML_LIT(XML_CDEND));
     return close != nullptr ? close + sizeof(XML_CDEND) - 1 : nullptr;
 }
-void Parser_skipWhiteSpaces(XML_S_PARSER *p);
+static inline void Parser_skipWhiteSpaces(XML_S_PARSER *p)
+{
+    const char *q = p->pcCurPtr;
+    while (xmlIsWhite(*q)) {
+        q++;
+    }
+    p->pcCurPtr = q;
+}
+/* Parser_skipMisc once a comment or processing instruction may start at the read position. */
+int Parser_skipMiscAt(XML_S_PARSER *p);
 /* Moves past comments and processing instructions (and the whitespace around them);
  * 0 for one that does not end. */
-int Parser_skipMisc(XML_S_PARSER *p);
+static inline int Parser_skipMisc(XML_S_PARSER *p)
+{
+    Parser_skipWhiteSpaces(p);
+    const char *c = p->pcCurPtr;
+    if (c[0] == '<' && (c[1] == '!' || c[1] == '?')) {
+        return Parser_skipMiscAt(p);
+    }
+    return 1;
+}
 /* The XML declaration, comments, processing instructions and one document type. */
 int Parser_skipProlog(XML_S_PARSER *p);
+static inline void xmlSetToken(XML_S_PARSER *p, const char *start, size_t len, XML_TOKEN kind)
+{
+    p->pcTokenBuf = start;
+    p->ulTokenLen = static_cast<uint32_t>(len);
+    p->pcCurPtr = start + len;
+    p->eToken = kind;
+    p->bGotToken = 1;
+}
+/* A text token from start: 1, or -1 for a CDATA section inside it that does not end. */
+int xmlTextToken(XML_S_PARSER *p, const char *start);
 /* 1: a token was read; 0: no token (end of text, or a '/' that starts element text);
  * -1: an unterminated comment, processing instruction or CDATA section. */
-int Parser_getNextToken(XML_S_PARSER *p);
-static inline int xmlIsWhite(char c)
+static inline int Parser_getNextToken(XML_S_PARSER *p)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (!Parser_skipMisc(p)) {
+        return -1;
+    }
+    const char *c = p->pcCurPtr;
+    if (c >= p->pcEnd) {
+        return 0;
+    }
+    switch (*c) {
+    case '\'':
+        xmlSetToken(p, c, 1, eTOKEN_QUOTE);
+        return 1;
+    case '"':
+        xmlSetToken(p, c, 1, eTOKEN_DQUOTE);
+        return 1;
+    case '=':
+        xmlSetToken(p, c, 1, eTOKEN_EQUALS);
+        return 1;
+    case '>':
+        xmlSetToken(p, c, 1, eTOKEN_GT);
+        return 1;
+    case '<':
+        if (c[1] == '/') {
+            xmlSetToken(p, c, 2, eTOKEN_ENDTAG);
+            return 1;
+        }
+        if (c[1] == '!' && xmlStartsWith(c, p->pcEnd, XML_LIT(XML_CDSTART))) {
+            return xmlTextToken(p, c);
+        }
+        xmlSetToken(p, c, 1, eTOKEN_LT);
+        return 1;
+    case '/':
+        if (c[1] == '>') {
+            xmlSetToken(p, c, 2, eTOKEN_EMPTYEND);
+            return 1;
+        }
+        /* An empty token here: the caller takes it as the start of element text. */
+        p->pcTokenBuf = c;
+        p->ulTokenLen = 0;
+        p->eToken = eTOKEN_NONE;
+        p->bGotToken = 1;
+        return 0;
+    default:
+        return xmlTextToken(p, c);
+    }
 }
 
 /* ---- decoding (xml_parse_decode) ------------------------------------------------------------- */

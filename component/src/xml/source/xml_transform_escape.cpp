@@ -66,8 +66,7 @@ constexpr xmlByteClassTable kByteClass;
 
 } /* namespace */
 
-unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData,
-                               XML_ESCAPE_CONTEXT enContext)
+unsigned int xmlCopyWithEscape(xmlTextOut *out, const char *pszData, XML_ESCAPE_CONTEXT enContext)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(pszData);
     const unsigned char *run = p;
@@ -104,47 +103,43 @@ unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData,
             leadingWhite = false;
         }
         if (entity != nullptr) {
-            unsigned int rc = xmlPut(pstMemBuf, reinterpret_cast<const char *>(run),
-                                     static_cast<size_t>(p - run));
-            if (rc == WQX_E_ERR_XML_OK) {
-                rc = xmlPut(pstMemBuf, entity, strlen(entity));
-            }
-            if (rc != WQX_E_ERR_XML_OK) {
-                return rc;
-            }
+            xmlPut(out, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+            xmlPut(out, entity, strlen(entity));
             run = p + step;
         }
         p += step;
         left -= step;
     }
-    return xmlPut(pstMemBuf, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+    xmlPut(out, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+    return WQX_E_ERR_XML_OK;
 }
 
-unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode, int bBeforeGt)
+unsigned int xmlPutQName(xmlTextOut *out, const NODE *pstNode, int bBeforeGt, int bCheck)
 {
     const char *name = pstNode->szNodeName;
     const char *ns = pstNode->szNodeNs;
-    if (name == nullptr || !xmlIsXmlName(name, 1) || (ns != nullptr && !xmlIsXmlName(ns, 0))) {
-        return WQX_E_ERR_XML_INVALID_ARG;
-    }
-    /* A qualified name is read back split at its first ':', which may be neither its first
-     * nor its last character. */
-    size_t len = strlen(name);
-    if (name[len - 1] == ':' || (ns == nullptr && name[0] == ':')) {
-        return WQX_E_ERR_XML_INVALID_ARG;
-    }
-    unsigned int rc = WQX_E_ERR_XML_OK;
-    if (ns != nullptr) {
-        rc = xmlPut(pstMemBuf, ns, strlen(ns));
-        if (rc == WQX_E_ERR_XML_OK) {
-            rc = xmlPut(pstMemBuf, ":", 1);
+    size_t len = 0;
+    size_t nsLen = 0;
+    if (bCheck) {
+        len = name != nullptr ? xmlXmlNameLength(name, 1) : 0;
+        nsLen = ns != nullptr ? xmlXmlNameLength(ns, 0) : 0;
+        /* A qualified name is read back split at its first ':', which may be neither its first
+         * nor its last character. */
+        if (len == 0 || (ns != nullptr && nsLen == 0) || name[len - 1] == ':' ||
+            (ns == nullptr && name[0] == ':')) {
+            return WQX_E_ERR_XML_INVALID_ARG;
         }
+    } else {
+        len = strlen(name);
+        nsLen = ns != nullptr ? strlen(ns) : 0;
     }
-    if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPut(pstMemBuf, name, len);
+    if (ns != nullptr) {
+        xmlPut(out, ns, nsLen);
+        XML_PUT_LIT(out, ":");
     }
-    if (rc == WQX_E_ERR_XML_OK && bBeforeGt && name[len - 1] == '-') {
-        rc = xmlPut(pstMemBuf, " ", 1);
+    xmlPut(out, name, len);
+    if (bBeforeGt && name[len - 1] == '-') {
+        XML_PUT_LIT(out, " ");
     }
-    return rc;
+    return WQX_E_ERR_XML_OK;
 }

@@ -161,9 +161,10 @@ uint32_t OSAK_Hash_SaveNode(void *pHash, void *pKey, uint32_t ulKeyLen, void *pI
     if (FindLink(pstHash, ulBucket, pKey) != nullptr) {
         return OSAK_ERR_HASH_RESAVE;
     }
+    // Every field of the node is set below: it needs no zero fill first.
     void *pKeyCopy = OSAK_MemMallocD(ulKeyLen, __LINE__, __FILE__);
     auto *pstNode =
-        static_cast<Hash_S_Node *>(OSAK_MemMallocS(sizeof(Hash_S_Node), 0, __LINE__, __FILE__));
+        static_cast<Hash_S_Node *>(OSAK_MemMallocD(sizeof(Hash_S_Node), __LINE__, __FILE__));
     if (pKeyCopy == nullptr || pstNode == nullptr) {
         OSAK_MemFreeD(pKeyCopy, __LINE__, __FILE__);
         OSAK_MemFreeD(pstNode, __LINE__, __FILE__);

@@ -160,17 +160,12 @@ bool xmlDecodeSpan(const char *p, const char *end, char *w, size_t *outLen)
 unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen,
                                     char **ppszDst)
 {
-    if (pcBuf == nullptr || ppszDst == nullptr) {
-        return WQX_E_ERR_XML_INVALID_ARG;
-    }
-    if (ulBufLen == 0) {
-        return WQX_E_ERR_XML_OK;
-    }
-    /* Decoding never lengthens the text, so span + 1 bytes always hold the result. */
-    char *s = xmlMemAllocText(hMemBlock, static_cast<uint64_t>(ulBufLen) + 1);
-    if (s == nullptr) {
-        return WQX_E_ERR_XML_MALLOC_FAIL;
-    }
+    return Parser_CopySpan(hMemBlock, pcBuf, ulBufLen, pcBuf + ulBufLen, ppszDst);
+}
+
+unsigned int Parser_CopySpanDecode(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen, char *s,
+                                   char **ppszDst)
+{
     size_t len = 0;
     if (!xmlDecodeSpan(pcBuf, pcBuf + ulBufLen, s, &len)) {
         xmlMemRelease(hMemBlock, s);
@@ -186,25 +181,25 @@ unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_
 }
 
 unsigned int Parser_SplitNamespace(XML_HMEM hMemBlock, const char *pcBuf, size_t ulLen,
-                                   char **ppszNs, char **ppszName)
+                                   const char *pcReadEnd, char **ppszNs, char **ppszName)
 {
     if (ulLen == 0) {
         return WQX_E_ERR_XML_OK;
     }
     const char *colon = static_cast<const char *>(memchr(pcBuf, ':', ulLen));
     if (colon == nullptr) {
-        return Parser_CopyBufToString(hMemBlock, pcBuf, ulLen, ppszName);
+        return Parser_CopySpan(hMemBlock, pcBuf, ulLen, pcReadEnd, ppszName);
     }
     if (colon == pcBuf || colon == pcBuf + ulLen - 1) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
     unsigned int rc =
-        Parser_CopyBufToString(hMemBlock, pcBuf, static_cast<size_t>(colon - pcBuf), ppszNs);
+        Parser_CopySpan(hMemBlock, pcBuf, static_cast<size_t>(colon - pcBuf), pcReadEnd, ppszNs);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
-    rc = Parser_CopyBufToString(hMemBlock, colon + 1,
-                                static_cast<size_t>(pcBuf + ulLen - colon - 1), ppszName);
+    rc = Parser_CopySpan(hMemBlock, colon + 1, static_cast<size_t>(pcBuf + ulLen - colon - 1),
+                         pcReadEnd, ppszName);
     if (rc != WQX_E_ERR_XML_OK) {
         xmlMemRelease(hMemBlock, *ppszNs);
         *ppszNs = nullptr;

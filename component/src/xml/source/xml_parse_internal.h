@@ -69,6 +69,27 @@ static inline int xmlIsWhite(char c)
     auto u = static_cast<unsigned char>(c);
     return u <= ' ' && ((kWhite >> u) & 1u) != 0;
 }
+/* What ends a text token: a quote, '<', '=', '>', whitespace or a double quote (class 1), the
+ * end of the text (its NUL, class 1), and "]]>", "-->" and "/>" (their first characters are
+ * class 2 and checked in full). '<' (class 3) first gets the chance to start a CDATA section,
+ * which the token takes whole. */
+struct xmlDelimTable {
+    unsigned char cls[256];
+    constexpr xmlDelimTable() : cls()
+    {
+        const char single[] = "'=>\r \"\t\n";
+        for (size_t i = 0; i + 1 < sizeof(single); i++) {
+            cls[static_cast<unsigned char>(single[i])] = 1;
+        }
+        cls[0] = 1;
+        cls[static_cast<unsigned char>(']')] = 2;
+        cls[static_cast<unsigned char>('-')] = 2;
+        cls[static_cast<unsigned char>('/')] = 2;
+        cls[static_cast<unsigned char>('<')] = 3;
+    }
+};
+inline constexpr xmlDelimTable kDelim;
+
 /* Whether the text at s (bounded by end) begins with the literal. */
 static inline int xmlStartsWith(const char *s, const char *end, const char *lit, size_t len)
 {
@@ -171,9 +192,97 @@ static inline int Parser_getNextToken(XML_S_PARSER *p)
  * A span of length 0, or one that decodes to nothing, leaves *ppszDst NULL. */
 unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen,
                                     char **ppszDst);
-/* Splits a raw qualified name into decoded prefix and local name. */
+/* The decoding of Parser_CopyBufToString into the string s of span length + 1 bytes taken for
+ * it (released on failure or when the span decodes to nothing). */
+unsigned int Parser_CopySpanDecode(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen, char *s,
+                                   char **ppszDst);
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+/* The high bit of every byte of v that is '&' or '<' (exact below the lowest such byte, which
+ * is all that is read of it). */
+static inline uint64_t xmlSpecialBits8(uint64_t v)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    uint64_t amp = v ^ (kOnes * '&');
+    uint64_t lt = v ^ (kOnes * '<');
+    return (((amp - kOnes) & ~amp) | ((lt - kOnes) & ~lt)) & kHigh;
+}
+
+/* Most spans hold neither '&' nor '<' and are copied as they are, eight bytes at a time: the
+ * last word is tested only in the span's bytes and moved as the span's last eight bytes (or
+ * fewer for a short span). Needs the whole last word readable; false leaves the decoding to
+ * Parser_CopySpanDecode (s may then hold some of the bytes). */
+static inline bool xmlCopyPlainWords(const char *pcBuf, size_t n, const char *pcReadEnd, char *s)
+{
+    if (static_cast<size_t>(pcReadEnd - pcBuf) < ((n + 7) & ~size_t{7})) {
+        return false;
+    }
+    uint64_t w;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        memcpy(&w, pcBuf + i, 8);
+        if (xmlSpecialBits8(w) != 0) {
+            return false;
+        }
+        memcpy(s + i, &w, 8);
+    }
+    if (i < n) {
+        memcpy(&w, pcBuf + i, 8);
+        if ((xmlSpecialBits8(w) & ((uint64_t{1} << (8 * (n - i))) - 1)) != 0) {
+            return false;
+        }
+        if (n >= 8) {
+            memcpy(&w, pcBuf + n - 8, 8);
+            memcpy(s + n - 8, &w, 8);
+        } else if (n >= 4) {
+            uint32_t head;
+            uint32_t tail;
+            memcpy(&head, pcBuf, 4);
+            memcpy(&tail, pcBuf + n - 4, 4);
+            memcpy(s, &head, 4);
+            memcpy(s + n - 4, &tail, 4);
+        } else {
+            s[0] = pcBuf[0];
+            s[n / 2] = pcBuf[n / 2];
+            s[n - 1] = pcBuf[n - 1];
+        }
+    }
+    s[n] = '\0';
+    return true;
+}
+#else
+static inline bool xmlCopyPlainWords(const char *, size_t, const char *, char *)
+{
+    return false;
+}
+#endif
+
+/* Parser_CopyBufToString for a span of the text: every byte before pcReadEnd may be read (the
+ * text's NUL included), so that plain spans are tested and moved a word at a time. */
+static inline unsigned int Parser_CopySpan(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen,
+                                           const char *pcReadEnd, char **ppszDst)
+{
+    if (pcBuf == nullptr || ppszDst == nullptr) {
+        return WQX_E_ERR_XML_INVALID_ARG;
+    }
+    if (ulBufLen == 0) {
+        return WQX_E_ERR_XML_OK;
+    }
+    /* Decoding never lengthens the text, so span + 1 bytes always hold the result. */
+    char *s = xmlMemAllocText(hMemBlock, static_cast<uint64_t>(ulBufLen) + 1);
+    if (s == nullptr) {
+        return WQX_E_ERR_XML_MALLOC_FAIL;
+    }
+    if (xmlCopyPlainWords(pcBuf, ulBufLen, pcReadEnd, s)) {
+        *ppszDst = s;
+        return WQX_E_ERR_XML_OK;
+    }
+    return Parser_CopySpanDecode(hMemBlock, pcBuf, ulBufLen, s, ppszDst);
+}
+/* Splits a raw qualified name of the text into decoded prefix and local name. */
 unsigned int Parser_SplitNamespace(XML_HMEM hMemBlock, const char *pcBuf, size_t ulLen,
-                                   char **ppszNs, char **ppszName);
+                                   const char *pcReadEnd, char **ppszNs, char **ppszName);
 /* Splits an element's stored (already decoded) qualified name in place. */
 unsigned int Parser_SplitNameInPlace(NODEPTR pstNode);
 

@@ -6,27 +6,6 @@
 
 namespace {
 
-/* What ends a text token: a quote, '<', '=', '>', whitespace or a double quote (class 1), the
- * end of the text (its NUL, class 1), and "]]>", "-->" and "/>" (their first characters are
- * class 2 and checked in full). '<' (class 3) first gets the chance to start a CDATA section,
- * which the token takes whole. */
-struct xmlDelimTable {
-    unsigned char cls[256];
-    constexpr xmlDelimTable() : cls()
-    {
-        const char single[] = "'=>\r \"\t\n";
-        for (size_t i = 0; i + 1 < sizeof(single); i++) {
-            cls[static_cast<unsigned char>(single[i])] = 1;
-        }
-        cls[0] = 1;
-        cls[static_cast<unsigned char>(']')] = 2;
-        cls[static_cast<unsigned char>('-')] = 2;
-        cls[static_cast<unsigned char>('/')] = 2;
-        cls[static_cast<unsigned char>('<')] = 3;
-    }
-};
-constexpr xmlDelimTable kDelim;
-
 /* The document type declaration is skipped by counting angle brackets; text between double
  * quotes does not count. Single quotes are not special. */
 int xmlSkipDoctype(XML_S_PARSER *p)

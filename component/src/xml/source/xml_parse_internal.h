@@ -137,6 +137,22 @@ static inline void xmlSetToken(XML_S_PARSER *p, const char *start, size_t len, X
 }
 /* A text token from start: 1, or -1 for a CDATA section inside it that does not end. */
 int xmlTextToken(XML_S_PARSER *p, const char *start);
+/* The tokens of one character: a quote, a double quote, '=' and '>'. */
+static inline XML_TOKEN xmlOneCharToken(char c)
+{
+    switch (c) {
+    case '\'':
+        return eTOKEN_QUOTE;
+    case '"':
+        return eTOKEN_DQUOTE;
+    case '=':
+        return eTOKEN_EQUALS;
+    case '>':
+        return eTOKEN_GT;
+    default:
+        return eTOKEN_NONE;
+    }
+}
 /* 1: a token was read; 0: no token (end of text, or a '/' that starts element text);
  * -1: an unterminated comment, processing instruction or CDATA section. */
 static inline int Parser_getNextToken(XML_S_PARSER *p)
@@ -148,19 +164,12 @@ static inline int Parser_getNextToken(XML_S_PARSER *p)
     if (c >= p->pcEnd) {
         return 0;
     }
+    const XML_TOKEN one = xmlOneCharToken(*c);
+    if (one != eTOKEN_NONE) {
+        xmlSetToken(p, c, 1, one);
+        return 1;
+    }
     switch (*c) {
-    case '\'':
-        xmlSetToken(p, c, 1, eTOKEN_QUOTE);
-        return 1;
-    case '"':
-        xmlSetToken(p, c, 1, eTOKEN_DQUOTE);
-        return 1;
-    case '=':
-        xmlSetToken(p, c, 1, eTOKEN_EQUALS);
-        return 1;
-    case '>':
-        xmlSetToken(p, c, 1, eTOKEN_GT);
-        return 1;
     case '<':
         if (c[1] == '/') {
             xmlSetToken(p, c, 2, eTOKEN_ENDTAG);

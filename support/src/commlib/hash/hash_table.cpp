@@ -18,43 +18,28 @@ static_assert(sizeof(Hash_S_Head) % alignof(Hash_S_Node *) == 0,
 
 namespace {
 
-// Nodes come from slabs that the table owns, not one heap block each: a stored item then
-// costs one allocation (its key copy, which the key release must be able to free) instead of
-// two, and nodes saved one after another lie side by side. A released node goes on a free
-// list for the next save; the slabs go when the table does. The pool's record sits in the
-// table's own block, after the bucket array.
-struct HashSlab {
-    HashSlab *pstNext;
-    Hash_S_Node astNode[1];
+// Kept in the table's own block after the bucket array (callers see only the head and the
+// array): the constant for the bucket of a hash value without a division (BucketIndex).
+struct HashExtra {
+    uint64_t ullModMagic;
 };
-
-struct HashPool {
-    Hash_S_Node *pstFree;  // released nodes, chained through pstruNNode
-    HashSlab *pstSlabs;    // newest first
-    uint32_t ulSlabUsed;   // nodes handed out of the newest slab
-    uint32_t ulSlabCap;    // its size in nodes
-    uint64_t ullModMagic;  // for the bucket of a hash value without a division (BucketIndex)
-};
-
-constexpr uint32_t kFirstSlabNodes = 8;
-constexpr uint32_t kMaxSlabNodes = 1024;
 
 Hash_S_Head *AsTable(void *pHash)
 {
     return static_cast<Hash_S_Head *>(pHash);
 }
 
-constexpr uint64_t PoolOffset(uint32_t ulHashSize)
+constexpr uint64_t ExtraOffset(uint32_t ulHashSize)
 {
     return (sizeof(Hash_S_Head) + static_cast<uint64_t>(ulHashSize) * sizeof(Hash_S_Node *) +
-            alignof(HashPool) - 1) /
-           alignof(HashPool) * alignof(HashPool);
+            alignof(HashExtra) - 1) /
+           alignof(HashExtra) * alignof(HashExtra);
 }
 
-HashPool *PoolOf(Hash_S_Head *pstHash)
+HashExtra *ExtraOf(Hash_S_Head *pstHash)
 {
-    return reinterpret_cast<HashPool *>(reinterpret_cast<char *>(pstHash) +
-                                        PoolOffset(pstHash->ulHashSize));
+    return reinterpret_cast<HashExtra *>(reinterpret_cast<char *>(pstHash) +
+                                         ExtraOffset(pstHash->ulHashSize));
 }
 
 // ulHash % ulSize by two multiplications with ullMagic = 2^64 / ulSize rounded up, exact for
@@ -77,47 +62,13 @@ uint32_t BucketIndex(uint32_t ulHash, uint32_t ulSize, uint64_t ullMagic)
 #endif
 }
 
-Hash_S_Node *NewNode(Hash_S_Head *pstHash)
-{
-    HashPool *pool = PoolOf(pstHash);
-    if (pool->pstFree != nullptr) {
-        Hash_S_Node *n = pool->pstFree;
-        pool->pstFree = n->pstruNNode;
-        return n;
-    }
-    if (pool->pstSlabs == nullptr || pool->ulSlabUsed == pool->ulSlabCap) {
-        uint32_t cap =
-            pool->pstSlabs == nullptr
-                ? kFirstSlabNodes
-                : (pool->ulSlabCap < kMaxSlabNodes ? pool->ulSlabCap * 2 : kMaxSlabNodes);
-        auto *slab = static_cast<HashSlab *>(OSAK_MemMallocD(
-            static_cast<uint32_t>(offsetof(HashSlab, astNode) + cap * sizeof(Hash_S_Node)),
-            __LINE__, __FILE__));
-        if (slab == nullptr) {
-            return nullptr;
-        }
-        slab->pstNext = pool->pstSlabs;
-        pool->pstSlabs = slab;
-        pool->ulSlabUsed = 0;
-        pool->ulSlabCap = cap;
-    }
-    return &pool->pstSlabs->astNode[pool->ulSlabUsed++];
-}
-
-void ReleaseNode(Hash_S_Head *pstHash, Hash_S_Node *pstNode)
-{
-    HashPool *pool = PoolOf(pstHash);
-    pstNode->pstruNNode = pool->pstFree;
-    pool->pstFree = pstNode;
-}
-
 uint32_t BucketOf(Hash_S_Head *pstHash, void *pKey, uint32_t *pulBucket)
 {
     uint32_t ulHash = 0;
     if (pstHash->pfunHashFun(pKey, &ulHash) != 0) {
         return OSAK_ERR_HASH_HASHVALUE;
     }
-    *pulBucket = BucketIndex(ulHash, pstHash->ulHashSize, PoolOf(pstHash)->ullModMagic);
+    *pulBucket = BucketIndex(ulHash, pstHash->ulHashSize, ExtraOf(pstHash)->ullModMagic);
     return 0;
 }
 
@@ -142,7 +93,7 @@ void *TakeItem(Hash_S_Head *pstHash, Hash_S_Node **ppLink)
     *ppLink = pstNode->pstruNNode;
     pstHash->pstruNow = pstNode->pstruNNode;
     pstHash->pfunFreeKey(pstNode->pstruKey);
-    ReleaseNode(pstHash, pstNode);
+    OSAK_MemFreeD(pstNode, __LINE__, __FILE__);
     pstHash->ulNodeNum--;
     return pItem;
 }
@@ -188,7 +139,7 @@ uint32_t OSAK_Hash_Init(uint32_t ulHashSize, OSAK_Hash_Function pfunHash, OSAK_H
         return OSAK_ERR_HASH_INVALID_PARA;
     }
     // Size in 64 bits: on a 32-bit build bucket count x pointer size can exceed the address space.
-    uint64_t ullSize = PoolOffset(ulHashSize) + sizeof(HashPool);
+    uint64_t ullSize = ExtraOffset(ulHashSize) + sizeof(HashExtra);
     if (ullSize > UINT32_MAX || ullSize > SIZE_MAX) {
         return OSAK_ERR_HASH_MEMORY;
     }
@@ -199,7 +150,7 @@ uint32_t OSAK_Hash_Init(uint32_t ulHashSize, OSAK_Hash_Function pfunHash, OSAK_H
     }
     pstHash->ulHashSize = ulHashSize;
     pstHash->pstruBase = reinterpret_cast<Hash_S_Node **>(pstHash + 1);
-    PoolOf(pstHash)->ullModMagic = ModMagic(ulHashSize);
+    ExtraOf(pstHash)->ullModMagic = ModMagic(ulHashSize);
     pstHash->pfunHashFun = pfunHash;
     pstHash->pfunCmpNode = pfunCmp;
     pstHash->pfunFreeKey = pfunFreeKey;
@@ -227,13 +178,9 @@ uint32_t OSAK_Hash_DeInit(void *pHash, OSAK_E_HASH_FreeUserNode enFree)
             } else {
                 OSAK_MemFreeD(p->pstruKey, __LINE__, __FILE__);
             }
+            OSAK_MemFreeD(p, __LINE__, __FILE__);
             p = pstNext;
         }
-    }
-    for (HashSlab *slab = PoolOf(pstHash)->pstSlabs; slab != nullptr;) {
-        HashSlab *next = slab->pstNext;
-        OSAK_MemFreeD(slab, __LINE__, __FILE__);
-        slab = next;
     }
     OSAK_MemFreeD(pstHash, __LINE__, __FILE__);
     return 0;
@@ -257,7 +204,9 @@ uint32_t OSAK_Hash_SaveNode(void *pHash, void *pKey, uint32_t ulKeyLen, void *pI
     if (pKeyCopy == nullptr) {
         return OSAK_ERR_HASH_MEMORY;
     }
-    Hash_S_Node *pstNode = NewNode(pstHash);
+    // Every field of the node is set below: it needs no zero fill first.
+    auto *pstNode =
+        static_cast<Hash_S_Node *>(OSAK_MemMallocD(sizeof(Hash_S_Node), __LINE__, __FILE__));
     if (pstNode == nullptr) {
         OSAK_MemFreeD(pKeyCopy, __LINE__, __FILE__);
         return OSAK_ERR_HASH_MEMORY;
@@ -341,7 +290,7 @@ uint32_t OSAK_Hash_QueryNode(void *pHash, void *pKey, void **ppItem)
     }
     Hash_S_Node **ppBase = pstHash->pstruBase;
     const uint32_t ulSize = pstHash->ulHashSize;
-    const uint64_t ullMagic = PoolOf(pstHash)->ullModMagic;
+    const uint64_t ullMagic = ExtraOf(pstHash)->ullModMagic;
     const OSAK_Hash_NodeCmp pfunCmp = pstHash->pfunCmpNode;
     uint32_t ulHash = 0;
     if (pstHash->pfunHashFun(pKey, &ulHash) != 0) {

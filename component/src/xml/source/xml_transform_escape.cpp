@@ -68,18 +68,19 @@ constexpr xmlByteClassTable kByteClass;
 
 unsigned int xmlCopyWithEscape(xmlTextOut *out, const char *pszData, XML_ESCAPE_CONTEXT enContext)
 {
+    /* One walk to the value's NUL (which no class lets a run pass); a UTF-8 sequence is read no
+     * further than its first byte that is not a continuation byte, so never past the NUL. */
+    constexpr size_t kLongestSequence = 4;
     const auto *p = reinterpret_cast<const unsigned char *>(pszData);
     const unsigned char *run = p;
     bool leadingWhite = (enContext == eESCAPE_TEXT);
-    size_t left = strlen(pszData);
-    while (left != 0) {
+    while (*p != '\0') {
         /* Plain printable ASCII is copied in runs. */
         if (!leadingWhite) {
-            while (left != 0 && *p < 0x80 && kByteClass.cls[*p] == 1) {
+            while (*p < 0x80 && kByteClass.cls[*p] == 1) {
                 p++;
-                left--;
             }
-            if (left == 0) {
+            if (*p == '\0') {
                 break;
             }
         }
@@ -89,7 +90,7 @@ unsigned int xmlCopyWithEscape(xmlTextOut *out, const char *pszData, XML_ESCAPE_
         const char *entity = nullptr;
         if (c >= 0x80) {
             uint32_t cp = 0;
-            step = xmlUtf8Decode(p, left, &cp);
+            step = xmlUtf8Decode(p, kLongestSequence, &cp);
             if (step == 0 || !xmlIsXmlChar(cp)) {
                 return WQX_E_ERR_XML_INVALID_ARG;
             }
@@ -108,7 +109,6 @@ unsigned int xmlCopyWithEscape(xmlTextOut *out, const char *pszData, XML_ESCAPE_
             run = p + step;
         }
         p += step;
-        left -= step;
     }
     xmlPut(out, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
     return WQX_E_ERR_XML_OK;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "zev_dot.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -35,30 +37,8 @@ inline int32_t Dot16(const int16_t* a, const int16_t* b, int n) {
   return sum;
 }
 
-// Sum of x[i]^2 for i < n, exact in 64 bits. With SSE2 eight squares at a time by
-// multiply-add: a pair of squares adds up to at most 2^31, which its lane holds when read as
-// unsigned.
-inline int64_t Energy16(const int16_t* x, int n) {
-  int i = 0;
-  int64_t sum = 0;
-#if defined(__SSE2__)
-  if (n >= 8) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i acc = zero;  // two 64-bit lanes
-    for (; i + 8 <= n; i += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
-      const __m128i sq = _mm_madd_epi16(v, v);
-      acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(sq, zero));
-      acc = _mm_add_epi64(acc, _mm_unpackhi_epi32(sq, zero));
-    }
-    alignas(16) int64_t lanes[2];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-    sum = lanes[0] + lanes[1];
-  }
-#endif
-  for (; i < n; i++) sum += x[i] * x[i];
-  return sum;
-}
+// Sum of x[i]^2 for i < n, exact in 64 bits.
+inline int64_t Energy16(const int16_t* x, int n) { return zev_dot::SquareSum64(x, n); }
 
 }  // namespace amrnb
 

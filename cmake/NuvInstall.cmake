@@ -22,8 +22,9 @@ function(nuv_install_library target)
       list(APPEND where EXCLUDE_FROM_ALL)
     endif()
   endif()
-  # The libraries find each other (and the platform's) in their own folder.
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # The libraries find each other (and the platform's) in their own folder, and Android's log
+  # library in the folder Debian gives it.
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN;${NUV_ANDROID_LOG_DIR}")
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ${where})
   foreach(t IN ITEMS ${target} ${A_HEADERS_FROM})
     get_target_property(dirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
@@ -98,7 +99,6 @@ nuv_install_library(ZEV_SVC_Video HEADERS_FROM zev_svc_video_api)
 nuv_install_library(ZEV_Media HEADER_LIBS ZEV_SVC_Audio ZEV_SVC_Video ZEV-Audio)
 
 nuv_install_library(safor PLATFORM)
-nuv_install_library(android_log PLATFORM)
 nuv_install_library(ZEV-Audio PLATFORM HEADERS_FROM zev_codec_plugin)
 nuv_install_library(ZEV-Video PLATFORM)
 

@@ -1,11 +1,12 @@
 # What `cmake --install <build> --prefix DIR` puts under DIR: the libraries (lib/, their
 # SONAME is the file name the device loads), their public headers (include/<library>/) and one
 # pkg-config file per library (lib/pkgconfig/<library>.pc, relocatable). The platform stand-ins
-# are the install component "platform": part of the default install only with
-# -DNUV_INSTALL_PLATFORM=ON (a device has its own), else installed on request with
-# `cmake --install <build> --prefix DIR --component platform`.
+# (the engines, the bounded string library) are the install component "platform": on a desktop
+# host they are the engines, so the default install takes them and the tree links and runs; a
+# device build, whose device has its own, leaves them out with -DNUV_INSTALL_STAND_INS=OFF (then
+# `cmake --install <build> --prefix DIR --component platform` still installs them alone).
 include(GNUInstallDirs)
-option(NUV_INSTALL_PLATFORM "Install the platform stand-ins with the libraries" OFF)
+option(NUV_INSTALL_STAND_INS "Install the platform stand-ins with the libraries" ON)
 
 # nuv_install_library(<target> [PLATFORM] [HEADERS_FROM <interface targets>]
 #                     [HEADER_LIBS <installed libraries>])
@@ -18,7 +19,7 @@ function(nuv_install_library target)
   set(where)
   if(A_PLATFORM)
     set(where COMPONENT platform)
-    if(NOT NUV_INSTALL_PLATFORM)
+    if(NOT NUV_INSTALL_STAND_INS)
       list(APPEND where EXCLUDE_FROM_ALL)
     endif()
   endif()
@@ -68,6 +69,7 @@ function(nuv_install_pkgconfig)
         string(APPEND cflags " -D${d}")
       endforeach()
     endif()
+    list(REMOVE_DUPLICATES requires)
     list(JOIN requires " " requires)
     set(pc ${CMAKE_BINARY_DIR}/pkgconfig/${target}.pc)
     file(GENERATE OUTPUT ${pc} CONTENT

@@ -499,9 +499,10 @@ TEST_F(ApiTest, AStartWithoutTheBusMonitorSaysSo)
     const _MediaInit init = svctest::MakeInit(1, 1);
     EXPECT_EQ(MEDIA_Init(&init), MEDIA_RET_FAIL);
     EXPECT_TRUE(log.Once("MediaServiceInit fail", kErr));
-    EXPECT_TRUE(log.Once("the message bus monitor is not running: run OSAK_MSGP_Main on a "
-                         "thread of its own before MEDIA_Init",
-                         kErr));
+    EXPECT_TRUE(
+        log.Once("the message bus monitor is not running: run OSAK_MSGP_Main on a "
+                 "thread of its own before MEDIA_Init",
+                 kErr));
     EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
 
     m_monitor = std::make_unique<msgtest::Monitor>();

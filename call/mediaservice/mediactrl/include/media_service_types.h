@@ -33,10 +33,10 @@ extern "C" {
 typedef struct _MediaInit {
     uint32_t uiAudioEnable; /* non-zero: load the audio service library */
     uint32_t uiVideoEnable; /* non-zero: load and start video */
-    uint32_t uiExtSwitch1; /* copied into the configuration; sessions then get the data template */
-    uint32_t uiExtSwitch2; /* copied into the configuration, not interpreted */
-    char acUserID[128];    /* zero-terminated */
-    char acDeviceName[32]; /* zero-terminated */
+    uint32_t uiExtSwitch1;  /* copied into the configuration; sessions then get the data template */
+    uint32_t uiExtSwitch2;  /* copied into the configuration, not interpreted */
+    char acUserID[128];     /* zero-terminated */
+    char acDeviceName[32];  /* zero-terminated */
 } _MediaInit;
 
 /* Directions of a channel. */

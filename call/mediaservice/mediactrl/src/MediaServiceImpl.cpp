@@ -90,7 +90,7 @@ uint32_t CMediaService::MediaServiceInit(const _MediaInit *pstInit)
         return 0xFFFFFFFFu;
     }
     CMediaServiceConfig *pConfig = GetConfigPtr();
-    std::string strUserId = BoundedText(pstInit->acUserId, sizeof(pstInit->acUserId));
+    std::string strUserId = BoundedText(pstInit->acUserID, sizeof(pstInit->acUserID));
     std::string strDeviceName = BoundedText(pstInit->acDeviceName, sizeof(pstInit->acDeviceName));
     if (m_pAudio == nullptr || m_pVideo == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio or m_pVideo is NULL ");
@@ -100,8 +100,8 @@ uint32_t CMediaService::MediaServiceInit(const _MediaInit *pstInit)
         m_pAudio->SetSystemVqe(pConfig->m_bSystemVqe);
         pConfig->m_uiAudioEnable = pstInit->uiAudioEnable;
         pConfig->m_uiVideoEnable = pstInit->uiVideoEnable;
-        pConfig->m_uiExtSwitch1 = pstInit->uiDataEnable;
-        pConfig->m_uiExtSwitch2 = pstInit->uiStartSwitch;
+        pConfig->m_uiExtSwitch1 = pstInit->uiExtSwitch1;
+        pConfig->m_uiExtSwitch2 = pstInit->uiExtSwitch2;
     }
     m_pAudio->SetDeviceName(strDeviceName);
     m_pAudio->SetLogPath(m_strEngineLogPath);

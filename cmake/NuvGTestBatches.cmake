@@ -114,9 +114,25 @@ function(nuv_gt_add name tests labels)
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 
+# scripts/test --only <program> --filter <filter>: NUV_GTEST_FILTER in ctest's environment
+# makes each program one ctest test "<program>/filter" that runs the GoogleTest filter's tests,
+# with the program's environment and working folder. A filter that matches no test fails.
+function(nuv_gt_add_filtered)
+  math(EXPR timeout "${NUV_GT_TIMEOUT} * 10")
+  set(name "${NUV_GT_PROGRAM}/filter")
+  add_test(${name} ${NUV_GT_EMULATOR} ${NUV_GT_EXE} "--gtest_filter=$ENV{NUV_GTEST_FILTER}")
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${NUV_GT_DIR} TIMEOUT ${timeout}
+    FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+  if(NUV_GT_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${NUV_GT_ENV}")
+  endif()
+endfunction()
+
 if(NOT EXISTS ${NUV_GT_EXE})
-  # Not built (a stage builds only the programs it runs): the entry fails if it is selected.
-  add_test(${NUV_GT_PROGRAM}_NOT_BUILT ${NUV_GT_PROGRAM}_NOT_BUILT)
+  # Not built (a stage builds only the programs it runs): nothing to list or run. The stages
+  # build the programs of the labels they select (nuv_tests_<label>).
+elseif(NOT "$ENV{NUV_GTEST_FILTER}" STREQUAL "")
+  nuv_gt_add_filtered()
 else()
   if(NOT EXISTS ${NUV_GT_CACHE} OR NOT ${NUV_GT_CACHE} IS_NEWER_THAN ${NUV_GT_EXE} OR
      NOT ${NUV_GT_CACHE} IS_NEWER_THAN ${CMAKE_CURRENT_LIST_FILE} OR

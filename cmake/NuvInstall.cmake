@@ -1,11 +1,12 @@
 # What `cmake --install <build> --prefix DIR` puts under DIR: the libraries (lib/, their
 # SONAME is the file name the device loads), their public headers (include/<library>/) and one
 # pkg-config file per library (lib/pkgconfig/<library>.pc, relocatable). The platform stand-ins
-# are the install component "platform": part of the default install only with
-# -DNUV_INSTALL_PLATFORM=ON (a device has its own), else installed on request with
-# `cmake --install <build> --prefix DIR --component platform`.
+# (the engines, the bounded string library) are the install component "platform": on a desktop
+# host they are the engines, so the default install takes them and the tree links and runs; a
+# device build, whose device has its own, leaves them out with -DNUV_INSTALL_STAND_INS=OFF (then
+# `cmake --install <build> --prefix DIR --component platform` still installs them alone).
 include(GNUInstallDirs)
-option(NUV_INSTALL_PLATFORM "Install the platform stand-ins with the libraries" OFF)
+option(NUV_INSTALL_STAND_INS "Install the platform stand-ins with the libraries" ON)
 
 # nuv_install_library(<target> [PLATFORM] [HEADERS_FROM <interface targets>]
 #                     [HEADER_LIBS <installed libraries>])
@@ -18,12 +19,13 @@ function(nuv_install_library target)
   set(where)
   if(A_PLATFORM)
     set(where COMPONENT platform)
-    if(NOT NUV_INSTALL_PLATFORM)
+    if(NOT NUV_INSTALL_STAND_INS)
       list(APPEND where EXCLUDE_FROM_ALL)
     endif()
   endif()
-  # The libraries find each other (and the platform's) in their own folder.
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # The libraries find each other (and the platform's) in their own folder, and Android's log
+  # library in the folder Debian gives it.
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN;${NUV_ANDROID_LOG_DIR}")
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ${where})
   foreach(t IN ITEMS ${target} ${A_HEADERS_FROM})
     get_target_property(dirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
@@ -67,6 +69,7 @@ function(nuv_install_pkgconfig)
         string(APPEND cflags " -D${d}")
       endforeach()
     endif()
+    list(REMOVE_DUPLICATES requires)
     list(JOIN requires " " requires)
     set(pc ${CMAKE_BINARY_DIR}/pkgconfig/${target}.pc)
     file(GENERATE OUTPUT ${pc} CONTENT
@@ -98,7 +101,6 @@ nuv_install_library(ZEV_SVC_Video HEADERS_FROM zev_svc_video_api)
 nuv_install_library(ZEV_Media HEADER_LIBS ZEV_SVC_Audio ZEV_SVC_Video ZEV-Audio)
 
 nuv_install_library(safor PLATFORM)
-nuv_install_library(android_log PLATFORM)
 nuv_install_library(ZEV-Audio PLATFORM HEADERS_FROM zev_codec_plugin)
 nuv_install_library(ZEV-Video PLATFORM)
 

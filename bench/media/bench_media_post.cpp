@@ -36,25 +36,37 @@ void WaitRan(uint64_t n)
     }
 }
 
-void CountCalls()
+void CountOne()
+{
+    g_ran.fetch_add(1, std::memory_order_release);
+}
+
+// Counts the probe service's MMASetAudioFec calls, as the peer's handler counts its own. With
+// bJournal the probe also records every call in its journal, as it does for the tests: a lock,
+// allocations and map lookups per call that are the test stand-in's work, not the layer's.
+void CountCalls(bool bJournal = false)
 {
     svcprobe::Reset();
     g_ran.store(0);
-    svcprobe::OnCall("MMASetAudioFec", [] { g_ran.fetch_add(1, std::memory_order_release); });
+    if (bJournal) {
+        svcprobe::OnCall("MMASetAudioFec", CountOne);
+    } else {
+        svcprobe::CountOnly("MMASetAudioFec", CountOne);
+    }
 }
 
 void *const kHandle = reinterpret_cast<void *>(uintptr_t{0x1000});
 
-void BM_PostedSetFec(benchmark::State &state)
+void PostedSetFec(benchmark::State &state, bool bJournal)
 {
     const int batch = static_cast<int>(state.range(0));
     const CAudio &audio = *GetMediaServiceGlobal()->m_pMediaService->GetAudioPtr();
     uint64_t done = 0;
-    CountCalls();
+    CountCalls(bJournal);
     for (auto _ : state) {
-        // The journal keeps every call: it is emptied now and then, between posts.
+        // A journal keeps every call: it is emptied now and then, between posts.
         if (done >= 10000) {
-            CountCalls();
+            CountCalls(bJournal);
             done = 0;
         }
         for (int i = 0; i < batch; ++i) {
@@ -67,6 +79,17 @@ void BM_PostedSetFec(benchmark::State &state)
         WaitRan(done);
     }
     state.SetItemsProcessed(state.iterations() * batch);
+}
+
+void BM_PostedSetFec(benchmark::State &state)
+{
+    PostedSetFec(state, false);
+}
+
+// The same with the probe's journal at work in every call.
+void BM_PostedSetFecJournaled(benchmark::State &state)
+{
+    PostedSetFec(state, true);
 }
 
 // The bus part of the same path: media messages that the audio thread's handler only looks at
@@ -134,6 +157,7 @@ void BM_BaselineQueueHandler(benchmark::State &state)
 }
 
 BENCHMARK(BM_PostedSetFec)->Arg(1)->Arg(10000)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PostedSetFecJournaled)->Arg(10000)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BusMessages)->Arg(10000)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BaselineQueueHandler)->Arg(1)->Arg(10000)->UseRealTime()->MinTime(1.0);
 

@@ -1,11 +1,16 @@
 // One second of 16 kHz speech per iteration through two engine channels back to back (the
 // first encodes and packetises, the second depacketises, buffers and decodes), beside spandsp's
 // G.722 encoding and decoding the same second. Speech comes from espeak-ng and sox; without
-// them a harmonic test signal is used instead.
+// them a harmonic test signal is used instead. The start of a play of a long file beside a plain
+// read of that file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -339,12 +344,75 @@ void BM_SrtpUnprotectEngine(benchmark::State &state)
     ZevAudioSim_SetManualClock(0);
 }
 
+// A long play file (64 MB of the speech, 35 minutes), written once and removed at the end.
+struct LongFile {
+    LongFile() : path(std::string(NUV_BINARY_DIR) + "/bench/zev_audio_long.wav")
+    {
+        const std::vector<int16_t> &speech = Speech();
+        std::vector<int16_t> pcm;
+        pcm.reserve(kLongFileBytes / 2);
+        while (pcm.size() + speech.size() <= kLongFileBytes / 2) {
+            pcm.insert(pcm.end(), speech.begin(), speech.end());
+        }
+        WriteWav(path, pcm);
+    }
+    ~LongFile() { std::remove(path.c_str()); }
+    static constexpr size_t kLongFileBytes = size_t{64} << 20;
+    std::string path;
+};
+
+const std::string &LongFilePath()
+{
+    static const LongFile file;
+    return file.path;
+}
+
+// Starting a play of the long file (then stopping it): what a host's play request holds up.
+void BM_PlayStartOfALongFile(benchmark::State &state)
+{
+    const std::string &path = LongFilePath();
+    unsetenv("ZEV_AUDIO_MIC");
+    unsetenv("ZEV_AUDIO_SPEAKER");
+    unsetenv("ZEV_AUDIO_TAP_DIR");
+    StartManualEngine();
+    _ZEV_FILE_PARAMS_STRU file = {ZEV_FILE_BY_NAME, path.c_str(), 0};
+    for (auto _ : state) {
+        int32_t index = 0;
+        if (ZEV_PlayPCM(&index, &file, 0, 1, 1.0f) != 0) {
+            state.SkipWithError("the play was refused");
+            break;
+        }
+        ZEV_StopPlayingFile(index);
+    }
+    ZEV_Terminate();
+    ZevAudioSim_SetManualClock(0);
+}
+
+// The peer: a plain read of the whole file, 1 MB at a time (page cache warm).
+void BM_PlainReadOfALongFile(benchmark::State &state)
+{
+    const std::string &path = LongFilePath();
+    std::vector<char> buf(size_t{1} << 20);
+    for (auto _ : state) {
+        int fd = open(path.c_str(), O_RDONLY);
+        size_t total = 0;
+        ssize_t n;
+        while ((n = read(fd, buf.data(), buf.size())) > 0) {
+            total += static_cast<size_t>(n);
+        }
+        close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
 BENCHMARK(BM_SrtpProtectBare);
 BENCHMARK(BM_SrtpProtectEngine);
 BENCHMARK(BM_SrtpUnprotectBare);
 BENCHMARK(BM_SrtpUnprotectEngine);
 BENCHMARK(BM_EngineG722OneSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpandspG722OneSecond)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayStartOfALongFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainReadOfALongFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

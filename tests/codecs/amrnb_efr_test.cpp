@@ -376,6 +376,46 @@ TEST(EfrSpeech, OutputDoubledAnd13Bit) {
   EXPECT_GT(saturated, 0);
 }
 
+// An EFR frame whose synthesis saturates keeps that synthesis, as GSM 06.60 gives it: each
+// subframe is the saturating synthesis filter of the frame's excitation, which stays in the
+// history unscaled. The same parameters in an MR122 frame take the AMR rescue (the subframe
+// redone on a quarter of the excitation).
+TEST(EfrSpeech, SaturatedSynthesisIsKeptAsIs) {
+  Block efr, amr(false);
+  int16_t synth[160], A_t[44], s2[160], a2[44];
+  for (size_t f = 0; f < 10; ++f) {
+    std::vector<int16_t> p1 = Mr122Frames()[f], p2 = Mr122Frames()[f];
+    ASSERT_EQ(QZ_BRV_AMREFR_amr_decoder_eplc(efr.st(), 7, p1.data(), 0, 1, synth, A_t, 4), 0);
+    ASSERT_EQ(QZ_BRV_AMREFR_amr_decoder_eplc(amr.st(), 7, p2.data(), 0, 0, s2, a2, 4), 0);
+  }
+  // A loud frame: code gains at their top, pitch gains at most 0.5 (so that the synthesis
+  // filters the excitation itself, not a sharpened one).
+  std::vector<int16_t> prm = Mr122Frames()[10];
+  for (int s = 0; s < 4; ++s) {
+    prm[5 + 13 * s + 1] = std::min<int16_t>(prm[5 + 13 * s + 1], 3);
+    prm[5 + 13 * s + 12] = 31;
+  }
+  Word16 mem[10];
+  std::memcpy(mem, efr.st()->mem_syn, sizeof(mem));
+  std::vector<int16_t> p1 = prm, p2 = prm;
+  ASSERT_EQ(QZ_BRV_AMREFR_amr_decoder_eplc(efr.st(), 7, p1.data(), 0, 1, synth, A_t, 4), 0);
+  ASSERT_EQ(QZ_BRV_AMREFR_amr_decoder_eplc(amr.st(), 7, p2.data(), 0, 0, s2, a2, 4), 0);
+  EXPECT_TRUE(amr.st()->synthRescaled);
+  EXPECT_FALSE(efr.st()->synthRescaled);
+  const int16_t* exc = efr.st()->old_exc;  // the frame's excitation
+  int overflowing = 0, clipped = 0;
+  for (int k = 0; k < 4; ++k) {
+    int16_t y[40];
+    overflowing += QZ_BRV_AMREFR_amr_Syn_filt_ov(&A_t[11 * k], &exc[40 * k], y, mem);
+    QZ_BRV_AMREFR_amr_Syn_filt(&A_t[11 * k], &exc[40 * k], y, mem);
+    ASSERT_EQ(std::memcmp(y, &synth[40 * k], sizeof(y)), 0) << "subframe " << k;
+    std::memcpy(mem, &y[30], sizeof(mem));
+  }
+  for (int16_t x : synth) clipped += x == 32767 || x == -32768;
+  EXPECT_GT(overflowing, 0);
+  EXPECT_GT(clipped, 0);
+}
+
 TEST(EfrSpeech, EfrCodeGainMemoryUpdate) {
   struct Case {
     const char* what;
@@ -625,6 +665,34 @@ TEST(EfrComfortNoise, SidFramesUpdateTheirMemories) {
   EXPECT_EQ(flags, 7);
   EXPECT_EQ(b.st()->state, 5);
   EXPECT_EQ(e.rxdtx_ctrl, amrnb::RX_SP_FLAG | amrnb::RX_FIRST_SP_FLAG);
+}
+
+// Speech frames keep the LSF history as GSM 06.60 does: a bad speech frame enters the newest
+// good comfort-noise LSFs in place of its concealed ones, and every speech frame, good or bad,
+// leaves its LSFs as the old comfort-noise LSFs.
+TEST(EfrComfortNoise, SpeechFramesKeepTheLsfHistoryAsGsm0660) {
+  Block b;
+  int16_t pcm[160];
+  const auto& frames = Mr122Frames();
+  for (int f = 0; f < 20; ++f) ASSERT_EQ(b.Decode(frames[f].data(), 0, pcm), 160);
+  ASSERT_EQ(b.Decode(SidFrame(frames[20], 20).data(), Sid(2), pcm), 160);
+  const EfrDtxDecState& e = b.st()->efrDtx;
+  Word16 newCn[10];
+  std::memcpy(newCn, e.lsf_new_CN, sizeof(newCn));
+
+  ASSERT_EQ(b.Decode(frames[21].data(), 0, pcm), 160);
+  EXPECT_EQ(std::memcmp(e.lsf_old_CN, b.st()->past_lsf_q, sizeof(newCn)), 0);
+  Word16 newest[10];
+  std::memcpy(newest, e.lsf_old_rx, sizeof(newest));
+
+  ASSERT_EQ(b.Decode(frames[22].data(), kBad, pcm), 160);
+  EXPECT_EQ(e.rxdtx_ctrl & amrnb::RX_SP_FLAG, amrnb::RX_SP_FLAG);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(e.lsf_old_rx[i], (newCn[i] >> 1) * 2) << i;  // the mean of two halves
+    EXPECT_EQ(e.lsf_old_rx[10 + i], newest[i]) << i;
+  }
+  EXPECT_NE(std::memcmp(b.st()->past_lsf_q, newCn, sizeof(newCn)), 0);
+  EXPECT_EQ(std::memcmp(e.lsf_old_CN, b.st()->past_lsf_q, sizeof(newCn)), 0);
 }
 
 // ---- Own concealment -------------------------------------------------------------------------

@@ -433,6 +433,32 @@ TEST(EfrEncDtx, ComfortNoiseGain) {
   EXPECT_EQ(st.buf_p_tx, 2);
 }
 
+// The SID's LSF average as GSM 06.60 forms it: the frame's two sets weighted 0x3fff each and
+// rounded, then that mean and the seven stored sets each weighted 0x7fff / 8 (so a level set
+// comes out 2 lower at 8000).
+TEST(EfrEncDtx, SidLsfAverage) {
+  struct Case {
+    Word16 lsf1, lsf2;
+    Word16 hist[7];
+    Word16 aver;
+  } cases[] = {
+      {8000, 8000, {8000, 8000, 8000, 8000, 8000, 8000, 8000}, 7998},
+      {1000, 1001, {0, 0, 0, 0, 0, 0, 0}, 124},
+      {13701, 13700, {13000, 12990, 13100, 12800, 13500, 13650, 13333}, 13255},
+      {1384, 2077, {1400, 1390, 1380, 1370, 1360, 1350, 1340}, 1414},
+  };
+  for (const Case& c : cases) {
+    Word16 lsf1[10], lsf2[10], hist[70], aver[10];
+    for (int j = 0; j < 10; j++) {
+      lsf1[j] = c.lsf1;
+      lsf2[j] = c.lsf2;
+      for (int i = 0; i < 7; i++) hist[10 * i + j] = c.hist[i];
+    }
+    QZ_BRV_AMREFR_ef_aver_lsf_history(hist, lsf1, lsf2, aver);
+    for (Word16 a : aver) EXPECT_EQ(a, c.aver) << c.lsf1 << " " << c.lsf2;
+  }
+}
+
 // ---- Voice activity detector --------------------------------------------------------------------
 
 // A frame without energy (r[0] = 0) puts pvad at the lowest exponent: no activity, unless the

@@ -5,7 +5,9 @@
 // fly (against opencore), the input filters, LP analysis and the enhancement setting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -529,6 +531,88 @@ TEST(AmrnbEncTieBreaks, EqualCorrelationsLimitsAndIndexForms) {
     EXPECT_EQ(QZ_BRV_AMREFR_amr_code_4i40_17bits(x, &hvec[40], 60, 0, code, y, &sign), p.index)
         << p.fourth;
     EXPECT_EQ(sign, p.sign) << p.fourth;
+  }
+}
+
+// A cross-correlation <xn, y1> that saturates is taken again on y1 / 4, so its exponent drops by
+// 2 (one factor of 1/4), in AMR and EFR frames alike: xn of 5500 against y1 of 5000 gives
+// <y1, y1> = 2e9 (no saturation), <xn, y1> = 2.2e9 (saturated), a gain of 1.1 (18022 in Q14)
+// rather than the 1.2 limit.
+TEST(AmrnbEncPitch, GainWhenTheCrossCorrelationSaturates) {
+  int16_t xn[40], y1[40];
+  std::fill(std::begin(xn), std::end(xn), 5500);
+  std::fill(std::begin(y1), std::end(y1), 5000);
+  for (int mode : {amrnb::MR795, amrnb::MR122}) {
+    int16_t g_coeff[4];
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_G_pitch(static_cast<int16_t>(mode), xn, y1, g_coeff), 18020)
+        << mode;
+    // Each correlation as mantissa * 2^(exponent + 1): 30518 * 2^16 = 2.0e9, 16785 * 2^17 =
+    // 2.2e9.
+    EXPECT_EQ(g_coeff[0], 30518);
+    EXPECT_EQ(g_coeff[1], 15);
+    EXPECT_EQ(g_coeff[2], 16785);
+    EXPECT_EQ(g_coeff[3], 16);
+  }
+}
+
+// The joint LSF searches against the standard's search written out with the saturating
+// operators, over random residual pairs and weights that reach the extremes (weights and
+// differences of -32768, where mult saturates; sums that saturate), plain and signed.
+TEST(AmrnbEncLpc, JointSearchesEqualTheSaturatingSearch) {
+  auto Reference = [](const int16_t* r1, const int16_t* r2, const int16_t* dico, const int16_t* wf1,
+                      const int16_t* wf2, int size, bool withSign) {
+    using namespace zev_bop;
+    int32_t best = kMax32;
+    int index = 0;
+    for (int i = 0; i < size; i++) {
+      for (int neg = 0; neg <= (withSign ? 1 : 0); neg++) {
+        const int16_t* p = &dico[4 * i];
+        const int16_t r[4] = {r1[0], r1[1], r2[0], r2[1]}, w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
+        int32_t dist = 0;
+        for (int k = 0; k < 4; k++) {
+          const int16_t t = mult(w[k], neg ? add(r[k], p[k]) : sub(r[k], p[k]));
+          dist = L_mac(dist, t, t);
+        }
+        if (dist < best) {
+          best = dist;
+          index = withSign ? 2 * i + neg : i;
+        }
+      }
+    }
+    return index;
+  };
+  // mult(-32768, -32768) is 32767: entry 0 is then nearer (2 * 32767^2) than entry 1
+  // (2 * (32766^2 + 362^2)), which an unsaturated 32768 would have put behind it.
+  {
+    const int16_t dico4[16] = {32767,  0,      0, 0, 32765,  -363,   0, 0,
+                               -32768, -32768, 0, 0, -32768, -32768, 0, 0};
+    int16_t r1[2] = {-1, 0}, r2[2] = {0, 0};
+    const int16_t wf1[2] = {-32768, 32767}, wf2[2] = {0, 0};
+    EXPECT_EQ(Reference(r1, r2, dico4, wf1, wf2, 4, false), 0);
+    EXPECT_EQ(QZ_BRV_AMREFR_amr_Vq_subvec(r1, r2, dico4, wf1, wf2, 4), 0);
+  }
+  uint32_t seed = 11;
+  auto Next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  const int16_t extremes[] = {-32768, 32767, 0, -1};
+  std::vector<int16_t> dico(4 * 64);
+  for (int trial = 0; trial < 200; trial++) {
+    for (int16_t& v : dico) {
+      v = Next(8) == 0 ? extremes[Next(4)] : static_cast<int16_t>(Next(65536) - 32768);
+    }
+    int16_t r1[2], r2[2], wf1[2], wf2[2];
+    for (int16_t* v : {&r1[0], &r1[1], &r2[0], &r2[1], &wf1[0], &wf1[1], &wf2[0], &wf2[1]}) {
+      *v = Next(4) == 0 ? extremes[Next(4)] : static_cast<int16_t>(Next(65536) - 32768);
+    }
+    for (bool withSign : {false, true}) {
+      int16_t a1[2] = {r1[0], r1[1]}, a2[2] = {r2[0], r2[1]};
+      const int want = Reference(r1, r2, dico.data(), wf1, wf2, 63, withSign);
+      const int got = withSign ? QZ_BRV_AMREFR_amr_Vq_subvec_s(a1, a2, dico.data(), wf1, wf2, 63)
+                               : QZ_BRV_AMREFR_amr_Vq_subvec(a1, a2, dico.data(), wf1, wf2, 63);
+      ASSERT_EQ(got, want) << "trial " << trial << (withSign ? " signed" : "");
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The synthesis filter and the ISF extrapolation of the wideband decoder against
-// vo-amrwbenc's and opencore-amrwb's routines, and the filter at an order of its caller's.
+// vo-amrwbenc's and opencore-amrwb's routines, the filter at an order of its caller's, and both
+// synthesis filters against the standard's serial sums on signals loud enough to saturate.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "amrwb_tables.h"
 #include "amrwb_voenc.h"
 #include "lcg.h"
+#include "zev_basic_op.h"
 
 // opencore-amrwb's routines.
 extern "C" {
@@ -91,6 +93,107 @@ TEST(AmrwbSynth, SynFiltTakesTheOrderItIsGiven) {
   std::memcpy(before, mem20, sizeof(before));
   QZ_BRV_AMRWB_Syn_filt(a, 20, x, y20, 80, mem20, 0);  // update 0 keeps the memory
   EXPECT_EQ(0, std::memcmp(before, mem20, sizeof(before)));
+}
+
+using namespace zev_bop;
+
+// L_msu, counting the steps at which the sum saturates.
+int g_saturations = 0;
+Word32 Msu(Word32 L, Word16 x, Word16 a) {
+  const Word32 r = L_msu(L, x, a);
+  g_saturations += r != static_cast<int64_t>(L) - 2 * int64_t{x} * a;
+  return r;
+}
+
+// The standard's 16-bit synthesis filter, every tap summed serially with saturation.
+void SerialSynFilt(const int16_t* a, int m, const int16_t* x, int16_t* y, int16_t* mem) {
+  int16_t buf[20 + 80];
+  int16_t* yy = buf + m;
+  std::memcpy(buf, mem, sizeof(int16_t) * m);
+  const Word16 a0 = shr(a[0], 1);
+  const Word16 shift = add(norm_s(a[0]), 1);
+  for (int i = 0; i < 80; ++i) {
+    Word32 L = L_mult(x[i], a0);
+    for (int j = 1; j <= m; ++j) L = Msu(L, yy[i - j], a[j]);
+    yy[i] = round_h(L_shl(L, shift));
+    y[i] = yy[i];
+  }
+  std::memcpy(mem, yy + 80 - m, sizeof(int16_t) * m);
+}
+
+// The standard's double-precision LP synthesis, de-emphasis and 50 Hz high-pass of a subframe.
+void SerialSpeechSynthesis(const int16_t* Aq, const int16_t* exc, int16_t Q_new, int16_t* out,
+                           QZ_BRV_AMRWB_SynthMem* mem) {
+  int16_t hi_buf[16 + 64];
+  int16_t lo_buf[16 + 64];
+  int16_t* hi = hi_buf + 16;
+  int16_t* lo = lo_buf + 16;
+  for (int i = 0; i < 16; ++i) {
+    hi_buf[i] = static_cast<int16_t>(mem->syn[i] >> 16);
+    lo_buf[i] = static_cast<int16_t>(mem->syn[i] & 0xffff);
+  }
+  const Word16 a0 = shr(Aq[0], add(Q_new, 4));
+  const Word16 shift = add(norm_s(Aq[0]), 1);
+  for (int i = 0; i < 64; ++i) {
+    Word32 L = 0;
+    for (int j = 1; j <= 16; ++j) L = Msu(L, lo[i - j], Aq[j]);
+    L = L_mac(L_shr(L, 12), exc[i], a0);
+    for (int j = 1; j <= 16; ++j) L = Msu(L, hi[i - j], Aq[j]);
+    L = L_shl(L, shift);
+    hi[i] = extract_h(L);
+    lo[i] = extract_l(L_msu(L_shr(L, 4), hi[i], 2048));
+  }
+  for (int i = 0; i < 16; ++i) {
+    mem->syn[i] =
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(hi[48 + i])) << 16 |
+                             static_cast<uint16_t>(lo[48 + i]));
+  }
+  Word16 prev = mem->deemph;
+  for (int i = 0; i < 64; ++i) {
+    Word32 L = L_shl(L_mac(L_deposit_h(hi[i]), lo[i], 8), 3);
+    prev = round_h(L_shl(L_mac(L, prev, 11141), 1));
+    out[i] = prev;
+  }
+  mem->deemph = prev;
+  QZ_BRV_AMRWB_HP50_12k8(out, 64, &mem->hp50);
+}
+
+// Unweighted filters, and for every other run coefficients of any size (filters that blow
+// up), with input from silence to full scale, in runs of subframes that carry the memories:
+// quiet samples take the plain sums, loud ones (whose partial sums saturate) the serial ones,
+// and the switch between them falls anywhere in a subframe.
+TEST(AmrwbSynth, SynthesisFiltersEqualTheSerialSumsQuietOrLoud) {
+  Lcg rng{23};
+  g_saturations = 0;
+  for (int run = 0; run < 200; ++run) {
+    const int m = run % 2 == 0 ? 16 : 20;
+    int16_t a[21];
+    RandomFilter(&rng, a, m, 32767);
+    if (run % 4 >= 2) {
+      for (int j = 1; j <= m; ++j) a[j] = static_cast<int16_t>(rng.Below(65536) - 32768);
+    }
+    int16_t mem_a[20] = {};
+    int16_t mem_b[20] = {};
+    QZ_BRV_AMRWB_SynthMem syn_a = {};
+    QZ_BRV_AMRWB_SynthMem syn_b = {};
+    const int16_t q_new = static_cast<int16_t>(rng.Below(9));
+    for (int k = 0; k < 6; ++k) {
+      const int amp = 1 << rng.Below(16);
+      int16_t x[80];
+      for (int16_t& v : x) v = static_cast<int16_t>(rng.Below(2 * amp) - amp);
+      int16_t ya[80];
+      int16_t yb[80];
+      QZ_BRV_AMRWB_Syn_filt(a, static_cast<int16_t>(m), x, ya, 80, mem_a, 1);
+      SerialSynFilt(a, m, x, yb, mem_b);
+      ASSERT_EQ(0, std::memcmp(ya, yb, sizeof(ya))) << run << " " << k;
+      ASSERT_EQ(0, std::memcmp(mem_a, mem_b, sizeof(mem_a)));
+      QZ_BRV_AMRWB_speech_synthesis(a, x, q_new, ya, &syn_a);
+      SerialSpeechSynthesis(a, x, q_new, yb, &syn_b);
+      ASSERT_EQ(0, std::memcmp(ya, yb, sizeof(int16_t) * 64)) << run << " " << k;
+      ASSERT_EQ(0, std::memcmp(&syn_a, &syn_b, sizeof(syn_a)));
+    }
+  }
+  EXPECT_GT(g_saturations, 1000);  // the loud runs do saturate partial sums
 }
 
 TEST(AmrwbSynth, IsfExtrapolationEqualsOpencore) {

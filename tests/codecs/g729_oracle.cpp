@@ -18,13 +18,7 @@ extern "C" {
 namespace codec_test {
 
 std::string G729Data(const std::string& relative) {
-  const std::string dir = G729_TESTDATA;
-  if (dir.empty() || dir.find("NOTFOUND") != std::string::npos) {
-    ADD_FAILURE() << "the G.729 test data (../shared/testdata/g729) was not found when the "
-                     "build was configured";
-    return "/nonexistent/" + relative;
-  }
-  return dir + "/" + relative;
+  return std::string(G729_TESTDATA) + "/" + relative;
 }
 
 static std::vector<uint16_t> ReadWords(const std::string& path) {

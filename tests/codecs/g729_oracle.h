@@ -12,8 +12,7 @@
 
 namespace codec_test {
 
-// Path of a file of the G.729 test data (conformance sequences, tables); fails the calling
-// test when the folder was not found at configure time.
+// Path of a file of the G.729 test data in tests/data/g729 (conformance sequences, tables).
 std::string G729Data(const std::string& relative);
 
 // One frame of an ITU-T serial bitstream: sync word, length (80 speech, 16 SID, 0 not

@@ -77,6 +77,26 @@ TEST(Base64, DecoderLayoutAndRefusals)
     }
 }
 
+// Long texts go through whole quanta at a time; a skipped or refused character at any place
+// in a quantum, and at any distance from the last one, must give what the plain text gives.
+TEST(Base64, SkipsAndRefusalsAtAnyPositionOfLongTexts)
+{
+    std::mt19937 rng(5);
+    std::string data = commlib_test::RandomBytes(rng, 3000);
+    const std::string text = Encode(data);
+    const char skipped[] = {'=', '\r', '\n', '\0'};
+    for (int round = 0; round < 200; round++) {
+        std::string noisy = text;
+        size_t inserts = 1 + rng() % 6;
+        for (size_t k = 0; k < inserts; k++) {
+            noisy.insert(rng() % (noisy.size() + 1), 1, skipped[rng() % 4]);
+        }
+        ASSERT_EQ(Decode(noisy), data) << "round " << round;
+        noisy[rng() % noisy.size()] = '*';
+        ASSERT_EQ(Decode(noisy), "<refused>") << "round " << round;
+    }
+}
+
 TEST(Base64, RefusesNegativeAndOversizedLengthsWithoutReading)
 {
     uint8_t small[4] = {'a', 'b', 'c', 'd'};

@@ -264,6 +264,48 @@ TEST_F(HashTable, DeInitNoKeepsItemsAndReleasesKeyCopies)
     }
 }
 
+// The key's first four bytes are its hash, so each case picks its bucket directly.
+uint32_t HashIsKey(void *key, uint32_t *hash)
+{
+    memcpy(hash, key, sizeof(*hash));
+    return 0;
+}
+
+// Every node sits in the bucket of its hash value modulo the bucket count, for hash values at
+// both ends of the 32-bit range and bucket counts that divide it evenly or not at all.
+TEST_F(HashTable, BucketIsHashModuloCount)
+{
+    const uint32_t counts[] = {1, 2, 3, 7, 37, 1000, 65536, 65537, 1000003};
+    const uint32_t hashes[] = {0,           1,           2,           36,          999,
+                               65535,       65536,       1000002,     1000003,     0x7FFFFFFFu,
+                               0x80000000u, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0x9E3779B9u};
+    for (uint32_t count : counts) {
+        void *t = nullptr;
+        ASSERT_EQ(OSAK_Hash_Init(count, HashIsKey, CmpKey, FreeKey, FreeItem, &t), 0u);
+        std::vector<Item> items(sizeof(hashes) / sizeof(hashes[0]));
+        for (size_t i = 0; i < items.size(); i++) {
+            char key[kKeyLen] = {};
+            memcpy(key, &hashes[i], sizeof(hashes[i]));
+            key[4] = static_cast<char>(i);  // keys stay distinct when hashes repeat
+            items[i].value = static_cast<int>(i);
+            ASSERT_EQ(OSAK_Hash_SaveNode(t, key, kKeyLen, &items[i]), 0u);
+            void *found = nullptr;
+            ASSERT_EQ(OSAK_Hash_QueryNode(t, key, &found), 0u) << count << " " << hashes[i];
+            EXPECT_EQ(found, &items[i]);
+        }
+        auto *h = static_cast<Hash_S_Head *>(t);
+        for (size_t i = 0; i < items.size(); i++) {
+            bool seen = false;
+            for (Hash_S_Node *n = h->pstruBase[hashes[i] % count]; n != nullptr;
+                 n = n->pstruNNode) {
+                seen = seen || n->pstruUserNode == &items[i];
+            }
+            EXPECT_TRUE(seen) << "bucket count " << count << ", hash " << hashes[i];
+        }
+        EXPECT_EQ(OSAK_Hash_DeInit(t, OSAK_HASH_FreeUserNode_No), 0u);
+    }
+}
+
 TEST_F(HashTable, Arguments)
 {
     void *t = nullptr;

@@ -282,7 +282,7 @@ def played_packets(tap_dir, channel, packet_ms=20):
 
 def judge_received(recording, offline, clip, tap, played, own_snr, exact=True, end=None,
                    last_seq=None):
-    """(passed, explanation) for what a side heard, by the rule: the recording, aligned with
+    """(passed, lines) for what a side heard, its figures first and the rule last, which is: the recording, aligned with
     the offline decoding of the peer's clip, is bit-exact when the tap log shows no
     concealment (the tail after the stream's end aside), else has an SNR of at least 40 dB
     with at most 1 % of its packets concealed; and its SNR against the clip is at least the
@@ -299,23 +299,29 @@ def judge_received(recording, offline, clip, tap, played, own_snr, exact=True, e
     the peer's last packet, sets the stream's end for the tap log (TapChannel.tail)."""
     lost = tap.lost_packets(last_seq)
     fraction = lost / played if played else 1.0
-    concealment = ("%d of %d packets concealed (%.2f %%, at most %.0f %%; %d more after the "
-                   "stream's end)" % (lost, played, 100 * fraction, 100 * CONCEALED_FRACTION,
-                                      tap.tail(last_seq)))
+    snr, _, n = aligned_snr_db(clip, recording, end=end)
+    clip_ok = snr >= own_snr - CODEC_SNR_MARGIN_DB
+    # The figures first, the rule they are held to last.
+    lines = ["%.2f dB SNR against the clip over %d samples" % (snr, n)]
+    concealed = "%d of %d packets concealed (%.2f %%; %d more after the stream's end)" % (
+        lost, played, 100 * fraction, tap.tail(last_seq))
     if not exact:
         ok = fraction <= CONCEALED_FRACTION
-        lines = [concealment + "; not compared with the offline decoding"]
+        lines.append(concealed + ", not compared with the offline decoding")
+        rule = "at most %.0f %% concealed" % (100 * CONCEALED_FRACTION)
     elif lost == 0:
-        ok, lines = bit_exact(offline, recording, align(offline, recording), end)
+        ok, exact_lines = bit_exact(offline, recording, align(offline, recording), end)
+        lines += [line.replace("bit-exact", "bit-exact with the offline decoding")
+                  for line in exact_lines]
+        rule = "bit-exact"
     else:
-        snr, _, n = aligned_snr_db(offline, recording, end=end)
-        ok = snr >= CONCEALED_SNR_DB and fraction <= CONCEALED_FRACTION
-        lines = [concealment + "; SNR against the offline decoding %.2f dB over %d samples "
-                 "(at least %.0f)" % (snr, n, CONCEALED_SNR_DB)]
-    snr, clip_offset, n = aligned_snr_db(clip, recording, end=end)
-    clip_ok = snr >= own_snr - CODEC_SNR_MARGIN_DB
-    lines.append("SNR against the clip %.2f dB over %d samples at offset %d; the offline codec's "
-                 "own %.2f dB (at least %.2f): %s"
-                 % (snr, n, clip_offset, own_snr, own_snr - CODEC_SNR_MARGIN_DB,
-                    "ok" if clip_ok else "too low"))
+        offline_snr, _, m = aligned_snr_db(offline, recording, end=end)
+        ok = offline_snr >= CONCEALED_SNR_DB and fraction <= CONCEALED_FRACTION
+        lines.append(concealed + ", %.2f dB SNR against the offline decoding over %d samples" %
+                     (offline_snr, m))
+        rule = "at most %.0f %% concealed and at least %.0f dB against the offline decoding" % (
+            100 * CONCEALED_FRACTION, CONCEALED_SNR_DB)
+    lines.append("rule: %s and at least %.2f dB against the clip (the codec's own %.2f less "
+                 "%.1f)%s" % (rule, own_snr - CODEC_SNR_MARGIN_DB, own_snr, CODEC_SNR_MARGIN_DB,
+                              "" if clip_ok else ": too low"))
     return ok and clip_ok, lines

@@ -69,6 +69,26 @@ ROWS = {
 }
 
 
+# The checks measure with numpy, which Debian's interpreter has (scripts/deps/e2e.test installs
+# python3-numpy for it; scripts/demo and ctest run the driver with it).
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+def run_with_numpy():
+    """Returns when this interpreter has numpy; otherwise hands the run over to Debian's
+    interpreter when that is another one, or ends saying what is missing."""
+    try:
+        import numpy  # noqa: F401
+        return
+    except ImportError:
+        pass
+    if os.access(DEBIAN_PYTHON, os.X_OK) and \
+            os.path.realpath(sys.executable) != os.path.realpath(DEBIAN_PYTHON):
+        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
+    sys.exit("e2e_call.py: %s has no numpy: install python3-numpy (scripts/deps/e2e.test) and "
+             "run the driver with %s" % (sys.executable, DEBIAN_PYTHON))
+
+
 class Failure(Exception):
     """A step of the call that could not be carried out: the run fails."""
 
@@ -415,6 +435,7 @@ class Call:
         self.windows = {}  # host -> stand-in window showing the peer's stream
         self.window_samples = []  # (seconds after T, {host: its window record})
         self.shown = {}  # host -> frames its window showed by the end of the call
+        self.shown_wall = {}  # host -> wall time of that last read of its window
         self.svc_samples = []  # (wall time, A's multi-stream statistics reply) each second
         self.camera_errors = {}  # host -> the reply of a MEDIA_SetVideoCaps that failed
         self.snr = {}  # host -> SNR (dB) of what it heard against the peer's clip
@@ -601,6 +622,7 @@ class Call:
                 self.stats[name]["svc"] = r.get("stat") if r.get("ret") == 0 else json.dumps(r)
                 self.shown[name] = host.ok("ZevVideoSim_GetWindow",
                                            window=self.windows[name])["frames"]
+                self.shown_wall[name] = time.time()
 
     def close(self, name, host):
         sid = self.session[name]
@@ -682,22 +704,36 @@ def wire(report, name, result):
     return report.check(name, result[0], "; ".join(result[1]))
 
 
+def video_frames(call, ports, pcap, viewer):
+    """(shown, sent, since_first, delay) for the viewer's window: the frames it showed by its
+    last read, the frames the peer sent up to that read (marker bits on the wire), of them those
+    from the viewer's first picture on, and that picture's delay after the peer's first frame
+    (None without a picture). A picture is reported (type 12) once decoded: its frame is the
+    last one sent before the report. The peer sends from its own open on, and the frames before
+    the viewer's stream could decode (0.5 s under load) never reach its window."""
+    import wire_checks as wc
+    peer = "A" if viewer == "B" else "B"
+    until = call.shown_wall.get(viewer, call.stats_wall)
+    frames = [p.t for p in wc.media_packets(pcap, ports, peer, "video")
+              if p.ts.get("rtp.marker") == ["1"] and p.t <= until]
+    pictures = [w for _, w, _ in call.hosts[viewer].of_type(12)]
+    shown = call.shown.get(viewer, 0)
+    if not pictures or not frames:
+        return shown, len(frames), 0, None
+    since = min(pictures)
+    first = max([k for k, t in enumerate(frames) if t <= since], default=0)
+    return shown, len(frames), len(frames) - first, since - frames[0]
+
+
 def check_video_flow(call, ports, pcap, report):
     """B's window, read at the end of the call, against A's frames sent from B's first picture
-    (its frame size notification, type 12) to that read. A sends from its own open on; the
-    frames before B opened its stream and got a picture it could decode (0.5 s under load)
-    never reach its window."""
-    import wire_checks as wc
-    pictures = [w for _, w, _ in call.hosts["B"].of_type(12)]
-    since = min(pictures) if pictures else None
-    frames = [p.t for p in wc.media_packets(pcap, ports, "A", "video")
-              if p.ts.get("rtp.marker") == ["1"] and p.t <= call.stats_wall]
-    sent = sum(1 for t in frames if since is not None and t >= since)
-    shown = call.shown.get("B", 0)
-    report.check("B's window shows >= 90 % of A's frames on the wire", sent > 0 and
-                 shown >= 0.9 * sent, "%d shown of %d sent (marker bits) from its first picture"
-                 "%s" % (shown, sent, ", %.2f s after A's first frame" % (since - frames[0])
-                         if since is not None and frames else ""))
+    to that read."""
+    shown, sent, since_first, delay = video_frames(call, ports, pcap, "B")
+    report.check("B's window shows >= 90 % of A's frames sent from its first picture",
+                 since_first > 0 and shown >= 0.9 * since_first,
+                 "%d shown of %d sent from its first picture (%s); %d sent in all" %
+                 (shown, since_first, "none" if delay is None else
+                  "%.2f s after A's first frame" % delay, sent))
 
 
 LOG_STAMP = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)(\.\d+)\]")
@@ -836,8 +872,8 @@ class AudioSide:
             rebuffers = max(0, self.tap.counts.get("playout_begins", 0) - 1)
             gaps, note = ac.speaker_with_gaps(speaker, self.recording, self.rate // 100)
             self.speaker = (gaps is not None and len(gaps) <= rebuffers,
-                            "%s's speaker: %s (mid-call re-buffers in the tap log: %d)" %
-                            (self.receiver, note, rebuffers))
+                            "speaker: %s%s" % (note, " (%d mid-call re-buffers in the tap log)"
+                                               % rebuffers if rebuffers else ""))
         _, self.clip_pcm = ac.read_wav(self.clip)
         # What the peer's decoder was given: the payloads on the wire, decoded offline from the
         # first one it played. Its start is asynchronous: packets the sender sent before the
@@ -918,13 +954,14 @@ def judge_concealed(s, exact):
     own = ac.snr_db(s.clip_pcm[c[inside]], s.offline[o[inside]])
     ok = lost <= allowed and (not exact or snr >= ac.CONCEALED_SNR_DB) and \
         clip_snr >= own - ac.CODEC_SNR_MARGIN_DB
-    return ok, ["%d of %d packets concealed (at most %.1f: 1 %% or one stall of %d)" %
-                (lost, s.played, allowed, STALL_PACKETS),
+    return ok, ["%d of %d packets concealed" % (lost, s.played),
                 "outside them and %.1f s after each, over %d samples: %.2f dB against the "
-                "offline decoding (at least %.0f%s), %.2f dB against the clip, the offline "
-                "codec's own %.2f dB (at least %.2f)" %
-                (RECOVERY_S, j.size, snr, ac.CONCEALED_SNR_DB, "" if exact else ", not asked",
-                 clip_snr, own, own - ac.CODEC_SNR_MARGIN_DB)]
+                "offline decoding, %.2f dB against the clip" % (RECOVERY_S, j.size, snr, clip_snr),
+                "rule: at most %.1f concealed (1 %% or one stall of %d), %s and at least %.2f dB "
+                "against the clip (the offline codec's own %.2f less %.1f)" %
+                (allowed, STALL_PACKETS, "at least %.0f dB against the offline decoding" %
+                 ac.CONCEALED_SNR_DB if exact else "the offline decoding not asked",
+                 own - ac.CODEC_SNR_MARGIN_DB, own, ac.CODEC_SNR_MARGIN_DB)]
 
 
 def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True):
@@ -951,12 +988,13 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=T
             ok, lines = ac.judge_received(s.recording, s.wire_decoded, s.clip_pcm, s.tap,
                                           s.played, s.own_snr, exact=exact_decoding,
                                           last_seq=s.last_seq)
+        figures, rule = lines[:-1], lines[-1:]
         if s.first:
-            lines.append("%s played from %s's packet %d on" % (s.receiver, sender, s.first))
+            figures.append("played from %s's packet %d on" % (sender, s.first))
         if s.speaker is not None:
             ok = ok and s.speaker[0]
-            lines.append(s.speaker[1])
-        report.check("what %s heard of %s" % (s.receiver, sender), ok, "; ".join(lines))
+            figures.append(s.speaker[1])
+        report.check("what %s heard of %s" % (s.receiver, sender), ok, "; ".join(figures + rule))
         call.snr[s.receiver] = ac.aligned_snr_db(s.clip_pcm, s.recording)[0]
 
 
@@ -1083,23 +1121,46 @@ def summary(call, ports, pcap, counts, report):
             ssrcs = sorted({int(v, 0) for p in packets for v in p.ts.get("rtp.ssrc", [])})
             pts = sorted({int(v) for p in packets for v in p.ts.get("rtp.p_type", [])})
             rtcp = wc.rtcp_packets(pcap, ports, sender, medium)
-            lines.append("  %s %s: %d RTP packets, SSRCs %s, payload types %s; %d RTCP "
-                         "compounds" % (sender, medium, len(packets),
-                                        " ".join("0x%X" % v for v in ssrcs), pts, len(rtcp)))
-    lines += ["", "SRTP and SRTCP unprotected by libsrtp2 (srtp_pcap_decrypt), per sender:"]
+            used = " ".join("0x%X" % v for v in ssrcs) or "none"
+            if medium == "video":
+                first = A_SSRC if sender == "A" else B_SSRC
+                used = "%s of its range 0x%X to 0x%X" % (used, first, first + 15)
+            lines.append("  %s %s: %d RTP packets, SSRC %s, payload types %s; %d RTCP "
+                         "compounds" % (sender, medium, len(packets), used, pts, len(rtcp)))
+    lines += ["", "SRTP and SRTCP unprotected by libsrtp2 (srtp_pcap_decrypt), per sender. Each "
+              "packet shows twice, as it reached", "the relay and as the relay sent it on from "
+              "its other face (%s toward A, %s toward B):" % (RELAY_A_FACE, RELAY_B_FACE)]
     for flow, c in sorted(counts.items()):
-        lines.append("  %s: %d packets, %d RTP and %d RTCP authenticated, %d keep-alives, "
-                     "%d failed" % (flow, c["packets"], c["rtp_ok"], c["rtcp_ok"],
-                                    c.get("keepalive", 0), c.get("auth_fail", 0) +
-                                    c.get("replay_fail", 0) + c.get("other_fail", 0)))
-    lines += ["", "Video windows (frames shown): " +
-              ", ".join("%s %d" % (n, f) for n, f in sorted(call.shown.items()))]
+        lines.append("  %s (%s): %d packets, %d RTP and %d RTCP authenticated, %d keep-alives, "
+                     "%d failed" % (flow, flow_name(call, flow), c["packets"], c["rtp_ok"],
+                                    c["rtcp_ok"], c.get("keepalive", 0),
+                                    c.get("auth_fail", 0) + c.get("replay_fail", 0) +
+                                    c.get("other_fail", 0)))
+    lines += ["", "Video frames each window showed, of those the other side sent after the "
+              "window's first picture (sent before it, they cannot show):"]
+    for viewer in ("A", "B"):
+        shown, sent, since_first, delay = video_frames(call, ports, pcap, viewer)
+        peer = "A" if viewer == "B" else "B"
+        lines.append("  %s's window: %d of %d%s" % (
+            viewer, shown, since_first, "" if delay is None else
+            " (its first picture %.2f s after %s's first frame; %d sent in all)" %
+            (delay, peer, sent)))
     lines.append("Processor time per second of call: " +
                  ", ".join("%s %.3f s" % (n, c) for n, c in sorted(call.cpu.items())))
     lines += ["", "Checks:", report.text()]
     (call.out / "summary.txt").write_text("\n".join(lines))
     for name in ("A", "B"):
         shutil.copyfile(call.out / name / "speaker.wav", call.out / ("%s-heard.wav" % name))
+
+
+def flow_name(call, flow):
+    """Whose stream a sender address of the relay's capture carries, and which copy it is."""
+    ip, _, port = flow.rpartition(":")
+    origin = "A" if ip in (A_IP, RELAY_B_FACE) else "B"
+    medium = next((m for m, a in call.local.get(origin, {}).items()
+                   if int(port) in (a["rtp"], a["rtcp"])), "?")
+    relayed = ip in (RELAY_A_FACE, RELAY_B_FACE)
+    return "%s's %s, %s" % (origin, medium, "relayed" if relayed else "as sent")
 
 
 def check_impairments(call, ports, pcap, report):
@@ -1171,6 +1232,7 @@ def main():
     args = ap.parse_args()
     if not args.demo and args.scenario is None:
         ap.error("--scenario or --demo is needed")
+    run_with_numpy()
     if os.environ.get("NUV_EMULATED"):
         print("skipped: a native Python cannot load the target's libraries under emulation")
         return SKIP

@@ -1,9 +1,11 @@
 // The installed tree of this build: `cmake --install` into scratch folders, what lands there,
-// the package files read by pkg-config, and a program built against the tree alone through
-// pkg-config with this build's compiler and run (through the emulator in a cross build).
+// the package files read by pkg-config, a program built against the tree alone through
+// pkg-config with this build's compiler and run (through the emulator in a cross build), and
+// the README's quick start, taken from the README's text, built and run the same way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,8 +20,11 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kLibraries = {"nuv_os_adapter", "nuv_commlib",   "nuv_logrid",
                                              "nuv_msg",        "nuv_xml",       "nuv_srtp_life",
                                              "ZEV_Media",      "ZEV_SVC_Audio", "ZEV_SVC_Video"};
-// The platform stand-ins (liblog.so is the Android log library).
-const std::vector<std::string> kPlatform = {"safor", "log", "ZEV-Audio", "ZEV-Video"};
+// The platform stand-ins: the engines of a desktop host, installed with the libraries.
+const std::vector<std::string> kPlatform = {"safor", "ZEV-Audio", "ZEV-Video"};
+// The run path of every installed library: its own folder, and the folder where Debian puts
+// Android's log library.
+const std::string kRunPath = std::string("$ORIGIN:") + NUV_ANDROID_LOG_DIR;
 
 // Runs a shell command; fails the test with its output when it does not succeed.
 std::string RunOk(const std::string &command)
@@ -71,7 +76,26 @@ std::string DynamicEntry(const std::string &library, const std::string &tag)
     return out.substr(open + 1, close - open - 1);
 }
 
-TEST(Install, TreeHoldsTheLibrariesTheirHeadersAndPackageFilesButNoPlatform)
+// Every -I folder a package file names, and every package its Requires line names (once).
+void ExpectPackageFilesHold(const std::string &prefix)
+{
+    for (const auto &entry : fs::directory_iterator(prefix + "/lib/pkgconfig")) {
+        const std::string name = entry.path().stem().string();
+        for (const std::string &word : Words(PkgConfig(prefix, "--cflags " + name))) {
+            if (word.rfind("-I", 0) == 0) {
+                EXPECT_TRUE(fs::is_directory(word.substr(2))) << name << ": " << word;
+            }
+        }
+        const std::string requires = PkgConfig(prefix, "--print-requires " + name);
+        std::istringstream lines(requires);
+        std::set<std::string> seen;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(seen.insert(line).second) << name << " requires " << line << " twice";
+        }
+    }
+}
+
+TEST(Install, TreeHoldsTheLibrariesTheStandInsTheirHeadersAndPackageFiles)
 {
     nuvtest::ScratchDir dir;
     const std::string prefix = dir.Path();
@@ -81,16 +105,20 @@ TEST(Install, TreeHoldsTheLibrariesTheirHeadersAndPackageFilesButNoPlatform)
         ASSERT_TRUE(fs::is_regular_file(library)) << library;
         EXPECT_EQ(DynamicEntry(library, "SONAME"), "lib" + name + ".so");
         // The libraries find each other beside themselves, never in the build folder.
-        EXPECT_EQ(DynamicEntry(library, "RUNPATH"), "$ORIGIN") << name;
+        EXPECT_EQ(DynamicEntry(library, "RUNPATH"), kRunPath) << name;
         EXPECT_TRUE(fs::is_regular_file(prefix + "/lib/pkgconfig/" + name + ".pc")) << name;
         EXPECT_FALSE(fs::is_empty(prefix + "/include/" + name)) << name;
     }
+    for (const std::string &name : kPlatform) {
+        const std::string library = prefix + "/lib/lib" + name + ".so";
+        ASSERT_TRUE(fs::is_regular_file(library)) << library;
+        EXPECT_EQ(DynamicEntry(library, "SONAME"), "lib" + name + ".so");
+    }
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/nuv_os_adapter/nuv_os_adapter.h"));
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/ZEV_SVC_Audio/mma_records.h"));
-    for (const std::string &name : kPlatform) {
-        EXPECT_FALSE(fs::exists(prefix + "/lib/lib" + name + ".so")) << name;
-    }
-    EXPECT_FALSE(fs::exists(prefix + "/include/safor"));
+    // Android's log library is Debian's: the tree has no copy of its own.
+    EXPECT_FALSE(fs::exists(prefix + "/lib/liblog.so"));
+    ExpectPackageFilesHold(prefix);
 
     // The package files name the tree wherever it lies, and the OS adapter's carries the
     // definitions its interface depends on.
@@ -104,29 +132,32 @@ TEST(Install, TreeHoldsTheLibrariesTheirHeadersAndPackageFilesButNoPlatform)
     // libZEV_Media takes the services' headers but binds the services at run time.
     std::set<std::string> media = Words(PkgConfig(prefix, "--cflags --libs ZEV_Media"));
     for (const char *word : {"/include/ZEV_SVC_Audio", "/include/ZEV_SVC_Video",
-                             "/include/ZEV_Media", "/include/nuv_logrid"}) {
+                             "/include/ZEV_Media", "/include/nuv_logrid", "/include/ZEV-Audio"}) {
         EXPECT_EQ(media.count("-I" + root + word), 1u) << word;
     }
     for (const char *word : {"-lZEV_Media", "-lnuv_logrid", "-lnuv_os_adapter"}) {
         EXPECT_EQ(media.count(word), 1u) << word;
     }
     EXPECT_EQ(media.count("-lZEV_SVC_Audio") + media.count("-lZEV_SVC_Video"), 0u);
+
+    // The stand-ins are a component of their own, which a device build leaves out.
+    nuvtest::ScratchDir alone;
+    Install(alone.Path(), "platform");
+    for (const std::string &name : kPlatform) {
+        EXPECT_TRUE(fs::is_regular_file(alone / ("lib/lib" + name + ".so"))) << name;
+    }
+    for (const std::string &name : kLibraries) {
+        EXPECT_FALSE(fs::exists(alone / ("lib/lib" + name + ".so"))) << name;
+    }
 }
 
-// The platform component adds the stand-ins. The tree is then moved, and a program that
-// includes every installed header of the libraries is built against it through
-// pkg-config alone and run.
+// The tree is moved, and a program that includes every installed header of the libraries is
+// built against it through pkg-config alone and run.
 TEST(Install, ProgramBuiltThroughPkgConfigAgainstAMovedTreeRuns)
 {
     nuvtest::ScratchDir dir;
     const std::string staged = dir / "staged";
     Install(staged);
-    Install(staged, "platform");
-    for (const std::string &name : kPlatform) {
-        const std::string library = staged + "/lib/lib" + name + ".so";
-        ASSERT_TRUE(fs::is_regular_file(library)) << library;
-        EXPECT_EQ(DynamicEntry(library, "SONAME"), "lib" + name + ".so");
-    }
     const std::string prefix = dir / "tree";
     fs::rename(staged, prefix);
 
@@ -152,6 +183,50 @@ TEST(Install, ProgramBuiltThroughPkgConfigAgainstAMovedTreeRuns)
           " -Wl,-rpath,'" + prefix + "/lib'");
     EXPECT_EQ(RunOk(nuvtest::OwnProgramCommand(program) + " '" + prefix + "/include'"),
               "the installed libraries answer\n");
+}
+
+// The C code block of the README's "Quick start" section, as it stands.
+std::string QuickStartFromTheReadme()
+{
+    const std::string readme = nuvtest::ReadFile(std::string(NUV_SOURCE_DIR) + "/README.md");
+    const size_t section = readme.find("\n## Quick start\n");
+    const size_t open = readme.find("\n```c\n", section);
+    const size_t close = readme.find("\n```\n", open + 1);
+    if (section == std::string::npos || open == std::string::npos || close == std::string::npos) {
+        return "";
+    }
+    return readme.substr(open + 6, close - open - 5);
+}
+
+// The quick start, built with the README's pkg-config command (this build's C compiler, and a
+// wrapper of MEDIA_Init and MEDIA_Uninit that reports their results and the process's threads),
+// runs its call: the start and the stop answer 0, every thread started meanwhile has ended,
+// and the program exits 0.
+TEST(Install, TheReadmesQuickStartBuildsAndRunsItsCall)
+{
+    const std::string code = QuickStartFromTheReadme();
+    ASSERT_NE(code.find("MEDIA_Init"), std::string::npos) << "no quick start in README.md";
+    nuvtest::ScratchDir dir;
+    const std::string prefix = dir / "tree";
+    Install(prefix);
+    const std::string source = dir / "quick_start.c";
+    nuvtest::WriteFile(source, code);
+    const std::string program = dir / "quick_start";
+    RunOk("export PKG_CONFIG_LIBDIR='" + prefix + "/lib/pkgconfig' PKG_CONFIG_PATH= && " + NUV_CC +
+          " -Wall -Wextra -Werror " + NUV_CC_FLAGS + " '" + source + "' " + NUV_QUICK_START_CHECK +
+          " -o '" + program +
+          "' $(pkg-config --cflags --libs ZEV_Media nuv_msg) -Wl,-rpath,$(pkg-config "
+          "--variable=libdir ZEV_Media) -Wl,--wrap=MEDIA_Init,--wrap=MEDIA_Uninit -lpthread");
+    const std::string out = RunOk(nuvtest::OwnProgramCommand(program));
+    EXPECT_NE(out.find("MEDIA_Init 0\n"), std::string::npos) << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m,
+                                  std::regex("MEDIA_Uninit (-?\\d+), threads before MEDIA_Init "
+                                             "(-?\\d+), after MEDIA_Uninit (-?\\d+)")))
+        << out;
+    EXPECT_EQ(m[1], "0") << out;
+    EXPECT_NE(m[2], "-1") << out;
+    EXPECT_EQ(m[2], m[3]) << out;
 }
 
 }  // namespace

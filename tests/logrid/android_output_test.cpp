@@ -1,5 +1,6 @@
 // The Android output: priorities per level, the tag, and the library's own lines.
 #include "logrid_test_util.h"
+#include "nuv_android_log.h"
 
 using namespace logrid_test;
 
@@ -13,54 +14,53 @@ TEST(AndroidOutput, RecordsCarryTheirLevelsPriorityAndTheTag)
 
     struct Case {
         int level;
-        char priority;  // letter the Android log shows: E 6, W 5, I 4, D 3, ? 1
+        int priority;
         const char *word;
     };
     const Case cases[] = {
-        {E_LOG_ERROR, 'E', "Err"}, {E_LOG_WARNING, 'W', "War"},
-        {E_LOG_INFO, 'I', "Inf"},  {E_LOG_DEBUG, 'D', "Dbg"},
-        {-1, '?', "Unk"},  // a level outside 0..3 keeps its record, with priority 1
+        {E_LOG_ERROR, ANDROID_LOG_ERROR, "Err"},
+        {E_LOG_WARNING, ANDROID_LOG_WARN, "War"},
+        {E_LOG_INFO, ANDROID_LOG_INFO, "Inf"},
+        {E_LOG_DEBUG, ANDROID_LOG_DEBUG, "Dbg"},
     };
-    StderrCapture capture;
+    nuvtest::AndroidLogCapture capture;
     for (const Case &c : cases) {
         log->TraceOut("M", "F", "a.cpp", 1, static_cast<tagE_LOG_LEVEL>(c.level), "level %d",
                       c.level);
     }
+    // A level outside 0..3 keeps its record in the file; its priority 1 (default) is below
+    // what Android's log takes, so no line shows there.
+    log->TraceOut("M", "F", "a.cpp", 1, static_cast<tagE_LOG_LEVEL>(-1), "level -1");
     log->FTraceOut("M", "F", "a.cpp", 2, true);
-    capture.Restore();
 
-    std::vector<std::string> droid;
-    for (const std::string &l : capture.Lines()) {
-        if (l.rfind("E/rtc_sdk_logrid: ", 0) != 0 && !l.empty()) {
+    std::vector<nuvtest::AndroidLogCapture::Line> droid;
+    for (const auto &l : capture.Lines()) {
+        if (l.tag == "DroidTag") {
             droid.push_back(l);
         }
     }
-    ASSERT_EQ(droid.size(), std::size(cases) + 1);
+    ASSERT_EQ(droid.size(), std::size(cases) + 1) << capture.Text();
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const std::string &l = droid[i];
-        ASSERT_EQ(l.substr(0, 12), std::string(1, cases[i].priority) + "/DroidTag: ") << l;
+        const auto &l = droid[i];
+        EXPECT_EQ(l.priority, cases[i].priority) << l.text;
+        // The record keeps its CR LF and the Android format adds "\n".
+        ASSERT_GE(l.text.size(), 3u);
+        EXPECT_EQ(l.text.substr(l.text.size() - 3), "\r\n\n") << l.text;
         Record r;
-        ASSERT_TRUE(MatchRecord(l.substr(12), &r)) << l;
+        ASSERT_TRUE(MatchRecord(l.text.substr(0, l.text.size() - 2), &r)) << l.text;
         EXPECT_EQ(r.level, cases[i].word);
         EXPECT_EQ(r.message, "level " + std::to_string(cases[i].level));
     }
-    // The record keeps its CR LF and the Android format adds "\n".
-    std::string raw = capture.Text();
-    size_t ends = 0;
-    for (size_t at = raw.find("\r\n\n"); at != std::string::npos; at = raw.find("\r\n\n", at + 1)) {
-        ++ends;
-    }
-    EXPECT_EQ(ends, std::size(cases));
-    const std::string &trace = droid.back();
-    EXPECT_EQ(trace.substr(0, 12), "D/DroidTag: ");
-    EXPECT_EQ(trace.substr(trace.size() - 7), "[Enter]");
+    const auto &trace = droid.back();
+    EXPECT_EQ(trace.priority, ANDROID_LOG_DEBUG);
+    EXPECT_EQ(trace.text.substr(trace.text.size() - 7), "[Enter]");
 
     // The same records, whole, in the file.
     int records = 0;
     for (const std::string &l : ReadLines(path)) {
         records += MatchRecord(l) ? 1 : 0;
     }
-    EXPECT_EQ(records, static_cast<int>(std::size(cases)) + 1);
+    EXPECT_EQ(records, static_cast<int>(std::size(cases)) + 2);
 }
 
 TEST(AndroidOutput, OpeningTheFileReportsUnderTheLibrarysOwnTag)
@@ -69,12 +69,12 @@ TEST(AndroidOutput, OpeningTheFileReportsUnderTheLibrarysOwnTag)
     std::string path = dir / "own.log";
     WriteFile(path, "");
     Logrid *log = Logrid_Open(path.c_str());
-    StderrCapture capture;
+    nuvtest::AndroidLogCapture capture;
     log->TraceOut("M", "F", "a.cpp", 1, E_LOG_INFO, "opens the file");
-    capture.Restore();
     int reports = 0;
-    for (const std::string &l : capture.Lines()) {
-        reports += l.rfind("E/rtc_sdk_logrid: FirstWriteFile, fHandle:", 0) == 0;
+    for (const auto &l : capture.Lines()) {
+        reports += l.priority == ANDROID_LOG_ERROR && l.tag == "rtc_sdk_logrid" &&
+                   l.text.rfind("FirstWriteFile, fHandle:", 0) == 0;
     }
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reports, 1) << capture.Text();
 }

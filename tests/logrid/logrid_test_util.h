@@ -2,8 +2,7 @@
 #define LOGRID_TEST_UTIL_H_
 
 // Shared helpers of the logging tests: a fresh directory per test, file reading, starting a
-// log from an empty file, the record regular expression and capture of standard error (where
-// the Android log stand-in writes).
+// log from an empty file and the record regular expression.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -111,37 +110,6 @@ inline std::string LocalSeconds()
     strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
 }
-
-// Sends standard error to a file while it lives; Text() gives what was written so far.
-class StderrCapture {
-public:
-    StderrCapture() : file_(dir_ / "stderr.txt")
-    {
-        fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        FILE *f = fopen(file_.c_str(), "w");
-        EXPECT_NE(f, nullptr);
-        dup2(fileno(f), STDERR_FILENO);
-        fclose(f);
-    }
-    ~StderrCapture() { Restore(); }
-    void Restore()
-    {
-        if (saved_ >= 0) {
-            fflush(stderr);
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-            saved_ = -1;
-        }
-    }
-    std::vector<std::string> Lines() { return ReadLines(file_); }
-    std::string Text() { return ReadFile(file_); }
-
-private:
-    TempDir dir_;
-    std::string file_;
-    int saved_ = -1;
-};
 
 }  // namespace logrid_test
 

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 
 #include "logrid_test_util.h"
+#include "nuv_android_log.h"
 
 using namespace logrid_test;
 
@@ -186,17 +187,16 @@ TEST(RecordFormat, AndroidOnlyStrategyStillCreatesTheFileWithItsHeader)
     Logrid *log = StartLog(path);
     log->SetPrintStrategy(LOGRID_PRINT_ANDROID);
     log->SetPrintTag("T");
-    StderrCapture capture;
+    nuvtest::AndroidLogCapture capture;
     log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "to android");
     log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, L"wide goes nowhere");
-    capture.Restore();
     std::vector<std::string> lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(lines[0], HeaderRe()));
     int seen = 0;
-    for (const std::string &l : capture.Lines()) {
-        seen += l.find("to android") != std::string::npos;
-        EXPECT_EQ(l.find("wide goes nowhere"), std::string::npos);
+    for (const auto &l : capture.Lines()) {
+        seen += l.tag == "T" && l.text.find("to android") != std::string::npos;
+        EXPECT_EQ(l.text.find("wide goes nowhere"), std::string::npos);
     }
-    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(seen, 1) << capture.Text();
 }

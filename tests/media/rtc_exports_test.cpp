@@ -21,7 +21,7 @@ TEST(RtcMediaExports, ClassMembersAreExported)
         "CMedia::CreateMediaObject(unsigned int&)",
         "CMedia::DeleteMediaObject(unsigned int)",
         "CMedia::GetMediaObjectById(unsigned int)",
-        "CMedia::GetVideoResolutionTable(tagSTRATEGY_GET_CONFIG_PARAMS*)",
+        "CMedia::GetVideoResolutionTable(tagVideoResolutionTbl*)",
         "CMedia::MediaGetAudioCaps(_AudioCapsInfo*)",
         "CMedia::MediaGetVideoCaps(_VideoCapsInfo*)",
         "CMedia::MediaSetAudioCaps(_AudioCaps const*)",

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,6 +41,24 @@ double EffectsLevelChange(const std::string &speaker, uint64_t first, uint64_t s
            soxstats::Level(speaker, "RMS lev dB", 2400, first - 3200);
 }
 
+// A WAV of `bytes` bytes of silence at 16000 Hz, sparse: its samples are holes of the file.
+void SparseWav(const std::string &path, uint64_t bytes)
+{
+    audiopeer::WriteWav(path, {}, 16000);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(bytes)), 0) << path;
+    FILE *f = fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr) << path;
+    const uint32_t data = static_cast<uint32_t>(bytes - 44);
+    for (const auto &at : {std::make_pair(4L, data + 36), std::make_pair(40L, data)}) {
+        const uint8_t le[4] = {
+            static_cast<uint8_t>(at.second), static_cast<uint8_t>(at.second >> 8),
+            static_cast<uint8_t>(at.second >> 16), static_cast<uint8_t>(at.second >> 24)};
+        ASSERT_EQ(fseek(f, at.first, SEEK_SET), 0);
+        ASSERT_EQ(fwrite(le, 1, sizeof(le), f), sizeof(le));
+    }
+    ASSERT_EQ(fclose(f), 0);
+}
+
 // A call of the service's sessions with the layer started through the API; the notification
 // host hands the raw events back. The speaker file and the connected device type are the audio
 // stand-in's; the engine's taps are written into the scratch folder.
@@ -53,10 +75,24 @@ protected:
         const _MediaInit init = svctest::MakeInit(1, 1);
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         host_.Register(0);
+        MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
+        device_ = Svc()->GetAudioParamsPtr()->m_Device;
+        volume_ = Svc()->GetAudioParamsPtr()->m_Volume;
     }
     void TearDown() override
     {
         peer_.reset();
+        // The device-wide settings live on: the service's template (the caps call without a
+        // session sets its device and volume), the audio service's remembered device scales and
+        // its statistics switch.
+        {
+            MediaLocker lock(GetMediaServiceGlobal()->m_Mutex);
+            Svc()->GetAudioParamsPtr()->m_Device = device_;
+            Svc()->GetAudioParamsPtr()->m_Volume = volume_;
+        }
+        (void)MEDIA_SetDotdataCollectDuration(0);
+        (void)MEDIA_SetAudioVolumeScale(1, 1.0F);
+        (void)MEDIA_SetAudioVolumeScale(2, 1.0F);
         for (uint32_t id : ids_) {
             Svc()->DeleteSession(id);
         }
@@ -70,10 +106,145 @@ protected:
         unsetenv("ZEV_AUDIO_TAP_DIR");
     }
 
+    // The dot-data reports the host got: their microphone scale bytes (scale * 100, low byte).
+    std::vector<uint8_t> DotScales()
+    {
+        std::vector<uint8_t> out;
+        for (const notifytest::Received &r : host_.Got()) {
+            if (r.rawMedium == 1 && r.rawEvent == 36 && r.rawData.size() > 2) {
+                out.push_back(r.rawData[2]);
+            }
+        }
+        return out;
+    }
+    // The device-wide mute of the microphone (1) or the speaker (2) on or off.
+    static void Mute(uint32_t device, int32_t on)
+    {
+        _AudioCaps caps;
+        memset(&caps, 0, sizeof(caps));
+        caps.uiParamMask = 0x2;
+        caps.stAudioParams.uiParamMask = 0x4;
+        caps.stAudioParams.uiDvMask = device;
+        caps.stAudioParams.iDvi = on;
+        caps.stAudioParams.iDvo = on;
+        EXPECT_EQ(MEDIA_SetAudioCaps(&caps), MEDIA_RET_OK);
+    }
+
     nuvtest::ScratchDir dir_;
     std::string speaker_;
     notifytest::Host host_;
+    CMediaAudioDevice device_;
+    CMediaAudioVolume volume_;
 };
+
+// Device scales a host passes during a call with detailed statistics on: one that is not a
+// number is refused (4) and stored nowhere, since the statistics thread turns the microphone's
+// into a byte and the unmute gives the stored one back to the engine; infinities clamp to the
+// ends of 0..10.
+TEST_F(ApiDeviceEffectsTest, ScalesThatAreNotNumbersAreRefusedDuringACall)
+{
+    tagMEDIA_CHAN_PARAMS chan;
+    const uint32_t id = AudioCall(&chan);
+    ASSERT_TRUE(peer_);
+    (void)AudioChannel(id);
+    ASSERT_EQ(MEDIA_SetDotdataCollectDuration(1), MEDIA_RET_OK);
+    constexpr uint32_t kMic = 1, kSpeaker = 2;
+    ASSERT_EQ(MEDIA_SetAudioVolumeScale(kMic, 0.5F), MEDIA_RET_OK);
+    ASSERT_EQ(MEDIA_SetAudioVolumeScale(kSpeaker, 0.5F), MEDIA_RET_OK);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row {
+        uint32_t device;
+        float scale;
+        int result;
+        float stored;
+    };
+    const Row rows[] = {{kMic, nan, 4, 0.5F},
+                        {kSpeaker, -nan, 4, 0.5F},
+                        {kMic, inf, MEDIA_RET_OK, 10.0F},
+                        {kSpeaker, -inf, MEDIA_RET_OK, 0.0F}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.device) + " " + std::to_string(row.scale));
+        const size_t reports = DotScales().size();
+        EXPECT_EQ(MEDIA_SetAudioVolumeScale(row.device, row.scale), row.result);
+        if (row.device == kMic) {
+            // The second report after the setting was made after it.
+            ASSERT_TRUE(nuvtest::Eventually([&] { return DotScales().size() >= reports + 2; }));
+            EXPECT_EQ(DotScales().back(),
+                      static_cast<uint8_t>(static_cast<uint32_t>(row.stored * 100.0F)));
+        }
+        Mute(row.device, 1);
+        Mute(row.device, 0);
+        float scale = -1.0F;
+        ASSERT_EQ(MEDIA_GetAudioVolumeScale(row.device, &scale), MEDIA_RET_OK);
+        EXPECT_EQ(scale, row.stored);
+    }
+    EXPECT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+}
+
+// A long file played during a call: its start reads the header alone, so the call's audio and
+// the engine's other callers do not wait on it (read whole under the engine's lock, 400 MB held
+// the lock for seconds and took more than a gigabyte).
+TEST_F(ApiDeviceEffectsTest, ALongFilePlaysWithoutHoldingUpTheCall)
+{
+    tagMEDIA_CHAN_PARAMS chan;
+    const uint32_t id = AudioCall(&chan);
+    ASSERT_TRUE(peer_);
+    const int32_t channel = AudioChannel(id);
+    std::atomic<bool> done{false};
+    std::thread far([&] {
+        while (!done) {
+            (void)peer_->SendG722(audiopeer::Tones(400), 9, 0x77);
+        }
+    });
+    const std::string file = dir_ / "long.wav";
+    ASSERT_NO_FATAL_FAILURE(SparseWav(file, uint64_t{400} << 20));
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::ChannelState(channel).iPlaying != 0; }, 5000));
+    ASSERT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 50; }, 5000));
+
+    // Level reads on another thread, every 5 ms, each timed: the engine's lock is held for one
+    // tick's work at most.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool reading = true;
+    int64_t longestUs = 0;
+    std::thread reader([&] {
+        std::unique_lock<std::mutex> lock(mu);
+        while (!cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return !reading; })) {
+            lock.unlock();
+            const auto start = std::chrono::steady_clock::now();
+            tagMEDIA_S_VOLUME level = {0, 0};
+            (void)MEDIA_GetMicInputLevel(&level);
+            const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+            lock.lock();
+            longestUs = std::max(longestUs, us);
+        }
+    });
+    const uint32_t concealed = sessioncall::Stats(channel).uiConcealedFrames;
+    const uint64_t played = EffectsEngine().ulSpeakerSamples;
+    tagMEDIA_S_PLAY_FILE play = apitest::WavPlay(file);
+    EXPECT_EQ(MEDIA_PlayFile(&play), MEDIA_RET_OK);
+    // A second of the call with the file playing.
+    EXPECT_TRUE(
+        nuvtest::Eventually([&] { return EffectsEngine().ulSpeakerSamples >= played + 16000; }));
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        reading = false;
+    }
+    cv.notify_all();
+    reader.join();
+    const uint32_t concealedNow = sessioncall::Stats(channel).uiConcealedFrames;
+    EXPECT_EQ(MEDIA_EndPlayFile(static_cast<int32_t>(play.handle), 0), MEDIA_RET_OK);
+    done = true;
+    far.join();
+    EXPECT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    EXPECT_LE(concealedNow - concealed, 4u);
+    EXPECT_LT(longestUs, 1000000);
+}
 
 TEST_F(ApiDeviceEffectsTest, SettingsOfACallReachTheStandIns)
 {

@@ -6,6 +6,7 @@
 // notification callbacks is notify_host.h's, which hands raw events back through the API.
 
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
@@ -64,6 +65,18 @@ std::string PyFields(const char *name, const Record &record)
                             &status);
     EXPECT_EQ(status, 0) << out;
     return "\n" + out;
+}
+
+// The host's record of a WAV file played once, at full scale.
+inline tagMEDIA_S_PLAY_FILE WavPlay(const std::string &file)
+{
+    tagMEDIA_S_PLAY_FILE play;
+    memset(&play, 0, sizeof(play));
+    snprintf(play.fileName, sizeof(play.fileName), "%s", file.c_str());
+    play.iFileFormat = 1;
+    play.loops = 1;
+    play.fVolumeScale = 1.0f;
+    return play;
 }
 
 inline bool Has(const std::string &fields, const std::string &field)

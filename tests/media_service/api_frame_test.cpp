@@ -488,6 +488,28 @@ TEST_F(ApiTest, EachFunctionKeepsItsFrame)
 }
 
 // The held frame, for the calls that keep the service mutex from their test to their return.
+// A host that has not started the message bus monitor gets 1 from MEDIA_Init and a line that
+// names the monitor and what to do; with the monitor running the same start succeeds.
+TEST_F(ApiTest, AStartWithoutTheBusMonitorSaysSo)
+{
+    m_monitor.reset();
+    mediatest::LogCapture log;
+    const _MediaInit init = svctest::MakeInit(1, 1);
+    EXPECT_EQ(MEDIA_Init(&init), MEDIA_RET_FAIL);
+    EXPECT_TRUE(log.Once("MediaServiceInit fail", kErr));
+    EXPECT_TRUE(
+        log.Once("the message bus monitor is not running: run OSAK_MSGP_Main on a "
+                 "thread of its own before MEDIA_Init",
+                 kErr));
+    EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+
+    m_monitor = std::make_unique<msgtest::Monitor>();
+    ASSERT_TRUE(m_monitor->Running());
+    log.Clear();
+    EXPECT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+    EXPECT_TRUE(log.With("message bus monitor").empty()) << log.Dump();
+}
+
 TEST_F(ApiTest, AHeldFrameHoldsTheMutexOnlyWhenStarted)
 {
     for (bool started : {false, true}) {

@@ -4,6 +4,7 @@
 // (`soxi` for the rate and the length).
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -101,12 +102,7 @@ TEST_F(ApiPlaybackBuiltTest, APlayedFileReachesTheSpeakerAndItsEndTheHost)
     audiopeer::WriteWav(file, tone, 16000);
     notifytest::Host host;
     ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
-    tagMEDIA_S_PLAY_FILE play;
-    memset(&play, 0, sizeof(play));
-    strcpy(play.fileName, file.c_str());
-    play.iFileFormat = 1;
-    play.loops = 1;
-    play.fVolumeScale = 1.0f;
+    tagMEDIA_S_PLAY_FILE play = apitest::WavPlay(file);
     ASSERT_EQ(MEDIA_PlayFile(&play), MEDIA_RET_OK);
     ASSERT_TRUE(host.WaitType(MEDIA_NTF_AUDIO_EVENT, 1, 5000));
     EXPECT_EQ(apitest::RawEvent(host.OfType(MEDIA_NTF_AUDIO_EVENT)[0]), 0u);
@@ -276,6 +272,119 @@ TEST_F(ApiPlaybackBuiltTest, RecordingsWriteTheirFiles)
         }
     }
     EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+}
+
+// Play files whose rate the engine does not convert are refused (a false 2^31 - 1 Hz made every
+// 10 ms tick read 21 million samples under the engine's lock); the ends of its range play.
+class ApiPlayFileRateTest : public ApiPlaybackBuiltTest {};
+
+TEST_F(ApiPlayFileRateTest, RatesOutsideTheEnginesAreRefused)
+{
+    struct Row {
+        int rate;
+        int result;
+    };
+    const Row rows[] = {{2147483647, MEDIA_RET_FAIL},
+                        {48001, MEDIA_RET_FAIL},
+                        {7999, MEDIA_RET_FAIL},
+                        {8000, MEDIA_RET_OK},
+                        {48000, MEDIA_RET_OK}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.rate);
+        const std::string file = dir_ / ("at" + std::to_string(row.rate) + ".wav");
+        audiopeer::WriteWav(file, audiopeer::Tones(100), row.rate);
+        tagMEDIA_S_PLAY_FILE play = apitest::WavPlay(file);
+        EXPECT_EQ(MEDIA_PlayFile(&play), row.result);
+        if (row.result == MEDIA_RET_OK) {
+            EXPECT_EQ(MEDIA_EndPlayFile(static_cast<int32_t>(play.handle), 0), MEDIA_RET_OK);
+        }
+    }
+}
+
+// A file system of 64 KB, mounted for the test (root only), filled to `room` bytes of free space.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string &dir, size_t room) : dir_(dir)
+    {
+        int status = -1;
+        const std::string out = nuvtest::RunCommand(
+            "mkdir -p '" + dir + "' && mount -t tmpfs -o size=64k tmpfs '" + dir + "' 2>&1",
+            &status);
+        mounted_ = status == 0;
+        EXPECT_TRUE(mounted_) << out;
+        nuvtest::WriteFile(dir + "/fill", std::string(64 * 1024 - room, 'x'));
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_) {
+            (void)nuvtest::RunCommand("umount '" + dir_ + "'");
+        }
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+// Recording the microphone onto a disk that fills. A start where not even the header fits is
+// refused; otherwise the host hears of the first failed write at once (audio event 40, the
+// engine's error event), the stop answers the failure, and the file holds what fit under a
+// header that counts it.
+TEST_F(ApiPlaybackBuiltTest, RecordingOntoAFullDiskAnswersAFailureAndKeepsWhatFit)
+{
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), MEDIA_RET_OK);
+    auto errorEvents = [&] {
+        size_t n = 0;
+        for (const notifytest::Received &r : host.OfType(MEDIA_NTF_AUDIO_EVENT)) {
+            n += apitest::RawEvent(r) == 40;
+        }
+        return n;
+    };
+    struct Row {
+        const char *what;
+        bool device;  // /dev/full; else a small file system with `room` bytes free
+        size_t room;
+        int start;
+    };
+    const Row rows[] = {{"/dev/full", true, 0, MEDIA_RET_FAIL},
+                        {"4 KB free", false, 4096, MEDIA_RET_OK}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::unique_ptr<SmallFileSystem> fs;
+        std::string file = "/dev/full";
+        if (!row.device) {
+            if (geteuid() != 0) {
+                std::cout << "[ SKIPPED  ] " << row.what << ": mounting a file system needs root\n";
+                continue;
+            }
+            fs = std::make_unique<SmallFileSystem>(dir_ / "small", row.room);
+            ASSERT_TRUE(fs->Mounted());
+            file = dir_ / "small/rec.wav";
+        }
+        tagMEDIA_S_RECORD record;
+        memset(&record, 0, sizeof(record));
+        record.uiSampleFreq = 16000;
+        strcpy(record.acFileName, file.c_str());
+        strcpy(record.acCodecName, "L16");
+        const size_t errors = errorEvents();
+        EXPECT_EQ(MEDIA_StartRecord(&record), row.start);
+        if (row.start != MEDIA_RET_OK) {
+            (void)MEDIA_StopRecord(&record);
+            continue;
+        }
+        EXPECT_TRUE(nuvtest::Eventually([&] { return errorEvents() > errors; }));
+        EXPECT_EQ(MEDIA_StopRecord(&record), MEDIA_RET_FAIL);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_GT(st.st_size, 44);
+        EXPECT_LE(static_cast<size_t>(st.st_size), row.room);
+        const std::pair<int, long> info = recfiles::Soxi(file);
+        EXPECT_EQ(info.first, 16000);
+        EXPECT_EQ(info.second, (st.st_size - 44) / 2);
+    }
+    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), MEDIA_RET_OK);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ inline _MediaInit MakeInit(uint32_t audio, uint32_t video, const char *user = ""
     memset(&init, 0, sizeof(init));
     init.uiAudioEnable = audio;
     init.uiVideoEnable = video;
-    strncpy(init.acUserId, user, sizeof(init.acUserId) - 1);
+    strncpy(init.acUserID, user, sizeof(init.acUserID) - 1);
     strncpy(init.acDeviceName, device, sizeof(init.acDeviceName) - 1);
     return init;
 }

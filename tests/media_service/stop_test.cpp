@@ -60,6 +60,19 @@ TEST_F(StopTest, ThreadsEndBeforeTheServicesStopAndTheLibrariesAreUnbound)
     EXPECT_EQ(svctest::TasksNamed(svctest::kAudioThreadName).size(), 1u);
 }
 
+// Each thread's exit message is the stop's own: noted at info level, and a clean stop logs no
+// error line.
+TEST_F(StopTest, ACleanStopLogsNoErrorLine)
+{
+    mediatest::LogCapture log;
+    EXPECT_EQ(Stop(), 0u);
+    for (const mediatest::LogLine &l : log.Get()) {
+        EXPECT_NE(l.level, kErr) << l.text;
+    }
+    EXPECT_TRUE(log.Once("AUDIO MSG:MEDIA_MSG_EXIT_MEDIAMSG", mediatest::kInf));
+    EXPECT_TRUE(log.Once("VIDEO MSG:MEDIA_MSG_EXIT_MEDIAMSG", mediatest::kInf));
+}
+
 // The exit message queues behind the work posted before the stop: all of it still runs.
 TEST_F(StopTest, WorkPostedBeforeTheStopRunsFirst)
 {

@@ -297,6 +297,26 @@ TEST_F(RtcpRecv, HostileCompoundsAreDropped)
     }
 }
 
+// The far end's keep-alive on the RTCP port (8 bytes, in clear also when SRTP is on) is no RTCP:
+// dropped without a line, with SRTP off and on.
+TEST_F(RtcpRecv, KeepAlivesOfTheFarEndAreDroppedWithoutALine)
+{
+    svtest::VideoLogCapture logs;
+    const Bytes keepAlive = {0x80, 0x78, 0, 0, 0xFA, 0, 0, 1};
+    _ZEV_V_SRTP_PARAMS params = svtest::SrtpParams(svtest::Suite{10, 0});
+    for (bool srtp : {false, true}) {
+        SCOPED_TRACE(srtp ? "SRTP" : "clear");
+        if (srtp) {
+            ASSERT_EQ(mmvEnableSvcSrtp(inst_.Get(), &params, 0, 1), 0u);
+        }
+        logs.Clear();
+        Recv(keepAlive);
+        EXPECT_EQ(Handed(), (std::vector<uint32_t>{0, 0, 0, 0}));
+        EXPECT_TRUE(logs.Get().empty()) << logs.Dump();
+        EXPECT_TRUE(Arrived().empty());
+    }
+}
+
 // With SRTP on, a compound under the wrong key goes nowhere; a retransmission request in clear is
 // taken alone, and only when whole.
 TEST_F(RtcpRecv, SrtcpWrongKeyAndRequestsInClear)

@@ -18,12 +18,20 @@ void QZ_BRV_AMREFR_ownPrm2Bits_GSMAMR(const int16_t* prm, uint8_t* bits, int32_t
   if (!RowIsValid(row)) return;
   const int16_t* width = QZ_BRV_AMREFR_amr_bitno[row];
   QZ_BRV_AMREFR_memset(bits, 0, (QZ_BRV_AMREFR_amr_order_bits[row] + 7) / 8);
-  int k = 0;
+  // The parameters' bits, most significant first, go through an accumulator that is written
+  // out a whole byte at a time (widths are at most 16 bits, so 8 + 16 bits never overflow it).
+  uint32_t acc = 0;
+  int held = 0, at = 0;
   for (int p = 0; p < QZ_BRV_AMREFR_amr_prmno[row]; ++p) {
-    for (int b = width[p] - 1; b >= 0; --b, ++k) {
-      if ((prm[p] >> b) & 1) bits[k >> 3] = static_cast<uint8_t>(bits[k >> 3] | (0x80 >> (k & 7)));
+    const int w = width[p];
+    acc = (acc << w) | (static_cast<uint16_t>(prm[p]) & ((1u << w) - 1));
+    held += w;
+    while (held >= 8) {
+      held -= 8;
+      bits[at++] = static_cast<uint8_t>(acc >> held);
     }
   }
+  if (held > 0) bits[at] = static_cast<uint8_t>(acc << (8 - held));
 }
 
 void QZ_BRV_AMREFR_ownBits2Prm_GSMAMR(const uint8_t* bits, int16_t* prm, int32_t row) {

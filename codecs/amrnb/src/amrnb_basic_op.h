@@ -41,6 +41,10 @@ inline Word32 QZ_BRV_AMREFR_amr_Pow2(Word16 exponent, Word16 fraction) {
 inline Word32 QZ_BRV_AMREFR_amr_sqrt_l_exp(Word32 x, Word16* exp) {
   return zev_bop::sqrt_l_exp(x, exp);
 }
+// The enhanced voice activity detector's name for the same routine.
+inline Word32 QZ_BRV_AMREFR_sqrt_l_exp(Word32 x, Word16* exp) {
+  return zev_bop::sqrt_l_exp(x, exp);
+}
 inline Word32 QZ_BRV_AMREFR_amr_Inv_sqrt(Word32 x) { return zev_bop::Inv_sqrt(x); }
 
 #endif  // AMRNB_BASIC_OP_H

@@ -48,7 +48,8 @@ bool LowRate(Word16 mode) {
 
 // ---- LSF dequantisation ------------------------------------------------------------------
 
-void D_plsf_3(DecoderState* st, Word16 mode, Word16 bfi, const Word16* indice, Word16* lsp1_q) {
+void QZ_BRV_AMREFR_amr_D_plsf_3(DecoderState* st, Word16 mode, Word16 bfi, const Word16* indice,
+                                Word16* lsp1_q) {
   const Word16* mean = QZ_BRV_AMREFR_amr_mean_lsf_3;
   const Word16* pred = QZ_BRV_AMREFR_amr_pred_fac;
   Word16 lsf1_q[kM], lsf1_r[kM];
@@ -99,8 +100,8 @@ void D_plsf_3(DecoderState* st, Word16 mode, Word16 bfi, const Word16* indice, W
 // MR122, and GSM EFR with efr set: in an EFR frame without speech a SID's residuals are
 // added to the comfort-noise reference and the comfort-noise LSFs are updated; such a frame
 // gives only the second LSP set, interpolated between the comfort-noise LSFs.
-void D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q, Word16* lsp2_q,
-              Word16 efr = 0) {
+void QZ_BRV_AMREFR_amr_D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q,
+                                Word16* lsp2_q, Word16 efr = 0) {
   amrnb::EfrDtxDecState& ed = st->efrDtx;
   const bool speech = efr == 0 || (ed.rxdtx_ctrl & amrnb::RX_SP_FLAG) != 0;
   const Word16* mean = QZ_BRV_AMREFR_amr_mean_lsf_5;
@@ -174,7 +175,17 @@ void D_plsf_5(DecoderState* st, Word16 bfi, const Word16* indice, Word16* lsp1_q
       std::memcpy(ed.lsf_old_CN, ed.lsf_new_CN, sizeof(lsf2_q));
       std::memcpy(ed.lsf_new_CN, lsf2_q, sizeof(lsf2_q));
     }
-    if (speech) QZ_BRV_AMREFR_ef_update_lsf_history(lsf1_q, lsf2_q, ed.lsf_old_rx);
+    if (speech) {
+      // As GSM 06.60: a bad speech frame enters the newest good comfort-noise LSFs into the
+      // history in place of its concealed ones, and every speech frame leaves its LSFs as the
+      // old comfort-noise LSFs, from which the comfort noise of a pause starts.
+      if (bfi == 0) {
+        QZ_BRV_AMREFR_ef_update_lsf_history(lsf1_q, lsf2_q, ed.lsf_old_rx);
+      } else {
+        QZ_BRV_AMREFR_ef_update_lsf_history(ed.lsf_new_CN, ed.lsf_new_CN, ed.lsf_old_rx);
+      }
+      std::memcpy(ed.lsf_old_CN, lsf2_q, sizeof(lsf2_q));
+    }
   }
   if (!speech) {
     QZ_BRV_AMREFR_ef_interpolate_CN_lsf(ed.lsf_old_CN, ed.lsf_new_CN, lsf2_q, ed.rx_dtx_state);
@@ -215,7 +226,8 @@ void QZ_BRV_AMREFR_amr_Int_lpc_1and3(const Word16* lsp_old, const Word16* lsp_mi
 
 namespace {
 
-void Int_lsf(const Word16* lsf_old, const Word16* lsf_new, int i_subfr, Word16* lsf_out) {
+void QZ_BRV_AMREFR_amr_Int_lsf(const Word16* lsf_old, const Word16* lsf_new, int i_subfr,
+                               Word16* lsf_out) {
   for (int i = 0; i < kM; i++) {
     switch (i_subfr) {
       case 0:
@@ -234,7 +246,7 @@ void Int_lsf(const Word16* lsf_old, const Word16* lsf_new, int i_subfr, Word16* 
   }
 }
 
-void LspAvg(DecoderState* st, const Word16* lsf) {
+void QZ_BRV_AMREFR_amr_lsp_avg(DecoderState* st, const Word16* lsf) {
   for (int i = 0; i < kM; i++) {
     Word32 L_tmp = L_deposit_h(st->lsp_meanSave[i]);
     L_tmp = L_msu(L_tmp, 5243, st->lsp_meanSave[i]);
@@ -284,6 +296,19 @@ Word16 AverageLimited(const Word16* en, Word16 floor) {
   return av < floor ? floor : av;
 }
 
+// The averages of the predictor's two energy memories, limited from below.
+void QZ_BRV_AMREFR_amr_gc_pred_average_limited(const DecoderState* st, Word16* ener_avg_MR122,
+                                               Word16* ener_avg) {
+  *ener_avg_MR122 = AverageLimited(st->past_qua_en_MR122, kMinEnergyMR122);
+  *ener_avg = AverageLimited(st->past_qua_en, kMinEnergy);
+}
+
+// The decoded pitch gain of an index; MR122 clears its two lowest bits.
+Word16 QZ_BRV_AMREFR_amr_d_gain_pitch(Word16 mode, Word16 index) {
+  const Word16 gain = QZ_BRV_AMREFR_amr_qua_gain_pitch[index & 15];
+  return mode == amrnb::MR122 ? static_cast<Word16>(gain & 0xFFFC) : gain;
+}
+
 void GcPred(DecoderState* st, Word16 mode, const Word16* code, Word16* exp, Word16* frac,
             Word16* exp_en, Word16* frac_en) {
   // The predictor memory is the two arrays in a row.
@@ -293,8 +318,8 @@ void GcPred(DecoderState* st, Word16 mode, const Word16* code, Word16* exp, Word
   QZ_BRV_AMREFR_amr_gc_pred(st->past_qua_en, mode, code, exp, frac, exp_en, frac_en);
 }
 
-void Dec_gain(DecoderState* st, Word16 mode, Word16 index, const Word16* code, Word16 evenSubfr,
-              Word16* gain_pit, Word16* gain_cod) {
+void QZ_BRV_AMREFR_amr_Dec_gain(DecoderState* st, Word16 mode, Word16 index, const Word16* code,
+                                Word16 evenSubfr, Word16* gain_pit, Word16* gain_cod) {
   Word16 g_code, qua_ener_MR122, qua_ener, exp, frac;
   index = shl(index, 2);
   if (mode == amrnb::MR102 || mode == amrnb::MR74 || mode == amrnb::MR67) {
@@ -327,8 +352,8 @@ void Dec_gain(DecoderState* st, Word16 mode, Word16 index, const Word16* code, W
   GcPredUpdate(st, qua_ener_MR122, qua_ener);
 }
 
-void D_gain_code(DecoderState* st, Word16 mode, Word16 index, const Word16* code,
-                 Word16* gain_code) {
+void QZ_BRV_AMREFR_amr_d_gain_code(DecoderState* st, Word16 mode, Word16 index, const Word16* code,
+                                   Word16* gain_code) {
   Word16 exp, frac, exp_en, frac_en;
   GcPred(st, mode, code, &exp, &frac, &exp_en, &frac_en);
   const Word16* p = &QZ_BRV_AMREFR_amr_qua_gain_code[(index & 31) * 3];
@@ -371,13 +396,14 @@ void EfrConcealedGainHistory(DecoderState* st, Word16 gain, Word16 i_subfr) {
   if (i_subfr == 120) ed.gain_code_old_CN = gain;
 }
 
-void Ec_gain_pitch(DecoderState* st, Word16* gain) {
+void QZ_BRV_AMREFR_amr_ec_gain_pitch(DecoderState* st, Word16* gain) {
   Word16 tmp = QZ_BRV_AMREFR_amr_gmed_n(st->pbuf, 5);
   if (tmp > st->past_gain_pit) tmp = st->past_gain_pit;
   *gain = mult(tmp, kPdown[st->state]);
 }
 
-void Ec_gain_pitch_update(DecoderState* st, Word16 bfi, Word16 prev_bf, Word16* gain) {
+void QZ_BRV_AMREFR_amr_ec_gain_pitch_update(DecoderState* st, Word16 bfi, Word16 prev_bf,
+                                            Word16* gain) {
   if (bfi == 0) {
     if (prev_bf != 0 && *gain > st->prev_gp) *gain = st->prev_gp;
     st->prev_gp = *gain;
@@ -387,12 +413,12 @@ void Ec_gain_pitch_update(DecoderState* st, Word16 bfi, Word16 prev_bf, Word16* 
   st->pbuf[4] = st->past_gain_pit;
 }
 
-void Ec_gain_code(DecoderState* st, Word16* gain) {
+void QZ_BRV_AMREFR_amr_ec_gain_code(DecoderState* st, Word16* gain) {
   Word16 tmp = QZ_BRV_AMREFR_amr_gmed_n(st->gbuf, 5);
   if (tmp > st->past_gain_code) tmp = st->past_gain_code;
   *gain = mult(tmp, kCdown[st->state]);
-  Word16 en122 = AverageLimited(st->past_qua_en_MR122, kMinEnergyMR122);
-  Word16 en = AverageLimited(st->past_qua_en, kMinEnergy);
+  Word16 en122, en;
+  QZ_BRV_AMREFR_amr_gc_pred_average_limited(st, &en122, &en);
   GcPredUpdate(st, en122, en);
 }
 
@@ -424,9 +450,10 @@ namespace {
 
 // ---- Enhancements ----------------------------------------------------------------------------
 
-Word16 Cb_gain_average(DecoderState* st, Word16 mode, Word16 gain_code, const Word16* lsp,
-                       const Word16* lspAver, Word16 bfi, Word16 prev_bf, Word16 pdfi,
-                       Word16 prev_pdf, Word16 inBackgroundNoise, Word16 voicedHangover) {
+Word16 QZ_BRV_AMREFR_amr_Cb_gain_average(DecoderState* st, Word16 mode, Word16 gain_code,
+                                         const Word16* lsp, const Word16* lspAver, Word16 bfi,
+                                         Word16 prev_bf, Word16 pdfi, Word16 prev_pdf,
+                                         Word16 inBackgroundNoise, Word16 voicedHangover) {
   Word16 cbGainMix = gain_code;
   for (int i = 0; i < 6; i++) st->cbGainHistory[i] = st->cbGainHistory[i + 1];
   st->cbGainHistory[6] = gain_code;
@@ -477,8 +504,8 @@ Word16 Cb_gain_average(DecoderState* st, Word16 mode, Word16 gain_code, const Wo
   return cbGainMix;
 }
 
-void Ph_disp(DecoderState* st, Word16 mode, Word16* x, Word16 cbGain, Word16 ltpGain, Word16* inno,
-             Word16 pitch_fac, Word16 tmp_shift) {
+void QZ_BRV_AMREFR_amr_ph_disp(DecoderState* st, Word16 mode, Word16* x, Word16 cbGain,
+                               Word16 ltpGain, Word16* inno, Word16 pitch_fac, Word16 tmp_shift) {
   for (int i = 4; i > 0; i--) st->gainMem[i] = st->gainMem[i - 1];
   st->gainMem[0] = ltpGain;
   Word16 impNr = ltpGain < 14746 ? (ltpGain > 9830 ? 1 : 0) : 2;
@@ -530,8 +557,8 @@ void Ph_disp(DecoderState* st, Word16 mode, Word16* x, Word16 cbGain, Word16 ltp
   }
 }
 
-void Ex_ctrl(Word16* excitation, Word16 excEnergy, const Word16* hist, Word16 voicedHangover,
-             Word16 prevBFI, Word16 carefulFlag) {
+void QZ_BRV_AMREFR_amr_Ex_ctrl(Word16* excitation, Word16 excEnergy, const Word16* hist,
+                               Word16 voicedHangover, Word16 prevBFI, Word16 carefulFlag) {
   Word16 avgEnergy = QZ_BRV_AMREFR_amr_gmed_n(hist, 9);
   Word16 prevEnergy = shr(add(hist[7], hist[8]), 1);
   if (hist[8] < prevEnergy) prevEnergy = hist[8];
@@ -552,8 +579,8 @@ void Ex_ctrl(Word16* excitation, Word16 excEnergy, const Word16* hist, Word16 vo
   }
 }
 
-Word16 Bgn_scd(DecoderState* st, const Word16* ltpGainHist, const Word16* speech,
-               Word16* voicedHangover) {
+Word16 QZ_BRV_AMREFR_amr_Bgn_scd(DecoderState* st, const Word16* ltpGainHist, const Word16* speech,
+                                 Word16* voicedHangover) {
   Word32 s = 0;
   for (int i = 0; i < kFrame; i++) s = L_mac(s, speech[i], speech[i]);
   Word16 currEnergy = extract_h(L_shl(s, 2));
@@ -597,7 +624,7 @@ Word16 Bgn_scd(DecoderState* st, const Word16* ltpGainHist, const Word16* speech
 const Word16 kLsfHistMeanScale[kM] = {20000, 20000, 20000, 20000, 20000, 18000, 16384, 8192, 0, 0};
 const Word16 kDtxLogEnAdjust[9] = {-1023, -878, -732, -586, -440, -294, -148, 0, 0};
 
-void DtxDecReset(amrnb::DtxDecState* st) {
+void QZ_BRV_AMREFR_amr_dtx_dec_reset(amrnb::DtxDecState* st) {
   std::memset(st, 0, sizeof(*st));
   st->since_last_sid = 0;
   st->true_sid_period_inv = 1 << 13;
@@ -615,7 +642,7 @@ void DtxDecReset(amrnb::DtxDecState* st) {
   st->dtxGlobalState = amrnb::DTX;
 }
 
-Word16 Rx_dtx_handler(amrnb::DtxDecState* st, Word16 frame_type) {
+Word16 QZ_BRV_AMREFR_amr_rx_dtx_handler(amrnb::DtxDecState* st, Word16 frame_type) {
   using namespace amrnb;
   Word16 newState;
   if (frame_type == RX_SID_FIRST || frame_type == RX_SID_UPDATE || frame_type == RX_SID_BAD ||
@@ -708,8 +735,8 @@ void DtxAverageHistory(amrnb::DtxDecState* st, Word16 mode) {
   }
 }
 
-void Dtx_dec(DecoderState* dec, Word16 new_state, Word16 mode, const Word16* parm, Word16* synth,
-             Word16* A_t) {
+void QZ_BRV_AMREFR_amr_dtx_dec(DecoderState* dec, Word16 new_state, Word16 mode, const Word16* parm,
+                               Word16* synth, Word16* A_t) {
   amrnb::DtxDecState* st = &dec->dtx;
   if (st->dtxHangoverAdded != 0 && st->sid_frame != 0) DtxAverageHistory(st, mode);
   if (st->sid_frame != 0) {
@@ -723,7 +750,7 @@ void Dtx_dec(DecoderState* dec, Word16 new_state, Word16 mode, const Word16* par
           tmp_int_length >= 2 ? div_s(1 << 10, shl(tmp_int_length, 10)) : 1 << 14;
       std::memcpy(dec->past_r_q, &QZ_BRV_AMREFR_amr_past_rq_init[(parm[0] & 7) * kM],
                   kM * sizeof(int16_t));
-      D_plsf_3(dec, amrnb::MRDTX, 0, &parm[1], st->lsp);
+      QZ_BRV_AMREFR_amr_D_plsf_3(dec, amrnb::MRDTX, 0, &parm[1], st->lsp);
       std::memset(dec->past_r_q, 0, sizeof(dec->past_r_q));
       Word16 log_en_index = parm[4];
       st->log_en = shl(log_en_index, 11 - 2);
@@ -822,7 +849,8 @@ void Dtx_dec(DecoderState* dec, Word16 new_state, Word16 mode, const Word16* par
   }
 }
 
-void Dtx_dec_activity_update(amrnb::DtxDecState* st, const Word16* lsf, const Word16* frame) {
+void QZ_BRV_AMREFR_amr_dtx_dec_activity_update(amrnb::DtxDecState* st, const Word16* lsf,
+                                               const Word16* frame) {
   int ptr = (st->lsf_hist_ptr / kM) % 8 * kM + kM;
   if (ptr == 8 * kM) ptr = 0;
   st->lsf_hist_ptr = static_cast<Word16>(ptr);
@@ -868,7 +896,8 @@ bool AgcRatio(const Word16* sig_in, const Word16* sig_out, Word16 efr, Word16* r
   return true;
 }
 
-void Agc(DecoderState* st, const Word16* sig_in, Word16* sig_out, Word16 agc_fac, Word16 efr) {
+void QZ_BRV_AMREFR_amr_agc(DecoderState* st, const Word16* sig_in, Word16* sig_out, Word16 agc_fac,
+                           Word16 efr) {
   Word16 ratio;
   if (!AgcRatio(sig_in, sig_out, efr, &ratio)) {
     st->agc_past_gain = 0;
@@ -928,7 +957,7 @@ void QZ_BRV_AMREFR_amr_Post_Filter(DecoderState* st, Word16 mode, Word16* syn, c
     QZ_BRV_AMREFR_amr_preemphasis(&st->mem_pre, res2, temp2, kSubfr);
     QZ_BRV_AMREFR_amr_Syn_filt(Ap4, res2, &syn[i_subfr], st->mem_syn_pst);
     std::memcpy(st->mem_syn_pst, &syn[i_subfr + kSubfr - kM], kM * sizeof(Word16));
-    Agc(st, &syn_work[i_subfr], &syn[i_subfr], 29491, efr);
+    QZ_BRV_AMREFR_amr_agc(st, &syn_work[i_subfr], &syn[i_subfr], 29491, efr);
   }
   std::memcpy(st->pst_syn_hist, &syn_work[kFrame - kM], kM * sizeof(Word16));
 }
@@ -1011,7 +1040,7 @@ void QZ_BRV_AMREFR_amr_Speech_Decode_Frame_init(DecoderState* st, Word16 efr) {
   if (efr != 0) {
     QZ_BRV_AMREFR_ef_dtx_dec_reset(&st->efrDtx);
   } else {
-    DtxDecReset(&st->dtx);
+    QZ_BRV_AMREFR_amr_dtx_dec_reset(&st->dtx);
   }
   QZ_BRV_AMREFR_AMR_PLC_init(&st->plc);
   st->plc.plcOn = plcMode != 4 ? 1 : 0;
@@ -1033,7 +1062,7 @@ int32_t ConcealOwn(DecoderState* st, Word16 mode, Word16 efr, Word16 pdfi, Word1
   Word16 gains[4];
   for (int k = 0; k < 4; ++k) {
     Word16 g;
-    Ec_gain_code(st, &g);
+    QZ_BRV_AMREFR_amr_ec_gain_code(st, &g);
     if (efr != 0) EfrConcealedGainHistory(st, g, static_cast<Word16>(40 * k));
     Ec_gain_code_update(st, 1, st->prev_bf, &g, 40 * k, true);
     gains[k] = shl(g, shift);
@@ -1058,9 +1087,10 @@ int32_t ConcealOwn(DecoderState* st, Word16 mode, Word16 efr, Word16 pdfi, Word1
   }
   std::memcpy(st->old_exc, out, sizeof(st->old_exc));
   if (efr == 0) {
-    st->inBackgroundNoise = Bgn_scd(st, st->ltpGainHistory, synth, &st->voicedHangover);
-    Dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
-    LspAvg(st, st->past_lsf_q);
+    st->inBackgroundNoise =
+        QZ_BRV_AMREFR_amr_Bgn_scd(st, st->ltpGainHistory, synth, &st->voicedHangover);
+    QZ_BRV_AMREFR_amr_dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
+    QZ_BRV_AMREFR_amr_lsp_avg(st, st->past_lsf_q);
     st->dtx.dtxGlobalState = amrnb::SPEECH;
     st->prev_pdf = pdfi;
   }
@@ -1133,7 +1163,7 @@ void QZ_BRV_AMREFR_ef_D_Frame(DecoderState* st, Word16* parm, Word16* A_t, Word1
        (amrnb::RX_LOST_SID_FRAME | amrnb::RX_INVALID_SID_FRAME | amrnb::RX_NO_TRANSMISSION)) != 0) {
     QZ_BRV_AMREFR_ef_D_Lsf_Bad_Sid(st, lsp);
   } else {
-    D_plsf_5(st, bfi, parm, lsp_first, lsp, 1);
+    QZ_BRV_AMREFR_amr_D_plsf_5(st, bfi, parm, lsp_first, lsp, 1);
   }
   // One filter for the whole frame.
   QZ_BRV_AMREFR_amr_Lsp_Az(lsp, A_t);
@@ -1148,7 +1178,7 @@ void QZ_BRV_AMREFR_ef_d_gain_code(DecoderState* st, Word16 index, Word16* gain_c
   const Word16 ctrl = ed.rxdtx_ctrl;
   if ((ctrl & RX_SP_FLAG) != 0) {
     if (bfi != 0) {
-      Ec_gain_code(st, gain_code);
+      QZ_BRV_AMREFR_amr_ec_gain_code(st, gain_code);
       EfrConcealedGainHistory(st, *gain_code, i_subfr);
     }
     return;
@@ -1229,13 +1259,13 @@ int32_t QZ_BRV_AMREFR_amr_decoder_eplc(DecoderState* st, Word16 mode, Word16* pa
     }
     return DecodeSpeech(st, mode, parm, 1, bfi, 0, synth, A_t);
   }
-  const Word16 newDTXState = Rx_dtx_handler(&st->dtx, rxType);
+  const Word16 newDTXState = QZ_BRV_AMREFR_amr_rx_dtx_handler(&st->dtx, rxType);
   if (newDTXState != SPEECH) {
     QZ_BRV_AMREFR_amr_decoder_reset(st);
     st->plc.plcOn = st->plcMode != 4 ? 1 : 0;
-    Dtx_dec(st, newDTXState, mode, parm, synth, A_t);
+    QZ_BRV_AMREFR_amr_dtx_dec(st, newDTXState, mode, parm, synth, A_t);
     QZ_BRV_AMREFR_amr_Lsf_lsp(st->past_lsf_q, st->lsp_old);
-    LspAvg(st, st->past_lsf_q);
+    QZ_BRV_AMREFR_amr_lsp_avg(st, st->past_lsf_q);
     st->dtx.dtxGlobalState = newDTXState;
     return QZ_BRV_AMREFR_OUT_CN;
   }
@@ -1276,12 +1306,12 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
   Word16 prev_lsf[kM], lsp_new[kM];
   std::memcpy(prev_lsf, st->past_lsf_q, sizeof(prev_lsf));
   if (mode != MR122) {
-    D_plsf_3(st, mode, bfi, parm, lsp_new);
+    QZ_BRV_AMREFR_amr_D_plsf_3(st, mode, bfi, parm, lsp_new);
     parm += 3;
     QZ_BRV_AMREFR_amr_Int_lpc_1to3(st->lsp_old, lsp_new, A_t);
   } else {
     Word16 lsp_mid[kM];
-    D_plsf_5(st, bfi, parm, lsp_mid, lsp_new, efr);
+    QZ_BRV_AMREFR_amr_D_plsf_5(st, bfi, parm, lsp_mid, lsp_new, efr);
     parm += 5;
     QZ_BRV_AMREFR_amr_Int_lpc_1and3(st->lsp_old, lsp_mid, lsp_new, A_t);
   }
@@ -1371,12 +1401,12 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
     } else {
       index = *parm++;
       if (bfi != 0) {
-        Ec_gain_pitch(st, &gain_pit);
+        QZ_BRV_AMREFR_amr_ec_gain_pitch(st, &gain_pit);
         if (efr != 0) gain_pit = static_cast<Word16>(gain_pit & 0xFFFC);
       } else {
-        gain_pit = static_cast<Word16>(QZ_BRV_AMREFR_amr_qua_gain_pitch[index & 15] & 0xFFFC);
+        gain_pit = QZ_BRV_AMREFR_amr_d_gain_pitch(MR122, index);
       }
-      Ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
+      QZ_BRV_AMREFR_amr_ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
       QZ_BRV_AMREFR_amr_dec_10i40_35bits(parm, code);
       parm += 10;
       pit_sharp = shl(gain_pit, 1);
@@ -1388,23 +1418,23 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
     if (mode == MR475) {
       if (evenSubfr != 0) index_mr475 = *parm++;
       if (bfi == 0) {
-        Dec_gain(st, mode, index_mr475, code, evenSubfr, &gain_pit, &gain_code);
+        QZ_BRV_AMREFR_amr_Dec_gain(st, mode, index_mr475, code, evenSubfr, &gain_pit, &gain_code);
       } else {
-        Ec_gain_pitch(st, &gain_pit);
-        Ec_gain_code(st, &gain_code);
+        QZ_BRV_AMREFR_amr_ec_gain_pitch(st, &gain_pit);
+        QZ_BRV_AMREFR_amr_ec_gain_code(st, &gain_code);
       }
-      Ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
+      QZ_BRV_AMREFR_amr_ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
       Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
       pit_sharp = gain_pit > kSharpMax ? kSharpMax : gain_pit;
     } else if (mode <= MR74 || mode == MR102) {
       index = *parm++;
       if (bfi == 0) {
-        Dec_gain(st, mode, index, code, evenSubfr, &gain_pit, &gain_code);
+        QZ_BRV_AMREFR_amr_Dec_gain(st, mode, index, code, evenSubfr, &gain_pit, &gain_code);
       } else {
-        Ec_gain_pitch(st, &gain_pit);
-        Ec_gain_code(st, &gain_code);
+        QZ_BRV_AMREFR_amr_ec_gain_pitch(st, &gain_pit);
+        QZ_BRV_AMREFR_amr_ec_gain_code(st, &gain_code);
       }
-      Ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
+      QZ_BRV_AMREFR_amr_ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
       Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
       pit_sharp = gain_pit > kSharpMax ? kSharpMax : gain_pit;
       if (mode == MR102 && st->old_T0 > kSubfr + 5) pit_sharp = shr(pit_sharp, 2);
@@ -1412,11 +1442,11 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
       index = *parm++;
       if (mode == MR795) {
         if (bfi != 0) {
-          Ec_gain_pitch(st, &gain_pit);
+          QZ_BRV_AMREFR_amr_ec_gain_pitch(st, &gain_pit);
         } else {
-          gain_pit = QZ_BRV_AMREFR_amr_qua_gain_pitch[index & 15];
+          gain_pit = QZ_BRV_AMREFR_amr_d_gain_pitch(mode, index);
         }
-        Ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
+        QZ_BRV_AMREFR_amr_ec_gain_pitch_update(st, bfi, st->prev_bf, &gain_pit);
         index = *parm++;
       }
       if (efr != 0) {
@@ -1435,9 +1465,9 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
         }
       } else {
         if (bfi == 0) {
-          D_gain_code(st, mode, index, code, &gain_code);
+          QZ_BRV_AMREFR_amr_d_gain_code(st, mode, index, code, &gain_code);
         } else {
-          Ec_gain_code(st, &gain_code);
+          QZ_BRV_AMREFR_amr_ec_gain_code(st, &gain_code);
         }
         Ec_gain_code_update(st, bfi, st->prev_bf, &gain_code, i_subfr, own);
       }
@@ -1466,10 +1496,10 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
     }
     Word16 gain_code_mix = gain_code;
     if (efr == 0) {
-      Int_lsf(prev_lsf, st->past_lsf_q, i_subfr, lsf_i);
-      gain_code_mix =
-          Cb_gain_average(st, mode, gain_code, lsf_i, st->lsp_meanSave, bfi, st->prev_bf, pdfi,
-                          st->prev_pdf, st->inBackgroundNoise, st->voicedHangover);
+      QZ_BRV_AMREFR_amr_Int_lsf(prev_lsf, st->past_lsf_q, i_subfr, lsf_i);
+      gain_code_mix = QZ_BRV_AMREFR_amr_Cb_gain_average(
+          st, mode, gain_code, lsf_i, st->lsp_meanSave, bfi, st->prev_bf, pdfi, st->prev_pdf,
+          st->inBackgroundNoise, st->voicedHangover);
       if (mode > MR67 && mode != MR102) gain_code_mix = gain_code;
     }
 
@@ -1509,7 +1539,8 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
       if (LowRate(mode) && st->voicedHangover > 3 && st->inBackgroundNoise != 0 && bfi != 0) {
         st->lockFull = 1;
       }
-      Ph_disp(st, mode, exc_enhanced, gain_code_mix, gain_pit, code, pitch_fac, tmp_shift);
+      QZ_BRV_AMREFR_amr_ph_disp(st, mode, exc_enhanced, gain_code_mix, gain_pit, code, pitch_fac,
+                                tmp_shift);
 
       // Excitation energy control.
       Word32 L_temp = 0;
@@ -1523,8 +1554,8 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
       if (LowRate(mode) && st->voicedHangover > 5 && st->inBackgroundNoise != 0 && st->state < 4 &&
           ((pdfi != 0 && st->prev_pdf != 0) || bfi != 0 || st->prev_bf != 0)) {
         Word16 carefulFlag = pdfi != 0 && bfi == 0 ? 1 : 0;
-        Ex_ctrl(exc_enhanced, excEnergy, st->excEnergyHist, st->voicedHangover, st->prev_bf,
-                carefulFlag);
+        QZ_BRV_AMREFR_amr_Ex_ctrl(exc_enhanced, excEnergy, st->excEnergyHist, st->voicedHangover,
+                                  st->prev_bf, carefulFlag);
       }
       if (!(st->inBackgroundNoise != 0 && (bfi != 0 || st->prev_bf != 0) && st->state < 4)) {
         for (int i = 0; i < 8; i++) st->excEnergyHist[i] = st->excEnergyHist[i + 1];
@@ -1532,7 +1563,9 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
       }
     }
 
-    // Synthesis; on overflow the excitation is scaled down by 4 and the subframe done again.
+    // Synthesis; on overflow in an AMR frame the excitation is scaled down by 4 and the subframe
+    // done again. GSM 06.60 has no such rescue: an EFR frame keeps its saturated synthesis, as
+    // an EFR decoder must to give the standard's output.
     Word16 ov;
     if (pit_sharp > 16384) {
       for (int i = 0; i < kSubfr; i++) excp[i] = add(excp[i], exc_enhanced[i]);
@@ -1541,7 +1574,7 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
     } else {
       ov = QZ_BRV_AMREFR_amr_Syn_filt_ov(Az, exc_enhanced, &synth[i_subfr], st->mem_syn);
     }
-    if (ov != 0) {
+    if (ov != 0 && efr == 0) {
       st->synthRescaled = 1;
       Word16* old_exc = &excBuf[kExcHist - kStdHist + i_subfr];
       for (int i = 0; i < kStdHist + kSubfr; i++) old_exc[i] = shr(old_exc[i], 2);
@@ -1553,10 +1586,11 @@ int32_t DecodeSpeech(DecoderState* st, Word16 mode, Word16* parm, Word16 efr, Wo
   }
   std::memcpy(st->old_exc, &excBuf[kFrame], sizeof(st->old_exc));
 
-  st->inBackgroundNoise = Bgn_scd(st, st->ltpGainHistory, synth, &st->voicedHangover);
+  st->inBackgroundNoise =
+      QZ_BRV_AMREFR_amr_Bgn_scd(st, st->ltpGainHistory, synth, &st->voicedHangover);
   if (efr == 0) {
-    Dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
-    LspAvg(st, st->past_lsf_q);
+    QZ_BRV_AMREFR_amr_dtx_dec_activity_update(&st->dtx, st->past_lsf_q, synth);
+    QZ_BRV_AMREFR_amr_lsp_avg(st, st->past_lsf_q);
   }
   if ((st->plcMode == 5 || st->plcMode == 6) && (bfi == 0 || efr != 0)) {
     SwitchRule(st, efr, bfi, fixedEnergy, adaptiveEnergy, synth);

@@ -3,6 +3,7 @@
 // the comfort-noise generators and the homing-frame test. Each computes what the TS 26.073
 // fixed-point routine of the same name computes, with its saturation and rounding.
 #include "amrnb_dec.h"
+#include "amrnb_dot.h"
 #include "amrnb_tables.h"
 
 using namespace zev_bop;
@@ -201,7 +202,8 @@ void QZ_BRV_AMREFR_amr_decode_4i40_17bits(Word16 sign, Word16 index, Word16 cod[
 
 namespace {
 // Three pulse positions from 7 bits (10 bits of positions compressed).
-void Decompress10(Word16 MSBs, Word16 LSBs, int index1, int index2, int index3, Word16 pos[]) {
+void QZ_BRV_AMREFR_amr_decompress10(Word16 MSBs, Word16 LSBs, int index1, int index2, int index3,
+                                    Word16 pos[]) {
   if (MSBs > 124) MSBs = 124;
   Word16 ia = mult(MSBs, 1311);
   ia = sub(MSBs, extract_l(L_shr(L_mult(ia, 25), 1)));  // MSBs mod 25
@@ -216,8 +218,8 @@ void Decompress10(Word16 MSBs, Word16 LSBs, int index1, int index2, int index3, 
 
 void QZ_BRV_AMREFR_amr_decompress_code(const Word16 indx[], Word16 sign_indx[], Word16 pos[]) {
   for (int i = 0; i < 4; i++) sign_indx[i] = indx[i];
-  Decompress10(shr(indx[4], 3), static_cast<Word16>(indx[4] & 7), 0, 4, 1, pos);
-  Decompress10(shr(indx[5], 3), static_cast<Word16>(indx[5] & 7), 2, 6, 5, pos);
+  QZ_BRV_AMREFR_amr_decompress10(shr(indx[4], 3), static_cast<Word16>(indx[4] & 7), 0, 4, 1, pos);
+  QZ_BRV_AMREFR_amr_decompress10(shr(indx[5], 3), static_cast<Word16>(indx[5] & 7), 2, 6, 5, pos);
   Word16 MSBs = shr(indx[6], 2);
   Word16 LSBs = static_cast<Word16>(indx[6] & 3);
   Word16 ia = add(extract_l(L_shr(L_mult(MSBs, 25), 1)), 12);
@@ -392,6 +394,25 @@ void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Wo
   Word16* yy = tmp;
   for (int i = 0; i < amrnb::kM; i++) *yy++ = mem[i];
   const bool plain = SumsCannotSaturate(a);
+#if defined(__SSE2__)
+  if (plain && ov == nullptr) {
+    // The eight older taps (a[10] .. a[3] against y[n-10] .. y[n-3]) by one multiply-add, the
+    // two newest outputs after them; the bound keeps every order of the sums exact.
+    Word16 ar[8];
+    for (int k = 0; k < 8; k++) ar[k] = a[amrnb::kM - k];
+    const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ar));
+    for (int i = 0; i < lg; i++) {
+      __m128i s4 = _mm_madd_epi16(av, _mm_loadu_si128(reinterpret_cast<const __m128i*>(yy - 10)));
+      s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
+      s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
+      int32_t p = x[i] * a[0] - _mm_cvtsi128_si32(s4) - a[2] * yy[-2];
+      p -= a[1] * yy[-1];
+      *yy++ = round_h(L_shl(2 * p, 3));
+    }
+    for (int i = 0; i < lg; i++) y[i] = tmp[i + amrnb::kM];
+    return;
+  }
+#endif
   for (int i = 0; i < lg; i++) {
     Word32 s;
     if (ov) {
@@ -403,8 +424,11 @@ void SynFilt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, const Wo
       if (shifted > kMax32 - 0x8000) *ov = 1;  // the rounding saturates
       s = shifted;
     } else if (plain) {
+      // No partial sum can leave 32 bits, so the order is free: the newest output comes in
+      // last, which keeps the other terms off the chain from one output to the next.
       int32_t p = x[i] * a[0];
-      for (int j = 1; j <= amrnb::kM; j++) p -= a[j] * yy[-j];
+      for (int j = amrnb::kM; j >= 2; j--) p -= a[j] * yy[-j];
+      p -= a[1] * yy[-1];
       s = L_shl(2 * p, 3);
     } else {
       s = L_mult(x[i], a[0]);
@@ -436,9 +460,11 @@ void AmrnbSynFiltN(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, co
 
 void QZ_BRV_AMREFR_amr_Residu(const Word16 a[], const Word16 x[], Word16 y[]) {
   if (SumsCannotSaturate(a)) {
+    // The coefficients reversed, so that each output is a forward dot product.
+    Word16 ar[amrnb::kMp1];
+    for (int j = 0; j <= amrnb::kM; j++) ar[j] = a[amrnb::kM - j];
     for (int i = 0; i < amrnb::kSubfr; i++) {
-      int32_t p = 0;
-      for (int j = 0; j <= amrnb::kM; j++) p += a[j] * x[i - j];
+      const int32_t p = amrnb::Dot16(ar, &x[i - amrnb::kM], amrnb::kMp1);
       y[i] = round_h(L_shl(2 * p, 3));
     }
     return;

@@ -166,9 +166,19 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 mode, const Wo
                                   Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
                                   Word16 dtx);
 // Open-loop lag of MR102 half frames, weighted towards the median of the recent lags.
-Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
+Word16 QZ_BRV_AMREFR_amr_pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
                                       Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
                                       Word16 dtx);
+// The weighted maximum of that search over corr[-pit_max .. -pit_min], and its open-loop gain
+// flag (correlation above 0.4 times the energy at the lag).
+Word16 QZ_BRV_AMREFR_amr_Lag_max_ol_wgh(amrnb::EncoderState* st, const Word32 corr[],
+                                        const Word16 scal_sig[], Word16 L_frame, Word16 pit_max,
+                                        Word16 pit_min, Word16 old_T0_med, Word16 wght_flg,
+                                        Word16* gain_flg, Word16 dtx);
+// The open-loop lag of half frame idx (of the whole frame for MR475 and MR515): the weighted
+// search for MR102, else the three-section search with its gain flags cleared.
+Word16 QZ_BRV_AMREFR_amr_ol_ltp(amrnb::EncoderState* st, Word16 modeEfr, const Word16 wsp[],
+                                Word16 idx, Word16 dtx);
 Word16 QZ_BRV_AMREFR_amr_Interpol_3or6(const Word16* x, Word16 frac, Word16 flag3);
 Word16 QZ_BRV_AMREFR_amr_Enc_lag6(Word16 T0, Word16 T0_frac, Word16 T0_min, Word16 delta_flag);
 Word16 QZ_BRV_AMREFR_amr_G_pitch(Word16 mode, const Word16 xn[], const Word16 y1[],
@@ -197,7 +207,7 @@ Word16 QZ_BRV_AMREFR_amr_cl_ltp(amrnb::EncoderState* st, Word16 mode, Word16 fra
 
 // ---- Algebraic codebook -------------------------------------------------------------------------
 void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf);
-void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
+void QZ_BRV_AMREFR_amr_cor_h_x1(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
                                 Word16 nb_track, Word16 step);
 void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Word16 h[],
                                         Word16 cod[], Word16 y[], Word16 indx[]);

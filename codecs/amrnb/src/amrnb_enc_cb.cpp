@@ -4,6 +4,11 @@
 // them.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "amrnb_dot.h"
 #include "amrnb_enc.h"
 #include "amrnb_tables.h"
 
@@ -18,8 +23,8 @@ constexpr int kNbPulse = 10;
 
 // Signs from the combined correlation and residual, the strongest position of every track,
 // and the order in which the tracks start the search (the track of the overall maximum first).
-void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[], Word16 nb_track,
-                  Word16 ipos[], Word16 step) {
+void QZ_BRV_AMREFR_amr_set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[],
+                                    Word16 nb_track, Word16 ipos[], Word16 step) {
   Word32 s = 256, t = 256;
   for (int i = 0; i < kSubfr; i++) {
     s = L_mac(s, cn[i], cn[i]);
@@ -72,7 +77,7 @@ void set_sign12k2(Word16 dn[], const Word16 cn[], Word16 sign[], Word16 pos_max[
 
 }  // namespace
 
-void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
+void QZ_BRV_AMREFR_amr_cor_h_x1(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf,
                                 Word16 nb_track, Word16 step) {
   Word32 y32[kSubfr];
   // Every running sum is at most 2 max|x| sum|h|: when that stays in 32 bits, plain sums.
@@ -83,12 +88,7 @@ void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[],
     sumH += h[i] < 0 ? -h[i] : h[i];
   }
   if (2 * static_cast<int64_t>(maxX) * sumH <= kMax32) {
-    int32_t acc[kSubfr] = {};
-    for (int j = 0; j < kSubfr; j++) {
-      const int32_t xj = x[j];
-      for (int i = 0; i <= j; i++) acc[i] += xj * h[j - i];
-    }
-    for (int i = 0; i < kSubfr; i++) y32[i] = 2 * acc[i];
+    for (int i = 0; i < kSubfr; i++) y32[i] = 2 * amrnb::Dot16(&x[i], h, kSubfr - i);
   } else {
     for (int i = 0; i < kSubfr; i++) {
       Word32 s = 0;
@@ -111,7 +111,7 @@ void QZ_BRV_AMREFR_amr_cor_h_x2(const Word16 h[], const Word16 x[], Word16 dn[],
 }
 
 void QZ_BRV_AMREFR_amr_cor_h_x(const Word16 h[], const Word16 x[], Word16 dn[], Word16 sf) {
-  QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, sf, kNbTrack, kStep);
+  QZ_BRV_AMREFR_amr_cor_h_x1(h, x, dn, sf, kNbTrack, kStep);
 }
 
 void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][kSubfr]) {
@@ -134,7 +134,8 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
   if (energy <= kMax32 - 0x8000) {
     // Row j = 39 - k of the lower triangle holds the running sums of all lags after k terms,
     // so the lags are summed side by side; the signs (mult(sign[i], sign[j]) is 32766 for
-    // equal signs, else -32767) go in with the row, then the upper triangle is mirrored.
+    // equal signs, else -32767) go in with the row, and each value goes to the upper triangle
+    // too.
     int32_t fPos[kSubfr], fNeg[kSubfr];
     for (int j = 0; j < kSubfr; j++) {
       fPos[j] = sign[j] > 0 ? 32766 : -32767;
@@ -154,11 +155,8 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
       row[j] = static_cast<Word16>((lsum[kSubfr - 1] + 0x8000) >> 16);
       for (int i = 0; i < j; i++) {
         const int32_t v = (lsum[k + i] + 0x8000) >> 16;
-        row[i] = static_cast<Word16>((v * f[i]) >> 15);
+        row[i] = rr[i][j] = static_cast<Word16>((v * f[i]) >> 15);
       }
-    }
-    for (int j = 1; j < kSubfr; j++) {
-      for (int i = 0; i < j; i++) rr[i][j] = rr[j][i];
     }
     return;
   }
@@ -180,6 +178,54 @@ void QZ_BRV_AMREFR_amr_cor_h(const Word16 h[], const Word16 sign[], Word16 rr[][
 }
 
 namespace {
+
+// A row of eight candidates against the best so far (alp, sq): a candidate wins when
+// alp sq2 - sq alp16 > 0, with sq2 = (ps1 + dn)^2 >> 15 and alp16 = (alp1 + term + 0x8000) >> 16,
+// in words that the caller has checked stay in their ranges (|ps1 + dn| below 2^15, every
+// alp16 a 16-bit value). With SSE2 the eight go at once: the squares from their high and low
+// halves, the energies packed to 16 bits, and the criterion of each by one multiply-add of
+// (sq2, alp16) with (alp, -sq), exact in 32 bits (each product is below 2^30 in magnitude).
+// Returns 0 when none wins; 1 when one may, with the candidates' words in ps2, sq2v and alp16v
+// for the caller's pass in candidate order; -1 where it does not apply (other row lengths,
+// no SSE2), the caller then computing the words itself.
+template <int n>
+int RowOfEight(const int16_t dn[], const int32_t term[], int32_t ps1, int32_t alp1, Word16 alp,
+               Word16 sq, int32_t ps2[], int32_t sq2v[], int32_t alp16v[]) {
+#if defined(__SSE2__)
+  if constexpr (n == 8) {
+    const __m128i p = _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(dn)),
+                                    _mm_set1_epi16(static_cast<int16_t>(ps1)));
+    const __m128i sq2 = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(p, p), 1),
+                                     _mm_srli_epi16(_mm_mullo_epi16(p, p), 15));
+    const __m128i round = _mm_set1_epi32(alp1 + 0x8000);
+    const __m128i lo = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(term)), round);
+    const __m128i hi =
+        _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(term + 4)), round);
+    const __m128i alp16 = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+    const __m128i weights = _mm_set1_epi32(static_cast<int32_t>(
+        static_cast<uint16_t>(alp) | static_cast<uint32_t>(static_cast<uint16_t>(-sq)) << 16));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c0 = _mm_madd_epi16(_mm_unpacklo_epi16(sq2, alp16), weights);
+    const __m128i c1 = _mm_madd_epi16(_mm_unpackhi_epi16(sq2, alp16), weights);
+    const __m128i wins = _mm_or_si128(_mm_cmpgt_epi32(c0, zero), _mm_cmpgt_epi32(c1, zero));
+    if (_mm_movemask_epi8(wins) == 0) return 0;
+    // The words widened to 32 bits with their signs.
+    auto store = [](__m128i v, int32_t* out) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                       _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+    };
+    store(p, ps2);
+    store(sq2, sq2v);
+    store(alp16, alp16v);
+    return 1;
+  }
+#endif
+  (void)dn, (void)term, (void)ps1, (void)alp1, (void)alp, (void)sq, (void)ps2, (void)sq2v,
+      (void)alp16v;
+  return -1;
+}
 
 // Places the first two pulses on the strongest positions of their tracks, then searches the
 // remaining pulses pair by pair (nbPulse 10: MR122, 8: MR102), for every start track, and keeps
@@ -225,10 +271,11 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
       const int i3first = ipos[na + 1];
       constexpr int n3 = kSubfr / step;  // every track holds kSubfr / step positions
       int32_t dn3[n3], rrv3[n3];
-      int32_t rrvMax = 0;  // the largest |rrv * kRrv| of the pair
-      int32_t dnMax = 0;   // the largest |dn| of the second pulse's positions
+      alignas(16) int16_t dn3s[n3];  // dn3 in 16-bit words
+      int32_t rrvMax = 0;            // the largest |rrv * kRrv| of the pair
+      int32_t dnMax = 0;             // the largest |dn| of the second pulse's positions
       for (int k = 0; k < n3; k++) {
-        dn3[k] = dn[i3first + k * step];
+        dn3[k] = dn3s[k] = dn[i3first + k * step];
         rrv3[k] = rrv[i3first + k * step] * kRrv[pair];
         const int32_t a = rrv3[k] < 0 ? -rrv3[k] : rrv3[k];
         rrvMax = a > rrvMax ? a : rrvMax;
@@ -240,7 +287,7 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
       const int32_t margin = 2 * rrvMax + 2 * 32768 * kCross[pair] + 0x8000;
       // The pair's cross terms gathered once into rows of consecutive words, the second
       // pulse's term of each candidate (rrv and the pair term) in 32 bits.
-      int32_t pairTerm[n3][n3];
+      alignas(16) int32_t pairTerm[n3][n3];
       for (int j = 0; j < n3; j++) {
         const Word16* row = &rr[ipos[na] + j * step][i3first];
         for (int k = 0; k < n3; k++) pairTerm[j][k] = 2 * (rrv3[k] + row[k * step] * kCross[pair]);
@@ -259,11 +306,15 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
         if (alpInRange && ps1Abs + dnMax <= kMax16) {
           // No sum leaves 16 bits and no square reaches 2^30: the whole row in plain words.
           const int32_t* term = pairTerm[j2];
-          for (int k = 0; k < n3; k++) {
-            const int32_t p = ps1 + dn3[k];
-            ps2v[k] = p;
-            sq2v[k] = (p * p) >> 15;
-            alp16v[k] = (alp1 + term[k] + 0x8000) >> 16;
+          const int vector = RowOfEight<n3>(dn3s, term, ps1, alp1, alp, sq, ps2v, sq2v, alp16v);
+          if (vector == 0) continue;
+          if (vector < 0) {
+            for (int k = 0; k < n3; k++) {
+              const int32_t p = ps1 + dn3[k];
+              ps2v[k] = p;
+              sq2v[k] = (p * p) >> 15;
+              alp16v[k] = (alp1 + term[k] + 0x8000) >> 16;
+            }
           }
         } else if (alpInRange) {
           const int32_t* term = pairTerm[j2];
@@ -318,8 +369,8 @@ void search_10and8i40(const Word16 dn[], const Word16 rr[][kSubfr], Word16 ipos[
 
 // The code vector, its filtered version and the ten indices (3 position bits per pulse, the
 // sign in bit 3 of the first pulse of a track).
-void build_code(const Word16 codvec[], const Word16 sign[], Word16 cod[], const Word16 h[],
-                Word16 y[], Word16 indx[]) {
+void QZ_BRV_AMREFR_amr_build_code_c10_35(const Word16 codvec[], const Word16 sign[], Word16 cod[],
+                                         const Word16 h[], Word16 y[], Word16 indx[]) {
   Word16 pulseSign[kNbPulse];
   for (int i = 0; i < kSubfr; i++) cod[i] = 0;
   for (int i = 0; i < kNbPulse; i++) indx[i] = -1;
@@ -376,6 +427,26 @@ void build_code(const Word16 codvec[], const Word16 sign[], Word16 cod[], const 
   }
 }
 
+// The MR122 search: ten pulses on five tracks of eight positions.
+void QZ_BRV_AMREFR_amr_search_10i40_35bits(const Word16 dn[], const Word16 rr[][kSubfr],
+                                           Word16 ipos[], const Word16 pos_max[], Word16 codvec[]) {
+  search_10and8i40<kNbPulse, kStep, kNbTrack>(dn, rr, ipos, pos_max, codvec);
+}
+
+// The MR102 search: eight pulses on four tracks of ten positions.
+void QZ_BRV_AMREFR_amr_search_8i40_31bits(const Word16 dn[], const Word16 rr[][kSubfr],
+                                          Word16 ipos[], const Word16 pos_max[], Word16 codvec[]) {
+  search_10and8i40<8, 4, 4>(dn, rr, ipos, pos_max, codvec);
+}
+
+// Gray coding of the ten MR122 position words; the first pulse of a track keeps its sign bit.
+void QZ_BRV_AMREFR_amr_q_p(Word16 indx[]) {
+  for (int i = 0; i < kNbPulse; i++) {
+    const Word16 g = QZ_BRV_AMREFR_amr_gray[indx[i] & 7];
+    indx[i] = i < kNbTrack ? static_cast<Word16>((indx[i] & 8) | g) : g;
+  }
+}
+
 }  // namespace
 
 void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Word16 h[],
@@ -383,20 +454,17 @@ void QZ_BRV_AMREFR_amr_code_10i40_35bits(const Word16 x[], Word16 cn[], const Wo
   Word16 ipos[2 * kNbTrack], pos_max[kNbTrack], codvec[kNbPulse], dn[kSubfr], sign[kSubfr];
   Word16 rr[kSubfr][kSubfr];
   QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 2);
-  set_sign12k2(dn, cn, sign, pos_max, kNbTrack, ipos, kStep);
+  QZ_BRV_AMREFR_amr_set_sign12k2(dn, cn, sign, pos_max, kNbTrack, ipos, kStep);
   QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
-  search_10and8i40<kNbPulse, kStep, kNbTrack>(dn, rr, ipos, pos_max, codvec);
-  build_code(codvec, sign, cod, h, y, indx);
-  for (int i = 0; i < kNbPulse; i++) {
-    const Word16 g = QZ_BRV_AMREFR_amr_gray[indx[i] & 7];
-    indx[i] = i < kNbTrack ? static_cast<Word16>((indx[i] & 8) | g) : g;
-  }
+  QZ_BRV_AMREFR_amr_search_10i40_35bits(dn, rr, ipos, pos_max, codvec);
+  QZ_BRV_AMREFR_amr_build_code_c10_35(codvec, sign, cod, h, y, indx);
+  QZ_BRV_AMREFR_amr_q_p(indx);
 }
 
 namespace {
 
 // Signs of the correlations, and per track the positions outside its n strongest marked -1.
-void set_sign(Word16 dn[], Word16 sign[], Word16 dn2[], Word16 n) {
+void QZ_BRV_AMREFR_amr_set_sign(Word16 dn[], Word16 sign[], Word16 dn2[], Word16 n) {
   for (int i = kSubfr - 1; i >= 0; i--) {
     Word16 val = dn[i];
     if (val >= 0) {
@@ -503,23 +571,33 @@ inline Word16 TrackOf(Word16 i, Word16 index) {
   return sub(i, extract_l(L_shr(L_mult(index, 5), 1)));
 }
 
-// The searches of the small codebooks: correlations, signs, and the pulses of the tracks.
+// Correlations, signs and the sign-folded correlation matrix of the small codebooks.
 struct Search {
   Word16 dn[kSubfr], dn2[kSubfr], dn_sign[kSubfr];
   Word16 rr[kSubfr][kSubfr];
-  Word16 psk = -1, alpk = 1;
   Search(const Word16 x[], const Word16 h[], Word16 n) {
     QZ_BRV_AMREFR_amr_cor_h_x(h, x, dn, 1);
-    set_sign(dn, dn_sign, dn2, n);
+    QZ_BRV_AMREFR_amr_set_sign(dn, dn_sign, dn2, n);
     QZ_BRV_AMREFR_amr_cor_h(h, dn_sign, rr);
   }
 };
 
+// MR74 and MR795: the fourth pulse on track 3, then on track 4, four rotations each.
+void QZ_BRV_AMREFR_amr_search_4i40(const Word16 dn[], const Word16 dn2[], const Word16 rr[][kSubfr],
+                                   Word16 codvec[]) {
+  Word16 psk = -1, alpk = 1;
+  for (int track = 3; track < 5; track++) {
+    int ipos[4] = {0, 1, 2, track};
+    SearchPulses(dn, dn2, rr, ipos, 4, 4, &psk, &alpk, codvec);
+  }
+}
+
 // Code vector, filtered code and the position word (Gray-coded positions: 3 bits each for
 // tracks 0 to 2, 4 bits for the last pulse with track 4 in its top bit); *sign gets the
 // positive pulses by track.
-Word16 build_code_4i40(const Word16 codvec[], const Word16 dn_sign[], Word16 cod[],
-                       const Word16 h[], Word16 y[], Word16* sign) {
+Word16 QZ_BRV_AMREFR_amr_build_code_c4_17(const Word16 codvec[], const Word16 dn_sign[],
+                                          Word16 cod[], const Word16 h[], Word16 y[],
+                                          Word16* sign) {
   Word16 pulseSign[4];
   for (int i = 0; i < kSubfr; i++) cod[i] = 0;
   Word16 indx = 0, rsign = 0;
@@ -562,39 +640,24 @@ void Sharpen(Word16 v[], Word16 T0, Word16 sharp) {
   for (int i = T0; i < kSubfr; i++) v[i] = add(v[i], mult(v[i - T0], sharp));
 }
 
-}  // namespace
-
-Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
-                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
-                                          Word16* sign) {
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 4);
-  Word16 codvec[4] = {0, 1, 2, 3};
-  for (int track = 3; track < 5; track++) {
-    int ipos[4] = {0, 1, 2, track};
-    SearchPulses(s.dn, s.dn2, s.rr, ipos, 4, 4, &s.psk, &s.alpk, codvec);
-  }
-  const Word16 index = build_code_4i40(codvec, s.dn_sign, code, h, y, sign);
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
-  return index;
-}
-
-Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T0,
-                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
-                                          Word16* sign) {
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 6);
-  Word16 codvec[3] = {0, 1, 2};
+// MR67: the first pulse on track 0, the others starting on tracks 1 or 3 and 2 or 4, three
+// rotations of each start.
+void QZ_BRV_AMREFR_amr_search_3i40(const Word16 dn[], const Word16 dn2[], const Word16 rr[][kSubfr],
+                                   Word16 codvec[]) {
+  Word16 psk = -1, alpk = 1;
   for (int track1 = 1; track1 < 4; track1 += 2) {
     for (int track2 = 2; track2 < 5; track2 += 2) {
       int ipos[3] = {0, track1, track2};
-      SearchPulses(s.dn, s.dn2, s.rr, ipos, 3, 3, &s.psk, &s.alpk, codvec);
+      SearchPulses(dn, dn2, rr, ipos, 3, 3, &psk, &alpk, codvec);
     }
   }
-  PulsesAndFilteredCode(codvec, 3, s.dn_sign, code, h, y);
-  // Positions: 3 bits for track 0, 4 bits (track bit low) for tracks 1/3 and 2/4.
+}
+
+// Positions: 3 bits for track 0, 4 bits (track bit low) for tracks 1/3 and 2/4.
+Word16 QZ_BRV_AMREFR_amr_build_code_c3_14(const Word16 codvec[], const Word16 dn_sign[],
+                                          Word16 cod[], const Word16 h[], Word16 y[],
+                                          Word16* sign) {
+  PulsesAndFilteredCode(codvec, 3, dn_sign, cod, h, y);
   Word16 indx = 0, rsign = 0;
   for (int k = 0; k < 3; k++) {
     const Word16 i = codvec[k];
@@ -611,30 +674,31 @@ Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T
       track = 2;
       index = add(shl(index, 8), 128);
     }
-    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    if (dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
     indx = add(indx, index);
   }
   *sign = rsign;
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
   return indx;
 }
 
-Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T0,
-                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
-                                          Word16* sign) {
+// MR59: the first pulse starting on track 1 or 3, the second on track 0, 1, 2 or 4.
+void QZ_BRV_AMREFR_amr_search_2i40_11bits(const Word16 dn[], const Word16 rr[][kSubfr],
+                                          Word16 codvec[]) {
   static const int kStart1[2] = {1, 3};
   static const int kStart2[4] = {0, 1, 2, 4};
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 8);
-  Word16 codvec[2] = {0, 1};
+  Word16 psk = -1, alpk = 1;
   for (int track1 = 0; track1 < 2; track1++) {
     for (int track2 = 0; track2 < 4; track2++) {
       int ipos[2] = {kStart1[track1], kStart2[track2]};
-      SearchPulses(s.dn, nullptr, s.rr, ipos, 2, 1, &s.psk, &s.alpk, codvec);
+      SearchPulses(dn, nullptr, rr, ipos, 2, 1, &psk, &alpk, codvec);
     }
   }
-  PulsesAndFilteredCode(codvec, 2, s.dn_sign, code, h, y);
+}
+
+Word16 QZ_BRV_AMREFR_amr_build_code_c2_11(const Word16 codvec[], const Word16 dn_sign[],
+                                          Word16 cod[], const Word16 h[], Word16 y[],
+                                          Word16* sign) {
+  PulsesAndFilteredCode(codvec, 2, dn_sign, cod, h, y);
   Word16 indx = 0, rsign = 0;
   for (int k = 0; k < 2; k++) {
     const Word16 i = codvec[k];
@@ -661,30 +725,31 @@ Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T
       track = 1;
       index = add(shl(index, 6), 48);
     }
-    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    if (dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
     indx = add(indx, index);
   }
   *sign = rsign;
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
   return indx;
 }
 
-Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 h[], Word16 T0,
-                                         Word16 pitch_sharp, Word16 code[], Word16 y[],
-                                         Word16* sign) {
-  // Per subframe, which of the two tracks codes each track position (-1: none).
-  static const Word16 kTrackTable[4][5] = {
-      {0, 1, 0, 1, -1}, {0, -1, 1, 0, 1}, {0, 1, 0, -1, 1}, {0, 1, -1, 0, 1}};
-  const Word16 sharp = shl(pitch_sharp, 1);
-  if (T0 < kSubfr) Sharpen(h, T0, sharp);
-  Search s(x, h, 8);
-  Word16 codvec[2] = {0, 1};
+// MR475 and MR515: the two start track pairs of the subframe.
+void QZ_BRV_AMREFR_amr_search_2i40_9bits(Word16 subNr, const Word16 dn[], const Word16 rr[][kSubfr],
+                                         Word16 codvec[]) {
+  Word16 psk = -1, alpk = 1;
   for (int track1 = 0; track1 < 2; track1++) {
     const int i = 2 * subNr + 8 * track1;
     int ipos[2] = {QZ_BRV_AMREFR_amr_startPos[i], QZ_BRV_AMREFR_amr_startPos[i + 1]};
-    SearchPulses(s.dn, nullptr, s.rr, ipos, 2, 1, &s.psk, &s.alpk, codvec);
+    SearchPulses(dn, nullptr, rr, ipos, 2, 1, &psk, &alpk, codvec);
   }
-  PulsesAndFilteredCode(codvec, 2, s.dn_sign, code, h, y);
+}
+
+Word16 QZ_BRV_AMREFR_amr_build_code_c2_9(Word16 subNr, const Word16 codvec[],
+                                         const Word16 dn_sign[], Word16 cod[], const Word16 h[],
+                                         Word16 y[], Word16* sign) {
+  // Per subframe, which of the two tracks codes each track position (-1: none).
+  static const Word16 kTrackTable[4][5] = {
+      {0, 1, 0, 1, -1}, {0, -1, 1, 0, 1}, {0, 1, 0, -1, 1}, {0, 1, -1, 0, 1}};
+  PulsesAndFilteredCode(codvec, 2, dn_sign, cod, h, y);
   Word16 indx = 0, rsign = 0;
   for (int k = 0; k < 2; k++) {
     const Word16 i = codvec[k];
@@ -698,19 +763,84 @@ Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 
       track = 1;
       index = shl(index, 3);
     }
-    if (s.dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
+    if (dn_sign[i] > 0) rsign = add(rsign, shl(1, track));
     indx = add(indx, index);
   }
   *sign = rsign;
-  if (T0 < kSubfr) Sharpen(code, T0, sharp);
   return indx;
+}
+
+// The frame of the small codebooks: the impulse response sharpened, the correlations with
+// `keep` positions kept per track, the pulses of `nb` tracks searched (search(s, codvec)), the
+// code vector and its index built (build(s, codvec) returns the position word), the code
+// sharpened.
+template <int nb, typename SearchFn, typename BuildFn>
+Word16 SmallCodebook(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp, Word16 keep,
+                     Word16 code[], SearchFn search, BuildFn build) {
+  const Word16 sharp = shl(pitch_sharp, 1);
+  if (T0 < kSubfr) Sharpen(h, T0, sharp);
+  const Search s(x, h, keep);
+  Word16 codvec[nb];
+  for (int k = 0; k < nb; k++) codvec[k] = static_cast<Word16>(k);
+  search(s, codvec);
+  const Word16 index = build(s, codvec);
+  if (T0 < kSubfr) Sharpen(code, T0, sharp);
+  return index;
+}
+
+}  // namespace
+
+Word16 QZ_BRV_AMREFR_amr_code_4i40_17bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  return SmallCodebook<4>(
+      x, h, T0, pitch_sharp, 4, code,
+      [](const Search& s, Word16* v) { QZ_BRV_AMREFR_amr_search_4i40(s.dn, s.dn2, s.rr, v); },
+      [&](const Search& s, const Word16* v) {
+        return QZ_BRV_AMREFR_amr_build_code_c4_17(v, s.dn_sign, code, h, y, sign);
+      });
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_3i40_14bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  return SmallCodebook<3>(
+      x, h, T0, pitch_sharp, 6, code,
+      [](const Search& s, Word16* v) { QZ_BRV_AMREFR_amr_search_3i40(s.dn, s.dn2, s.rr, v); },
+      [&](const Search& s, const Word16* v) {
+        return QZ_BRV_AMREFR_amr_build_code_c3_14(v, s.dn_sign, code, h, y, sign);
+      });
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_2i40_11bits(const Word16 x[], Word16 h[], Word16 T0,
+                                          Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                          Word16* sign) {
+  return SmallCodebook<2>(
+      x, h, T0, pitch_sharp, 8, code,
+      [](const Search& s, Word16* v) { QZ_BRV_AMREFR_amr_search_2i40_11bits(s.dn, s.rr, v); },
+      [&](const Search& s, const Word16* v) {
+        return QZ_BRV_AMREFR_amr_build_code_c2_11(v, s.dn_sign, code, h, y, sign);
+      });
+}
+
+Word16 QZ_BRV_AMREFR_amr_code_2i40_9bits(Word16 subNr, const Word16 x[], Word16 h[], Word16 T0,
+                                         Word16 pitch_sharp, Word16 code[], Word16 y[],
+                                         Word16* sign) {
+  return SmallCodebook<2>(
+      x, h, T0, pitch_sharp, 8, code,
+      [subNr](const Search& s, Word16* v) {
+        QZ_BRV_AMREFR_amr_search_2i40_9bits(subNr, s.dn, s.rr, v);
+      },
+      [&](const Search& s, const Word16* v) {
+        return QZ_BRV_AMREFR_amr_build_code_c2_9(subNr, v, s.dn_sign, code, h, y, sign);
+      });
 }
 
 namespace {
 
 // Three pulse positions (of 10 each, in pairs) as 10 bits: 7 for the position pairs, 3 for their
 // low bits.
-Word16 compress10(Word16 pos_indxA, Word16 pos_indxB, Word16 pos_indxC) {
+Word16 QZ_BRV_AMREFR_amr_compress10(Word16 pos_indxA, Word16 pos_indxB, Word16 pos_indxC) {
   Word16 ia = shr(pos_indxA, 1);
   Word16 ib = extract_l(L_shr(L_mult(shr(pos_indxB, 1), 5), 1));
   Word16 ic = extract_l(L_shr(L_mult(shr(pos_indxC, 1), 25), 1));
@@ -721,18 +851,27 @@ Word16 compress10(Word16 pos_indxA, Word16 pos_indxB, Word16 pos_indxC) {
   return add(indx, add(ia, add(ib, ic)));
 }
 
-}  // namespace
+// MR102 position words from the sign words and the eight position indices (two per track):
+// the four signs, two 10-bit words of three positions each and one 7-bit word of the last two.
+void QZ_BRV_AMREFR_amr_compress_code(const Word16 sign_indx[], const Word16 pos_indx[],
+                                     Word16 indx[]) {
+  for (int i = 0; i < 4; i++) indx[i] = sign_indx[i];
+  indx[4] = QZ_BRV_AMREFR_amr_compress10(pos_indx[0], pos_indx[4], pos_indx[1]);
+  indx[5] = QZ_BRV_AMREFR_amr_compress10(pos_indx[2], pos_indx[6], pos_indx[5]);
+  Word16 ia = shr(pos_indx[3], 1);
+  if ((shr(pos_indx[7], 1) & 1) == 1) ia = sub(4, ia);
+  Word16 ib = extract_l(L_shr(L_mult(shr(pos_indx[7], 1), 5), 1));
+  ib = add(shl(add(ib, ia), 5), 12);
+  Word16 ic = shl(mult(ib, 1311), 2);
+  ia = static_cast<Word16>(pos_indx[3] & 1);
+  ib = shl(static_cast<Word16>(pos_indx[7] & 1), 1);
+  indx[6] = add(ib, add(ic, ia));
+}
 
-void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Word16 h[],
-                                        Word16 cod[], Word16 y[], Word16 indx[]) {
-  constexpr Word16 kTracks = 4, kStep4 = 4, kPulses = 8;
-  Word16 ipos[kPulses], pos_max[kTracks], codvec[kPulses], dn[kSubfr], sign[kSubfr];
-  Word16 rr[kSubfr][kSubfr];
-  QZ_BRV_AMREFR_amr_cor_h_x2(h, x, dn, 2, kTracks, kStep4);
-  set_sign12k2(dn, cn, sign, pos_max, kTracks, ipos, kStep4);
-  QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
-  search_10and8i40<kPulses, kStep4, kTracks>(dn, rr, ipos, pos_max, codvec);
-
+// The MR102 code vector, its filtered version and the seven parameter words.
+void QZ_BRV_AMREFR_amr_build_code_c8_31(const Word16 codvec[], const Word16 sign[], Word16 cod[],
+                                        const Word16 h[], Word16 y[], Word16 indx[]) {
+  constexpr int kTracks = 4, kPulses = 8;
   // Code vector, filtered code, and per track the sign and the two positions (the sign is that
   // of the first; the order tells the second's).
   Word16 pulseSign[kPulses], sign_indx[kTracks], pos_indx[kPulses];
@@ -776,18 +915,21 @@ void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Wor
     for (int k = 0; k < kPulses; k++) s = L_mac(s, h[i - codvec[k]], pulseSign[k]);
     y[i] = round_h(s);
   }
-  // Four signs, two 10-bit position words and one 7-bit word.
-  for (int i = 0; i < kTracks; i++) indx[i] = sign_indx[i];
-  indx[4] = compress10(pos_indx[0], pos_indx[4], pos_indx[1]);
-  indx[5] = compress10(pos_indx[2], pos_indx[6], pos_indx[5]);
-  Word16 ia = shr(pos_indx[3], 1);
-  if ((shr(pos_indx[7], 1) & 1) == 1) ia = sub(4, ia);
-  Word16 ib = extract_l(L_shr(L_mult(shr(pos_indx[7], 1), 5), 1));
-  ib = add(shl(add(ib, ia), 5), 12);
-  Word16 ic = shl(mult(ib, 1311), 2);
-  ia = static_cast<Word16>(pos_indx[3] & 1);
-  ib = shl(static_cast<Word16>(pos_indx[7] & 1), 1);
-  indx[6] = add(ib, add(ic, ia));
+  QZ_BRV_AMREFR_amr_compress_code(sign_indx, pos_indx, indx);
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_code_8i40_31bits(const Word16 x[], Word16 cn[], const Word16 h[],
+                                        Word16 cod[], Word16 y[], Word16 indx[]) {
+  constexpr Word16 kTracks = 4, kStep4 = 4, kPulses = 8;
+  Word16 ipos[kPulses], pos_max[kTracks], codvec[kPulses], dn[kSubfr], sign[kSubfr];
+  Word16 rr[kSubfr][kSubfr];
+  QZ_BRV_AMREFR_amr_cor_h_x1(h, x, dn, 2, kTracks, kStep4);
+  QZ_BRV_AMREFR_amr_set_sign12k2(dn, cn, sign, pos_max, kTracks, ipos, kStep4);
+  QZ_BRV_AMREFR_amr_cor_h(h, sign, rr);
+  QZ_BRV_AMREFR_amr_search_8i40_31bits(dn, rr, ipos, pos_max, codvec);
+  QZ_BRV_AMREFR_amr_build_code_c8_31(codvec, sign, cod, h, y, indx);
 }
 
 Word16 QZ_BRV_AMREFR_amr_cbsearch(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,

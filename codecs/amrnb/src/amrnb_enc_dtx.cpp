@@ -108,6 +108,8 @@ void QZ_BRV_AMREFR_amr_dtx_enc_reset(AmrTxDtxState* st) {
   QZ_BRV_AMREFR_amr_sid_sync_reset(&st->sid);
 }
 
+void QZ_BRV_AMREFR_dtx_enc_reset(AmrTxDtxState* st) { QZ_BRV_AMREFR_amr_dtx_enc_reset(st); }
+
 void QZ_BRV_AMREFR_amr_sid_sync_reset(amrnb::SidSyncState* st) {
   st->sid_update_rate = kSidUpdateRate;
   st->sid_update_counter = 3;
@@ -173,7 +175,7 @@ void ResetVadAndTxDtx(EncoderState* st) {
   } else {
     QZ_BRV_AMREFR_evad_reset(st->vad);
   }
-  QZ_BRV_AMREFR_amr_dtx_enc_reset(TxDtxOf(st->txDtx));
+  QZ_BRV_AMREFR_dtx_enc_reset(TxDtxOf(st->txDtx));
 }
 
 }  // namespace amrnb

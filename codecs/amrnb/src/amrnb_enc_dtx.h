@@ -116,7 +116,10 @@ void QZ_BRV_AMREFR_amr_dtx_buffer(amrnb::AmrTxDtxState* st, const Word16 lsp_new
 // predictor (four past energies, then the four MR122 ones).
 void QZ_BRV_AMREFR_amr_dtx_enc(amrnb::AmrTxDtxState* st, Word16 computeSidFlag, Word16* past_rq,
                                Word16* pred, Word16* prm);
+// The reset of the transmit DTX and of the SID synchronisation, under the name of the homing
+// reset and under the name of the interface's reset and DTX switch-on.
 void QZ_BRV_AMREFR_amr_dtx_enc_reset(amrnb::AmrTxDtxState* st);
+void QZ_BRV_AMREFR_dtx_enc_reset(amrnb::AmrTxDtxState* st);
 // The transmitted frame type of a frame coded in mode: 0 speech, 1 SID first, 2 SID update,
 // 3 no data.
 void QZ_BRV_AMREFR_amr_sid_sync(amrnb::SidSyncState* st, Word16 mode, Word16* txType);

@@ -31,9 +31,9 @@ constexpr Word16 kFreqTh = 3189;
 constexpr Word16 kPredTh = 1464;
 constexpr Word32 kPnInitialSeed = 0x70816958;
 constexpr Word16 kElapsedThreshold = 30;
-constexpr Word16 kInvHangoverP1 = 4096;  // 1/8: the frame and its seven predecessors
-constexpr Word16 kHalfInvHangoverP1 = 2048;
-constexpr Word16 kInvGainHistP1 = 0x470;  // 1/29: the subframe and the 28 stored gains
+constexpr Word16 kInvHangoverP1 = 0x7fff / 8;  // 1/8: the frame and its seven predecessors
+constexpr Word16 kHalf = 0x3fff;               // 1/2: the frame's two sets
+constexpr Word16 kInvGainHistP1 = 0x470;       // 1/29: the subframe and the 28 stored gains
 
 Word16 Hi(Word32 x) { return static_cast<Word16>(x >> 16); }
 
@@ -408,8 +408,10 @@ void QZ_BRV_AMREFR_ef_Dtx_Tx(EfrTxDtxState* st, Word16 vad_flag) {
 void QZ_BRV_AMREFR_ef_aver_lsf_history(const Word16* hist, const Word16* lsf1, const Word16* lsf2,
                                        Word16* lsf_aver) {
   for (int j = 0; j < kM; j++) {
-    Word32 L_temp = L_mult(kHalfInvHangoverP1, lsf1[j]);
-    L_temp = L_mac(L_temp, kHalfInvHangoverP1, lsf2[j]);
+    // The mean of the frame's two sets, rounded, then weighted as one more history entry.
+    Word32 L_temp = L_mult(kHalf, lsf1[j]);
+    L_temp = L_mac(L_temp, kHalf, lsf2[j]);
+    L_temp = L_mult(kInvHangoverP1, round_h(L_temp));
     for (int i = 0; i < kEfrHangover; i++) L_temp = L_mac(L_temp, kInvHangoverP1, hist[i * kM + j]);
     lsf_aver[j] = extract_h(L_temp);
   }
@@ -490,8 +492,4 @@ void QZ_BRV_AMREFR_ef_CN_encode(Word16 prm[], EfrTxDtxState* st) {
     for (int i = 0; i < 5; i++) prm[i] = st->old_CN_mem_tx[i];
     for (int w : kGainWords) prm[w] = st->old_CN_mem_tx[5];
   }
-}
-
-void QZ_BRV_AMREFR_ef_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
-  QZ_BRV_AMREFR_amr_Levinson(old_A, r, a, rc);
 }

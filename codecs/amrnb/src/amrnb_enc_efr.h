@@ -146,7 +146,8 @@ Word16 QZ_BRV_AMREFR_ef_q_gain_code(amrnb::EfrTxDtxState* st, const Word16 code[
                                     Word16 txdtx_ctrl, Word16 i_subfr);
 // Saves the SID words of an update, writes the saved ones back when the old SID is reused.
 void QZ_BRV_AMREFR_ef_CN_encode(Word16 prm[], amrnb::EfrTxDtxState* st);
-// The LP recursion of EFR frames: the same recursion and fall-back as the AMR one.
+// The LP recursion of EFR frames: GSM 06.60's, which updates the coefficients by halves (see
+// amrnb_enc_lpc.cpp); the same fall-back as the AMR one.
 void QZ_BRV_AMREFR_ef_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]);
 
 #endif  // AMRNB_ENC_EFR_H

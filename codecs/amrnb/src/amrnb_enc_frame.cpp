@@ -22,15 +22,14 @@ using amrnb::kSubfr;
 namespace {
 
 constexpr int kNext = 40;  // look-ahead
-constexpr Word16 kPitMinMR122 = 18;
-constexpr Word16 kPitMin = 20;
 constexpr int kBitsOfMode[8] = {95, 103, 118, 134, 148, 159, 204, 244};
 constexpr int32_t kBitRates[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
 
 // Target signal, impulse response and LP residual of a subframe.
-void SubframePreProc(Word16 mode, const Word16* A, const Word16* Aq, const Word16* speech,
-                     const Word16* mem_err, const Word16* mem_w0, Word16* exc, Word16* h1,
-                     Word16* xn, Word16* res2) {
+void QZ_BRV_AMREFR_amr_subframePreProc(Word16 mode, const Word16* A, const Word16* Aq,
+                                       const Word16* speech, const Word16* mem_err,
+                                       const Word16* mem_w0, Word16* exc, Word16* h1, Word16* xn,
+                                       Word16* res2) {
   const Word16* g1 = (mode == amrnb::MR122 || mode == amrnb::MR102) ? QZ_BRV_AMREFR_amr_gamma1_12k2
                                                                     : QZ_BRV_AMREFR_amr_gamma1;
   Word16 Ap1[kMp1], Ap2[kMp1];
@@ -55,11 +54,12 @@ void SubframePreProc(Word16 mode, const Word16* A, const Word16* Aq, const Word1
 // The gains of a subframe into the parameters from position n; returns the next position.
 // MR475 reserves its joint word in the even subframe and fills it in the odd one, which also
 // gives the even subframe's gains.
-Word16 GainQuant(EncoderState* st, Word16 mode, const Word16* res, const Word16* exc,
-                 const Word16* code, const Word16* xn, const Word16* xn2, const Word16* y1,
-                 const Word16* y2, const Word16* g_coeff, Word16 evenSubfr, Word16 gp_limit,
-                 Word16* sf0_gain_pit, Word16* sf0_gain_cod, Word16* gain_pit, Word16* gain_cod,
-                 Word16* prm, Word16 n, Word16 efr) {
+Word16 QZ_BRV_AMREFR_amr_gainQuant(EncoderState* st, Word16 mode, const Word16* res,
+                                   const Word16* exc, const Word16* code, const Word16* xn,
+                                   const Word16* xn2, const Word16* y1, const Word16* y2,
+                                   const Word16* g_coeff, Word16 evenSubfr, Word16 gp_limit,
+                                   Word16* sf0_gain_pit, Word16* sf0_gain_cod, Word16* gain_pit,
+                                   Word16* gain_cod, Word16* prm, Word16 n, Word16 efr) {
   amrnb::GainQuantState& g = st->gain;
   Word16 exp_gcode0, frac_gcode0, exp_en, frac_en, qua_ener_MR122, qua_ener;
   Word16 frac_coeff[5], exp_coeff[5], cod_gain_frac, cod_gain_exp;
@@ -226,7 +226,7 @@ void QZ_BRV_AMREFR_amr_Encode_init(EncoderState* st, Word16 vadType, Word16 efr)
       QZ_BRV_AMREFR_ef_vad_reset(&vad, &AG_SC_ef_vadcnst);
       amrnb::StoreEfrVad(&vad, st->vad);
     } else {
-      QZ_BRV_AMREFR_evad_reset(st->vad);
+      QZ_BRV_AMREFR_amr_evad_reset(st->vad);
     }
     QZ_BRV_AMREFR_ef_ram_reset(amrnb::EfrTxDtxOf(st->txDtx));
   } else {
@@ -375,24 +375,13 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     const Word16 offset = static_cast<Word16>(half * kFrame / 2);
     QZ_BRV_AMREFR_amr_pre_big(mode, QZ_BRV_AMREFR_amr_gamma1, QZ_BRV_AMREFR_amr_gamma1_12k2,
                               QZ_BRV_AMREFR_amr_gamma2, A_t, offset, speech, st->mem_w, wsp);
+    // The search learns of EFR frames through bit 4 of the mode.
     if (!oneLag) {
-      if (mode == amrnb::MR102) {
-        T_op[half] = QZ_BRV_AMREFR_amr_Pitch_ol_wgh(st, &wsp[offset], kPitMin, kPitMax, kFrame / 2,
-                                                    static_cast<Word16>(half), dtx);
-      } else {
-        st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
-        // The search learns of EFR frames through bit 4 of the mode.
-        T_op[half] =
-            QZ_BRV_AMREFR_amr_Pitch_ol(st, static_cast<Word16>(mode | (efrFrame ? 16 : 0)),
-                                       &wsp[offset], mode == amrnb::MR122 ? kPitMinMR122 : kPitMin,
-                                       kPitMax, kFrame / 2, static_cast<Word16>(half), dtx);
-      }
+      T_op[half] = QZ_BRV_AMREFR_amr_ol_ltp(st, static_cast<Word16>(mode | (efrFrame ? 16 : 0)),
+                                            &wsp[offset], static_cast<Word16>(half), dtx);
     }
   }
-  if (oneLag) {
-    st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
-    T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_Pitch_ol(st, mode, wsp, kPitMin, kPitMax, kFrame, 1, dtx);
-  }
+  if (oneLag) T_op[0] = T_op[1] = QZ_BRV_AMREFR_amr_ol_ltp(st, mode, wsp, 1, dtx);
   if (dtx && vadType == 1 && !efrFrame) QZ_BRV_AMREFR_amr_vad_pitch_detection(vad, T_op);
   if (dtx && vadType == 1 && efrFrame) {
     amrnb::EfrVadState efrVad;
@@ -434,8 +423,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
       std::memcpy(mem_err_save, st->mem_err, sizeof(mem_err_save));
       sharp_save = st->sharp;
     }
-    SubframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err,
-                    mr475 ? mem_w0_save : st->mem_w0, &exc[i_subfr], h1, xn, res);
+    QZ_BRV_AMREFR_amr_subframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err,
+                                      mr475 ? mem_w0_save : st->mem_w0, &exc[i_subfr], h1, xn, res);
     if (mr475 && evenSubfr) std::memcpy(h1_sf0, h1, sizeof(h1_sf0));
     std::memcpy(res2, res, sizeof(res));
     Word16 T0, T0_frac, gain_pit, gp_limit;
@@ -447,8 +436,9 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
     n += QZ_BRV_AMREFR_amr_cbsearch(xn2, h1, T0, st->sharp, gain_pit, res2, code, y2, &prm[n],
                                     usedMode, subfrNr);
     Word16 gain_code = 0;
-    n = GainQuant(st, usedMode, res, &exc[i_subfr], code, xn, xn2, y1, y2, g_coeff, evenSubfr,
-                  gp_limit, &gain_pit_sf0, &gain_code_sf0, &gain_pit, &gain_code, prm, n, efr);
+    n = QZ_BRV_AMREFR_amr_gainQuant(st, usedMode, res, &exc[i_subfr], code, xn, xn2, y1, y2,
+                                    g_coeff, evenSubfr, gp_limit, &gain_pit_sf0, &gain_code_sf0,
+                                    &gain_pit, &gain_code, prm, n, efr);
     QZ_BRV_AMREFR_amr_update_gp_clipping(st, gain_pit);
     if (!mr475) {
       QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, efr, Aq,
@@ -473,8 +463,8 @@ Word16 QZ_BRV_AMREFR_amr_cod(EncoderState* st, const Word16 new_speech[], Word16
       QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr_sf0, gain_pit_sf0, gain_code_sf0,
                                          0, Aq - kMp1, synth, xn_sf0, code_sf0, y1, y2_sf0,
                                          st->mem_syn, st->mem_err, st->mem_w0, exc, &sharp_save);
-      SubframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err, st->mem_w0, &exc[i_subfr], h1,
-                      xn, res);
+      QZ_BRV_AMREFR_amr_subframePreProc(usedMode, A, Aq, &speech[i_subfr], st->mem_err, st->mem_w0,
+                                        &exc[i_subfr], h1, xn, res);
       QZ_BRV_AMREFR_amr_Pred_lt_3or6(&exc[i_subfr], T0, T0_frac, kSubfr, 1);
       QZ_BRV_AMREFR_amr_Convolve(&exc[i_subfr], h1, y1, kSubfr);
       QZ_BRV_AMREFR_amr_subframePostProc(speech, usedMode, i_subfr, gain_pit, gain_code, 0, Aq,

@@ -24,8 +24,9 @@ void PredUpdate(Word16* pred, Word16 qua_ener_MR122, Word16 qua_ener) {
 }
 
 // Gains of one subframe from a table row, and the predictor update with its energy.
-void StoreResults(Word16* pred, const Word16* p, Word16 gcode0, Word16 exp_gcode0, Word16* gain_pit,
-                  Word16* gain_cod) {
+void QZ_BRV_AMREFR_amr_MR475_quant_store_results(Word16* pred, const Word16* p, Word16 gcode0,
+                                                 Word16 exp_gcode0, Word16* gain_pit,
+                                                 Word16* gain_cod) {
   *gain_pit = p[0];
   const Word16 g_code = p[1];
   Word32 L_tmp = L_mult(g_code, gcode0);
@@ -168,13 +169,15 @@ Word16 QZ_BRV_AMREFR_amr_MR475_gain_quant(
       index = i;
     }
   }
-  StoreResults(pred, &table[4 * index], sf0_gcode0, sf0_exp_gcode0, sf0_gain_pit, sf0_gain_cod);
+  QZ_BRV_AMREFR_amr_MR475_quant_store_results(pred, &table[4 * index], sf0_gcode0, sf0_exp_gcode0,
+                                              sf0_gain_pit, sf0_gain_cod);
   // The second subframe's prediction from the updated predictor.
   Word16 unused_exp, unused_frac;
   QZ_BRV_AMREFR_amr_gc_pred(pred, amrnb::MR475, sf1_code_nosharp, &sf1_exp_gcode0, &sf1_frac_gcode0,
                             &unused_exp, &unused_frac);
   sf1_gcode0 = extract_l(Pow2(14, sf1_frac_gcode0));
-  StoreResults(pred, &table[4 * index + 2], sf1_gcode0, sf1_exp_gcode0, sf1_gain_pit, sf1_gain_cod);
+  QZ_BRV_AMREFR_amr_MR475_quant_store_results(pred, &table[4 * index + 2], sf1_gcode0,
+                                              sf1_exp_gcode0, sf1_gain_pit, sf1_gain_cod);
   return static_cast<Word16>(index);
 }
 
@@ -214,10 +217,12 @@ Word16 QGainPitchCandidates(Word16 gp_limit, Word16* gain, Word16 cand[3], Word1
   return index;
 }
 
-void GainCodeQuant3(Word16 exp_gcode0, Word16 gcode0, const Word16 cand[], const Word16 cind[],
-                    const Word16 frac_coeff[], const Word16 exp_coeff[], Word16* gain_pit,
-                    Word16* gain_pit_ind, Word16* gain_cod, Word16* gain_cod_ind,
-                    Word16* qua_ener_MR122, Word16* qua_ener) {
+void QZ_BRV_AMREFR_amr_MR795_gain_code_quant3(Word16 exp_gcode0, Word16 gcode0, const Word16 cand[],
+                                              const Word16 cind[], const Word16 frac_coeff[],
+                                              const Word16 exp_coeff[], Word16* gain_pit,
+                                              Word16* gain_pit_ind, Word16* gain_cod,
+                                              Word16* gain_cod_ind, Word16* qua_ener_MR122,
+                                              Word16* qua_ener) {
   const Word16* table = QZ_BRV_AMREFR_amr_qua_gain_code;
   const Word16 exp_code = sub(exp_gcode0, 10);
   Word16 exp_max[5];
@@ -261,9 +266,11 @@ void GainCodeQuant3(Word16 exp_gcode0, Word16 gcode0, const Word16 cand[], const
   *gain_pit_ind = cind[pit_ind];
 }
 
-Word16 GainCodeQuantMod(Word16 gain_pit, Word16 exp_gcode0, Word16 gcode0, const Word16 frac_en[],
-                        const Word16 exp_en[], Word16 alpha, Word16 gain_cod_unq, Word16* gain_cod,
-                        Word16* qua_ener_MR122, Word16* qua_ener) {
+Word16 QZ_BRV_AMREFR_amr_MR795_gain_code_quant_mod(Word16 gain_pit, Word16 exp_gcode0,
+                                                   Word16 gcode0, const Word16 frac_en[],
+                                                   const Word16 exp_en[], Word16 alpha,
+                                                   Word16 gain_cod_unq, Word16* gain_cod,
+                                                   Word16* qua_ener_MR122, Word16* qua_ener) {
   const Word16* table = QZ_BRV_AMREFR_amr_qua_gain_code;
   Word16 coeff[5], coeff_lo[5], exp_coeff[5];
   const Word16 gain_code = shl(*gain_cod, sub(10, exp_gcode0));
@@ -331,8 +338,9 @@ Word16 GainCodeQuantMod(Word16 gain_pit, Word16 exp_gcode0, Word16 gcode0, const
 
 // Energies of the residual, the adaptive excitation, their correlation with the code and the
 // LTP residual, and the LTP prediction gain (ltpg, Q13 of log2).
-void CalcUnfiltEnergies(const Word16 res[], const Word16 exc[], const Word16 code[],
-                        Word16 gain_pit, Word16 frac_en[], Word16 exp_en[], Word16* ltpg) {
+void QZ_BRV_AMREFR_amr_calc_unfilt_energies(const Word16 res[], const Word16 exc[],
+                                            const Word16 code[], Word16 gain_pit, Word16 frac_en[],
+                                            Word16 exp_en[], Word16* ltpg) {
   Word32 s1 = 0, s2 = 0, s3 = 0, s4 = 0;
   for (int i = 0; i < kSubfr; i++) {
     s1 = L_mac(s1, res[i], res[i]);
@@ -376,7 +384,7 @@ void CalcUnfiltEnergies(const Word16 res[], const Word16 exc[], const Word16 cod
 }
 
 // Adaptation factor of the codebook gain criterion from the LTP gain history and onsets.
-Word16 GainAdapt(amrnb::GainQuantState* st, Word16 ltpg, Word16 gain_cod) {
+Word16 QZ_BRV_AMREFR_amr_gain_adapt(amrnb::GainQuantState* st, Word16 ltpg, Word16 gain_cod) {
   Word16 adapt;
   if (ltpg <= 2721) {
     adapt = 0;
@@ -427,18 +435,20 @@ Word16 QZ_BRV_AMREFR_amr_MR795_gain_quant(amrnb::GainQuantState* st, const Word1
   Word16 gain_pit_index = QGainPitchCandidates(gp_limit, gain_pit, cand, cind);
   const Word16 gcode0 = extract_l(Pow2(14, frac_gcode0));
   Word16 gain_cod_index;
-  GainCodeQuant3(exp_gcode0, gcode0, cand, cind, frac_coeff, exp_coeff, gain_pit, &gain_pit_index,
-                 gain_cod, &gain_cod_index, qua_ener_MR122, qua_ener);
+  QZ_BRV_AMREFR_amr_MR795_gain_code_quant3(exp_gcode0, gcode0, cand, cind, frac_coeff, exp_coeff,
+                                           gain_pit, &gain_pit_index, gain_cod, &gain_cod_index,
+                                           qua_ener_MR122, qua_ener);
   Word16 frac_en[4], exp_en[4], ltpg;
-  CalcUnfiltEnergies(res, exc, code, *gain_pit, frac_en, exp_en, &ltpg);
-  const Word16 alpha = GainAdapt(st, ltpg, *gain_cod);
+  QZ_BRV_AMREFR_amr_calc_unfilt_energies(res, exc, code, *gain_pit, frac_en, exp_en, &ltpg);
+  const Word16 alpha = QZ_BRV_AMREFR_amr_gain_adapt(st, ltpg, *gain_cod);
   if (frac_en[0] != 0 && alpha > 0) {
     // The code energy of the prediction replaces the LTP residual energy.
     frac_en[3] = frac_code_en;
     exp_en[3] = exp_code_en;
     const Word16 gain_cod_unq = shl(cod_gain_frac, add(sub(cod_gain_exp, exp_gcode0), 10));
-    gain_cod_index = GainCodeQuantMod(*gain_pit, exp_gcode0, gcode0, frac_en, exp_en, alpha,
-                                      gain_cod_unq, gain_cod, qua_ener_MR122, qua_ener);
+    gain_cod_index = QZ_BRV_AMREFR_amr_MR795_gain_code_quant_mod(
+        *gain_pit, exp_gcode0, gcode0, frac_en, exp_en, alpha, gain_cod_unq, gain_cod,
+        qua_ener_MR122, qua_ener);
   }
   prm[0] = gain_pit_index;
   prm[1] = gain_cod_index;

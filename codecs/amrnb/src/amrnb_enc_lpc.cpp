@@ -1,9 +1,11 @@
 // The encoder's input filter and short-term analysis: windowed autocorrelation, lag window,
 // Levinson-Durbin recursion, A(z) to LSP, the joint LSF quantiser of MR122 and the
 // interpolation of the unquantised LSPs, as TS 26.073 computes them.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
+#include "amrnb_dot.h"
 #include "amrnb_enc.h"
 #include "amrnb_enc_efr.h"
 #include "amrnb_enc_tables.h"
@@ -101,7 +103,14 @@ void QZ_BRV_AMREFR_amr_Lag_window_enHance(Word16 m, Word32 r[]) {
   }
 }
 
-void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
+namespace {
+
+// The recursion of order 10 of both analyses. They part in one step: the update of the
+// previous coefficients adds A[j] whole in AMR (L_Comp), while GSM 06.60 accumulates its halves
+// as L_mac(t0, Ah[j], 32767) then L_mac(t0, Al[j], 1), which is 2 Ah[j] smaller and saturates
+// by steps of its own.
+template <bool kGsmUpdate>
+void Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
   Word16 Rh[kMp1], Rl[kMp1];
   for (int i = 0; i <= kM; i++) L_Extract(r[i], &Rh[i], &Rl[i]);
   Word16 Ah[kMp1], Al[kMp1], Anh[kMp1], Anl[kMp1];
@@ -145,7 +154,12 @@ void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Wor
     }
     for (int j = 1; j < i; j++) {
       t0 = Mpy_32(Kh, Kl, Ah[i - j], Al[i - j]);
-      t0 = L_add(t0, L_Comp(Ah[j], Al[j]));
+      if (kGsmUpdate) {
+        t0 = L_mac(t0, Ah[j], 32767);
+        t0 = L_mac(t0, Al[j], 1);
+      } else {
+        t0 = L_add(t0, L_Comp(Ah[j], Al[j]));
+      }
       L_Extract(t0, &Anh[j], &Anl[j]);
     }
     t2 = L_shr(t2, 4);
@@ -170,6 +184,16 @@ void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Wor
     old_A[i] = a[i] = round_h(L_shl(t0, 1));
   }
   old_A[0] = 4096;
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
+  Levinson<false>(old_A, r, a, rc);
+}
+
+void QZ_BRV_AMREFR_ef_Levinson(Word16* old_A, const Word32 r[], Word16 a[], Word16 rc[]) {
+  Levinson<true>(old_A, r, a, rc);
 }
 
 // ---- A(z) to LSP ------------------------------------------------------------------------------
@@ -294,22 +318,51 @@ void QZ_BRV_AMREFR_amr_Lsf_wt_enHance(const Word16* lsf, Word16* wf) {
 
 namespace {
 
-// Weighted squared distance of a 2+2 residual pair to a codebook entry, or to its negation;
-// once the first set's half reaches `bound` (the best distance so far) the entry cannot win
-// and `bound` is returned.
-Word32 PairDistance(const Word16* r1, const Word16* r2, const Word16* p, const Word16* wf1,
-                    const Word16* wf2, bool negated, Word32 bound) {
+// The weighted squared distances of a 2+2 residual pair to n codebook entries (n a multiple of
+// 4), or to their negations: sums[i] = the sum over the four words of t^2 with
+// t = mult(w, sub(r, p)) (add(r, p) for a negated entry), exact in 32 unsigned bits (each t is
+// at most 32767 in magnitude). Twice the sum, saturated, is the standard's L_mac distance.
+// With SSE2 four entries at a time: the saturating differences, t from the product's halves
+// (mult's one saturation, -32768 times -32768, set apart), and the squares by multiply-add.
+void PairDistances(const Word16* r1, const Word16* r2, const Word16* dico, const Word16* wf1,
+                   const Word16* wf2, int n, bool negated, uint32_t sums[]) {
   const Word16 r[4] = {r1[0], r1[1], r2[0], r2[1]};
   const Word16 w[4] = {wf1[0], wf1[1], wf2[0], wf2[1]};
-  // The L_mac sum of squares: its terms are positive, so it saturates only at the end.
-  int64_t dist = 0;
-  for (int k = 0; k < 4; k++) {
-    const Word16 t = mult(w[k], negated ? add(r[k], p[k]) : sub(r[k], p[k]));
-    dist += t * t;
-    if (k == 1 && dist * 2 >= bound) return bound;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i rv = _mm_set_epi16(r[3], r[2], r[1], r[0], r[3], r[2], r[1], r[0]);
+  const __m128i wv = _mm_set_epi16(w[3], w[2], w[1], w[0], w[3], w[2], w[1], w[0]);
+  const __m128i min16 = _mm_set1_epi16(kMin16);
+  const __m128i wIsMin = _mm_cmpeq_epi16(wv, min16);
+  auto squares = [&](const Word16* entries) {
+    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries));
+    const __m128i d = negated ? _mm_adds_epi16(rv, pv) : _mm_subs_epi16(rv, pv);
+    __m128i t = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(wv, d), 1),
+                             _mm_srli_epi16(_mm_mullo_epi16(wv, d), 15));
+    t = _mm_xor_si128(t, _mm_and_si128(wIsMin, _mm_cmpeq_epi16(d, min16)));
+    return _mm_madd_epi16(t, t);  // per entry two sums of two squares
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128 q0 = _mm_castsi128_ps(squares(&dico[4 * i]));
+    const __m128 q1 = _mm_castsi128_ps(squares(&dico[4 * i + 8]));
+    const __m128i even = _mm_castps_si128(_mm_shuffle_ps(q0, q1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 1, 3, 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[i]), _mm_add_epi32(even, odd));
   }
-  return dist * 2 > kMax32 ? kMax32 : static_cast<Word32>(dist * 2);
+#endif
+  for (; i < n; i++) {
+    uint32_t sum = 0;
+    for (int k = 0; k < 4; k++) {
+      const Word16 p = dico[4 * i + k];
+      const Word16 t = mult(w[k], negated ? add(r[k], p) : sub(r[k], p));
+      sum += static_cast<uint32_t>(t * t);
+    }
+    sums[i] = sum;
+  }
 }
+
+// Twice a sum of squares, saturated: the L_mac distance.
+inline Word32 DistanceOf(uint32_t sum) { return sum >= 0x40000000u ? kMax32 : 2 * sum; }
 
 // The chosen entry (negated or not) replaces the residual pair.
 void TakeEntry(Word16* r1, Word16* r2, const Word16* p, bool negated) {
@@ -317,17 +370,24 @@ void TakeEntry(Word16* r1, Word16* r2, const Word16* p, bool negated) {
   for (int k = 0; k < 4; k++) *r[k] = negated ? negate(p[k]) : p[k];
 }
 
+constexpr int kMaxDico = 256;  // the largest joint codebook, searched in one block
+
 }  // namespace
 
 Word16 QZ_BRV_AMREFR_amr_Vq_subvec(Word16* lsf_r1, Word16* lsf_r2, const Word16* dico,
                                    const Word16* wf1, const Word16* wf2, Word16 dico_size) {
   Word32 dist_min = kMax32;
   Word16 index = 0;
-  for (Word16 i = 0; i < dico_size; i++) {
-    const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, false, dist_min);
-    if (dist < dist_min) {
-      dist_min = dist;
-      index = i;
+  for (int base = 0; base < dico_size; base += kMaxDico) {
+    const int n = std::min<int>(kMaxDico, dico_size - base);
+    uint32_t sums[kMaxDico];
+    PairDistances(lsf_r1, lsf_r2, &dico[4 * base], wf1, wf2, n, false, sums);
+    for (int i = 0; i < n; i++) {
+      const Word32 dist = DistanceOf(sums[i]);
+      if (dist < dist_min) {
+        dist_min = dist;
+        index = static_cast<Word16>(base + i);
+      }
     }
   }
   TakeEntry(lsf_r1, lsf_r2, &dico[4 * index], false);
@@ -339,14 +399,20 @@ Word16 QZ_BRV_AMREFR_amr_Vq_subvec_s(Word16* lsf_r1, Word16* lsf_r2, const Word1
   Word32 dist_min = kMax32;
   Word16 index = 0;
   bool negated = false;
-  for (Word16 i = 0; i < dico_size; i++) {
-    // The entry as it stands first, then negated.
-    for (bool neg : {false, true}) {
-      const Word32 dist = PairDistance(lsf_r1, lsf_r2, &dico[4 * i], wf1, wf2, neg, dist_min);
-      if (dist < dist_min) {
-        dist_min = dist;
-        index = i;
-        negated = neg;
+  for (int base = 0; base < dico_size; base += kMaxDico) {
+    const int n = std::min<int>(kMaxDico, dico_size - base);
+    uint32_t sums[kMaxDico], sumsNeg[kMaxDico];
+    PairDistances(lsf_r1, lsf_r2, &dico[4 * base], wf1, wf2, n, false, sums);
+    PairDistances(lsf_r1, lsf_r2, &dico[4 * base], wf1, wf2, n, true, sumsNeg);
+    for (int i = 0; i < n; i++) {
+      // The entry as it stands first, then negated.
+      for (bool neg : {false, true}) {
+        const Word32 dist = DistanceOf(neg ? sumsNeg[i] : sums[i]);
+        if (dist < dist_min) {
+          dist_min = dist;
+          index = static_cast<Word16>(base + i);
+          negated = neg;
+        }
       }
     }
   }

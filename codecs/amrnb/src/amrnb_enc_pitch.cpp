@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "amrnb_dot.h"
 #include "amrnb_enc.h"
 #include "amrnb_enc_dtx.h"
 #include "amrnb_enc_tables.h"
@@ -45,9 +46,9 @@ const PitchSearchParams kPitchParams[8] = {
 // The largest correlation of a lag section (the smallest lag among equal maxima, the section
 // is scanned downwards with >=) and its normalised value; also the raw maximum and the energy
 // at its lag, which the voice activity detector reads.
-Word16 Lag_max(const Word32 corr[], const Word16 scal_sig[], Word16 scal_fac, Word16 scal_flag,
-               Word16 L_frame, Word16 lag_max, Word16 lag_min, Word16* cor_max, Word32* rmax,
-               Word32* r0) {
+Word16 QZ_BRV_AMREFR_amr_Lag_max(const Word32 corr[], const Word16 scal_sig[], Word16 scal_fac,
+                                 Word16 scal_flag, Word16 L_frame, Word16 lag_max, Word16 lag_min,
+                                 Word16* cor_max, Word32* rmax, Word32* r0) {
   Word32 max = kMin32;
   Word16 p_max = lag_max;
   for (Word16 i = lag_max; i >= lag_min; i--) {
@@ -94,8 +95,37 @@ Word16 Interpol(const Word16* x, Word16 frac, Word16 flag3) {
 // Normalised correlation of the target with the filtered past excitation of every lag from
 // t_min to t_max (corr_norm[0] for t_min); the filtered excitation of each lag is updated from
 // the previous one.
-void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t_min, Word16 t_max,
-               Word16 corr_norm[]) {
+namespace {
+
+// The filtered excitation of the next lag from the previous one: next[j] =
+// add(sat16((e * h[j]) >> down), prev[j - 1]) for j = 1 .. 39 (next[0] is the caller's). With
+// SSE2 eight at a time: the products from their halves, shifted as 32-bit words, held to 16 bits
+// by the saturating pack and added with saturation.
+void NextFilteredLag(Word16 e, const Word16 h[], int down, const Word16 prev[], Word16 next[]) {
+  int j = 1;
+#if defined(__SSE2__)
+  const __m128i ev = _mm_set1_epi16(e);
+  const __m128i count = _mm_cvtsi32_si128(down);
+  for (; j + 8 <= kSubfr; j += 8) {
+    const __m128i hv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + j));
+    const __m128i lo = _mm_mullo_epi16(ev, hv), hi = _mm_mulhi_epi16(ev, hv);
+    const __m128i p0 = _mm_sra_epi32(_mm_unpacklo_epi16(lo, hi), count);
+    const __m128i p1 = _mm_sra_epi32(_mm_unpackhi_epi16(lo, hi), count);
+    const __m128i t = _mm_packs_epi32(p0, p1);
+    const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + j - 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + j), _mm_adds_epi16(t, pv));
+  }
+#endif
+  for (; j < kSubfr; j++) {
+    const int32_t t = std::clamp<int32_t>((e * h[j]) >> down, kMin16, kMax16);
+    next[j] = static_cast<Word16>(std::clamp<int32_t>(t + prev[j - 1], kMin16, kMax16));
+  }
+}
+
+}  // namespace
+
+void QZ_BRV_AMREFR_amr_Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[],
+                                 Word16 t_min, Word16 t_max, Word16 corr_norm[]) {
   Word16 excf[kSubfr], scaled_excf[kSubfr];
   int k = -t_min;
   QZ_BRV_AMREFR_amr_Convolve(&exc[k], h, excf, kSubfr);
@@ -123,16 +153,12 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
   // 16 bits (the saturations of L_mult and L_shl fall on the same side).
   const int down = 15 - h_fac;
   for (Word16 i = t_min; i <= t_max; i++) {
-    int64_t energy = 0;
-    for (int j = 0; j < kSubfr; j++) energy += s_excf[j] * s_excf[j];
-    energy *= 2;
+    const int64_t energy = 2 * amrnb::Energy16(s_excf, kSubfr);
     s = Inv_sqrt(energy > kMax32 ? kMax32 : static_cast<Word32>(energy));
     Word16 norm_h, norm_l;
     L_Extract(s, &norm_h, &norm_l);
     if ((xnEnergy + energy) / 2 <= kMax32) {
-      int32_t c = 0;
-      for (int j = 0; j < kSubfr; j++) c += xn[j] * s_excf[j];
-      s = 2 * c;
+      s = 2 * amrnb::Dot16(xn, s_excf, kSubfr);
     } else {
       s = 0;
       for (int j = 0; j < kSubfr; j++) s = L_mac(s, xn[j], s_excf[j]);
@@ -143,12 +169,8 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
     corr_norm[i - t_min] = extract_h(L_shl(s, 16));
     if (i != t_max) {
       k--;
-      const int32_t e = exc[k];
       Word16 next[kSubfr];
-      for (int j = 1; j < kSubfr; j++) {
-        const int32_t t = std::clamp<int32_t>((e * h[j]) >> down, kMin16, kMax16);
-        next[j] = static_cast<Word16>(std::clamp<int32_t>(t + s_excf[j - 1], kMin16, kMax16));
-      }
+      NextFilteredLag(exc[k], h, down, s_excf, next);
       next[0] = shr(exc[k], scaling);
       std::memcpy(s_excf, next, sizeof(next));
     }
@@ -156,8 +178,8 @@ void Norm_Corr(const Word16 exc[], const Word16 xn[], const Word16 h[], Word16 t
 }
 
 // corr[0] belongs to lag t_min.
-void searchFrac(Word16* lag, Word16* frac, Word16 last_frac, const Word16 corr[], Word16 t_min,
-                Word16 flag3) {
+void QZ_BRV_AMREFR_amr_searchFrac(Word16* lag, Word16* frac, Word16 last_frac, const Word16 corr[],
+                                  Word16 t_min, Word16 flag3) {
   Word16 max = Interpol(&corr[*lag - t_min], *frac, flag3);
   for (Word16 i = add(*frac, 1); i <= last_frac; i++) {
     const Word16 corr_int = Interpol(&corr[*lag - t_min], i, flag3);
@@ -186,8 +208,8 @@ void searchFrac(Word16* lag, Word16* frac, Word16 last_frac, const Word16 corr[]
 // Correlations of the scaled signal with its past at every lag from lag_min to lag_max
 // (corr[-lag]), as saturating L_mac sums. Every partial sum 2*sum(a*b) is bounded by the
 // doubled energy of the lag window (Cauchy-Schwarz), so below 2^31 plain sums are exact.
-void CompCorr(const Word16 scal_sig[], Word16 L_frame, Word16 lag_max, Word16 lag_min,
-              Word32 corr[]) {
+void QZ_BRV_AMREFR_amr_comp_corr(const Word16 scal_sig[], Word16 L_frame, Word16 lag_max,
+                                 Word16 lag_min, Word32 corr[]) {
   int64_t energy = 0;
   for (int j = -lag_max; j < L_frame; j++)
     energy += 2 * static_cast<int64_t>(scal_sig[j]) * scal_sig[j];
@@ -221,8 +243,8 @@ inline Word32 MacOv(Word32 acc, Word16 a, Word16 b, Word16* ov) {
   return L_add_overflow(acc, L_mult(a, b), ov);
 }
 
-void getRange(Word16 T0, Word16 delta_low, Word16 delta_range, Word16 pitmin, Word16 pitmax,
-              Word16* t0_min, Word16* t0_max) {
+void QZ_BRV_AMREFR_amr_getRange(Word16 T0, Word16 delta_low, Word16 delta_range, Word16 pitmin,
+                                Word16 pitmax, Word16* t0_min, Word16* t0_max) {
   *t0_min = sub(T0, delta_low);
   if (*t0_min < pitmin) *t0_min = pitmin;
   *t0_max = add(*t0_min, delta_range);
@@ -245,8 +267,7 @@ void QZ_BRV_AMREFR_amr_Convolve(const Word16 x[], const Word16 h[], Word16 y[], 
     for (int i = 0; i < L; i++) hr[i] = h[L - 1 - i];
     for (int n = 0; n < L; n++) {
       const Word16* hn = &hr[L - 1 - n];
-      int32_t s = 0;
-      for (int i = 0; i <= n; i++) s += x[i] * hn[i];
+      const int32_t s = amrnb::Dot16(x, hn, n + 1);
       y[n] = extract_h(L_shl(2 * s, 3));
     }
     return;
@@ -289,20 +310,20 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 modeEfr, const
   Word16* scal_sig = &scaled_signal[pit_max];
 
   const Word16 scal_fac = ScaleSignal(signal, pit_max, L_frame, scal_sig);
-  CompCorr(scal_sig, L_frame, pit_max, pit_min, corr);
+  QZ_BRV_AMREFR_amr_comp_corr(scal_sig, L_frame, pit_max, pit_min, corr);
   const Word16 scal_flag = mode == amrnb::MR122 ? 1 : 0;
   Word16 max1, max2, max3;
   Word32 rmax[3], r0[3];
   Word16 j = shl(pit_min, 2);
-  Word16 p_max1 =
-      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, pit_max, j, &max1, &rmax[0], &r0[0]);
+  Word16 p_max1 = QZ_BRV_AMREFR_amr_Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, pit_max,
+                                            j, &max1, &rmax[0], &r0[0]);
   Word16 i = sub(j, 1);
   j = shl(pit_min, 1);
-  const Word16 p_max2 =
-      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, j, &max2, &rmax[1], &r0[1]);
+  const Word16 p_max2 = QZ_BRV_AMREFR_amr_Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i,
+                                                  j, &max2, &rmax[1], &r0[1]);
   i = sub(j, 1);
-  const Word16 p_max3 =
-      Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i, pit_min, &max3, &rmax[2], &r0[2]);
+  const Word16 p_max3 = QZ_BRV_AMREFR_amr_Lag_max(corr, scal_sig, scal_fac, scal_flag, L_frame, i,
+                                                  pit_min, &max3, &rmax[2], &r0[2]);
   if (dtx) {
     for (int k = 0; k < 3; k++) amrnb::OlVadTone(st, rmax[k], r0[k]);
     if (idx == 1) {
@@ -317,27 +338,22 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol(amrnb::EncoderState* st, Word16 modeEfr, const
   return p_max1;
 }
 
-Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
-                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
-                                      Word16 dtx) {
-  Word16 scaled_signal[amrnb::kFrame + kPitMax];
-  Word32 corr_v[kPitMax + 1];
-  Word32* corr = &corr_v[pit_max];
-  Word16* scal_sig = &scaled_signal[pit_max];
-  ScaleSignal(signal, pit_max, L_frame, scal_sig);
-  Word32 t0;
-  CompCorr(scal_sig, L_frame, pit_max, pit_min, corr);
+Word16 QZ_BRV_AMREFR_amr_Lag_max_ol_wgh(amrnb::EncoderState* st, const Word32 corr[],
+                                        const Word16 scal_sig[], Word16 L_frame, Word16 pit_max,
+                                        Word16 pit_min, Word16 old_T0_med, Word16 wght_flg,
+                                        Word16* gain_flg, Word16 dtx) {
   // Largest weighted correlation: a lag weighting, and with the weighting flag a weighting
   // around the median lag.
   const Word16* ww = &QZ_BRV_AMREFR_amr_corrweight[250];
-  const Word16* we = &QZ_BRV_AMREFR_amr_corrweight[123 + pit_max - st->old_T0_med];
+  const Word16* we = &QZ_BRV_AMREFR_amr_corrweight[123 + pit_max - old_T0_med];
   Word32 max = kMin32;
   Word16 p_max = pit_max;
+  Word32 t0;
   for (Word16 i = pit_max; i >= pit_min; i--, ww--, we--) {
     Word16 t0_h, t0_l;
     L_Extract(corr[-i], &t0_h, &t0_l);
     t0 = Mpy_32_16(t0_h, t0_l, *ww);
-    if (st->wght_flg > 0) {
+    if (wght_flg > 0) {
       L_Extract(t0, &t0_h, &t0_l);
       t0 = Mpy_32_16(t0_h, t0_l, *we);
     }
@@ -358,8 +374,22 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 sign
     amrnb::OlVadTone(st, t0, t1);
   }
   t1 = L_msu(t0, round_h(t1), 13107);
-  st->ol_gain_flg[idx] = round_h(t1);
+  *gain_flg = round_h(t1);
+  return p_max;
+}
 
+Word16 QZ_BRV_AMREFR_amr_pitch_ol_wgh(amrnb::EncoderState* st, const Word16 signal[],
+                                      Word16 pit_min, Word16 pit_max, Word16 L_frame, Word16 idx,
+                                      Word16 dtx) {
+  Word16 scaled_signal[amrnb::kFrame + kPitMax];
+  Word32 corr_v[kPitMax + 1];
+  Word32* corr = &corr_v[pit_max];
+  Word16* scal_sig = &scaled_signal[pit_max];
+  ScaleSignal(signal, pit_max, L_frame, scal_sig);
+  QZ_BRV_AMREFR_amr_comp_corr(scal_sig, L_frame, pit_max, pit_min, corr);
+  const Word16 p_max =
+      QZ_BRV_AMREFR_amr_Lag_max_ol_wgh(st, corr, scal_sig, L_frame, pit_max, pit_min,
+                                       st->old_T0_med, st->wght_flg, &st->ol_gain_flg[idx], dtx);
   if (st->ol_gain_flg[idx] > 0) {
     for (int i = 4; i > 0; i--) st->old_lags[i] = st->old_lags[i - 1];
     st->old_lags[0] = p_max;
@@ -374,6 +404,21 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_ol_wgh(amrnb::EncoderState* st, const Word16 sign
     amrnb::OlVadComplex(st, QZ_BRV_AMREFR_amr_hp_max(corr, scal_sig, L_frame, pit_max, pit_min));
   }
   return p_max;
+}
+
+Word16 QZ_BRV_AMREFR_amr_ol_ltp(amrnb::EncoderState* st, Word16 modeEfr, const Word16 wsp[],
+                                Word16 idx, Word16 dtx) {
+  const Word16 mode = static_cast<Word16>(modeEfr & 15);
+  if (mode == amrnb::MR102) {
+    return QZ_BRV_AMREFR_amr_pitch_ol_wgh(st, wsp, kPitMin, kPitMax, amrnb::kFrame / 2, idx, dtx);
+  }
+  st->ol_gain_flg[0] = st->ol_gain_flg[1] = 0;
+  // MR475 and MR515 search once over the whole frame.
+  if (mode == amrnb::MR475 || mode == amrnb::MR515) {
+    return QZ_BRV_AMREFR_amr_Pitch_ol(st, mode, wsp, kPitMin, kPitMax, amrnb::kFrame, idx, dtx);
+  }
+  return QZ_BRV_AMREFR_amr_Pitch_ol(st, modeEfr, wsp, mode == amrnb::MR122 ? kPitMinMR122 : kPitMin,
+                                    kPitMax, amrnb::kFrame / 2, idx, dtx);
 }
 
 Word16 QZ_BRV_AMREFR_amr_Interpol_3or6(const Word16* x, Word16 frac, Word16 flag3) {
@@ -419,20 +464,20 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_fr(Word16* T0_prev_subframe, Word16 mode, const W
   if (i_subfr == 0 || i_subfr == amrnb::kFrame / 2) {
     if ((mode != amrnb::MR475 && mode != amrnb::MR515) || i_subfr != amrnb::kFrame / 2) {
       delta_search = 0;
-      getRange(T_op[i_subfr == 0 ? 0 : 1], p.delta_int_low, p.delta_int_range, p.pit_min, kPitMax,
-               &t0_min, &t0_max);
+      QZ_BRV_AMREFR_amr_getRange(T_op[i_subfr == 0 ? 0 : 1], p.delta_int_low, p.delta_int_range,
+                                 p.pit_min, kPitMax, &t0_min, &t0_max);
     } else {
-      getRange(*T0_prev_subframe, p.delta_frc_low, p.delta_frc_range, p.pit_min, kPitMax, &t0_min,
-               &t0_max);
+      QZ_BRV_AMREFR_amr_getRange(*T0_prev_subframe, p.delta_frc_low, p.delta_frc_range, p.pit_min,
+                                 kPitMax, &t0_min, &t0_max);
     }
   } else {
-    getRange(*T0_prev_subframe, p.delta_frc_low, p.delta_frc_range, p.pit_min, kPitMax, &t0_min,
-             &t0_max);
+    QZ_BRV_AMREFR_amr_getRange(*T0_prev_subframe, p.delta_frc_low, p.delta_frc_range, p.pit_min,
+                               kPitMax, &t0_min, &t0_max);
   }
   const Word16 t_min = sub(t0_min, kInterSrch);
   const Word16 t_max = add(t0_max, kInterSrch);
   Word16 corr[40];
-  Norm_Corr(exc, xn, h, t_min, t_max, corr);
+  QZ_BRV_AMREFR_amr_Norm_Corr(exc, xn, h, t_min, t_max, corr);
 
   // Integer lag: the largest lag among equal maxima.
   Word16 max = corr[t0_min - t_min];
@@ -451,18 +496,18 @@ Word16 QZ_BRV_AMREFR_amr_Pitch_fr(Word16* T0_prev_subframe, Word16 mode, const W
     if (sub(tmp_lag, t0_min) > 5) tmp_lag = add(t0_min, 5);
     if (sub(t0_max, tmp_lag) > 4) tmp_lag = sub(t0_max, 4);
     if (lag == tmp_lag || lag == sub(tmp_lag, 1)) {
-      searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
+      QZ_BRV_AMREFR_amr_searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
     } else if (lag == sub(tmp_lag, 2)) {
       frac = 0;
-      searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
+      QZ_BRV_AMREFR_amr_searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
     } else if (lag == add(tmp_lag, 1)) {
       last_frac = 0;
-      searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
+      QZ_BRV_AMREFR_amr_searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
     } else {
       frac = 0;
     }
   } else {
-    searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
+    QZ_BRV_AMREFR_amr_searchFrac(&lag, &frac, last_frac, corr, t_min, p.flag3);
   }
   if (p.flag3 != 0) {
     const Word16 flag4 = mode <= amrnb::MR67 ? 1 : 0;
@@ -482,7 +527,7 @@ Word16 QZ_BRV_AMREFR_amr_G_pitch(Word16 mode, const Word16 xn[], const Word16 y1
   Word16 scaled_y1[kSubfr];
   for (int i = 0; i < kSubfr; i++) scaled_y1[i] = shr(y1[i], 2);
 
-  // <y1, y1>, with y1 / 4 when the sum saturates.
+  // <y1, y1>, with y1 / 4 when the sum saturates (two factors of 1/4).
   Word16 ov = 0;
   Word32 s = 1;
   for (int i = 0; i < kSubfr; i++) s = MacOv(s, y1[i], y1[i], &ov);
@@ -510,7 +555,7 @@ Word16 QZ_BRV_AMREFR_amr_G_pitch(Word16 mode, const Word16 xn[], const Word16 y1
     for (int i = 0; i < kSubfr; i++) s = L_mac(s, xn[i], scaled_y1[i]);
     exp_xy = norm_l(s);
     xy = round_h(L_shl(s, exp_xy));
-    exp_xy = sub(exp_xy, 4);
+    exp_xy = sub(exp_xy, 2);  // one factor of y1 / 4
   }
   g_coeff[0] = yy;
   g_coeff[1] = sub(15, exp_yy);

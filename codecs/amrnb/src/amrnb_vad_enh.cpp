@@ -126,6 +126,8 @@ void QZ_BRV_AMREFR_evad_reset(int16_t* vad) {
   amrnb::EvadStore(vad, st);
 }
 
+void QZ_BRV_AMREFR_amr_evad_reset(int16_t* vad) { QZ_BRV_AMREFR_evad_reset(vad); }
+
 void QZ_BRV_AMREFR_amr_evad_tone_detection(Word16* side, Word32 t0, Word32 t1) {
   if (amrnb::Vad1ToneAtLag(t0, t1)) side[amrnb::kSideToneAcc] |= 2;
 }
@@ -279,20 +281,20 @@ void QZ_BRV_AMREFR_evad_preproc(const Word16 x[], Word32 P[], EvadState* st) {
 
 namespace {
 
-void parametersCommon_rms(const Word16 x[], EvadState* st) {
+void QZ_BRV_AMREFR_parametersCommon_rms(const Word16 x[], EvadState* st) {
   // The energy saturates: near full scale a wrapping sum would turn negative and read as
   // silence.
   Word32 e = 0;
   for (int i = 0; i < kEvadHalf; i++) e = L_add(e, Mpy_31_16(L_mult(x[i], x[i]), 410));
   Word16 exp;
-  Word32 r = sqrt_l_exp(e, &exp);
+  Word32 r = QZ_BRV_AMREFR_sqrt_l_exp(e, &exp);
   r = L_shr(r, static_cast<Word16>(norm_l(e) >> 1));
   r = L_add(r, Mpy_31_16(r, 13565));
   const Word16 rms = extract_h(L_add(r, 0x8000));
   st->rms = rms == 0 ? 1 : rms;
 }
 
-Word16 parametersVAD_sineWave(const EvadState* st) {
+Word16 QZ_BRV_AMREFR_parametersVAD_sineWave(const EvadState* st) {
   Word32 mxAll = 0;
   for (int b = 0; b < kEvadBands; b++) mxAll = st->bandE[b] > mxAll ? st->bandE[b] : mxAll;
   Word16 n = norm_l(mxAll);
@@ -311,7 +313,7 @@ Word16 parametersVAD_sineWave(const EvadState* st) {
   return saturate(d) > 1024 ? 1 : 0;
 }
 
-Word32 parametersVAD_ssnr(EvadState* st, const Word32 P[], Word32* snrTotal) {
+Word32 QZ_BRV_AMREFR_parametersVAD_ssnr(EvadState* st, const Word32 P[], Word32* snrTotal) {
   const Word16 alpha = st->halfCount == 1 ? 32767 : (st->ltSnr > 1792 ? 24575 : 18022);
   for (int b = 0; b < kEvadBands; b++) {
     uint32_t e = 0;
@@ -341,7 +343,7 @@ Word32 parametersVAD_ssnr(EvadState* st, const Word32 P[], Word32* snrTotal) {
   return static_cast<Word32>(sum);
 }
 
-void parametersVAD_lsnr(EvadState* st, Word32 total) {
+void QZ_BRV_AMREFR_parametersVAD_lsnr(EvadState* st, Word32 total) {
   const Word32 high = st->ltSnr > 767 ? 9600 : 5120;
   const Word32 low = st->ltSnr > 767 ? 3200 : 2560;
   if (total > high && st->halfCount >= 101) {
@@ -366,7 +368,7 @@ void parametersVAD_lsnr(EvadState* st, Word32 total) {
   }
 }
 
-Word16 parametersVAD_spdev(EvadState* st) {
+Word16 QZ_BRV_AMREFR_parametersVAD_spdev(EvadState* st) {
   Word16 dev = 0;
   for (int b = 0; b < kEvadBands; b++) {
     const Word16 l = QZ_BRV_AMREFR_evad_Log10(st->bandE[b]);
@@ -380,7 +382,8 @@ Word16 parametersVAD_spdev(EvadState* st) {
   return dev;
 }
 
-Word16 parametersVAD_bcgUpdate(EvadState* st, Word32 S, Word16 D, const Word32 P[], Word16 sine) {
+Word16 QZ_BRV_AMREFR_parametersVAD_bcgUpdate(EvadState* st, Word32 S, Word16 D, const Word32 P[],
+                                             Word16 sine) {
   const Word16 k = st->ltSnr > 768 ? 1 : 3;
   if (S >= 3201) {
     st->highRun = add(st->highRun, 1);
@@ -472,10 +475,10 @@ void QZ_BRV_AMREFR_parametersVAD_NoUpdate(EvadState* st, const Word32 P[]) {
 
 Word16 QZ_BRV_AMREFR_evad_sad_proc(const Word16 x[], EvadState* st, const Word32 P[]) {
   st->halfCount++;
-  parametersCommon_rms(x, st);
-  const Word16 sine = parametersVAD_sineWave(st);
+  QZ_BRV_AMREFR_parametersCommon_rms(x, st);
+  const Word16 sine = QZ_BRV_AMREFR_parametersVAD_sineWave(st);
   Word32 total;
-  const Word32 S = parametersVAD_ssnr(st, P, &total);
+  const Word32 S = QZ_BRV_AMREFR_parametersVAD_ssnr(st, P, &total);
   int cls;
   Word32 thr;
   if (st->ltSnr > 1792) {
@@ -510,9 +513,9 @@ Word16 QZ_BRV_AMREFR_evad_sad_proc(const Word16 x[], EvadState* st, const Word32
     if (st->burstCount == 4 && st->sadHang <= 2) st->sadHang = 3;
   }
   st->burstCount = S > QZ_BRV_AMREFR_burst_thr_tbl[cls] ? add(st->burstCount, 1) : 0;
-  parametersVAD_lsnr(st, total);
-  const Word16 D = parametersVAD_spdev(st);
-  const Word16 flag = parametersVAD_bcgUpdate(st, S, D, P, sine);
+  QZ_BRV_AMREFR_parametersVAD_lsnr(st, total);
+  const Word16 D = QZ_BRV_AMREFR_parametersVAD_spdev(st);
+  const Word16 flag = QZ_BRV_AMREFR_parametersVAD_bcgUpdate(st, S, D, P, sine);
   if (flag == 1 && st->halfCount >= 31) {
     for (int b = 0; b < kEvadBands; b++) {
       const Word32 v = L_add(Mpy_31_16(st->bgE[b], 29490), Mpy_31_16(st->bandE[b], 3277));

@@ -115,8 +115,10 @@ extern const int16_t QZ_BRV_AMREFR_g_sLpdMinDisTab[64];
 // same block, then the type's detectors; type 6 is the energy gate alone.
 Word16 QZ_BRV_AMREFR_EVAD_proc(int16_t* vad, const Word16 speech[], const Word16* side,
                                Word16 vadType);
-// Resets VAD option 1's words and the detector's own record (word 0 is left alone).
+// Resets VAD option 1's words and the detector's own record (word 0 is left alone); the
+// interface's reset and DTX switch-on use the first name, the homing reset the second.
 void QZ_BRV_AMREFR_evad_reset(int16_t* vad);
+void QZ_BRV_AMREFR_amr_evad_reset(int16_t* vad);
 // Tone test of a section maximum t0 against its energy t1: sets bit 1 of side word 6.
 void QZ_BRV_AMREFR_amr_evad_tone_detection(Word16* side, Word32 t0, Word32 t1);
 // Pitch, tone and complex-signal updates of VAD option 1's words from the side record.

@@ -2,7 +2,9 @@
 // high-pass at 12.8 kHz, the oversampling to 16 kHz and the 6.4-7 kHz band made of shaped
 // noise; the encoder's copy of that chain that picks the transmitted high-band gain; the
 // 16-bit synthesis filter and the ISF extrapolation of the 20th-order high-band filter.
-// Every tap sum is accumulated serially, tap 1 first, with saturation at each step.
+// Every tap sum gives the serial one's value (tap 1 first, saturating at each step): it is
+// formed plainly when a bound on its terms shows that no partial sum can saturate, and
+// serially otherwise.
 #include "amrwb_dsp.h"
 #include "amrwb_op.h"
 #include "amrwb_tables.h"
@@ -19,6 +21,27 @@ constexpr Word16 kPreemphFac = 22282;  // 0.68
 // White noise of the high band: the codec's linear congruential generator, divided by 8.
 void Noise(Word16* hf, Word16* seed) {
   for (int i = 0; i < kSubfr16k; ++i) hf[i] = shr(Random(seed), 3);
+}
+
+// The sum of |a[1..m]|.
+int64_t CoefSum(const Word16* a, int m) { return TapSum(a + 1, m, 1); }
+
+// The recursive filters below run on their own outputs, so the bound of a sample's tap sum is
+// taken per sample: its start value plus 2 x (the largest magnitude among the samples the taps
+// can read, kept as a running maximum) x (the sum of the coefficient magnitudes). Within that
+// bound every partial sum of the serial order fits 32 bits (and no product is the one that
+// L_mult saturates), so the plain sum is the serial saturating one.
+inline bool PlainFits(Word32 start, int32_t maxAbs, int64_t coefSum) {
+  return std::abs(int64_t{start}) + 2 * int64_t{maxAbs} * coefSum <= INT32_MAX;
+}
+
+// sum over j = 1..m of y[-j] x a[j] with the coefficients given reversed (ar[k] = a[m - k]),
+// so that both run forward: the form the compiler turns into vector multiply-adds.
+template <int M>
+inline int32_t TapDot(const Word16* y, const Word16* ar) {
+  int32_t s = 0;
+  for (int k = 0; k < M; ++k) s += int32_t{y[k - M]} * ar[k];
+  return s;
 }
 
 }  // namespace
@@ -39,11 +62,20 @@ void QZ_BRV_AMRWB_Syn_filt(const int16_t* a, int16_t m, const int16_t* x, int16_
   for (int i = 0; i < m; ++i) buf[i] = mem[i];
   const Word16 a0 = shr(a[0], 1);  // the input halved
   const Word16 shift = add(norm_s(a[0]), 1);
+  const int64_t coefSum = CoefSum(a, m);
+  int32_t maxAbs = MaxAbs(buf, m);
+  Word16 ar[kM16k];
+  for (int k = 0; k < m; ++k) ar[k] = a[m - k];
   for (int i = 0; i < lg; ++i) {
     Word32 L = L_mult(x[i], a0);
-    for (int j = 1; j <= m; ++j) L = L_msu(L, yy[i - j], a[j]);
+    if (PlainFits(L, maxAbs, coefSum) && (m == kM || m == kM16k)) {
+      L -= 2 * (m == kM ? TapDot<kM>(yy + i, ar) : TapDot<kM16k>(yy + i, ar));
+    } else {
+      for (int j = 1; j <= m; ++j) L = L_msu(L, yy[i - j], a[j]);
+    }
     yy[i] = round_h(L_shl(L, shift));
     y[i] = yy[i];
+    maxAbs = std::max(maxAbs, std::abs(int32_t{yy[i]}));
   }
   if (update != 0) {
     for (int i = 0; i < m; ++i) mem[i] = yy[lg - m + i];
@@ -63,15 +95,31 @@ void QZ_BRV_AMRWB_speech_synthesis(const int16_t* Aq, const int16_t* exc, int16_
   // LP synthesis in double precision: hi holds bits 16..31, lo bits 4..15 of the output.
   const Word16 a0 = shr(Aq[0], add(Q_new, 4));
   const Word16 shift = add(norm_s(Aq[0]), 1);
+  // The low parts are bits 4..15 of the synthesis value (0..4095), so one bound serves the
+  // whole subframe for their sums; the high parts are bounded per sample (PlainFits).
+  const int64_t coefSum = CoefSum(Aq, kM);
+  const bool loPlain = PlainFits(0, std::max(4095, MaxAbs(lo_buf, kM)), coefSum);
+  int32_t maxHi = MaxAbs(hi_buf, kM);
+  Word16 ar[kM];
+  for (int k = 0; k < kM; ++k) ar[k] = Aq[kM - k];
   for (int i = 0; i < kSubfr; ++i) {
     Word32 L = 0;
-    for (int j = 1; j <= kM; ++j) L = L_msu(L, lo[i - j], Aq[j]);
+    if (loPlain) {
+      L = -2 * TapDot<kM>(lo + i, ar);
+    } else {
+      for (int j = 1; j <= kM; ++j) L = L_msu(L, lo[i - j], Aq[j]);
+    }
     L = L_shr(L, 12);
     L = L_mac(L, exc[i], a0);
-    for (int j = 1; j <= kM; ++j) L = L_msu(L, hi[i - j], Aq[j]);
+    if (PlainFits(L, maxHi, coefSum)) {
+      L -= 2 * TapDot<kM>(hi + i, ar);
+    } else {
+      for (int j = 1; j <= kM; ++j) L = L_msu(L, hi[i - j], Aq[j]);
+    }
     L = L_shl(L, shift);
     hi[i] = extract_h(L);
     lo[i] = extract_l(L_msu(L_shr(L, 4), hi[i], 2048));
+    maxHi = std::max(maxHi, std::abs(int32_t{hi[i]}));
   }
   for (int i = 0; i < kM; ++i) {
     mem->syn[i] = static_cast<int32_t>(

@@ -9,6 +9,7 @@
 #endif
 
 #include "g722_basic_op.h"
+#include "zev_dot.h"
 
 // Sum of a[i] * b[i] modulo 2^32. With SSE2, eight products at a time by multiply-add: each
 // lane adds two exact products, and only four times -32768 passes 31 bits there (2^31), which
@@ -37,27 +38,8 @@ inline uint32_t QZ_BRV_G722_dot_mod32(const Word16* a, const Word16* b, int n) {
   return sum;
 }
 
-// Sum of x[i]^2, exact in 64 bits. With SSE2 eight squares at a time by multiply-add: a lane's
-// two squares add up to at most 2^31, which its 32 bits hold when read as unsigned.
-inline int64_t QZ_BRV_G722_energy64(const Word16* x, int n) {
-  int64_t sum = 0;
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  __m128i acc = zero;  // two 64-bit lanes
-  for (; i + 8 <= n; i += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
-    __m128i sq = _mm_madd_epi16(v, v);
-    acc = _mm_add_epi64(acc, _mm_unpacklo_epi32(sq, zero));
-    acc = _mm_add_epi64(acc, _mm_unpackhi_epi32(sq, zero));
-  }
-  alignas(16) int64_t lanes[2];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-  sum = lanes[0] + lanes[1];
-#endif
-  for (; i < n; ++i) sum += static_cast<int32_t>(x[i]) * x[i];
-  return sum;
-}
+// Sum of x[i]^2, exact in 64 bits.
+inline int64_t QZ_BRV_G722_energy64(const Word16* x, int n) { return zev_dot::SquareSum64(x, n); }
 
 // Sum of a[i] * b[i] in wrapping 32-bit arithmetic, for sums known to stay within 32 bits as
 // a whole (the caller states the bound): exact then, even where partial sums pass 32 bits and

@@ -24,24 +24,35 @@ int32_t Mode(int32_t mode)
     return mode >= 0 && mode <= 2 ? ZEV_OK : ZEV_ERR_BAD_VALUE;
 }
 
-int32_t StartPlay(Engine &e, int32_t iCall, int32_t *piPlayIndex,
+// Opens a play file outside the engine's lock: its header is all that is read now.
+std::unique_ptr<FilePlay> OpenPlay(const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop,
+                                   int32_t iFormat, float fScale, int32_t *piResult)
+{
+    auto play = std::make_unique<FilePlay>();
+    *piResult = LoadPlay(pstFile, iFormat, fScale, iLoop, play.get());
+    return play;
+}
+
+int32_t StartPlay(const char *name, int32_t iCall, int32_t *piPlayIndex,
                   const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop, int32_t iFormat,
                   float fScale)
 {
-    auto play = std::make_unique<FilePlay>();
-    int32_t rc = LoadPlay(pstFile, iFormat, fScale, iLoop, play.get());
-    if (rc != ZEV_OK) {
-        return rc;
-    }
-    // Play indexes start at 1: the audio service writes 0 into a stopped handle.
-    if (e.iNextPlay <= 0) {
-        e.iNextPlay = 1;
-    }
-    play->iIndex = e.iNextPlay++;
-    *piPlayIndex = play->iIndex;
-    e.stLastPlay = {iCall, play->iIndex, iLoop, iFormat, fScale};
-    e.plays[play->iIndex] = std::move(play);
-    return ZEV_OK;
+    int32_t loaded = ZEV_OK;
+    std::unique_ptr<FilePlay> play = OpenPlay(pstFile, iLoop, iFormat, fScale, &loaded);
+    return EngineCall(name, [&](Engine &e) -> int32_t {
+        if (loaded != ZEV_OK) {
+            return loaded;
+        }
+        // Play indexes start at 1: the audio service writes 0 into a stopped handle.
+        if (e.iNextPlay <= 0) {
+            e.iNextPlay = 1;
+        }
+        play->iIndex = e.iNextPlay++;
+        *piPlayIndex = play->iIndex;
+        e.stLastPlay = {iCall, play->iIndex, iLoop, iFormat, fScale};
+        e.plays[play->iIndex] = std::move(play);
+        return ZEV_OK;
+    });
 }
 
 }  // namespace
@@ -142,9 +153,10 @@ int32_t ZEV_StopRecording(int32_t iChannel)
         if (!ch.recorder) {
             return ZEV_ERR_STATE;
         }
+        int32_t rc = CloseRecorder(ch.recorder.get());
         ch.recorder.reset();
-        TapEvent(e, ch, "record_stop");
-        return ZEV_OK;
+        TapEvent(e, ch, "record_stop", "\"result\":" + std::to_string(rc));
+        return rc;
     });
 }
 
@@ -184,8 +196,9 @@ int32_t ZEV_StopRecordingMicrophone(void)
         if (!e.micRecorder) {
             return ZEV_ERR_STATE;
         }
+        int32_t rc = CloseRecorder(e.micRecorder.get());
         e.micRecorder.reset();
-        return ZEV_OK;
+        return rc;
     });
 }
 
@@ -197,9 +210,7 @@ int32_t ZEV_PlayPCM(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFile, 
     if (piPlayIndex == nullptr || pstFile == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return EngineCall("ZEV_PlayPCM", [&](Engine &e) -> int32_t {
-        return StartPlay(e, 1, piPlayIndex, pstFile, iLoop, iFormat, fScale);
-    });
+    return StartPlay("ZEV_PlayPCM", 1, piPlayIndex, pstFile, iLoop, iFormat, fScale);
 }
 
 int32_t ZEV_PlayPCM_EX(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop,
@@ -209,9 +220,7 @@ int32_t ZEV_PlayPCM_EX(int32_t *piPlayIndex, const _ZEV_FILE_PARAMS_STRU *pstFil
     if (piPlayIndex == nullptr || pstFile == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return EngineCall("ZEV_PlayPCM_EX", [&](Engine &e) -> int32_t {
-        return StartPlay(e, 2, piPlayIndex, pstFile, iLoop, iFormat, fScale);
-    });
+    return StartPlay("ZEV_PlayPCM_EX", 2, piPlayIndex, pstFile, iLoop, iFormat, fScale);
 }
 
 int32_t ZEV_PlayPCMToRemote(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop,
@@ -221,11 +230,11 @@ int32_t ZEV_PlayPCMToRemote(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFi
     if (pstFile == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
+    int32_t loaded = ZEV_OK;
+    std::unique_ptr<FilePlay> play = OpenPlay(pstFile, iLoop, iFormat, fScale, &loaded);
     return ChannelCall("ZEV_PlayPCMToRemote", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
-        auto play = std::make_unique<FilePlay>();
-        int32_t rc = LoadPlay(pstFile, iFormat, fScale, iLoop, play.get());
-        if (rc != ZEV_OK) {
-            return rc;
+        if (loaded != ZEV_OK) {
+            return loaded;
         }
         play->iChannel = ch.id;
         ch.remotePlay = std::move(play);

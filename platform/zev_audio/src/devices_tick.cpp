@@ -63,6 +63,13 @@ void Flush(Engine &e, Recorder &r)
     r.ulSamples += block.size();
     if (r.wav.IsOpen()) {
         r.wav.Write(block.data(), block.size());
+        if (r.wav.Failed() && !r.bFailureRaised) {
+            // The disk took no more: the stop answers the failure, this tells the host while
+            // the call goes on. The data is the channel (-1 for the microphone alone).
+            r.bFailureRaised = true;
+            int32_t id = r.iChannel;
+            QueueNotify(e, ZEV_MEDIA_TRACE_ERROR_NOTIFY, &id, sizeof(id));
+        }
     } else if (r.pfnCallback != nullptr) {
         e.recordOut.push_back({r.pfnCallback, r.iChannel, r.iRate, std::move(block)});
     }

@@ -15,30 +15,6 @@ int16_t Saturate(double v)
     return static_cast<int16_t>(std::clamp<double>(std::lround(v), -32768.0, 32767.0));
 }
 
-bool ReadRaw(const char *path, std::vector<int16_t> *out)
-{
-    FILE *f = fopen(path, "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    uint8_t buf[4096];
-    size_t n;
-    uint8_t carry = 0;
-    bool haveCarry = false;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-        for (size_t i = 0; i < n; ++i) {
-            if (haveCarry) {
-                out->push_back(static_cast<int16_t>(carry | buf[i] << 8));
-            } else {
-                carry = buf[i];
-            }
-            haveCarry = !haveCarry;
-        }
-    }
-    fclose(f);
-    return true;
-}
-
 }  // namespace
 
 int32_t LoadPlay(const _ZEV_FILE_PARAMS_STRU *file, int32_t format, float scale, int32_t loop,
@@ -51,42 +27,67 @@ int32_t LoadPlay(const _ZEV_FILE_PARAMS_STRU *file, int32_t format, float scale,
         return ZEV_ERR_BAD_VALUE;
     }
     const char *path = static_cast<const char *>(file->pData);
-    out->pcm.clear();
     switch (format) {
     case 0:
     case 2:
-        if (!ReadRaw(path, &out->pcm)) {
+        if (!out->file.OpenRaw(path, format == 0 ? 8000 : 16000)) {
             return ZEV_ERR_FILE;
         }
-        out->iRate = format == 0 ? 8000 : 16000;
         break;
-    case 1: {
-        WavData w;
-        if (!ReadWav(path, &w) || w.iChannels != 1) {
+    case 1:
+        // A rate outside the engine's would make every tick read the file's own samples for
+        // 10 ms at that rate (21 million at 2^31 - 1 Hz).
+        if (!out->file.Open(path) || out->file.Channels() != 1 || out->file.Rate() < kMinPlayRate ||
+            out->file.Rate() > kMaxPlayRate) {
+            out->file.Close();
             return ZEV_ERR_FILE;
         }
-        out->pcm = std::move(w.samples);
-        out->iRate = w.iRate;
         break;
-    }
     default:
         return ZEV_ERR_BAD_VALUE;
     }
     out->pos = 0;
+    out->block.clear();
     out->iLoopsLeft = loop;
     out->fScale = scale;
     return ZEV_OK;
 }
 
+namespace {
+
+constexpr size_t kPlayBlock = 4096;  // samples read from the file at a time
+
+// Up to `count` samples of the file from the play's position on, through its read-ahead
+// block; 0 at the end of the file.
+size_t TakeFromFile(FilePlay &play, int16_t *out, size_t count)
+{
+    uint64_t end = play.blockAt + play.block.size();
+    if (play.pos < play.blockAt || play.pos >= end) {
+        play.block.resize(kPlayBlock);
+        play.block.resize(play.file.Read(play.pos, play.block.data(), kPlayBlock));
+        play.blockAt = play.pos;
+        end = play.blockAt + play.block.size();
+    }
+    size_t take = static_cast<size_t>(std::min<uint64_t>(count, end - play.pos));
+    std::copy_n(play.block.begin() + static_cast<std::ptrdiff_t>(play.pos - play.blockAt), take,
+                out);
+    return take;
+}
+
+}  // namespace
+
 bool PullPlay(FilePlay &play, size_t count, int32_t rate, std::vector<int16_t> *out)
 {
     // The file's own samples for this stretch, then converted to the rate asked for.
     size_t want = static_cast<size_t>(
-        std::ceil(static_cast<double>(count) * play.iRate / static_cast<double>(rate)));
-    std::vector<int16_t> raw;
-    bool playing = !play.pcm.empty();
-    while (raw.size() < want && playing) {
-        if (play.pos >= play.pcm.size()) {
+        std::ceil(static_cast<double>(count) * play.file.Rate() / static_cast<double>(rate)));
+    std::vector<int16_t> raw(want, 0);
+    size_t have = 0;
+    bool playing = play.file.Samples() > 0;
+    while (have < want && playing) {
+        size_t took = TakeFromFile(play, raw.data() + have, want - have);
+        if (took == 0) {
+            // The end of the file (or of what is left of it, when it shrank).
             if (play.iLoopsLeft == 0) {
                 playing = false;
                 break;
@@ -94,18 +95,22 @@ bool PullPlay(FilePlay &play, size_t count, int32_t rate, std::vector<int16_t> *
             if (play.iLoopsLeft > 0) {
                 --play.iLoopsLeft;
             }
+            if (play.pos == 0) {
+                playing = false;  // nothing left to read at all
+                break;
+            }
             play.pos = 0;
+            continue;
         }
-        size_t take = std::min(want - raw.size(), play.pcm.size() - play.pos);
-        for (size_t i = 0; i < take; ++i) {
-            raw.push_back(Saturate(play.pcm[play.pos + i] * static_cast<double>(play.fScale)));
+        for (size_t i = 0; i < took; ++i) {
+            raw[have + i] = Saturate(raw[have + i] * static_cast<double>(play.fScale));
         }
-        play.pos += take;
+        have += took;
+        play.pos += took;
     }
-    bool more = playing && !(play.pos >= play.pcm.size() && play.iLoopsLeft == 0);
-    raw.resize(want, 0);
+    bool more = playing && !(play.pos >= play.file.Samples() && play.iLoopsLeft == 0);
     std::vector<int16_t> conv;
-    play.resampler.Convert(raw.data(), raw.size(), play.iRate, rate, &conv);
+    play.resampler.Convert(raw.data(), raw.size(), play.file.Rate(), rate, &conv);
     conv.resize(count, 0);
     out->insert(out->end(), conv.begin(), conv.end());
     return more;
@@ -136,6 +141,14 @@ int32_t OpenRecorder(const _ZEV_FILE_PARAMS_STRU *file, const _ZEV_CODEC_PARAMS_
         return ZEV_ERR_FILE;
     }
     return ZEV_OK;
+}
+
+int32_t CloseRecorder(Recorder *rec)
+{
+    if (!rec->wav.IsOpen()) {
+        return ZEV_OK;
+    }
+    return rec->wav.Close() ? ZEV_OK : ZEV_ERR_FILE;
 }
 
 int32_t DtmfEventOf(int32_t digit)

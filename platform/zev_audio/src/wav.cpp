@@ -3,10 +3,24 @@
 // samples.
 #include "wav.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace zev {
 namespace {
+
+constexpr size_t kHeaderBytes = 44;
+// A WAV has a few chunks ahead of its samples (fmt, fact, LIST, ...); a file made of chunk
+// headers is not walked to its end.
+constexpr int kMaxChunksBeforeData = 64;
+constexpr size_t kFlushBytes = 16384;
+// The RIFF size field counts 36 header bytes and the samples in 32 bits.
+constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
 uint32_t Le32(const uint8_t *p)
 {
@@ -32,133 +46,253 @@ void Put16(uint8_t *p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-bool ReadAll(const std::string &path, std::vector<uint8_t> *bytes)
+// Bytes that `io` (one read or write from byte `done` on) moved, called until `len` are done or
+// a call moves nothing (the end of the file, a full disk).
+template <typename Io>
+size_t Transfer(size_t len, Io io)
 {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = io(done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
     }
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
-        bytes->insert(bytes->end(), buf, buf + n);
-    }
-    fclose(f);
-    return true;
+    return done;
+}
+
+size_t ReadAt(int fd, uint64_t at, void *buf, size_t len)
+{
+    return Transfer(len, [&](size_t done) {
+        return pread(fd, static_cast<uint8_t *>(buf) + done, len - done,
+                     static_cast<off_t>(at + done));
+    });
+}
+
+size_t WriteAll(int fd, const uint8_t *buf, size_t len)
+{
+    return Transfer(len, [&](size_t done) { return write(fd, buf + done, len - done); });
 }
 
 }  // namespace
 
-bool ReadWav(const std::string &path, WavData *out)
+bool WavReader::OpenFile(const std::string &path, uint64_t *pSize)
 {
-    std::vector<uint8_t> b;
-    if (!ReadAll(path, &b) || b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
-        std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+    Close();
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0) {
+        Close();
+        return false;
+    }
+    *pSize = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool WavReader::Open(const std::string &path)
+{
+    uint64_t size = 0;
+    if (!OpenFile(path, &size)) {
+        return false;
+    }
+    uint8_t head[16];
+    if (ReadAt(fd_, 0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0) {
+        Close();
         return false;
     }
     bool haveFmt = false;
-    size_t at = 12;
-    while (b.size() - at >= 8) {
-        const uint8_t *id = b.data() + at;
-        size_t len = Le32(id + 4);
-        size_t body = at + 8;
-        if (len > b.size() - body) {
-            len = b.size() - body;  // a data chunk cut short: take what is there
+    uint64_t at = 12;
+    for (int chunk = 0; chunk <= kMaxChunksBeforeData && size - at >= 8; ++chunk) {
+        uint8_t id[8];
+        if (ReadAt(fd_, at, id, 8) != 8) {
+            break;
         }
+        uint64_t len = Le32(id + 4);
+        uint64_t body = at + 8;
+        len = std::min(len, size - body);  // a data chunk cut short: take what is there
         if (std::memcmp(id, "fmt ", 4) == 0) {
-            if (len < 16 || Le16(b.data() + body) != 1) {
-                return false;
+            if (len < 16 || ReadAt(fd_, body, head, 16) != 16 || Le16(head) != 1) {
+                break;
             }
-            out->iChannels = Le16(b.data() + body + 2);
-            out->iRate = static_cast<int32_t>(Le32(b.data() + body + 4));
-            out->iBits = Le16(b.data() + body + 14);
-            if (out->iChannels < 1 || out->iRate <= 0 || (out->iBits != 8 && out->iBits != 16)) {
-                return false;
+            channels_ = Le16(head + 2);
+            rate_ = static_cast<int32_t>(Le32(head + 4));
+            bits_ = Le16(head + 14);
+            if (channels_ < 1 || rate_ <= 0 || (bits_ != 8 && bits_ != 16)) {
+                break;
             }
             haveFmt = true;
         } else if (std::memcmp(id, "data", 4) == 0) {
             if (!haveFmt) {
-                return false;
+                break;
             }
-            const uint8_t *p = b.data() + body;
-            if (out->iBits == 16) {
-                for (size_t i = 0; i + 1 < len; i += 2) {
-                    out->samples.push_back(static_cast<int16_t>(Le16(p + i)));
-                }
-            } else {
-                for (size_t i = 0; i < len; ++i) {
-                    out->samples.push_back(static_cast<int16_t>((p[i] - 128) * 256));
-                }
-            }
+            dataAt_ = body;
+            samples_ = len / static_cast<uint64_t>(bits_ / 8);
             return true;
         }
         at = body + len + (len & 1);
-        if (at > b.size()) {
+        if (at > size) {
             break;
         }
     }
+    Close();
     return false;
+}
+
+bool WavReader::OpenRaw(const std::string &path, int32_t rate)
+{
+    uint64_t size = 0;
+    if (!OpenFile(path, &size)) {
+        return false;
+    }
+    rate_ = rate;
+    channels_ = 1;
+    bits_ = 16;
+    dataAt_ = 0;
+    samples_ = size / 2;
+    return true;
+}
+
+void WavReader::Close()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    fd_ = -1;
+    rate_ = channels_ = 0;
+    bits_ = 16;
+    dataAt_ = samples_ = 0;
+}
+
+size_t WavReader::Read(uint64_t at, int16_t *out, size_t count)
+{
+    if (fd_ < 0 || at >= samples_) {
+        return 0;
+    }
+    count = static_cast<size_t>(std::min<uint64_t>(count, samples_ - at));
+    const size_t width = static_cast<size_t>(bits_ / 8);
+    bytes_.resize(count * width);
+    size_t got = ReadAt(fd_, dataAt_ + at * width, bytes_.data(), bytes_.size()) / width;
+    for (size_t i = 0; i < got; ++i) {
+        out[i] = width == 2 ? static_cast<int16_t>(Le16(&bytes_[2 * i]))
+                            : static_cast<int16_t>((bytes_[i] - 128) * 256);
+    }
+    return got;
+}
+
+bool ReadWav(const std::string &path, WavData *out)
+{
+    WavReader r;
+    if (!r.Open(path)) {
+        return false;
+    }
+    out->iRate = r.Rate();
+    out->iChannels = r.Channels();
+    out->iBits = r.Bits();
+    out->samples.resize(static_cast<size_t>(r.Samples()));
+    size_t got = r.Read(0, out->samples.data(), out->samples.size());
+    out->samples.resize(got);
+    return true;
 }
 
 bool WavWriter::Open(const std::string &path, int32_t rate, int32_t bits)
 {
-    Close();
-    file_ = fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
+    (void)Close();
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
         return false;
     }
     rate_ = rate;
     bits_ = bits == 8 ? 8 : 16;
-    samples_ = 0;
-    uint8_t header[44] = {0};
-    fwrite(header, 1, sizeof(header), file_);  // filled in by Close
+    samples_ = written_ = 0;
+    failed_ = false;
+    pending_.clear();
+    const uint8_t header[kHeaderBytes] = {0};  // filled in by Close
+    if (WriteAll(fd_, header, sizeof(header)) != sizeof(header)) {
+        close(fd_);
+        fd_ = -1;
+        return false;
+    }
     return true;
 }
 
 void WavWriter::Write(const int16_t *pcm, size_t count)
 {
-    if (file_ == nullptr || count == 0) {
+    if (fd_ < 0 || count == 0) {
         return;
     }
+    samples_ += count;
+    if (failed_) {
+        return;
+    }
+    size_t at = pending_.size();
     if (bits_ == 16) {
-        buf_.resize(count * 2);
+        pending_.resize(at + count * 2);
         for (size_t i = 0; i < count; ++i) {
-            Put16(&buf_[2 * i], static_cast<uint16_t>(pcm[i]));
+            Put16(&pending_[at + 2 * i], static_cast<uint16_t>(pcm[i]));
         }
     } else {
-        buf_.resize(count);
+        pending_.resize(at + count);
         for (size_t i = 0; i < count; ++i) {
-            buf_[i] = static_cast<uint8_t>((pcm[i] >> 8) + 128);
+            pending_[at + i] = static_cast<uint8_t>((pcm[i] >> 8) + 128);
         }
     }
-    fwrite(buf_.data(), 1, buf_.size(), file_);
-    samples_ += count;
+    if (pending_.size() >= kFlushBytes) {
+        (void)Flush();
+    }
 }
 
-void WavWriter::Close()
+bool WavWriter::Flush()
 {
-    if (file_ == nullptr) {
-        return;
+    if (!failed_ && !pending_.empty()) {
+        size_t took = WriteAll(fd_, pending_.data(), pending_.size());
+        written_ += took;
+        failed_ = took != pending_.size();
     }
-    uint32_t bytesPerSample = static_cast<uint32_t>(bits_ / 8);
-    uint32_t dataLen = static_cast<uint32_t>(samples_ * bytesPerSample);
-    uint8_t h[44];
+    pending_.clear();
+    return !failed_;
+}
+
+bool WavWriter::Close()
+{
+    if (fd_ < 0) {
+        return true;
+    }
+    bool ok = Flush();
+    // The header counts whole samples of what the file took: a write cut short mid-sample
+    // leaves a byte that is cut off.
+    const uint64_t width = static_cast<uint64_t>(bits_ / 8);
+    uint64_t data = std::min(written_, kMaxDataBytes);
+    data -= data % width;
+    uint8_t h[kHeaderBytes];
     std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, 36 + dataLen);
+    Put32(h + 4, static_cast<uint32_t>(36 + data));
     std::memcpy(h + 8, "WAVEfmt ", 8);
     Put32(h + 16, 16);
     Put16(h + 20, 1);
     Put16(h + 22, 1);
     Put32(h + 24, static_cast<uint32_t>(rate_));
-    Put32(h + 28, static_cast<uint32_t>(rate_) * bytesPerSample);
-    Put16(h + 32, static_cast<uint16_t>(bytesPerSample));
+    Put32(h + 28, static_cast<uint32_t>(rate_) * static_cast<uint32_t>(width));
+    Put16(h + 32, static_cast<uint16_t>(width));
     Put16(h + 34, static_cast<uint16_t>(bits_));
     std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, dataLen);
-    fseek(file_, 0, SEEK_SET);
-    fwrite(h, 1, sizeof(h), file_);
-    fclose(file_);
-    file_ = nullptr;
+    Put32(h + 40, static_cast<uint32_t>(data));
+    // The header's place was taken when the file was opened: writing it needs no room.
+    if (pwrite(fd_, h, sizeof(h), 0) != static_cast<ssize_t>(sizeof(h))) {
+        ok = false;
+    }
+    if (data != written_ && ftruncate(fd_, static_cast<off_t>(kHeaderBytes + data)) != 0) {
+        ok = false;
+    }
+    if (close(fd_) != 0) {
+        ok = false;
+    }
+    fd_ = -1;
+    return ok;
 }
 
 }  // namespace zev

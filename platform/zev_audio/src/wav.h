@@ -1,9 +1,9 @@
-// WAV files: reading a PCM file whole, and writing one whose sizes are set when it is closed.
+// WAV files: reading a PCM file as a stream (header first, samples as they are asked for), and
+// writing one whose sizes are set when it is closed.
 #ifndef ZEV_AUDIO_WAV_H
 #define ZEV_AUDIO_WAV_H
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,32 +16,78 @@ struct WavData {
     std::vector<int16_t> samples;  // interleaved, widened to 16 bits
 };
 
-// Reads a PCM WAV file (format 1, 8 or 16 bits). Every chunk length is checked against the
-// file before it is used. False when the file is missing or not such a WAV.
+// A PCM file open for reading: a WAV (format 1, 8 or 16 bits) or raw 16-bit samples. Open reads
+// the chunks up to "data" only; samples are read where they are asked for, so what it holds in
+// memory does not grow with the file.
+class WavReader {
+public:
+    WavReader() = default;
+    ~WavReader() { Close(); }
+    WavReader(const WavReader &) = delete;
+    WavReader &operator=(const WavReader &) = delete;
+
+    // Every chunk length is checked against the file before it is used; a data chunk longer
+    // than the file counts as far as the file goes. False when the file is missing or not such
+    // a WAV.
+    bool Open(const std::string &path);
+    // Raw little-endian 16-bit mono samples at `rate`, the whole file.
+    bool OpenRaw(const std::string &path, int32_t rate);
+    void Close();
+
+    int32_t Rate() const { return rate_; }
+    int32_t Channels() const { return channels_; }
+    int32_t Bits() const { return bits_; }
+    uint64_t Samples() const { return samples_; }  // all channels, interleaved
+    // Reads up to `count` samples from sample `at` on, widened to 16 bits; the number read
+    // (fewer at the end, or when the file has shrunk since it was opened).
+    size_t Read(uint64_t at, int16_t *out, size_t count);
+
+private:
+    // Opens the file afresh; *pSize its size in bytes.
+    bool OpenFile(const std::string &path, uint64_t *pSize);
+
+    int fd_ = -1;
+    int32_t rate_ = 0, channels_ = 0, bits_ = 16;
+    uint64_t dataAt_ = 0;  // byte offset of the first sample
+    uint64_t samples_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+// Reads a PCM WAV file whole (the microphone's file). False when the file is missing or not such
+// a WAV.
 bool ReadWav(const std::string &path, WavData *out);
 
 class WavWriter {
 public:
     WavWriter() = default;
-    ~WavWriter() { Close(); }
+    ~WavWriter() { (void)Close(); }
     WavWriter(const WavWriter &) = delete;
     WavWriter &operator=(const WavWriter &) = delete;
 
-    // bits 16 or 8 (unsigned, as WAV keeps 8-bit samples); mono.
+    // bits 16 or 8 (unsigned, as WAV keeps 8-bit samples); mono. The header's place is written
+    // at once: false when the file cannot be made or not even that fits.
     bool Open(const std::string &path, int32_t rate, int32_t bits = 16);
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return fd_ >= 0; }
     int32_t Rate() const { return rate_; }
+    // Once a write has failed (a full disk), nothing more is written: the file keeps what
+    // reached it.
     void Write(const int16_t *pcm, size_t count);
-    uint64_t Samples() const { return samples_; }
-    // Writes the final sizes and closes the file.
-    void Close();
+    bool Failed() const { return failed_; }
+    uint64_t Samples() const { return samples_; }  // handed to Write
+    // Writes what is pending, then the header with the samples that reached the file, and
+    // closes it. False when any write, the header or the close failed.
+    bool Close();
 
 private:
-    FILE *file_ = nullptr;
+    bool Flush();
+
+    int fd_ = -1;
     int32_t rate_ = 0;
     int32_t bits_ = 16;
     uint64_t samples_ = 0;
-    std::vector<uint8_t> buf_;
+    uint64_t written_ = 0;  // bytes of samples the file took
+    bool failed_ = false;
+    std::vector<uint8_t> pending_;
 };
 
 }  // namespace zev

@@ -296,7 +296,8 @@ TEST_F(RecordTest, MicrophoneRecording)
     EXPECT_EQ(MMARecordFileEx(1, nullptr, nullptr, 0, 0, nullptr, nullptr), 0u);
     ASSERT_EQ(ZevAudioSim_GetEngineState(&s), 0);
     EXPECT_EQ(s.iMicRecording, 0);
-    // A stop the engine refuses (nothing recording) still answers 0; a refused start 1.
+    // A stop with nothing recording still answers 0 though the engine refuses it; a refused
+    // start 1.
     EXPECT_EQ(MMARecordFileEx(1, nullptr, nullptr, 0, 0, nullptr, nullptr), 0u);
     ZevAudioSim_FailNext("ZEV_StartRecordingMicrophone", 9001);
     EXPECT_EQ(MMARecordFileEx(1, path.c_str(), "L16", 16000, 0, nullptr, nullptr), 1u);

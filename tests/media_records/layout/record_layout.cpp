@@ -473,6 +473,10 @@ int main()
     RECORD(tagMEDIA_S_DOWN_STREAM_INFO)
         FIELD(ulNum) FIELD(astWnd)
     END
+    RECORD(tagVideoResolutionRow)
+        FIELD(usWidth) FIELD(usHeight) FIELD(ucMaxFrameRate) FIELD(usMaxBandwidth)
+        FIELD(ucMinFrameRate) FIELD(usMinBandwidth)
+    END
     RECORD(tagVideoResolutionTbl)
         FIELD(usNum) FIELD(astRow)
     END

@@ -446,7 +446,11 @@ RECORDS = [
         ("acSeqNo", "u8[132]", 0), ("ulNum", "u32", 132),
         ("astRow", "tagMEDIA_S_UP_STREAM_ROW[16]", 136)]),
     ("tagMEDIA_S_DOWN_STREAM_INFO", "tagSTRATEGY_DOWND_STREAM_WND_TBL"),
-    ("tagVideoResolutionTbl", "tagSTRATEGY_GET_CONFIG_PARAMS"),
+    ("tagVideoResolutionRow", [
+        ("usWidth", "u16", 0), ("usHeight", "u16", 2), ("ucMaxFrameRate", "u8", 4),
+        ("usMaxBandwidth", "u16", 6), ("ucMinFrameRate", "u8", 8), ("usMinBandwidth", "u16", 10)]),
+    ("tagVideoResolutionTbl", [
+        ("usNum", "u16", 0), ("astRow", "tagVideoResolutionRow[16]", 2)]),
     ("tagMEDIA_S_SVC_STREAM", [
         ("enDir", "u32", 0), ("enMediaType", "u32", 4), ("pStreamInfo", "ptr", 8)]),
     ("_MEDIA_CRYPTO_PARAMS", [

@@ -4,10 +4,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -28,19 +30,37 @@ struct Journal {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<CallRecord> calls;
-    std::map<std::string, std::deque<int64_t>> results;  // in turn, the last one kept
+    // Looked up by every probe call with the function's name as it is (std::less<>), without
+    // making a string of it.
+    std::map<std::string, std::deque<int64_t>, std::less<>> results;  // in turn, last kept
     std::map<std::pair<std::string, size_t>, Output> outputs;
     std::map<std::pair<std::string, size_t>, size_t> copies;
-    std::map<std::string, std::function<void()>> actions;
-    std::set<std::string> held;
+    std::map<std::string, std::function<void()>, std::less<>> actions;
+    std::set<std::string, std::less<>> held;
     std::map<std::string, size_t> waiting;  // calls at the latch, by name
     uint64_t generation = 0;                // bumped by Reset: lets held calls go
 };
+
+// The function of CountOnly: a name and an action that never change once published. Those set
+// before are kept, so that a call that has just read one may still use it.
+struct CountOnlyEntry {
+    std::string name;
+    void (*action)();
+};
+std::atomic<const CountOnlyEntry *> g_countOnly{nullptr};
 
 Journal &J()
 {
     static Journal *journal = new Journal;  // never destroyed: probes may still run at exit
     return *journal;
+}
+
+// The caller's kernel thread id, asked of the kernel once per thread: a probe call is a
+// service call that a benchmark times, and the system call was most of its cost.
+pid_t ThreadId()
+{
+    static thread_local pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    return tid;
 }
 
 std::vector<uint8_t> CopyOf(const ArgDesc &arg, size_t size)
@@ -64,6 +84,7 @@ void Reset()
 {
     Journal &j = J();
     std::lock_guard<std::mutex> lock(j.mutex);
+    g_countOnly.store(nullptr);
     j.calls.clear();
     j.results.clear();
     j.outputs.clear();
@@ -137,6 +158,16 @@ void OnCall(const std::string &name, std::function<void()> action)
     j.actions[name] = std::move(action);
 }
 
+void CountOnly(const std::string &name, void (*action)())
+{
+    // Never destroyed, as the journal: probes may still run at exit.
+    static auto *kept = new std::vector<std::unique_ptr<CountOnlyEntry>>;
+    Journal &j = J();
+    std::lock_guard<std::mutex> lock(j.mutex);
+    kept->push_back(std::make_unique<CountOnlyEntry>(CountOnlyEntry{name, action}));
+    g_countOnly.store(kept->back().get());
+}
+
 void Hold(const std::string &name)
 {
     Journal &j = J();
@@ -175,21 +206,27 @@ bool WaitCalls(const std::string &name, size_t count, unsigned timeoutMs)
 
 int64_t Enter(const char *name, const ArgDesc *args, size_t count)
 {
+    const CountOnlyEntry *countOnly = g_countOnly.load();
+    if (countOnly != nullptr && countOnly->name == name) {
+        countOnly->action();
+        return 0;
+    }
     Journal &j = J();
     std::unique_lock<std::mutex> lock(j.mutex);
     CallRecord record;
     record.seq = j.calls.size() + 1;
     record.name = name;
-    record.tid = static_cast<pid_t>(syscall(SYS_gettid));
+    record.tid = ThreadId();
     record.thread = pthread_self();
+    record.args.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const auto *p = static_cast<const uint8_t *>(args[i].value);
         record.args.emplace_back(p, p + args[i].size);
-        auto copy = j.copies.find({name, i});
+        auto copy = j.copies.empty() ? j.copies.end() : j.copies.find({name, i});
         if (copy != j.copies.end()) {
             record.copies[i] = CopyOf(args[i], copy->second);
         }
-        auto output = j.outputs.find({name, i});
+        auto output = j.outputs.empty() ? j.outputs.end() : j.outputs.find({name, i});
         if (output != j.outputs.end() && args[i].pointee != nullptr) {
             memcpy(static_cast<uint8_t *>(args[i].pointee) + output->second.offset,
                    output->second.bytes.data(), output->second.bytes.size());
@@ -213,7 +250,7 @@ int64_t Enter(const char *name, const ArgDesc *args, size_t count)
         run();
         lock.lock();
     }
-    if (j.held.count(name) != 0) {
+    if (j.held.find(name) != j.held.end()) {
         uint64_t generation = j.generation;
         ++j.waiting[name];
         j.changed.notify_all();

@@ -82,6 +82,10 @@ PROBE_API void Release(const std::string &name);
 // Runs `action` in every later call of the function, on the caller's thread, after the call
 // is recorded and before the latch.
 PROBE_API void OnCall(const std::string &name, std::function<void()> action);
+// Later calls of the function only run `action` on the caller's thread and return 0: nothing
+// is recorded and no setting of the function applies, so a benchmark that times calls through
+// the service times the service's caller and not the journal. Reset ends it.
+PROBE_API void CountOnly(const std::string &name, void (*action)());
 // True once a call of the function waits at the latch, false when the bound passes first.
 PROBE_API bool WaitHeld(const std::string &name, unsigned timeoutMs = 10000);
 // True once the function has been called at least `count` times.

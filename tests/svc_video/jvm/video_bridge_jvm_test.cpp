@@ -2,10 +2,13 @@
 // nuvsdk.Nuvmedia (instance native methods and the codec-change callback), nuvsdk.
 // VideoCallBackParam and zentaclient.sdk.Nuvmedia (static native methods) call the bridge's
 // entries, bound with RegisterNatives, while the service runs on the engine stand-in. The
-// Android log lines are read from standard error, the video log through the host log sink.
+// Android log lines are read through the log library's logger hook, the video log through the
+// host log sink.
 
+#include <optional>
 #include <thread>
 
+#include "nuv_android_log.h"
 #include "nuv_test_jvm.h"
 #include "sv_test.h"
 #include "video_callback.h"
@@ -199,20 +202,23 @@ Upcall ChangeOnThread(int type, int nullValue = -1)
 TEST_F(BridgeTest, HandOverAndCodecChangeUpcalls)
 {
     // Nothing handed over yet.
-    testing::internal::CaptureStderr();
+    std::optional<nuvtest::AndroidLogCapture> droid;
+    droid.emplace();
     EXPECT_EQ(ChangeOnThread(1).result, -1);
     EXPECT_EQ(NuvMediaAttachCurrentThread(), -1);
     EXPECT_EQ(NuvMediaDetachCurrentThread(), -1);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = droid->Text();
+    droid.reset();
     EXPECT_NE(err.find("W/VIDEO_CALLBACK: [VIDEO_CALLBACK]global java things null by "
                        "NuvMediaChangeCodec"),
               std::string::npos)
         << err;
 
     jobject app = NewObject(Java::Get().nuvmedia);
-    testing::internal::CaptureStderr();
+    droid.emplace();
     ASSERT_EQ(SetObjects(app, app), 0);
-    err = testing::internal::GetCapturedStderr();
+    err = droid->Text();
+    droid.reset();
     EXPECT_NE(err.find("W/nuvsdk_nuvmedia: SetAndroidObjectsForVideo, g_JavaVM_video: "),
               std::string::npos)
         << err;
@@ -333,9 +339,11 @@ TEST_F(BridgeTest, ReplacedObjectIsReleasedAndARefusalKeepsTheOld)
     ZEV_VIDEO_SIM_ENGINE before{};
     ASSERT_EQ(ZevVideoSim_GetEngine(&before), ZEV_V_OK);
     ASSERT_EQ(ZevVideoSim_FailNext("ZEV_V_Engine_SetAndroidObjects", ZEV_V_ERR_STATE), ZEV_V_OK);
-    testing::internal::CaptureStderr();
+    std::optional<nuvtest::AndroidLogCapture> droid;
+    droid.emplace();
     EXPECT_EQ(SetObjects(third, third), ZEV_V_ERR_STATE);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = droid->Text();
+    droid.reset();
     EXPECT_NE(err.find("E/nuvsdk_nuvmedia: SetAndroidObjectsForVideo fail"), std::string::npos)
         << err;
     env_->DeleteLocalRef(third);
@@ -414,12 +422,14 @@ TEST_F(BridgeTest, ShowBitmapRenderControlsAndInit)
     jmethodID video = env_->GetMethodID(Java::Get().nuvmedia, "ControlVideoRemoteRender", "(FFF)I");
     jmethodID data = env_->GetMethodID(Java::Get().nuvmedia, "ControlDataRemoteRender", "(FFF)I");
     VideoLogCapture logs;
-    testing::internal::CaptureStderr();
+    std::optional<nuvtest::AndroidLogCapture> droid;
+    droid.emplace();
     EXPECT_EQ(env_->CallIntMethod(app, video, 1.5f, 0.25f, -0.5f), 0);
     EXPECT_FALSE(env_->ExceptionCheck());
     EXPECT_EQ(env_->CallIntMethod(app, data, 2.0f, 0.0f, 1.0f), 0);
     EXPECT_FALSE(env_->ExceptionCheck());
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = droid->Text();
+    droid.reset();
     EXPECT_NE(err.find("W/nuvsdk_nuvmedia: ControlVideoRemoteRender(rate:1.500000, "
                        "transx:0.250000, transy:-0.500000)"),
               std::string::npos)

@@ -33,9 +33,9 @@ extern "C" {
 typedef struct _MediaInit {
     uint32_t uiAudioEnable; /* non-zero: load the audio service library */
     uint32_t uiVideoEnable; /* non-zero: load and start video */
-    uint32_t uiDataEnable;  /* copied into the configuration; sessions then get the data template */
-    uint32_t uiStartSwitch; /* copied into the configuration, not interpreted */
-    char acUserId[128];     /* zero-terminated */
+    uint32_t uiExtSwitch1;  /* copied into the configuration; sessions then get the data template */
+    uint32_t uiExtSwitch2;  /* copied into the configuration, not interpreted */
+    char acUserID[128];     /* zero-terminated */
     char acDeviceName[32];  /* zero-terminated */
 } _MediaInit;
 
@@ -269,8 +269,22 @@ typedef void (*MEDIA_PFN_STRATEGY_CALLBACK)(void *pUser, void *pstParams);
  * in place. */
 typedef tagSTRATEGY_DOWND_STREAM_WND_TBL tagMEDIA_S_DOWN_STREAM_INFO;
 
-/* The active resolution table as the host reads it: the strategy's exported table. */
-typedef tagSTRATEGY_GET_CONFIG_PARAMS tagVideoResolutionTbl;
+/* One row of the active resolution table as the host reads it. 12 bytes. */
+typedef struct tagVideoResolutionRow {
+    uint16_t usWidth;
+    uint16_t usHeight;
+    uint8_t ucMaxFrameRate;
+    uint16_t usMaxBandwidth; /* kbit/s */
+    uint8_t ucMinFrameRate;
+    uint16_t usMinBandwidth; /* kbit/s */
+} tagVideoResolutionRow;
+
+/* The active resolution table as the host reads it: a byte copy of the strategy's exported
+ * table (tagSTRATEGY_GET_CONFIG_PARAMS), whose layout it has. 194 bytes. */
+typedef struct tagVideoResolutionTbl {
+    uint16_t usNum; /* rows filled */
+    tagVideoResolutionRow astRow[STRATEGY_MAX_ROW_NUM];
+} tagVideoResolutionTbl;
 
 /* The multi-stream update of MEDIA_UpdateStream. 12 bytes on armhf, 16 on 64-bit builds. */
 typedef struct tagMEDIA_S_SVC_STREAM {
@@ -897,6 +911,10 @@ typedef enum NUV_DEBUG_COMMAND {
     static_assert(offsetof(type, member) == (offset), #type "." #member)
 
 static_assert(sizeof(_MediaInit) == 176, "_MediaInit");
+MEDIA_RECORD_AT(_MediaInit, uiExtSwitch1, 8);
+MEDIA_RECORD_AT(_MediaInit, uiExtSwitch2, 12);
+MEDIA_RECORD_AT(_MediaInit, acUserID, 16);
+MEDIA_RECORD_AT(_MediaInit, acDeviceName, 144);
 
 static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "_MEDIA_NET_ADDR_S");
 MEDIA_RECORD_AT(_MEDIA_NET_ADDR_S, unAddrIP, 4);
@@ -1097,6 +1115,17 @@ MEDIA_RECORD_AT(_SessVideoStatisticEntry, aullChr, 176);
 MEDIA_RECORD_AT(tagMEDIA_S_SVC_STREAM, enMediaType, 4);
 MEDIA_RECORD_AT(tagMEDIA_S_SVC_STREAM, pStreamInfo, 8);
 static_assert(sizeof(tagVideoResolutionTbl) == 194, "tagVideoResolutionTbl");
+static_assert(sizeof(tagVideoResolutionTbl) == sizeof(tagSTRATEGY_GET_CONFIG_PARAMS),
+              "tagVideoResolutionTbl is a copy of the strategy's table");
+MEDIA_RECORD_AT(tagVideoResolutionTbl, astRow, offsetof(tagSTRATEGY_GET_CONFIG_PARAMS, astRow));
+MEDIA_RECORD_AT(tagVideoResolutionRow, ucMaxFrameRate, 4);
+MEDIA_RECORD_AT(tagVideoResolutionRow, usMaxBandwidth,
+                offsetof(tagSTRATEGY_GET_CONFIG_ROW, usMaxBitRate));
+MEDIA_RECORD_AT(tagVideoResolutionRow, ucMinFrameRate, 8);
+MEDIA_RECORD_AT(tagVideoResolutionRow, usMinBandwidth,
+                offsetof(tagSTRATEGY_GET_CONFIG_ROW, usMinBitRate));
+static_assert(sizeof(tagVideoResolutionRow) == sizeof(tagSTRATEGY_GET_CONFIG_ROW),
+              "tagVideoResolutionRow");
 static_assert(sizeof(_CallBackParams) == MEDIA_CALLBACK_PARAMS_LEN, "_CallBackParams");
 MEDIA_RECORD_AT(_CallBackParams, uiSessionId, 4);
 MEDIA_RECORD_AT(_CallBackParams, aucPayload, 8);

@@ -3,9 +3,12 @@
 
 /* The media API of libZEV_Media: the host's way in. Every function runs on the caller's thread.
  *
- * Calling order: the log set-up at any time (also before MEDIA_Init); MEDIA_SetAndroidObjects
- * before MEDIA_Init; MEDIA_Init; the callbacks; MEDIA_Config and the capability setters;
- * sessions, then channels and streams; MEDIA_Uninit last.
+ * Calling order: first the message bus monitor, OSAK_MSGP_Main of libnuv_msg (osak_msg.h), on
+ * a thread of the host's own, until OSAK_MSGP_IsRuning answers 1 (without it MEDIA_Init answers
+ * 1 and logs "the message bus monitor is not running"); the log set-up at any time (also before
+ * MEDIA_Init); MEDIA_SetAndroidObjects before MEDIA_Init; MEDIA_Init; the callbacks;
+ * MEDIA_Config and the capability setters; sessions, then channels and streams; MEDIA_Uninit;
+ * last OSAK_MSGP_Uninit, which ends the monitor's thread.
  *
  * A start that failed (MEDIA_Init gives 1) still marks the layer started: what did start (video
  * after a failed audio start, for one) stays usable, and the host calls MEDIA_Uninit before it

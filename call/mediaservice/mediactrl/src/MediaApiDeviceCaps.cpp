@@ -526,10 +526,10 @@ int MEDIA_GetVideoCaps(_VideoCapsInfo *pstVideoCapsInfo)
         }
         const uint32_t uiRows = std::min<uint32_t>(rTable.usNum, STRATEGY_MAX_ROW_NUM);
         for (uint32_t i = 0; i < uiRows; ++i) {
-            const tagSTRATEGY_GET_CONFIG_ROW &rRow = rTable.astRow[i];
+            const tagVideoResolutionRow &rRow = rTable.astRow[i];
             MEDIAAPI_LOG(E_LOG_INFO, "i:%u, w(%u)*h(%u),minF(%u),maxF(%u), minBW(%u), maxBW(%u)", i,
                          rRow.usWidth, rRow.usHeight, rRow.ucMinFrameRate, rRow.ucMaxFrameRate,
-                         rRow.usMinBitRate, rRow.usMaxBitRate);
+                         rRow.usMinBandwidth, rRow.usMaxBandwidth);
         }
     }
     return MEDIA_RET_OK;

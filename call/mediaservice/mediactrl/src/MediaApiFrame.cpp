@@ -12,6 +12,7 @@
 #include "MediaMsg.h"
 #include "MediaServiceImpl.h"
 #include "nuv_media_api.h"
+#include "osak_msg.h"
 #include "rtc_media_global.h"
 
 namespace {
@@ -240,6 +241,12 @@ int MEDIA_Init(const _MediaInit *pstMediaInit)
     int iResult = MEDIA_RET_OK;
     if (Service()->MediaServiceInit(pstMediaInit) != 0) {
         MEDIAAPI_LOG(E_LOG_ERROR, "MediaServiceInit fail");
+        // The media threads' modules need the bus: the usual first mistake of a new host.
+        if (OSAK_MSGP_IsRuning() != 1) {
+            MEDIAAPI_LOG(E_LOG_ERROR,
+                         "the message bus monitor is not running: run OSAK_MSGP_Main "
+                         "on a thread of its own before MEDIA_Init");
+        }
         iResult = MEDIA_RET_FAIL;
     }
     MediaPlayFileListClear();

@@ -138,8 +138,9 @@ uint32_t CAudio::AudioAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2
 
 bool CAudio::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    return MediaIsHandlerOf(pfnHandler, kAudioHandlers,
-                            sizeof(kAudioHandlers) / sizeof(kAudioHandlers[0]));
+    static const MediaHandlerSet s_handlers(kAudioHandlers,
+                                            sizeof(kAudioHandlers) / sizeof(kAudioHandlers[0]));
+    return s_handlers.Has(pfnHandler);
 }
 
 uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)
@@ -169,8 +170,9 @@ uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)
         CRTCAudio::ProcessOSAKMsg(pstMsg);
         break;
     case MEDIA_MSG_EXIT_MEDIAMSG:
+        // The stop's own message, at every MEDIA_Uninit: not an error.
         CMediaMsg::NoteExitMessage();
-        MEDIASERVICE_LOG(E_LOG_ERROR, "Error App Msg ID=0x%x", pstMedia->ulMsgId);
+        MEDIASERVICE_LOG(E_LOG_INFO, "AUDIO MSG:MEDIA_MSG_EXIT_MEDIAMSG, the thread ends");
         break;
     default:
         MEDIASERVICE_LOG(E_LOG_ERROR, "Error App Msg ID=0x%x", pstMedia->ulMsgId);

@@ -129,6 +129,13 @@ public:
                          uint32_t ulParam2, uint32_t ulParam3, const void *pvData,
                          uint32_t ulDataLen, const char *pcSrcApp, uint32_t ulSrcMid,
                          const char *pcDstApp, uint32_t ulDstMid, uint32_t ulPriority) const;
+    /* Posts a handler to the thread of pcModule (message 138 or 141, from sub-id 0 to ulSubId,
+     * priority 3): the data is the handler's address, a copy of the block (none for a null
+     * pointer) and 4 zero bytes. Results as MediaMsgAsynSend's; a lack of memory is not
+     * logged here, but left to the caller. */
+    int MediaMsgPostHandler(uint32_t ulMsgId, MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2,
+                            uint32_t ulParam3, const void *pvBlock, uint32_t ulBlockLen,
+                            const char *pcModule, uint32_t ulSubId) const;
     /* A synchronous request. 0 with *ppstResp set; 0xFFFFFFFF too large or no out pointer;
      * 1 no memory, or no response; otherwise the bus error (a response may still be set, and
      * must then be released too). The response is the bus's context; MediaMsgOf gives its

@@ -14,7 +14,9 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "MediaMsg.h"
@@ -120,16 +122,23 @@ inline bool LocalAddrRefused(const char *pszAddr, int iLength)
     return false;
 }
 
-/* True when the handler is one of the n of the table. */
-inline bool MediaIsHandlerOf(MEDIA_PFN_POSTED pfnHandler, const MEDIA_PFN_POSTED *apfnTable,
-                             size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        if (apfnTable[i] == pfnHandler) {
-            return true;
-        }
+/* The handlers a medium posts, for the check of every posted message: a sorted copy of the
+ * table, searched by halves. */
+class MediaHandlerSet {
+public:
+    MediaHandlerSet(const MEDIA_PFN_POSTED *apfnTable, size_t n)
+        : m_apfnSorted(apfnTable, apfnTable + n)
+    {
+        std::sort(m_apfnSorted.begin(), m_apfnSorted.end(), std::less<MEDIA_PFN_POSTED>());
     }
-    return false;
-}
+    bool Has(MEDIA_PFN_POSTED pfnHandler) const
+    {
+        return std::binary_search(m_apfnSorted.begin(), m_apfnSorted.end(), pfnHandler,
+                                  std::less<MEDIA_PFN_POSTED>());
+    }
+
+private:
+    std::vector<MEDIA_PFN_POSTED> m_apfnSorted;
+};
 
 #endif

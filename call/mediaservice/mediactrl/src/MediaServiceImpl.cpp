@@ -91,7 +91,7 @@ uint32_t CMediaService::MediaServiceInit(const _MediaInit *pstInit)
         return 0xFFFFFFFFu;
     }
     CMediaServiceConfig *pConfig = GetConfigPtr();
-    std::string strUserId = BoundedText(pstInit->acUserId, sizeof(pstInit->acUserId));
+    std::string strUserId = BoundedText(pstInit->acUserID, sizeof(pstInit->acUserID));
     std::string strDeviceName = BoundedText(pstInit->acDeviceName, sizeof(pstInit->acDeviceName));
     if (m_pAudio == nullptr || m_pVideo == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio or m_pVideo is NULL ");
@@ -101,8 +101,8 @@ uint32_t CMediaService::MediaServiceInit(const _MediaInit *pstInit)
         m_pAudio->SetSystemVqe(pConfig->m_bSystemVqe);
         pConfig->m_uiAudioEnable = pstInit->uiAudioEnable;
         pConfig->m_uiVideoEnable = pstInit->uiVideoEnable;
-        pConfig->m_uiExtSwitch1 = pstInit->uiDataEnable;
-        pConfig->m_uiExtSwitch2 = pstInit->uiStartSwitch;
+        pConfig->m_uiExtSwitch1 = pstInit->uiExtSwitch1;
+        pConfig->m_uiExtSwitch2 = pstInit->uiExtSwitch2;
     }
     m_pAudio->SetDeviceName(strDeviceName);
     m_pAudio->SetLogPath(m_strEngineLogPath);
@@ -228,25 +228,14 @@ uint32_t CMediaService::MediaSendAsynMsgToSelfCallBack(uint32_t ulMsgId,
                          static_cast<unsigned>(MEDIA_MSG_HEAD_SIZE + ullDataLen));
         return 1;
     }
-    auto *pucData = static_cast<uint8_t *>(
-        OSAK_MemMallocS(static_cast<uint32_t>(ullDataLen), 0, __LINE__, __FILE__));
-    if (pucData == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "malloc fail!");
-        return 1;
-    }
-    memcpy(pucData, &pfnHandler, sizeof(pfnHandler));
-    if (ulBlockLen != 0) {
-        memcpy(pucData + sizeof(pfnHandler), pvBlock, ulBlockLen);
-    }
     const char *pszModule =
         ulSubId == MEDIA_MSG_SUBID_VIDEO ? MEDIA_MSG_MODULE_VIDEO : MEDIA_MSG_MODULE_AUDIO;
-    int iResult = GetMediaServiceGlobal()->m_pMediaMsg->MediaMsgAsynSend(
-        ulMsgId, 0, 0, ulParam2, ulParam3, pucData, static_cast<uint32_t>(ullDataLen), pszModule,
-        MEDIA_MSG_SUBID_SERVICE, pszModule, ulSubId, MEDIA_MSG_PRIORITY);
-    // The block may carry SRTP keys: wiped before it goes back to the heap.
-    (void)nuv_memset_s(pucData, static_cast<size_t>(ullDataLen), 0,
-                       static_cast<size_t>(ullDataLen));
-    OSAK_MemFreeD(pucData, __LINE__, __FILE__);
+    // The message is built once, with the block copied straight into it.
+    int iResult = GetMediaServiceGlobal()->m_pMediaMsg->MediaMsgPostHandler(
+        ulMsgId, pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen, pszModule, ulSubId);
+    if (iResult == 1) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "malloc fail!");
+    }
     return iResult == 0 ? 0 : 1;
 }
 

@@ -115,25 +115,27 @@ struct VideoField {
 };
 
 const VideoField kFrameFields[] = {
-    {"FrameWidth", [](const CMediaVideoCodec &c) { return c.m_uiFrameWidth; }},
-    {"FrameHeight", [](const CMediaVideoCodec &c) { return c.m_uiFrameHeight; }},
+    {"FrameWidth", [](const CMediaVideoCodec &c) { return c.m_uiFrameWidth; }, false},
+    {"FrameHeight", [](const CMediaVideoCodec &c) { return c.m_uiFrameHeight; }, false},
     {"MinLimitFrameSize",
-     [](const CMediaVideoCodec &c) { return static_cast<uint32_t>(c.m_usReserved); }},
-    {"DataRate", [](const CMediaVideoCodec &c) { return c.m_uiBandWidth; }},
-    {"MinDataRate", [](const CMediaVideoCodec &c) { return c.m_uiMinBitRate; }},
-    {"MaxDataRate", [](const CMediaVideoCodec &c) { return c.m_uiMaxBitRate; }},
-    {"MaxbwBandwidth", [](const CMediaVideoCodec &c) { return c.m_uiEncryptBandWidth; }},
-    {"FrameRate", [](const CMediaVideoCodec &c) { return c.m_uiFrameRate; }},
-    {"MinFrameRate", [](const CMediaVideoCodec &c) { return c.m_uiStreamOption; }},
-    {"ProfileLevel", [](const CMediaVideoCodec &c) { return static_cast<uint32_t>(c.m_usLevel); }},
+     [](const CMediaVideoCodec &c) { return static_cast<uint32_t>(c.m_usReserved); }, false},
+    {"DataRate", [](const CMediaVideoCodec &c) { return c.m_uiBandWidth; }, false},
+    {"MinDataRate", [](const CMediaVideoCodec &c) { return c.m_uiMinBitRate; }, false},
+    {"MaxDataRate", [](const CMediaVideoCodec &c) { return c.m_uiMaxBitRate; }, false},
+    {"MaxbwBandwidth", [](const CMediaVideoCodec &c) { return c.m_uiEncryptBandWidth; }, false},
+    {"FrameRate", [](const CMediaVideoCodec &c) { return c.m_uiFrameRate; }, false},
+    {"MinFrameRate", [](const CMediaVideoCodec &c) { return c.m_uiStreamOption; }, false},
+    {"ProfileLevel", [](const CMediaVideoCodec &c) { return static_cast<uint32_t>(c.m_usLevel); },
+     false},
 };
 
 const VideoField kKeyFields[] = {
     {"protocol type",
      [](const CMediaVideoCodec &c) { return static_cast<uint32_t>(c.m_enProtocol); }, true},
-    {"payload type", [](const CMediaVideoCodec &c) { return c.m_uiPayloadType; }},
-    {"profile", [](const CMediaVideoCodec &c) { return static_cast<uint32_t>(c.m_usProfile); }},
-    {"packet mode", [](const CMediaVideoCodec &c) { return c.m_uiPacketMode; }},
+    {"payload type", [](const CMediaVideoCodec &c) { return c.m_uiPayloadType; }, false},
+    {"profile", [](const CMediaVideoCodec &c) { return static_cast<uint32_t>(c.m_usProfile); },
+     false},
+    {"packet mode", [](const CMediaVideoCodec &c) { return c.m_uiPacketMode; }, false},
 };
 
 // 1 at the first field that differs, logged with its old and new value.

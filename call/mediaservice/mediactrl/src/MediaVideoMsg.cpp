@@ -118,8 +118,9 @@ uint32_t CVideo::VideoAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2
 
 bool CVideo::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    return MediaIsHandlerOf(pfnHandler, kVideoHandlers,
-                            sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
+    static const MediaHandlerSet s_handlers(kVideoHandlers,
+                                            sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
+    return s_handlers.Has(pfnHandler);
 }
 
 uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)
@@ -149,8 +150,9 @@ uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)
         CRTCVideo::ProcessOSAKMsg(pstMsg);
         break;
     case MEDIA_MSG_EXIT_MEDIAMSG:
+        // The stop's own message, at every MEDIA_Uninit: not an error.
         CMediaMsg::NoteExitMessage();
-        MEDIASERVICE_LOG(E_LOG_ERROR, "Error App Msg ID=0x%x", pstMedia->ulMsgId);
+        MEDIASERVICE_LOG(E_LOG_INFO, "VIDEO MSG:MEDIA_MSG_EXIT_MEDIAMSG, the thread ends");
         break;
     default:
         MEDIASERVICE_LOG(E_LOG_ERROR, "Error App Msg ID=0x%x", pstMedia->ulMsgId);

@@ -137,7 +137,7 @@ struct xmlAsciiNameTable {
 };
 constexpr xmlAsciiNameTable kAsciiName;
 
-int xmlIsXmlName(const char *s, int bColonOk)
+size_t xmlXmlNameLength(const char *s, int bColonOk)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(s);
     /* Plain ASCII names are the rule: checked byte by byte from a table. */
@@ -150,12 +150,13 @@ int xmlIsXmlName(const char *s, int bColonOk)
         }
     }
     if (p[ascii] == '\0') {
-        return ascii != 0;
+        return ascii;
     }
     size_t left = ascii;
     while (p[left] != '\0') {
         left++;
     }
+    const size_t length = left;
     bool first = (ascii == 0);
     p += ascii;
     left -= ascii;
@@ -175,5 +176,5 @@ int xmlIsXmlName(const char *s, int bColonOk)
         p += len;
         left -= len;
     }
-    return 1;
+    return length;
 }

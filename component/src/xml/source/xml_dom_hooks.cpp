@@ -197,16 +197,6 @@ void *xmlMemAllocRecord(XML_HMEM hMem, uint64_t ullSize)
     return xmlAllocBytes(ullSize, &ulSize) ? xmlSessionCarve(hMem, ulSize, 1) : nullptr;
 }
 
-char *xmlMemAllocText(XML_HMEM hMem, uint64_t ullSize)
-{
-    size_t ulSize = 0;
-    if (hMem == 0) {
-        return static_cast<char *>(xmlMallocBytes(ullSize));
-    }
-    return static_cast<char *>(xmlAllocBytes(ullSize, &ulSize) ? xmlSessionCarve(hMem, ulSize, 0)
-                                                               : nullptr);
-}
-
 void xmlMemRelease(XML_HMEM hMem, void *pMem)
 {
     if (hMem == 0 && pMem != nullptr) {

@@ -1,5 +1,7 @@
 /* Creating records, setting their strings and releasing them. */
 
+#include <new>
+
 #include "xml_internal.h"
 
 namespace {
@@ -73,11 +75,27 @@ void xmlEndSessionDocument(NODEPTR pstRoot)
 NODEPTR XML_NewNode(XML_HMEM hMemBlock, uint32_t ulType)
 {
     size_t size = xmlRecordSize(ulType);
-    auto *node = static_cast<NODEPTR>(xmlMemAllocRecord(hMemBlock, size));
-    if (node == nullptr) {
-        return nullptr;
+    void *mem = nullptr;
+    if (hMemBlock != 0) {
+        /* the common case inline: room left in the session's current block */
+        mem = xmlCarveFront(xmlAuxOf(hMemBlock)->pstCur, size, XML_SESSION_RECORD_ALIGN);
     }
-    nuv_memset_s(node, size, 0, size);
+    if (mem == nullptr) {
+        mem = xmlMemAllocRecord(hMemBlock, size);
+        if (mem == nullptr) {
+            return nullptr;
+        }
+    }
+    /* Every field starts zero (NULL strings and links, no flags); an attribute record has only
+     * the fields it is given. */
+    NODEPTR node;
+    if (ulType == eROOT_NODE) {
+        node = &(new (mem) ROOT_NODE())->stNode;
+    } else if (ulType == eATTRIBUTE_NODE) {
+        node = reinterpret_cast<NODEPTR>(new (mem) ATTR_NODE());
+    } else {
+        node = new (mem) NODE();
+    }
     node->hMemBlock = hMemBlock;
     node->enNodeType = static_cast<int8_t>(ulType);
     node->isRootNode = (ulType == eROOT_NODE) ? 1 : 0;

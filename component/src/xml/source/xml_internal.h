@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "nuv_os_adapter.h"
 #include "xml_alloc_size.h"
@@ -52,7 +53,6 @@ extern WQX_XML_FN_FREE g_fnXMLFree;
  * So a record can be moved between documents and released on its own without ever handing
  * session memory to the free hook. */
 void *xmlMemAllocRecord(XML_HMEM hMem, uint64_t ullSize);
-char *xmlMemAllocText(XML_HMEM hMem, uint64_t ullSize);
 /* The malloc hook for a byte count formed in 64 bits; NULL when the count does not fit. */
 void *xmlMallocBytes(uint64_t ullBytes);
 void xmlMemRelease(XML_HMEM hMem, void *pMem);
@@ -62,9 +62,62 @@ char *xmlMemStrndup(XML_HMEM hMem, const char *pszSrc, size_t ulLen);
 char *xmlMemStrdup(XML_HMEM hMem, const char *pszSrc);
 
 /* ---- sessions (xml_membuf_session) ---------------------------------------------------------- */
+/* Alignment of the records this library carves from a session. */
+#define XML_SESSION_RECORD_ALIGN 8
+/* Kept after the first block's data area: the tail of the chain (for appending in O(1)), the
+ * block the library carves from, and whether heap records were linked into the tree. */
+struct xmlSessionAux {
+    XML_MEMITEM *pstLast;
+    XML_MEMITEM *pstCur;
+    uint32_t bMixed;
+};
+static inline xmlSessionAux *xmlAuxOf(XML_HMEM hMem)
+{
+    auto *first = reinterpret_cast<XML_MEMITEM *>(hMem);
+    size_t offset = offsetof(XML_MEMITEM, acBuf) + static_cast<size_t>(first->lActualSize);
+    offset = (offset + XML_SESSION_RECORD_ALIGN - 1) & ~size_t{XML_SESSION_RECORD_ALIGN - 1};
+    return reinterpret_cast<xmlSessionAux *>(reinterpret_cast<char *>(first) + offset);
+}
+/* A piece from the front of a block, aligned; NULL when the block has no room for it. */
+static inline void *xmlCarveFront(XML_MEMITEM *item, size_t ulSize, size_t ulAlign)
+{
+    size_t pad =
+        (ulAlign - (reinterpret_cast<uintptr_t>(item->pRemainPtr) & (ulAlign - 1))) & (ulAlign - 1);
+    if (static_cast<size_t>(item->lRemainSize) < pad + ulSize) {
+        return nullptr;
+    }
+    char *piece = item->pRemainPtr + pad;
+    item->pRemainPtr += pad + ulSize;
+    item->lRemainSize -= static_cast<int32_t>(pad + ulSize);
+    return piece;
+}
+/* A piece from the back of a block's free part; NULL when the block has no room for it. */
+static inline void *xmlCarveBack(XML_MEMITEM *item, size_t ulSize)
+{
+    if (static_cast<size_t>(item->lRemainSize) < ulSize) {
+        return nullptr;
+    }
+    item->lRemainSize -= static_cast<int32_t>(ulSize);
+    return item->pRemainPtr + item->lRemainSize;
+}
 /* Carves a piece for this library's own records and strings: records are 8-byte aligned and
  * taken from the front of the current block, strings from its back. */
 void *xmlSessionCarve(XML_HMEM hMem, size_t ulSize, int bRecord);
+/* Text of ullSize bytes: from the heap, or from the back of the session's current block when
+ * it has room (the common case, taken without a call), else through xmlSessionCarve. */
+static inline char *xmlMemAllocText(XML_HMEM hMem, uint64_t ullSize)
+{
+    if (hMem == 0) {
+        return static_cast<char *>(xmlMallocBytes(ullSize));
+    }
+    XML_MEMITEM *cur = xmlAuxOf(hMem)->pstCur;
+    if (ullSize != 0 && ullSize <= static_cast<uint64_t>(cur->lRemainSize)) {
+        return static_cast<char *>(xmlCarveBack(cur, static_cast<size_t>(ullSize)));
+    }
+    size_t ulSize = 0;
+    return static_cast<char *>(xmlAllocBytes(ullSize, &ulSize) ? xmlSessionCarve(hMem, ulSize, 0)
+                                                               : nullptr);
+}
 /* A session whose tree holds records from elsewhere (heap records linked in): they are
  * released one by one when the session ends. */
 void xmlSessionMarkMixed(XML_HMEM hMem);
@@ -108,10 +161,18 @@ unsigned int xmlShareName(NODEPTR pstRoot, NODEPTR pstNode);
 /* Unlinks a node from its parent and siblings (an attribute from its element's list). */
 void xmlUnlink(NODEPTR pNode);
 int XML_StrCmp(const char *a, const char *b);
+/* XML_StrCmp(a, b) == 0, with the first bytes compared before any call. */
+static inline int xmlStrEq(const char *a, const char *b)
+{
+    if (a == b) {
+        return 1;
+    }
+    return a != nullptr && b != nullptr && a[0] == b[0] && strcmp(a, b) == 0;
+}
 /* Attributes are told apart by namespace and name (a NULL namespace is "no namespace"). */
 static inline int xmlAttrIs(const NODE *a, const char *ns, const char *name)
 {
-    return XML_StrCmp(a->szNodeNs, ns) == 0 && XML_StrCmp(a->szNodeName, name) == 0;
+    return xmlStrEq(a->szNodeName, name) && xmlStrEq(a->szNodeNs, ns);
 }
 
 /* ---- attributes (xml_dom_attr) ----------------------------------------------------------------- */
@@ -137,7 +198,8 @@ static inline int xmlIsXmlChar(uint32_t c)
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
-/* s is an XML Name (bColonOk) or a name without colons (a namespace prefix). */
-int xmlIsXmlName(const char *s, int bColonOk);
+/* The length of s when it is an XML Name (bColonOk) or a name without colons (a namespace
+ * prefix); 0 when it is not. */
+size_t xmlXmlNameLength(const char *s, int bColonOk);
 
 #endif

@@ -20,32 +20,12 @@
 
 namespace {
 
-/* Kept after the first block's data area: the tail of the chain (for appending in O(1)), the
- * block the library carves from, and whether heap records were linked into the tree. */
-struct xmlSessionAux {
-    XML_MEMITEM *pstLast;
-    XML_MEMITEM *pstCur;
-    uint32_t bMixed;
-};
-
 constexpr size_t kHeader = offsetof(XML_MEMITEM, acBuf);
-constexpr size_t kAlign = 8;
-
-size_t xmlAlignUp(size_t n)
-{
-    return (n + kAlign - 1) & ~(kAlign - 1);
-}
+constexpr size_t kAlign = XML_SESSION_RECORD_ALIGN;
 
 XML_MEMITEM *xmlFirstBlock(XML_HMEM hMem)
 {
     return reinterpret_cast<XML_MEMITEM *>(hMem);
-}
-
-xmlSessionAux *xmlAuxOf(XML_HMEM hMem)
-{
-    XML_MEMITEM *first = xmlFirstBlock(hMem);
-    size_t offset = xmlAlignUp(kHeader + static_cast<size_t>(first->lActualSize));
-    return reinterpret_cast<xmlSessionAux *>(reinterpret_cast<char *>(first) + offset);
 }
 
 /* One zero-filled block with a data area of ulDataSize bytes and ulExtra bytes after it. */
@@ -80,28 +60,6 @@ size_t xmlNextBlockSize(int32_t lBase, size_t ulNeed)
         size = ulNeed; /* a huge piece gets a block of its own size, never a wrapped one */
     }
     return static_cast<size_t>(size);
-}
-
-void *xmlCarveFront(XML_MEMITEM *item, size_t ulSize, size_t ulAlign)
-{
-    size_t pad =
-        (ulAlign - (reinterpret_cast<uintptr_t>(item->pRemainPtr) & (ulAlign - 1))) & (ulAlign - 1);
-    if (static_cast<size_t>(item->lRemainSize) < pad + ulSize) {
-        return nullptr;
-    }
-    char *piece = item->pRemainPtr + pad;
-    item->pRemainPtr += pad + ulSize;
-    item->lRemainSize -= static_cast<int32_t>(pad + ulSize);
-    return piece;
-}
-
-void *xmlCarveBack(XML_MEMITEM *item, size_t ulSize)
-{
-    if (static_cast<size_t>(item->lRemainSize) < ulSize) {
-        return nullptr;
-    }
-    item->lRemainSize -= static_cast<int32_t>(ulSize);
-    return item->pRemainPtr + item->lRemainSize;
 }
 
 void *xmlCarve(XML_MEMITEM *item, size_t ulSize, int bRecord)

@@ -233,20 +233,66 @@ bool xmlNextTokenIs(XML_S_PARSER *p, XML_TOKEN kind)
     return Parser_getNextToken(p) > 0 && p->eToken == kind;
 }
 
-/* An end tag's name must equal the element's stored qualified name, byte for byte. */
-bool xmlTokenIsName(const XML_S_PARSER *p, const NODE *n)
+/* An end tag's name must equal the element's stored qualified name, byte for byte. Tells on
+ * the way whether the name holds a ':' (so that it is to be split). */
+bool xmlTokenIsName(const XML_S_PARSER *p, const NODE *n, bool *pbColon)
 {
     const char *name = n->szNodeName;
-    return name != nullptr && strlen(name) == p->ulTokenLen &&
-           OSAK_MemCmp(name, p->pcTokenBuf, p->ulTokenLen) == 0;
+    if (name == nullptr) {
+        return false;
+    }
+    const char *t = p->pcTokenBuf;
+    uint32_t len = p->ulTokenLen;
+    bool colon = false;
+    uint32_t i = 0;
+    for (; i < len && name[i] == t[i]; i++) {
+        colon = colon || name[i] == ':';
+    }
+    *pbColon = colon;
+    return i == len && name[len] == '\0';
+}
+
+/* The end tag's common form at lt: "</", the element's stored name, '>', with nothing between
+ * them; matched without the general token steps, which handle every other form and get the
+ * same result on this one. Leaves the parser as they would (the '>' as the last token); on
+ * false it is untouched. */
+bool xmlPlainEndTag(XML_S_PARSER *p, const char *lt, const NODE *n, bool *pbColon)
+{
+    const char *name = n->szNodeName;
+    if (name == nullptr || name[0] == '\0' || lt[1] != '/') {
+        return false;
+    }
+    const char *q = lt + 2;
+    bool colon = false;
+    size_t i = 0;
+    /* A byte that differs stops the walk before any read past the text's NUL. */
+    for (; name[i] != '\0'; i++) {
+        auto c = static_cast<unsigned char>(q[i]);
+        if (q[i] != name[i] || kDelim.cls[c] != 0) {
+            return false;
+        }
+        colon = colon || c == ':';
+    }
+    if (q[i] != '>') {
+        return false;
+    }
+    xmlSetToken(p, q + i, 1, eTOKEN_GT);
+    *pbColon = colon;
+    return true;
+}
+
+/* The element's name split after its end tag matched: only a name with a ':' changes. */
+unsigned int xmlSplitMatchedName(NODEPTR n, bool bColon)
+{
+    return bColon ? Parser_SplitNameInPlace(n) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
 }
 
 /* Replaces an element's value (a whitespace value may come before children were seen). */
-unsigned int xmlSetValueSpan(NODEPTR n, const char *start, const char *end)
+unsigned int xmlSetValueSpan(const XML_S_PARSER *p, NODEPTR n, const char *start, const char *end)
 {
     char *value = nullptr;
-    unsigned int rc =
-        Parser_CopyBufToString(n->hMemBlock, start, static_cast<size_t>(end - start), &value);
+    unsigned int rc = Parser_CopySpan(n->hMemBlock, start, static_cast<size_t>(end - start),
+                                      p->pcEnd + 1, &value);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
@@ -258,14 +304,31 @@ unsigned int xmlSetValueSpan(NODEPTR n, const char *start, const char *end)
     return WQX_E_ERR_XML_OK;
 }
 
+/* The start tag's name: a run of plain name bytes right after the '<' that a delimiter ends
+ * is the token the general steps would read (nothing to skip before it, no markup in it);
+ * anything else goes through them. */
+bool xmlStartName(XML_S_PARSER *p)
+{
+    const char *c = p->pcCurPtr;
+    const char *q = c;
+    while (kDelim.cls[static_cast<unsigned char>(*q)] == 0) {
+        q++;
+    }
+    if (q != c && kDelim.cls[static_cast<unsigned char>(*q)] == 1) {
+        xmlSetToken(p, c, static_cast<size_t>(q - c), eTOKEN_TEXT);
+        return true;
+    }
+    return xmlNameToken(p);
+}
+
 unsigned int Parser_processSTag(XML_S_PARSER *p)
 {
     NODEPTR node = p->pstCurNode;
-    if (node == nullptr || !xmlNameToken(p)) {
+    if (node == nullptr || !xmlStartName(p)) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
-    unsigned int rc =
-        Parser_CopyBufToString(node->hMemBlock, p->pcTokenBuf, p->ulTokenLen, &node->szNodeName);
+    unsigned int rc = Parser_CopySpan(node->hMemBlock, p->pcTokenBuf, p->ulTokenLen, p->pcEnd + 1,
+                                      &node->szNodeName);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
@@ -306,7 +369,7 @@ unsigned int xmlReadAttribute(XML_S_PARSER *p)
         return WQX_E_ERR_XML_MALLOC_FAIL;
     }
     unsigned int rc = Parser_SplitNamespace(p->hMemBlock, p->pcTokenBuf, p->ulTokenLen,
-                                            &attr->szNodeNs, &attr->szNodeName);
+                                            p->pcEnd + 1, &attr->szNodeNs, &attr->szNodeName);
     XML_NAME_OWNED(attr) = 1;
     if (rc == WQX_E_ERR_XML_OK) {
         rc = WQX_E_ERR_XML_PARSE_FAIL;
@@ -316,8 +379,8 @@ unsigned int xmlReadAttribute(XML_S_PARSER *p)
             const char *close = static_cast<const char *>(
                 memchr(start, *p->pcTokenBuf, static_cast<size_t>(p->pcEnd - start)));
             if (close != nullptr) {
-                rc = Parser_CopyBufToString(p->hMemBlock, start, static_cast<size_t>(close - start),
-                                            &attr->szNodeValue);
+                rc = Parser_CopySpan(p->hMemBlock, start, static_cast<size_t>(close - start),
+                                     p->pcEnd + 1, &attr->szNodeValue);
                 XML_VALUE_OWNED(attr) = 1;
                 p->pcCurPtr = close + 1;
             }
@@ -373,7 +436,9 @@ unsigned int Parser_ProcessElementValue(XML_S_PARSER *p)
     while (start > p->pcDataBuffer && start[-1] == ' ') {
         start--;
     }
-    const char *q = p->pcTokenBuf;
+    /* The token itself holds no '<' but those of whole CDATA sections: the search for the end
+     * of the text starts after it. */
+    const char *q = p->pcTokenBuf + p->ulTokenLen;
     const char *lt = nullptr;
     for (;;) {
         lt = static_cast<const char *>(memchr(q, '<', static_cast<size_t>(p->pcEnd - q)));
@@ -388,17 +453,25 @@ unsigned int Parser_ProcessElementValue(XML_S_PARSER *p)
             return WQX_E_ERR_XML_PARSE_FAIL;
         }
     }
-    unsigned int rc = xmlSetValueSpan(elem, start, lt);
+    unsigned int rc = xmlSetValueSpan(p, elem, start, lt);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
     p->pcCurPtr = lt;
-    if (!xmlNextTokenIs(p, eTOKEN_ENDTAG) || !xmlNameToken(p) || !xmlTokenIsName(p, elem)) {
-        return WQX_E_ERR_XML_PARSE_FAIL;
-    }
-    rc = Parser_SplitNameInPlace(elem);
-    if (rc != WQX_E_ERR_XML_OK || !xmlNextTokenIs(p, eTOKEN_GT)) {
-        return WQX_E_ERR_XML_PARSE_FAIL;
+    bool colon = false;
+    if (xmlPlainEndTag(p, lt, elem, &colon)) {
+        if (xmlSplitMatchedName(elem, colon) != WQX_E_ERR_XML_OK) {
+            return WQX_E_ERR_XML_PARSE_FAIL;
+        }
+    } else {
+        if (!xmlNextTokenIs(p, eTOKEN_ENDTAG) || !xmlNameToken(p) ||
+            !xmlTokenIsName(p, elem, &colon)) {
+            return WQX_E_ERR_XML_PARSE_FAIL;
+        }
+        rc = xmlSplitMatchedName(elem, colon);
+        if (rc != WQX_E_ERR_XML_OK || !xmlNextTokenIs(p, eTOKEN_GT)) {
+            return WQX_E_ERR_XML_PARSE_FAIL;
+        }
     }
     p->eState = eELEMENT;
     xmlSetOpen(p, false);
@@ -411,19 +484,18 @@ unsigned int Parser_processETag(XML_S_PARSER *p)
 {
     const char *endTag = p->pcTokenBuf;
     char before = (endTag > p->pcDataBuffer) ? endTag[-1] : '>';
-    if (!xmlNameToken(p)) {
-        return WQX_E_ERR_XML_PARSE_FAIL;
-    }
     NODEPTR closed = p->pstPreNode;
     if (closed != nullptr && !xmlIsOpen(p)) {
         closed = closed->pstParent;
     }
-    if (closed == nullptr || !xmlTokenIsName(p, closed)) {
+    bool colon = false;
+    const bool plain = closed != nullptr && xmlPlainEndTag(p, endTag, closed, &colon);
+    if (!plain && (!xmlNameToken(p) || closed == nullptr || !xmlTokenIsName(p, closed, &colon))) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
     p->pstPreNode = closed;
     xmlSetOpen(p, false);
-    unsigned int rc = Parser_SplitNameInPlace(closed);
+    unsigned int rc = xmlSplitMatchedName(closed, colon);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
@@ -432,12 +504,12 @@ unsigned int Parser_processETag(XML_S_PARSER *p)
         while (gt > p->pcDataBuffer && gt[-1] != '>') {
             gt--;
         }
-        rc = xmlSetValueSpan(closed, gt, endTag);
+        rc = xmlSetValueSpan(p, closed, gt, endTag);
         if (rc != WQX_E_ERR_XML_OK) {
             return rc;
         }
     }
-    return xmlNextTokenIs(p, eTOKEN_GT) ? WQX_E_ERR_XML_OK : WQX_E_ERR_XML_PARSE_FAIL;
+    return (plain || xmlNextTokenIs(p, eTOKEN_GT)) ? WQX_E_ERR_XML_OK : WQX_E_ERR_XML_PARSE_FAIL;
 }
 
 /* One step of the main loop, on a fresh token. */

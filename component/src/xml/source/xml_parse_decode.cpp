@@ -89,26 +89,46 @@ size_t xmlDecodeRef(const char *p, const char *end, char **w)
     return 0;
 }
 
+/* Whether any byte of the eight in v is '&' or '<' (the classic test for a zero byte, on v
+ * with each of the two values cleared out in turn). */
+inline bool xmlHasSpecial8(uint64_t v)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    uint64_t amp = v ^ (kOnes * '&');
+    uint64_t lt = v ^ (kOnes * '<');
+    return (((amp - kOnes) & ~amp) | ((lt - kOnes) & ~lt)) & kHigh;
+}
+
+/* Copies the bytes from p up to the first '&' or '<' (or end) to *w; returns where it stopped.
+ * Eight bytes at a time while eight remain: w never runs ahead of p's offset in the span, so
+ * the string of span length + 1 bytes always has room. */
+inline const char *xmlCopyPlain(const char *p, const char *end, char **w)
+{
+    char *o = *w;
+    while (end - p >= 8) {
+        uint64_t v;
+        memcpy(&v, p, sizeof(v));
+        if (xmlHasSpecial8(v)) {
+            break;
+        }
+        memcpy(o, &v, sizeof(v));
+        p += 8;
+        o += 8;
+    }
+    while (p < end && *p != '&' && *p != '<') {
+        *o++ = *p++;
+    }
+    *w = o;
+    return p;
+}
+
 /* Copies the span into w; false on a bad reference or a CDATA section that does not end. */
 bool xmlDecodeSpan(const char *p, const char *end, char *w, size_t *outLen)
 {
     char *const start = w;
-    const char *amp = static_cast<const char *>(memchr(p, '&', static_cast<size_t>(end - p)));
-    const char *lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
     for (;;) {
-        if (amp == nullptr) {
-            amp = end;
-        }
-        if (lt == nullptr) {
-            lt = end;
-        }
-        const char *next = amp < lt ? amp : lt;
-        size_t run = static_cast<size_t>(next - p);
-        if (run != 0) {
-            memcpy(w, p, run);
-            w += run;
-        }
-        p = next;
+        p = xmlCopyPlain(p, end, &w);
         if (p == end) {
             break;
         }
@@ -130,12 +150,6 @@ bool xmlDecodeSpan(const char *p, const char *end, char *w, size_t *outLen)
         } else {
             *w++ = *p++;
         }
-        if (amp < p) {
-            amp = static_cast<const char *>(memchr(p, '&', static_cast<size_t>(end - p)));
-        }
-        if (lt < p) {
-            lt = static_cast<const char *>(memchr(p, '<', static_cast<size_t>(end - p)));
-        }
     }
     *outLen = static_cast<size_t>(w - start);
     return true;
@@ -146,17 +160,12 @@ bool xmlDecodeSpan(const char *p, const char *end, char *w, size_t *outLen)
 unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen,
                                     char **ppszDst)
 {
-    if (pcBuf == nullptr || ppszDst == nullptr) {
-        return WQX_E_ERR_XML_INVALID_ARG;
-    }
-    if (ulBufLen == 0) {
-        return WQX_E_ERR_XML_OK;
-    }
-    /* Decoding never lengthens the text, so span + 1 bytes always hold the result. */
-    char *s = xmlMemAllocText(hMemBlock, static_cast<uint64_t>(ulBufLen) + 1);
-    if (s == nullptr) {
-        return WQX_E_ERR_XML_MALLOC_FAIL;
-    }
+    return Parser_CopySpan(hMemBlock, pcBuf, ulBufLen, pcBuf + ulBufLen, ppszDst);
+}
+
+unsigned int Parser_CopySpanDecode(XML_HMEM hMemBlock, const char *pcBuf, size_t ulBufLen, char *s,
+                                   char **ppszDst)
+{
     size_t len = 0;
     if (!xmlDecodeSpan(pcBuf, pcBuf + ulBufLen, s, &len)) {
         xmlMemRelease(hMemBlock, s);
@@ -172,25 +181,25 @@ unsigned int Parser_CopyBufToString(XML_HMEM hMemBlock, const char *pcBuf, size_
 }
 
 unsigned int Parser_SplitNamespace(XML_HMEM hMemBlock, const char *pcBuf, size_t ulLen,
-                                   char **ppszNs, char **ppszName)
+                                   const char *pcReadEnd, char **ppszNs, char **ppszName)
 {
     if (ulLen == 0) {
         return WQX_E_ERR_XML_OK;
     }
     const char *colon = static_cast<const char *>(memchr(pcBuf, ':', ulLen));
     if (colon == nullptr) {
-        return Parser_CopyBufToString(hMemBlock, pcBuf, ulLen, ppszName);
+        return Parser_CopySpan(hMemBlock, pcBuf, ulLen, pcReadEnd, ppszName);
     }
     if (colon == pcBuf || colon == pcBuf + ulLen - 1) {
         return WQX_E_ERR_XML_PARSE_FAIL;
     }
     unsigned int rc =
-        Parser_CopyBufToString(hMemBlock, pcBuf, static_cast<size_t>(colon - pcBuf), ppszNs);
+        Parser_CopySpan(hMemBlock, pcBuf, static_cast<size_t>(colon - pcBuf), pcReadEnd, ppszNs);
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
-    rc = Parser_CopyBufToString(hMemBlock, colon + 1,
-                                static_cast<size_t>(pcBuf + ulLen - colon - 1), ppszName);
+    rc = Parser_CopySpan(hMemBlock, colon + 1, static_cast<size_t>(pcBuf + ulLen - colon - 1),
+                         pcReadEnd, ppszName);
     if (rc != WQX_E_ERR_XML_OK) {
         xmlMemRelease(hMemBlock, *ppszNs);
         *ppszNs = nullptr;

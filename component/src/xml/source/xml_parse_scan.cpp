@@ -6,67 +6,6 @@
 
 namespace {
 
-/* Characters that end a text token: quote, '<', '=', '>', whitespace, double quote. "]]>",
- * "-->" and "/>" end it too; their first characters are marked 2 and checked in full. */
-struct xmlDelimTable {
-    unsigned char cls[256];
-    constexpr xmlDelimTable() : cls()
-    {
-        const char single[] = "'<=>\r \"\t\n";
-        for (size_t i = 0; i + 1 < sizeof(single); i++) {
-            cls[static_cast<unsigned char>(single[i])] = 1;
-        }
-        cls[static_cast<unsigned char>(']')] = 2;
-        cls[static_cast<unsigned char>('-')] = 2;
-        cls[static_cast<unsigned char>('/')] = 2;
-    }
-};
-constexpr xmlDelimTable kDelim;
-
-bool Parser_IsToken(const char *s, const char *end)
-{
-    switch (kDelim.cls[static_cast<unsigned char>(*s)]) {
-    case 0:
-        return false;
-    case 1:
-        return true;
-    default:
-        return xmlStartsWith(s, end, XML_LIT("]]>")) || xmlStartsWith(s, end, XML_LIT("-->")) ||
-               xmlStartsWith(s, end, XML_LIT("/>"));
-    }
-}
-
-void xmlSetToken(XML_S_PARSER *p, const char *start, size_t len, XML_TOKEN kind)
-{
-    p->pcTokenBuf = start;
-    p->ulTokenLen = static_cast<uint32_t>(len);
-    p->pcCurPtr = start + len;
-    p->eToken = kind;
-    p->bGotToken = 1;
-}
-
-/* A text token runs to the next delimiter; a CDATA section inside it is taken whole. */
-int xmlTextToken(XML_S_PARSER *p, const char *start)
-{
-    const char *end = p->pcEnd;
-    const char *q = start;
-    while (q < end) {
-        if (*q == '<' && xmlStartsWith(q, end, XML_LIT(XML_CDSTART))) {
-            q = xmlCdataEnd(q, end);
-            if (q == nullptr) {
-                return -1;
-            }
-            continue;
-        }
-        if (Parser_IsToken(q, end)) {
-            break;
-        }
-        q++;
-    }
-    xmlSetToken(p, start, static_cast<size_t>(q - start), eTOKEN_TEXT);
-    return 1;
-}
-
 /* The document type declaration is skipped by counting angle brackets; text between double
  * quotes does not count. Single quotes are not special. */
 int xmlSkipDoctype(XML_S_PARSER *p)
@@ -109,18 +48,9 @@ const char *xmlFind(const char *s, const char *end, const char *lit, size_t len)
     return nullptr;
 }
 
-void Parser_skipWhiteSpaces(XML_S_PARSER *p)
-{
-    const char *q = p->pcCurPtr;
-    while (q < p->pcEnd && xmlIsWhite(*q)) {
-        q++;
-    }
-    p->pcCurPtr = q;
-}
-
 /* "<!--" ... "-->": the text may not end in '-' (so "--->" fails), except for the empty
  * comment "<!---->". "<?" ... "?>": anything up to the first "?>". */
-int Parser_skipMisc(XML_S_PARSER *p)
+int Parser_skipMiscAt(XML_S_PARSER *p)
 {
     for (;;) {
         Parser_skipWhiteSpaces(p);
@@ -168,51 +98,35 @@ int Parser_skipProlog(XML_S_PARSER *p)
     return p->pcCurPtr < p->pcEnd;
 }
 
-int Parser_getNextToken(XML_S_PARSER *p)
+/* A text token runs to the next delimiter; a CDATA section inside it is taken whole. */
+int xmlTextToken(XML_S_PARSER *p, const char *start)
 {
-    if (!Parser_skipMisc(p)) {
-        return -1;
-    }
-    const char *c = p->pcCurPtr;
     const char *end = p->pcEnd;
-    if (c >= end) {
-        return 0;
+    const char *q = start;
+    for (;;) {
+        unsigned char cls;
+        while ((cls = kDelim.cls[static_cast<unsigned char>(*q)]) == 0) {
+            q++;
+        }
+        if (cls == 1) {
+            break;
+        }
+        if (cls == 3) {
+            if (!xmlStartsWith(q, end, XML_LIT(XML_CDSTART))) {
+                break;
+            }
+            q = xmlCdataEnd(q, end);
+            if (q == nullptr) {
+                return -1;
+            }
+            continue;
+        }
+        if (xmlStartsWith(q, end, XML_LIT("]]>")) || xmlStartsWith(q, end, XML_LIT("-->")) ||
+            xmlStartsWith(q, end, XML_LIT("/>"))) {
+            break;
+        }
+        q++;
     }
-    switch (*c) {
-    case '\'':
-        xmlSetToken(p, c, 1, eTOKEN_QUOTE);
-        return 1;
-    case '"':
-        xmlSetToken(p, c, 1, eTOKEN_DQUOTE);
-        return 1;
-    case '=':
-        xmlSetToken(p, c, 1, eTOKEN_EQUALS);
-        return 1;
-    case '>':
-        xmlSetToken(p, c, 1, eTOKEN_GT);
-        return 1;
-    case '<':
-        if (xmlStartsWith(c, end, XML_LIT(XML_CDSTART))) {
-            return xmlTextToken(p, c);
-        }
-        if (c + 1 < end && c[1] == '/') {
-            xmlSetToken(p, c, 2, eTOKEN_ENDTAG);
-        } else {
-            xmlSetToken(p, c, 1, eTOKEN_LT);
-        }
-        return 1;
-    case '/':
-        if (c + 1 < end && c[1] == '>') {
-            xmlSetToken(p, c, 2, eTOKEN_EMPTYEND);
-            return 1;
-        }
-        /* An empty token here: the caller takes it as the start of element text. */
-        p->pcTokenBuf = c;
-        p->ulTokenLen = 0;
-        p->eToken = eTOKEN_NONE;
-        p->bGotToken = 1;
-        return 0;
-    default:
-        return xmlTextToken(p, c);
-    }
+    xmlSetToken(p, start, static_cast<size_t>(q - start), eTOKEN_TEXT);
+    return 1;
 }

@@ -38,17 +38,10 @@ struct xmlQNames {
     }
 };
 
-/* Only an attribute whose local name holds ':' can collide with another; without one the
- * list is unique already (the tree keeps (namespace, name) pairs unique). */
+/* Run only for a list in which some attribute's local name holds ':': without one the list
+ * is unique already (the tree keeps (namespace, name) pairs unique). */
 unsigned int xmlCheckWrittenAttrsUnique(NODEPTR first)
 {
-    bool ambiguous = false;
-    for (NODEPTR a = first; a != nullptr && !ambiguous; a = a->pstRight) {
-        ambiguous = a->szNodeName != nullptr && strchr(a->szNodeName, ':') != nullptr;
-    }
-    if (!ambiguous) {
-        return WQX_E_ERR_XML_OK;
-    }
     size_t count = 0;
     uint64_t bytes = 0;
     for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
@@ -93,17 +86,18 @@ unsigned int xmlCheckWrittenAttrsUnique(NODEPTR first)
     return WQX_E_ERR_XML_OK;
 }
 
-unsigned int xmlPrintAttrList(XML_S_MEMBUF *b, NODEPTR first)
+/* The attributes, and then (when a local name holds ':') the check that no two of them are
+ * written alike: a failure discards the whole text, so the check may follow the writing. */
+unsigned int xmlPrintAttrList(xmlTextOut *b, NODEPTR first)
 {
-    unsigned int unique = xmlCheckWrittenAttrsUnique(first);
-    if (unique != WQX_E_ERR_XML_OK) {
-        return unique;
-    }
+    bool ambiguous = false;
     for (NODEPTR a = first; a != nullptr; a = a->pstRight) {
         unsigned int rc =
             (a != first) ? xmlPut(b, XML_LIT(" ")) : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
         if (rc == WQX_E_ERR_XML_OK) {
-            rc = xmlPutQName(b, a, 0);
+            rc = xmlPutQName(b, a, 0, 1);
+            ambiguous =
+                ambiguous || (rc == WQX_E_ERR_XML_OK && strchr(a->szNodeName, ':') != nullptr);
         }
         if (rc == WQX_E_ERR_XML_OK) {
             rc = xmlPut(b, XML_LIT("=\""));
@@ -118,14 +112,16 @@ unsigned int xmlPrintAttrList(XML_S_MEMBUF *b, NODEPTR first)
             return rc;
         }
     }
-    return WQX_E_ERR_XML_OK;
+    return ambiguous ? xmlCheckWrittenAttrsUnique(first)
+                     : static_cast<unsigned int>(WQX_E_ERR_XML_OK);
 }
 
-unsigned int xmlPutEndTag(XML_S_MEMBUF *b, NODEPTR n)
+/* bCheck: the element's start tag was not written by this walk (TAIL). */
+unsigned int xmlPutEndTag(xmlTextOut *b, NODEPTR n, bool bCheck)
 {
     unsigned int rc = xmlPut(b, XML_LIT("</"));
     if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPutQName(b, n, 1);
+        rc = xmlPutQName(b, n, 1, bCheck);
     }
     if (rc == WQX_E_ERR_XML_OK) {
         rc = xmlPut(b, XML_LIT(">\n"));
@@ -134,16 +130,16 @@ unsigned int xmlPutEndTag(XML_S_MEMBUF *b, NODEPTR n)
 }
 
 /* After a leaf that is its parent's last child, the end tags of the elements it completes:
- * from the leaf itself (withSelf) or its parent upwards, while the element just closed is its
- * parent's last child. */
-unsigned int xmlCloseTags(XML_S_MEMBUF *b, NODEPTR leaf, bool withSelf)
+ * from the leaf itself (withSelf, TAIL: no start tag was written, so the names are checked
+ * here) or its parent upwards, while the element just closed is its parent's last child. */
+unsigned int xmlCloseTags(xmlTextOut *b, NODEPTR leaf, bool withSelf)
 {
     NODEPTR parent = leaf->pstParent;
     if (parent == nullptr || leaf->pstFirstChild != nullptr || parent->pstLastChild != leaf) {
         return WQX_E_ERR_XML_OK;
     }
     for (NODEPTR n = withSelf ? leaf : parent;; n = n->pstParent) {
-        unsigned int rc = xmlPutEndTag(b, n);
+        unsigned int rc = xmlPutEndTag(b, n, withSelf);
         if (rc != WQX_E_ERR_XML_OK) {
             return rc;
         }
@@ -153,11 +149,11 @@ unsigned int xmlCloseTags(XML_S_MEMBUF *b, NODEPTR leaf, bool withSelf)
     }
 }
 
-unsigned int xmlPrintStartTag(XML_S_MEMBUF *b, NODEPTR n)
+unsigned int xmlPrintStartTag(xmlTextOut *b, NODEPTR n)
 {
     unsigned int rc = xmlPut(b, XML_LIT("<"));
     if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPutQName(b, n, n->pstFirstAttr == nullptr);
+        rc = xmlPutQName(b, n, n->pstFirstAttr == nullptr, 1);
     }
     if (rc == WQX_E_ERR_XML_OK && n->pstFirstAttr != nullptr) {
         rc = xmlPut(b, XML_LIT(" "));
@@ -169,7 +165,7 @@ unsigned int xmlPrintStartTag(XML_S_MEMBUF *b, NODEPTR n)
 }
 
 /* One element of the walk (its attributes included). */
-unsigned int xmlPrintDomTreeRecursive(NODEPTR n, XML_S_MEMBUF *b, XML_PRINT_TYPE type)
+unsigned int xmlPrintDomTreeRecursive(NODEPTR n, xmlTextOut *b, XML_PRINT_TYPE type)
 {
     if (n->szNodeName == nullptr) {
         return WQX_E_ERR_XML_INVALID_ARG;
@@ -193,7 +189,7 @@ unsigned int xmlPrintDomTreeRecursive(NODEPTR n, XML_S_MEMBUF *b, XML_PRINT_TYPE
             rc = xmlCopyWithEscape(b, n->szNodeValue, eESCAPE_TEXT);
         }
         if (rc == WQX_E_ERR_XML_OK) {
-            rc = xmlPutEndTag(b, n);
+            rc = xmlPutEndTag(b, n, false);
         }
     } else if (type == ePRINT_TYPE_HEAD) {
         /* the last element is left open for content that follows later */
@@ -207,21 +203,59 @@ unsigned int xmlPrintDomTreeRecursive(NODEPTR n, XML_S_MEMBUF *b, XML_PRINT_TYPE
     return xmlCloseTags(b, n, false);
 }
 
-/* A buffer grown by doubling may hold up to twice its text: hand out a block that fits. */
-void xmlTrim(XML_S_MEMBUF *b)
+/* The next node in document order, as WQX_XML_Iterator gives it. */
+NODEPTR xmlNextInWalk(NODEPTR n)
 {
-    if (b->pBuf == nullptr || b->ulCapacity - b->ulLength <= b->ulSizeInc) {
-        return;
+    if (xmlIsAttr(n)) {
+        return nullptr;
     }
-    char *fit = static_cast<char *>(xmlMallocBytes(static_cast<uint64_t>(b->ulLength) + 1));
-    if (fit == nullptr) {
-        return; /* the larger block serves as well */
+    if (n->pstFirstChild != nullptr) {
+        return n->pstFirstChild;
     }
-    nuv_memcpy_s(fit, static_cast<size_t>(b->ulLength) + 1, b->pBuf,
-                 static_cast<size_t>(b->ulLength) + 1);
-    g_fnXMLFree(b->pBuf);
-    b->pBuf = fit;
-    b->ulCapacity = b->ulLength;
+    for (; n != nullptr; n = n->pstParent) {
+        if (n->pstRight != nullptr) {
+            return n->pstRight;
+        }
+    }
+    return nullptr;
+}
+
+/* Copies the text's pieces into one heap block of exactly its size: the growable buffer,
+ * sized once. Nothing written leaves the buffer without a block (a NULL text). */
+unsigned int xmlTextOutFinish(xmlTextOut *out, XML_S_MEMBUF *b)
+{
+    if (out->bFailed) {
+        return WQX_E_ERR_XML_MALLOC_FAIL;
+    }
+    char *piece = out->pstTail != nullptr ? out->pstTail->acData : out->acFirst;
+    size_t inLast = static_cast<size_t>(out->pcCur - piece);
+    uint64_t total = out->ullFull + inLast;
+    if (total >= UINT32_MAX) {
+        return WQX_E_ERR_XML_MALLOC_FAIL;
+    }
+    if (total == 0) {
+        return WQX_E_ERR_XML_OK;
+    }
+    auto len = static_cast<uint32_t>(total);
+    unsigned int rc = XML_MembufSetSize(b, len);
+    if (rc != WQX_E_ERR_XML_OK) {
+        return rc;
+    }
+    char *w = b->pBuf;
+    if (out->pstTail == nullptr) {
+        memcpy(w, out->acFirst, inLast);
+    } else {
+        memcpy(w, out->acFirst, xmlTextOut::kFirstSize);
+        w += xmlTextOut::kFirstSize;
+        for (xmlTextChunk *c = out->pstHead; c != out->pstTail; c = c->pstNext) {
+            memcpy(w, c->acData, c->ulCap);
+            w += c->ulCap;
+        }
+        memcpy(w, out->pstTail->acData, inLast);
+    }
+    b->ulLength = len;
+    b->pBuf[len] = '\0';
+    return WQX_E_ERR_XML_OK;
 }
 
 /* Writes the node's subtree. Its parent and sibling links are cleared for the walk, so that
@@ -231,26 +265,52 @@ unsigned int xmlPrintNode(NODEPTR pstNode, char **ppString, XML_PRINT_TYPE type)
     if (xmlIsAttr(pstNode)) {
         return WQX_E_ERR_XML_INVALID_ARG; /* an attribute record has no sibling links to save */
     }
-    XML_S_MEMBUF b;
-    XML_MembufInit(&b);
+    xmlTextOut out;
+    xmlTextOutInit(&out);
     NODEPTR parent = pstNode->pstParent;
     NODEPTR left = pstNode->pstLeft;
     NODEPTR right = pstNode->pstRight;
     pstNode->pstParent = nullptr;
     pstNode->pstLeft = nullptr;
     pstNode->pstRight = nullptr;
+    /* The walk waits mostly on memory: records and strings are scattered over the heap. It
+     * looks kLookAhead records ahead in document order, asking for the farthest record while
+     * this element is written, and for the strings and attributes of the records in between,
+     * which were asked for earlier and have arrived. */
+    constexpr unsigned kLookAhead = 4;
+    NODEPTR ahead[kLookAhead] = {pstNode};
+    for (unsigned i = 1; i < kLookAhead && ahead[i - 1] != nullptr; i++) {
+        ahead[i] = xmlNextInWalk(ahead[i - 1]);
+    }
     unsigned int rc = WQX_E_ERR_XML_OK;
-    for (NODEPTR n = pstNode; n != nullptr && rc == WQX_E_ERR_XML_OK; n = WQX_XML_Iterator(n)) {
-        rc = xmlPrintDomTreeRecursive(n, &b, type);
+    for (unsigned k = 0; ahead[k % kLookAhead] != nullptr && rc == WQX_E_ERR_XML_OK && !out.bFailed;
+         k++) {
+        NODEPTR n = ahead[k % kLookAhead];
+        NODEPTR last = ahead[(k + kLookAhead - 1) % kLookAhead];
+        NODEPTR far = last != nullptr ? xmlNextInWalk(last) : nullptr;
+        __builtin_prefetch(far);
+        NODEPTR soon = ahead[(k + 1) % kLookAhead];
+        if (soon != nullptr) {
+            __builtin_prefetch(soon->szNodeName);
+            __builtin_prefetch(soon->szNodeValue);
+            __builtin_prefetch(soon->pstFirstAttr);
+        }
+        rc = xmlPrintDomTreeRecursive(n, &out, type);
+        ahead[k % kLookAhead] = far;
     }
     pstNode->pstParent = parent;
     pstNode->pstLeft = left;
     pstNode->pstRight = right;
+    XML_S_MEMBUF b;
+    XML_MembufInit(&b);
+    if (rc == WQX_E_ERR_XML_OK) {
+        rc = xmlTextOutFinish(&out, &b);
+    }
+    xmlTextOutRelease(&out);
     if (rc != WQX_E_ERR_XML_OK) {
         XML_MembufDestroy(&b);
         return rc;
     }
-    xmlTrim(&b);
     *ppString = b.pBuf;
     return WQX_E_ERR_XML_OK;
 }
@@ -265,35 +325,62 @@ unsigned int xmlTransform(NODEPTR pstNode, char **ppszBuf, XML_PRINT_TYPE type)
 
 } /* namespace */
 
-unsigned int xmlPut(XML_S_MEMBUF *pstMemBuf, const char *pcData, size_t ulLen)
+/* Chunks after the first piece: big enough that a large text takes few of them, small
+ * enough to come from the heap's free lists (not a fresh mapping) again and again. */
+constexpr size_t kChunkSize = 64 * 1024 - 64;
+
+void xmlTextOutInit(xmlTextOut *out)
 {
-    if (ulLen == 0) {
-        return WQX_E_ERR_XML_OK;
+    out->pcCur = out->acFirst;
+    out->pcEnd = out->acFirst + xmlTextOut::kFirstSize;
+    out->ullFull = 0;
+    out->pstHead = nullptr;
+    out->pstTail = nullptr;
+    out->bFailed = false;
+}
+
+void xmlTextOutRelease(xmlTextOut *out)
+{
+    while (out->pstHead != nullptr) {
+        xmlTextChunk *next = out->pstHead->pstNext;
+        g_fnXMLFree(out->pstHead);
+        out->pstHead = next;
     }
-    uint64_t need = static_cast<uint64_t>(pstMemBuf->ulLength) + ulLen;
-    if (need >= UINT32_MAX) {
-        return WQX_E_ERR_XML_MALLOC_FAIL;
+    out->pstTail = nullptr;
+}
+
+void xmlPutSpill(xmlTextOut *out, const char *pcData, size_t ulLen)
+{
+    if (out->bFailed) {
+        return;
     }
-    if (need > pstMemBuf->ulCapacity) {
-        uint64_t want = static_cast<uint64_t>(pstMemBuf->ulCapacity) * 2;
-        if (want < need) {
-            want = need;
-        }
-        if (want >= UINT32_MAX) {
-            want = need;
-        }
-        unsigned int rc = XML_MembufSetSize(pstMemBuf, static_cast<uint32_t>(want));
-        if (rc != WQX_E_ERR_XML_OK) {
-            return rc;
-        }
+    size_t fits = static_cast<size_t>(out->pcEnd - out->pcCur);
+    memcpy(out->pcCur, pcData, fits);
+    pcData += fits;
+    ulLen -= fits;
+    size_t cap = ulLen > kChunkSize ? ulLen : kChunkSize;
+    uint64_t bytes = 0;
+    auto *chunk = xmlBytesOf(cap, 1, offsetof(xmlTextChunk, acData), &bytes)
+                      ? static_cast<xmlTextChunk *>(xmlMallocBytes(bytes))
+                      : nullptr;
+    if (chunk == nullptr) {
+        out->bFailed = true;
+        out->pcCur = out->pcEnd; /* nothing more fits: every later put comes here */
+        return;
     }
-    /* Appending needs none of the general insert's shifting. */
-    char *end = pstMemBuf->pBuf + pstMemBuf->ulLength;
-    nuv_memcpy_s(end, static_cast<size_t>(pstMemBuf->ulCapacity - pstMemBuf->ulLength) + 1, pcData,
-                 ulLen);
-    end[ulLen] = '\0';
-    pstMemBuf->ulLength = static_cast<uint32_t>(need);
-    return WQX_E_ERR_XML_OK;
+    out->ullFull += static_cast<uint64_t>(
+        out->pcEnd - (out->pstTail != nullptr ? out->pstTail->acData : out->acFirst));
+    chunk->pstNext = nullptr;
+    chunk->ulCap = cap;
+    if (out->pstTail != nullptr) {
+        out->pstTail->pstNext = chunk;
+    } else {
+        out->pstHead = chunk;
+    }
+    out->pstTail = chunk;
+    memcpy(chunk->acData, pcData, ulLen);
+    out->pcCur = chunk->acData + ulLen;
+    out->pcEnd = chunk->acData + cap;
 }
 
 extern "C" {

@@ -66,21 +66,21 @@ constexpr xmlByteClassTable kByteClass;
 
 } /* namespace */
 
-unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData,
-                               XML_ESCAPE_CONTEXT enContext)
+unsigned int xmlCopyWithEscape(xmlTextOut *out, const char *pszData, XML_ESCAPE_CONTEXT enContext)
 {
+    /* One walk to the value's NUL (which no class lets a run pass); a UTF-8 sequence is read no
+     * further than its first byte that is not a continuation byte, so never past the NUL. */
+    constexpr size_t kLongestSequence = 4;
     const auto *p = reinterpret_cast<const unsigned char *>(pszData);
     const unsigned char *run = p;
     bool leadingWhite = (enContext == eESCAPE_TEXT);
-    size_t left = strlen(pszData);
-    while (left != 0) {
+    while (*p != '\0') {
         /* Plain printable ASCII is copied in runs. */
         if (!leadingWhite) {
-            while (left != 0 && *p < 0x80 && kByteClass.cls[*p] == 1) {
+            while (*p < 0x80 && kByteClass.cls[*p] == 1) {
                 p++;
-                left--;
             }
-            if (left == 0) {
+            if (*p == '\0') {
                 break;
             }
         }
@@ -90,7 +90,7 @@ unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData,
         const char *entity = nullptr;
         if (c >= 0x80) {
             uint32_t cp = 0;
-            step = xmlUtf8Decode(p, left, &cp);
+            step = xmlUtf8Decode(p, kLongestSequence, &cp);
             if (step == 0 || !xmlIsXmlChar(cp)) {
                 return WQX_E_ERR_XML_INVALID_ARG;
             }
@@ -104,47 +104,42 @@ unsigned int xmlCopyWithEscape(XML_S_MEMBUF *pstMemBuf, const char *pszData,
             leadingWhite = false;
         }
         if (entity != nullptr) {
-            unsigned int rc = xmlPut(pstMemBuf, reinterpret_cast<const char *>(run),
-                                     static_cast<size_t>(p - run));
-            if (rc == WQX_E_ERR_XML_OK) {
-                rc = xmlPut(pstMemBuf, entity, strlen(entity));
-            }
-            if (rc != WQX_E_ERR_XML_OK) {
-                return rc;
-            }
+            xmlPut(out, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+            xmlPut(out, entity, strlen(entity));
             run = p + step;
         }
         p += step;
-        left -= step;
     }
-    return xmlPut(pstMemBuf, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+    xmlPut(out, reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+    return WQX_E_ERR_XML_OK;
 }
 
-unsigned int xmlPutQName(XML_S_MEMBUF *pstMemBuf, const NODE *pstNode, int bBeforeGt)
+unsigned int xmlPutQName(xmlTextOut *out, const NODE *pstNode, int bBeforeGt, int bCheck)
 {
     const char *name = pstNode->szNodeName;
     const char *ns = pstNode->szNodeNs;
-    if (name == nullptr || !xmlIsXmlName(name, 1) || (ns != nullptr && !xmlIsXmlName(ns, 0))) {
-        return WQX_E_ERR_XML_INVALID_ARG;
-    }
-    /* A qualified name is read back split at its first ':', which may be neither its first
-     * nor its last character. */
-    size_t len = strlen(name);
-    if (name[len - 1] == ':' || (ns == nullptr && name[0] == ':')) {
-        return WQX_E_ERR_XML_INVALID_ARG;
-    }
-    unsigned int rc = WQX_E_ERR_XML_OK;
-    if (ns != nullptr) {
-        rc = xmlPut(pstMemBuf, ns, strlen(ns));
-        if (rc == WQX_E_ERR_XML_OK) {
-            rc = xmlPut(pstMemBuf, ":", 1);
+    size_t len = 0;
+    size_t nsLen = 0;
+    if (bCheck) {
+        len = name != nullptr ? xmlXmlNameLength(name, 1) : 0;
+        nsLen = ns != nullptr ? xmlXmlNameLength(ns, 0) : 0;
+        /* A qualified name is read back split at its first ':', which may be neither its first
+         * nor its last character. */
+        if (len == 0 || (ns != nullptr && nsLen == 0) || name[len - 1] == ':' ||
+            (ns == nullptr && name[0] == ':')) {
+            return WQX_E_ERR_XML_INVALID_ARG;
         }
+    } else {
+        len = strlen(name);
+        nsLen = ns != nullptr ? strlen(ns) : 0;
     }
-    if (rc == WQX_E_ERR_XML_OK) {
-        rc = xmlPut(pstMemBuf, name, len);
+    if (ns != nullptr) {
+        xmlPut(out, ns, nsLen);
+        XML_PUT_LIT(out, ":");
     }
-    if (rc == WQX_E_ERR_XML_OK && bBeforeGt && name[len - 1] == '-') {
-        rc = xmlPut(pstMemBuf, " ", 1);
+    xmlPut(out, name, len);
+    if (bBeforeGt && name[len - 1] == '-') {
+        XML_PUT_LIT(out, " ");
     }
-    return rc;
+    return WQX_E_ERR_XML_OK;
 }

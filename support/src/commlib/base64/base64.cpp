@@ -69,6 +69,52 @@ constexpr DecodeTable MakeDecodeTable()
 
 constexpr DecodeTable kDecode = MakeDecodeTable();
 
+// The same map for the fast path, one table per position in a quantum: the sextet already
+// shifted to its place in the 24-bit group, or kGroupBreak for any character that is not a
+// sextet (skipped or refused: the careful path decides). ORing the four entries of a quantum
+// gives its three bytes, or a value above 24 bits when any of its characters needs care.
+constexpr uint32_t kGroupBreak = 1u << 24;
+
+struct GroupTable {
+    uint32_t v[4][256];
+};
+
+constexpr GroupTable MakeGroupTable()
+{
+    GroupTable t{};
+    for (int pos = 0; pos < 4; pos++) {
+        for (int c = 0; c < 256; c++) {
+            uint8_t v = kDecode.v[c];
+            t.v[pos][c] = (v & (kSkip | kBad)) != 0 ? kGroupBreak
+                                                    : static_cast<uint32_t>(v) << (18 - 6 * pos);
+        }
+    }
+    return t;
+}
+
+constexpr GroupTable kGroup = MakeGroupTable();
+
+// Decodes whole quanta of four sextet characters from in while they last; stops before the
+// first quantum that holds any other character. Returns the characters consumed.
+uint32_t DecodeGroups(const uint8_t *in, uint32_t ulLen, uint8_t **ppOut)
+{
+    uint8_t *o = *ppOut;
+    uint32_t i = 0;
+    for (; ulLen - i >= 4; i += 4) {
+        uint32_t g = kGroup.v[0][in[i]] | kGroup.v[1][in[i + 1]] | kGroup.v[2][in[i + 2]] |
+                     kGroup.v[3][in[i + 3]];
+        if (g >= kGroupBreak) {
+            break;
+        }
+        o[0] = static_cast<uint8_t>(g >> 16);
+        o[1] = static_cast<uint8_t>(g >> 8);
+        o[2] = static_cast<uint8_t>(g);
+        o += 3;
+    }
+    *ppOut = o;
+    return i;
+}
+
 inline void PutPair(uint8_t *out, uint32_t v12)
 {
     out[0] = static_cast<uint8_t>(kPairs.v[v12][0]);
@@ -146,7 +192,15 @@ int32_t WQX_BASE64Decode(uint8_t *pucInput, const int32_t iLen, uint8_t **ppucOu
     uint8_t *o = pucOut;
     uint32_t ulQuantum = 0;  // sextets gathered, high first
     int iCount = 0;          // significant characters in the quantum
-    for (int32_t i = 0; i < iLen; i++) {
+    const auto ulLen = static_cast<uint32_t>(iLen);
+    for (uint32_t i = 0; i < ulLen; i++) {
+        if (iCount == 0) {
+            // Between quanta: runs of plain quanta go four characters at a time.
+            i += DecodeGroups(pucInput + i, ulLen - i, &o);
+            if (i == ulLen) {
+                break;
+            }
+        }
         uint8_t v = kDecode.v[pucInput[i]];
         if (v == kSkip) {
             continue;

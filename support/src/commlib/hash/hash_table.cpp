@@ -18,9 +18,48 @@ static_assert(sizeof(Hash_S_Head) % alignof(Hash_S_Node *) == 0,
 
 namespace {
 
+// Kept in the table's own block after the bucket array (callers see only the head and the
+// array): the constant for the bucket of a hash value without a division (BucketIndex).
+struct HashExtra {
+    uint64_t ullModMagic;
+};
+
 Hash_S_Head *AsTable(void *pHash)
 {
     return static_cast<Hash_S_Head *>(pHash);
+}
+
+constexpr uint64_t ExtraOffset(uint32_t ulHashSize)
+{
+    return (sizeof(Hash_S_Head) + static_cast<uint64_t>(ulHashSize) * sizeof(Hash_S_Node *) +
+            alignof(HashExtra) - 1) /
+           alignof(HashExtra) * alignof(HashExtra);
+}
+
+HashExtra *ExtraOf(Hash_S_Head *pstHash)
+{
+    return reinterpret_cast<HashExtra *>(reinterpret_cast<char *>(pstHash) +
+                                         ExtraOffset(pstHash->ulHashSize));
+}
+
+// ulHash % ulSize by two multiplications with ullMagic = 2^64 / ulSize rounded up, exact for
+// every 32-bit hash and bucket count (D. Lemire, "Faster remainder by direct computation",
+// 2019). A division takes several times as long and lies on every lookup's critical path.
+// Without a 128-bit product (32-bit targets) the plain remainder.
+uint64_t ModMagic(uint32_t ulSize)
+{
+    return UINT64_MAX / ulSize + 1;
+}
+
+uint32_t BucketIndex(uint32_t ulHash, uint32_t ulSize, uint64_t ullMagic)
+{
+#if defined(__SIZEOF_INT128__)
+    uint64_t ullLow = ullMagic * ulHash;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(ullLow) * ulSize) >> 64);
+#else
+    (void)ullMagic;
+    return ulHash % ulSize;
+#endif
 }
 
 uint32_t BucketOf(Hash_S_Head *pstHash, void *pKey, uint32_t *pulBucket)
@@ -29,7 +68,7 @@ uint32_t BucketOf(Hash_S_Head *pstHash, void *pKey, uint32_t *pulBucket)
     if (pstHash->pfunHashFun(pKey, &ulHash) != 0) {
         return OSAK_ERR_HASH_HASHVALUE;
     }
-    *pulBucket = ulHash % pstHash->ulHashSize;
+    *pulBucket = BucketIndex(ulHash, pstHash->ulHashSize, ExtraOf(pstHash)->ullModMagic);
     return 0;
 }
 
@@ -100,8 +139,7 @@ uint32_t OSAK_Hash_Init(uint32_t ulHashSize, OSAK_Hash_Function pfunHash, OSAK_H
         return OSAK_ERR_HASH_INVALID_PARA;
     }
     // Size in 64 bits: on a 32-bit build bucket count x pointer size can exceed the address space.
-    uint64_t ullSize =
-        sizeof(Hash_S_Head) + static_cast<uint64_t>(ulHashSize) * sizeof(Hash_S_Node *);
+    uint64_t ullSize = ExtraOffset(ulHashSize) + sizeof(HashExtra);
     if (ullSize > UINT32_MAX || ullSize > SIZE_MAX) {
         return OSAK_ERR_HASH_MEMORY;
     }
@@ -112,6 +150,7 @@ uint32_t OSAK_Hash_Init(uint32_t ulHashSize, OSAK_Hash_Function pfunHash, OSAK_H
     }
     pstHash->ulHashSize = ulHashSize;
     pstHash->pstruBase = reinterpret_cast<Hash_S_Node **>(pstHash + 1);
+    ExtraOf(pstHash)->ullModMagic = ModMagic(ulHashSize);
     pstHash->pfunHashFun = pfunHash;
     pstHash->pfunCmpNode = pfunCmp;
     pstHash->pfunFreeKey = pfunFreeKey;
@@ -162,11 +201,14 @@ uint32_t OSAK_Hash_SaveNode(void *pHash, void *pKey, uint32_t ulKeyLen, void *pI
         return OSAK_ERR_HASH_RESAVE;
     }
     void *pKeyCopy = OSAK_MemMallocD(ulKeyLen, __LINE__, __FILE__);
+    if (pKeyCopy == nullptr) {
+        return OSAK_ERR_HASH_MEMORY;
+    }
+    // Every field of the node is set below: it needs no zero fill first.
     auto *pstNode =
-        static_cast<Hash_S_Node *>(OSAK_MemMallocS(sizeof(Hash_S_Node), 0, __LINE__, __FILE__));
-    if (pKeyCopy == nullptr || pstNode == nullptr) {
+        static_cast<Hash_S_Node *>(OSAK_MemMallocD(sizeof(Hash_S_Node), __LINE__, __FILE__));
+    if (pstNode == nullptr) {
         OSAK_MemFreeD(pKeyCopy, __LINE__, __FILE__);
-        OSAK_MemFreeD(pstNode, __LINE__, __FILE__);
         return OSAK_ERR_HASH_MEMORY;
     }
     memcpy(pKeyCopy, pKey, ulKeyLen);
@@ -232,17 +274,37 @@ uint32_t OSAK_Hash_DeleteCurNode(void *pHash)
     return ReleaseTaken(AsTable(pHash), ulRet, pItem);
 }
 
+// The lookup written out on its own, without the link bookkeeping that removal needs: on a
+// table too large for the caches, successive lookups overlap in the processor only as far as
+// each one is short. The bucket count and array never change after Init, so they are read
+// before the caller's hash function runs.
 uint32_t OSAK_Hash_QueryNode(void *pHash, void *pKey, void **ppItem)
 {
     Hash_S_Head *pstHash = AsTable(pHash);
-    Hash_S_Node **ppLink = nullptr;
-    uint32_t ulRet = LookUp(pstHash, pKey, ppItem, &ppLink);
-    if (ulRet != 0) {
-        return ulRet;
+    if (pstHash == nullptr || pKey == nullptr || ppItem == nullptr) {
+        return OSAK_ERR_HASH_INVALID_PARA;
     }
-    pstHash->pstruNow = *ppLink;
-    *ppItem = (*ppLink)->pstruUserNode;
-    return 0;
+    *ppItem = nullptr;
+    if (pstHash->ulNodeNum == 0) {
+        return OSAK_ERR_HASH_NULL;
+    }
+    Hash_S_Node **ppBase = pstHash->pstruBase;
+    const uint32_t ulSize = pstHash->ulHashSize;
+    const uint64_t ullMagic = ExtraOf(pstHash)->ullModMagic;
+    const OSAK_Hash_NodeCmp pfunCmp = pstHash->pfunCmpNode;
+    uint32_t ulHash = 0;
+    if (pstHash->pfunHashFun(pKey, &ulHash) != 0) {
+        return OSAK_ERR_HASH_HASHVALUE;
+    }
+    for (Hash_S_Node *p = ppBase[BucketIndex(ulHash, ulSize, ullMagic)]; p != nullptr;
+         p = p->pstruNNode) {
+        if (pfunCmp(pKey, p->pstruKey) == 0) {
+            pstHash->pstruNow = p;
+            *ppItem = p->pstruUserNode;
+            return 0;
+        }
+    }
+    return OSAK_ERR_HASH_FIND;
 }
 
 // Buckets in index order, each chain from the front. The walk goes on at the node's

@@ -33,7 +33,9 @@ extern "C" {
 #define MSG_QUEUE_ID_WRAP 0xFFFEu /* ids run 2..0xFFFE, then the free ones of 1..32 */
 #define MSG_QUEUE_LOW_TYPES 6     /* types 0..5 counted apart */
 
-/* One stored message: the low 32 bits of its type and a copy of the bytes behind the type. */
+/* One stored message: the low 32 bits of its type and a copy of the bytes behind the type.
+ * The node and the copy are one block: the message as sent (its 8-byte type, then pData)
+ * follows the node, so the bus's own receiver can use a packet in place. */
 typedef struct tagMSG_S_QueueNode {
     struct tagMSG_S_QueueNode *pstNext;
     struct tagMSG_S_QueueNode *pstPrev;
@@ -41,6 +43,9 @@ typedef struct tagMSG_S_QueueNode {
     uint32_t ulSize;
     void *pData;
 } MSG_S_QueueNode;
+
+/* A receive waiting in a queue (private to the queues). */
+struct tagMSG_S_QueueWaiter;
 
 typedef struct tagMSG_S_Queue {
     struct tagMSG_S_Queue *pstNext;
@@ -50,14 +55,16 @@ typedef struct tagMSG_S_Queue {
     MSG_S_QueueNode *pstFirst; /* oldest first */
     MSG_S_QueueNode *pstLast;
     OSAK_S_Mutex stLock;
-    uint32_t ulUsers;  /* calls inside an operation on the queue (registry lock) */
-    uint32_t ulDelete; /* 1: remove when the last user leaves */
+    uint32_t ulUsers;  /* calls inside an operation on the queue (atomic; raised under the
+                          registry lock), and in bit 31 the delete mark */
+    uint32_t ulDelete; /* 1: remove when the last user leaves (the mark, for diagnostics) */
     uint32_t ulBytes;
     uint32_t ulMsgs;
     uint32_t ulLimit;
     uint64_t ullRcvTime; /* stamp of the last receive; changes with every receive */
-    OSAK_S_Sem stSemA;   /* wakes receivers of types up to 5 (the dispatch loop's) */
-    OSAK_S_Sem stSemB;   /* wakes receivers of types 5 and above */
+    /* The receives waiting in the queue (queue lock), oldest first. A send wakes those whose
+     * selector takes its type, each on a condition variable of its own. */
+    struct tagMSG_S_QueueWaiter *pstWaiters;
     /* Messages held per type 0..5 and below 0: a lowest-type receive finds its type without
      * walking a long queue. */
     uint32_t aulTypeCount[MSG_QUEUE_LOW_TYPES];

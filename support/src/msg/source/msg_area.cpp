@@ -198,6 +198,27 @@ int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize)
     return OSAK_MsgSnd(iQueueID, pstPacket, ulSize, OSAK_IPC_NOWAIT);
 }
 
+int SendPacketParts(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pFragment,
+                    uint32_t ulFragment)
+{
+    constexpr uint32_t kHeadAfterType = MSG_PACKET_HEAD - sizeof(int64_t);
+    struct Parts {
+        const MSG_S_Packet *pstHead;
+        const void *pFragment;
+        uint32_t ulFragment;
+    } stParts = {pstHead, pFragment, ulFragment};
+    return PutMessage(
+        iQueueID, pstHead->llType, kHeadAfterType + ulFragment,
+        [](void *pData, const void *pContext) {
+            const auto *p = static_cast<const Parts *>(pContext);
+            auto *pucData = static_cast<uint8_t *>(pData);
+            memcpy(pucData, reinterpret_cast<const uint8_t *>(p->pstHead) + sizeof(int64_t),
+                   kHeadAfterType);
+            memcpy(pucData + kHeadAfterType, p->pFragment, p->ulFragment);
+        },
+        &stParts);
+}
+
 int SendAck(MSG_S_Block *pstMsg, uint32_t ulResult)
 {
     MSG_S_ShmHead *pstShm = AreaOfProcess();

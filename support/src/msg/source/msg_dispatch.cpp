@@ -1,5 +1,7 @@
 // Dispatch of a whole message to its handler (or trace callback, or multicast members), the
 // acknowledgement of synchronous requests, and cloned contexts for answers given later.
+#include <utility>
+
 #include "msg_priv.h"
 
 namespace {
@@ -38,28 +40,25 @@ uint32_t DispatchMulticast(MSG_S_ModuleHead *pstModule, MSG_S_Block *pstMsg, uin
 
 }  // namespace
 
-extern "C" {
+namespace msg {
 
-uint32_t msg_DispatchByQue(MSG_S_Block *pstMsg, MSG_S_ModuleHead *pstModule)
+ModuleRef Recipient(MSG_S_ModuleHead *pstReceiver, const MSG_S_Block *pstMsg)
 {
-    if (pstMsg == nullptr) {
-        return OSAK_MSG_ERR_NULL;
-    }
-    bool bTrace = (pstMsg->ulFlags & MSG_FLAG_TRACE) != 0;
     // A message names the module it is for (the member, for a listen group's queue); a trace
     // copy is for the tracer that received it, whatever destination it names.
-    msg::ModuleRef named;
-    if (!bTrace && pstMsg->acDstApp[0] != '\0') {
-        named = msg::NamedModule(pstModule, pstMsg);
-        if (!named || !msg::Created(named.Head())) {
-            return OSAK_MSG_ERR_NULL;
-        }
-        pstModule = named.Head();
+    if ((pstMsg->ulFlags & MSG_FLAG_TRACE) == 0 && pstMsg->acDstApp[0] != '\0') {
+        ModuleRef named = NamedModule(pstReceiver, pstMsg);
+        return named && Created(named.Head()) ? std::move(named) : ModuleRef();
     }
-    if (!msg::Created(pstModule)) {
+    return ModuleRef::Borrowed(pstReceiver);
+}
+
+uint32_t DispatchTo(MSG_S_Block *pstMsg, MSG_S_ModuleHead *pstModule)
+{
+    if (!Created(pstModule)) {
         return OSAK_MSG_ERR_NULL;
     }
-    if (bTrace) {
+    if ((pstMsg->ulFlags & MSG_FLAG_TRACE) != 0) {
         OSAK_MSG_ProcFun pfnTrace = __atomic_load_n(&pstModule->pfnTrace, __ATOMIC_ACQUIRE);
         if (pfnTrace == nullptr) {
             return OSAK_MSG_ERR_NO_TRACE_FUN;
@@ -67,22 +66,35 @@ uint32_t msg_DispatchByQue(MSG_S_Block *pstMsg, MSG_S_ModuleHead *pstModule)
         pfnTrace(pstMsg);
         return 0;
     }
-    uint32_t ulRow = msg::PacketOf(pstMsg)->ulMCOffset;
+    uint32_t ulRow = PacketOf(pstMsg)->ulMCOffset;
     if (ulRow != 0) {
         return DispatchMulticast(pstModule, pstMsg, ulRow);
     }
     MSG_S_ShmHead *pstShm = pstModule->pstShm;
-    int32_t iSlot = msg::FindMidSlot(pstShm, pstModule->pstApp, pstMsg->ulMID);
+    int32_t iSlot = FindMidSlot(pstShm, pstModule->pstApp, pstMsg->ulMID);
     OSAK_MSG_ProcFun pfn =
-        iSlot >= 0 ? msg::HandlerAt(pstModule, static_cast<uint32_t>(iSlot)) : nullptr;
-    if (pfn == nullptr && msg::Ld(msg::MidWords(pstShm, pstModule->pstApp)[0]) == 0) {
-        pfn = msg::HandlerAt(pstModule, 0);  // MID 0 takes what no handler of its own takes
+        iSlot >= 0 ? HandlerAt(pstModule, static_cast<uint32_t>(iSlot)) : nullptr;
+    if (pfn == nullptr && Ld(MidWords(pstShm, pstModule->pstApp)[0]) == 0) {
+        pfn = HandlerAt(pstModule, 0);  // MID 0 takes what no handler of its own takes
     }
     if (pfn == nullptr) {
         return OSAK_MSG_ERR_NO_HANDLER;
     }
     pfn(pstMsg);
     return 0;
+}
+
+}  // namespace msg
+
+extern "C" {
+
+uint32_t msg_DispatchByQue(MSG_S_Block *pstMsg, MSG_S_ModuleHead *pstModule)
+{
+    if (pstMsg == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    msg::ModuleRef recipient = msg::Recipient(pstModule, pstMsg);
+    return msg::DispatchTo(pstMsg, recipient.Head());
 }
 
 MSG_S_StatRecord *msg_getStatByQue(MSG_S_ModuleHead *pstModule, uint32_t ulMID)

@@ -6,23 +6,26 @@ namespace {
 
 // The list: circular, newest at the front, under one lock. Nodes in use outside the lock are
 // pinned (ulUsers, raised under the lock, lowered without it) and freed only once unpinned.
-MSG_S_ModuleList s_stList = {};
-OSAK_S_Mutex s_stListLock = OSAK_MUTEX_INITIALIZER;
+// Every send and every dispatch looks its module up: lookups share the lock, so that the
+// threads of one conversation never wait for each other, and only a change of the list holds
+// it alone.
+MSG_S_ModuleList s_stList = {&s_stList, &s_stList, {}, {}, 0};
+pthread_rwlock_t s_stListLock = PTHREAD_RWLOCK_INITIALIZER;
 
 constexpr uint32_t kPollMs = 10;
 constexpr uint32_t kPolls = 1000;  // 10 s
 constexpr uint32_t kUnpinPolls = 10000;
 
-// Holds the list lock; the list is made empty on first use.
-class ListGuard : public msg::MutexGuard {
+// Holds the list lock to look at the list.
+class ListGuard : public msg::RWLockGuard {
 public:
-    ListGuard() : MutexGuard(&s_stListLock)
-    {
-        if (s_stList.pstNext == nullptr) {
-            s_stList.pstNext = &s_stList;
-            s_stList.pstPrev = &s_stList;
-        }
-    }
+    ListGuard() : RWLockGuard(&s_stListLock, kShared) {}
+};
+
+// Holds the list lock to change the list.
+class ListChange : public msg::RWLockGuard {
+public:
+    ListChange() : RWLockGuard(&s_stListLock, kAlone) {}
 };
 
 // List lock held.
@@ -53,7 +56,7 @@ msg::ModuleRef NodeByName(const char *pcAppName);
 void RemoveNode(MSG_S_ModuleList *pstNode, bool bReleaseData)
 {
     {
-        ListGuard guard;
+        ListChange guard;
         if (pstNode->pstNext != nullptr) {
             pstNode->pstPrev->pstNext = pstNode->pstNext;
             pstNode->pstNext->pstPrev = pstNode->pstPrev;
@@ -355,7 +358,7 @@ MSG_S_ModuleList *MSG_AddModuleHead(const char *pcAppName, const MSG_S_ModuleHea
     }
     nuv_strncpy_s(n->acName, MSG_NAME_LEN, pcAppName, MSG_NAME_LEN - 1);
     n->stHead = *pstHead;
-    ListGuard guard;
+    ListChange guard;
     n->pstNext = s_stList.pstNext;
     n->pstPrev = &s_stList;
     s_stList.pstNext->pstPrev = n;

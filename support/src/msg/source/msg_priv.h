@@ -174,6 +174,26 @@ private:
     OSAK_S_Mutex *m_pstLock;
 };
 
+// Holds a read-write lock for its scope, shared (lookups) or alone (changes).
+class RWLockGuard {
+public:
+    enum Mode { kShared, kAlone };
+    RWLockGuard(pthread_rwlock_t *pstLock, Mode mode) : m_pstLock(pstLock)
+    {
+        if (mode == kShared) {
+            NUV_Pthread_RWLock_RDLock(m_pstLock);
+        } else {
+            NUV_Pthread_RWLock_WRLock(m_pstLock);
+        }
+    }
+    ~RWLockGuard() { NUV_Pthread_RWLock_UnLock(m_pstLock); }
+    RWLockGuard(const RWLockGuard &) = delete;
+    RWLockGuard &operator=(const RWLockGuard &) = delete;
+
+private:
+    pthread_rwlock_t *m_pstLock;
+};
+
 class AreaGuard : public MutexGuard {
 public:
     AreaGuard(MSG_S_ShmHead *pstShm, AreaLock which) : MutexGuard(LockOf(pstShm, which)) {}
@@ -232,6 +252,14 @@ private:
 // the named module of this process. Empty when the name is none of them.
 ModuleRef NamedModule(MSG_S_ModuleHead *pstReceiver, const MSG_S_Block *pstMsg);
 
+// The module a received message is handled by: the module it names (empty when that is not
+// a created module of this process), or the receiving one for a trace copy or a message that
+// names none.
+ModuleRef Recipient(MSG_S_ModuleHead *pstReceiver, const MSG_S_Block *pstMsg);
+// Hands a message to the recipient's trace callback, multicast members or MID handler: the
+// dispatch result.
+uint32_t DispatchTo(MSG_S_Block *pstMsg, MSG_S_ModuleHead *pstRecipient);
+
 // 0 for a created module, else why the reference cannot be used.
 uint32_t Usable(const ModuleRef &ref);
 // The created module of the name ("msg": the monitor's) into *pRef: 0, or why not.
@@ -269,6 +297,29 @@ int SetQueueLimit(int32_t iQueue, uint32_t ulLimit);
 
 // One packet into a queue, without waiting: 0, or -1.
 int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize);
+// The same for a packet given as its 64 header bytes and its payload fragment: 0, or -1
+// (ENOMEM when no memory is left).
+int SendPacketParts(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pFragment,
+                    uint32_t ulFragment);
+
+// ---- Queue messages in place -------------------------------------------------------------
+
+// A node for a queue message of the type with ulSize bytes behind the type (left for the
+// caller to fill through pData), or null with the error number set. The message as sent (the
+// type, then the bytes) lies at NodeImage, 16-aligned, with room for at least 60 bytes behind
+// the type.
+MSG_S_QueueNode *NewNode(int64_t llType, uint32_t ulSize);
+uint8_t *NodeImage(MSG_S_QueueNode *pstNode);
+// Wipes the node's message and frees it.
+void FreeNode(MSG_S_QueueNode *pstNode);
+// Puts a queue message of the type with ulSize bytes behind it into the queue, without
+// waiting; pfnFill(pData, pContext) writes the bytes into the queue's copy. 0, or -1 with the
+// error number set (EAGAIN for a full queue, ENOMEM).
+int PutMessage(int32_t iQueueID, int64_t llType, uint32_t ulSize,
+               void (*pfnFill)(void *pData, const void *pContext), const void *pContext);
+// Takes the message the selector selects out of the queue, waiting as OSAK_MsgRcv does: the
+// node, now the caller's (free it with FreeNode), or null with the error number set.
+MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags);
 // The queue a unicast to the entry goes to: its listen group's, unless bToEntry, else its own.
 // -1 when the entry's group cannot be found.
 int32_t QueueOfEntry(MSG_S_ShmHead *pstShm, const MSG_S_AppEntry *pstApp, bool bToEntry);

@@ -1,16 +1,26 @@
 // Typed message queues inside the process, in the shape of System V's: a registry of at most
-// 32 queues found by id, each a list of messages with a byte limit and two wake-up semaphores.
+// 32 queues found by id, each a list of messages with a byte limit.
 //
-// Wake-ups: semaphore A wakes receivers of the types up to 5 (the dispatch loop takes the
-// lowest type not above 5), semaphore B receivers of exact types 5 and above (a requester
-// waiting for its acknowledgement or response). A send posts every semaphore whose receivers
-// can take its type, so a priority-0 message wakes the dispatch loop like the others. A
-// receiver that wakes for a message it cannot take posts the wake-up back and looks again 1 ms
-// later.
+// Wake-ups: a receive that finds nothing it can take waits in the queue's waiter list on a
+// condition variable of its own, under the queue lock; a send wakes every waiter whose
+// selector takes the new message's type (the dispatch loop for the types up to 5, a requester
+// for its own acknowledgement or response), and nobody else. A priority-0 message wakes the
+// dispatch loop like the others.
+//
+// A message is stored in one block with its node; the bus's own sender builds its packets
+// straight into such blocks and its receiver dispatches them in place, so a packet is copied
+// once, from the sender's payload into the queue.
 #include <errno.h>
 #include <time.h>
 
 #include "msg_priv.h"
+
+struct tagMSG_S_QueueWaiter {
+    tagMSG_S_QueueWaiter *pstNext;
+    tagMSG_S_QueueWaiter *pstPrev;
+    int32_t iSelector;
+    pthread_cond_t stCond;
+};
 
 MSG_S_Queue *g_msg_list = nullptr;
 uint32_t g_msg_curnum = 0;
@@ -18,9 +28,191 @@ uint32_t g_msg_msgid = 1;
 
 namespace {
 
-// Guards the registry, the queue count, the id source and every queue's user count and
-// delete mark.
-OSAK_S_Mutex s_stRegistryLock = OSAK_MUTEX_INITIALIZER;
+using Waiter = tagMSG_S_QueueWaiter;
+
+// Guards the registry, the queue count, the id source and every queue's delete mark; a
+// queue's user count is raised under it. Finding a queue only reads it, and senders and
+// receivers find their queue at every call: they share the lock, so they never wait for each
+// other, while creation and removal hold it alone.
+pthread_rwlock_t s_stRegistryLock = PTHREAD_RWLOCK_INITIALIZER;
+
+class RegistryRead : public msg::RWLockGuard {
+public:
+    RegistryRead() : RWLockGuard(&s_stRegistryLock, kShared) {}
+};
+
+class RegistryWrite : public msg::RWLockGuard {
+public:
+    RegistryWrite() : RWLockGuard(&s_stRegistryLock, kAlone) {}
+};
+
+// The node's header, rounded to 16 bytes: the message behind it is aligned as the block is.
+constexpr uint32_t kNodeHead = (sizeof(MSG_S_QueueNode) + 15u) & ~15u;
+// A packet held in a node always has room for the first word of its payload, which an
+// acknowledgement overwrites with the dispatch result.
+constexpr uint32_t kNodeMinData = MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t);
+
+// Nodes of two sizes are kept for reuse once their message is wiped: short messages (the
+// acknowledgements, and the media messages that carry a posted call) and whole packets. A
+// message that its sender's thread allocates and its receiver's thread frees otherwise costs
+// the allocator a lock that both threads take at every message, and the large ones made it
+// give memory back to the system and fault it in again, message after message.
+//
+// Each thread keeps the nodes it freed; a thread that holds two batches hands one to a depot
+// that threads without nodes take batches from, so the lock of the depot is taken once a
+// batch. The depot is emptied when the last queue goes; a thread's own nodes go with it.
+struct NodeClass {
+    uint32_t ulRoom;   // bytes behind the type that each node of the class has room for
+    uint32_t ulBatch;  // nodes handed to or taken from the depot at once
+    uint32_t ulDepot;  // batches the depot keeps at most
+};
+// The depot holds up to 512 short nodes (about 150 KB), as many messages as a media thread's
+// queue of 64 KB takes in posted calls: a sender that fills the queue while its receiver does
+// not run finds their nodes again. Up to 32 whole packets (about 135 KB).
+constexpr NodeClass kClasses[] = {{248, 16, 32}, {MSG_PACKET_DATA_MAX, 4, 8}};
+constexpr uint32_t kNoClass = 0xFFFFFFFFu;
+constexpr uint32_t kClassNum = sizeof(kClasses) / sizeof(kClasses[0]);
+
+// Batches are chained through the pstPrev of their first node, nodes through pstNext.
+struct Depot {
+    MSG_S_QueueNode *pstBatches;
+    uint32_t ulBatches;
+};
+Depot s_astDepot[kClassNum] = {};
+OSAK_S_Mutex s_stDepotLock = OSAK_MUTEX_INITIALIZER;
+
+void FreeChain(MSG_S_QueueNode *n)
+{
+    while (n != nullptr) {
+        MSG_S_QueueNode *pstNext = n->pstNext;
+        MSG_FREE(n);
+        n = pstNext;
+    }
+}
+
+// A thread's own nodes. Plain data, so that reaching it costs no guard: the object that
+// frees them when the thread ends is made with the first node kept.
+struct ThreadNodes {
+    MSG_S_QueueNode *apstFree[kClassNum];
+    uint32_t aulCount[kClassNum];
+    bool bCleanup;  // the end-of-thread cleanup is in place
+    bool bGone;     // the thread is ending: nodes go back to the system
+};
+thread_local ThreadNodes t_nodes;
+
+struct ThreadNodesCleanup {
+    ~ThreadNodesCleanup()
+    {
+        ThreadNodes &t = t_nodes;
+        t.bGone = true;
+        for (MSG_S_QueueNode *&n : t.apstFree) {
+            FreeChain(n);
+            n = nullptr;
+        }
+    }
+};
+
+void EnsureCleanup(ThreadNodes &t)
+{
+    if (!t.bCleanup) {
+        t.bCleanup = true;
+        static thread_local ThreadNodesCleanup cleanup;
+        (void)cleanup;
+    }
+}
+
+uint32_t RoomFor(uint32_t ulSize)
+{
+    return ulSize < kNodeMinData ? kNodeMinData : ulSize;
+}
+
+// The class of a message size: the smallest whose nodes hold it; none for a size of more than
+// half a whole packet's room, which is not worth a node of that size.
+uint32_t ClassFor(uint32_t ulSize)
+{
+    uint32_t ulRoom = RoomFor(ulSize);
+    if (ulRoom <= kClasses[0].ulRoom) {
+        return 0;
+    }
+    if (ulRoom <= kClasses[1].ulRoom && ulRoom > kClasses[1].ulRoom / 2) {
+        return 1;
+    }
+    return kNoClass;
+}
+
+MSG_S_QueueNode *TakeKept(uint32_t c)
+{
+    ThreadNodes &t = t_nodes;
+    if (t.bGone) {
+        return nullptr;
+    }
+    if (t.apstFree[c] == nullptr) {
+        EnsureCleanup(t);
+        msg::MutexGuard guard(&s_stDepotLock);
+        Depot &d = s_astDepot[c];
+        if (d.pstBatches == nullptr) {
+            return nullptr;
+        }
+        t.apstFree[c] = d.pstBatches;
+        t.aulCount[c] = kClasses[c].ulBatch;
+        d.pstBatches = d.pstBatches->pstPrev;
+        d.ulBatches--;
+    }
+    MSG_S_QueueNode *n = t.apstFree[c];
+    t.apstFree[c] = n->pstNext;
+    t.aulCount[c]--;
+    return n;
+}
+
+// Keeps a wiped node of class c.
+void Keep(uint32_t c, MSG_S_QueueNode *n)
+{
+    ThreadNodes &t = t_nodes;
+    if (t.bGone) {
+        MSG_FREE(n);
+        return;
+    }
+    EnsureCleanup(t);
+    n->pstNext = t.apstFree[c];
+    t.apstFree[c] = n;
+    if (++t.aulCount[c] < 2 * kClasses[c].ulBatch) {
+        return;
+    }
+    // Two batches here: the first one goes to the depot, or back to the system when the
+    // depot is full.
+    MSG_S_QueueNode *pstBatch = t.apstFree[c];
+    MSG_S_QueueNode *pstLast = pstBatch;
+    for (uint32_t i = 1; i < kClasses[c].ulBatch; ++i) {
+        pstLast = pstLast->pstNext;
+    }
+    t.apstFree[c] = pstLast->pstNext;
+    t.aulCount[c] -= kClasses[c].ulBatch;
+    pstLast->pstNext = nullptr;
+    {
+        msg::MutexGuard guard(&s_stDepotLock);
+        Depot &d = s_astDepot[c];
+        if (d.ulBatches < kClasses[c].ulDepot) {
+            pstBatch->pstPrev = d.pstBatches;
+            d.pstBatches = pstBatch;
+            d.ulBatches++;
+            return;
+        }
+    }
+    FreeChain(pstBatch);
+}
+
+void DepotEmpty()
+{
+    msg::MutexGuard guard(&s_stDepotLock);
+    for (Depot &d : s_astDepot) {
+        while (d.pstBatches != nullptr) {
+            MSG_S_QueueNode *pstBatch = d.pstBatches;
+            d.pstBatches = pstBatch->pstPrev;
+            FreeChain(pstBatch);
+        }
+        d.ulBatches = 0;
+    }
+}
 
 int Fail(int iErr)
 {
@@ -70,9 +262,14 @@ bool EnsureRegistry()
     return true;
 }
 
+// The delete mark lives in the top bit of the user count, so that the user who leaves last
+// learns from its own decrement whether to remove the queue: once it is out, another thread
+// may remove and free the queue at any time. ulDelete mirrors the mark for diagnostics.
+constexpr uint32_t kMarked = 0x80000000u;
+
 bool Deleted(const MSG_S_Queue *q)
 {
-    return __atomic_load_n(&q->ulDelete, __ATOMIC_ACQUIRE) != 0;
+    return (__atomic_load_n(&q->ulUsers, __ATOMIC_ACQUIRE) & kMarked) != 0;
 }
 
 // Adds a user to the queue with the id: null, with the error number set, when there is none
@@ -83,51 +280,61 @@ MSG_S_Queue *Enter(int iQueueID)
         errno = EINVAL;
         return nullptr;
     }
-    msg::MutexGuard guard(&s_stRegistryLock);
+    RegistryRead guard;
     MSG_S_Queue *q = FindById(static_cast<uint32_t>(iQueueID));
     if (q == nullptr) {
         errno = EINVAL;
         return nullptr;
     }
+    // The mark is set under the registry lock held alone: it cannot come between the test and
+    // the increment.
     if (Deleted(q)) {
         errno = EIDRM;
         return nullptr;
     }
-    q->ulUsers++;
+    __atomic_fetch_add(&q->ulUsers, 1u, __ATOMIC_RELAXED);
     return q;
 }
 
+// Marks the queue for removal (a user of it holds it). Registry lock held alone.
+void Mark(MSG_S_Queue *q)
+{
+    __atomic_fetch_or(&q->ulUsers, kMarked, __ATOMIC_RELEASE);
+    __atomic_store_n(&q->ulDelete, 1u, __ATOMIC_RELAXED);
+}
+
 // Drops a user; the last one out of a marked queue removes it. Keeps the error number.
+// Once the mark is set no user is added, so only one caller sees the count fall to 0.
 void Leave(MSG_S_Queue *q)
 {
+    if (__atomic_fetch_sub(&q->ulUsers, 1u, __ATOMIC_ACQ_REL) != (kMarked | 1u)) {
+        return;
+    }
     int iErr = errno;
     {
-        msg::MutexGuard guard(&s_stRegistryLock);
-        q->ulUsers--;
-        if (q->ulUsers == 0 && Deleted(q)) {
-            MSG_ModeDelete(q);
-        }
+        RegistryWrite guard;
+        MSG_ModeDelete(q);
     }
     errno = iErr;
 }
 
-// A stamp that changes with every receive: monotonic nanoseconds, kept strictly increasing.
-uint64_t NextRcvStamp(uint64_t ullLast)
+uint64_t MonotonicNs()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// A stamp that changes with every receive: monotonic nanoseconds, kept strictly increasing.
+// The coarse clock: the stamp is only compared for equality (the queue-block watch), and the
+// fine one costs every receive a read of the processor's counter.
+uint64_t NextRcvStamp(uint64_t ullLast)
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     uint64_t now =
         static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
     return now > ullLast ? now : ullLast + 1;
-}
-
-void PostOrLog(OSAK_S_Sem *pstSem)
-{
-    if (OSAK_SemPost(pstSem) != 0) {
-        char acText[128];
-        nuv_sprintf_s(acText, sizeof(acText), "OSAK_SemPost failed! errno=%d", errno);
-        MSG_LOG(msg::kLogFail, 1, acText);
-    }
 }
 
 // Keeps the per-type counts of a queue (lock held).
@@ -140,15 +347,52 @@ void CountType(MSG_S_Queue *q, int32_t iType, int32_t iDelta)
     }
 }
 
-// Unlinks a node, hands its bytes to the buffer (type, then at most ulCapacity bytes) and
-// frees it. Queue lock held. The stored size.
-int Take(MSG_S_Queue *q, MSG_S_QueueNode *n, void *pBuf, uint32_t ulCapacity)
+bool Takes(int32_t iSelector, int32_t iType)
 {
-    int64_t llType = n->iType;
-    memcpy(pBuf, &llType, sizeof(llType));
-    uint32_t ulCopy = n->ulSize < ulCapacity ? n->ulSize : ulCapacity;
-    memcpy(static_cast<uint8_t *>(pBuf) + sizeof(llType), n->pData, ulCopy);
-    q->ulBytes -= n->ulSize;
+    return iSelector > 0 ? iType == iSelector : iType <= -iSelector;
+}
+
+MSG_S_QueueNode *FindExact(MSG_S_Queue *q, int32_t iType)
+{
+    for (MSG_S_QueueNode *n = q->pstFirst; n != nullptr; n = n->pstNext) {
+        if (n->iType == iType) {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+// The message a lowest-type receive takes: the smallest type not above iMaxType, the oldest
+// among equals. Queue lock held.
+MSG_S_QueueNode *FindLowest(MSG_S_Queue *q, int32_t iMaxType)
+{
+    if (q->ulBelowZero == 0 && iMaxType < MSG_QUEUE_LOW_TYPES) {
+        // The lowest type held is known: its oldest message is the first of that type.
+        for (int32_t t = 0; t <= iMaxType; ++t) {
+            if (q->aulTypeCount[t] != 0) {
+                return FindExact(q, t);
+            }
+        }
+        return nullptr;
+    }
+    MSG_S_QueueNode *pstBest = nullptr;
+    for (MSG_S_QueueNode *n = q->pstFirst; n != nullptr; n = n->pstNext) {
+        if (n->iType <= iMaxType && (pstBest == nullptr || n->iType < pstBest->iType)) {
+            pstBest = n;
+        }
+    }
+    return pstBest;
+}
+
+MSG_S_QueueNode *Find(MSG_S_Queue *q, int32_t iSelector)
+{
+    return iSelector > 0 ? FindExact(q, iSelector) : FindLowest(q, -iSelector);
+}
+
+// Unlinks a node and takes it off the counts; the receive is stamped. Queue lock held.
+void Detach(MSG_S_Queue *q, MSG_S_QueueNode *n)
+{
+    __atomic_store_n(&q->ulBytes, q->ulBytes - n->ulSize, __ATOMIC_RELAXED);
     q->ulMsgs--;
     CountType(q, n->iType, -1);
     if (n->pstPrev != nullptr) {
@@ -162,108 +406,153 @@ int Take(MSG_S_Queue *q, MSG_S_QueueNode *n, void *pBuf, uint32_t ulCapacity)
         q->pstLast = n->pstPrev;
     }
     q->ullRcvTime = NextRcvStamp(q->ullRcvTime);
+}
+
+// Hands a detached node's bytes to the buffer (type, then at most ulCapacity bytes) and
+// frees it. The stored size.
+int CopyOut(MSG_S_QueueNode *n, void *pBuf, uint32_t ulCapacity)
+{
+    int64_t llType = n->iType;
+    memcpy(pBuf, &llType, sizeof(llType));
+    uint32_t ulCopy = n->ulSize < ulCapacity ? n->ulSize : ulCapacity;
+    memcpy(static_cast<uint8_t *>(pBuf) + sizeof(llType), n->pData, ulCopy);
     int iSize = static_cast<int>(n->ulSize);
-    msg::WipeFree(n, sizeof(MSG_S_QueueNode) + n->ulSize);
+    msg::FreeNode(n);
     return iSize;
 }
 
-// One look for a message the selector takes. Queue lock held. The size, or -1.
-int Look(MSG_S_Queue *q, void *pBuf, uint32_t ulCapacity, int32_t iSelector)
+// Links the waiter at the end of the queue's list (queue lock held).
+void LinkWaiter(MSG_S_Queue *q, Waiter *w)
 {
-    if (iSelector > 0) {
-        return MSG_GetSmTypMsgFromQue(q, pBuf, ulCapacity, iSelector);
+    w->pstNext = nullptr;
+    Waiter **pp = &q->pstWaiters;
+    Waiter *pstPrev = nullptr;
+    while (*pp != nullptr) {
+        pstPrev = *pp;
+        pp = &(*pp)->pstNext;
     }
-    return MSG_GetMinTypMsgFromQue(q, pBuf, ulCapacity, -iSelector);
+    w->pstPrev = pstPrev;
+    *pp = w;
 }
 
-// Result of a receive's look: the size taken, or -1 with the error number, or kNothing.
-constexpr int kNothing = -2;
-
-int LookLocked(MSG_S_Queue *q, void *pBuf, uint32_t ulCapacity, int32_t iSelector,
-               OSAK_S_Sem *pstSem)
+void UnlinkWaiter(MSG_S_Queue *q, Waiter *w)
 {
-    OSAK_MutexLock(&q->stLock);
-    if (Deleted(q)) {
+    if (w->pstPrev != nullptr) {
+        w->pstPrev->pstNext = w->pstNext;
+    } else {
+        q->pstWaiters = w->pstNext;
+    }
+    if (w->pstNext != nullptr) {
+        w->pstNext->pstPrev = w->pstPrev;
+    }
+}
+
+// Wakes every waiter that can take a message of the type (queue lock held, so that a waiter
+// cannot leave, and take its condition variable with it, before it is woken).
+void WakeFor(MSG_S_Queue *q, int32_t iType)
+{
+    for (Waiter *w = q->pstWaiters; w != nullptr; w = w->pstNext) {
+        if (Takes(w->iSelector, iType)) {
+            OSAK_PthreadCondSignal(&w->stCond);
+        }
+    }
+}
+
+pthread_mutex_t *LockOf(MSG_S_Queue *q)
+{
+    return &q->stLock.unLock.stMutex;
+}
+
+// Waits in the queue's list until woken or, with a deadline (monotonic ns, 0 = none), until
+// it passes. Queue lock held.
+void Wait(MSG_S_Queue *q, int32_t iSelector, uint64_t ullDeadline)
+{
+    Waiter w;
+    w.iSelector = iSelector;
+    if (OSAK_PthreadCondInit(&w.stCond, nullptr) != 0) {
+        // No condition variable: look again shortly instead.
         OSAK_MutexUnLock(&q->stLock);
-        OSAK_SemPost(pstSem);  // the next waiter sees the removal too
-        return Fail(EIDRM);
-    }
-    int iSize = Look(q, pBuf, ulCapacity, iSelector);
-    OSAK_MutexUnLock(&q->stLock);
-    return iSize >= 0 ? iSize : kNothing;
-}
-
-uint32_t NowMs()
-{
-    return OSAK_GetSysRunTime();
-}
-
-// Waits for the semaphore without limit; 0, or -1 (EINTR for a signal).
-int WaitForever(OSAK_S_Sem *pstSem)
-{
-    if (OSAK_SemWait(pstSem) == 0) {
-        return 0;
-    }
-    return Fail(errno == EINTR ? EINTR : EINVAL);
-}
-
-int Receive(MSG_S_Queue *q, void *pBuf, uint32_t ulCapacity, int32_t iSelector,
-            uint32_t ulTimeOutMs, int iFlags)
-{
-    bool bExact = iSelector > 0;
-    OSAK_S_Sem *pstSem = bExact && iSelector >= 5 ? &q->stSemB : &q->stSemA;
-
-    if (ulTimeOutMs == 0 && iFlags == 0) {
-        for (;;) {
-            if (WaitForever(pstSem) != 0) {
-                return -1;
-            }
-            int iSize = LookLocked(q, pBuf, ulCapacity, iSelector, pstSem);
-            if (iSize != kNothing) {
-                if (iSize >= 0 && bExact) {
-                    OSAK_SemPost(pstSem);
-                }
-                return iSize;
-            }
-            OSAK_SemPost(pstSem);
-            OSAK_SleepMs(1);
-        }
-    }
-
-    bool bNoWait = (iFlags & OSAK_IPC_NOWAIT) != 0;
-    uint32_t ulRemaining = bNoWait ? 0 : ulTimeOutMs;
-    uint32_t ulStart = NowMs();
-    for (;;) {
-        bool bWaited = false;
-        if (ulRemaining != 0) {
-            if (OSAK_SemWaitTimeOut(pstSem, ulRemaining) != 0) {
-                return Fail(errno == EINTR ? EINTR : ETIMEDOUT);
-            }
-            bWaited = true;
-        }
-        int iSize = LookLocked(q, pBuf, ulCapacity, iSelector, pstSem);
-        if (iSize != kNothing) {
-            if (iSize >= 0 && bExact && bWaited) {
-                OSAK_SemPost(pstSem);
-            }
-            return iSize;
-        }
-        if (bWaited) {
-            OSAK_SemPost(pstSem);  // the wake-up was for a message of another receiver
-        }
         OSAK_SleepMs(1);
-        if (ulRemaining == 0) {
-            return Fail(bNoWait ? ENOMSG : ETIMEDOUT);
-        }
-        uint32_t ulElapsed = NowMs() - ulStart;
-        if (static_cast<int32_t>(ulElapsed) < 0) {
-            return Fail(ETIMEDOUT);  // the clock went back
-        }
-        if (ulElapsed >= ulTimeOutMs) {
-            return Fail(ETIMEDOUT);
-        }
-        ulRemaining = ulTimeOutMs - ulElapsed;
+        OSAK_MutexLock(&q->stLock);
+        return;
     }
+    LinkWaiter(q, &w);
+    if (ullDeadline == 0) {
+        OSAK_PthreadCondWait(&w.stCond, LockOf(q));
+    } else {
+        uint64_t ullNow = MonotonicNs();
+        if (ullNow < ullDeadline) {
+            // At most about 35 minutes at a time: the wait takes microseconds in an int.
+            uint64_t ullUs = (ullDeadline - ullNow + 999u) / 1000u;
+            int iUs = ullUs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(ullUs);
+            OSAK_PthreadCondTimedWait(&w.stCond, LockOf(q), iUs);
+        }
+    }
+    UnlinkWaiter(q, &w);
+    OSAK_PthreadCondDestroy(&w.stCond);
+}
+
+// Takes the message the selector selects out of the queue, waiting as the time-out and the
+// flags say: the detached node, or null with the error number set.
+MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags)
+{
+    bool bForever = ulTimeOutMs == 0 && iFlags == 0;
+    bool bNoWait = (iFlags & OSAK_IPC_NOWAIT) != 0;
+    uint32_t ulWaitMs = bNoWait ? 0 : ulTimeOutMs;
+    uint64_t ullDeadline = 0;
+    if (!bForever && ulWaitMs != 0) {
+        ullDeadline = MonotonicNs() + static_cast<uint64_t>(ulWaitMs) * 1000000u;
+    }
+    OSAK_MutexLock(&q->stLock);
+    for (;;) {
+        if (Deleted(q)) {
+            OSAK_MutexUnLock(&q->stLock);
+            errno = EIDRM;
+            return nullptr;
+        }
+        MSG_S_QueueNode *n = Find(q, iSelector);
+        if (n != nullptr) {
+            Detach(q, n);
+            OSAK_MutexUnLock(&q->stLock);
+            return n;
+        }
+        if (!bForever && (ullDeadline == 0 || MonotonicNs() >= ullDeadline)) {
+            break;
+        }
+        Wait(q, iSelector, ullDeadline);
+    }
+    OSAK_MutexUnLock(&q->stLock);
+    if (ullDeadline == 0) {
+        OSAK_SleepMs(1);  // a receive that does not wait still pauses before it gives up
+    }
+    errno = bNoWait ? ENOMSG : ETIMEDOUT;
+    return nullptr;
+}
+
+// Appends a node (queue lock taken here) and wakes its receivers; -1 with EAGAIN when the
+// byte limit refuses it (the node is then the caller's).
+int Append(MSG_S_Queue *q, MSG_S_QueueNode *n)
+{
+    n->pstNext = nullptr;
+    OSAK_MutexLock(&q->stLock);
+    if (static_cast<uint64_t>(q->ulBytes) + n->ulSize > q->ulLimit) {
+        OSAK_MutexUnLock(&q->stLock);
+        return Fail(EAGAIN);
+    }
+    n->pstPrev = q->pstLast;
+    if (q->pstLast != nullptr) {
+        q->pstLast->pstNext = n;
+    } else {
+        q->pstFirst = n;
+    }
+    q->pstLast = n;
+    // Written under the lock, read without it by a sender's first look (PutMessage).
+    __atomic_store_n(&q->ulBytes, q->ulBytes + n->ulSize, __ATOMIC_RELAXED);
+    q->ulMsgs++;
+    CountType(q, n->iType, 1);
+    WakeFor(q, n->iType);
+    OSAK_MutexUnLock(&q->stLock);
+    return 0;
 }
 
 }  // namespace
@@ -277,6 +566,93 @@ void WipeFree(void *pBuf, uint32_t ulSize)
     }
     nuv_memset_s(pBuf, ulSize, 0, ulSize);
     MSG_FREE(pBuf);
+}
+
+MSG_S_QueueNode *NewNode(int64_t llType, uint32_t ulSize)
+{
+    uint32_t c = ClassFor(ulSize);
+    uint32_t ulRoom = c != kNoClass ? kClasses[c].ulRoom : RoomFor(ulSize);
+    if (ulRoom > 0xFFFFFFFFu - kNodeHead - sizeof(int64_t)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    MSG_S_QueueNode *n = c != kNoClass ? TakeKept(c) : nullptr;
+    if (n == nullptr) {
+        n = static_cast<MSG_S_QueueNode *>(MSG_ALLOC(kNodeHead + sizeof(int64_t) + ulRoom));
+    }
+    if (n == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    uint8_t *pucImage = reinterpret_cast<uint8_t *>(n) + kNodeHead;
+    memcpy(pucImage, &llType, sizeof(llType));
+    n->pstNext = nullptr;
+    n->pstPrev = nullptr;
+    n->iType = static_cast<int32_t>(llType);
+    n->ulSize = ulSize;
+    n->pData = pucImage + sizeof(llType);
+    return n;
+}
+
+uint8_t *NodeImage(MSG_S_QueueNode *pstNode)
+{
+    return static_cast<uint8_t *>(pstNode->pData) - sizeof(int64_t);
+}
+
+void FreeNode(MSG_S_QueueNode *pstNode)
+{
+    if (pstNode == nullptr) {
+        return;
+    }
+    // What the message used (an acknowledgement writes its result word into the room).
+    uint32_t ulUsed = sizeof(int64_t) + RoomFor(pstNode->ulSize);
+    nuv_memset_s(NodeImage(pstNode), ulUsed, 0, ulUsed);
+    uint32_t c = ClassFor(pstNode->ulSize);
+    if (c != kNoClass) {
+        Keep(c, pstNode);
+    } else {
+        MSG_FREE(pstNode);
+    }
+}
+
+int PutMessage(int32_t iQueueID, int64_t llType, uint32_t ulSize,
+               void (*pfnFill)(void *pData, const void *pContext), const void *pContext)
+{
+    MSG_S_Queue *q = Enter(iQueueID);
+    if (q == nullptr) {
+        return -1;
+    }
+    // A full queue refuses before anything is made: a sender that finds it full may well try
+    // again at once. Append decides under the lock.
+    uint64_t ullHeld = __atomic_load_n(&q->ulBytes, __ATOMIC_RELAXED);
+    int iRet = -1;
+    if (ullHeld + ulSize > __atomic_load_n(&q->ulLimit, __ATOMIC_RELAXED)) {
+        errno = EAGAIN;
+    } else if (MSG_S_QueueNode *n = NewNode(llType, ulSize); n != nullptr) {
+        pfnFill(n->pData, pContext);
+        iRet = Append(q, n);
+        if (iRet != 0) {
+            FreeNode(n);
+            errno = EAGAIN;
+        }
+    }
+    Leave(q);
+    return iRet;
+}
+
+MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags)
+{
+    if (iSelector == 0 || iSelector < -MSG_TYPE_DISPATCH_MAX) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    MSG_S_Queue *q = Enter(iQueueID);
+    if (q == nullptr) {
+        return nullptr;
+    }
+    MSG_S_QueueNode *n = Receive(q, iSelector, ulTimeOutMs, iFlags);
+    Leave(q);
+    return n;
 }
 
 }  // namespace msg
@@ -298,7 +674,7 @@ uint32_t MSG_PrdcID(void)
 
 uint32_t MSG_FindSameKey(int32_t iKey)
 {
-    msg::MutexGuard guard(&s_stRegistryLock);
+    RegistryRead guard;
     MSG_S_Queue *q = FindByKey(iKey);
     return q != nullptr ? q->ulId : 0;
 }
@@ -313,11 +689,9 @@ int MSG_AddQueueToList(int32_t iKey)
     q->iKey = iKey;
     q->ulLimit = MSG_QUEUE_BYTES;
     bool bLock = OSAK_MutexInit(&q->stLock, nullptr) == 0;
-    bool bSemA = bLock && OSAK_SemInit(&q->stSemA, 0, 0) == 0;
-    bool bSemB = bSemA && OSAK_SemInit(&q->stSemB, 0, 0) == 0;
     int iErr = ENOMEM;
-    if (bSemB) {
-        msg::MutexGuard guard(&s_stRegistryLock);
+    if (bLock) {
+        RegistryWrite guard;
         MSG_S_Queue *pstSame = iKey != 0 ? FindByKey(iKey) : nullptr;
         if (pstSame != nullptr) {
             // Another thread made the queue of this key meanwhile.
@@ -336,12 +710,6 @@ int MSG_AddQueueToList(int32_t iKey)
         }
     }
     int iId = static_cast<int>(q->ulId);
-    if (bSemB) {
-        OSAK_SemDestroy(&q->stSemB);
-    }
-    if (bSemA) {
-        OSAK_SemDestroy(&q->stSemA);
-    }
     if (bLock) {
         OSAK_MutexDestroy(&q->stLock);
     }
@@ -366,73 +734,49 @@ int MSG_AddMsgToQueue(MSG_S_Queue *pstQueue, const void *pMsg, uint32_t ulSize)
     if (pstQueue == nullptr || pMsg == nullptr) {
         return Fail(EINVAL);
     }
-    auto *n = static_cast<MSG_S_QueueNode *>(MSG_ALLOC(sizeof(MSG_S_QueueNode) + ulSize));
-    if (n == nullptr) {
-        return Fail(ENOMEM);
-    }
     int64_t llType;
     memcpy(&llType, pMsg, sizeof(llType));
-    n->iType = static_cast<int32_t>(llType);
-    n->ulSize = ulSize;
-    n->pData = n + 1;
+    MSG_S_QueueNode *n = msg::NewNode(llType, ulSize);
+    if (n == nullptr) {
+        return -1;
+    }
     memcpy(n->pData, static_cast<const uint8_t *>(pMsg) + sizeof(llType), ulSize);
-    n->pstNext = nullptr;
-
-    OSAK_MutexLock(&pstQueue->stLock);
-    if (static_cast<uint64_t>(pstQueue->ulBytes) + ulSize > pstQueue->ulLimit) {
-        OSAK_MutexUnLock(&pstQueue->stLock);
-        MSG_FREE(n);
+    if (Append(pstQueue, n) != 0) {
+        msg::FreeNode(n);
         return Fail(EAGAIN);
     }
-    n->pstPrev = pstQueue->pstLast;
-    if (pstQueue->pstLast != nullptr) {
-        pstQueue->pstLast->pstNext = n;
-    } else {
-        pstQueue->pstFirst = n;
-    }
-    pstQueue->pstLast = n;
-    pstQueue->ulBytes += ulSize;
-    pstQueue->ulMsgs++;
-    CountType(pstQueue, n->iType, 1);
-    OSAK_MutexUnLock(&pstQueue->stLock);
     return 0;
 }
 
 int MSG_GetSmTypMsgFromQue(MSG_S_Queue *pstQueue, void *pBuf, uint32_t ulCapacity, int32_t iType)
 {
-    for (MSG_S_QueueNode *n = pstQueue->pstFirst; n != nullptr; n = n->pstNext) {
-        if (n->iType == iType) {
-            return Take(pstQueue, n, pBuf, ulCapacity);
-        }
+    MSG_S_QueueNode *n = FindExact(pstQueue, iType);
+    if (n == nullptr) {
+        return -1;
     }
-    return -1;
+    Detach(pstQueue, n);
+    return CopyOut(n, pBuf, ulCapacity);
 }
 
 int MSG_GetMinTypMsgFromQue(MSG_S_Queue *pstQueue, void *pBuf, uint32_t ulCapacity,
                             int32_t iMaxType)
 {
-    if (pstQueue->ulBelowZero == 0 && iMaxType < MSG_QUEUE_LOW_TYPES) {
-        // The lowest type held is known: its oldest message is the first of that type.
-        for (int32_t t = 0; t <= iMaxType; ++t) {
-            if (pstQueue->aulTypeCount[t] != 0) {
-                return MSG_GetSmTypMsgFromQue(pstQueue, pBuf, ulCapacity, t);
-            }
-        }
+    MSG_S_QueueNode *n = FindLowest(pstQueue, iMaxType);
+    if (n == nullptr) {
         return -1;
     }
-    MSG_S_QueueNode *pstBest = nullptr;
-    for (MSG_S_QueueNode *n = pstQueue->pstFirst; n != nullptr; n = n->pstNext) {
-        if (n->iType <= iMaxType && (pstBest == nullptr || n->iType < pstBest->iType)) {
-            pstBest = n;
-        }
-    }
-    return pstBest != nullptr ? Take(pstQueue, pstBest, pBuf, ulCapacity) : -1;
+    Detach(pstQueue, n);
+    return CopyOut(n, pBuf, ulCapacity);
 }
 
 int MSG_GetZroTypMsgFromQue(MSG_S_Queue *pstQueue, void *pBuf, uint32_t ulCapacity)
 {
-    return pstQueue->pstFirst != nullptr ? Take(pstQueue, pstQueue->pstFirst, pBuf, ulCapacity)
-                                         : -1;
+    MSG_S_QueueNode *n = pstQueue->pstFirst;
+    if (n == nullptr) {
+        return -1;
+    }
+    Detach(pstQueue, n);
+    return CopyOut(n, pBuf, ulCapacity);
 }
 
 void MSG_ModeDelete(MSG_S_Queue *pstQueue)
@@ -440,19 +784,18 @@ void MSG_ModeDelete(MSG_S_Queue *pstQueue)
     MSG_S_QueueNode *n = pstQueue->pstFirst;
     while (n != nullptr) {
         MSG_S_QueueNode *pstNext = n->pstNext;
-        msg::WipeFree(n, sizeof(MSG_S_QueueNode) + n->ulSize);
+        msg::FreeNode(n);
         n = pstNext;
     }
     pstQueue->pstPrev->pstNext = pstQueue->pstNext;
     pstQueue->pstNext->pstPrev = pstQueue->pstPrev;
     OSAK_MutexDestroy(&pstQueue->stLock);
-    OSAK_SemDestroy(&pstQueue->stSemA);
-    OSAK_SemDestroy(&pstQueue->stSemB);
     MSG_FREE(pstQueue);
     g_msg_curnum--;
     if (g_msg_curnum == 0 && g_msg_list != nullptr) {
         MSG_FREE(g_msg_list);
         g_msg_list = nullptr;
+        DepotEmpty();
     }
 }
 
@@ -480,24 +823,19 @@ int OSAK_MsgSnd(int iQueueID, const void *pMsg, uint32_t ulSize, int iFlags)
     if (pMsg == nullptr) {
         return Fail(EINVAL);
     }
-    MSG_S_Queue *q = Enter(iQueueID);
-    if (q == nullptr) {
-        return -1;
-    }
-    int iRet = MSG_AddMsgToQueue(q, pMsg, ulSize);
-    if (iRet == 0) {
-        int64_t llType;
-        memcpy(&llType, pMsg, sizeof(llType));
-        int32_t iType = static_cast<int32_t>(llType);
-        if (iType <= MSG_TYPE_DISPATCH_MAX) {
-            PostOrLog(&q->stSemA);
-        }
-        if (iType >= MSG_TYPE_DISPATCH_MAX) {
-            PostOrLog(&q->stSemB);
-        }
-    }
-    Leave(q);
-    return iRet;
+    int64_t llType;
+    memcpy(&llType, pMsg, sizeof(llType));
+    struct Bytes {
+        const uint8_t *puc;
+        uint32_t ul;
+    } stBytes = {static_cast<const uint8_t *>(pMsg) + sizeof(llType), ulSize};
+    return msg::PutMessage(
+        iQueueID, llType, ulSize,
+        [](void *pData, const void *pContext) {
+            const auto *b = static_cast<const Bytes *>(pContext);
+            memcpy(pData, b->puc, b->ul);
+        },
+        &stBytes);
 }
 
 int OSAK_MsgRcv(int iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType, uint32_t ulTimeOutMs,
@@ -506,15 +844,11 @@ int OSAK_MsgRcv(int iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType, ui
     if (pBuf == nullptr) {
         return Fail(EINVAL);
     }
-    if (iType == 0 || iType < -MSG_TYPE_DISPATCH_MAX) {
-        return Fail(EINVAL);
-    }
-    MSG_S_Queue *q = Enter(iQueueID);
-    if (q == nullptr) {
+    MSG_S_QueueNode *n = msg::TakeNode(iQueueID, iType, ulTimeOutMs, iFlags);
+    if (n == nullptr) {
         return -1;
     }
-    int iSize = Receive(q, pBuf, ulCapacity, iType, ulTimeOutMs, iFlags);
-    Leave(q);
+    int iSize = CopyOut(n, pBuf, ulCapacity);
     if (iSize == 0 && iType < 0) {
         return Fail(ENOMSG);
     }
@@ -531,29 +865,34 @@ int OSAK_MsgCtl(int iQueueID, int iCmd, MSG_S_QueueStat *pstStat)
     if (q == nullptr) {
         return -1;
     }
+    if (iCmd == OSAK_IPC_RMID) {
+        {
+            RegistryWrite guard;
+            Mark(q);
+        }
+        // Receivers waiting inside wake, see the mark and leave; the last one out removes it.
+        OSAK_MutexLock(&q->stLock);
+        for (Waiter *w = q->pstWaiters; w != nullptr; w = w->pstNext) {
+            OSAK_PthreadCondSignal(&w->stCond);
+        }
+        OSAK_MutexUnLock(&q->stLock);
+        Leave(q);
+        return 0;
+    }
     OSAK_MutexLock(&q->stLock);
-    switch (iCmd) {
-    case OSAK_IPC_RMID:
-        __atomic_store_n(&q->ulDelete, 1u, __ATOMIC_RELEASE);
-        break;
-    case OSAK_IPC_SET:
-        q->ulLimit = pstStat->ullLimit > 0xFFFFFFFFu ? 0xFFFFFFFFu
-                                                     : static_cast<uint32_t>(pstStat->ullLimit);
-        break;
-    default:
+    if (iCmd == OSAK_IPC_SET) {
+        __atomic_store_n(&q->ulLimit,
+                         pstStat->ullLimit > 0xFFFFFFFFu ? 0xFFFFFFFFu
+                                                         : static_cast<uint32_t>(pstStat->ullLimit),
+                         __ATOMIC_RELAXED);
+    } else {
         pstStat->ullRcvTime = q->ullRcvTime;
         pstStat->ullBytes = q->ulBytes;
         pstStat->ullMsgs = q->ulMsgs;
         pstStat->ullLimit = q->ulLimit;
         pstStat->iPid = 0;
-        break;
     }
     OSAK_MutexUnLock(&q->stLock);
-    if (iCmd == OSAK_IPC_RMID) {
-        // Receivers waiting inside wake, see the mark and leave; the last one out removes it.
-        OSAK_SemPost(&q->stSemA);
-        OSAK_SemPost(&q->stSemB);
-    }
     Leave(q);
     return 0;
 }

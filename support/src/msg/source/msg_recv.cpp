@@ -113,17 +113,10 @@ bool SameStream(const MSG_S_RoomNode *pstRoom, const MSG_S_Packet *pstPacket)
                (pstPacket->stBlock.ulFlags & MSG_FLAG_TRACE);
 }
 
-// The module whose entry counts a dispatched message: the one the message names, else the
-// receiving one.
+// Counts a dispatched message in the statistics of the module that handled it (the receiving
+// one when the module it names is not known).
 void CountHandled(MSG_S_ModuleHead *pstModule, MSG_S_Block *pstMsg, uint32_t ulResult)
 {
-    msg::ModuleRef named;
-    if (pstMsg->acDstApp[0] != '\0' && (pstMsg->ulFlags & MSG_FLAG_TRACE) == 0) {
-        named = msg::NamedModule(pstModule, pstMsg);
-        if (named && msg::Created(named.Head())) {
-            pstModule = named.Head();
-        }
-    }
     if ((msg::Ld(pstModule->pstApp->ulFlags) & MSG_APP_STAT) == 0) {
         return;
     }
@@ -139,6 +132,89 @@ void CountHandled(MSG_S_ModuleHead *pstModule, MSG_S_Block *pstMsg, uint32_t ulR
         ulCounter = bFailed ? MSG_STAT_ASYN_HANDLE_FAIL : MSG_STAT_ASYN_HANDLE;
     }
     msg::AddOne(pstStat->aulCount[ulCounter]);
+}
+
+// A packet taken from a module's queue for dispatch: used in place in its queue node when the
+// node holds the whole packet its header describes, else (a raw message of another sender)
+// copied into a receive buffer of 4160 bytes whose header starts cleared, as a receive into
+// such a buffer would leave it. Freed, wiped, with the object.
+class Received {
+public:
+    Received() = default;
+    ~Received() { Reset(); }
+    Received(const Received &) = delete;
+    Received &operator=(const Received &) = delete;
+
+    MSG_S_Packet *Packet() const { return m_pstPacket; }
+    void Reset()
+    {
+        if (m_pstNode != nullptr) {
+            msg::FreeNode(m_pstNode);
+        } else if (m_pstPacket != nullptr) {
+            msg::WipeFree(m_pstPacket, MSG_PACKET_MAX);
+        }
+        m_pstNode = nullptr;
+        m_pstPacket = nullptr;
+    }
+    // Takes the node: 0, or 0x80168001 when the copy cannot be made.
+    uint32_t Hold(MSG_S_QueueNode *pstNode)
+    {
+        Reset();
+        constexpr uint32_t kHeadAfterType = MSG_PACKET_HEAD - sizeof(int64_t);
+        auto *pstImage = reinterpret_cast<MSG_S_Packet *>(msg::NodeImage(pstNode));
+        if (pstNode->ulSize >= kHeadAfterType && pstNode->ulSize <= MSG_PACKET_DATA_MAX &&
+            pstNode->ulSize - kHeadAfterType >= Claimed(pstImage)) {
+            m_pstNode = pstNode;
+            m_pstPacket = pstImage;
+            return 0;
+        }
+        auto *pstBuf = static_cast<MSG_S_Packet *>(MSG_ALLOC(MSG_PACKET_MAX));
+        if (pstBuf == nullptr) {
+            msg::FreeNode(pstNode);
+            return OSAK_MSG_ERR_MALLOC;
+        }
+        memset(pstBuf, 0, MSG_PACKET_HEAD);
+        pstBuf->llType = pstNode->iType;
+        uint32_t ulCopy =
+            pstNode->ulSize < MSG_PACKET_DATA_MAX ? pstNode->ulSize : MSG_PACKET_DATA_MAX;
+        memcpy(reinterpret_cast<uint8_t *>(pstBuf) + sizeof(int64_t), pstNode->pData, ulCopy);
+        msg::FreeNode(pstNode);
+        m_pstPacket = pstBuf;
+        return 0;
+    }
+
+private:
+    // The payload bytes the packet's header says it carries.
+    static uint32_t Claimed(const MSG_S_Packet *pstPacket)
+    {
+        if (pstPacket->ulFragLeft == 0 && pstPacket->ulFragOffset == 0) {
+            uint32_t ulLength = pstPacket->stBlock.ulLength;
+            return ulLength < MSG_FRAG_SIZE ? ulLength : MSG_FRAG_SIZE;
+        }
+        return msg::FragmentBytes(pstPacket);
+    }
+
+    MSG_S_QueueNode *m_pstNode = nullptr;
+    MSG_S_Packet *m_pstPacket = nullptr;
+};
+
+// One packet of the module's queue (the lowest type not above 5) into *pRcv: 0, or the
+// receive's result code.
+uint32_t ReceivePacket(MSG_S_ModuleHead *pstModule, uint32_t ulNoWait, Received *pRcv)
+{
+    for (;;) {
+        // Read the queue id each time: the monitor may remove the queue meanwhile.
+        int32_t iQueue = msg::Ld(pstModule->pstApp->iQueueID);
+        MSG_S_QueueNode *n =
+            msg::TakeNode(iQueue, -MSG_TYPE_DISPATCH_MAX, 0, ulNoWait == 1 ? OSAK_IPC_NOWAIT : 0);
+        if (n != nullptr) {
+            return pRcv->Hold(n);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno == ENOMSG ? OSAK_MSG_ERR_NO_MSG : OSAK_MSG_ERR_RECV;
+    }
 }
 
 }  // namespace
@@ -278,27 +354,23 @@ uint32_t msg_GetAndDispatchByName(const char *pcAppName, uint32_t ulNoWait, uint
             return ulRet;
         }
     }
-    auto *pstPacket = static_cast<MSG_S_Packet *>(MSG_ALLOC(MSG_PACKET_MAX));
-    if (pstPacket == nullptr) {
-        return OSAK_MSG_ERR_MALLOC;
-    }
+    Received rcv;
     MSG_S_Block *pstMsg = nullptr;
     while (pstMsg == nullptr) {
-        memset(pstPacket, 0, MSG_PACKET_HEAD);
-        ulRet = msg_RecvByPrioByQue(pstModule, pstPacket, ulNoWait);
+        ulRet = ReceivePacket(pstModule, ulNoWait, &rcv);
         if (ulRet != 0) {
-            msg::WipeFree(pstPacket, MSG_PACKET_MAX);
             return ulRet;
         }
-        ulRet = msg_RebuildMsg(pstPacket, &pstMsg);
+        ulRet = msg_RebuildMsg(rcv.Packet(), &pstMsg);
         if (ulRet != 0) {
-            pstMsg = &pstPacket->stBlock;  // the error is the dispatch result
+            pstMsg = &rcv.Packet()->stBlock;  // the error is the dispatch result
         }
     }
+    msg::ModuleRef recipient = msg::Recipient(pstModule, pstMsg);
     if (ulRet == 0) {
-        ulRet = msg_DispatchByQue(pstMsg, pstModule);
+        ulRet = msg::DispatchTo(pstMsg, recipient.Head());
     }
-    CountHandled(pstModule, pstMsg, ulRet);
+    CountHandled(recipient ? recipient.Head() : pstModule, pstMsg, ulRet);
     if ((pstMsg->ulFlags & (MSG_FLAG_SYNC | MSG_FLAG_CLONED | MSG_FLAG_ACK | MSG_FLAG_TRACE)) ==
         MSG_FLAG_SYNC) {
         int iSent = msg::SendAck(pstMsg, ulRet);
@@ -307,10 +379,9 @@ uint32_t msg_GetAndDispatchByName(const char *pcAppName, uint32_t ulNoWait, uint
         }
     }
     MSG_S_Packet *pstHolder = msg::PacketOf(pstMsg);
-    if (pstHolder != pstPacket) {
+    if (pstHolder != rcv.Packet()) {
         msg::WipeFree(pstHolder, pstMsg->ulLength + MSG_PACKET_HEAD);
     }
-    msg::WipeFree(pstPacket, MSG_PACKET_MAX);
     return ulRet;
 }
 

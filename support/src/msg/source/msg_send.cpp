@@ -118,43 +118,51 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
         }
     }
 
-    uint32_t ulBufSize = ulLength > MSG_FRAG_SIZE ? MSG_PACKET_MAX : ulLength + MSG_PACKET_HEAD;
-    auto *pstPacket = static_cast<MSG_S_Packet *>(MSG_ALLOC(ulBufSize));
-    if (pstPacket == nullptr) {
-        return OSAK_MSG_ERR_MALLOC;
-    }
-    memset(pstPacket, 0, MSG_PACKET_HEAD);
-    pstPacket->llType = llType;
+    // The packet of each fragment. A unicast without tracers goes from the header and the
+    // caller's payload straight into the destination's queue; the other sends copy the whole
+    // packet, so its payload is put here first.
+    MSG_S_Packet stPacket;
+    memset(&stPacket, 0, MSG_PACKET_HEAD);
+    stPacket.llType = llType;
     if ((ulFlags & MSG_FLAG_KEEP_ID) != 0 && pulMsgID != nullptr) {
-        pstPacket->ulMsgID = *pulMsgID;
+        stPacket.ulMsgID = *pulMsgID;
     } else {
-        pstPacket->ulMsgID = msg_getMsgID();
+        stPacket.ulMsgID = msg_getMsgID();
         if (pulMsgID != nullptr) {
-            *pulMsgID = pstPacket->ulMsgID;
+            *pulMsgID = stPacket.ulMsgID;
         }
     }
-    MSG_S_Block *pstBlock = &pstPacket->stBlock;
+    MSG_S_Block *pstBlock = &stPacket.stBlock;
     nuv_strcpy_s(pstBlock->acSrcApp, MSG_NAME_LEN, pcSrcApp);
     nuv_strcpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp);
     pstBlock->ulSrcThread = msg::ThreadValue();
     pstBlock->ulMID = ulDstMID;
     pstBlock->ulLength = ulLength;
+    const bool bInPlace = target == Target::Unicast && ulTracers == 0;
 
     uint32_t ulRet = 0;
+    uint32_t ulCopied = 0;  // payload bytes put into stPacket, wiped at the end
     const auto *pucMsg = static_cast<const uint8_t *>(pMsg);
     for (uint32_t ulRest = ulLength; ulRest > 0;) {
         uint32_t ulChunk = ulRest < MSG_FRAG_SIZE ? ulRest : MSG_FRAG_SIZE;
         uint32_t ulSize = PacketSize(ulChunk);
-        pstPacket->ulFragOffset = ulLength - ulRest;
-        pstPacket->ulFragLeft = ulRest >> 12;
-        memcpy(pstPacket->aucData, pucMsg + pstPacket->ulFragOffset, ulChunk);
-        pstPacket->ulMCOffset = 0;
-        nuv_strcpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp);
+        stPacket.ulFragOffset = ulLength - ulRest;
+        stPacket.ulFragLeft = ulRest >> 12;
+        const uint8_t *pucChunk = pucMsg + stPacket.ulFragOffset;
+        if (!bInPlace) {
+            memcpy(stPacket.aucData, pucChunk, ulChunk);
+            ulCopied = ulChunk > ulCopied ? ulChunk : ulCopied;
+        }
+        if (target != Target::Unicast) {
+            // The copies before named their receivers.
+            stPacket.ulMCOffset = 0;
+            nuv_strcpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp);
+        }
 
         if (ulTracers != 0) {
             pstBlock->ulFlags = MSG_FLAG_TRACE;
             for (uint32_t i = 0; i < ulTracers; ++i) {
-                msg::SendPacket(msg::Ld(apstTracers[i]->iQueueID), pstPacket, ulSize);
+                msg::SendPacket(msg::Ld(apstTracers[i]->iQueueID), &stPacket, ulSize);
             }
         }
         pstBlock->ulFlags = ulFlags;
@@ -162,16 +170,22 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
         if (target == Target::Unicast) {
             bool bToEntry = (ulFlags & MSG_FLAG_KEEP_ID) != 0;
             int32_t iQueue = msg::QueueOfEntry(pstShm, pstDstApp, bToEntry);
-            if (iQueue == -1 || msg::SendPacket(iQueue, pstPacket, ulSize) != 0) {
-                ulRet = OSAK_MSG_ERR_SEND;
+            int iSent = -1;
+            errno = 0;
+            if (iQueue != -1) {
+                iSent = bInPlace ? msg::SendPacketParts(iQueue, &stPacket, pucChunk, ulChunk)
+                                 : msg::SendPacket(iQueue, &stPacket, ulSize);
+            }
+            if (iSent != 0) {
+                ulRet = errno == ENOMEM ? OSAK_MSG_ERR_MALLOC : OSAK_MSG_ERR_SEND;
                 break;  // the receiver drops the fragments it already has when they expire
             }
         } else if (target == Target::Multicast) {
-            if (MSG_MCSend(pstShm, pstGroup, pstPacket, ulSize) != 0) {
+            if (MSG_MCSend(pstShm, pstGroup, &stPacket, ulSize) != 0) {
                 ulRet = OSAK_MSG_ERR_SEND_MEMBER;
             }
         } else {
-            uint32_t ulCast = BroadcastFragment(pstShm, pstPacket, ulSize);
+            uint32_t ulCast = BroadcastFragment(pstShm, &stPacket, ulSize);
             if (ulCast != 0) {
                 ulRet = ulCast;
             }
@@ -180,7 +194,9 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
     }
 
     CountSent(pstStat, target, bSync, ulRet != 0);
-    msg::WipeFree(pstPacket, ulBufSize);
+    if (ulCopied != 0) {
+        nuv_memset_s(stPacket.aucData, ulCopied, 0, ulCopied);
+    }
     return ulRet;
 }
 

@@ -120,7 +120,7 @@ NUV_OSAK_API extern uint32_t ulMaxReltmNum;
 
 /* Set them through OSAK_TimerRegDebugTrace and OSAK_SYSCTRL_RegSysCtrlRegTaskTid. */
 NUV_OSAK_API extern OSAK_TimerDebugFun g_pfnTimerDebug;
-NUV_OSAK_API extern OSAK_SysCtrlRegTaskTidFun g_pfnSysCtrlRegTaskTid;
+NUV_OSAK_API extern OSAK_SysCtrlRegTaskTidFun g_pfnSysCtrlRegTaskTidFunc;
 
 /* Handle tables and live counts. A used slot holds its node's address, a free slot the address
  * of the next free slot (0 for the last). Read them only for diagnostics. */

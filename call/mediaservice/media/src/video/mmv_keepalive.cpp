@@ -46,6 +46,12 @@ bool MmvKeepAliveTick(uint32_t *puiTick, uint32_t uiPeriod)
     return send;
 }
 
+bool MmvIsRtcpKeepAlive(const uint8_t *pucBuf, uint32_t uiLen)
+{
+    return uiLen == 8 && pucBuf[0] == kFirstByte && pucBuf[1] == kPayloadType && pucBuf[2] == 0 &&
+           pucBuf[3] == 0;
+}
+
 extern "C" {
 
 /*  RTP keep-alive (12 bytes, video RTP socket)      RTCP-port keep-alive (8 bytes, RTCP socket)

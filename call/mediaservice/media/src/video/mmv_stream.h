@@ -74,6 +74,9 @@ uint32_t MmvKeepAlivePeriod(uint32_t uiIntervalSec);
 /* One tick of the keep-alive pace: true when the packets go out on this tick. Moves the tick
  * counter on and ends the shared fast phase at its 600th tick. */
 bool MmvKeepAliveTick(uint32_t *puiTick, uint32_t uiPeriod);
+/* True for the 8-byte keep-alive a far end's stream sends to our RTCP port (the form of
+ * MMVSendEmptyPacket): it carries no RTCP and comes in clear whether SRTP is on or not. */
+bool MmvIsRtcpKeepAlive(const uint8_t *pucBuf, uint32_t uiLen);
 
 /* Starts the keep-alive thread of the instance (its stop flag cleared first). */
 void mmvStartRTPKeepAliveThread(tagMMVINSTANCE *pstMmv);

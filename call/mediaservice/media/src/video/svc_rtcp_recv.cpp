@@ -181,6 +181,10 @@ void VideoSvcDecoderRecvRtcpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint
         MMV_LOG_ERR("rtcpBufLen not right, rtcpBufLen:%u", uiLen);
         return;
     }
+    if (MmvIsRtcpKeepAlive(pucBuf, uiLen)) {
+        // The far end's stream waits for its media: nothing for SRTCP or the RTCP parser.
+        return;
+    }
     uint32_t len = uiLen;
     if (MmvFlagGet(&pstMmv->bSrtpRecvEnable) != MMV_SRTP_OFF) {
         if (IsArq(pucBuf, uiLen)) {

@@ -11,7 +11,7 @@
 NUV_OSAK_API uint32_t ulMaxAbstmNum = 2000;
 NUV_OSAK_API uint32_t ulMaxReltmNum = 2000;
 NUV_OSAK_API OSAK_TimerDebugFun g_pfnTimerDebug = nullptr;
-NUV_OSAK_API OSAK_SysCtrlRegTaskTidFun g_pfnSysCtrlRegTaskTid = nullptr;
+NUV_OSAK_API OSAK_SysCtrlRegTaskTidFun g_pfnSysCtrlRegTaskTidFunc = nullptr;
 
 namespace {
 
@@ -302,13 +302,13 @@ void osak_timer_debug(const char *pcFormat, ...)
 
 int OSAK_SYSCTRL_RegSysCtrlRegTaskTid(OSAK_SysCtrlRegTaskTidFun pfnReg)
 {
-    tmr_Store(g_pfnSysCtrlRegTaskTid, pfnReg);
+    tmr_Store(g_pfnSysCtrlRegTaskTidFunc, pfnReg);
     return 0;
 }
 
 int OSAK_SysCtrlRegTaskTid(const char *pcName, unsigned long ulTid)
 {
-    OSAK_SysCtrlRegTaskTidFun pfnReg = tmr_Load(g_pfnSysCtrlRegTaskTid);
+    OSAK_SysCtrlRegTaskTidFun pfnReg = tmr_Load(g_pfnSysCtrlRegTaskTidFunc);
     if (pfnReg != nullptr) {
         return pfnReg(pcName, ulTid);
     }

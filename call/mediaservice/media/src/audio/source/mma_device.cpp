@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <cmath>
 
 #include "mma_channel.h"
 #include "mma_error_ring.h"
@@ -45,12 +46,24 @@ uint32_t Clamp100(uint32_t *puiValue)
     return *puiValue;
 }
 
-float ClampScale(float fScale)
+// Into 0..10; an infinity clamps like any value beyond an end. A scale that is not a number has
+// no place in the range: false, and nothing may store or apply it.
+bool ClampScale(float fScale, float *pfOut)
 {
-    if (fScale > kMaxScale) {
-        return kMaxScale;
+    if (std::isnan(fScale)) {
+        return false;
     }
-    return fScale < 0.0f ? 0.0f : fScale;
+    *pfOut = fScale > kMaxScale ? kMaxScale : (fScale < 0.0f ? 0.0f : fScale);
+    return true;
+}
+
+// Remembers the scale in force before a mute, when the engine's answer is one.
+void RememberScale(std::atomic<float> &rStore, float fScale)
+{
+    float scale = 0.0f;
+    if (ClampScale(fScale, &scale)) {
+        rStore.store(scale);
+    }
 }
 
 void ModifyMicVolume(tagMMAINSTANCE *pstMma, tagMMAVOLUME *pstVolume, uint32_t uiMask)
@@ -341,7 +354,7 @@ uint32_t MMASetGlobalMute(uint32_t iDviVolume, uint32_t iDvoVolume, uint32_t iDe
             if (scale == 0.0f) {
                 return MMA_OK;  // already muted: the remembered scale stays
             }
-            g_fDviVolumeScale.store(scale);
+            RememberScale(g_fDviVolumeScale, scale);
             MMA_LOG_INFO("ZEV_GetMicVolumeScale:%f", static_cast<double>(scale));
             int32_t ret = ZEV_SetMicVolumeScale(0.0f);
             MMA_LOG_INFO("ZEV_SetMicVolumeScale isDviVolume = :%d zevResult = %d", 1,
@@ -374,7 +387,7 @@ uint32_t MMASetGlobalMute(uint32_t iDviVolume, uint32_t iDvoVolume, uint32_t iDe
             if (scale == 0.0f) {
                 return MMA_OK;
             }
-            g_fDvoVolumeScale.store(scale);
+            RememberScale(g_fDvoVolumeScale, scale);
             MMA_LOG_INFO("ZEV_GetSpeakerVolumeScale:%f", static_cast<double>(scale));
             int32_t ret = ZEV_SetSpeakerVolumeScale(0.0f);
             MMA_LOG_INFO("ZEV_SetSpeakerVolumeScale isDvoVolume = :%d zevResult = %d", 1,
@@ -402,7 +415,12 @@ uint32_t MMASetGlobalMute(uint32_t iDviVolume, uint32_t iDvoVolume, uint32_t iDe
 
 uint32_t MMASetDeviceVolumeScale(uint32_t uiDevice, float fScale)
 {
-    float scale = ClampScale(fScale);
+    float scale = 0.0f;
+    if (!ClampScale(fScale, &scale)) {
+        // Stored, it would be replayed by the unmute and read by the statistics thread.
+        MMA_LOG_ERR("MMASetDeviceVolumeScale: scale of device %u is not a number", uiDevice);
+        return MMA_ERR_PARAM;
+    }
     if (uiDevice == kDeviceSpk) {
         g_fDvoVolumeScale.store(scale);
         int32_t ret = ZEV_SetSpeakerVolumeScale(scale);

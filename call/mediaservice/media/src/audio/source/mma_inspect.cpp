@@ -33,6 +33,16 @@ constexpr uint16_t At()
 #define STAT(field, byte) At<offsetof(Stats, field), byte>()
 #define REPORT(field, byte) At<offsetof(Report, field), byte>()
 
+// A device volume scale (0..10) in hundredths. The scale is stored within its range; one that
+// is not a number counts as 0 here, where a conversion would have no result for it.
+uint32_t ScalePercent(float fScale)
+{
+    if (!(fScale > 0.0f)) {
+        return 0;
+    }
+    return static_cast<uint32_t>((fScale < 10.0f ? fScale : 10.0f) * 100.0f);
+}
+
 // A value of src_width bytes at src in an engine record, written as dst_width bytes at dst
 // (cut to its low bytes, or widened).
 struct Move {
@@ -303,7 +313,7 @@ void MMABuildDotData(tagMMADOTDATAREPORT *pstReport, const _ZEV_CHANNEL_STATISTI
 {
     memset(pstReport, 0, sizeof(*pstReport));
     ApplyMoves(pstReport, &stStats, kDotStats);
-    pstReport->ucMicScale = static_cast<uint8_t>(static_cast<uint32_t>(fMicScale * 100.0f));
+    pstReport->ucMicScale = static_cast<uint8_t>(ScalePercent(fMicScale));
     pstReport->ucReserved3 = 0xFF;
     memset(pstReport->aucReserved124, 0xFF, sizeof(pstReport->aucReserved124));
     uint32_t history = 0;

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "mma_error_ring.h"
 #include "mma_instance.h"
 #include "mma_log.h"
@@ -18,6 +20,10 @@ namespace {
 constexpr size_t kRecordCodecNameMax = 29;
 constexpr int32_t kDefaultRecordRate = 8000;
 constexpr uint32_t kRecordNameBytes = 256;
+
+// Whether the microphone recording of MMARecordFileEx runs: its stop reports a refusal only
+// for a recording that was started.
+std::atomic<bool> g_bMicRecording{false};
 
 uint32_t CheckRecordArgs(const tagMMAINSTANCE *pstMma)
 {
@@ -209,12 +215,16 @@ uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *psz
         return MMA_ERR_UNINIT;
     }
     if (pszFileName == nullptr) {
-        // The stop answers 0 even when the engine refuses it.
+        // The stop of a recording this service started fails when the engine refuses it: the
+        // engine refuses one whose file did not take everything (a full disk), and the host must
+        // not take the recording for whole. A stop with nothing recording still answers 0.
+        bool wasRecording = g_bMicRecording.exchange(false);
         int32_t ret = ZEV_StopRecordingMicrophone();
         MMA_LOG_INFO("ZEV_StopRecordingMicrophone(%d)", static_cast<int>(ret));
         if (ret != 0) {
             MMACallZevInterfaceError(ret, "ZEV_StopRecordingMicrophone");
             MMA_LOG_ERR("err>ZEV_StopRecordingMicrophone fail");
+            return wasRecording ? MMA_FAIL : MMA_OK;
         }
         return MMA_OK;
     }
@@ -241,6 +251,7 @@ uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *psz
         MMA_LOG_ERR("err>ZEV_StartRecordingMicrophone fail(%d)", static_cast<int>(ret));
         return MMA_FAIL;
     }
+    g_bMicRecording = true;
     MMA_LOG_INFO("ZEV_StartRecordingMicrophone ok");
     return MMA_OK;
 }

@@ -127,6 +127,8 @@ class Host:
         self.monitor_result = self.msg["OSAK_MSGP_Main"]()
 
     def stop(self):
+        if getattr(self, "leave_running", False):
+            return
         if self.initialised:
             sys.stderr.write("ctypes_host: MEDIA_Uninit at the end\n")
             self.media["MEDIA_Uninit"]()
@@ -381,7 +383,12 @@ class Host:
     def op_ZevVideoSim_SetBandwidthCap(self, req):
         return {"ret": self.video_sim()["ZevVideoSim_SetBandwidthCap"](need(req, "kbps"))}
 
-    def op_quit(self, _req):
+    def op_quit(self, req):
+        # "stop": 0 ends the host as one that leaves without MEDIA_Uninit: the layer stays
+        # started and the bus monitor running.
+        if req.get("stop", 1) == 0:
+            self.initialised = False
+            self.leave_running = True
         return {"ret": 0}
 
     def serve(self, lines):

@@ -9,10 +9,13 @@ process's environment, sends MEDIA_SetLog, MEDIA_SetNotifyCallback, MEDIA_Init (
 MEDIA_Config, MEDIA_CreateSession, MEDIA_GetLocalAddr for both media, ZevVideoSim_CreateWindow
 and _GetWindow, threads, MEDIA_DeleteSession, MEDIA_Uninit, threads again and quit, and checks
 the replies: every ret 0, the ports inside the configured ranges, the threads after the stop
-those before the start, a log file written, and the host's exit 0 within 5 s of quit. Every wait
-is bounded. Exit 0 when all holds, 1 otherwise, 77 (skip) under an emulator (NUV_EMULATED=1).
+those before the start, a log file written, and the host's exit 0 within 5 s of quit. A second
+host then opens a call to its own port and quits with the call running and the layer started (no
+MEDIA_Uninit, as a host that returns from main): it must exit 0 within 5 s too, its log showing
+that the layer stopped on the way out. Every wait is bounded. Exit 0 when all holds, 1 otherwise, 77 (skip) under an emulator (NUV_EMULATED=1).
 """
 
+import contextlib
 import json
 import os
 import queue
@@ -95,6 +98,27 @@ def free_range(start_at):
     raise AssertionError("no free block of UDP ports")
 
 
+@contextlib.contextmanager
+def running(cmd):
+    """The host process, killed on the way out when it has not ended by itself."""
+    host = Host(cmd)
+    try:
+        yield host
+    finally:
+        if host.proc.poll() is None:
+            host.proc.kill()
+            host.proc.wait(timeout=EXIT_TIMEOUT)
+
+
+def quit_host(host, what, **members):
+    """quit (with its members), the end of the host's input, and its exit 0 within 5 s."""
+    ok(host.call("quit", **members))
+    host.proc.stdin.close()
+    code = host.wait_exit(EXIT_TIMEOUT)
+    if code != 0:
+        raise AssertionError(f"{what} exited {code}")
+
+
 def ok(reply):
     if reply.get("ret") != 0:
         raise AssertionError(f"{reply['op']} failed: {reply}")
@@ -105,8 +129,7 @@ def smoke(cmd, logdir):
     first = 40000 + random.Random(os.getpid()).randrange(0, 250) * RANGE_LEN
     audio = free_range(first)
     video = free_range(audio[1] + 1)
-    host = Host(cmd)
-    try:
+    with running(cmd) as host:
         refused = host.call("no_such_op")
         if refused.get("ret") != -1 or "error" not in refused:
             raise AssertionError(f"an unknown op is not refused: {refused}")
@@ -141,18 +164,35 @@ def smoke(cmd, logdir):
                 after["count"] != before["count"]:
             raise AssertionError(f"threads before the start {before['names']}, "
                                  f"after the stop {after['names']}")
-        ok(host.call("quit"))
-        host.proc.stdin.close()
-        code = host.wait_exit(EXIT_TIMEOUT)
-        if code != 0:
-            raise AssertionError(f"the host exited {code}")
-    finally:
-        if host.proc.poll() is None:
-            host.proc.kill()
-            host.proc.wait(timeout=EXIT_TIMEOUT)
+        quit_host(host, "the host")
     if not os.listdir(logdir):
         raise AssertionError(f"no log file in {logdir}")
     return host
+
+
+def ends_started(cmd, logdir):
+    """A host that ends with its call running and the layer started (quit without its stop, as
+    a host returning from main without MEDIA_Uninit): it exits 0 within 5 s, and the layer's log
+    shows that the layer stopped itself on the way out."""
+    first = 40000 + random.Random(os.getpid() + 1).randrange(0, 250) * RANGE_LEN
+    audio = free_range(first)
+    video = free_range(audio[1] + 1)
+    with running(cmd) as host:
+        ok(host.call("MEDIA_SetLog", path=logdir))
+        ok(host.call("MEDIA_Init", audio=1, video=1))
+        ok(host.call("MEDIA_Config", audio_ports=list(audio), video_ports=list(video)))
+        session = ok(host.call("MEDIA_CreateSession"))["session"]
+        addr = ok(host.call("MEDIA_GetLocalAddr", session=session, medium="audio",
+                            ip="127.0.0.1"))
+        # The call loops to its own port: sending and receiving run when the host ends.
+        ok(host.call("MEDIA_OpenChannel", session=session, srtp=0, dir="both",
+                     remote={"ip": "127.0.0.1", "rtp": addr["rtp"], "rtcp": addr["rtcp"]},
+                     codec="G722", pt=9, ptime=20, rate=16, bandwidth=64))
+        ok(host.call("MEDIA_StartChannel", session=session, medium="audio", dir="both"))
+        quit_host(host, "the host that ended with its call running", stop=0)
+    with open(os.path.join(logdir, "ZEV_Media.log"), errors="replace") as log:
+        if "MediaServiceUnInit" not in log.read():
+            raise AssertionError("the layer did not stop at the host's exit")
 
 
 def main(argv):
@@ -162,9 +202,11 @@ def main(argv):
     if os.environ.get("NUV_EMULATED") == "1":
         print("host_smoke: skipped under an emulator", file=sys.stderr)
         return 77
-    with tempfile.TemporaryDirectory(prefix="host_smoke_") as logdir:
+    with tempfile.TemporaryDirectory(prefix="host_smoke_") as logdir, \
+            tempfile.TemporaryDirectory(prefix="host_smoke_") as exitlog:
         try:
             host = smoke(argv[1:], logdir)
+            ends_started(argv[1:], exitlog)
         except AssertionError as e:
             print(f"host_smoke: {e}", file=sys.stderr)
             return 1

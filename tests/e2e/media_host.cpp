@@ -451,8 +451,14 @@ public:
                      Get<uint32_t>(r, "kbps"));
              }},
             {"quit",
-             [this](const json &, json &) {
+             [this](const json &r, json &) {
                  quit_ = true;
+                 // "stop": 0 ends the host as one that returns from main without
+                 // MEDIA_Uninit: the layer stays started and the bus monitor running.
+                 if (GetOr<uint32_t>(r, "stop", 1) == 0) {
+                     inited_ = false;
+                     leaveRunning_ = true;
+                 }
                  return 0;
              }},
         };
@@ -478,6 +484,9 @@ public:
             return ret;
         };
     }
+
+    // Whether the host ends with the layer started and the monitor running ("stop": 0).
+    bool LeavesRunning() const { return leaveRunning_; }
 
     // Answers one request line; false once the host should end.
     bool Serve(const std::string &text)
@@ -775,6 +784,7 @@ private:
     std::set<void *> windows_;
     bool inited_ = false;
     bool quit_ = false;
+    bool leaveRunning_ = false;
     uint32_t upSequence_ = 0;
 };
 
@@ -808,6 +818,8 @@ public:
         }
         return true;
     }
+    // The monitor goes on running until the process ends.
+    void Leave() { thread_.detach(); }
     // 0 when the monitor ran and ended cleanly.
     uint32_t Stop()
     {
@@ -834,6 +846,7 @@ int main()
         return 1;
     }
     int rc = 0;
+    bool leaveRunning = false;
     {
         Host host;
         std::string line;
@@ -852,6 +865,11 @@ int main()
             std::cerr << "media_host: " << e.what() << "\n";
             rc = 1;
         }
+        leaveRunning = host.LeavesRunning();
+    }
+    if (leaveRunning) {
+        monitor.Leave();
+        return rc;
     }
     const uint32_t stopped = monitor.Stop();
     if (stopped != 0) {

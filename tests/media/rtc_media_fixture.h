@@ -3,8 +3,7 @@
 
 // The RTC media object over both engine stand-ins, with the bus monitor and the media message
 // threads. Each test starts with an empty registry (counter 0) and the video engine not started
-// by the layer; the teardown deletes the objects left, stops the threads (the layer has no stop)
-// and ends both engines.
+// by the layer; the teardown deletes the objects left, stops the threads and ends both engines.
 
 #include <vector>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "MediaServiceConfig.h"
-#include "api_fixture.h"
+#include "api_call_fixture.h"
 #include "g722_loopback_params.h"
 #include "mma_records.h"
 #include "notify_host.h"
@@ -24,91 +24,12 @@
 #include "session_audio_call.h"
 #include "sox_stats.h"
 #include "sv_peer.h"
+#include "sv_side_params.h"
 
 namespace apicall {
 
 using audiopeer::Arrival;
 using audiopeer::Pcm;
-
-class ApiCallTest : public apitest::ApiTest {
-protected:
-    void SetUp() override
-    {
-        ApiTest::SetUp();
-        mic_ = dir_ / "mic.wav";
-        speaker_ = dir_ / "speaker.wav";
-        audiopeer::WriteWav(mic_, audiopeer::Tones(2000), 16000);
-        audiopeer::UseStandInFiles(mic_, speaker_, dir_.Path());
-        const _MediaInit init = svctest::MakeInit(1, video_);
-        ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
-        saved_ = *svctest::Service()->GetConfigPtr();
-        _MediaConfig config;
-        memset(&config, 0, sizeof(config));
-        config.uiParamMask = 0x1;
-        config.stAudioConfig.uiParamMask = 0x1;
-        config.stAudioConfig.usStartPort = audiotest::FreeEvenPort();
-        config.stAudioConfig.usEndPort =
-            static_cast<uint16_t>(config.stAudioConfig.usStartPort + 39);
-        range_ = config.stAudioConfig;
-        ASSERT_EQ(MEDIA_Config(&config), MEDIA_RET_OK);
-    }
-    void TearDown() override
-    {
-        ApiTest::TearDown();
-        svctest::Service()->SetConfig(&saved_);
-        audiopeer::ForgetStandInFiles();
-    }
-    static int32_t Channel(uint32_t id)
-    {
-        void *handle = svctest::Service()->GetSessionById(id)->GetAudioHandle();
-        uint32_t channel = 0;
-        EXPECT_TRUE(nuvtest::Eventually([&] {
-            return svctest::Service()->GetAudioPtr()->GetChannel(handle, &channel) == 0 &&
-                   static_cast<int32_t>(channel) >= 0;
-        }));
-        return static_cast<int32_t>(channel);
-    }
-
-    // Closes the session's audio channel (the deletion's post-close would end its sockets
-    // under a receive thread still running) and deletes the session.
-    static void CloseAndDelete(uint32_t id)
-    {
-        EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
-    }
-
-    uint32_t video_ = 0;  // 1: the video service too
-    nuvtest::ScratchDir dir_;
-    std::string mic_, speaker_;
-    _AudioConfig range_;
-    CMediaServiceConfig saved_;
-};
-
-// Whether `ss -uan` lists a UDP socket bound to 127.0.0.1:port.
-bool SocketListed(uint16_t port)
-{
-    std::string out;
-    FILE *p = popen("ss -uan", "r");
-    char line[512];
-    while (p != nullptr && fgets(line, sizeof(line), p) != nullptr) {
-        out += line;
-    }
-    if (p != nullptr) {
-        pclose(p);
-    }
-    return out.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
-}
-
-// The session's medium prepared on 127.0.0.1 with MEDIA_GetLocalAddr; port 0 when refused.
-_MEDIA_NET_ADDR_S LocalAddr(uint32_t id, _MEDIA_CHANNEL_TYPE_E type = MEDIA_CHANNEL_AUDIO)
-{
-    _MEDIA_NET_ADDR_S local;
-    memset(&local, 0, sizeof(local));
-    local.enAddrType = 2;
-    strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
-    EXPECT_EQ(MEDIA_GetLocalAddr(id, type, &local), 0);
-    return local;
-}
 
 uint32_t WordAt(const void *record, size_t offset)
 {
@@ -293,16 +214,7 @@ TEST_F(ApiCallTest, ClosingARunningSrtpChannelSendsNothingInTheClear)
     EXPECT_FALSE(clearSending.load()) << "the engine sent with its SRTP send side off";
 
     // A short datagram after the close: once it is in, so is everything the channel sent.
-    const int fd = audiopeer::BindUdp("127.0.0.1", 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(peerPort);
-    to.sin_addr.s_addr = htonl(0x7F000002);
-    const uint8_t mark[4] = {'e', 'n', 'd', '!'};
-    ASSERT_EQ(
-        sendto(fd, mark, sizeof(mark), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)), 4);
-    close(fd);
+    ASSERT_NO_FATAL_FAILURE(MarkFarEnd(peerPort));
     const auto isMark = [](const Arrival &a) { return !a.bRtcp && a.data.size() == 4; };
     ASSERT_TRUE(nuvtest::Eventually([&] {
         const std::vector<Arrival> all = peer->Arrivals();
@@ -439,17 +351,8 @@ TEST_F(ApiCallTest, ThinClientLinkCalls)
 // The call's video half with both services loaded: the layer's video range, the camera and the
 // local window set by MEDIA_SetVideoCaps, an H.264 640x360 stream to the video service tests'
 // peer program at 127.0.0.2 and its watch of the first up stream.
-class ApiVideoCallTest : public ApiCallTest {
+class ApiVideoCallTest : public ApiVideoTest {
 protected:
-    ApiVideoCallTest() { video_ = 1; }
-    void TearDown() override
-    {
-        ApiCallTest::TearDown();
-        if (window_ != nullptr) {
-            ZevVideoSim_DestroyWindow(window_);
-        }
-    }
-    void *window_ = nullptr;
     // The video service's statistics thread raises events until the stop in TearDown: the
     // host they reach lives as long as the fixture.
     notifytest::Host host_;

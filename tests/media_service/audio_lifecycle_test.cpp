@@ -110,7 +110,8 @@ TEST_F(AudioLifecycleTest, HandleCalls)
         EXPECT_EQ(log.With("Open Channel Error").size(), r.expected == 0 ? 0u : 1u);
     }
 
-    // The word is cleared whatever MMACloseChannel answers.
+    // The word is cleared whatever MMACloseChannel answers; the channel goes on the audio
+    // thread, behind what was queued for it.
     svcprobe::Reset();
     svcprobe::SetResult("MMACloseChannel", 3);
     mediatest::LogCapture log;
@@ -122,6 +123,7 @@ TEST_F(AudioLifecycleTest, HandleCalls)
     std::vector<CallRecord> closes = svcprobe::CallsOf("MMACloseChannel");
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].Arg<void *>(0), kHandle);
+    EXPECT_NE(closes[0].tid, msgtest::ThreadId());
 
     svcprobe::SetResult("MMAPostClose", 2);
     svcprobe::SetResult("MMAReleaseIndex", 6);

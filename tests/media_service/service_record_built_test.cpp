@@ -137,6 +137,18 @@ TEST_F(ServiceRecordBuiltTest, APreviewPlaysTheMicrophoneBackThroughItsOwnPort)
     EXPECT_EQ(sockets.count(audiotest::At("127.0.0.1", c.m_usAudioStartPort)), 1u);
     const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
 
+    // A second preview would take the pair from the first: it waits until the first ends.
+    CStartAudioPreview second = start;
+    EXPECT_EQ(Svc()->StartAudioPreview(&second), -1);
+    EXPECT_EQ(second.m_uiPreviewId, 0u);
+    CStopAudioPreview stop;
+    stop.m_uiPreviewId = id;
+    EXPECT_EQ(Svc()->StopAudioPreview(&stop), 0);
+    EXPECT_EQ(Session(id), nullptr);
+    EXPECT_EQ(stop.m_uiPreviewId, id);
+    EXPECT_TRUE(
+        nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iExists == 0; }));
+
     // ANC 1 packs the option word anew; that preview is stopped at once.
     CStartAudioPreview anc = start;
     anc.m_Device.m_Option.m_iOptionAnc = 1;
@@ -150,14 +162,6 @@ TEST_F(ServiceRecordBuiltTest, APreviewPlaysTheMicrophoneBackThroughItsOwnPort)
     CStopAudioPreview stopAnc;
     stopAnc.m_uiPreviewId = anc.m_uiPreviewId;
     EXPECT_EQ(Svc()->StopAudioPreview(&stopAnc), 0);
-
-    CStopAudioPreview stop;
-    stop.m_uiPreviewId = id;
-    EXPECT_EQ(Svc()->StopAudioPreview(&stop), 0);
-    EXPECT_EQ(Session(id), nullptr);
-    EXPECT_EQ(stop.m_uiPreviewId, id);
-    EXPECT_TRUE(
-        nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iExists == 0; }));
     EXPECT_EQ(Stop(), 0u);  // the speaker file is written
 
     Pcm speaker;

@@ -149,13 +149,16 @@ TEST_F(SessionBuiltTest, DeletedSessionsLeaveNoPortThreadOrMemory)
     CMediaSession *pSession = Create(&id);
     CMediaAudioParams *audio = pSession->GetAudioParamsPtr();
     mediatest::SetG722Loopback(audio);
-    ASSERT_EQ(audio_->PreOpen(audio), 0);
+    ASSERT_NE(sessioncall::PreOpenAudio(pSession), 0);
     CMediaVideoParams *video = pSession->GetVideoParamsPtr();
     CMediaTransAddr &local = video->m_Trans.m_LocalAddr;
-    local.m_strIp = "127.0.0.1";
     local.m_usPortRangeStart = transport_test::FreeEvenBlock(24000, 20);
     local.m_usPortRangeEnd = static_cast<uint16_t>(local.m_usPortRangeStart + 19);
-    ASSERT_EQ(svctest::Service()->GetVideoPtr()->PreOpen(video), 0);
+    _MEDIA_NET_ADDR_S addr;
+    memset(&addr, 0, sizeof(addr));
+    addr.enAddrType = 2;
+    strcpy(addr.unAddrIP.addrIpV4, "127.0.0.1");
+    ASSERT_EQ(pSession->GetLocalAddr(MEDIA_CHANNEL_VIDEO, &addr), 0);
     const std::string audioPort =
         audiotest::At("127.0.0.1", audio->m_Trans.m_LocalAddr.m_usRtpPort);
     const std::string videoPort = audiotest::At("127.0.0.1", local.m_usRtpPort);

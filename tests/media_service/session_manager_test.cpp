@@ -174,14 +174,14 @@ TEST_F(SessionManagerTest, AReferenceDelaysTheDestructionThatADeleteAsked)
     ASSERT_TRUE(nuvtest::Eventually([&] { return !m.AcquireSessionByPtr(pSession); }));
     EXPECT_FALSE(m.AcquireSessionById(id));
     EXPECT_EQ(m.GetSessionById(id), nullptr);
-    EXPECT_TRUE(svcprobe::CallsOf("MMAPostClose").empty()) << "still alive";
+    EXPECT_TRUE(svcprobe::CallsOf("MMAPxtUninitSubTunnel").empty()) << "still alive";
     EXPECT_EQ(moved->m_ulSessionId, id);
     moved.Reset();
     t.join();
-    std::vector<svcprobe::CallRecord> closes = svcprobe::CallsOf("MMAPostClose");
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].tid, deleter.load());
-    EXPECT_EQ(svcprobe::CallsOf("MMVPostClose").at(0).tid, deleter.load());
+    std::vector<svcprobe::CallRecord> ends = svcprobe::CallsOf("MMAPxtUninitSubTunnel");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].tid, deleter.load());
+    EXPECT_EQ(svcprobe::CallsOf("MMVPxtUninitSubTunnel").at(0).tid, deleter.load());
 }
 
 // A reference kept past the bound: the delete returns, the session waits aside and the next

@@ -208,9 +208,10 @@ TEST_F(SessionObjectTest, AssignmentAndCopyTakeTheParametersOnly)
     EXPECT_EQ(OpenRecord(*copy.GetVideoParamsPtr()), OpenRecord(video));
 }
 
-// Construction starts the audio and video sub-tunnels; destruction logs, runs both post-closes
-// and ends the sub-tunnels, and closes nothing, whatever handles are set. A copy starts the
-// sub-tunnels too, so the counts stay balanced.
+// Construction starts the audio and video sub-tunnels; destruction logs, hangs up the channel
+// and the stream whose handles are set (their closes, on the media threads, done before it goes
+// on), runs the post-close only of the pairs the session pre-opened, and ends the sub-tunnels. A
+// copy starts the sub-tunnels too, so the counts stay balanced.
 TEST_F(SessionObjectTest, ConstructionAndDestructionCallsInOrder)
 {
     StartBoth();
@@ -235,6 +236,20 @@ TEST_F(SessionObjectTest, ConstructionAndDestructionCallsInOrder)
     pSession->SetDataHandle(reinterpret_cast<void *>(uintptr_t{0x30}));
     delete pSession;
     EXPECT_TRUE(log.Once("CMediaSession will destroy!", kWar));
+    EXPECT_EQ(names(), (std::vector<std::string>{
+                           "MMAClose", "MMACloseChannel", "MMAPxtBindSubTunnel", "MMVCloseStream",
+                           "MMVCloseChannel", "MMVPxtBindSubTunnel", "MMVPxtBindSubTunnel",
+                           "MMAPxtUninitSubTunnel", "MMVPxtUninitSubTunnel"}));
+
+    pSession = new CMediaSession;
+    pSession->GetAudioParamsPtr()->m_Trans.m_LocalAddr.m_usPortRangeStart = 20000;
+    pSession->GetVideoParamsPtr()->m_Trans.m_LocalAddr.m_usPortRangeStart = 22000;
+    for (uint32_t medium : {MEDIA_CHANNEL_AUDIO, MEDIA_CHANNEL_VIDEO}) {
+        _MEDIA_NET_ADDR_S addr = {2, {"127.0.0.1"}, 0, 0, 0};
+        ASSERT_EQ(pSession->GetLocalAddr(medium, &addr), 0);
+    }
+    svcprobe::Reset();
+    delete pSession;
     EXPECT_EQ(names(), (std::vector<std::string>{"MMAPostClose", "MMAPxtUninitSubTunnel",
                                                  "MMVPostClose", "MMVPxtUninitSubTunnel"}));
 

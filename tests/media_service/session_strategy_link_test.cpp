@@ -105,12 +105,10 @@ TEST_F(SessionStrategyLinkTest, WatchRowsBecomeUpStreamsThatAFarTmmbrResplits)
     svctest::Service()->GetSessionManager()->DeleteSession(id);
 }
 
-// The deleted session's post-close closes the process's video socket pair while the stream's
-// threads still use it, which ThreadSanitizer reports as a race: the test is AddressSanitizer's.
-#if !defined(__SANITIZE_THREAD__)
-// A session deleted with its stream and a window open: the engine's receive estimate for the
-// stream's instance still comes, and finds no session.
-TEST_F(SessionStrategyLinkTest, EstimateForADeletedSessionFindsNone)
+// A session deleted with its stream and a window open hangs up: the stream's threads are gone
+// when the deletion returns, and an engine receive estimate that still comes reaches neither a
+// session nor its strategy.
+TEST_F(SessionStrategyLinkTest, ADeletedSessionsStreamIsClosed)
 {
     uint32_t id = 0;
     CMediaSession *s = NewSession(&id);
@@ -119,7 +117,6 @@ TEST_F(SessionStrategyLinkTest, EstimateForADeletedSessionFindsNone)
     ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window_, 3, 10000), ZEV_V_OK);
     tagMEDIA_S_DOWN_STREAM_INFO windows = Windows(window2_, 0x5000);
     ASSERT_EQ(s->MediaSessionSetAllDownStream(&windows), 0u);
-    void *handle = s->GetVideoHandle();
     // The window's down stream is made on the video thread; the estimate is taken from then on.
     mediatest::LogCapture log;
     const uint32_t estimate = 300;
@@ -128,16 +125,10 @@ TEST_F(SessionStrategyLinkTest, EstimateForADeletedSessionFindsNone)
         return !log.With("eventid:32, bandwidth:300").empty();
     }));
     svctest::Service()->GetSessionManager()->DeleteSession(id);
+    EXPECT_EQ(Tasks(), tasks_) << "the stream's threads outlived the deletion";
     log.Clear();
     ASSERT_EQ(ZevVideoSim_InjectMessage(620, nullptr, &estimate, sizeof(estimate)), ZEV_V_OK);
-    EXPECT_EQ(log.With("no session at").size(), 1u);
-    EXPECT_EQ(log.With("bandwidth:300").size(), 1u) << "only the event's line, no strategy's";
-
-    CVideo *video = svctest::Service()->GetVideoPtr();
-    EXPECT_EQ(video->CloseStream(&handle), 0);
-    EXPECT_EQ(video->CloseVideoHandle(&handle), 0);
+    EXPECT_TRUE(log.With("bandwidth:300").empty()) << log.Dump();
 }
-
-#endif
 
 }  // namespace

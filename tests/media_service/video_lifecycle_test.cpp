@@ -108,7 +108,8 @@ TEST_F(VideoLifecycleTest, HandleCallsAndTheCallsThatDoNothing)
         EXPECT_EQ(log.With("Open Channel Error").size(), r.expected == 0 ? 0u : 1u);
     }
 
-    // The variable is cleared whatever MMVCloseChannel answers.
+    // The variable is cleared whatever MMVCloseChannel answers; the channel goes on the video
+    // thread, behind what was queued for it.
     svcprobe::Reset();
     svcprobe::SetResult("MMVCloseChannel", 3);
     mediatest::LogCapture log;
@@ -118,6 +119,7 @@ TEST_F(VideoLifecycleTest, HandleCallsAndTheCallsThatDoNothing)
     EXPECT_TRUE(log.Once("warn>MMVCloseChannel fail!", mediatest::kWar));
     EXPECT_EQ(Main()->CloseVideoHandle(&handle), -1);
     EXPECT_EQ(svcprobe::CallsOf("MMVCloseChannel").at(0).Arg<void *>(0), kHandle);
+    EXPECT_NE(svcprobe::CallsOf("MMVCloseChannel").at(0).tid, msgtest::ThreadId());
 
     svcprobe::SetResult("MMVPostClose", 2);
     EXPECT_EQ(Main()->PostClose(), 2u);
@@ -125,9 +127,10 @@ TEST_F(VideoLifecycleTest, HandleCallsAndTheCallsThatDoNothing)
     // Both opens do nothing.
     CMediaVideoParams params;
     handle = kHandle;
+    const size_t posts = PostLog::Get().Posts().size();
     EXPECT_EQ(Main()->Open(&handle, &params), 0);
     EXPECT_EQ(Main()->Open(&handle, &params, 3), 0);
-    EXPECT_TRUE(PostLog::Get().Posts().empty());
+    EXPECT_EQ(PostLog::Get().Posts().size(), posts);
 }
 
 // A close returns once the video thread has run its handler: the stream close MMVCloseStream,

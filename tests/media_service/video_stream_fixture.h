@@ -290,6 +290,19 @@ protected:
     void *eventUser_ = nullptr;
 };
 
+// One window of the stand-in watching the stream `ssrc` (640x360).
+inline tagMEDIA_S_DOWN_STREAM_INFO Windows(void *window, uint32_t ssrc)
+{
+    tagMEDIA_S_DOWN_STREAM_INFO windows;
+    memset(&windows, 0, sizeof(windows));
+    windows.ulNum = 1;
+    windows.astWnd[0].ulRender = reinterpret_cast<uintptr_t>(window);
+    windows.astWnd[0].ulSsrc = ssrc;
+    windows.astWnd[0].ulWidth = 640;
+    windows.astWnd[0].ulHeight = 360;
+    return windows;
+}
+
 }  // namespace videostream
 
 #endif

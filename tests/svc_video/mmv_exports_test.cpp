@@ -190,7 +190,7 @@ TEST(SvcVideoExportsTest, SvcRemoteRenders)
     }
     // The down streams' own steps stay inside.
     for (const char *fn :
-         {"SVCCreateDownStream", "SVCReleaseDownStream", "GetRemoteRenderIndex",
+         {"SVCCreateDownStream", "SVCReleaseDownStreamCoder", "GetRemoteRenderIndex",
           "MMVEnableSvcRemoteRender", "MMVDisableSvcRemoteRender", "mmvUpdateSvcRemoteRenderById",
           "CallbackRemoteFrame", "CallbackDataFrame", "MmvDownStream"}) {
         for (const auto &kv : names) {

@@ -154,8 +154,8 @@ TEST_F(SvcDownStreamTest, NewStreamHandsTheEngineItsRecords)
         EXPECT_EQ(g_enChannelMode.load(), 2u);
         EXPECT_NE(inst_->ulChannelOpened & 0x8u, 0u);
 
-        EXPECT_EQ(SVCReleaseDownStream(inst_.Get(), 0xD1), 0u);
-        EXPECT_EQ(SVCReleaseDownStream(inst_.Get(), 0xD1), 1u);
+        EXPECT_EQ(SVCReleaseDownStreamCoder(inst_.Get(), 0xD1), 0u);
+        EXPECT_EQ(SVCReleaseDownStreamCoder(inst_.Get(), 0xD1), 1u);
         for (tagMMVUPSTREAM &up : inst_->astSvcUpStream) {
             MmvUpSsrcSet(&up, 0);
         }
@@ -169,7 +169,7 @@ TEST_F(SvcDownStreamTest, AnSsrcIsFoundPastAFreeEntryAndTheTwentyFifthFails)
         tagMMVSVCRENDER r = Render(nullptr, 0x100 + i);
         ASSERT_EQ(SVCCreateDownStream(inst_.Get(), &r), i);
     }
-    ASSERT_EQ(SVCReleaseDownStream(inst_.Get(), 0x100), 0u);
+    ASSERT_EQ(SVCReleaseDownStreamCoder(inst_.Get(), 0x100), 0u);
     tagMMVSVCRENDER again = Render(nullptr, 0x102);
     EXPECT_EQ(SVCCreateDownStream(inst_.Get(), &again), 2u);
     EXPECT_EQ(Down(0).uiSsrc, 0u);

@@ -28,12 +28,12 @@ TEST(SvcUpStreamFindTest, FirstEntryHoldingTheSsrcInIndexOrder)
     };
     for (const Case &c : cases) {
         uint32_t index = 99;
-        EXPECT_EQ(SVCFindUpStreamIndex(mmv.get(), c.ssrc, &index), c.result) << c.ssrc;
+        EXPECT_EQ(VideoFindUpStreamBySsrc(mmv.get(), c.ssrc, &index), c.result) << c.ssrc;
         EXPECT_EQ(index, c.index) << c.ssrc;
     }
     uint32_t index = 99;
-    EXPECT_EQ(SVCFindUpStreamIndex(nullptr, 0x1111, &index), 1u);
-    EXPECT_EQ(SVCFindUpStreamIndex(mmv.get(), 0x1111, nullptr), 1u);
+    EXPECT_EQ(VideoFindUpStreamBySsrc(nullptr, 0x1111, &index), 1u);
+    EXPECT_EQ(VideoFindUpStreamBySsrc(mmv.get(), 0x1111, nullptr), 1u);
     EXPECT_EQ(index, 99u);
 }
 

@@ -375,11 +375,11 @@ TEST_F(SvcUpStreamKindTest, HardwareGoesWhereTheFactsAllow)
         const std::pair<uint32_t, Kind> want[] = {
             {0x101, c.type2}, {0x102, c.type1}, {0x103, c.type0}};
         for (const auto &w : want) {
-            ASSERT_EQ(SVCFindUpStreamIndex(inst.Get(), w.first, &index), 0u);
+            ASSERT_EQ(VideoFindUpStreamBySsrc(inst.Get(), w.first, &index), 0u);
             EXPECT_EQ(inst->astSvcUpStream[index].bHardEncoder, w.second.hard) << w.first;
             EXPECT_EQ(inst->astSvcUpStream[index].uiScalePNum, w.second.pnum) << w.first;
         }
-        ASSERT_EQ(SVCFindUpStreamIndex(inst.Get(), 0x104, &index), 0u);
+        ASSERT_EQ(VideoFindUpStreamBySsrc(inst.Get(), 0x104, &index), 0u);
         ZEV_VIDEO_SIM_ENCODER tiny = Encoder(inst->astSvcUpStream[index].hEncChannel);
         EXPECT_EQ(tiny.stParams.uiCodecType, 1000u);  // 160x90 is software in any case
         EXPECT_EQ(tiny.stH264.uiScalePNum, 1u);

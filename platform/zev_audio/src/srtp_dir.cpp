@@ -126,6 +126,16 @@ int32_t SrtpDirection::DisableMki()
     return haveSetting_ ? Start() : ZEV_OK;
 }
 
+SrtpDirection::~SrtpDirection()
+{
+    Close();
+    // The setting holds the master key: no copy of it goes back to the heap with the channel.
+    volatile uint8_t *wipe = reinterpret_cast<volatile uint8_t *>(&setting_);
+    for (size_t i = 0; i < sizeof(setting_); ++i) {
+        wipe[i] = 0;
+    }
+}
+
 void SrtpDirection::Close()
 {
     Free();

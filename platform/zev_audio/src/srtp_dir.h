@@ -16,7 +16,7 @@ namespace zev {
 class SrtpDirection {
 public:
     explicit SrtpDirection(bool outbound) : outbound_(outbound) {}
-    ~SrtpDirection() { Close(); }
+    ~SrtpDirection();
     SrtpDirection(const SrtpDirection &) = delete;
     SrtpDirection &operator=(const SrtpDirection &) = delete;
 

@@ -313,7 +313,11 @@ ZEV_MEDIA_API int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_
 ZEV_MEDIA_API int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo);
 ZEV_MEDIA_API int MEDIA_GetRealTimeInfo(uint32_t uiSessionId,
                                         tagMEDIA_REALTIME_INFO *pstRealTimeInfo);
-/* 1 for an unknown session or a missing handle (the audio count may already be written). */
+/* The counts of datagrams the channel and the stream read from the audio and the video RTP
+ * sockets: every datagram as it arrives, before the source filter and before SRTP, so
+ * that packets SRTP refuses (a wrong key) or that come from another source are counted too; the
+ * engine's own statistics hold what was accepted. 1 for an unknown session or a missing handle
+ * (the audio count may already be written). */
 ZEV_MEDIA_API int MEDIA_GetRecvRtpNum(uint32_t uiSessionId, unsigned long *pulAudio,
                                       unsigned long *pulVideo);
 /* iLength is the text's length (its terminator at pszAddr[iLength]); 0, 1, or 3. */

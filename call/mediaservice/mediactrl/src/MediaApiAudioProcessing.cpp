@@ -119,15 +119,17 @@ int MEDIA_SetAudioCloseWait(int32_t iCloseWait)
     return MEDIA_RET_OK;
 }
 
-// Frame: bare. The service's answer unchanged.
+// Frame: bare with the service gate. The service's answer unchanged.
 int MEDIA_SetSendEmptyAudioPktEnable(uint32_t uiSwitch)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->SetSendEmptyAudioPktEnable(uiSwitch);
 }
 
-// Frame: bare. The service's answer unchanged.
+// Frame: bare with the service gate. The service's answer unchanged.
 int MEDIA_SetAudioEnableChipEncrypt(uint32_t uiSwitch)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->SetAudioEnableChipEncrypt(uiSwitch);
 }
 

@@ -139,9 +139,10 @@ int MEDIA_RegisterStrategeCallback(uint32_t uiSessionId, MEDIA_PFN_NOTIFY_CALLBA
         uiSessionId, reinterpret_cast<MEDIA_PFN_STRATEGY_CALLBACK>(pfnCallback));
 }
 
-// Frame: bare.
+// Frame: bare with the service gate.
 int MEDIA_EnableTestCallback(uint32_t uiSwitch)
 {
+    MEDIA_SERVICE_GATE();
     MEDIAAPI_LOG(E_LOG_INFO, "EnableTestCallback %d", static_cast<int>(uiSwitch));
     const CAudio *pAudio = Service()->GetAudioPtr();
     if (pAudio == nullptr) {

@@ -1,6 +1,6 @@
-// The media API's channel and stream calls: forwarders to the service (frame: bare unless a
-// function says otherwise) with the checks of the host's records the session would read
-// beyond their fields; each refusal is 3 before anything is copied.
+// The media API's channel and stream calls: forwarders to the service (frame: bare with the
+// service gate, unless a function says otherwise) with the checks of the host's records the
+// session would read beyond their fields; each refusal is 3 before anything is copied.
 #include <string.h>
 
 #include "MediaApiFrame.h"
@@ -117,6 +117,7 @@ int UpdateVideoStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM &rSvc)
 int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                        _MEDIA_NET_ADDR_S *pstAddr)
 {
+    MEDIA_SERVICE_GATE();
     if (pstAddr == nullptr) {
         return Refused("pstAddr is null!");
     }
@@ -130,6 +131,7 @@ int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                         _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
                         const _MEDIA_CRYPTO_PARAMS *pstCrypto)
 {
+    MEDIA_SERVICE_GATE();
     if (pstCrypto == nullptr) {
         return Refused("pstCryptoParams is null!");
     }
@@ -148,28 +150,33 @@ int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
 
 int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan)
 {
+    MEDIA_SERVICE_GATE();
     const int iCheck = CheckChanRecord(pstChan);
     return iCheck != MEDIA_RET_OK ? iCheck : Service()->OpenChannel(uiSessionId, pstChan);
 }
 
 int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStream)
 {
+    MEDIA_SERVICE_GATE();
     const int iCheck = CheckStreamRecord(pstStream);
     return iCheck != MEDIA_RET_OK ? iCheck : Service()->OpenStream(uiSessionId, pstStream);
 }
 
 int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType, _MEDIA_DIRECTION_E enDir)
 {
+    MEDIA_SERVICE_GATE();
     return Service()->CloseChannel(uiSessionId, enType, enDir);
 }
 
 int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType)
 {
+    MEDIA_SERVICE_GATE();
     return Service()->CloseStream(uiSessionId, enType);
 }
 
 int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc)
 {
+    MEDIA_SERVICE_GATE();
     if (pstSvc == nullptr) {
         MEDIAAPI_LOG(E_LOG_ERROR, "MEDIA_UpdateStream pstMediaStream is null");
         return MEDIA_RET_NULL_PARAM;
@@ -186,49 +193,58 @@ int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc
 
 int MEDIA_StartChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType, _MEDIA_DIRECTION_E enDir)
 {
+    MEDIA_SERVICE_GATE();
     return Service()->StartChannel(uiSessionId, enType, enDir);
 }
 
 int MEDIA_StopChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType, _MEDIA_DIRECTION_E enDir)
 {
+    MEDIA_SERVICE_GATE();
     return MEDIA_StopChannelEx(uiSessionId, enType, enDir, 1);
 }
 
 int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                         _MEDIA_DIRECTION_E enDir, uint32_t uiValue)
 {
+    MEDIA_SERVICE_GATE();
     return Service()->StopChannel(uiSessionId, enType, enDir, uiValue);
 }
 
 int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                 _MEDIA_DIRECTION_E enDir)
 {
+    MEDIA_SERVICE_GATE();
     return Service()->IsMediaChanSrtpInfoChanged(uiSessionId, enType, enDir);
 }
 
 int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan)
 {
+    MEDIA_SERVICE_GATE();
     const int iCheck = CheckChanRecord(pstChan);
     return iCheck != MEDIA_RET_OK ? iCheck : Service()->UpdateChannel(uiSessionId, pstChan);
 }
 
 int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo)
 {
+    MEDIA_SERVICE_GATE();
     return Service()->GetChannelInfo(uiSessionId, pstChanInfo);
 }
 
 int MEDIA_GetRealTimeInfo(uint32_t uiSessionId, tagMEDIA_REALTIME_INFO *pstRealTimeInfo)
 {
+    MEDIA_SERVICE_GATE();
     return Service()->GetRealTimeInfo(uiSessionId, pstRealTimeInfo);
 }
 
 int MEDIA_GetRecvRtpNum(uint32_t uiSessionId, unsigned long *pulAudio, unsigned long *pulVideo)
 {
+    MEDIA_SERVICE_GATE();
     return Service()->GetRecvRtpNum(uiSessionId, pulAudio, pulVideo);
 }
 
 int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength)
 {
+    MEDIA_SERVICE_GATE();
     // length + 1 bytes are posted on: the text must end exactly there.
     if (pszAddr == nullptr || iLength < 0 ||
         strnlen(pszAddr, static_cast<size_t>(iLength) + 1) != static_cast<size_t>(iLength)) {
@@ -241,10 +257,14 @@ int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength
     return MEDIA_RET_OK;
 }
 
-// Frame: traced-only.
+// Frame: traced-only with the service gate.
 void MEDIA_ReleaseRender(uint32_t uiSessionId)
 {
     MEDIA_TRACED_FRAME();
+    MediaServiceGate mediaGate_(__func__, __LINE__);
+    if (!mediaGate_.Started()) {
+        return;
+    }
     if (CMediaService *pService = Service()) {
         pService->ReleaseRender(uiSessionId);
     }

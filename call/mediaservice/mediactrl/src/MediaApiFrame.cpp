@@ -3,12 +3,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "MediaCallBack.h"
+#include "MediaMsg.h"
 #include "MediaServiceImpl.h"
 #include "nuv_media_api.h"
 #include "osak_msg.h"
+#include "rtc_media_global.h"
 
 namespace {
 
@@ -21,10 +26,49 @@ bool g_bStopping = false;
  * overlap a start. Always taken before the service mutex. */
 std::mutex g_lifecycleMutex;
 
-/* The tested calls past their test. */
+/* The tested calls past their test, by function (names are the functions' own static texts),
+ * and whether a call may pass now: started and not stopping (the same state as above, kept
+ * under this mutex for the gate of the bare functions, which takes no service mutex). */
 std::mutex g_flightMutex;
 std::condition_variable g_flightDrained;
 uint32_t g_uiInFlight = 0;
+std::map<const char *, uint32_t> g_mapInFlight;
+bool g_bServing = false;
+
+void SetServing(bool bServing)
+{
+    std::lock_guard<std::mutex> lock(g_flightMutex);
+    g_bServing = bServing;
+}
+
+void EnterFlight(const char *pszFunction)
+{
+    ++g_uiInFlight;
+    ++g_mapInFlight[pszFunction];
+}
+
+void LeaveFlight(const char *pszFunction)
+{
+    std::lock_guard<std::mutex> lock(g_flightMutex);
+    auto it = g_mapInFlight.find(pszFunction);
+    if (it != g_mapInFlight.end() && --it->second == 0) {
+        g_mapInFlight.erase(it);
+    }
+    if (--g_uiInFlight == 0) {
+        g_flightDrained.notify_all();
+    }
+}
+
+/* "MEDIA_OpenChannel x1, ..." of the calls still running. Called with g_flightMutex held. */
+std::string InFlightNames()
+{
+    std::string strNames;
+    for (const auto &entry : g_mapInFlight) {
+        strNames += (strNames.empty() ? "" : ", ") + std::string(entry.first) + " x" +
+                    std::to_string(entry.second);
+    }
+    return strNames;
+}
 
 /* How long MEDIA_Uninit waits for the tested calls running in the services. */
 constexpr std::chrono::milliseconds kDrainTimeout{3000};
@@ -44,18 +88,52 @@ void LogAs(const char *pszFunction, int iLine, tagE_LOG_LEVEL level, const char 
     }
 }
 
-bool WaitCallsDrained()
+/* Waits (bounded) until no call runs in the services; false with the names of those still
+ * running. */
+bool WaitCallsDrained(std::string *pstrRunning)
 {
     std::unique_lock<std::mutex> lock(g_flightMutex);
     if (g_uiInFlight != 0) {
         MEDIAAPI_LOG(E_LOG_INFO, "wait for %u calls running in the services", g_uiInFlight);
     }
-    return g_flightDrained.wait_for(lock, kDrainTimeout, [] { return g_uiInFlight == 0; });
+    if (g_flightDrained.wait_for(lock, kDrainTimeout, [] { return g_uiInFlight == 0; })) {
+        return true;
+    }
+    *pstrRunning = InFlightNames();
+    return false;
 }
 
 CMediaService *Service()
 {
     return GetMediaServiceGlobal()->m_pMediaService;
+}
+
+/* A process that ends with the layer started (its host returned from main, or called exit):
+ * the layer stops before the objects its threads use are destroyed. Registered by the first
+ * start, after the static objects that the stop uses, so it runs before their destruction.
+ * Not from a media thread, which the stop joins, nor while another thread starts or stops. */
+void StopAtExit()
+{
+    if (CMediaMsg::IsMainAudioThread() || CMediaMsg::IsMainVideoThread()) {
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lifecycle(g_lifecycleMutex, std::try_to_lock);
+        if (!lifecycle.owns_lock()) {
+            return;
+        }
+    }
+    (void)MEDIA_Uninit();
+}
+
+void StopAtExitOnce()
+{
+    static std::once_flag s_registered;
+    std::call_once(s_registered, [] {
+        if (std::atexit(StopAtExit) != 0) {
+            MEDIAAPI_LOG(E_LOG_WARNING, "no stop at exit: the host stops the layer");
+        }
+    });
 }
 
 }  // namespace
@@ -78,7 +156,7 @@ MediaLockedFrame::MediaLockedFrame(const char *pszFunction, int iLine, bool bTra
 }
 
 MediaStartGate::MediaStartGate(const char *pszFunction, int iLine, const char *pszNotInit)
-    : m_bLocked(true), m_bStarted(false)
+    : m_pszFunction(pszFunction), m_bLocked(true), m_bStarted(false)
 {
     MediaApiMutex().Lock();
     if (g_bInitial == 0 || g_bStopping) {
@@ -90,17 +168,35 @@ MediaStartGate::MediaStartGate(const char *pszFunction, int iLine, const char *p
     }
     m_bStarted = true;
     std::lock_guard<std::mutex> lock(g_flightMutex);
-    ++g_uiInFlight;
+    EnterFlight(pszFunction);
 }
 
 MediaStartGate::~MediaStartGate()
 {
     Release();
     if (m_bStarted) {
+        LeaveFlight(m_pszFunction);
+    }
+}
+
+MediaServiceGate::MediaServiceGate(const char *pszFunction, int iLine)
+    : m_pszFunction(pszFunction), m_bStarted(false)
+{
+    {
         std::lock_guard<std::mutex> lock(g_flightMutex);
-        if (--g_uiInFlight == 0) {
-            g_flightDrained.notify_all();
+        if (g_bServing) {
+            m_bStarted = true;
+            EnterFlight(pszFunction);
+            return;
         }
+    }
+    LogAs(pszFunction, iLine, E_LOG_ERROR, kMediaNotInit);
+}
+
+MediaServiceGate::~MediaServiceGate()
+{
+    if (m_bStarted) {
+        LeaveFlight(m_pszFunction);
     }
 }
 
@@ -156,11 +252,14 @@ int MEDIA_Init(const _MediaInit *pstMediaInit)
     MediaPlayFileListClear();
     // Also after a failure: what did start stays usable, and MEDIA_Uninit stops it.
     g_bInitial = 1;
+    SetServing(true);
+    StopAtExitOnce();
     return iResult;
 }
 
 // Frame: its own. The stop runs without the service mutex: the threads it joins may be
-// raising an event whose host callback hands it back under that mutex.
+// raising an event whose host callback hands it back under that mutex. A stop that cannot end
+// what runs answers 1, with a line naming it.
 int MEDIA_Uninit(void)
 {
     MEDIA_TRACED_FRAME();
@@ -168,22 +267,39 @@ int MEDIA_Uninit(void)
     {
         MediaLocker lock(MediaApiMutex());
         if (g_bInitial == 0) {
+            // The stop of the RTC media layer used alone (its start, SetMediaGlobalConfigs).
+            if (RtcMediaLayerStop()) {
+                MEDIAAPI_LOG(E_LOG_INFO, "RTC media layer stopped");
+                return MEDIA_RET_OK;
+            }
             MEDIAAPI_LOG(E_LOG_ERROR, "media has not init!");
             return MEDIA_RET_OK;
         }
         g_bStopping = true;
+        SetServing(false);
     }
-    if (!WaitCallsDrained()) {
+    std::string strRunning;
+    if (!WaitCallsDrained(&strRunning)) {
         // A call still runs in a service: stopping would unbind its library under it. The
         // layer stays started; the host may stop again.
-        MEDIAAPI_LOG(E_LOG_ERROR, "calls still running in the services: stop abandoned");
+        MEDIAAPI_LOG(E_LOG_ERROR, "calls still running in the services (%s): stop abandoned",
+                     strRunning.c_str());
         MediaLocker lock(MediaApiMutex());
         g_bStopping = false;
-        return MEDIA_RET_OK;
+        SetServing(true);
+        return MEDIA_RET_FAIL;
     }
-    (void)Service()->MediaServiceUnInit();
+    const uint32_t ulStopped = Service()->MediaServiceUnInit();
+    // An RTC media layer started beside the service shared its threads and engines: the service
+    // stopped them; the layer counts as stopped too.
+    (void)RtcMediaLayerStop();
     MediaLocker lock(MediaApiMutex());
     g_bInitial = 0;
     g_bStopping = false;
+    if (ulStopped != 0) {
+        // The service named what did not end (a media thread, a service that did not stop).
+        MEDIAAPI_LOG(E_LOG_ERROR, "MediaServiceUnInit fail");
+        return MEDIA_RET_FAIL;
+    }
     return MEDIA_RET_OK;
 }

@@ -15,7 +15,8 @@
  *
  * The tested frames (checked, held) answer "not started" while MEDIA_Uninit runs too, and count
  * the calls that passed their test: MEDIA_Uninit waits for that count to drain before it stops
- * the services, so no tested call still runs in a library that the stop unbinds.
+ * the services, so no tested call still runs in a library that the stop unbinds. The bare and
+ * traced-only functions that reach a service open the service gate (MEDIA_SERVICE_GATE) too.
  *
  * Log lines of the API name the source file "NuvMediaInterface". */
 
@@ -70,7 +71,26 @@ public:
     void Release();
 
 private:
+    const char *m_pszFunction;
     bool m_bLocked;
+    bool m_bStarted;
+};
+
+/* The gate of the bare functions that reach a service: no service mutex and no trace; while the
+ * layer is stopped or stopping the call logs "media has not init!" and answers
+ * MEDIA_RET_NOT_INIT, and a call that passes is counted in flight like the tested ones, so that
+ * none runs in a library that the stop unbinds. */
+class MediaServiceGate {
+public:
+    MediaServiceGate(const char *pszFunction, int iLine);
+    ~MediaServiceGate();
+    MediaServiceGate(const MediaServiceGate &) = delete;
+    MediaServiceGate &operator=(const MediaServiceGate &) = delete;
+
+    bool Started() const { return m_bStarted; }
+
+private:
+    const char *m_pszFunction;
     bool m_bStarted;
 };
 
@@ -103,6 +123,13 @@ private:
 #define MEDIA_CHECKED_FRAME_UNTRACED(text) \
     MediaCheckedFrame mediaFrame_(__func__, __LINE__, text, false)
 #define MEDIA_HELD_FRAME(text) MediaHeldFrame mediaFrame_(__func__, __LINE__, text)
+/* The gate of a bare (or traced-only) function that reaches a service; the function returns
+ * MEDIA_RET_NOT_INIT when it is closed. */
+#define MEDIA_SERVICE_GATE()                         \
+    MediaServiceGate mediaGate_(__func__, __LINE__); \
+    if (!mediaGate_.Started()) {                     \
+        return MEDIA_RET_NOT_INIT;                   \
+    }
 #define MEDIA_FRAME_STARTED() mediaFrame_.Started()
 
 #endif

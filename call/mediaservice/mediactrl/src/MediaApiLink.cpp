@@ -24,10 +24,11 @@ CMediaService *Service()
 
 }  // namespace
 
-// Frame: bare. A null buffer or length: 0 and nothing written.
+// Frame: bare with the service gate. A null buffer or length: 0 and nothing written.
 int MEDIA_ExecDebugCommand(NUV_DEBUG_COMMAND enCmd, int iArgc, char **ppArgv, char *pCmdBuff,
                            uint32_t *puiLen)
 {
+    MEDIA_SERVICE_GATE();
     if (pCmdBuff == nullptr || puiLen == nullptr) {
         MEDIAAPI_LOG(E_LOG_ERROR, "pCmdBuff NULL !");
         return MEDIA_RET_OK;
@@ -156,10 +157,11 @@ int MEDIA_SetFireWallMode(const uint32_t *pstPxtFlag)
     return MEDIA_RET_OK;
 }
 
-// Frame: traced-only.
+// Frame: traced-only with the service gate.
 int MEDIA_SetPxtTunnelForDataconf(uint32_t uiSessionId, _MEDIA_DATACONF_ACTION_E enAction)
 {
     MEDIA_TRACED_FRAME();
+    MEDIA_SERVICE_GATE();
     if (Service()->SetPxtTunnelForDataconf(uiSessionId, enAction) != 0) {
         MEDIAAPI_LOG(E_LOG_ERROR, "SetPxtTunnelForDataconf fail");
         return MEDIA_RET_FAIL;

@@ -71,13 +71,18 @@ int MEDIA_CreateSession(uint32_t *puiSessionId)
     return MEDIA_RET_OK;
 }
 
-// Frame: held. The manager waits for the references of calls still using the session.
+// Frame: relock. A deletion is a hang-up: what the session still has open is stopped and
+// closed first, without the service mutex (the closes wait for the media threads, which may be
+// raising an event that the host hands back under it); then the deletion runs under the mutex.
+// The manager waits for the references of calls still using the session.
 int MEDIA_DeleteSession(uint32_t uiSessionId)
 {
-    MEDIA_HELD_FRAME(kMediaNotInit);
+    MEDIA_CHECKED_FRAME(kMediaNotInit);
     if (!MEDIA_FRAME_STARTED()) {
         return MEDIA_RET_NOT_INIT;
     }
+    Service()->HangUpSession(uiSessionId);
+    MediaLocker lock(MediaApiMutex());
     if (Service()->ReleaseRTPIndex(uiSessionId) != 0) {
         MEDIAAPI_LOG(E_LOG_ERROR, "ReleaseRTPIndex fail");
     }

@@ -145,9 +145,10 @@ int MEDIA_GetSessVideoStatistic(uint32_t uiSessionId, _SessVideoStatistic *pstSt
     return FillDataEntry(uiSessionId, *pstStatistic);
 }
 
-// Frame: bare.
+// Frame: bare with the service gate.
 int MEDIA_GetSessSvcVideoStatistic(uint32_t uiSessionId, _SessVideoStatistic *pstStatistic)
 {
+    MEDIA_SERVICE_GATE();
     if (pstStatistic == nullptr) {
         MEDIAAPI_LOG(E_LOG_ERROR, "pstStatistic is null!");
         return MEDIA_RET_NULL_PARAM;

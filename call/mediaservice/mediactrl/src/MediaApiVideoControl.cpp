@@ -40,58 +40,68 @@ int MEDIA_SetTmmbr(void)
     return MEDIA_RET_OK;
 }
 
-// Frame: bare. Only the bandwidth of the record is read; channel type 1 is the data video.
+// Frame: bare with the service gate. Only the bandwidth of the record is read; channel type 1
+// is the data video.
 int MEDIA_RecvTmmbr(uint32_t uiSessionId, uint32_t uiChannelType,
                     const tagMEDIA_S_TMMBR_REQ *pstTmmbrReq)
 {
+    MEDIA_SERVICE_GATE();
     MEDIA_API_RETURN_IF_NULL(pstTmmbrReq, "pstTmmbrReq is NULL");
     return MediaApiResult(MediaApiService()->RecvTmmbr(uiSessionId, static_cast<int>(uiChannelType),
                                                        pstTmmbrReq->uiBandwidth),
                           "RecvTmmbr fail");
 }
 
-// Frame: bare. The service's answer unchanged.
+// Frame: bare with the service gate. The service's answer unchanged.
 int MEDIA_UpdateZentaAuxCodec(uint32_t uiSessionId, uint32_t uiWidth, uint32_t uiHeight,
                               uint32_t uiFrameRate)
 {
+    MEDIA_SERVICE_GATE();
     MEDIAAPI_LOG(E_LOG_INFO, "MEDIA_UpdateZentaAuxCodec ssd:%u, %ux%u@%ufps", uiSessionId, uiWidth,
                  uiHeight, uiFrameRate);
     return MediaApiService()->UpdateZentaAuxCodec(uiSessionId, uiWidth, uiHeight, uiFrameRate);
 }
 
-// Frame: bare. The service's answer unchanged (so for the ones below).
+// Frame: bare with the service gate. The service's answer unchanged (so for the ones below).
 int MEDIA_SetVideoResizeMode(uint32_t uiSessionId, uint32_t uiMode)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->SetMainVideoEncResizeMode(uiSessionId, uiMode);
 }
 
 int MEDIA_SetVideoAppState(uint32_t uiState)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->SetVideoAppState(uiState);
 }
 
 int MEDIA_SetNeedRemainFrame(uint32_t uiSessionId, uint32_t uiValue1, uint32_t uiValue2)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->SetNeedRemainFrame(uiSessionId, uiValue1, uiValue2);
 }
 
 int MEDIA_GetVideoTmmbrBuffer(uint32_t uiSessionId, uint32_t *puiBuffer)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->GetVideoTmmbrBuffer(uiSessionId, puiBuffer);
 }
 
 int MEDIA_SetVideoLinkedInfo(uint32_t uiSessionId, void *pvInfo, uint32_t uiLength)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->SetMainVideoLinkedInfo(uiSessionId, pvInfo, uiLength);
 }
 
 int MEDIA_SetSendECPktEnable(uint32_t uiSwitch)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->SetEnableSendECPkt(uiSwitch);
 }
 
 int MEDIA_SetVideoCabacEnable(uint32_t uiSwitch)
 {
+    MEDIA_SERVICE_GATE();
     return MediaApiService()->SetVideoCabacEnable(uiSwitch);
 }
 
@@ -252,19 +262,21 @@ int MEDIA_GetVideoIndex(uint32_t uiSessionId, uint32_t *puiIndex)
     return MEDIA_RET_OK;
 }
 
-// Frame: traced.
+// Frame: traced with the service gate.
 int MEDIA_SetCabacEnableEx(uint32_t uiSessionId, uint32_t uiEnable, uint32_t uiChannelType)
 {
     MEDIA_TRACED_FRAME();
+    MEDIA_SERVICE_GATE();
     const unsigned int uiData = uiChannelType == kCabacDataChannel ? 1 : 0;
     return MediaApiResult(MediaApiService()->SetCabacEnableEx(uiSessionId, uiEnable, uiData),
                           "SetCabacEnableEx fail");
 }
 
-// Frame: traced.
+// Frame: traced with the service gate.
 int MEDIA_SetFaceBeauty(uint32_t uiSessionId, uint32_t uiLevel)
 {
     MEDIA_TRACED_FRAME();
+    MEDIA_SERVICE_GATE();
     return MediaApiResult(MediaApiService()->SetFaceBeauty(uiSessionId, uiLevel),
                           "MEDIA_SetFaceBeauty fail");
 }

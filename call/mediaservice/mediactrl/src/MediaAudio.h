@@ -257,6 +257,8 @@ public:
     static void audStopChan(uint32_t ulSwitch, uint32_t ulUnused, void *pvBlock);
     /* Parameter 3 is the waiting Close's ticket. */
     static void audCloseChn(uint32_t ulSwitch, uint32_t ulTicket, void *pvBlock);
+    /* Frees the channel (MMACloseChannel) for CloseAudioHandle; parameter 3 is its ticket. */
+    static void audCloseHandle(uint32_t ulUnused, uint32_t ulTicket, void *pvBlock);
     static void audStartDTMF(uint32_t ulDigit, uint32_t ulMode, void *pvBlock);
     static void audModifyVolume(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
     static void audModifyDevice(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);

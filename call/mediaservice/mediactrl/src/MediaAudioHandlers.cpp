@@ -66,6 +66,18 @@ void CAudio::audCloseChn(uint32_t ulSwitch, uint32_t ulTicket, void *pvBlock)
     CloseWaits().Done(ulTicket);
 }
 
+void CAudio::audCloseHandle(uint32_t, uint32_t ulTicket, void *pvBlock)
+{
+    MEDIASERVICE_TRACE("audCloseHandle");
+    auto pfnCloseChannel = pfnMMACloseChannel;
+    if (pfnCloseChannel == nullptr) {
+        MEDIASERVICE_LOG_NOT_FOUND("MMACloseChannel");
+    } else if (pfnCloseChannel(HandleOf(pvBlock)) != 0) {
+        MEDIASERVICE_LOG(E_LOG_WARNING, "MMACloseChannel fail!");
+    }
+    CloseWaits().Done(ulTicket);
+}
+
 void CAudio::audStartDTMF(uint32_t ulDigit, uint32_t ulMode, void *pvBlock)
 {
     MEDIASERVICE_TRACE("audStartDTMF");

@@ -9,6 +9,7 @@
 #include "MediaAudioParams.h"
 #include "MediaAudioPost.h"
 #include "MediaCloseWait.h"
+#include "MediaHandleWord.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceLog.h"
 #include "Media_callfunc_audio.h"
@@ -16,10 +17,16 @@
 
 std::atomic<uint32_t> g_uiAudioCloseFlag{0};
 
+namespace {
+
+// Built with the library (not at the first close): it outlives the stop that runs at exit.
+CMediaCloseWait g_audioCloseWaits;
+
+}  // namespace
+
 CMediaCloseWait &CAudio::CloseWaits()
 {
-    static CMediaCloseWait s_waits;
-    return s_waits;
+    return g_audioCloseWaits;
 }
 
 int CAudio::PreOpen(CMediaAudioParams *pParams) const
@@ -145,7 +152,8 @@ int CAudio::Close(void **phHandle, uint32_t uiSwitch) const
     uint32_t ulBoundMs = m_uiCloseBoundMs.load();
     ulBoundMs += std::min(m_uiCloseWaitMs.load(), UINT32_MAX - ulBoundMs);
     return CloseWaits().PostAndWait(&CAudio::AudioAsynMsgCall, &CAudio::audCloseChn, *phHandle,
-                                    uiSwitch, ulBoundMs, "err>audio Asyn msg send fail!");
+                                    uiSwitch, ulBoundMs, "err>audio Asyn msg send fail!",
+                                    &CMediaMsg::IsAudioThreadAlive);
 }
 
 int CAudio::CloseAudioHandle(void **phHandle) const
@@ -155,13 +163,20 @@ int CAudio::CloseAudioHandle(void **phHandle) const
         return -1;
     }
     MEDIASERVICE_LOG(E_LOG_DEBUG, "call MMACloseChannel");
-    auto pfnCloseChannel = pfnMMACloseChannel;
-    if (pfnCloseChannel == nullptr) {
-        MEDIASERVICE_LOG_NOT_FOUND("MMACloseChannel");
-    } else if (pfnCloseChannel(*phHandle) != 0) {
-        MEDIASERVICE_LOG(E_LOG_WARNING, "MMACloseChannel fail!");
+    // The channel is freed on the audio thread, behind whatever work another host thread queued
+    // there for it: that work runs before the free, and work queued later finds it gone.
+    // Without an audio thread to queue on, nothing else runs for it and it goes here.
+    if (CMediaMsg::IsMainAudioThread() ||
+        !MediaQueuedClose(&CAudio::AudioAsynMsgCall, &CAudio::audCloseHandle, *phHandle,
+                          CloseWaits(), m_uiCloseBoundMs.load(), &CMediaMsg::IsAudioThreadAlive)) {
+        auto pfnCloseChannel = pfnMMACloseChannel;
+        if (pfnCloseChannel == nullptr) {
+            MEDIASERVICE_LOG_NOT_FOUND("MMACloseChannel");
+        } else if (pfnCloseChannel(*phHandle) != 0) {
+            MEDIASERVICE_LOG(E_LOG_WARNING, "MMACloseChannel fail!");
+        }
     }
-    *phHandle = nullptr;
+    MediaHandleSet(phHandle, nullptr);
     return 0;
 }
 

@@ -54,8 +54,14 @@ const MEDIA_PFN_POSTED kAudioHandlers[] = {
     &CAudio::audResetOutputDevice,
     &CAudio::audSetAudioDownANR,
     &CAudio::audShareBGM,
+    &CAudio::audCloseHandle,
     &CAudio::audUpdateLocalAddr,
 };
+
+// Built with the library, not at the first post: a media thread that runs while the process
+// exits (the stop at exit posts the closes) never meets it destroyed.
+const MediaHandlerSet g_audioHandlerSet(kAudioHandlers,
+                                        sizeof(kAudioHandlers) / sizeof(kAudioHandlers[0]));
 
 struct AudioPosting {
     static constexpr uint32_t kMsgId = MEDIA_MSG_ASYN_AUDIO;
@@ -137,9 +143,7 @@ uint32_t CAudio::AudioAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2
 
 bool CAudio::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    static const MediaHandlerSet s_handlers(kAudioHandlers,
-                                            sizeof(kAudioHandlers) / sizeof(kAudioHandlers[0]));
-    return s_handlers.Has(pfnHandler);
+    return g_audioHandlerSet.Has(pfnHandler);
 }
 
 uint32_t CAudio::ProcessOSAKMsg(MSG_S_Block *pstMsg)

@@ -26,10 +26,12 @@ public:
     bool Wait(uint32_t uiTicket, uint32_t uiBoundMs, uint32_t *puiWaitedMs);
 
     /* A whole close: posts the handler with the handle word, parameter 2 and a new ticket in
-     * parameter 3, then waits at most uiBoundMs for it. 0 once the handler marked the ticket
-     * done; -1 (logged) when the post failed (pszPostFailed) or the bound passed first. */
+     * parameter 3 (again, within uiBoundMs, while the media thread runs and its queue is full),
+     * then waits at most uiBoundMs for it. 0 once the handler marked the ticket done; -1
+     * (logged) when the post failed (pszPostFailed) or the bound passed first. */
     int PostAndWait(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, void *hHandle,
-                    uint32_t ulParam2, uint32_t uiBoundMs, const char *pszPostFailed);
+                    uint32_t ulParam2, uint32_t uiBoundMs, const char *pszPostFailed,
+                    bool (*pfnThreadAlive)());
 
 private:
     std::mutex m_Mutex;
@@ -37,5 +39,14 @@ private:
     std::set<uint32_t> m_Pending;
     uint32_t m_uiLast = 0;
 };
+
+/* A channel's free queued behind the work already posted for it: posts the handler with the
+ * handle word and a ticket (again while the media thread runs and its queue is full, within
+ * uiBoundMs) and waits at most uiBoundMs for it. False only when there is no media thread to
+ * queue on (pfnThreadAlive): the caller frees the channel itself. A free that cannot be queued
+ * or that is still queued when the wait runs out is logged; the channel is then left to the
+ * queue, or not freed, never freed under work still queued for it. */
+bool MediaQueuedClose(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, void *hHandle,
+                      CMediaCloseWait &rWaits, uint32_t uiBoundMs, bool (*pfnThreadAlive)());
 
 #endif

@@ -30,6 +30,8 @@ int MediaPostRecord(MEDIA_PFN_ASYN_CALL pfnPost, MEDIA_PFN_POSTED pfnHandler, ui
         memcpy(pucBlock + sizeof(hHandle), pvRecord, ulRecordLen);
     }
     uint32_t ulPosted = pfnPost(pfnHandler, ulParam2, ulParam3, pucBlock, ulLen);
+    // Records may carry SRTP keys: the copy is wiped before it goes back to the heap.
+    (void)nuv_memset_s(pucBlock, ulLen, 0, ulLen);
     OSAK_MemFreeD(pucBlock, __LINE__, __FILE__);
     return ulPosted == 0 ? 0 : -1;
 }

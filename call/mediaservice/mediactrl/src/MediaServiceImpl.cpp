@@ -6,6 +6,7 @@
 #include "MediaAudio.h"
 #include "MediaAudioParams.h"
 #include "MediaLogSwitch.h"
+#include "MediaPairLedger.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceLog.h"
@@ -169,6 +170,9 @@ uint32_t CMediaService::MediaServiceUnInit()
         MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio or m_pAudio is NULL ");
         return 0xFFFFFFFFu;
     }
+    // Calls still up are hung up while the media threads still run their closes: no channel or
+    // stream goes on sending, or keeps its threads, into a stopped layer.
+    HangUpAllSessions();
     uint32_t ulResult = static_cast<uint32_t>(GetMediaServiceGlobal()->m_pMediaMsg->Finish());
     // A keep-alive thread the host left running calls into the video service: it ends before
     // the service is stopped and its library closed.
@@ -194,6 +198,9 @@ uint32_t CMediaService::MediaServiceUnInit()
     if (!CMediaMsg::IsVideoThreadAlive()) {
         (void)MediaunLoadVideo();
     }
+    // The stopped services closed their pairs: sessions kept across the stop hold none.
+    MediaAudioPairLedger().Reset();
+    MediaVideoPairLedger().Reset();
 
     CMediaServiceGlobal *pGlobal = GetMediaServiceGlobal();
     Logrid *pLogger = pGlobal->g_Logrid.load();

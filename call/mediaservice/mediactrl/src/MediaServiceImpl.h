@@ -112,6 +112,11 @@ public:
      * manager. The raw lookups give pointers that a delete on another thread may free: the
      * service's own operations hold a reference instead (AcquireSession). */
     unsigned int CreatSession(CMediaSession **ppSession);
+    /* Stops and closes what a session (or every session) still has open, as a deletion and the
+     * stop of the layer do first. Run without the service mutex: the closes wait for the media
+     * threads, which may be raising an event that the host hands back under that mutex. */
+    void HangUpSession(unsigned int uiSessionId);
+    void HangUpAllSessions();
     CMediaSession *GetSessionById(unsigned int uiSessionId) const;
     CMediaSession *GetSessionByIndex(unsigned int uiIndex) const;
     /* The session's engine handle into *ppHandle: 0, or -1 (unknown session, handle not set,

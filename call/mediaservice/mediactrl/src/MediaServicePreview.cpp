@@ -4,6 +4,7 @@
 // entry points.
 #include "MediaAudio.h"
 #include "MediaAudioParams.h"
+#include "MediaPairLedger.h"
 #include "MediaRequestAudio.h"
 #include "MediaRequestVideo.h"
 #include "MediaServiceImpl.h"
@@ -57,6 +58,14 @@ int CMediaService::StartAudioPreview(CStartAudioPreview *pStartAudioPreview)
     MEDIASERVICE_TRACE("StartAudioPreview");
     if (pStartAudioPreview == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pStartAudioPreview is null");
+        return -1;
+    }
+    // The preview sends to itself through the audio pair: during a call it would take the pair's
+    // one far address from the call.
+    if (const uint32_t uiCall = MediaAudioPairLedger().ChannelOwner()) {
+        MEDIASERVICE_LOG(E_LOG_ERROR,
+                         "audio preview refused: sessid[%u]'s call uses the audio pair", uiCall);
+        pStartAudioPreview->m_uiPreviewId = 0;
         return -1;
     }
     // The session is filled before it is registered: no other thread sees it half made.

@@ -1,5 +1,7 @@
 // The service's sessions: creation with the templates, deletion, lookups, the engine handles,
 // and the templates refreshed from the configuration.
+#include <vector>
+
 #include "MediaAudioParams.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -78,6 +80,30 @@ void CMediaService::DeleteSession(unsigned int uiSessionId)
         return;
     }
     m_pSessionManager->DeleteSession(uiSessionId);
+}
+
+void CMediaService::HangUpSession(unsigned int uiSessionId)
+{
+    if (CMediaSessionRef session = AcquireSession(uiSessionId)) {
+        session->HangUp();
+    }
+}
+
+void CMediaService::HangUpAllSessions()
+{
+    if (m_pSessionManager == nullptr) {
+        return;
+    }
+    std::vector<uint32_t> vecIds;
+    {
+        MediaLocker lock(m_pSessionManager->m_Mutex);
+        for (const auto &entry : m_pSessionManager->m_mapSession) {
+            vecIds.push_back(entry.first);
+        }
+    }
+    for (uint32_t uiId : vecIds) {
+        HangUpSession(uiId);
+    }
 }
 
 CMediaSession *CMediaService::GetSessionById(unsigned int uiSessionId) const

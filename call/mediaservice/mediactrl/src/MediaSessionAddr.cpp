@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MediaAudio.h"
+#include "MediaPairLedger.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -50,6 +51,33 @@ void AnswerAddr(const CMediaTransAddr &rAddr, _MEDIA_NET_ADDR_S *pstAddr)
            rAddr.m_strIp.size() < uiField ? rAddr.m_strIp.size() : uiField);
 }
 
+// A pre-open through the medium's ledger: the control object's pre-open makes the pair and
+// writes the port into rAddr, or the pair another session's call uses is answered there.
+template <class Control, class Params>
+int PreOpenShared(CMediaPairLedger &rLedger, uint32_t uiSession, Control *pControl, Params *pParams,
+                  CMediaTransAddr &rAddr)
+{
+    if (pControl == nullptr) {
+        return -1;
+    }
+    uint16_t usPort = 0;
+    const int iRet = rLedger.PreOpen(
+        uiSession, rAddr.m_strIp,
+        [&](uint16_t *pusPort) {
+            if (pControl->PreOpen(pParams) != 0) {
+                return -1;
+            }
+            *pusPort = rAddr.m_usRtpPort;
+            return 0;
+        },
+        &usPort);
+    if (iRet == 0) {
+        rAddr.m_usRtpPort = usPort;
+        rAddr.m_usRtcpPort = static_cast<uint16_t>(usPort + 1);
+    }
+    return iRet;
+}
+
 }  // namespace
 
 int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr)
@@ -91,7 +119,8 @@ int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr
             m_pAudioParams->m_uiCallId = m_ulSessionId;
             m_pAudioParams->m_uiPreOpenParam = 0;
             TakeRecordAddr(*pstAddr, strText, &rAddr);
-            if (pAudio == nullptr || pAudio->PreOpen(m_pAudioParams) != 0) {
+            if (PreOpenShared(MediaAudioPairLedger(), m_ulSessionId, pAudio, m_pAudioParams,
+                              rAddr) != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR,
                                  bRelay ? "Preopen zobq audio failed" : "Preopen audio failed");
                 return -1;
@@ -108,7 +137,8 @@ int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr
             CVideo *pVideo = bData ? pService->GetDataPtr() : pService->GetVideoPtr();
             pParams->m_uiStreamKind = bData ? 1 : 0;
             TakeRecordAddr(*pstAddr, strText, &pParams->m_Trans.m_LocalAddr);
-            if (pVideo == nullptr || pVideo->PreOpen(pParams) != 0) {
+            if (PreOpenShared(MediaVideoPairLedger(), m_ulSessionId, pVideo, pParams,
+                              pParams->m_Trans.m_LocalAddr) != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR,
                                  bData ? "Preopen secondvideo failed" : "Preopen video failed");
                 return -1;
@@ -132,9 +162,10 @@ int CMediaSession::SetAudioRemoteAddr()
 {
     MEDIASERVICE_TRACE("SetAudioRemoteAddr");
     CAudio *pAudio = Service() != nullptr ? Service()->GetAudioPtr() : nullptr;
-    if (pAudio == nullptr || m_pAudioHandle == nullptr || m_pAudioParams == nullptr) {
+    if (pAudio == nullptr || MediaHandleNow(m_pAudioHandle) == nullptr ||
+        m_pAudioParams == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "params is null,(%p, %p, %p)", static_cast<void *>(pAudio),
-                         m_pAudioHandle, static_cast<void *>(m_pAudioParams));
+                         MediaHandleNow(m_pAudioHandle), static_cast<void *>(m_pAudioParams));
         return -1;
     }
     const CMediaTransAddr &rRemote = m_pAudioParams->m_Trans.m_RemoteAddr;
@@ -143,7 +174,7 @@ int CMediaSession::SetAudioRemoteAddr()
     addr.m_strIpAddr = rRemote.m_strIp;
     addr.m_usRtpPort = rRemote.m_usRtpPort;
     addr.m_usRtcpPort = rRemote.m_usRtcpPort;
-    int iRet = pAudio->SetRemoteIpAddr(m_pAudioHandle, addr);
+    int iRet = pAudio->SetRemoteIpAddr(MediaHandleNow(m_pAudioHandle), addr);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "SetAudioRemoteAddr(%s, %d) fail",
                          MaskedAddr(rRemote.m_strIp.c_str()).ac, rRemote.m_usRtpPort);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MediaAudio.h"
+#include "MediaPairLedger.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -121,27 +122,31 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
         MEDIASERVICE_LOG(E_LOG_ERROR, "audio transport refused");
     } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_SrtpInfo)) {
         iRet = -1;
+    } else if (!MediaAudioPairLedger().OpenChannel(m_ulSessionId, rRemote.m_strIp,
+                                                   rRemote.m_usRtpPort)) {
+        iRet = -1;  // the pair's one far address is another call's
     } else {
         rParams.m_pfnCallback = CMediaService::OnAudioCallBack;
         rParams.m_pUserData = this;
         if (CMediaServiceConfig *pConfig = Service()->GetConfigPtr()) {
             SetQos(pAudio, *pConfig, &rParams);
         }
-        if (m_pAudioHandle == nullptr) {
+        if (MediaHandleNow(m_pAudioHandle) == nullptr) {
             (void)pAudio->PxtBindSubTunnel(4);
             int iHandle = pAudio->OpenAudioHandle(&m_pAudioHandle);
             if (iHandle != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR, "Open audio handle failed");
+                MediaAudioPairLedger().CloseChannel(m_ulSessionId);
                 return iHandle;
             }
-            MEDIASERVICE_LOG(E_LOG_INFO, "Open audio handle:%p", m_pAudioHandle);
+            MEDIASERVICE_LOG(E_LOG_INFO, "Open audio handle:%p", MediaHandleNow(m_pAudioHandle));
         }
         iRet = pAudio->Open(&m_pAudioHandle, &rParams, uiSwitch);
         if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "Open audio failed, errcode : %d", iRet);
         } else {
             if (m_uiMixingAudio != 0) {
-                (void)pAudio->SetMixingAudio(m_pAudioHandle, m_uiMixingAudio);
+                (void)pAudio->SetMixingAudio(MediaHandleNow(m_pAudioHandle), m_uiMixingAudio);
             }
             if (rParams.m_Trans.m_bSrtp != 0) {
                 MEDIASERVICE_LOG(E_LOG_INFO, "m_bSrtp is %u set AudioSrtpParams",
@@ -167,8 +172,9 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
         }
     }
     // The audio bit follows the channel handle; the preview loop-back lasts for the request.
-    m_uiOpenedMediaMask = m_pAudioHandle != nullptr ? (m_uiOpenedMediaMask | MEDIA_TYPE_AUDIO)
-                                                    : (m_uiOpenedMediaMask & ~MEDIA_TYPE_AUDIO);
+    m_uiOpenedMediaMask = MediaHandleNow(m_pAudioHandle) != nullptr
+                              ? (m_uiOpenedMediaMask | MEDIA_TYPE_AUDIO)
+                              : (m_uiOpenedMediaMask & ~MEDIA_TYPE_AUDIO);
     rRemote.m_strIp = strRemote;
     rRemote.m_usRtpPort = usRemotePort;
     return iRet;
@@ -178,10 +184,13 @@ int CMediaSession::StartAudio(uint32_t uiSwitch, const tagMEDIA_S_UP_AUDIO_STREA
 {
     MEDIASERVICE_TRACE("StartAudio");
     CAudio *pAudio = ServiceAudio();
-    if (pAudio == nullptr || m_pAudioParams == nullptr || m_pAudioHandle == nullptr) {
+    if (pAudio == nullptr || m_pAudioParams == nullptr ||
+        MediaHandleNow(m_pAudioHandle) == nullptr) {
         MEDIASERVICE_LOG(
-            E_LOG_ERROR, "params is null, pAudio(%p), m_pAudioParams(%p), m_pAudioHandle(%p).",
-            static_cast<void *>(pAudio), static_cast<void *>(m_pAudioParams), m_pAudioHandle);
+            E_LOG_ERROR,
+            "params is null, pAudio(%p), m_pAudioParams(%p), MediaHandleNow(m_pAudioHandle)(%p).",
+            static_cast<void *>(pAudio), static_cast<void *>(m_pAudioParams),
+            MediaHandleNow(m_pAudioHandle));
         return -1;
     }
     // The audio service starts a send side only with an up-stream record: one stream, the
@@ -190,7 +199,7 @@ int CMediaSession::StartAudio(uint32_t uiSwitch, const tagMEDIA_S_UP_AUDIO_STREA
     if (pstInfo == nullptr && (uiSwitch & kSwitchEnc) != 0) {
         pstInfo = &stOwn;
     }
-    int iRet = pAudio->Start(m_pAudioHandle, uiSwitch, pstInfo);
+    int iRet = pAudio->Start(MediaHandleNow(m_pAudioHandle), uiSwitch, pstInfo);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Start audio fail");
         return iRet;
@@ -203,12 +212,13 @@ int CMediaSession::StopAudio(uint32_t uiSwitch)
 {
     MEDIASERVICE_TRACE("StopAudio");
     CAudio *pAudio = ServiceAudio();
-    if (pAudio == nullptr || m_pAudioHandle == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "params is null, pAudio(%p), m_pAudioHandle(%p).",
-                         static_cast<void *>(pAudio), m_pAudioHandle);
+    if (pAudio == nullptr || MediaHandleNow(m_pAudioHandle) == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR,
+                         "params is null, pAudio(%p), MediaHandleNow(m_pAudioHandle)(%p).",
+                         static_cast<void *>(pAudio), MediaHandleNow(m_pAudioHandle));
         return -1;
     }
-    int iRet = pAudio->Stop(m_pAudioHandle, uiSwitch);
+    int iRet = pAudio->Stop(MediaHandleNow(m_pAudioHandle), uiSwitch);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Stop audio fail");
         return iRet;
@@ -221,12 +231,12 @@ int CMediaSession::MutePacket(uint32_t uiValue)
 {
     MEDIASERVICE_TRACE("MutePacket");
     CAudio *pAudio = ServiceAudio();
-    if (pAudio == nullptr || m_pAudioHandle == nullptr) {
+    if (pAudio == nullptr || MediaHandleNow(m_pAudioHandle) == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "params is null,(%p, %p)", static_cast<void *>(pAudio),
-                         m_pAudioHandle);
+                         MediaHandleNow(m_pAudioHandle));
         return -1;
     }
-    int iRet = pAudio->MutePacket(m_pAudioHandle, uiValue);
+    int iRet = pAudio->MutePacket(MediaHandleNow(m_pAudioHandle), uiValue);
     MEDIASERVICE_LOG(iRet != 0 ? E_LOG_ERROR : E_LOG_INFO,
                      iRet != 0 ? "MutePacket fail" : "MutePacket success");
     return iRet;
@@ -251,9 +261,9 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
     if (uiSwitch == kSwitchDec && m_pAudioParams->m_bEncoderOpen != 0) {
         uiStop = 0;
     }
-    if (uiStop != 0 && m_pAudioHandle != nullptr) {
+    if (uiStop != 0 && MediaHandleNow(m_pAudioHandle) != nullptr) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Stop audio %x before its srtp is disabled", uiStop);
-        (void)pAudio->Stop(m_pAudioHandle, uiStop);
+        (void)pAudio->Stop(MediaHandleNow(m_pAudioHandle), uiStop);
     }
     DisableAudioSrtp(uiSwitch);
     if (m_uiAudioPreviewState == 3) {
@@ -271,8 +281,12 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
         MEDIASERVICE_LOG(E_LOG_INFO, "Close audio success");
     }
     if (m_pAudioParams->m_bEncoderOpen == 0 && m_pAudioParams->m_bDecoderOpen == 0) {
-        MEDIASERVICE_LOG(E_LOG_INFO, "Try to close audio handle:%p", m_pAudioHandle);
-        int iHandle = m_pAudioHandle != nullptr ? pAudio->CloseAudioHandle(&m_pAudioHandle) : -1;
+        MEDIASERVICE_LOG(E_LOG_INFO, "Try to close audio handle:%p",
+                         MediaHandleNow(m_pAudioHandle));
+        int iHandle = MediaHandleNow(m_pAudioHandle) != nullptr
+                          ? pAudio->CloseAudioHandle(&m_pAudioHandle)
+                          : -1;
+        MediaAudioPairLedger().CloseChannel(m_ulSessionId);
         if (iHandle != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "Close audio handle failed");
             return iHandle;
@@ -284,7 +298,7 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
         }
     }
     // The audio bit follows the channel handle: a one-sided close keeps it.
-    if (m_pAudioHandle == nullptr) {
+    if (MediaHandleNow(m_pAudioHandle) == nullptr) {
         m_uiOpenedMediaMask &= ~MEDIA_TYPE_AUDIO;
     }
     return iRet;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "MediaAudio.h"
+#include "MediaPairLedger.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -93,9 +94,9 @@ void CMediaSession::InitMembers()
     memset(m_uiRtpLostHistory, 0, sizeof(m_uiRtpLostHistory));
     m_uiRtpLostAbnormalCount = 0;
     memset(&m_stEndCallQos, 0, sizeof(m_stEndCallQos));
-    m_pAudioHandle = nullptr;
-    m_pVideoHandle = nullptr;
-    m_pDataHandle = nullptr;
+    MediaHandleSet(&m_pAudioHandle, nullptr);
+    MediaHandleSet(&m_pVideoHandle, nullptr);
+    MediaHandleSet(&m_pDataHandle, nullptr);
     m_pAudioParams = nullptr;
     m_pDataParams = nullptr;
     m_uiAudioPreviewState = 0;
@@ -166,17 +167,38 @@ CMediaSession &CMediaSession::operator=(const CMediaSession &rSession)
     return *this;
 }
 
+void CMediaSession::HangUp()
+{
+    if (MediaHandleNow(m_pAudioHandle) != nullptr && m_pAudioParams != nullptr) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] hangs up its audio channel", m_ulSessionId);
+        (void)CloseAudio(kAudioTransOption[MEDIA_DIR_BOTH]);
+        if (MediaHandleNow(m_pAudioHandle) != nullptr) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] audio channel %p not closed", m_ulSessionId,
+                             MediaHandleNow(m_pAudioHandle));
+        }
+    }
+    if (MediaHandleNow(m_pVideoHandle) != nullptr && m_pVideoParams != nullptr) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] hangs up its video stream", m_ulSessionId);
+        (void)CloseVideoStream();
+    }
+}
+
 CMediaSession::~CMediaSession()
 {
     MEDIASERVICE_LOG(E_LOG_WARNING, "CMediaSession will destroy!");
-    // Channels and streams are closed by the close operations, never here.
-    m_pAudioHandle = nullptr;
-    m_pVideoHandle = nullptr;
-    m_pDataHandle = nullptr;
+    // A channel or stream still open would go on sending, and its threads running, after the
+    // session is gone: a deletion is a hang-up. (The deletion has closed them already when it
+    // could do so without the service mutex.)
+    HangUp();
+    MediaHandleSet(&m_pAudioHandle, nullptr);
+    MediaHandleSet(&m_pVideoHandle, nullptr);
+    MediaHandleSet(&m_pDataHandle, nullptr);
+    // The pairs close only when this session was the last to hold them: another session's
+    // call keeps its sockets, and a session that never prepared any closes nothing.
     CAudio *pAudio = MediaSessionAudio();
     if (pAudio != nullptr) {
         if (m_pAudioParams != nullptr) {
-            (void)pAudio->PostClose();
+            MediaAudioPairLedger().Release(m_ulSessionId, [pAudio] { (void)pAudio->PostClose(); });
         }
         (void)pAudio->PxtUninitSubTunnel();
     }
@@ -184,7 +206,7 @@ CMediaSession::~CMediaSession()
     CVideo *pVideo = MediaSessionVideo();
     if (pVideo != nullptr) {
         if (m_pVideoParams != nullptr) {
-            (void)pVideo->PostClose();
+            MediaVideoPairLedger().Release(m_ulSessionId, [pVideo] { (void)pVideo->PostClose(); });
         }
         (void)pVideo->PxtUninitSubTunnel();
     }
@@ -200,12 +222,12 @@ CMediaSession::~CMediaSession()
 
 void *CMediaSession::GetAudioHandle()
 {
-    return m_pAudioHandle;
+    return MediaHandleNow(m_pAudioHandle);
 }
 
 void CMediaSession::SetAudioHandle(void *pHandle)
 {
-    m_pAudioHandle = pHandle;
+    MediaHandleSet(&m_pAudioHandle, pHandle);
 }
 
 CMediaAudioParams *CMediaSession::GetAudioParamsPtr()
@@ -231,12 +253,12 @@ void CMediaSession::SetAudioParams(const CMediaAudioParams *pAudioParams)
 
 void *CMediaSession::GetVideoHandle()
 {
-    return m_pVideoHandle;
+    return MediaHandleNow(m_pVideoHandle);
 }
 
 void CMediaSession::SetVideoHandle(void *pHandle)
 {
-    m_pVideoHandle = pHandle;
+    MediaHandleSet(&m_pVideoHandle, pHandle);
 }
 
 CMediaVideoParams *CMediaSession::GetVideoParamsPtr()
@@ -268,12 +290,12 @@ void CMediaSession::SetVideoParams(const CMediaVideoParams *pVideoParams)
 
 void *CMediaSession::GetDataHandle()
 {
-    return m_pDataHandle;
+    return MediaHandleNow(m_pDataHandle);
 }
 
 void CMediaSession::SetDataHandle(void *pHandle)
 {
-    m_pDataHandle = pHandle;
+    MediaHandleSet(&m_pDataHandle, pHandle);
 }
 
 CMediaVideoParams *CMediaSession::GetDataParamsPtr()

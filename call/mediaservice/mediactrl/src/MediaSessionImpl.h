@@ -17,6 +17,7 @@
 #include <string>
 
 #include "MediaAudioParams.h"
+#include "MediaHandleWord.h"
 #include "MediaVideoParams.h"
 #include "media_mutex.h"
 #include "media_service_types.h"
@@ -184,6 +185,11 @@ public:
     int OpenVideoStream(const tagMEDIA_STREAM_PARAMS *pstStream);
     int OpenVideo();
     int CloseVideoStream();
+
+    /* The hang-up: stops and closes the audio channel and the video stream the session still
+     * has open (MediaSessionImpl.cpp). The deletion runs it before the session goes, and the
+     * stop of the layer for every session. */
+    void HangUp();
 
     /* The adaptation strategy's link (MediaSessionStrategy.cpp). */
     uint32_t MediaSessionRegisterStragyCb();

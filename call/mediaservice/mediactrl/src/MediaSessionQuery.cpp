@@ -257,10 +257,10 @@ int CMediaSession::SetMixingAudio(uint32_t uiMixing)
     // Kept for the next audio open when no channel is there yet.
     m_uiMixingAudio = uiMixing;
     CAudio *pAudio = MediaSessionAudio();
-    if (pAudio == nullptr || m_pAudioHandle == nullptr) {
+    if (pAudio == nullptr || MediaHandleNow(m_pAudioHandle) == nullptr) {
         return -1;
     }
-    return pAudio->SetMixingAudio(m_pAudioHandle, uiMixing);
+    return pAudio->SetMixingAudio(MediaHandleNow(m_pAudioHandle), uiMixing);
 }
 
 uint32_t CMediaSession::GetMixingAudio()
@@ -285,7 +285,7 @@ int CMediaSession::SetAudioDownANR(uint32_t uiSwitch)
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio is null");
         return 1;
     }
-    const int iRet = pAudio->SetAudioDownANR(m_pAudioHandle, uiSwitch);
+    const int iRet = pAudio->SetAudioDownANR(MediaHandleNow(m_pAudioHandle), uiSwitch);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio SetAudioDownANR failed! iRet:%d", iRet);
     }
@@ -299,7 +299,7 @@ int CMediaSession::ShareBGM(uint32_t uiSwitch)
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio is null");
         return 1;
     }
-    const int iRet = pAudio->ShareBGM(m_pAudioHandle, uiSwitch);
+    const int iRet = pAudio->ShareBGM(MediaHandleNow(m_pAudioHandle), uiSwitch);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio ShareBGM failed! iRet:%d", iRet);
     }
@@ -308,8 +308,8 @@ int CMediaSession::ShareBGM(uint32_t uiSwitch)
 
 int CMediaSession::ResetOutputDevice()
 {
-    if (m_pAudioHandle == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudioHandle is null!");
+    if (MediaHandleNow(m_pAudioHandle) == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "MediaHandleNow(m_pAudioHandle) is null!");
         return -1;
     }
     CAudio *pAudio = MediaSessionAudio();
@@ -317,7 +317,7 @@ int CMediaSession::ResetOutputDevice()
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio is null!");
         return -1;
     }
-    const int iRet = pAudio->ResetOutputDevice(m_pAudioHandle);
+    const int iRet = pAudio->ResetOutputDevice(MediaHandleNow(m_pAudioHandle));
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pAudio ResetOutputDevice failed! iRet:%d", iRet);
     }
@@ -332,14 +332,14 @@ int CMediaSession::SetTmmbr(_MEDIA_CHANNEL_TYPE_E enMediaType, uint32_t uiBandWi
         return 0;
     }
     CVideo *pVideo = MediaSessionVideo();
-    if (pVideo == nullptr || m_pVideoHandle == nullptr) {
+    if (pVideo == nullptr || MediaHandleNow(m_pVideoHandle) == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pVideo is null or pVideoHandle is null");
         return 1;
     }
     if (uiBandWidth == 0) {
         return 0;
     }
-    const int iRet = pVideo->SetTmmbr(m_pVideoHandle, uiBandWidth);
+    const int iRet = pVideo->SetTmmbr(MediaHandleNow(m_pVideoHandle), uiBandWidth);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pVideo SetTmmbr failed! iRet:%d", iRet);
     }
@@ -349,7 +349,7 @@ int CMediaSession::SetTmmbr(_MEDIA_CHANNEL_TYPE_E enMediaType, uint32_t uiBandWi
 int CMediaSession::SetCabacEncoderEx(uint32_t bSilde, uint32_t uiSwitch)
 {
     CVideo *pVideo = bSilde != 0 ? MediaSessionData() : MediaSessionVideo();
-    void *pHandle = bSilde != 0 ? m_pDataHandle : m_pVideoHandle;
+    void *pHandle = bSilde != 0 ? MediaHandleNow(m_pDataHandle) : MediaHandleNow(m_pVideoHandle);
     if (pVideo == nullptr || pHandle == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pVideo(%p) or pVideoHandle(%p)  is NULL",
                          static_cast<void *>(pVideo), pHandle);
@@ -364,8 +364,8 @@ int CMediaSession::SetCabacEncoderEx(uint32_t bSilde, uint32_t uiSwitch)
 
 int CMediaSession::SetFaceBeauty(uint32_t uiLevel)
 {
-    if (m_pVideoHandle == nullptr) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "m_pVideoHandle is null!");
+    if (MediaHandleNow(m_pVideoHandle) == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "MediaHandleNow(m_pVideoHandle) is null!");
         return -1;
     }
     CVideo *pVideo = MediaSessionVideo();
@@ -373,7 +373,7 @@ int CMediaSession::SetFaceBeauty(uint32_t uiLevel)
         MEDIASERVICE_LOG(E_LOG_ERROR, "pVideo is NULL");
         return -1;
     }
-    const int iRet = pVideo->SetFaceBeauty(m_pVideoHandle, uiLevel);
+    const int iRet = pVideo->SetFaceBeauty(MediaHandleNow(m_pVideoHandle), uiLevel);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "SetFaceBeauty failed! iRet:%d", iRet);
     }
@@ -388,7 +388,7 @@ int CMediaSession::UpdateLocalAddr(const char *pszLocalAddr, int iLength)
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "CMediaSession UpdateLocalAddr, localAddr:%s",
                      MaskedAddr(acAddr).ac);
-    if (m_pAudioHandle != nullptr) {
+    if (MediaHandleNow(m_pAudioHandle) != nullptr) {
         CAudio *pAudio = MediaSessionAudio();
         const int iRet = pAudio != nullptr ? pAudio->UpdateLocalAddr(pszLocalAddr, iLength) : -1;
         if (iRet != 0) {
@@ -396,10 +396,11 @@ int CMediaSession::UpdateLocalAddr(const char *pszLocalAddr, int iLength)
             return iRet;
         }
     }
-    if (m_pVideoHandle != nullptr) {
+    if (MediaHandleNow(m_pVideoHandle) != nullptr) {
         CVideo *pVideo = MediaSessionVideo();
-        const int iRet =
-            pVideo != nullptr ? pVideo->UpdateLocalAddr(m_pVideoHandle, pszLocalAddr, iLength) : -1;
+        const int iRet = pVideo != nullptr ? pVideo->UpdateLocalAddr(MediaHandleNow(m_pVideoHandle),
+                                                                     pszLocalAddr, iLength)
+                                           : -1;
         if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateLocalAddr failed! iRet:%d", iRet);
             return iRet;

@@ -96,8 +96,8 @@ void CMediaSession::SessionSaveNetParam(const void *pvParam)
     CMediaAudioCodec &rEncoder = m_pAudioParams->m_Encoder;
     uint32_t uiSent = w[10];
     CAudio *pAudio = MediaSessionAudio();
-    if (pAudio != nullptr && m_pAudioHandle != nullptr) {
-        const int iCopies = pAudio->GetAudioPktRedNumInPxt(m_pAudioHandle);
+    if (pAudio != nullptr && MediaHandleNow(m_pAudioHandle) != nullptr) {
+        const int iCopies = pAudio->GetAudioPktRedNumInPxt(MediaHandleNow(m_pAudioHandle));
         if (iCopies != 0) {
             uiSent = static_cast<uint32_t>(iCopies) * w[10];
         }
@@ -123,12 +123,12 @@ void CMediaSession::SessionSaveNetParam(const void *pvParam)
 void CMediaSession::SessionModifyVideoMaxSendBr(uint32_t uiBitRate)
 {
     CVideo *pVideo = MediaSessionVideo();
-    if (pVideo == nullptr || m_pVideoHandle == nullptr) {
+    if (pVideo == nullptr || MediaHandleNow(m_pVideoHandle) == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "params is null, pVideo:%p, pVideoHandle:%p",
-                         static_cast<void *>(pVideo), m_pVideoHandle);
+                         static_cast<void *>(pVideo), MediaHandleNow(m_pVideoHandle));
         return;
     }
-    if (pVideo->SetModifyArsMaxBR(m_pVideoHandle, uiBitRate) != 0) {
+    if (pVideo->SetModifyArsMaxBR(MediaHandleNow(m_pVideoHandle), uiBitRate) != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "SessionModifyVideoMaxSendBr fail");
     }
 }

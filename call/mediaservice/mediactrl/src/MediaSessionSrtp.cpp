@@ -309,10 +309,13 @@ bool CMediaSession::setAudioSrtpParams()
 {
     MEDIASERVICE_TRACE("setAudioSrtpParams");
     CAudio *pAudio = Service() != nullptr ? Service()->GetAudioPtr() : nullptr;
-    if (pAudio == nullptr || m_pAudioParams == nullptr || m_pAudioHandle == nullptr) {
+    if (pAudio == nullptr || m_pAudioParams == nullptr ||
+        MediaHandleNow(m_pAudioHandle) == nullptr) {
         MEDIASERVICE_LOG(
-            E_LOG_ERROR, "pAudio(%p) or m_pAudioParams(%p) or m_pAudioHandle(%p) is NULL",
-            static_cast<void *>(pAudio), static_cast<void *>(m_pAudioParams), m_pAudioHandle);
+            E_LOG_ERROR,
+            "pAudio(%p) or m_pAudioParams(%p) or MediaHandleNow(m_pAudioHandle)(%p) is NULL",
+            static_cast<void *>(pAudio), static_cast<void *>(m_pAudioParams),
+            MediaHandleNow(m_pAudioHandle));
         return false;
     }
     CMediaAudioTrans &rTrans = m_pAudioParams->m_Trans;
@@ -323,14 +326,14 @@ bool CMediaSession::setAudioSrtpParams()
     tagMMASRTPPARAMS stSrtp;
     if ((m_uiAudioTransOption & 0x30000u) == 0x30000u && rTrans.m_bSrtp != 0) {
         FillFromSide(rTrans.m_SrtpInfo.m_uiSuite, LocalSide(&rTrans.m_SrtpInfo), &stSrtp);
-        (void)pAudio->SetSrtpSend(m_pAudioHandle, &stSrtp);
+        (void)pAudio->SetSrtpSend(MediaHandleNow(m_pAudioHandle), &stSrtp);
         explicit_bzero(&stSrtp, sizeof(stSrtp));
         m_pAudioParams->m_bSrtpSendEnabled = 1;
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp send enable !");
     }
     if ((m_uiAudioTransOption & 0x3u) == 0x3u && rTrans.m_bSrtp != 0) {
         FillFromSide(rTrans.m_SrtpInfo.m_uiSuite, RemoteSide(&rTrans.m_SrtpInfo), &stSrtp);
-        (void)pAudio->SetSrtpRecv(m_pAudioHandle, &stSrtp);
+        (void)pAudio->SetSrtpRecv(MediaHandleNow(m_pAudioHandle), &stSrtp);
         explicit_bzero(&stSrtp, sizeof(stSrtp));
         m_pAudioParams->m_bSrtpRecvEnabled = 1;
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp recv enable !");
@@ -368,10 +371,12 @@ VideoSide VideoSideOf(CMediaSession &rSession, uint32_t bSilde)
     if (pService != nullptr) {
         pVideo = bMain ? pService->GetVideoPtr() : pService->GetDataPtr();
     }
-    return {pVideo, bMain ? rSession.m_pVideoHandle : rSession.m_pDataHandle,
-            bMain ? rSession.m_pVideoParams : rSession.m_pDataParams,
-            bMain ? rSession.m_uiVideoTransOption : rSession.m_uiDataTransOption,
-            bMain ? "Video" : "Data"};
+    return {
+        pVideo,
+        bMain ? MediaHandleNow(rSession.m_pVideoHandle) : MediaHandleNow(rSession.m_pDataHandle),
+        bMain ? rSession.m_pVideoParams : rSession.m_pDataParams,
+        bMain ? rSession.m_uiVideoTransOption : rSession.m_uiDataTransOption,
+        bMain ? "Video" : "Data"};
 }
 
 }  // namespace
@@ -429,12 +434,12 @@ void CMediaSession::DisableAudioSrtp(uint32_t uiSwitch)
     const uint32_t uiSides = AudioSrtpSidesOn(uiSwitch);
     if ((uiSides & 0x30000u) != 0) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp send disable !");
-        (void)pAudio->SetRtpSend(m_pAudioHandle);
+        (void)pAudio->SetRtpSend(MediaHandleNow(m_pAudioHandle));
         m_pAudioParams->m_bSrtpSendEnabled = 0;
     }
     if ((uiSides & 0x3u) != 0) {
         MEDIASERVICE_LOG(E_LOG_INFO, "Audio strp recv disable !");
-        (void)pAudio->SetRtpRecv(m_pAudioHandle);
+        (void)pAudio->SetRtpRecv(MediaHandleNow(m_pAudioHandle));
         m_pAudioParams->m_bSrtpRecvEnabled = 0;
     }
 }

@@ -97,8 +97,8 @@ private:
             MEDIASERVICE_LOG(E_LOG_ERROR, "pData is null!");
             return false;
         }
-        if (m_rS.m_pVideoHandle == nullptr) {
-            MEDIASERVICE_LOG(E_LOG_ERROR, "m_pVideoHandle is null!");
+        if (MediaHandleNow(m_rS.m_pVideoHandle) == nullptr) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "MediaHandleNow(m_pVideoHandle) is null!");
             return false;
         }
         if (m_pVideo == nullptr) {
@@ -129,7 +129,7 @@ private:
                                  rRow.usMaxFrameRate, rRow.usMinBitRate, rRow.usMaxBitRate);
             }
         }
-        int iRet = m_pVideo->UpdateSvcUpStream(m_rS.m_pVideoHandle, pTable);
+        int iRet = m_pVideo->UpdateSvcUpStream(MediaHandleNow(m_rS.m_pVideoHandle), pTable);
         if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateSvcUpStream failed! iRet:%d", iRet);
         }
@@ -142,7 +142,8 @@ private:
             return -1;
         }
         int iRet = m_pVideo->UpdateSvcBitRate(
-            m_rS.m_pVideoHandle, static_cast<const tagMEDIA_S_SVC_TMMBR_TABLE *>(rMsg.pvData), 1);
+            MediaHandleNow(m_rS.m_pVideoHandle),
+            static_cast<const tagMEDIA_S_SVC_TMMBR_TABLE *>(rMsg.pvData), 1);
         if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateSvcBitRate failed! iRet:%d", iRet);
         }
@@ -170,8 +171,8 @@ private:
     // Notifications go through the video parameters' event callback, as engine events do.
     bool NotifyReady() const
     {
-        if (m_rS.m_pVideoHandle == nullptr) {
-            MEDIASERVICE_LOG(E_LOG_ERROR, "m_pVideoHandle is null!");
+        if (MediaHandleNow(m_rS.m_pVideoHandle) == nullptr) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "MediaHandleNow(m_pVideoHandle) is null!");
             return false;
         }
         if (Service() == nullptr) {
@@ -185,8 +186,8 @@ private:
     {
         CMediaVideoParams *pParams = m_rS.GetVideoParamsPtr();
         if (pParams->m_pfnCallBack != nullptr) {
-            (void)pParams->m_pfnCallBack(m_rS.m_pVideoHandle, rParams.uiType, pParams->m_pUserData,
-                                         &rParams, sizeof(rParams));
+            (void)pParams->m_pfnCallBack(MediaHandleNow(m_rS.m_pVideoHandle), rParams.uiType,
+                                         pParams->m_pUserData, &rParams, sizeof(rParams));
         }
     }
 
@@ -203,7 +204,8 @@ private:
         _CallBackParams stParams;
         memset(&stParams, 0, sizeof(stParams));
         stParams.uiType = kNotifyWatchResponse;
-        stParams.uiSessionId = Service()->GetSessionIdByVideoHandle(m_rS.m_pVideoHandle);
+        stParams.uiSessionId =
+            Service()->GetSessionIdByVideoHandle(MediaHandleNow(m_rS.m_pVideoHandle));
         tagMEDIA_S_UP_STREAM_INFO stRecord;
         memset(&stRecord, 0, sizeof(stRecord));
         CopySeqText(&stRecord, pAnswer);
@@ -227,7 +229,8 @@ private:
         _CallBackParams stParams;
         memset(&stParams, 0, sizeof(stParams));
         stParams.uiType = kNotifyCameraSwitch;
-        stParams.uiSessionId = Service()->GetSessionIdByVideoHandle(m_rS.m_pVideoHandle);
+        stParams.uiSessionId =
+            Service()->GetSessionIdByVideoHandle(MediaHandleNow(m_rS.m_pVideoHandle));
         if (rMsg.pvData != nullptr) {
             memcpy(stParams.aucPayload, rMsg.pvData, sizeof(uint32_t));
         }
@@ -241,7 +244,8 @@ private:
             return -1;
         }
         int iRet = m_pVideo->SvcDownStreamTmmbrSendReq(
-            m_rS.m_pVideoHandle, static_cast<const tagMEDIA_S_SVC_TMMBR_TABLE *>(rMsg.pvData));
+            MediaHandleNow(m_rS.m_pVideoHandle),
+            static_cast<const tagMEDIA_S_SVC_TMMBR_TABLE *>(rMsg.pvData));
         if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "SvcDownStreamTmmbrSendReq failed! iRet:%d", iRet);
         }
@@ -253,8 +257,9 @@ private:
         if (!Ready(rMsg, true)) {
             return -1;
         }
-        int iRet = m_pVideo->SetAllSvcRenders(
-            m_rS.m_pVideoHandle, static_cast<tagMEDIA_S_SVC_WIN_INFO *>(rMsg.pvData), rMsg.ulParam);
+        int iRet = m_pVideo->SetAllSvcRenders(MediaHandleNow(m_rS.m_pVideoHandle),
+                                              static_cast<tagMEDIA_S_SVC_WIN_INFO *>(rMsg.pvData),
+                                              rMsg.ulParam);
         if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "SetAllSvcRenders failed! iRet:%d", iRet);
         }

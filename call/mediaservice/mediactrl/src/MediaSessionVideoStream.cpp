@@ -2,6 +2,7 @@
 // service's main video control object.
 #include <string>
 
+#include "MediaPairLedger.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -104,6 +105,9 @@ int CMediaSession::OpenVideo()
         MEDIASERVICE_LOG(E_LOG_ERROR, "video transport refused");
     } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bEncrypted, rParams.m_Trans.m_SrtpInfo)) {
         iRet = -1;
+    } else if (!MediaVideoPairLedger().OpenChannel(m_ulSessionId, rRemote.m_strIp,
+                                                   rRemote.m_usRtpPort)) {
+        iRet = -1;  // the pair's one far address is another call's
     } else {
         rParams.m_pfnCallBack = CMediaService::OnVideoCallBack;
         rParams.m_pUserData = this;
@@ -115,13 +119,14 @@ int CMediaSession::OpenVideo()
         rParams.m_uiStreamKind = 0;
         rParams.m_pfnSessionCallBack = MediaSessionProcessVideoCb;
         rParams.m_pSessionUserData = this;
-        if (m_pVideoHandle == nullptr) {
+        if (MediaHandleNow(m_pVideoHandle) == nullptr) {
             int iHandle = pVideo->OpenVideoHandle(&m_pVideoHandle);
             if (iHandle != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR, "Open video handle failed");
+                MediaVideoPairLedger().CloseChannel(m_ulSessionId);
                 return iHandle;
             }
-            MEDIASERVICE_LOG(E_LOG_INFO, "Open video handle:%p", m_pVideoHandle);
+            MEDIASERVICE_LOG(E_LOG_INFO, "Open video handle:%p", MediaHandleNow(m_pVideoHandle));
         }
         iRet = pVideo->OpenStream(&m_pVideoHandle, &rParams);
         if (iRet != 0) {
@@ -143,8 +148,9 @@ int CMediaSession::OpenVideo()
         }
     }
     // The video bit follows the stream handle; the preview loop-back lasts for the request.
-    m_uiOpenedMediaMask = m_pVideoHandle != nullptr ? (m_uiOpenedMediaMask | MEDIA_TYPE_VIDEO)
-                                                    : (m_uiOpenedMediaMask & ~MEDIA_TYPE_VIDEO);
+    m_uiOpenedMediaMask = MediaHandleNow(m_pVideoHandle) != nullptr
+                              ? (m_uiOpenedMediaMask | MEDIA_TYPE_VIDEO)
+                              : (m_uiOpenedMediaMask & ~MEDIA_TYPE_VIDEO);
     rRemote.m_strIp = strRemote;
     rRemote.m_usRtpPort = usRemotePort;
     return iRet;
@@ -182,8 +188,10 @@ int CMediaSession::CloseVideoStream()
         rParams.m_bDecoderOpen = 0;
         MEDIASERVICE_LOG(E_LOG_INFO, "Close video success");
     }
-    MEDIASERVICE_LOG(E_LOG_INFO, "Try to close video handle:%p", m_pVideoHandle);
-    int iHandle = m_pVideoHandle != nullptr ? pVideo->CloseVideoHandle(&m_pVideoHandle) : -1;
+    MEDIASERVICE_LOG(E_LOG_INFO, "Try to close video handle:%p", MediaHandleNow(m_pVideoHandle));
+    int iHandle =
+        MediaHandleNow(m_pVideoHandle) != nullptr ? pVideo->CloseVideoHandle(&m_pVideoHandle) : -1;
+    MediaVideoPairLedger().CloseChannel(m_ulSessionId);
     if (iHandle != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Close video handle failed");
         return iHandle;

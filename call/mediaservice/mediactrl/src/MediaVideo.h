@@ -257,6 +257,8 @@ public:
     /* Parameter 3 is the waiting close's ticket. */
     static void vidCloseStream(uint32_t ulSrtpOff, uint32_t ulTicket, void *pvBlock);
     static void vidCloseChn(uint32_t ulFlags, uint32_t ulTicket, void *pvBlock);
+    /* Frees the channel (MMVCloseChannel) for CloseVideoHandle; parameter 3 is its ticket. */
+    static void vidCloseHandle(uint32_t ulUnused, uint32_t ulTicket, void *pvBlock);
     static void vidStartChan(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
     static void vidStopChan(uint32_t ulFlags, uint32_t ulUnused, void *pvBlock);
     static void vidModifyDevice(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);

@@ -67,6 +67,15 @@ void CVideo::vidCloseChn(uint32_t, uint32_t ulTicket, void *)
     CloseDone(ulTicket, CloseWaits());
 }
 
+void CVideo::vidCloseHandle(uint32_t, uint32_t ulTicket, void *pvBlock)
+{
+    MEDIASERVICE_TRACE("vidCloseHandle");
+    if (MediaServiceCall(MMV_FN(MMVCloseChannel), 0, HandleOf(pvBlock)) != 0) {
+        MEDIASERVICE_LOG(E_LOG_WARNING, "warn>MMVCloseChannel fail!");
+    }
+    CloseWaits().Done(ulTicket);
+}
+
 void CVideo::vidStartChan(uint32_t, uint32_t, void *)
 {
     MEDIASERVICE_TRACE("vidStartChan");

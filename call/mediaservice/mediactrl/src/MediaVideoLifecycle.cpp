@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "MediaCloseWait.h"
+#include "MediaHandleWord.h"
 #include "MediaPost.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceLog.h"
@@ -17,6 +18,9 @@ std::atomic<uint32_t> g_uiVideoCloseFlag{0};
 namespace {
 
 constexpr MEDIA_PFN_ASYN_CALL kPost = &CVideo::VideoAsynMsgCall;
+
+// Built with the library (not at the first close): it outlives the stop that runs at exit.
+CMediaCloseWait g_videoCloseWaits;
 
 /* The flag of Stop and Close that stops the encoder: the auxiliary object then keeps the path
  * open with keep-alive packets. */
@@ -35,8 +39,7 @@ bool NoHandleIn(void **phHandle)
 
 CMediaCloseWait &CVideo::CloseWaits()
 {
-    static CMediaCloseWait s_waits;
-    return s_waits;
+    return g_videoCloseWaits;
 }
 
 int CVideo::PreOpen(CMediaVideoParams *pParams)
@@ -109,10 +112,18 @@ int CVideo::CloseVideoHandle(void **phHandle)
         return -1;
     }
     MEDIASERVICE_LOG(E_LOG_DEBUG, "call MMVCloseChannel");
-    if (MediaServiceCall(pfnMMVCloseChannel, "MMVCloseChannel", 0, *phHandle) != 0) {
-        MEDIASERVICE_LOG(E_LOG_WARNING, "warn>MMVCloseChannel fail!");
+    // The channel is freed on the video thread, behind whatever work another host thread queued
+    // there for it (a camera change, a window table, an up-stream update): that work runs before
+    // the free, and work queued later finds the channel gone. Without a video thread to queue
+    // on, nothing else runs for it and it goes here.
+    if (CMediaMsg::IsMainVideoThread() ||
+        !MediaQueuedClose(kPost, &CVideo::vidCloseHandle, *phHandle, CloseWaits(),
+                          m_uiCloseBoundMs.load(), &CMediaMsg::IsVideoThreadAlive)) {
+        if (MediaServiceCall(pfnMMVCloseChannel, "MMVCloseChannel", 0, *phHandle) != 0) {
+            MEDIASERVICE_LOG(E_LOG_WARNING, "warn>MMVCloseChannel fail!");
+        }
     }
-    *phHandle = nullptr;
+    MediaHandleSet(phHandle, nullptr);
     return 0;
 }
 
@@ -172,7 +183,8 @@ int CVideo::PostCloseAndWait(void **phHandle, MEDIA_PFN_POSTED pfnHandler, uint3
         return -1;
     }
     return CloseWaits().PostAndWait(kPost, pfnHandler, *phHandle, uiFlags, m_uiCloseBoundMs.load(),
-                                    "err>video Asyn msg send fail!");
+                                    "err>video Asyn msg send fail!",
+                                    &CMediaMsg::IsVideoThreadAlive);
 }
 
 int CVideo::CloseStream(void **phHandle, uint32_t uiSrtpOff)

@@ -34,8 +34,13 @@ const MEDIA_PFN_POSTED kVideoHandlers[] = {
     &CVideo::vidSetVideoResizeMode, &CVideo::vidTakePicture,
     &CVideo::vidOpenChan,           &CVideo::vidSendKeyFrame,
     &CVideo::vidControlModule,      &CVideo::vidUpdateChanParams,
-    &CVideo::vidRemoveSvcRender,
+    &CVideo::vidRemoveSvcRender,    &CVideo::vidCloseHandle,
 };
+
+// Built with the library, not at the first post: a media thread that runs while the process
+// exits (the stop at exit posts the closes) never meets it destroyed.
+const MediaHandlerSet g_videoHandlerSet(kVideoHandlers,
+                                        sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
 
 struct VideoPosting {
     static constexpr uint32_t kMsgId = MEDIA_MSG_ASYN_VIDEO;
@@ -118,9 +123,7 @@ uint32_t CVideo::VideoAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2
 
 bool CVideo::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
-    static const MediaHandlerSet s_handlers(kVideoHandlers,
-                                            sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
-    return s_handlers.Has(pfnHandler);
+    return g_videoHandlerSet.Has(pfnHandler);
 }
 
 uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)

@@ -64,6 +64,16 @@ void RtcAudioCodecCountFailed(int32_t iResult)
     }
 }
 
+void RtcAudioEngineStop()
+{
+    std::lock_guard<std::mutex> lock(g_engineMutex);
+    const uint32_t uiFlag = CRTCAudio::s_bRTCAudioInited.exchange(0);
+    if ((uiFlag & kRtcAudioStarted) != 0 && (uiFlag & kRtcAudioShared) == 0) {
+        int32_t ret = ZEV_Terminate();
+        RTCMEDIA_LOG(E_LOG_INFO, "ZEV_Terminate(%d)", ret);
+    }
+}
+
 int32_t RTCAudioZEVParamsInit(_ZEV_INITPARAMS_STRU *pstZevParams,
                               const tagRTC_AUDIO_INITPARAMS *pstInitParams)
 {

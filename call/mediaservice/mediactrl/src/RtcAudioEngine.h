@@ -15,4 +15,8 @@ constexpr uint32_t kRtcAudioShared = 0x2;
  * longer runs (terminated here, or a shared engine that its owner stopped). */
 void RtcAudioCodecCountFailed(int32_t iResult);
 
+/* The layer's stop: terminates the engine when the layer started it (a shared engine is its
+ * owner's to stop) and counts the layer as not started. */
+void RtcAudioEngineStop();
+
 #endif

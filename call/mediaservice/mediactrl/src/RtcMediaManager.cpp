@@ -1,7 +1,10 @@
 // The RTC media layer's registry of media objects, its start and its capability entries.
 #include <string.h>
 
+#include <atomic>
+
 #include "MediaMsg.h"
+#include "RtcAudioEngine.h"
 #include "RtcMediaLog.h"
 #include "RtcMediaLogStore.h"
 #include "nuv_os_adapter.h"
@@ -11,6 +14,9 @@
 namespace {
 
 constexpr uint32_t kLastMediaId = 0xFFFFFFFEu;
+
+// SetMediaGlobalConfigs has run since the last stop.
+std::atomic<bool> g_bRtcStarted{false};
 
 CMediaManager *Manager()
 {
@@ -142,6 +148,21 @@ void CMedia::SetMediaGlobalConfigs(_MediaInit *pstMediaInit)
         (void)CRTCVideo::LoadVideo(&stVideo);
     }
     (void)CMediaGlobal::GetMediaGlobalVar()->m_pMediaMsg->Init();
+    g_bRtcStarted.store(true);
+}
+
+bool RtcMediaLayerStop()
+{
+    if (!g_bRtcStarted.exchange(false)) {
+        return false;
+    }
+    RTCMEDIA_LOG(E_LOG_INFO, "RTC media layer stop");
+    // The threads first: a request queued for a media object runs, or finds it gone, before the
+    // engines stop.
+    (void)CMediaGlobal::GetMediaGlobalVar()->m_pMediaMsg->Finish();
+    RtcAudioEngineStop();
+    RtcVideoEngineStop();
+    return true;
 }
 
 int32_t CMedia::MediaGetAudioCaps(_AudioCapsInfo *pstAudioCapsInfo)

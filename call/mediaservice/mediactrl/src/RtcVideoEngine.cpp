@@ -152,3 +152,20 @@ int32_t CRTCVideo::LoadVideo(const tagRTCVINITPARAMS *pstInitParams)
     RTCMEDIA_LOG(E_LOG_DEBUG, "RETURN");
     return 0;
 }
+
+void RtcVideoEngineStop()
+{
+    if (CRTCVideo::s_bVideoLoaded.exchange(0) == 0) {
+        return;
+    }
+    for (uint32_t uiMsg : {ZEV_V_MSG_CAMERA_CHANGED, ZEV_V_MSG_MEDIATRACE_ERRROR}) {
+        (void)ZEV_V_Engine_SetMsgCallback(kEngineMsgUser, uiMsg, nullptr, nullptr);
+    }
+    // The engine has one start for the process: the video service, when it runs, stopped it
+    // already (its stop answers "not started").
+    int32_t ret = ZEV_V_Engine_Exit();
+    RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Engine_Exit(%d)", ret);
+    ZEV_SvcSrtpLockUninit();
+    ZEV_SvcSrtpUninit();
+    (void)MediaSockUnInit(MEDIA_SOCK_VIDEO);
+}

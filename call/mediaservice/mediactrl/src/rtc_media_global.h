@@ -42,4 +42,11 @@ public:
     char m_acSocketPath[256];
 };
 
+/* The stop of the RTC media layer, run by MEDIA_Uninit: when SetMediaGlobalConfigs started it,
+ * stops the media message threads and the engines the layer started (RtcMediaManager.cpp); false
+ * when it was not started. The host deletes its media objects first. */
+bool RtcMediaLayerStop();
+/* The video and audio engine steps of that stop (RtcVideoEngine.cpp, RtcAudioEngine.cpp). */
+void RtcVideoEngineStop();
+
 #endif

@@ -382,7 +382,7 @@ uint32_t OpenCapture(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    MmvSwitchCase c = MmvSwitchCaseOf(pstMmv->ulOpenSwitch, pstMmv->ulChannelOpened,
+    MmvSwitchCase c = MmvSwitchCaseOf(pstMmv->ulOpenSwitch, MmvFlagGet(&pstMmv->ulChannelOpened),
                                       MMV_SWITCH_CAPTURE, kMmvOpenLines);
     if (c == MmvSwitchCase::kNeither) {
         return 1;
@@ -411,8 +411,8 @@ uint32_t StartCapture(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, pstMmv->ulChannelStarted, MMV_SWITCH_CAPTURE,
-                        kMmvStartLines) != MmvSwitchCase::kOnlyWanted) {
+    if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
+                        MMV_SWITCH_CAPTURE, kMmvStartLines) != MmvSwitchCase::kOnlyWanted) {
         return 1;
     }
     if (pstMmv->enCaptureType == MMV_CAPTURE_CAMERA) {
@@ -452,8 +452,8 @@ uint32_t StopCapture(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, pstMmv->ulChannelStarted, MMV_SWITCH_CAPTURE,
-                        kMmvStopLines) != MmvSwitchCase::kOnlyState) {
+    if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
+                        MMV_SWITCH_CAPTURE, kMmvStopLines) != MmvSwitchCase::kOnlyState) {
         return 1;
     }
     MmvCaptureMarkStarted(pstMmv, false);
@@ -490,8 +490,8 @@ uint32_t CloseCapture(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    if (MmvSwitchCaseOf(pstMmv->ulOpenSwitch, pstMmv->ulChannelOpened, MMV_SWITCH_CAPTURE,
-                        kMmvCloseLines) != MmvSwitchCase::kOnlyState) {
+    if (MmvSwitchCaseOf(pstMmv->ulOpenSwitch, MmvFlagGet(&pstMmv->ulChannelOpened),
+                        MMV_SWITCH_CAPTURE, kMmvCloseLines) != MmvSwitchCase::kOnlyState) {
         return 1;
     }
     DeRegisterLocalFrameCallback(pstMmv);

@@ -175,7 +175,7 @@ uint32_t CaptureSetParams(tagMMVINSTANCE *pstMmv)
     MMV_LOG_INFO("old resolution is %ux%u@%ufps", old.uiWidth, old.uiHeight, old.uiFrameRate);
 
     bool restart = false;
-    if ((pstMmv->ulChannelStarted & MMV_SWITCH_CAPTURE) != 0 &&
+    if ((MmvFlagGet(&pstMmv->ulChannelStarted) & MMV_SWITCH_CAPTURE) != 0 &&
         nuvvideo::CaptureMustGrow(wanted, old)) {
         MMV_LOG_INFO("resolution change bigger! need restart");
         ret = ZEV_V_Capture_Stop(pstMmv->hCapture);

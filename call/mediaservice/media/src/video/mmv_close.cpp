@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "mmv_capture.h"
 #include "mmv_downstream.h"
@@ -110,7 +111,27 @@ bool StreamRuns(const tagMMVINSTANCE *pstMmv)
            pstMmv->hEmptySendThread != 0;
 }
 
+bool CollectRunning(tagMMVINSTANCE *pstMmv, void *pvOut)
+{
+    if (StreamRuns(pstMmv)) {
+        static_cast<std::vector<tagMMVINSTANCE *> *>(pvOut)->push_back(pstMmv);
+    }
+    return true;
+}
+
 }  // namespace
+
+void MmvCloseRunningStreams()
+{
+    // The video media thread has ended: nothing else closes or frees these meanwhile. The
+    // channels stay listed until MMVCloseChannel.
+    std::vector<tagMMVINSTANCE *> running;
+    MmvListWalk(CollectRunning, &running);
+    for (tagMMVINSTANCE *pstMmv : running) {
+        MMV_LOG_WARN("stream %p still running at the stop: closed", static_cast<void *>(pstMmv));
+        CloseStream(pstMmv);
+    }
+}
 
 extern "C" {
 

@@ -39,7 +39,7 @@ public:
 uint32_t SVCCreateDownStream(tagMMVINSTANCE *pstMmv, const tagMMVSVCRENDER *pstRender);
 /* Stops and deletes the stream's engine objects and frees its entry: 0, or 1 when no entry holds
  * the SSRC. */
-uint32_t SVCReleaseDownStream(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc);
+uint32_t SVCReleaseDownStreamCoder(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc);
 /* 1 when the render of entry uiIndex is started (or was), 0 on failure. */
 uint32_t MMVEnableSvcRemoteRender(tagMMVINSTANCE *pstMmv, void *hWindow, uint32_t uiIndex);
 /* 1 when the render of entry uiIndex is gone (or there was none), 0 on failure. */

@@ -14,7 +14,7 @@ std::atomic<uint32_t> g_uiEnableECPkt{0};
  *
  *  0x40 0x61 | six bytes 0 | SSRC of the following packet, bytes as they stand in it
  */
-void VideoSendECPkt(int iSocketKind, uint32_t uiSsrcWord)
+void VideoSendEcPacket(int iSocketKind, uint32_t uiSsrcWord)
 {
     if (g_uiEnableECPkt.load(std::memory_order_relaxed) == 0) {
         return;

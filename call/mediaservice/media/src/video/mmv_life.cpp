@@ -6,6 +6,8 @@
 #include "media_sock.h"
 #include "mmv_instance.h"
 #include "mmv_service.h"
+#include "mmv_stream.h"
+#include "rtc_media_socket.h"
 #include "video_callback.h"
 #include "video_queue.h"
 #include "zev_svc_srtp.h"
@@ -248,6 +250,10 @@ ZEV_SVC_VIDEO_API uint32_t MMVExit(void)
         MMV_LOG_ERR("mmv is uninit!");
         return 0;
     }
+    // Streams left open would keep their threads (which take the service's locks) and go on
+    // sending after the stop: each is closed first.
+    MmvCloseRunningStreams();
+    RtcMediaCloseSocket(RTC_MEDIA_VIDEO_RTP);
     // No engine message may reach the service once it is gone; a failed engine stop keeps the
     // service as it was, registrations included.
     RemoveEngineMessages();

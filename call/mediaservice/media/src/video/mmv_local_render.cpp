@@ -241,8 +241,8 @@ uint32_t StartLocalRender(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, pstMmv->ulChannelStarted, MMV_SWITCH_LOCAL_RENDER,
-                        kMmvStartLines) != MmvSwitchCase::kOnlyWanted) {
+    if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
+                        MMV_SWITCH_LOCAL_RENDER, kMmvStartLines) != MmvSwitchCase::kOnlyWanted) {
         return 1;
     }
     if (pstMmv->enCaptureType == MMV_CAPTURE_EMPTY) {
@@ -271,11 +271,11 @@ uint32_t StopLocalRender(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    MmvSwitchCase c =
-        MmvSwitchCaseGet(pstMmv->ulStartSwitch, pstMmv->ulChannelStarted, MMV_SWITCH_LOCAL_RENDER);
+    MmvSwitchCase c = MmvSwitchCaseGet(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
+                                       MMV_SWITCH_LOCAL_RENDER);
     if (c != MmvSwitchCase::kOnlyState) {
-        MmvSwitchCaseOf(pstMmv->ulStartSwitch, pstMmv->ulChannelStarted, MMV_SWITCH_LOCAL_RENDER,
-                        kMmvStopLines);
+        MmvSwitchCaseOf(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
+                        MMV_SWITCH_LOCAL_RENDER, kMmvStopLines);
         return 1;
     }
     MMV_LOG_INFO("not Stoped, Stoping pstMmv->hLclRender is %x", Hex(pstMmv->hLclRender));
@@ -298,8 +298,8 @@ uint32_t CloseLocalRender(tagMMVINSTANCE *pstMmv)
         return 0;
     }
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    if (MmvSwitchCaseOf(pstMmv->ulOpenSwitch, pstMmv->ulChannelOpened, MMV_SWITCH_LOCAL_RENDER,
-                        kMmvCloseLines) != MmvSwitchCase::kOnlyState) {
+    if (MmvSwitchCaseOf(pstMmv->ulOpenSwitch, MmvFlagGet(&pstMmv->ulChannelOpened),
+                        MMV_SWITCH_LOCAL_RENDER, kMmvCloseLines) != MmvSwitchCase::kOnlyState) {
         return 1;
     }
     pstMmv->ulStartSwitch &= ~MMV_SWITCH_LOCAL_RENDER;

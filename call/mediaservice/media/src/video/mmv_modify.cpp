@@ -185,8 +185,8 @@ ZEV_SVC_VIDEO_API uint32_t MMVModifyDevice(void *hMmv, tagMMVDEVICE *pstDevice)
     }
     auto *pstMmv = static_cast<tagMMVINSTANCE *>(hMmv);
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
-    MMV_LOG_INFO("ulChannelStarted: 0x%x pstDevice->uiFlag:%d", pstMmv->ulChannelStarted,
-                 pstDevice->uiFlag);
+    MMV_LOG_INFO("ulChannelStarted: 0x%x pstDevice->uiFlag:%d",
+                 MmvFlagGet(&pstMmv->ulChannelStarted), pstDevice->uiFlag);
     const uint32_t oldRotation = pstMmv->uiCaptureRotation;
     if (pstDevice->uiVideoOrient != oldRotation) {
         MMV_LOG_INFO("uiOldRotation: %u", oldRotation);

@@ -58,7 +58,7 @@ uint32_t CheckTmmbrPacket(const uint8_t *pucPkt, uint32_t uiLen, uint32_t *puiFi
  * packet is too short. */
 uint32_t VideoGetSsrc(const uint8_t *pucPkt, uint32_t uiLen, int iIsRtcp);
 /* With the EC-packet option on, sends {0x40, 0x61, 0 x 6, SSRC word} on that video socket. */
-void VideoSendECPkt(int iSocketKind, uint32_t uiSsrcWord);
+void VideoSendEcPacket(int iSocketKind, uint32_t uiSsrcWord);
 /* ---- TMMBR requests about the down streams and TMMBN answers (svc_tmmbr_send.cpp) ----------- */
 
 /* How long a TMMBR waits for its TMMBN before it is sent once more. */

@@ -110,7 +110,7 @@ void SendRtp(tagMMVINSTANCE *pstMmv, uint32_t srtp, uint32_t uiUserIndex, const 
     const uint32_t ssrcWord = VideoGetSsrc(pucPkt, uiLen, 0);
     const uint32_t ssrc = MVntohl(ssrcWord);
     uint32_t index = 0;
-    if (SVCFindUpStreamIndex(pstMmv, ssrc, &index) != 0) {
+    if (VideoFindUpStreamBySsrc(pstMmv, ssrc, &index) != 0) {
         return;  // no longer an up stream: neither sent nor counted
     }
     tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[index];
@@ -147,7 +147,7 @@ void SendRtp(tagMMVINSTANCE *pstMmv, uint32_t srtp, uint32_t uiUserIndex, const 
         }
     }
     if (pstMmv->uiRtpSendNum % kEcEvery == 0) {
-        VideoSendECPkt(RTC_MEDIA_VIDEO_RTP, ssrcWord);
+        VideoSendEcPacket(RTC_MEDIA_VIDEO_RTP, ssrcWord);
     }
     const int iRet = RtcMediaSendTo(RTC_MEDIA_VIDEO_RTP, data, static_cast<size_t>(len));
 
@@ -213,7 +213,7 @@ void SendRtcp(tagMMVINSTANCE *pstMmv, uint32_t srtp, StreamKind enKind, uint32_t
         data = buffer;
     }
     if (pstMmv->uiRtcpSendNum % kEcEvery == 0) {
-        VideoSendECPkt(RTC_MEDIA_VIDEO_RTCP, VideoGetSsrc(pucPkt, uiLen, 1));
+        VideoSendEcPacket(RTC_MEDIA_VIDEO_RTCP, VideoGetSsrc(pucPkt, uiLen, 1));
     }
     const int iRet = RtcMediaSendTo(RTC_MEDIA_VIDEO_RTCP, data, static_cast<size_t>(len));
     if (iRet < 0) {

@@ -98,6 +98,9 @@ void MmvStartRtcpSendThread(tagMMVINSTANCE *pstMmv);
 /* Stops the RTCP send, statistics and receive threads in that order: each is asked to stop,
  * waited for (at most 2000 ms) and joined; semaphores are released after the join. */
 void MmvStopStreamThreads(tagMMVINSTANCE *pstMmv);
+// Closes the stream of every listed channel whose threads still run (the stop of the service,
+// once the video media thread has ended); the channels stay listed.
+void MmvCloseRunningStreams();
 /* A thread entry's last act: posts its stop semaphore, when it has one. */
 void MmvPostThreadExit(OSAK_S_Sem *pstSem);
 

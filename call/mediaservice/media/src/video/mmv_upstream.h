@@ -24,7 +24,7 @@ static inline void MmvUpSsrcSet(tagMMVUPSTREAM *pstUp, uint32_t uiSsrc)
 /* The first up-stream entry, in index order, whose SSRC (host order) is uiSsrc: 0 and its index
  * in *puiIndex, else 1 with *puiIndex untouched. An SSRC of 0 marks free entries and is never
  * found. A null instance or out index gives 1. */
-uint32_t SVCFindUpStreamIndex(const tagMMVINSTANCE *pstMmv, uint32_t uiSsrc, uint32_t *puiIndex);
+uint32_t VideoFindUpStreamBySsrc(const tagMMVINSTANCE *pstMmv, uint32_t uiSsrc, uint32_t *puiIndex);
 
 /* ---- Engine records of an up-stream encoder (svc_upstream_records.cpp) ----------------------- */
 

@@ -63,7 +63,7 @@ bool SvcFrameHookSet()
 
 // The RTP decoder with its jitter-buffer, PXT and statistics settings and its messages. The
 // first failure is recorded and ends these steps; the creation goes on.
-void CreateRtpDecoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstWork)
+void SVCCreateRTPDecoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstWork)
 {
     int32_t ret = ZEV_V_Decoder_Create(&pstWork->hDecChannel, kDecChannelMode, ZEV_V_ROLE_MEDIA);
     if (ret != ZEV_V_OK) {
@@ -136,8 +136,8 @@ bool SetSvcSingleRemoteVideoParams(const tagMMVINSTANCE *pstMmv, const tagMMVDOW
 // Creates the coders of a taken entry into pstWork (the entry itself is at pstEntry, whose
 // address the encoder's packet callback gets). False when the creation failed; what was made
 // is in pstWork.
-bool CreateDownStreamCoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstEntry,
-                           tagMMVDOWNSTREAM *pstWork)
+bool SVCCreateDownStreamCoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstEntry,
+                              tagMMVDOWNSTREAM *pstWork)
 {
     MMV_LOG_INFO(">>>>create down coder(%u) Enter", pstWork->uiSsrc);
     int32_t ret = ZEV_V_Encoder_Create(&pstWork->hEncChannel, kEncChannelMode, ZEV_V_ROLE_RTCP);
@@ -163,7 +163,7 @@ bool CreateDownStreamCoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstEntry,
             return false;
         }
     }
-    CreateRtpDecoder(pstMmv, pstWork);
+    SVCCreateRTPDecoder(pstMmv, pstWork);
     if (SvcFrameHookSet()) {
         ret = ZEV_V_DFX_SetHookCallback(pstWork->hDecChannel, CallbackSVCFrame, pstWork->uiSsrc,
                                         ZEV_V_HOOK_DECODER_OUTPUT, CallbackSVCFrame);
@@ -247,8 +247,7 @@ uint32_t RemoveFrameHook(uint32_t uiIndex, const tagMMVDOWNSTREAM &down)
 }
 
 // Stops and deletes what a detached entry held; every step runs whatever the others gave.
-void ReleaseDownStreamCoder(const tagMMVINSTANCE *pstMmv, uint32_t uiIndex,
-                            tagMMVDOWNSTREAM *pstDown)
+void ReleaseDetachedEntry(const tagMMVINSTANCE *pstMmv, uint32_t uiIndex, tagMMVDOWNSTREAM *pstDown)
 {
     int32_t ret;
     if (pstDown->bRenderStart != 0 && pstDown->hRmtRender != nullptr) {
@@ -389,7 +388,7 @@ uint32_t SVCCreateDownStream(tagMMVINSTANCE *pstMmv, const tagMMVSVCRENDER *pstR
         work = entry;
     }
     tagMMVDOWNSTREAM *entry = &pstMmv->astSvcDownStream[index];
-    const bool made = CreateDownStreamCoder(pstMmv, entry, &work);
+    const bool made = SVCCreateDownStreamCoder(pstMmv, entry, &work);
     {
         // The coders become visible to the other threads at once, with their state; the receive
         // counters the entry gathered meanwhile stay.
@@ -402,14 +401,14 @@ uint32_t SVCCreateDownStream(tagMMVINSTANCE *pstMmv, const tagMMVSVCRENDER *pstR
     }
     if (!made) {
         MMV_LOG_ERR("Fail to create coder for downstream!");
-        SVCReleaseDownStream(pstMmv, ssrc);
+        SVCReleaseDownStreamCoder(pstMmv, ssrc);
         return MMV_DOWN_STREAM_NONE;
     }
     MMV_LOG_INFO("<<<<create downstream(%u) Leave", ssrc);
     return index;
 }
 
-uint32_t SVCReleaseDownStream(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc)
+uint32_t SVCReleaseDownStreamCoder(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc)
 {
     uint32_t index;
     tagMMVDOWNSTREAM gone;
@@ -421,7 +420,7 @@ uint32_t SVCReleaseDownStream(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc)
             return 1;
         }
     }
-    ReleaseDownStreamCoder(pstMmv, index, &gone);
+    ReleaseDetachedEntry(pstMmv, index, &gone);
     MMV_LOG_INFO("destroy downstream(%u) ok!", uiSsrc);
     return 0;
 }
@@ -579,7 +578,7 @@ void MmvCloseDownStreams(tagMMVINSTANCE *pstMmv)
         if (MMVDisableSvcRemoteRender(pstMmv, i) == 0) {
             MMV_LOG_ERR("err>MMVDisableSvcRemoteRender(index:%u)", i);
         }
-        (void)SVCReleaseDownStream(pstMmv, down.uiSsrc);
+        (void)SVCReleaseDownStreamCoder(pstMmv, down.uiSsrc);
     }
 }
 
@@ -589,7 +588,7 @@ void MmvReleaseAllDownStreams(tagMMVINSTANCE *pstMmv)
     for (uint32_t i = 0; i < MMV_SVC_DOWN_STREAM_NUM; i++) {
         const uint32_t ssrc = pstMmv->astSvcDownStream[i].uiSsrc;
         if (ssrc != 0) {
-            (void)SVCReleaseDownStream(pstMmv, ssrc);
+            (void)SVCReleaseDownStreamCoder(pstMmv, ssrc);
         }
     }
 }

@@ -47,7 +47,7 @@ uint32_t AddRemoteRender(tagMMVINSTANCE *pstMmv, const tagMMVSVCRENDER *pstRende
     const uint32_t index = SVCCreateDownStream(pstMmv, pstRender);
     if (index >= MMV_SVC_DOWN_STREAM_NUM) {
         MMV_LOG_ERR("SVCCreateDownStream fail, ssrc(%u) !", pstRender->uiSsrc);
-        (void)SVCReleaseDownStream(pstMmv, pstRender->uiSsrc);
+        (void)SVCReleaseDownStreamCoder(pstMmv, pstRender->uiSsrc);
         return 1;
     }
     tagMMVDOWNSTREAM &down = pstMmv->astSvcDownStream[index];
@@ -115,7 +115,7 @@ uint32_t RemoveRemoteRender(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc)
     if (MMVDisableSvcRemoteRender(pstMmv, index) == 0) {
         MMV_LOG_WARN("war>MMVDisableSvcRemoteRender(index:%u)", index);
     }
-    (void)SVCReleaseDownStream(pstMmv, uiSsrc);
+    (void)SVCReleaseDownStreamCoder(pstMmv, uiSsrc);
     return 0;
 }
 

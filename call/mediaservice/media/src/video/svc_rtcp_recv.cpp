@@ -71,7 +71,7 @@ void Deliver(ZEV_V_HANDLE hDecoder, uint32_t bStarted, uint32_t *puiRecv, uint32
 void Route(tagMMVINSTANCE *pstMmv, uint32_t uiSsrc, const uint8_t *pucPkt, uint32_t uiLen)
 {
     uint32_t index = 0;
-    if (SVCFindUpStreamIndex(pstMmv, uiSsrc, &index) == 0) {
+    if (VideoFindUpStreamBySsrc(pstMmv, uiSsrc, &index) == 0) {
         tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[index];
         Deliver(up.hDecChannel, up.bDecStart, &up.uiRtcpRecvCount, &up.uiRtcpNotStartCount, index,
                 uiSsrc, pucPkt, uiLen);

@@ -21,7 +21,7 @@ void StopDecoder(tagMMVUPSTREAM &up)
     up.bDecStart = 0;
 }
 
-void StopEncoder(tagMMVUPSTREAM &up)
+void EngineStopEncoder(tagMMVUPSTREAM &up)
 {
     if (up.bEncStart != 1) {
         return;
@@ -88,7 +88,7 @@ void SVCDelUpStream(tagMMVINSTANCE *pstMmv, uint32_t uiIndex)
     // Each step runs whatever the one before gave: a half-removed stream is worse than a
     // reported failure.
     StopDecoder(up);
-    StopEncoder(up);
+    EngineStopEncoder(up);
     DisconnectEncoder(up);
     DisconnectCapture(pstMmv, up);
     DeleteCoders(pstMmv, up);

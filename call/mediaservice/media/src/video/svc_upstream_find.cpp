@@ -1,6 +1,6 @@
 #include "mmv_upstream.h"
 
-uint32_t SVCFindUpStreamIndex(const tagMMVINSTANCE *pstMmv, uint32_t uiSsrc, uint32_t *puiIndex)
+uint32_t VideoFindUpStreamBySsrc(const tagMMVINSTANCE *pstMmv, uint32_t uiSsrc, uint32_t *puiIndex)
 {
     if (pstMmv == nullptr || puiIndex == nullptr || uiSsrc == 0) {
         return 1;

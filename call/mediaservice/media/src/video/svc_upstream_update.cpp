@@ -158,7 +158,7 @@ void AddPass(tagMMVINSTANCE *pstMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable,
     for (uint32_t t = 0; t < pstTable->uiNum; t++) {
         const tagMMVSVCSTREAMENTRY &e = pstTable->astStream[t];
         uint32_t index = 0;
-        if (e.uiSsrc == 0 || SVCFindUpStreamIndex(pstMmv, e.uiSsrc, &index) == 0) {
+        if (e.uiSsrc == 0 || VideoFindUpStreamBySsrc(pstMmv, e.uiSsrc, &index) == 0) {
             continue;
         }
         index = HighestFree(pstMmv);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <new>
+#include <vector>
 
 #include "mma_channel.h"
 #include "mma_log.h"
@@ -156,6 +157,26 @@ bool MMAAnyEngineChannel()
         }
     }
     return false;
+}
+
+void MMACloseAllChannels()
+{
+    // A vector of the service's own type: one of void * would be an instantiation the library
+    // exports.
+    std::vector<tagMMAINSTANCE *> open;
+    {
+        std::lock_guard<std::mutex> lock(g_listMutex);
+        for (MmaListNode *n = g_pstListHead; n != nullptr; n = n->pNext) {
+            open.push_back(n->pstMma);
+        }
+    }
+    // The media threads have ended: nothing else closes or frees these meanwhile. The handles
+    // stay valid, and listed, until MMACloseChannel frees them.
+    for (tagMMAINSTANCE *pstMma : open) {
+        MMA_LOG_WARN("channel %p still open at the stop: closed", static_cast<void *>(pstMma));
+        (void)MMAClose(pstMma, MMA_SWITCH_SEND | MMA_SWITCH_RECV);
+        ReleaseTimer(pstMma);
+    }
 }
 
 void MMARaiseChannelEvent(tagMMAINSTANCE *pstMma, uint32_t uiEvent, void *pData, uint32_t uiLength)

@@ -161,6 +161,11 @@ bool MMAFindChannelCallback(int32_t iChannel, MmaChannelCallback *pstOut);
 // True when some instance has an engine channel.
 bool MMAAnyEngineChannel();
 
+// Closes every opened instance (both sides, threads joined, engine channel deleted, keep-alive
+// timer released): the stop of the service leaves no channel sending and no thread of one
+// running. The handles stay valid until MMACloseChannel.
+void MMACloseAllChannels();
+
 // Runs fn(instance) under the list lock on the first instance whose engine channel is
 // iChannel; false when there is none. fn must not call a host callback.
 template <typename Fn>

@@ -11,6 +11,8 @@
 #include "mma_service.h"
 #include "mma_text.h"
 #include "media_sock.h"
+#include "mma_instance.h"
+#include "rtc_media_socket.h"
 #include "zev_audio.h"
 
 std::atomic<uint32_t> g_uiMmaInitFlag{0};
@@ -141,6 +143,9 @@ uint32_t MMAExit(void)
     if (!MMAIsInited()) {
         return MMA_OK;
     }
+    // Channels left open would go on sending, and their threads on running, in a service
+    // that is about to be unloaded.
+    MMACloseAllChannels();
     MMAMultiCastExit();
     MMAChipEncryptExit();
     int32_t ret = ZEV_Terminate();
@@ -148,6 +153,8 @@ uint32_t MMAExit(void)
     MMACallZevInterfaceError(ret, "ZEV_Terminate");
     (void)MediaSockUnInit(MEDIA_SOCK_AUDIO);
     MMA_LOG_INFO("socket qos clear");
+    // A pre-opened pair no channel took is closed too: nothing stays bound.
+    RtcMediaCloseSocket(RTC_MEDIA_AUDIO_RTP);
     g_uiMmaInitFlag.fetch_and(~1u);
     MMA_LOG_INFO("MMAExit() leave");
     return MMA_OK;

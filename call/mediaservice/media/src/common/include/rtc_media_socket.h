@@ -3,7 +3,9 @@
 
 /* The RTP/RTCP socket pair of each medium: plain UDP sockets on an even local port and the
  * port above it, addressed by socket kind. While a medium's local address is being changed its
- * send, receive, select and option calls answer 0 and touch no socket. */
+ * send, receive, select and option calls answer 0 and touch no socket. Every change of a pair
+ * (create, close, clear, remote address, local address) waits until none of those calls runs,
+ * bounded, so that no media thread meets a descriptor closed under it. */
 
 #include <netinet/in.h>
 #include <stddef.h>

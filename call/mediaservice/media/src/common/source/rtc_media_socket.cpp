@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 
 #include "media_log.h"
 #include "nuv_mask_keyword.h"
@@ -32,8 +33,14 @@ constexpr int kUpdatePauseMs = 50;
 // when it is, the change is refused rather than closing a socket under a running call.
 constexpr std::chrono::milliseconds kDrainBound(3000);
 
+// One pair's changes at a time: create, close, clear and the address change each hold it, so
+// that one cannot clear the updating flag another has set.
+std::mutex g_audioPairMutex;
+std::mutex g_videoPairMutex;
+
 struct Medium {
     tagRtcMediaSocket *pair;
+    std::mutex *change;
     std::atomic<uint8_t> *updating;
     EN_MEDIA_LOG_INDEX channel;
     const char *name;     // "audio" / "video" in the log texts
@@ -41,10 +48,12 @@ struct Medium {
     int gate;             // rtcmedia::kMediumAudio or kMediumVideo
 };
 
-const Medium kAudio = {&g_rtcAudioSocket, &g_isRtcAudioLocalIpUpdating, MEDIA_LOG_AUDIO, "audio",
-                       "Audio",           rtcmedia::kMediumAudio};
-const Medium kVideo = {&g_rtcVideoSocket, &g_isRtcVideoLocalIpUpdating, MEDIA_LOG_VIDEO, "video",
-                       "Video",           rtcmedia::kMediumVideo};
+const Medium kAudio = {&g_rtcAudioSocket,     &g_audioPairMutex, &g_isRtcAudioLocalIpUpdating,
+                       MEDIA_LOG_AUDIO,       "audio",           "Audio",
+                       rtcmedia::kMediumAudio};
+const Medium kVideo = {&g_rtcVideoSocket,     &g_videoPairMutex, &g_isRtcVideoLocalIpUpdating,
+                       MEDIA_LOG_VIDEO,       "video",           "Video",
+                       rtcmedia::kMediumVideo};
 
 // The medium of a socket kind 0 to 3, or null.
 const Medium *MediumOf(int kind)
@@ -112,7 +121,7 @@ void CloseFd(int *fd)
     }
 }
 
-void SetNoBlock(int fd)
+void RtcMediaSetSocketForNoBlock(int fd)
 {
     int one = 1;
     int ret = OSAK_IoctlSocket(fd, FIONBIO, &one);
@@ -122,7 +131,7 @@ void SetNoBlock(int fd)
 }
 
 // Opens one pair at a port; every line goes to the video channel, whatever the medium.
-bool BindPair(tagRtcMediaSocket *p, const char *addr, uint16_t port)
+bool RtcMediaBindSocket(tagRtcMediaSocket *p, const char *addr, uint16_t port)
 {
     p->stLocalRtp = MakeAddr(addr, port);
     p->stLocalRtcp = MakeAddr(addr, static_cast<uint16_t>(port + 1));
@@ -138,7 +147,7 @@ bool BindPair(tagRtcMediaSocket *p, const char *addr, uint16_t port)
         CloseFd(&p->iRtpSocket);
         return false;
     }
-    SetNoBlock(p->iRtpSocket);
+    RtcMediaSetSocketForNoBlock(p->iRtpSocket);
     p->iRtcpSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (p->iRtcpSocket == -1) {
         MEDIA_LOG_ERR(MEDIA_LOG_VIDEO, "err>create rtcp socket err");
@@ -153,19 +162,19 @@ bool BindPair(tagRtcMediaSocket *p, const char *addr, uint16_t port)
         CloseFd(&p->iRtpSocket);
         return false;
     }
-    SetNoBlock(p->iRtcpSocket);
+    RtcMediaSetSocketForNoBlock(p->iRtcpSocket);
     return true;
 }
 
 // Tries the even offsets below `count` from *port (16-bit sums); writes the bound port back.
-bool SearchPort(const Medium &m, const char *addr, int count, unsigned short *port)
+bool RtcMediaCreateSocketProcess(const Medium &m, const char *addr, int count, unsigned short *port)
 {
     m.pair->iRtpSocket = -1;
     m.pair->iRtcpSocket = -1;
     uint16_t tried = *port;
     for (int offset = 0; offset < count; offset += 2) {
         tried = static_cast<uint16_t>(*port + offset);
-        if (BindPair(m.pair, addr, tried)) {
+        if (RtcMediaBindSocket(m.pair, addr, tried)) {
             *port = tried;
             MEDIA_LOG_INFO(m.channel, "rtp socket create ok, rtp port: %u", tried);
             return true;
@@ -187,18 +196,58 @@ void ClosePair(tagRtcMediaSocket *p, bool keepRemote)
     }
 }
 
+// Runs a change of the pair (its descriptors and addresses) once no socket call of its medium
+// runs: a send, receive or select of a media thread never meets a descriptor closed under it,
+// perhaps reused meanwhile for another socket. Calls that come during the change answer as
+// during an address change. One change of a pair at a time.
+template <class Change>
+auto ChangePair(const Medium &m, Change change)
+{
+    std::lock_guard<std::mutex> lock(*m.change);
+    m.updating->store(1);
+    if (!rtcmedia::WaitNoCalls(m.gate, kDrainBound)) {
+        MEDIA_LOG_ERR(m.channel, "%s socket calls still running after %d ms: changed under them",
+                      m.name, static_cast<int>(kDrainBound.count()));
+    }
+    auto result = change();
+    m.updating->store(0);
+    return result;
+}
+
+void LogClosed(const Medium &m, bool keepRemote)
+{
+    if (keepRemote) {
+        MEDIA_LOG_INFO(m.channel, "clear %s local socket", m.name);
+    } else {
+        MEDIA_LOG_INFO(m.channel, "close %s socket", m.name);
+    }
+}
+
 void ClosePairOf(int kind, bool keepRemote)
 {
     const Medium *m = PairOf(kind);
     if (m == nullptr) {
         return;
     }
-    ClosePair(m->pair, keepRemote);
-    if (keepRemote) {
-        MEDIA_LOG_INFO(m->channel, "clear %s local socket", m->name);
-    } else {
-        MEDIA_LOG_INFO(m->channel, "close %s socket", m->name);
+    ChangePair(*m, [&] {
+        ClosePair(m->pair, keepRemote);
+        return 0;
+    });
+    LogClosed(*m, keepRemote);
+}
+
+// Opens the (closed) pair on the first free even port of 20 from *port: 0 or -1.
+int CreatePair(const Medium &m, const char *addr, unsigned short *port)
+{
+    if (!RtcMediaCreateSocketProcess(m, addr, RTC_MEDIA_PORT_TRIES, port)) {
+        MEDIA_LOG_ERR(m.channel, "create %s socket fail", m.name);
+        return -1;
     }
+    char masked[NUV_MASK_OUT_MIN];
+    MaskAddr(addr, masked);
+    MEDIA_LOG_INFO(m.channel, "create %s socket ok, local addr:%s, rtp:%d, rtcp:%d", m.name, masked,
+                   m.pair->iRtpSocket, m.pair->iRtcpSocket);
+    return 0;
 }
 
 int UpdateLocalAddr(const Medium &m, const char *addr)
@@ -213,6 +262,7 @@ int UpdateLocalAddr(const Medium &m, const char *addr)
     } else {
         MEDIA_LOG_INFO(m.channel, "RtcMediaUpdateVideoLocalAddr enter, localaddr:%s", masked);
     }
+    std::lock_guard<std::mutex> lock(*m.change);
     m.updating->store(1);
     OSAK_SleepMs(kUpdatePauseMs);
     int ret = -1;
@@ -223,9 +273,9 @@ int UpdateLocalAddr(const Medium &m, const char *addr)
         } else {
             MEDIA_LOG_INFO(m.channel, "old videoLocalPort:%d", port);
         }
-        RtcMediaClearLocalSocket(&m == &kAudio ? RTC_MEDIA_AUDIO_RTP : RTC_MEDIA_VIDEO_RTP);
-        ret = RtcMediaCreateSocket(&m == &kAudio ? RTC_MEDIA_AUDIO_RTP : RTC_MEDIA_VIDEO_RTP, addr,
-                                   RTC_MEDIA_PORT_TRIES, &port);
+        ClosePair(m.pair, true);
+        LogClosed(m, true);
+        ret = CreatePair(m, addr, &port);
         if (ret == 0) {
             MEDIA_LOG_INFO(m.channel, "RtcMediaUpdate%sLocalAddr ok, new port:%u", m.capName, port);
         }
@@ -247,19 +297,14 @@ int RtcMediaCreateSocket(int iKind, const char *pcLocalAddr, int, unsigned short
     if (m == nullptr || pcLocalAddr == nullptr || pusPort == nullptr) {
         return -1;
     }
-    if (m->pair->iRtpSocket != -1) {
-        MEDIA_LOG_WARN(m->channel, "%s socket not close, close it before create !", m->name);
-        RtcMediaCloseSocket(iKind);
-    }
-    if (!SearchPort(*m, pcLocalAddr, RTC_MEDIA_PORT_TRIES, pusPort)) {
-        MEDIA_LOG_ERR(m->channel, "create %s socket fail", m->name);
-        return -1;
-    }
-    char masked[NUV_MASK_OUT_MIN];
-    MaskAddr(pcLocalAddr, masked);
-    MEDIA_LOG_INFO(m->channel, "create %s socket ok, local addr:%s, rtp:%d, rtcp:%d", m->name,
-                   masked, m->pair->iRtpSocket, m->pair->iRtcpSocket);
-    return 0;
+    return ChangePair(*m, [&] {
+        if (m->pair->iRtpSocket != -1) {
+            MEDIA_LOG_WARN(m->channel, "%s socket not close, close it before create !", m->name);
+            ClosePair(m->pair, false);
+            LogClosed(*m, false);
+        }
+        return CreatePair(*m, pcLocalAddr, pusPort);
+    });
 }
 
 void RtcMediaCloseSocket(int iKind)
@@ -278,8 +323,12 @@ void RtcMediaSetRemoteAddr(int iKind, const char *pcAddr, unsigned short usPort)
     if (m == nullptr) {
         return;
     }
-    m->pair->stRemoteRtp = MakeAddr(pcAddr, usPort);
-    m->pair->stRemoteRtcp = MakeAddr(pcAddr, static_cast<uint16_t>(usPort + 1));
+    // Sends read the addresses: they change between two sends, never during one.
+    ChangePair(*m, [&] {
+        m->pair->stRemoteRtp = MakeAddr(pcAddr, usPort);
+        m->pair->stRemoteRtcp = MakeAddr(pcAddr, static_cast<uint16_t>(usPort + 1));
+        return 0;
+    });
     char masked[NUV_MASK_OUT_MIN];
     MaskAddr(pcAddr, masked);
     MEDIA_LOG_INFO(m->channel, "%s SetRemoteAddr(%s,%d) success", m->capName, masked, usPort);

@@ -168,8 +168,8 @@ JNIEnv *EnvForThread(JavaVM *vm, bool *pbAttached)
 
 // The upcall itself, under the lock (the Part's design: the Java method runs with the lock
 // held, so the state it uses cannot be replaced meanwhile).
-int ChangeCodecJava(int iType, int iBitRate, int iMaxSize, int *piWidth, int *piHeight,
-                    int *piFrameRate)
+int NuvMediaChangeCodecJava(int iType, int iBitRate, int iMaxSize, int *piWidth, int *piHeight,
+                            int *piFrameRate)
 {
     UpcallLock lock;
     JavaVM *vm = g_pstUpcallVm.load();
@@ -250,7 +250,7 @@ int NuvMediaChangeCodec(int iType, int iBitRate, int iMaxSize, int *piWidth, int
     }
     VideoBridgeLogf(kTag, "[VIDEO_CALLBACK]original param:framesize %dx%d, framerate %d", *piWidth,
                     *piHeight, *piFrameRate);
-    return ChangeCodecJava(iType, iBitRate, iMaxSize, piWidth, piHeight, piFrameRate);
+    return NuvMediaChangeCodecJava(iType, iBitRate, iMaxSize, piWidth, piHeight, piFrameRate);
 }
 
 extern "C" {

@@ -1,0 +1,135 @@
+// Which sessions use each medium's socket pair, and the pre-opens, channel opens and
+// post-closes that the pair's users allow.
+#include "MediaPairLedger.h"
+
+#include <algorithm>
+
+#include "MediaPreOpen.h"
+#include "MediaServiceLog.h"
+
+namespace {
+
+// Constructed with the library, before any host call: they outlive every session.
+CMediaPairLedger g_audioPairLedger("audio");
+CMediaPairLedger g_videoPairLedger("video");
+
+}  // namespace
+
+CMediaPairLedger &MediaAudioPairLedger()
+{
+    return g_audioPairLedger;
+}
+
+CMediaPairLedger &MediaVideoPairLedger()
+{
+    return g_videoPairLedger;
+}
+
+const CMediaPairLedger::Channel *CMediaPairLedger::OtherChannel(uint32_t uiSession) const
+{
+    for (const Channel &c : m_vecChannels) {
+        if (c.uiSession != uiSession) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+int CMediaPairLedger::PreOpen(uint32_t uiSession, const std::string &strLocal,
+                              const std::function<int(uint16_t *)> &pfnCreate, uint16_t *pusPort)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (const Channel *pRunning = OtherChannel(uiSession)) {
+        if (strLocal != m_strLocal) {
+            MEDIASERVICE_LOG(E_LOG_ERROR,
+                             "%s pre-open of sessid[%u] on %s refused: the %s pair carries "
+                             "sessid[%u]'s call on %s",
+                             m_pszMedium, uiSession, MaskedAddr(strLocal.c_str()).ac, m_pszMedium,
+                             pRunning->uiSession, MaskedAddr(m_strLocal.c_str()).ac);
+            return -1;
+        }
+        // The pair stays as it is: the session is answered the port it already has.
+        MEDIASERVICE_LOG(E_LOG_INFO,
+                         "%s pair in use by sessid[%u]'s call: sessid[%u] shares port %u",
+                         m_pszMedium, pRunning->uiSession, uiSession, m_usPort);
+        m_setHolders.insert(uiSession);
+        *pusPort = m_usPort;
+        return 0;
+    }
+    const int iRet = pfnCreate(pusPort);
+    if (iRet != 0 || *pusPort == 0) {
+        return iRet;  // a failure, or nothing bound (no port range)
+    }
+    m_strLocal = strLocal;
+    m_usPort = *pusPort;
+    m_setHolders.insert(uiSession);
+    return 0;
+}
+
+bool CMediaPairLedger::OpenChannel(uint32_t uiSession, const std::string &strFar,
+                                   uint16_t usFarPort)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const Channel *pRunning = OtherChannel(uiSession);
+    if (pRunning != nullptr && (pRunning->strFar != strFar || pRunning->usFarPort != usFarPort)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR,
+                         "%s channel of sessid[%u] to %s:%u refused: the %s pair carries "
+                         "sessid[%u]'s call to %s:%u",
+                         m_pszMedium, uiSession, MaskedAddr(strFar.c_str()).ac, usFarPort,
+                         m_pszMedium, pRunning->uiSession, MaskedAddr(pRunning->strFar.c_str()).ac,
+                         pRunning->usFarPort);
+        return false;
+    }
+    auto own = std::find_if(m_vecChannels.begin(), m_vecChannels.end(),
+                            [uiSession](const Channel &c) { return c.uiSession == uiSession; });
+    if (own != m_vecChannels.end()) {
+        own->strFar = strFar;
+        own->usFarPort = usFarPort;
+    } else {
+        m_vecChannels.push_back({uiSession, strFar, usFarPort});
+    }
+    return true;
+}
+
+void CMediaPairLedger::CloseChannel(uint32_t uiSession)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_vecChannels.erase(
+        std::remove_if(m_vecChannels.begin(), m_vecChannels.end(),
+                       [uiSession](const Channel &c) { return c.uiSession == uiSession; }),
+        m_vecChannels.end());
+}
+
+void CMediaPairLedger::Release(uint32_t uiSession, const std::function<void()> &pfnClose)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_setHolders.erase(uiSession) == 0) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] holds no %s pair: nothing to close", uiSession,
+                         m_pszMedium);
+        return;
+    }
+    if (!m_setHolders.empty() || !m_vecChannels.empty()) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "%s pair kept: %u sessions hold it, %u channels use it",
+                         m_pszMedium, static_cast<uint32_t>(m_setHolders.size()),
+                         static_cast<uint32_t>(m_vecChannels.size()));
+        return;
+    }
+    m_strLocal.clear();
+    m_usPort = 0;
+    pfnClose();
+}
+
+uint32_t CMediaPairLedger::ChannelOwner() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_vecChannels.empty() ? 0 : m_vecChannels.front().uiSession;
+}
+
+void CMediaPairLedger::Reset()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_strLocal.clear();
+    m_usPort = 0;
+    m_setHolders.clear();
+    m_vecChannels.clear();
+}

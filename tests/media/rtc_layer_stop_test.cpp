@@ -1,0 +1,101 @@
+// The RTC media layer used alone: its stop (MEDIA_Uninit without a MEDIA_Init) ends what
+// SetMediaGlobalConfigs started, so that the host's bus can stop after it.
+#include <dirent.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nuv_media_api.h"
+#include "rtc_media_fixture.h"
+
+namespace {
+
+size_t Threads()
+{
+    size_t n = 0;
+    DIR *dir = opendir("/proc/self/task");
+    while (struct dirent *e = dir != nullptr ? readdir(dir) : nullptr) {
+        n += e->d_name[0] != '.' ? 1 : 0;
+    }
+    if (dir != nullptr) {
+        closedir(dir);
+    }
+    return n;
+}
+
+class RtcLayerStopTest : public rtctest::RtcAudioTest {
+protected:
+    void TearDown() override
+    {
+        rtcmtest::ResetVideoLayer();
+        for (void *w : windows_) {
+            ZevVideoSim_DestroyWindow(w);
+        }
+        rtctest::RtcAudioTest::TearDown();
+    }
+    std::vector<void *> windows_;
+};
+
+// Two host threads make 20 media objects each, ask each for a stream (queued to the video
+// thread), a capture, a local render and a window table, and delete it at once; then the layer
+// stops and the bus monitor stops: the process has the threads it had before the start, and the
+// sanitizers report nothing.
+TEST_F(RtcLayerStopTest, TheStopEndsWhatTheStartStarted)
+{
+    auto monitor = std::make_unique<msgtest::Monitor>();
+    ASSERT_TRUE(monitor->Running());
+    rtcmtest::ResetVideoLayer();
+    const size_t before = Threads();
+    _MediaInit init;
+    memset(&init, 0, sizeof(init));
+    init.uiAudioEnable = 1;
+    init.uiVideoEnable = 1;
+    CMedia::SetMediaGlobalConfigs(&init);
+    ASSERT_TRUE(CMediaMsg::IsVideoThreadAlive());
+    for (int i = 0; i < 2; ++i) {
+        windows_.push_back(ZevVideoSim_CreateWindow(320, 240));
+    }
+
+    auto host = [this](uint32_t first) {
+        for (uint32_t n = 0; n < 20; ++n) {
+            uint32_t id = 0;
+            ASSERT_EQ(CMedia::CreateMediaObject(id), 0);
+            CMedia *media = CMedia::GetMediaObjectById(id);
+            ASSERT_NE(media, nullptr);
+            const tagMEDIA_STREAM_PARAMS stream = rtcmtest::VideoStream(500, first + n * 16);
+            (void)media->OpenStream(&stream);
+            tagMEDIA_VIDEO_CAPTURE_INFO capture;
+            memset(&capture, 0, sizeof(capture));
+            capture.uiParamMask = 0x1;
+            (void)media->SetVideoCaptureInfo(&capture);
+            tagMEDIA_VIDEO_RENDER_INFO render;
+            memset(&render, 0, sizeof(render));
+            render.uiParamMask = 0x1;
+            render.hWindow = windows_[first % 2];
+            (void)media->SetVideoLclRenderInfo(&render);
+            tagMEDIA_S_DOWN_STREAM_INFO windows;
+            memset(&windows, 0, sizeof(windows));
+            windows.ulNum = 1;
+            windows.astWnd[0].ulRender = reinterpret_cast<uintptr_t>(windows_[(first + 1) % 2]);
+            windows.astWnd[0].ulSsrc = first + n * 16 + 8;
+            windows.astWnd[0].ulWidth = 320;
+            windows.astWnd[0].ulHeight = 240;
+            tagMEDIA_S_SVC_STREAM down = {1, MEDIA_CHANNEL_VIDEO, &windows};
+            (void)media->UpdateStream(&down);
+            EXPECT_EQ(CMedia::DeleteMediaObject(id), 0);
+        }
+    };
+    std::thread a(host, 0x1000);
+    std::thread b(host, 0x2001);
+    a.join();
+    b.join();
+
+    EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+    EXPECT_FALSE(CMediaMsg::IsAudioThreadAlive());
+    EXPECT_FALSE(CMediaMsg::IsVideoThreadAlive());
+    EXPECT_EQ(Threads(), before);
+    monitor.reset();
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// How video work ends: a stream closed on one host thread while another changes its camera,
+// windows, up streams and bandwidth, and MEDIA_Uninit with a stream still open.
+#include <dirent.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "api_call_fixture.h"
+#include "process_counts.h"
+
+namespace {
+
+using apicall::ApiVideoTest;
+
+// A user interface thread changes the camera, the window layout, the up streams and the
+// bandwidth in a loop while a signalling thread closes the stream after 20 to 100 ms: whatever
+// of that work is queued to the video thread when the close comes runs before the stream goes
+// or finds it gone. The sanitizers report any use of a freed stream.
+TEST_F(ApiVideoTest, AStreamClosedWhileAnotherThreadChangesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    void *window2 = ZevVideoSim_CreateWindow(640, 360);
+    ASSERT_NE(window2, nullptr);
+    std::mt19937 random(7);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        uint32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+        ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+        std::atomic<bool> closed{false};
+        std::thread ui([&] {
+            for (uint32_t n = 0; !closed.load(); ++n) {
+                (void)Camera(id, static_cast<int32_t>(n % 2), n % 2 == 0 ? window_ : window2);
+                tagMEDIA_S_DOWN_STREAM_INFO windows = videostream::Windows(window2, 0x5000 + n % 4);
+                tagMEDIA_S_SVC_STREAM down = {1, MEDIA_CHANNEL_VIDEO, &windows};
+                (void)MEDIA_UpdateStream(id, &down);
+                tagMEDIA_S_UP_STREAM_INFO watch;
+                memset(&watch, 0, sizeof(watch));
+                watch.ulNum = 1;
+                watch.astRow[0] = {kFirstSsrc + n % 2, 360, 640,
+                                   static_cast<uint16_t>(400 + 100 * (n % 4)), 0};
+                tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
+                (void)MEDIA_UpdateStream(id, &up);
+                tagMEDIA_S_TMMBR_REQ cap;
+                memset(&cap, 0, sizeof(cap));
+                cap.uiBandwidth = 300 + 100 * (n % 5);
+                (void)MEDIA_RecvTmmbr(id, 0, &cap);
+                // Paced as a user interface is (not a synchronisation): the video thread keeps
+                // up with a few camera changes in 20 ms.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 81));
+        EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+        closed = true;
+        ui.join();
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    }
+    ZevVideoSim_DestroyWindow(window2);
+}
+
+// Reads what reached the socket until nothing more comes within a short wait; the count.
+size_t Drain(int fd, int waitMs)
+{
+    size_t n = 0;
+    uint8_t buf[2048];
+    while (nuvtest::Eventually([&] { return recv(fd, buf, sizeof(buf), MSG_DONTWAIT) >= 0; },
+                               waitMs)) {
+        ++n;
+    }
+    return n;
+}
+
+// MEDIA_Uninit with a camera stream open and sending, with and without SRTP: the stop closes
+// it, and afterwards the process holds the threads, descriptors and sockets it had before
+// MEDIA_Init and nothing more reaches the far end.
+TEST_F(ApiVideoTest, TheStopEndsAnOpenStream)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoEnds());
+    for (uint32_t srtp : {0u, 1u}) {
+        SCOPED_TRACE(srtp);
+        ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+        const proccount::Counts before = proccount::CountNow();
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        ASSERT_NO_FATAL_FAILURE(VideoRange());
+        uint32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+        if (srtp != 0) {
+            _MEDIA_CRYPTO_PARAMS crypto;
+            memset(&crypto, 0, sizeof(crypto));
+            crypto.enCryptoType = 2;
+            crypto.uiCryptoSuite = 1;
+            crypto.uiKeyLen = 30;
+            memset(crypto.aucKey, 0x3C, crypto.uiKeyLen);
+            ASSERT_EQ(MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_BOTH, 0, &crypto), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenStream(id, srtp));
+        ASSERT_TRUE(SinkReceives());
+
+        ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+        EXPECT_EQ(proccount::CountNow(), before);
+        (void)Drain(sink_, 100);
+        // The stream's RTCP went once a second: a second and a half without a datagram.
+        EXPECT_EQ(Drain(sink_, 1500), 0u) << "the far end still receives after the stop";
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    }
+}
+
+}  // namespace

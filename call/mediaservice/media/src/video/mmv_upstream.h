@@ -21,6 +21,21 @@ static inline void MmvUpSsrcSet(tagMMVUPSTREAM *pstUp, uint32_t uiSsrc)
     __atomic_store_n(&pstUp->uiSsrc, uiSsrc, __ATOMIC_RELEASE);
 }
 
+/* The up stream's picture size. The worker writes it under g_hSvcHanderLock; the video media
+ * thread reads it without that lock to pick the main up stream (a down stream's sender SSRC),
+ * so both sides go through these. */
+static inline void MmvUpSizeGet(const tagMMVUPSTREAM *pstUp, uint32_t *puiWidth,
+                                uint32_t *puiHeight)
+{
+    *puiWidth = __atomic_load_n(&pstUp->uiWidth, __ATOMIC_RELAXED);
+    *puiHeight = __atomic_load_n(&pstUp->uiHeight, __ATOMIC_RELAXED);
+}
+static inline void MmvUpSizeSet(tagMMVUPSTREAM *pstUp, uint32_t uiWidth, uint32_t uiHeight)
+{
+    __atomic_store_n(&pstUp->uiWidth, uiWidth, __ATOMIC_RELAXED);
+    __atomic_store_n(&pstUp->uiHeight, uiHeight, __ATOMIC_RELAXED);
+}
+
 /* The first up-stream entry, in index order, whose SSRC (host order) is uiSsrc: 0 and its index
  * in *puiIndex, else 1 with *puiIndex untouched. An SSRC of 0 marks free entries and is never
  * found. A null instance or out index gives 1. */

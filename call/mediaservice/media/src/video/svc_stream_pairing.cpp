@@ -23,10 +23,16 @@ uint32_t MmvMainUpStreamSsrc(const tagMMVINSTANCE *pstMmv)
     uint32_t bestSsrc = 0;
     for (const tagMMVUPSTREAM &up : pstMmv->astSvcUpStream) {
         uint32_t ssrc = MmvUpSsrcGet(&up);
+        if (ssrc == 0) {
+            continue;
+        }
+        uint32_t width = 0;
+        uint32_t height = 0;
+        MmvUpSizeGet(&up, &width, &height);
         // Not below in either side: among equal sizes the later entry wins.
-        if (ssrc != 0 && up.uiWidth >= bestWidth && up.uiHeight >= bestHeight) {
-            bestWidth = up.uiWidth;
-            bestHeight = up.uiHeight;
+        if (width >= bestWidth && height >= bestHeight) {
+            bestWidth = width;
+            bestHeight = height;
             bestSsrc = ssrc;
         }
     }

@@ -70,8 +70,7 @@ void ModifyPass(tagMMVINSTANCE *pstMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable
         MMV_TRACE_INFO("Update UpStream[%d] Ssrc(%u) from Resolution(%u*%u) Table[%d].tableNum(%u)",
                        i, up.uiSsrc, up.uiWidth, up.uiHeight, t, e->uiCfgNum);
         up.stResolution = *e;
-        up.uiWidth = e->usWidth;
-        up.uiHeight = e->usHeight;
+        MmvUpSizeSet(&up, e->usWidth, e->usHeight);
         SVCModifyUpStreamParam(pstMmv, i);
     }
 }
@@ -172,8 +171,7 @@ void AddPass(tagMMVINSTANCE *pstMmv, const tagMMVSVCRESOLUTIONTABLE *pstTable,
             g_bSupportH264HdEncoder, g_uiH264HdEncoderMaxCount, g_uiMaxScalePNum);
         MMV_TRACE_INFO("Add UpStream[%d] Ssrc(%d) from Resolution Table[%d]", index, e.uiSsrc, t);
         tagMMVUPSTREAM &up = pstMmv->astSvcUpStream[index];
-        up.uiWidth = e.usWidth;
-        up.uiHeight = e.usHeight;
+        MmvUpSizeSet(&up, e.usWidth, e.usHeight);
         up.uiFrameRate = e.usFrameRate;
         up.stResolution = e;
         ChooseEncoderKind(up, uiMaxResType);

@@ -70,6 +70,9 @@ TEST(Calendar, MatchesPythonCalendar1970To2400)
 
 TEST(Clock, WallClockReadings)
 {
+    // time() reads the kernel's coarse clock, up to a tick behind gettimeofday: OSAK_GetTime is
+    // held to time() read around it.
+    const time_t tBefore = time(nullptr);
     timeval before;
     gettimeofday(&before, nullptr);
     uint64_t ms = OSAK_GetSystemTime();
@@ -77,14 +80,15 @@ TEST(Clock, WallClockReadings)
     time_t t = OSAK_GetTime(nullptr);
     timeval after;
     gettimeofday(&after, nullptr);
+    const time_t tAfter = time(nullptr);
     uint64_t lo = static_cast<uint64_t>(before.tv_sec) * 1000 + before.tv_usec / 1000;
     uint64_t hi = static_cast<uint64_t>(after.tv_sec) * 1000 + after.tv_usec / 1000;
     EXPECT_GE(ms, lo);
     EXPECT_LE(ms, hi);
     EXPECT_GE(sec, static_cast<uint32_t>(before.tv_sec));
     EXPECT_LE(sec, static_cast<uint32_t>(after.tv_sec));
-    EXPECT_GE(t, before.tv_sec);
-    EXPECT_LE(t, after.tv_sec);
+    EXPECT_GE(t, tBefore);
+    EXPECT_LE(t, tAfter);
 }
 
 TEST(Clock, GetTimeFillsUtcRecordAndReturnsItsAddress)

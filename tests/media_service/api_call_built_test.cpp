@@ -305,8 +305,11 @@ TEST_F(ApiCallTest, MulticastPlaysTheSelectedSender)
     } senders[2] = {{"127.0.0.2", 1000, 0, nullptr, {}}, {"127.0.0.3", 2000, 0, nullptr, {}}};
     for (size_t k = 0; k < 2; ++k) {
         Sender &s = senders[k];
-        s.port = static_cast<uint16_t>(local.usRtpPort + 10 + 2 * k);
-        s.peer.reset(new audiopeer::Peer(s.ip, s.port));
+        // The first even port past the audio range's start that no other process holds.
+        for (uint16_t step = 0; step < 200 && (s.peer == nullptr || !s.peer->Ok()); ++step) {
+            s.port = static_cast<uint16_t>(local.usRtpPort + 10 + 2 * k + 4 * step);
+            s.peer.reset(new audiopeer::Peer(s.ip, s.port));
+        }
         ASSERT_TRUE(s.peer->Ok());
         s.peer->Target("127.0.0.1", local.usRtpPort);
         memset(&s.addr, 0, sizeof(s.addr));

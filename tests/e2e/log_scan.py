@@ -77,17 +77,27 @@ def _files(folders):
                 yield os.path.join(root, name)
 
 
-def scan(folders, addresses=(), keys=(), any_address=False):
-    """The hits in every file under `folders` (files may be named too): dicts with file, offset
-    (of the first byte) and what (the address, or which run of which key in which form)."""
-    wanted = {a.encode() for a in addresses}
-    hits = []
+def _contents(folders):
+    """(path, bytes, None) of each file under `folders`, or (path, None, why) for a file that
+    cannot be read."""
     for path in _files(folders):
         try:
             with open(path, "rb") as f:
                 data = f.read()
         except OSError as e:
-            hits.append({"file": path, "offset": -1, "what": "unreadable: %s" % e})
+            yield path, None, "unreadable: %s" % e
+            continue
+        yield path, data, None
+
+
+def scan(folders, addresses=(), keys=(), any_address=False):
+    """The hits in every file under `folders` (files may be named too): dicts with file, offset
+    (of the first byte) and what (the address, or which run of which key in which form)."""
+    wanted = {a.encode() for a in addresses}
+    hits = []
+    for path, data, why in _contents(folders):
+        if data is None:
+            hits.append({"file": path, "offset": -1, "what": why})
             continue
         for m in _ADDRESS.finditer(data):
             text = m.group()
@@ -125,12 +135,9 @@ def error_lines(folders, allowed=()):
     one such line."""
     patterns = [re.compile(p) for p in allowed]
     found = []
-    for path in _files(folders):
-        try:
-            with open(path, "rb") as f:
-                data = f.read()
-        except OSError as e:
-            found.append((path, "unreadable: %s" % e))
+    for path, data, why in _contents(folders):
+        if data is None:
+            found.append((path, why))
             continue
         for m in _ERROR_LINE.finditer(data):
             rest = m.group(1).rstrip(b"\r").decode("utf-8", "replace")

@@ -177,6 +177,16 @@ class Host:
                         cLogLevel=need(req, "level", bits=8) if "level" in req else 4)
         return {"ret": self.call("MEDIA_SetLog", ctypes.byref(rec))}
 
+    def op_MEDIA_SetSupportLog(self, req):
+        """The engines' log folder and the levels and sizes of the audio and video engine
+        logs; the audio trace off."""
+        rec = mc.SupportLogSet(acLogPath=need(req, "path", str).encode(),
+                               iAudioLogLevel=need(req, "audio_level", bits=31),
+                               iAudioMaxSize=need(req, "audio_size", bits=31),
+                               iVideoLogLevel=need(req, "video_level", bits=31),
+                               iVideoMaxSize=need(req, "video_size", bits=31))
+        return {"ret": self.call("MEDIA_SetSupportLog", ctypes.byref(rec))}
+
     def op_MEDIA_SetNotifyCallback(self, _req):
         return {"ret": self.call("MEDIA_SetNotifyCallback", self.callback, None)}
 
@@ -266,6 +276,10 @@ class Host:
         rec = mc.VideoCaps(uiSessionId=need(req, "session"), uiParamMask=0x1)
         rec.stVideoDevice.uiParamMask = 0x1
         rec.stVideoDevice.iCaptureIdx = need(req, "camera", bits=31)
+        if "preview" in req:  # the local render group: the camera shown in that window
+            rec.stVideoDevice.uiParamMask |= 0x10
+            rec.stVideoDevice.stLocalRender.pRender = self.window({"window": req["preview"]})
+            rec.stVideoDevice.stLocalRender.uiParamMask = 0x1
         return {"ret": self.call("MEDIA_SetVideoCaps", ctypes.byref(rec))}
 
     def op_MEDIA_UpdateStream(self, req):

@@ -277,13 +277,21 @@ class Host:
         return [(t, w, n) for t, w, n in self.notes if n.get("ntf") == ntype]
 
 
+# Each host's cameras: a phone's front and back camera. The stand-in's default cameras also list
+# modes larger than the layer takes (wider than 1920, taller than 1200), for the capability
+# tests; a host's camera has none.
+CAMERAS = ("Front Camera|0|270|640x480@30,1280x720@30,1920x1080@30,320x240@15,1280x720@60;"
+           "Back Camera|1|90|640x360@15,1280x720@30,640x480@60,352x288@30,1920x1080@30")
+
+
 def start_host(name, build, libdir, runtime, folder, ip, clip):
     """Host A (the C++ host) or B (the ctypes host) with its own devices and folders."""
     for sub in ("log", "tap"):
         (folder / sub).mkdir(parents=True, exist_ok=True)
     env = dict(os.environ)
     env.update(ZEV_AUDIO_MIC=str(clip), ZEV_AUDIO_SPEAKER=str(folder / "speaker.wav"),
-               ZEV_AUDIO_TAP_DIR=str(folder / "tap"), LD_LIBRARY_PATH=str(libdir))
+               ZEV_AUDIO_TAP_DIR=str(folder / "tap"), ZEV_VIDEO_CAMERAS=CAMERAS,
+               LD_LIBRARY_PATH=str(libdir))
     env.pop("LD_PRELOAD", None)
     if name == "A":
         argv = [str(build / "bin" / "media_host")]
@@ -433,9 +441,11 @@ class Call:
         self.local = {}  # host -> medium -> {ip, rtp, rtcp}
         self.session = {}
         self.windows = {}  # host -> stand-in window showing the peer's stream
+        self.previews = {}  # host -> stand-in window showing its own camera
         self.window_samples = []  # (seconds after T, {host: its window record})
         self.shown = {}  # host -> frames its window showed by the end of the call
         self.shown_wall = {}  # host -> wall time of that last read of its window
+        self.previewed = {}  # host -> frames its preview window showed by the end of the call
         self.svc_samples = []  # (wall time, A's multi-stream statistics reply) each second
         self.camera_errors = {}  # host -> the reply of a MEDIA_SetVideoCaps that failed
         self.snr = {}  # host -> SNR (dB) of what it heard against the peer's clip
@@ -497,6 +507,10 @@ class Call:
 
     def prepare(self, name, host, base):
         host.ok("MEDIA_SetLog", path=str(host.folder / "log"), level=4)
+        # The engines' log folder, levels and sizes (audio in KB, video in MB), as an application
+        # sets them: 10 MB each.
+        host.ok("MEDIA_SetSupportLog", path=str(host.folder / "log"), audio_level=2,
+                audio_size=10240, video_level=2, video_size=10)
         host.ok("MEDIA_SetNotifyCallback")
         self.threads[name] = [host.ok("threads")["count"], None]
         host.ok("MEDIA_Init", audio=1, video=1 if self.video else 0)
@@ -547,9 +561,12 @@ class Call:
         peer_first = B_SSRC if name == "A" else A_SSRC
         self.windows[name] = host.ok("ZevVideoSim_CreateWindow", width=WIDTH,
                                      height=HEIGHT)["window"]
+        self.previews[name] = host.ok("ZevVideoSim_CreateWindow", width=WIDTH,
+                                      height=HEIGHT)["window"]
         # The camera: the video service reports the receive bandwidth (the road to a TMMBR)
-        # only for a stream that captures from one.
-        r = host.request("MEDIA_SetVideoCaps", session=sid, camera=0)
+        # only for a stream that captures from one. Its preview goes to the host's second window.
+        r = host.request("MEDIA_SetVideoCaps", session=sid, camera=0,
+                         preview=self.previews[name])
         self.camera_errors[name] = None if r.get("ret") == 0 else json.dumps(r)
         host.ok("MEDIA_OpenStream", session=sid, codec="H264", pt=106, width=WIDTH,
                 height=HEIGHT, fps=15, bandwidth=1000, max_bitrate=1000,
@@ -623,6 +640,8 @@ class Call:
                 self.shown[name] = host.ok("ZevVideoSim_GetWindow",
                                            window=self.windows[name])["frames"]
                 self.shown_wall[name] = time.time()
+                self.previewed[name] = host.ok("ZevVideoSim_GetWindow",
+                                               window=self.previews[name])["frames"]
 
     def close(self, name, host):
         sid = self.session[name]
@@ -688,6 +707,9 @@ def check_windows(call, report):
                      (WIDTH, HEIGHT) in sizes, "sizes %s" % sorted(sizes))
         report.check("%s: decoding notification (type 33)" % name, bool(host.of_type(33)),
                      "%d notifications" % len(host.of_type(33)))
+        report.check("%s's preview window shows its camera" % name,
+                     call.previewed.get(name, 0) > 0,
+                     "%d frames" % call.previewed.get(name, 0))
 
 
 def check_periodic(call, report, ntype, label):
@@ -1186,6 +1208,27 @@ def check_impairments(call, ports, pcap, report):
                  (failed, wrong, unknown))
 
 
+# The error lines a clean call leaves in the hosts' logs, each the layer's own at that level
+# (the part after "[Err]": module, source place with any line number, text).
+CLEAN_CALL_ERRORS = [
+    # A video packet of an SSRC without a down stream is dropped, and a stream's first drop is
+    # logged at error level (then each 200th). A clean call has one: the peer's first packets
+    # reach a stream opened whose down stream the host sets just after, or at the close its
+    # last ones come between the release of the down streams and the end of the receive thread.
+    r"\[NuvVideo\]\[video:\d+ VideoSvcDecoderRecvRtpPacket\]SRTPINFO ssrc\(\d+\) Drop, "
+    r"count\(0\)",
+    # An audio channel's close stops listening before it ends its receive thread: a packet of
+    # the peer read in between is refused by the engine as out of state (9008), and the
+    # receive thread logs the engine's failure.
+    r"\[audio:\d+ HandleRtp\]ZEV_PacketRecvEX\(9008\)",
+]
+# Error lines of a known fault, noted in the report without failing it. A video stream's
+# receive thread runs from its open, and the stream's SRTP receive is switched on just after:
+# an SRTCP compound of the peer read in between is parsed as plain RTCP, and the reports after
+# its first one, still encrypted, fail the parse.
+KNOWN_FAULT_ERRORS = [r"\]\[rtcp_split\.cpp:\d+ (WalkCompound|LogBeyond|LogShort)\]"]
+
+
 def check_call(args, call, report):
     check_processes(call, report)
     clear, call.counts = decrypt(call)
@@ -1214,6 +1257,12 @@ def check_call(args, call, report):
          log_scan.check_logs([call.out / n / sub for n in call.hosts for sub in ("log", "tap")],
                              addresses=[A_IP, B_IP, B_IP_RELAYED, RELAY_A_FACE, RELAY_B_FACE],
                              keys=list(call.keys.values()), any_address=True))
+    if args.demo:
+        errors = log_scan.check_error_lines([call.out / n / "log" for n in call.hosts],
+                                            CLEAN_CALL_ERRORS, KNOWN_FAULT_ERRORS)
+        wire(report, "no error line in either host's logs but those of a clean call", errors)
+        for line in errors[2]:
+            report.note("known fault: " + line)
     if args.scenario == 1 and not args.demo:
         check_periodic(call, report, 10, "video net information")
         check_periodic(call, report, 11, "video net quality")

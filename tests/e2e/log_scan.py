@@ -1,5 +1,6 @@
 """Scans the files a call left behind (logs, tap logs; text or binary) for what they must not
-hold: a whole IPv4 address of the call, and the SRTP keys.
+hold: a whole IPv4 address of the call, and the SRTP keys; and lists the error lines of the
+logs that a list of allowed ones does not cover.
 
 An address counts when a run of digits and dots (starting and ending with a digit, as long as it
 goes) is exactly the dotted quad: "127.0.0.2" is found, the masked "127.**.**.2" and the longer
@@ -76,17 +77,27 @@ def _files(folders):
                 yield os.path.join(root, name)
 
 
-def scan(folders, addresses=(), keys=(), any_address=False):
-    """The hits in every file under `folders` (files may be named too): dicts with file, offset
-    (of the first byte) and what (the address, or which run of which key in which form)."""
-    wanted = {a.encode() for a in addresses}
-    hits = []
+def _contents(folders):
+    """(path, bytes, None) of each file under `folders`, or (path, None, why) for a file that
+    cannot be read."""
     for path in _files(folders):
         try:
             with open(path, "rb") as f:
                 data = f.read()
         except OSError as e:
-            hits.append({"file": path, "offset": -1, "what": "unreadable: %s" % e})
+            yield path, None, "unreadable: %s" % e
+            continue
+        yield path, data, None
+
+
+def scan(folders, addresses=(), keys=(), any_address=False):
+    """The hits in every file under `folders` (files may be named too): dicts with file, offset
+    (of the first byte) and what (the address, or which run of which key in which form)."""
+    wanted = {a.encode() for a in addresses}
+    hits = []
+    for path, data, why in _contents(folders):
+        if data is None:
+            hits.append({"file": path, "offset": -1, "what": why})
             continue
         for m in _ADDRESS.finditer(data):
             text = m.group()
@@ -112,3 +123,43 @@ def check_logs(folders, addresses=(), keys=(), any_address=False, listed=20):
     if len(hits) > listed:
         findings.append("... %d hits in all" % len(hits))
     return not hits, findings
+
+
+# The level field of a log line: "[time][P:pid/T:tid][Err][module][file:line function]text".
+_ERROR_LINE = re.compile(rb"^\[[^]]*\]\[P:\d+/T:\d+\]\[Err\](.*)$", re.M)
+
+
+def error_lines(folders, allowed=()):
+    """(file, line) of every error line in the files under `folders` whose part after "[Err]"
+    (module, source place, text) no pattern of `allowed` matches whole; an unreadable file is
+    one such line."""
+    patterns = [re.compile(p) for p in allowed]
+    found = []
+    for path, data, why in _contents(folders):
+        if data is None:
+            found.append((path, why))
+            continue
+        for m in _ERROR_LINE.finditer(data):
+            rest = m.group(1).rstrip(b"\r").decode("utf-8", "replace")
+            if not any(p.fullmatch(rest) for p in patterns):
+                found.append((path, m.group(0).rstrip(b"\r").decode("utf-8", "replace")))
+    return found
+
+
+def check_error_lines(folders, allowed=(), known=(), listed=20):
+    """(ok, findings, noted): one finding per error line that no pattern of `allowed` or
+    `known` covers, after its file's last three path parts (the first `listed`, then their
+    count); `noted` likewise for the lines of `known` (faults known and reported, which do not
+    fail the check)."""
+    found = error_lines(folders, allowed)
+    marks = [re.compile(p) for p in known]
+    rest = [f for f in found if not any(m.search(f[1]) for m in marks)]
+    return not rest, _listing(rest, listed), _listing([f for f in found if f not in rest], listed)
+
+
+def _listing(found, listed):
+    lines = ["%s: %s" % (os.path.join(*os.fspath(path).split(os.sep)[-3:]), line)
+             for path, line in found[:listed]]
+    if len(found) > listed:
+        lines.append("... %d lines in all" % len(found))
+    return lines

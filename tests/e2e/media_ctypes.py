@@ -4,7 +4,8 @@
 The records are built from field lists, never from our C headers: those of
 tests/media_records/layout/record_layout.py (the records the API shares with the service
 libraries, with the offsets their tables give) and, for the records it lacks (_MediaInit,
-tagMEDIA_LOG_SET, _VideoCaps, _SessAudioStatistic), those of tests/media_service/api_records.py.
+tagMEDIA_LOG_SET, tagMEDIA_SUPPORT_LOG_SET, _VideoCaps, _SessAudioStatistic), those of
+tests/media_service/api_records.py.
 Both lay fields out with natural alignment and pointers, handles and callbacks pointer-sized.
 The sizes and a few offsets the records' tables give are checked below for 4-byte and 8-byte
 pointers whenever the module is imported; run it alone to see them checked:
@@ -30,6 +31,7 @@ PTR = ctypes.sizeof(ctypes.c_void_p)
 SIZES = {
     "_MediaInit": {4: 176, 8: 176},
     "tagMEDIA_LOG_SET": {4: 280, 8: 288},
+    "tagMEDIA_SUPPORT_LOG_SET": {4: 276, 8: 276},
     "_MEDIA_NET_ADDR_S": {4: 52, 8: 52},
     "_MEDIA_CRYPTO_PARAMS": {4: 84, 8: 84},
     "tagMEDIA_CHAN_PARAMS": {4: 1024, 8: 1024},
@@ -44,6 +46,7 @@ SIZES = {
 OFFSETS = {
     "_MediaInit": {"acUserID": 16, "acDeviceName": 144},
     "tagMEDIA_LOG_SET": {"cLogLevel": (268, 272), "uiFileNum": (276, 280)},
+    "tagMEDIA_SUPPORT_LOG_SET": {"iAudioTrace": 264, "iVideoMaxSize": 272},
     "_MEDIA_NET_ADDR_S": {"uiAddrExt": 44, "usRtpPort": 48, "usRtcpPort": 50},
     "_MEDIA_CRYPTO_PARAMS": {"aucKey": 8, "uiKeyLen": 72},
     "tagMEDIA_CHAN_PARAMS": {"stAudio.ulSampleRate": 44, "stAudio.stRemoteAddr": 64,
@@ -195,6 +198,7 @@ for _ptr in (4, 8):
 MediaInit = record("_MediaInit")
 MediaConfig = record("_MediaConfig")
 LogSet = record("tagMEDIA_LOG_SET")
+SupportLogSet = record("tagMEDIA_SUPPORT_LOG_SET")
 NetAddr = record("_MEDIA_NET_ADDR_S")
 CryptoParams = record("_MEDIA_CRYPTO_PARAMS")
 ChanParams = record("tagMEDIA_CHAN_PARAMS")
@@ -225,6 +229,7 @@ _u32, _int, _vp = ctypes.c_uint32, ctypes.c_int, ctypes.c_void_p
 _P = ctypes.POINTER
 MEDIA_PROTOTYPES = {
     "MEDIA_SetLog": (_int, [_P(LogSet)]),
+    "MEDIA_SetSupportLog": (_int, [_P(SupportLogSet)]),
     "MEDIA_SetNotifyCallback": (_int, [NOTIFY_CALLBACK, _vp]),
     "MEDIA_Init": (_int, [_P(MediaInit)]),
     "MEDIA_Config": (_int, [_P(MediaConfig)]),

@@ -408,6 +408,7 @@ public:
     {
         ops_ = {
             {"MEDIA_SetLog", [this](const json &r, json &out) { return SetLog(r, out); }},
+            {"MEDIA_SetSupportLog", [](const json &r, json &) { return SetSupportLog(r); }},
             {"MEDIA_SetNotifyCallback",
              [](const json &, json &) { return MEDIA_SetNotifyCallback(&OnNotify, nullptr); }},
             {"MEDIA_Init", [this](const json &r, json &out) { return Init(r, out); }},
@@ -426,7 +427,7 @@ public:
             {"MEDIA_StopChannel", ChannelOp(&MEDIA_StopChannel)},
             {"MEDIA_CloseChannel", ChannelOp(&MEDIA_CloseChannel)},
             {"MEDIA_OpenStream", [](const json &r, json &) { return OpenStream(r); }},
-            {"MEDIA_SetVideoCaps", [](const json &r, json &) { return SetVideoCaps(r); }},
+            {"MEDIA_SetVideoCaps", [this](const json &r, json &) { return SetVideoCaps(r); }},
             {"MEDIA_UpdateStream", [this](const json &r, json &) { return UpdateStream(r); }},
             {"MEDIA_CloseStream",
              [](const json &r, json &) {
@@ -540,6 +541,20 @@ private:
         CopyText(set.acLogPath, sizeof(set.acLogPath), Get<std::string>(r, "path"), "path");
         set.cLogLevel = static_cast<uint8_t>(GetOr<uint32_t>(r, "level", 4));
         return MEDIA_SetLog(&set);
+    }
+
+    // The engines' log folder and the levels and sizes of the audio and video engine logs; the
+    // audio trace off.
+    static int SetSupportLog(const json &r)
+    {
+        tagMEDIA_SUPPORT_LOG_SET set;
+        memset(&set, 0, sizeof(set));
+        CopyText(set.acLogPath, sizeof(set.acLogPath), Get<std::string>(r, "path"), "path");
+        set.iAudioLogLevel = Get<int32_t>(r, "audio_level");
+        set.iAudioMaxSize = Get<int32_t>(r, "audio_size");
+        set.iVideoLogLevel = Get<int32_t>(r, "video_level");
+        set.iVideoMaxSize = Get<int32_t>(r, "video_size");
+        return MEDIA_SetSupportLog(&set);
     }
 
     int Init(const json &r, json &)
@@ -680,8 +695,9 @@ private:
         return MEDIA_OpenStream(Get<uint32_t>(r, "session"), &stream);
     }
 
-    // The session's camera: the device part (0x1) with its camera group (0x1).
-    static int SetVideoCaps(const json &r)
+    // The session's camera: the device part (0x1) with its camera group (0x1) and, with a
+    // "preview" window of this host, its local render group (0x10) showing the camera there.
+    int SetVideoCaps(const json &r) const
     {
         _VideoCaps caps;
         memset(&caps, 0, sizeof(caps));
@@ -689,6 +705,11 @@ private:
         caps.uiParamMask = 0x1;
         caps.stVideoDevice.uiParamMask = 0x1;
         caps.stVideoDevice.iCaptureIdx = Get<int32_t>(r, "camera");
+        if (r.contains("preview")) {
+            caps.stVideoDevice.uiParamMask |= 0x10;
+            caps.stVideoDevice.stLocalRender.pRender = Window(json{{"window", r.at("preview")}});
+            caps.stVideoDevice.stLocalRender.uiParamMask = 0x1;
+        }
         return MEDIA_SetVideoCaps(&caps);
     }
 

@@ -1,7 +1,8 @@
 """The capture and log checks over small made-up captures: a sound call passes every check, and a
 call with one fault per stream (a skipped sequence number, a second SSRC, a TMMBN with another
 pair, a compound with a wrong length, a report that miscounts the drops, a keep-alive of the
-wrong size) fails exactly the check of that stream. Run by ctest; needs tshark."""
+wrong size) fails exactly the check of that stream; the log checks over made-up logs. Run by
+ctest; needs tshark."""
 
 import base64
 import os
@@ -11,6 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_call  # noqa: E402
 import log_scan  # noqa: E402
 import pcapfile  # noqa: E402
 import wire_checks as wc  # noqa: E402
@@ -283,6 +285,45 @@ class LogScanTest(unittest.TestCase):
         ok, findings = log_scan.check_logs(["/nonexistent/logs"], ["127.0.0.2"], [self.KEY])
         self.assertFalse(ok)
         self.assertIn("/nonexistent/logs @-1: unreadable", findings[0])
+
+    def test_error_lines_outside_the_clean_call_list_are_listed(self):
+        head = "[2026-12-16 11:21:07.301][P:13912/T:%d]"
+        lines = [
+            "[Err][MediaService][MediaServiceImpl.cpp:126 MediaServiceInit]g_ZEVLogParams "
+            "iAudioLogLevel or iAudioMaxSize is invalid!",
+            "[Err][NuvVideo][video:84 TakeLogPath]err>ZEV log path err",
+            "[Err][NuvVideo][video:107 GetCaptureCapability]err>wrong params",
+            "[Err][NuvVideo][video:193 OpenLocalRender]err>>but the window is null",
+            "[Inf][NuvVideo][video:140 VideoSvcDecoderRecvRtpPacket]recv no:0, len:12",
+            "[Err][NuvVideo][video:168 VideoSvcDecoderRecvRtpPacket]SRTPINFO ssrc(4096) Drop, "
+            "count(0)",
+            # the 200th drop is no race of a clean call
+            "[Err][NuvVideo][video:168 VideoSvcDecoderRecvRtpPacket]SRTPINFO ssrc(4096) Drop, "
+            "count(200)",
+            "[Err][NuvVideo][video:170 VideoSvcDecoderRecvRtpPacket]SRTPINFO ssrc(8192) Drop, "
+            "count(0) and more",
+            "[Err][audio:179 HandleRtp]ZEV_PacketRecvEX(9008)",
+            "[Err][audio:179 HandleRtp]ZEV_PacketRecvEX(9003)",
+            "[Err][rtcp_split.cpp:304 WalkCompound]1 == ret !",
+        ]
+        text = "".join(head % (13912 + k) + line + "\r\n" for k, line in enumerate(lines))
+        with tempfile.TemporaryDirectory() as d:
+            os.makedirs(os.path.join(d, "B", "log"))
+            path = os.path.join(d, "B", "log", "ZEV_SVC_Video.log")
+            with open(path, "w") as f:
+                f.write(text)
+            found = log_scan.error_lines([d], e2e_call.CLEAN_CALL_ERRORS)
+            ok, findings, noted = log_scan.check_error_lines(
+                [d], e2e_call.CLEAN_CALL_ERRORS, e2e_call.KNOWN_FAULT_ERRORS, listed=2)
+            self.assertEqual(log_scan.check_error_lines([d], [".*"]), (True, [], []))
+        self.assertEqual([line for _, line in found],
+                         [head % (13912 + k) + lines[k] for k in (0, 1, 2, 3, 6, 7, 9, 10)])
+        self.assertFalse(ok)
+        self.assertEqual(findings, ["B/log/ZEV_SVC_Video.log: " + found[0][1],
+                                    "B/log/ZEV_SVC_Video.log: " + found[1][1],
+                                    "... 7 lines in all"])
+        self.assertEqual(noted, ["B/log/ZEV_SVC_Video.log: " + found[7][1]])
+        self.assertFalse(log_scan.check_error_lines(["/nonexistent/logs"])[0])
 
 
 if __name__ == "__main__":

@@ -60,16 +60,7 @@ protected:
         svctest::Service()->SetConfig(&saved_);
         audiopeer::ForgetStandInFiles();
     }
-    static int32_t Channel(uint32_t id)
-    {
-        void *handle = svctest::Service()->GetSessionById(id)->GetAudioHandle();
-        uint32_t channel = 0;
-        EXPECT_TRUE(nuvtest::Eventually([&] {
-            return svctest::Service()->GetAudioPtr()->GetChannel(handle, &channel) == 0 &&
-                   static_cast<int32_t>(channel) >= 0;
-        }));
-        return static_cast<int32_t>(channel);
-    }
+    static int32_t Channel(uint32_t id) { return svctest::AudioChannelOf(id); }
 
     // Closes the session's audio channel (the deletion's post-close would end its sockets
     // under a receive thread still running) and deletes the session.

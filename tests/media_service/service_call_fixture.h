@@ -99,15 +99,7 @@ protected:
         return id;
     }
     // The engine channel of the session's audio, once the posted open has made it.
-    static int32_t AudioChannel(uint32_t id)
-    {
-        uint32_t channel = 0;
-        EXPECT_TRUE(nuvtest::Eventually([&] {
-            return Svc()->GetAudioPtr()->GetChannel(Session(id)->GetAudioHandle(), &channel) == 0 &&
-                   static_cast<int32_t>(channel) >= 0;
-        }));
-        return static_cast<int32_t>(channel);
-    }
+    static int32_t AudioChannel(uint32_t id) { return svctest::AudioChannelOf(id); }
     // The session's camera and codecs for an H.264 stream, its video pair bound on 127.0.0.1
     // (videoPort_) and its local preview in window_.
     void ReserveVideo(uint32_t id)

@@ -22,12 +22,14 @@
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLogSwitch.h"
+#include "MediaSessionImpl.h"
 #include "MediaServiceNotify.h"
 #include "MediaVideo.h"
 #include "Media_callfunc_audio.h"
 #include "Media_callfunc_video.h"
 #include "media_log_capture.h"
 #include "msg_test_util.h"
+#include "nuv_test_files.h"
 #include "probe_journal.h"
 
 namespace svctest {
@@ -93,6 +95,18 @@ constexpr char kAudioThreadName[] = "MediaMainProces";
 inline CMediaService *Service()
 {
     return GetMediaServiceGlobal()->m_pMediaService;
+}
+
+// The engine channel of a session's audio, once the posted open has made it.
+inline int32_t AudioChannelOf(uint32_t id)
+{
+    void *handle = Service()->GetSessionById(id)->GetAudioHandle();
+    uint32_t channel = 0;
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        return Service()->GetAudioPtr()->GetChannel(handle, &channel) == 0 &&
+               static_cast<int32_t>(channel) >= 0;
+    }));
+    return static_cast<int32_t>(channel);
 }
 
 inline CMediaMsg &MediaMsg()

@@ -161,7 +161,9 @@ bool MMAAnyEngineChannel()
 
 void MMACloseAllChannels()
 {
-    std::vector<void *> open;
+    // A vector of the service's own type: one of void * would be an instantiation the library
+    // exports.
+    std::vector<tagMMAINSTANCE *> open;
     {
         std::lock_guard<std::mutex> lock(g_listMutex);
         for (MmaListNode *n = g_pstListHead; n != nullptr; n = n->pNext) {
@@ -170,10 +172,10 @@ void MMACloseAllChannels()
     }
     // The media threads have ended: nothing else closes or frees these meanwhile. The handles
     // stay valid, and listed, until MMACloseChannel frees them.
-    for (void *hMma : open) {
-        MMA_LOG_WARN("channel %p still open at the stop: closed", hMma);
-        (void)MMAClose(hMma, MMA_SWITCH_SEND | MMA_SWITCH_RECV);
-        ReleaseTimer(static_cast<tagMMAINSTANCE *>(hMma));
+    for (tagMMAINSTANCE *pstMma : open) {
+        MMA_LOG_WARN("channel %p still open at the stop: closed", static_cast<void *>(pstMma));
+        (void)MMAClose(pstMma, MMA_SWITCH_SEND | MMA_SWITCH_RECV);
+        ReleaseTimer(pstMma);
     }
 }
 

@@ -242,7 +242,8 @@ endmacro()
 # One deliverable: every .c/.cpp under the folders, the public include folders, its links.
 # OBJECTS compiles the sources once into the object library <target>_objects and makes the
 # shared library from it; test programs link <target>_objects to reach the internals, and the
-# source folders are include folders of it.
+# source folders are include folders of it. A folder may be listed beside a folder inside it
+# (to make the inner one an include folder too): its sources are compiled once.
 function(nuv_shared_library target)
   cmake_parse_arguments(A "OBJECTS" "" "DIRS;INCLUDE;LIBS;DEFS" ${ARGN})
   set(srcs)
@@ -250,6 +251,7 @@ function(nuv_shared_library target)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
     list(APPEND srcs ${s})
   endforeach()
+  list(REMOVE_DUPLICATES srcs)
   if(NOT srcs)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/placeholder.cpp)
   endif()

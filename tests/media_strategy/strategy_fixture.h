@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "Strategy/SvcStrategyInternal.h"
+#include "SvcStrategyInternal.h"
 #include "media_log_capture.h"
 #include "strategy.h"
 #include "svc_strategy.h"

@@ -126,10 +126,16 @@ TEST_F(ApiCallTest, NoFreedBlockHoldsAnAudioMasterKey)
         ASSERT_EQ(MEDIA_OpenChannel(id, &chan), 0);
         ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
         const int32_t channel = Channel(id);
-        (void)far->SendG722(audiopeer::Tones(100), 9, 0x99);
-        ASSERT_TRUE(nuvtest::Eventually(
-            [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 3; }, 5000));
         ASSERT_TRUE(far->WaitFor(3, false, 5000));
+        // The start runs on the audio thread after the call returns: the far end sends a packet
+        // every 20 ms until three have been received (at most 5 s).
+        bool received = false;
+        for (int k = 0; k < 250 && !received; ++k) {
+            (void)far->SendG722(audiopeer::Tones(20), 9, 0x99);
+            received = nuvtest::Eventually(
+                [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 3; }, 20);
+        }
+        ASSERT_TRUE(received);
         EXPECT_EQ(MEDIA_DeleteSession(id), 0);
         EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
     }

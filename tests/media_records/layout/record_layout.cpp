@@ -222,7 +222,7 @@ int main()
     RECORD(tagMMVTRANS)
         FIELD(uiReserved) FIELD(uiIpType) FIELD(acLocalIp) FIELD(acRemoteIp)
         FIELD(usLocalPort) FIELD(usRemotePort) FIELD(usRemoteRtcpPort) FIELD(uiLocalAddrExt)
-        FIELD(uiRemoteAddrExt) FIELD(bUseRtcpFir) FIELD(uiReserved2) FIELD(uiMtu)
+        FIELD(uiRemoteAddrExt) FIELD(bUseRtcpFir) FIELD(bSrtp) FIELD(uiMtu)
         FIELD(bUseRtcpPli) FIELD(bSupportNack)
     END
     RECORD(tagMMVRENDER)

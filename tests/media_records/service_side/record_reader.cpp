@@ -214,6 +214,7 @@ size_t ReadVideoOpenParams(const tagMMVOPENPARAMS *pstParams, char *pszOut, size
     NUM("stTrans.", r.stTrans, uiLocalAddrExt);
     NUM("stTrans.", r.stTrans, uiRemoteAddrExt);
     NUM("stTrans.", r.stTrans, bUseRtcpFir);
+    NUM("stTrans.", r.stTrans, bSrtp);
     NUM("stTrans.", r.stTrans, uiMtu);
     NUM("stTrans.", r.stTrans, bUseRtcpPli);
     NUM("stTrans.", r.stTrans, bSupportNack);

@@ -144,7 +144,7 @@ size_t ReadAudioOpenParams(const tagMMAOPENPARAMS *pstParams, char *pszOut, size
     NUM("stDevice.", r.stDevice, uiOption);
     DescribeAudioCodec(d, r.stEncoder, "stEncoder");
     DescribeAudioCodec(d, r.stDecoder, "stDecoder");
-    NUM("stTrans.", r.stTrans, ulReserved);
+    NUM("stTrans.", r.stTrans, bSrtp);
     TEXT("stTrans.", r.stTrans, acLocalIp);
     NUM("stTrans.", r.stTrans, ulLocalAddrExt);
     NUM("stTrans.", r.stTrans, usLocalPort);

@@ -343,15 +343,15 @@ TEST_F(MmvSrtpTest, OpenedWithSrtpTakesNothingInClearBeforeTheEnable)
     inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
     auto send = [&](int fd, uint16_t port, const std::vector<uint8_t> &d) {
         to.sin_port = htons(port);
-        ASSERT_EQ(sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&to),
-                         sizeof(to)),
-                  static_cast<ssize_t>(d.size()));
+        ASSERT_EQ(
+            sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)),
+            static_cast<ssize_t>(d.size()));
     };
     const uint16_t rtpPort = far.LocalPort();
     const uint16_t rtcpPort = static_cast<uint16_t>(rtpPort + 1);
-    const std::vector<uint8_t> compound = svtest::Cat({svtest::Report(200, kFar, {kSsrc}),
-                                                       svtest::Sdes(kFar),
-                                                       svtest::Feedback(3, kFar, {{kSsrc, 300}})});
+    const std::vector<uint8_t> compound =
+        svtest::Cat({svtest::Report(200, kFar, {kSsrc}), svtest::Sdes(kFar),
+                     svtest::Feedback(3, kFar, {{kSsrc, 300}})});
     std::vector<uint8_t> clearRtp(112, 0);
     clearRtp[0] = 0x80;
     clearRtp[1] = 96;

@@ -848,9 +848,9 @@ TEST_F(ChannelTest, OpenedWithSrtpTakesNothingInClearBeforeTheEnable)
     to.sin_family = AF_INET;
     to.sin_port = htons(port_);
     inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    ASSERT_EQ(sendto(stranger, rtp.data(), rtp.size(), 0, reinterpret_cast<sockaddr *>(&to),
-                     sizeof(to)),
-              static_cast<ssize_t>(rtp.size()));
+    ASSERT_EQ(
+        sendto(stranger, rtp.data(), rtp.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)),
+        static_cast<ssize_t>(rtp.size()));
     ASSERT_TRUE(WaitUntil([&] { return LogSink::Get().Count("rtp ip addr port detected") > 0; }));
     _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     EXPECT_EQ(stats.uiRtcpReceived, 0u);

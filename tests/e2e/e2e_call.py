@@ -1222,11 +1222,8 @@ CLEAN_CALL_ERRORS = [
     # receive thread logs the engine's failure.
     r"\[audio:\d+ HandleRtp\]ZEV_PacketRecvEX\(9008\)",
 ]
-# Error lines of a known fault, noted in the report without failing it. A video stream's
-# receive thread runs from its open, and the stream's SRTP receive is switched on just after:
-# an SRTCP compound of the peer read in between is parsed as plain RTCP, and the reports after
-# its first one, still encrypted, fail the parse.
-KNOWN_FAULT_ERRORS = [r"\]\[rtcp_split\.cpp:\d+ (WalkCompound|LogBeyond|LogShort)\]"]
+# Error lines of a known fault, noted in the report without failing it (none at present).
+KNOWN_FAULT_ERRORS = []
 
 
 def check_call(args, call, report):

@@ -314,7 +314,8 @@ class LogScanTest(unittest.TestCase):
                 f.write(text)
             found = log_scan.error_lines([d], e2e_call.CLEAN_CALL_ERRORS)
             ok, findings, noted = log_scan.check_error_lines(
-                [d], e2e_call.CLEAN_CALL_ERRORS, e2e_call.KNOWN_FAULT_ERRORS, listed=2)
+                [d], e2e_call.CLEAN_CALL_ERRORS, [r"\]\[rtcp_split\.cpp:\d+ WalkCompound\]"],
+                listed=2)
             self.assertEqual(log_scan.check_error_lines([d], [".*"]), (True, [], []))
         self.assertEqual([line for _, line in found],
                          [head % (13912 + k) + lines[k] for k in (0, 1, 2, 3, 6, 7, 9, 10)])

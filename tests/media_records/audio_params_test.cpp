@@ -255,7 +255,7 @@ TEST(AudioParams, OpenRecordReadAcrossTheBoundary)
     p.m_Decoder.m_strCodecName = "PCMA";
     p.m_Decoder.m_uiPt = 8;
     p.m_Decoder.m_uiSampleRate = 8;
-    p.m_Trans.m_uiReserved = 0;
+    p.m_Trans.m_bSrtp = 2;  // any non-zero word asks for SRTP
     p.m_Trans.m_LocalAddr.m_strIp = "10.0.0.2";
     p.m_Trans.m_LocalAddr.m_uiAddrExt = 21;
     p.m_Trans.m_LocalAddr.m_usRtpPort = 10000;
@@ -331,6 +331,7 @@ TEST(AudioParams, OpenRecordReadAcrossTheBoundary)
         "stDecoder.uiPayloadType=8",
         "stDecoder.uiSampleRate=8",
         "stDecoder.uiPacketTime=20",
+        "stTrans.bSrtp=1",
         "stTrans.acLocalIp=10.0.0.2",
         "stTrans.ulLocalAddrExt=21",
         "stTrans.usLocalPort=10000",

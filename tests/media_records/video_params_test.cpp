@@ -424,6 +424,7 @@ TEST(VideoParams, OpenRecordReadAcrossTheBoundary)
     p->m_Trans.m_RemoteAddr.m_usRtcpPort = 50011;
     p->m_Trans.m_RemoteAddr.m_uiAddrExt = 2;
     p->m_Trans.m_bUseRtcpFir = 1;
+    p->m_Trans.m_bEncrypted = 3;  // any non-zero word asks for SRTP
     p->m_Trans.m_bUseRtcpPli = 1;
     p->m_Trans.m_bUseRtcpNack = 1;
     p->m_Trans.m_uiMtu = 1300;
@@ -499,6 +500,7 @@ TEST(VideoParams, OpenRecordReadAcrossTheBoundary)
         "stTrans.uiLocalAddrExt=1",
         "stTrans.uiRemoteAddrExt=2",
         "stTrans.bUseRtcpFir=1",
+        "stTrans.bSrtp=1",
         "stTrans.uiMtu=1300",
         "stTrans.bUseRtcpPli=1",
         "stTrans.bSupportNack=1",

@@ -1,12 +1,18 @@
-// SRTP of a video stream: the engine record made of the host's parameters, and the receive side
-// of the SRTP table checked against RTP protected by an independent libsrtp2 session.
+// SRTP of a video stream: the engine record made of the host's parameters, the receive side of
+// the SRTP table checked against RTP protected by an independent libsrtp2 session, and a stream
+// opened with SRTP that takes nothing in clear before its receive side is enabled.
 
+#include <arpa/inet.h>
 #include <srtp2/srtp.h>
 
 #include <algorithm>
 
+#include "mmv_downstream.h"
 #include "mmv_stream.h"
+#include "nuv_test_files.h"
 #include "srtp_test_session.h"
+#include "sv_far.h"
+#include "sv_rtcp_compounds.h"
 #include "sv_test.h"
 
 namespace {
@@ -66,6 +72,16 @@ public:
         int len = 112;
         EXPECT_EQ(srtp_protect(ctx_, p.data(), &len), srtp_err_status_ok);
         p.resize(len);
+        return p;
+    }
+
+    // An RTCP compound, protected.
+    std::vector<uint8_t> Compound(std::vector<uint8_t> p)
+    {
+        int len = static_cast<int>(p.size());
+        p.resize(p.size() + 64);  // room for the index, the MKI and the tag
+        EXPECT_EQ(srtp_protect_rtcp(ctx_, p.data(), &len), srtp_err_status_ok);
+        p.resize(static_cast<size_t>(len));
         return p;
     }
 
@@ -295,6 +311,78 @@ TEST_F(MmvSrtpTest, SendDirectionProtectsForThePeer)
     EXPECT_EQ(len, 120);
     EXPECT_EQ(MMVDisableSrtpSend(mmv.Get()), 0u);
     EXPECT_EQ(mmv->bSrtpSendEnable, MMV_SRTP_OFF);
+}
+
+// A stream opened with SRTP runs its receive thread before the host's SRTP receive enable comes:
+// what the far end sends in that gap, a clear compound with a report and a TMMBR about our down
+// stream or clear RTP of it, is dropped; once enabled, protected packets are taken.
+TEST_F(MmvSrtpTest, OpenedWithSrtpTakesNothingInClearBeforeTheEnable)
+{
+    constexpr uint32_t kFar = 0xFA000001;
+    svtest::FarEnd far;
+    void *window = ZevVideoSim_CreateWindow(64, 48);
+    void *h = nullptr;
+    ASSERT_EQ(MMVOpenChannel(&h), 0u);
+    auto *pstMmv = static_cast<tagMMVINSTANCE *>(h);
+    tagMMVOPENPARAMS p = svtest::CameraStreamParams(far);
+    p.stTrans.bSrtp = 1;
+    p.pfnSessionCallBack = svtest::EventLog::Callback;
+    ASSERT_EQ(MMVOpenStream(h, &p), 0u);
+    tagMMVSVCRENDER render = {window, kSsrc, 64, 48, 0};
+    ASSERT_EQ(MMVSetAllSvcRemoteRenders(h, &render, 1), 0u);
+    auto down = [&](uint32_t tagMMVDOWNSTREAM::*field) {
+        MmvDownStreamLocked locked(pstMmv);
+        const tagMMVDOWNSTREAM *d = MmvDownStreamGet(pstMmv, kSsrc);
+        return d != nullptr && d->bDecStart != 0 ? d->*field : 0xFFFFFFFFu;
+    };
+    ASSERT_TRUE(nuvtest::Eventually([&] { return down(&tagMMVDOWNSTREAM::uiRecvRtpCount) == 0; }));
+    svtest::EventLog::Get().Clear();
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    auto send = [&](int fd, uint16_t port, const std::vector<uint8_t> &d) {
+        to.sin_port = htons(port);
+        ASSERT_EQ(
+            sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)),
+            static_cast<ssize_t>(d.size()));
+    };
+    const uint16_t rtpPort = far.LocalPort();
+    const uint16_t rtcpPort = static_cast<uint16_t>(rtpPort + 1);
+    const std::vector<uint8_t> compound =
+        svtest::Cat({svtest::Report(200, kFar, {kSsrc}), svtest::Sdes(kFar),
+                     svtest::Feedback(3, kFar, {{kSsrc, 300}})});
+    std::vector<uint8_t> clearRtp(112, 0);
+    clearRtp[0] = 0x80;
+    clearRtp[1] = 96;
+    for (int i = 0; i < 4; i++) {
+        clearRtp[8 + i] = static_cast<uint8_t>(kSsrc >> (24 - 8 * i));
+    }
+    // The compound is queued before the first RTP packet, so the pass of the thread that reads
+    // that packet has read the compound too; the second packet's read shows that pass is over.
+    send(far.Rtcp(), rtcpPort, compound);
+    send(far.Rtp(), rtpPort, clearRtp);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return MmvFlagGet(&pstMmv->uiRecvRtpNum) >= 1; }));
+    send(far.Rtp(), rtpPort, clearRtp);
+    ASSERT_TRUE(nuvtest::Eventually([&] { return MmvFlagGet(&pstMmv->uiRecvRtpNum) >= 2; }));
+    EXPECT_EQ(down(&tagMMVDOWNSTREAM::uiRtcpRecvCount), 0u);
+    EXPECT_EQ(down(&tagMMVDOWNSTREAM::uiRecvRtpCount), 0u);
+    EXPECT_TRUE(svtest::EventLog::Get().Of(MMV_RECV_SVC_TMMBR).empty());
+
+    Peer peer(7);
+    tagMMVSRTPPARAMS srtp = HostParams(7);
+    ASSERT_EQ(MMVEnableSrtpInfo(h, &srtp, 0), 0u);
+    EXPECT_EQ(MmvFlagGet(&pstMmv->bSrtpRecvEnable), MMV_SRTP_ON);
+    send(far.Rtcp(), rtcpPort, peer.Compound(compound));
+    send(far.Rtp(), rtpPort, peer.Packet(1));
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        return down(&tagMMVDOWNSTREAM::uiRtcpRecvCount) == 1 &&
+               down(&tagMMVDOWNSTREAM::uiRecvRtpCount) == 1;
+    }));
+    EXPECT_EQ(MMVDisableSrtpRecv(h), 0u);
+    EXPECT_EQ(MMVCloseStream(h), 0u);
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+    ZevVideoSim_DestroyWindow(window);
 }
 
 }  // namespace

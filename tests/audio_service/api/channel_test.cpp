@@ -823,6 +823,49 @@ TEST_F(ChannelTest, SrtpRetryAfterRefusalProtectsTheMedia)
     }
 }
 
+// A channel opened with SRTP runs its receive thread before the SRTP receive enable comes: a
+// clear report and clear RTP of the peer in that gap never reach the engine; once enabled, the
+// peer's protected report does.
+TEST_F(ChannelTest, OpenedWithSrtpTakesNothingInClearBeforeTheEnable)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    int stranger = Bind("127.0.0.3", 0);
+    ASSERT_GE(stranger, 0);
+    tagMMAOPENPARAMS p = Params();
+    p.stTrans.bSrtp = 1;
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    std::vector<uint8_t> rtp(12 + 160, 0xD5);
+    rtp[0] = 0x80;
+    rtp[1] = 9;
+    rtp[8] = 0x77;
+    // The report is queued before the RTP packet, so the thread's pass that reads the packet (the
+    // first-packet event) reads the report too; the stranger's packet, read on a later pass,
+    // shows that pass is over.
+    peer_->SendReceiverReport(0x77, kSsrc);
+    peer_->SendRaw(rtp, false);
+    ASSERT_TRUE(events_.WaitFor(MMA_FIRST_PACKET, 1));
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(
+        sendto(stranger, rtp.data(), rtp.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)),
+        static_cast<ssize_t>(rtp.size()));
+    ASSERT_TRUE(WaitUntil([&] { return LogSink::Get().Count("rtp ip addr port detected") > 0; }));
+    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
+    EXPECT_EQ(stats.uiRtcpReceived, 0u);
+    EXPECT_EQ(stats.uiRtcpInvalid, 0u);
+    EXPECT_EQ(stats.uiPacketsDiscarded, 0u);  // the engine, not yet listening, would count it
+
+    audiopeer::SrtpSetup in = KeyOf(91, 10, 0);
+    tagMMASRTPPARAMS recv = SrtpParams(in);
+    ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &recv, 0), 0u);
+    ASSERT_TRUE(peer_->ProtectSend(in, 0x77));
+    peer_->SendReceiverReport(0x77, kSsrc);
+    EXPECT_TRUE(WaitUntil([&] { return Stats().uiRtcpReceived == 1; }));
+    close(stranger);
+}
+
 // ---- Threads ------------------------------------------------------------------------------
 
 TEST_F(ChannelTest, CallWhileTheLocalAddressChangesAndSidesToggle)

@@ -144,7 +144,7 @@ size_t ReadAudioOpenParams(const tagMMAOPENPARAMS *pstParams, char *pszOut, size
     NUM("stDevice.", r.stDevice, uiOption);
     DescribeAudioCodec(d, r.stEncoder, "stEncoder");
     DescribeAudioCodec(d, r.stDecoder, "stDecoder");
-    NUM("stTrans.", r.stTrans, ulReserved);
+    NUM("stTrans.", r.stTrans, bSrtp);
     TEXT("stTrans.", r.stTrans, acLocalIp);
     NUM("stTrans.", r.stTrans, ulLocalAddrExt);
     NUM("stTrans.", r.stTrans, usLocalPort);
@@ -214,6 +214,7 @@ size_t ReadVideoOpenParams(const tagMMVOPENPARAMS *pstParams, char *pszOut, size
     NUM("stTrans.", r.stTrans, uiLocalAddrExt);
     NUM("stTrans.", r.stTrans, uiRemoteAddrExt);
     NUM("stTrans.", r.stTrans, bUseRtcpFir);
+    NUM("stTrans.", r.stTrans, bSrtp);
     NUM("stTrans.", r.stTrans, uiMtu);
     NUM("stTrans.", r.stTrans, bUseRtcpPli);
     NUM("stTrans.", r.stTrans, bSupportNack);

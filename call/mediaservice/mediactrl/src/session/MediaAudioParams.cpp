@@ -204,7 +204,7 @@ void CMediaAudioTrans::Copy(tagMMATRANS *pDest, const CMediaAudioTrans *pSrc) co
     memset(pDest->acRemoteIp, 0, sizeof(pDest->acRemoteIp));
     memset(pDest->acExtIp, 0, sizeof(pDest->acExtIp));
 
-    pDest->ulReserved = pSrc->m_uiReserved;
+    pDest->bSrtp = pSrc->m_bSrtp != 0 ? 1 : 0;
     (void)nuv_strcpy_s(pDest->acLocalIp, sizeof(pDest->acLocalIp),
                        pSrc->m_LocalAddr.m_strIp.c_str());
     pDest->ulLocalAddrExt = pSrc->m_LocalAddr.m_uiAddrExt;

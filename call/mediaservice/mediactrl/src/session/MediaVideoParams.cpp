@@ -282,6 +282,7 @@ void CMediaVideoTrans::Copy(tagMMVTRANS *pDest, const CMediaVideoTrans *pSrc) co
     pDest->uiRemoteAddrExt = pSrc->m_RemoteAddr.m_uiAddrExt;
     pDest->usRemotePort = pSrc->m_RemoteAddr.m_usRtpPort;
     pDest->bUseRtcpFir = pSrc->m_bUseRtcpFir == 1 ? 1 : 0;
+    pDest->bSrtp = pSrc->m_bEncrypted != 0 ? 1 : 0;
     pDest->uiMtu = pSrc->m_uiMtu;
     pDest->bUseRtcpPli = pSrc->m_bUseRtcpPli;
     pDest->bSupportNack = pSrc->m_bUseRtcpNack;

@@ -123,7 +123,8 @@ typedef struct tagMMACODEC {
 
 /* The channel's addresses. 32-bit: 156 bytes. */
 typedef struct tagMMATRANS {
-    unsigned long ulReserved;
+    /* 1: SRTP asked; what arrives is dropped until the receive side is enabled */
+    unsigned long bSrtp;
     char acLocalIp[40];
     unsigned long ulLocalAddrExt;
     uint16_t usLocalPort;

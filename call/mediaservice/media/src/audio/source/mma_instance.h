@@ -111,6 +111,9 @@ struct tagMMAINSTANCE {
     uint32_t uiCallId = 0;
     uint32_t bSrtpSendOn = 0;
     uint32_t bSrtpRecvOn = 0;
+    // Opened with SRTP and its receive side not enabled yet: the receive thread, already running,
+    // drops what it reads rather than hand it to the engine in clear.
+    std::atomic<uint32_t> bSrtpRecvPending{0};
     tagMMADECCAP *pstDecCaps = nullptr;  // under mu
     uint32_t uiDecCapsNum = 0;           // under mu; 0 whenever there is no list
     MmaAacLdBlock stEncAacLd = {};

@@ -514,6 +514,9 @@ uint32_t MMAOpen(void *hMma, tagMMAOPENPARAMS *pstParams, unsigned long ulSwitch
         CopyRecv(pstMma, p.stDecoder, numbers.iDecNo, numbers.iVad);
     }
     CopyRest(pstMma, p);
+    if (recv) {
+        pstMma->bSrtpRecvPending.store(p.stTrans.bSrtp != 0 && pstMma->bSrtpRecvOn == 0 ? 1 : 0);
+    }
 
     RtcMediaSetRemoteAddr(RTC_MEDIA_AUDIO_RTP, remoteIp, p.stTrans.usRemotePort);
     MMA_LOG_INFO("MMA open SetRemoteAddr remoteip %s, remoteport %d success", maskedRemote,

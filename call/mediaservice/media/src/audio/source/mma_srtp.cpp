@@ -85,6 +85,9 @@ uint32_t EnableSrtpProcess(tagMMAINSTANCE *pstMma, const tagMMASRTPPARAMS *pstSr
         on = EnableDirection(pstMma, *setting, mki, useMki, bIsSend != 0) ? 1 : 0;
         ret = on != 0 ? MMA_OK : MMA_FAIL;
     }
+    if (bIsSend == 0 && on != 0) {
+        pstMma->bSrtpRecvPending.store(0);
+    }
     // The key leaves no copy behind.
     volatile uint8_t *wipe = reinterpret_cast<volatile uint8_t *>(setting);
     for (size_t i = 0; i < sizeof(*setting); ++i) {
@@ -115,6 +118,7 @@ uint32_t DisableSrtpProcess(tagMMAINSTANCE *pstMma, uint32_t bIsSend)
             (void)Logged(ZEV_DisableSRTPRecvMKI(channel), "ZEV_DisableSRTPRecvMKI", channel);
         }
         pstMma->bSrtpRecvOn = 0;
+        pstMma->bSrtpRecvPending.store(0);
     }
     return MMA_OK;
 }

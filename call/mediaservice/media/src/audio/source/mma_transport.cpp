@@ -171,7 +171,8 @@ void HandleRtp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf
         uint32_t zero = 0;
         MMARaiseChannelEvent(pstMma, MMA_FIRST_PACKET, &zero, sizeof(zero));
     }
-    if (pstMma->bDropRecv.load() != 0 || (buf[0] & 0xC0) != 0x80) {
+    if (pstMma->bDropRecv.load() != 0 || pstMma->bSrtpRecvPending.load() != 0 ||
+        (buf[0] & 0xC0) != 0x80) {
         return;
     }
     int32_t ret = ZEV_PacketRecvEX(pstMma->iChannel.load(), buf, len, 0);
@@ -183,7 +184,8 @@ void HandleRtp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf
 void HandleRtcp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf, int len,
                 const sockaddr_in &from)
 {
-    if (!MMARecvAccepts(filter, from, true) || pstMma->bDropRecv.load() != 0) {
+    if (!MMARecvAccepts(filter, from, true) || pstMma->bDropRecv.load() != 0 ||
+        pstMma->bSrtpRecvPending.load() != 0) {
         return;
     }
     int32_t ret = ZEV_PacketRecvEX(pstMma->iChannel.load(), buf, len, 1);

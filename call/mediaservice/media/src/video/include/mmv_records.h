@@ -186,7 +186,7 @@ typedef struct tagMMVTRANS {
     uint32_t uiLocalAddrExt;
     uint32_t uiRemoteAddrExt;
     uint32_t bUseRtcpFir;
-    uint32_t uiReserved2;
+    uint32_t bSrtp; /* 1: SRTP asked; what arrives is dropped until the receive side is enabled */
     uint32_t uiMtu;
     uint32_t bUseRtcpPli;
     uint32_t bSupportNack;

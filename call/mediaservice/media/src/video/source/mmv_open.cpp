@@ -129,6 +129,7 @@ void SetOtherParam(tagMMVINSTANCE *pstMmv, const tagMMVOPENPARAMS *pstParams)
     pstMmv->uiSsrcSendEnd = pstParams->uiSsrcSendEnd;
     pstMmv->uiCaptureRotation = pstParams->stDevice.uiVideoOrient;
     pstMmv->bEncParamFlag = 1;
+    MmvSrtpRecvAtOpen(pstMmv, trans.bSrtp);
     MMV_LOG_INFO(
         "bEnableArs:%u, bArsCtrlFec:%u, bArsCtrlFrameSize:%u, bArsCtrlFrameRate:%u, "
         "uiRtpHdrExtId:%u uiSsrcSendStart:%d uiSsrcSendEnd:%d",

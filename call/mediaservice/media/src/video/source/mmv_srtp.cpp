@@ -26,6 +26,16 @@ uint32_t *DirectionFlag(tagMMVINSTANCE *pstMmv, uint32_t bSend)
 
 }  // namespace
 
+void MmvSrtpRecvAtOpen(tagMMVINSTANCE *pstMmv, uint32_t bSrtp)
+{
+    const uint32_t state = MmvFlagGet(&pstMmv->bSrtpRecvEnable);
+    if (bSrtp != 0 && state == MMV_SRTP_OFF) {
+        MmvFlagSet(&pstMmv->bSrtpRecvEnable, MMV_SRTP_PENDING);
+    } else if (bSrtp == 0 && state == MMV_SRTP_PENDING) {
+        MmvFlagSet(&pstMmv->bSrtpRecvEnable, MMV_SRTP_OFF);
+    }
+}
+
 void MmvFillSrtpParams(_ZEV_V_SRTP_PARAMS *pstOut, const tagMMVSRTPPARAMS *pstIn,
                        uint32_t enCaptureType)
 {
@@ -71,7 +81,8 @@ ZEV_SVC_VIDEO_API uint32_t mmvEnableSvcSrtp(tagMMVINSTANCE *pstMmv,
         MMV_LOG_INFO("Leave");
         return 0;
     }
-    if (state != MMV_SRTP_OFF) {
+    // Pending has no sessions of its own to drop.
+    if (state != MMV_SRTP_OFF && state != MMV_SRTP_PENDING) {
         MMV_LOG_INFO("ZEV_DisableSvcSrtp: bisend=%d", bSend);
         ZEV_DisableSvcSrtp(static_cast<int>(bSend));
     }

@@ -117,10 +117,17 @@ uint32_t SetOtherSocketParam(tagMMVINSTANCE *pstMmv);
 /* ---- SRTP (mmv_srtp.cpp) -------------------------------------------------------------------------- */
 
 /* bSrtpSendEnable / bSrtpRecvEnable: off, on with sessions, or asked for while no session could be
- * made (packets of that direction are then dropped, never sent or taken in clear). */
+ * made (packets of that direction are then dropped, never sent or taken in clear). The receive
+ * side of a stream opened with SRTP is pending from the open until its enable: the receive thread
+ * runs by then and drops what it reads, as without a session. */
 #define MMV_SRTP_OFF 0u
 #define MMV_SRTP_ON 1u
 #define MMV_SRTP_ON_NO_SESSION 2u
+#define MMV_SRTP_PENDING 3u
+
+/* At the stream open, before the receive thread starts: an SRTP stream's receive side that is off
+ * becomes pending; a stream opened without SRTP leaves pending for off. On and no-session stay. */
+void MmvSrtpRecvAtOpen(tagMMVINSTANCE *pstMmv, uint32_t bSrtp);
 
 /* The engine SRTP record of the host's parameters for an instance's capture type. */
 void MmvFillSrtpParams(_ZEV_V_SRTP_PARAMS *pstOut, const tagMMVSRTPPARAMS *pstIn,

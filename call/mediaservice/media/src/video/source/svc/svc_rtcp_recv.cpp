@@ -186,7 +186,12 @@ void VideoSvcDecoderRecvRtcpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint
         return;
     }
     uint32_t len = uiLen;
-    if (MmvFlagGet(&pstMmv->bSrtpRecvEnable) != MMV_SRTP_OFF) {
+    const uint32_t srtp = MmvFlagGet(&pstMmv->bSrtpRecvEnable);
+    if (srtp == MMV_SRTP_PENDING) {
+        // Opened with SRTP, its receive side not enabled yet: nothing is taken in clear.
+        return;
+    }
+    if (srtp != MMV_SRTP_OFF) {
         if (IsArq(pucBuf, uiLen)) {
             RouteClearArq(pstMmv, pucBuf, uiLen);
             return;

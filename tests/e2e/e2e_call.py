@@ -797,6 +797,11 @@ def check_tmmbr(call, ports, pcap, report):
 # 1 s after the first cap moved the encoder, came at 0.98 to 1.12 (the encoder's own count
 # around the change), so it gets 15 %.
 STAT_TOLERANCE = {"Recv": 0.10, "Send": 0.15}
+# The spread (largest less smallest, over the mean) of the capture's rate that still counts as
+# steady over the second before a record. A's encoder right after the first cap spreads 0.08 to
+# 0.17 on a quiet machine and 0.2 on a loaded one; a second in which a cap moved the rate spreads
+# 0.6 and more.
+STEADY_SPREAD = {"Recv": 0.2, "Send": 0.3}
 
 
 def check_statistics(call, ports, pcap, report):
@@ -805,7 +810,7 @@ def check_statistics(call, ports, pcap, report):
     main entry (MEDIA_GetSessVideoStatistic) stays 0. The figures follow the encoder's rate
     rather than a second of the wire, so they are held against the capture where the rate is
     steady: over each of the two seconds before the last real-time record (event 34, once a
-    second) preceding a read, the capture's rate stayed within 5 % of its mean."""
+    second) preceding a read, the capture's rate stayed steady (STEADY_SPREAD)."""
     import wire_checks as wc
     records = [w for _, w, n in call.hosts["A"].of_type(101) if n["raw"]["event"] == 34]
     compared = {"Send": 0, "Recv": 0}
@@ -823,7 +828,8 @@ def check_statistics(call, ports, pcap, report):
             value = sum(e["ui%sBitRate" % key] for e in reply["stat"]["astSvc"])
             rates = [r for u, r in wc.payload_rates(pcap, ports, sender, "video")
                      if t - 1.0 <= u <= t]
-            if not rates or max(rates) - min(rates) > 0.2 * (sum(rates) / len(rates)):
+            if not rates or (max(rates) - min(rates) >
+                             STEADY_SPREAD[key] * (sum(rates) / len(rates))):
                 continue  # the rate moved over the second before the record
             compared[key] += 1
             mean = sum(rates) / len(rates)

@@ -1,28 +1,14 @@
 // The RTC media layer used alone: its stop (MEDIA_Uninit without a MEDIA_Init) ends what
 // SetMediaGlobalConfigs started, so that the host's bus can stop after it.
-#include <dirent.h>
-
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "nuv_media_api.h"
+#include "process_counts.h"
 #include "rtc_media_fixture.h"
 
 namespace {
-
-size_t Threads()
-{
-    size_t n = 0;
-    DIR *dir = opendir("/proc/self/task");
-    while (struct dirent *e = dir != nullptr ? readdir(dir) : nullptr) {
-        n += e->d_name[0] != '.' ? 1 : 0;
-    }
-    if (dir != nullptr) {
-        closedir(dir);
-    }
-    return n;
-}
 
 class RtcLayerStopTest : public rtctest::RtcAudioTest {
 protected:
@@ -46,7 +32,7 @@ TEST_F(RtcLayerStopTest, TheStopEndsWhatTheStartStarted)
     auto monitor = std::make_unique<msgtest::Monitor>();
     ASSERT_TRUE(monitor->Running());
     rtcmtest::ResetVideoLayer();
-    const size_t before = Threads();
+    const size_t before = proccount::ThreadNames().size();
     _MediaInit init;
     memset(&init, 0, sizeof(init));
     init.uiAudioEnable = 1;
@@ -94,7 +80,7 @@ TEST_F(RtcLayerStopTest, TheStopEndsWhatTheStartStarted)
     EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
     EXPECT_FALSE(CMediaMsg::IsAudioThreadAlive());
     EXPECT_FALSE(CMediaMsg::IsVideoThreadAlive());
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(proccount::ThreadNames().size(), before);
     monitor.reset();
 }
 

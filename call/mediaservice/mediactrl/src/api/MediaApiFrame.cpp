@@ -31,7 +31,6 @@ std::mutex g_lifecycleMutex;
  * under this mutex for the gate of the bare functions, which takes no service mutex). */
 std::mutex g_flightMutex;
 std::condition_variable g_flightDrained;
-uint32_t g_uiInFlight = 0;
 std::map<const char *, uint32_t> g_mapInFlight;
 bool g_bServing = false;
 
@@ -43,7 +42,6 @@ void SetServing(bool bServing)
 
 void EnterFlight(const char *pszFunction)
 {
-    ++g_uiInFlight;
     ++g_mapInFlight[pszFunction];
 }
 
@@ -54,7 +52,7 @@ void LeaveFlight(const char *pszFunction)
     if (it != g_mapInFlight.end() && --it->second == 0) {
         g_mapInFlight.erase(it);
     }
-    if (--g_uiInFlight == 0) {
+    if (g_mapInFlight.empty()) {
         g_flightDrained.notify_all();
     }
 }
@@ -93,10 +91,14 @@ void LogAs(const char *pszFunction, int iLine, tagE_LOG_LEVEL level, const char 
 bool WaitCallsDrained(std::string *pstrRunning)
 {
     std::unique_lock<std::mutex> lock(g_flightMutex);
-    if (g_uiInFlight != 0) {
-        MEDIAAPI_LOG(E_LOG_INFO, "wait for %u calls running in the services", g_uiInFlight);
+    if (!g_mapInFlight.empty()) {
+        uint32_t uiCalls = 0;
+        for (const auto &entry : g_mapInFlight) {
+            uiCalls += entry.second;
+        }
+        MEDIAAPI_LOG(E_LOG_INFO, "wait for %u calls running in the services", uiCalls);
     }
-    if (g_flightDrained.wait_for(lock, kDrainTimeout, [] { return g_uiInFlight == 0; })) {
+    if (g_flightDrained.wait_for(lock, kDrainTimeout, [] { return g_mapInFlight.empty(); })) {
         return true;
     }
     *pstrRunning = InFlightNames();

@@ -146,6 +146,13 @@ bool MMARecvAccepts(const MmaRecvFilter &stFilter, const sockaddr_in &stFrom, bo
 
 namespace {
 
+// What the receive thread reads is dropped: the host asked so, or the channel was opened with
+// SRTP and its receive side is not enabled yet (nothing is taken in clear).
+bool DropsReceived(const tagMMAINSTANCE *pstMma)
+{
+    return pstMma->bDropRecv.load() != 0 || pstMma->bSrtpRecvPending.load() != 0;
+}
+
 void HandleRtp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf, int len,
                const sockaddr_in &from, uint64_t *pulCount, uint64_t *pulRejected)
 {
@@ -171,8 +178,7 @@ void HandleRtp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf
         uint32_t zero = 0;
         MMARaiseChannelEvent(pstMma, MMA_FIRST_PACKET, &zero, sizeof(zero));
     }
-    if (pstMma->bDropRecv.load() != 0 || pstMma->bSrtpRecvPending.load() != 0 ||
-        (buf[0] & 0xC0) != 0x80) {
+    if (DropsReceived(pstMma) || (buf[0] & 0xC0) != 0x80) {
         return;
     }
     int32_t ret = ZEV_PacketRecvEX(pstMma->iChannel.load(), buf, len, 0);
@@ -184,8 +190,7 @@ void HandleRtp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf
 void HandleRtcp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf, int len,
                 const sockaddr_in &from)
 {
-    if (!MMARecvAccepts(filter, from, true) || pstMma->bDropRecv.load() != 0 ||
-        pstMma->bSrtpRecvPending.load() != 0) {
+    if (!MMARecvAccepts(filter, from, true) || DropsReceived(pstMma)) {
         return;
     }
     int32_t ret = ZEV_PacketRecvEX(pstMma->iChannel.load(), buf, len, 1);

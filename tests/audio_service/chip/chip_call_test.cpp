@@ -58,7 +58,9 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
     const bool srtp = GetParam();
     std::string counts = dir_ / "counts";
     setenv("PELK_CA_MORTL_COUNTS", counts.c_str(), 1);
-    Pcm mic = audiopeer::Tones(4000);
+    // Longer than the call can last within its waits' bounds, on a loaded machine too: every
+    // packet sent is a stretch of this file.
+    Pcm mic = audiopeer::Tones(12000);
     std::string micPath = dir_ / "mic.wav";
     std::string spkPath = dir_ / "speaker.wav";
     audiopeer::WriteWav(micPath, mic, 16000);

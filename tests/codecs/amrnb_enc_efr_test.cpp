@@ -434,18 +434,20 @@ TEST(EfrEncDtx, ComfortNoiseGain) {
 }
 
 // The SID's LSF average as GSM 06.60 forms it: the frame's two sets weighted 0x3fff each and
-// rounded, then that mean and the seven stored sets each weighted 0x7fff / 8 (so a level set
-// comes out 2 lower at 8000).
+// truncated, then that mean and the seven stored sets each weighted 0x7fff / 8 (so a level set
+// comes out 3 lower at 8000). The last two cases part from a rounded mean (1640, 9404).
 TEST(EfrEncDtx, SidLsfAverage) {
   struct Case {
     Word16 lsf1, lsf2;
     Word16 hist[7];
     Word16 aver;
   } cases[] = {
-      {8000, 8000, {8000, 8000, 8000, 8000, 8000, 8000, 8000}, 7998},
+      {8000, 8000, {8000, 8000, 8000, 8000, 8000, 8000, 8000}, 7997},
       {1000, 1001, {0, 0, 0, 0, 0, 0, 0}, 124},
       {13701, 13700, {13000, 12990, 13100, 12800, 13500, 13650, 13333}, 13255},
       {1384, 2077, {1400, 1390, 1380, 1370, 1360, 1350, 1340}, 1414},
+      {3001, 8365, {1063, 1063, 1063, 1063, 1063, 1063, 1063}, 1639},
+      {6049, 11286, {9512, 9512, 9512, 9512, 9512, 9512, 9512}, 9403},
   };
   for (const Case& c : cases) {
     Word16 lsf1[10], lsf2[10], hist[70], aver[10];

@@ -408,10 +408,11 @@ void QZ_BRV_AMREFR_ef_Dtx_Tx(EfrTxDtxState* st, Word16 vad_flag) {
 void QZ_BRV_AMREFR_ef_aver_lsf_history(const Word16* hist, const Word16* lsf1, const Word16* lsf2,
                                        Word16* lsf_aver) {
   for (int j = 0; j < kM; j++) {
-    // The mean of the frame's two sets, rounded, then weighted as one more history entry.
+    // The mean of the frame's two sets, truncated (not rounded), then weighted as one more
+    // history entry.
     Word32 L_temp = L_mult(kHalf, lsf1[j]);
     L_temp = L_mac(L_temp, kHalf, lsf2[j]);
-    L_temp = L_mult(kInvHangoverP1, round_h(L_temp));
+    L_temp = L_mult(kInvHangoverP1, extract_h(L_temp));
     for (int i = 0; i < kEfrHangover; i++) L_temp = L_mac(L_temp, kInvHangoverP1, hist[i * kM + j]);
     lsf_aver[j] = extract_h(L_temp);
   }

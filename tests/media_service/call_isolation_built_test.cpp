@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api_call_fixture.h"
@@ -322,6 +323,62 @@ TEST_F(CallIsolationTest, AHeldCallKeepsItsPair)
         seed = static_cast<uint8_t>(seed + 2);
         ExpectFlows(held, "the held call resumed");
         CloseAndDelete(held.id);
+    }
+}
+
+// An audio preview and another session's pre-open on another address, one after the other in
+// both orders and on two host threads at once: one of them takes the audio pair, bound where it
+// asked, and the other is refused (the preview never shares the pair, a pre-open never takes it
+// from its holder).
+TEST_F(CallIsolationTest, APreviewAndAPreOpenOneTakesThePair)
+{
+    enum class Order { kPreviewFirst, kPreOpenFirst, kAtOnce };
+    std::vector<Order> orders = {Order::kPreviewFirst, Order::kPreOpenFirst};
+    orders.insert(orders.end(), 10, Order::kAtOnce);
+    for (size_t round = 0; round < orders.size(); ++round) {
+        SCOPED_TRACE(round);
+        uint32_t id = 0;
+        ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+        tagMEDIA_S_AUDIO_PREVIEW preview;
+        memset(&preview, 0, sizeof(preview));
+        strcpy(preview.acCodecName, "G722");
+        preview.uiPayloadType = 9;
+        int previewResult = -1;
+        int preOpenResult = -1;
+        uint16_t port = 0;
+        auto startPreview = [&] { previewResult = MEDIA_AudioPreview(&preview); };
+        auto preOpen = [&] {
+            preOpenResult = PreOpenOn(id, "127.0.0.4", MEDIA_CHANNEL_AUDIO, &port);
+        };
+        switch (orders[round]) {
+        case Order::kPreviewFirst:
+            startPreview();
+            preOpen();
+            EXPECT_EQ(previewResult, 0);
+            break;
+        case Order::kPreOpenFirst:
+            preOpen();
+            startPreview();
+            EXPECT_EQ(preOpenResult, 0);
+            break;
+        case Order::kAtOnce: {
+            std::thread ui(startPreview);
+            std::thread signalling(preOpen);
+            ui.join();
+            signalling.join();
+            break;
+        }
+        }
+        ASSERT_NE(previewResult == 0, preOpenResult == 0)
+            << "preview " << previewResult << ", pre-open " << preOpenResult;
+        if (previewResult == 0) {
+            EXPECT_TRUE(apicall::SocketListed(range_.usStartPort));
+            EXPECT_EQ(MEDIA_EndAudioPreview(preview.uiPreviewId), 0);
+        } else {
+            EXPECT_EQ(preview.uiPreviewId, 0u);
+            EXPECT_TRUE(apicall::SocketListed(port, "127.0.0.4"));
+        }
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
     }
 }
 

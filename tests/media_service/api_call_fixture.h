@@ -185,8 +185,8 @@ inline void MarkFarEnd(uint16_t port)
     close(fd);
 }
 
-// Whether `ss -uan` lists a UDP socket bound to 127.0.0.1:port.
-inline bool SocketListed(uint16_t port)
+// Whether `ss -uan` lists a UDP socket bound to ip:port.
+inline bool SocketListed(uint16_t port, const char *ip = "127.0.0.1")
 {
     std::string out;
     FILE *p = popen("ss -uan", "r");
@@ -197,7 +197,7 @@ inline bool SocketListed(uint16_t port)
     if (p != nullptr) {
         pclose(p);
     }
-    return out.find("127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
+    return out.find(std::string(ip) + ":" + std::to_string(port) + " ") != std::string::npos;
 }
 
 // The session's medium prepared on 127.0.0.1 with MEDIA_GetLocalAddr; port 0 when refused.

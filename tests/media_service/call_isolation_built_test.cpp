@@ -1,7 +1,8 @@
 // One process, one call with media at a time: whatever a second session does while a call runs
 // with SRTP (a pre-open, a channel toward another far address, a close, a delete, an audio
-// preview) leaves that call flowing both ways and sends none of it elsewhere; a hang-up by
-// deleting the session stops its media; a call after the first takes the socket pair over.
+// preview), or while it is held, leaves that call flowing both ways (once resumed) and sends none
+// of it elsewhere; a hang-up by deleting the session stops its media; a call after the first
+// takes the socket pair over; a session from before a stop of the layer is unknown after it.
 // The far ends are the audio service tests' peers with their own libsrtp2 sessions.
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api_call_fixture.h"
@@ -20,6 +22,7 @@
 namespace {
 
 using apicall::ApiCallTest;
+using apicall::ApiVideoTest;
 using apicall::LocalAddr;
 using audiopeer::Arrival;
 using audiopeer::Peer;
@@ -117,6 +120,18 @@ tagMEDIA_CHAN_PARAMS PlainG722To(const char *ip, uint16_t port)
     chan.bSrtp = 0;
     strcpy(chan.stAudio.stRemoteAddr.unAddrIP.addrIpV4, ip);
     return chan;
+}
+
+// The session's medium prepared on ip with MEDIA_GetLocalAddr: its result, the port in *port.
+int PreOpenOn(uint32_t id, const char *ip, _MEDIA_CHANNEL_TYPE_E type, uint16_t *port)
+{
+    _MEDIA_NET_ADDR_S local;
+    memset(&local, 0, sizeof(local));
+    local.enAddrType = 2;
+    strcpy(local.unAddrIP.addrIpV4, ip);
+    const int result = MEDIA_GetLocalAddr(id, type, &local);
+    *port = local.usRtpPort;
+    return result;
 }
 
 enum class Step { kCreate, kPreOpen, kOpenElsewhere, kClose, kDelete, kPreview, kEndPreview };
@@ -229,6 +244,193 @@ TEST_F(CallIsolationTest, CallWaitingTakesThePairWhenTheHeldCallsChannelCloses)
     CloseAndDelete(first.id);
 }
 
+// What a consult call does while call A is held (A's channel closed, its session alive).
+enum class Consult { kPreview, kOtherAddress, kAbsentAddress, kSameAddress };
+
+struct HeldCase {
+    const char *name;
+    Consult consult;
+    bool firstPortBusy;  // A took the range's second port: the first was busy when A prepared
+};
+
+// A held call keeps the socket pair it took, whatever the consult asks for: an audio preview
+// and a consult's pre-open on another local address (or one not on this machine) are refused,
+// a consult on A's address is answered A's pair (also when the range's first port, busy when A
+// prepared, is free by then) and carries its own call both ways; afterwards A resumes both ways.
+TEST_F(CallIsolationTest, AHeldCallKeepsItsPair)
+{
+    const HeldCase cases[] = {
+        {"audio preview", Consult::kPreview, true},
+        {"consult on another address", Consult::kOtherAddress, false},
+        {"consult on A's address, A on the second port", Consult::kSameAddress, true},
+        {"consult on A's pair", Consult::kSameAddress, false},
+        {"consult on an address not on this machine", Consult::kAbsentAddress, false},
+    };
+    uint8_t seed = 90;
+    for (const HeldCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int blocker = c.firstPortBusy ? audiotest::Bind("127.0.0.1", range_.usStartPort) : -1;
+        ASSERT_EQ(blocker >= 0, c.firstPortBusy);
+        Call held;
+        ASSERT_NO_FATAL_FAILURE(StartCall(&held, seed));
+        seed = static_cast<uint8_t>(seed + 2);
+        EXPECT_EQ(held.localPort != range_.usStartPort, c.firstPortBusy);
+        if (blocker >= 0) {
+            close(blocker);
+        }
+        ASSERT_EQ(MEDIA_CloseChannel(held.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+
+        switch (c.consult) {
+        case Consult::kPreview: {
+            tagMEDIA_S_AUDIO_PREVIEW preview;
+            memset(&preview, 0, sizeof(preview));
+            strcpy(preview.acCodecName, "G722");
+            preview.uiPayloadType = 9;
+            EXPECT_NE(MEDIA_AudioPreview(&preview), 0);
+            EXPECT_EQ(preview.uiPreviewId, 0u);
+            (void)MEDIA_EndAudioPreview(preview.uiPreviewId);
+            break;
+        }
+        case Consult::kOtherAddress:
+        case Consult::kAbsentAddress: {
+            uint32_t consult = 0;
+            ASSERT_EQ(MEDIA_CreateSession(&consult), 0);
+            uint16_t port = 0;
+            const char *ip = c.consult == Consult::kOtherAddress ? "127.0.0.4" : "192.0.2.1";
+            EXPECT_EQ(PreOpenOn(consult, ip, MEDIA_CHANNEL_AUDIO, &port), -1);
+            EXPECT_EQ(port, 0);
+            EXPECT_EQ(MEDIA_DeleteSession(consult), 0);
+            break;
+        }
+        case Consult::kSameAddress: {
+            Call consult;
+            ASSERT_EQ(MEDIA_CreateSession(&consult.id), 0);
+            consult.localPort = LocalAddr(consult.id).usRtpPort;
+            EXPECT_EQ(consult.localPort, held.localPort);
+            consult.far =
+                sessioncall::FarEnd(static_cast<uint16_t>(held.farPort + 2), &consult.farPort);
+            ASSERT_TRUE(consult.far);
+            consult.far->Target("127.0.0.1", consult.localPort);
+            ASSERT_NO_FATAL_FAILURE(OpenAndStart(&consult, seed));
+            seed = static_cast<uint8_t>(seed + 2);
+            ExpectFlows(consult, "the consult call");
+            CloseAndDelete(consult.id);
+            break;
+        }
+        }
+        EXPECT_TRUE(apicall::SocketListed(held.localPort)) << "the held call's pair is gone";
+        ASSERT_NO_FATAL_FAILURE(OpenAndStart(&held, seed));
+        seed = static_cast<uint8_t>(seed + 2);
+        ExpectFlows(held, "the held call resumed");
+        CloseAndDelete(held.id);
+    }
+}
+
+// An audio preview and another session's pre-open on another address, one after the other in
+// both orders and on two host threads at once: one of them takes the audio pair, bound where it
+// asked, and the other is refused (the preview never shares the pair, a pre-open never takes it
+// from its holder).
+TEST_F(CallIsolationTest, APreviewAndAPreOpenOneTakesThePair)
+{
+    enum class Order { kPreviewFirst, kPreOpenFirst, kAtOnce };
+    std::vector<Order> orders = {Order::kPreviewFirst, Order::kPreOpenFirst};
+    orders.insert(orders.end(), 10, Order::kAtOnce);
+    for (size_t round = 0; round < orders.size(); ++round) {
+        SCOPED_TRACE(round);
+        uint32_t id = 0;
+        ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+        tagMEDIA_S_AUDIO_PREVIEW preview;
+        memset(&preview, 0, sizeof(preview));
+        strcpy(preview.acCodecName, "G722");
+        preview.uiPayloadType = 9;
+        int previewResult = -1;
+        int preOpenResult = -1;
+        uint16_t port = 0;
+        auto startPreview = [&] { previewResult = MEDIA_AudioPreview(&preview); };
+        auto preOpen = [&] {
+            preOpenResult = PreOpenOn(id, "127.0.0.4", MEDIA_CHANNEL_AUDIO, &port);
+        };
+        switch (orders[round]) {
+        case Order::kPreviewFirst:
+            startPreview();
+            preOpen();
+            EXPECT_EQ(previewResult, 0);
+            break;
+        case Order::kPreOpenFirst:
+            preOpen();
+            startPreview();
+            EXPECT_EQ(preOpenResult, 0);
+            break;
+        case Order::kAtOnce: {
+            std::thread ui(startPreview);
+            std::thread signalling(preOpen);
+            ui.join();
+            signalling.join();
+            break;
+        }
+        }
+        ASSERT_NE(previewResult == 0, preOpenResult == 0)
+            << "preview " << previewResult << ", pre-open " << preOpenResult;
+        if (previewResult == 0) {
+            EXPECT_TRUE(apicall::SocketListed(range_.usStartPort));
+            EXPECT_EQ(MEDIA_EndAudioPreview(preview.uiPreviewId), 0);
+        } else {
+            EXPECT_EQ(preview.uiPreviewId, 0u);
+            EXPECT_TRUE(apicall::SocketListed(port, "127.0.0.4"));
+        }
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    }
+}
+
+// The video pair follows the same rule: a held stream's session keeps it against another
+// session's pre-open on another address or one not on this machine (refused), one on the same
+// address shares its port, and the stream reopened sends from its own pair again.
+TEST_F(ApiVideoTest, AHeldStreamKeepsTheVideoPair)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+    const uint16_t port = LocalAddrOf(id, MEDIA_CHANNEL_VIDEO);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+    ASSERT_TRUE(SinkReceives());
+    ASSERT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+
+    const struct {
+        const char *ip;
+        int result;
+    } consults[] = {{"127.0.0.4", -1}, {"192.0.2.1", -1}, {"127.0.0.1", 0}};
+    for (const auto &c : consults) {
+        SCOPED_TRACE(c.ip);
+        uint32_t other = 0;
+        ASSERT_EQ(MEDIA_CreateSession(&other), 0);
+        uint16_t otherPort = 0;
+        EXPECT_EQ(PreOpenOn(other, c.ip, MEDIA_CHANNEL_VIDEO, &otherPort), c.result);
+        EXPECT_EQ(otherPort, c.result == 0 ? port : 0);
+        EXPECT_EQ(MEDIA_DeleteSession(other), 0);
+        EXPECT_TRUE(apicall::SocketListed(port)) << "the held stream's pair is gone";
+    }
+
+    // Reopened with a watch of its own: the strategy answers a repeated request with 1.
+    const tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
+    ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+    tagMEDIA_S_UP_STREAM_INFO watch;
+    memset(&watch, 0, sizeof(watch));
+    watch.ulNum = 1;
+    watch.astRow[0] = {kFirstSsrc, 360, 640, 700, 0};
+    tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
+    ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        uint8_t buf[2048];
+        sockaddr_in from = {};
+        socklen_t len = sizeof(from);
+        return recvfrom(sink_, buf, sizeof(buf), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from),
+                        &len) > 12 &&
+               ntohs(from.sin_port) == port;
+    })) << "the reopened stream does not send from its pair";
+    EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+}
+
 // The far end's mark has come: what the layer sent before it is in.
 void Mark(Peer &far, uint16_t farPort)
 {
@@ -299,29 +501,46 @@ TEST_F(CallIsolationTest, FortyCallsAndAStopLeaveNothingBehind)
     EXPECT_EQ(MEDIA_DeleteSession(holder), 0);
 }
 
-// A session kept from before MEDIA_Uninit, its call running then: the stop hangs it up and
-// unbinds its sockets, and a session's pre-open after the stop answers 2 and binds nothing;
-// deleted after a new start and a new call, the old session leaves that call flowing.
-TEST_F(CallIsolationTest, ASessionFromBeforeTheStopLeavesTheNextCallAlone)
+// Sessions kept from before MEDIA_Uninit (one with its call running then, one never prepared):
+// the stop hangs them up and unbinds their sockets, and a pre-open after the stop answers 2 and
+// binds nothing. After a new start both are unknown: their pre-open, open and start answer -1
+// and bind nothing (the unprepared one's template still names the old range), and deleting them
+// leaves the next call flowing.
+TEST_F(CallIsolationTest, ASessionFromBeforeTheStopIsUnknownAfterIt)
 {
     Call old;
     ASSERT_NO_FATAL_FAILURE(StartCall(&old, 71));
     uint32_t unprepared = 0;
     ASSERT_EQ(MEDIA_CreateSession(&unprepared), 0);
+    const uint16_t oldStart = range_.usStartPort;
     ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
     EXPECT_FALSE(apicall::SocketListed(old.localPort));
     EXPECT_FALSE(apicall::SocketListed(static_cast<uint16_t>(old.localPort + 1)));
-    _MEDIA_NET_ADDR_S local = {2, {"127.0.0.1"}, 0, 0, 0};
-    EXPECT_EQ(MEDIA_GetLocalAddr(unprepared, MEDIA_CHANNEL_AUDIO, &local), MEDIA_RET_NOT_INIT);
-    EXPECT_EQ(local.usRtpPort, 0);
-    EXPECT_FALSE(apicall::SocketListed(range_.usStartPort));
+    uint16_t port = 0;
+    EXPECT_EQ(PreOpenOn(unprepared, "127.0.0.1", MEDIA_CHANNEL_AUDIO, &port), MEDIA_RET_NOT_INIT);
+    EXPECT_EQ(port, 0);
+    EXPECT_FALSE(apicall::SocketListed(oldStart));
 
     ASSERT_NO_FATAL_FAILURE(StartLayer());
+    const tagMEDIA_CHAN_PARAMS chan = PlainG722To("127.0.0.2", old.farPort);
+    const size_t heard = old.far->Arrivals().size();
+    for (uint32_t id : {old.id, unprepared}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(PreOpenOn(id, "127.0.0.1", MEDIA_CHANNEL_AUDIO, &port), -1);
+        EXPECT_EQ(port, 0);
+        EXPECT_EQ(MEDIA_OpenChannel(id, &chan), -1);
+        EXPECT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), -1);
+    }
+    for (uint16_t p : {oldStart, old.localPort}) {
+        EXPECT_FALSE(apicall::SocketListed(p)) << p;
+    }
     Call call;
     ASSERT_NO_FATAL_FAILURE(StartCall(&call, 81));
     EXPECT_EQ(MEDIA_DeleteSession(old.id), 0);
     EXPECT_EQ(MEDIA_DeleteSession(unprepared), 0);
     ExpectFlows(call, "the sessions from before the stop deleted");
+    ASSERT_NO_FATAL_FAILURE(Mark(*old.far, old.farPort));
+    EXPECT_EQ(old.far->Arrivals().size(), heard + 1) << "the old call's far end heard from it";
     CloseAndDelete(call.id);
 }
 

@@ -285,6 +285,10 @@ ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
 /* The forwarders answer the session's result, -1 for an unknown session. Records the session
  * reads are checked here first: a null record, an address text without its terminator, a count
  * or key length beyond its field gives 3 before anything is copied. */
+/* One call with media at a time: the process has one socket pair per medium. The first session
+ * to prepare a medium here takes its pair and keeps it while it lives, its channel open or closed
+ * (a held call). Another session's call is answered that pair (the same port) on the same local
+ * address and -1 on another; it binds nothing then, so the held call resumes on its own port. */
 ZEV_MEDIA_API int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_NET_ADDR_S *pstAddr);
 /* Crypto type 2 only; a refused type or channel type answers the session's 1, a direction
@@ -346,6 +350,10 @@ ZEV_MEDIA_API int MEDIA_CheckNeedLastQosNotify(uint32_t uiSessionId, tagMEDIA_SE
                                                uint32_t *puiIsNeedNotify);
 
 /* ---- Sessions ------------------------------------------------------------------------------ */
+
+/* A session lives until MEDIA_DeleteSession or the next MEDIA_Uninit, which hangs up and deletes
+ * every session: an id kept across a stop names no session after the next MEDIA_Init (-1 from
+ * the channel and stream calls, as any unknown id) and binds nothing. */
 
 /* The new id into *puiSessionId: 0, 1, 2, 3. */
 ZEV_MEDIA_API int MEDIA_CreateSession(uint32_t *puiSessionId);
@@ -593,7 +601,7 @@ ZEV_MEDIA_API int MEDIA_SetEncoderMaxCap(void *pstCaps);
 /* ---- Preview, file playback, DTMF and recording -------------------------------------------- */
 
 /* A loop from the microphone to the speaker through a private session; its id into
- * uiPreviewId. */
+ * uiPreviewId. It needs the audio pair to itself: 1 while a call holds it, running or held. */
 ZEV_MEDIA_API int MEDIA_AudioPreview(tagMEDIA_S_AUDIO_PREVIEW *pstAudioPreview);
 ZEV_MEDIA_API int MEDIA_EndAudioPreview(uint32_t uiPreviewId);
 /* The service runs no video preview: both answer 1 once started. */

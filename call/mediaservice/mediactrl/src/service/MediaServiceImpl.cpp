@@ -171,8 +171,9 @@ uint32_t CMediaService::MediaServiceUnInit()
         return 0xFFFFFFFFu;
     }
     // Calls still up are hung up while the media threads still run their closes: no channel or
-    // stream goes on sending, or keeps its threads, into a stopped layer.
-    HangUpAllSessions();
+    // stream goes on sending, or keeps its threads, into a stopped layer. The sessions end with
+    // the layer: one kept by the host would answer a restarted layer with ports bound no more.
+    DeleteAllSessions();
     uint32_t ulResult = static_cast<uint32_t>(GetMediaServiceGlobal()->m_pMediaMsg->Finish());
     // A keep-alive thread the host left running calls into the video service: it ends before
     // the service is stopped and its library closed.
@@ -198,7 +199,8 @@ uint32_t CMediaService::MediaServiceUnInit()
     if (!CMediaMsg::IsVideoThreadAlive()) {
         (void)MediaunLoadVideo();
     }
-    // The stopped services closed their pairs: sessions kept across the stop hold none.
+    // The stopped services closed their pairs: a session still referenced when its deletion
+    // gave up waiting (destroyed later) holds none.
     MediaAudioPairLedger().Reset();
     MediaVideoPairLedger().Reset();
 

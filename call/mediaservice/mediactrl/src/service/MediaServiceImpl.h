@@ -112,11 +112,14 @@ public:
      * manager. The raw lookups give pointers that a delete on another thread may free: the
      * service's own operations hold a reference instead (AcquireSession). */
     unsigned int CreatSession(CMediaSession **ppSession);
-    /* Stops and closes what a session (or every session) still has open, as a deletion and the
-     * stop of the layer do first. Run without the service mutex: the closes wait for the media
-     * threads, which may be raising an event that the host hands back under that mutex. */
+    /* Stops and closes what a session still has open, as a deletion does first. Run without
+     * the service mutex: the closes wait for the media threads, which may be raising an event
+     * that the host hands back under that mutex. */
     void HangUpSession(unsigned int uiSessionId);
-    void HangUpAllSessions();
+    /* The stop of the layer: every session is hung up and deleted while the media threads and
+     * the services still run (its channels closed, its pairs let go). A session id from before
+     * the stop is unknown afterwards. Run without the service mutex, as HangUpSession. */
+    void DeleteAllSessions();
     CMediaSession *GetSessionById(unsigned int uiSessionId) const;
     CMediaSession *GetSessionByIndex(unsigned int uiIndex) const;
     /* The session's engine handle into *ppHandle: 0, or -1 (unknown session, handle not set,

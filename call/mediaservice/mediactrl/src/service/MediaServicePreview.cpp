@@ -39,14 +39,16 @@ void TakePreviewRequest(const CStartAudioPreview &rReq, CMediaAudioParams &rPara
 }
 
 /* Binds the loopback address from the first port of its range (the port bound written back)
- * and points the remote address at it: the channel sends to its own receive port. */
+ * and points the remote address at it: the channel sends to its own receive port. The pair is
+ * the preview's alone: a call, running or held, keeps it and the preview is refused. */
 int BindToItself(const CAudio *pAudio, CMediaAudioParams &rParams, uint32_t uiCallId)
 {
     rParams.m_uiCallId = uiCallId;
-    if (pAudio == nullptr || pAudio->PreOpen(&rParams) != 0) {
+    CMediaAudioTrans &rTrans = rParams.m_Trans;
+    if (PreOpenThroughLedger(MediaAudioPairLedger(), uiCallId, pAudio, &rParams, rTrans.m_LocalAddr,
+                             CMediaPairLedger::Sharing::kAlone) != 0) {
         return -1;
     }
-    CMediaAudioTrans &rTrans = rParams.m_Trans;
     rTrans.m_RemoteAddr = rTrans.m_LocalAddr;
     return 0;
 }
@@ -58,14 +60,6 @@ int CMediaService::StartAudioPreview(CStartAudioPreview *pStartAudioPreview)
     MEDIASERVICE_TRACE("StartAudioPreview");
     if (pStartAudioPreview == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pStartAudioPreview is null");
-        return -1;
-    }
-    // The preview sends to itself through the audio pair: during a call it would take the pair's
-    // one far address from the call.
-    if (const uint32_t uiCall = MediaAudioPairLedger().ChannelOwner()) {
-        MEDIASERVICE_LOG(E_LOG_ERROR,
-                         "audio preview refused: sessid[%u]'s call uses the audio pair", uiCall);
-        pStartAudioPreview->m_uiPreviewId = 0;
         return -1;
     }
     // The session is filled before it is registered: no other thread sees it half made.

@@ -89,7 +89,7 @@ void CMediaService::HangUpSession(unsigned int uiSessionId)
     }
 }
 
-void CMediaService::HangUpAllSessions()
+void CMediaService::DeleteAllSessions()
 {
     if (m_pSessionManager == nullptr) {
         return;
@@ -101,8 +101,13 @@ void CMediaService::HangUpAllSessions()
             vecIds.push_back(entry.first);
         }
     }
+    // As MEDIA_DeleteSession does: the hang-up without the service mutex, the deletion under it.
     for (uint32_t uiId : vecIds) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] ends with the layer", uiId);
         HangUpSession(uiId);
+        MediaLocker lock(ServiceMutex());
+        (void)ReleaseRTPIndex(uiId);
+        DeleteSession(uiId);
     }
 }
 

@@ -35,23 +35,43 @@ const CMediaPairLedger::Channel *CMediaPairLedger::OtherChannel(uint32_t uiSessi
     return nullptr;
 }
 
+uint32_t CMediaPairLedger::OtherUser(uint32_t uiSession, bool *pbRunning) const
+{
+    if (const Channel *pRunning = OtherChannel(uiSession)) {
+        *pbRunning = true;
+        return pRunning->uiSession;
+    }
+    *pbRunning = false;
+    for (uint32_t uiHolder : m_setHolders) {
+        if (uiHolder != uiSession) {
+            return uiHolder;
+        }
+    }
+    return 0;
+}
+
 int CMediaPairLedger::PreOpen(uint32_t uiSession, const std::string &strLocal,
-                              const std::function<int(uint16_t *)> &pfnCreate, uint16_t *pusPort)
+                              const std::function<int(uint16_t *)> &pfnCreate, uint16_t *pusPort,
+                              Sharing eSharing)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (const Channel *pRunning = OtherChannel(uiSession)) {
-        if (strLocal != m_strLocal) {
+    bool bRunning = false;
+    if (const uint32_t uiUser = OtherUser(uiSession, &bRunning)) {
+        // The services' pre-open would close the pair first: a call, also one on hold, would
+        // resume on sockets that are gone or bound elsewhere.
+        const char *pszCall = bRunning ? "running" : "held";
+        if (eSharing == Sharing::kAlone || strLocal != m_strLocal) {
             MEDIASERVICE_LOG(E_LOG_ERROR,
                              "%s pre-open of sessid[%u] on %s refused: the %s pair carries "
-                             "sessid[%u]'s call on %s",
+                             "sessid[%u]'s %s call on %s port %u",
                              m_pszMedium, uiSession, MaskedAddr(strLocal.c_str()).ac, m_pszMedium,
-                             pRunning->uiSession, MaskedAddr(m_strLocal.c_str()).ac);
+                             uiUser, pszCall, MaskedAddr(m_strLocal.c_str()).ac, m_usPort);
             return -1;
         }
         // The pair stays as it is: the session is answered the port it already has.
         MEDIASERVICE_LOG(E_LOG_INFO,
-                         "%s pair in use by sessid[%u]'s call: sessid[%u] shares port %u",
-                         m_pszMedium, pRunning->uiSession, uiSession, m_usPort);
+                         "%s pair in use by sessid[%u]'s %s call: sessid[%u] shares port %u",
+                         m_pszMedium, uiUser, pszCall, uiSession, m_usPort);
         m_setHolders.insert(uiSession);
         *pusPort = m_usPort;
         return 0;
@@ -117,12 +137,6 @@ void CMediaPairLedger::Release(uint32_t uiSession, const std::function<void()> &
     m_strLocal.clear();
     m_usPort = 0;
     pfnClose();
-}
-
-uint32_t CMediaPairLedger::ChannelOwner() const
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_vecChannels.empty() ? 0 : m_vecChannels.front().uiSession;
 }
 
 void CMediaPairLedger::Reset()

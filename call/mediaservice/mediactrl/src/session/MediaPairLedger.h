@@ -4,11 +4,15 @@
 // The sessions that use a medium's socket pair. The services keep one RTP/RTCP pair per medium
 // for the whole process (audio, and video for the main and the data streams), shared by every
 // channel, toward one far address: the process carries one call with media at a time. The
-// ledger keeps another session from replacing, closing or readdressing the pair under a call:
+// ledger keeps another session from replacing, closing or readdressing the pair under a call,
+// running or held (its channel closed, its session alive):
 //
-//   - a session that pre-opens while another session's channel is open on the pair gets the
-//     pair in use (its address and port), or a refusal when it asks for another local address;
-//     otherwise its pre-open makes the pair, as the services do;
+//   - a session that pre-opens while another session holds the pair (took it by a pre-open) or
+//     has a channel open on it gets the pair in use (its address and port), or a refusal when it
+//     asks for another local address or must have the pair to itself (the audio preview);
+//     otherwise its pre-open makes the pair, as the services do. A refused pre-open never
+//     reaches the services, whose pre-open closes the pair before it binds anew (also when the
+//     bind then fails);
 //   - a channel toward another far address than that of another session's open channel is
 //     refused;
 //   - the pair closes when the last session that took it lets go and no channel is open on it;
@@ -26,18 +30,26 @@
 #include <string>
 #include <vector>
 
+#include "MediaSharedParams.h"
+
 class CMediaPairLedger {
 public:
     explicit CMediaPairLedger(const char *pszMedium) : m_pszMedium(pszMedium) {}
     CMediaPairLedger(const CMediaPairLedger &) = delete;
     CMediaPairLedger &operator=(const CMediaPairLedger &) = delete;
 
+    /* Whether a pre-open may share the pair with the sessions using it: a call's may (it is
+     * answered the pair in use), the audio preview's may not (it sends to itself). */
+    enum class Sharing { kShared, kAlone };
+
     /* A session's pre-open on strLocal. pfnCreate makes the pair (the service's pre-open):
-     * 0 and the port bound in *pusPort, else its failure. Called only when no other session has
-     * a channel open on the pair; otherwise the pair in use is answered in *pusPort (0), or, for
-     * another local address, refused (-1). */
+     * 0 and the port bound in *pusPort, else its failure. Called only when no other session
+     * holds the pair or has a channel open on it; otherwise the pair in use is answered in
+     * *pusPort (0), or, for another local address or eSharing kAlone, refused (-1) with a line
+     * naming the session that holds it. */
     int PreOpen(uint32_t uiSession, const std::string &strLocal,
-                const std::function<int(uint16_t *)> &pfnCreate, uint16_t *pusPort);
+                const std::function<int(uint16_t *)> &pfnCreate, uint16_t *pusPort,
+                Sharing eSharing = Sharing::kShared);
 
     /* A session's channel (one per medium and session) toward strFar:usFarPort: false, with an
      * error line, when another session's open channel goes elsewhere. */
@@ -47,9 +59,6 @@ public:
     /* The session lets the pair go; pfnClose (the service's post-close) runs when it was the
      * last session holding it and no channel is open on it. */
     void Release(uint32_t uiSession, const std::function<void()> &pfnClose);
-
-    /* The session whose channel is open on the pair, 0 when none. */
-    uint32_t ChannelOwner() const;
 
     /* The services are stopped: the pair is gone and no session holds it. */
     void Reset();
@@ -61,6 +70,9 @@ private:
         uint16_t usFarPort;
     };
     const Channel *OtherChannel(uint32_t uiSession) const;
+    /* A session other than uiSession that holds the pair or has a channel on it, 0 when none;
+     * *pbRunning tells whether its channel is open. */
+    uint32_t OtherUser(uint32_t uiSession, bool *pbRunning) const;
 
     const char *m_pszMedium;
     mutable std::mutex m_Mutex;
@@ -73,5 +85,35 @@ private:
 /* The ledgers of the audio pair and of the video pair. */
 CMediaPairLedger &MediaAudioPairLedger();
 CMediaPairLedger &MediaVideoPairLedger();
+
+/* A session's pre-open of rAddr through the medium's ledger: the control object's pre-open
+ * (CAudio or CVideo) makes the pair and writes the port bound into rAddr, or the pair another
+ * session uses is answered there. 0, or -1 when refused or failed. */
+template <class Control, class Params>
+int PreOpenThroughLedger(CMediaPairLedger &rLedger, uint32_t uiSession, Control *pControl,
+                         Params *pParams, CMediaTransAddr &rAddr,
+                         CMediaPairLedger::Sharing eSharing = CMediaPairLedger::Sharing::kShared)
+{
+    if (pControl == nullptr) {
+        return -1;
+    }
+    uint16_t usPort = 0;
+    const int iRet = rLedger.PreOpen(
+        uiSession, rAddr.m_strIp,
+        [&](uint16_t *pusPort) {
+            if (pControl->PreOpen(pParams) != 0) {
+                return -1;
+            }
+            *pusPort = rAddr.m_usRtpPort;
+            return 0;
+        },
+        &usPort, eSharing);
+    if (iRet != 0) {
+        return -1;
+    }
+    rAddr.m_usRtpPort = usPort;
+    rAddr.m_usRtcpPort = static_cast<uint16_t>(usPort + 1);
+    return 0;
+}
 
 #endif

@@ -51,33 +51,6 @@ void AnswerAddr(const CMediaTransAddr &rAddr, _MEDIA_NET_ADDR_S *pstAddr)
            rAddr.m_strIp.size() < uiField ? rAddr.m_strIp.size() : uiField);
 }
 
-// A pre-open through the medium's ledger: the control object's pre-open makes the pair and
-// writes the port into rAddr, or the pair another session's call uses is answered there.
-template <class Control, class Params>
-int PreOpenShared(CMediaPairLedger &rLedger, uint32_t uiSession, Control *pControl, Params *pParams,
-                  CMediaTransAddr &rAddr)
-{
-    if (pControl == nullptr) {
-        return -1;
-    }
-    uint16_t usPort = 0;
-    const int iRet = rLedger.PreOpen(
-        uiSession, rAddr.m_strIp,
-        [&](uint16_t *pusPort) {
-            if (pControl->PreOpen(pParams) != 0) {
-                return -1;
-            }
-            *pusPort = rAddr.m_usRtpPort;
-            return 0;
-        },
-        &usPort);
-    if (iRet == 0) {
-        rAddr.m_usRtpPort = usPort;
-        rAddr.m_usRtcpPort = static_cast<uint16_t>(usPort + 1);
-    }
-    return iRet;
-}
-
 }  // namespace
 
 int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr)
@@ -119,8 +92,8 @@ int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr
             m_pAudioParams->m_uiCallId = m_ulSessionId;
             m_pAudioParams->m_uiPreOpenParam = 0;
             TakeRecordAddr(*pstAddr, strText, &rAddr);
-            if (PreOpenShared(MediaAudioPairLedger(), m_ulSessionId, pAudio, m_pAudioParams,
-                              rAddr) != 0) {
+            if (PreOpenThroughLedger(MediaAudioPairLedger(), m_ulSessionId, pAudio, m_pAudioParams,
+                                     rAddr) != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR,
                                  bRelay ? "Preopen zobq audio failed" : "Preopen audio failed");
                 return -1;
@@ -137,8 +110,8 @@ int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr
             CVideo *pVideo = bData ? pService->GetDataPtr() : pService->GetVideoPtr();
             pParams->m_uiStreamKind = bData ? 1 : 0;
             TakeRecordAddr(*pstAddr, strText, &pParams->m_Trans.m_LocalAddr);
-            if (PreOpenShared(MediaVideoPairLedger(), m_ulSessionId, pVideo, pParams,
-                              pParams->m_Trans.m_LocalAddr) != 0) {
+            if (PreOpenThroughLedger(MediaVideoPairLedger(), m_ulSessionId, pVideo, pParams,
+                                     pParams->m_Trans.m_LocalAddr) != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR,
                                  bData ? "Preopen secondvideo failed" : "Preopen video failed");
                 return -1;

@@ -2,7 +2,7 @@
 // first encodes and packetises, the second depacketises, buffers and decodes), beside spandsp's
 // G.722 encoding and decoding the same second. Speech comes from espeak-ng and sox; without
 // them a harmonic test signal is used instead. The start of a play of a long file beside a plain
-// read of that file.
+// read of that file; an endless play of one sample beside one of a second of speech.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -405,6 +405,41 @@ void BM_PlainReadOfALongFile(benchmark::State &state)
     }
 }
 
+// An endless play (loop -1) of a short WAV through one second of engine ticks: one sample beside
+// one second of the speech. The engine's own processor time and that of any thread it starts.
+void EndlessPlay(benchmark::State &state, size_t samples)
+{
+    const std::string path =
+        std::string(NUV_BINARY_DIR) + "/bench/zev_audio_loop" + std::to_string(samples) + ".wav";
+    WriteWav(path, std::vector<int16_t>(Speech().begin(), Speech().begin() + samples));
+    unsetenv("ZEV_AUDIO_MIC");
+    unsetenv("ZEV_AUDIO_SPEAKER");
+    unsetenv("ZEV_AUDIO_TAP_DIR");
+    StartManualEngine();
+    _ZEV_FILE_PARAMS_STRU file = {ZEV_FILE_BY_NAME, path.c_str(), 0};
+    int32_t index = 0;
+    if (ZEV_PlayPCM(&index, &file, -1, 1, 1.0f) != 0) {
+        state.SkipWithError("the play was refused");
+    }
+    for (auto _ : state) {
+        ZevAudioSim_Step(100);
+    }
+    ZEV_StopPlayingFile(index);
+    ZEV_Terminate();
+    ZevAudioSim_SetManualClock(0);
+    std::remove(path.c_str());
+}
+
+void BM_EndlessPlayOfOneSample(benchmark::State &state)
+{
+    EndlessPlay(state, 1);
+}
+
+void BM_EndlessPlayOfOneSecond(benchmark::State &state)
+{
+    EndlessPlay(state, kRate);
+}
+
 BENCHMARK(BM_SrtpProtectBare);
 BENCHMARK(BM_SrtpProtectEngine);
 BENCHMARK(BM_SrtpUnprotectBare);
@@ -413,6 +448,8 @@ BENCHMARK(BM_EngineG722OneSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpandspG722OneSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayStartOfALongFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainReadOfALongFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EndlessPlayOfOneSample)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EndlessPlayOfOneSecond)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Play files of the audio engine: the first byte chooses the format (raw at 8000 Hz, WAV, raw at
 // 16000 Hz), the loop count and how many ticks to play; the rest is the file. The file is read
-// through the engine's own path: its header when the play starts, its samples tick by tick.
+// through the engine's own path: its header and samples by the play's file thread when the play
+// starts, then taken tick by tick.
 #include <stdlib.h>
 #include <unistd.h>
 

@@ -4,12 +4,15 @@
 // speaker file's level read by sox, the events the stand-ins raise, and the call's recordings
 // against the engine's taps.
 #include <dlfcn.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "api_fixture.h"
+#include "nuv_test_fifo.h"
 #include "service_call_fixture.h"
 #include "record_files.h"
 #include "sox_stats.h"
@@ -510,6 +514,218 @@ TEST_F(ApiDeviceEffectsTest, VideoSettingsMoveThePreview)
     EXPECT_EQ(videostream::Window(window2).uiCrcFailures, 0u);
     EXPECT_EQ(Session(id)->CloseStream(MEDIA_CHANNEL_VIDEO), 0);
     ZevVideoSim_DestroyWindow(window2);
+}
+
+// Files of recordings and plays during a call that block or fill: none stalls the call, the
+// engine's other callers or the stop, and a session's recording that fails tells the host which.
+class ApiFileBlockingTest : public ApiDeviceEffectsTest {
+protected:
+    // A session call with the far end sending all along, once packets flow both ways.
+    uint32_t StartCall()
+    {
+        tagMEDIA_CHAN_PARAMS chan;
+        const uint32_t id = AudioCall(&chan);
+        EXPECT_TRUE(peer_);
+        channel_ = AudioChannel(id);
+        far_ = std::thread([this] {
+            while (!done_) {
+                (void)peer_->SendG722(audiopeer::Tones(400), 9, 0x77);
+            }
+        });
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            const std::pair<size_t, uint32_t> p = Packets();
+            return p.first >= 25 && p.second >= 25;
+        }));
+        return id;
+    }
+    void EndCall(uint32_t id)
+    {
+        done_ = true;
+        if (far_.joinable()) {
+            far_.join();
+        }
+        EXPECT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    }
+    void TearDown() override
+    {
+        done_ = true;
+        if (far_.joinable()) {
+            far_.join();
+        }
+        ApiDeviceEffectsTest::TearDown();
+    }
+    // RTP of the call so far: what reached the far end, what the channel received.
+    std::pair<size_t, uint32_t> Packets()
+    {
+        size_t rtp = 0;
+        for (const audiopeer::Arrival &a : peer_->Arrivals()) {
+            rtp += !a.bRtcp;
+        }
+        return {rtp, sessioncall::Stats(channel_).uiPacketsReceived};
+    }
+    // The processed errors of audio event 40 the host got.
+    std::vector<_CallBackParams> RecordErrors()
+    {
+        std::vector<_CallBackParams> out;
+        for (const notifytest::Received &r : host_.OfType(MEDIA_NTF_ERROR_INFO)) {
+            if (r.rawEvent == 40) {
+                out.push_back(r.record);
+            }
+        }
+        return out;
+    }
+    static tagMEDIA_S_RECORD Record(uint32_t id, uint8_t type, const std::string &file)
+    {
+        tagMEDIA_S_RECORD record;
+        memset(&record, 0, sizeof(record));
+        record.uiSessionId = id;
+        record.ucRecordType = type;
+        record.uiSampleFreq = 16000;
+        snprintf(record.acFileName, sizeof(record.acFileName), "%s", file.c_str());
+        strcpy(record.acCodecName, "L16");
+        return record;
+    }
+
+    int32_t channel_ = -1;
+    std::atomic<bool> done_{false};
+    std::thread far_;
+};
+
+// A pipe nobody opens the other end of, as the microphone's recording, a session's recording
+// and a play file: each call answers within a second (the microphone and the plays refused, the
+// session's recording posted and its failure told to the host), and meanwhile the call's RTP
+// flows both ways and a level read on another thread answers within 50 ms; the stop answers 0.
+TEST_F(ApiFileBlockingTest, APipeStallsNeitherTheCallNorTheStop)
+{
+    const uint32_t id = StartCall();
+    ASSERT_TRUE(peer_);
+    constexpr int kNoRecord = -1;
+    struct Row {
+        const char *what;
+        std::function<int(const std::string &)> start;
+        int result;
+        bool recording;  // stopped afterwards
+        int recordType;  // a session's recording that tells its failure; kNoRecord: none
+    };
+    const Row rows[] = {
+        {"microphone recording",
+         [](const std::string &path) {
+             const tagMEDIA_S_RECORD r = Record(0, 0, path);
+             return MEDIA_StartRecord(&r);
+         },
+         MEDIA_RET_FAIL, true, kNoRecord},
+        {"session recording",
+         [id](const std::string &path) {
+             const tagMEDIA_S_RECORD r = Record(id, 3, path);
+             return MEDIA_StartRecord(&r);
+         },
+         MEDIA_RET_OK, true, 3},
+        {"play",
+         [](const std::string &path) {
+             tagMEDIA_S_PLAY_FILE play = apitest::WavPlay(path);
+             return MEDIA_PlayFile(&play);
+         },
+         MEDIA_RET_FAIL, false, kNoRecord},
+        {"play through a channel of its own",
+         [](const std::string &path) {
+             tagMEDIA_S_PLAY_FILE play = apitest::WavPlay(path);
+             play.playmode = 1;
+             play.clockRate = 16000;
+             return MEDIA_PlayFile(&play);
+         },
+         MEDIA_RET_FAIL, false, kNoRecord},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        nuvtest::BlockingFifo fifo(dir_ / ("pipe" + std::to_string(n++)));
+        const std::pair<size_t, uint32_t> before = Packets();
+        const size_t errors = RecordErrors().size();
+        nuvtest::CallOnThread &start = fifo.Run([&] { return row.start(fifo.Path()); });
+        if (!start.Wait(1000)) {
+            ADD_FAILURE() << "the call waits on the pipe";
+            continue;  // the pipe frees it
+        }
+        EXPECT_EQ(start.Result(), row.result);
+        if (row.recordType != kNoRecord) {
+            const bool told = nuvtest::Eventually([&] { return RecordErrors().size() > errors; });
+            EXPECT_TRUE(told) << "the host did not hear of the failed start";
+            const _CallBackParams error = told ? RecordErrors().back() : _CallBackParams{};
+            EXPECT_EQ(error.uiSessionId, id);
+            const uint8_t named[4] = {1, 3, MEDIA_RECORD_FAILED_START,
+                                      static_cast<uint8_t>(row.recordType)};
+            EXPECT_EQ(memcmp(error.aucPayload, named, sizeof(named)), 0);
+        }
+        nuvtest::CallOnThread &level = fifo.Run([] {
+            tagMEDIA_S_VOLUME volume = {0, 0};
+            return MEDIA_GetMicInputLevel(&volume);
+        });
+        ASSERT_TRUE(level.Wait(nuvtest::kBoundMs)) << "a level read waits";
+        EXPECT_EQ(level.Result(), MEDIA_RET_OK);
+        EXPECT_LT(level.TookMs(), 50.0);
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            const std::pair<size_t, uint32_t> now = Packets();
+            return now.first >= before.first + 25 && now.second >= before.second + 25;
+        })) << "the call's RTP stopped";
+        if (row.recording) {
+            const tagMEDIA_S_RECORD r = Record(row.recordType == kNoRecord ? 0 : id, 0, "");
+            nuvtest::CallOnThread &stop = fifo.Run([&] { return MEDIA_StopRecord(&r); });
+            ASSERT_TRUE(stop.Wait(1000)) << "the stop waits on the pipe";
+            EXPECT_EQ(stop.Result(), MEDIA_RET_OK);
+        }
+        EXPECT_TRUE(fifo.StillAPipe());
+    }
+    EndCall(id);
+    nuvtest::CallOnThread stop([] { return MEDIA_Uninit(); });
+    ASSERT_TRUE(stop.Wait(nuvtest::kBoundMs)) << "the stop waits";
+    EXPECT_EQ(stop.Result(), MEDIA_RET_OK);
+}
+
+// A session's recording onto a disk with no room tells the host its start failed and leaves no
+// file; onto a disk that fills, it tells the host its file took no more, and the file keeps
+// what fit under a header that counts it. (Mounting the small disk needs root.)
+TEST_F(ApiFileBlockingTest, ASessionRecordingThatCannotWriteTellsTheHost)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a file system needs root";
+    }
+    const uint32_t id = StartCall();
+    ASSERT_TRUE(peer_);
+    struct Row {
+        const char *what;
+        size_t room;
+        uint8_t failure;
+    };
+    const Row rows[] = {{"nothing free", 0, MEDIA_RECORD_FAILED_START},
+                        {"4 KB free", 4096, MEDIA_RECORD_FAILED_WRITE}};
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        recfiles::SmallFileSystem fs(dir_ / ("small" + std::to_string(n++)), row.room);
+        ASSERT_TRUE(fs.Mounted());
+        const std::string file = dir_ / ("small" + std::to_string(n - 1) + "/rec.wav");
+        const size_t errors = RecordErrors().size();
+        const tagMEDIA_S_RECORD record = Record(id, 2, file);
+        EXPECT_EQ(MEDIA_StartRecord(&record), MEDIA_RET_OK);  // posted
+        ASSERT_TRUE(nuvtest::Eventually([&] { return RecordErrors().size() > errors; }));
+        const _CallBackParams error = RecordErrors().back();
+        EXPECT_EQ(error.uiSessionId, id);
+        const uint8_t named[4] = {1, 3, row.failure, 2};
+        EXPECT_EQ(memcmp(error.aucPayload, named, sizeof(named)), 0);
+        EXPECT_EQ(MEDIA_StopRecord(&record), MEDIA_RET_OK);
+        EXPECT_TRUE(nuvtest::Eventually(
+            [&] { return sessioncall::ChannelState(channel_).iRecording == 0; }));
+        if (row.failure == MEDIA_RECORD_FAILED_START) {
+            EXPECT_NE(access(file.c_str(), F_OK), 0) << "a refused start left its file";
+            continue;
+        }
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_GT(st.st_size, 44);
+        EXPECT_LE(static_cast<size_t>(st.st_size), row.room);
+        EXPECT_EQ(recfiles::Soxi(file).second, (st.st_size - 44) / 2);
+    }
+    EndCall(id);
 }
 
 }  // namespace

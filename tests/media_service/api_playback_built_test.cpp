@@ -292,36 +292,10 @@ TEST_F(ApiPlayFileRateTest, RatesOutsideTheEnginesAreRefused)
     }
 }
 
-// A file system of 64 KB, mounted for the test (root only), filled to `room` bytes of free space.
-class SmallFileSystem {
-public:
-    SmallFileSystem(const std::string &dir, size_t room) : dir_(dir)
-    {
-        int status = -1;
-        const std::string out = nuvtest::RunCommand(
-            "mkdir -p '" + dir + "' && mount -t tmpfs -o size=64k tmpfs '" + dir + "' 2>&1",
-            &status);
-        mounted_ = status == 0;
-        EXPECT_TRUE(mounted_) << out;
-        nuvtest::WriteFile(dir + "/fill", std::string(64 * 1024 - room, 'x'));
-    }
-    ~SmallFileSystem()
-    {
-        if (mounted_) {
-            (void)nuvtest::RunCommand("umount '" + dir_ + "'");
-        }
-    }
-    bool Mounted() const { return mounted_; }
-
-private:
-    std::string dir_;
-    bool mounted_ = false;
-};
-
 // Recording the microphone onto a disk that fills. A start where not even the header fits is
-// refused; otherwise the host hears of the first failed write at once (audio event 40, the
-// engine's error event), the stop answers the failure, and the file holds what fit under a
-// header that counts it.
+// refused and leaves no file; otherwise the host hears of the first failed write at once (audio
+// event 40, the engine's error event, processed as an error naming the microphone), the stop
+// answers the failure, and the file holds what fit under a header that counts it.
 TEST_F(ApiPlaybackBuiltTest, RecordingOntoAFullDiskAnswersAFailureAndKeepsWhatFit)
 {
     notifytest::Host host;
@@ -340,17 +314,18 @@ TEST_F(ApiPlaybackBuiltTest, RecordingOntoAFullDiskAnswersAFailureAndKeepsWhatFi
         int start;
     };
     const Row rows[] = {{"/dev/full", true, 0, MEDIA_RET_FAIL},
+                        {"nothing free", false, 0, MEDIA_RET_FAIL},
                         {"4 KB free", false, 4096, MEDIA_RET_OK}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        std::unique_ptr<SmallFileSystem> fs;
+        std::unique_ptr<recfiles::SmallFileSystem> fs;
         std::string file = "/dev/full";
         if (!row.device) {
             if (geteuid() != 0) {
                 std::cout << "[ SKIPPED  ] " << row.what << ": mounting a file system needs root\n";
                 continue;
             }
-            fs = std::make_unique<SmallFileSystem>(dir_ / "small", row.room);
+            fs = std::make_unique<recfiles::SmallFileSystem>(dir_ / "small", row.room);
             ASSERT_TRUE(fs->Mounted());
             file = dir_ / "small/rec.wav";
         }
@@ -363,9 +338,23 @@ TEST_F(ApiPlaybackBuiltTest, RecordingOntoAFullDiskAnswersAFailureAndKeepsWhatFi
         EXPECT_EQ(MEDIA_StartRecord(&record), row.start);
         if (row.start != MEDIA_RET_OK) {
             (void)MEDIA_StopRecord(&record);
+            if (!row.device) {
+                EXPECT_NE(access(file.c_str(), F_OK), 0) << "a refused start left its file";
+            }
             continue;
         }
         EXPECT_TRUE(nuvtest::Eventually([&] { return errorEvents() > errors; }));
+        std::vector<notifytest::Received> named;
+        for (const notifytest::Received &r : host.OfType(MEDIA_NTF_ERROR_INFO)) {
+            if (r.rawEvent == 40) {
+                named.push_back(r);
+            }
+        }
+        ASSERT_EQ(named.size(), 1u);
+        const _CallBackParams &error = named[0].record;
+        EXPECT_EQ(error.uiSessionId, 0u);
+        const uint8_t microphone[4] = {1, 3, MEDIA_RECORD_FAILED_WRITE, 0};
+        EXPECT_EQ(memcmp(error.aucPayload, microphone, sizeof(microphone)), 0);
         EXPECT_EQ(MEDIA_StopRecord(&record), MEDIA_RET_FAIL);
         struct stat st;
         ASSERT_EQ(stat(file.c_str(), &st), 0);

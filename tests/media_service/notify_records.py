@@ -10,7 +10,8 @@ length, the block (the dot-data block or the engine threads' entries the notific
 to, copied during the call). Every notification must equal the one built here from the event,
 byte for byte, apart from the pointers (dot-data block, render window, thread entries), the
 session's QoS summary (offsets 8 to 31 and 60 of type 103), which the test checks on its own,
-and the new decoding bandwidth of type 42. Prints the types it checked, in order, one line;
+the new decoding bandwidth of type 42 and the record type of a failed recording (offset 11 of
+type 18). Prints the types it checked, in order, one line;
 exits 1 with the differences otherwise.
 """
 import struct
@@ -170,6 +171,14 @@ def expected(medium, event, data, ssd, pointer, got_type=0):
     elif (medium, event) in ERRORS:
         ntype = 18
         put(8, "BB", medium, ERRORS[(medium, event)])
+        if (medium, event) == (AUDIO, 40) and len(data) >= 8:
+            # A recording that failed (channel, what failed): named for the microphone (-1) and
+            # for a session's channel; its record type at 11 is the session's, which the test
+            # checks on its own.
+            channel, failure = struct.unpack_from("<iI", data, 0)
+            if failure in (1, 2) and (ssd != 0 or channel == -1):
+                put(10, "B", failure)
+                skip = [11]
     elif (medium, event) in ((AUDIO, 16), (VIDEO, 15)):
         ntype = 19
         kind = word(data, 0)

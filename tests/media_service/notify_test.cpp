@@ -250,6 +250,51 @@ TEST_F(NotifyTest, BuildersPlaceTheEventFieldsWhereTheTablesSay)
     EXPECT_EQ(host_.OfType(100).size() + host_.OfType(101).size(), std::size(rows));
 }
 
+// The trace error of a recording that failed names what failed and the record type: the
+// session's last for a channel's recording (through its handle), 0 for the microphone. One
+// without data, of another failure, or of a channel no session owns names no recording.
+TEST_F(NotifyTest, ARecordingThatFailedIsNamedInItsError)
+{
+    uint32_t ssd = 0;
+    CMediaSession *session = AddSession(&ssd);
+    session->m_uiRecordType = 3;
+    ASSERT_NO_FATAL_FAILURE(StartAndTakeCallbacks());
+    struct Row {
+        void *handle;
+        std::vector<uint8_t> data;
+        uint32_t session;
+        uint8_t failure;
+        uint8_t type;
+    };
+    const tagMMARECORDFAILURE started{5, MMA_RECORD_FAILED_START};
+    const tagMMARECORDFAILURE written{5, MMA_RECORD_FAILED_WRITE};
+    const tagMMARECORDFAILURE microphone{-1, MMA_RECORD_FAILED_WRITE};
+    const tagMMARECORDFAILURE noSession{7, MMA_RECORD_FAILED_WRITE};
+    const tagMMARECORDFAILURE other{5, 9};
+    const Row rows[] = {
+        {kNtfAudioHandle, NtfBytes(started), ssd, MEDIA_RECORD_FAILED_START, 3},
+        {kNtfAudioHandle, NtfBytes(written), ssd, MEDIA_RECORD_FAILED_WRITE, 3},
+        {nullptr, NtfBytes(microphone), 0, MEDIA_RECORD_FAILED_WRITE, 0},
+        {nullptr, NtfBytes(noSession), 0, 0, 0},
+        {kNtfAudioHandle, NtfBytes(other), ssd, 0, 0},
+        {kNtfAudioHandle, {}, ssd, 0, 0},
+    };
+    for (const Row &row : rows) {
+        Raise(1, row.handle, MMA_AUDIO_MEDIA_TRACE_ERROR, row.data);
+    }
+    const std::vector<notifytest::Received> got = host_.OfType(MEDIA_NTF_ERROR_INFO);
+    ASSERT_EQ(got.size(), std::size(rows));
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].record.uiSessionId, rows[i].session);
+        const uint8_t named[4] = {1, 3, rows[i].failure, rows[i].type};
+        EXPECT_EQ(memcmp(got[i].record.aucPayload, named, sizeof(named)), 0);
+    }
+    const std::string out = notifytest::CheckRecords(
+        host_.Got(), [&](void *handle) { return handle == kNtfAudioHandle ? ssd : 0; });
+    EXPECT_EQ(out, "18 18 18 18 18 18\n");
+}
+
 // A second dot-data report of a medium overwrites the block the first one pointed to.
 TEST_F(NotifyTest, DotDataReportsShareOneBlockPerMedium)
 {

@@ -2,7 +2,7 @@
 #define RECORD_FILES_H_
 
 // What the recording tests read back: the audio engine stand-in's taps of a channel
-// (ZEV_AUDIO_TAP_DIR) and soxi's view of a recorded file.
+// (ZEV_AUDIO_TAP_DIR) and soxi's view of a recorded file; and a small disk to fill.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,32 @@ inline std::pair<int, long> Soxi(const std::string &path)
     const std::string samples = nuvtest::RunCommand("soxi -s '" + path + "'", &status);
     return {std::atoi(rate.c_str()), std::atol(samples.c_str())};
 }
+
+// A file system of 64 KB, mounted for the test (root only), filled to `room` bytes of free space.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string &dir, size_t room) : dir_(dir)
+    {
+        int status = -1;
+        const std::string out = nuvtest::RunCommand(
+            "mkdir -p '" + dir + "' && mount -t tmpfs -o size=64k tmpfs '" + dir + "' 2>&1",
+            &status);
+        mounted_ = status == 0;
+        EXPECT_TRUE(mounted_) << out;
+        nuvtest::WriteFile(dir + "/fill", std::string(64 * 1024 - room, 'x'));
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_) {
+            (void)nuvtest::RunCommand("umount '" + dir_ + "'");
+        }
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
 
 }  // namespace recfiles
 

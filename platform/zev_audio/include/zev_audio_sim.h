@@ -119,6 +119,10 @@ ZEV_AUDIO_API int32_t ZevAudioSim_WaitTicks(int32_t iTicks, int32_t iTimeoutMs);
 /* The sequence number of the channel's next RTP packet (to cross the 65535 to 0 wrap). */
 ZEV_AUDIO_API int32_t ZevAudioSim_SetSendSequence(int32_t iChannel, uint16_t usSeq);
 
+/* With iHold 1 the threads of plays and recordings wait before each open, read and write of
+ * their files, as on a mount that does not answer; 0 lets them go on. */
+ZEV_AUDIO_API int32_t ZevAudioSim_HoldFiles(int32_t iHold);
+
 /* Input and output levels that ZEV_GetInputLevel and ZEV_GetOutputLevel report instead of the
  * measured ones; -1 returns to measuring. */
 ZEV_AUDIO_API int32_t ZevAudioSim_SetLevels(int32_t iInput, int32_t iOutput);

@@ -24,7 +24,8 @@ int32_t Mode(int32_t mode)
     return mode >= 0 && mode <= 2 ? ZEV_OK : ZEV_ERR_BAD_VALUE;
 }
 
-// Opens a play file outside the engine's lock: its header is all that is read now.
+// Opens a play file outside the engine's lock, on the file's own thread: its header, and the
+// whole of a short file or the first block of a long one, is all that is read now.
 std::unique_ptr<FilePlay> OpenPlay(const _ZEV_FILE_PARAMS_STRU *pstFile, int32_t iLoop,
                                    int32_t iFormat, float fScale, int32_t *piResult)
 {
@@ -53,6 +54,23 @@ int32_t StartPlay(const char *name, int32_t iCall, int32_t *piPlayIndex,
         e.plays[play->iIndex] = std::move(play);
         return ZEV_OK;
     });
+}
+
+// Hands a recording whose file has opened to the engine, under its lock. A recording the engine
+// then refuses (its channel went meanwhile, the engine stopped) removes the file its start made.
+template <typename F>
+int32_t InstallRecorder(std::unique_ptr<Recorder> *pRec, F install)
+{
+    Engine &e = E();
+    int32_t rc = ZEV_OK;
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        rc = e.bInitialised ? install(e) : ZEV_ERR_NOT_INIT;
+    }
+    if (rc != ZEV_OK && *pRec && (*pRec)->file) {
+        (*pRec)->file->Abandon();
+    }
+    return rc == ZEV_OK ? Ok() : Fail(rc);
 }
 
 }  // namespace
@@ -133,31 +151,53 @@ int32_t ZEV_StartRecording(int32_t iChannel, const _ZEV_FILE_PARAMS_STRU *pstFil
     if (Mode(iMode) != ZEV_OK) {
         return Fail(ZEV_ERR_BAD_VALUE);
     }
-    return ChannelCall("ZEV_StartRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
-        auto rec = std::make_unique<Recorder>();
-        rec->iChannel = ch.id;
-        rec->iMode = iMode;
-        int32_t rc = OpenRecorder(pstFile, pstCodec, rec.get());
-        if (rc != ZEV_OK) {
-            return rc;
+    // A channel that is not there gets no file.
+    int32_t rc = ChannelCall("ZEV_StartRecording", iChannel,
+                             [](Engine &, Channel &) -> int32_t { return ZEV_OK; });
+    if (rc != ZEV_OK) {
+        return rc;
+    }
+    auto rec = std::make_unique<Recorder>();
+    rec->iMode = iMode;
+    rc = OpenRecorder(pstFile, pstCodec, rec.get());
+    if (rc != ZEV_OK) {
+        return Fail(rc);
+    }
+    return InstallRecorder(&rec, [&](Engine &e) -> int32_t {
+        Channel *ch = FindChannel(e, iChannel);
+        if (ch == nullptr) {
+            return ZEV_ERR_BAD_CHANNEL;  // deleted while its file opened
         }
-        ch.recorder = std::move(rec);
-        TapEvent(e, ch, "record_start", "\"mode\":" + std::to_string(iMode));
+        rec->iChannel = ch->id;
+        ch->recorder = std::move(rec);
+        TapEvent(e, *ch, "record_start", "\"mode\":" + std::to_string(iMode));
         return ZEV_OK;
     });
 }
 
 int32_t ZEV_StopRecording(int32_t iChannel)
 {
-    return ChannelCall("ZEV_StopRecording", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+    std::unique_ptr<Recorder> rec;
+    int32_t rc = ChannelCall("ZEV_StopRecording", iChannel, [&](Engine &, Channel &ch) -> int32_t {
         if (!ch.recorder) {
             return ZEV_ERR_STATE;
         }
-        int32_t rc = CloseRecorder(ch.recorder.get());
-        ch.recorder.reset();
-        TapEvent(e, ch, "record_stop", "\"result\":" + std::to_string(rc));
-        return rc;
+        rec = std::move(ch.recorder);
+        return ZEV_OK;
     });
+    if (rc != ZEV_OK) {
+        return rc;
+    }
+    rc = CloseRecorder(rec.get());
+    {
+        Engine &e = E();
+        std::lock_guard<std::mutex> lock(e.mu);
+        Channel *ch = e.bInitialised ? FindChannel(e, iChannel) : nullptr;
+        if (ch != nullptr) {
+            TapEvent(e, *ch, "record_stop", "\"result\":" + std::to_string(rc));
+        }
+    }
+    return rc == ZEV_OK ? Ok() : Fail(rc);
 }
 
 int32_t ZEV_PauseRecording(int32_t iChannel, uint32_t uiPause)
@@ -178,13 +218,17 @@ int32_t ZEV_StartRecordingMicrophone(const _ZEV_FILE_PARAMS_STRU *pstFile,
     if (pstFile == nullptr || pstCodec == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return EngineCall("ZEV_StartRecordingMicrophone", [&](Engine &e) -> int32_t {
-        auto rec = std::make_unique<Recorder>();
-        rec->iMode = 0;
-        int32_t rc = OpenRecorder(pstFile, pstCodec, rec.get());
-        if (rc != ZEV_OK) {
-            return rc;
-        }
+    int32_t rc = EngineCall("ZEV_StartRecordingMicrophone", [](Engine &) { return ZEV_OK; });
+    if (rc != ZEV_OK) {
+        return rc;
+    }
+    auto rec = std::make_unique<Recorder>();
+    rec->iMode = 0;
+    rc = OpenRecorder(pstFile, pstCodec, rec.get());
+    if (rc != ZEV_OK) {
+        return Fail(rc);
+    }
+    return InstallRecorder(&rec, [&](Engine &e) -> int32_t {
         e.micRecorder = std::move(rec);
         return ZEV_OK;
     });
@@ -192,14 +236,19 @@ int32_t ZEV_StartRecordingMicrophone(const _ZEV_FILE_PARAMS_STRU *pstFile,
 
 int32_t ZEV_StopRecordingMicrophone(void)
 {
-    return EngineCall("ZEV_StopRecordingMicrophone", [&](Engine &e) -> int32_t {
+    std::unique_ptr<Recorder> rec;
+    int32_t rc = EngineCall("ZEV_StopRecordingMicrophone", [&](Engine &e) -> int32_t {
         if (!e.micRecorder) {
             return ZEV_ERR_STATE;
         }
-        int32_t rc = CloseRecorder(e.micRecorder.get());
-        e.micRecorder.reset();
-        return rc;
+        rec = std::move(e.micRecorder);
+        return ZEV_OK;
     });
+    if (rc != ZEV_OK) {
+        return rc;
+    }
+    rc = CloseRecorder(rec.get());
+    return rc == ZEV_OK ? Ok() : Fail(rc);
 }
 
 // ---- File play ----

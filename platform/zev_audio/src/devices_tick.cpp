@@ -57,19 +57,20 @@ void Flush(Engine &e, Recorder &r)
         r.sent.clear();
         r.recv.clear();
     }
+    if (r.file && r.file->Failed() && !r.bFailureRaised) {
+        // The disk took no more (or the file fell too far behind): the stop answers the
+        // failure, this tells the host while the call goes on. The data is the channel (-1 for
+        // the microphone alone).
+        r.bFailureRaised = true;
+        int32_t id = r.iChannel;
+        QueueNotify(e, ZEV_MEDIA_TRACE_ERROR_NOTIFY, &id, sizeof(id));
+    }
     if (r.bPaused || block.empty()) {
         return;
     }
     r.ulSamples += block.size();
-    if (r.wav.IsOpen()) {
-        r.wav.Write(block.data(), block.size());
-        if (r.wav.Failed() && !r.bFailureRaised) {
-            // The disk took no more: the stop answers the failure, this tells the host while
-            // the call goes on. The data is the channel (-1 for the microphone alone).
-            r.bFailureRaised = true;
-            int32_t id = r.iChannel;
-            QueueNotify(e, ZEV_MEDIA_TRACE_ERROR_NOTIFY, &id, sizeof(id));
-        }
+    if (r.file) {
+        r.file->Write(block.data(), block.size());  // queued for the file's own thread
     } else if (r.pfnCallback != nullptr) {
         e.recordOut.push_back({r.pfnCallback, r.iChannel, r.iRate, std::move(block)});
     }

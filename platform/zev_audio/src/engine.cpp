@@ -2,6 +2,8 @@
 // settings, and the codec list queries.
 #include "engine.h"
 
+#include "file_threads.h"
+
 #include <pthread.h>
 #include <time.h>
 
@@ -232,18 +234,23 @@ int32_t ZEV_Terminate(void)
     if (e.worker.joinable()) {
         e.worker.join();
     }
-    std::lock_guard<std::mutex> lock(e.mu);
-    e.channels.clear();
-    e.plays.clear();
-    e.micRecorder.reset();
-    e.recordOut.clear();
-    e.devices.speaker.Close();
-    e.codecs.Clear();
-    e.outbox.clear();
-    e.notifies.clear();
-    e.pfnNotify.store(nullptr);
-    e.bInitialised = false;
-    e.tickDone.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        e.channels.clear();
+        e.plays.clear();
+        e.micRecorder.reset();
+        e.recordOut.clear();
+        e.devices.speaker.Close();
+        e.codecs.Clear();
+        e.outbox.clear();
+        e.notifies.clear();
+        e.pfnNotify.store(nullptr);
+        e.bInitialised = false;
+        e.tickDone.notify_all();
+    }
+    // Outside the lock: the recordings' files are finished (their headers written) on their own
+    // threads, which a file that does not answer may hold up for a bounded while.
+    (void)JoinFileThreads(kFileThreadsStopMs);
     return Ok();
 }
 

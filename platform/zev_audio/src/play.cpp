@@ -23,97 +23,33 @@ int32_t LoadPlay(const _ZEV_FILE_PARAMS_STRU *file, int32_t format, float scale,
     if (file == nullptr || file->pData == nullptr) {
         return ZEV_ERR_NULL_ARG;
     }
-    if (file->uiKind != ZEV_FILE_BY_NAME || loop < -1 || !(scale >= 0.0f) || scale > 10.0f) {
+    if (file->uiKind != ZEV_FILE_BY_NAME || loop < -1 || !(scale >= 0.0f) || scale > 10.0f ||
+        format < 0 || format > 2) {
         return ZEV_ERR_BAD_VALUE;
     }
-    const char *path = static_cast<const char *>(file->pData);
-    switch (format) {
-    case 0:
-    case 2:
-        if (!out->file.OpenRaw(path, format == 0 ? 8000 : 16000)) {
-            return ZEV_ERR_FILE;
-        }
-        break;
-    case 1:
-        // A rate outside the engine's would make every tick read the file's own samples for
-        // 10 ms at that rate (21 million at 2^31 - 1 Hz).
-        if (!out->file.Open(path) || out->file.Channels() != 1 || out->file.Rate() < kMinPlayRate ||
-            out->file.Rate() > kMaxPlayRate) {
-            out->file.Close();
-            return ZEV_ERR_FILE;
-        }
-        break;
-    default:
-        return ZEV_ERR_BAD_VALUE;
-    }
-    out->pos = 0;
-    out->block.clear();
-    out->iLoopsLeft = loop;
     out->fScale = scale;
-    return ZEV_OK;
+    return PlaySource::Open(static_cast<const char *>(file->pData), format, loop, &out->source);
 }
-
-namespace {
-
-constexpr size_t kPlayBlock = 4096;  // samples read from the file at a time
-
-// Up to `count` samples of the file from the play's position on, through its read-ahead
-// block; 0 at the end of the file.
-size_t TakeFromFile(FilePlay &play, int16_t *out, size_t count)
-{
-    uint64_t end = play.blockAt + play.block.size();
-    if (play.pos < play.blockAt || play.pos >= end) {
-        play.block.resize(kPlayBlock);
-        play.block.resize(play.file.Read(play.pos, play.block.data(), kPlayBlock));
-        play.blockAt = play.pos;
-        end = play.blockAt + play.block.size();
-    }
-    size_t take = static_cast<size_t>(std::min<uint64_t>(count, end - play.pos));
-    std::copy_n(play.block.begin() + static_cast<std::ptrdiff_t>(play.pos - play.blockAt), take,
-                out);
-    return take;
-}
-
-}  // namespace
 
 bool PullPlay(FilePlay &play, size_t count, int32_t rate, std::vector<int16_t> *out)
 {
     // The file's own samples for this stretch, then converted to the rate asked for.
+    const int32_t fileRate = play.source->Rate();
     size_t want = static_cast<size_t>(
-        std::ceil(static_cast<double>(count) * play.file.Rate() / static_cast<double>(rate)));
+        std::ceil(static_cast<double>(count) * fileRate / static_cast<double>(rate)));
     std::vector<int16_t> raw(want, 0);
-    size_t have = 0;
-    bool playing = play.file.Samples() > 0;
-    while (have < want && playing) {
-        size_t took = TakeFromFile(play, raw.data() + have, want - have);
-        if (took == 0) {
-            // The end of the file (or of what is left of it, when it shrank).
-            if (play.iLoopsLeft == 0) {
-                playing = false;
-                break;
-            }
-            if (play.iLoopsLeft > 0) {
-                --play.iLoopsLeft;
-            }
-            if (play.pos == 0) {
-                playing = false;  // nothing left to read at all
-                break;
-            }
-            play.pos = 0;
-            continue;
-        }
+    bool ended = false;
+    const size_t took = play.source->Take(raw.data(), want, &ended);
+    if (play.fScale != 1.0f) {
         for (size_t i = 0; i < took; ++i) {
-            raw[have + i] = Saturate(raw[have + i] * static_cast<double>(play.fScale));
+            raw[i] = Saturate(raw[i] * static_cast<double>(play.fScale));
         }
-        have += took;
-        play.pos += took;
     }
-    bool more = playing && !(play.pos >= play.file.Samples() && play.iLoopsLeft == 0);
     std::vector<int16_t> conv;
-    play.resampler.Convert(raw.data(), raw.size(), play.file.Rate(), rate, &conv);
+    play.resampler.Convert(raw.data(), raw.size(), fileRate, rate, &conv);
     conv.resize(count, 0);
     out->insert(out->end(), conv.begin(), conv.end());
-    return more;
+    return !ended;
 }
 
 int32_t OpenRecorder(const _ZEV_FILE_PARAMS_STRU *file, const _ZEV_CODEC_PARAMS_STRU *codec,
@@ -137,18 +73,13 @@ int32_t OpenRecorder(const _ZEV_FILE_PARAMS_STRU *file, const _ZEV_CODEC_PARAMS_
         return ZEV_ERR_BAD_VALUE;
     }
     bool eightBit = std::strncmp(codec->cCodecName, "L8", sizeof(codec->cCodecName)) == 0;
-    if (!rec->wav.Open(static_cast<const char *>(file->pData), rate, eightBit ? 8 : 16)) {
-        return ZEV_ERR_FILE;
-    }
-    return ZEV_OK;
+    return RecordFile::Open(static_cast<const char *>(file->pData), rate, eightBit ? 8 : 16,
+                            &rec->file);
 }
 
 int32_t CloseRecorder(Recorder *rec)
 {
-    if (!rec->wav.IsOpen()) {
-        return ZEV_OK;
-    }
-    return rec->wav.Close() ? ZEV_OK : ZEV_ERR_FILE;
+    return rec->file ? rec->file->Close() : ZEV_OK;
 }
 
 int32_t DtmfEventOf(int32_t digit)

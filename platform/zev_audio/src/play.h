@@ -5,41 +5,35 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "devices.h"
-#include "wav.h"
+#include "play_source.h"
+#include "record_file.h"
 #include "zev_audio.h"
 
 namespace zev {
 
-// The rates of the files the engine plays (and converts to its devices' and coders' rates):
-// a tick then reads at most six times the samples it plays.
-constexpr int32_t kMinPlayRate = 8000;
-constexpr int32_t kMaxPlayRate = 48000;
-
-// A file being played, read from the file as it plays: a block at a time, whatever its size.
+// A file being played: its samples come from memory (play_source.h), whatever its size and
+// however its file behaves.
 struct FilePlay {
     int32_t iIndex = 0;     // plays to the speaker: 1 and up
     int32_t iChannel = -1;  // plays into a channel's send signal
-    WavReader file;
-    uint64_t pos = 0;        // the next sample of the file
-    int32_t iLoopsLeft = 0;  // further plays after this one; -1 endless
+    std::unique_ptr<PlaySource> source;
     float fScale = 1.0f;
     Resampler resampler;
-    std::vector<int16_t> block;  // read ahead: samples blockAt.. of the file
-    uint64_t blockAt = 0;
 };
 
-// Opens a play file and reads its header: format 0 raw 16-bit PCM at 8000 Hz, 1 a mono WAV at
-// 8000 to 48000 Hz, 2 raw 16-bit PCM at 16000 Hz. ZEV_ERR_FILE when it cannot be read or is not
-// such a file, ZEV_ERR_BAD_VALUE for another format. It takes no engine state: callers run it
-// before they take the engine's lock.
+// Checks the arguments of a play and opens its file (format 0 raw 16-bit PCM at 8000 Hz, 1 a
+// mono WAV at 8000 to 48000 Hz, 2 raw 16-bit PCM at 16000 Hz) on the file's own thread.
+// ZEV_ERR_FILE when it cannot be read or is not such a file, ZEV_ERR_BAD_VALUE for another
+// format. It takes no engine state: callers run it before they take the engine's lock.
 int32_t LoadPlay(const _ZEV_FILE_PARAMS_STRU *file, int32_t format, float scale, int32_t loop,
                  FilePlay *out);
-// Appends `count` samples at `rate` (scaled, looping as asked; silence after the end). False
-// once the last play has ended.
+// Appends `count` samples at `rate` (scaled, looping as asked; silence after the end, and where
+// the file has not delivered in time). False once the last play has ended.
 bool PullPlay(FilePlay &play, size_t count, int32_t rate, std::vector<int16_t> *out);
 
 struct Recorder {
@@ -47,7 +41,7 @@ struct Recorder {
     int32_t iMode = 0;  // 0 sent side, 1 received side, 2 both mixed
     int32_t iRate = 8000;
     bool bPaused = false;
-    WavWriter wav;
+    std::unique_ptr<RecordFile> file;  // written on the file's own thread
     ZEV_PFN_RECORD_CALLBACK pfnCallback = nullptr;
     Resampler sentResampler, recvResampler;
     std::vector<int16_t> sent, recv;  // at the recording rate, waiting to be written
@@ -55,12 +49,13 @@ struct Recorder {
     bool bFailureRaised = false;  // the file took no more and the host was told
 };
 
-// Opens the sink of a recording: a WAV (8-bit for "L8") or the callback copied from the
-// descriptor now.
+// Opens the sink of a recording: a WAV (8-bit for "L8") on the file's own thread, or the
+// callback copied from the descriptor now. Callers run it before they take the engine's lock.
 int32_t OpenRecorder(const _ZEV_FILE_PARAMS_STRU *file, const _ZEV_CODEC_PARAMS_STRU *codec,
                      Recorder *rec);
 // Ends a recording's file: its header written with what the file took. ZEV_ERR_FILE when a
-// write failed (a full disk) or the file could not be finished.
+// write failed (a full disk) or the file could not be finished in time. Callers run it after
+// they released the engine's lock.
 int32_t CloseRecorder(Recorder *rec);
 
 struct DtmfJob {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine.h"
+#include "file_threads.h"
 #include "zev_audio_sim.h"
 
 namespace zev {
@@ -201,6 +202,12 @@ int32_t ZevAudioSim_WaitTicks(int32_t iTicks, int32_t iTimeoutMs)
     bool done = e.tickDone.wait_for(lock, std::chrono::milliseconds(iTimeoutMs),
                                     [&] { return !e.bInitialised || e.ulTicks >= target; });
     return done && e.bInitialised ? ZEV_OK : ZEV_ERR_STATE;
+}
+
+int32_t ZevAudioSim_HoldFiles(int32_t iHold)
+{
+    HoldFiles(iHold != 0);
+    return ZEV_OK;
 }
 
 }  // extern "C"

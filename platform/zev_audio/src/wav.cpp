@@ -83,9 +83,10 @@ size_t WriteAll(int fd, const uint8_t *buf, size_t len)
 bool WavReader::OpenFile(const std::string &path, uint64_t *pSize)
 {
     Close();
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits until something opens its other end.
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (fd_ < 0 || fstat(fd_, &st) != 0) {
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         Close();
         return false;
     }
@@ -199,25 +200,84 @@ bool ReadWav(const std::string &path, WavData *out)
     return true;
 }
 
-bool WavWriter::Open(const std::string &path, int32_t rate, int32_t bits)
+bool WavWriter::Begin(int fd, int32_t rate, int32_t bits)
 {
-    (void)Close();
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        return false;
-    }
+    fd_ = fd;
     rate_ = rate;
     bits_ = bits == 8 ? 8 : 16;
     samples_ = written_ = 0;
     failed_ = false;
     pending_.clear();
     const uint8_t header[kHeaderBytes] = {0};  // filled in by Close
-    if (WriteAll(fd_, header, sizeof(header)) != sizeof(header)) {
+    return WriteAll(fd_, header, sizeof(header)) == sizeof(header);
+}
+
+bool WavWriter::Open(const std::string &path, int32_t rate, int32_t bits)
+{
+    (void)Close();
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    made_ = false;
+    if (!Begin(fd, rate, bits)) {
         close(fd_);
         fd_ = -1;
         return false;
     }
     return true;
+}
+
+bool WavWriter::OpenRecording(const std::string &path, int32_t rate, int32_t bits)
+{
+    (void)Close();
+    // Made when it is missing (O_EXCL says whether this call made it); a file that is there is
+    // opened as it is. O_NONBLOCK: a pipe without a reader refuses the open (ENXIO) instead of
+    // waiting for one. A file removed between the two opens is tried again.
+    int fd = -1;
+    bool made = false;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            made = true;
+            break;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+        fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT) {
+            return false;
+        }
+    }
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) {
+            close(fd);  // a pipe with a reader, a device: nothing of it was made here
+        }
+        return false;
+    }
+    path_ = path;
+    made_ = made;
+    // The header first, then whatever the file held behind it goes.
+    if (!Begin(fd, rate, bits) || ftruncate(fd_, static_cast<off_t>(kHeaderBytes)) != 0) {
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+void WavWriter::Discard()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (made_) {
+        unlink(path_.c_str());
+        made_ = false;
+    }
+    pending_.clear();
 }
 
 void WavWriter::Write(const int16_t *pcm, size_t count)

@@ -28,7 +28,8 @@ public:
 
     // Every chunk length is checked against the file before it is used; a data chunk longer
     // than the file counts as far as the file goes. False when the file is missing or not such
-    // a WAV.
+    // a WAV. Only a regular file is read, and the open never waits for a writer: a pipe, a
+    // device or a folder is refused at once.
     bool Open(const std::string &path);
     // Raw little-endian 16-bit mono samples at `rate`, the whole file.
     bool OpenRaw(const std::string &path, int32_t rate);
@@ -67,6 +68,14 @@ public:
     // bits 16 or 8 (unsigned, as WAV keeps 8-bit samples); mono. The header's place is written
     // at once: false when the file cannot be made or not even that fits.
     bool Open(const std::string &path, int32_t rate, int32_t bits = 16);
+    // The file of a recording a host names: as Open, but only a regular file (made when it is
+    // missing), opened without waiting for a reader, so a pipe, a device or a folder is refused
+    // at once. A file this call made is removed again when it is refused (no room for the
+    // header); a file that was there keeps its content until the header fits.
+    bool OpenRecording(const std::string &path, int32_t rate, int32_t bits);
+    // Closes the file without finishing it and removes it when OpenRecording made it: a start
+    // refused after the file was opened.
+    void Discard();
     bool IsOpen() const { return fd_ >= 0; }
     int32_t Rate() const { return rate_; }
     // Once a write has failed (a full disk), nothing more is written: the file keeps what
@@ -81,7 +90,13 @@ public:
 private:
     bool Flush();
 
+    // Takes the open descriptor and writes the header's place; false (descriptor closed) when
+    // it does not fit.
+    bool Begin(int fd, int32_t rate, int32_t bits);
+
     int fd_ = -1;
+    std::string path_;   // the recording's file
+    bool made_ = false;  // OpenRecording made it
     int32_t rate_ = 0;
     int32_t bits_ = 16;
     uint64_t samples_ = 0;

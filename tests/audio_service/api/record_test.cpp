@@ -268,6 +268,13 @@ TEST_F(RecordTest, EdgeCases)
         EXPECT_EQ(row.call(), row.uiWant) << row.what;
     }
     EXPECT_EQ(State().iRecording, 0);
+    // The start the engine refused is told on the channel: the media library posts starts.
+    const std::vector<Event> failed = events_.Of(MMA_AUDIO_MEDIA_TRACE_ERROR);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].hMma, hMma_);
+    const tagMMARECORDFAILURE want = {channel_, MMA_RECORD_FAILED_START};
+    ASSERT_EQ(failed[0].data.size(), sizeof(want));
+    EXPECT_EQ(memcmp(failed[0].data.data(), &want, sizeof(want)), 0);
     ASSERT_NO_FATAL_FAILURE(EndCall());
     EXPECT_EQ(Soxi(dir_ / "l8.wav"), "8000\n8\n");
     // Not initialised any more.
@@ -275,6 +282,27 @@ TEST_F(RecordTest, EdgeCases)
     EXPECT_EQ(MMARecordStop(&stranger), 2u);
     EXPECT_EQ(MMARecordPause(&stranger, 0), 2u);
     EXPECT_EQ(MMARecordFileEx(0, "x.wav", "", 0, 0, nullptr, nullptr), 2u);
+}
+
+// A file that takes no more (engine notification 32 with the channel, -1 the microphone) is
+// named on the channel recorded, and globally for the microphone.
+TEST_F(RecordTest, AFileThatTakesNoMoreIsNamedOnItsChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(Call());
+    channel_ = EngineChannel();
+    for (int32_t channel : {channel_, -1}) {
+        SCOPED_TRACE(channel);
+        events_.Clear();
+        ASSERT_EQ(ZevAudioSim_RaiseNotify(ZEV_MEDIA_TRACE_ERROR_NOTIFY, &channel, 4), 0);
+        ASSERT_NO_FATAL_FAILURE(Ticks(2));  // delivered at the end of the tick that finds it
+        const std::vector<Event> failed = events_.Of(MMA_AUDIO_MEDIA_TRACE_ERROR);
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].hMma, channel == -1 ? nullptr : hMma_);
+        const tagMMARECORDFAILURE want = {channel, MMA_RECORD_FAILED_WRITE};
+        ASSERT_EQ(failed[0].data.size(), sizeof(want));
+        EXPECT_EQ(memcmp(failed[0].data.data(), &want, sizeof(want)), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(EndCall());
 }
 
 // Microphone recording needs no channel.

@@ -128,6 +128,9 @@ int main()
     RECORD(tagMMAERRORTEXT)
         FIELD(uiReserved) FIELD(acErrText)
     END
+    RECORD(tagMMARECORDFAILURE)
+        FIELD(iChannel) FIELD(uiFailure)
+    END
     RECORD(tagMMANETINFO)
         FIELD(auiLink) FIELD(uiRecvRate) FIELD(uiSendRate) FIELD(uiPacketsLost)
         FIELD(uiRecvPayloadType) FIELD(uiRecvBitRate) FIELD(uiReserved1) FIELD(uiReserved2)

@@ -111,6 +111,7 @@ RECORDS = [
     ("tagMMAZEVNOTIFY", [("uiNotifyType", "u32"), ("aucData", "u8[64]")]),
     ("tagMMACODECINFO", [("uiDirection", "u32"), ("acCodecName", "u8[32]")]),
     ("tagMMAERRORTEXT", [("uiReserved", "u32"), ("acErrText", "u8[2048]")]),
+    ("tagMMARECORDFAILURE", [("iChannel", "i32"), ("uiFailure", "u32")]),
     ("tagMMANETINFO", [
         ("auiLink", "u32[9]"), ("uiRecvRate", "u32"), ("uiSendRate", "u32"),
         ("uiPacketsLost", "u32"), ("uiRecvPayloadType", "u32"), ("uiRecvBitRate", "u32"),

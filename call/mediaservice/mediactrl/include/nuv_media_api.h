@@ -620,6 +620,25 @@ ZEV_MEDIA_API int MEDIA_StopPlayFileConf(void);
 ZEV_MEDIA_API int MEDIA_StartRecord(const tagMEDIA_S_RECORD *pstRecord);
 ZEV_MEDIA_API int MEDIA_StopRecord(const tagMEDIA_S_RECORD *pstRecord);
 
+/* ---- Recordings that fail ------------------------------------------------------------------ */
+
+/* A recording whose file takes no more once it runs, and a session's recording that the audio
+ * thread could not start after MEDIA_StartRecord answered 0 (its file is a pipe, a device or a
+ * folder, has no room for its header, or did not open within half a second), reach the host as
+ * MEDIA_NTF_ERROR_INFO (18), after the raw audio event 40 is handed back:
+ *   uiSessionId    the session recorded; 0 for the microphone
+ *   aucPayload[0]  1, audio
+ *   aucPayload[1]  3, a media trace error
+ *   aucPayload[2]  what failed: MEDIA_RECORD_FAILED_START or MEDIA_RECORD_FAILED_WRITE (0 when
+ *                  the error names no recording)
+ *   aucPayload[3]  the record type: ucRecordType of the session's last MEDIA_StartRecord, 0 for
+ *                  the microphone
+ * A microphone recording refused at its start answers 1 instead. A recording refused at its
+ * start leaves no file it made behind; one that failed writing keeps what its file took, with a
+ * header that counts it (the microphone's stop answers 1). */
+#define MEDIA_RECORD_FAILED_START 1
+#define MEDIA_RECORD_FAILED_WRITE 2
+
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_VOLUME) == 4, "tagMEDIA_S_VOLUME");
 NUV_MEDIA_API_ASSERT(sizeof(tagMEDIA_S_CMD_PARAMS) == 8, "tagMEDIA_S_CMD_PARAMS");
 NUV_MEDIA_API_ASSERT(offsetof(tagMEDIA_S_AEC_PARAMS, ucNearCleanSupEnergy) == 4, "AEC energy");

@@ -276,7 +276,41 @@ void CMediaCallBack::ProcessCodecInfo(uint32_t ulSsd, uint32_t /*ulEventId*/, co
     rParams.uiType = MEDIA_NTF_CODEC_INFO;
 }
 
-void CMediaCallBack::ProcessErrorInfo(uint32_t ulSsd, uint32_t ulEventId, const void * /*pvParam*/,
+namespace {
+
+/* Bytes 10 and 11 of an audio trace error that a recording raised (the audio service's
+ * tagMMARECORDFAILURE): what failed and the record type, the session's last one for a
+ * channel's recording and 0 for the microphone. A channel no session owns any more names no
+ * recording. */
+void NameFailedRecording(uint32_t ulSsd, const void *pvParam, _CallBackParams &rParams)
+{
+    tagMMARECORDFAILURE stFailure;
+    memcpy(&stFailure, pvParam, sizeof(stFailure));
+    if (stFailure.uiFailure != MMA_RECORD_FAILED_START &&
+        stFailure.uiFailure != MMA_RECORD_FAILED_WRITE) {
+        return;
+    }
+    uint32_t uiType = 0;
+    if (ulSsd != 0) {
+        CMediaSessionRef session = MediaNtfFindSession(ulSsd, "The Session is not founded");
+        if (!session) {
+            return;
+        }
+        MediaLocker lock(session->m_Mutex);
+        uiType = session->m_uiRecordType;
+    } else if (stFailure.iChannel != -1) {
+        return;
+    }
+    rParams.aucPayload[2] = static_cast<uint8_t>(stFailure.uiFailure);
+    rParams.aucPayload[3] = static_cast<uint8_t>(uiType);
+    MEDIASERVICE_LOG(E_LOG_ERROR, "recording of session %u (type %u) failed: %s", ulSsd, uiType,
+                     stFailure.uiFailure == MMA_RECORD_FAILED_START ? "it did not start"
+                                                                    : "its file took no more");
+}
+
+}  // namespace
+
+void CMediaCallBack::ProcessErrorInfo(uint32_t ulSsd, uint32_t ulEventId, const void *pvParam,
                                       uint32_t enMedium, _CallBackParams &rParams) const
 {
     const ErrorRow *pstRow = nullptr;
@@ -300,6 +334,10 @@ void CMediaCallBack::ProcessErrorInfo(uint32_t ulSsd, uint32_t ulEventId, const 
     rParams.uiSessionId = ulSsd;
     rParams.aucPayload[0] = static_cast<uint8_t>(enMedium);
     rParams.aucPayload[1] = pstRow->ucKind;
+    if (enMedium == kMediaNtfAudio && ulEventId == MMA_AUDIO_MEDIA_TRACE_ERROR &&
+        pvParam != nullptr) {
+        NameFailedRecording(ulSsd, pvParam, rParams);
+    }
     MEDIASERVICE_LOG(E_LOG_INFO, "%s", pstRow->pszName);
     rParams.uiType = MEDIA_NTF_ERROR_INFO;
 }

@@ -354,6 +354,16 @@ typedef struct tagMMACODECINFO {
     char acCodecName[32];
 } tagMMACODECINFO;
 
+/* Event MMA_AUDIO_MEDIA_TRACE_ERROR (40) of a recording that failed: on the channel recorded
+ * (its handle and user value), or global for the microphone alone. 8 bytes. The event without
+ * data names no recording. */
+typedef struct tagMMARECORDFAILURE {
+    int32_t iChannel;   /* the engine channel recorded; -1 the microphone */
+    uint32_t uiFailure; /* MMA_RECORD_FAILED_START or MMA_RECORD_FAILED_WRITE */
+} tagMMARECORDFAILURE;
+#define MMA_RECORD_FAILED_START 1 /* a channel's recording did not start (MMARecordStart) */
+#define MMA_RECORD_FAILED_WRITE 2 /* the file took no more (engine notification 32) */
+
 /* Event MMA_CALL_ZEV_INTERFACE_ERR_NOTIFY (37): one slot of the engine error ring. 2052
  * bytes. */
 typedef struct tagMMAERRORTEXT {
@@ -599,6 +609,7 @@ static_assert(sizeof(tagMMAZEVNOTIFY) == 68, "tagMMAZEVNOTIFY");
 static_assert(sizeof(tagMMACODECINFO) == 36, "tagMMACODECINFO");
 static_assert(offsetof(tagMMACODECINFO, acCodecName) == 4, "tagMMACODECINFO.acCodecName");
 static_assert(sizeof(tagMMAERRORTEXT) == 2052, "tagMMAERRORTEXT");
+static_assert(sizeof(tagMMARECORDFAILURE) == 8, "tagMMARECORDFAILURE");
 static_assert(sizeof(tagMMANETINFO) == 140, "tagMMANETINFO");
 static_assert(offsetof(tagMMANETINFO, acSendCodecName) == 64, "tagMMANETINFO.acSendCodecName");
 static_assert(offsetof(tagMMANETINFO, acRecvCodecName) == 96, "tagMMANETINFO.acRecvCodecName");

@@ -93,9 +93,26 @@ void OnHowling(const void *pData)
     RaiseWord(MMA_HOWL_STATUS, pData);
 }
 
-void OnMediaTraceError(const void *)
+// A recording whose file took no more: on its channel, so that the media library finds the
+// session, or global for the microphone (-1). Without data, or for a channel no instance has,
+// the error names no recording.
+void OnMediaTraceError(const void *pData)
 {
-    MMARaiseGlobalEvent(MMA_AUDIO_MEDIA_TRACE_ERROR, nullptr, 0);
+    if (pData == nullptr) {
+        MMARaiseGlobalEvent(MMA_AUDIO_MEDIA_TRACE_ERROR, nullptr, 0);
+        return;
+    }
+    tagMMARECORDFAILURE failure = {static_cast<int32_t>(FirstWord(pData)), MMA_RECORD_FAILED_WRITE};
+    MMA_LOG_ERR("recording of channel %d: its file took no more", failure.iChannel);
+    MmaChannelCallback cb;
+    if (failure.iChannel == -1) {
+        MMARaiseGlobalEvent(MMA_AUDIO_MEDIA_TRACE_ERROR, &failure, sizeof(failure));
+    } else if (MMAFindChannelCallback(failure.iChannel, &cb) && cb.pfnCallback != nullptr) {
+        cb.pfnCallback(cb.hMma, MMA_AUDIO_MEDIA_TRACE_ERROR, cb.pUserData, &failure,
+                       sizeof(failure));
+    } else {
+        MMARaiseGlobalEvent(MMA_AUDIO_MEDIA_TRACE_ERROR, nullptr, 0);
+    }
 }
 
 struct NotifyRow {
@@ -117,7 +134,8 @@ constexpr NotifyRow kNotifyTable[] = {
     {ZEV_MIC_ALREADYUSE_NOTIFY, true, false, OnMicInUse},
     {ZEV_RECV_PT_CHANGE_NOTIFY, false, true, OnRecvPayloadType},
     {ZEV_VQE_HOWL_UP_FLAG_NOTIFY, true, true, OnHowling},
-    {ZEV_MEDIA_TRACE_ERROR_NOTIFY, true, false, OnMediaTraceError},
+    // A channel's recording goes to the channel's callback, whatever the global one.
+    {ZEV_MEDIA_TRACE_ERROR_NOTIFY, false, false, OnMediaTraceError},
 };
 
 }  // namespace

@@ -140,6 +140,10 @@ uint32_t MMARecordStart(void *hMma, tagMMARECORDPARAMS *pstRecordParams)
                                       pstRecordParams->uiSampleRate);
     if (ret != 0) {
         MMA_LOG_ERR("err>RecordWavfileStart failed");
+        // The media library posts the start and its caller has had its answer: the channel's
+        // callback tells the host that the recording did not start.
+        tagMMARECORDFAILURE failure = {pstMma->iChannel.load(), MMA_RECORD_FAILED_START};
+        MMARaiseChannelEvent(pstMma, MMA_AUDIO_MEDIA_TRACE_ERROR, &failure, sizeof(failure));
         return ret == MMA_ERR_PARAM ? MMA_ERR_PARAM : MMA_FAIL;
     }
     MMARaiseChannelEvent(pstMma, MMA_RECORD_START, pstRecordParams, kRecordNameBytes);

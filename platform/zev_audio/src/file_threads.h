@@ -1,0 +1,35 @@
+// The threads that open, read and write the files a host names for plays and recordings. Each
+// file has a thread of its own, so a file that does not answer (a pipe, a mount that hangs, a
+// disk that crawls) holds up only its own play or recording: never the engine's lock, its tick
+// or the engine's other callers.
+#ifndef ZEV_AUDIO_FILE_THREADS_H
+#define ZEV_AUDIO_FILE_THREADS_H
+
+#include <functional>
+
+namespace zev {
+
+// How long a start waits for its file to open (and a play's first samples to be read), and a
+// recording's stop for its file to be finished. A file that takes longer is refused, or its
+// stop answers a failure; its thread finishes the work whenever the file answers.
+constexpr int kFileWaitMs = 500;
+// How long the engine's stop waits for the file threads still running.
+constexpr int kFileThreadsStopMs = 1000;
+
+// Starts `body` on a file thread of its own. The thread owns what `body` holds; the engine's
+// stop joins it.
+void StartFileThread(std::function<void()> body);
+
+// Joins the file threads that have ended and waits at most `timeoutMs` for the others. A thread
+// whose file has not answered by then is let go (it ends when the file answers, or with the
+// process): false.
+bool JoinFileThreads(int timeoutMs);
+
+// A file thread calls it before each open, read and write of its file: it waits while the test
+// control holds the files, as a mount that does not answer would (ZevAudioSim_HoldFiles).
+void FileGate();
+void HoldFiles(bool bHold);
+
+}  // namespace zev
+
+#endif

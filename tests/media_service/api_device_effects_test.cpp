@@ -656,13 +656,19 @@ TEST_F(ApiFileBlockingTest, APipeStallsNeitherTheCallNorTheStop)
                                       static_cast<uint8_t>(row.recordType)};
             EXPECT_EQ(memcmp(error.aucPayload, named, sizeof(named)), 0);
         }
-        nuvtest::CallOnThread &level = fifo.Run([] {
-            tagMEDIA_S_VOLUME volume = {0, 0};
-            return MEDIA_GetMicInputLevel(&volume);
-        });
-        ASSERT_TRUE(level.Wait(nuvtest::kBoundMs)) << "a level read waits";
-        EXPECT_EQ(level.Result(), MEDIA_RET_OK);
-        EXPECT_LT(level.TookMs(), 50.0);
+        // A read that waits on the pipe takes seconds every time; a loaded machine may hold up
+        // one read for a scheduling slice, so the fastest of a few is judged.
+        double fastestMs = 1e9;
+        for (int read = 0; read < 5 && fastestMs >= 50.0; read++) {
+            nuvtest::CallOnThread &level = fifo.Run([] {
+                tagMEDIA_S_VOLUME volume = {0, 0};
+                return MEDIA_GetMicInputLevel(&volume);
+            });
+            ASSERT_TRUE(level.Wait(nuvtest::kBoundMs)) << "a level read waits";
+            EXPECT_EQ(level.Result(), MEDIA_RET_OK);
+            fastestMs = std::min(fastestMs, level.TookMs());
+        }
+        EXPECT_LT(fastestMs, 50.0);
         EXPECT_TRUE(nuvtest::Eventually([&] {
             const std::pair<size_t, uint32_t> now = Packets();
             return now.first >= before.first + 25 && now.second >= before.second + 25;

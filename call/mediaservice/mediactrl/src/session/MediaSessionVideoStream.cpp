@@ -120,12 +120,16 @@ int CMediaSession::OpenVideo()
         rParams.m_pfnSessionCallBack = MediaSessionProcessVideoCb;
         rParams.m_pSessionUserData = this;
         if (MediaHandleNow(m_pVideoHandle) == nullptr) {
-            int iHandle = pVideo->OpenVideoHandle(&m_pVideoHandle);
+            // The service writes the new handle into a word of this thread's: the session's,
+            // which other threads read, is written once, whole.
+            void *hNew = nullptr;
+            int iHandle = pVideo->OpenVideoHandle(&hNew);
             if (iHandle != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR, "Open video handle failed");
                 MediaVideoPairLedger().CloseChannel(m_ulSessionId);
                 return iHandle;
             }
+            MediaHandleSet(&m_pVideoHandle, hNew);
             MEDIASERVICE_LOG(E_LOG_INFO, "Open video handle:%p", MediaHandleNow(m_pVideoHandle));
         }
         iRet = pVideo->OpenStream(&m_pVideoHandle, &rParams);
@@ -159,6 +163,9 @@ int CMediaSession::OpenVideo()
 int CMediaSession::CloseVideoStream()
 {
     MEDIASERVICE_TRACE("CloseVideoStream");
+    if (CloseRefusedInCallback("CloseStream")) {
+        return -1;
+    }
     CMediaService *pService = Service();
     CVideo *pVideo = pService != nullptr ? pService->GetVideoPtr() : nullptr;
     CMediaSessionManager *pManager = pService != nullptr ? pService->GetSessionManager() : nullptr;

@@ -7,7 +7,10 @@
 
 #include <string.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "api_call_fixture.h"
 
@@ -128,6 +131,23 @@ inline void ExpectSilent(audiopeer::Peer &far, uint16_t farPort)
     ASSERT_NO_FATAL_FAILURE(Mark(far, farPort));
     EXPECT_EQ(far.Arrivals().size(), settled + 1) << "the far end still receives";
 }
+
+// Two threads that reach Arrive leave it together (each waits at most 5 s for the other), so
+// that their calls meet.
+class StartLine {
+public:
+    void Arrive()
+    {
+        ++ready_;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ready_.load() < 2 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    std::atomic<int> ready_{0};
+};
 
 }  // namespace apicall
 

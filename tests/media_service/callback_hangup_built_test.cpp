@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{On::kStatistics, Act::kUninit, false}, Row{On::kEngine, Act::kUninit, false}),
     RowName);
 
-class HangUpOrderTest : public CallLegTest {
+class SessionThreadsTest : public CallLegTest {
 protected:
     ActingHost host_;
 };
@@ -272,7 +272,7 @@ protected:
 // A host thread closes the channel (its close joins the channel's receive thread) while the
 // callback on that very thread deletes the session: the delete returns at once, the close
 // ends as soon as the callback returns, and the deletion follows.
-TEST_F(HangUpOrderTest, ACallbackDeletesWhileAHostThreadClosesItsThread)
+TEST_F(SessionThreadsTest, ACallbackDeletesWhileAHostThreadClosesItsThread)
 {
     mediatest::LogCapture log;
     ASSERT_NO_FATAL_FAILURE(host_.Register());
@@ -319,7 +319,7 @@ enum class Other { kDelete, kClose, kOpen };
 // call up once (the channel closed and freed once), whatever the other thread's call met, and
 // afterwards no channel thread is left and the next call flows. ThreadSanitizer watches the
 // session's state.
-TEST_F(HangUpOrderTest, TwoHostThreadsOnOneSessionHangItUpOnce)
+TEST_F(SessionThreadsTest, TwoHostThreadsOnOneSessionHangItUpOnce)
 {
     mediatest::LogCapture log;
     const std::vector<std::string> before = ThreadNames();
@@ -337,17 +337,10 @@ TEST_F(HangUpOrderTest, TwoHostThreadsOnOneSessionHangItUpOnce)
                 ASSERT_EQ(MEDIA_OpenChannel(id, &chan), 0);
                 ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
             }
-            std::atomic<int> ready{0};
-            auto together = [&] {
-                ++ready;
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (ready.load() < 2 && std::chrono::steady_clock::now() < end) {
-                    std::this_thread::yield();
-                }
-            };
+            apicall::StartLine line;
             int second = -100;
             std::thread t([&] {
-                together();
+                line.Arrive();
                 switch (other) {
                 case Other::kDelete:
                     second = MEDIA_DeleteSession(id);
@@ -363,7 +356,7 @@ TEST_F(HangUpOrderTest, TwoHostThreadsOnOneSessionHangItUpOnce)
                     break;
                 }
             });
-            together();
+            line.Arrive();
             EXPECT_EQ(MEDIA_DeleteSession(id), 0);
             t.join();
             // A second delete answers 0; a close or an open meeting the deletion -1.
@@ -381,6 +374,49 @@ TEST_F(HangUpOrderTest, TwoHostThreadsOnOneSessionHangItUpOnce)
     Call next;
     ASSERT_NO_FATAL_FAILURE(StartCall(&next, 61));
     ExpectFlows(next, "the next call");
+    CloseAndDelete(next.id);
+}
+
+// Two host threads open one session's channel at the same moment, 40 times: the second open
+// is an open of the channel the first made (no second channel, no handle written twice); one
+// close and the deletion then leave no channel thread behind, nothing reaches the far end, and
+// the next call's channel receives every packet its far end sends (a channel thread left
+// behind would read the pair's socket too).
+TEST_F(SessionThreadsTest, TwoThreadsOpeningOneChannelOpenOne)
+{
+    const std::vector<std::string> before = ThreadNames();
+    uint16_t farPort = 0;
+    std::unique_ptr<audiopeer::Peer> far = sessioncall::FarEnd(range_.usEndPort, &farPort);
+    ASSERT_TRUE(far);
+    const tagMEDIA_CHAN_PARAMS chan = PlainG722To("127.0.0.2", farPort);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        uint32_t id = 0;
+        ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+        ASSERT_NE(LocalAddr(id).usRtpPort, 0);
+        apicall::StartLine line;
+        int second = -100;
+        std::thread t([&] {
+            line.Arrive();
+            second = MEDIA_OpenChannel(id, &chan);
+        });
+        line.Arrive();
+        EXPECT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+        t.join();
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        EXPECT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    }
+    ExpectChannelThreadsGone(before);
+    ExpectSilent(*far, farPort);
+    Call next;
+    ASSERT_NO_FATAL_FAILURE(StartCall(&next, 71));
+    const uint32_t received = sessioncall::Stats(next.channel).uiPacketsReceived;
+    (void)next.far->SendG722(audiopeer::Tones(200), 9, 0x1000u);
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::Stats(next.channel).uiPacketsReceived >= received + 10; }, 2000))
+        << sessioncall::Stats(next.channel).uiPacketsReceived - received << " of 10 received";
     CloseAndDelete(next.id);
 }
 

@@ -99,6 +99,10 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
                          static_cast<void *>(m_pAudioParams));
         return -1;
     }
+    // The parameters are read by the statistics and written by the settings on other threads;
+    // the open holds the data mutex while it fills them and copies them into its request (a
+    // post does not wait).
+    MediaLocker lock(m_Mutex);
     CMediaAudioParams &rParams = *m_pAudioParams;
     CMediaTransAddr &rRemote = rParams.m_Trans.m_RemoteAddr;
     const CMediaTransAddr &rLocal = rParams.m_Trans.m_LocalAddr;

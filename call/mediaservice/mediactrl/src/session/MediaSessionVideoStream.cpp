@@ -50,14 +50,18 @@ int CMediaSession::OpenVideoStream(const tagMEDIA_STREAM_PARAMS *pstStream)
         rParams.m_Encoder.m_uiEncFrameRate = rVideo.uiFrameRate;
     }
     CMediaServiceConfig *pConfig = Service() != nullptr ? Service()->GetConfigPtr() : nullptr;
-    if (pConfig != nullptr && pConfig->m_uiVideoRotateMode == 0) {
-        rParams.m_Device.m_uiVideoOrient = rVideo.uiCaptureRotation;
+    int iRet = 0;
+    {
+        MediaLocker lock(m_Mutex);
+        if (pConfig != nullptr && pConfig->m_uiVideoRotateMode == 0) {
+            rParams.m_Device.m_uiVideoOrient = rVideo.uiCaptureRotation;
+        }
+        iRet = OpenVideo();
+        if (iRet != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "OpenVideo fail");
+        }
+        rParams.m_uiAddrChanged = 0;
     }
-    int iRet = OpenVideo();
-    if (iRet != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "OpenVideo fail");
-    }
-    rParams.m_uiAddrChanged = 0;
     if (pstStream->bPreview == 0) {
         if (MediaSessionRegisterStragyCb() != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "MediaSessionRegisterStragyCb error");
@@ -82,6 +86,10 @@ int CMediaSession::OpenVideo()
                          static_cast<void *>(m_pVideoParams));
         return -1;
     }
+    // The parameters are read by the statistics and written by the settings on other threads;
+    // the open holds the data mutex while it fills them and copies them into its request (a
+    // post does not wait).
+    MediaLocker lock(m_Mutex);
     CMediaVideoParams &rParams = *m_pVideoParams;
     CMediaTransAddr &rRemote = rParams.m_Trans.m_RemoteAddr;
     const CMediaTransAddr &rLocal = rParams.m_Trans.m_LocalAddr;

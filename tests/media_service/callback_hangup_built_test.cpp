@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +33,7 @@ using apicall::PlainG722To;
 using proccount::Named;
 using proccount::ThreadNames;
 
-enum class Act { kDelete, kUninit };
+enum class Act { kDelete, kUninit, kClose };
 
 // The host's notification callback acting once: on the first notification that reaches it on
 // a thread whose name begins with the one armed, it deletes the session or stops the layer,
@@ -104,7 +105,10 @@ private:
             before();
         }
         const auto start = std::chrono::steady_clock::now();
-        const int answer = act == Act::kDelete ? MEDIA_DeleteSession(id) : MEDIA_Uninit();
+        const int answer = act == Act::kDelete ? MEDIA_DeleteSession(id)
+                           : act == Act::kUninit
+                               ? MEDIA_Uninit()
+                               : MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH);
         const auto took = std::chrono::steady_clock::now() - start;
         std::lock_guard<std::mutex> lock(mutex_);
         result = answer;
@@ -151,9 +155,15 @@ const char *ThreadOf(On on)
 std::string RowName(const ::testing::TestParamInfo<Row> &info)
 {
     static const char *const kOn[] = {"Message", "Receive", "Statistics", "Engine"};
+    static const char *const kAct[] = {"Delete", "Uninit", "Close"};
     return std::string(kOn[static_cast<int>(info.param.on)]) +
-           (info.param.act == Act::kDelete ? "Delete" : "Uninit") +
-           (info.param.handBack ? "HandedBack" : "");
+           kAct[static_cast<int>(info.param.act)] + (info.param.handBack ? "HandedBack" : "");
+}
+
+void PrintTo(const Row &row, std::ostream *os)
+{
+    *os << ThreadOf(row.on) << ", act " << static_cast<int>(row.act)
+        << (row.handBack ? ", handed back" : "");
 }
 
 class CallbackHangUpTest : public CallLegTest, public ::testing::WithParamInterface<Row> {
@@ -225,11 +235,15 @@ TEST_P(CallbackHangUpTest, InsideTheCallbackOnEachLayerThread)
     ASSERT_TRUE(host_.WaitDone(3000)) << "no notification on " << ThreadOf(row.on);
     EXPECT_LT(host_.elapsedMs, 1000) << "the call blocked the callback";
 
-    if (row.act == Act::kUninit) {
-        EXPECT_EQ(host_.result, MEDIA_RET_FAIL);
-        EXPECT_FALSE(log.With("MEDIA_Uninit refused").empty()) << log.Dump();
-        // The layer runs on: the call flows and a session can be made.
-        ExpectFlows(call, "the stop refused");
+    if (row.act != Act::kDelete) {
+        // The stop answers 1, a close -1 (it would wait for the media threads); refused whole,
+        // the layer and the call run on, and a session can be made.
+        EXPECT_EQ(host_.result, row.act == Act::kUninit ? MEDIA_RET_FAIL : -1);
+        EXPECT_FALSE(log.With(row.act == Act::kUninit ? "MEDIA_Uninit refused"
+                                                      : "refused in the host callback")
+                         .empty())
+            << log.Dump();
+        ExpectFlows(call, "the call refused");
         uint32_t other = 0;
         EXPECT_EQ(MEDIA_CreateSession(&other), 0);
         EXPECT_EQ(MEDIA_DeleteSession(other), 0);
@@ -261,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{On::kMessage, Act::kDelete, true}, Row{On::kReceive, Act::kDelete, true},
         Row{On::kStatistics, Act::kDelete, true}, Row{On::kEngine, Act::kDelete, true},
         Row{On::kMessage, Act::kUninit, false}, Row{On::kReceive, Act::kUninit, false},
-        Row{On::kStatistics, Act::kUninit, false}, Row{On::kEngine, Act::kUninit, false}),
+        Row{On::kStatistics, Act::kUninit, false}, Row{On::kEngine, Act::kUninit, false},
+        Row{On::kReceive, Act::kClose, false}),
     RowName);
 
 class SessionThreadsTest : public CallLegTest {
@@ -270,8 +285,9 @@ protected:
 };
 
 // A host thread closes the channel (its close joins the channel's receive thread) while the
-// callback on that very thread deletes the session: the delete returns at once, the close
-// ends as soon as the callback returns, and the deletion follows.
+// callback on that very thread stops the channel and deletes the session: the stop is refused
+// at once (the session is the closing thread's), the delete returns at once, the close ends as
+// soon as the callback returns, and the deletion follows.
 TEST_F(SessionThreadsTest, ACallbackDeletesWhileAHostThreadClosesItsThread)
 {
     mediatest::LogCapture log;
@@ -291,11 +307,18 @@ TEST_F(SessionThreadsTest, ACallbackDeletesWhileAHostThreadClosesItsThread)
     });
     // In the callback: the host thread's close starts and waits for this thread, then the
     // callback deletes the session.
+    int stopped = -100;
+    std::chrono::steady_clock::duration stopTook{};
     host_.Arm("AudioDecoderRec", Act::kDelete, call.id, false, [&] {
         closer = std::thread(
             [&] { closed = MEDIA_CloseChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); });
         std::unique_lock<std::mutex> lock(m);
         EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(2), [&] { return waiting; }));
+        lock.unlock();
+        // The session is the closing thread's: a call on it from here is refused at once.
+        const auto start = std::chrono::steady_clock::now();
+        stopped = MEDIA_StopChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH);
+        stopTook = std::chrono::steady_clock::now() - start;
     });
     (void)call.far->SendG722(audiopeer::Tones(100), 9, 0x1000u);
     ASSERT_TRUE(host_.WaitDone(5000));
@@ -303,6 +326,8 @@ TEST_F(SessionThreadsTest, ACallbackDeletesWhileAHostThreadClosesItsThread)
     EXPECT_EQ(host_.result, MEDIA_RET_OK);
     closer.join();
     EXPECT_EQ(closed.load(), 0);
+    EXPECT_EQ(stopped, -1);
+    EXPECT_LT(stopTook, std::chrono::seconds(1));
     EXPECT_TRUE(log.With("wait for close timeout").empty()) << log.Dump();
     ExpectChannelThreadsGone(before);
     ExpectSilent(*call.far, call.farPort);

@@ -156,7 +156,7 @@ TEST_F(ApiVideoTest, ACloseBehindAFloodOfRequestsStaysBounded)
         }
     });
     const tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);

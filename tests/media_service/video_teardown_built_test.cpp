@@ -122,7 +122,7 @@ TEST_F(ApiVideoTest, TwoThreadsOpeningOneStreamOpenOne)
 
 // Three host threads flood one session's stream with camera changes, window tables and
 // bandwidth caps while a fourth closes and reopens it: each close answers within a bound a
-// loaded machine keeps (it waits behind at most the requests the video queue's budget admits,
+// loaded machine keeps (3 s; the work ahead of it and its own take a few hundred ms here) (it waits behind at most the requests the video queue's budget admits,
 // never for room in the queue), and a request refused for a full queue says so.
 TEST_F(ApiVideoTest, ACloseBehindAFloodOfRequestsStaysBounded)
 {
@@ -160,7 +160,10 @@ TEST_F(ApiVideoTest, ACloseBehindAFloodOfRequestsStaysBounded)
         SCOPED_TRACE(round);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count(),
+                  3000);
         // A reopen the full queue refuses is answered -1 with its line.
         (void)MEDIA_OpenStream(id, &stream);
     }

@@ -580,6 +580,32 @@ TEST_F(ApiTest, AStopThatOutwaitsItsBoundLeavesTheLayerStarted)
     EXPECT_EQ(pfnMMAGetVersion, nullptr);
 }
 
+// A stop that cannot end a media thread within its bound answers 1 and leaves the layer
+// answering as stopped, its library bound under the thread; once the thread can end, the host's
+// next MEDIA_Uninit completes the stop, and the layer starts again.
+TEST_F(ApiTest, AStopThatFailsIsCompletedByTheNext)
+{
+    const _MediaInit init = svctest::MakeInit(1, 1);
+    ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+    ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
+    svcprobe::Hold("MMVEnableNetAte");
+    svctest::Service()->GetVideoPtr()->EnableNetAte(2);
+    ASSERT_TRUE(svcprobe::WaitHeld("MMVEnableNetAte"));
+    {
+        mediatest::LogCapture log;
+        EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_FAIL);
+        EXPECT_TRUE(log.Once("MEDIA_Uninit again completes the stop", kErr)) << log.Dump();
+    }
+    EXPECT_EQ(MEDIA_UpdateLogParams(1, 100), MEDIA_RET_NOT_INIT);
+    EXPECT_NE(pfnMMVInit, nullptr);
+    svcprobe::Release("MMVEnableNetAte");
+    EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+    EXPECT_FALSE(CMediaMsg::IsVideoThreadAlive());
+    EXPECT_EQ(pfnMMVInit, nullptr);
+    EXPECT_EQ(svcprobe::CallsOf("MMVExit").size(), 1u);
+    EXPECT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+}
+
 // An engine that, as it stops, joins its event thread while that thread is in the host's
 // callback handing its event back: the stop must not hold the service mutex meanwhile.
 TEST_F(ApiTest, TheStopEndsWhileAnEngineThreadHandsItsEventBack)

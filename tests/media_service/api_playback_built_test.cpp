@@ -19,6 +19,7 @@
 #include "session_audio_call.h"
 #include "socket_util.h"
 #include "sox_stats.h"
+#include "transport_test_util.h"
 
 namespace apiplaybuilt {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "api_call_fixture.h"
+#include "api_call_legs.h"
 #include "process_counts.h"
 #include "socket_util.h"
 
@@ -23,104 +23,21 @@ namespace {
 
 using apicall::ApiCallTest;
 using apicall::ApiVideoTest;
+using apicall::Call;
+using apicall::CallLegTest;
+using apicall::Elsewhere;
+using apicall::ExpectFlows;
+using apicall::ExpectSilent;
 using apicall::LocalAddr;
-using audiopeer::Arrival;
+using apicall::Mark;
+using apicall::PlainG722To;
 using audiopeer::Peer;
 using proccount::CountNow;
 using proccount::Counts;
 using proccount::Named;
 using proccount::ThreadNames;
 
-// A call of a session of the layer to a far end of its own, with SRTP both ways.
-struct Call {
-    uint32_t id = 0;
-    uint16_t localPort = 0;
-    uint16_t farPort = 0;
-    std::unique_ptr<Peer> far;
-    int32_t channel = -1;
-};
-
-// Authenticated RTP the far end received.
-size_t Authenticated(Peer &far)
-{
-    size_t n = 0;
-    for (const Arrival &a : far.Arrivals()) {
-        n += !a.bRtcp && !a.clear.empty() ? 1 : 0;
-    }
-    return n;
-}
-
-class CallIsolationTest : public ApiCallTest {
-protected:
-    static void OpenAndStart(Call *c, uint8_t seed);
-    static void StartCall(Call *c, uint8_t seed);
-};
-
-// Keys of the two directions and the G.722 channel toward the far end, opened and started.
-void CallIsolationTest::OpenAndStart(Call *c, uint8_t seed)
-{
-    const audiopeer::SrtpSetup out = audiopeer::KeyOf(seed, 10, 0);
-    const audiopeer::SrtpSetup in = audiopeer::KeyOf(static_cast<uint8_t>(seed + 1), 10, 0);
-    const _MEDIA_CRYPTO_PARAMS sendKey = sessioncall::HostKey(out);
-    const _MEDIA_CRYPTO_PARAMS recvKey = sessioncall::HostKey(in);
-    ASSERT_EQ(MEDIA_SetCryptoInfo(c->id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &sendKey), 0);
-    ASSERT_EQ(MEDIA_SetCryptoInfo(c->id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &recvKey), 0);
-    ASSERT_TRUE(c->far->UnprotectRecv(out));
-    ASSERT_TRUE(c->far->ProtectSend(in, 0x1000u + seed));
-    const tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(c->farPort);
-    ASSERT_EQ(MEDIA_OpenChannel(c->id, &chan), 0);
-    ASSERT_EQ(MEDIA_StartChannel(c->id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-    c->channel = Channel(c->id);
-    const size_t before = Authenticated(*c->far);
-    ASSERT_TRUE(nuvtest::Eventually([&] { return Authenticated(*c->far) >= before + 3; }, 5000));
-}
-
-// A session with its audio prepared on 127.0.0.1 and its call to a far end at 127.0.0.2 running.
-void CallIsolationTest::StartCall(Call *c, uint8_t seed)
-{
-    ASSERT_EQ(MEDIA_CreateSession(&c->id), 0);
-    c->localPort = LocalAddr(c->id).usRtpPort;
-    ASSERT_NE(c->localPort, 0);
-    c->far = sessioncall::FarEnd(c->localPort, &c->farPort);
-    ASSERT_TRUE(c->far);
-    ASSERT_NO_FATAL_FAILURE(OpenAndStart(c, seed));
-}
-
-// The call's audio goes both ways now: three more authenticated packets reach its far end, and
-// three of five the far end sends reach the engine's channel.
-void ExpectFlows(Call &c, const char *after)
-{
-    SCOPED_TRACE(after);
-    const size_t out = Authenticated(*c.far);
-    EXPECT_TRUE(nuvtest::Eventually([&] { return Authenticated(*c.far) >= out + 3; }, 3000))
-        << "nothing more reached the far end";
-    const uint32_t in = sessioncall::Stats(c.channel).uiPacketsReceived;
-    (void)c.far->SendG722(audiopeer::Tones(100), 9, 0x1000u);
-    EXPECT_TRUE(nuvtest::Eventually(
-        [&] { return sessioncall::Stats(c.channel).uiPacketsReceived >= in + 3; }, 3000))
-        << "the far end's packets did not reach the channel";
-}
-
-// A far end at 127.0.0.3 that no call of the layer should reach.
-std::unique_ptr<Peer> Elsewhere(uint16_t near, uint16_t *port)
-{
-    for (uint16_t p = static_cast<uint16_t>(near + 100); p < near + 200; p += 2) {
-        std::unique_ptr<Peer> peer(new Peer("127.0.0.3", p));
-        if (peer->Ok()) {
-            *port = p;
-            return peer;
-        }
-    }
-    return nullptr;
-}
-
-tagMEDIA_CHAN_PARAMS PlainG722To(const char *ip, uint16_t port)
-{
-    tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(port);
-    chan.bSrtp = 0;
-    strcpy(chan.stAudio.stRemoteAddr.unAddrIP.addrIpV4, ip);
-    return chan;
-}
+class CallIsolationTest : public CallLegTest {};
 
 // The session's medium prepared on ip with MEDIA_GetLocalAddr: its result, the port in *port.
 int PreOpenOn(uint32_t id, const char *ip, _MEDIA_CHANNEL_TYPE_E type, uint16_t *port)
@@ -431,14 +348,6 @@ TEST_F(ApiVideoTest, AHeldStreamKeepsTheVideoPair)
     EXPECT_EQ(MEDIA_DeleteSession(id), 0);
 }
 
-// The far end's mark has come: what the layer sent before it is in.
-void Mark(Peer &far, uint16_t farPort)
-{
-    const size_t before = far.Arrivals().size();
-    ASSERT_NO_FATAL_FAILURE(apicall::MarkFarEnd(farPort));
-    ASSERT_TRUE(nuvtest::Eventually([&] { return far.Arrivals().size() > before; }));
-}
-
 // A hang-up by deleting the session alone: when the deletion returns the engine channel is gone,
 // the channel's receive and statistics threads have ended and nothing more reaches the far end.
 TEST_F(CallIsolationTest, DeletingASessionHangsUp)
@@ -457,10 +366,7 @@ TEST_F(CallIsolationTest, DeletingASessionHangsUp)
     EXPECT_FALSE(apicall::SocketListed(call.localPort));
     // Everything sent before the deletion returned is in once the first mark is; nothing may
     // come between the two marks.
-    ASSERT_NO_FATAL_FAILURE(Mark(*call.far, call.farPort));
-    const size_t settled = call.far->Arrivals().size();
-    ASSERT_NO_FATAL_FAILURE(Mark(*call.far, call.farPort));
-    EXPECT_EQ(call.far->Arrivals().size(), settled + 1);
+    ExpectSilent(*call.far, call.farPort);
 }
 
 // Forty calls, each hung up by deleting its session with the channel running, a call left

@@ -1,15 +1,20 @@
 // How video work ends: a stream closed on one host thread while another changes its camera,
-// windows, up streams and bandwidth, and MEDIA_Uninit with a stream still open.
+// windows, up streams and bandwidth, two threads opening one stream at once, and MEDIA_Uninit
+// with a stream still open.
 #include <dirent.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <string>
+#include <vector>
 #include <thread>
 
-#include "api_call_fixture.h"
+#include "api_call_legs.h"
+#include "media_log_capture.h"
 #include "process_counts.h"
 
 namespace {
@@ -73,6 +78,105 @@ size_t Drain(int fd, int waitMs)
         ++n;
     }
     return n;
+}
+
+// Two host threads open one session's stream at the same moment, 40 times: the second open is
+// an open of the stream the first made (0, and no second stream behind it); one close and the
+// deletion then leave none of the streams' threads, and nothing reaches the far end in the
+// second after.
+TEST_F(ApiVideoTest, TwoThreadsOpeningOneStreamOpenOne)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    std::vector<std::string> before = proccount::ThreadNames();
+    std::sort(before.begin(), before.end());
+    const tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        uint32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+        apicall::StartLine line;
+        int second = -100;
+        std::thread t([&] {
+            line.Arrive();
+            second = MEDIA_OpenStream(id, &stream);
+        });
+        line.Arrive();
+        EXPECT_EQ(MEDIA_OpenStream(id, &stream), 0);
+        t.join();
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    }
+    std::vector<std::string> after;
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] {
+            after = proccount::ThreadNames();
+            std::sort(after.begin(), after.end());
+            return after == before;
+        },
+        3000))
+        << "threads left: " << after.size() - before.size();
+    (void)Drain(sink_, 100);
+    EXPECT_EQ(Drain(sink_, 1000), 0u) << "the far end still receives after the close";
+}
+
+// Three host threads flood one session's stream with camera changes, window tables and
+// bandwidth caps while a fourth closes and reopens it: each close answers within a bound a
+// loaded machine keeps (3 s; the work ahead of it and its own take a few hundred ms here) (it waits behind at most the requests the video queue's budget admits,
+// never for room in the queue), and a request refused for a full queue says so.
+TEST_F(ApiVideoTest, ACloseBehindAFloodOfRequestsStaysBounded)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    void *window2 = ZevVideoSim_CreateWindow(640, 360);
+    ASSERT_NE(window2, nullptr);
+    mediatest::LogCapture log;
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+    ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> flood;
+    flood.emplace_back([&] {
+        for (uint32_t n = 0; !stop.load(); ++n) {
+            (void)Camera(id, static_cast<int32_t>(n % 2), n % 2 == 0 ? window_ : window2);
+        }
+    });
+    flood.emplace_back([&] {
+        for (uint32_t n = 0; !stop.load(); ++n) {
+            tagMEDIA_S_DOWN_STREAM_INFO windows = videostream::Windows(window2, 0x5000 + n % 4);
+            tagMEDIA_S_SVC_STREAM down = {1, MEDIA_CHANNEL_VIDEO, &windows};
+            (void)MEDIA_UpdateStream(id, &down);
+        }
+    });
+    flood.emplace_back([&] {
+        for (uint32_t n = 0; !stop.load(); ++n) {
+            tagMEDIA_S_TMMBR_REQ cap;
+            memset(&cap, 0, sizeof(cap));
+            cap.uiBandwidth = 300 + 100 * (n % 5);
+            (void)MEDIA_RecvTmmbr(id, 0, &cap);
+        }
+    });
+    const tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count(),
+                  3000);
+        // A reopen the full queue refuses is answered -1 with its line.
+        (void)MEDIA_OpenStream(id, &stream);
+    }
+    stop = true;
+    for (std::thread &t : flood) {
+        t.join();
+    }
+    EXPECT_TRUE(log.With("wait for close timeout").empty());
+    const size_t refusedOpens = log.With("Open video failed").size();
+    EXPECT_GE(log.With("queue full").size(), refusedOpens) << "a refusal without its reason";
+    EXPECT_FALSE(log.With("video queue full").empty()) << "the flood never filled the queue";
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    ZevVideoSim_DestroyWindow(window2);
 }
 
 // MEDIA_Uninit with a camera stream open and sending, with and without SRTP: the stop closes

@@ -1,5 +1,6 @@
 // The queue-block watch, one check at a time through its timer's callback.
 #include "msg_test_util.h"
+#include "osak_timer.h"
 
 namespace {
 
@@ -93,6 +94,37 @@ TEST_F(WatchTest, PeriodIsAtLeastFifteenSeconds)
     config[MSG_CFG_WATCH_PERIOD] = 10000;
     Restart(config);
     EXPECT_EQ(g_msg_Config[MSG_CFG_WATCH_PERIOD], 15000u);
+}
+
+// The tick thread runs a timer's callback under the timer service's hook lock; the watch's
+// callback takes the watch lock there. The watch's start takes the two in the same order: it
+// calls the timer service outside its lock. (Under ThreadSanitizer the other order, once both
+// have been taken, is reported as a lock-order inversion.)
+TEST_F(WatchTest, ItsStartAndItsTimerTakeTheLocksInOneOrder)
+{
+    std::atomic<bool> ran{false};
+    OSAK_RelTimerHandle tick = OSAK_CreateRelTimerM(
+        [](void *user) {
+            msg_MonitorTimerProcess(nullptr);
+            static_cast<std::atomic<bool> *>(user)->store(true);
+        },
+        OSAK_RELTM_ONESHOT, __LINE__, __FILE__);
+    ASSERT_NE(tick, nullptr);
+    ASSERT_EQ(OSAK_StartRelTimer(tick, 10, &ran), 0);
+    ASSERT_TRUE(msgtest::Eventually([&] { return ran.load(); }));
+    Restart(msgtest::kDefaultConfig);
+    // The watch started again: a queue that grows unread is reported.
+    Module w("w");
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("w", 1, Nop), 0u);
+    uint32_t word = 0;
+    ASSERT_EQ(OSAK_MSG_AsynSend(&word, 4, "w", 0, "w", 1, 3, nullptr), 0u);
+    ASSERT_EQ(OSAK_MSG_GetAndDispatchByName("w", 1), 0u);
+    ASSERT_EQ(OSAK_MSG_AsynSend(&word, 4, "w", 0, "w", 1, 3, nullptr), 0u);
+    EXPECT_TRUE(Check().empty());
+    ASSERT_EQ(OSAK_MSG_AsynSend(&word, 4, "w", 0, "w", 1, 3, nullptr), 0u);
+    EXPECT_EQ(Check().size(), 1u);
+    ASSERT_EQ(OSAK_MSG_GetAndDispatchByName("w", 1), 0u);
+    EXPECT_EQ(OSAK_FreeRelTimer(tick), 0);
 }
 
 TEST(Watch, WithoutAMonitor)

@@ -192,7 +192,8 @@ typedef void (*MEDIA_PFN_PICTURE_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2,
 
 /* 0 started (or already started), 1 the start failed (still marked started), 3 null. */
 ZEV_MEDIA_API int MEDIA_Init(const _MediaInit *pstMediaInit);
-/* 0. */
+/* 0; 1 when refused (inside a callback, below) or when the stop could not end everything (the
+ * next MEDIA_Uninit completes it). */
 ZEV_MEDIA_API int MEDIA_Uninit(void);
 /* Applies the record to a copy of the stored configuration (audio mode 4 forces the first
  * audio port range to 10500-10700) and stores the copy: 0, 1, 2, 3, or SetConfig's failure. */
@@ -211,6 +212,37 @@ ZEV_MEDIA_API int MEDIA_UpdateZevLogParams(int32_t iAudioLevel, int32_t iAudioSi
 /* Both buffers of at least 128 bytes. */
 ZEV_MEDIA_API int MEDIA_GetVersion(char *pszVersion, uint32_t uiVersionLen, char *pszTCVersion,
                                    uint32_t uiTCVersionLen);
+
+/* ---- The threads of the callbacks, and what a callback may call ------------------------------
+ *
+ * The notification callback runs on the layer's own threads: the audio message thread
+ * ("MediaMainProcess") and the video message thread, a channel's receive and statistics threads
+ * ("AudioDecoderRec", "AudioInspectThr"), a video stream's threads, the video command-queue
+ * worker, and the audio and video engines' threads; a processed notification comes on the
+ * thread that handed its raw event back (MEDIA_DoAudioCallBack, MEDIA_DoVideoCallBack), with the
+ * service mutex held. Several threads may be in the callback at
+ * once. The frame callbacks and the other direct callbacks run on the video service's threads.
+ * Inside any of them a host may call the MEDIA_ functions, with these answers:
+ *   - MEDIA_DeleteSession answers 0 at once (a host hangs up on a notification): the session's
+ *     close, which may have to join the very thread the callback runs on, is carried out by the
+ *     layer's hang-up thread as soon as the callback returns; after that no packet of the call
+ *     leaves, its socket pair is free and its threads have ended. Until then the session answers
+ *     its channel and stream calls with -1, and a pre-open or open from a host thread waits for
+ *     the hang-up (at most 3 s).
+ *   - A close waits for the media threads and is refused with -1 and an error line naming the
+ *     thread: MEDIA_CloseChannel, MEDIA_CloseStream, and MEDIA_UpdateChannel when it would
+ *     restart the channel (nothing of it is applied then). MEDIA_AudioPreview and
+ *     MEDIA_EndAudioPreview are refused with 1, MEDIA_Uninit with 1 (the layer runs on), and
+ *     MEDIA_Init answers 0 while the layer runs, else 1.
+ *   - A call on a session that another thread is working on (a close, an open, a deletion) is
+ *     refused with -1 and an error line instead of waiting for it: that thread may be waiting
+ *     for the callback's own thread.
+ *   - Every other call works as from a host thread; the channel and stream settings are posted
+ *     to the media threads and answer once posted.
+ * From host threads, the channel and stream calls of one session take effect one after the
+ * other, whatever threads make them: a second open of a channel or stream opens the one the
+ * first made, and a second delete closes nothing and answers 0.
+ * ------------------------------------------------------------------------------------------- */
 
 /* ---- Callbacks ----------------------------------------------------------------------------- */
 

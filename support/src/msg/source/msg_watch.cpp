@@ -113,11 +113,6 @@ uint32_t msg_MonitorMsgQInit(void)
         g_msg_Config[MSG_CFG_WATCH_PERIOD] = kMinPeriodMs;
     }
     uint32_t ulNum = g_msg_Config[MSG_CFG_APP_NUM];
-    msg::MutexGuard guard(&s_stWatchLock);
-    if (s_pstWatch != nullptr) {
-        MSG_LOG(msg::kLogFail, 1, "QMonitorList is not null");
-        return 1;
-    }
     auto *pstList = static_cast<MSG_S_QMonitor *>(
         OSAK_MemMallocS(static_cast<uint32_t>(sizeof(MSG_S_QMonitor) * (ulNum != 0 ? ulNum : 1)), 0,
                         __LINE__, __FILE_NAME__));
@@ -127,6 +122,20 @@ uint32_t msg_MonitorMsgQInit(void)
     for (uint32_t i = 0; i < ulNum; ++i) {
         pstList[i].iQueueID = -1;
     }
+    {
+        msg::MutexGuard guard(&s_stWatchLock);
+        if (s_pstWatch != nullptr) {
+            MSG_LOG(msg::kLogFail, 1, "QMonitorList is not null");
+            MSG_FREE(pstList);
+            return 1;
+        }
+        s_pstWatch = pstList;
+        s_ulWatchNum = ulNum;
+    }
+    // The timer service is called outside the watch lock: its tick thread holds its hook lock
+    // while it runs the watch's callback, which takes the watch lock. One order, hook then
+    // watch. (Start and stop both run on the monitor's thread, so the list published above is
+    // not taken back by anyone meanwhile.)
     OSAK_RelTimerHandle hTimer = nullptr;
     if (OSAK_StartTimerTask(nullptr, nullptr) != 0 ||
         (hTimer = OSAK_CreateRelTimerM(msg_MonitorTimerProcess, OSAK_RELTM_PERIODIC, __LINE__,
@@ -135,11 +144,13 @@ uint32_t msg_MonitorMsgQInit(void)
         if (hTimer != nullptr) {
             OSAK_FreeRelTimer(hTimer);
         }
-        MSG_FREE(pstList);
+        msg::MutexGuard guard(&s_stWatchLock);
+        MSG_FREE(s_pstWatch);
+        s_pstWatch = nullptr;
+        s_ulWatchNum = 0;
         return OSAK_MSG_ERR_WATCH_TIMER;
     }
-    s_pstWatch = pstList;
-    s_ulWatchNum = ulNum;
+    msg::MutexGuard guard(&s_stWatchLock);
     s_hWatchTimer = hTimer;
     return 0;
 }

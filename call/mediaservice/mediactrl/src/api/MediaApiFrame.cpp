@@ -9,6 +9,8 @@
 #include <string>
 
 #include "MediaCallBack.h"
+#include "MediaHangUps.h"
+#include "MediaHostCall.h"
 #include "MediaMsg.h"
 #include "MediaServiceImpl.h"
 #include "nuv_media_api.h"
@@ -18,9 +20,12 @@
 namespace {
 
 /* 1 from the end of a start attempt to the end of the stop. Read and written under the
- * service mutex, like g_bStopping (set while MEDIA_Uninit waits and stops). */
+ * service mutex, like g_bStopping (set while MEDIA_Uninit waits and stops) and g_bStopPending
+ * (set by a stop that could not end everything: the layer stays marked started, answers as
+ * stopped, and the next MEDIA_Uninit completes the stop). */
 uint32_t g_bInitial = 0;
 bool g_bStopping = false;
+bool g_bStopPending = false;
 
 /* Serialises MEDIA_Init and MEDIA_Uninit: two starts at once start once, and a stop does not
  * overlap a start. Always taken before the service mutex. */
@@ -145,6 +150,18 @@ MediaMutex &MediaApiMutex()
     return GetMediaServiceGlobal()->m_Mutex;
 }
 
+bool MediaApiRefusedInCallback(const char *pszFunction)
+{
+    if (!MediaHostCallInside()) {
+        return false;
+    }
+    MEDIAAPI_LOG(E_LOG_ERROR,
+                 "%s refused in the host callback (thread %s): it waits for the layer's threads; "
+                 "call it from a host thread",
+                 pszFunction, MediaThreadNameNow().ac);
+    return true;
+}
+
 MediaTracedFrame::MediaTracedFrame(const char *pszFunction, int iLine)
     : m_Trace(GetMediaServiceGlobal(), MEDIASERVICE_MODULE, pszFunction, MEDIAAPI_FILE, iLine)
 {
@@ -161,7 +178,7 @@ MediaStartGate::MediaStartGate(const char *pszFunction, int iLine, const char *p
     : m_pszFunction(pszFunction), m_bLocked(true), m_bStarted(false)
 {
     MediaApiMutex().Lock();
-    if (g_bInitial == 0 || g_bStopping) {
+    if (g_bInitial == 0 || g_bStopping || g_bStopPending) {
         if (pszNotInit != nullptr) {
             LogAs(pszFunction, iLine, E_LOG_ERROR, pszNotInit);
         }
@@ -228,9 +245,24 @@ MediaHeldFrame::MediaHeldFrame(const char *pszFunction, int iLine, const char *p
 int MEDIA_Init(const _MediaInit *pstMediaInit)
 {
     MEDIA_TRACED_FRAME();
+    // Inside the host callback the layer runs: its answer, without waiting for a stop or a
+    // start under way on another thread (a stop joins this very thread).
+    if (MediaHostCallInside()) {
+        MediaLocker lock(MediaApiMutex());
+        if (g_bInitial != 0 && !g_bStopping && !g_bStopPending) {
+            return MEDIA_RET_OK;
+        }
+        MEDIAAPI_LOG(E_LOG_ERROR, "MEDIA_Init refused in the host callback (thread %s)",
+                     MediaThreadNameNow().ac);
+        return MEDIA_RET_FAIL;
+    }
     std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
     {
         MediaLocker lock(MediaApiMutex());
+        if (g_bStopPending) {
+            MEDIAAPI_LOG(E_LOG_ERROR, "the last MEDIA_Uninit did not complete: MEDIA_Uninit first");
+            return MEDIA_RET_FAIL;
+        }
         if (g_bInitial != 0) {
             return MEDIA_RET_OK;
         }
@@ -261,10 +293,20 @@ int MEDIA_Init(const _MediaInit *pstMediaInit)
 
 // Frame: its own. The stop runs without the service mutex: the threads it joins may be
 // raising an event whose host callback hands it back under that mutex. A stop that cannot end
-// what runs answers 1, with a line naming it.
+// what runs answers 1, with a line naming it, and leaves the layer for the next MEDIA_Uninit
+// to complete. Inside the host callback, or on a thread of the layer, the stop would join the
+// calling thread: refused with 1, the layer running on.
 int MEDIA_Uninit(void)
 {
     MEDIA_TRACED_FRAME();
+    if (MediaHostCallInside() || CMediaMsg::IsMainAudioThread() || CMediaMsg::IsMainVideoThread() ||
+        CMediaHangUps::OnThread()) {
+        MEDIAAPI_LOG(E_LOG_ERROR,
+                     "MEDIA_Uninit refused in the host callback (thread %s): the stop joins the "
+                     "layer's threads; stop the layer from a host thread",
+                     MediaThreadNameNow().ac);
+        return MEDIA_RET_FAIL;
+    }
     std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
     {
         MediaLocker lock(MediaApiMutex());
@@ -288,20 +330,25 @@ int MEDIA_Uninit(void)
                      strRunning.c_str());
         MediaLocker lock(MediaApiMutex());
         g_bStopping = false;
-        SetServing(true);
+        SetServing(!g_bStopPending);
         return MEDIA_RET_FAIL;
     }
     const uint32_t ulStopped = Service()->MediaServiceUnInit();
-    // An RTC media layer started beside the service shared its threads and engines: the service
-    // stopped them; the layer counts as stopped too.
-    (void)RtcMediaLayerStop();
+    if (ulStopped == 0) {
+        // An RTC media layer started beside the service shared its threads and engines: the
+        // service stopped them; the layer counts as stopped too.
+        (void)RtcMediaLayerStop();
+    }
     MediaLocker lock(MediaApiMutex());
-    g_bInitial = 0;
     g_bStopping = false;
     if (ulStopped != 0) {
-        // The service named what did not end (a media thread, a service that did not stop).
-        MEDIAAPI_LOG(E_LOG_ERROR, "MediaServiceUnInit fail");
+        // The service named what did not end (a media thread, a service that did not stop, the
+        // hang-up thread): the layer answers as stopped, and the next stop finishes the job.
+        g_bStopPending = true;
+        MEDIAAPI_LOG(E_LOG_ERROR, "MediaServiceUnInit fail: MEDIA_Uninit again completes the stop");
         return MEDIA_RET_FAIL;
     }
+    g_bInitial = 0;
+    g_bStopPending = false;
     return MEDIA_RET_OK;
 }

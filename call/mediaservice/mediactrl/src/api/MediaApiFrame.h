@@ -41,6 +41,10 @@ constexpr const char *kMediaSilent = nullptr;
 /* The service mutex of the service global. */
 MediaMutex &MediaApiMutex();
 
+/* A call (pszFunction) that waits for the layer's threads, asked for inside a host callback
+ * (MediaHostCall.h): refused with an error line naming the thread; true when refused. */
+bool MediaApiRefusedInCallback(const char *pszFunction);
+
 class MediaTracedFrame {
 public:
     MediaTracedFrame(const char *pszFunction, int iLine);

@@ -155,6 +155,13 @@ int MEDIA_AudioPreview(tagMEDIA_S_AUDIO_PREVIEW *pstAudioPreview)
     if (!TakeAudioPreview(*pstAudioPreview, request)) {
         return MEDIA_RET_NULL_PARAM;
     }
+    // The preview closes its channel again when it cannot start it: not where a close cannot
+    // be waited for.
+    if (MediaApiRefusedInCallback("MEDIA_AudioPreview")) {
+        return MEDIA_RET_FAIL;
+    }
+    // A deletion made in the host callback still holds the pair until it is done.
+    CMediaService::WaitDeferredHangUps();
     MediaLocker lock(MediaApiMutex());
     if (MediaApiService()->StartAudioPreview(&request) != 0) {
         MEDIAAPI_LOG(E_LOG_ERROR, "StartAudioPreview fail");
@@ -174,6 +181,9 @@ int MEDIA_EndAudioPreview(uint32_t uiPreviewId)
     CStopAudioPreview request;
     request.m_uiPreviewId = uiPreviewId;
     MEDIAAPI_LOG(E_LOG_INFO, "SsD: %u", uiPreviewId);
+    if (MediaApiRefusedInCallback("MEDIA_EndAudioPreview")) {
+        return MEDIA_RET_FAIL;
+    }
     return MediaApiResult(MediaApiService()->StopAudioPreview(&request), "StopAudioPreview fail");
 }
 

@@ -6,6 +6,7 @@
 #include "MediaApiFrame.h"
 #include "MediaApiRecords.h"
 #include "MediaAudio.h"
+#include "MediaHostCall.h"
 #include "MediaCapsQuery.h"
 #include "MediaServiceImpl.h"
 #include "MediaSessionImpl.h"
@@ -71,23 +72,48 @@ int MEDIA_CreateSession(uint32_t *puiSessionId)
     return MEDIA_RET_OK;
 }
 
+namespace {
+
+/* A deletion from a host thread, or from the hang-up thread for one asked for in the callback
+ * (bClaimed): the hang-up under the session's operation lock, without the service mutex (the
+ * closes wait for the media threads, which may be raising an event that the host hands back
+ * under that mutex); then the unregistration under the mutex; then, outside it, the wait for
+ * the references of calls still using the session and its destruction. A deletion that finds
+ * another one under way closes nothing and answers as it does. */
+void DeleteNow(uint32_t uiSessionId, bool bClaimed)
+{
+    if (!Service()->HangUpForDeletion(uiSessionId, bClaimed)) {
+        return;
+    }
+    CMediaSession *pSession = nullptr;
+    {
+        MediaLocker lock(MediaApiMutex());
+        if (Service()->ReleaseRTPIndex(uiSessionId) != 0) {
+            MEDIAAPI_LOG(E_LOG_ERROR, "ReleaseRTPIndex fail");
+        }
+        MEDIAAPI_LOG(E_LOG_INFO, "deleteSession ssd %u", uiSessionId);
+        pSession = Service()->UnregisterSession(uiSessionId);
+    }
+    Service()->DestroySession(pSession, uiSessionId);
+}
+
+}  // namespace
+
 // Frame: relock. A deletion is a hang-up: what the session still has open is stopped and
-// closed first, without the service mutex (the closes wait for the media threads, which may be
-// raising an event that the host hands back under it); then the deletion runs under the mutex.
-// The manager waits for the references of calls still using the session.
+// closed first. Inside the host's callback the close cannot be waited for (it may join the
+// very thread the callback runs on): the deletion goes to the layer's hang-up thread, which
+// carries it out as soon as the callback has returned, and the call answers at once.
 int MEDIA_DeleteSession(uint32_t uiSessionId)
 {
     MEDIA_CHECKED_FRAME(kMediaNotInit);
     if (!MEDIA_FRAME_STARTED()) {
         return MEDIA_RET_NOT_INIT;
     }
-    Service()->HangUpSession(uiSessionId);
-    MediaLocker lock(MediaApiMutex());
-    if (Service()->ReleaseRTPIndex(uiSessionId) != 0) {
-        MEDIAAPI_LOG(E_LOG_ERROR, "ReleaseRTPIndex fail");
+    if (MediaHostCallInside()) {
+        return Service()->DeferDeletion(uiSessionId,
+                                        [uiSessionId] { DeleteNow(uiSessionId, true); });
     }
-    MEDIAAPI_LOG(E_LOG_INFO, "deleteSession ssd %u", uiSessionId);
-    Service()->DeleteSession(uiSessionId);
+    DeleteNow(uiSessionId, false);
     return MEDIA_RET_OK;
 }
 

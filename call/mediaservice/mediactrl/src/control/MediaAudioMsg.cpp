@@ -80,6 +80,11 @@ struct AudioPosting {
     {
         return CAudio::IsPostedHandler(pfnHandler);
     }
+    /* Audio requests take microseconds each on the audio thread: the bus's queue limit alone
+     * keeps a close behind a flood of them within milliseconds. */
+    static constexpr char kQueueName[] = "audio";
+    static MediaPostBudget *Budget() { return nullptr; }
+    static bool IsTeardown(MEDIA_PFN_POSTED) { return true; }
 };
 
 const CMediaMsg &MediaMsg()

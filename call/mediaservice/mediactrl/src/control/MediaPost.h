@@ -9,7 +9,16 @@
  *     static constexpr char kForeignHandler[];    logged (with %p) for another class's address
  *     static std::atomic<MEDIA_PFN_SEND_TO_SELF> &Hook();
  *     static bool IsPostedHandler(MEDIA_PFN_POSTED);
- * The hook is written once by the start and read by every post, from any thread. */
+ *     static MediaPostBudget *Budget();            null: the bus's queue limit alone
+ *     static bool IsTeardown(MEDIA_PFN_POSTED);    a stop, SRTP switch-off, close or free
+ * The hook is written once by the start and read by every post, from any thread.
+ *
+ * A budget keeps room in the message thread's queue for the work that takes a call down. The
+ * other requests are admitted while the messages of those waiting hold at most kPostedBytes
+ * (half the media module's queue); beyond that they are refused with a line saying so. A stop,
+ * SRTP switch-off, close or free is always admitted: it finds the room the budget left, never
+ * competes for the last free bytes with a flood of requests from other host threads, and waits
+ * behind at most kPostedBytes of requests admitted before it. */
 
 #include <stddef.h>
 #include <string.h>
@@ -22,7 +31,57 @@
 #include "MediaMsg.h"
 #include "MediaServiceLog.h"
 
-/* 0 posted; 1 not posted (no hook, or the hook failed). */
+/* The posted requests of a medium that wait in its thread's queue (see above). */
+struct MediaPostBudget {
+    static constexpr uint32_t kPostedBytes = 32768;  // half the media module's queue
+
+    /* What a posted block costs the queue: the media message (header, handler, block, the
+     * trailing word) and the bus's packet header for each 4096 bytes of it. */
+    static uint32_t Cost(uint32_t ulDataLen)
+    {
+        const uint32_t ulMsg = MEDIA_MSG_HEAD_SIZE + ulDataLen;
+        return ulMsg + 64u * ((ulMsg + 4095u) / 4096u);
+    }
+    static uint32_t DataLen(uint32_t ulBlockLen)
+    {
+        return static_cast<uint32_t>(sizeof(MEDIA_PFN_POSTED)) + ulBlockLen + 4u;
+    }
+    /* Counts a post; false (nothing counted) when an admitted request would pass the budget. */
+    bool Admit(uint32_t ulDataLen, bool bTeardown)
+    {
+        const uint32_t ulCost = Cost(ulDataLen);
+        uiCount.fetch_add(1);
+        const uint32_t ulBytes = uiBytes.fetch_add(ulCost) + ulCost;
+        if (!bTeardown && ulBytes > kPostedBytes) {
+            Release(ulDataLen);
+            return false;
+        }
+        return true;
+    }
+    /* A counted post that left the queue (run, or refused by the bus). */
+    void Release(uint32_t ulDataLen)
+    {
+        Take(uiCount, 1);
+        Take(uiBytes, Cost(ulDataLen));
+    }
+    /* The thread's queue is new (its thread started): nothing waits in it. */
+    void Reset()
+    {
+        uiCount = 0;
+        uiBytes = 0;
+    }
+    static void Take(std::atomic<uint32_t> &rValue, uint32_t ulBy)
+    {
+        uint32_t ulNow = rValue.load();
+        while (!rValue.compare_exchange_weak(ulNow, ulNow > ulBy ? ulNow - ulBy : 0)) {
+        }
+    }
+
+    std::atomic<uint32_t> uiCount{0};
+    std::atomic<uint32_t> uiBytes{0};
+};
+
+/* 0 posted; 1 not posted (no hook, the budget or the hook refused it). */
 template <class Medium>
 uint32_t MediaPostHandler(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32_t ulParam3,
                           const void *pvBlock, uint32_t ulBlockLen)
@@ -32,8 +91,19 @@ uint32_t MediaPostHandler(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", Medium::kNoHook);
         return 1;
     }
-    return pfnHook(Medium::kMsgId, pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen,
-                   Medium::kSubId);
+    MediaPostBudget *pBudget = Medium::Budget();
+    const uint32_t ulDataLen = MediaPostBudget::DataLen(ulBlockLen);
+    if (pBudget != nullptr && !pBudget->Admit(ulDataLen, Medium::IsTeardown(pfnHandler))) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "%s queue full (%u requests waiting): request refused",
+                         Medium::kQueueName, pBudget->uiCount.load());
+        return 1;
+    }
+    uint32_t ulPosted = pfnHook(Medium::kMsgId, pfnHandler, ulParam2, ulParam3, pvBlock, ulBlockLen,
+                                Medium::kSubId);
+    if (ulPosted != 0 && pBudget != nullptr) {
+        pBudget->Release(ulDataLen);
+    }
+    return ulPosted;
 }
 
 /* Runs the handler a message names, with parameters 2 and 3 and the caller's block; an address
@@ -41,6 +111,9 @@ uint32_t MediaPostHandler(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2, uint32
 template <class Medium>
 void MediaRunPosted(tag_MEDIA_MSG *pstMedia)
 {
+    if (MediaPostBudget *pBudget = Medium::Budget()) {
+        pBudget->Release(pstMedia->ulDataLen);
+    }
     MEDIA_PFN_POSTED pfnHandler = CMediaMsg::PostedHandlerOf(pstMedia);
     if (pfnHandler == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", Medium::kNullHandler);

@@ -236,6 +236,9 @@ public:
     static uint32_t ProcessOSAKMsg(MSG_S_Block *pstMsg);
     /* True for the handlers of this class: a message 141 may name only these. */
     static bool IsPostedHandler(MEDIA_PFN_POSTED pfnHandler);
+    /* The video thread's queue is new: none of the posted requests counted against its budget
+     * waits in it any more (MediaPost.h). */
+    static void ForgetPosted();
 
     /* ---- Keep-alive thread (auxiliary object): while the encoder is stopped it has the video
      * service send an empty packet (MMVSendEmptyPacket, SSRC 0) at tick 0 and every 20 ticks of

@@ -42,6 +42,14 @@ const MEDIA_PFN_POSTED kVideoHandlers[] = {
 const MediaHandlerSet g_videoHandlerSet(kVideoHandlers,
                                         sizeof(kVideoHandlers) / sizeof(kVideoHandlers[0]));
 
+/* What takes a stream down: always admitted to the video thread's queue. */
+const MEDIA_PFN_POSTED kVideoTeardown[] = {
+    &CVideo::vidStopChan,        &CVideo::vidCloseStream,     &CVideo::vidCloseChn,
+    &CVideo::vidDisableSRTPSend, &CVideo::vidDisableSRTPRecv, &CVideo::vidCloseHandle,
+};
+
+MediaPostBudget g_videoBudget;
+
 struct VideoPosting {
     static constexpr uint32_t kMsgId = MEDIA_MSG_ASYN_VIDEO;
     static constexpr uint32_t kSubId = MEDIA_MSG_SUBID_VIDEO;
@@ -58,6 +66,19 @@ struct VideoPosting {
     static bool IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
     {
         return CVideo::IsPostedHandler(pfnHandler);
+    }
+    /* A camera change or a stream open takes milliseconds on the video thread: a flood of
+     * them from other host threads would hold a close up for seconds (MediaPost.h). */
+    static constexpr char kQueueName[] = "video";
+    static MediaPostBudget *Budget() { return &g_videoBudget; }
+    static bool IsTeardown(MEDIA_PFN_POSTED pfnHandler)
+    {
+        for (MEDIA_PFN_POSTED pfnTeardown : kVideoTeardown) {
+            if (pfnTeardown == pfnHandler) {
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -124,6 +145,11 @@ uint32_t CVideo::VideoAsynMsgCall(MEDIA_PFN_POSTED pfnHandler, uint32_t ulParam2
 bool CVideo::IsPostedHandler(MEDIA_PFN_POSTED pfnHandler)
 {
     return g_videoHandlerSet.Has(pfnHandler);
+}
+
+void CVideo::ForgetPosted()
+{
+    g_videoBudget.Reset();
 }
 
 uint32_t CVideo::ProcessOSAKMsg(MSG_S_Block *pstMsg)

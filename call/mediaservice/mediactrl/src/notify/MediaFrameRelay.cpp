@@ -1,7 +1,8 @@
 // The frame relays that the video service calls once per rendered frame: each only loads its
-// host slot and calls it, with no copy, lock or log line.
+// host slot and calls it (marked as a host callback), with no copy, lock or log line.
 #include <atomic>
 
+#include "MediaHostCall.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
 
@@ -16,6 +17,7 @@ void Relay(const std::atomic<MEDIA_PFN_FRAME_CALLBACK> &slot, uint32_t uiWidth, 
 {
     MEDIA_PFN_FRAME_CALLBACK pfnFrame = slot.load(std::memory_order_acquire);
     if (pfnFrame != nullptr) {
+        MediaHostCallScope scope;
         pfnFrame(uiWidth, uiHeight, pcData, uiDataLen);
     }
 }

@@ -3,6 +3,7 @@
 // the host's thread and loaded once per relay on the calling service thread, without a lock.
 #include <atomic>
 
+#include "MediaHostCall.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
 
@@ -21,6 +22,7 @@ int CallHost(Fn pfnCallback, const char *pszSlot, Args... args)
     if (pfnCallback == nullptr) {
         return 0;
     }
+    MediaHostCallScope scope;
     int iRet = pfnCallback(args...);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s fail, iRet : %d", pszSlot, iRet);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MediaCallBack.h"
+#include "MediaHostCall.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -163,6 +164,9 @@ uint32_t MediaNotifyHost(_CallBackParams &rParams)
     if (pstPair == nullptr) {
         return 0;
     }
+    // A processed notification handed back on a host thread comes here under the service
+    // mutex: the host's calls from it are answered as from the layer's own threads.
+    MediaHostCallScope scope;
     pstPair->pfnCallback(pstPair->pUser, &rParams);
     return 1;
 }
@@ -172,6 +176,8 @@ void Media_NotifyCallback(tagMediaserviceNtfStruct *pstNtf)
     if (pstNtf == nullptr) {
         return;
     }
+    // The host's callback runs on the thread that raised the event (MediaHostCall.h).
+    MediaHostCallScope scope;
     _CallBackParams stParams;
     memset(&stParams, 0, sizeof(stParams));
     tagMEDIA_NTF_RAW_EVENT stRaw = {

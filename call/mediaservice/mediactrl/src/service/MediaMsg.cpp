@@ -2,6 +2,7 @@
 // synchronous request, or as the answer to one.
 #include "MediaMsg.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include "RtcMediaLog.h"
@@ -131,8 +132,15 @@ int SendBuilt(const BuiltMediaMsg &msg, const char *pcSrcApp, uint32_t ulSrcMid,
                                           ulDstMid, ulPriority, nullptr);
     if (ulResult != 0) {
         int iErr = OSAK_GetLastErr();
-        RTCMEDIA_LOG(E_LOG_ERROR, "ulResult : %08x, system errno is %d: %s", ulResult, iErr,
-                     OSAK_StrError(iErr));
+        if (iErr == EAGAIN) {
+            // The destination's queue holds its byte limit: the request is refused, not lost
+            // without a word.
+            RTCMEDIA_LOG(E_LOG_ERROR, "%s queue full: message %u refused (%08x)", pcDstApp,
+                         pstMsg->ulMsgId, ulResult);
+        } else {
+            RTCMEDIA_LOG(E_LOG_ERROR, "ulResult : %08x, system errno is %d: %s", ulResult, iErr,
+                         OSAK_StrError(iErr));
+        }
     }
     return static_cast<int>(ulResult);
 }

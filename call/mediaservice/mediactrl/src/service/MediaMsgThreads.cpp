@@ -173,6 +173,7 @@ struct AudioThreadKind {
     static void Unregister() { UnRegisterMsgProc(); }
     static constexpr char kRegisterErr[] = "RegisterMsgProc err:%d";
     static constexpr char kRegisterOk[] = "RegisterMsgProc ok";
+    static void QueueMade() {}
 };
 
 /* The video thread sets no name of its own. */
@@ -183,6 +184,8 @@ struct VideoThreadKind {
     static void Unregister() { UnRegisterMainVideoMsgProc(); }
     static constexpr char kRegisterErr[] = "RegisterMainVideoMsgProc err:%d";
     static constexpr char kRegisterOk[] = "RegisterMainVideoMsgProc ok";
+    /* What was counted as waiting in the last queue went with it. */
+    static void QueueMade() { CVideo::ForgetPosted(); }
 };
 
 /* A media thread: creates its module and registers its handlers, dispatches until it has
@@ -202,6 +205,7 @@ void *MediaThreadBody(void *)
         return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
     }
     RTCMEDIA_LOG(E_LOG_INFO, "OSAK_MSG_Init ok");
+    Kind::QueueMade();
     ulResult = Kind::Register();
     if (ulResult != 0) {
         RTCMEDIA_LOG(E_LOG_ERROR, Kind::kRegisterErr, static_cast<int>(ulResult));

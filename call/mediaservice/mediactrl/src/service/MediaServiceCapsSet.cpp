@@ -1,5 +1,7 @@
 // Audio capability setting of the host: the request merges itself into a session's audio
 // parameters (or the template's, for session 0), then what changed goes to audio control.
+#include <optional>
+
 #include "MediaAudio.h"
 #include "MediaAudioParams.h"
 #include "MediaServiceConfig.h"
@@ -41,6 +43,12 @@ int CMediaService::SetAudioCaps(CSetAudioCaps *pSetAudioCaps)
     }
     if (pTarget == nullptr) {
         return iResult;
+    }
+    // A session's parameters are read and written by its opens and its statistics on other
+    // threads: merged, and read for the posts below, under its data mutex.
+    std::optional<MediaLocker> data;
+    if (session) {
+        data.emplace(session->m_Mutex);
     }
     pSetAudioCaps->SetParams(&pTarget);
     if (m_pAudio == nullptr) {
@@ -215,6 +223,12 @@ int CMediaService::SetVideoCaps(CSetVideoCaps *pSetVideoCaps)
     } else {
         MEDIASERVICE_LOG(E_LOG_INFO, "SetVideoCaps, set common params!");
         pTarget = GetVideoParamsPtr();
+    }
+    // A session's parameters are read and written by its opens and its statistics on other
+    // threads: compared, merged and read for the posts below under its data mutex.
+    std::optional<MediaLocker> data;
+    if (session) {
+        data.emplace(session->m_Mutex);
     }
     const uint32_t uiRotateMode = m_pConfig != nullptr ? m_pConfig->m_uiVideoRotateMode : 0;
     uint32_t uiDevice = 0;

@@ -18,7 +18,9 @@ constexpr uint32_t kPreviewType = 2;
 int CMediaService::GetLocalAddr(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                 _MEDIA_NET_ADDR_S *pstAddr) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    // A deletion made in the host callback still holds the pair until it is done.
+    WaitDeferredHangUps();
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "GetLocalAddr");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -30,7 +32,7 @@ int CMediaService::SetCryptoInfo(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E
                                  _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
                                  const _MEDIA_CRYPTO_PARAMS *pstCrypto) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "SetCryptoInfo");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -45,7 +47,9 @@ int CMediaService::OpenChannel(unsigned int uiSessionId, const tagMEDIA_CHAN_PAR
         MEDIASERVICE_LOG(E_LOG_ERROR, "pstChanParams is null!");
         return -1;
     }
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    // A deletion made in the host callback still holds the pair until it is done.
+    WaitDeferredHangUps();
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "OpenChannel");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -62,7 +66,9 @@ int CMediaService::OpenStream(unsigned int uiSessionId,
         MEDIASERVICE_LOG(E_LOG_ERROR, "pstStreamParams is null!");
         return -1;
     }
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    // A deletion made in the host callback still holds the pair until it is done.
+    WaitDeferredHangUps();
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "OpenStream");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -73,7 +79,7 @@ int CMediaService::OpenStream(unsigned int uiSessionId,
 
 int CMediaService::CloseVideoStream(unsigned int uiSessionId) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "CloseVideoStream");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -89,7 +95,7 @@ int CMediaService::UpdateAudioStream(unsigned int uiSessionId,
         MEDIASERVICE_LOG(E_LOG_ERROR, "pstSvcStream is null!");
         return -1;
     }
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "UpdateAudioStream");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -100,7 +106,7 @@ int CMediaService::UpdateAudioStream(unsigned int uiSessionId,
 int CMediaService::StartChannel(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                 _MEDIA_DIRECTION_E enDir) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "StartChannel");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -111,7 +117,7 @@ int CMediaService::StartChannel(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E 
 int CMediaService::StopChannel(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                _MEDIA_DIRECTION_E enDir, unsigned int uiValue) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "StopChannel");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -123,7 +129,7 @@ int CMediaService::IsMediaChanSrtpInfoChanged(unsigned int uiSessionId,
                                               _MEDIA_CHANNEL_TYPE_E enType,
                                               _MEDIA_DIRECTION_E enDir) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "IsMediaChanSrtpInfoChanged");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssd invalid, ssd:%u", uiSessionId);
         return 0;
@@ -134,7 +140,7 @@ int CMediaService::IsMediaChanSrtpInfoChanged(unsigned int uiSessionId,
 int CMediaService::IsNeedRestartChannel(unsigned int uiSessionId,
                                         const tagMEDIA_CHAN_PARAMS *pstChan) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "IsNeedRestartChannel");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssd invalid, ssd:%u", uiSessionId);
         return 0;
@@ -145,7 +151,7 @@ int CMediaService::IsNeedRestartChannel(unsigned int uiSessionId,
 int CMediaService::UpdateChannel(unsigned int uiSessionId,
                                  const tagMEDIA_CHAN_PARAMS *pstChan) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "UpdateChannel");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssd invalid \n");
         return -1;

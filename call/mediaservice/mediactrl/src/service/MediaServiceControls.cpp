@@ -159,7 +159,7 @@ int CMediaService::MediaServiceGetVideoResolutionTable(
 
 int CMediaService::SetPxtTunnelForDataconf(unsigned int uiSessionId, unsigned int uiAction) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "SetPxtTunnelForDataconf");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;
@@ -196,7 +196,7 @@ int CMediaService::SetFaceBeauty(unsigned int uiSessionId, unsigned int uiLevel)
 
 int CMediaService::UpdateLocalAddr(unsigned int uiSessionId, const char *pszAddr, int iLength) const
 {
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "UpdateLocalAddr");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "%s", kNoSession);
         return -1;

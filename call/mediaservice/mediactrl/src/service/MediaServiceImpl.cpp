@@ -5,6 +5,7 @@
 
 #include "MediaAudio.h"
 #include "MediaAudioParams.h"
+#include "MediaHangUps.h"
 #include "MediaLogSwitch.h"
 #include "MediaPairLedger.h"
 #include "MediaServiceConfig.h"
@@ -163,12 +164,25 @@ uint32_t CMediaService::MediaServiceInit(const _MediaInit *pstInit)
     return ulResult;
 }
 
+namespace {
+
+// How long the stop waits for the hang-up thread: above a hang-up's own bounds for its closes.
+constexpr uint32_t kHangUpStopMs = 20000;
+
+}  // namespace
+
 uint32_t CMediaService::MediaServiceUnInit()
 {
     MEDIASERVICE_TRACE("MediaServiceUnInit");
     if (m_pAudio == nullptr || m_pVideo == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "m_pAudio or m_pAudio is NULL ");
         return 0xFFFFFFFFu;
+    }
+    // The deletions made in the host's callback are carried out first; a hang-up thread still
+    // at work (a callback that does not return) may be inside a service: nothing is stopped,
+    // and the next stop finishes the job.
+    if (!MediaHangUps().Stop(kHangUpStopMs)) {
+        return 1;
     }
     // Calls still up are hung up while the media threads still run their closes: no channel or
     // stream goes on sending, or keeps its threads, into a stopped layer. The sessions end with

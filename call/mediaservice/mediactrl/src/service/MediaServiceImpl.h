@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 
 #include "IMediaService.h"
@@ -120,6 +121,23 @@ public:
      * the services still run (its channels closed, its pairs let go). A session id from before
      * the stop is unknown afterwards. Run without the service mutex, as HangUpSession. */
     void DeleteAllSessions();
+    /* A deletion's hang-up, under the session's operation lock, from a host thread or the
+     * hang-up thread (bClaimed: the deletion asked for in the callback that claimed it). True
+     * when the deletion goes on to unregister the session (also for an unknown id, whose lines
+     * the unregistration writes); false when another deletion has it, which this one waits for
+     * (bounded) before it returns. Run without the service mutex. */
+    bool HangUpForDeletion(unsigned int uiSessionId, bool bClaimed);
+    /* A deletion asked for inside the host's callback: claims the session's hang-up and hands
+     * pfnDelete to the hang-up thread (MediaHangUps.h). 0 (also for an unknown session or one
+     * whose deletion is under way, with a line); 1 when the thread cannot take it. */
+    int DeferDeletion(unsigned int uiSessionId, std::function<void()> pfnDelete);
+    /* The two steps of the manager's deletion (MediaSessionManager.h). */
+    CMediaSession *UnregisterSession(unsigned int uiSessionId);
+    void DestroySession(CMediaSession *pSession, unsigned int uiSessionId);
+    /* A host thread about to pre-open or open waits (at most 3 s) for the deletions handed to
+     * the hang-up thread, whose calls still hold the socket pairs; nothing on the hang-up
+     * thread or inside a host callback. */
+    static void WaitDeferredHangUps();
     CMediaSession *GetSessionById(unsigned int uiSessionId) const;
     CMediaSession *GetSessionByIndex(unsigned int uiIndex) const;
     /* The session's engine handle into *ppHandle: 0, or -1 (unknown session, handle not set,
@@ -393,6 +411,11 @@ private:
     /* A reference to the session with this id; empty, with the manager's log line (or "The
      * m_pSessionManager is not founded" without a manager), when there is none. */
     CMediaSessionRef AcquireSession(unsigned int uiSessionId) const;
+    /* The same for a channel or stream operation (pszOp): the reference holds the session's
+     * operation lock, so that the operations of several host threads on one session take
+     * effect one after the other; empty with a line when the session is unknown, being
+     * deleted, or busy (MediaSessionManager.h). */
+    CMediaSessionRef AcquireSessionOp(unsigned int uiSessionId, const char *pszOp) const;
     /* The video parameters of the session with this id (referenced by rSession), or the video
      * template's for id 0 and, with bTemplateOnUnknown, for an unknown id; else null. Logs
      * where they come from. Run under the service mutex. */

@@ -122,10 +122,14 @@ int CMediaService::StopAudioPreview(const CStopAudioPreview *pStopAudioPreview)
     if (uiId == 0) {
         return 0;
     }
-    CMediaSessionRef session = AcquireSession(uiId);
+    CMediaSessionRef session = AcquireSessionOp(uiId, "StopAudioPreview");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pSession is not exist!");
         return 6;
+    }
+    // One end per preview: a second end on another thread finds it ending.
+    if (!session->ClaimHangUp()) {
+        return 0;
     }
     (void)session->StopAudio(kPreviewSwitch);
     (void)session->CloseAudio(kPreviewSwitch);

@@ -366,7 +366,7 @@ int CMediaService::CloseChannel(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E 
         stop.m_uiSessionId = uiSessionId;
         (void)StopRecord(&stop);
     }
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "CloseChannel");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -381,7 +381,7 @@ int CMediaService::CloseStream(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E e
         stop.m_uiSessionId = uiSessionId;
         (void)StopRecord(&stop);
     }
-    CMediaSessionRef session = AcquireSession(uiSessionId);
+    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "CloseStream");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;

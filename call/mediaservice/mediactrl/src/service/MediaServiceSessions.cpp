@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "MediaAudioParams.h"
+#include "MediaHangUps.h"
+#include "MediaHostCall.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
@@ -17,6 +19,9 @@ void LogNoManager()
 {
     MEDIASERVICE_LOG(E_LOG_ERROR, "The m_pSessionManager is not founded\n");
 }
+
+// How long a host thread's pre-open or open waits for the deletions made in the callback.
+constexpr uint32_t kDeferredWaitMs = 3000;
 
 }  // namespace
 
@@ -82,10 +87,99 @@ void CMediaService::DeleteSession(unsigned int uiSessionId)
     m_pSessionManager->DeleteSession(uiSessionId);
 }
 
+CMediaSessionRef CMediaService::AcquireSessionOp(unsigned int uiSessionId, const char *pszOp) const
+{
+    if (m_pSessionManager == nullptr) {
+        LogNoManager();
+        return CMediaSessionRef();
+    }
+    return m_pSessionManager->AcquireSessionForOp(uiSessionId, pszOp);
+}
+
 void CMediaService::HangUpSession(unsigned int uiSessionId)
 {
-    if (CMediaSessionRef session = AcquireSession(uiSessionId)) {
+    if (m_pSessionManager == nullptr) {
+        LogNoManager();
+        return;
+    }
+    if (CMediaSessionRef session =
+            m_pSessionManager->AcquireSessionForOp(uiSessionId, "hang-up", true)) {
         session->HangUp();
+    }
+}
+
+void CMediaService::WaitDeferredHangUps()
+{
+    if (MediaHostCallInside() || CMediaHangUps::OnThread() || !MediaHangUps().Pending()) {
+        return;
+    }
+    if (!MediaHangUps().WaitIdle(kDeferredWaitMs)) {
+        MEDIASERVICE_LOG(E_LOG_WARNING, "hang-ups from the host callback still under way");
+    }
+}
+
+bool CMediaService::HangUpForDeletion(unsigned int uiSessionId, bool bClaimed)
+{
+    if (m_pSessionManager == nullptr) {
+        LogNoManager();
+        return true;
+    }
+    // The operation lock first: a deletion that claimed the hang-up before holds it until the
+    // call is closed, so a second deletion returns only once that is done.
+    CMediaSessionRef session =
+        m_pSessionManager->AcquireSessionForOp(uiSessionId, "MEDIA_DeleteSession", true);
+    if (!session) {
+        return true;  // unknown: the unregistration writes its lines
+    }
+    if (!bClaimed && !session->ClaimHangUp()) {
+        session.Reset();
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] is deleted by another call: nothing closed here",
+                         uiSessionId);
+        // Claimed in the callback: its hang-up is the hang-up thread's.
+        WaitDeferredHangUps();
+        return false;
+    }
+    session->HangUp();
+    return true;
+}
+
+int CMediaService::DeferDeletion(unsigned int uiSessionId, std::function<void()> pfnDelete)
+{
+    CMediaSessionRef session = AcquireSession(uiSessionId);
+    if (!session) {
+        return 0;  // the lookup's line; a deletion of an unknown id answers 0
+    }
+    if (!session->ClaimHangUp()) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] is deleted by another call: nothing closed here",
+                         uiSessionId);
+        return 0;
+    }
+    if (!MediaHangUps().Defer(std::move(pfnDelete))) {
+        session->UnclaimHangUp();
+        MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] not deleted in the host callback (thread %s)",
+                         uiSessionId, MediaThreadNameNow().ac);
+        return 1;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO,
+                     "sessid[%u] deleted in the host callback (thread %s): closed on the hang-up "
+                     "thread once the callback returns",
+                     uiSessionId, MediaThreadNameNow().ac);
+    return 0;
+}
+
+CMediaSession *CMediaService::UnregisterSession(unsigned int uiSessionId)
+{
+    if (m_pSessionManager == nullptr) {
+        LogNoManager();
+        return nullptr;
+    }
+    return m_pSessionManager->Unregister(uiSessionId);
+}
+
+void CMediaService::DestroySession(CMediaSession *pSession, unsigned int uiSessionId)
+{
+    if (m_pSessionManager != nullptr) {
+        m_pSessionManager->Destroy(pSession, uiSessionId);
     }
 }
 
@@ -101,13 +195,22 @@ void CMediaService::DeleteAllSessions()
             vecIds.push_back(entry.first);
         }
     }
-    // As MEDIA_DeleteSession does: the hang-up without the service mutex, the deletion under it.
+    // As MEDIA_DeleteSession does: the hang-up under the session's operation lock and without
+    // the service mutex, the unregistration under it, the wait for references and the
+    // destruction outside it. A session whose deletion another thread has claimed is that
+    // thread's to end.
     for (uint32_t uiId : vecIds) {
         MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] ends with the layer", uiId);
-        HangUpSession(uiId);
-        MediaLocker lock(ServiceMutex());
-        (void)ReleaseRTPIndex(uiId);
-        DeleteSession(uiId);
+        if (!HangUpForDeletion(uiId, false)) {
+            continue;
+        }
+        CMediaSession *pSession = nullptr;
+        {
+            MediaLocker lock(ServiceMutex());
+            (void)ReleaseRTPIndex(uiId);
+            pSession = UnregisterSession(uiId);
+        }
+        DestroySession(pSession, uiId);
     }
 }
 

@@ -99,6 +99,10 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
                          static_cast<void *>(m_pAudioParams));
         return -1;
     }
+    // The parameters are read by the statistics and written by the settings on other threads;
+    // the open holds the data mutex while it fills them and copies them into its request (a
+    // post does not wait).
+    MediaLocker lock(m_Mutex);
     CMediaAudioParams &rParams = *m_pAudioParams;
     CMediaTransAddr &rRemote = rParams.m_Trans.m_RemoteAddr;
     const CMediaTransAddr &rLocal = rParams.m_Trans.m_LocalAddr;
@@ -133,12 +137,16 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
         }
         if (MediaHandleNow(m_pAudioHandle) == nullptr) {
             (void)pAudio->PxtBindSubTunnel(4);
-            int iHandle = pAudio->OpenAudioHandle(&m_pAudioHandle);
+            // The service writes the new handle into a word of this thread's: the session's,
+            // which other threads read, is written once, whole.
+            void *hNew = nullptr;
+            int iHandle = pAudio->OpenAudioHandle(&hNew);
             if (iHandle != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR, "Open audio handle failed");
                 MediaAudioPairLedger().CloseChannel(m_ulSessionId);
                 return iHandle;
             }
+            MediaHandleSet(&m_pAudioHandle, hNew);
             MEDIASERVICE_LOG(E_LOG_INFO, "Open audio handle:%p", MediaHandleNow(m_pAudioHandle));
         }
         iRet = pAudio->Open(&m_pAudioHandle, &rParams, uiSwitch);
@@ -245,6 +253,9 @@ int CMediaSession::MutePacket(uint32_t uiValue)
 int CMediaSession::CloseAudio(uint32_t uiSwitch)
 {
     MEDIASERVICE_TRACE("CloseAudio");
+    if (CloseRefusedInCallback("CloseAudio")) {
+        return -1;
+    }
     CAudio *pAudio = ServiceAudio();
     CMediaSessionManager *pManager =
         Service() != nullptr ? Service()->GetSessionManager() : nullptr;
@@ -306,6 +317,9 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
 
 int CMediaSession::RestartAudio(uint32_t uiSwitch)
 {
+    if (CloseRefusedInCallback("RestartAudio")) {
+        return -1;
+    }
     struct Step {
         int iRet;
         const char *pszFail;

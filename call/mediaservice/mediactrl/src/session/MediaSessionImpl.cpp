@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "MediaAudio.h"
+#include "MediaHostCall.h"
 #include "MediaPairLedger.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
@@ -110,6 +111,7 @@ void CMediaSession::InitMembers()
     m_uiOpenedMediaMask = 0;
     m_uiPreviewType = 0;
     m_pfnStrategyCallBack = nullptr;
+    m_bHangUpClaimed = false;
 }
 
 void CMediaSession::CreateOwned()
@@ -181,6 +183,34 @@ void CMediaSession::HangUp()
         MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] hangs up its video stream", m_ulSessionId);
         (void)CloseVideoStream();
     }
+}
+
+bool CMediaSession::ClaimHangUp()
+{
+    return !m_bHangUpClaimed.exchange(true);
+}
+
+void CMediaSession::UnclaimHangUp()
+{
+    m_bHangUpClaimed = false;
+}
+
+bool CMediaSession::HangUpClaimed() const
+{
+    return m_bHangUpClaimed.load();
+}
+
+bool CMediaSession::CloseRefusedInCallback(const char *pszOp) const
+{
+    if (!MediaHostCallInside()) {
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR,
+                     "sessid[%u] %s refused in the host callback (thread %s): the close waits "
+                     "for the media threads; delete the session there, or close from a host "
+                     "thread",
+                     m_ulSessionId, pszOp, MediaThreadNameNow().ac);
+    return true;
 }
 
 CMediaSession::~CMediaSession()

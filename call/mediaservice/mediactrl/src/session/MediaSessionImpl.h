@@ -8,16 +8,19 @@
  *
  * Construction, destruction, copying, the parameter setters and the accessors take no lock;
  * m_Mutex guards the statistics saves, their readers and the request copies of the open and
- * update paths. The session is large (six QoS
+ * update paths; m_OpLock makes the channel and stream operations of several host threads take
+ * effect one after the other (MediaSessionLock.h). The session is large (six QoS
  * histories of 65535 entries): it lives on the heap. */
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 
 #include "MediaAudioParams.h"
 #include "MediaHandleWord.h"
+#include "MediaSessionLock.h"
 #include "MediaVideoParams.h"
 #include "media_mutex.h"
 #include "media_service_types.h"
@@ -190,6 +193,17 @@ public:
      * has open (MediaSessionImpl.cpp). The deletion runs it before the session goes, and the
      * stop of the layer for every session. */
     void HangUp();
+    /* The first deletion of the session claims its hang-up (true for that one): from then on
+     * its channel and stream operations are refused, and a later deletion closes nothing. A
+     * deletion asked for inside the host callback claims it for the hang-up thread, and gives
+     * it back when that thread cannot take it. */
+    bool ClaimHangUp();
+    void UnclaimHangUp();
+    bool HangUpClaimed() const;
+    /* A close (pszOp) asked for inside a host callback (MediaHostCall.h) waits for the media
+     * threads, which may have to join the calling thread or run after it: refused, with a line
+     * naming the thread. True when refused. */
+    bool CloseRefusedInCallback(const char *pszOp) const;
 
     /* The adaptation strategy's link (MediaSessionStrategy.cpp). */
     uint32_t MediaSessionRegisterStragyCb();
@@ -333,11 +347,17 @@ public:
     uint32_t m_uiVideoTransOption; /* 1 send, 2 receive, 3 both, 0 none */
     uint32_t m_uiDataTransOption;  /* as the video one; nothing sets it */
     uint32_t m_uiMixingAudio;
-    uint32_t m_uiRecordType;      /* the last recording's type; 0 at construction */
-    uint32_t m_uiOpenedMediaMask; /* ENUM_MEDIA_TYPE bits of the media open */
+    uint32_t m_uiRecordType; /* the last recording's type; 0 at construction */
+    /* ENUM_MEDIA_TYPE bits of the media open; written under m_OpLock, read by the manager for
+     * other sessions. */
+    std::atomic<uint32_t> m_uiOpenedMediaMask;
     uint32_t m_uiPreviewType;
     MediaMutex m_Mutex;
     MEDIA_PFN_STRATEGY_CALLBACK m_pfnStrategyCallBack;
+    /* Serialises the channel and stream operations (MediaSessionLock.h); taken through the
+     * manager's AcquireSessionForOp. */
+    CMediaSessionLock m_OpLock;
+    std::atomic<bool> m_bHangUpClaimed;
 
 private:
     /* Construction step 1: every member but the owned objects at its initial value. */

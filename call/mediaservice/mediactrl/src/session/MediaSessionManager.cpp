@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "MediaAudio.h"
+#include "MediaHostCall.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr uint32_t kLastSessionId = 0xFFFFFFFEu;
 constexpr uint32_t kDeleteWaitMs = 5000;
+// A host thread's wait for another thread's operation on the same session: above the longest
+// hang-up that finishes in its own bounds (the audio close and free, then the video's).
+constexpr uint32_t kOpWaitMs = 30000;
 
 uint32_t NextId(uint32_t ulId)
 {
@@ -23,10 +27,11 @@ uint32_t NextId(uint32_t ulId)
 }  // namespace
 
 CMediaSessionRef::CMediaSessionRef(CMediaSessionRef &&rOther) noexcept
-    : m_pManager(rOther.m_pManager), m_pSession(rOther.m_pSession)
+    : m_pManager(rOther.m_pManager), m_pSession(rOther.m_pSession), m_bOpLocked(rOther.m_bOpLocked)
 {
     rOther.m_pManager = nullptr;
     rOther.m_pSession = nullptr;
+    rOther.m_bOpLocked = false;
 }
 
 CMediaSessionRef &CMediaSessionRef::operator=(CMediaSessionRef &&rOther) noexcept
@@ -35,8 +40,10 @@ CMediaSessionRef &CMediaSessionRef::operator=(CMediaSessionRef &&rOther) noexcep
         Reset();
         m_pManager = rOther.m_pManager;
         m_pSession = rOther.m_pSession;
+        m_bOpLocked = rOther.m_bOpLocked;
         rOther.m_pManager = nullptr;
         rOther.m_pSession = nullptr;
+        rOther.m_bOpLocked = false;
     }
     return *this;
 }
@@ -49,14 +56,19 @@ CMediaSessionRef::~CMediaSessionRef()
 void CMediaSessionRef::Reset()
 {
     if (m_pSession != nullptr) {
+        // The lock goes before the pin: a deletion waiting for the pins may then destroy it.
+        if (m_bOpLocked) {
+            m_pSession->m_OpLock.Unlock();
+        }
         m_pManager->Unpin(m_pSession);
     }
     m_pManager = nullptr;
     m_pSession = nullptr;
+    m_bOpLocked = false;
 }
 
 CMediaSessionManager::CMediaSessionManager()
-    : m_ulSessionCounter(0), m_uiDeleteWaitMs(kDeleteWaitMs)
+    : m_ulSessionCounter(0), m_uiDeleteWaitMs(kDeleteWaitMs), m_uiOpWaitMs(kOpWaitMs)
 {
 }
 
@@ -99,22 +111,29 @@ uint32_t CMediaSessionManager::CreatSession()
 
 void CMediaSessionManager::DeleteSession(uint32_t ulSessionId)
 {
-    DestroyReleased();
-    CMediaSession *pSession = nullptr;
-    {
-        MediaLocker lock(m_Mutex);
-        if (ulSessionId == 0) {
-            MEDIASERVICE_LOG(E_LOG_ERROR, "ssd is invalid!");
-            return;
-        }
-        auto it = m_mapSession.find(ulSessionId);
-        if (it == m_mapSession.end()) {
-            MEDIASERVICE_LOG(E_LOG_ERROR, "ssd[%u] is not in map do not need delete!", ulSessionId);
-            return;
-        }
-        pSession = it->second;
-        m_mapSession.erase(it);
+    Destroy(Unregister(ulSessionId), ulSessionId);
+}
+
+CMediaSession *CMediaSessionManager::Unregister(uint32_t ulSessionId)
+{
+    MediaLocker lock(m_Mutex);
+    if (ulSessionId == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "ssd is invalid!");
+        return nullptr;
     }
+    auto it = m_mapSession.find(ulSessionId);
+    if (it == m_mapSession.end()) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "ssd[%u] is not in map do not need delete!", ulSessionId);
+        return nullptr;
+    }
+    CMediaSession *pSession = it->second;
+    m_mapSession.erase(it);
+    return pSession;
+}
+
+void CMediaSessionManager::Destroy(CMediaSession *pSession, uint32_t ulSessionId)
+{
+    DestroyReleased();
     if (pSession == nullptr) {
         return;
     }
@@ -264,6 +283,36 @@ CMediaSessionRef CMediaSessionManager::AcquireSessionByPtr(const void *pSession)
         }
     }
     return CMediaSessionRef();
+}
+
+CMediaSessionRef CMediaSessionManager::AcquireSessionForOp(uint32_t ulSessionId, const char *pszOp,
+                                                           bool bHangUp)
+{
+    CMediaSessionRef session = AcquireSessionById(ulSessionId);
+    if (!session) {
+        return session;
+    }
+    // A thread inside a host callback never waits: the holder may be waiting for it.
+    const bool bCallback = MediaHostCallInside();
+    if (!session->m_OpLock.Lock(bCallback ? 0 : m_uiOpWaitMs)) {
+        if (bCallback) {
+            MEDIASERVICE_LOG(E_LOG_ERROR,
+                             "sessid[%u] %s refused in the host callback (thread %s): another "
+                             "thread's call on the session is under way",
+                             ulSessionId, pszOp, MediaThreadNameNow().ac);
+        } else {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] %s refused: another call held it %u ms",
+                             ulSessionId, pszOp, m_uiOpWaitMs);
+        }
+        return CMediaSessionRef();
+    }
+    session.m_bOpLocked = true;
+    if (!bHangUp && session->HangUpClaimed()) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] %s refused: the session is being deleted",
+                         ulSessionId, pszOp);
+        return CMediaSessionRef();
+    }
+    return session;
 }
 
 CMediaSessionRef CMediaSessionManager::Pin(CMediaSession *pSession)

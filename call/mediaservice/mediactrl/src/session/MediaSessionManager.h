@@ -13,7 +13,11 @@
  * calls never run on a media or engine thread. A session whose references outlast the wait is
  * kept aside and destroyed by the next DeleteSession or the manager's destructor once free.
  * The raw lookups (GetSessionById, GetSessionByIndex) give pointers that a delete on another
- * thread may free. */
+ * thread may free.
+ *
+ * One session's operations: AcquireSessionForOp gives a reference that also holds the
+ * session's operation lock (MediaSessionLock.h), so that the channel and stream operations of
+ * several host threads take effect one after the other. */
 
 #include <stdint.h>
 
@@ -31,7 +35,7 @@ class CMediaSessionManager;
 /* A counted reference to a registered session; move-only. An empty reference holds none. */
 class CMediaSessionRef {
 public:
-    CMediaSessionRef() : m_pManager(nullptr), m_pSession(nullptr) {}
+    CMediaSessionRef() : m_pManager(nullptr), m_pSession(nullptr), m_bOpLocked(false) {}
     CMediaSessionRef(CMediaSessionRef &&rOther) noexcept;
     CMediaSessionRef &operator=(CMediaSessionRef &&rOther) noexcept;
     ~CMediaSessionRef();
@@ -39,6 +43,8 @@ public:
     CMediaSessionRef &operator=(const CMediaSessionRef &) = delete;
 
     CMediaSession *Get() const { return m_pSession; }
+    /* True when the reference holds the session's operation lock. */
+    bool OpLocked() const { return m_bOpLocked; }
     CMediaSession *operator->() const { return m_pSession; }
     explicit operator bool() const { return m_pSession != nullptr; }
     /* Lets the session go before the reference's scope ends. */
@@ -47,12 +53,13 @@ public:
 private:
     friend class CMediaSessionManager;
     CMediaSessionRef(CMediaSessionManager *pManager, CMediaSession *pSession)
-        : m_pManager(pManager), m_pSession(pSession)
+        : m_pManager(pManager), m_pSession(pSession), m_bOpLocked(false)
     {
     }
 
     CMediaSessionManager *m_pManager;
     CMediaSession *m_pSession;
+    bool m_bOpLocked;
 };
 
 class CMediaSessionManager {
@@ -72,6 +79,12 @@ public:
     uint32_t CreatSession();
     /* Unregisters the session and destroys it once no reference holds it (see above). */
     void DeleteSession(uint32_t ulSessionId);
+    /* DeleteSession in two steps, so that the wait for references can run outside the lock
+     * the caller holds for the first: Unregister takes the session out of the map (later
+     * lookups find nothing) and gives it, or null with the lines of DeleteSession for id 0 or
+     * an unknown id; Destroy waits for its references and destroys it (or keeps it aside). */
+    CMediaSession *Unregister(uint32_t ulSessionId);
+    void Destroy(CMediaSession *pSession, uint32_t ulSessionId);
     CMediaSession *GetSessionById(uint32_t ulSessionId);
     /* The n-th session (from 1) in ascending id order; null for 0 or past the count. */
     CMediaSession *GetSessionByIndex(uint32_t ulIndex);
@@ -90,11 +103,19 @@ public:
     /* A reference to the registered session at this address (an engine callback's user value);
      * empty when no registered session is there. */
     CMediaSessionRef AcquireSessionByPtr(const void *pSession);
+    /* A reference that also holds the session's operation lock, for the operation pszOp. Empty,
+     * with a line, for an unknown session (the lookup's), for a session whose deletion has
+     * claimed its hang-up (unless bHangUp: the deletion's own), and when the lock stays taken:
+     * a host thread waits for it at most m_uiOpWaitMs, a thread inside a host callback not at
+     * all (MediaSessionLock.h). */
+    CMediaSessionRef AcquireSessionForOp(uint32_t ulSessionId, const char *pszOp,
+                                         bool bHangUp = false);
 
     std::map<uint32_t, CMediaSession *> m_mapSession; /* by session id, ascending */
     uint32_t m_ulSessionCounter;                      /* the last id given out */
     MediaMutex m_Mutex;
     uint32_t m_uiDeleteWaitMs; /* how long DeleteSession waits for references: 5000 */
+    uint32_t m_uiOpWaitMs;     /* how long a host thread waits for an operation lock: 30000 */
 
 private:
     friend class CMediaSessionRef;

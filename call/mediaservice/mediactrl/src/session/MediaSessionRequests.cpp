@@ -127,6 +127,9 @@ int CMediaSession::OpenAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
 int CMediaSession::CloseAudioChannel(uint32_t enDir)
 {
     MEDIASERVICE_TRACE("CloseAudioChannel");
+    if (CloseRefusedInCallback("CloseChannel")) {
+        return -1;
+    }
     m_pAudioParams->m_bChannelOpened = 0;
     int iRet = CloseAudio(MediaAudioDirSwitch(enDir));
     if (iRet != 0) {
@@ -162,14 +165,16 @@ int CMediaSession::StopAudioChannel(uint32_t enDir)
 int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
 {
     MEDIASERVICE_TRACE("UpdateAudioChannel");
+    const uint32_t uiOldOption = m_uiAudioTransOption;
     SetAudioTransOption(static_cast<_MEDIA_DIRECTION_E>(pstChan->enMediaDir));
     uint32_t uiChange;
     uint16_t usNew;
     uint16_t usOld;
+    std::unique_ptr<CMediaAudioParams> pSnapshot;
     {
         // Held for the copies only: the restart below waits for the audio thread.
         MediaLocker lock(m_Mutex);
-        std::unique_ptr<CMediaAudioParams> pSnapshot(new CMediaAudioParams(*m_pAudioParams));
+        pSnapshot.reset(new CMediaAudioParams(*m_pAudioParams));
         TakeChannelCodecs(this, pstChan);
         CopyAudioTransParams(pstChan, &m_pAudioParams->m_Trans);
         uiChange = m_pAudioParams->m_uiReserved3;
@@ -190,7 +195,15 @@ int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "Audio param change type : %u", uiChange);
     int iRet = 0;
-    if ((uiChange & (kChangeRemote | kChangeLocal)) != 0) {
+    const bool bRestart = (uiChange & (kChangeRemote | kChangeLocal)) != 0;
+    if (bRestart && CloseRefusedInCallback("UpdateChannel")) {
+        // Refused whole: the session keeps the settings it had.
+        MediaLocker lock(m_Mutex);
+        *m_pAudioParams = *pSnapshot;
+        m_uiAudioTransOption = uiOldOption;
+        return -1;
+    }
+    if (bRestart) {
         iRet = RestartAudio(MediaAudioDirSwitch(pstChan->enMediaDir));
     } else if ((uiChange & kChangeRelayPort) != 0) {
         iRet = SetAudioRemoteAddr();
@@ -231,6 +244,9 @@ int CMediaSession::OpenAudioStream(const tagMEDIA_STREAM_PARAMS *pstStream)
 int CMediaSession::CloseAudioStream()
 {
     MEDIASERVICE_TRACE("CloseAudioStream");
+    if (CloseRefusedInCallback("CloseStream")) {
+        return -1;
+    }
     const uint32_t uiBoth = MediaAudioDirSwitch(MEDIA_DIR_BOTH);
     int iRet = StopAudio(uiBoth);
     if (iRet != 0) {

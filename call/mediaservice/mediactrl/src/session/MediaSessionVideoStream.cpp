@@ -50,14 +50,18 @@ int CMediaSession::OpenVideoStream(const tagMEDIA_STREAM_PARAMS *pstStream)
         rParams.m_Encoder.m_uiEncFrameRate = rVideo.uiFrameRate;
     }
     CMediaServiceConfig *pConfig = Service() != nullptr ? Service()->GetConfigPtr() : nullptr;
-    if (pConfig != nullptr && pConfig->m_uiVideoRotateMode == 0) {
-        rParams.m_Device.m_uiVideoOrient = rVideo.uiCaptureRotation;
+    int iRet = 0;
+    {
+        MediaLocker lock(m_Mutex);
+        if (pConfig != nullptr && pConfig->m_uiVideoRotateMode == 0) {
+            rParams.m_Device.m_uiVideoOrient = rVideo.uiCaptureRotation;
+        }
+        iRet = OpenVideo();
+        if (iRet != 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "OpenVideo fail");
+        }
+        rParams.m_uiAddrChanged = 0;
     }
-    int iRet = OpenVideo();
-    if (iRet != 0) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "OpenVideo fail");
-    }
-    rParams.m_uiAddrChanged = 0;
     if (pstStream->bPreview == 0) {
         if (MediaSessionRegisterStragyCb() != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "MediaSessionRegisterStragyCb error");
@@ -82,6 +86,10 @@ int CMediaSession::OpenVideo()
                          static_cast<void *>(m_pVideoParams));
         return -1;
     }
+    // The parameters are read by the statistics and written by the settings on other threads;
+    // the open holds the data mutex while it fills them and copies them into its request (a
+    // post does not wait).
+    MediaLocker lock(m_Mutex);
     CMediaVideoParams &rParams = *m_pVideoParams;
     CMediaTransAddr &rRemote = rParams.m_Trans.m_RemoteAddr;
     const CMediaTransAddr &rLocal = rParams.m_Trans.m_LocalAddr;
@@ -120,12 +128,16 @@ int CMediaSession::OpenVideo()
         rParams.m_pfnSessionCallBack = MediaSessionProcessVideoCb;
         rParams.m_pSessionUserData = this;
         if (MediaHandleNow(m_pVideoHandle) == nullptr) {
-            int iHandle = pVideo->OpenVideoHandle(&m_pVideoHandle);
+            // The service writes the new handle into a word of this thread's: the session's,
+            // which other threads read, is written once, whole.
+            void *hNew = nullptr;
+            int iHandle = pVideo->OpenVideoHandle(&hNew);
             if (iHandle != 0) {
                 MEDIASERVICE_LOG(E_LOG_ERROR, "Open video handle failed");
                 MediaVideoPairLedger().CloseChannel(m_ulSessionId);
                 return iHandle;
             }
+            MediaHandleSet(&m_pVideoHandle, hNew);
             MEDIASERVICE_LOG(E_LOG_INFO, "Open video handle:%p", MediaHandleNow(m_pVideoHandle));
         }
         iRet = pVideo->OpenStream(&m_pVideoHandle, &rParams);
@@ -159,6 +171,9 @@ int CMediaSession::OpenVideo()
 int CMediaSession::CloseVideoStream()
 {
     MEDIASERVICE_TRACE("CloseVideoStream");
+    if (CloseRefusedInCallback("CloseStream")) {
+        return -1;
+    }
     CMediaService *pService = Service();
     CVideo *pVideo = pService != nullptr ? pService->GetVideoPtr() : nullptr;
     CMediaSessionManager *pManager = pService != nullptr ? pService->GetSessionManager() : nullptr;

@@ -189,7 +189,7 @@ uint32_t CMediaService::MediaServiceUnInit()
     }
     if (CMediaMsg::IsVideoThreadAlive()) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "video msg thread still runs: video lib kept");
-    } else {
+    } else if (CVideo::IsServiceBound()) {  // a start without video bound none
         ulResult |= m_pVideo->Finish();
     }
     if (!CMediaMsg::IsAudioThreadAlive()) {

@@ -19,13 +19,15 @@ CMediaService *Service()
 }
 
 // Each session start counts a start of the audio and video sub-tunnels of the tunnel socket
-// library; its destruction counts the end.
+// library; its destruction counts the end. Without video (a host started audio only) there is
+// no video service to count in.
 void InitSubTunnels()
 {
     if (CAudio *pAudio = MediaSessionAudio()) {
         (void)pAudio->PxtInitSubTunnel();
     }
-    if (CVideo *pVideo = MediaSessionVideo()) {
+    CVideo *pVideo = MediaSessionVideo();
+    if (pVideo != nullptr && CVideo::IsServiceBound()) {
         (void)pVideo->PxtInitSubTunnel();
     }
 }
@@ -208,7 +210,9 @@ CMediaSession::~CMediaSession()
         if (m_pVideoParams != nullptr) {
             MediaVideoPairLedger().Release(m_ulSessionId, [pVideo] { (void)pVideo->PostClose(); });
         }
-        (void)pVideo->PxtUninitSubTunnel();
+        if (CVideo::IsServiceBound()) {
+            (void)pVideo->PxtUninitSubTunnel();
+        }
     }
     delete m_pVideoParams;
     // Facades are counted: the shared adaptation state ends only with the last one.

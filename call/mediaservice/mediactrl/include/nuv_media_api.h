@@ -203,7 +203,8 @@ ZEV_MEDIA_API int MEDIA_Uninit(void);
  * is even, RTCP the one above it). Without it MEDIA_GetLocalAddr answers 0 with port 0 (the log
  * says "Input param invalid, audio start port:0") and MEDIA_OpenChannel -1. Video likewise:
  * uiParamMask 0x2 with stVideoConfig.uiParamMask 0x1 (or MEDIA_SetVideoCaps); the auxiliary
- * video's range comes from MEDIA_SetVideoCaps alone. Everything else has a default. */
+ * video's range comes from MEDIA_SetVideoCaps alone. Everything else in the record has a
+ * default. */
 ZEV_MEDIA_API int MEDIA_Config(const _MediaConfig *pstMediaConfig);
 /* Binds the video service and hands it the Java VM and the application object. */
 ZEV_MEDIA_API int MEDIA_SetAndroidObjects(void *pJavaVM, void *pAppObject);
@@ -309,7 +310,7 @@ ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
  *     record of failed calls: notifications 114 MEDIA_NTF_ZEV_ERR with their texts (from byte
  *     16), when MEDIA_SetDotdataCollectDuration has set a duration.
  *   - 18 MEDIA_NTF_ERROR_INFO: a start failed. Byte 8 the medium (1 audio, 2 video), byte 9 the
- *     side (1 sending, 2 receiving).
+ *     side (1 sending, 2 receiving; 3 is the engine's media trace reporting an error).
  * A side that started gives 19 MEDIA_NTF_CODEC_INFO (byte 8 the medium, byte 9 the side, the
  * codec's name from byte 10); an audio channel then gives 48 MEDIA_NTF_AUDIO_PLAYOUT_START, and
  * 1 MEDIA_NTF_AUDIO_FIRST_PACKET at the first packet it receives.

@@ -55,10 +55,6 @@ public:
     virtual uint32_t Init();
     /* MMVExit; 0 when it is not bound. */
     virtual uint32_t Finish();
-    /* True while the video service library is bound (all of its names or none): false when the
-     * host started without video, so that what the layer does for every call (the sub-tunnel
-     * count, the stop) leaves the video service out without a not-found line. */
-    static bool IsServiceBound();
     /* Keeps level and size, then MMVSetLog; 0 when it is not bound. */
     virtual uint32_t OpenLog(uint32_t uiLevel, uint32_t uiSize);
 

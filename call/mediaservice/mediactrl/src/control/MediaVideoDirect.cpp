@@ -31,11 +31,6 @@ int CVideo::SetCodecsCaps(uint16_t, const CMediaVideoCodecCaps &)
     return 0;
 }
 
-bool CVideo::IsServiceBound()
-{
-    return pfnMMVExit != nullptr;
-}
-
 uint32_t CVideo::PxtInitSubTunnel()
 {
     return MMV_CALL(0, MMVPxtInitSubTunnel);

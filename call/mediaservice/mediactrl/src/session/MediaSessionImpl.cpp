@@ -6,6 +6,7 @@
 
 #include "MediaAudio.h"
 #include "MediaPairLedger.h"
+#include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -18,16 +19,25 @@ CMediaService *Service()
     return GetMediaServiceGlobal()->m_pMediaService;
 }
 
+// Whether the host started the layer with video (or has not started it: a session made then
+// counts in video as the configuration's default says). A host that started audio only has no
+// video service to count in.
+bool VideoStarted()
+{
+    CMediaService *pService = Service();
+    return pService != nullptr && pService->GetConfigPtr() != nullptr &&
+           pService->GetConfigPtr()->m_uiVideoEnable != 0;
+}
+
 // Each session start counts a start of the audio and video sub-tunnels of the tunnel socket
-// library; its destruction counts the end. Without video (a host started audio only) there is
-// no video service to count in.
+// library; its destruction counts the end.
 void InitSubTunnels()
 {
     if (CAudio *pAudio = MediaSessionAudio()) {
         (void)pAudio->PxtInitSubTunnel();
     }
     CVideo *pVideo = MediaSessionVideo();
-    if (pVideo != nullptr && CVideo::IsServiceBound()) {
+    if (pVideo != nullptr && VideoStarted()) {
         (void)pVideo->PxtInitSubTunnel();
     }
 }
@@ -210,7 +220,7 @@ CMediaSession::~CMediaSession()
         if (m_pVideoParams != nullptr) {
             MediaVideoPairLedger().Release(m_ulSessionId, [pVideo] { (void)pVideo->PostClose(); });
         }
-        if (CVideo::IsServiceBound()) {
+        if (VideoStarted()) {
             (void)pVideo->PxtUninitSubTunnel();
         }
     }

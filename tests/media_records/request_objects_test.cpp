@@ -28,7 +28,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 // Without a sanitizer the C library's figures miss a block that a freed one of its size came
 // back as (its per-thread cache counts as held): the program's blocks from operator new are
-// counted instead. The C++ library's array, sized and nothrow forms come through these two.
+// counted instead. The C++ library's array and nothrow forms come through these.
 namespace {
 std::atomic<long> g_lNewBlocks{0};
 }  // namespace
@@ -49,6 +49,11 @@ void operator delete(void *p) noexcept
         g_lNewBlocks.fetch_sub(1, std::memory_order_relaxed);
         free(p);
     }
+}
+
+void operator delete(void *p, size_t) noexcept
+{
+    operator delete(p);
 }
 #endif
 

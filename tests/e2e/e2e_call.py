@@ -1142,13 +1142,13 @@ def summary(call, ports, pcap, counts, report):
     """The demo's summary.txt: what went over the wire and what each side got."""
     import wire_checks as wc
     lines = ["A call of %.0f s between host A (C++, %s) and host B (Python ctypes, %s) through "
-             "the relay (%s, %s); audio %s, video %dx%d at %d fps, SRTP both ways. The video" %
+             "the relay (%s, %s); audio %s, video %dx%d at %d fps, SRTP both ways." %
              (call.seconds, A_IP, call.ip_of("B"), RELAY_A_FACE, RELAY_B_FACE,
               call.row["codec"], WIDTH, HEIGHT, VIDEO_FPS),
-             "stream is opened as H.264 (payload type %d), but its frames are the video engine "
-             "stand-in's own (\"ZVF1\" synthetic" % VIDEO_PT,
-             "frames that carry a frame number and a picture check), not an H.264 bit stream.",
-             ""]
+             "The video stream is opened as H.264 (payload type %d), but its frames are the video "
+             "engine stand-in's own:" % VIDEO_PT,
+             "synthetic \"ZVF1\" frames that carry a frame number and a picture check, not an "
+             "H.264 bit stream.", ""]
     lines.append("RTP and RTCP each side sent (call-clear.pcap):")
     for sender in ("A", "B"):
         for medium in call.medium_list():

@@ -8,14 +8,17 @@
 include(GNUInstallDirs)
 option(NUV_INSTALL_STAND_INS "Install the platform stand-ins with the libraries" ON)
 
-# nuv_install_library(<target> [PLATFORM] [HEADERS_FROM <interface targets>]
-#                     [HEADER_LIBS <installed libraries>])
-# Installs the library, the headers of its own public include folders and those of the
-# INTERFACE targets named, and describes it in <target>.pc: Requires names the installed
-# libraries it links (the platform's excepted), Cflags adds the include folders of HEADER_LIBS (headers it includes
-# without linking the library).
+# nuv_install_library(<target> [PLATFORM] [HEADERS <folders and files>]
+#                     [HEADERS_FROM <interface targets>] [HEADER_LIBS <installed libraries>])
+# Installs the library, its public headers and those of the INTERFACE targets named, and
+# describes it in <target>.pc: Requires names the installed libraries it links (the platform's
+# excepted), Cflags adds the include folders of HEADER_LIBS (headers it includes without linking
+# the library). The public headers are those of the library's own include folders, or, for a
+# library whose include folders also hold what it shares with others (the media libraries: the
+# transport code, the video engine's records), the folders and files HEADERS names: each header
+# is installed once, with the library that owns it.
 function(nuv_install_library target)
-  cmake_parse_arguments(A "PLATFORM" "" "HEADERS_FROM;HEADER_LIBS" ${ARGN})
+  cmake_parse_arguments(A "PLATFORM" "" "HEADERS;HEADERS_FROM;HEADER_LIBS" ${ARGN})
   set(where)
   if(A_PLATFORM)
     set(where COMPONENT platform)
@@ -27,14 +30,22 @@ function(nuv_install_library target)
   # library in the folder Debian gives it.
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN;${NUV_ANDROID_LOG_DIR}")
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ${where})
-  foreach(t IN ITEMS ${target} ${A_HEADERS_FROM})
+  set(headers ${A_HEADERS})
+  set(owners ${A_HEADERS_FROM})
+  if(NOT A_HEADERS)
+    list(PREPEND owners ${target})
+  endif()
+  foreach(t IN LISTS owners)
     get_target_property(dirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
-    foreach(d IN LISTS dirs)
-      if(d)
-        install(DIRECTORY ${d}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target} ${where}
-                FILES_MATCHING PATTERN "*.h")
-      endif()
-    endforeach()
+    list(APPEND headers ${dirs})
+  endforeach()
+  foreach(h IN LISTS headers)
+    if(IS_DIRECTORY ${h})
+      install(DIRECTORY ${h}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target} ${where}
+              FILES_MATCHING PATTERN "*.h")
+    elseif(h)
+      install(FILES ${h} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${target} ${where})
+    endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY NUV_INSTALLED ${target})
   set_target_properties(${target} PROPERTIES NUV_PC_HEADER_LIBS "${A_HEADER_LIBS}"
@@ -94,11 +105,18 @@ nuv_install_library(nuv_logrid)
 nuv_install_library(nuv_msg)
 nuv_install_library(nuv_xml)
 nuv_install_library(nuv_srtp_life)
-nuv_install_library(ZEV_SVC_Audio HEADERS_FROM zev_svc_audio_api)
-nuv_install_library(ZEV_SVC_Video HEADERS_FROM zev_svc_video_api)
-# libZEV_Media binds the services at run time: it takes their headers, not their libraries.
-# Its RTC media layer calls the audio engine (the platform's) directly.
-nuv_install_library(ZEV_Media HEADER_LIBS ZEV_SVC_Audio ZEV_SVC_Video ZEV-Audio)
+# The services' headers are their records and functions. libZEV_Media binds the services at
+# run time: it takes their headers, not their libraries. Its RTC media layer calls both engines
+# (the platform's) directly. Of the transport code that each media library carries, libZEV_Media
+# (which carries all of it) installs the headers: the exported transport names and the lock its
+# RTC media layer's classes hold.
+set(media_src ${PROJECT_SOURCE_DIR}/call/mediaservice/media/src)
+nuv_install_library(ZEV_SVC_Audio HEADERS ${media_src}/audio/include)
+nuv_install_library(ZEV_SVC_Video HEADERS ${media_src}/video/include)
+nuv_install_library(ZEV_Media
+  HEADERS ${PROJECT_SOURCE_DIR}/call/mediaservice/mediactrl/include ${media_src}/common/include
+          ${PROJECT_SOURCE_DIR}/utility/include/nuv_mask_keyword.h
+  HEADER_LIBS ZEV_SVC_Audio ZEV_SVC_Video ZEV-Audio ZEV-Video)
 
 nuv_install_library(safor PLATFORM)
 nuv_install_library(ZEV-Audio PLATFORM HEADERS_FROM zev_codec_plugin)

@@ -1,6 +1,10 @@
 #ifndef LOGRID_H_
 #define LOGRID_H_
 
+#ifndef __cplusplus
+#error "logrid.h is a C++ header"
+#endif
+
 /* The log-file interface of libnuv_logrid.
  *
  * A log is opened by the text of its path with Logrid_Open. One object exists per path

@@ -43,7 +43,7 @@ public:
 private:
     Logrid **m_ppLogger;
     int m_iLine;
-    int m_iLevel;
+    [[maybe_unused]] int m_iLevel; /* set to 2, never read: held for the object's layout */
     const char *m_pszFunction;
     const char *m_pszFile;
     const char *m_pszUserTag;

@@ -206,7 +206,9 @@ TEST(EfrRxDtx, ControlWordOverFrameSequences) {
       QZ_BRV_AMREFR_ef_Dtx_Rx(&st, f.taf, f.bfi, f.sid);
     }
     EXPECT_EQ(st.rxdtx_ctrl, c.ctrl);
-    if (c.rxDtxState >= 0) EXPECT_EQ(st.rx_dtx_state, c.rxDtxState);
+    if (c.rxDtxState >= 0) {
+      EXPECT_EQ(st.rx_dtx_state, c.rxDtxState);
+    }
     // The noise seed restarts exactly when the SID quantiser memories are refreshed.
     EXPECT_EQ(st.L_pn_seed_rx == 0x70816958, (c.ctrl & RX_UPD_SID_QUANT_MEM) != 0);
   }
@@ -711,7 +713,9 @@ TEST(EfrFrames, OwnConcealmentSwitchFollowsTheFrameEnergy) {
   for (int k = 0; k < 8; ++k) {
     ASSERT_EQ(b.Decode(frames[60 + k].data(), kBad, pcm, &flags), 160);
     EXPECT_EQ(flags, QZ_BRV_AMREFR_OUT_BAD | 7);
-    if (before == 1) EXPECT_EQ(b.st()->plc.lostCount, k + 1);
+    if (before == 1) {
+      EXPECT_EQ(b.st()->plc.lostCount, k + 1);
+    }
   }
   // A frame far quieter than the one before turns the own concealment off.
   Block q(true, 5);

@@ -125,7 +125,9 @@ TEST(EfrEncSpeech, DecodedSpeechKeepsMr122SegmentalSnr) {
         uint16_t flags = 0;
         const int32_t n = enc.Encode(&speech[f], efr ? kEfr : 7, prm, &flags);
         EXPECT_EQ(n, kEfrWords);
-        if (efr) EXPECT_EQ(flags, 0x80C0) << "frame " << f / kFrame;
+        if (efr) {
+          EXPECT_EQ(flags, 0x80C0) << "frame " << f / kFrame;
+        }
         dec.Decode(prm, &out[f]);
       }
       return codec_test::SegSnr(Conditioned(speech), out, efr ? 0 : 40);

@@ -133,8 +133,12 @@ TEST(AmrnbPlc, LoudBurstsNeverWrap) {
     for (int i = 0; i < 160; ++i) {
       // Pure pitch: the sign follows the repeated period whatever the noise adds.
       const int16_t period = h[160 - 50 + i % 50];
-      if (period > 0) ASSERT_GT(out[i], 0) << n << " " << i;
-      if (period < 0) ASSERT_LT(out[i], 0) << n << " " << i;
+      if (period > 0) {
+        ASSERT_GT(out[i], 0) << n << " " << i;
+      }
+      if (period < 0) {
+        ASSERT_LT(out[i], 0) << n << " " << i;
+      }
     }
     std::memcpy(h.data(), h.data() + 160, 160 * sizeof(int16_t));
   }

@@ -50,6 +50,9 @@ RELAY_A_FACE, RELAY_B_FACE, B_IP_RELAYED = "127.0.0.2", "127.0.0.4", "127.0.0.3"
 A_PORTS, B_PORTS = 20000, 30000
 A_SSRC, B_SSRC = 0x1000, 0x2000
 WIDTH, HEIGHT = 640, 360
+# The video stream's payload type and frame rate. The stream is opened as H.264; the frames are
+# those of the video engine stand-in (platform/zev_video), which codes no H.264.
+VIDEO_PT, VIDEO_FPS = 106, 15
 SUITE = 1  # AES-CM-128 HMAC-SHA1-80
 
 # G.722 as the call's codec; the codec rows of scenario 3. Each row: the channel's settings and
@@ -568,8 +571,8 @@ class Call:
         r = host.request("MEDIA_SetVideoCaps", session=sid, camera=0,
                          preview=self.previews[name])
         self.camera_errors[name] = None if r.get("ret") == 0 else json.dumps(r)
-        host.ok("MEDIA_OpenStream", session=sid, codec="H264", pt=106, width=WIDTH,
-                height=HEIGHT, fps=15, bandwidth=1000, max_bitrate=1000,
+        host.ok("MEDIA_OpenStream", session=sid, codec="H264", pt=VIDEO_PT, width=WIDTH,
+                height=HEIGHT, fps=VIDEO_FPS, bandwidth=1000, max_bitrate=1000,
                 ssrc=[first, first + 15], srtp=1, tmmbr=1, svc=1,
                 remote=self.remote_of(name, "video"))
         host.ok("MEDIA_UpdateStream", session=sid,
@@ -1129,9 +1132,9 @@ def check_wire(call, ports, pcap, report):
                  wc.check_rtcp(pcap, ports, sender, medium, expect=("SR", "SDES")))
         if call.video:
             first = A_SSRC if sender == "A" else B_SSRC
-            wire(report, "%s's video RTP: pt 106, SSRCs 0x%X to 0x%X" %
-                 (sender, first, first + 15),
-                 wc.check_rtp(pcap, ports, sender, "video", 106,
+            wire(report, "%s's video RTP: pt %d, SSRCs 0x%X to 0x%X" %
+                 (sender, VIDEO_PT, first, first + 15),
+                 wc.check_rtp(pcap, ports, sender, "video", VIDEO_PT,
                               ssrcs=range(first, first + 16)))
 
 
@@ -1139,9 +1142,13 @@ def summary(call, ports, pcap, counts, report):
     """The demo's summary.txt: what went over the wire and what each side got."""
     import wire_checks as wc
     lines = ["A call of %.0f s between host A (C++, %s) and host B (Python ctypes, %s) through "
-             "the relay (%s, %s); audio %s, video H.264 %dx%d, SRTP both ways." %
+             "the relay (%s, %s); audio %s, video %dx%d at %d fps, SRTP both ways." %
              (call.seconds, A_IP, call.ip_of("B"), RELAY_A_FACE, RELAY_B_FACE,
-              call.row["codec"], WIDTH, HEIGHT), ""]
+              call.row["codec"], WIDTH, HEIGHT, VIDEO_FPS),
+             "The video stream is opened as H.264 (payload type %d), but its frames are the video "
+             "engine stand-in's own:" % VIDEO_PT,
+             "synthetic \"ZVF1\" frames that carry a frame number and a picture check, not an "
+             "H.264 bit stream.", ""]
     lines.append("RTP and RTCP each side sent (call-clear.pcap):")
     for sender in ("A", "B"):
         for medium in call.medium_list():

@@ -1,10 +1,12 @@
-// The installed tree of this build: `cmake --install` into scratch folders, what lands there,
-// the package files read by pkg-config, a program built against the tree alone through
-// pkg-config with this build's compiler and run (through the emulator in a cross build), and
-// the README's quick start, taken from the README's text, built and run the same way.
+// The installed tree of this build: `cmake --install` into scratch folders, what lands there
+// (each public header once), the package files read by pkg-config, the headers compiled as C99
+// and C11, a program built against the tree alone through pkg-config with this build's compiler
+// and run (through the emulator in a cross build), and the README's quick start, taken from the
+// README's text, built and run the same way with its logs free of error lines.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -116,6 +118,18 @@ TEST(Install, TreeHoldsTheLibrariesTheStandInsTheirHeadersAndPackageFiles)
     }
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/nuv_os_adapter/nuv_os_adapter.h"));
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/ZEV_SVC_Audio/mma_records.h"));
+    // Each header once, in the folder of the library that owns it; the bus's internals stay out.
+    std::map<std::string, fs::path> folderOf;
+    for (const auto &entry : fs::recursive_directory_iterator(prefix + "/include")) {
+        if (entry.path().extension() == ".h") {
+            const auto placed =
+                folderOf.emplace(entry.path().filename().string(), entry.path().parent_path());
+            EXPECT_TRUE(placed.second) << entry.path().filename() << " in " << placed.first->second
+                                       << " and " << entry.path().parent_path();
+        }
+    }
+    EXPECT_EQ(folderOf.count("msg_internal.h"), 0u);
+    EXPECT_EQ(folderOf["zev_video.h"].filename(), "ZEV-Video");
     // Android's log library is Debian's: the tree has no copy of its own.
     EXPECT_FALSE(fs::exists(prefix + "/lib/liblog.so"));
     ExpectPackageFilesHold(prefix);
@@ -131,8 +145,9 @@ TEST(Install, TreeHoldsTheLibrariesTheStandInsTheirHeadersAndPackageFiles)
     EXPECT_EQ(Words(PkgConfig(prefix, "--cflags --libs nuv_os_adapter")), expected);
     // libZEV_Media takes the services' headers but binds the services at run time.
     std::set<std::string> media = Words(PkgConfig(prefix, "--cflags --libs ZEV_Media"));
-    for (const char *word : {"/include/ZEV_SVC_Audio", "/include/ZEV_SVC_Video",
-                             "/include/ZEV_Media", "/include/nuv_logrid", "/include/ZEV-Audio"}) {
+    for (const char *word :
+         {"/include/ZEV_SVC_Audio", "/include/ZEV_SVC_Video", "/include/ZEV_Media",
+          "/include/nuv_logrid", "/include/ZEV-Audio", "/include/ZEV-Video"}) {
         EXPECT_EQ(media.count("-I" + root + word), 1u) << word;
     }
     for (const char *word : {"-lZEV_Media", "-lnuv_logrid", "-lnuv_os_adapter"}) {
@@ -185,6 +200,75 @@ TEST(Install, ProgramBuiltThroughPkgConfigAgainstAMovedTreeRuns)
               "the installed libraries answer\n");
 }
 
+// The include flags of every installed package, as pkg-config gives them.
+std::string AllPackagesCflags(const std::string &prefix)
+{
+    std::string packages;
+    for (const std::string &name : kLibraries) {
+        packages += " " + name;
+    }
+    for (const std::string &name : kPlatform) {
+        packages += " " + name;
+    }
+    return PkgConfig(prefix, "--cflags" + packages);
+}
+
+// A C host includes the installed headers with the standard's modes alone, no feature macro of
+// its own: every C header compiles as C99, and as C11 with -pedantic, warnings as errors. A C++
+// header says so at its top ("... is a C++ header"), as does, through it, every header that
+// includes one; the headers of the media API and of the quick start are C. (One unit holds all
+// C headers: a unit per header cost a compiler run each, about 15 s per mode under load.)
+TEST(Install, EveryCHeaderCompilesAsC99AndC11)
+{
+    nuvtest::ScratchDir dir;
+    const std::string prefix = dir / "tree";
+    Install(prefix);
+    std::map<std::string, std::string> textOf;  // by file name: each name is installed once
+    for (const auto &entry : fs::recursive_directory_iterator(prefix + "/include")) {
+        if (entry.path().extension() == ".h") {
+            textOf[entry.path().filename().string()] = nuvtest::ReadFile(entry.path().string());
+        }
+    }
+    std::set<std::string> cxx;
+    for (const auto &header : textOf) {
+        if (header.second.find(" is a C++ header\"") != std::string::npos) {
+            cxx.insert(header.first);
+        }
+    }
+    static const std::regex kInclude(R"re(#include "([^"]+)")re");
+    for (size_t before = 0; before != cxx.size();) {
+        before = cxx.size();
+        for (const auto &header : textOf) {
+            for (std::sregex_iterator it(header.second.begin(), header.second.end(), kInclude), end;
+                 it != end; ++it) {
+                if (cxx.count((*it)[1]) != 0) {
+                    cxx.insert(header.first);
+                }
+            }
+        }
+    }
+    for (const char *name : {"nuv_media_api.h", "media_service_types.h", "osak_msg.h",
+                             "nuv_os_adapter.h", "mma_api.h", "mmv_api.h"}) {
+        EXPECT_EQ(textOf.count(name), 1u) << name;
+        EXPECT_EQ(cxx.count(name), 0u) << name << " reaches a C++ header";
+    }
+    std::string unit;
+    for (const auto &header : textOf) {
+        if (cxx.count(header.first) == 0) {
+            unit += "#include \"" + header.first + "\"\n";
+        }
+    }
+    unit += "int nuv_header_unit;\n";
+    const std::string source = dir / "c_headers.c";
+    nuvtest::WriteFile(source, unit);
+    const std::string cflags = AllPackagesCflags(prefix);
+    for (const char *mode : {"-std=c99", "-std=c11 -pedantic"}) {
+        SCOPED_TRACE(mode);
+        RunOk(std::string(NUV_CC) + " " + mode + " -Wall -Wextra -Werror -fsyntax-only " + cflags +
+              " '" + source + "'");
+    }
+}
+
 // The C code block of the README's "Quick start" section, as it stands.
 std::string QuickStartFromTheReadme()
 {
@@ -198,10 +282,34 @@ std::string QuickStartFromTheReadme()
     return readme.substr(open + 6, close - open - 5);
 }
 
+// The error lines of the layer's log files in a folder ("[time][P:pid/T:tid][Err]...", each
+// line ended by CR LF), each after its file's name.
+std::vector<std::string> ErrorLines(const std::string &folder)
+{
+    static const std::regex kError(R"(^\[[^\]]*\]\[P:\d+/T:\d+\]\[Err\])");
+    std::vector<std::string> found;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::istringstream lines(nuvtest::ReadFile(entry.path().string()));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (std::regex_search(line, kError)) {
+                found.push_back(entry.path().filename().string() + ": " + line);
+            }
+        }
+    }
+    return found;
+}
+
 // The quick start, built with the README's pkg-config command (this build's C compiler, and a
-// wrapper of MEDIA_Init and MEDIA_Uninit that reports their results and the process's threads),
-// runs its call: the start and the stop answer 0, every thread started meanwhile has ended,
-// and the program exits 0.
+// wrapper of MEDIA_Init and MEDIA_Uninit that reports their results and the process's threads
+// and has the layer log into a folder), runs its call: the start and the stop answer 0, every
+// thread started meanwhile has ended, the program exits 0, and the call's logs, written at
+// every level, hold no error line.
 TEST(Install, TheReadmesQuickStartBuildsAndRunsItsCall)
 {
     const std::string code = QuickStartFromTheReadme();
@@ -217,7 +325,11 @@ TEST(Install, TheReadmesQuickStartBuildsAndRunsItsCall)
           " -o '" + program +
           "' $(pkg-config --cflags --libs ZEV_Media nuv_msg) -Wl,-rpath,$(pkg-config "
           "--variable=libdir ZEV_Media) -Wl,--wrap=MEDIA_Init,--wrap=MEDIA_Uninit -lpthread");
-    const std::string out = RunOk(nuvtest::OwnProgramCommand(program));
+    const std::string logs = dir / "logs";
+    fs::create_directory(logs);
+    const std::string out =
+        RunOk("NUV_QUICK_START_LOGS='" + logs + "' " + nuvtest::OwnProgramCommand(program));
+    EXPECT_NE(out.find("MEDIA_SetMediaLog 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("MEDIA_Init 0\n"), std::string::npos) << out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m,
@@ -227,6 +339,9 @@ TEST(Install, TheReadmesQuickStartBuildsAndRunsItsCall)
     EXPECT_EQ(m[1], "0") << out;
     EXPECT_NE(m[2], "-1") << out;
     EXPECT_EQ(m[2], m[3]) << out;
+    EXPECT_TRUE(fs::is_regular_file(logs + "/ZEV_Media.log"));
+    const std::vector<std::string> errors = ErrorLines(logs);
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 /* Linked with the README's quick start and -Wl,--wrap=MEDIA_Init,--wrap=MEDIA_Uninit: says what
  * the start and the stop answered and how many threads the process had just before the start
- * and just after the stop. */
+ * and just after the stop. With NUV_QUICK_START_LOGS naming a folder, the layer's logs (its own,
+ * the services' and the engines') are written there, from the start on, at every level. */
 #include <dirent.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include "nuv_media_api.h"
@@ -27,8 +30,26 @@ static int CountThreads(void)
     return n;
 }
 
+/* Every log of the layer into the folder, debug lines included. */
+static void LogInto(const char *pszFolder)
+{
+    tagMEDIA_MEDIA_LOG_SET stLogs;
+    memset(&stLogs, 0, sizeof(stLogs));
+    snprintf(stLogs.acLogPath, sizeof(stLogs.acLogPath), "%s", pszFolder);
+    stLogs.iAudioLogLevel = 3;
+    stLogs.iAudioMaxSize = 10;
+    stLogs.iVideoLogLevel = 3;
+    stLogs.iVideoMaxSize = 10;
+    stLogs.cLogLevel = 3;
+    printf("MEDIA_SetMediaLog %d\n", MEDIA_SetMediaLog(&stLogs));
+}
+
 int __wrap_MEDIA_Init(const _MediaInit *pstMediaInit)
 {
+    const char *pszLogs = getenv("NUV_QUICK_START_LOGS");
+    if (pszLogs != NULL) {
+        LogInto(pszLogs);
+    }
     g_iThreadsBefore = CountThreads();
     int iResult = __real_MEDIA_Init(pstMediaInit);
     printf("MEDIA_Init %d\n", iResult);

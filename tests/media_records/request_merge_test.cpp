@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,26 +230,6 @@ TEST(RequestMerge, SetAudioCaps)
         req.SetParams(&pTarget);
         EXPECT_EQ(ViewOf(target).Text(), expected.Text()) << row.name;
     }
-}
-
-TEST(RequestMerge, NullTargetsMergeNothing)
-{
-    CSetAudioCaps audio;
-    CMediaAudioParams *pNoAudio = nullptr;
-    audio.SetParams(nullptr);
-    audio.SetParams(&pNoAudio);
-
-    CSetVideoCaps video;
-    CMediaVideoParams *pNoVideo = nullptr;
-    for (unsigned int mode : {0u, 1u}) {
-        video.SetParams(nullptr, mode);
-        video.SetParams(&pNoVideo, mode);
-    }
-    CStartVideoPreview preview;
-    preview.SetParams(nullptr);
-    preview.SetParams(&pNoVideo);
-    CSetDataCaps data;
-    data.SetParams(&pNoVideo);
 }
 
 // ---- Video ---------------------------------------------------------------------------------
@@ -641,6 +622,63 @@ TEST(RequestMerge, SetDataCaps)
     expected.m_RemoteRender.m_hRender = Handle(0x77);
     expected.m_astSsrcRender[2] = {42, 0x99};
     EXPECT_EQ(VideoText(target), VideoText(expected));
+}
+
+// A null target, or a pointer to none, takes nothing: no line is written, the pointer stays
+// null, and each request, filled so that it changes a real target, still does so afterwards.
+TEST(RequestMerge, NullTargetsMergeNothing)
+{
+    CSetAudioCaps audio;
+    audio.m_iCaptureIndex = 2;
+    audio.m_iInGain = 20;
+    CSetVideoCaps video;
+    video.m_iCaptureIndex = 0;
+    video.m_uiCaptureRotation = 180;
+    CStartVideoPreview preview;
+    preview.m_iCaptureIndex = -1;
+    preview.m_strPicFile = "pic.yuv";
+    CSetDataCaps data;
+    data.m_iCaptureIndex = 3;
+    data.m_Params.m_Device.m_uiCaptureId = 3;
+
+    mediatest::LogCapture logs;
+    CMediaAudioParams *pNoAudio = nullptr;
+    CMediaVideoParams *pNoVideo = nullptr;
+    audio.SetParams(nullptr);
+    audio.SetParams(&pNoAudio);
+    for (unsigned int mode : {0u, 1u}) {
+        video.SetParams(nullptr, mode);
+        video.SetParams(&pNoVideo, mode);
+    }
+    preview.SetParams(nullptr);
+    preview.SetParams(&pNoVideo);
+    data.SetParams(nullptr);
+    data.SetParams(&pNoVideo);
+    EXPECT_EQ(pNoAudio, nullptr);
+    EXPECT_EQ(pNoVideo, nullptr);
+    EXPECT_TRUE(logs.Get().empty()) << logs.Dump();
+
+    CMediaAudioParams audioTarget;
+    PrepareAudio(audioTarget);
+    const std::string audioBefore = ViewOf(audioTarget).Text();
+    CMediaAudioParams *pAudio = &audioTarget;
+    audio.SetParams(&pAudio);
+    EXPECT_NE(ViewOf(audioTarget).Text(), audioBefore);
+    const std::function<void(CMediaVideoParams **)> videoMerges[] = {
+        [&](CMediaVideoParams **pp) { video.SetParams(pp, 0); },
+        [&](CMediaVideoParams **pp) { video.SetParams(pp, 1); },
+        [&](CMediaVideoParams **pp) { preview.SetParams(pp); },
+        [&](CMediaVideoParams **pp) { data.SetParams(pp); },
+    };
+    for (const auto &merge : videoMerges) {
+        CMediaVideoParams target;
+        PrepareVideo(target);
+        const std::string before = VideoText(target);
+        CMediaVideoParams *pTarget = &target;
+        merge(&pTarget);
+        EXPECT_NE(VideoText(target), before);
+    }
+    EXPECT_FALSE(logs.Get().empty());
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The request objects of the media API: every member's value at construction (each object
 // built where garbage lay), their virtual tables' slot order, and their destruction with
-// filled lists and long texts (LeakSanitizer sees what is left).
+// filled lists and long texts (the heap holds as much after a round as before it).
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -17,6 +21,41 @@
 #include "MediaRequestAudio.h"
 #include "MediaRequestVideo.h"
 #include "record_test_util.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's count of the bytes the program holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+// Without a sanitizer the C library's figures miss a block that a freed one of its size came
+// back as (its per-thread cache counts as held): the program's blocks from operator new are
+// counted instead. The C++ library's array and nothrow forms come through these.
+namespace {
+std::atomic<long> g_lNewBlocks{0};
+}  // namespace
+
+void *operator new(size_t uiSize)
+{
+    void *p = malloc(uiSize != 0 ? uiSize : 1);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    g_lNewBlocks.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+void operator delete(void *p) noexcept
+{
+    if (p != nullptr) {
+        g_lNewBlocks.fetch_sub(1, std::memory_order_relaxed);
+        free(p);
+    }
+}
+
+void operator delete(void *p, size_t) noexcept
+{
+    operator delete(p);
+}
+#endif
 
 namespace {
 
@@ -308,9 +347,20 @@ TEST(RequestObjects, RecordFunctionKeepsAWholePointer)
                   "the record's user word");
 }
 
+// What the program holds on the heap: the bytes by the sanitizer's count where one runs (its
+// allocator replaces the C library's), else the blocks operator new handed out and not back.
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return static_cast<size_t>(g_lNewBlocks.load());
+#endif
+}
+
 // Every made class built on the heap, its lists and texts filled, and destroyed as the API
 // destroys it (the volume request as a plain object).
-TEST(RequestObjects, DestroyedWithFilledListsLeaveNothing)
+void MakeAndDestroyEveryRequestFilled()
 {
     const std::string longText(300, 'x');
     tagMMADEVICECAPS audioDevice = {};
@@ -385,6 +435,16 @@ TEST(RequestObjects, DestroyedWithFilledListsLeaveNothing)
     delete new CGetDataOperation;
     delete new CMeidaAecParams;
     delete new CSetDataCaps;
+}
+
+// A round of them gives back every byte it took: measured around a second round, so that what
+// the first one set up once for the process (a first use's static) does not count.
+TEST(RequestObjects, DestroyedWithFilledListsLeaveNothing)
+{
+    MakeAndDestroyEveryRequestFilled();
+    const size_t before = HeapInUse();
+    MakeAndDestroyEveryRequestFilled();
+    EXPECT_EQ(HeapInUse(), before);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -257,6 +259,65 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
     audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
                                          stats.uiPacketsDiscarded);
+}
+
+// The channel calls are posted: they answer 0 once their work is on the audio thread, and what
+// the engine makes of it comes later as notifications. A G.722 channel's sides each give 19 at
+// the start, and no 115 or 18; a G.723.1 channel, which the engine does not code, answers 0 to
+// the open and the start all the same, and the refusal comes as 115 (an engine call failed,
+// audio) and 18 for each side that did not start. (The G.722 channel's stop first hands over
+// the audio service's record of failed calls, so that the next failure raises 115 afresh.)
+TEST_F(ApiCallTest, PostedChannelCallsAnswerAtOnceAndTheirOutcomeComesAsNotifications)
+{
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), 0);
+    const struct {
+        const char *what;
+        uint32_t type, pt, rate;
+        bool refused;
+    } rows[] = {
+        {"G.722", AUDIO_PROTOCOL_G722, 9, 16, false},
+        {"G.723.1, which the engine does not code", AUDIO_PROTOCOL_G7231, 4, 8, true},
+    };
+    // Byte 8 the medium (1 audio), byte 9 the side (1 sending, 2 receiving).
+    auto sides = [&](uint32_t type) {
+        std::set<std::pair<uint8_t, uint8_t>> out;
+        for (const notifytest::Received &r : host.OfType(type)) {
+            out.insert({r.record.aucPayload[0], r.record.aucPayload[1]});
+        }
+        return out;
+    };
+    const std::set<std::pair<uint8_t, uint8_t>> both = {{1, 1}, {1, 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        host.Clear();
+        uint32_t id = 0;
+        ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+        ASSERT_NE(LocalAddr(id).usRtpPort, 0);
+        tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(
+            transport_test::FreeEvenBlock(static_cast<uint16_t>(range_.usEndPort + 1), 2));
+        chan.bSrtp = 0;
+        chan.stAudio.enProtocolType = row.type;
+        chan.stAudio.ulPayloadType = row.pt;
+        chan.stAudio.ulSampleRate = row.rate;
+        EXPECT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+        EXPECT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        const uint32_t outcome = row.refused ? MEDIA_NTF_ERROR_INFO : MEDIA_NTF_CODEC_INFO;
+        EXPECT_TRUE(host.WaitType(outcome, 2, nuvtest::kBoundMs));
+        EXPECT_EQ(sides(outcome), both);
+        EXPECT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        const std::vector<notifytest::Received> failed =
+            host.OfType(MEDIA_NTF_HAS_ZEV_INTERFACE_ERR);
+        if (row.refused) {
+            ASSERT_EQ(failed.size(), 1u);
+            EXPECT_EQ(WordAt(&failed[0].record, 8), 0u) << "audio";
+        } else {
+            EXPECT_TRUE(failed.empty());
+            EXPECT_TRUE(host.OfType(MEDIA_NTF_ERROR_INFO).empty());
+        }
+        CloseAndDelete(id);
+    }
+    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
 }
 
 // The firewall mode reaches both services' tunnel starts, which only log: the media sockets made

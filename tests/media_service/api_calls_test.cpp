@@ -178,8 +178,13 @@ TEST(ApiForwarders, EachGivesItsFunctionsOutputs)
     memset(&videoSet, 0, sizeof(videoSet));
     tagMEDIA_H263_CUSTOM_PICTURE pictures[8];
     memset(pictures, 0, sizeof(pictures));
-    pictures[0] = {176, 144, 352, 288, 0, 0, 0, 0};
-    pictures[1] = {352, 240, 704, 480, 0, 0, 0, 0};
+    const uint16_t sizes[2][4] = {{176, 144, 352, 288}, {352, 240, 704, 480}};
+    for (size_t i = 0; i < 2; ++i) {
+        pictures[i].usWidth = sizes[i][0];
+        pictures[i].usHeight = sizes[i][1];
+        pictures[i].usWidth2 = sizes[i][2];
+        pictures[i].usHeight2 = sizes[i][3];
+    }
     struct Row {
         const char *name;
         std::function<std::vector<uint64_t>(bool)> run;  // true: the MEDIA_ name

@@ -96,7 +96,7 @@ TEST_F(ApiCapsTest, TheAudioReportNamesTheStandInsDevicesAndTheServicesCodecs)
 
     // The same values as Python's struct reads them from the record's and the lists' bytes.
     const std::string fields = PyFields("_AudioCapsInfo", info);
-    for (const std::string field :
+    for (const std::string &field :
          {"acVersion=" + version, std::string("uiInputNum=1"), std::string("uiOutputNum=1"),
           "uiCodecNum=" + std::to_string(info.uiCodecNum), std::string("uiInGain=10"),
           std::string("uiOutGain=10"), std::string("uiMinVolume=0"), std::string("uiMaxVolume=100"),

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""A model of a media session's QoS history, written from the description of the session's
-QoS samples (49 little-endian 32-bit words, read by position), its six series, the abnormal
+"""A model of a media session's QoS history, written apart from the session's code: the QoS
+samples (49 little-endian 32-bit words, read by position), their six series, the abnormal
 counters and the four questions it answers. The series keep the newest RING samples.
 
   qos_model.py check FILE [RING]   FILE holds JSON lines written by the C++ driver: each line

@@ -330,6 +330,16 @@ TEST_F(SessionConvertTest, TransportCopies)
     EXPECT_EQ(trans.m_RemoteAddr.m_usRtpPort, 4010);
     EXPECT_EQ(trans.m_bSrtp, 0u);
     EXPECT_EQ(trans.m_ExtAddr.m_strIp, "2001:0db8:85a3:0000:0000:8a2e:0370:73345");
+    // Without a relay the client's address is zero: the stored one stays, and no line warns of
+    // its address type (a client of another type is warned of).
+    memset(&chan.stAudio.stZOBQClientAddr, 0, sizeof(chan.stAudio.stZOBQClientAddr));
+    log.Clear();
+    s_.CopyAudioTransParams(&chan, &trans);
+    EXPECT_EQ(trans.m_ExtAddr.m_strIp, "2001:0db8:85a3:0000:0000:8a2e:0370:73345");
+    EXPECT_TRUE(log.With("ip type not support").empty()) << log.Dump();
+    chan.stAudio.stZOBQClientAddr.enAddrType = 7;
+    s_.CopyAudioTransParams(&chan, &trans);
+    EXPECT_TRUE(log.Once("err>ip type not support, ipType: 7", kWar));
 
     audio.m_uiReserved3 = 0;
     tagMEDIA_STREAM_PARAMS stream = Stream("stream_aacld");

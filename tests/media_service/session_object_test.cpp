@@ -189,7 +189,8 @@ TEST_F(SessionObjectTest, AssignmentAndCopyTakeTheParametersOnly)
     target.m_ulSessionId = 8;
     CMediaVideoParams *pOld = target.GetVideoParamsPtr();
     Strategy *pOldStrategy = target.m_pStrategy;
-    target = target;
+    const CMediaSession &sameTarget = target;  // named apart: the compiler sees no self-assignment
+    target = sameTarget;
     EXPECT_EQ(target.GetVideoParamsPtr(), pOld) << "self-assignment changes nothing";
     EXPECT_EQ(target.m_pStrategy, pOldStrategy);
 
@@ -262,6 +263,24 @@ TEST_F(SessionObjectTest, ConstructionAndDestructionCallsInOrder)
     EXPECT_EQ(svcprobe::CallsOf("MMAPxtUninitSubTunnel").size(), 2u);
     EXPECT_EQ(svcprobe::CallsOf("MMVPxtInitSubTunnel").size(), 2u);
     EXPECT_EQ(svcprobe::CallsOf("MMVPxtUninitSubTunnel").size(), 2u);
+}
+
+// A host that started without video has no video service: a session's start and end and the
+// stop leave it out, and log no error line (before, each wrote "function: [MMV...] not
+// found").
+TEST_F(SessionObjectTest, AnAudioOnlyStartLeavesTheVideoServiceOut)
+{
+    ASSERT_EQ(Start(svctest::MakeInit(1, 0)), 0u);
+    svcprobe::Reset();
+    mediatest::LogCapture log;
+    delete new CMediaSession;
+    EXPECT_EQ(Stop(), 0u);
+    EXPECT_EQ(svcprobe::CallsOf("MMAPxtInitSubTunnel").size(), 1u);
+    EXPECT_EQ(svcprobe::CallsOf("MMAPxtUninitSubTunnel").size(), 1u);
+    EXPECT_EQ(svcprobe::CallsOf("MMAExit").size(), 1u);
+    for (const mediatest::LogLine &line : log.Get()) {
+        EXPECT_NE(line.level, kErr) << line.text;
+    }
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ using ctltest::PostLog;
 
 void *const kAudioHandle = reinterpret_cast<void *>(uintptr_t{0x5A5A5A5A5A5A});
 void *const kVideoHandle = reinterpret_cast<void *>(uintptr_t{0x6B6B6B6B6B6B});
-void *const kDataHandle = reinterpret_cast<void *>(uintptr_t{0x7C7C7C7C7C7C});
 
 template <class T>
 void Put(std::vector<uint8_t> &r, size_t offset, T value)

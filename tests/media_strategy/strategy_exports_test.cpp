@@ -34,8 +34,8 @@ TEST(StrategyExports, ClassMembersAreExported)
         "Strategy::StrategySetAllDownStream(tagSTRATEGY_DOWND_STREAM_WND_TBL*)",
         "Strategy::StrategySetAllUpStreamBitrate(unsigned int)",
         "Strategy::StrategySetAllDownStreamBitrate(unsigned int)",
-        "Strategy::Strategy_RegisterCallBack(void*, void (*)(void*, unsigned int, "
-        "tagSTRATEGY_CB_MSG_INFO*))",
+        ("Strategy::Strategy_RegisterCallBack(void*, void (*)(void*, unsigned int, "
+         "tagSTRATEGY_CB_MSG_INFO*))"),
         "Strategy::StrategyUpdateShareStatus(void*)",
     };
     for (const char *member : members) {

@@ -27,8 +27,6 @@ struct CondFixture : testing::Test {
     pthread_mutex_t mutex;
 };
 
-}  // namespace
-
 TEST_F(CondFixture, TimedWaitTimesOutWith110)
 {
     pthread_mutex_lock(&mutex);
@@ -128,3 +126,5 @@ TEST(Cond, InitWithAttributes)
     EXPECT_EQ(OSAK_PthreadCondDestroy(&cond), 0);
     pthread_condattr_destroy(&attr);
 }
+
+}  // namespace

@@ -1,4 +1,4 @@
-// Splitting received compounds per SSRC: the documented cases as one table, a three-stream
+// Splitting received compounds per SSRC: the split's rules case by case as one table, a three-stream
 // compound read through tshark and merged back, and hostile compounds.
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ struct SplitCase {
     std::vector<Expected> out;
 };
 
-TEST(RtcpSplitTest, DocumentedCases)
+TEST(RtcpSplitTest, RulesCaseByCase)
 {
     const Bytes srAB = Sr(kPeer, {kA, kB});
     const Bytes sr0 = Sr(kPeer, {});

@@ -23,8 +23,8 @@ const char *const kNames[] = {"a",
                               "_u",
                               "v.w",
                               "z9",
-                              "donn\xC3\xA9"
-                              "es",
+                              ("donn\xC3\xA9"
+                               "es"),
                               "\xE5\x90\x8D\xE5\x89\x8D",
                               "\xCE\xA9mega",
                               "list",

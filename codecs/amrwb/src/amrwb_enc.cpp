@@ -57,7 +57,6 @@ constexpr int kPastExc = 248;    // the longest lag (231) plus the interpolation
 constexpr Word16 kQMax = 8;
 constexpr Word16 kGamma1 = 30147;       // 0.92: perceptual weighting
 constexpr Word16 kPreemphHalf = 11141;  // 0.68 in Q14
-constexpr Word16 kGpClip = 15565;       // 0.95 in Q14
 constexpr Word16 kModeHighBand = 8;     // the mode with the coded high-band gain
 constexpr int kPrms = QZ_BRV_AMRWB_MAX_PRMS;
 

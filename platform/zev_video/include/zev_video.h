@@ -108,12 +108,13 @@ typedef struct {
 } ZEV_V_CODEC_INFO;
 
 /* A camera, as ZEV_V_Engine_EnumCamera fills it and as message 100 carries it. */
-typedef struct {
+typedef struct _ZEV_V_CAMERA_INFO {
     char szCameraName[256];
     char szCameraID[1024];
 } ZEV_V_CAMERA_INFO;
 
-typedef struct {
+/* One capture mode of a camera. */
+typedef struct _ZEV_V_CAMERA_CAPABILITY {
     uint32_t uiWidth;
     uint32_t uiHeight;
     uint32_t uiFrameRate;

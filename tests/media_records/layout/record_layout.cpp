@@ -53,7 +53,7 @@ int main()
         FIELD(ulStreamMuxConfig) FIELD(aucConfig2) FIELD(ulConfig2) FIELD(bIsPositiveSeq)
     END
     RECORD(tagMMATRANS)
-        FIELD(bSrtp) FIELD(acLocalIp) FIELD(ulLocalAddrExt) FIELD(usLocalPort)
+        FIELD(ulReserved) FIELD(bSrtp) FIELD(acLocalIp) FIELD(ulLocalAddrExt) FIELD(usLocalPort)
         FIELD(acRemoteIp) FIELD(ulRemoteAddrExt) FIELD(usRemotePort) FIELD(usRemoteRtcpPort)
         FIELD(acExtIp) FIELD(ulExtAddrExt) FIELD(usExtPort) FIELD(iQos) FIELD(uiTransParam2)
     END
@@ -225,7 +225,7 @@ int main()
     RECORD(tagMMVTRANS)
         FIELD(uiReserved) FIELD(uiIpType) FIELD(acLocalIp) FIELD(acRemoteIp)
         FIELD(usLocalPort) FIELD(usRemotePort) FIELD(usRemoteRtcpPort) FIELD(uiLocalAddrExt)
-        FIELD(uiRemoteAddrExt) FIELD(bUseRtcpFir) FIELD(bSrtp) FIELD(uiMtu)
+        FIELD(uiRemoteAddrExt) FIELD(bUseRtcpFir) FIELD(uiReserved2) FIELD(bSrtp) FIELD(uiMtu)
         FIELD(bUseRtcpPli) FIELD(bSupportNack)
     END
     RECORD(tagMMVRENDER)

@@ -45,7 +45,8 @@ RECORDS = [
         ("aucStreamMuxConfig", "u8[128]"), ("ulStreamMuxConfig", "u32"),
         ("aucConfig2", "u8[128]"), ("ulConfig2", "u32"), ("bIsPositiveSeq", "u32")]),
     ("tagMMATRANS", [
-        ("bSrtp", "word"), ("acLocalIp", "u8[40]"), ("ulLocalAddrExt", "word"),
+        union(("ulReserved", "word"), ("bSrtp", "word")), ("acLocalIp", "u8[40]"),
+        ("ulLocalAddrExt", "word"),
         ("usLocalPort", "u16"), ("acRemoteIp", "u8[40]"), ("ulRemoteAddrExt", "word"),
         ("usRemotePort", "u16"), ("usRemoteRtcpPort", "u16"), ("acExtIp", "u8[40]"),
         ("ulExtAddrExt", "word"), ("usExtPort", "u16"), ("iQos", "i32"),
@@ -205,7 +206,8 @@ RECORDS = [
         ("uiReserved", "u32"), ("uiIpType", "u32"), ("acLocalIp", "u8[40]"),
         ("acRemoteIp", "u8[40]"), ("usLocalPort", "u16"), ("usRemotePort", "u16"),
         ("usRemoteRtcpPort", "u16"), ("uiLocalAddrExt", "u32"), ("uiRemoteAddrExt", "u32"),
-        ("bUseRtcpFir", "u32"), ("bSrtp", "u32"), ("uiMtu", "u32"),
+        ("bUseRtcpFir", "u32"), union(("uiReserved2", "u32"), ("bSrtp", "u32")),
+        ("uiMtu", "u32"),
         ("bUseRtcpPli", "u32"), ("bSupportNack", "u32")]),
     ("tagMMVRENDER", [
         ("uiFlag", "u32"), ("hRender", "ptr"), ("stShowRect", "tagMMVRECT"),

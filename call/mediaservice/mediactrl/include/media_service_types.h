@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Also gives the record checks below their static_assert in C before C11. */
 #include "svc_strategy_records.h"
 
 /* Capacities of the host records. The host's counts and texts are not trusted: a reader takes

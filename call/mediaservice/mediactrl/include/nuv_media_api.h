@@ -196,7 +196,16 @@ ZEV_MEDIA_API int MEDIA_Init(const _MediaInit *pstMediaInit);
  * next MEDIA_Uninit completes it). */
 ZEV_MEDIA_API int MEDIA_Uninit(void);
 /* Applies the record to a copy of the stored configuration (audio mode 4 forces the first
- * audio port range to 10500-10700) and stores the copy: 0, 1, 2, 3, or SetConfig's failure. */
+ * audio port range to 10500-10700) and stores the copy: 0, 1, 2, 3, or SetConfig's failure.
+ *
+ * What a call needs, before MEDIA_CreateSession (a session takes the ranges stored when it is
+ * created): the local port range of each medium it uses, for which there is no default. Audio:
+ * uiParamMask 0x1 with stAudioConfig.uiParamMask 0x1 and usStartPort..usEndPort (the RTP port
+ * is even, RTCP the one above it). Without it MEDIA_GetLocalAddr answers 0 with port 0 (the log
+ * says "Input param invalid, audio start port:0") and MEDIA_OpenChannel -1. Video likewise:
+ * uiParamMask 0x2 with stVideoConfig.uiParamMask 0x1 (or MEDIA_SetVideoCaps); the auxiliary
+ * video's range comes from MEDIA_SetVideoCaps alone. Everything else in the record has a
+ * default. */
 ZEV_MEDIA_API int MEDIA_Config(const _MediaConfig *pstMediaConfig);
 /* Binds the video service and hands it the Java VM and the application object. */
 ZEV_MEDIA_API int MEDIA_SetAndroidObjects(void *pJavaVM, void *pAppObject);
@@ -316,7 +325,37 @@ ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
 
 /* The forwarders answer the session's result, -1 for an unknown session. Records the session
  * reads are checked here first: a null record, an address text without its terminator, a count
- * or key length beyond its field gives 3 before anything is copied. */
+ * or key length beyond its field gives 3 before anything is copied.
+ *
+ * Posted calls. The engine work of a channel or a stream runs on the layer's audio or video
+ * media thread, not on the caller's: MEDIA_OpenChannel, MEDIA_StartChannel, MEDIA_StopChannel,
+ * MEDIA_StopChannelEx, MEDIA_UpdateChannel, MEDIA_OpenStream and MEDIA_UpdateStream answer 0 as
+ * soon as their work is posted there. What is refused before gives its result at once: -1 for
+ * an unknown session, 3 for a record the checks refuse, -1 for a channel without a local port
+ * (see MEDIA_Config) or a post that fails. MEDIA_CloseChannel and MEDIA_CloseStream post too,
+ * then wait until the media thread has run the close. What the engine does with posted work
+ * reaches the host only as notifications (raw events handed back with MEDIA_DoAudioCallBack or
+ * MEDIA_DoVideoCallBack), never as the answer:
+ *   - 115 MEDIA_NTF_HAS_ZEV_INTERFACE_ERR: an engine call failed, such as the open of a codec
+ *     the engine refuses (iLBC without its codec, G.723.1). Session id 0; the word at byte 8 is
+ *     0 for audio, 1 for video. It comes once until a channel's stop delivers the medium's
+ *     record of failed calls: notifications 114 MEDIA_NTF_ZEV_ERR with their texts (from byte
+ *     16), when MEDIA_SetDotdataCollectDuration has set a duration.
+ *   - 18 MEDIA_NTF_ERROR_INFO: a start failed. Byte 8 the medium (1 audio, 2 video), byte 9 the
+ *     side (1 sending, 2 receiving; 3 is the engine's media trace reporting an error).
+ * A side that started gives 19 MEDIA_NTF_CODEC_INFO (byte 8 the medium, byte 9 the side, the
+ * codec's name from byte 10); an audio channel then gives 48 MEDIA_NTF_AUDIO_PLAYOUT_START, and
+ * 1 MEDIA_NTF_AUDIO_FIRST_PACKET at the first packet it receives.
+ * The settings of a session's channel or stream are posted the same way and answer 0 once
+ * posted; a failed engine call among them shows as notification 115, any other failure only in
+ * the log: MEDIA_SetAudioCaps and MEDIA_SetVideoCaps with a session id (devices, volumes,
+ * windows), MEDIA_Redial, MEDIA_StartRecord and MEDIA_StopRecord of a session,
+ * MEDIA_SetAudioDownANR, MEDIA_ShareBGM, MEDIA_SetMixAudio, MEDIA_SetConfMute,
+ * MEDIA_StartAntiLossCaps, MEDIA_SetAllDecParams, MEDIA_ResetOutputDevice, MEDIA_SetInputRoute,
+ * MEDIA_SetOutputRoute, MEDIA_SetOutSoundChannel, MEDIA_UpdateLogParams,
+ * MEDIA_UpdateZevLogParams, MEDIA_RecvTmmbr, MEDIA_SetFaceBeauty, MEDIA_SetCabacEnableEx,
+ * MEDIA_SetZentaAuxMTU and MEDIA_SetVideoResizeMode; so are the open and the close of the audio
+ * preview's channel (MEDIA_AudioPreview, MEDIA_EndAudioPreview). */
 /* One call with media at a time: the process has one socket pair per medium. The first session
  * to prepare a medium here takes its pair and keeps it while it lives, its channel open or closed
  * (a held call). Another session's call is answered that pair (the same port) on the same local
@@ -328,6 +367,8 @@ ZEV_MEDIA_API int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E
 ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                       _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
                                       const _MEDIA_CRYPTO_PARAMS *pstCrypto);
+/* Posted (above): 0 once posted; the open's failure comes as notification 115, the start's as
+ * 18. */
 ZEV_MEDIA_API int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 ZEV_MEDIA_API int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStream);
 ZEV_MEDIA_API int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
@@ -335,6 +376,8 @@ ZEV_MEDIA_API int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E
 ZEV_MEDIA_API int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType);
 /* 3 null; video up or down, audio: the service's result; another direction or type 0. */
 ZEV_MEDIA_API int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc);
+/* Posted (above): 0 once posted; a side that does not start comes as notification 18, one that
+ * starts as 19. */
 ZEV_MEDIA_API int MEDIA_StartChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_DIRECTION_E enDir);
 /* MEDIA_StopChannelEx with 1. */

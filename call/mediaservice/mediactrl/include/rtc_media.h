@@ -1,6 +1,10 @@
 #ifndef RTC_MEDIA_H_
 #define RTC_MEDIA_H_
 
+#ifndef __cplusplus
+#error "rtc_media.h is a C++ header"
+#endif
+
 /* The RTC media layer of libZEV_Media: the classes through which a host drives the audio engine
  * (libZEV-Audio) and the video engine (libZEV-Video) directly, beside the MEDIA_ functions.
  *

@@ -1,6 +1,10 @@
 #ifndef STRATEGY_H_
 #define STRATEGY_H_
 
+#ifndef __cplusplus
+#error "strategy.h is a C++ header"
+#endif
+
 /* The facade through which a media session or an RTC media object reaches the process-wide
  * adaptation strategy (svc_strategy.h). Every facade works on the same state; the facade has
  * no data of its own.

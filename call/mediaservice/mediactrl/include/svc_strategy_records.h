@@ -19,6 +19,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The record checks below in C before C11, whose <assert.h> has no static_assert: the
+ * compilers of the targets (gcc, clang) take _Static_assert in every C mode. */
+#if !defined(__cplusplus) && !defined(static_assert) && \
+    (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L)
+#define static_assert _Static_assert
+#endif
+
 /* ---- Resolution classes, callback types, CPU adapter codes ---------------------------- */
 
 /* Resolution class of a table row or a layer (enResolutionType): 0 the smallest to 3 the

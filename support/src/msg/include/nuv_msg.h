@@ -2,7 +2,7 @@
 #define NUV_MSG_H_
 
 /* Everything libnuv_msg offers: the bus API, its data model and its queue emulation. The
- * exported internals are in msg_internal.h. */
+ * exported internals, for tools and tests, are in the library's source folder. */
 
 #include "msg_emul.h"
 #include "msg_types.h"

@@ -5,6 +5,7 @@
  * they always fail) and memory mapping. */
 
 #include <stddef.h>
+#include <sys/ipc.h> /* key_t, also in a strict ISO C build */
 #include <sys/types.h>
 
 #include "osak_export.h"

@@ -17,6 +17,13 @@ extern "C" {
 
 typedef void (*OSAK_SigHandler)(int);
 
+/* Installs the handler; always 0, also when the installation fails. */
+NUV_OSAK_API int OSAK_Signal(int iSig, OSAK_SigHandler pfnHandler);
+NUV_OSAK_API int OSAK_PthreadKill(pthread_t ulThread, int iSig);
+
+/* Signal sets, actions, waits and queued values: declared where <signal.h> gives their types
+ * (with any POSIX feature level from 1993 on, and C++; not for a strict ISO C build). */
+#ifdef SI_USER
 NUV_OSAK_API int OSAK_SigEmptySet(sigset_t *pstSet);
 NUV_OSAK_API int OSAK_SigFillSet(sigset_t *pstSet);
 NUV_OSAK_API int OSAK_SigAddSet(sigset_t *pstSet, int iSig);
@@ -34,9 +41,7 @@ NUV_OSAK_API int OSAK_SigTimedWait(const sigset_t *pstSet, siginfo_t *pstInfo,
                                    const struct timespec *pstTimeout);
 /* Sends the signal with kill(); the value is not delivered. */
 NUV_OSAK_API int OSAK_SigQueue(pid_t iPid, int iSig, const union sigval uValue);
-/* Installs the handler; always 0, also when the installation fails. */
-NUV_OSAK_API int OSAK_Signal(int iSig, OSAK_SigHandler pfnHandler);
-NUV_OSAK_API int OSAK_PthreadKill(pthread_t ulThread, int iSig);
+#endif
 
 #ifdef __cplusplus
 }

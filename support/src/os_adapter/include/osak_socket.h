@@ -61,7 +61,9 @@ NUV_OSAK_API int OSAK_IoctlSocket(int iSock, unsigned long ulRequest, void *pArg
 NUV_OSAK_API int OSAK_CloseSocket(int iSock);
 NUV_OSAK_API int nuv_set_socketport_no_inherit(int iSock);
 
-/* Addresses and names. */
+/* Addresses and names. (<netdb.h> of a strict ISO C build without a POSIX feature level leaves
+ * struct addrinfo undeclared: named here, it stays one type for those who have it.) */
+struct addrinfo;
 NUV_OSAK_API uint32_t OSAK_InetAddr(const char *pcText);
 NUV_OSAK_API char *OSAK_InetNtoa(uint32_t uiAddr);
 NUV_OSAK_API int OSAK_Inet_Pton(int iFamily, const char *pcText, void *pAddr);

@@ -75,7 +75,9 @@ NUV_OSAK_API int OSAK_MutexLock(OSAK_S_Mutex *pstMutex);
 NUV_OSAK_API int OSAK_MutexTryLock(OSAK_S_Mutex *pstMutex);
 NUV_OSAK_API int OSAK_MutexUnLock(OSAK_S_Mutex *pstMutex);
 
-/* Read-write locks: the POSIX operations. */
+/* Read-write locks: the POSIX operations. Declared where <pthread.h> gives the lock's type (it
+ * does with any POSIX feature level, and C++; not for a strict ISO C build without one). */
+#ifdef PTHREAD_RWLOCK_INITIALIZER
 NUV_OSAK_API int NUV_Pthread_RWLock_Init(pthread_rwlock_t *pstLock,
                                          const pthread_rwlockattr_t *pstAttr);
 NUV_OSAK_API int NUV_Pthread_RWLock_Destroy(pthread_rwlock_t *pstLock);
@@ -84,6 +86,7 @@ NUV_OSAK_API int NUV_Pthread_RWLock_TryRDLock(pthread_rwlock_t *pstLock);
 NUV_OSAK_API int NUV_Pthread_RWLock_WRLock(pthread_rwlock_t *pstLock);
 NUV_OSAK_API int NUV_Pthread_RWLock_TryWRLock(pthread_rwlock_t *pstLock);
 NUV_OSAK_API int NUV_Pthread_RWLock_UnLock(pthread_rwlock_t *pstLock);
+#endif
 
 /* Semaphores. Init writes the unnamed tag whatever the outcome; check the result. */
 NUV_OSAK_API int OSAK_SemInit(OSAK_S_Sem *pstSem, int iShared, uint32_t uiValue);

@@ -39,7 +39,9 @@ NUV_OSAK_API uint32_t OSAK_GetSysRunTimeSec(void);
 /* Without a record: the calendar time in seconds. With one: fills it with the current UTC
  * time and returns the record's address (time_t holds a pointer on every target). */
 NUV_OSAK_API time_t OSAK_GetTime(struct tm *pstTm);
-/* 0 without calling the system when pstTime is null. */
+/* 0 without calling the system when pstTime is null. (struct timezone is named here for a
+ * strict ISO C build, whose <sys/time.h> leaves it undeclared.) */
+struct timezone;
 NUV_OSAK_API int OSAK_GetTimeOfDay(struct timeval *pstTime, struct timezone *pstZone);
 NUV_OSAK_API int OSAK_GetTimeEx(OSAK_S_TimeEx *pstTime);
 /* Minutes west of Greenwich of the system time zone. */

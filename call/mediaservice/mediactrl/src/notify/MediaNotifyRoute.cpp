@@ -49,13 +49,15 @@ const HostCallback *InternHostCallback(MEDIA_PFN_NOTIFY_CALLBACK pfnCallback, vo
     return &s_pPairs->front();
 }
 
-struct PlayFileInfo {
+// An entry of the play-file list: a file's play handle, and 1 when its end goes to the
+// extended callback.
+struct tagMEDIA_FILE_INFO {
     int32_t iHandle;
     uint32_t bOpenMedia;
 };
 
 std::mutex g_playFileMutex;
-std::forward_list<PlayFileInfo> g_playFileList;  // in the order the files were started
+std::forward_list<tagMEDIA_FILE_INFO> g_playFileList;  // in the order the files were started
 
 constexpr uint32_t kNtfRespUpStreamLen = 328;
 constexpr uint32_t kMediaTypeData = 3; /* beside audio 1 and video 2 (MediaNtfMedium) */
@@ -229,8 +231,9 @@ void MediaPlayFileListAdd(int32_t iHandle, uint32_t bOpenMedia)
 bool MediaPlayFileListHas(int32_t iHandle)
 {
     std::lock_guard<std::mutex> lock(g_playFileMutex);
-    return std::any_of(g_playFileList.begin(), g_playFileList.end(),
-                       [iHandle](const PlayFileInfo &rInfo) { return rInfo.iHandle == iHandle; });
+    return std::any_of(
+        g_playFileList.begin(), g_playFileList.end(),
+        [iHandle](const tagMEDIA_FILE_INFO &rInfo) { return rInfo.iHandle == iHandle; });
 }
 
 bool MediaPlayFileListRemove(int32_t iHandle)
@@ -257,12 +260,12 @@ int MEDIA_IsOpenMediaPlayFileCallBack(int iHandle)
 {
     // Walked on a copy: the lines go out after the lock, since a host log function may start
     // or end a file (and so take the lock) while it writes one.
-    std::vector<PlayFileInfo> entries;
+    std::vector<tagMEDIA_FILE_INFO> entries;
     {
         std::lock_guard<std::mutex> lock(g_playFileMutex);
         entries.assign(g_playFileList.begin(), g_playFileList.end());
     }
-    for (const PlayFileInfo &rInfo : entries) {
+    for (const tagMEDIA_FILE_INFO &rInfo : entries) {
         MEDIASERVICE_LOG(E_LOG_INFO,
                          "handle:%d, mediaFileInfo.iHandle: %d, mediaFileInfo.bOpenMedia:%u",
                          iHandle, rInfo.iHandle, rInfo.bOpenMedia);

@@ -19,8 +19,8 @@ constexpr size_t kLogPathMax = 260;
 // The user value of the layer's engine-wide message registrations.
 const uint64_t kEngineMsgUser = reinterpret_cast<uintptr_t>(&CRTCVideo::s_bVideoLoaded);
 
-// The codec list of the engine, in the log.
-void LogCodecs()
+// The codec list of the engine, in the log (the count first, then each codec it enumerates).
+void RTCGetCodecCount()
 {
     uint32_t uiCount = 0;
     if (ZEV_V_Engine_GetCodecCount(&uiCount) != 0 || uiCount == 0) {
@@ -137,7 +137,7 @@ int32_t CRTCVideo::LoadVideo(const tagRTCVINITPARAMS *pstInitParams)
                                       RTCVideoEngineMsgCallback);
     (void)ZEV_V_Engine_SetMsgCallback(kEngineMsgUser, ZEV_V_MSG_MEDIATRACE_ERRROR, nullptr,
                                       RTCVideoEngineMsgCallback);
-    LogCodecs();
+    RTCGetCodecCount();
     uint32_t uiCameras = 0;
     if (ZEV_V_Engine_GetCameraCount(&uiCameras) == 0) {
         RTCMEDIA_LOG(E_LOG_INFO, "CameraCount:%u", uiCameras);

@@ -204,8 +204,8 @@ uint32_t CMediaService::MediaServiceUnInit()
     }
     if (CMediaMsg::IsVideoThreadAlive()) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "video msg thread still runs: video lib kept");
-    } else {
-        ulResult |= m_pVideo->Finish();
+    } else if (m_pConfig == nullptr || m_pConfig->m_uiVideoEnable != 0) {
+        ulResult |= m_pVideo->Finish();  // a start without video bound no video service
     }
     if (!CMediaMsg::IsAudioThreadAlive()) {
         (void)MediaunLoadAudio();

@@ -166,8 +166,12 @@ void CMediaSession::CopyAudioTransParams(const tagMEDIA_CHAN_PARAMS *pstChan,
         }
         ConverNetAddrToCMediaTransAddr(&stRemote, pTrans->m_RemoteAddr);
     }
+    // A host without a UDP audio relay leaves its client address zero, of no address type:
+    // there is nothing to take, and nothing to warn about.
     const _MEDIA_NET_ADDR_S &stClient = pstChan->stAudio.stZOBQClientAddr;
-    ConverNetAddrToCMediaTransAddr(&stClient, pTrans->m_ExtAddr);
+    if (stClient.enAddrType != 0) {
+        ConverNetAddrToCMediaTransAddr(&stClient, pTrans->m_ExtAddr);
+    }
     // The relay client's address is masked like every address in the log.
     MEDIASERVICE_LOG(E_LOG_INFO, "stZOBQClientAddr:%s, rtp:%u, rtcp:%u",
                      MaskedAddr(AddrText(stClient).c_str()).ac,

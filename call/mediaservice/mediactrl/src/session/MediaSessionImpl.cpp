@@ -7,6 +7,7 @@
 #include "MediaAudio.h"
 #include "MediaHostCall.h"
 #include "MediaPairLedger.h"
+#include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -19,6 +20,16 @@ CMediaService *Service()
     return GetMediaServiceGlobal()->m_pMediaService;
 }
 
+// Whether the host started the layer with video (or has not started it: a session made then
+// counts in video as the configuration's default says). A host that started audio only has no
+// video service to count in.
+bool VideoStarted()
+{
+    CMediaService *pService = Service();
+    return pService != nullptr && pService->GetConfigPtr() != nullptr &&
+           pService->GetConfigPtr()->m_uiVideoEnable != 0;
+}
+
 // Each session start counts a start of the audio and video sub-tunnels of the tunnel socket
 // library; its destruction counts the end.
 void InitSubTunnels()
@@ -26,7 +37,8 @@ void InitSubTunnels()
     if (CAudio *pAudio = MediaSessionAudio()) {
         (void)pAudio->PxtInitSubTunnel();
     }
-    if (CVideo *pVideo = MediaSessionVideo()) {
+    CVideo *pVideo = MediaSessionVideo();
+    if (pVideo != nullptr && VideoStarted()) {
         (void)pVideo->PxtInitSubTunnel();
     }
 }
@@ -238,7 +250,9 @@ CMediaSession::~CMediaSession()
         if (m_pVideoParams != nullptr) {
             MediaVideoPairLedger().Release(m_ulSessionId, [pVideo] { (void)pVideo->PostClose(); });
         }
-        (void)pVideo->PxtUninitSubTunnel();
+        if (VideoStarted()) {
+            (void)pVideo->PxtUninitSubTunnel();
+        }
     }
     delete m_pVideoParams;
     // Facades are counted: the shared adaptation state ends only with the last one.

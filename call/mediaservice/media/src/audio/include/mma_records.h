@@ -15,6 +15,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The record checks below in C before C11, whose <assert.h> has no static_assert: the
+ * compilers of the targets (gcc, clang) take _Static_assert in every C mode. */
+#if !defined(__cplusplus) && !defined(static_assert) && \
+    (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L)
+#define static_assert _Static_assert
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -123,8 +130,12 @@ typedef struct tagMMACODEC {
 
 /* The channel's addresses. 32-bit: 156 bytes. */
 typedef struct tagMMATRANS {
-    /* 1: SRTP asked; what arrives is dropped until the receive side is enabled */
-    unsigned long bSrtp;
+    /* One word under two names: 1 when the channel is opened with SRTP, so that what arrives
+     * is dropped until its SRTP receive is enabled; 0 for a channel in clear. */
+    union {
+        unsigned long ulReserved;
+        unsigned long bSrtp;
+    };
     char acLocalIp[40];
     unsigned long ulLocalAddrExt;
     uint16_t usLocalPort;

@@ -1,6 +1,10 @@
 #ifndef MEDIA_MUTEX_H_
 #define MEDIA_MUTEX_H_
 
+#ifndef __cplusplus
+#error "media_mutex.h is a C++ header"
+#endif
+
 #include "osak_sync.h"
 
 /* The recursive lock of the media library's own objects. Its OS-adapter record lives on the

@@ -1,6 +1,10 @@
 #ifndef MEDIA_SOCK_H_
 #define MEDIA_SOCK_H_
 
+#ifndef __cplusplus
+#error "media_sock.h is a C++ header"
+#endif
+
 /* The media socket table: per medium, either the platform's plain socket calls or the entry
  * points of the tunnel socket library "libnuv_socket.so", loaded by file name. The wrappers
  * route every socket call of the services through the entry, so the same code runs in both

@@ -1,6 +1,10 @@
 #ifndef RTC_MEDIA_SOCKET_H_
 #define RTC_MEDIA_SOCKET_H_
 
+#ifndef __cplusplus
+#error "rtc_media_socket.h is a C++ header"
+#endif
+
 /* The RTP/RTCP socket pair of each medium: plain UDP sockets on an even local port and the
  * port above it, addressed by socket kind. While a medium's local address is being changed its
  * send, receive, select and option calls answer 0 and touch no socket. Every change of a pair

@@ -1,6 +1,10 @@
 #ifndef ZEV_SVC_SRTP_H_
 #define ZEV_SVC_SRTP_H_
 
+#ifndef __cplusplus
+#error "zev_svc_srtp.h is a C++ header"
+#endif
+
 /* The multi-stream SRTP table of video: one libsrtp session per stream in fixed slots found by
  * SSRC (4 sending, 24 receiving), one SRTCP session per direction, a lock per slot, the MKI
  * that libsrtp is not asked to handle, and receive statistics with a rollover-counter

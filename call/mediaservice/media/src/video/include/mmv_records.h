@@ -14,6 +14,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The record checks below in C before C11, whose <assert.h> has no static_assert: the
+ * compilers of the targets (gcc, clang) take _Static_assert in every C mode. */
+#if !defined(__cplusplus) && !defined(static_assert) && \
+    (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L)
+#define static_assert _Static_assert
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -186,7 +193,12 @@ typedef struct tagMMVTRANS {
     uint32_t uiLocalAddrExt;
     uint32_t uiRemoteAddrExt;
     uint32_t bUseRtcpFir;
-    uint32_t bSrtp; /* 1: SRTP asked; what arrives is dropped until the receive side is enabled */
+    /* One word under two names: 1 when the stream is opened with SRTP, so that what arrives is
+     * dropped until its SRTP receive is enabled; 0 for a stream in clear. */
+    union {
+        uint32_t uiReserved2;
+        uint32_t bSrtp;
+    };
     uint32_t uiMtu;
     uint32_t bUseRtcpPli;
     uint32_t bSupportNack;

@@ -345,12 +345,18 @@ TEST_F(ApiPlaybackBuiltTest, RecordingOntoAFullDiskAnswersAFailureAndKeepsWhatFi
             continue;
         }
         EXPECT_TRUE(nuvtest::Eventually([&] { return errorEvents() > errors; }));
+        // The processed error comes when the host hands the raw event back, after the raw one.
         std::vector<notifytest::Received> named;
-        for (const notifytest::Received &r : host.OfType(MEDIA_NTF_ERROR_INFO)) {
-            if (r.rawEvent == 40) {
-                named.push_back(r);
+        auto collectNamed = [&] {
+            named.clear();
+            for (const notifytest::Received &r : host.OfType(MEDIA_NTF_ERROR_INFO)) {
+                if (r.rawEvent == 40) {
+                    named.push_back(r);
+                }
             }
-        }
+            return !named.empty();
+        };
+        EXPECT_TRUE(nuvtest::Eventually(collectNamed));
         ASSERT_EQ(named.size(), 1u);
         const _CallBackParams &error = named[0].record;
         EXPECT_EQ(error.uiSessionId, 0u);

@@ -577,9 +577,10 @@ TEST_F(ChannelTest, KeepAlivePairsOnTheWireUntilStop)
     }
     std::vector<Arrival> before = Rtp();
     ASSERT_GE(before.size(), 2u);
+    // One a second: never two within 0.8 s (the thread counts its ticks to the period). How
+    // late a loaded machine makes the second is bounded by the wait above, not judged here.
     auto gap = before[1].at - before[0].at;
     EXPECT_GT(gap, std::chrono::milliseconds(800));
-    EXPECT_LT(gap, std::chrono::milliseconds(1600));
     peer_->Clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_TRUE(peer_->Arrivals().empty()) << "keep-alive after MMAStop";

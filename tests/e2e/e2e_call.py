@@ -1259,6 +1259,11 @@ CLEAN_CALL_ERRORS = [
     # the peer read in between is refused by the engine as out of state (9008), and the
     # receive thread logs the engine's failure.
     r"\[audio:\d+ HandleRtp\]ZEV_PacketRecvEX\(9008\)",
+    # A video report of the peer on a stream the close already released (the peer's receiver
+    # report on our up stream, read between that stream's deletion and the end of the receive
+    # thread) is discarded, the first such at error level (then each 200th).
+    r"\[NuvVideo\]\[video:\d+ Route\]DownStream ssrc\(\d+\) not right, len\(\d+\),"
+    r"count:\(0\), discard",
 ]
 # Error lines of a known fault, noted in the report without failing it (none at present).
 KNOWN_FAULT_ERRORS = []

@@ -1263,7 +1263,11 @@ CLEAN_CALL_ERRORS = [
     # report on our up stream, read between that stream's deletion and the end of the receive
     # thread) is discarded, the first such at error level (then each 200th).
     r"\[NuvVideo\]\[video:\d+ Route\]DownStream ssrc\(\d+\) not right, len\(\d+\),"
-    r"count:\(0\), discard",
+    r"count:\(0\), discard ",
+    # Likewise a packet of the peer for a down stream whose decoder has not started yet (or has
+    # stopped at the close): dropped, the first such at error level in the video trace log.
+    r"\[NuvVideoTrace\]\[video:\d+ VideoSvcDecoderRecvRtpPacket\]index\(\d+\) not start, "
+    r"ssrc:\d+, count:0",
 ]
 # Error lines of a known fault, noted in the report without failing it (none at present).
 KNOWN_FAULT_ERRORS = []

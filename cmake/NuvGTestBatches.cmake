@@ -62,7 +62,7 @@ function(nuv_gt_discover)
       endif()
     endforeach()
     if(alone)
-      nuv_gt_add("${NUV_GT_PROGRAM}/${test}" "${test}" "${labels}")
+      nuv_gt_add("${NUV_GT_PROGRAM}/${test}" "${test}" "${labels}" COST 100)
       continue()
     endif()
     string(REPLACE ";" "," key "-${labels}")
@@ -95,8 +95,11 @@ endfunction()
 
 # Appends to the caller's script the ctest test <name> that runs the given tests. Its time limit
 # is the program's for one test and a tenth of that for each further test: most tests take a
-# small part of the limit.
+# small part of the limit. COST <n> for a test run alone (it takes tens of seconds): ctest -j
+# starts the costliest first, so that a long test does not start last, with the other cores
+# idle behind it (a fresh build has no cost data of its own; once it has, ctest uses that).
 function(nuv_gt_add name tests labels)
+  cmake_parse_arguments(A "" "COST" "" ${ARGN})
   list(LENGTH tests count)
   math(EXPR timeout "${NUV_GT_TIMEOUT} * (${count} + 9) / 10")
   string(REPLACE ";" ":" filter "${tests}")
@@ -104,6 +107,9 @@ function(nuv_gt_add name tests labels)
     "[==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${NUV_GT_DIR}]==] "
     "TIMEOUT ${timeout} SKIP_REGULAR_EXPRESSION [==[${nuv_gt_skip_all}]==]")
+  if(A_COST)
+    string(APPEND script " COST ${A_COST}")
+  endif()
   if(NOT "${labels}" STREQUAL "")
     string(APPEND script " LABELS [==[${labels}]==]")
   endif()

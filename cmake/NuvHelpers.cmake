@@ -49,10 +49,10 @@ macro(nuv_setup_flags)
   if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "" FORCE)
   endif()
-  # The debug information of the optimised libraries (RelWithDebInfo). The ThreadSanitizer and
-  # cross builds (g++) keep line tables only: their reports and stacks name files and lines,
-  # and full debug information costs g++ about a quarter of their compile time. The clang
-  # sanitizer build keeps it whole (it costs clang next to nothing).
+  # The debug information of the optimised libraries (RelWithDebInfo): line tables only in the
+  # sanitizer and cross builds. Their reports and stacks name functions, files and lines (inlined
+  # frames too), and full debug information cost clang a sixth and g++ a quarter of the
+  # libraries' compile time. Configure with -DCMAKE_BUILD_TYPE=Debug for full debug information.
   # The test files' own (nuv_add_gtest): line tables; none in the cross builds, whose programs
   # run under the emulator, where no stack is symbolised.
   set(NUV_LIB_DEBUG -g)
@@ -60,10 +60,23 @@ macro(nuv_setup_flags)
   if(CMAKE_CROSSCOMPILING)
     set(NUV_TEST_DEBUG -g0)
   endif()
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (NUV_TSAN OR CMAKE_CROSSCOMPILING))
-    set(NUV_LIB_DEBUG -g1)
+  if(NUV_SANITIZE OR NUV_TSAN OR CMAKE_CROSSCOMPILING)
+    set(NUV_LIB_DEBUG -g1)  # clang and g++ alike: line tables only
     foreach(lang C CXX)
       string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+        "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    endforeach()
+  endif()
+  # NUV_QUICK_LIBS (scripts/test --arch <arch> --quick): the libraries compile unoptimised and
+  # without debug information, but for the codecs (codecs/CMakeLists.txt), whose bit-exactness
+  # suites do the quick runs' real work. The other quick tests (layouts, strings, wire formats,
+  # the installed tree) do little work under the emulator, and the libraries' optimisation took
+  # a third of the cross builds' compile time.
+  if(NUV_QUICK_LIBS AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    foreach(lang C CXX)
+      string(REGEX REPLACE "(^| )-O[0-9s]( |$)" "\\1-O0\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+        "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+      string(REGEX REPLACE "(^| )-g[0-9]?( |$)" "\\1-g0\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
         "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
     endforeach()
   endif()

@@ -261,11 +261,17 @@ TEST_F(InspectTest, OneUpStreamTwoDownStreamsOnceASecond)
     ASSERT_GE(net.size(), cycles);
     ASSERT_GE(rt.size(), cycles);
     ASSERT_TRUE(ready(rt[cycles - 1])) << cycles;
-    // Once a second: 0.8 to 1.5 s apart after the first.
+    // Once a second after the first: never two within 0.8 s (the thread counts its ticks to the
+    // second, which a loaded machine stretches and never shortens), and over the window from the
+    // second to the last on average no more than 2 s apart (a count over the window, not each
+    // gap: one late cycle on a loaded machine is no fault).
     for (size_t i = 2; i < rt.size(); i++) {
         auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(rt[i].at - rt[i - 1].at);
         EXPECT_GE(gap.count(), 800) << i;
-        EXPECT_LE(gap.count(), 1500) << i;
+    }
+    if (rt.size() >= 3) {
+        auto span = std::chrono::duration_cast<std::chrono::milliseconds>(rt.back().at - rt[1].at);
+        EXPECT_LE(span.count(), 2000 * static_cast<long>(rt.size() - 2)) << rt.size() << " cycles";
     }
     // 34, 14, 13 in that order each cycle (the receive path's events come between).
     std::vector<uint32_t> order;

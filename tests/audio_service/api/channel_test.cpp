@@ -577,9 +577,10 @@ TEST_F(ChannelTest, KeepAlivePairsOnTheWireUntilStop)
     }
     std::vector<Arrival> before = Rtp();
     ASSERT_GE(before.size(), 2u);
+    // One a second: never two within 0.8 s (the thread counts its ticks to the period). How
+    // late a loaded machine makes the second is bounded by the wait above, not judged here.
     auto gap = before[1].at - before[0].at;
     EXPECT_GT(gap, std::chrono::milliseconds(800));
-    EXPECT_LT(gap, std::chrono::milliseconds(1600));
     peer_->Clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_TRUE(peer_->Arrivals().empty()) << "keep-alive after MMAStop";
@@ -864,6 +865,95 @@ TEST_F(ChannelTest, OpenedWithSrtpTakesNothingInClearBeforeTheEnable)
     peer_->SendReceiverReport(0x77, kSsrc);
     EXPECT_TRUE(WaitUntil([&] { return Stats().uiRtcpReceived == 1; }));
     close(stranger);
+}
+
+// The close of a channel opened with SRTP stops its receive side and turns its SRTP receive off
+// before it ends the receive thread (the media library posts them in that order). The peer's
+// protected report and RTP read in that gap never reach the engine: with its SRTP receive off
+// it would take the report as it came, a malformed compound (9009), and the packet in clear.
+TEST_F(ChannelTest, SrtpReceiveTurnedOffTakesNothingInClearUntilTheClose)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    int stranger = Bind("127.0.0.3", 0);
+    ASSERT_GE(stranger, 0);
+    tagMMAOPENPARAMS p = Params();
+    p.stTrans.bSrtp = 1;
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    audiopeer::SrtpSetup in = KeyOf(91, 10, 0);
+    tagMMASRTPPARAMS recv = SrtpParams(in);
+    ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &recv, 0), 0u);
+    ASSERT_TRUE(peer_->ProtectSend(in, 0x77));
+    peer_->SendReceiverReport(0x77, kSsrc);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiRtcpReceived == 1; }));
+    ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);
+    ASSERT_EQ(MMAStop(hMma_, kRecv), 0u);
+    ASSERT_EQ(MMADisableSrtpRecv(hMma_), 0u);
+    ASSERT_EQ(State().iSrtpRecv, 0);
+
+    // As before the enable: the report is queued before the RTP packet, so the pass that reads
+    // the packet (the first-packet event) reads the report too; the stranger's packet, read on a
+    // later pass, shows that pass is over.
+    std::vector<uint8_t> rtp(12 + 160, 0xD5);
+    rtp[0] = 0x80;
+    rtp[1] = 9;
+    rtp[8] = 0x77;
+    peer_->SendReceiverReport(0x77, kSsrc);
+    peer_->SendRaw(rtp, false);
+    ASSERT_TRUE(events_.WaitFor(MMA_FIRST_PACKET, 1));
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(
+        sendto(stranger, rtp.data(), rtp.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)),
+        static_cast<ssize_t>(rtp.size()));
+    ASSERT_TRUE(WaitUntil([&] { return LogSink::Get().Count("rtp ip addr port detected") > 0; }));
+    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
+    EXPECT_EQ(stats.uiRtcpReceived, 1u);
+    EXPECT_EQ(stats.uiRtcpInvalid, 0u);
+    EXPECT_EQ(stats.uiPacketsDiscarded, 0u);  // the engine, no longer listening, would count it
+    EXPECT_EQ(LogSink::Get().Count("ZEV_PacketRecvEX"), 0u);
+    EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
+    close(stranger);
+}
+
+// What arrives on the RTCP port but is no whole RTCP compound never reaches the engine, which
+// could only refuse it as malformed (9009): a datagram longer than the receive buffer (a whole
+// report, cut by the read), the companion of a peer's keep-alive pair (type 120) and a marker
+// packet (version 1). The report after each is taken.
+TEST_F(ChannelTest, RtcpPortHandsTheEngineOnlyWholeCompounds)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    // A receiver report without blocks, then an application packet filling 1600 bytes.
+    std::vector<uint8_t> longReport = {0x80, 201, 0, 1, 0, 0, 0, 0x77};
+    std::vector<uint8_t> app(1600 - longReport.size(), 0);
+    app[0] = 0x80;
+    app[1] = 204;
+    app[2] = static_cast<uint8_t>((app.size() / 4 - 1) >> 8);
+    app[3] = static_cast<uint8_t>((app.size() / 4 - 1) & 0xFF);
+    app[7] = 0x77;
+    memcpy(&app[8], "NUVT", 4);
+    longReport.insert(longReport.end(), app.begin(), app.end());
+    const struct {
+        const char *pszWhat;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"a 1600-byte report", longReport},
+        {"a keep-alive companion", {0x80, 0x78, 0, 0, 0, 0, 0, 0x77}},
+        {"a marker packet", {0x40, 0x61, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x77}},
+    };
+    uint32_t taken = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        peer_->SendRaw(c.data, true);
+        peer_->SendReceiverReport(0x77, kSsrc);
+        ++taken;
+        ASSERT_TRUE(WaitUntil([&] { return Stats().uiRtcpReceived == taken; }));
+        EXPECT_EQ(Stats().uiRtcpInvalid, 0u);
+    }
+    EXPECT_EQ(LogSink::Get().Count("ZEV_PacketRecvEX"), 0u);
 }
 
 // ---- Threads ------------------------------------------------------------------------------

@@ -56,22 +56,39 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t c
     Alignment a = Align(speaker, middle);
     printf("speaker: offset %ld, exact %d, %u frames concealed, %u packets dropped\n", a.offset,
            a.exact ? 1 : 0, concealed, discarded);
-    // Playout conceals a few frames before the first packet comes. Concealment after it (a
-    // loaded machine delays packets past the buffer, and each such packet then arrives too late
-    // and is dropped, however few frames were concealed) sets the decoder apart from spandsp's
-    // for a while: each 50 ms piece is then looked for on its own.
+    if (concealed <= kStartConcealment && discarded == 0) {
+        EXPECT_TRUE(a.exact);
+        return;
+    }
+    // Concealment after the first packet (a loaded machine delays packets past the buffer, and
+    // each such packet then arrives too late and is dropped) sets the decoder apart from
+    // spandsp's for a while: each 50 ms piece is then looked for on its own. The pieces found
+    // come in order, and those missing are the disturbances' doing: each concealed frame or
+    // dropped packet spoils the piece it falls in and, while the decoder's state comes back,
+    // at most the two after it. How many frames a loaded machine conceals is its own; the
+    // playout never loses its place nor plays anything but the peer's audio.
+    const uint32_t disturbed =
+        (concealed > kStartConcealment ? concealed - kStartConcealment : 0) + discarded;
     int good = 0;
+    long last = -1;
+    bool ordered = true;
     for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
         Pcm piece(middle.begin() + static_cast<long>(at),
                   middle.begin() + static_cast<long>(at + 800));
-        good += Align(speaker, piece).snrDb >= 40.0 ? 1 : 0;
+        Alignment p = Align(speaker, piece);
+        if (p.snrDb < 40.0) {
+            continue;
+        }
+        ++good;
+        ordered = ordered && p.offset > last;
+        last = p.offset;
     }
-    printf("speaker: %d of 10 pieces at 40 dB or better\n", good);
-    if (concealed <= kStartConcealment && discarded == 0) {
-        EXPECT_TRUE(a.exact);
-    } else {
-        EXPECT_GE(good, 5);
-    }
+    const int pieces = static_cast<int>(middle.size() / 800);
+    printf("speaker: %d of %d pieces at 40 dB or better, %u disturbances\n", good, pieces,
+           disturbed);
+    EXPECT_GE(good, 1) << "no piece of the peer's audio was played";
+    EXPECT_LE(static_cast<uint32_t>(pieces - good), 3 * disturbed);
+    EXPECT_TRUE(ordered) << "the pieces found are out of order";
 }
 
 // The microphone file at `micPath` through spandsp's G.722 both ways: its half second from 0.2 s

@@ -111,7 +111,10 @@ struct tagMMAINSTANCE {
     uint32_t uiCallId = 0;
     uint32_t bSrtpSendOn = 0;
     uint32_t bSrtpRecvOn = 0;
-    // Opened with SRTP and its receive side not enabled yet: the receive thread, already running,
+    // The last open of the receive side asked for SRTP (bSrtp of its transport).
+    uint32_t bRecvSrtpAsked = 0;
+    // Opened with SRTP and its receive side not on: not enabled yet, or disabled again (the close
+    // disables it before it ends the receive thread). The receive thread, running meanwhile,
     // drops what it reads rather than hand it to the engine in clear.
     std::atomic<uint32_t> bSrtpRecvPending{0};
     tagMMADECCAP *pstDecCaps = nullptr;  // under mu

@@ -515,7 +515,9 @@ uint32_t MMAOpen(void *hMma, tagMMAOPENPARAMS *pstParams, unsigned long ulSwitch
     }
     CopyRest(pstMma, p);
     if (recv) {
-        pstMma->bSrtpRecvPending.store(p.stTrans.bSrtp != 0 && pstMma->bSrtpRecvOn == 0 ? 1 : 0);
+        pstMma->bRecvSrtpAsked = p.stTrans.bSrtp != 0 ? 1 : 0;
+        bool recvOn = pstMma->bSrtpRecvOn != 0;
+        pstMma->bSrtpRecvPending.store(pstMma->bRecvSrtpAsked != 0 && !recvOn ? 1 : 0);
     }
 
     RtcMediaSetRemoteAddr(RTC_MEDIA_AUDIO_RTP, remoteIp, p.stTrans.usRemotePort);

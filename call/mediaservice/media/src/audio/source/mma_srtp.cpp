@@ -118,7 +118,10 @@ uint32_t DisableSrtpProcess(tagMMAINSTANCE *pstMma, uint32_t bIsSend)
             (void)Logged(ZEV_DisableSRTPRecvMKI(channel), "ZEV_DisableSRTPRecvMKI", channel);
         }
         pstMma->bSrtpRecvOn = 0;
-        pstMma->bSrtpRecvPending.store(0);
+        // A channel opened with SRTP takes nothing in clear once its SRTP receive is off: the
+        // close turns it off before it ends the receive thread, and the peer's protected packets
+        // read in between would reach the engine as they came (its report as a malformed one).
+        pstMma->bSrtpRecvPending.store(pstMma->bRecvSrtpAsked);
     }
     return MMA_OK;
 }

@@ -20,6 +20,8 @@
 
 namespace {
 
+// The longest datagram the receive thread takes; it reads one byte more, so that a longer one
+// shows and is dropped whole rather than handed on cut.
 constexpr size_t kRecvBufferBytes = 1500;
 constexpr int kSelectWaitUs = 5000;
 constexpr int kPauseMs = 5;
@@ -187,10 +189,19 @@ void HandleRtp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf
     }
 }
 
+// An RTCP compound starts with an RTCP packet: version 2, a type of 192 to 223, a header and
+// the sender's SSRC (clear under SRTCP too). What else arrives on the RTCP port, such as the
+// companion of a peer's keep-alive pair (type 120) or a marker packet (0x40 0x61), is not
+// handed to the engine, which could only refuse it as malformed.
+bool LooksLikeRtcp(const uint8_t *buf, int len)
+{
+    return len >= 8 && (buf[0] & 0xC0) == 0x80 && buf[1] >= 192 && buf[1] <= 223;
+}
+
 void HandleRtcp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf, int len,
                 const sockaddr_in &from)
 {
-    if (!MMARecvAccepts(filter, from, true) || DropsReceived(pstMma)) {
+    if (!MMARecvAccepts(filter, from, true) || DropsReceived(pstMma) || !LooksLikeRtcp(buf, len)) {
         return;
     }
     int32_t ret = ZEV_PacketRecvEX(pstMma->iChannel.load(), buf, len, 1);
@@ -231,9 +242,21 @@ void *AudioDecoderRecvThread(void *pArg)
         return nullptr;
     }
     g_uiRecvErrLogged.store(0);
-    uint8_t buf[kRecvBufferBytes];
+    uint8_t buf[kRecvBufferBytes + 1];
     uint64_t count = 0;
     uint64_t rejected = 0;
+    uint64_t tooLong = 0;
+    // A datagram longer than kRecvBufferBytes filled the buffer: dropped, never handed on cut.
+    auto cut = [&tooLong](int len, const char *pszKind) {
+        if (len <= static_cast<int>(kRecvBufferBytes)) {
+            return false;
+        }
+        if (tooLong++ % 500 == 0) {
+            MMA_LOG_WARN("%s datagram above %d bytes dropped", pszKind,
+                         static_cast<int>(kRecvBufferBytes));
+        }
+        return true;
+    };
     while (pstMma->bExitRecvThread.load() == 0) {
         if (g_bAudioLocalAddrUpdating.load() != 0) {
             MMA_LOG_DBG(" Audio local addr is updating, wait 5 ms");
@@ -265,7 +288,9 @@ void *AudioDecoderRecvThread(void *pArg)
                 (void)MMAWaitExit(pstMma, pstMma->bExitRecvThread, kPauseMs);
                 continue;
             }
-            HandleRtp(pstMma, filter, buf, len, from, &count, &rejected);
+            if (!cut(len, "rtp")) {
+                HandleRtp(pstMma, filter, buf, len, from, &count, &rejected);
+            }
         }
         if (RtcMediaCheckSets(RTC_MEDIA_AUDIO_RTCP, sets) != 0) {
             sockaddr_in from = {};
@@ -277,7 +302,9 @@ void *AudioDecoderRecvThread(void *pArg)
                 (void)MMAWaitExit(pstMma, pstMma->bExitRecvThread, kPauseMs);
                 continue;
             }
-            HandleRtcp(pstMma, filter, buf, len, from);
+            if (!cut(len, "rtcp")) {
+                HandleRtcp(pstMma, filter, buf, len, from);
+            }
         }
     }
     MMA_LOG_INFO("AudioDecoderRecvThread exit,channel:%d",

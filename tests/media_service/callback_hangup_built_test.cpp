@@ -685,8 +685,9 @@ TEST_P(VideoCallbackHangUpTest, InsideTheCallbackOnEachVideoThread)
     // Watched in the trigger: the watch answer, or the worker's setup of the up stream.
     const bool watchLater = row.on == On::kHostCall || row.on == On::kVideoQueue;
     ASSERT_NO_FATAL_FAILURE(StreamTo(call.id, far, !watchLater));
-    // A processed notification comes under the service mutex: a host thread's call waits there.
-    if (!row.handBack) {
+    // Not after a deletion, which a host thread's new session waits for (that is the callback's
+    // own close).
+    if (row.act != Act::kDelete) {
         OtherHostThreadWhileInTheCallback();
     }
     host_.Arm(WhereOf(row.on), row.act, call.id, row.handBack);
@@ -728,6 +729,12 @@ TEST_P(VideoCallbackHangUpTest, InsideTheCallbackOnEachVideoThread)
         return;
     }
     EXPECT_EQ(host_.result, MEDIA_RET_OK);
+    // A session made now comes after the deletion, as after a host thread's.
+    uint32_t made = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&made), 0);
+    EXPECT_FALSE(log.With("deleteSession ssd " + std::to_string(call.id)).empty())
+        << "a session was made before the deletion was done";
+    EXPECT_EQ(MEDIA_DeleteSession(made), 0);
     // Carried out right after the callback returned: the stream's engine objects go (and the
     // call's audio channel), its threads end, and nothing more of the call reaches its far
     // ends.

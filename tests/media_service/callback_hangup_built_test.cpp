@@ -1,10 +1,13 @@
 // A host hangs up where its events reach it: MEDIA_DeleteSession called inside the
 // notification callback on each of the layer's threads (the audio message thread, a channel's
-// receive and statistics threads, the engine's thread) returns at once, the call's close is
-// carried out right after the callback returns, nothing of the call leaves after it, and the
-// next call toward another far address flows both ways; MEDIA_Uninit there is refused and the
-// layer runs on. Two host threads deleting, closing and opening one session at once hang it
-// up once. The far ends are the audio service tests' peers with their own libsrtp2 sessions.
+// receive and statistics threads, the engine's thread; the video message thread, a stream's
+// receive and statistics threads, the video command-queue worker, the video engine's camera
+// thread, and a host thread whose own call raises a notification) returns at once, the call's
+// close is carried out right after the callback returns, nothing of the call leaves after it,
+// and the next call toward another far address flows both ways; MEDIA_Uninit and the closes
+// there are refused and the layer runs on. Two host threads deleting, closing and opening one
+// session at once hang it up once. The audio far ends are the audio service tests' peers with
+// their own libsrtp2 sessions; the video far ends sockets of the test's.
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -513,14 +517,8 @@ private:
     std::atomic<size_t> marks_{0};
 };
 
-// The video service's threads a stream starts ("VideoDecoderRecvThread", "VideoInspectThread",
-// "SvcRtcpSendThreadProcess", "mmvEmptySendThreadProcess") and the command-queue worker it
-// shares ("VideoQueueMsgThreadDeal").
-const char *const kStreamThreads[] = {"VideoDecoderRec", "VideoInspectThr", "SvcRtcpSendThre",
-                                      "mmvEmptySendThr", "VideoQueueMsgTh"};
-
 // The process's threads are again those it had before the call (the hang-up thread aside,
-// which the first deletion in a callback starts and the stop ends).
+// which the first deletion in a callback starts and the stop ends); those left are named.
 void ExpectThreadsAsBefore(std::vector<std::string> before)
 {
     const auto sorted = [](std::vector<std::string> v) {
@@ -530,25 +528,20 @@ void ExpectThreadsAsBefore(std::vector<std::string> before)
     };
     before = sorted(before);
     std::vector<std::string> now;
-    EXPECT_TRUE(nuvtest::Eventually(
+    const bool same = nuvtest::Eventually(
         [&] {
             now = sorted(ThreadNames());
             return now == before;
         },
-        3000))
-        << "threads: " << now.size() << " now, " << before.size() << " before" <<
-        [&] {
-            std::string d;
-            for (auto &n : now)
-                d += n + ",";
-            d += " | ";
-            for (auto &n : before)
-                d += n + ",";
-            return d;
-        }()
-        << (Named(now, kStreamThreads[0]) + Named(now, kStreamThreads[1]) != 0
-                ? " (a stream thread is left)"
-                : "");
+        3000);
+    std::vector<std::string> left;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                        std::back_inserter(left));
+    std::string names;
+    for (const std::string &name : left) {
+        names += " " + name;
+    }
+    EXPECT_TRUE(same) << now.size() << " threads, " << before.size() << " before; left:" << names;
 }
 
 // Calls with video of sessions of the layer, made with MEDIA_ calls only, toward far ends of

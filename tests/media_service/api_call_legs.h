@@ -35,7 +35,10 @@ inline size_t Authenticated(audiopeer::Peer &far)
     return n;
 }
 
-class CallLegTest : public ApiCallTest {
+// The calls' helpers over a fixture of the layer: ApiCallTest (audio alone) or ApiVideoTest (both
+// services).
+template <class Base>
+class CallLegsOf : public Base {
 protected:
     // Keys of the two directions and the G.722 channel toward the far end, opened and started.
     static void OpenAndStart(Call *c, uint8_t seed)
@@ -58,7 +61,7 @@ protected:
         ASSERT_TRUE(c->far->ProtectSend(in, 0x1000u + seed));
         const tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(c->farPort);
         ASSERT_EQ(MEDIA_OpenChannel(c->id, &chan), 0);
-        c->channel = Channel(c->id);
+        c->channel = Base::Channel(c->id);
         ASSERT_EQ(MEDIA_StartChannel(c->id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     }
     // A session with its audio prepared on 127.0.0.1 and a far end at 127.0.0.2 for it.
@@ -77,6 +80,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenAndStart(c, seed));
     }
 };
+
+using CallLegTest = CallLegsOf<ApiCallTest>;
 
 // The call's audio goes both ways now: three more authenticated packets reach its far end, and
 // three of five the far end sends reach the engine's channel.

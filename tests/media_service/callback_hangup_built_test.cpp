@@ -1,26 +1,35 @@
 // A host hangs up where its events reach it: MEDIA_DeleteSession called inside the
 // notification callback on each of the layer's threads (the audio message thread, a channel's
-// receive and statistics threads, the engine's thread) returns at once, the call's close is
-// carried out right after the callback returns, nothing of the call leaves after it, and the
-// next call toward another far address flows both ways; MEDIA_Uninit there is refused and the
-// layer runs on. Two host threads deleting, closing and opening one session at once hang it
-// up once. The far ends are the audio service tests' peers with their own libsrtp2 sessions.
+// receive and statistics threads, the engine's thread; the video message thread, a stream's
+// receive and statistics threads, the video command-queue worker, the video engine's camera
+// thread, and a host thread whose own call raises a notification) returns at once, the call's
+// close is carried out right after the callback returns, nothing of the call leaves after it,
+// and the next call toward another far address flows both ways; MEDIA_Uninit and the closes
+// there are refused and the layer runs on. Two host threads deleting, closing and opening one
+// session at once hang it up once. The audio far ends are the audio service tests' peers with
+// their own libsrtp2 sessions; the video far ends sockets of the test's.
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "MediaMsg.h"
 #include "api_call_legs.h"
 #include "media_log_capture.h"
 #include "process_counts.h"
 #include "zev_audio_sim.h"
+#include "zev_video_sim.h"
 
 namespace {
 
@@ -33,20 +42,56 @@ using apicall::PlainG722To;
 using proccount::Named;
 using proccount::ThreadNames;
 
-enum class Act { kDelete, kUninit, kClose };
+enum class Act { kDelete, kUninit, kClose, kCloseStream };
 
-// The host's notification callback acting once: on the first notification that reaches it on
-// a thread whose name begins with the one armed, it deletes the session or stops the layer,
-// and notes what the call answered and how long it took. With handBack it hands raw events
-// back, as a host does, and acts in the processed notification (service mutex held).
+// Where a host callback runs when it is called: the thread's kernel name, whether it is the
+// video message thread ("nuv_media_v", which has no name of its own), and what called: a
+// notification of its type, or the local frame callback (type 0).
+struct Arrival {
+    std::string thread;
+    bool videoMessage = false;
+    bool frame = false;
+    uint32_t type = 0;
+};
+using Where = std::function<bool(const Arrival &)>;
+
+Where NamedThread(const std::string &prefix)
+{
+    return [prefix](const Arrival &a) { return !a.frame && a.thread.rfind(prefix, 0) == 0; };
+}
+
+// The host's callbacks acting once: on the first call that reaches them where armed, they delete
+// the session, stop the layer or close the session's channel or stream, and note what the call
+// answered and how long it took. With handBack they hand raw events back, as a host does, and
+// act in the processed notification (service mutex held). Every notification's arrival is kept
+// for WaitArrival.
 class ActingHost {
 public:
+    ~ActingHost()
+    {
+        if (s_pFrameHost == this) {
+            MEDIA_SetExRenderFrameCallBack(nullptr, nullptr, nullptr);
+            s_pFrameHost = nullptr;
+        }
+    }
     void Register() { ASSERT_EQ(MEDIA_SetNotifyCallback(&ActingHost::Callback, this), 0); }
-    void Arm(const std::string &thread, Act act, uint32_t id, bool handBack,
+    // The local frame callback too (one acting host at a time has it).
+    void RegisterFrames()
+    {
+        s_pFrameHost = this;
+        MEDIA_SetExRenderFrameCallBack(&ActingHost::LocalFrame, nullptr, nullptr);
+    }
+    // What the callback does after it acted, before it returns (for the next Arm only).
+    void AfterAct(std::function<void()> after)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        after_ = std::move(after);
+    }
+    void Arm(Where where, Act act, uint32_t id, bool handBack,
              std::function<void()> before = nullptr)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        thread_ = thread;
+        where_ = std::move(where);
         act_ = act;
         id_ = id;
         handBack_ = handBack;
@@ -54,10 +99,30 @@ public:
         done_ = false;
         armed_ = true;
     }
+    void Arm(const std::string &thread, Act act, uint32_t id, bool handBack,
+             std::function<void()> before = nullptr)
+    {
+        Arm(NamedThread(thread), act, id, handBack, std::move(before));
+    }
     bool WaitDone(int ms)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done_; });
+    }
+    // The notifications that have arrived so far.
+    size_t Arrivals()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return arrivals_.size();
+    }
+    // Whether a notification that `where` takes arrives after the first `from`, within ms.
+    bool WaitArrival(const Where &where, size_t from, int ms)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            return std::any_of(arrivals_.begin() + static_cast<std::ptrdiff_t>(from),
+                               arrivals_.end(), where);
+        });
     }
     int result = -100;
     long long elapsedMs = -1;
@@ -65,21 +130,41 @@ public:
 private:
     static void Callback(void *user, _CallBackParams *params)
     {
-        static_cast<ActingHost *>(user)->Take(*params);
+        static_cast<ActingHost *>(user)->Take(Here(params->uiType, false), params);
     }
-    void Take(const _CallBackParams &params)
+    static void LocalFrame(uint32_t, uint32_t, char *, uint32_t)
     {
-        const bool raw =
-            params.uiType == MEDIA_NTF_AUDIO_EVENT || params.uiType == MEDIA_NTF_VIDEO_EVENT;
+        if (ActingHost *host = s_pFrameHost) {
+            host->Take(Here(0, true), nullptr);
+        }
+    }
+    static Arrival Here(uint32_t type, bool frame)
+    {
         char name[16] = {0};
         (void)pthread_getname_np(pthread_self(), name, sizeof(name));
+        Arrival a;
+        a.thread = name;
+        a.videoMessage = CMediaMsg::IsMainVideoThread();
+        a.frame = frame;
+        a.type = type;
+        return a;
+    }
+    void Take(const Arrival &here, const _CallBackParams *params)
+    {
+        const bool raw = params != nullptr && (params->uiType == MEDIA_NTF_AUDIO_EVENT ||
+                                               params->uiType == MEDIA_NTF_VIDEO_EVENT);
         Act act = Act::kDelete;
         uint32_t id = 0;
         bool handBackNow = false;
         std::function<void()> before;
+        std::function<void()> after;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!armed_ || std::string(name).rfind(thread_, 0) != 0) {
+            if (!here.frame) {
+                arrivals_.push_back(here);
+                cv_.notify_all();
+            }
+            if (!armed_ || !where_(here)) {
                 return;
             }
             if (raw && handBack_) {
@@ -89,12 +174,13 @@ private:
                 act = act_;
                 id = id_;
                 before = std::move(before_);
+                after = std::move(after_);
             }
         }
         if (handBackNow) {
             // The processed notification comes back into Take on this thread.
-            const tagMEDIA_NTF_RAW_EVENT ev = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(params);
-            if (params.uiType == MEDIA_NTF_AUDIO_EVENT) {
+            const tagMEDIA_NTF_RAW_EVENT ev = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(*params);
+            if (params->uiType == MEDIA_NTF_AUDIO_EVENT) {
                 (void)MEDIA_DoAudioCallBack(ev.pHandle, ev.uiEventId, ev.pEventData);
             } else {
                 (void)MEDIA_DoVideoCallBack(ev.pHandle, ev.uiEventId, ev.pEventData);
@@ -105,11 +191,25 @@ private:
             before();
         }
         const auto start = std::chrono::steady_clock::now();
-        const int answer = act == Act::kDelete ? MEDIA_DeleteSession(id)
-                           : act == Act::kUninit
-                               ? MEDIA_Uninit()
-                               : MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH);
+        int answer = -100;
+        switch (act) {
+        case Act::kDelete:
+            answer = MEDIA_DeleteSession(id);
+            break;
+        case Act::kUninit:
+            answer = MEDIA_Uninit();
+            break;
+        case Act::kClose:
+            answer = MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH);
+            break;
+        case Act::kCloseStream:
+            answer = MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO);
+            break;
+        }
         const auto took = std::chrono::steady_clock::now() - start;
+        if (after) {
+            after();
+        }
         std::lock_guard<std::mutex> lock(mutex_);
         result = answer;
         elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
@@ -117,24 +217,46 @@ private:
         cv_.notify_all();
     }
 
+    static std::atomic<ActingHost *> s_pFrameHost;
     std::mutex mutex_;
     std::condition_variable cv_;
     bool armed_ = false;
     bool done_ = false;
-    std::string thread_;
+    Where where_;
     Act act_ = Act::kDelete;
     uint32_t id_ = 0;
     bool handBack_ = false;
     std::function<void()> before_;
+    std::function<void()> after_;
+    std::vector<Arrival> arrivals_;
 };
 
-// The layer's threads that run the host's callback, and what makes each raise an event.
-enum class On { kMessage, kReceive, kStatistics, kEngine };
+std::atomic<ActingHost *> ActingHost::s_pFrameHost{nullptr};
+
+// The layer's threads that run the host's callback, and what makes each raise an event: the
+// audio message thread, a channel's receive and statistics threads and the audio engine's
+// thread; the video message thread, a stream's receive and statistics threads, the video
+// command-queue worker (an engine failure of its work), the video engine's capture thread (the
+// local frame callback), and a host thread whose own call raises a notification
+// (MEDIA_UpdateStream's answer to a watch request, type 116).
+enum class On {
+    kMessage,
+    kReceive,
+    kStatistics,
+    kEngine,
+    kVideoMessage,
+    kVideoReceive,
+    kVideoStatistics,
+    kVideoQueue,
+    kVideoCapture,
+    kHostCall
+};
 
 struct Row {
     On on;
     Act act;
     bool handBack;
+    bool withAudio = false;  // the session has an audio channel beside its video stream
 };
 
 const char *ThreadOf(On on)
@@ -148,22 +270,52 @@ const char *ThreadOf(On on)
         return "AudioInspectThr";
     case On::kEngine:
         return "ZevAudioEngine";
+    case On::kVideoMessage:
+        return "the video message thread";
+    case On::kVideoReceive:
+        return "VideoDecoderRec";  // "VideoDecoderRecvThread"
+    case On::kVideoStatistics:
+        return "VideoInspectThr";  // "VideoInspectThread"
+    case On::kVideoQueue:
+        return "VideoQueueMsgTh";  // the command-queue worker, "VideoQueueMsgThreadDeal"
+    case On::kVideoCapture:
+        return "the video engine's capture thread";
+    case On::kHostCall:
+        return "a host thread in MEDIA_UpdateStream";
     }
     return "";
 }
 
+// Where the row's callback acts.
+Where WhereOf(On on)
+{
+    switch (on) {
+    case On::kVideoMessage:
+        return [](const Arrival &a) { return a.videoMessage; };
+    case On::kVideoCapture:
+        return [](const Arrival &a) { return a.frame; };
+    case On::kHostCall:
+        return [](const Arrival &a) { return a.type == MEDIA_NTF_RESP_UP_STREAM; };
+    default:
+        return NamedThread(ThreadOf(on));
+    }
+}
+
 std::string RowName(const ::testing::TestParamInfo<Row> &info)
 {
-    static const char *const kOn[] = {"Message", "Receive", "Statistics", "Engine"};
-    static const char *const kAct[] = {"Delete", "Uninit", "Close"};
+    static const char *const kOn[] = {
+        "Message",      "Receive",         "Statistics", "Engine",       "VideoMessage",
+        "VideoReceive", "VideoStatistics", "VideoQueue", "VideoCapture", "HostCall"};
+    static const char *const kAct[] = {"Delete", "Uninit", "Close", "CloseStream"};
     return std::string(kOn[static_cast<int>(info.param.on)]) +
-           kAct[static_cast<int>(info.param.act)] + (info.param.handBack ? "HandedBack" : "");
+           kAct[static_cast<int>(info.param.act)] + (info.param.withAudio ? "WithAudio" : "") +
+           (info.param.handBack ? "HandedBack" : "");
 }
 
 void PrintTo(const Row &row, std::ostream *os)
 {
     *os << ThreadOf(row.on) << ", act " << static_cast<int>(row.act)
-        << (row.handBack ? ", handed back" : "");
+        << (row.withAudio ? ", with audio" : "") << (row.handBack ? ", handed back" : "");
 }
 
 class CallbackHangUpTest : public CallLegTest, public ::testing::WithParamInterface<Row> {
@@ -280,6 +432,430 @@ INSTANTIATE_TEST_SUITE_P(Threads, CallbackHangUpTest,
                                            Row{On::kEngine, Act::kUninit, false},
                                            Row{On::kReceive, Act::kClose, false}),
                          RowName);
+
+// A far end of a video stream at 127.0.0.2: a socket of the test's, read on a thread of its own,
+// that counts the RTP the layer sends there and the marks the test sends, and when asked sends
+// what it gets back to the layer's local port (the layer then receives its own stream as a far
+// end's).
+class VideoFar {
+public:
+    explicit VideoFar(uint16_t from)
+        : port_(transport_test::FreeEvenBlock(from, 2)), fd_(audiotest::Bind("127.0.0.2", port_))
+    {
+        if (fd_ >= 0) {
+            thread_ = std::thread([this] { Run(); });
+        }
+    }
+    ~VideoFar()
+    {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    bool Ok() const { return fd_ >= 0; }
+    uint16_t Port() const { return port_; }
+    void ReflectTo(uint16_t localPort) { reflect_ = localPort; }
+    size_t Rtp() const { return rtp_; }
+    // Whether three more RTP packets come within ms.
+    bool Receives(int ms = 3000) const
+    {
+        const size_t before = rtp_;
+        return nuvtest::Eventually([&] { return rtp_ >= before + 3; }, ms);
+    }
+    // Nothing of the layer reaches this far end any more: everything sent before the first
+    // mark is read once that mark is, and no RTP comes between it and a second one.
+    void ExpectSilent()
+    {
+        size_t settled = 0;
+        for (size_t mark = 1; mark <= 2; ++mark) {
+            ASSERT_NO_FATAL_FAILURE(apicall::MarkFarEnd(port_));
+            ASSERT_TRUE(nuvtest::Eventually([&] { return marks_ >= mark; }));
+            if (mark == 1) {
+                settled = rtp_;
+            }
+        }
+        EXPECT_EQ(rtp_.load(), settled) << "the far end still receives";
+    }
+
+private:
+    void Run()
+    {
+        uint8_t buf[2048];
+        while (!stop_) {
+            pollfd p = {fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) != 1) {
+                continue;
+            }
+            const ssize_t n = recv(fd_, buf, sizeof(buf), 0);
+            if (n == 4 && memcmp(buf, "mark", 4) == 0) {
+                ++marks_;
+            } else if (n > 12) {
+                ++rtp_;
+                const uint16_t to = reflect_;
+                if (to != 0) {
+                    sockaddr_in dst = {};
+                    dst.sin_family = AF_INET;
+                    dst.sin_port = htons(to);
+                    dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    (void)sendto(fd_, buf, static_cast<size_t>(n), 0,
+                                 reinterpret_cast<const sockaddr *>(&dst), sizeof(dst));
+                }
+            }
+        }
+    }
+
+    const uint16_t port_;
+    const int fd_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<uint16_t> reflect_{0};
+    std::atomic<size_t> rtp_{0};
+    std::atomic<size_t> marks_{0};
+};
+
+// The process's threads are again those it had before the call (the hang-up thread aside,
+// which the first deletion in a callback starts and the stop ends); those left are named.
+void ExpectThreadsAsBefore(std::vector<std::string> before)
+{
+    const auto sorted = [](std::vector<std::string> v) {
+        v.erase(std::remove(v.begin(), v.end(), "MediaHangUp"), v.end());
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    before = sorted(before);
+    std::vector<std::string> now;
+    const bool same = nuvtest::Eventually(
+        [&] {
+            now = sorted(ThreadNames());
+            return now == before;
+        },
+        3000);
+    std::vector<std::string> left;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                        std::back_inserter(left));
+    std::string names;
+    for (const std::string &name : left) {
+        names += " " + name;
+    }
+    EXPECT_TRUE(same) << now.size() << " threads, " << before.size() << " before; left:" << names;
+}
+
+// Calls with video of sessions of the layer, made with MEDIA_ calls only, toward far ends of
+// the test's own.
+class VideoCallTest : public apicall::CallLegsOf<apicall::ApiVideoTest> {
+protected:
+    // An engine step of the worker's setup of an up stream whose failure the stream goes on
+    // without.
+    static constexpr const char *kFailingStep = "ZEV_V_Encoder_SetChrParams";
+
+    void TearDown() override
+    {
+        if (other_.joinable()) {
+            other_.join();
+        }
+        (void)ZevVideoSim_FailNext(kFailingStep, 0);
+        CallLegsOf::TearDown();
+        if (window2_ != nullptr) {
+            ZevVideoSim_DestroyWindow(window2_);
+        }
+    }
+    // A session with its video prepared on 127.0.0.1 (its audio too when withAudio, into c),
+    // the camera previewed in window_, or, without a window, its frames to the host's local
+    // frame callback; the local video port.
+    void VideoCall(Call *c, bool withAudio, bool localWindow, uint16_t *pLocal)
+    {
+        if (withAudio) {
+            ASSERT_NO_FATAL_FAILURE(PrepareCall(c));
+        } else {
+            ASSERT_EQ(MEDIA_CreateSession(&c->id), 0);
+        }
+        *pLocal = LocalAddrOf(c->id, MEDIA_CHANNEL_VIDEO);
+        ASSERT_NE(*pLocal, 0);
+        if (localWindow) {
+            ASSERT_EQ(Camera(c->id, 0, window_), 0);
+        } else {
+            _VideoCaps camera;
+            memset(&camera, 0, sizeof(camera));
+            camera.uiSessionId = c->id;
+            camera.uiParamMask = 0x1;
+            camera.stVideoDevice.uiParamMask = 0x1;
+            ASSERT_EQ(MEDIA_SetVideoCaps(&camera), 0);
+        }
+    }
+    // The camera stream to the far end; with the far end's watch of it, sending.
+    void StreamTo(uint32_t id, VideoFar &far, bool watched = true)
+    {
+        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(far.Port(), kFirstSsrc);
+        ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+        if (watched) {
+            ASSERT_NO_FATAL_FAILURE(Watch(id));
+            ASSERT_TRUE(far.Receives(5000)) << "the stream sends nothing";
+        }
+    }
+    // The far end's request to watch the stream; the layer answers it (notification 116) on the
+    // calling thread.
+    static void Watch(uint32_t id)
+    {
+        tagMEDIA_S_UP_STREAM_INFO watch;
+        memset(&watch, 0, sizeof(watch));
+        watch.ulNum = 1;
+        watch.astRow[0] = {kFirstSsrc, 360, 640, 800, 0};
+        tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
+        ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
+    }
+    // The far end sends the stream back and the session shows it in window2_.
+    void ReceiveBack(uint32_t id, VideoFar &far, uint16_t local)
+    {
+        if (window2_ == nullptr) {
+            window2_ = ZevVideoSim_CreateWindow(640, 360);
+            ASSERT_NE(window2_, nullptr);
+        }
+        tagMEDIA_S_DOWN_STREAM_INFO windows = videostream::Windows(window2_, kFirstSsrc);
+        tagMEDIA_S_SVC_STREAM down = {1, MEDIA_CHANNEL_VIDEO, &windows};
+        ASSERT_EQ(MEDIA_UpdateStream(id, &down), 0);
+        far.ReflectTo(local);
+    }
+    // The stream's video goes both ways now: its far end receives, and the pictures it sends
+    // back show.
+    void ExpectVideoFlows(uint32_t id, VideoFar &far, uint16_t local)
+    {
+        EXPECT_TRUE(far.Receives()) << "nothing more reached the far end";
+        ASSERT_NO_FATAL_FAILURE(ReceiveBack(id, far, local));
+        ZEV_VIDEO_SIM_WINDOW shown;
+        ASSERT_EQ(ZevVideoSim_GetWindow(window2_, &shown, nullptr, 0), ZEV_V_OK);
+        EXPECT_EQ(ZevVideoSim_WaitWindowFrames(window2_, shown.uiFrames + 3, 3000), ZEV_V_OK)
+            << "the far end's pictures do not show";
+    }
+
+    // After its call the callback stays a while: meanwhile another host thread makes a session
+    // and deletes it, which needs no lock the callback's thread may hold. Whether it did so
+    // within a bound a loaded machine keeps.
+    void OtherHostThreadWhileInTheCallback()
+    {
+        host_.AfterAct([this] {
+            other_ = std::thread([this] {
+                uint32_t id = 0;
+                if (MEDIA_CreateSession(&id) == 0) {
+                    (void)MEDIA_DeleteSession(id);
+                }
+                otherDone_ = true;
+            });
+            otherInTime_ = nuvtest::Eventually([this] { return otherDone_.load(); }, 2000);
+        });
+    }
+
+    ActingHost host_;
+    void *window2_ = nullptr;
+    std::thread other_;
+    std::atomic<bool> otherDone_{false};
+    std::atomic<bool> otherInTime_{true};
+};
+
+class VideoCallbackHangUpTest : public VideoCallTest, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(VideoCallbackHangUpTest, InsideTheCallbackOnEachVideoThread)
+{
+    const Row row = GetParam();
+    mediatest::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(host_.Register());
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    VideoFar far(static_cast<uint16_t>(farPort_ + 2));
+    ASSERT_TRUE(far.Ok());
+    Call call;
+    uint16_t local = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoCall(&call, row.withAudio, row.on != On::kVideoCapture, &local));
+    const std::vector<std::string> before = ThreadNames();  // the far ends' threads among them
+    if (row.on == On::kVideoCapture) {
+        host_.RegisterFrames();
+    }
+    if (row.withAudio) {
+        ASSERT_NO_FATAL_FAILURE(OpenAndStart(&call, 21));
+    }
+    // Watched in the trigger: the watch answer, or the worker's setup of the up stream.
+    const bool watchLater = row.on == On::kHostCall || row.on == On::kVideoQueue;
+    ASSERT_NO_FATAL_FAILURE(StreamTo(call.id, far, !watchLater));
+    // Not after a deletion, which a host thread's new session waits for (that is the callback's
+    // own close).
+    if (row.act != Act::kDelete) {
+        OtherHostThreadWhileInTheCallback();
+    }
+    host_.Arm(WhereOf(row.on), row.act, call.id, row.handBack);
+    switch (row.on) {
+    case On::kVideoMessage:  // the camera change's view refreshes
+        ASSERT_EQ(Camera(call.id, 1, window_), 0);
+        break;
+    case On::kVideoReceive:  // the first picture of the far end's stream, and its size
+        ASSERT_NO_FATAL_FAILURE(ReceiveBack(call.id, far, local));
+        break;
+    case On::kHostCall:  // the answer to the watch request, on this thread
+        ASSERT_NO_FATAL_FAILURE(Watch(call.id));
+        break;
+    case On::kVideoQueue:  // the first engine failure since the last close (event 41)
+        ASSERT_EQ(ZevVideoSim_FailNext(kFailingStep, -1), ZEV_V_OK);
+        ASSERT_NO_FATAL_FAILURE(Watch(call.id));
+        break;
+    default:  // the statistics, once a second; the camera's frames
+        break;
+    }
+    ASSERT_TRUE(host_.WaitDone(5000)) << "no callback on " << ThreadOf(row.on);
+    EXPECT_LT(host_.elapsedMs, 1000) << "the call blocked the callback";
+    EXPECT_TRUE(otherInTime_) << "a host thread's MEDIA_CreateSession waited for the callback";
+
+    if (row.act != Act::kDelete) {
+        // The stop answers 1, a close -1 (it would wait for the media threads); refused whole,
+        // the layer and the call run on, and a session can be made.
+        EXPECT_EQ(host_.result, row.act == Act::kUninit ? MEDIA_RET_FAIL : -1);
+        EXPECT_FALSE(log.With(row.act == Act::kUninit ? "MEDIA_Uninit refused"
+                                                      : "refused in the host callback")
+                         .empty())
+            << log.Dump();
+        EXPECT_TRUE(far.Receives()) << "the stream stopped";
+        uint32_t other = 0;
+        EXPECT_EQ(MEDIA_CreateSession(&other), 0);
+        EXPECT_EQ(MEDIA_DeleteSession(other), 0);
+        EXPECT_EQ(MEDIA_CloseStream(call.id, MEDIA_CHANNEL_VIDEO), 0);
+        EXPECT_EQ(MEDIA_DeleteSession(call.id), 0);
+        return;
+    }
+    EXPECT_EQ(host_.result, MEDIA_RET_OK);
+    // A session made now comes after the deletion, as after a host thread's.
+    uint32_t made = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&made), 0);
+    EXPECT_FALSE(log.With("deleteSession ssd " + std::to_string(call.id)).empty())
+        << "a session was made before the deletion was done";
+    EXPECT_EQ(MEDIA_DeleteSession(made), 0);
+    // Carried out right after the callback returned: the stream's engine objects go (and the
+    // call's audio channel), its threads end, and nothing more of the call reaches its far
+    // ends.
+    ZEV_V_HANDLE encoder = nullptr;
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] { return ZevVideoSim_FindEncoder(kFirstSsrc, &encoder) == ZEV_V_ERR_HANDLE; }, 3000))
+        << "the stream's encoder is still there";
+    if (row.withAudio) {
+        EXPECT_TRUE(nuvtest::Eventually(
+            [&] { return sessioncall::ChannelState(call.channel).iExists == 0; }, 3000))
+            << "the call's channel is still there";
+    }
+    ExpectThreadsAsBefore(before);
+    far.ExpectSilent();
+    if (row.withAudio) {
+        apicall::ExpectSilent(*call.far, call.farPort);
+    }
+    EXPECT_TRUE(log.With("wait for close timeout").empty()) << log.Dump();
+    // The pairs are free: the next call, toward other far ends, flows both ways.
+    VideoFar nextFar(static_cast<uint16_t>(far.Port() + 2));
+    ASSERT_TRUE(nextFar.Ok());
+    Call next;
+    uint16_t nextLocal = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoCall(&next, row.withAudio, true, &nextLocal));
+    if (row.withAudio) {
+        ASSERT_NO_FATAL_FAILURE(OpenAndStart(&next, 31));
+        EXPECT_NE(next.farPort, call.farPort);
+        ExpectFlows(next, "the next call");
+    }
+    ASSERT_NO_FATAL_FAILURE(StreamTo(next.id, nextFar));
+    ExpectVideoFlows(next.id, nextFar, nextLocal);
+    EXPECT_EQ(MEDIA_CloseStream(next.id, MEDIA_CHANNEL_VIDEO), 0);
+    if (row.withAudio) {
+        EXPECT_EQ(MEDIA_CloseChannel(next.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    }
+    EXPECT_EQ(MEDIA_DeleteSession(next.id), 0);
+}
+
+// Each video thread that runs the host's callback: a session with a video stream deleted, one
+// with audio and video deleted, the stop and the stream's close; on the stream's threads the
+// deletion also from the processed notification of a raw event handed back.
+std::vector<Row> VideoRows()
+{
+    std::vector<Row> rows;
+    for (On on : {On::kVideoMessage, On::kVideoReceive, On::kVideoStatistics, On::kVideoQueue,
+                  On::kVideoCapture, On::kHostCall}) {
+        rows.push_back({on, Act::kDelete, false});
+        rows.push_back({on, Act::kDelete, false, true});
+        rows.push_back({on, Act::kUninit, false});
+        rows.push_back({on, Act::kCloseStream, false});
+    }
+    rows.push_back({On::kVideoReceive, Act::kDelete, true});
+    rows.push_back({On::kVideoStatistics, Act::kDelete, true});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, VideoCallbackHangUpTest, ::testing::ValuesIn(VideoRows()),
+                         RowName);
+
+// A host thread closes the stream (the close joins the stream's statistics thread) while the
+// callback on that very thread tries to open the stream again and deletes the session: the open
+// is refused at once (the session is the closing thread's), the delete returns at once, the
+// close ends as soon as the callback returns, and the deletion follows.
+TEST_F(VideoCallTest, ACallbackDeletesWhileAHostThreadClosesItsStream)
+{
+    mediatest::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(host_.Register());
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    VideoFar far(static_cast<uint16_t>(farPort_ + 2));
+    ASSERT_TRUE(far.Ok());
+    Call call;
+    uint16_t local = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoCall(&call, false, true, &local));
+    const std::vector<std::string> before = ThreadNames();
+    ASSERT_NO_FATAL_FAILURE(StreamTo(call.id, far));
+    std::atomic<int> closed{-100};
+    std::thread closer;
+    std::mutex m;
+    std::condition_variable cv;
+    bool waiting = false;
+    log.OnLine("wait for close begin", [&] {
+        std::lock_guard<std::mutex> lock(m);
+        waiting = true;
+        cv.notify_all();
+    });
+    int reopened = -100;
+    std::chrono::steady_clock::duration reopenTook{};
+    host_.Arm("VideoInspectThr", Act::kDelete, call.id, false, [&] {
+        const size_t seen = host_.Arrivals();
+        closer = std::thread([&] { closed = MEDIA_CloseStream(call.id, MEDIA_CHANNEL_VIDEO); });
+        std::unique_lock<std::mutex> lock(m);
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(2), [&] { return waiting; }));
+        lock.unlock();
+        // The close has stopped the camera (its view refresh reaches the host on the video
+        // thread) and goes on to join this thread.
+        EXPECT_TRUE(host_.WaitArrival([](const Arrival &a) { return a.videoMessage; }, seen, 2000));
+        const tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(far.Port(), kFirstSsrc);
+        const auto start = std::chrono::steady_clock::now();
+        reopened = MEDIA_OpenStream(call.id, &stream);
+        reopenTook = std::chrono::steady_clock::now() - start;
+    });
+    const bool done = host_.WaitDone(5000);
+    EXPECT_TRUE(done) << "the callback did not return";
+    if (!done) {
+        (void)host_.WaitDone(60000);  // its variables are this frame's
+    }
+    if (closer.joinable()) {
+        closer.join();
+    }
+    ASSERT_TRUE(done);
+    EXPECT_LT(host_.elapsedMs, 1000);
+    EXPECT_EQ(host_.result, MEDIA_RET_OK);
+    EXPECT_EQ(closed.load(), 0);
+    EXPECT_EQ(reopened, -1);
+    EXPECT_LT(reopenTook, std::chrono::seconds(1));
+    EXPECT_TRUE(log.With("wait for close timeout").empty()) << log.Dump();
+    ExpectThreadsAsBefore(before);
+    far.ExpectSilent();
+    VideoFar nextFar(static_cast<uint16_t>(far.Port() + 2));
+    ASSERT_TRUE(nextFar.Ok());
+    Call next;
+    uint16_t nextLocal = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoCall(&next, false, true, &nextLocal));
+    ASSERT_NO_FATAL_FAILURE(StreamTo(next.id, nextFar));
+    ExpectVideoFlows(next.id, nextFar, nextLocal);
+    EXPECT_EQ(MEDIA_CloseStream(next.id, MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(next.id), 0);
+}
 
 class SessionThreadsTest : public CallLegTest {
 protected:

@@ -1,6 +1,6 @@
 // Several sessions' threads drive the strategy at once while the callback calls the facade
-// again from inside: the one recursive lock serialises them without deadlock (run under
-// ThreadSanitizer by scripts/test --tsan).
+// again from inside: the one recursive lock serialises them without deadlock; what a callback
+// hands out runs once the lock is let go (run under ThreadSanitizer by scripts/test --tsan).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "StrategyUnlocked.h"
+#include "nuv_test_files.h"
 #include "strategy_fixture.h"
 
 namespace {
@@ -112,6 +114,62 @@ TEST(StrategyThreads, FourThreadsAndAReentrantCallback)
     EXPECT_GT(owner->reentered, 0u);
     owner.reset();
     EXPECT_EQ(g_bSvcStrategyInit, 0u);
+    strategytest::SetDefaultParams();
+    strategytest::ResetCpuAdapterParams();
+}
+
+// An owner whose callback hands its answer to the watchers out of the strategy, as a session
+// notifies its host: the work runs on the same thread before the facade operation returns, but
+// after the lock is let go, so that another thread's facade operation (a session made
+// meanwhile) goes through while it runs.
+struct HandingOutOwner {
+    Strategy facade;
+    bool inCallback = false;
+    bool ranInCallback = false;
+    bool ran = false;
+    bool otherInTime = false;
+    std::atomic<bool> otherDone{false};
+    std::thread other;  // joined once the facade operation has returned
+
+    static void Callback(void *pObj, uint32_t type, tagSTRATEGY_CB_MSG_INFO *pstMsg)
+    {
+        HandingOutOwner *self = static_cast<HandingOutOwner *>(pObj);
+        if (type == STRATEGY_CB_GET_HD_ENCODER_MAX_COUNT) {
+            *static_cast<uint32_t *>(pstMsg->pvData) = 3;
+        } else if (type == STRATEGY_CB_RESP_CUR_UP_STREAM) {
+            self->inCallback = true;
+            StrategyRunUnlocked([self] { self->HandOut(); });
+            self->inCallback = false;
+        }
+    }
+    void HandOut()
+    {
+        ranInCallback = inCallback;
+        ran = true;
+        other = std::thread([this] {
+            Strategy made;
+            (void)made.StrategyGetStragyType();
+            otherDone = true;
+        });
+        otherInTime = nuvtest::Eventually([this] { return otherDone.load(); }, 2000);
+    }
+};
+
+TEST(StrategyThreads, WhatACallbackHandsOutRunsWithoutTheLock)
+{
+    strategytest::SetDefaultParams();
+    strategytest::ResetCpuAdapterParams();
+    auto owner = std::make_unique<HandingOutOwner>();
+    ASSERT_EQ(owner->facade.Strategy_RegisterCallBack(owner.get(), &HandingOutOwner::Callback), 0u);
+    tagSTRATEGY_S_UP_STREAM_INFO set = Requests({{1, 640, 360, 0}});
+    EXPECT_EQ(owner->facade.StrategySetAllUpStream(&set), 0u);
+    if (owner->other.joinable()) {
+        owner->other.join();
+    }
+    EXPECT_TRUE(owner->ran) << "no answer to the watchers";
+    EXPECT_FALSE(owner->ranInCallback);
+    EXPECT_TRUE(owner->otherInTime) << "another thread waited for the strategy's lock";
+    owner.reset();
     strategytest::SetDefaultParams();
     strategytest::ResetCpuAdapterParams();
 }

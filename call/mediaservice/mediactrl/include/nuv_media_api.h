@@ -225,19 +225,26 @@ ZEV_MEDIA_API int MEDIA_GetVersion(char *pszVersion, uint32_t uiVersionLen, char
 /* ---- The threads of the callbacks, and what a callback may call ------------------------------
  *
  * The notification callback runs on the layer's own threads: the audio message thread
- * ("MediaMainProcess") and the video message thread, a channel's receive and statistics threads
- * ("AudioDecoderRec", "AudioInspectThr"), a video stream's threads, the video command-queue
- * worker, and the audio and video engines' threads; a processed notification comes on the
- * thread that handed its raw event back (MEDIA_DoAudioCallBack, MEDIA_DoVideoCallBack), with the
- * service mutex held. Several threads may be in the callback at
- * once. The frame callbacks and the other direct callbacks run on the video service's threads.
+ * ("MediaMainProcess"); a channel's receive and statistics threads ("AudioDecoderRec",
+ * "AudioInspectThr"); the video message thread (module "nuv_media_v", no thread name of its own:
+ * view refreshes as a camera starts, changes or stops, also inside a stream's close); a video
+ * stream's receive thread ("VideoDecoderRecvThread": the far end's first picture and its size)
+ * and statistics thread ("VideoInspectThread": net information and quality, the real-time and
+ * dot-data records, once a second); the video command-queue worker ("VideoQueueMsgThreadDeal":
+ * an engine failure of its work); and the audio and video engines' threads. The adaptation
+ * strategy's notifications 116 and 117 come on the thread whose call made them: a host thread
+ * inside MEDIA_UpdateStream, or a stream's receive thread. A processed notification comes on
+ * the thread that handed its raw event back (MEDIA_DoAudioCallBack, MEDIA_DoVideoCallBack), with
+ * the service mutex held. The stream's keep-alive and RTCP threads never run it. Several threads
+ * may be in the callback at once. The frame callbacks and the other direct callbacks run on the
+ * video service's and the video engine's threads (the local frames on the camera's).
  * Inside any of them a host may call the MEDIA_ functions, with these answers:
  *   - MEDIA_DeleteSession answers 0 at once (a host hangs up on a notification): the session's
  *     close, which may have to join the very thread the callback runs on, is carried out by the
  *     layer's hang-up thread as soon as the callback returns; after that no packet of the call
  *     leaves, its socket pair is free and its threads have ended. Until then the session answers
- *     its channel and stream calls with -1, and a pre-open or open from a host thread waits for
- *     the hang-up (at most 3 s).
+ *     its channel and stream calls with -1, and a session creation, pre-open or open from a host
+ *     thread waits for the hang-up (at most 3 s).
  *   - A close waits for the media threads and is refused with -1 and an error line naming the
  *     thread: MEDIA_CloseChannel, MEDIA_CloseStream, and MEDIA_UpdateChannel when it would
  *     restart the channel (nothing of it is applied then). MEDIA_AudioPreview and

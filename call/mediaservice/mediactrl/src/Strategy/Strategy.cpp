@@ -2,12 +2,28 @@
  * lock, gated by the strategy type (always 0, SVC). The first facade starts the strategy and
  * the last one ends it; a callback registered through a facade goes with it. */
 
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "StrategyUnlocked.h"
 #include "SvcStrategyInternal.h"
 #include "strategy.h"
 
 namespace {
 
-/* Guarded by SvcStrategyMutex(). */
+/* Built on first use, so facades built by other libraries' static objects find it. */
+std::recursive_mutex &SvcStrategyMutex()
+{
+    static std::recursive_mutex s_mutex;
+    return s_mutex;
+}
+
+/* This thread's holds of the lock, and the work waiting for the last of them to end. */
+thread_local uint32_t t_ulHolds = 0;
+thread_local std::deque<std::function<void()>> t_afterHolds;
+
+/* Guarded by the strategy's lock (SvcStrategyLock). */
 struct SvcFacades {
     uint32_t ulCount;            /* facades alive */
     const Strategy *pRegistrant; /* the facade the callback was registered through */
@@ -16,11 +32,11 @@ struct SvcFacades {
 };
 SvcFacades s_stFacades = {0, nullptr, nullptr, nullptr};
 
-using SvcLock = std::lock_guard<std::recursive_mutex>;
+using SvcLock = SvcStrategyLock;
 
 void SvcFacadeStart()
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     ++s_stFacades.ulCount;
     /* Only the first facade starts it; the others are told "already inited ". */
     SvcStrategyInit();
@@ -28,11 +44,34 @@ void SvcFacadeStart()
 
 }  // namespace
 
-std::recursive_mutex &SvcStrategyMutex()
+SvcStrategyLock::SvcStrategyLock()
 {
-    /* Built on first use, so facades built by other libraries' static objects find it. */
-    static std::recursive_mutex s_mutex;
-    return s_mutex;
+    SvcStrategyMutex().lock();
+    ++t_ulHolds;
+}
+
+SvcStrategyLock::~SvcStrategyLock()
+{
+    --t_ulHolds;
+    SvcStrategyMutex().unlock();
+    if (t_ulHolds != 0) {
+        return;
+    }
+    /* Work that takes the lock again runs what it hands in at its own end. */
+    while (!t_afterHolds.empty()) {
+        std::function<void()> pfnWork = std::move(t_afterHolds.front());
+        t_afterHolds.pop_front();
+        pfnWork();
+    }
+}
+
+void StrategyRunUnlocked(std::function<void()> pfnWork)
+{
+    if (t_ulHolds == 0) {
+        pfnWork();
+        return;
+    }
+    t_afterHolds.push_back(std::move(pfnWork));
 }
 
 Strategy::Strategy()
@@ -47,7 +86,7 @@ Strategy::Strategy(const Strategy &)
 
 Strategy::~Strategy()
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     if (s_stFacades.pRegistrant == this) {
         /* Its owner goes with it: no callback may reach that owner any more. A callback
          * registered since through the plain function belongs to somebody else and stays. */
@@ -66,7 +105,7 @@ Strategy::~Strategy()
 
 uint32_t Strategy::StrategySetParams(tagSTRATEGY_SET_CONFIG_PARAMS *pstStrategyParams)
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     if (pstStrategyParams == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pstStrategyParams is null");
         return 1;
@@ -76,7 +115,7 @@ uint32_t Strategy::StrategySetParams(tagSTRATEGY_SET_CONFIG_PARAMS *pstStrategyP
 
 uint32_t Strategy::StrategyGetParams(tagSTRATEGY_GET_CONFIG_PARAMS *pstStrategyParams)
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     switch (SvcStrategyExportResolutionTable(pstStrategyParams)) {
     case SVC_EXPORT_OK:
         return 0;
@@ -94,7 +133,7 @@ uint32_t Strategy::StrategyGetParams(tagSTRATEGY_GET_CONFIG_PARAMS *pstStrategyP
 
 uint32_t Strategy::StrategyGetStragyType()
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     tagSTRATEGY_SET_CONFIG_PARAMS stParams = {};
     if (StrategyParamsGetParams(&stParams) != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "get strategy params fail");
@@ -106,7 +145,7 @@ uint32_t Strategy::StrategyGetStragyType()
 
 uint32_t Strategy::StrategySetAllUpStream(tagSTRATEGY_S_UP_STREAM_INFO *pstSvcReqTable)
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     if (pstSvcReqTable == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pstSvcReqTable is null");
         return 1;
@@ -119,7 +158,7 @@ uint32_t Strategy::StrategySetAllUpStream(tagSTRATEGY_S_UP_STREAM_INFO *pstSvcRe
 
 uint32_t Strategy::StrategySetAllDownStream(tagSTRATEGY_DOWND_STREAM_WND_TBL *pstSvcDownStream)
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     if (pstSvcDownStream == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pstSvcDownStream is null");
         return 1;
@@ -132,7 +171,7 @@ uint32_t Strategy::StrategySetAllDownStream(tagSTRATEGY_DOWND_STREAM_WND_TBL *ps
 
 uint32_t Strategy::StrategySetAllUpStreamBitrate(uint32_t ulBitrate)
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     uint32_t enType = StrategyGetStragyType();
     if (enType != 0) {
         return enType;
@@ -142,7 +181,7 @@ uint32_t Strategy::StrategySetAllUpStreamBitrate(uint32_t ulBitrate)
 
 uint32_t Strategy::StrategySetAllDownStreamBitrate(uint32_t ulBitrate)
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     uint32_t enType = StrategyGetStragyType();
     if (enType != 0) {
         return enType;
@@ -152,7 +191,7 @@ uint32_t Strategy::StrategySetAllDownStreamBitrate(uint32_t ulBitrate)
 
 uint32_t Strategy::Strategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK pfnCallBack)
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     MEDIASERVICE_LOG(E_LOG_INFO, "pfnCallBack:%u", SvcStrategyLogAddr(pfnCallBack));
     if (pfnCallBack == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "pfnCallBack is null");
@@ -172,7 +211,7 @@ uint32_t Strategy::Strategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK p
 
 uint32_t Strategy::StrategyUpdateShareStatus(void *pShareStatus)
 {
-    SvcLock stLock(SvcStrategyMutex());
+    SvcLock stLock;
     if (StrategyGetStragyType() != 0) {
         return 0;
     }

@@ -71,7 +71,7 @@ uint32_t CpuAdapterStrategyReportResult(uint32_t enItem, uint32_t enResult,
 {
     /* A detection thread reports beside the facades: the slot is read under their lock, and
      * the handler takes it again (it is recursive). */
-    std::lock_guard<std::recursive_mutex> stLock(SvcStrategyMutex());
+    SvcStrategyLock stLock;
     CPUADAPTER_PFN_CALLBACK pfnCallBack = s_stCpuAdapter.pfnCallBack;
     if (pfnCallBack == nullptr) {
         return 1;

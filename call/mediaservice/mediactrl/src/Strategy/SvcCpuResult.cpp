@@ -2,8 +2,6 @@
  * under the new width cap (or, below the lowest level, a request to close the camera); for
  * screen sharing, the host's answer through callback 7. */
 
-#include <mutex>
-
 #include "SvcStrategyInternal.h"
 
 namespace {
@@ -122,7 +120,7 @@ void SvcStrategyUpdataMaxUpStreamByCpuAdapterCb(void *pObj, uint32_t enItem, uin
 {
     (void)pObj;
     /* Adapter results may come from any thread: they take the facade's lock. */
-    std::lock_guard<std::recursive_mutex> stLock(SvcStrategyMutex());
+    SvcStrategyLock stLock;
     MEDIASERVICE_LOG(E_LOG_INFO, "enMediaTyp:%u, enOperate:%u", enItem, enResult);
     const uint32_t bRaise = enResult == CPUADAPTER_RESULT_RAISE ? 1 : 0;
     if (enItem == CPUADAPTER_ITEM_VIDEO) {

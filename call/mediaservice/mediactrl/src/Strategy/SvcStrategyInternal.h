@@ -6,8 +6,6 @@
 
 #include <stdint.h>
 
-#include <mutex>
-
 #include "MediaServiceLog.h"
 #include "svc_cpu_control.h"
 #include "svc_strategy.h"
@@ -31,9 +29,17 @@ struct tagSVCSTRATEGY_STATE {
 extern uint32_t g_bSvcStrategyInit;
 extern tagSVCSTRATEGY_STATE g_stSvcStrategyState;
 
-/* The one lock of the strategy: held for every facade operation and for CPU adapter results.
- * Recursive, so that a callback may call the facade again. */
-std::recursive_mutex &SvcStrategyMutex();
+/* The one lock of the strategy, held for the object's life: for every facade operation and for
+ * CPU adapter results. Recursive, so that a callback may call the facade again. The work a
+ * callback hands to StrategyRunUnlocked (StrategyUnlocked.h) runs when the thread's outermost
+ * hold ends, after the lock is let go. */
+class SvcStrategyLock {
+public:
+    SvcStrategyLock();
+    ~SvcStrategyLock();
+    SvcStrategyLock(const SvcStrategyLock &) = delete;
+    SvcStrategyLock &operator=(const SvcStrategyLock &) = delete;
+};
 
 /* Calls the registered callback, when there is one, on this thread. */
 void SvcStrategyRaiseCallBack(uint32_t ulCbType, uint32_t ulParam, void *pvData);

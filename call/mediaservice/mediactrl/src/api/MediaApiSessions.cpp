@@ -48,9 +48,13 @@ int SessionAudioSet(uint32_t uiSessionId, uint32_t uiValue, SessionAudioOp pfnOp
 
 }  // namespace
 
-// Frame: held.
+// Frame: held, after the wait for the deletions made in the host callback: the next call's
+// session comes after them, as after a host thread's deletion (the adaptation state, which
+// sessions share while more than one lives, is then the new call's alone). The wait is outside
+// the mutex, which the hang-up thread takes.
 int MEDIA_CreateSession(uint32_t *puiSessionId)
 {
+    CMediaService::WaitDeferredHangUps();
     MEDIA_HELD_FRAME(kMediaNotInit);
     if (!MEDIA_FRAME_STARTED()) {
         return MEDIA_RET_NOT_INIT;

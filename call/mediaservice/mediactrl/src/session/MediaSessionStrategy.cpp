@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
@@ -12,6 +13,7 @@
 #include "MediaSessionImpl.h"
 #include "MediaSessionManager.h"
 #include "MediaVideo.h"
+#include "StrategyUnlocked.h"
 #include "svc_cpu_control.h"
 
 namespace {
@@ -182,13 +184,23 @@ private:
         return true;
     }
 
-    void Notify(_CallBackParams &rParams)
+    // The host's notification goes out once the strategy's lock is let go (StrategyUnlocked.h):
+    // the host's calls from it take the service mutex, under which other threads wait for
+    // that lock. Its record is a copy; the user value is only passed on.
+    void Notify(const _CallBackParams &rParams)
     {
         CMediaVideoParams *pParams = m_rS.GetVideoParamsPtr();
-        if (pParams->m_pfnCallBack != nullptr) {
-            (void)pParams->m_pfnCallBack(MediaHandleNow(m_rS.m_pVideoHandle), rParams.uiType,
-                                         pParams->m_pUserData, &rParams, sizeof(rParams));
+        const MMV_PFN_CALLBACK pfnCallBack = pParams->m_pfnCallBack;
+        if (pfnCallBack == nullptr) {
+            return;
         }
+        void *const hHandle = MediaHandleNow(m_rS.m_pVideoHandle);
+        void *const pUserData = pParams->m_pUserData;
+        auto pstRecord = std::make_shared<_CallBackParams>(rParams);
+        StrategyRunUnlocked([pfnCallBack, hHandle, pUserData, pstRecord] {
+            (void)pfnCallBack(hHandle, pstRecord->uiType, pUserData, pstRecord.get(),
+                              sizeof(*pstRecord));
+        });
     }
 
     int WatchResponse(const tagSTRATEGY_CB_MSG_INFO &rMsg)

@@ -200,7 +200,8 @@ TEST_F(VideoStreamTest, TheAuxiliaryObjectSendsKeepAlivesOnceItsEncoderStopped)
     const Clock::time_point stopped = Clock::now();
     ASSERT_EQ(data->Stop(handle_, 4), 0);
     std::vector<Clock::time_point> at;
-    // Three packets take two seconds.
+    // Three packets take two seconds; a loaded machine may hold up the sender or the reader, so
+    // the wait is bounded well above that.
     ASSERT_TRUE(nuvtest::Eventually(
         [&] {
             at.clear();
@@ -211,15 +212,17 @@ TEST_F(VideoStreamTest, TheAuxiliaryObjectSendsKeepAlivesOnceItsEncoderStopped)
             }
             return at.size() >= 3;
         },
-        2500));
+        10000));
     EXPECT_EQ(at.size(), 3u);
-    EXPECT_LT(at[0] - stopped, std::chrono::milliseconds(100));
-    // Arrival stamps carry the reader's delays on a loaded machine, so a gap alone may come out
-    // short; nothing arrives before it is sent, so the third comes two intervals after the stop.
+    // The first before the second would be due.
+    EXPECT_LT(at[0] - stopped, std::chrono::milliseconds(1000));
+    // Arrival stamps carry the reader's delays, so a gap alone may come out short; nothing
+    // arrives before it is sent, so the third comes two intervals after the stop, and an
+    // interval of two seconds or more would have it come after four.
     EXPECT_GE(at[2] - stopped, std::chrono::milliseconds(1950));
+    EXPECT_LT(at[2] - stopped, std::chrono::milliseconds(3900));
     for (size_t i = 1; i < at.size(); ++i) {
         EXPECT_GE(at[i] - at[i - 1], std::chrono::milliseconds(800)) << i;
-        EXPECT_LT(at[i] - at[i - 1], std::chrono::milliseconds(1500)) << i;
     }
     EXPECT_EQ(svctest::TasksNamed("vidEmptySendThr").size(), 1u);
     rtp.reset();

@@ -276,7 +276,7 @@ TEST(OpusPlugin, ControlReadBacks) {
   EXPECT_EQ(got.usSampleRate, 24000);
   EXPECT_EQ(got.cFec, 1);
   EXPECT_EQ(got.cWsola, 1);
-  EXPECT_EQ(got.uiDecBitRate, 31000u);  // the description's default
+  EXPECT_EQ(got.uiDecBitRate, 31000u);  // the default of the codec's info slot
 
   // Operation 1 on the decoder: FEC -1 leaves the delay on, WSOLA -1 arrives as 255 (on).
   _ZEV_CODEC_INFO_STRU change = set;

@@ -824,6 +824,29 @@ TEST_F(ChannelTest, SrtpRetryAfterRefusalProtectsTheMedia)
     }
 }
 
+// The peer's clear receiver report and RTP packet, read by the receive thread in one pass: the
+// report is queued before the packet, so the pass that reads the packet (the first-packet event)
+// reads the report too; a packet from the stranger socket, read on a later pass, shows that pass
+// is over.
+void SendReportAndRtpInOnePass(Peer &peer, int stranger, uint16_t port, EventLog &events)
+{
+    std::vector<uint8_t> rtp(12 + 160, 0xD5);
+    rtp[0] = 0x80;
+    rtp[1] = 9;
+    rtp[8] = 0x77;
+    peer.SendReceiverReport(0x77, kSsrc);
+    peer.SendRaw(rtp, false);
+    ASSERT_TRUE(events.WaitFor(MMA_FIRST_PACKET, 1));
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(
+        sendto(stranger, rtp.data(), rtp.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)),
+        static_cast<ssize_t>(rtp.size()));
+    ASSERT_TRUE(WaitUntil([&] { return LogSink::Get().Count("rtp ip addr port detected") > 0; }));
+}
+
 // A channel opened with SRTP runs its receive thread before the SRTP receive enable comes: a
 // clear report and clear RTP of the peer in that gap never reach the engine; once enabled, the
 // peer's protected report does.
@@ -835,24 +858,7 @@ TEST_F(ChannelTest, OpenedWithSrtpTakesNothingInClearBeforeTheEnable)
     tagMMAOPENPARAMS p = Params();
     p.stTrans.bSrtp = 1;
     ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
-    std::vector<uint8_t> rtp(12 + 160, 0xD5);
-    rtp[0] = 0x80;
-    rtp[1] = 9;
-    rtp[8] = 0x77;
-    // The report is queued before the RTP packet, so the thread's pass that reads the packet (the
-    // first-packet event) reads the report too; the stranger's packet, read on a later pass,
-    // shows that pass is over.
-    peer_->SendReceiverReport(0x77, kSsrc);
-    peer_->SendRaw(rtp, false);
-    ASSERT_TRUE(events_.WaitFor(MMA_FIRST_PACKET, 1));
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port_);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    ASSERT_EQ(
-        sendto(stranger, rtp.data(), rtp.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)),
-        static_cast<ssize_t>(rtp.size()));
-    ASSERT_TRUE(WaitUntil([&] { return LogSink::Get().Count("rtp ip addr port detected") > 0; }));
+    ASSERT_NO_FATAL_FAILURE(SendReportAndRtpInOnePass(*peer_, stranger, port_, events_));
     _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     EXPECT_EQ(stats.uiRtcpReceived, 0u);
     EXPECT_EQ(stats.uiRtcpInvalid, 0u);
@@ -890,24 +896,7 @@ TEST_F(ChannelTest, SrtpReceiveTurnedOffTakesNothingInClearUntilTheClose)
     ASSERT_EQ(MMADisableSrtpRecv(hMma_), 0u);
     ASSERT_EQ(State().iSrtpRecv, 0);
 
-    // As before the enable: the report is queued before the RTP packet, so the pass that reads
-    // the packet (the first-packet event) reads the report too; the stranger's packet, read on a
-    // later pass, shows that pass is over.
-    std::vector<uint8_t> rtp(12 + 160, 0xD5);
-    rtp[0] = 0x80;
-    rtp[1] = 9;
-    rtp[8] = 0x77;
-    peer_->SendReceiverReport(0x77, kSsrc);
-    peer_->SendRaw(rtp, false);
-    ASSERT_TRUE(events_.WaitFor(MMA_FIRST_PACKET, 1));
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port_);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    ASSERT_EQ(
-        sendto(stranger, rtp.data(), rtp.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)),
-        static_cast<ssize_t>(rtp.size()));
-    ASSERT_TRUE(WaitUntil([&] { return LogSink::Get().Count("rtp ip addr port detected") > 0; }));
+    ASSERT_NO_FATAL_FAILURE(SendReportAndRtpInOnePass(*peer_, stranger, port_, events_));
     _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     EXPECT_EQ(stats.uiRtcpReceived, 1u);
     EXPECT_EQ(stats.uiRtcpInvalid, 0u);

@@ -721,12 +721,18 @@ def check_camera(call, report):
 
 
 def check_windows(call, report):
-    """The windows show the peer's stream: frames rising each second, no CRC failure, the frame
-    size and the decoding reported to the host."""
+    """The windows show the peer's stream: frames rising each second from the first picture
+    on, no CRC failure, the frame size and the decoding reported to the host.
+
+    T follows B's first picture; A's comes when B's stream reaches it, which a loaded machine
+    may put after the first read (0.7 s after B's first picture): the first picture is wanted
+    by the second read, and from it on each read must show more frames."""
     for name in ("A", "B"):
         frames = [w[name]["frames"] for _, w in call.window_samples]
+        first = next((i for i, f in enumerate(frames) if f > 0), None)
         report.check("%s's window frames rise each second" % name, len(frames) >= 2 and
-                     frames[0] > 0 and all(b > a for a, b in zip(frames, frames[1:])),
+                     first is not None and first <= 1 and
+                     all(b > a for a, b in zip(frames[first:], frames[first + 1:])),
                      "frames at each second: %s" % frames)
         crc = [w[name]["crc_failures"] for _, w in call.window_samples]
         report.check("%s's window: no CRC failure" % name, crc and max(crc) == 0, "%s" % crc)

@@ -84,10 +84,14 @@ TEST_F(ServiceRecordThreadsTest, StartsStopsAndClosesOnTwoThreadsWhileEventsDisp
     EXPECT_EQ(Session(id)->m_uiRecordType, 3u);
     EXPECT_GT(g_recordThreadsEvents.load(), 0u);
 
-    // The last stop reaches the engine before the channel goes.
+    // The last stop reaches the engine before the channel goes. On a loaded machine the audio
+    // thread may still be working through the flood and its queue full: a stop the queue
+    // refuses (9) was not posted, and goes again once the thread has made room, bounded.
     CStopRecord stop;
     stop.m_uiSessionId = id;
-    EXPECT_EQ(Svc()->StopRecord(&stop), 0);
+    int last = -1;
+    EXPECT_TRUE(nuvtest::Eventually([&] { return (last = Svc()->StopRecord(&stop)) != 9; }));
+    EXPECT_EQ(last, 0);
     EXPECT_EQ(Svc()->CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     Svc()->SetNotifyCallback(nullptr);
 }

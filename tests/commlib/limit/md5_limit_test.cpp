@@ -15,9 +15,12 @@
 namespace {
 
 // One pending byte, then one update of 2^32 - 1 bytes: the block loop's index comes within 64
-// of the 32-bit limit and must still stop at the end of the input. The input is an anonymous
-// mapping of zero pages (no memory is used) with an inaccessible page right behind it, so a
-// read past its end crashes. 2^32 zero bytes in all; the digest is Python's hashlib.md5.
+// of the 32-bit limit and must still stop at the end of the input. The input is one 64 MiB
+// file of zeros in memory mapped 64 times end to end, its pages mapped up front (a page fault
+// for each of the million pages took most of the test's time, and an anonymous mapping of
+// 4 GiB held 4 GiB of memory where the kernel gives no shared zero page), with an inaccessible
+// page right behind it, so a read past its end crashes. 2^32 zero bytes in all; the digest is
+// Python's hashlib.md5.
 TEST(Md5, AnUpdateReachingTheLengthLimitStopsAtItsEnd)
 {
     if (sizeof(size_t) < 8) {
@@ -25,12 +28,22 @@ TEST(Md5, AnUpdateReachingTheLengthLimitStopsAtItsEnd)
     }
     const size_t kLen = 0xFFFFFFFFu;
     const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t kMapped = (kLen + kPage - 1) / kPage * kPage;
-    void *p = mmap(nullptr, kMapped + kPage, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+    const size_t kChunk = size_t{64} << 20;
+    const size_t kMapped = size_t{1} << 32;  // kLen rounded up to the chunk (and the page)
+    // The whole range reserved inaccessible; the chunks then cover all of it but its last page.
+    void *p = mmap(nullptr, kMapped + kPage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                    -1, 0);
     ASSERT_NE(p, MAP_FAILED);
     auto *base = static_cast<uint8_t *>(p);
-    ASSERT_EQ(mprotect(base + kMapped, kPage, PROT_NONE), 0);
+    const int zeros = memfd_create("md5_zeros", MFD_CLOEXEC);
+    ASSERT_GE(zeros, 0);
+    ASSERT_EQ(ftruncate(zeros, static_cast<off_t>(kChunk)), 0);
+    for (size_t at = 0; at < kMapped; at += kChunk) {
+        ASSERT_NE(
+            mmap(base + at, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED | MAP_POPULATE, zeros, 0),
+            MAP_FAILED);
+    }
+    close(zeros);
     const uint8_t *input = base + (kMapped - kLen);
 
     MD5_S_CTX ctx;

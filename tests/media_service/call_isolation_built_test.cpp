@@ -327,25 +327,54 @@ TEST_F(ApiVideoTest, AHeldStreamKeepsTheVideoPair)
         EXPECT_TRUE(apicall::SocketListed(port)) << "the held stream's pair is gone";
     }
 
-    // Reopened with a watch of its own: the strategy answers a repeated request with 1.
-    const tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
-    ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
-    tagMEDIA_S_UP_STREAM_INFO watch;
-    memset(&watch, 0, sizeof(watch));
-    watch.ulNum = 1;
-    watch.astRow[0] = {kFirstSsrc, 360, 640, 700, 0};
-    tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
-    ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
-    EXPECT_TRUE(nuvtest::Eventually([&] {
-        uint8_t buf[2048];
-        sockaddr_in from = {};
-        socklen_t len = sizeof(from);
-        return recvfrom(sink_, buf, sizeof(buf), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from),
-                        &len) > 12 &&
-               ntohs(from.sin_port) == port;
-    })) << "the reopened stream does not send from its pair";
+    // Reopened, its far end's watch request (the one the stream answered before the hold) is
+    // taken again and the stream sends from its own pair.
+    DrainSink(sink_);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+    EXPECT_TRUE(Receives(sink_, port)) << "the reopened stream does not send from its pair";
     EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
     EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+}
+
+// Video call waiting: A's stream held (closed, its session alive), a consult on the same video
+// pair whose far end sends the very watch request A's did starts sending to that far end; the
+// consult ended (its stream closed first, or its session deleted with the stream open), A
+// resumed with its request sends again. Each from the one pair.
+TEST_F(ApiVideoTest, VideoCallWaitingSendsTheConsultAndTheResumedCall)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    const uint16_t consultFar =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(farPort_ + 2), 2);
+    const int consultSink = audiotest::Bind("127.0.0.2", consultFar);
+    ASSERT_GE(consultSink, 0);
+    uint32_t held = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoSession(&held));
+    const uint16_t port = LocalAddrOf(held, MEDIA_CHANNEL_VIDEO);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(held, 0));
+    ASSERT_TRUE(Receives(sink_, port));
+
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "the consult's stream closed, then its session deleted"
+                                : "the consult's session deleted with its stream open");
+        ASSERT_EQ(MEDIA_CloseStream(held, MEDIA_CHANNEL_VIDEO), 0);
+        uint32_t consult = 0;
+        ASSERT_NO_FATAL_FAILURE(VideoSession(&consult));
+        EXPECT_EQ(LocalAddrOf(consult, MEDIA_CHANNEL_VIDEO), port);
+        DrainSink(consultSink);
+        ASSERT_NO_FATAL_FAILURE(OpenStreamTo(consult, consultFar, 0));
+        EXPECT_TRUE(Receives(consultSink, port)) << "the consult's stream sends nothing";
+        if (closeFirst) {
+            EXPECT_EQ(MEDIA_CloseStream(consult, MEDIA_CHANNEL_VIDEO), 0);
+        }
+        EXPECT_EQ(MEDIA_DeleteSession(consult), 0);
+
+        DrainSink(sink_);
+        ASSERT_NO_FATAL_FAILURE(OpenStream(held, 0));
+        EXPECT_TRUE(Receives(sink_, port)) << "the resumed stream sends nothing";
+    }
+    EXPECT_EQ(MEDIA_CloseStream(held, MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(held), 0);
+    close(consultSink);
 }
 
 // A hang-up by deleting the session alone: when the deletion returns the engine channel is gone,

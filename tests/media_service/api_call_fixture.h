@@ -138,11 +138,11 @@ protected:
         ASSERT_NE(LocalAddrOf(*pId, MEDIA_CHANNEL_VIDEO), 0);
         ASSERT_EQ(Camera(*pId, 0, window_), 0);
     }
-    // An H.264 640x360 stream to the far end's socket, with SRTP when bSrtp, watched at its
-    // first SSRC.
-    void OpenStream(uint32_t id, uint32_t bSrtp)
+    // An H.264 640x360 stream to 127.0.0.2:farPort, with SRTP when bSrtp, and its far end's
+    // watch request for its first SSRC taken.
+    static void OpenStreamTo(uint32_t id, uint16_t farPort, uint32_t bSrtp)
     {
-        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
+        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort, kFirstSsrc);
         stream.bSrtp = bSrtp;
         ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
         tagMEDIA_S_UP_STREAM_INFO watch;
@@ -152,13 +152,28 @@ protected:
         tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
         ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
     }
-    // Whether RTP reaches the far end's socket (each call drains what is there).
-    bool SinkReceives() const
+    // The same toward the far end's socket.
+    void OpenStream(uint32_t id, uint32_t bSrtp) { OpenStreamTo(id, farPort_, bSrtp); }
+    // Whether RTP reaches the socket sink, from the layer's port `from` when it is not 0 (each
+    // call drains what is there).
+    static bool Receives(int sink, uint16_t from = 0)
     {
         return nuvtest::Eventually([&] {
             uint8_t buf[2048];
-            return recv(sink_, buf, sizeof(buf), MSG_DONTWAIT) > 12;
+            sockaddr_in source = {};
+            socklen_t len = sizeof(source);
+            return recvfrom(sink, buf, sizeof(buf), MSG_DONTWAIT,
+                            reinterpret_cast<sockaddr *>(&source), &len) > 12 &&
+                   (from == 0 || ntohs(source.sin_port) == from);
         });
+    }
+    bool SinkReceives() const { return Receives(sink_); }
+    // Reads away what waits at the socket sink.
+    static void DrainSink(int sink)
+    {
+        uint8_t buf[2048];
+        while (recv(sink, buf, sizeof(buf), MSG_DONTWAIT) >= 0) {
+        }
     }
     static uint16_t LocalAddrOf(uint32_t id, _MEDIA_CHANNEL_TYPE_E type);
 

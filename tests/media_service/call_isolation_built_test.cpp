@@ -51,6 +51,29 @@ int PreOpenOn(uint32_t id, const char *ip, _MEDIA_CHANNEL_TYPE_E type, uint16_t 
     return result;
 }
 
+// Another session's pre-opens while a call, running or held, keeps its pair on pairIp:port: one
+// on pairIp is answered that port, one on elsewhereIp or on an address not on this machine is
+// refused; none of them takes the pair away.
+void ExpectConsultsMeetThePair(_MEDIA_CHANNEL_TYPE_E type, const char *pairIp, uint16_t port,
+                               const char *elsewhereIp)
+{
+    const struct {
+        const char *ip;
+        int result;
+    } consults[] = {{elsewhereIp, -1}, {"192.0.2.1", -1}, {pairIp, 0}};
+    for (const auto &c : consults) {
+        SCOPED_TRACE(c.ip);
+        uint32_t other = 0;
+        ASSERT_EQ(MEDIA_CreateSession(&other), 0);
+        uint16_t otherPort = 0;
+        EXPECT_EQ(PreOpenOn(other, c.ip, type, &otherPort), c.result);
+        EXPECT_EQ(otherPort, c.result == 0 ? port : 0);
+        EXPECT_EQ(MEDIA_DeleteSession(other), 0);
+        EXPECT_TRUE(nuvtest::Eventually([&] { return apicall::SocketListed(port, pairIp); }))
+            << "the call's pair is gone";
+    }
+}
+
 enum class Step { kCreate, kPreOpen, kOpenElsewhere, kClose, kDelete, kPreview, kEndPreview };
 
 const char *StepName(Step s)
@@ -243,6 +266,23 @@ TEST_F(CallIsolationTest, AHeldCallKeepsItsPair)
     }
 }
 
+// The same for audio: the call moved to another local address keeps the pair where it moved it,
+// running and held, and resumes there both ways.
+TEST_F(CallIsolationTest, AMovedHeldCallKeepsItsPairWhereItMoved)
+{
+    Call held;
+    ASSERT_NO_FATAL_FAILURE(StartCall(&held, 70));
+    ASSERT_EQ(MEDIA_UpdateLocalAddr(held.id, "127.0.0.3", 9), 0);
+    ExpectConsultsMeetThePair(MEDIA_CHANNEL_AUDIO, "127.0.0.3", held.localPort, "127.0.0.1");
+    ASSERT_EQ(MEDIA_CloseChannel(held.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ExpectConsultsMeetThePair(MEDIA_CHANNEL_AUDIO, "127.0.0.3", held.localPort, "127.0.0.1");
+
+    held.far->Target("127.0.0.3", held.localPort);
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart(&held, 72));
+    ExpectFlows(held, "the held call resumed");
+    CloseAndDelete(held.id);
+}
+
 // An audio preview and another session's pre-open on another address, one after the other in
 // both orders and on two host threads at once: one of them takes the audio pair, bound where it
 // asked, and the other is refused (the preview never shares the pair, a pre-open never takes it
@@ -311,41 +351,80 @@ TEST_F(ApiVideoTest, AHeldStreamKeepsTheVideoPair)
     ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
     ASSERT_TRUE(SinkReceives());
     ASSERT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+    ExpectConsultsMeetThePair(MEDIA_CHANNEL_VIDEO, "127.0.0.1", port, "127.0.0.4");
 
-    const struct {
-        const char *ip;
-        int result;
-    } consults[] = {{"127.0.0.4", -1}, {"192.0.2.1", -1}, {"127.0.0.1", 0}};
-    for (const auto &c : consults) {
-        SCOPED_TRACE(c.ip);
-        uint32_t other = 0;
-        ASSERT_EQ(MEDIA_CreateSession(&other), 0);
-        uint16_t otherPort = 0;
-        EXPECT_EQ(PreOpenOn(other, c.ip, MEDIA_CHANNEL_VIDEO, &otherPort), c.result);
-        EXPECT_EQ(otherPort, c.result == 0 ? port : 0);
-        EXPECT_EQ(MEDIA_DeleteSession(other), 0);
-        EXPECT_TRUE(apicall::SocketListed(port)) << "the held stream's pair is gone";
-    }
-
-    // Reopened with a watch of its own: the strategy answers a repeated request with 1.
-    const tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
-    ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
-    tagMEDIA_S_UP_STREAM_INFO watch;
-    memset(&watch, 0, sizeof(watch));
-    watch.ulNum = 1;
-    watch.astRow[0] = {kFirstSsrc, 360, 640, 700, 0};
-    tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
-    ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
-    EXPECT_TRUE(nuvtest::Eventually([&] {
-        uint8_t buf[2048];
-        sockaddr_in from = {};
-        socklen_t len = sizeof(from);
-        return recvfrom(sink_, buf, sizeof(buf), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from),
-                        &len) > 12 &&
-               ntohs(from.sin_port) == port;
-    })) << "the reopened stream does not send from its pair";
+    // Reopened, its far end's watch request (the one the stream answered before the hold) is
+    // taken again and the stream sends from its own pair.
+    DrainSink(sink_);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+    EXPECT_TRUE(Receives(sink_, port)) << "the reopened stream does not send from its pair";
     EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
     EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+}
+
+// The host moves a running stream to another local address: from then on, before the services'
+// rebind has run as after it and while the stream runs as while it is held, the video pair is
+// where the stream moved it, so a consult shares it there and is refused on the address the
+// stream left; the stream resumed sends from the same port.
+TEST_F(ApiVideoTest, AMovedHeldStreamKeepsTheVideoPairWhereItMoved)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+    const uint16_t port = LocalAddrOf(id, MEDIA_CHANNEL_VIDEO);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+    ASSERT_TRUE(SinkReceives());
+    ASSERT_EQ(MEDIA_UpdateLocalAddr(id, "127.0.0.3", 9), 0);
+    ExpectConsultsMeetThePair(MEDIA_CHANNEL_VIDEO, "127.0.0.3", port, "127.0.0.1");
+    ASSERT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+    ExpectConsultsMeetThePair(MEDIA_CHANNEL_VIDEO, "127.0.0.3", port, "127.0.0.1");
+
+    DrainSink(sink_);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+    EXPECT_TRUE(Receives(sink_, port)) << "the resumed stream does not send from its pair";
+    EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+}
+
+// Video call waiting: A's stream held (closed, its session alive), a consult on the same video
+// pair whose far end sends the very watch request A's did starts sending to that far end; the
+// consult ended (its stream closed first, or its session deleted with the stream open), A
+// resumed with its request sends again. Each from the one pair.
+TEST_F(ApiVideoTest, VideoCallWaitingSendsTheConsultAndTheResumedCall)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    const uint16_t consultFar =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(farPort_ + 2), 2);
+    const int consultSink = audiotest::Bind("127.0.0.2", consultFar);
+    ASSERT_GE(consultSink, 0);
+    uint32_t held = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoSession(&held));
+    const uint16_t port = LocalAddrOf(held, MEDIA_CHANNEL_VIDEO);
+    ASSERT_NO_FATAL_FAILURE(OpenStream(held, 0));
+    ASSERT_TRUE(Receives(sink_, port));
+
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "the consult's stream closed, then its session deleted"
+                                : "the consult's session deleted with its stream open");
+        ASSERT_EQ(MEDIA_CloseStream(held, MEDIA_CHANNEL_VIDEO), 0);
+        uint32_t consult = 0;
+        ASSERT_NO_FATAL_FAILURE(VideoSession(&consult));
+        EXPECT_EQ(LocalAddrOf(consult, MEDIA_CHANNEL_VIDEO), port);
+        DrainSink(consultSink);
+        ASSERT_NO_FATAL_FAILURE(OpenStreamTo(consult, consultFar, 0));
+        EXPECT_TRUE(Receives(consultSink, port)) << "the consult's stream sends nothing";
+        if (closeFirst) {
+            EXPECT_EQ(MEDIA_CloseStream(consult, MEDIA_CHANNEL_VIDEO), 0);
+        }
+        EXPECT_EQ(MEDIA_DeleteSession(consult), 0);
+
+        DrainSink(sink_);
+        ASSERT_NO_FATAL_FAILURE(OpenStream(held, 0));
+        EXPECT_TRUE(Receives(sink_, port)) << "the resumed stream sends nothing";
+    }
+    EXPECT_EQ(MEDIA_CloseStream(held, MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(held), 0);
+    close(consultSink);
 }
 
 // A hang-up by deleting the session alone: when the deletion returns the engine channel is gone,

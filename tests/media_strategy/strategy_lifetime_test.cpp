@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "StrategyCall.h"
 #include "strategy_fixture.h"
 
 namespace {
@@ -133,6 +134,57 @@ TEST_F(Lifetime, DestroyedRegistrantIsNeverCalled)
     tagSTRATEGY_S_UP_STREAM_INFO set = Requests({{1, 640, 360, 0}});
     EXPECT_EQ(survivor->facade.StrategySetAllUpStream(&set), 0u);
     EXPECT_TRUE(survivor->seen.empty());
+}
+
+// The state carries one call at a time. While a call's stream runs, a repeat of its request is
+// refused as ever; another facade's identical request (a consult call while the held call's state
+// is there) and the same facade's once its stream has ended (the held call resumed) are taken
+// afresh: the layers go to the encoders and the watchers are answered. The grant, the windows
+// and the receive bandwidth of the call that ended go with it.
+TEST_F(Lifetime, TheStateCarriesOneCallAtATime)
+{
+    Recorder rec;
+    Strategy held, consult;
+    ASSERT_EQ(held.Strategy_RegisterCallBack(&rec, &Recorder::Callback), 0u);
+    auto takes = [&](Strategy &s) {
+        rec.calls.clear();
+        tagSTRATEGY_S_UP_STREAM_INFO set = Requests({{1, 640, 360, 800}});
+        return s.StrategySetAllUpStream(&set) == 0 &&
+               rec.OfType(STRATEGY_CB_UPDATE_UP_STREAM).size() == 1 &&
+               rec.OfType(STRATEGY_CB_RESP_CUR_UP_STREAM).size() == 1;
+    };
+    auto forgotten = [] {
+        const tagSVCSTRATEGY_STATE &st = g_stSvcStrategyState;
+        return st.stWatchReqTable.ulNum == 0 && st.stChoicedResolutionTable.ulNum == 0 &&
+               st.stWatchWndTable.ulNum == 0 && st.ulRemoteTmmbr == 0 && st.ulVideoTmmbr == 0;
+    };
+    tagSTRATEGY_DOWND_STREAM_WND_TBL wnds = {};
+    wnds.ulNum = 1;
+    wnds.astWnd[0] = {1, 7, 640, 360, 0, 0, 0};
+
+    EXPECT_TRUE(takes(held));
+    EXPECT_FALSE(takes(held)) << "a repeat while the call's stream runs";
+    EXPECT_EQ(held.StrategySetAllDownStream(&wnds), 0u);
+    EXPECT_EQ(held.StrategySetAllUpStreamBitrate(600), 0u);
+    EXPECT_TRUE(takes(consult)) << "the consult call's request is its own";
+    EXPECT_EQ(g_stSvcStrategyState.ulRemoteTmmbr, 0u)
+        << "the held call's grant is not the consult's";
+    EXPECT_EQ(g_stSvcStrategyState.stWatchWndTable.ulNum, 0u);
+    EXPECT_FALSE(takes(consult));
+    StrategyEndCall(&held);  // the state carries the consult call: nothing changes
+    EXPECT_FALSE(takes(consult));
+    EXPECT_EQ(consult.StrategySetAllUpStreamBitrate(700), 0u);
+    StrategyEndCall(&consult);
+    EXPECT_TRUE(forgotten());
+    EXPECT_TRUE(takes(held)) << "the held call resumed";
+    EXPECT_TRUE(takes(consult));
+    StrategyEndCall(&consult);
+    EXPECT_TRUE(takes(consult)) << "the same call's stream reopened";
+    {
+        Strategy gone;
+        EXPECT_TRUE(takes(gone));
+    }
+    EXPECT_TRUE(forgotten()) << "a facade takes its call along";
 }
 
 TEST_F(Lifetime, FacadeErrorsAndTheTypeGate)

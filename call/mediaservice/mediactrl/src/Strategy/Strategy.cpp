@@ -1,11 +1,13 @@
 /* The Strategy facade: each operation forwards to the process-wide strategy under its one
  * lock, gated by the strategy type (always 0, SVC). The first facade starts the strategy and
- * the last one ends it; a callback registered through a facade goes with it. */
+ * the last one ends it; a callback registered through a facade goes with it, and so does the
+ * call it carries (StrategyCall.h). */
 
 #include <deque>
 #include <mutex>
 #include <utility>
 
+#include "StrategyCall.h"
 #include "StrategyUnlocked.h"
 #include "SvcStrategyInternal.h"
 #include "strategy.h"
@@ -29,8 +31,9 @@ struct SvcFacades {
     const Strategy *pRegistrant; /* the facade the callback was registered through */
     void *pObj;                  /* and what it registered */
     STRATEGY_PFN_CALLBACK pfnCallBack;
+    const Strategy *pCall; /* the facade whose call the state carries; null when none */
 };
-SvcFacades s_stFacades = {0, nullptr, nullptr, nullptr};
+SvcFacades s_stFacades = {0, nullptr, nullptr, nullptr, nullptr};
 
 using SvcLock = SvcStrategyLock;
 
@@ -42,7 +45,29 @@ void SvcFacadeStart()
     SvcStrategyInit();
 }
 
+/* What the facade hands in concerns its own call: another facade's call still in the state is
+ * forgotten first. */
+void SvcTakeCall(const Strategy *pFacade)
+{
+    if (s_stFacades.pCall != nullptr && s_stFacades.pCall != pFacade) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "[svccall]another call's adaptation state forgotten");
+        SvcStrategyForgetCall();
+    }
+    s_stFacades.pCall = pFacade;
+}
+
 }  // namespace
+
+void StrategyEndCall(const Strategy *pFacade)
+{
+    SvcLock stLock;
+    if (pFacade == nullptr || s_stFacades.pCall != pFacade) {
+        return;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "[svccall]the ended call's adaptation state forgotten");
+    SvcStrategyForgetCall();
+    s_stFacades.pCall = nullptr;
+}
 
 SvcStrategyLock::SvcStrategyLock()
 {
@@ -97,6 +122,7 @@ Strategy::~Strategy()
         }
         s_stFacades.pRegistrant = nullptr;
     }
+    StrategyEndCall(this);
     if (s_stFacades.ulCount > 0 && --s_stFacades.ulCount == 0) {
         SvcStrategyUnInit();
         s_stFacades.pRegistrant = nullptr;
@@ -153,6 +179,7 @@ uint32_t Strategy::StrategySetAllUpStream(tagSTRATEGY_S_UP_STREAM_INFO *pstSvcRe
     if (StrategyGetStragyType() != 0) {
         return 0;
     }
+    SvcTakeCall(this);
     return SvcStrategySetAllSvcUpStream(pstSvcReqTable);
 }
 
@@ -166,6 +193,7 @@ uint32_t Strategy::StrategySetAllDownStream(tagSTRATEGY_DOWND_STREAM_WND_TBL *ps
     if (StrategyGetStragyType() != 0) {
         return 0;
     }
+    SvcTakeCall(this);
     return SvcStrategySetAllSvcDownStream(pstSvcDownStream->astWnd, pstSvcDownStream->ulNum);
 }
 
@@ -176,6 +204,7 @@ uint32_t Strategy::StrategySetAllUpStreamBitrate(uint32_t ulBitrate)
     if (enType != 0) {
         return enType;
     }
+    SvcTakeCall(this);
     return SvcStrategyRecvRemoteTmmbrProcess(ulBitrate);
 }
 
@@ -186,6 +215,7 @@ uint32_t Strategy::StrategySetAllDownStreamBitrate(uint32_t ulBitrate)
     if (enType != 0) {
         return enType;
     }
+    SvcTakeCall(this);
     return SvcStrategyDistributeVideoTmmbr(ulBitrate);
 }
 

@@ -41,6 +41,11 @@ public:
     SvcStrategyLock &operator=(const SvcStrategyLock &) = delete;
 };
 
+/* Forgets what one call fed the state: the peer's grant, the receive bandwidth, the chosen
+ * layers, the watch requests and the windows. The callback, the CPU levels, the parameters and
+ * the tables stay. */
+void SvcStrategyForgetCall(void);
+
 /* Calls the registered callback, when there is one, on this thread. */
 void SvcStrategyRaiseCallBack(uint32_t ulCbType, uint32_t ulParam, void *pvData);
 

@@ -16,6 +16,15 @@ void SvcStrategyRaiseCallBack(uint32_t ulCbType, uint32_t ulParam, void *pvData)
     pfnCallBack(g_stSvcStrategyState.pObj, ulCbType, &stMsg);
 }
 
+void SvcStrategyForgetCall(void)
+{
+    g_stSvcStrategyState.ulRemoteTmmbr = 0;
+    g_stSvcStrategyState.ulVideoTmmbr = 0;
+    g_stSvcStrategyState.stChoicedResolutionTable = tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE();
+    g_stSvcStrategyState.stWatchReqTable = tagSTRATEGY_RECV_WATCH_RESOLUTION_TABLE();
+    g_stSvcStrategyState.stWatchWndTable = tagSVCSTRATEGY_REQUEST_WATCH_WND_TABLE();
+}
+
 uint32_t SvcStrategy_RegisterCallBack(void *pObj, STRATEGY_PFN_CALLBACK pfnCallBack)
 {
     if (g_bSvcStrategyInit == 0) {

@@ -139,6 +139,21 @@ void CMediaPairLedger::Release(uint32_t uiSession, const std::function<void()> &
     pfnClose();
 }
 
+int CMediaPairLedger::Readdress(uint32_t uiSession, const std::string &strLocal,
+                                const std::function<int()> &pfnPost)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const int iRet = pfnPost();
+    if (iRet != 0 || m_strLocal.empty()) {
+        return iRet;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "%s pair moved by sessid[%u] from %s to %s, port %u", m_pszMedium,
+                     uiSession, MaskedAddr(m_strLocal.c_str()).ac, MaskedAddr(strLocal.c_str()).ac,
+                     m_usPort);
+    m_strLocal = strLocal;
+    return 0;
+}
+
 void CMediaPairLedger::Reset()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

@@ -16,7 +16,10 @@
 //   - a channel toward another far address than that of another session's open channel is
 //     refused;
 //   - the pair closes when the last session that took it lets go and no channel is open on it;
-//     a session that never took it closes nothing.
+//     a session that never took it closes nothing;
+//   - the pair a call moves to another local address (the host's address change) is recorded
+//     there as the rebind is handed to the services, so that no pre-open after it is judged
+//     against the address the pair leaves.
 //
 // Every decision and the service call it leads to run under the ledger's lock, so that two
 // host threads cannot interleave a check and the change it allows. The service calls made under
@@ -59,6 +62,13 @@ public:
     /* The session lets the pair go; pfnClose (the service's post-close) runs when it was the
      * last session holding it and no channel is open on it. */
     void Release(uint32_t uiSession, const std::function<void()> &pfnClose);
+
+    /* A session's call moves the pair to strLocal: pfnPost hands the services' rebind (which
+     * keeps the port) to the medium's thread, 0 when handed. From then on the sessions'
+     * pre-opens are judged against strLocal, also before the rebind has run. Nothing is recorded
+     * when the post fails or the ledger made no pair. */
+    int Readdress(uint32_t uiSession, const std::string &strLocal,
+                  const std::function<int()> &pfnPost);
 
     /* The services are stopped: the pair is gone and no session holds it. */
     void Reset();

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "MediaAudio.h"
+#include "MediaPairLedger.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceLog.h"
 #include "MediaSessionImpl.h"
@@ -388,9 +389,13 @@ int CMediaSession::UpdateLocalAddr(const char *pszLocalAddr, int iLength)
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "CMediaSession UpdateLocalAddr, localAddr:%s",
                      MaskedAddr(acAddr).ac);
+    // The pair moves for every session that uses it: its ledger follows, so that a consult's
+    // pre-open is judged against the new address.
     if (MediaHandleNow(m_pAudioHandle) != nullptr) {
         CAudio *pAudio = MediaSessionAudio();
-        const int iRet = pAudio != nullptr ? pAudio->UpdateLocalAddr(pszLocalAddr, iLength) : -1;
+        const int iRet = MediaAudioPairLedger().Readdress(m_ulSessionId, acAddr, [&] {
+            return pAudio != nullptr ? pAudio->UpdateLocalAddr(pszLocalAddr, iLength) : -1;
+        });
         if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateLocalAddr failed! iRet:%d", iRet);
             return iRet;
@@ -398,9 +403,11 @@ int CMediaSession::UpdateLocalAddr(const char *pszLocalAddr, int iLength)
     }
     if (MediaHandleNow(m_pVideoHandle) != nullptr) {
         CVideo *pVideo = MediaSessionVideo();
-        const int iRet = pVideo != nullptr ? pVideo->UpdateLocalAddr(MediaHandleNow(m_pVideoHandle),
-                                                                     pszLocalAddr, iLength)
-                                           : -1;
+        const int iRet = MediaVideoPairLedger().Readdress(m_ulSessionId, acAddr, [&] {
+            return pVideo != nullptr ? pVideo->UpdateLocalAddr(MediaHandleNow(m_pVideoHandle),
+                                                               pszLocalAddr, iLength)
+                                     : -1;
+        });
         if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateLocalAddr failed! iRet:%d", iRet);
             return iRet;

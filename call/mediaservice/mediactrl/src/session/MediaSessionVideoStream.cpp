@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MediaPairLedger.h"
+#include "StrategyCall.h"
 #include "MediaPreOpen.h"
 #include "MediaServiceConfig.h"
 #include "MediaServiceGlobal.h"
@@ -207,6 +208,10 @@ int CMediaSession::CloseVideoStream()
     int iHandle =
         MediaHandleNow(m_pVideoHandle) != nullptr ? pVideo->CloseVideoHandle(&m_pVideoHandle) : -1;
     MediaVideoPairLedger().CloseChannel(m_ulSessionId);
+    // What the strategy kept of this stream's call (its far end's requests, the layers chosen
+    // for them) goes with it: the next stream on the pair, a consult call or this one resumed,
+    // is answered afresh.
+    StrategyEndCall(m_pStrategy);
     if (iHandle != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "Close video handle failed");
         return iHandle;

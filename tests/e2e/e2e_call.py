@@ -854,7 +854,7 @@ def check_statistics(call, ports, pcap, report):
     second) preceding a read, the capture's rate stayed steady (STEADY_SPREAD)."""
     import wire_checks as wc
     records = [w for _, w, n in call.hosts["A"].of_type(101) if n["raw"]["event"] == 34]
-    compared = {"Send": 0, "Recv": 0}
+    compared = {"Send": [], "Recv": []}  # (seconds after T, A's figure, the capture's)
     seen = set()
     for at, reply in call.svc_samples:
         if reply.get("ret") != 0:
@@ -872,15 +872,19 @@ def check_statistics(call, ports, pcap, report):
             if not rates or (max(rates) - min(rates) >
                              STEADY_SPREAD[key] * (sum(rates) / len(rates))):
                 continue  # the rate moved over the second before the record
-            compared[key] += 1
-            mean = sum(rates) / len(rates)
-            report.check("A: multi-stream %s bit rate within %d %% of the capture (%+.1f s)" %
-                         (key.lower(), 100 * STAT_TOLERANCE[key], t - call.t0_wall),
-                         abs(value - mean) <= STAT_TOLERANCE[key] * mean,
-                         "%d bit/s; the capture %.0f bit/s" % (value, mean))
-    for key, n in compared.items():
-        report.check("A: the %s bit rate compared in a steady second" % key.lower(), n > 0,
-                     "%d reads" % n)
+            compared[key].append((t - call.t0_wall, value, sum(rates) / len(rates)))
+    # Judged over the steady seconds together: a receive thread that a loaded machine held back
+    # counts short in one second and the rest in the next (seen: 0.86, then 1.02).
+    for key, reads in compared.items():
+        report.check("A: the %s bit rate compared in a steady second" % key.lower(),
+                     bool(reads), "%d reads" % len(reads))
+        if not reads:
+            continue
+        ours, wire = sum(v for _, v, _ in reads), sum(m for _, _, m in reads)
+        report.check("A: multi-stream %s bit rate within %d %% of the capture over its steady "
+                     "seconds" % (key.lower(), 100 * STAT_TOLERANCE[key]),
+                     abs(ours - wire) <= STAT_TOLERANCE[key] * wire,
+                     "; ".join("%+.1f s: %d bit/s, the capture %.0f" % r for r in reads))
 
 
 def media_bytes(payload):

@@ -246,7 +246,9 @@ TEST_F(ApiDeviceEffectsTest, ALongFilePlaysWithoutHoldingUpTheCall)
     done = true;
     far.join();
     EXPECT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-    EXPECT_LE(concealedNow - concealed, 4u);
+    // A hold-up of the call by the file (a read of its 400 MB) conceals far more than a quarter
+    // second; a loaded machine conceals a few frames whatever plays (seen: 6).
+    EXPECT_LE(concealedNow - concealed, 12u);
     EXPECT_LT(longestUs, 1000000);
 }
 

@@ -187,6 +187,24 @@ function(nuv_add_gtest name)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL nuv_write_gtest_batches ${name} [[${file}]])")
 endfunction()
 
+# nuv_add_test_objects(<name> SOURCES ... [LIBS ...] [INCLUDE <folders...>])
+# Test helpers that several programs use (a far end, a corpus), compiled once with the test
+# files' settings into the object library <name>; a program lists <name> among its LIBS and gets
+# the objects, the include folders and the libraries the helpers need.
+function(nuv_add_test_objects name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDE" ${ARGN})
+  nuv_find_test_tools()
+  add_library(${name} OBJECT ${A_SOURCES})
+  # Position-independent as the programs' own objects are (-fPIE), which the precompiled header
+  # they share must match, rather than as a shared library's (-fPIC).
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIE)
+  nuv_test_compile_settings(${name})
+  target_precompile_headers(${name} REUSE_FROM nuv_test_pch)
+  target_include_directories(${name} PUBLIC ${A_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
 # nuv_label_tests(<program> <label> <regex>)
 # Labels the program's tests whose names ("Suite.Name", "Prefix/Suite.Name/Param") match the
 # regular expression; the tests of a batch have the same labels, which the batch carries, so

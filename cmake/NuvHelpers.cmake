@@ -33,6 +33,9 @@ macro(nuv_setup_flags)
   elseif(NUV_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_compile_definitions(__SANITIZE_THREAD__)  # g++'s macro, which the tests read
+    endif()
   else()
     # Shared libraries must resolve every symbol they use at link time.
     add_link_options(LINKER:-z,defs)

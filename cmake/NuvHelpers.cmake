@@ -33,6 +33,9 @@ macro(nuv_setup_flags)
   elseif(NUV_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_compile_definitions(__SANITIZE_THREAD__)  # g++'s macro, which the tests read
+    endif()
   else()
     # Shared libraries must resolve every symbol they use at link time.
     add_link_options(LINKER:-z,defs)
@@ -185,6 +188,24 @@ function(nuv_add_gtest name)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
   cmake_language(EVAL CODE "cmake_language(DEFER CALL nuv_write_gtest_batches ${name} [[${file}]])")
+endfunction()
+
+# nuv_add_test_objects(<name> SOURCES ... [LIBS ...] [INCLUDE <folders...>])
+# Test helpers that several programs use (a far end, a corpus), compiled once with the test
+# files' settings into the object library <name>; a program lists <name> among its LIBS and gets
+# the objects, the include folders and the libraries the helpers need.
+function(nuv_add_test_objects name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;INCLUDE" ${ARGN})
+  nuv_find_test_tools()
+  add_library(${name} OBJECT ${A_SOURCES})
+  # Position-independent as the programs' own objects are (-fPIE), which the precompiled header
+  # they share must match, rather than as a shared library's (-fPIC).
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIE)
+  nuv_test_compile_settings(${name})
+  target_precompile_headers(${name} REUSE_FROM nuv_test_pch)
+  target_include_directories(${name} PUBLIC ${A_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
 # nuv_label_tests(<program> <label> <regex>)

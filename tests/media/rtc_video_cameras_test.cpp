@@ -13,6 +13,18 @@ std::atomic<bool> g_failNextArrayNew{false};
 
 }  // namespace
 
+#if defined(NUV_WRAP_NOTHROW_ARRAY_NEW)
+// The sanitizer's run-time defines the operator (tests/media/CMakeLists.txt): the library's calls
+// of it come here.
+extern "C" void *__real__ZnamRKSt9nothrow_t(std::size_t size, const std::nothrow_t &) noexcept;
+extern "C" void *__wrap__ZnamRKSt9nothrow_t(std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    if (g_failNextArrayNew.exchange(false)) {
+        return nullptr;
+    }
+    return __real__ZnamRKSt9nothrow_t(size, tag);
+}
+#else
 void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 {
     if (g_failNextArrayNew.exchange(false)) {
@@ -24,6 +36,7 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
         return nullptr;
     }
 }
+#endif
 
 namespace {
 

@@ -28,11 +28,14 @@ protected:
         GetMediaServiceGlobal()->g_ulTcLinkState = 0;
         ApiTest::TearDown();
     }
-    // Starts the layer and makes one session with MEDIA_ calls.
+    // Starts the layer and makes one session with MEDIA_ calls. The start's last step, the
+    // network adaptation switch, runs on the video thread: it is waited for, so that no call of
+    // the start reaches the probes after a test has reset them.
     uint32_t StartWithSession()
     {
         const _MediaInit init = svctest::MakeInit(1, 1);
         EXPECT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+        EXPECT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
         uint32_t id = 0;
         EXPECT_EQ(MEDIA_CreateSession(&id), MEDIA_RET_OK);
         ids_.push_back(id);

@@ -99,6 +99,13 @@ struct Inputs {
         aec.m_ucNearCleanSupEnergy = 5;
         aec.m_ucMode = 6;
         aec.m_ucSampleRate = 7;
+        memset(&aecRec, 0, sizeof(aecRec));  // its padding byte too: the record is compared whole
+        aecRec.ucCngMode = 1;
+        aecRec.ucPureDelay = 2;
+        aecRec.usNearAllPassEnergy = 0x0304;
+        aecRec.ucNearCleanSupEnergy = 5;
+        aecRec.ucMode = 6;
+        aecRec.ucSampleRate = 7;
     }
     char text[8] = "tc";
     int number = 0;
@@ -117,7 +124,7 @@ struct Inputs {
     CMediaEqConfig eqUp, eqDown, eqGetUp, eqGetDown;
     tagAUDIOEQCONFIG eqRec;
     CMeidaAecParams aec;
-    tagMMAAECPARAMS aecRec = {1, 2, 0x0304, 5, 6, 7};
+    tagMMAAECPARAMS aecRec;
     tagMedia_S_AUDIO_PKT_RED_NUM_PXT red = {3, 2};
     std::string addr;
     uint32_t port = 0;

@@ -272,14 +272,18 @@ macro(nuv_find_test_tools)
 endmacro()
 
 # nuv_shared_library(<target> DIRS <folders...> [INCLUDE <folders...>] [LIBS ...] [DEFS ...]
-#                    [OBJECTS])
+#                    [OBJECTS] [ALONE <sources...>])
 # One deliverable: every .c/.cpp under the folders, the public include folders, its links.
 # OBJECTS compiles the sources once into the object library <target>_objects and makes the
 # shared library from it; test programs link <target>_objects to reach the internals, and the
 # source folders are include folders of it. A folder may be listed beside a folder inside it
 # (to make the inner one an include folder too): its sources are compiled once.
+# With NUV_UNITY_LIBS (the test builds, scripts/test) the sources compile eight to a unit: a
+# unit costs about what one of its files does alone, most of that in the headers they share.
+# ALONE names the sources whose names at file scope clash with a neighbour's; they compile on
+# their own.
 function(nuv_shared_library target)
-  cmake_parse_arguments(A "OBJECTS" "" "DIRS;INCLUDE;LIBS;DEFS" ${ARGN})
+  cmake_parse_arguments(A "OBJECTS" "" "DIRS;INCLUDE;LIBS;DEFS;ALONE" ${ARGN})
   set(srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
@@ -301,6 +305,10 @@ function(nuv_shared_library target)
     set(compiled ${target})
     set(dir_scope PRIVATE)
     add_library(${target} SHARED ${srcs})
+  endif()
+  if(NUV_UNITY_LIBS)
+    set_target_properties(${compiled} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_property(SOURCE ${A_ALONE} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   if(A_INCLUDE)
     target_include_directories(${target} PUBLIC ${A_INCLUDE})

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,12 +38,34 @@ ZEV_SIM_ENGINE_STATE EffectsEngine()
     return s;
 }
 
-// The RMS level change in the speaker file from the burst played before mark `first` to the one
-// before `second` (speaker samples): the same stretch of each, 150 ms ending 50 ms before its mark.
+// The speaker's count of samples once it has played half a second past what it had played when
+// called: a burst sent before is then out of the jitter buffer, however late a loaded machine
+// played it, and a change made after it reaches none of it.
+uint64_t PlayedPastNow()
+{
+    const uint64_t now = EffectsEngine().ulSpeakerSamples;
+    EXPECT_TRUE(
+        nuvtest::Eventually([&] { return EffectsEngine().ulSpeakerSamples >= now + 8000; }));
+    return EffectsEngine().ulSpeakerSamples;
+}
+
+// The RMS level of the loudest 150 ms of the speaker file between two of its counts, in steps
+// of 50 ms: the level of the one burst played there, wherever the playout put it.
+double LoudestLevel(const std::string &speaker, uint64_t from, uint64_t to)
+{
+    double loudest = -std::numeric_limits<double>::infinity();
+    for (uint64_t at = from; at + 2400 <= to; at += 800) {
+        loudest = std::max(loudest, soxstats::Level(speaker, "RMS lev dB", 2400, at));
+    }
+    return loudest;
+}
+
+// The level change in the speaker file from the burst played in the second before mark `first`
+// to the one played between the marks (each mark a PlayedPastNow count).
 double EffectsLevelChange(const std::string &speaker, uint64_t first, uint64_t second)
 {
-    return soxstats::Level(speaker, "RMS lev dB", 2400, second - 3200) -
-           soxstats::Level(speaker, "RMS lev dB", 2400, first - 3200);
+    return LoudestLevel(speaker, first, second) -
+           LoudestLevel(speaker, first > 16000 ? first - 16000 : 0, first);
 }
 
 // A WAV of `bytes` bytes of silence at 16000 Hz, sparse: its samples are holes of the file.
@@ -276,7 +299,7 @@ TEST_F(ApiDeviceEffectsTest, SettingsOfACallReachTheStandIns)
     EXPECT_EQ(EffectsEngine().uiSpeakerVolume, 100u);
     const std::vector<int16_t> tones = audiopeer::Tones(400);
     peer_->SendG722(tones, 9, 0x5151);
-    const uint64_t half = EffectsEngine().ulSpeakerSamples;
+    const uint64_t half = PlayedPastNow();
     constexpr uint32_t kSpeaker = 2;
     ASSERT_EQ(MEDIA_SetAudioVolumeScale(kSpeaker, 0.5F), MEDIA_RET_OK);
     float scale = 0;
@@ -284,7 +307,7 @@ TEST_F(ApiDeviceEffectsTest, SettingsOfACallReachTheStandIns)
     EXPECT_EQ(scale, 0.5F);
     EXPECT_EQ(EffectsEngine().fSpeakerScale, 0.5F);
     peer_->SendG722(tones, 9, 0x5151);
-    const uint64_t end = EffectsEngine().ulSpeakerSamples;
+    const uint64_t end = PlayedPastNow();
 
     // Routes, OpenSL ES mode, down-link noise reduction; the route change reaches the host.
     ASSERT_EQ(MEDIA_SetAudioRoute(1), MEDIA_RET_OK);
@@ -456,7 +479,7 @@ TEST_F(ApiDeviceEffectsTest, AnOutputGainLowersTheSpeaker)
     ASSERT_TRUE(nuvtest::Eventually([&] { return sessioncall::ChannelState(channel).iPlaying; }));
     const std::vector<int16_t> tones = audiopeer::Tones(400);
     peer_->SendG722(tones, 9, 0x5151);
-    const uint64_t full = EffectsEngine().ulSpeakerSamples;
+    const uint64_t full = PlayedPastNow();
     _AudioCaps caps;
     memset(&caps, 0, sizeof(caps));
     caps.uiSessionId = id;
@@ -467,7 +490,7 @@ TEST_F(ApiDeviceEffectsTest, AnOutputGainLowersTheSpeaker)
     ASSERT_TRUE(nuvtest::Eventually(
         [&] { return sessioncall::ChannelState(channel).fOutputScale == 0.5f; }));
     peer_->SendG722(tones, 9, 0x5151);
-    const uint64_t lowered = EffectsEngine().ulSpeakerSamples;
+    const uint64_t lowered = PlayedPastNow();
 
     ASSERT_EQ(Session(id)->CloseChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);  // the speaker file is written

@@ -3,7 +3,8 @@
 # the internals tests link those objects.
 nuv_shared_library(ZEV_SVC_Audio OBJECTS
   DIRS ${CMAKE_CURRENT_LIST_DIR}/source
-  LIBS nuv_os_adapter nuv_logrid nuv_commlib ZEV-Audio)
+  LIBS nuv_os_adapter nuv_logrid nuv_commlib ZEV-Audio
+  ALONE)
 target_link_libraries(ZEV_SVC_Audio_objects PUBLIC zev_svc_audio_api)
 
 # The host's Java class reaches the service through a JNI entry, compiled against jni.h.

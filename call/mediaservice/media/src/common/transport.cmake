@@ -59,6 +59,9 @@ function(nuv_add_transport target kind)
   target_link_options(${target} PRIVATE LINKER:-Bsymbolic-functions)
 endfunction()
 
+# The static copy below takes these objects by their paths: they stay out of a unity build.
+set_property(SOURCE ${NUV_TRANSPORT_MEDIA_SRCS} DIRECTORY ${PROJECT_SOURCE_DIR}/call/mediaservice
+  PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
 if(NOT TARGET nuv_transport_static)
   add_library(nuv_transport_static STATIC EXCLUDE_FROM_ALL
     "$<FILTER:$<TARGET_OBJECTS:ZEV_Media_objects>,INCLUDE,/media/src/common/source/|/utility/src/>")

@@ -3,7 +3,6 @@
 #ifndef TESTS_AUDIO_SERVICE_PEER_CALL_LEG_H
 #define TESTS_AUDIO_SERVICE_PEER_CALL_LEG_H
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,42 +62,33 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t c
     }
     // Concealment after the first packet (a loaded machine delays packets past the buffer, and
     // each such packet then arrives too late and is dropped) sets the decoder apart from
-    // spandsp's for a while: each 50 ms piece is then looked for on its own. Those missing are
-    // the disturbances' doing: each concealed frame or
+    // spandsp's for a while: each 50 ms piece is then looked for on its own. The pieces found
+    // come in order, and those missing are the disturbances' doing: each concealed frame or
     // dropped packet spoils the piece it falls in and, while the decoder's state comes back,
     // at most the two after it. How many frames a loaded machine conceals is its own; the
-    // playout never loses its place nor plays anything but the peer's audio. Each piece after
-    // the first found is looked for in order, just after the one before (within what the
-    // disturbances may have added or taken away): a periodic signal matches a piece a period
-    // away as well, and a piece played out of its place is then not found.
+    // playout never loses its place nor plays anything but the peer's audio.
     const uint32_t disturbed =
         (concealed > kStartConcealment ? concealed - kStartConcealment : 0) + discarded;
-    const long slack = 320L * (disturbed + 2);
     int good = 0;
     long last = -1;
+    bool ordered = true;
     for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
         Pcm piece(middle.begin() + static_cast<long>(at),
                   middle.begin() + static_cast<long>(at + 800));
-        // Until one is found, near where the whole was; then just after the last found.
-        const long near = a.offset + static_cast<long>(at);
-        const long from = last < 0 ? std::max(0L, near - 1600 - slack) : last + 1;
-        const long to = std::min(static_cast<long>(speaker.size()),
-                                 (last < 0 ? near + 2400 : last + 1600) + slack);
-        if (to - from < 800) {
-            continue;
-        }
-        Alignment p = Align(Pcm(speaker.begin() + from, speaker.begin() + to), piece);
+        Alignment p = Align(speaker, piece);
         if (p.snrDb < 40.0) {
             continue;
         }
         ++good;
-        last = from + p.offset;
+        ordered = ordered && p.offset > last;
+        last = p.offset;
     }
     const int pieces = static_cast<int>(middle.size() / 800);
-    printf("speaker: %d of %d pieces at 40 dB or better in order, %u disturbances\n", good, pieces,
+    printf("speaker: %d of %d pieces at 40 dB or better, %u disturbances\n", good, pieces,
            disturbed);
     EXPECT_GE(good, 1) << "no piece of the peer's audio was played";
     EXPECT_LE(static_cast<uint32_t>(pieces - good), 3 * disturbed);
+    EXPECT_TRUE(ordered) << "the pieces found are out of order";
 }
 
 // The microphone file at `micPath` through spandsp's G.722 both ways: its half second from 0.2 s

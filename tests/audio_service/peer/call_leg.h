@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,28 @@ inline SrtpSetup KeyOf(uint8_t seed, uint32_t tag, uint32_t mkiLen)
 // Frames the engine conceals while its playout waits for the first packet.
 inline constexpr uint32_t kStartConcealment = 6;
 
+// The first offset from `from` on where `part` matches `whole` at `minDb` or better (the SNR
+// over `part`); -1 when there is none.
+inline long FirstMatch(const Pcm &whole, const Pcm &part, long from, double minDb)
+{
+    double signal = 0;
+    for (int16_t s : part) {
+        signal += static_cast<double>(s) * s;
+    }
+    const double limit = signal / std::pow(10.0, minDb / 10);
+    for (size_t off = static_cast<size_t>(from); off + part.size() <= whole.size(); ++off) {
+        double noise = 0;
+        for (size_t i = 0; i < part.size() && noise <= limit; ++i) {
+            const double d = static_cast<double>(whole[off + i]) - part[i];
+            noise += d * d;
+        }
+        if (noise <= limit) {
+            return static_cast<long>(off);
+        }
+    }
+    return -1;
+}
+
 // `middle` (half a second) found in the speaker's output: exactly when playout concealed no
 // more than its start and dropped no packet, else piece by piece at 40 dB or better.
 inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed,
@@ -67,28 +90,29 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t c
     // dropped packet spoils the piece it falls in and, while the decoder's state comes back,
     // at most the two after it. How many frames a loaded machine conceals is its own; the
     // playout never loses its place nor plays anything but the peer's audio.
+    // Each piece is looked for from just after the one found before it, at the first place it
+    // matches at 40 dB or better: a periodic signal matches a piece a period away as well, and
+    // the first match after the last piece is the one in order. A piece played out of its
+    // place is then not found.
     const uint32_t disturbed =
         (concealed > kStartConcealment ? concealed - kStartConcealment : 0) + discarded;
     int good = 0;
     long last = -1;
-    bool ordered = true;
     for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
         Pcm piece(middle.begin() + static_cast<long>(at),
                   middle.begin() + static_cast<long>(at + 800));
-        Alignment p = Align(speaker, piece);
-        if (p.snrDb < 40.0) {
+        const long found = FirstMatch(speaker, piece, last + 1, 40.0);
+        if (found < 0) {
             continue;
         }
         ++good;
-        ordered = ordered && p.offset > last;
-        last = p.offset;
+        last = found;
     }
     const int pieces = static_cast<int>(middle.size() / 800);
-    printf("speaker: %d of %d pieces at 40 dB or better, %u disturbances\n", good, pieces,
+    printf("speaker: %d of %d pieces at 40 dB or better in order, %u disturbances\n", good, pieces,
            disturbed);
     EXPECT_GE(good, 1) << "no piece of the peer's audio was played";
     EXPECT_LE(static_cast<uint32_t>(pieces - good), 3 * disturbed);
-    EXPECT_TRUE(ordered) << "the pieces found are out of order";
 }
 
 // The microphone file at `micPath` through spandsp's G.722 both ways: its half second from 0.2 s

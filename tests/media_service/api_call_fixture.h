@@ -145,6 +145,12 @@ protected:
         tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort, kFirstSsrc);
         stream.bSrtp = bSrtp;
         ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+        ASSERT_NO_FATAL_FAILURE(Watch(id));
+    }
+    // The far end's request to watch the stream at its first SSRC, 640x360; the layer answers it
+    // (notification 116) on the calling thread.
+    static void Watch(uint32_t id)
+    {
         tagMEDIA_S_UP_STREAM_INFO watch;
         memset(&watch, 0, sizeof(watch));
         watch.ulNum = 1;

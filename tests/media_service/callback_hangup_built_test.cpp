@@ -596,17 +596,6 @@ protected:
             ASSERT_TRUE(far.Receives(5000)) << "the stream sends nothing";
         }
     }
-    // The far end's request to watch the stream; the layer answers it (notification 116) on the
-    // calling thread.
-    static void Watch(uint32_t id)
-    {
-        tagMEDIA_S_UP_STREAM_INFO watch;
-        memset(&watch, 0, sizeof(watch));
-        watch.ulNum = 1;
-        watch.astRow[0] = {kFirstSsrc, 360, 640, 800, 0};
-        tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
-        ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
-    }
     // The far end sends the stream back and the session shows it in window2_.
     void ReceiveBack(uint32_t id, VideoFar &far, uint16_t local)
     {

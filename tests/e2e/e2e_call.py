@@ -18,8 +18,6 @@ Exit status: 0 pass, 1 fail, 77 skipped (under NUV_EMULATED a native interpreter
 the target's libraries).
 """
 import argparse
-import contextlib
-import fcntl
 import json
 import os
 import queue
@@ -27,6 +25,7 @@ import re
 import secrets
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -46,11 +45,14 @@ EXIT_TIMEOUT = 5.0  # a host's exit after "quit"
 REPORT_TIMEOUT = 10.0
 TICK = os.sysconf("SC_CLK_TCK")
 
-# Addresses and port ranges of the two hosts; a host's audio takes the lower half of its range
-# and its video the upper half.
+# Addresses of the two hosts and of the relay's faces. Each host gets a block of PORT_BLOCK ports
+# (its audio the lower half, its video the upper half) chosen free on every one of these
+# addresses when the call starts (call_port_blocks).
 A_IP, B_IP = "127.0.0.1", "127.0.0.2"
 RELAY_A_FACE, RELAY_B_FACE, B_IP_RELAYED = "127.0.0.2", "127.0.0.4", "127.0.0.3"
-A_PORTS, B_PORTS = 20000, 30000
+CALL_IPS = (A_IP, B_IP, B_IP_RELAYED, RELAY_B_FACE)
+PORT_BLOCK = 40
+PORT_FIRST, PORT_LAST = 20000, 60000  # where the blocks are looked for
 A_SSRC, B_SSRC = 0x1000, 0x2000
 WIDTH, HEIGHT = 640, 360
 # The video stream's payload type and frame rate. The stream is opened as H.264; the frames are
@@ -99,33 +101,37 @@ class Failure(Exception):
     """A step of the call that could not be carried out: the run fails."""
 
 
-# The calls bind fixed loopback addresses and ports: two on one machine (two builds' test runs
-# at once) would take each other's packets. ctest's resource lock keeps one run's calls apart;
-# this lock keeps apart the runs of one machine, and says so instead of mixing two calls.
-CALL_LOCK = Path("/tmp/nuv-e2e-calls.lock")
-CALL_LOCK_WAIT_S = 30.0
-
-
-@contextlib.contextmanager
-def machine_call_lock():
-    """Holds the machine's call lock, waiting for it at most CALL_LOCK_WAIT_S (main thread)."""
-    fd = os.open(CALL_LOCK, os.O_RDONLY | os.O_CREAT, 0o666)  # any user may lock it
-
-    def waited_too_long(*_):
-        raise Failure("another end-to-end call on this machine held the call addresses for "
-                      "%.0f s (%s)" % (CALL_LOCK_WAIT_S, CALL_LOCK))
-
+def port_block_free(base):
+    """True when UDP ports base .. base + PORT_BLOCK - 1 can be bound now on every call address."""
+    held = []
     try:
-        before = signal.signal(signal.SIGALRM, waited_too_long)
-        signal.setitimer(signal.ITIMER_REAL, CALL_LOCK_WAIT_S)
-        try:
-            fcntl.flock(fd, fcntl.LOCK_EX)
-        finally:
-            signal.setitimer(signal.ITIMER_REAL, 0)
-            signal.signal(signal.SIGALRM, before)
-        yield
+        for ip in CALL_IPS:
+            for port in range(base, base + PORT_BLOCK):
+                s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                held.append(s)
+                s.bind((ip, port))
+        return True
+    except OSError:
+        return False
     finally:
-        os.close(fd)  # the lock goes with the descriptor
+        for s in held:
+            s.close()
+
+
+def call_port_blocks(count=2):
+    """The bases of `count` blocks of PORT_BLOCK UDP ports free now on every call address, from a
+    random start: a port another program holds, or another call on this machine at the same
+    time, is never one of the call's (the layer, the relay and the capture take these)."""
+    bases = list(range(PORT_FIRST, PORT_LAST - PORT_BLOCK + 1, PORT_BLOCK))
+    start = secrets.randbelow(len(bases))
+    found = []
+    for base in bases[start:] + bases[:start]:
+        if port_block_free(base):
+            found.append(base)
+            if len(found) == count:
+                return found
+    raise Failure("no %d blocks of %d free UDP ports on %s" % (count, PORT_BLOCK,
+                                                               ", ".join(CALL_IPS)))
 
 
 class Report:
@@ -445,6 +451,7 @@ class Call:
         self.hosts = {}
         self.keys = {}  # (medium, sender) -> 30 bytes of key and salt
         self.local = {}  # host -> medium -> {ip, rtp, rtcp}
+        self.port_base = {}  # host -> the first port of its block
         self.session = {}
         self.windows = {}  # host -> stand-in window showing the peer's stream
         self.previews = {}  # host -> stand-in window showing its own camera
@@ -486,7 +493,8 @@ class Call:
         """Runs the call; Failure when a step cannot be carried out."""
         from clips import make_host_clip
         try:
-            for name, base in (("A", A_PORTS), ("B", B_PORTS)):
+            self.port_base = dict(zip(("A", "B"), call_port_blocks()))
+            for name in ("A", "B"):
                 folder = self.out / name
                 folder.mkdir(parents=True, exist_ok=True)
                 clip = folder / "clip.wav"
@@ -494,7 +502,7 @@ class Call:
                 self.hosts[name] = start_host(name, self.build, self.libdir, self.runtime,
                                               folder, self.ip_of(name), clip)
             for name, host in self.hosts.items():
-                self.prepare(name, host, A_PORTS if name == "A" else B_PORTS)
+                self.prepare(name, host, self.port_base[name])
             self.start_capture()
             for name in self.hosts:
                 self.keys.update({(m, name): secrets.token_bytes(30) for m in self.medium_list()})
@@ -1370,8 +1378,7 @@ def main():
         started = time.monotonic()
         call = scenario_call(args, build, out)
         try:
-            with machine_call_lock():
-                call.run()
+            call.run()
             check_call(args, call, report)
         except Failure as e:
             report.check("the call", False, str(e))

@@ -82,7 +82,7 @@ struct Inputs {
 
         // Every setting in the render's own mask; the operation's flags replace it.
         render.m_uiParamMask = 0x3F;
-        render.m_hRender = reinterpret_cast<void *>(uintptr_t{0xABCDEF012345});
+        render.m_hRender = reinterpret_cast<void *>(static_cast<uintptr_t>(0xABCDEF012345ULL));
         render.m_ShowRect = CMediaVideoRect(1, 2, 3, 4);
         render.m_strStartImage = "/tmp/start.bmp";
         render.m_uiDisplayType = 2;

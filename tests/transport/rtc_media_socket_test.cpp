@@ -12,6 +12,7 @@
 
 #include "../os_adapter/test_support.h"
 #include "osak_mem.h"
+#include "rtc_call_gate.h"
 #include "rtc_media_socket.h"
 #include "transport_test_util.h"
 
@@ -325,31 +326,45 @@ TEST_F(RtcMediaSocketTest, UpdateWhileAReceiverRuns)
     EXPECT_TRUE(HostLogged(lines, "RtcMediaUpdateVideoLocalAddr ok, new port:"));
 }
 
-// A select in flight when the change begins finishes before the sockets are replaced.
+// A select in flight when the change begins finishes before the sockets are replaced. The
+// select is known to be in flight by the count the sockets' own call gate keeps for it; a
+// select that ended before the test saw it (a loaded machine) is tried again.
 TEST_F(RtcMediaSocketTest, UpdateWaitsForASelectInFlight)
 {
     uint16_t base = FreeEvenBlock(36000, 2);
     unsigned short port = base;
     ASSERT_EQ(RtcMediaCreateSocket(RTC_MEDIA_AUDIO_RTP, "127.0.0.1", 0, &port), 0);
-    std::vector<std::atomic<pid_t>> tids(1);
-    std::atomic<bool> selectDone{false};
-    std::thread selector([&] {
-        void *set = RtcMediaAllocSets();
-        RtcMediaFdSet(RTC_MEDIA_AUDIO_RTP, set);
-        timeval tv = {0, 400000};
-        // Published only now: the allocation and the thread's first call may sleep on locks,
-        // and the next sleep must be the select itself.
-        tids[0] = nuvtest::ThreadId();
-        RtcMediaSelect(RTC_MEDIA_AUDIO_RTP, set, nullptr, nullptr, &tv);
-        selectDone = true;
-        OSAK_MemFreeD(set, __LINE__, __FILE__);
-    });
-    ASSERT_TRUE(nuvtest::AllAsleep(tids));
-    int ret = RtcMediaUpdateAudioLocalAddr("127.0.0.1");
-    bool doneBeforeReturn = selectDone.load();
-    selector.join();
-    EXPECT_EQ(ret, 0);
-    EXPECT_TRUE(doneBeforeReturn);
+    bool judged = false;
+    for (int attempt = 0; attempt < 5 && !judged; attempt++) {
+        std::atomic<rtcmedia::CallSlot *> slot{nullptr};
+        std::atomic<bool> selectDone{false};
+        std::thread selector([&] {
+            void *set = RtcMediaAllocSets();
+            RtcMediaFdSet(RTC_MEDIA_AUDIO_RTP, set);
+            timeval tv = {1, 0};  // well within the change's bound for calls to drain
+            slot = rtcmedia::ThisThreadSlot();
+            RtcMediaSelect(RTC_MEDIA_AUDIO_RTP, set, nullptr, nullptr, &tv);
+            selectDone = true;
+            OSAK_MemFreeD(set, __LINE__, __FILE__);
+        });
+        auto inSelect = [&] {
+            rtcmedia::CallSlot *s = slot.load();
+            return s != nullptr && s->inCall[rtcmedia::kMediumAudio].load() > 0;
+        };
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!inSelect() && !selectDone && std::chrono::steady_clock::now() < end) {
+            std::this_thread::yield();
+        }
+        if (inSelect()) {
+            int ret = RtcMediaUpdateAudioLocalAddr("127.0.0.1");
+            bool doneBeforeReturn = selectDone.load();
+            EXPECT_EQ(ret, 0);
+            EXPECT_TRUE(doneBeforeReturn);
+            judged = true;
+        }
+        selector.join();
+    }
+    EXPECT_TRUE(judged) << "the select was never seen in flight";
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #ifndef LOGRID_TRACE_H_
 #define LOGRID_TRACE_H_
 
+#ifndef __cplusplus
+#error "logrid_trace.h is a C++ header"
+#endif
+
 /* The host log-line formatter, the function tracer and the small utilities of libnuv_logrid. */
 
 #include <wchar.h>

@@ -214,58 +214,46 @@ std::string AllPackagesCflags(const std::string &prefix)
 }
 
 // A C host includes the installed headers with the standard's modes alone, no feature macro of
-// its own: every C header compiles as C99, and as C11 with -pedantic, warnings as errors. A C++
-// header says so at its top ("... is a C++ header"), as does, through it, every header that
-// includes one; the headers of the media API and of the quick start are C. (One unit holds all
-// C headers: a unit per header cost a compiler run each, about 15 s per mode under load.)
-TEST(Install, EveryCHeaderCompilesAsC99AndC11)
+// its own: every header of a library's include folder compiles as C99, GNU99 and C11 with
+// -pedantic, warnings as errors; the C++ headers lie apart in the folder's c++/ and each says
+// so at its top ("... is a C++ header"). The headers of the media API and of the quick start
+// are C. (One unit holds all C headers: a unit per header cost a compiler run each, about 15 s
+// per mode under load.)
+TEST(Install, EveryHeaderOfTheCFoldersCompilesAsC)
 {
     nuvtest::ScratchDir dir;
     const std::string prefix = dir / "tree";
     Install(prefix);
-    std::map<std::string, std::string> textOf;  // by file name: each name is installed once
+    std::set<std::string> cHeaders;
     for (const auto &entry : fs::recursive_directory_iterator(prefix + "/include")) {
-        if (entry.path().extension() == ".h") {
-            textOf[entry.path().filename().string()] = nuvtest::ReadFile(entry.path().string());
+        if (entry.path().extension() != ".h") {
+            continue;
         }
-    }
-    std::set<std::string> cxx;
-    for (const auto &header : textOf) {
-        if (header.second.find(" is a C++ header\"") != std::string::npos) {
-            cxx.insert(header.first);
-        }
-    }
-    static const std::regex kInclude(R"re(#include "([^"]+)")re");
-    for (size_t before = 0; before != cxx.size();) {
-        before = cxx.size();
-        for (const auto &header : textOf) {
-            for (std::sregex_iterator it(header.second.begin(), header.second.end(), kInclude), end;
-                 it != end; ++it) {
-                if (cxx.count((*it)[1]) != 0) {
-                    cxx.insert(header.first);
-                }
-            }
+        const std::string name = entry.path().filename().string();
+        const bool marked = nuvtest::ReadFile(entry.path().string()).find(" is a C++ header\"") !=
+                            std::string::npos;
+        const bool inCxxFolder = entry.path().parent_path().filename() == "c++";
+        EXPECT_EQ(marked, inCxxFolder) << entry.path();
+        if (!inCxxFolder) {
+            cHeaders.insert(name);
         }
     }
     for (const char *name : {"nuv_media_api.h", "media_service_types.h", "osak_msg.h",
-                             "nuv_os_adapter.h", "mma_api.h", "mmv_api.h"}) {
-        EXPECT_EQ(textOf.count(name), 1u) << name;
-        EXPECT_EQ(cxx.count(name), 0u) << name << " reaches a C++ header";
+                             "nuv_os_adapter.h", "mma_api.h", "mmv_api.h", "nuv_logrid.h"}) {
+        EXPECT_EQ(cHeaders.count(name), 1u) << name << " is not among the C headers";
     }
     std::string unit;
-    for (const auto &header : textOf) {
-        if (cxx.count(header.first) == 0) {
-            unit += "#include \"" + header.first + "\"\n";
-        }
+    for (const std::string &header : cHeaders) {
+        unit += "#include \"" + header + "\"\n";
     }
     unit += "int nuv_header_unit;\n";
     const std::string source = dir / "c_headers.c";
     nuvtest::WriteFile(source, unit);
     const std::string cflags = AllPackagesCflags(prefix);
-    for (const char *mode : {"-std=c99", "-std=c11 -pedantic"}) {
+    for (const char *mode : {"-std=c99", "-std=gnu99", "-std=c11"}) {
         SCOPED_TRACE(mode);
-        RunOk(std::string(NUV_CC) + " " + mode + " -Wall -Wextra -Werror -fsyntax-only " + cflags +
-              " '" + source + "'");
+        RunOk(std::string(NUV_CC) + " " + mode + " -pedantic -Wall -Wextra -Werror -fsyntax-only " +
+              cflags + " '" + source + "'");
     }
 }
 
@@ -320,6 +308,10 @@ TEST(Install, TheReadmesQuickStartBuildsAndRunsItsCall)
     const std::string source = dir / "quick_start.c";
     nuvtest::WriteFile(source, code);
     const std::string program = dir / "quick_start";
+    // As the README gives it, the text is C99 as well.
+    RunOk("export PKG_CONFIG_LIBDIR='" + prefix + "/lib/pkgconfig' PKG_CONFIG_PATH= && " + NUV_CC +
+          " -std=c99 -pedantic -Wall -Wextra -Werror -fsyntax-only '" + source +
+          "' $(pkg-config --cflags ZEV_Media nuv_msg)");
     RunOk("export PKG_CONFIG_LIBDIR='" + prefix + "/lib/pkgconfig' PKG_CONFIG_PATH= && " + NUV_CC +
           " -Wall -Wextra -Werror " + NUV_CC_FLAGS + " '" + source + "' " + NUV_QUICK_START_CHECK +
           " -o '" + program +

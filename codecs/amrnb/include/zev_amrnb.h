@@ -174,6 +174,9 @@ typedef struct QZ_BRV_AMREFR_FrameIO {
 
 #ifdef __cplusplus
 #define QZ_BRV_AMR_ASSERT(cond) static_assert(cond, #cond)
+#elif defined(__GNUC__)
+#define QZ_BRV_AMR_ASSERT(cond) \
+  __extension__ _Static_assert(cond, #cond) /* quiet under -pedantic */
 #else
 #define QZ_BRV_AMR_ASSERT(cond) _Static_assert(cond, #cond)
 #endif

@@ -270,6 +270,8 @@ typedef struct {
 /* The layouts the plug-in and the codec share; the states are pointer-free. */
 #ifdef __cplusplus
 #define ZEV_AMRWB_ASSERT static_assert
+#elif defined(__GNUC__)
+#define ZEV_AMRWB_ASSERT __extension__ _Static_assert /* quiet under -pedantic before C11 */
 #else
 #define ZEV_AMRWB_ASSERT _Static_assert
 #endif

@@ -179,6 +179,9 @@ typedef void (*ZEV_PFN_CODEC_GETADDR)(const _ZEV_CODEC_FUNCS_STRU **table_out);
 
 #ifdef __cplusplus
 static_assert(sizeof(_ZEV_CODEC_FUNCS_STRU) == 14 * sizeof(void *), "fourteen pointer slots");
+#elif defined(__GNUC__)
+__extension__ _Static_assert(sizeof(_ZEV_CODEC_FUNCS_STRU) == 14 * sizeof(void *),
+                             "fourteen pointer slots");
 #else
 _Static_assert(sizeof(_ZEV_CODEC_FUNCS_STRU) == 14 * sizeof(void *), "fourteen pointer slots");
 #endif

@@ -561,6 +561,8 @@ ZEV_V_API int32_t ZEV_V_DFX_SetHookCallback(ZEV_V_HANDLE hObject, ZEV_V_PFN_HOOK
 
 #ifdef __cplusplus
 #define ZEV_V_STATIC_ASSERT static_assert
+#elif defined(__GNUC__)
+#define ZEV_V_STATIC_ASSERT __extension__ _Static_assert /* quiet under -pedantic before C11 */
 #else
 #define ZEV_V_STATIC_ASSERT _Static_assert
 #endif

@@ -429,8 +429,11 @@ struct tagMEDIA_CAP_SET {
     uint8_t aucReserved2[8];
 };
 
-#ifdef __cplusplus
+#if defined(__cplusplus)
 #define MEDIA_CAP_ASSERT(cond) static_assert(cond, #cond)
+#elif defined(__GNUC__)
+/* quiet under -pedantic in C modes before C11 too */
+#define MEDIA_CAP_ASSERT(cond) __extension__ _Static_assert(cond, #cond)
 #else
 #define MEDIA_CAP_ASSERT(cond) _Static_assert(cond, #cond)
 #endif

@@ -60,10 +60,12 @@ static_assert(sizeof(_MEDIA_BWLIMITMODE_E) == 4, "_MEDIA_BWLIMITMODE_E");
 /* An address with its ports. 52 bytes on every target. */
 typedef struct _MEDIA_NET_ADDR_S {
     uint32_t enAddrType; /* 2 IPv4, 23 IPv6 */
-    union {
+    NUV_UNNAMED_UNION
+    {
         char addrIpV4[16];
         char addrIpV6[40];
-    } unAddrIP;         /* the address text, read by the address type */
+    }
+    unAddrIP;           /* the address text, read by the address type */
     uint32_t uiAddrExt; /* extra word of an IPv6 address */
     uint16_t usRtpPort;
     uint16_t usRtcpPort;
@@ -240,7 +242,8 @@ typedef struct tagMEDIA_STREAM_PARAMS {
     uint32_t bSrtp;
     uint32_t bPreview; /* non-zero: preview type 2, and a video stream skips the strategy */
     uint32_t bandwidth;
-    union {
+    NUV_UNNAMED_UNION
+    {
         tagMEDIA_AUDIO_STREAM_PARAMS stAudio;
         tagMEDIA_VIDEO_STREAM_PARAMS stVideo;
     };
@@ -402,7 +405,8 @@ typedef struct tagMEDIA_REALTIME_SLOT {
 /* A video entry of the real-time figures. 972 bytes. */
 typedef struct tagMEDIA_REALTIME_VIDEO {
     uint32_t auiReserved[3];
-    union {
+    NUV_UNNAMED_UNION
+    {
         tagMEDIA_REALTIME_STREAM stStream;
         tagMEDIA_REALTIME_SLOT astSlot[MEDIA_SVC_STREAM_NUM];
     };
@@ -783,7 +787,8 @@ typedef enum _MEDIA_NOTIFY_TYPE_E {
 typedef struct _CallBackParams {
     uint32_t uiType;
     uint32_t uiSessionId;
-    union {
+    NUV_UNNAMED_UNION
+    {
         uint8_t aucPayload[MEDIA_CALLBACK_PARAMS_LEN - 8];
         void *pvAlign; /* aligns the record for the flat records' pointers */
     };

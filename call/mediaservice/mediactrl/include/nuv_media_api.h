@@ -140,8 +140,11 @@ typedef struct tagMEDIA_MUTICAST_CODEC {
 /* The data-conference tunnel action of MEDIA_SetPxtTunnelForDataconf, read by the session. */
 typedef uint32_t _MEDIA_DATACONF_ACTION_E;
 
-#ifdef __cplusplus
+#if defined(__cplusplus)
 #define NUV_MEDIA_API_ASSERT static_assert
+#elif defined(__GNUC__)
+/* quiet under -pedantic in C modes before C11 too */
+#define NUV_MEDIA_API_ASSERT __extension__ _Static_assert
 #else
 #define NUV_MEDIA_API_ASSERT _Static_assert
 #endif

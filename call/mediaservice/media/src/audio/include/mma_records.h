@@ -16,10 +16,25 @@
 #include <stdint.h>
 
 /* The record checks below in C before C11, whose <assert.h> has no static_assert: the
- * compilers of the targets (gcc, clang) take _Static_assert in every C mode. */
+ * compilers of the targets (gcc, clang) take _Static_assert in every C mode, marked as an
+ * extension there so that -pedantic stays quiet. */
 #if !defined(__cplusplus) && !defined(static_assert) && \
     (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L)
+#ifdef __GNUC__
+#define static_assert(cond, what) __extension__ _Static_assert(cond, what)
+#else
 #define static_assert _Static_assert
+#endif
+#endif
+/* Records whose word has two names (the older and the newer) hold an unnamed union: C11 and
+ * C++ have them, gcc and clang take them in earlier C modes as an extension. */
+#ifndef NUV_UNNAMED_UNION
+#if !defined(__cplusplus) && defined(__GNUC__) && \
+    (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 201112L)
+#define NUV_UNNAMED_UNION __extension__ union
+#else
+#define NUV_UNNAMED_UNION union
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -132,7 +147,8 @@ typedef struct tagMMACODEC {
 typedef struct tagMMATRANS {
     /* One word under two names: 1 when the channel is opened with SRTP, so that what arrives
      * is dropped until its SRTP receive is enabled; 0 for a channel in clear. */
-    union {
+    NUV_UNNAMED_UNION
+    {
         unsigned long ulReserved;
         unsigned long bSrtp;
     };

@@ -1,6 +1,10 @@
 #ifndef MEDIA_LOG_H_
 #define MEDIA_LOG_H_
 
+#ifndef __cplusplus
+#error "media_log.h is a C++ header"
+#endif
+
 /* The three media log channels of the shared transport code. Each library that carries this
  * code has its own three channels; a channel hands its lines to a host function (mode 1) or to
  * its own rotating log file, or drops them while neither is set. */

@@ -1,6 +1,7 @@
 // Work the RTC media layer moves to the media audio thread: messages 139 and 140 through audio
 // control's handler, an open on the audio thread itself, hand-built message blocks, and
 // messages whose object is gone before the thread gets to them.
+#include <atomic>
 #include <future>
 #include <vector>
 
@@ -10,9 +11,11 @@ namespace {
 
 using mediatest::kErr;
 using rtctest::Announce;
+using rtctest::Channel;
 using rtctest::Channels;
 using rtctest::kDown;
 using rtctest::kOpus;
+using rtctest::kUp;
 using rtctest::RtcAudioThreadsTest;
 using rtctest::StreamParams;
 
@@ -53,6 +56,53 @@ TEST_F(RtcAudioThreadsTest, AnOpenOnTheAudioThreadRunsAtOnce)
     ASSERT_EQ(done.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(done.get(), std::make_pair(0, 16000u));
     EXPECT_TRUE(log.With("Send Msg").empty());
+}
+
+// Carries a send channel's packets to a receive channel, as a network would.
+void LoopToChannel(void *context, int32_t, const void *data, int32_t length,
+                   _ZEV_PACK_TYPE_ENUM kind)
+{
+    const int32_t recv = static_cast<std::atomic<int32_t> *>(context)->load();
+    (void)ZEV_PacketRecvEX(recv, data, length, kind);
+}
+
+// Streams announced at once after their open from a host thread: the open runs on the audio
+// thread, and the announcement waits for it (it used to make the channels before the coder
+// existed, with no codec). Both channels get the codec, and the send channel's packets, carried
+// to the receive channel, are decoded there.
+TEST_F(RtcAudioThreadsTest, StreamsAnnouncedAtOnceAfterTheirOpenGetItsCodec)
+{
+    Start();
+    const uint32_t rates[] = {48000, 24000, 16000};
+    uint32_t ssrc = 1;
+    // Outlives the channels: the engine may hand on a packet taken before a close.
+    static std::atomic<int32_t> to{-1};
+    for (uint32_t rate : rates) {
+        SCOPED_TRACE(rate);
+        CRTCAudio audio;
+        tagMEDIA_STREAM_PARAMS params = StreamParams(kOpus, rate);
+        ASSERT_EQ(audio.RTCAudioOpenStream(&params), 0);
+        EXPECT_EQ(Announce(audio, kUp, ssrc++), 0);
+        EXPECT_EQ(Announce(audio, kDown, ssrc++), 0);
+        const std::vector<int32_t> channels = Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        const ZEV_SIM_CHANNEL_STATE send = Channel(channels[0]);
+        const ZEV_SIM_CHANNEL_STATE recv = Channel(channels[1]);
+        EXPECT_STREQ(send.stSendCodec.cCodecName, "opus");
+        EXPECT_STREQ(recv.stRecvCodec.cCodecName, "opus");
+        EXPECT_EQ(send.stSendCodec.iSampleFreq, static_cast<int32_t>(rate));
+        EXPECT_EQ(recv.stRecvCodec.iSampleFreq, static_cast<int32_t>(rate));
+        EXPECT_EQ(send.iSending, 1);
+        EXPECT_EQ(recv.iPlaying, 1);
+
+        to.store(channels[1]);
+        ASSERT_EQ(ZEV_SetSendTransport(channels[0], LoopToChannel, &to), 0);
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            _ZEV_CHANNEL_STATISTICS_STRU s;
+            return ZEV_GetChannelStatistics(channels[1], &s) == 0 && s.uiDecodedFrames >= 5;
+        }));
+        EXPECT_EQ(audio.RTCAudioCloseStream(), 0);
+    }
 }
 
 // Message 140 applies an _AudioCaps to the object's streams on the audio thread.

@@ -56,8 +56,8 @@ _AudioCaps InputGain(int32_t gain)
 
 // Opus at each rate with packet time 0: the send and the receive channel get the coder's codec
 // record, its packet size and bit rate, and the send channel the adaptation words of its rate.
-// A rate outside the table changes only the switch word (at 8000 Hz the engine refuses the
-// record's 30000 bit/s, above what Opus takes at that rate).
+// (Opus at 8000 and 12000 Hz, where the record's 30000 bit/s is above what Opus takes, is
+// refused: CodecsTheEngineCannotTakeAreRefused.)
 TEST_F(RtcAudioTest, OpusStreamsGetTheCodecAndAdaptationOfTheirRate)
 {
     Start();
@@ -72,7 +72,6 @@ TEST_F(RtcAudioTest, OpusStreamsGetTheCodecAndAdaptationOfTheirRate)
         {48000, 960, 48000, {1, 64000, 32000, 280000, 2880, 960, K, 10, 950, 40}},
         {24000, 480, 31000, {1, 31000, 22000, 160000, 1440, 480, K, 10, 950, 40}},
         {16000, 320, 30000, {1, 30000, 10000, 120000, K, K, K, 10, K, K}},
-        {8000, 160, 30000, {1, K, K, K, K, K, K, K, K, K}},
     };
     uint32_t ssrc = 100;
     for (const auto &row : rows) {
@@ -86,21 +85,18 @@ TEST_F(RtcAudioTest, OpusStreamsGetTheCodecAndAdaptationOfTheirRate)
         ASSERT_EQ(made.size(), 2u);
         ZEV_SIM_CHANNEL_STATE send = Channel(made[0]);
         ZEV_SIM_CHANNEL_STATE recv = Channel(made[1]);
-        const bool taken = row.rate != 8000;
-        EXPECT_EQ(ErrorHistory().find("err>>ZEV_SetSendCodec") == std::string::npos, taken);
-        if (taken) {
-            for (const _ZEV_CODEC_PARAMS_STRU &codec : {send.stSendCodec, recv.stRecvCodec}) {
-                EXPECT_STREQ(codec.cCodecName, "opus");
-                EXPECT_EQ(codec.iPayloadType, 111);
-                EXPECT_EQ(codec.iSampleFreq, static_cast<int32_t>(row.rate));
-                EXPECT_EQ(codec.iChannels, 1);
-                EXPECT_EQ(codec.iPacketSize, row.packet);
-                EXPECT_EQ(codec.iRate, row.bitRate);
-            }
-            EXPECT_EQ(send.iSending, 1);
-            EXPECT_EQ(recv.iListening, 1);
-            EXPECT_EQ(recv.iPlaying, 1);
+        EXPECT_EQ(ErrorHistory(), "");
+        for (const _ZEV_CODEC_PARAMS_STRU &codec : {send.stSendCodec, recv.stRecvCodec}) {
+            EXPECT_STREQ(codec.cCodecName, "opus");
+            EXPECT_EQ(codec.iPayloadType, 111);
+            EXPECT_EQ(codec.iSampleFreq, static_cast<int32_t>(row.rate));
+            EXPECT_EQ(codec.iChannels, 1);
+            EXPECT_EQ(codec.iPacketSize, row.packet);
+            EXPECT_EQ(codec.iRate, row.bitRate);
         }
+        EXPECT_EQ(send.iSending, 1);
+        EXPECT_EQ(recv.iListening, 1);
+        EXPECT_EQ(recv.iPlaying, 1);
         EXPECT_EQ(send.iTimeStampFormat, 0);
         EXPECT_EQ(send.iRtcpEnabled, 1);
         EXPECT_EQ(recv.iRtcpEnabled, 1);
@@ -111,8 +107,8 @@ TEST_F(RtcAudioTest, OpusStreamsGetTheCodecAndAdaptationOfTheirRate)
     }
 }
 
-// AAC-LD: "AAC_LD", kind 8, 160 samples a packet (the engine has no such codec and refuses the
-// record). Any other protocol type sets no codec on the channel.
+// AAC-LD: "AAC_LD", kind 8, 160 samples a packet; any other kind counts packet time x 8
+// samples for packet times of whole 20 ms, else 160.
 TEST_F(RtcAudioTest, AacLdAndUnknownProtocolTypes)
 {
     Start();
@@ -128,20 +124,53 @@ TEST_F(RtcAudioTest, AacLdAndUnknownProtocolTypes)
     EXPECT_EQ(codec.iPacketSize, 320);
     CRTCAudioCoder::GetCodecPacketSize(0, 30, 8000, &codec);
     EXPECT_EQ(codec.iPacketSize, 160);
-    CRTCAudio audio;
-    EXPECT_EQ(Announce(audio, kUp, 1), 0);
-    EXPECT_NE(ErrorHistory().find("err>>ZEV_SetSendCodec"), std::string::npos) << ErrorHistory();
-
-    mediatest::LogCapture log;
     Open(StreamParams(9, 8000));
     EXPECT_STREQ(CRTCAudioStream::GetCurrentCoder()->m_szCodecName, "");
-    EXPECT_EQ(Announce(audio, kUp, 2), 0);
-    EXPECT_EQ(Announce(audio, kDown, 3), 0);
-    std::vector<int32_t> channels = Channels();
-    ASSERT_EQ(channels.size(), 3u);
-    EXPECT_STREQ(Channel(channels[1]).stSendCodec.cCodecName, "");
-    EXPECT_STREQ(Channel(channels[2]).stRecvCodec.cCodecName, "");
-    EXPECT_EQ(log.With("has no codec").size(), 2u) << log.Dump();
+    EXPECT_EQ(CRTCAudioStream::GetCurrentCoder()->m_iCodecType, 0);
+}
+
+// A stream whose codec the engine cannot take is refused in both directions: -1, a line, and
+// neither a channel nor a stream left (the SSRC takes a stream of a codec that works later).
+// The engine carries the Opus plug-in only (no AAC-LD, no G.722), at its five rates, and Opus
+// takes 30000 bit/s at neither 8000 nor 12000 Hz. No open at all leaves no coder.
+TEST_F(RtcAudioTest, CodecsTheEngineCannotTakeAreRefused)
+{
+    Start();
+    const struct {
+        const char *name;
+        uint32_t protocol;  // 0: no open
+        uint32_t rate;
+        const char *line;
+    } rows[] = {
+        {"opus 8000", kOpus, 8000, "refused: no codec for it"},
+        {"opus 12000", kOpus, 12000, "refused: no codec for it"},
+        {"opus 44100", kOpus, 44100, "refused: no codec for it"},
+        {"AAC-LD", kAacLd, 48000, "refused: no codec for it"},
+        {"G.722", 3, 16000, "has no codec"},
+        {"type 99", 99, 8000, "has no codec"},
+        {"no open", 0, 0, "m_pEncoder is null."},
+    };
+    uint32_t ssrc = 10;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        CRTCAudioStream::m_pRtcAudioCoder.reset();
+        if (row.protocol != 0) {
+            Open(StreamParams(row.protocol, row.rate, 0, 111, 20000));
+        }
+        mediatest::LogCapture log;
+        CRTCAudio audio;
+        EXPECT_EQ(Announce(audio, kUp, ssrc), -1);
+        EXPECT_EQ(Announce(audio, kDown, ssrc + 1), -1);
+        EXPECT_TRUE(Channels().empty());
+        EXPECT_EQ(log.With(row.line).size(), row.protocol == 0 ? 1u : 2u) << log.Dump();
+
+        Open(StreamParams(kOpus, 16000));
+        EXPECT_EQ(Announce(audio, kUp, ssrc), 0);
+        EXPECT_EQ(Announce(audio, kDown, ssrc + 1), 0);
+        EXPECT_EQ(Channels().size(), 2u);
+        EXPECT_EQ(audio.RTCAudioCloseStream(), 0);
+        ssrc += 2;
+    }
 }
 
 // An SSRC has one stream: a second announcement, in either direction, changes nothing. The

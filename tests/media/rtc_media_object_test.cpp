@@ -1,7 +1,11 @@
 // The RTC media layer's start, its registry of media objects and CMedia's routing of host
 // requests.
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "rtc_media_fixture.h"
 #include "strategy.h"
@@ -153,6 +157,116 @@ TEST_F(RtcMediaTest, AudioCapsByMediaId)
     EXPECT_EQ(CMedia::MediaGetVideoCaps(nullptr), -1);
 }
 
+// MediaSetAudioCaps on one host thread while another deletes the object it names, round after
+// round: the call holds the object while it uses it, so it finds the object whole (0) or gone
+// (-1). It used to use the object after the delete had freed it (the sanitizers catch that). The
+// call's log line between its look-up and its use holds it up a little, until the delete has
+// returned or for a thousand yields: a delete that waits for the call does not return meanwhile.
+TEST_F(RtcMediaTest, AudioCapsRacingADeleteFindTheObjectWholeOrGone)
+{
+    constexpr uint32_t kRounds = 1000;
+    std::atomic<uint32_t> current{0}, entered{0}, deleted{0};
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> found{0}, gone{0}, other{0};
+    std::thread caller([&] {
+        _AudioCaps caps;
+        memset(&caps, 0, sizeof(caps));
+        caps.uiParamMask = 0x2;
+        caps.stAudioParams.uiParamMask = 0x1;
+        caps.stAudioParams.iInGain = 5;
+        uint32_t last = 0;
+        while (!done.load()) {
+            const uint32_t id = current.load();
+            if (id == last) {
+                std::this_thread::yield();
+                continue;
+            }
+            last = id;
+            caps.uiSessionId = id;
+            entered.store(id);
+            const int32_t result = CMedia::MediaSetAudioCaps(&caps);
+            (result == 0 ? found : result == -1 ? gone : other)++;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    uint32_t rounds = 0;
+    for (; rounds < kRounds; ++rounds) {
+        uint32_t id = 0;
+        if (CMedia::CreateMediaObject(id) != 0) {
+            break;
+        }
+        log_.Clear();
+        log_.OnLine("pstChanParam(", [&deleted, id] {
+            for (int i = 0; i < 1000 && deleted.load() != id; ++i) {
+                std::this_thread::yield();
+            }
+        });
+        current.store(id);
+        // The delete starts once the call on this id has.
+        while (entered.load() != id && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        const bool bEntered = entered.load() == id;
+        EXPECT_EQ(CMedia::DeleteMediaObject(id), 0);
+        deleted.store(id);
+        if (!bEntered) {
+            break;
+        }
+    }
+    done.store(true);
+    caller.join();
+    EXPECT_EQ(rounds, kRounds);
+    EXPECT_EQ(found + gone, kRounds);
+    EXPECT_EQ(other.load(), 0u);
+    EXPECT_TRUE(Registry().m_mapMedia.empty());
+}
+
+// A delete whose object a MediaSetAudioCaps call still holds when the delete's wait ends sets it
+// aside: the id is gone at once, and the object, its receive channel with it, lives on until the
+// call has let it go and a later delete (here of id 0) comes.
+TEST_F(RtcMediaTest, AnObjectStillInUseIsDeletedByALaterDelete)
+{
+    Start();
+    struct ShortWait {
+        uint32_t defaultMs = RtcMediaSetDeleteWaitMs(50);
+        ~ShortWait() { RtcMediaSetDeleteWaitMs(defaultMs); }
+    } shortWait;
+    uint32_t id = 0;
+    ASSERT_EQ(CMedia::CreateMediaObject(id), 0);
+    CMedia *media = CMedia::GetMediaObjectById(id);
+    const tagMEDIA_STREAM_PARAMS params = rtctest::StreamParams(rtctest::kOpus, 16000);
+    ASSERT_EQ(CRTCAudioStream::OpenStream(&params), 0);
+    ASSERT_EQ(rtctest::Announce(*media->m_pAudio, rtctest::kDown, 9), 0);
+    ASSERT_EQ(rtctest::Channels().size(), 1u);
+
+    constexpr auto kBound = std::chrono::milliseconds(nuvtest::kBoundMs);
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    log_.OnLine("pstChanParam(", [&] {
+        held.set_value();
+        released.wait_for(kBound);
+    });
+    _AudioCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiSessionId = id;
+    caps.uiParamMask = 0x2;
+    caps.stAudioParams.uiParamMask = 0x1;
+    caps.stAudioParams.iInGain = 5;
+    std::future<int32_t> call =
+        std::async(std::launch::async, [&] { return CMedia::MediaSetAudioCaps(&caps); });
+    ASSERT_EQ(held.get_future().wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(CMedia::DeleteMediaObject(id), 0);
+    EXPECT_TRUE(log_.Once("still in use after 50 ms, deleted later", mediatest::kErr));
+    EXPECT_EQ(CMedia::GetMediaObjectById(id), nullptr);
+    EXPECT_EQ(rtctest::Channels().size(), 1u);
+    release.set_value();
+    EXPECT_EQ(call.get(), 0);
+    ASSERT_EQ(rtctest::Channels().size(), 1u);
+    EXPECT_FLOAT_EQ(rtctest::Channel(rtctest::Channels()[0]).fInputScale, 0.5f);
+    EXPECT_EQ(CMedia::DeleteMediaObject(0), 0);
+    EXPECT_TRUE(rtctest::Channels().empty());
+}
+
 // CMedia's routing: what each request does with its object and what it answers.
 TEST_F(RtcMediaTest, RequestsReachTheObjectThatServesThem)
 {
@@ -181,6 +295,12 @@ TEST_F(RtcMediaTest, RequestsReachTheObjectThatServesThem)
         {"open type 2", [&] { return media->OpenStream(&other); }, 0, nullptr},
         {"update null", [&] { return media->UpdateStream(nullptr); }, -1,
          "Open stream error, pstMediaStream is null"},
+        {"update down null table",
+         [&] {
+             tagMEDIA_S_SVC_STREAM s = {1, 1, nullptr};
+             return media->UpdateStream(&s);
+         },
+         -1, "Update stream error, down-stream table is null"},
         {"update audio", [&] { return update(1, 0); }, 0, nullptr},
         {"update video up", [&] { return update(0, 1); }, 0, nullptr},
         {"update direction 5", [&] { return update(5, 1); }, 0,

@@ -110,7 +110,10 @@ class Strategy;
 /* The RTC media object of one call: a video object, an audio object and an adaptation-strategy
  * facade, made in that order and released in that order. The host gets it by id from the
  * registry (CreateMediaObject, GetMediaObjectById) and uses the pointer without a lock:
- * deleting an object while another thread uses it is the host's to avoid. */
+ * deleting an object while another thread uses it is the host's to avoid. The layer's own
+ * by-id calls (MediaSetAudioCaps) hold the object while they use it: DeleteMediaObject waits
+ * for them (at most 5 s; an object still in use then is deleted by a later delete, of any id,
+ * or by MEDIA_Uninit). */
 class ZEV_MEDIA_API CMedia {
 public:
     CMedia();
@@ -144,7 +147,7 @@ public:
      * audio stream; other types do nothing (0). */
     int32_t OpenStream(const tagMEDIA_STREAM_PARAMS *pstChanParam);
     /* Applies a video down-stream window table (direction 1); every other update does nothing.
-     * 0, or -1 for a null record. */
+     * 0, or -1 for a null record or a null window table. */
     int32_t UpdateStream(tagMEDIA_S_SVC_STREAM *pstMediaStream);
     /* Closes the audio streams (type 0); other types do nothing (0). */
     int32_t CloseStream(_MEDIA_CHANNEL_TYPE_E enMediaType);
@@ -229,7 +232,11 @@ public:
     static void ProcessOSAKMsg(tagMSG_S_Block *pstMsg);
 
     /* Streams of this object. An open requested on another thread than the audio thread is
-     * posted there: 0 once posted, -1 when it could not be. */
+     * posted there: 0 once posted, -1 when it could not be. An announcement (update) takes
+     * effect after the opens this object posted before it: it waits for them (at most 5 s;
+     * -1 when one is still queued then). It answers -1, with a log line and no channel left,
+     * for a null record and for a stream whose codec the engine cannot take (no current
+     * coder, a protocol type other than 12 and 14, a codec or rate the engine refuses). */
     int32_t RTCAudioOpenStream(const tagMEDIA_STREAM_PARAMS *pstChanParam);
     int32_t RTCAudioUpdateStream(tagMEDIA_S_SVC_STREAM *pstMediaStream);
     int32_t RTCAudioCloseStream();
@@ -251,6 +258,10 @@ public:
 
 private:
     CRTCAudioStreamMgr *m_pStreamMgr;
+    /* Opens posted to the audio thread that have not run yet, under m_OpenMutex. */
+    std::mutex m_OpenMutex;
+    std::condition_variable m_OpenCond;
+    uint32_t m_uiOpensQueued;
 };
 
 /* ---- Audio streams ------------------------------------------------------------------------ */
@@ -284,7 +295,9 @@ public:
     CRTCAudioStream(const CRTCAudioStream &) = delete;
     CRTCAudioStream &operator=(const CRTCAudioStream &) = delete;
 
-    /* Sets the channel up and starts it. */
+    /* Sets the channel up and starts it: 0, or -1 when the engine cannot take the stream's codec
+     * (no coder, a coder without codec, a codec or rate refused); no channel is left then. A
+     * channel the engine could not create keeps the stream without one (0). */
     virtual int32_t UpdateStream() = 0;
     /* Stops and deletes the channel. */
     virtual int32_t CloseStream() = 0;
@@ -311,7 +324,8 @@ public:
     void CreateCannel();
     void SetSendTransport();
     void EnableRTCP();
-    void SetDecoderCodec();
+    /* 0 when the channel took the coder's codec, -1 otherwise. */
+    int32_t SetDecoderCodec();
     void StartRecv();
     /* The channel's send transport: drops every packet. */
     static void AudioDecoderSendProc(void *pUser, int32_t iChannel, const void *pData,
@@ -335,7 +349,8 @@ public:
     void CreateCannel();
     void SetSendTransport();
     void EnableRTCP();
-    void SetEncoderCodec();
+    /* 0 when the channel took the coder's codec, -1 otherwise. */
+    int32_t SetEncoderCodec();
     void SetRedundantInfo();
     void StartSend();
     /* The channel's send transport: drops every packet. */

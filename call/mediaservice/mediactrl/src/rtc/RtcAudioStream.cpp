@@ -1,5 +1,6 @@
 // The RTC media layer's audio streams: one engine channel each, a receive (down) or a send (up)
-// stream. Every failed engine call is recorded and logged; none stops the steps after it.
+// stream. Every failed engine call is recorded and logged; none stops the steps after it, except
+// a codec the channel cannot take: a channel that neither sends nor plays is deleted again.
 #include <string.h>
 
 #include <mutex>
@@ -81,6 +82,16 @@ constexpr CloseStep kSendClose[] = {
     {ZEV_DisableSRTPSendMKI, "ZEV_DisableSRTPSendMKI", true},
     {ZEV_DeleteChannel, "ZEV_DeleteChannel", false},
 };
+
+// Deletes a channel made for a stream that is refused; it was never started.
+void DropChannel(int32_t *piChannel)
+{
+    if (*piChannel == -1) {
+        return;
+    }
+    ChannelCall(ZEV_DeleteChannel, "ZEV_DeleteChannel", *piChannel);
+    *piChannel = -1;
+}
 
 template <size_t N>
 void CloseChannel(const CloseStep (&steps)[N], int32_t iChannel, uint32_t bSrtpMki)
@@ -185,8 +196,14 @@ CRTCAudioDownStream::~CRTCAudioDownStream() = default;
 
 int32_t CRTCAudioDownStream::UpdateStream()
 {
+    if (!CanSetCodec(m_pDecoder.get(), "m_pDecoder")) {
+        return -1;
+    }
     CreateCannel();
-    SetDecoderCodec();
+    if (SetDecoderCodec() != 0 && m_iChannelId != -1) {
+        DropChannel(&m_iChannelId);
+        return -1;
+    }
     SetSendTransport();
     EnableRTCP();
     // Started as a send stream is, so that the close stops what was started.
@@ -220,10 +237,10 @@ void CRTCAudioDownStream::EnableRTCP()
     EnableRtcp(m_iChannelId);
 }
 
-void CRTCAudioDownStream::SetDecoderCodec()
+int32_t CRTCAudioDownStream::SetDecoderCodec()
 {
     if (!CanSetCodec(m_pDecoder.get(), "m_pDecoder")) {
-        return;
+        return -1;
     }
     _ZEV_CODEC_PARAMS_STRU stCodec;
     _ZEV_ENCODE_MODE_STRU stMode;
@@ -232,7 +249,9 @@ void CRTCAudioDownStream::SetDecoderCodec()
     int32_t ret = ZEV_SetRecvPayloadType(m_iChannelId, &stCodec);
     if (ret != 0) {
         RTCMEDIA_LOG(E_LOG_ERROR, "err ZEV_SetRecvPayloadType:%d", ret);
+        return -1;
     }
+    return 0;
 }
 
 void CRTCAudioDownStream::StartRecv()
@@ -258,9 +277,15 @@ CRTCAudioUpStream::~CRTCAudioUpStream() = default;
 
 int32_t CRTCAudioUpStream::UpdateStream()
 {
+    if (!CanSetCodec(m_pEncoder.get(), "m_pEncoder")) {
+        return -1;
+    }
     CreateCannel();
     SetSendTransport();
-    SetEncoderCodec();
+    if (SetEncoderCodec() != 0 && m_iChannelId != -1) {
+        DropChannel(&m_iChannelId);
+        return -1;
+    }
     SetRedundantInfo();
     EnableRTCP();
     StartSend();
@@ -293,10 +318,10 @@ void CRTCAudioUpStream::EnableRTCP()
     EnableRtcp(m_iChannelId);
 }
 
-void CRTCAudioUpStream::SetEncoderCodec()
+int32_t CRTCAudioUpStream::SetEncoderCodec()
 {
     if (!CanSetCodec(m_pEncoder.get(), "m_pEncoder")) {
-        return;
+        return -1;
     }
     const bool bOpus = m_pEncoder->m_iCodecType == kKindOpus;
     if (bOpus) {
@@ -309,8 +334,13 @@ void CRTCAudioUpStream::SetEncoderCodec()
     if (bOpus) {
         SetTimeStampFormat(m_iChannelId);
     }
-    CRTCAudioCommon::ZEVApiCallError(ZEV_SetSendCodec(m_iChannelId, &stCodec, &stMode),
-                                     "ZEV_SetSendCodec");
+    const int32_t ret = ZEV_SetSendCodec(m_iChannelId, &stCodec, &stMode);
+    CRTCAudioCommon::ZEVApiCallError(ret, "ZEV_SetSendCodec");
+    if (ret != 0) {
+        RTCMEDIA_LOG(E_LOG_ERROR, "err ZEV_SetSendCodec:%d", ret);
+        return -1;
+    }
+    return 0;
 }
 
 void CRTCAudioUpStream::SetRedundantInfo()

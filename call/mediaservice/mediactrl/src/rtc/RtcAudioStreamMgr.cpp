@@ -68,7 +68,14 @@ int32_t CRTCAudioStreamMgr::RTCAudioUpdateStream(tagMEDIA_S_SVC_STREAM *pstMedia
         return 0;
     }
     m_mapStream[uiSsrc] = pStream;
-    (void)pStream->UpdateStream();
+    if (pStream->UpdateStream() != 0) {
+        // No channel was left for a codec the engine cannot take; nor is the stream kept.
+        m_mapStream.erase(uiSsrc);
+        delete pStream;
+        RTCMEDIA_LOG(E_LOG_ERROR, "err>RTCAudioUpdateStream, SSRC:%u refused: no codec for it",
+                     uiSsrc);
+        return -1;
+    }
     (void)RTCAudioSetAudioCaps(uiSsrc);
     return 0;
 }

@@ -2,6 +2,11 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "MediaMsg.h"
 #include "RtcAudioEngine.h"
@@ -27,6 +32,111 @@ CMediaManager *Manager()
     return pManager;
 }
 
+// The references that the layer's by-id calls hold on registered media objects. A reference is
+// taken under the registry's mutex, so a delete, which unregisters under that mutex first, either
+// finds it counted or leaves nothing to take. Process-wide and never freed, like the registry.
+struct MediaPinTable {
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::map<const CMedia *, uint32_t> counts;
+    std::vector<CMedia *> retired;  // unregistered, still referenced when the delete gave up
+    // How long a delete waits for the calls still using the object.
+    std::atomic<uint32_t> waitMs{5000};
+};
+
+MediaPinTable &MediaPins()
+{
+    static MediaPinTable *pTable = new MediaPinTable;
+    return *pTable;
+}
+
+void UnpinMedia(const CMedia *pMedia)
+{
+    MediaPinTable &pins = MediaPins();
+    std::lock_guard<std::mutex> lock(pins.mutex);
+    auto it = pins.counts.find(pMedia);
+    if (it != pins.counts.end() && --it->second == 0) {
+        pins.counts.erase(it);
+        pins.cond.notify_all();
+    }
+}
+
+// A registered media object kept alive for one call; empty when the id names none.
+class MediaRef {
+public:
+    MediaRef() = default;
+    ~MediaRef()
+    {
+        if (m_pMedia != nullptr) {
+            UnpinMedia(m_pMedia);
+        }
+    }
+    MediaRef(const MediaRef &) = delete;
+    MediaRef &operator=(const MediaRef &) = delete;
+
+    // The lookup and the count happen under the registry's mutex (with its log lines).
+    static void Acquire(CMediaManager &manager, uint32_t uiMediaId, MediaRef *pRef)
+    {
+        MediaLocker lock(manager.m_Mutex);
+        CMedia *pMedia = manager.GetMediaById(uiMediaId);
+        if (pMedia == nullptr) {
+            return;
+        }
+        MediaPinTable &pins = MediaPins();
+        std::lock_guard<std::mutex> pinLock(pins.mutex);
+        ++pins.counts[pMedia];
+        pRef->m_pMedia = pMedia;
+    }
+    CMedia *operator->() const { return m_pMedia; }
+    explicit operator bool() const { return m_pMedia != nullptr; }
+
+private:
+    CMedia *m_pMedia = nullptr;
+};
+
+// Deletes the objects set aside earlier that no call holds any more.
+void DestroyReleasedMedia()
+{
+    std::vector<CMedia *> released;
+    {
+        MediaPinTable &pins = MediaPins();
+        std::lock_guard<std::mutex> lock(pins.mutex);
+        auto it = pins.retired.begin();
+        while (it != pins.retired.end()) {
+            if (pins.counts.count(*it) == 0) {
+                released.push_back(*it);
+                it = pins.retired.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (CMedia *pMedia : released) {
+        delete pMedia;
+    }
+}
+
+// Deletes an object taken out of the registry once no call of the layer uses it. Waits without
+// the registry's mutex, which such a call may need to finish; an object still in use after the
+// wait is set aside for a later delete.
+void DestroyUnregisteredMedia(CMedia *pMedia, uint32_t uiMediaId)
+{
+    MediaPinTable &pins = MediaPins();
+    {
+        std::unique_lock<std::mutex> lock(pins.mutex);
+        const uint32_t uiWaitMs = pins.waitMs.load();
+        const bool bFree = pins.cond.wait_for(lock, std::chrono::milliseconds(uiWaitMs),
+                                              [&] { return pins.counts.count(pMedia) == 0; });
+        if (!bFree) {
+            RTCMEDIA_LOG(E_LOG_ERROR, "Media Id[%u] still in use after %u ms, deleted later",
+                         uiMediaId, uiWaitMs);
+            pins.retired.push_back(pMedia);
+            return;
+        }
+    }
+    delete pMedia;
+}
+
 }  // namespace
 
 CMediaManager::CMediaManager() : m_uiMediaId(0) {}
@@ -37,6 +147,7 @@ CMediaManager::~CMediaManager()
         delete entry.second;
     }
     m_mapMedia.clear();
+    DestroyReleasedMedia();
 }
 
 uint32_t CMediaManager::CreatMedia(CMedia **ppMedia)
@@ -60,18 +171,23 @@ uint32_t CMediaManager::CreatMedia(CMedia **ppMedia)
 
 void CMediaManager::DeleteMedia(uint32_t uiMediaId)
 {
-    MediaLocker lock(m_Mutex);
-    if (uiMediaId == 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "Media Id is invalid!");
-        return;
+    DestroyReleasedMedia();
+    CMedia *pMedia = nullptr;
+    {
+        MediaLocker lock(m_Mutex);
+        if (uiMediaId == 0) {
+            RTCMEDIA_LOG(E_LOG_ERROR, "Media Id is invalid!");
+            return;
+        }
+        auto it = m_mapMedia.find(uiMediaId);
+        if (it == m_mapMedia.end()) {
+            RTCMEDIA_LOG(E_LOG_ERROR, "Media Id[%u] is not in map do not need delete!", uiMediaId);
+            return;
+        }
+        pMedia = it->second;
+        m_mapMedia.erase(it);
     }
-    auto it = m_mapMedia.find(uiMediaId);
-    if (it == m_mapMedia.end()) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "Media Id[%u] is not in map do not need delete!", uiMediaId);
-        return;
-    }
-    delete it->second;
-    m_mapMedia.erase(it);
+    DestroyUnregisteredMedia(pMedia, uiMediaId);
 }
 
 CMedia *CMediaManager::GetMediaById(uint32_t uiMediaId)
@@ -151,12 +267,19 @@ void CMedia::SetMediaGlobalConfigs(_MediaInit *pstMediaInit)
     g_bRtcStarted.store(true);
 }
 
+uint32_t RtcMediaSetDeleteWaitMs(uint32_t uiWaitMs)
+{
+    return MediaPins().waitMs.exchange(uiWaitMs);
+}
+
 bool RtcMediaLayerStop()
 {
     if (!g_bRtcStarted.exchange(false)) {
         return false;
     }
     RTCMEDIA_LOG(E_LOG_INFO, "RTC media layer stop");
+    // An object a delete had to leave to a call still using it goes before its threads' engines.
+    DestroyReleasedMedia();
     // The threads first: a request queued for a media object runs, or finds it gone, before the
     // engines stop.
     (void)CMediaGlobal::GetMediaGlobalVar()->m_pMediaMsg->Finish();
@@ -190,13 +313,18 @@ int32_t CMedia::MediaSetAudioCaps(const _AudioCaps *pstAudioCaps)
     if (uiId == 0) {
         return CRTCAudio::RTCAudioSetGlobalAudioCaps(pstAudioCaps);
     }
-    CMedia *pMedia = GetMediaObjectById(uiId);
+    // Held for the call: a delete on another thread waits for it.
+    MediaRef media;
+    CMediaManager *pManager = Manager();
+    if (pManager != nullptr) {
+        MediaRef::Acquire(*pManager, uiId, &media);
+    }
     RTCMEDIA_LOG(E_LOG_INFO, "uiSessionId(%d) pstChanParam(%p\n", uiId,
                  static_cast<const void *>(pstAudioCaps));
-    if (pMedia == nullptr) {
+    if (!media) {
         RTCMEDIA_LOG(E_LOG_ERROR, "uiSessionId(%d) invalid or pstChanParam(%p) is null\n", uiId,
                      static_cast<const void *>(pstAudioCaps));
         return -1;
     }
-    return pMedia->MediaSetAudioCapsByMediaId(pstAudioCaps);
+    return media->MediaSetAudioCapsByMediaId(pstAudioCaps);
 }

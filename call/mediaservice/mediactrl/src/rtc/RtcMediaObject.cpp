@@ -42,6 +42,10 @@ int32_t CMedia::UpdateStream(tagMEDIA_S_SVC_STREAM *pstMediaStream)
         return 0;
     }
     if (pstMediaStream->enDir == 1) {
+        if (pstMediaStream->pStreamInfo == nullptr) {
+            RTCMEDIA_LOG(E_LOG_ERROR, "Update stream error, down-stream table is null");
+            return -1;
+        }
         (void)m_pVideo->SetAllRemoteRenders(
             static_cast<const tagMEDIA_S_DOWN_STREAM_INFO *>(pstMediaStream->pStreamInfo));
     } else if (pstMediaStream->enDir != 0) {

@@ -46,6 +46,10 @@ public:
  * stops the media message threads and the engines the layer started (RtcMediaManager.cpp); false
  * when it was not started. The host deletes its media objects first. */
 bool RtcMediaLayerStop();
+/* How long DeleteMediaObject waits for the layer's own calls still using the object (5000 ms at
+ * load): an object still in use then is deleted by a later delete or the stop. Gives the old
+ * value (RtcMediaManager.cpp). */
+uint32_t RtcMediaSetDeleteWaitMs(uint32_t uiWaitMs);
 /* The video and audio engine steps of that stop (RtcVideoEngine.cpp, RtcAudioEngine.cpp). */
 void RtcVideoEngineStop();
 

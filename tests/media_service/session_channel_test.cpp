@@ -13,7 +13,7 @@ namespace {
 using mediatest::kInf;
 using svcprobe::CallRecord;
 
-void *const kHandle = reinterpret_cast<void *>(uintptr_t{0x5A5A5A5A5A5A});
+void *const kHandle = reinterpret_cast<void *>(static_cast<uintptr_t>(0x5A5A5A5A5A5AULL));
 
 template <class T>
 std::vector<uint8_t> Bytes(const T &value)

@@ -16,8 +16,8 @@ namespace {
 using ctltest::Bytes;
 using ctltest::PostLog;
 
-void *const kAudioHandle = reinterpret_cast<void *>(uintptr_t{0x5A5A5A5A5A5A});
-void *const kVideoHandle = reinterpret_cast<void *>(uintptr_t{0x6B6B6B6B6B6B});
+void *const kAudioHandle = reinterpret_cast<void *>(static_cast<uintptr_t>(0x5A5A5A5A5A5AULL));
+void *const kVideoHandle = reinterpret_cast<void *>(static_cast<uintptr_t>(0x6B6B6B6B6B6BULL));
 
 template <class T>
 void Put(std::vector<uint8_t> &r, size_t offset, T value)

@@ -13,7 +13,7 @@ namespace {
 
 using svcprobe::CallRecord;
 
-void *const kVideoHandle = reinterpret_cast<void *>(uintptr_t{0x7B7B7B7B7B7B});
+void *const kVideoHandle = reinterpret_cast<void *>(static_cast<uintptr_t>(0x7B7B7B7B7B7BULL));
 
 template <class T>
 std::vector<uint8_t> Bytes(const T &value)

@@ -71,4 +71,32 @@ TEST_F(ApiVideoTest, NoKindOfStartImageHoldsTheStreamOrTheStop)
     ASSERT_NO_FATAL_FAILURE(StartLayer());
 }
 
+// The quick start's stop order after a session whose start image is a pipe nobody writes to,
+// in a child process (a death test) whose exit runs the layer's exit handler: the stream closes,
+// the stop answers 0, the bus stops, and the exit is clean.
+TEST_F(ApiVideoTest, AStartImagePipeLeavesTheQuickStartsStopOrderClean)
+{
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    nuvtest::BlockingFifo pipe(dir_ / "start.pipe");
+    auto stopInOrder = [&] {
+        uint32_t id = 0;
+        if (MEDIA_CreateSession(&id) != 0 || LocalAddrOf(id, MEDIA_CHANNEL_VIDEO) == 0 ||
+            Camera(id, 0, window_) != 0 || StartImage(id, window_, pipe.Path()) != 0) {
+            _exit(10);
+        }
+        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
+        if (MEDIA_OpenStream(id, &stream) != 0) {
+            _exit(11);
+        }
+        // The rest in the host's order, whatever each step answers.
+        const bool closed = MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO) == 0;
+        const bool deleted = MEDIA_DeleteSession(id) == 0;
+        const bool stopped = MEDIA_Uninit() == MEDIA_RET_OK;
+        m_monitor->Stop();
+        exit(closed && deleted && stopped ? 0 : 12);  // the exit handler runs here
+    };
+    EXPECT_EXIT(stopInOrder(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

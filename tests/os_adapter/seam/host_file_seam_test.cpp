@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         Gate::Get().Hold(false);
-        // The left threads end once released, and free their places.
+        // The left threads end once released, and are counted no more.
         EXPECT_TRUE(nuvtest::Eventually([&] { return Read(50) == OSAK_HOST_FILE_OK; }));
         osak_SetHostFileGate(nullptr);
     }
@@ -89,14 +89,14 @@ TEST_F(HostFileSeamTest, AFileThatDoesNotAnswerIsLeftAtTheBound)
     Gate &gate = Gate::Get();
     gate.Hold(true);
     const int before = gate.Entered();
-    for (uint32_t i = 0; i < OSAK_HOST_FILE_MAX_THREADS; ++i) {
+    for (uint32_t i = 0; i < OSAK_HOST_FILE_MAX_LEFT; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Read(20), OSAK_HOST_FILE_TIMEOUT);
     }
-    ASSERT_TRUE(gate.WaitEntered(before + static_cast<int>(OSAK_HOST_FILE_MAX_THREADS)));
-    // Every place is taken by a file that hangs: refused at once, no thread started.
+    ASSERT_TRUE(gate.WaitEntered(before + static_cast<int>(OSAK_HOST_FILE_MAX_LEFT)));
+    // As many files hang as may: refused at once, no thread started.
     EXPECT_EQ(Read(OSAK_HOST_FILE_WAIT_MS), OSAK_HOST_FILE_BUSY);
-    EXPECT_EQ(gate.Entered(), before + static_cast<int>(OSAK_HOST_FILE_MAX_THREADS));
+    EXPECT_EQ(gate.Entered(), before + static_cast<int>(OSAK_HOST_FILE_MAX_LEFT));
 }
 
 TEST_F(HostFileSeamTest, AFileThatAnswersWithinTheWaitIsRead)

@@ -10,9 +10,9 @@
  *   its first uiMaxBytes;
  * - the open and the read run on a thread of their own, which the caller waits for at most
  *   uiWaitMs. A file that has not answered by then (a mount that hangs) is left to that
- *   thread: it ends when the file answers and frees what it read. At most
- *   OSAK_HOST_FILE_MAX_THREADS such threads exist at a time; while that many do (files that
- *   never answered), a further read is refused at once. */
+ *   thread: it ends when the file answers and frees what it read. While
+ *   OSAK_HOST_FILE_MAX_LEFT such threads wait on their files, a further read is refused at
+ *   once. */
 
 #include <stdint.h>
 
@@ -36,15 +36,15 @@ typedef struct tagOSAK_S_HostFile {
 #define OSAK_HOST_FILE_TOO_LARGE 3   /* longer than the bound: nothing was read */
 #define OSAK_HOST_FILE_READ_FAIL 4   /* a read failed, or the file ended early */
 #define OSAK_HOST_FILE_TIMEOUT 5     /* no answer within the wait: left to its thread */
-#define OSAK_HOST_FILE_BUSY 6        /* the readers' threads are all taken (files that hang) */
+#define OSAK_HOST_FILE_BUSY 6        /* too many files that hang are still waited on */
 #define OSAK_HOST_FILE_NO_MEMORY 7   /* no memory, or no thread for the read */
 #define OSAK_HOST_FILE_PARAM 8       /* a null or empty path, or a null record */
 
 /* With it a file longer than the bound gives its first uiMaxBytes instead of being refused. */
 #define OSAK_HOST_FILE_HEAD 0x1u
 
-/* Reader threads that may exist at a time, those left with a file that hangs included. */
-#define OSAK_HOST_FILE_MAX_THREADS 4u
+/* Reader threads left with a file that hangs that may wait at a time. */
+#define OSAK_HOST_FILE_MAX_LEFT 4u
 /* The wait the layer's readers of start images and pictures give a file, in milliseconds. */
 #define OSAK_HOST_FILE_WAIT_MS 500u
 

@@ -22,9 +22,9 @@
 
 namespace {
 
-// Reader threads that exist, those left with a file that hangs included. Trivially destroyed:
-// a left thread may end while the process exits.
-std::atomic<uint32_t> g_uiThreads{0};
+// Reader threads left with a file that hangs, not yet ended. Trivially destroyed: a left thread
+// may end while the process exits.
+std::atomic<uint32_t> g_uiLeft{0};
 std::atomic<OsakHostFileGate> g_pfnGate{nullptr};
 
 // What the caller and its reader thread share; the thread may outlive the caller's wait.
@@ -131,9 +131,11 @@ void ReaderThread(const std::shared_ptr<Shared> &shared, const std::string &path
     pthread_setname_np(pthread_self(), "NuvHostFile");
     OSAK_S_HostFile stFile{};
     const int iResult = ReadFile(path, uiMaxBytes, uiFlags, &stFile);
+    bool bLeft = false;
     {
         std::lock_guard<std::mutex> lock(shared->mu);
-        if (shared->bLeft) {
+        bLeft = shared->bLeft;
+        if (bLeft) {
             Release(&stFile);
         } else {
             shared->iResult = iResult;
@@ -142,19 +144,9 @@ void ReaderThread(const std::shared_ptr<Shared> &shared, const std::string &path
         shared->bDone = true;
     }
     shared->answered.notify_all();
-    g_uiThreads.fetch_sub(1);
-}
-
-// Takes one of the reader threads' places; false when all are taken.
-bool TakeThreadPlace()
-{
-    uint32_t uiNow = g_uiThreads.load();
-    do {
-        if (uiNow >= OSAK_HOST_FILE_MAX_THREADS) {
-            return false;
-        }
-    } while (!g_uiThreads.compare_exchange_weak(uiNow, uiNow + 1));
-    return true;
+    if (bLeft) {
+        g_uiLeft.fetch_sub(1);
+    }
 }
 
 }  // namespace
@@ -174,7 +166,8 @@ extern "C" int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint32
     if (osak::IsNullOrEmpty(pcPath)) {
         return OSAK_HOST_FILE_PARAM;
     }
-    if (!TakeThreadPlace()) {
+    // Files that hang would otherwise leave a thread behind with every read.
+    if (g_uiLeft.load() >= OSAK_HOST_FILE_MAX_LEFT) {
         return OSAK_HOST_FILE_BUSY;
     }
     std::shared_ptr<Shared> shared;
@@ -183,14 +176,14 @@ extern "C" int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint32
         shared = std::make_shared<Shared>();
         reader = std::thread(ReaderThread, shared, std::string(pcPath), uiMaxBytes, uiFlags);
     } catch (const std::exception &) {  // no memory, or no thread
-        g_uiThreads.fetch_sub(1);
         return OSAK_HOST_FILE_NO_MEMORY;
     }
     std::unique_lock<std::mutex> lock(shared->mu);
     if (!shared->answered.wait_for(lock, std::chrono::milliseconds(uiWaitMs),
                                    [&] { return shared->bDone; })) {
-        // The thread keeps its place until the file answers; then it frees what it read.
+        // Counted until the file answers; then the thread frees what it read.
         shared->bLeft = true;
+        g_uiLeft.fetch_add(1);
         lock.unlock();
         reader.detach();
         return OSAK_HOST_FILE_TIMEOUT;

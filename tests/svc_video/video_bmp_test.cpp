@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "nuv_test_files.h"
+#include "nuv_test_host_files.h"
 #include "sv_test.h"
 
 namespace {
@@ -256,3 +257,25 @@ TEST_F(PictureFeedTest, UnreadableFilesFeedTheBlackDefault)
 }
 
 }  // namespace
+
+// A picture file of every kind a host may name: only the good one is read, and none holds up
+// the feeder thread that reads it (nor the capture's stop, which joins that thread).
+TEST(VideoBmpReaderTest, EveryKindOfHostFile)
+{
+    nuvtest::ScratchDir dir;
+    nuvtest::HostFileKinds kinds(dir, PyBmp(dir, "pic.bmp", 16, 16, 24));
+    for (const nuvtest::HostFileKinds::Kind &kind : kinds.All()) {
+        SCOPED_TRACE(kind.what);
+        for (bool pixels : {false, true}) {
+            nuvtest::CallOnThread &read = kinds.Run([&kind, pixels] {
+                tagVIDEOBMPINFO info{};
+                std::string out(16 * 16 * 3, '\0');
+                return VideoBmpReader(kind.path.c_str(),
+                                      pixels ? reinterpret_cast<uint8_t *>(&out[0]) : nullptr,
+                                      pixels ? static_cast<uint32_t>(out.size()) : 0, &info);
+            });
+            ASSERT_TRUE(read.Wait(nuvtest::kBoundMs));
+            EXPECT_EQ(read.Result(), kind.taken ? 0 : -1);
+        }
+    }
+}

@@ -24,10 +24,11 @@
 //   bfOffBits     height rows of width x 3 bytes (B, G, R), each padded to a multiple of 4
 //                 bytes, bottom row first
 //
-// Only the headers and the pixel rows are read, each read checked against the file's length.
+// Only the headers and the pixel rows are looked at, each read checked against what was read of
+// the file and against its length.
 
+#include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 
 namespace nuvbmp {
 
@@ -61,10 +62,20 @@ struct Header {
     uint32_t biClrImportant;
 };
 
+// The most of a picture file that is read: a file of the largest picture (1920 x 1200) at 32
+// bits a pixel behind the longest standard header (138 bytes). A 24-bit picture of that size
+// leaves room for longer headers; bytes beyond the bound are never looked at.
+constexpr uint32_t kMaxFileBytes = 138 + kMaxWidth * kMaxHeight * 4;
+
+// What was read of a file: its first uiHave bytes, and its length.
+struct Bytes {
+    const uint8_t *pucData;
+    size_t uiHave;
+    uint64_t ullLength;
+};
+
 // Where reading a file stopped, in the order of the steps.
 enum class Step {
-    kSeek,         // a seek failed
-    kTell,         // the length could not be taken
     kShortFile,    // not longer than kMinFileLength
     kReadHeader,   // the headers could not be read
     kBadParams,    // width, height or bit count refused (the header was read)
@@ -76,7 +87,7 @@ enum class Step {
 
 struct Probe {
     Step enStep;
-    long lLength;          // the file's length, from kShortFile on
+    uint64_t ullLength;    // the file's length
     Header stHeader;       // from kBadParams on
     uint32_t uiStride;     // bytes of a stored row, from kShortPixels on
     uint32_t uiPixelSize;  // stride x height
@@ -93,13 +104,15 @@ inline bool SizeChecked(const Probe &stProbe)
     return stProbe.enStep >= Step::kShortPixels;
 }
 
-// Reads and checks the headers of an open file; kOk when its pixels can be read.
-Probe ProbeFile(FILE *pFile);
+// Reads and checks the headers of a file (its first kHeadersSize bytes suffice); kOk when its
+// pixels can be read.
+Probe ProbeFile(const Bytes &stFile);
 
-// Reads the pixel rows of a file that ProbeFile accepted into pucOut, top row first, width x 3
-// bytes a row without padding (pucOut holds width x height x 3 bytes). kOk, kSeek, or
-// kReadRows with the bytes of the short row read in *puiGot.
-Step ReadRows(FILE *pFile, const Probe &stProbe, uint8_t *pucOut, size_t *puiGot);
+// Copies the pixel rows of a file that ProbeFile accepted into pucOut, top row first, width x
+// 3 bytes a row without padding (pucOut holds width x height x 3 bytes). kOk, or kReadRows
+// with the bytes of the first row that was not read whole in *puiGot (the file was read only
+// up to its bound, or shrank).
+Step ReadRows(const Bytes &stFile, const Probe &stProbe, uint8_t *pucOut, size_t *puiGot);
 
 }  // namespace nuvbmp
 

@@ -5,10 +5,14 @@
 // service and the RTC media layer each include it in one source file, after defining their log
 // statements NUV_BMP_LOG_ERR(format, ...) and NUV_BMP_LOG_INFO(format, ...) (the formats stay
 // literals at the statements, as the log sinks require).
-
-#include <stdio.h>
+//
+// The file is a host's: it is read through OSAK_HostFileRead, a regular file only, at most its
+// first kMaxFileBytes (its headers alone for a probe), on a reader thread waited for at most
+// OSAK_HOST_FILE_WAIT_MS. A pipe, a device or a mount that hangs never holds the feeder thread
+// (nor the capture's stop, which joins it) for longer.
 
 #include "nuv_bmp_file.h"
+#include "osak_host_file.h"
 
 namespace nuvbmp {
 namespace {
@@ -17,17 +21,11 @@ namespace {
 bool LogHeaders(const Probe &probe)
 {
     switch (probe.enStep) {
-    case Step::kSeek:
-        NUV_BMP_LOG_ERR("err>fseek err:%d", -1);
-        return false;
-    case Step::kTell:
-        NUV_BMP_LOG_ERR("err>ftell err:%d", static_cast<int>(probe.lLength));
-        return false;
     case Step::kShortFile:
         NUV_BMP_LOG_ERR(
             "err>file too short:%d <= sizeof(BITMAPFILEHEADER)(%u) + "
             "sizeof(BITMAPINFOHEADER)(%u)",
-            static_cast<int>(probe.lLength), kPaddedFileHeaderSize, kInfoHeaderSize);
+            static_cast<int>(probe.ullLength), kPaddedFileHeaderSize, kInfoHeaderSize);
         return false;
     case Step::kReadHeader:
         NUV_BMP_LOG_ERR("err>fread num(%d) != want num(%d)", 0, static_cast<int>(kHeadersSize));
@@ -57,9 +55,9 @@ bool LogHeaders(const Probe &probe)
 }
 
 template <class Info>
-int ReadOpenFile(FILE *pFile, uint8_t *pucOut, uint32_t uiOutSize, Info *pstInfo)
+int ReadBytes(const Bytes &stFile, uint8_t *pucOut, uint32_t uiOutSize, Info *pstInfo)
 {
-    const Probe probe = ProbeFile(pFile);
+    const Probe probe = ProbeFile(stFile);
     if (!LogHeaders(probe)) {
         return -1;
     }
@@ -69,32 +67,28 @@ int ReadOpenFile(FILE *pFile, uint8_t *pucOut, uint32_t uiOutSize, Info *pstInfo
     pstInfo->uiBitCount = h.biBitCount;
     // bmpheader is where the pixels start (bfOffBits), bmpsize the padded rows.
     if (probe.enStep == Step::kShortPixels) {
-        NUV_BMP_LOG_ERR("err>file too short:%u < minsize(%u)(bmpheader(%u) + bmpsize(%u)",
-                        static_cast<unsigned>(probe.lLength),
-                        static_cast<unsigned>(probe.ullMinSize), h.bfOffBits, probe.uiPixelSize);
+        NUV_BMP_LOG_ERR("err>file too short:%llu < minsize(%llu)(bmpheader(%u) + bmpsize(%u)",
+                        static_cast<unsigned long long>(probe.ullLength),
+                        static_cast<unsigned long long>(probe.ullMinSize), h.bfOffBits,
+                        probe.uiPixelSize);
         return -1;
     }
-    NUV_BMP_LOG_INFO("file length ok:%u >= minsize(%u)(bmpheader(%u) + bmpsize(%u)",
-                     static_cast<unsigned>(probe.lLength), static_cast<unsigned>(probe.ullMinSize),
-                     h.bfOffBits, probe.uiPixelSize);
+    NUV_BMP_LOG_INFO("file length ok:%llu >= minsize(%llu)(bmpheader(%u) + bmpsize(%u)",
+                     static_cast<unsigned long long>(probe.ullLength),
+                     static_cast<unsigned long long>(probe.ullMinSize), h.bfOffBits,
+                     probe.uiPixelSize);
     // Without an output (a probe), or with one too small for the picture, nothing is copied.
     if (pucOut == nullptr || uiOutSize == 0 ||
         static_cast<uint64_t>(pstInfo->uiWidth) * pstInfo->uiHeight * 3 > uiOutSize) {
         return 0;
     }
     size_t got = 0;
-    switch (ReadRows(pFile, probe, pucOut, &got)) {
-    case Step::kOk:
-        return 0;
-    case Step::kSeek:
-        NUV_BMP_LOG_ERR("err>fseek err:%d", -1);
-        return -1;
-    default:
+    if (ReadRows(stFile, probe, pucOut, &got) != Step::kOk) {
         NUV_BMP_LOG_ERR("err>fread num(%d) != want num(%d)", static_cast<int>(got),
                         static_cast<int>(probe.uiStride));
-        clearerr(pFile);
         return -1;
     }
+    return 0;
 }
 
 // 0 when the file is accepted (info filled; the pixels copied top-down, unpadded, into an
@@ -107,13 +101,21 @@ int ReadFile(const char *pcPath, uint8_t *pucOut, uint32_t uiOutSize, Info *pstI
         return -1;
     }
     NUV_BMP_LOG_INFO("file: %s", pcPath);
-    FILE *pFile = fopen(pcPath, "rb");
-    if (pFile == nullptr) {
+    const bool bPixels = pucOut != nullptr && uiOutSize != 0;
+    OSAK_S_HostFile stFile;
+    const int iRead = OSAK_HostFileRead(pcPath, bPixels ? kMaxFileBytes : kHeadersSize,
+                                        OSAK_HOST_FILE_HEAD, OSAK_HOST_FILE_WAIT_MS, &stFile);
+    if (iRead == OSAK_HOST_FILE_NO_FILE) {
         NUV_BMP_LOG_ERR("err>open file err");
         return -1;
     }
-    int ret = ReadOpenFile(pFile, pucOut, uiOutSize, pstInfo);
-    fclose(pFile);
+    if (iRead != OSAK_HOST_FILE_OK) {
+        NUV_BMP_LOG_ERR("err>open file err: %s", OSAK_HostFileResultText(iRead));
+        return -1;
+    }
+    const int ret = ReadBytes(Bytes{stFile.pucData, stFile.uiLength, stFile.ullFileSize}, pucOut,
+                              uiOutSize, pstInfo);
+    OSAK_HostFileFree(&stFile);
     return ret;
 }
 

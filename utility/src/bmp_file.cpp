@@ -42,32 +42,19 @@ Header Parse(const uint8_t *p)
 
 }  // namespace
 
-Probe ProbeFile(FILE *pFile)
+Probe ProbeFile(const Bytes &stFile)
 {
     Probe probe{};
-    if (fseek(pFile, 0, SEEK_END) != 0) {
-        probe.enStep = Step::kSeek;
-        return probe;
-    }
-    probe.lLength = ftell(pFile);
-    if (probe.lLength < 0) {
-        probe.enStep = Step::kTell;
-        return probe;
-    }
-    if (probe.lLength <= static_cast<long>(kMinFileLength)) {
+    probe.ullLength = stFile.ullLength;
+    if (probe.ullLength <= kMinFileLength) {
         probe.enStep = Step::kShortFile;
         return probe;
     }
-    if (fseek(pFile, 0, SEEK_SET) != 0) {
-        probe.enStep = Step::kSeek;
-        return probe;
-    }
-    uint8_t raw[kHeadersSize];
-    if (fread(raw, 1, sizeof(raw), pFile) != sizeof(raw)) {
+    if (stFile.uiHave < kHeadersSize) {
         probe.enStep = Step::kReadHeader;
         return probe;
     }
-    const Header &h = probe.stHeader = Parse(raw);
+    const Header &h = probe.stHeader = Parse(stFile.pucData);
     if (h.biWidth < 1 || h.biWidth > static_cast<int32_t>(kMaxWidth) || h.biHeight < 1 ||
         h.biHeight > static_cast<int32_t>(kMaxHeight) || h.biBitCount != kBitCount) {
         probe.enStep = Step::kBadParams;
@@ -80,27 +67,25 @@ Probe ProbeFile(FILE *pFile)
     probe.uiStride = (static_cast<uint32_t>(h.biWidth) * 3 + 3) & ~3u;
     probe.uiPixelSize = probe.uiStride * static_cast<uint32_t>(h.biHeight);
     probe.ullMinSize = static_cast<uint64_t>(h.bfOffBits) + probe.uiPixelSize;
-    probe.enStep =
-        static_cast<uint64_t>(probe.lLength) < probe.ullMinSize ? Step::kShortPixels : Step::kOk;
+    probe.enStep = probe.ullLength < probe.ullMinSize ? Step::kShortPixels : Step::kOk;
     return probe;
 }
 
-Step ReadRows(FILE *pFile, const Probe &stProbe, uint8_t *pucOut, size_t *puiGot)
+Step ReadRows(const Bytes &stFile, const Probe &stProbe, uint8_t *pucOut, size_t *puiGot)
 {
     const uint32_t width = static_cast<uint32_t>(stProbe.stHeader.biWidth);
     const uint32_t height = static_cast<uint32_t>(stProbe.stHeader.biHeight);
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    if (fseek(pFile, static_cast<long>(stProbe.stHeader.bfOffBits), SEEK_SET) != 0) {
-        return Step::kSeek;
-    }
-    uint8_t row[kMaxWidth * 3 + 3];
-    for (uint32_t r = 0; r < height; r++) {
-        *puiGot = fread(row, 1, stProbe.uiStride, pFile);
-        if (*puiGot != stProbe.uiStride) {
+    uint64_t at = stProbe.stHeader.bfOffBits;
+    for (uint32_t r = 0; r < height; r++, at += stProbe.uiStride) {
+        if (at + stProbe.uiStride > stFile.uiHave) {
+            *puiGot = at < stFile.uiHave ? static_cast<size_t>(stFile.uiHave - at) : 0;
             return Step::kReadRows;
         }
-        memcpy(pucOut + static_cast<size_t>(height - 1 - r) * rowBytes, row, rowBytes);
+        memcpy(pucOut + static_cast<size_t>(height - 1 - r) * rowBytes, stFile.pucData + at,
+               rowBytes);
     }
+    *puiGot = stProbe.uiStride;
     return Step::kOk;
 }
 

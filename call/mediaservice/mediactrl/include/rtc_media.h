@@ -596,7 +596,7 @@ public:
     int32_t RTCSetVideoRenderParams(const tagRTCV_RENDER_PARAM *pstParam);
     void *getWindowHandle();
     /* Hands the start-image file to the engine: -1 without a render, a path or a readable
-     * file of 1 to RTCV_MAX_START_IMAGE bytes. */
+     * regular file of 1 to RTCV_MAX_START_IMAGE bytes. */
     int32_t SetStartImage();
     int32_t SetRenderParams();
 

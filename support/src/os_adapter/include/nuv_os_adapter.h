@@ -9,6 +9,7 @@
 #include "nuv_utf8.h"
 #include "osak_error.h"
 #include "osak_file.h"
+#include "osak_host_file.h"
 #include "osak_mem.h"
 #include "osak_proc.h"
 #include "osak_process.h"

@@ -1,11 +1,11 @@
 // The RTC video render: one stream (a capture or a decoder) shown in one host window through
 // the video engine, with its start image, display, rotation and mirror settings.
 
-#include <stdio.h>
 #include <string.h>
 
 #include "RtcMediaLog.h"
 #include "RtcVideo.h"
+#include "nuv_bmp_file.h"
 #include "nuv_os_adapter.h"
 #include "nuv_video_capture.h"
 #include "rtc_media.h"
@@ -23,55 +23,36 @@ uint32_t RenderDegrees(uint32_t uiCode)
     return uiCode <= kMaxRotationCode ? nuvvideo::RotationDegrees(uiCode) : 0;
 }
 
-// The start-image file's bytes, or null (the reason logged); *puiLength gets their count.
-uint8_t *ReadStartImage(const char *pcPath, uint32_t *puiLength)
+static_assert(RTCV_MAX_START_IMAGE == nuvbmp::kMaxFileBytes, "one bound for start images");
+
+// The start-image file's bytes (release with OSAK_HostFileFree), or false with the reason
+// logged. The file is the host's: read through OSAK_HostFileRead (a regular file of at most
+// RTCV_MAX_START_IMAGE bytes, on a reader thread waited for at most OSAK_HOST_FILE_WAIT_MS), so
+// that a pipe, a device or a mount that hangs never holds the video thread, nor the lock of the
+// live video objects that it runs under, for longer.
+bool ReadStartImage(const char *pcPath, OSAK_S_HostFile *pstFile)
 {
-    FILE *pFile = fopen(pcPath, "rb");
-    if (pFile == nullptr) {
+    const int iRead =
+        OSAK_HostFileRead(pcPath, RTCV_MAX_START_IMAGE, 0, OSAK_HOST_FILE_WAIT_MS, pstFile);
+    switch (iRead) {
+    case OSAK_HOST_FILE_OK:
+        break;
+    case OSAK_HOST_FILE_NO_FILE:
         RTCMEDIA_LOG(E_LOG_ERROR, "err>open file err");
-        return nullptr;
+        return false;
+    case OSAK_HOST_FILE_TOO_LARGE:
+        RTCMEDIA_LOG(E_LOG_ERROR, "err>start image too large:%llu > %u",
+                     static_cast<unsigned long long>(pstFile->ullFileSize), RTCV_MAX_START_IMAGE);
+        return false;
+    default:
+        RTCMEDIA_LOG(E_LOG_ERROR, "err>start image not read: %s", OSAK_HostFileResultText(iRead));
+        return false;
     }
-    long length = -1;
-    if (fseek(pFile, 0, SEEK_END) != 0 || (length = ftell(pFile)) < 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "err>fseek error");
-        fclose(pFile);
-        return nullptr;
+    if (pstFile->uiLength == 0) {
+        return false;
     }
-    if (length == 0) {
-        fclose(pFile);
-        return nullptr;
-    }
-    RTCMEDIA_LOG(E_LOG_INFO, "file length:%d", static_cast<int>(length));
-    if (static_cast<unsigned long>(length) > RTCV_MAX_START_IMAGE) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "err>start image too large:%ld > %u", length,
-                     RTCV_MAX_START_IMAGE);
-        fclose(pFile);
-        return nullptr;
-    }
-    if (fseek(pFile, 0, SEEK_SET) != 0) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "err>fseek error");
-        fclose(pFile);
-        return nullptr;
-    }
-    const uint32_t size = static_cast<uint32_t>(length);
-    auto *pucBytes = static_cast<uint8_t *>(OSAK_MemMallocS(size, 0, __LINE__, __FILE__));
-    if (pucBytes == nullptr) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "err>malloc error");
-        fclose(pFile);
-        return nullptr;
-    }
-    size_t got = fread(pucBytes, 1, size, pFile);
-    if (got != size) {
-        RTCMEDIA_LOG(E_LOG_ERROR, "err>fread num(%d) != want num(%d)", static_cast<int>(got),
-                     static_cast<int>(size));
-        clearerr(pFile);
-        fclose(pFile);
-        OSAK_MemFreeD(pucBytes, __LINE__, __FILE__);
-        return nullptr;
-    }
-    fclose(pFile);
-    *puiLength = size;
-    return pucBytes;
+    RTCMEDIA_LOG(E_LOG_INFO, "file length:%d", static_cast<int>(pstFile->uiLength));
+    return true;
 }
 
 // Deletes a render that could not be set up; the handle is cleared whatever the engine says.
@@ -255,20 +236,19 @@ int32_t CRTCVideoRender::SetStartImage()
         return -1;
     }
     RTCMEDIA_LOG(E_LOG_INFO, "image file:%s", m_acStartImage);
-    uint32_t length = 0;
-    uint8_t *pucBytes = ReadStartImage(m_acStartImage, &length);
-    if (pucBytes == nullptr) {
+    OSAK_S_HostFile stFile;
+    if (!ReadStartImage(m_acStartImage, &stFile)) {
         return -1;
     }
     RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Render_SetStartImage hRender:%x", RtcHex(m_hRender));
     ZEV_V_START_IMAGE image;
     memset(&image, 0, sizeof(image));
     image.uiFormat = ZEV_V_FORMAT_BMP;
-    image.pucData = pucBytes;
-    image.uiLength = length;
+    image.pucData = stFile.pucData;
+    image.uiLength = stFile.uiLength;
     // The engine copies the bytes during the call.
     int32_t ret = ZEV_V_Render_SetStartImage(m_hRender, &image);
-    OSAK_MemFreeD(pucBytes, __LINE__, __FILE__);
+    OSAK_HostFileFree(&stFile);
     if (ret != ZEV_V_OK) {
         RTCMEDIA_LOG(E_LOG_ERROR, "err>ZEV_V_Render_SetStartImage:%d", ret);
         return -1;

@@ -2,11 +2,12 @@
 // image before the first frame), the local preview start that brings capture and render up
 // together, and the render parameters of the local render and of the SVC remote renders.
 
-#include <cstdio>
 #include <cstring>
 
 #include "mmv_capture.h"
 #include "mmv_service.h"
+#include "nuv_bmp_file.h"
+#include "osak_host_file.h"
 
 namespace {
 
@@ -46,7 +47,11 @@ unsigned Hex(const void *p)
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
 }
 
-// Hands the whole start-image file to the render. 0 done, 4 no image, 1 any failure.
+// Hands the whole start-image file to the render. 0 done, 4 no image, 1 any failure. The file is
+// the host's: read through OSAK_HostFileRead (a regular file of at most kMaxFileBytes, on a
+// reader thread waited for at most OSAK_HOST_FILE_WAIT_MS), so that a pipe, a device or a mount
+// that hangs never holds the video thread, and with it the stream's close and the stop, for
+// longer.
 uint32_t RenderSetStartImg(tagMMVINSTANCE *pstMmv)
 {
     if (pstMmv->acLclStartImage[0] == '\0') {
@@ -54,48 +59,36 @@ uint32_t RenderSetStartImg(tagMMVINSTANCE *pstMmv)
         return 4;
     }
     MMV_LOG_INFO("image file:%s", pstMmv->acLclStartImage);
-    FILE *f = fopen(pstMmv->acLclStartImage, "rb");
-    if (f == nullptr) {
+    OSAK_S_HostFile file;
+    const int read = OSAK_HostFileRead(pstMmv->acLclStartImage, nuvbmp::kMaxFileBytes, 0,
+                                       OSAK_HOST_FILE_WAIT_MS, &file);
+    switch (read) {
+    case OSAK_HOST_FILE_OK:
+        break;
+    case OSAK_HOST_FILE_NO_FILE:
         MMV_LOG_ERR("err>open file err");
         return 1;
-    }
-    long length = -1;
-    if (fseek(f, 0, SEEK_END) != 0 || (length = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0) {
-        MMV_LOG_ERR("err>fseek error");
-        fclose(f);
+    case OSAK_HOST_FILE_TOO_LARGE:
+        MMV_LOG_ERR("err>start image too large:%llu > %u",
+                    static_cast<unsigned long long>(file.ullFileSize), nuvbmp::kMaxFileBytes);
+        return 1;
+    default:
+        MMV_LOG_ERR("err>start image not read: %s", OSAK_HostFileResultText(read));
         return 1;
     }
-    if (length == 0 || static_cast<unsigned long>(length) > UINT32_MAX) {
-        fclose(f);
+    if (file.uiLength == 0) {
         return 1;
     }
-    MMV_LOG_INFO("file length:%d", static_cast<int>(length));
-    const uint32_t size = static_cast<uint32_t>(length);
-    auto *bytes = static_cast<uint8_t *>(OSAK_MemMallocS(size, 0, __LINE__, __FILE__));
-    if (bytes == nullptr) {
-        MMV_LOG_ERR("err>malloc error");
-        fclose(f);
-        return 1;
-    }
-    size_t got = fread(bytes, 1, size, f);
-    if (got != size) {
-        MMV_LOG_ERR("err>fread num(%d) != want num(%d)", static_cast<int>(got),
-                    static_cast<int>(size));
-        clearerr(f);
-        fclose(f);
-        OSAK_MemFreeD(bytes, __LINE__, __FILE__);
-        return 1;
-    }
-    fclose(f);
+    MMV_LOG_INFO("file length:%d", static_cast<int>(file.uiLength));
     MMV_LOG_INFO("ZEV_V_Render_SetStartImage hRender:%x", Hex(pstMmv->hLclRender));
     ZEV_V_START_IMAGE image;
     memset(&image, 0, sizeof(image));
     image.uiFormat = kStartImageFormat;
-    image.pucData = bytes;
-    image.uiLength = size;
+    image.pucData = file.pucData;
+    image.uiLength = file.uiLength;
     // The engine copies the bytes during the call.
     int32_t ret = ZEV_V_Render_SetStartImage(pstMmv->hLclRender, &image);
-    OSAK_MemFreeD(bytes, __LINE__, __FILE__);
+    OSAK_HostFileFree(&file);
     if (ret != ZEV_V_OK) {
         MMV_ZEV_ERR("err>ZEV_V_Render_SetStartImage:%d", ret);
         return 1;

@@ -1,0 +1,65 @@
+#ifndef OSAK_HOST_FILE_H_
+#define OSAK_HOST_FILE_H_
+
+/* Reading a file that a host or its configuration names (a start image, a picture), whole or
+ * its head, into memory, without ever waiting on the file for long:
+ * - only a regular file is read. The type is checked on the opened descriptor, which is opened
+ *   with O_NONBLOCK (so that a pipe or a device never holds the open up) and made blocking
+ *   again before the read; a path that names no regular file is not even opened;
+ * - at most uiMaxBytes are read: a longer file is refused, or with OSAK_HOST_FILE_HEAD gives
+ *   its first uiMaxBytes;
+ * - the open and the read run on a thread of their own, which the caller waits for at most
+ *   uiWaitMs. A file that has not answered by then (a mount that hangs) is left to that
+ *   thread: it ends when the file answers and frees what it read. While
+ *   OSAK_HOST_FILE_MAX_LEFT such threads wait on their files, a further read is refused at
+ *   once. */
+
+#include <stdint.h>
+
+#include "osak_export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a host file read brought back. */
+typedef struct tagOSAK_S_HostFile {
+    uint8_t *pucData;     /* the bytes read, null when none; release with OSAK_HostFileFree */
+    uint32_t uiLength;    /* bytes in pucData */
+    uint64_t ullFileSize; /* the file's size when it was opened (also when it was too large) */
+} OSAK_S_HostFile;
+
+/* Results of OSAK_HostFileRead. */
+#define OSAK_HOST_FILE_OK 0
+#define OSAK_HOST_FILE_NO_FILE 1     /* it cannot be opened (missing, no permission) */
+#define OSAK_HOST_FILE_NOT_REGULAR 2 /* a folder, a pipe, a device or a socket */
+#define OSAK_HOST_FILE_TOO_LARGE 3   /* longer than the bound: nothing was read */
+#define OSAK_HOST_FILE_READ_FAIL 4   /* a read failed, or the file ended early */
+#define OSAK_HOST_FILE_TIMEOUT 5     /* no answer within the wait: left to its thread */
+#define OSAK_HOST_FILE_BUSY 6        /* too many files that hang are still waited on */
+#define OSAK_HOST_FILE_NO_MEMORY 7   /* no memory, or no thread for the read */
+#define OSAK_HOST_FILE_PARAM 8       /* a null or empty path, or a null record */
+
+/* With it a file longer than the bound gives its first uiMaxBytes instead of being refused. */
+#define OSAK_HOST_FILE_HEAD 0x1u
+
+/* Reader threads left with a file that hangs that may wait at a time. */
+#define OSAK_HOST_FILE_MAX_LEFT 4u
+/* The wait the layer's readers of start images and pictures give a file, in milliseconds. */
+#define OSAK_HOST_FILE_WAIT_MS 500u
+
+/* Reads the file at pcPath as said above into *pstFile (cleared first). OSAK_HOST_FILE_OK with
+ * the bytes (none for an empty file), or one of the codes above with nothing to release. */
+NUV_OSAK_API int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint32_t uiFlags,
+                                   uint32_t uiWaitMs, OSAK_S_HostFile *pstFile);
+/* Releases the bytes of a read and clears the record; a null record does nothing. */
+NUV_OSAK_API void OSAK_HostFileFree(OSAK_S_HostFile *pstFile);
+/* A short text for a result, for log lines ("not a regular file"); "unknown" for any other
+ * value. */
+NUV_OSAK_API const char *OSAK_HostFileResultText(int iResult);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,134 @@
+// Files a host names, read whole or their head: what each kind of path gives, and that none of
+// them holds the caller up (the waits on a file that does not answer are in the seam tests).
+#include "osak_host_file.h"
+
+#include "nuv_test_fifo.h"
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+using nuvtest::ScratchDir;
+using nuvtest::WriteFile;
+
+namespace {
+
+constexpr uint32_t kHostFileBound = 4096;
+
+struct HostRead {
+    int result = -1;
+    std::string bytes;
+    uint64_t size = 0;
+};
+
+HostRead ReadHost(const std::string &path, uint32_t max = kHostFileBound, uint32_t flags = 0)
+{
+    OSAK_S_HostFile file;
+    HostRead r;
+    r.result = OSAK_HostFileRead(path.c_str(), max, flags, OSAK_HOST_FILE_WAIT_MS, &file);
+    if (file.pucData != nullptr) {
+        r.bytes.assign(reinterpret_cast<const char *>(file.pucData), file.uiLength);
+    }
+    EXPECT_EQ(file.pucData == nullptr, file.uiLength == 0);
+    r.size = file.ullFileSize;
+    OSAK_HostFileFree(&file);
+    EXPECT_EQ(file.pucData, nullptr);
+    return r;
+}
+
+std::string HostPattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>(i * 7 + 3);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(HostFile, EachKindOfPath)
+{
+    ScratchDir d;
+    const std::string fits = HostPattern(kHostFileBound);
+    WriteFile(d / "fits", fits);
+    WriteFile(d / "empty", "");
+    WriteFile(d / "over", HostPattern(kHostFileBound + 1));
+    // A few gigabytes that take no room: read whole they would take that much memory.
+    WriteFile(d / "huge", "");
+    const uint64_t kHuge = 3ull << 30;
+    ASSERT_EQ(truncate((d / "huge").c_str(), static_cast<off_t>(kHuge)), 0);
+    WriteFile(d / "locked", "secret");
+    ASSERT_EQ(chmod((d / "locked").c_str(), 0), 0);
+    ASSERT_EQ(mkdir((d / "folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((d / "fits").c_str(), (d / "link").c_str()), 0);
+    // A pipe nobody writes to, and one whose writer never writes: opened for reading without
+    // O_NONBLOCK, the first would wait for a writer and the second for data, for good.
+    nuvtest::BlockingFifo lonely(d / "lonely");
+    nuvtest::BlockingFifo quiet(d / "quiet");
+    const int writer = open(quiet.Path().c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(symlink(lonely.Path().c_str(), (d / "pipe-link").c_str()), 0);
+
+    struct Case {
+        std::string what, path;
+        int result;
+        uint64_t size;  // the file's size reported
+        std::string bytes;
+    };
+    // Root reads a file whatever its permissions say.
+    const bool root = geteuid() == 0;
+    const Case cases[] = {
+        {"a file of the bound", d / "fits", OSAK_HOST_FILE_OK, kHostFileBound, fits},
+        {"a link to it", d / "link", OSAK_HOST_FILE_OK, kHostFileBound, fits},
+        {"an empty file", d / "empty", OSAK_HOST_FILE_OK, 0, ""},
+        {"one byte over", d / "over", OSAK_HOST_FILE_TOO_LARGE, kHostFileBound + 1, ""},
+        {"three sparse gigabytes", d / "huge", OSAK_HOST_FILE_TOO_LARGE, kHuge, ""},
+        {"missing", d / "none", OSAK_HOST_FILE_NO_FILE, 0, ""},
+        {"unreadable", d / "locked", root ? OSAK_HOST_FILE_OK : OSAK_HOST_FILE_NO_FILE,
+         root ? 6u : 0u, root ? "secret" : ""},
+        {"a folder", d / "folder", OSAK_HOST_FILE_NOT_REGULAR, 0, ""},
+        {"a pipe nobody writes to", lonely.Path(), OSAK_HOST_FILE_NOT_REGULAR, 0, ""},
+        {"a link to that pipe", d / "pipe-link", OSAK_HOST_FILE_NOT_REGULAR, 0, ""},
+        {"a pipe whose writer is silent", quiet.Path(), OSAK_HOST_FILE_NOT_REGULAR, 0, ""},
+        {"an endless device", "/dev/zero", OSAK_HOST_FILE_NOT_REGULAR, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRead r = ReadHost(c.path);
+        EXPECT_EQ(r.result, c.result) << OSAK_HostFileResultText(r.result);
+        EXPECT_EQ(r.size, c.size);
+        EXPECT_TRUE(r.bytes == c.bytes);
+    }
+    close(writer);
+
+    // The head of a longer file, up to the bound.
+    const HostRead head = ReadHost(d / "over", kHostFileBound, OSAK_HOST_FILE_HEAD);
+    EXPECT_EQ(head.result, OSAK_HOST_FILE_OK);
+    EXPECT_EQ(head.size, kHostFileBound + 1u);
+    EXPECT_TRUE(head.bytes == fits);
+    const HostRead hugeHead = ReadHost(d / "huge", 54, OSAK_HOST_FILE_HEAD);
+    EXPECT_EQ(hugeHead.result, OSAK_HOST_FILE_OK);
+    EXPECT_EQ(hugeHead.size, kHuge);
+    EXPECT_TRUE(hugeHead.bytes == std::string(54, '\0'));
+    const HostRead small = ReadHost(d / "fits", 1u << 20, OSAK_HOST_FILE_HEAD);
+    EXPECT_TRUE(small.bytes == fits);
+}
+
+TEST(HostFile, ArgumentsAndTexts)
+{
+    OSAK_S_HostFile file;
+    file.pucData = reinterpret_cast<uint8_t *>(&file);  // cleared before anything else
+    EXPECT_EQ(OSAK_HostFileRead(nullptr, 1, 0, 0, &file), OSAK_HOST_FILE_PARAM);
+    EXPECT_EQ(file.pucData, nullptr);
+    EXPECT_EQ(OSAK_HostFileRead("", 1, 0, 0, &file), OSAK_HOST_FILE_PARAM);
+    EXPECT_EQ(OSAK_HostFileRead("/dev/null", 1, 0, 0, nullptr), OSAK_HOST_FILE_PARAM);
+    OSAK_HostFileFree(nullptr);
+    EXPECT_STREQ(OSAK_HostFileResultText(OSAK_HOST_FILE_NOT_REGULAR), "not a regular file");
+    EXPECT_STREQ(OSAK_HostFileResultText(OSAK_HOST_FILE_TIMEOUT), "no answer in time");
+    EXPECT_STREQ(OSAK_HostFileResultText(-1), "unknown");
+    EXPECT_STREQ(OSAK_HostFileResultText(OSAK_HOST_FILE_PARAM + 1), "unknown");
+}

@@ -1,0 +1,119 @@
+// Files a host names that do not answer, held at the reader thread's gate as a mount that
+// hangs would hold them: the caller's wait ends at its bound, the file is left to its thread,
+// and the threads such files take are bounded.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "nuv_test_files.h"
+#include "osak_host_file.h"
+#include "osak_host_file_gate.h"
+
+namespace {
+
+// Holds every reader at the gate while held; counts the readers that reached it.
+class Gate {
+public:
+    static Gate &Get()
+    {
+        static Gate s_gate;
+        return s_gate;
+    }
+    static void Pass(const char *)
+    {
+        Gate &g = Get();
+        std::unique_lock<std::mutex> lock(g.mu_);
+        ++g.entered_;
+        g.cv_.notify_all();
+        g.cv_.wait(lock, [&] { return !g.held_; });
+    }
+    void Hold(bool held)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            held_ = held;
+        }
+        cv_.notify_all();
+    }
+    bool WaitEntered(int n)
+    {
+        std::unique_lock<std::mutex> lock(mu_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(nuvtest::kBoundMs),
+                            [&] { return entered_ >= n; });
+    }
+    int Entered()
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        return entered_;
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    int entered_ = 0;
+};
+
+class HostFileSeamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        nuvtest::WriteFile(dir_ / "pic", "picture");
+        osak_SetHostFileGate(&Gate::Pass);
+    }
+    void TearDown() override
+    {
+        Gate::Get().Hold(false);
+        // The left threads end once released, and are counted no more.
+        EXPECT_TRUE(nuvtest::Eventually([&] { return Read(50) == OSAK_HOST_FILE_OK; }));
+        osak_SetHostFileGate(nullptr);
+    }
+    int Read(uint32_t waitMs)
+    {
+        OSAK_S_HostFile file;
+        const int r = OSAK_HostFileRead((dir_ / "pic").c_str(), 64, 0, waitMs, &file);
+        EXPECT_EQ(r == OSAK_HOST_FILE_OK, file.pucData != nullptr);
+        OSAK_HostFileFree(&file);
+        return r;
+    }
+
+    nuvtest::ScratchDir dir_;
+};
+
+TEST_F(HostFileSeamTest, AFileThatDoesNotAnswerIsLeftAtTheBound)
+{
+    Gate &gate = Gate::Get();
+    gate.Hold(true);
+    const int before = gate.Entered();
+    for (uint32_t i = 0; i < OSAK_HOST_FILE_MAX_LEFT; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Read(20), OSAK_HOST_FILE_TIMEOUT);
+    }
+    ASSERT_TRUE(gate.WaitEntered(before + static_cast<int>(OSAK_HOST_FILE_MAX_LEFT)));
+    // As many files hang as may: refused at once, no thread started.
+    EXPECT_EQ(Read(OSAK_HOST_FILE_WAIT_MS), OSAK_HOST_FILE_BUSY);
+    EXPECT_EQ(gate.Entered(), before + static_cast<int>(OSAK_HOST_FILE_MAX_LEFT));
+}
+
+TEST_F(HostFileSeamTest, AFileThatAnswersWithinTheWaitIsRead)
+{
+    Gate &gate = Gate::Get();
+    gate.Hold(true);
+    const int before = gate.Entered();
+    std::thread release([&] {
+        EXPECT_TRUE(gate.WaitEntered(before + 1));
+        gate.Hold(false);
+    });
+    OSAK_S_HostFile file;
+    EXPECT_EQ(OSAK_HostFileRead((dir_ / "pic").c_str(), 64, 0, nuvtest::kBoundMs, &file),
+              OSAK_HOST_FILE_OK);
+    release.join();
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(file.pucData), file.uiLength), "picture");
+    OSAK_HostFileFree(&file);
+}
+
+}  // namespace

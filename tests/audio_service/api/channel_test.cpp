@@ -445,6 +445,44 @@ TEST_F(ChannelTest, ReceiveFilter)
     close(stranger);
 }
 
+// A G.722 RTP packet of 20 ms as a far end sends it.
+std::vector<uint8_t> RawG722Rtp(uint16_t seq, uint32_t ts, uint32_t ssrc)
+{
+    std::vector<uint8_t> pkt(12 + 160, 0xD5);
+    pkt[0] = 0x80;
+    pkt[1] = 9;
+    pkt[2] = static_cast<uint8_t>(seq >> 8);
+    pkt[3] = static_cast<uint8_t>(seq);
+    for (int i = 0; i < 4; ++i) {
+        pkt[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
+        pkt[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
+    }
+    return pkt;
+}
+
+// A far end that sent on through an outage of 3000 packets (60 s of 20 ms packets): its RTP
+// arrives on the socket with the sequence and the timestamps run on over the gap, and the
+// engine counts the gap as lost.
+TEST_F(ChannelTest, AnOutageOf3000PacketsCountsAsLost)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);
+    const auto send = [&](uint16_t first) {
+        for (uint16_t seq = first; seq < first + 10; ++seq) {
+            peer_->SendRaw(RawG722Rtp(seq, 1000 + seq * 160u, 0x77), false);
+        }
+    };
+    send(100);
+    send(3110);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 20; }));
+    const _ZEV_CHANNEL_STATISTICS_STRU s = Stats();
+    EXPECT_EQ(s.uiPacketsReceived, 20u);
+    EXPECT_EQ(s.uiPacketsLost, 3000u);
+    EXPECT_EQ(s.ucCumLossPercent, 3000u * 100 / 3020);
+}
+
 // The peer withholds every fifth packet and reports with an SR: the engine counts what was
 // withheld as lost and fills the remote report. Its switch to PCMA reaches the engine, which
 // sets those packets aside while no decoder list names the type.

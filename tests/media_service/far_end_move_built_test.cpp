@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "api_call_legs.h"
+#include "mma_records.h"
 #include "zev_video_sim.h"
 
 namespace {
@@ -32,17 +33,20 @@ std::string MoveFromName(const ::testing::TestParamInfo<MoveFrom> &info)
     return kNames[static_cast<int>(info.param)];
 }
 
-// The host's notification callback: the first notification that comes on a thread whose name
-// starts with the armed prefix runs the armed call there, once, and keeps its answer.
+// Which notification the armed call is made in: its thread's name and the notification.
+using FarMoveWhere = std::function<bool(const std::string &thread, const _CallBackParams &)>;
+
+// The host's notification callback: the first notification that `where` takes runs the armed
+// call there, once, and keeps its answer.
 class FarMoveHost {
 public:
     ~FarMoveHost() { Off(); }
     void Off() { (void)MEDIA_SetNotifyCallback(nullptr, nullptr); }
-    void Arm(const std::string &thread, std::function<int()> call)
+    void Arm(FarMoveWhere where, std::function<int()> call)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            thread_ = thread;
+            where_ = std::move(where);
             call_ = std::move(call);
             done_ = false;
         }
@@ -57,18 +61,18 @@ public:
     }
 
 private:
-    static void Callback(void *user, _CallBackParams *)
+    static void Callback(void *user, _CallBackParams *params)
     {
-        static_cast<FarMoveHost *>(user)->Take();
+        static_cast<FarMoveHost *>(user)->Take(*params);
     }
-    void Take()
+    void Take(const _CallBackParams &params)
     {
         char name[16] = {0};
         (void)pthread_getname_np(pthread_self(), name, sizeof(name));
         std::function<int()> call;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!call_ || std::string(name).rfind(thread_, 0) != 0) {
+            if (!call_ || !where_(name, params)) {
                 return;
             }
             call.swap(call_);
@@ -82,7 +86,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::string thread_;
+    FarMoveWhere where_;
     std::function<int()> call_;
     bool done_ = false;
     int answer_ = -100;
@@ -102,6 +106,21 @@ protected:
     std::atomic<int> updated_{-100};
     FarMoveHost host_;
 };
+
+// The raw event of the first packet the channel received (word 0 of its data; 1 is the first
+// packet it sent).
+bool FirstPacketReceived(const std::string &, const _CallBackParams &params)
+{
+    if (params.uiType != MEDIA_NTF_AUDIO_EVENT) {
+        return false;
+    }
+    const tagMEDIA_NTF_RAW_EVENT ev = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(params);
+    uint32_t side = 1;
+    if (ev.uiEventId == MMA_FIRST_PACKET && ev.pEventData != nullptr) {
+        memcpy(&side, ev.pEventData, sizeof(side));
+    }
+    return ev.uiEventId == MMA_FIRST_PACKET && side == 0;
+}
 
 // The RTP a far end sends reaches the channel as one stream of its SSRC: count packets of it
 // in all so far.
@@ -127,10 +146,11 @@ TEST_P(AudioFarEndMoveTest, ASecondOpenTowardAnotherFarEndMovesBothWays)
     const tagMEDIA_CHAN_PARAMS there = apicall::PlainG722To("127.0.0.3", movedPort);
     const uint32_t id = call.id;
     if (GetParam() == MoveFrom::kReceiveCallback) {
-        // The channel's first packet from the first far end. The update would restart the
-        // channel, which the callback's thread cannot wait for: refused, and nothing of it
-        // applied. The second open moves the channel.
-        host_.Arm("AudioDecoderRec", [this, id, there] {
+        // The channel's first packet from the first far end, raised on its receive thread (a
+        // thread the layer names once it runs, so told here by the event). The update would
+        // restart the channel, which the callback's thread cannot wait for: refused, and
+        // nothing of it applied. The second open moves the channel.
+        host_.Arm(FirstPacketReceived, [this, id, there] {
             updated_ = MEDIA_UpdateChannel(id, &there);
             return MEDIA_OpenChannel(id, &there);
         });
@@ -339,7 +359,9 @@ TEST_P(VideoFarEndMoveTest, AStreamOpenedAgainTowardAFarEndThatMovedMovesBothWay
     ASSERT_EQ(MEDIA_UpdateStream(id, &down), 0);
     if (GetParam() == MoveFrom::kReceiveCallback) {
         // The first picture of the far end, announced on the receive thread.
-        host_.Arm("VideoDecoderRec", [id, there] { return MEDIA_OpenStream(id, &there); });
+        host_.Arm([](const std::string &thread,
+                     const _CallBackParams &) { return thread.rfind("VideoDecoderRec", 0) == 0; },
+                  [id, there] { return MEDIA_OpenStream(id, &there); });
     }
     first.ReflectTo(local);
     if (GetParam() == MoveFrom::kHostThread) {

@@ -181,5 +181,63 @@ TEST_F(Receive, LateAndDuplicatePacketsAreCounted)
     EXPECT_EQ(s.uiDecodedFrames, 8u);
 }
 
+// The receive statistics follow RFC 3550 A.1: a gap of fewer than 3000 sequence numbers is loss;
+// a larger jump is held until the next packet follows it in sequence, and then either continues
+// the stream (its timestamps ran on over the gap: an outage, whose packets count as lost) or
+// starts a new one (a sender that restarted). Each case is a stream of its own SSRC.
+TEST_F(Receive, SequenceJumpsCountAsLossOrAsARestart)
+{
+    struct Run {
+        uint16_t first;
+        int count;
+        uint32_t firstTs;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Run> runs;
+        uint32_t received, lost;
+    };
+    constexpr uint32_t kStep = 160;  // 20 ms at 8000 Hz
+    const auto ts = [](uint32_t seq) { return 5000 + seq * kStep; };
+    const Case cases[] = {
+        {"250 missing", {{100, 10, ts(100)}, {360, 10, ts(360)}}, 20, 250},
+        // 60 s of 20 ms packets lost: a jump of 3001.
+        {"an outage of 3000 packets", {{100, 10, ts(100)}, {3110, 10, ts(3110)}}, 20, 3000},
+        {"the same across the wrap",
+         {{65000, 10, ts(65000)}, {2474, 10, ts(65000 + 3010)}},
+         20,
+         3000},
+        {"a second of silence beyond the outage",
+         {{100, 10, ts(100)}, {3110, 10, ts(3110) + 8000}},
+         20,
+         3000},
+        // The first packet of the new sequence is held on probation and not counted.
+        {"a restart with new timestamps", {{100, 10, ts(100)}, {40000, 10, 0x12345678}}, 9, 0},
+        {"a jump whose timestamps stayed", {{100, 10, ts(100)}, {3110, 10, ts(110)}}, 9, 0},
+        {"one stray packet far off",
+         {{100, 5, ts(100)}, {30000, 1, ts(30000)}, {105, 5, ts(105)}},
+         10,
+         0},
+    };
+    uint32_t ssrc = 0x100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++ssrc;
+        for (const Run &r : c.runs) {
+            for (int i = 0; i < r.count; ++i) {
+                const uint16_t seq = static_cast<uint16_t>(r.first + i);
+                ASSERT_EQ(
+                    Give(Rtp(9, seq, r.firstTs + static_cast<uint32_t>(i) * kStep, ssrc, 160), 0),
+                    0);
+            }
+        }
+        _ZEV_CHANNEL_STATISTICS_STRU s = Stats();
+        EXPECT_EQ(s.uiRemoteSsrc, ssrc);
+        EXPECT_EQ(s.uiPacketsReceived, c.received);
+        EXPECT_EQ(s.uiPacketsLost, c.lost);
+        EXPECT_EQ(s.uiPacketsExpected, c.received + c.lost);
+    }
+}
+
 }  // namespace
 }  // namespace zevtest

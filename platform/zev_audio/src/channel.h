@@ -34,6 +34,12 @@ struct RecvStream {
     bool bHaveTransit = false;
     uint32_t uiBytes = 0;
     uint32_t uiLossRun = 0;  // current run of missing sequence numbers
+    uint32_t uiMaxTs = 0;    // timestamp of the packet at usMaxSeq
+    uint32_t uiTsStep = 0;   // timestamp units from one packet to the next in sequence; 0 unknown
+    // RFC 3550 A.1 bad_seq: after a jump too far to be taken as loss, the sequence number that
+    // confirms it (beyond 16 bits: none is awaited); uiBadTs the timestamp of the jumping packet.
+    uint32_t uiBadSeq = 65536 + 1;
+    uint32_t uiBadTs = 0;
 
     uint32_t ExtendedMax() const { return uiCycles + usMaxSeq; }
     uint32_t Expected() const { return ExtendedMax() - uiBaseSeq + 1; }

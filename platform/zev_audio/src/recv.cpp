@@ -59,7 +59,11 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         rtp.pPayload = ch.hookBuf.data();
         rtp.payloadLen = ch.hookBuf.size();
     }
-    uint32_t ext = CountReceived(e, ch, rtp);
+    uint32_t ext = 0;
+    if (!CountReceived(e, ch, rtp, &ext)) {
+        ++ch.stats.uiPacketsDiscarded;
+        return ZEV_OK;
+    }
     switch (ch.jitter.Insert(ext, rtp.pPayload, rtp.payloadLen)) {
     case JitterBuffer::Put::kStored:
         break;

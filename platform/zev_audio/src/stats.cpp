@@ -57,7 +57,62 @@ void RestartStream(Channel &ch, uint32_t ssrc)
     ch.bBuffering = true;
 }
 
-uint32_t CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp)
+namespace {
+
+// RFC 3550 A.1 takes the second packet in sequence after a jump of kMaxDropout or more as the
+// start of a new sequence and forgets the old one: a source restart, or an outage too long for
+// its loss to be told from one. A source that kept sending through the outage also kept its
+// timestamps running: when the jumping packet's timestamp lies where the old sequence's step puts
+// it (up to a second beyond, for silence the sender did not send), the sequence goes on and the
+// numbers in between count as lost.
+bool SeqContinues(const Channel &ch, uint16_t usJump)
+{
+    const RecvStream &s = ch.recv;
+    if (s.uiTsStep == 0) {
+        return false;
+    }
+    const uint64_t want = static_cast<uint64_t>(usJump) * s.uiTsStep;
+    const uint32_t moved = s.uiBadTs - s.uiMaxTs;  // timestamps wrap at 32 bits
+    return moved >= want && moved - want <= ch.uiRecvClock;
+}
+
+void SeqRestart(Channel &ch, uint16_t seq, uint32_t ts)
+{
+    RecvStream &s = ch.recv;
+    s.uiBaseSeq = seq;
+    s.usMaxSeq = seq;
+    s.uiMaxTs = ts;
+    s.uiTsStep = 0;
+    s.uiCycles = 0;
+    s.uiExpectedPrior = 0;
+    s.uiReceivedPrior = 0;
+    s.uiReceived = 0;
+    // Another timestamp base: the transit of the old sequence says nothing of this one.
+    s.bHaveTransit = false;
+    ch.jitter.Reset();
+    ch.bBuffering = true;
+}
+
+// An in-order packet seq, udelta after the highest; a gap of more than one is a run of losses.
+void SeqAdvance(Channel &ch, uint16_t seq, uint32_t ts, uint16_t udelta)
+{
+    RecvStream &s = ch.recv;
+    if (seq < s.usMaxSeq) {
+        s.uiCycles += 65536;
+    }
+    if (udelta > 1) {
+        uint32_t run = udelta - 1u;
+        ++ch.stats.auiLossBurst[std::min<uint32_t>(run, 11) - 1];
+    } else {
+        s.uiTsStep = ts - s.uiMaxTs;
+    }
+    s.usMaxSeq = seq;
+    s.uiMaxTs = ts;
+}
+
+}  // namespace
+
+bool CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t *pExt)
 {
     RecvStream &s = ch.recv;
     uint16_t seq = rtp.usSeq;
@@ -65,27 +120,29 @@ uint32_t CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp)
         s.bSeqInit = true;
         s.uiBaseSeq = seq;
         s.usMaxSeq = seq;
+        s.uiMaxTs = rtp.uiTimestamp;
     } else {
         uint16_t udelta = static_cast<uint16_t>(seq - s.usMaxSeq);
         if (udelta != 0 && udelta < kMaxDropout) {
-            if (seq < s.usMaxSeq) {
-                s.uiCycles += 65536;
-            }
-            if (udelta > 1) {
-                uint32_t run = udelta - 1u;
-                ++ch.stats.auiLossBurst[std::min<uint32_t>(run, 11) - 1];
-            }
-            s.usMaxSeq = seq;
+            SeqAdvance(ch, seq, rtp.uiTimestamp, udelta);
         } else if (udelta != 0 && udelta <= 65535 - kMaxMisorder) {
-            // A jump too far to be loss: the sender restarted its sequence.
-            s.uiBaseSeq = seq;
-            s.usMaxSeq = seq;
-            s.uiCycles = 0;
-            s.uiExpectedPrior = 0;
-            s.uiReceivedPrior = 0;
-            s.uiReceived = 0;
-            ch.jitter.Reset();
-            ch.bBuffering = true;
+            if (seq != s.uiBadSeq) {
+                // One packet far off proves nothing (a stray, a corrupt header): held until the
+                // next one follows it in sequence.
+                s.uiBadSeq = static_cast<uint16_t>(seq + 1);
+                s.uiBadTs = rtp.uiTimestamp;
+                return false;
+            }
+            s.uiBadSeq = 65536 + 1;
+            if (SeqContinues(ch, static_cast<uint16_t>(udelta - 1))) {
+                // The packet held on probation came too: counted, though not played.
+                SeqAdvance(ch, static_cast<uint16_t>(seq - 1), s.uiBadTs,
+                           static_cast<uint16_t>(udelta - 1));
+                ++s.uiReceived;
+                SeqAdvance(ch, seq, rtp.uiTimestamp, 1);
+            } else {
+                SeqRestart(ch, seq, rtp.uiTimestamp);
+            }
         }
     }
     ++s.uiReceived;
@@ -107,7 +164,8 @@ uint32_t CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp)
     }
     s.llLastTransit = transit;
     s.bHaveTransit = true;
-    return ext;
+    *pExt = ext;
+    return true;
 }
 
 bool MakeReportBlock(Engine &e, Channel &ch, ReportBlock *out)

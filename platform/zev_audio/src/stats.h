@@ -11,9 +11,10 @@
 
 namespace zev {
 
-// Counts an accepted RTP packet of the stream (RFC 3550 A.1) and its jitter (A.8); returns its
-// extended sequence number.
-uint32_t CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp);
+// Counts an RTP packet of the stream (RFC 3550 A.1) and its jitter (A.8) and gives its extended
+// sequence number in *pExt; false when the packet is not taken: the first after a jump too far to
+// be loss, held on probation until the next one shows whether the stream continues.
+bool CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t *pExt);
 // Starts the receive statistics over for a new source.
 void RestartStream(Channel &ch, uint32_t ssrc);
 

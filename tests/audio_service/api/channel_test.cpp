@@ -445,6 +445,97 @@ TEST_F(ChannelTest, ReceiveFilter)
     close(stranger);
 }
 
+// A G.722 RTP packet of 20 ms as a far end sends it.
+std::vector<uint8_t> RawG722Rtp(uint16_t seq, uint32_t ts, uint32_t ssrc)
+{
+    std::vector<uint8_t> pkt(12 + 160, 0xD5);
+    pkt[0] = 0x80;
+    pkt[1] = 9;
+    pkt[2] = static_cast<uint8_t>(seq >> 8);
+    pkt[3] = static_cast<uint8_t>(seq);
+    for (int i = 0; i < 4; ++i) {
+        pkt[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
+        pkt[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
+    }
+    return pkt;
+}
+
+// The far end moves (127.0.0.2 to 127.0.0.3) and the channel is opened again toward it, without
+// a close: the receive thread takes the new far end's RTP and RTCP where the sending went, and
+// no longer the old one's.
+TEST_F(ChannelTest, AnOpenTowardAnotherFarEndMovesReceivingWithSending)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    tagMMASTREAMINFO info = {1, kSsrc};
+    ASSERT_EQ(MMAStart(hMma_, kBoth, &info), 0u);
+    ASSERT_TRUE(peer_->WaitFor(3, false, 3000));
+    peer_->SendRaw(RawG722Rtp(1, 160, 0xA), false);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiRemoteSsrc == 0xA; }));
+
+    std::unique_ptr<Peer> moved;
+    uint16_t movedPort = 0;
+    for (uint16_t port = static_cast<uint16_t>(PeerPort() + 2); port < PeerPort() + 42;
+         port = static_cast<uint16_t>(port + 2)) {
+        moved.reset(new Peer("127.0.0.3", port));
+        if (moved->Ok()) {
+            movedPort = port;
+            break;
+        }
+    }
+    ASSERT_NE(movedPort, 0);
+    moved->Target("127.0.0.1", port_);
+    snprintf(p.stTrans.acRemoteIp, sizeof(p.stTrans.acRemoteIp), "127.0.0.3");
+    p.stTrans.usRemotePort = movedPort;
+    p.stTrans.usRemoteRtcpPort = static_cast<uint16_t>(movedPort + 1);
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    ASSERT_TRUE(moved->WaitFor(3, false, 3000)) << "sending did not move";
+    // Receiving moved too: the new far end is heard; the old one, which sent first, is not.
+    const size_t rejected = LogSink::Get().Count("rtp ip addr port detected");
+    for (uint16_t seq = 2; seq <= 4; ++seq) {
+        peer_->SendRaw(RawG722Rtp(seq, seq * 160u, 0xA), false);
+    }
+    for (uint16_t seq = 1; seq <= 3; ++seq) {
+        moved->SendRaw(RawG722Rtp(seq, seq * 160u, 0xB), false);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats();
+        return s.uiRemoteSsrc == 0xB && s.uiPacketsReceived == 3;
+    })) << "the new far end's RTP did not reach the engine";
+    EXPECT_EQ(Stats().uiPacketsReceived, 3u) << "the old far end's RTP reached the engine";
+    EXPECT_GT(LogSink::Get().Count("rtp ip addr port detected"), rejected);
+    const uint32_t reports = Stats().uiRtcpReceived;
+    peer_->SendReceiverReport(0xA, State().uiSsrc);
+    moved->SendReceiverReport(0xB, State().uiSsrc);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiRtcpReceived > reports; }))
+        << "the new far end's RTCP did not reach the engine";
+    EXPECT_EQ(Stats().uiRtcpReceived, reports + 1) << "the old far end's RTCP reached the engine";
+}
+
+// A far end that sent on through an outage of 3000 packets (60 s of 20 ms packets): its RTP
+// arrives on the socket with the sequence and the timestamps run on over the gap, and the
+// engine counts the gap as lost.
+TEST_F(ChannelTest, AnOutageOf3000PacketsCountsAsLost)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);
+    const auto send = [&](uint16_t first) {
+        for (uint16_t seq = first; seq < first + 10; ++seq) {
+            peer_->SendRaw(RawG722Rtp(seq, 1000 + seq * 160u, 0x77), false);
+        }
+    };
+    send(100);
+    send(3110);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 20; }));
+    const _ZEV_CHANNEL_STATISTICS_STRU s = Stats();
+    EXPECT_EQ(s.uiPacketsReceived, 20u);
+    EXPECT_EQ(s.uiPacketsLost, 3000u);
+    EXPECT_EQ(s.ucCumLossPercent, 3000u * 100 / 3020);
+}
+
 // The peer withholds every fifth packet and reports with an SR: the engine counts what was
 // withheld as lost and fills the remote report. Its switch to PCMA reaches the engine, which
 // sets those packets aside while no decoder list names the type.

@@ -378,8 +378,14 @@ ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
                                       _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
                                       const _MEDIA_CRYPTO_PARAMS *pstCrypto);
 /* Posted (above): 0 once posted; the open's failure comes as notification 115, the start's as
- * 18. */
+ * 18. A second open of the session's open channel takes the request's settings and far end:
+ * toward another far end it moves sending and receiving (RTP and RTCP) there together, without
+ * a restart, from a host thread or inside the callback. */
 ZEV_MEDIA_API int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
+/* A far end that moves mid-call (a re-INVITE): the video stream is opened again toward it, from
+ * a host thread or inside the callback; the stream moves sending and receiving (RTP and RTCP)
+ * there together, its threads and down streams running on. An audio stream opened again moves
+ * as MEDIA_OpenChannel does. */
 ZEV_MEDIA_API int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStream);
 ZEV_MEDIA_API int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_DIRECTION_E enDir);
@@ -398,6 +404,11 @@ ZEV_MEDIA_API int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
 /* Non-zero: changed; 0 also for an unknown session. */
 ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                               _MEDIA_DIRECTION_E enDir);
+/* A far end that moves mid-call (a re-INVITE): the audio channel is updated with the new far
+ * address, which restarts the channel toward it (stop, close, open, start): it sends there and
+ * receives from there, and nothing more goes to or is taken from the old address. Inside the
+ * callback that restart is refused (-1, above, nothing applied); a second MEDIA_OpenChannel
+ * toward the new far end moves the channel there without one. */
 ZEV_MEDIA_API int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 ZEV_MEDIA_API int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo);
 ZEV_MEDIA_API int MEDIA_GetRealTimeInfo(uint32_t uiSessionId,

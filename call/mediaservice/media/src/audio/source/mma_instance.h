@@ -99,7 +99,11 @@ struct tagMMAINSTANCE {
     std::atomic<uint64_t> ulRtcpSendCount{0};
     std::atomic<uint64_t> ulRtpSendErrCount{0};
     uint32_t uiNegoOption = 0;  // 0x10000000 any source address, 0x08000000 any source port
-    int32_t iEncBitRate = 0;    // bit/s
+    // Counts the opens that wrote the far end above (under mu, counted after): a running receive
+    // thread takes the new address into its filter when the count moves, so that a channel
+    // opened again toward another far end receives from where it now sends.
+    std::atomic<uint32_t> uiRemoteGen{0};
+    int32_t iEncBitRate = 0;  // bit/s
     std::atomic<int32_t> iDecBitRate{0};
     std::atomic<uint32_t> uiRtpSsrc{0};  // as on the wire
     std::atomic<uint32_t> uiRtcpSsrc{0};

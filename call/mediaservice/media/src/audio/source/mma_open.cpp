@@ -159,6 +159,7 @@ void CopyRest(tagMMAINSTANCE *pstMma, const tagMMAOPENPARAMS &p)
         pstMma->usThirdPort = p.stTrans.usExtPort;
         pstMma->uiNegoOption = p.stTrans.uiTransParam2;
     }
+    pstMma->uiRemoteGen.fetch_add(1);
     pstMma->ulRtpSendCount.store(0);
     pstMma->ulRtcpSendCount.store(0);
     pstMma->ulRtpSendErrCount.store(0);

@@ -210,16 +210,12 @@ void HandleRtcp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *bu
     }
 }
 
-}  // namespace
-
-void *AudioDecoderRecvThread(void *pArg)
+// The filter of the far end the last open named; *puiGen the count of opens it reflects.
+MmaRecvFilter TakeRecvFilter(tagMMAINSTANCE *pstMma, uint32_t *puiGen)
 {
-    tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(pArg);
-    if (pstMma == nullptr) {
-        MMA_LOG_ERR("AudioDecoderRecvThread fail:pstMma is null");
-        return nullptr;
-    }
-    MMA_LOG_INFO("---AudioDecoderRecvThread(%p)", pArg);
+    // Counted after the open wrote the address: a count read before the address is at worst
+    // one behind it, and the next pass reads the same address again.
+    *puiGen = pstMma->uiRemoteGen.load();
     MmaRecvFilter filter;
     {
         std::lock_guard<std::mutex> lock(pstMma->mu);
@@ -236,6 +232,21 @@ void *AudioDecoderRecvThread(void *pArg)
     if (filter.bAnyPort) {
         MMA_LOG_INFO("using loose port nego");
     }
+    return filter;
+}
+
+}  // namespace
+
+void *AudioDecoderRecvThread(void *pArg)
+{
+    tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(pArg);
+    if (pstMma == nullptr) {
+        MMA_LOG_ERR("AudioDecoderRecvThread fail:pstMma is null");
+        return nullptr;
+    }
+    MMA_LOG_INFO("---AudioDecoderRecvThread(%p)", pArg);
+    uint32_t gen = 0;
+    MmaRecvFilter filter = TakeRecvFilter(pstMma, &gen);
     void *sets = RtcMediaAllocSets();
     if (sets == nullptr) {
         MMA_LOG_ERR("RtcMediaAllocSets fail:pvSets is null");
@@ -277,6 +288,12 @@ void *AudioDecoderRecvThread(void *pArg)
             }
             (void)MMAWaitExit(pstMma, pstMma->bExitRecvThread, kPauseMs);
             continue;
+        }
+        // The channel opened again toward a far end that moved: what select found ready is judged
+        // by the address of the last open counted by now, so that whatever was sent once that
+        // open had run meets the new address.
+        if (pstMma->uiRemoteGen.load() != gen) {
+            filter = TakeRecvFilter(pstMma, &gen);
         }
         if (RtcMediaCheckSets(RTC_MEDIA_AUDIO_RTP, sets) != 0) {
             sockaddr_in from = {};

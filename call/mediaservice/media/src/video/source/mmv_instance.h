@@ -138,6 +138,10 @@ typedef struct tagMMVINSTANCE {
     char acRemoteIp[40];
     uint16_t usLocalPort;
     uint16_t usRemotePort; /* RTP; RTCP is the port above */
+    /* Counts the stream opens that wrote the far end above (under the list lock, counted after,
+       atomically): a running receive thread takes the new address when the count moves, so that
+       a stream opened again toward another far end receives from where it now sends. */
+    uint32_t uiRemoteGen;
     uint32_t uiRtpSendNum;
     uint32_t uiRtcpSendNum;
     uint32_t uiRtpSendFailNum;

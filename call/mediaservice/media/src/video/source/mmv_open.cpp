@@ -124,6 +124,7 @@ void SetOtherParam(tagMMVINSTANCE *pstMmv, const tagMMVOPENPARAMS *pstParams)
         pstMmv->uiKeepAliveInterval = pstParams->uiKeepAliveInterval;
         pstMmv->uiSsrcSendStart = pstParams->uiSsrcSendStart;
     }
+    __atomic_fetch_add(&pstMmv->uiRemoteGen, 1u, __ATOMIC_ACQ_REL);
     pstMmv->bTmmbrEnabled = pstParams->bTmmbrEnabled;
     pstMmv->uiRtpHdrExtId = pstParams->uiRtpHdrExtId;
     pstMmv->uiSsrcSendEnd = pstParams->uiSsrcSendEnd;

@@ -68,10 +68,14 @@ int ReadSocket(int iKind, uint8_t *pucBuffer, sockaddr_in *pstFrom)
     return got;
 }
 
-void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
+// The far end's RTP and RTCP sources as the last stream open named them; *puiGen the count of
+// opens they reflect.
+void TakeRemote(tagMMVINSTANCE *pstMmv, sockaddr_in *pstRtp, sockaddr_in *pstRtcp, uint32_t *puiGen)
 {
-    // A stream opened again rewrites the address under the list lock; the thread keeps the one
-    // it started with.
+    // A stream opened again rewrites the address under the list lock and counts the open after
+    // it: a count read before the address is at worst one behind it, and the next pass reads
+    // the same address again.
+    *puiGen = __atomic_load_n(&pstMmv->uiRemoteGen, __ATOMIC_ACQUIRE);
     char remote[sizeof(pstMmv->acRemoteIp)];
     uint16_t port = 0;
     {
@@ -82,11 +86,19 @@ void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
     remote[sizeof(remote) - 1] = '\0';
     MaskedAddr masked(remote);
     MMV_LOG_INFO("remote addr:%s, port:%u", masked.acText, port);
-    sockaddr_in rtp{};
-    rtp.sin_addr.s_addr = OSAK_InetAddr(remote);
-    rtp.sin_port = htons(port);
-    sockaddr_in rtcp = rtp;
-    rtcp.sin_port = htons(static_cast<uint16_t>(port + 1));
+    *pstRtp = sockaddr_in{};
+    pstRtp->sin_addr.s_addr = OSAK_InetAddr(remote);
+    pstRtp->sin_port = htons(port);
+    *pstRtcp = *pstRtp;
+    pstRtcp->sin_port = htons(static_cast<uint16_t>(port + 1));
+}
+
+void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
+{
+    sockaddr_in rtp;
+    sockaddr_in rtcp;
+    uint32_t gen = 0;
+    TakeRemote(pstMmv, &rtp, &rtcp, &gen);
     uint32_t count = 0;
     sockaddr_in from;
     while (MmvFlagGet(&pstMmv->bRecvThreadExit) == 0) {
@@ -108,6 +120,12 @@ void RecvLoop(tagMMVINSTANCE *pstMmv, void *pvSets, uint8_t *pucBuffer)
             MMV_LOG_DBG("err>select, result(%d)", ready);
             OSAK_SleepMs(kRecvPauseMs);
             continue;
+        }
+        // The stream opened again toward a far end that moved: what select found ready is judged
+        // by the address of the last open counted by now, so that whatever was sent once that
+        // open had run meets the new address.
+        if (__atomic_load_n(&pstMmv->uiRemoteGen, __ATOMIC_ACQUIRE) != gen) {
+            TakeRemote(pstMmv, &rtp, &rtcp, &gen);
         }
         if (RtcMediaCheckSets(RTC_MEDIA_VIDEO_RTP, pvSets) != 0) {
             int got = ReadSocket(RTC_MEDIA_VIDEO_RTP, pucBuffer, &from);

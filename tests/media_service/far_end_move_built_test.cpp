@@ -1,0 +1,402 @@
+// A far end that moves mid-call (a re-INVITE names a new address): the session's audio channel,
+// or its video stream, opened again toward the new address, from a host thread and from inside
+// the notification callback on the receive thread, sends there and receives from there, and the
+// old far end neither gets nor gives anything more. The audio far ends are the audio service
+// tests' peers; the video far ends socket pairs of the test's that send the layer's stream back.
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "api_call_legs.h"
+#include "mma_records.h"
+#include "zev_video_sim.h"
+
+namespace {
+
+using apicall::Call;
+
+// Where the call that moves the far end is made: a second open from a host thread or from
+// inside the callback on the receive thread, or the audio channel's update from a host thread.
+enum class MoveFrom { kHostThread, kReceiveCallback, kUpdateChannel };
+
+std::string MoveFromName(const ::testing::TestParamInfo<MoveFrom> &info)
+{
+    static const char *const kNames[] = {"HostThread", "ReceiveCallback", "UpdateChannel"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+// Which notification the armed call is made in: its thread's name and the notification.
+using FarMoveWhere = std::function<bool(const std::string &thread, const _CallBackParams &)>;
+
+// The host's notification callback: the first notification that `where` takes runs the armed
+// call there, once, and keeps its answer.
+class FarMoveHost {
+public:
+    ~FarMoveHost() { Off(); }
+    void Off() { (void)MEDIA_SetNotifyCallback(nullptr, nullptr); }
+    void Arm(FarMoveWhere where, std::function<int()> call)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            where_ = std::move(where);
+            call_ = std::move(call);
+            done_ = false;
+        }
+        ASSERT_EQ(MEDIA_SetNotifyCallback(&FarMoveHost::Callback, this), 0);
+    }
+    // The armed call's answer, or -100 when it was not made within ms.
+    int Answer(int ms)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done_; }) ? answer_
+                                                                                        : -100;
+    }
+
+private:
+    static void Callback(void *user, _CallBackParams *params)
+    {
+        static_cast<FarMoveHost *>(user)->Take(*params);
+    }
+    void Take(const _CallBackParams &params)
+    {
+        char name[16] = {0};
+        (void)pthread_getname_np(pthread_self(), name, sizeof(name));
+        std::function<int()> call;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!call_ || !where_(name, params)) {
+                return;
+            }
+            call.swap(call_);
+        }
+        const int answer = call();
+        std::lock_guard<std::mutex> lock(mutex_);
+        answer_ = answer;
+        done_ = true;
+        cv_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    FarMoveWhere where_;
+    std::function<int()> call_;
+    bool done_ = false;
+    int answer_ = -100;
+};
+
+// ---- Audio --------------------------------------------------------------------------------
+
+class AudioFarEndMoveTest : public apicall::CallLegTest,
+                            public ::testing::WithParamInterface<MoveFrom> {
+protected:
+    void TearDown() override
+    {
+        host_.Off();
+        CallLegTest::TearDown();
+    }
+
+    std::atomic<int> updated_{-100};
+    FarMoveHost host_;
+};
+
+// The raw event of the first packet the channel received (word 0 of its data; 1 is the first
+// packet it sent).
+bool FirstPacketReceived(const std::string &, const _CallBackParams &params)
+{
+    if (params.uiType != MEDIA_NTF_AUDIO_EVENT) {
+        return false;
+    }
+    const tagMEDIA_NTF_RAW_EVENT ev = MediaNtfRead<tagMEDIA_NTF_RAW_EVENT>(params);
+    uint32_t side = 1;
+    if (ev.uiEventId == MMA_FIRST_PACKET && ev.pEventData != nullptr) {
+        memcpy(&side, ev.pEventData, sizeof(side));
+    }
+    return ev.uiEventId == MMA_FIRST_PACKET && side == 0;
+}
+
+// The RTP a far end sends reaches the channel as one stream of its SSRC: count packets of it
+// in all so far.
+bool Heard(int32_t channel, uint32_t ssrc, uint32_t count)
+{
+    return nuvtest::Eventually(
+        [&] {
+            const _ZEV_CHANNEL_STATISTICS_STRU s = sessioncall::Stats(channel);
+            return s.uiRemoteSsrc == ssrc && s.uiPacketsReceived == count;
+        },
+        3000);
+}
+
+TEST_P(AudioFarEndMoveTest, ASecondOpenTowardAnotherFarEndMovesBothWays)
+{
+    Call call;
+    ASSERT_NO_FATAL_FAILURE(PrepareCall(&call));
+    uint16_t movedPort = 0;
+    std::unique_ptr<audiopeer::Peer> moved = apicall::Elsewhere(call.localPort, &movedPort);
+    ASSERT_TRUE(moved);
+    moved->Target("127.0.0.1", call.localPort);
+    const tagMEDIA_CHAN_PARAMS first = apicall::PlainG722To("127.0.0.2", call.farPort);
+    const tagMEDIA_CHAN_PARAMS there = apicall::PlainG722To("127.0.0.3", movedPort);
+    const uint32_t id = call.id;
+    if (GetParam() == MoveFrom::kReceiveCallback) {
+        // The channel's first packet from the first far end, raised on its receive thread (a
+        // thread the layer names once it runs, so told here by the event). The update would
+        // restart the channel, which the callback's thread cannot wait for: refused, and
+        // nothing of it applied. The second open moves the channel.
+        host_.Arm(FirstPacketReceived, [this, id, there] {
+            updated_ = MEDIA_UpdateChannel(id, &there);
+            return MEDIA_OpenChannel(id, &there);
+        });
+    }
+    ASSERT_EQ(MEDIA_OpenChannel(id, &first), 0);
+    call.channel = Channel(id);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    switch (GetParam()) {
+    case MoveFrom::kHostThread:
+        apicall::ExpectFlows(call, "toward the first far end");
+        ASSERT_EQ(MEDIA_OpenChannel(id, &there), 0);
+        break;
+    case MoveFrom::kReceiveCallback:
+        (void)call.far->SendG722(audiopeer::Tones(60), 9, 0x1000u);
+        ASSERT_EQ(host_.Answer(3000), 0) << "the open in the callback";
+        EXPECT_EQ(updated_.load(), -1) << "the update in the callback";
+        break;
+    case MoveFrom::kUpdateChannel:
+        apicall::ExpectFlows(call, "toward the first far end");
+        ASSERT_EQ(MEDIA_UpdateChannel(id, &there), 0);
+        break;
+    }
+
+    // Sending moved: the far end that moved gets the call, the first one nothing more.
+    const size_t out = apicall::Authenticated(*moved);
+    EXPECT_TRUE(nuvtest::Eventually([&] { return apicall::Authenticated(*moved) >= out + 3; }))
+        << "nothing reached the far end that moved";
+    apicall::ExpectSilent(*call.far, call.farPort);
+    call.channel = Channel(id);  // the update's restart made another engine channel
+    // Receiving moved with it: the far end that moved is heard; the first one, sending before
+    // it, is not (its SSRC would start the stream over).
+    (void)moved->SendG722(audiopeer::Tones(100), 9, 0x3000u);
+    EXPECT_TRUE(Heard(call.channel, 0x3000u, 5)) << "the far end that moved is not heard";
+    (void)call.far->SendG722(audiopeer::Tones(100), 9, 0x2000u);
+    (void)moved->SendG722(audiopeer::Tones(100), 9, 0x3000u);
+    EXPECT_TRUE(Heard(call.channel, 0x3000u, 10)) << "the first far end is still heard";
+    CloseAndDelete(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Move, AudioFarEndMoveTest,
+                         ::testing::Values(MoveFrom::kHostThread, MoveFrom::kReceiveCallback,
+                                           MoveFrom::kUpdateChannel),
+                         MoveFromName);
+
+// ---- Video --------------------------------------------------------------------------------
+
+// A far end of a video stream: an RTP and RTCP socket pair on its own address, read on a thread
+// of its own, that counts the RTP the layer sends there and the marks the test sends, and when
+// asked sends the RTP it gets back to the layer's local port (the layer then receives its own
+// stream as the far end's).
+class MovedVideoEnd {
+public:
+    MovedVideoEnd(const char *addr, uint16_t from)
+    {
+        port_ = transport_test::BoundUdpPair(addr, from, &rtp_, &rtcp_);
+        if (rtcp_ >= 0) {
+            thread_ = std::thread([this] { Run(); });
+        }
+    }
+    ~MovedVideoEnd()
+    {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        for (int fd : {rtp_, rtcp_}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    bool Ok() const { return rtcp_ >= 0; }
+    uint16_t Port() const { return port_; }
+    void ReflectTo(uint16_t localPort) { reflect_ = localPort; }
+    // Whether three more RTP packets come within ms.
+    bool Receives(int ms = 3000) const
+    {
+        const size_t before = rtp_count_;
+        return nuvtest::Eventually([&] { return rtp_count_ >= before + 3; }, ms);
+    }
+    // Nothing of the layer reaches this far end any more (at 127.0.0.2, where the marks go).
+    void ExpectSilent()
+    {
+        size_t settled = 0;
+        for (size_t mark = 1; mark <= 2; ++mark) {
+            ASSERT_NO_FATAL_FAILURE(apicall::MarkFarEnd(port_));
+            ASSERT_TRUE(nuvtest::Eventually([&] { return marks_ >= mark; }));
+            if (mark == 1) {
+                settled = rtp_count_;
+            }
+        }
+        EXPECT_EQ(rtp_count_.load(), settled) << "the far end still receives";
+    }
+    // A sender report of ssrc, without report blocks, from the RTCP port to the layer's.
+    void SendSenderReport(uint32_t ssrc, uint16_t localPort) const
+    {
+        uint8_t sr[28] = {0x80, 200, 0, 6};
+        for (int i = 0; i < 4; ++i) {
+            sr[4 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
+        }
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(localPort + 1));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(
+            sendto(rtcp_, sr, sizeof(sr), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)),
+            static_cast<ssize_t>(sizeof(sr)));
+    }
+
+private:
+    void Run()
+    {
+        uint8_t buf[2048];
+        while (!stop_) {
+            pollfd p[2] = {{rtp_, POLLIN, 0}, {rtcp_, POLLIN, 0}};
+            if (poll(p, 2, 20) <= 0) {
+                continue;
+            }
+            if ((p[1].revents & POLLIN) != 0) {
+                (void)recv(rtcp_, buf, sizeof(buf), 0);  // the layer's reports
+            }
+            if ((p[0].revents & POLLIN) == 0) {
+                continue;
+            }
+            const ssize_t n = recv(rtp_, buf, sizeof(buf), 0);
+            if (n == 4 && memcmp(buf, "mark", 4) == 0) {
+                ++marks_;
+            } else if (n > 12) {
+                ++rtp_count_;
+                const uint16_t to = reflect_;
+                if (to != 0) {
+                    sockaddr_in dst = {};
+                    dst.sin_family = AF_INET;
+                    dst.sin_port = htons(to);
+                    dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    (void)sendto(rtp_, buf, static_cast<size_t>(n), 0,
+                                 reinterpret_cast<const sockaddr *>(&dst), sizeof(dst));
+                }
+            }
+        }
+    }
+
+    int rtp_ = -1;
+    int rtcp_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<uint16_t> reflect_{0};
+    std::atomic<size_t> rtp_count_{0};
+    std::atomic<size_t> marks_{0};
+};
+
+class VideoFarEndMoveTest : public apicall::ApiVideoTest,
+                            public ::testing::WithParamInterface<MoveFrom> {
+protected:
+    void TearDown() override
+    {
+        host_.Off();
+        ApiVideoTest::TearDown();
+        if (remote_ != nullptr) {
+            ZevVideoSim_DestroyWindow(remote_);
+        }
+    }
+    // The camera stream toward far at addr, with the far end's watch of it.
+    static tagMEDIA_STREAM_PARAMS StreamTo(const char *addr, const MovedVideoEnd &far)
+    {
+        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(far.Port(), kFirstSsrc);
+        strcpy(stream.stVideo.stRemoteAddr.unAddrIP.addrIpV4, addr);
+        stream.stVideo.stRemoteAddr.usRtcpPort = static_cast<uint16_t>(far.Port() + 1);
+        return stream;
+    }
+    // Pictures shown in the remote window: three more within 3 s.
+    bool Shows() const
+    {
+        ZEV_VIDEO_SIM_WINDOW shown;
+        if (ZevVideoSim_GetWindow(remote_, &shown, nullptr, 0) != ZEV_V_OK) {
+            return false;
+        }
+        return ZevVideoSim_WaitWindowFrames(remote_, shown.uiFrames + 3, 3000) == ZEV_V_OK;
+    }
+
+    FarMoveHost host_;
+    void *remote_ = nullptr;
+};
+
+TEST_P(VideoFarEndMoveTest, AStreamOpenedAgainTowardAFarEndThatMovedMovesBothWays)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    MovedVideoEnd first("127.0.0.2", static_cast<uint16_t>(farPort_ + 2));
+    MovedVideoEnd moved("127.0.0.3", static_cast<uint16_t>(farPort_ + 2));
+    ASSERT_TRUE(first.Ok());
+    ASSERT_TRUE(moved.Ok());
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+    const uint16_t local = LocalAddrOf(id, MEDIA_CHANNEL_VIDEO);
+    const tagMEDIA_STREAM_PARAMS there = StreamTo("127.0.0.3", moved);
+    // The stream's pictures come back into the remote window.
+    remote_ = ZevVideoSim_CreateWindow(640, 360);
+    ASSERT_NE(remote_, nullptr);
+    const tagMEDIA_STREAM_PARAMS stream = StreamTo("127.0.0.2", first);
+    ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+    ASSERT_NO_FATAL_FAILURE(Watch(id));
+    ASSERT_TRUE(first.Receives(5000)) << "the stream sends nothing";
+    tagMEDIA_S_DOWN_STREAM_INFO windows = videostream::Windows(remote_, kFirstSsrc);
+    tagMEDIA_S_SVC_STREAM down = {1, MEDIA_CHANNEL_VIDEO, &windows};
+    ASSERT_EQ(MEDIA_UpdateStream(id, &down), 0);
+    if (GetParam() == MoveFrom::kReceiveCallback) {
+        // The first picture of the far end, announced on the receive thread.
+        host_.Arm([](const std::string &thread,
+                     const _CallBackParams &) { return thread.rfind("VideoDecoderRec", 0) == 0; },
+                  [id, there] { return MEDIA_OpenStream(id, &there); });
+    }
+    first.ReflectTo(local);
+    if (GetParam() == MoveFrom::kHostThread) {
+        EXPECT_TRUE(Shows()) << "the first far end's pictures do not show";
+        ASSERT_EQ(MEDIA_OpenStream(id, &there), 0);
+    } else {
+        ASSERT_EQ(host_.Answer(5000), 0) << "the open in the callback";
+    }
+    first.ReflectTo(0);
+    moved.ReflectTo(local);
+
+    // Sending moved, and receiving with it: the far end that moved gets the stream and its
+    // pictures show; its reports reach the stream's decoder; the first far end gets nothing.
+    EXPECT_TRUE(moved.Receives()) << "nothing reached the far end that moved";
+    EXPECT_TRUE(Shows()) << "the pictures of the far end that moved do not show";
+    first.ExpectSilent();
+    ZEV_V_HANDLE decoder = nullptr;
+    ASSERT_EQ(ZevVideoSim_FindDecoder(kFirstSsrc, &decoder), ZEV_V_OK);
+    ZEV_VIDEO_SIM_DECODER before{};
+    ASSERT_EQ(ZevVideoSim_GetDecoder(decoder, &before), ZEV_V_OK);
+    moved.SendSenderReport(kFirstSsrc, local);
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] {
+            ZEV_VIDEO_SIM_DECODER now{};
+            return ZevVideoSim_GetDecoder(decoder, &now) == ZEV_V_OK &&
+                   now.uiRtcpPackets > before.uiRtcpPackets;
+        },
+        3000))
+        << "the report of the far end that moved did not reach the decoder";
+    EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Move, VideoFarEndMoveTest,
+                         ::testing::Values(MoveFrom::kHostThread, MoveFrom::kReceiveCallback),
+                         MoveFromName);
+
+}  // namespace

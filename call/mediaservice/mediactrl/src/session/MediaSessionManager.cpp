@@ -292,9 +292,23 @@ CMediaSessionRef CMediaSessionManager::AcquireSessionForOp(uint32_t ulSessionId,
     if (!session) {
         return session;
     }
+    // A session whose deletion is under way answers at once: its hang-up may hold the lock
+    // until a callback returns. (The deletion itself, bHangUp, waits for it.)
+    const auto refuseDeleted = [&] {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] %s refused: the session is being deleted",
+                         ulSessionId, pszOp);
+        return CMediaSessionRef();
+    };
+    if (!bHangUp && session->HangUpClaimed()) {
+        return refuseDeleted();
+    }
     // A thread inside a host callback never waits: the holder may be waiting for it.
     const bool bCallback = MediaHostCallInside();
-    if (!session->m_OpLock.Lock(bCallback ? 0 : m_uiOpWaitMs)) {
+    if (!session->m_OpLock.Lock(bCallback ? 0 : m_uiOpWaitMs,
+                                bHangUp ? nullptr : &session->m_bHangUpClaimed)) {
+        if (!bHangUp && session->HangUpClaimed()) {
+            return refuseDeleted();
+        }
         if (bCallback) {
             MEDIASERVICE_LOG(E_LOG_ERROR,
                              "sessid[%u] %s refused in the host callback (thread %s): another "
@@ -308,11 +322,23 @@ CMediaSessionRef CMediaSessionManager::AcquireSessionForOp(uint32_t ulSessionId,
     }
     session.m_bOpLocked = true;
     if (!bHangUp && session->HangUpClaimed()) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] %s refused: the session is being deleted",
-                         ulSessionId, pszOp);
-        return CMediaSessionRef();
+        return refuseDeleted();
     }
     return session;
+}
+
+bool CMediaSessionManager::RefusedAsDeleted(uint32_t ulSessionId, const char *pszOp)
+{
+    {
+        MediaLocker lock(m_Mutex);
+        const auto it = m_mapSession.find(ulSessionId);
+        if (it == m_mapSession.end() || it->second == nullptr || !it->second->HangUpClaimed()) {
+            return false;
+        }
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] %s refused: the session is being deleted",
+                     ulSessionId, pszOp);
+    return true;
 }
 
 CMediaSessionRef CMediaSessionManager::Pin(CMediaSession *pSession)

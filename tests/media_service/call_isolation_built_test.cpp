@@ -90,6 +90,7 @@ enum class Move {
     kConsultShares,  // held call A; a consult shared A's pair on 127.0.0.1 and asks again
     kConsultMoves,   // held call A; a consult on A's pair moved it to 127.0.0.5 (address change)
     kCallMoves,      // call A moved itself to 127.0.0.5 while it ran, then was held
+    kRunning,        // call A runs on 127.0.0.1 and asks again
 };
 
 // A pre-open asked again: its answer, and where the pair is bound afterwards (the address at
@@ -113,7 +114,15 @@ const AskedAgain kAskedAgain[] = {
      "127.0.0.1", -1, "127.0.0.5"},
     {"the call moved itself, held; on the address it left", Move::kCallMoves, "127.0.0.1", 0,
      "127.0.0.1"},
+    {"a running call on another address (it moves by the address change)", Move::kRunning,
+     "127.0.0.5", -1, "127.0.0.1"},
 };
+
+// Whether the row's call is held (its channel or stream closed) when the pre-open is asked.
+bool Held(Move move)
+{
+    return move == Move::kConsultShares || move == Move::kConsultMoves || move == Move::kCallMoves;
+}
 
 // Another session's pre-opens while a call, running or held, keeps its pair on pairIp:port: one
 // on pairIp is answered that port, one on elsewhereIp or on an address not on this machine is
@@ -369,7 +378,7 @@ TEST_F(CallIsolationTest, APreOpenAskedAgainIsAnsweredWhereThePairIsBound)
             ASSERT_EQ(MEDIA_UpdateLocalAddr(call.id, "127.0.0.5", 9), 0);
             EXPECT_EQ(InfoLocalIp(call.id, MEDIA_CHANNEL_AUDIO), "127.0.0.5");
         }
-        if (c.move != Move::kNone) {
+        if (Held(c.move)) {
             ASSERT_EQ(MEDIA_CloseChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
         }
         if (c.move == Move::kConsultShares || c.move == Move::kConsultMoves) {
@@ -410,8 +419,10 @@ TEST_F(CallIsolationTest, APreOpenAskedAgainIsAnsweredWhereThePairIsBound)
         EXPECT_EQ(PreOpenOn(call.id, c.boundIp, MEDIA_CHANNEL_AUDIO, &resumed, &answered), 0);
         EXPECT_EQ(answered, c.boundIp);
         EXPECT_EQ(resumed, port);
-        call.far->Target(c.boundIp, resumed);
-        ASSERT_NO_FATAL_FAILURE(OpenAndStart(&call, static_cast<uint8_t>(seed + 4)));
+        if (c.move != Move::kRunning) {
+            call.far->Target(c.boundIp, resumed);
+            ASSERT_NO_FATAL_FAILURE(OpenAndStart(&call, static_cast<uint8_t>(seed + 4)));
+        }
         ExpectFlows(call, "the call (re)started where its pair is");
         CloseAndDelete(call.id);
     }
@@ -568,7 +579,7 @@ TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
             ASSERT_EQ(MEDIA_UpdateLocalAddr(id, "127.0.0.5", 9), 0);
             EXPECT_EQ(InfoLocalIp(id, MEDIA_CHANNEL_VIDEO), "127.0.0.5");
         }
-        if (c.move != Move::kNone) {
+        if (Held(c.move)) {
             ASSERT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
         }
         if (c.move == Move::kConsultShares || c.move == Move::kConsultMoves) {
@@ -609,7 +620,9 @@ TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
         EXPECT_EQ(answered, c.boundIp);
         EXPECT_EQ(resumed, port);
         DrainSink(sink_);
-        ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+        if (c.move != Move::kRunning) {
+            ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+        }
         EXPECT_TRUE(Receives(sink_, resumed)) << "the stream does not send from its pair";
         EXPECT_TRUE(ReadsAt(id, sink_, c.boundIp, resumed)) << "the stream reads nothing there";
         EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);

@@ -987,7 +987,7 @@ TEST_F(SessionThreadsTest, ACallOnASessionBeingDeletedAnswersAtOnce)
             cv.notify_all();
         };
         std::thread deleter;
-        int deleted = -100;
+        std::atomic<int> deleted{-100};
         if (by == DeletedBy::kTheCallback) {
             // The callback deletes, then stays until released.
             host_.AfterAct(hold);
@@ -1012,16 +1012,21 @@ TEST_F(SessionThreadsTest, ACallOnASessionBeingDeletedAnswersAtOnce)
             underWay = true;  // the callback's deletion has answered
         }
         int results[sizeof(kOpsOnDeleted) / sizeof(kOpsOnDeleted[0])];
+        // Whether the deletion was still under way when the last call answered: the session
+        // registered, its close still waiting (not given up: that bound would end the wait a
+        // call made for the deletion), a host thread's deletion not returned.
+        bool underWayThen = false;
         std::thread caller([&] {
             for (size_t i = 0; i < sizeof(kOpsOnDeleted) / sizeof(kOpsOnDeleted[0]); ++i) {
                 results[i] = kOpsOnDeleted[i].call(call.id);
             }
+            underWayThen = svctest::Service()->GetSessionById(call.id) != nullptr &&
+                           log.With("wait for close timeout").empty() && deleted == -100;
             mark(&answered);
         });
-        bool answeredHeld = false;
         {
             std::unique_lock<std::mutex> lock(m);
-            answeredHeld = cv.wait_for(lock, std::chrono::seconds(10), [&] { return answered; });
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return answered; }));
             released = true;
             cv.notify_all();
         }
@@ -1029,7 +1034,7 @@ TEST_F(SessionThreadsTest, ACallOnASessionBeingDeletedAnswersAtOnce)
         if (deleter.joinable()) {
             deleter.join();
         }
-        EXPECT_TRUE(answeredHeld) << "a call waited for the deletion to end";
+        EXPECT_TRUE(underWayThen) << "a call waited for the deletion to end";
         for (size_t i = 0; i < sizeof(kOpsOnDeleted) / sizeof(kOpsOnDeleted[0]); ++i) {
             EXPECT_EQ(results[i], kOpsOnDeleted[i].answer) << kOpsOnDeleted[i].name;
         }

@@ -1059,6 +1059,73 @@ TEST_F(SessionThreadsTest, ACallOnASessionBeingDeletedAnswersAtOnce)
     CloseAndDelete(next.id);
 }
 
+// A call already waiting for the session (a host thread's close holds it, waiting for the
+// channel's receive thread, which is in the host callback) when the callback deletes the
+// session: the waiting call is refused as soon as the deletion claims the session, while the
+// close still waits; once the callback returns, the close ends and the deletion follows.
+TEST_F(SessionThreadsTest, ACallWaitingForTheSessionIsRefusedWhenItsDeletionComes)
+{
+    mediatest::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(host_.Register());
+    const std::vector<std::string> before = ThreadNames();
+    Call call;
+    ASSERT_NO_FATAL_FAILURE(StartCall(&call, 95));
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool closing = false;
+    bool waiting = false;
+    bool released = false;
+    bool answered = false;
+    const auto mark = [&](bool *flag) {
+        std::lock_guard<std::mutex> lock(m);
+        *flag = true;
+        cv.notify_all();
+    };
+    const auto waitFor = [&](bool *flag, int seconds) {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return *flag; });
+    };
+    // The callback waits for the waiting call before it deletes, then stays until released.
+    host_.AfterAct([&] { (void)waitFor(&released, 30); });
+    host_.Arm("AudioDecoderRec", Act::kDelete, call.id, false, [&] {
+        mark(&held);
+        (void)waitFor(&waiting, 10);
+    });
+    log.OnLine("wait for close begin", [&] { mark(&closing); });
+    (void)call.far->SendG722(audiopeer::Tones(100), 9, 0x1000u);
+    EXPECT_TRUE(waitFor(&held, 5));
+    std::atomic<int> closed{-100};
+    std::thread closer(
+        [&] { closed = MEDIA_CloseChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); });
+    EXPECT_TRUE(waitFor(&closing, 5));
+    log.OnLine("StartChannel waits for another call", [&] { mark(&waiting); });
+    int started = -100;
+    bool underWayThen = false;
+    std::thread starter([&] {
+        started = MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH);
+        underWayThen = closed == -100 && log.With("wait for close timeout").empty();
+        mark(&answered);
+    });
+    EXPECT_TRUE(waitFor(&answered, 20));
+    mark(&released);
+    starter.join();
+    closer.join();
+    log.OnLine("", nullptr);
+    EXPECT_EQ(started, -1);
+    EXPECT_TRUE(underWayThen) << "the waiting call waited for the close to end";
+    EXPECT_FALSE(log.With("StartChannel refused: the session is being deleted").empty())
+        << log.Dump();
+    EXPECT_EQ(closed.load(), 0);
+    EXPECT_TRUE(host_.WaitDone(5000));
+    EXPECT_EQ(host_.result, MEDIA_RET_OK);
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::ChannelState(call.channel).iExists == 0; }, 3000));
+    ExpectChannelThreadsGone(before);
+    ExpectSilent(*call.far, call.farPort);
+    EXPECT_TRUE(log.With("wait for close timeout").empty()) << log.Dump();
+}
+
 // What a second host thread does to a call at the moment the first deletes it.
 enum class Other { kDelete, kClose, kOpen };
 

@@ -304,8 +304,14 @@ CMediaSessionRef CMediaSessionManager::AcquireSessionForOp(uint32_t ulSessionId,
     }
     // A thread inside a host callback never waits: the holder may be waiting for it.
     const bool bCallback = MediaHostCallInside();
-    if (!session->m_OpLock.Lock(bCallback ? 0 : m_uiOpWaitMs,
-                                bHangUp ? nullptr : &session->m_bHangUpClaimed)) {
+    const std::atomic<bool> *pbGiveUp = bHangUp ? nullptr : &session->m_bHangUpClaimed;
+    bool bLocked = session->m_OpLock.Lock(0, pbGiveUp);
+    if (!bLocked && !bCallback) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] %s waits for another call on the session",
+                         ulSessionId, pszOp);
+        bLocked = session->m_OpLock.Lock(m_uiOpWaitMs, pbGiveUp);
+    }
+    if (!bLocked) {
         if (!bHangUp && session->HangUpClaimed()) {
             return refuseDeleted();
         }

@@ -1012,16 +1012,21 @@ TEST_F(SessionThreadsTest, ACallOnASessionBeingDeletedAnswersAtOnce)
             underWay = true;  // the callback's deletion has answered
         }
         int results[sizeof(kOpsOnDeleted) / sizeof(kOpsOnDeleted[0])];
-        // Whether the deletion was still under way when the last call answered: the session
-        // registered, its close still waiting (not given up: that bound would end the wait a
-        // call made for the deletion), a host thread's deletion not returned.
+        // Whether the deletion was still under way when the last call answered and no call
+        // waited for it: the session registered, its close still waiting (not given up: that
+        // bound would end the wait a call made for the deletion), a host thread's deletion not
+        // returned, and no call gave up waiting for the hang-up thread.
         bool underWayThen = false;
+        const char *const kGaveUp = "hang-ups from the host callback still under way";
+        const size_t timeouts = log.With("wait for close timeout").size();
+        const size_t gaveUp = log.With(kGaveUp).size();
         std::thread caller([&] {
             for (size_t i = 0; i < sizeof(kOpsOnDeleted) / sizeof(kOpsOnDeleted[0]); ++i) {
                 results[i] = kOpsOnDeleted[i].call(call.id);
             }
             underWayThen = svctest::Service()->GetSessionById(call.id) != nullptr &&
-                           log.With("wait for close timeout").empty() && deleted == -100;
+                           log.With("wait for close timeout").size() == timeouts &&
+                           deleted == -100 && log.With(kGaveUp).size() == gaveUp;
             mark(&answered);
         });
         {

@@ -6,13 +6,15 @@
 bool CMediaSessionLock::Lock(uint32_t uiWaitMs, const std::atomic<bool> *pbGiveUp)
 {
     const std::thread::id self = std::this_thread::get_id();
-    const auto givenUp = [pbGiveUp] { return pbGiveUp != nullptr && pbGiveUp->load(); };
     std::unique_lock<std::mutex> lock(m_Mutex);
-    if (m_uiDepth != 0 &&
-        m_Owner != self && (!m_Free.wait_for(lock, std::chrono::milliseconds(uiWaitMs), [&] {
-            return m_uiDepth == 0 || givenUp();
-        }) || m_uiDepth != 0)) {
-        return false;
+    if (m_uiDepth != 0 && m_Owner != self) {
+        const auto freeOrGivenUp = [&] {
+            return m_uiDepth == 0 || (pbGiveUp != nullptr && pbGiveUp->load());
+        };
+        (void)m_Free.wait_for(lock, std::chrono::milliseconds(uiWaitMs), freeOrGivenUp);
+        if (m_uiDepth != 0) {
+            return false;
+        }
     }
     m_Owner = self;
     ++m_uiDepth;

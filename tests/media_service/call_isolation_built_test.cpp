@@ -357,9 +357,11 @@ TEST_F(CallIsolationTest, AMovedHeldCallKeepsItsPairWhereItMoved)
 }
 
 // A prepared medium asked for again is answered only where its pair is bound: on another
-// address the session's own pair moves there, a shared or moved pair refuses the address it is
-// not on; after the consult has ended, the held call's pre-open on the pair's address answers
-// its port there, and the call (re)started there flows both ways.
+// address the session's own pair moves there (not a running call's, which moves by the address
+// change, nor onto an address no socket binds on), a shared or moved pair refuses the address it
+// is not on, and a move by the address change shows in the mover's channel information; after
+// the consult has ended, the held call's pre-open on the pair's address answers its port there,
+// and the call (re)started there flows both ways.
 TEST_F(CallIsolationTest, APreOpenAskedAgainIsAnsweredWhereThePairIsBound)
 {
     uint8_t seed = 110;

@@ -533,31 +533,51 @@ TEST_F(ApiVideoTest, AMovedHeldStreamKeepsTheVideoPairWhereItMoved)
     EXPECT_EQ(MEDIA_DeleteSession(id), 0);
 }
 
-// Whether the session's video stream reads what its far end's socket sends to ip:port (the
-// video service counts every RTP packet its pair reads).
-bool ReadsAt(uint32_t id, int far, const char *ip, uint16_t port)
+// Whether the session's video stream reads what its far end sends to ip:port: the far end's
+// socket sends the stream's packets (SSRC ssrc) back there as they come, and the pictures show
+// in a window given to that down stream. *fromPort: every packet came from that port.
+bool ShowsSentBackAt(uint32_t id, uint32_t ssrc, int far, const char *ip, uint16_t port,
+                     void *window, bool *fromPort)
 {
-    CMediaService *service = svctest::Service();
-    void *handle = service->GetSessionById(id)->GetVideoHandle();
-    unsigned long before = 0;
-    if (service->GetVideoPtr()->GetRecvRtpNum(handle, &before) != 0) {
+    tagMEDIA_S_DOWN_STREAM_INFO windows = videostream::Windows(window, ssrc);
+    tagMEDIA_S_SVC_STREAM down = {1, MEDIA_CHANNEL_VIDEO, &windows};
+    ZEV_VIDEO_SIM_WINDOW shown;
+    if (MEDIA_UpdateStream(id, &down) != 0 ||
+        ZevVideoSim_GetWindow(window, &shown, nullptr, 0) != ZEV_V_OK) {
         return false;
     }
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     (void)inet_pton(AF_INET, ip, &to.sin_addr);
-    const uint8_t rtp[20] = {0x80, 96};
-    return nuvtest::Eventually([&] {
-        (void)sendto(far, rtp, sizeof(rtp), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to));
-        unsigned long now = 0;
-        return service->GetVideoPtr()->GetRecvRtpNum(handle, &now) == 0 && now > before;
-    });
+    size_t read = 0;
+    size_t fromOthers = 0;
+    const bool shows = nuvtest::Eventually(
+        [&] {
+            uint8_t buf[2048];
+            sockaddr_in source = {};
+            socklen_t len = sizeof(source);
+            ssize_t n = 0;
+            while ((n = recvfrom(far, buf, sizeof(buf), MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr *>(&source), &len)) > 0) {
+                ++read;
+                fromOthers += ntohs(source.sin_port) != port ? 1 : 0;
+                (void)sendto(far, buf, static_cast<size_t>(n), 0,
+                             reinterpret_cast<const sockaddr *>(&to), sizeof(to));
+                len = sizeof(source);
+            }
+            ZEV_VIDEO_SIM_WINDOW now;
+            return ZevVideoSim_GetWindow(window, &now, nullptr, 0) == ZEV_V_OK &&
+                   now.uiFrames >= shown.uiFrames + 3;
+        },
+        5000);
+    *fromPort = read != 0 && fromOthers == 0;
+    return shows;
 }
 
 // The same for the video pair: a prepared video medium asked for again is answered only where
-// the pair is bound, and the stream (re)opened there sends from that port and reads what its
-// far end sends to it.
+// the pair is bound, and the stream (re)opened there sends from that port and shows what its
+// far end sends back to it.
 TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
 {
     ASSERT_NO_FATAL_FAILURE(VideoRange());
@@ -565,6 +585,8 @@ TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
         transport_test::FreeEvenBlock(static_cast<uint16_t>(farPort_ + 2), 2);
     const int consultSink = audiotest::Bind("127.0.0.2", consultFar);
     ASSERT_GE(consultSink, 0);
+    void *window = ZevVideoSim_CreateWindow(640, 360);
+    ASSERT_NE(window, nullptr);
     for (const AskedAgain &c : kAskedAgain) {
         SCOPED_TRACE(c.name);
         uint32_t id = 0;
@@ -625,12 +647,15 @@ TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
         if (c.move != Move::kRunning) {
             ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
         }
-        EXPECT_TRUE(Receives(sink_, resumed)) << "the stream does not send from its pair";
-        EXPECT_TRUE(ReadsAt(id, sink_, c.boundIp, resumed)) << "the stream reads nothing there";
+        bool fromPort = false;
+        EXPECT_TRUE(ShowsSentBackAt(id, kFirstSsrc, sink_, c.boundIp, resumed, window, &fromPort))
+            << "the stream reads nothing there";
+        EXPECT_TRUE(fromPort) << "the stream does not send from its pair alone";
         EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
         EXPECT_EQ(MEDIA_DeleteSession(id), 0);
     }
     close(consultSink);
+    ZevVideoSim_DestroyWindow(window);
 }
 
 // Video call waiting: A's stream held (closed, its session alive), a consult on the same video

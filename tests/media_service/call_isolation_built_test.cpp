@@ -39,8 +39,10 @@ using proccount::ThreadNames;
 
 class CallIsolationTest : public CallLegTest {};
 
-// The session's medium prepared on ip with MEDIA_GetLocalAddr: its result, the port in *port.
-int PreOpenOn(uint32_t id, const char *ip, _MEDIA_CHANNEL_TYPE_E type, uint16_t *port)
+// The session's medium prepared on ip with MEDIA_GetLocalAddr: its result, the port in *port
+// (and the address answered in *answered).
+int PreOpenOn(uint32_t id, const char *ip, _MEDIA_CHANNEL_TYPE_E type, uint16_t *port,
+              std::string *answered = nullptr)
 {
     _MEDIA_NET_ADDR_S local;
     memset(&local, 0, sizeof(local));
@@ -48,7 +50,78 @@ int PreOpenOn(uint32_t id, const char *ip, _MEDIA_CHANNEL_TYPE_E type, uint16_t 
     strcpy(local.unAddrIP.addrIpV4, ip);
     const int result = MEDIA_GetLocalAddr(id, type, &local);
     *port = local.usRtpPort;
+    if (answered != nullptr) {
+        *answered = std::string(local.unAddrIP.addrIpV4,
+                                strnlen(local.unAddrIP.addrIpV4, sizeof(local.unAddrIP.addrIpV4)));
+    }
     return result;
+}
+
+// Whether the pair's RTP socket is bound on ip:port, and on neither of the two other loopback
+// addresses the pair went through in these tests.
+bool PairBoundOnlyOn(const char *ip, uint16_t port)
+{
+    for (const char *other : {"127.0.0.1", "127.0.0.5"}) {
+        if (strcmp(other, ip) != 0 && apicall::SocketListed(port, other)) {
+            return false;
+        }
+    }
+    return apicall::SocketListed(port, ip);
+}
+
+// The local address the session's channel information gives for the medium's send side.
+std::string InfoLocalIp(uint32_t id, _MEDIA_CHANNEL_TYPE_E type)
+{
+    tagMEDIA_CHAN_INFO info;
+    memset(&info, 0, sizeof(info));
+    if (MEDIA_GetChannelInfo(id, &info) != 0) {
+        return "";
+    }
+    const _MEDIA_NET_ADDR_S &local = type == MEDIA_CHANNEL_AUDIO
+                                         ? info.stAudioSend.stAudio.stLocalAddr
+                                         : info.stVideoSend.stLocalAddr;
+    return std::string(local.unAddrIP.addrIpV4,
+                       strnlen(local.unAddrIP.addrIpV4, sizeof(local.unAddrIP.addrIpV4)));
+}
+
+// What happened to a prepared medium's pair before its session (or a consult) asks again.
+enum class Move {
+    kNone,           // the session pre-opened on 127.0.0.1 and asks again before its call
+    kConsultShares,  // held call A; a consult shared A's pair on 127.0.0.1 and asks again
+    kConsultMoves,   // held call A; a consult on A's pair moved it to 127.0.0.5 (address change)
+    kCallMoves,      // call A moved itself to 127.0.0.5 while it ran, then was held
+    kRunning,        // call A runs on 127.0.0.1 and asks again
+};
+
+// A pre-open asked again: its answer, and where the pair is bound afterwards (the address at
+// which the call then starts or resumes, after the consult ended).
+struct AskedAgain {
+    const char *name;
+    Move move;
+    const char *askIp;
+    int answer;
+    const char *boundIp;
+};
+
+const AskedAgain kAskedAgain[] = {
+    {"a second pre-open on another address moves the session's pair", Move::kNone, "127.0.0.5", 0,
+     "127.0.0.5"},
+    {"a second pre-open on an address not on this machine", Move::kNone, "192.0.2.1", -1,
+     "127.0.0.1"},
+    {"a consult that shared the held call's pair, on another address", Move::kConsultShares,
+     "127.0.0.5", -1, "127.0.0.1"},
+    {"the consult moved the pair; the held call on the address it left", Move::kConsultMoves,
+     "127.0.0.1", -1, "127.0.0.5"},
+    {"the call moved itself, held; on the address it left", Move::kCallMoves, "127.0.0.1", 0,
+     "127.0.0.1"},
+    {"a running call on another address (it moves by the address change)", Move::kRunning,
+     "127.0.0.5", -1, "127.0.0.1"},
+};
+
+// Whether the row's call is held (its channel or stream closed) when the pre-open is asked.
+bool Held(Move move)
+{
+    return move == Move::kConsultShares || move == Move::kConsultMoves || move == Move::kCallMoves;
 }
 
 // Another session's pre-opens while a call, running or held, keeps its pair on pairIp:port: one
@@ -283,6 +356,80 @@ TEST_F(CallIsolationTest, AMovedHeldCallKeepsItsPairWhereItMoved)
     CloseAndDelete(held.id);
 }
 
+// A prepared medium asked for again is answered only where its pair is bound: on another
+// address the session's own pair moves there (not a running call's, which moves by the address
+// change, nor onto an address no socket binds on), a shared or moved pair refuses the address it
+// is not on, and a move by the address change shows in the mover's channel information; after
+// the consult has ended, the held call's pre-open on the pair's address answers its port there,
+// and the call (re)started there flows both ways.
+TEST_F(CallIsolationTest, APreOpenAskedAgainIsAnsweredWhereThePairIsBound)
+{
+    uint8_t seed = 110;
+    for (const AskedAgain &c : kAskedAgain) {
+        SCOPED_TRACE(c.name);
+        seed = static_cast<uint8_t>(seed + 6);
+        Call call;
+        ASSERT_NO_FATAL_FAILURE(PrepareCall(&call));
+        const uint16_t first = call.localPort;
+        Call consult;
+        uint32_t asker = call.id;
+        if (c.move != Move::kNone) {
+            ASSERT_NO_FATAL_FAILURE(OpenAndStart(&call, seed));
+        }
+        if (c.move == Move::kCallMoves) {
+            ASSERT_EQ(MEDIA_UpdateLocalAddr(call.id, "127.0.0.5", 9), 0);
+            EXPECT_EQ(InfoLocalIp(call.id, MEDIA_CHANNEL_AUDIO), "127.0.0.5");
+        }
+        if (Held(c.move)) {
+            ASSERT_EQ(MEDIA_CloseChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        }
+        if (c.move == Move::kConsultShares || c.move == Move::kConsultMoves) {
+            ASSERT_EQ(MEDIA_CreateSession(&consult.id), 0);
+            EXPECT_EQ(LocalAddr(consult.id).usRtpPort, first);
+        }
+        if (c.move == Move::kConsultShares) {
+            asker = consult.id;
+        }
+        if (c.move == Move::kConsultMoves) {
+            consult.far =
+                sessioncall::FarEnd(static_cast<uint16_t>(call.farPort + 2), &consult.farPort);
+            ASSERT_TRUE(consult.far);
+            consult.far->Target("127.0.0.1", first);
+            ASSERT_NO_FATAL_FAILURE(OpenAndStart(&consult, static_cast<uint8_t>(seed + 2)));
+            ASSERT_EQ(MEDIA_UpdateLocalAddr(consult.id, "127.0.0.5", 9), 0);
+            EXPECT_EQ(InfoLocalIp(consult.id, MEDIA_CHANNEL_AUDIO), "127.0.0.5");
+        }
+
+        uint16_t port = 0;
+        std::string answered;
+        EXPECT_EQ(PreOpenOn(asker, c.askIp, MEDIA_CHANNEL_AUDIO, &port, &answered), c.answer);
+        if (c.answer == 0) {
+            EXPECT_EQ(answered, c.askIp);
+        } else {
+            EXPECT_EQ(port, 0);
+            port = first;
+        }
+        EXPECT_TRUE(nuvtest::Eventually([&] { return PairBoundOnlyOn(c.boundIp, port); }))
+            << "the pair is not on " << c.boundIp << " port " << port << " alone";
+
+        if (c.move == Move::kConsultMoves) {
+            CloseAndDelete(consult.id);
+        } else if (consult.id != 0) {
+            EXPECT_EQ(MEDIA_DeleteSession(consult.id), 0);
+        }
+        uint16_t resumed = 0;
+        EXPECT_EQ(PreOpenOn(call.id, c.boundIp, MEDIA_CHANNEL_AUDIO, &resumed, &answered), 0);
+        EXPECT_EQ(answered, c.boundIp);
+        EXPECT_EQ(resumed, port);
+        if (c.move != Move::kRunning) {
+            call.far->Target(c.boundIp, resumed);
+            ASSERT_NO_FATAL_FAILURE(OpenAndStart(&call, static_cast<uint8_t>(seed + 4)));
+        }
+        ExpectFlows(call, "the call (re)started where its pair is");
+        CloseAndDelete(call.id);
+    }
+}
+
 // An audio preview and another session's pre-open on another address, one after the other in
 // both orders and on two host threads at once: one of them takes the audio pair, bound where it
 // asked, and the other is refused (the preview never shares the pair, a pre-open never takes it
@@ -384,6 +531,131 @@ TEST_F(ApiVideoTest, AMovedHeldStreamKeepsTheVideoPairWhereItMoved)
     EXPECT_TRUE(Receives(sink_, port)) << "the resumed stream does not send from its pair";
     EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
     EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+}
+
+// Whether the session's video stream reads what its far end sends to ip:port: the far end's
+// socket sends the stream's packets (SSRC ssrc) back there as they come, and the pictures show
+// in a window given to that down stream. *fromPort: every packet came from that port.
+bool ShowsSentBackAt(uint32_t id, uint32_t ssrc, int far, const char *ip, uint16_t port,
+                     void *window, bool *fromPort)
+{
+    tagMEDIA_S_DOWN_STREAM_INFO windows = videostream::Windows(window, ssrc);
+    tagMEDIA_S_SVC_STREAM down = {1, MEDIA_CHANNEL_VIDEO, &windows};
+    ZEV_VIDEO_SIM_WINDOW shown;
+    if (MEDIA_UpdateStream(id, &down) != 0 ||
+        ZevVideoSim_GetWindow(window, &shown, nullptr, 0) != ZEV_V_OK) {
+        return false;
+    }
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    (void)inet_pton(AF_INET, ip, &to.sin_addr);
+    size_t read = 0;
+    size_t fromOthers = 0;
+    const bool shows = nuvtest::Eventually(
+        [&] {
+            uint8_t buf[2048];
+            sockaddr_in source = {};
+            socklen_t len = sizeof(source);
+            ssize_t n = 0;
+            while ((n = recvfrom(far, buf, sizeof(buf), MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr *>(&source), &len)) > 0) {
+                ++read;
+                fromOthers += ntohs(source.sin_port) != port ? 1 : 0;
+                (void)sendto(far, buf, static_cast<size_t>(n), 0,
+                             reinterpret_cast<const sockaddr *>(&to), sizeof(to));
+                len = sizeof(source);
+            }
+            ZEV_VIDEO_SIM_WINDOW now;
+            return ZevVideoSim_GetWindow(window, &now, nullptr, 0) == ZEV_V_OK &&
+                   now.uiFrames >= shown.uiFrames + 3;
+        },
+        5000);
+    *fromPort = read != 0 && fromOthers == 0;
+    return shows;
+}
+
+// The same for the video pair: a prepared video medium asked for again is answered only where
+// the pair is bound, and the stream (re)opened there sends from that port and shows what its
+// far end sends back to it.
+TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
+{
+    ASSERT_NO_FATAL_FAILURE(VideoRange());
+    const uint16_t consultFar =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(farPort_ + 2), 2);
+    const int consultSink = audiotest::Bind("127.0.0.2", consultFar);
+    ASSERT_GE(consultSink, 0);
+    void *window = ZevVideoSim_CreateWindow(640, 360);
+    ASSERT_NE(window, nullptr);
+    for (const AskedAgain &c : kAskedAgain) {
+        SCOPED_TRACE(c.name);
+        uint32_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
+        const uint16_t first = LocalAddrOf(id, MEDIA_CHANNEL_VIDEO);
+        uint32_t consult = 0;
+        uint32_t asker = id;
+        if (c.move != Move::kNone) {
+            DrainSink(sink_);
+            ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+            ASSERT_TRUE(Receives(sink_, first));
+        }
+        if (c.move == Move::kCallMoves) {
+            ASSERT_EQ(MEDIA_UpdateLocalAddr(id, "127.0.0.5", 9), 0);
+            EXPECT_EQ(InfoLocalIp(id, MEDIA_CHANNEL_VIDEO), "127.0.0.5");
+        }
+        if (Held(c.move)) {
+            ASSERT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+        }
+        if (c.move == Move::kConsultShares || c.move == Move::kConsultMoves) {
+            ASSERT_NO_FATAL_FAILURE(VideoSession(&consult));
+            EXPECT_EQ(LocalAddrOf(consult, MEDIA_CHANNEL_VIDEO), first);
+        }
+        if (c.move == Move::kConsultShares) {
+            asker = consult;
+        }
+        if (c.move == Move::kConsultMoves) {
+            DrainSink(consultSink);
+            ASSERT_NO_FATAL_FAILURE(OpenStreamTo(consult, consultFar, 0));
+            ASSERT_TRUE(Receives(consultSink, first));
+            ASSERT_EQ(MEDIA_UpdateLocalAddr(consult, "127.0.0.5", 9), 0);
+            EXPECT_EQ(InfoLocalIp(consult, MEDIA_CHANNEL_VIDEO), "127.0.0.5");
+        }
+
+        uint16_t port = 0;
+        std::string answered;
+        EXPECT_EQ(PreOpenOn(asker, c.askIp, MEDIA_CHANNEL_VIDEO, &port, &answered), c.answer);
+        if (c.answer == 0) {
+            EXPECT_EQ(answered, c.askIp);
+        } else {
+            EXPECT_EQ(port, 0);
+            port = first;
+        }
+        EXPECT_TRUE(nuvtest::Eventually([&] { return PairBoundOnlyOn(c.boundIp, port); }))
+            << "the pair is not on " << c.boundIp << " port " << port << " alone";
+
+        if (c.move == Move::kConsultMoves) {
+            EXPECT_EQ(MEDIA_CloseStream(consult, MEDIA_CHANNEL_VIDEO), 0);
+        }
+        if (consult != 0) {
+            EXPECT_EQ(MEDIA_DeleteSession(consult), 0);
+        }
+        uint16_t resumed = 0;
+        EXPECT_EQ(PreOpenOn(id, c.boundIp, MEDIA_CHANNEL_VIDEO, &resumed, &answered), 0);
+        EXPECT_EQ(answered, c.boundIp);
+        EXPECT_EQ(resumed, port);
+        DrainSink(sink_);
+        if (c.move != Move::kRunning) {
+            ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+        }
+        bool fromPort = false;
+        EXPECT_TRUE(ShowsSentBackAt(id, kFirstSsrc, sink_, c.boundIp, resumed, window, &fromPort))
+            << "the stream reads nothing there";
+        EXPECT_TRUE(fromPort) << "the stream does not send from its pair alone";
+        EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
+        EXPECT_EQ(MEDIA_DeleteSession(id), 0);
+    }
+    close(consultSink);
+    ZevVideoSim_DestroyWindow(window);
 }
 
 // Video call waiting: A's stream held (closed, its session alive), a consult on the same video

@@ -904,6 +904,233 @@ TEST_F(SessionThreadsTest, ACallbackDeletesWhileAHostThreadClosesItsThread)
     CloseAndDelete(next.id);
 }
 
+// Who deletes the session while its channel's receive thread is held in the host callback.
+enum class DeletedBy { kTheCallback, kAHostThread };
+
+// A session operation and what it answers for a session whose deletion is under way.
+struct OpOnDeleted {
+    const char *name;
+    int (*call)(uint32_t id);
+    int answer;
+};
+
+const OpOnDeleted kOpsOnDeleted[] = {
+    {"MEDIA_GetLocalAddr",
+     [](uint32_t id) {
+         _MEDIA_NET_ADDR_S local;
+         memset(&local, 0, sizeof(local));
+         local.enAddrType = 2;
+         strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+         return MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local);
+     },
+     -1},
+    {"MEDIA_SetCryptoInfo",
+     [](uint32_t id) {
+         const _MEDIA_CRYPTO_PARAMS key = sessioncall::HostKey(audiopeer::KeyOf(7, 10, 0));
+         return MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &key);
+     },
+     -1},
+    {"MEDIA_OpenChannel",
+     [](uint32_t id) {
+         const tagMEDIA_CHAN_PARAMS chan = PlainG722To("127.0.0.2", 40000);
+         return MEDIA_OpenChannel(id, &chan);
+     },
+     -1},
+    {"MEDIA_UpdateChannel",
+     [](uint32_t id) {
+         const tagMEDIA_CHAN_PARAMS chan = PlainG722To("127.0.0.2", 40002);
+         return MEDIA_UpdateChannel(id, &chan);
+     },
+     -1},
+    {"MEDIA_StartChannel",
+     [](uint32_t id) { return MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); }, -1},
+    {"MEDIA_StopChannel",
+     [](uint32_t id) { return MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); }, -1},
+    {"MEDIA_UpdateLocalAddr", [](uint32_t id) { return MEDIA_UpdateLocalAddr(id, "127.0.0.5", 9); },
+     MEDIA_RET_FAIL},
+    {"MEDIA_CloseChannel",
+     [](uint32_t id) { return MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); }, -1},
+};
+
+// A session's deletion under way, made in the host callback (carried out once it returns) or by
+// a host thread whose close waits for the callback's thread: while the callback is held, every
+// operation of the session's channel answers its refusal, without waiting for the deletion to
+// end (the callback is let go only after the last of them has answered); afterwards the
+// deletion completes.
+TEST_F(SessionThreadsTest, ACallOnASessionBeingDeletedAnswersAtOnce)
+{
+    mediatest::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(host_.Register());
+    const std::vector<std::string> before = ThreadNames();
+    uint8_t seed = 80;
+    for (const DeletedBy by : {DeletedBy::kTheCallback, DeletedBy::kAHostThread}) {
+        SCOPED_TRACE(by == DeletedBy::kTheCallback ? "deleted in the callback"
+                                                   : "deleted by a host thread");
+        Call call;
+        ASSERT_NO_FATAL_FAILURE(StartCall(&call, seed));
+        seed = static_cast<uint8_t>(seed + 2);
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false;
+        bool underWay = false;
+        bool released = false;
+        bool answered = false;
+        const auto hold = [&] {
+            std::unique_lock<std::mutex> lock(m);
+            held = true;
+            cv.notify_all();
+            (void)cv.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        };
+        const auto mark = [&](bool *flag) {
+            std::lock_guard<std::mutex> lock(m);
+            *flag = true;
+            cv.notify_all();
+        };
+        std::thread deleter;
+        std::atomic<int> deleted{-100};
+        if (by == DeletedBy::kTheCallback) {
+            // The callback deletes, then stays until released.
+            host_.AfterAct(hold);
+            host_.Arm("AudioDecoderRec", Act::kDelete, call.id, false);
+        } else {
+            // The callback stays until released; meanwhile a host thread deletes, and its
+            // hang-up waits for the close of the channel whose thread the callback holds. (Let
+            // go, the callback's own deletion finds the session claimed and answers 0.)
+            log.OnLine("wait for close begin", [&] { mark(&underWay); });
+            host_.Arm("AudioDecoderRec", Act::kDelete, call.id, false, hold);
+        }
+        (void)call.far->SendG722(audiopeer::Tones(100), 9, 0x1000u);
+        {
+            std::unique_lock<std::mutex> lock(m);
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return held; }));
+        }
+        if (by == DeletedBy::kAHostThread) {
+            deleter = std::thread([&] { deleted = MEDIA_DeleteSession(call.id); });
+            std::unique_lock<std::mutex> lock(m);
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return underWay; }));
+        } else {
+            underWay = true;  // the callback's deletion has answered
+        }
+        int results[sizeof(kOpsOnDeleted) / sizeof(kOpsOnDeleted[0])];
+        // Whether the deletion was still under way when the last call answered and no call
+        // waited for it: the session registered, its close still waiting (not given up: that
+        // bound would end the wait a call made for the deletion), a host thread's deletion not
+        // returned, and no call gave up waiting for the hang-up thread.
+        bool underWayThen = false;
+        const char *const kGaveUp = "hang-ups from the host callback still under way";
+        const size_t timeouts = log.With("wait for close timeout").size();
+        const size_t gaveUp = log.With(kGaveUp).size();
+        std::thread caller([&] {
+            for (size_t i = 0; i < sizeof(kOpsOnDeleted) / sizeof(kOpsOnDeleted[0]); ++i) {
+                results[i] = kOpsOnDeleted[i].call(call.id);
+            }
+            underWayThen = svctest::Service()->GetSessionById(call.id) != nullptr &&
+                           log.With("wait for close timeout").size() == timeouts &&
+                           deleted == -100 && log.With(kGaveUp).size() == gaveUp;
+            mark(&answered);
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return answered; }));
+            released = true;
+            cv.notify_all();
+        }
+        caller.join();
+        if (deleter.joinable()) {
+            deleter.join();
+        }
+        EXPECT_TRUE(underWayThen) << "a call waited for the deletion to end";
+        for (size_t i = 0; i < sizeof(kOpsOnDeleted) / sizeof(kOpsOnDeleted[0]); ++i) {
+            EXPECT_EQ(results[i], kOpsOnDeleted[i].answer) << kOpsOnDeleted[i].name;
+        }
+        EXPECT_TRUE(host_.WaitDone(5000));
+        EXPECT_EQ(host_.result, MEDIA_RET_OK);
+        if (by == DeletedBy::kAHostThread) {
+            EXPECT_EQ(deleted, 0);
+        }
+        host_.AfterAct(nullptr);
+        log.OnLine("", nullptr);  // its action is this round's
+        // The deletion completes: the channel goes and nothing more reaches the far end.
+        EXPECT_TRUE(nuvtest::Eventually(
+            [&] { return sessioncall::ChannelState(call.channel).iExists == 0; }, 3000))
+            << "the call's channel is still there";
+        ExpectSilent(*call.far, call.farPort);
+    }
+    ExpectChannelThreadsGone(before);
+    EXPECT_TRUE(log.With("wait for close timeout").empty()) << log.Dump();
+    Call next;
+    ASSERT_NO_FATAL_FAILURE(StartCall(&next, 91));
+    ExpectFlows(next, "the next call");
+    CloseAndDelete(next.id);
+}
+
+// A call already waiting for the session (a host thread's close holds it, waiting for the
+// channel's receive thread, which is in the host callback) when the callback deletes the
+// session: the waiting call is refused as soon as the deletion claims the session, while the
+// close still waits; once the callback returns, the close ends and the deletion follows.
+TEST_F(SessionThreadsTest, ACallWaitingForTheSessionIsRefusedWhenItsDeletionComes)
+{
+    mediatest::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(host_.Register());
+    const std::vector<std::string> before = ThreadNames();
+    Call call;
+    ASSERT_NO_FATAL_FAILURE(StartCall(&call, 95));
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool closing = false;
+    bool waiting = false;
+    bool released = false;
+    bool answered = false;
+    const auto mark = [&](bool *flag) {
+        std::lock_guard<std::mutex> lock(m);
+        *flag = true;
+        cv.notify_all();
+    };
+    const auto waitFor = [&](bool *flag, int seconds) {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return *flag; });
+    };
+    // The callback waits for the waiting call before it deletes, then stays until released.
+    host_.AfterAct([&] { (void)waitFor(&released, 30); });
+    host_.Arm("AudioDecoderRec", Act::kDelete, call.id, false, [&] {
+        mark(&held);
+        (void)waitFor(&waiting, 10);
+    });
+    log.OnLine("wait for close begin", [&] { mark(&closing); });
+    (void)call.far->SendG722(audiopeer::Tones(100), 9, 0x1000u);
+    EXPECT_TRUE(waitFor(&held, 5));
+    std::atomic<int> closed{-100};
+    std::thread closer(
+        [&] { closed = MEDIA_CloseChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); });
+    EXPECT_TRUE(waitFor(&closing, 5));
+    log.OnLine("StartChannel waits for another call", [&] { mark(&waiting); });
+    int started = -100;
+    bool underWayThen = false;
+    std::thread starter([&] {
+        started = MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH);
+        underWayThen = closed == -100 && log.With("wait for close timeout").empty();
+        mark(&answered);
+    });
+    EXPECT_TRUE(waitFor(&answered, 20));
+    mark(&released);
+    starter.join();
+    closer.join();
+    log.OnLine("", nullptr);
+    EXPECT_EQ(started, -1);
+    EXPECT_TRUE(underWayThen) << "the waiting call waited for the close to end";
+    EXPECT_FALSE(log.With("StartChannel refused: the session is being deleted").empty())
+        << log.Dump();
+    EXPECT_EQ(closed.load(), 0);
+    EXPECT_TRUE(host_.WaitDone(5000));
+    EXPECT_EQ(host_.result, MEDIA_RET_OK);
+    EXPECT_TRUE(nuvtest::Eventually(
+        [&] { return sessioncall::ChannelState(call.channel).iExists == 0; }, 3000));
+    ExpectChannelThreadsGone(before);
+    ExpectSilent(*call.far, call.farPort);
+    EXPECT_TRUE(log.With("wait for close timeout").empty()) << log.Dump();
+}
+
 // What a second host thread does to a call at the moment the first deletes it.
 enum class Other { kDelete, kClose, kOpen };
 

@@ -19,8 +19,7 @@ int CMediaService::GetLocalAddr(unsigned int uiSessionId, _MEDIA_CHANNEL_TYPE_E 
                                 _MEDIA_NET_ADDR_S *pstAddr) const
 {
     // A deletion made in the host callback still holds the pair until it is done.
-    WaitDeferredHangUps();
-    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "GetLocalAddr");
+    CMediaSessionRef session = AcquireSessionOpAfterHangUps(uiSessionId, "GetLocalAddr");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -48,8 +47,7 @@ int CMediaService::OpenChannel(unsigned int uiSessionId, const tagMEDIA_CHAN_PAR
         return -1;
     }
     // A deletion made in the host callback still holds the pair until it is done.
-    WaitDeferredHangUps();
-    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "OpenChannel");
+    CMediaSessionRef session = AcquireSessionOpAfterHangUps(uiSessionId, "OpenChannel");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;
@@ -67,8 +65,7 @@ int CMediaService::OpenStream(unsigned int uiSessionId,
         return -1;
     }
     // A deletion made in the host callback still holds the pair until it is done.
-    WaitDeferredHangUps();
-    CMediaSessionRef session = AcquireSessionOp(uiSessionId, "OpenStream");
+    CMediaSessionRef session = AcquireSessionOpAfterHangUps(uiSessionId, "OpenStream");
     if (!session) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssD invalid \n");
         return -1;

@@ -416,6 +416,11 @@ private:
      * effect one after the other; empty with a line when the session is unknown, being
      * deleted, or busy (MediaSessionManager.h). */
     CMediaSessionRef AcquireSessionOp(unsigned int uiSessionId, const char *pszOp) const;
+    /* The same for a pre-open or an open, after the wait for the deletions in the host callback
+     * (WaitDeferredHangUps); a session whose own deletion is under way is refused at once,
+     * without that wait. */
+    CMediaSessionRef AcquireSessionOpAfterHangUps(unsigned int uiSessionId,
+                                                  const char *pszOp) const;
     /* The video parameters of the session with this id (referenced by rSession), or the video
      * template's for id 0 and, with bTemplateOnUnknown, for an unknown id; else null. Logs
      * where they come from. Run under the service mutex. */

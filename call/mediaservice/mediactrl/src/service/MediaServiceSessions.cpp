@@ -96,6 +96,16 @@ CMediaSessionRef CMediaService::AcquireSessionOp(unsigned int uiSessionId, const
     return m_pSessionManager->AcquireSessionForOp(uiSessionId, pszOp);
 }
 
+CMediaSessionRef CMediaService::AcquireSessionOpAfterHangUps(unsigned int uiSessionId,
+                                                             const char *pszOp) const
+{
+    if (m_pSessionManager != nullptr && m_pSessionManager->RefusedAsDeleted(uiSessionId, pszOp)) {
+        return CMediaSessionRef();
+    }
+    WaitDeferredHangUps();
+    return AcquireSessionOp(uiSessionId, pszOp);
+}
+
 void CMediaService::HangUpSession(unsigned int uiSessionId)
 {
     if (m_pSessionManager == nullptr) {

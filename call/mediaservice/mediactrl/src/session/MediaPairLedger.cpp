@@ -2,16 +2,39 @@
 // post-closes that the pair's users allow.
 #include "MediaPairLedger.h"
 
+#include <netinet/in.h>
+#include <string.h>
+
 #include <algorithm>
 
 #include "MediaPreOpen.h"
 #include "MediaServiceLog.h"
+#include "osak_socket.h"
 
 namespace {
 
 // Constructed with the library, before any host call: they outlive every session.
 CMediaPairLedger g_audioPairLedger("audio");
 CMediaPairLedger g_videoPairLedger("video");
+
+// Whether a UDP socket binds on the address text, read as the services read it (any port). The
+// services' pre-open closes the pair before it binds: a move to an address this machine does
+// not have would leave the session with no pair at all.
+bool Bindable(const std::string &strLocal)
+{
+    const int iSock = OSAK_Socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (iSock < 0) {
+        return false;
+    }
+    sockaddr_in stAddr;
+    memset(&stAddr, 0, sizeof(stAddr));
+    stAddr.sin_family = AF_INET;
+    stAddr.sin_addr.s_addr = OSAK_InetAddr(strLocal.c_str());
+    const bool bBound =
+        OSAK_Bind(iSock, reinterpret_cast<const sockaddr *>(&stAddr), sizeof(stAddr)) == 0;
+    (void)OSAK_CloseSocket(iSock);
+    return bBound;
+}
 
 }  // namespace
 
@@ -35,6 +58,39 @@ const CMediaPairLedger::Channel *CMediaPairLedger::OtherChannel(uint32_t uiSessi
     return nullptr;
 }
 
+bool CMediaPairLedger::HasChannel(uint32_t uiSession) const
+{
+    return std::any_of(m_vecChannels.begin(), m_vecChannels.end(),
+                       [uiSession](const Channel &c) { return c.uiSession == uiSession; });
+}
+
+bool CMediaPairLedger::MayMoveOwnPair(uint32_t uiSession, const std::string &strLocal,
+                                      Asked eAsked) const
+{
+    // A pre-open anew would drop the far address under the running call: a call moves with the
+    // host's address change, which keeps it. (The relay's first pre-open does move it.)
+    if (eAsked == Asked::kAgain && HasChannel(uiSession)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR,
+                         "%s pre-open of sessid[%u] on %s refused: its call runs on the %s pair "
+                         "on %s port %u",
+                         m_pszMedium, uiSession, MaskedAddr(strLocal.c_str()).ac, m_pszMedium,
+                         MaskedAddr(m_strLocal.c_str()).ac, m_usPort);
+        return false;
+    }
+    if (!Bindable(strLocal)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR,
+                         "%s pre-open of sessid[%u] on %s refused: no socket binds there; the %s "
+                         "pair stays on %s port %u",
+                         m_pszMedium, uiSession, MaskedAddr(strLocal.c_str()).ac, m_pszMedium,
+                         MaskedAddr(m_strLocal.c_str()).ac, m_usPort);
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_INFO, "%s pair of sessid[%u] moves from %s port %u to %s", m_pszMedium,
+                     uiSession, MaskedAddr(m_strLocal.c_str()).ac, m_usPort,
+                     MaskedAddr(strLocal.c_str()).ac);
+    return true;
+}
+
 uint32_t CMediaPairLedger::OtherUser(uint32_t uiSession, bool *pbRunning) const
 {
     if (const Channel *pRunning = OtherChannel(uiSession)) {
@@ -52,7 +108,7 @@ uint32_t CMediaPairLedger::OtherUser(uint32_t uiSession, bool *pbRunning) const
 
 int CMediaPairLedger::PreOpen(uint32_t uiSession, const std::string &strLocal,
                               const std::function<int(uint16_t *)> &pfnCreate, uint16_t *pusPort,
-                              Sharing eSharing)
+                              Sharing eSharing, Asked eAsked)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     bool bRunning = false;
@@ -76,8 +132,24 @@ int CMediaPairLedger::PreOpen(uint32_t uiSession, const std::string &strLocal,
         *pusPort = m_usPort;
         return 0;
     }
+    // The session's own pair, when it has one: asked again on its address, it is answered
+    // there; elsewhere it moves, or stays and the pre-open is refused.
+    const bool bOwnPair = !m_strLocal.empty() && m_setHolders.count(uiSession) != 0;
+    if (bOwnPair && strLocal == m_strLocal && eAsked == Asked::kAgain) {
+        *pusPort = m_usPort;
+        return 0;
+    }
+    if (bOwnPair && strLocal != m_strLocal && !MayMoveOwnPair(uiSession, strLocal, eAsked)) {
+        return -1;
+    }
     const int iRet = pfnCreate(pusPort);
     if (iRet != 0 || *pusPort == 0) {
+        if (iRet != 0 && bOwnPair) {
+            // The services' pre-open closed the pair first.
+            m_strLocal.clear();
+            m_usPort = 0;
+            m_setHolders.erase(uiSession);
+        }
         return iRet;  // a failure, or nothing bound (no port range)
     }
     m_strLocal = strLocal;

@@ -13,6 +13,11 @@
 //     otherwise its pre-open makes the pair, as the services do. A refused pre-open never
 //     reaches the services, whose pre-open closes the pair before it binds anew (also when the
 //     bind then fails);
+//   - a session that asks again for a medium it prepared is answered where the pair is now: on
+//     that address, the pair's port; on another one its own pair moves there (a pre-open anew)
+//     when no other session uses it and its own channel is not open, and is refused otherwise,
+//     so that no session is answered an address where nothing is bound. A move to an address
+//     this machine cannot bind is refused before the services close the pair;
 //   - a channel toward another far address than that of another session's open channel is
 //     refused;
 //   - the pair closes when the last session that took it lets go and no channel is open on it;
@@ -45,14 +50,19 @@ public:
      * answered the pair in use), the audio preview's may not (it sends to itself). */
     enum class Sharing { kShared, kAlone };
 
+    /* Whether the session prepared this medium before (its address record holds a port). */
+    enum class Asked { kFirst, kAgain };
+
     /* A session's pre-open on strLocal. pfnCreate makes the pair (the service's pre-open):
      * 0 and the port bound in *pusPort, else its failure. Called only when no other session
      * holds the pair or has a channel open on it; otherwise the pair in use is answered in
      * *pusPort (0), or, for another local address or eSharing kAlone, refused (-1) with a line
-     * naming the session that holds it. */
+     * naming the session that holds it. Asked again (eAsked kAgain) by a session that holds the
+     * pair: on the pair's address its port is answered without a service call; on another
+     * address the pair moves only as described above. */
     int PreOpen(uint32_t uiSession, const std::string &strLocal,
                 const std::function<int(uint16_t *)> &pfnCreate, uint16_t *pusPort,
-                Sharing eSharing = Sharing::kShared);
+                Sharing eSharing = Sharing::kShared, Asked eAsked = Asked::kFirst);
 
     /* A session's channel (one per medium and session) toward strFar:usFarPort: false, with an
      * error line, when another session's open channel goes elsewhere. */
@@ -80,6 +90,10 @@ private:
         uint16_t usFarPort;
     };
     const Channel *OtherChannel(uint32_t uiSession) const;
+    bool HasChannel(uint32_t uiSession) const;
+    /* The session's own pair (it alone uses it) moves to strLocal: false, with a line, when the
+     * move is refused and the pair stays where it is. */
+    bool MayMoveOwnPair(uint32_t uiSession, const std::string &strLocal, Asked eAsked) const;
     /* A session other than uiSession that holds the pair or has a channel on it, 0 when none;
      * *pbRunning tells whether its channel is open. */
     uint32_t OtherUser(uint32_t uiSession, bool *pbRunning) const;
@@ -102,23 +116,31 @@ CMediaPairLedger &MediaVideoPairLedger();
 template <class Control, class Params>
 int PreOpenThroughLedger(CMediaPairLedger &rLedger, uint32_t uiSession, Control *pControl,
                          Params *pParams, CMediaTransAddr &rAddr,
-                         CMediaPairLedger::Sharing eSharing = CMediaPairLedger::Sharing::kShared)
+                         CMediaPairLedger::Sharing eSharing = CMediaPairLedger::Sharing::kShared,
+                         CMediaPairLedger::Asked eAsked = CMediaPairLedger::Asked::kFirst)
 {
     if (pControl == nullptr) {
         return -1;
     }
     uint16_t usPort = 0;
+    bool bCreated = false;
     const int iRet = rLedger.PreOpen(
         uiSession, rAddr.m_strIp,
         [&](uint16_t *pusPort) {
+            bCreated = true;
             if (pControl->PreOpen(pParams) != 0) {
                 return -1;
             }
             *pusPort = rAddr.m_usRtpPort;
             return 0;
         },
-        &usPort, eSharing);
+        &usPort, eSharing, eAsked);
     if (iRet != 0) {
+        if (bCreated) {
+            // The services closed the pair before their bind failed: no port is bound for it.
+            rAddr.m_usRtpPort = 0;
+            rAddr.m_usRtcpPort = 0;
+        }
         return -1;
     }
     rAddr.m_usRtpPort = usPort;

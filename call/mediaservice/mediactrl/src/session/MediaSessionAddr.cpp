@@ -38,6 +38,25 @@ void TakeRecordAddr(const _MEDIA_NET_ADDR_S &stAddr, const std::string &strText,
     pAddr->m_strIp = strText;
 }
 
+// A medium prepared before has a port: the ledger then answers where its pair is now.
+CMediaPairLedger::Asked AskedOf(const CMediaTransAddr &rAddr)
+{
+    return rAddr.m_usRtpPort != 0 ? CMediaPairLedger::Asked::kAgain
+                                  : CMediaPairLedger::Asked::kFirst;
+}
+
+// A prepared medium's pre-open refused leaves its address where its pair still is; one whose
+// bind failed after the services closed the pair has no port left, and keeps the text asked for
+// as a first pre-open's failure does.
+void KeepWhereBound(CMediaPairLedger::Asked eAsked, const CMediaTransAddr &rKept,
+                    CMediaTransAddr *pAddr)
+{
+    if (eAsked == CMediaPairLedger::Asked::kAgain && pAddr->m_usRtpPort != 0) {
+        pAddr->m_uiIpType = rKept.m_uiIpType;
+        pAddr->m_strIp = rKept.m_strIp;
+    }
+}
+
 // The bound address back into the record: at most 40 bytes for IPv6, 16 otherwise.
 void AnswerAddr(const CMediaTransAddr &rAddr, _MEDIA_NET_ADDR_S *pstAddr)
 {
@@ -87,17 +106,26 @@ int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr
                 rAddr.m_usPortRangeEnd = pConfig->m_usAudioEndPort2;
             }
         }
-        if (rAddr.m_usRtpPort == 0) {
-            CAudio *pAudio = pService->GetAudioPtr();
-            m_pAudioParams->m_uiCallId = m_ulSessionId;
-            m_pAudioParams->m_uiPreOpenParam = 0;
-            TakeRecordAddr(*pstAddr, strText, &rAddr);
-            if (PreOpenThroughLedger(MediaAudioPairLedger(), m_ulSessionId, pAudio, m_pAudioParams,
-                                     rAddr) != 0) {
-                MEDIASERVICE_LOG(E_LOG_ERROR,
-                                 bRelay ? "Preopen zobq audio failed" : "Preopen audio failed");
-                return -1;
-            }
+        // Asked again, the ledger answers where the pair is now (another session, or this
+        // one's address change, may have moved it), or moves this session's own pair.
+        const CMediaPairLedger::Asked eAsked = AskedOf(rAddr);
+        const CMediaTransAddr stKept = rAddr;
+        CAudio *pAudio = pService->GetAudioPtr();
+        m_pAudioParams->m_uiCallId = m_ulSessionId;
+        m_pAudioParams->m_uiPreOpenParam = 0;
+        TakeRecordAddr(*pstAddr, strText, &rAddr);
+        // The service's pre-open binds the relay's address while the flag is set.
+        const uint32_t bUseRelayKept = rAudio.m_bUseLocalAddr2;
+        rAudio.m_bUseLocalAddr2 = bRelay ? 1 : 0;
+        const int iPreOpen =
+            PreOpenThroughLedger(MediaAudioPairLedger(), m_ulSessionId, pAudio, m_pAudioParams,
+                                 rAddr, CMediaPairLedger::Sharing::kShared, eAsked);
+        rAudio.m_bUseLocalAddr2 = bRelay ? 1 : bUseRelayKept;
+        if (iPreOpen != 0) {
+            KeepWhereBound(eAsked, stKept, &rAddr);
+            MEDIASERVICE_LOG(E_LOG_ERROR,
+                             bRelay ? "Preopen zobq audio failed" : "Preopen audio failed");
+            return -1;
         }
         pBound = &rAddr;
         break;
@@ -106,18 +134,20 @@ int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr
     case MEDIA_CHANNEL_DATA: {
         const bool bData = enMediaType == MEDIA_CHANNEL_DATA;
         CMediaVideoParams *pParams = bData ? m_pDataParams : m_pVideoParams;
-        if (pParams->m_Trans.m_LocalAddr.m_usRtpPort == 0) {
-            CVideo *pVideo = bData ? pService->GetDataPtr() : pService->GetVideoPtr();
-            pParams->m_uiStreamKind = bData ? 1 : 0;
-            TakeRecordAddr(*pstAddr, strText, &pParams->m_Trans.m_LocalAddr);
-            if (PreOpenThroughLedger(MediaVideoPairLedger(), m_ulSessionId, pVideo, pParams,
-                                     pParams->m_Trans.m_LocalAddr) != 0) {
-                MEDIASERVICE_LOG(E_LOG_ERROR,
-                                 bData ? "Preopen secondvideo failed" : "Preopen video failed");
-                return -1;
-            }
+        CMediaTransAddr &rAddr = pParams->m_Trans.m_LocalAddr;
+        const CMediaPairLedger::Asked eAsked = AskedOf(rAddr);
+        const CMediaTransAddr stKept = rAddr;
+        CVideo *pVideo = bData ? pService->GetDataPtr() : pService->GetVideoPtr();
+        pParams->m_uiStreamKind = bData ? 1 : 0;
+        TakeRecordAddr(*pstAddr, strText, &rAddr);
+        if (PreOpenThroughLedger(MediaVideoPairLedger(), m_ulSessionId, pVideo, pParams, rAddr,
+                                 CMediaPairLedger::Sharing::kShared, eAsked) != 0) {
+            KeepWhereBound(eAsked, stKept, &rAddr);
+            MEDIASERVICE_LOG(E_LOG_ERROR,
+                             bData ? "Preopen secondvideo failed" : "Preopen video failed");
+            return -1;
         }
-        pBound = &pParams->m_Trans.m_LocalAddr;
+        pBound = &rAddr;
         break;
     }
     default:

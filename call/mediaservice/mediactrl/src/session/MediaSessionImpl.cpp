@@ -199,7 +199,12 @@ void CMediaSession::HangUp()
 
 bool CMediaSession::ClaimHangUp()
 {
-    return !m_bHangUpClaimed.exchange(true);
+    if (m_bHangUpClaimed.exchange(true)) {
+        return false;
+    }
+    // Calls already waiting for the operation lock are refused now, not after the hang-up.
+    m_OpLock.Wake();
+    return true;
 }
 
 void CMediaSession::UnclaimHangUp()

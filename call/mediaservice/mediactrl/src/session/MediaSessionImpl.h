@@ -365,6 +365,8 @@ private:
     /* Parameters (audio, video, data) and the facade, made in construction order. */
     void CreateOwned();
     void DeleteOwned();
+    /* The medium's address after the host's address change moved its pair there. */
+    void TakeMovedAddr(const char *pszLocalAddr, CMediaTransAddr *pAddr);
 };
 
 #endif

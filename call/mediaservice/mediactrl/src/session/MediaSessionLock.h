@@ -15,6 +15,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -26,9 +27,12 @@ public:
     CMediaSessionLock &operator=(const CMediaSessionLock &) = delete;
 
     /* Takes the lock, waiting at most uiWaitMs while another thread holds it (0: not at all);
-     * false when it stayed taken. */
-    bool Lock(uint32_t uiWaitMs);
+     * false when it stayed taken, or as soon as *pbGiveUp (when given) is true: a session being
+     * deleted answers its callers at once rather than after the hang-up. */
+    bool Lock(uint32_t uiWaitMs, const std::atomic<bool> *pbGiveUp = nullptr);
     void Unlock();
+    /* The waiters look at their give-up flag again (after it was set). */
+    void Wake();
 
 private:
     std::mutex m_Mutex;

@@ -292,9 +292,29 @@ CMediaSessionRef CMediaSessionManager::AcquireSessionForOp(uint32_t ulSessionId,
     if (!session) {
         return session;
     }
+    // A session whose deletion is under way answers at once: its hang-up may hold the lock
+    // until a callback returns. (The deletion itself, bHangUp, waits for it.)
+    const auto refuseDeleted = [&] {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] %s refused: the session is being deleted",
+                         ulSessionId, pszOp);
+        return CMediaSessionRef();
+    };
+    if (!bHangUp && session->HangUpClaimed()) {
+        return refuseDeleted();
+    }
     // A thread inside a host callback never waits: the holder may be waiting for it.
     const bool bCallback = MediaHostCallInside();
-    if (!session->m_OpLock.Lock(bCallback ? 0 : m_uiOpWaitMs)) {
+    const std::atomic<bool> *pbGiveUp = bHangUp ? nullptr : &session->m_bHangUpClaimed;
+    bool bLocked = session->m_OpLock.Lock(0, pbGiveUp);
+    if (!bLocked && !bCallback) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "sessid[%u] %s waits for another call on the session",
+                         ulSessionId, pszOp);
+        bLocked = session->m_OpLock.Lock(m_uiOpWaitMs, pbGiveUp);
+    }
+    if (!bLocked) {
+        if (!bHangUp && session->HangUpClaimed()) {
+            return refuseDeleted();
+        }
         if (bCallback) {
             MEDIASERVICE_LOG(E_LOG_ERROR,
                              "sessid[%u] %s refused in the host callback (thread %s): another "
@@ -308,11 +328,23 @@ CMediaSessionRef CMediaSessionManager::AcquireSessionForOp(uint32_t ulSessionId,
     }
     session.m_bOpLocked = true;
     if (!bHangUp && session->HangUpClaimed()) {
-        MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] %s refused: the session is being deleted",
-                         ulSessionId, pszOp);
-        return CMediaSessionRef();
+        return refuseDeleted();
     }
     return session;
+}
+
+bool CMediaSessionManager::RefusedAsDeleted(uint32_t ulSessionId, const char *pszOp)
+{
+    {
+        MediaLocker lock(m_Mutex);
+        const auto it = m_mapSession.find(ulSessionId);
+        if (it == m_mapSession.end() || it->second == nullptr || !it->second->HangUpClaimed()) {
+            return false;
+        }
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR, "sessid[%u] %s refused: the session is being deleted",
+                     ulSessionId, pszOp);
+    return true;
 }
 
 CMediaSessionRef CMediaSessionManager::Pin(CMediaSession *pSession)

@@ -107,9 +107,13 @@ public:
      * with a line, for an unknown session (the lookup's), for a session whose deletion has
      * claimed its hang-up (unless bHangUp: the deletion's own), and when the lock stays taken:
      * a host thread waits for it at most m_uiOpWaitMs, a thread inside a host callback not at
-     * all (MediaSessionLock.h). */
+     * all (MediaSessionLock.h); a deletion that claims the hang-up meanwhile ends that wait at
+     * once. */
     CMediaSessionRef AcquireSessionForOp(uint32_t ulSessionId, const char *pszOp,
                                          bool bHangUp = false);
+    /* Whether the registered session with this id has its deletion under way (its hang-up
+     * claimed), with the refusal line for pszOp when so; no line for an unknown id. */
+    bool RefusedAsDeleted(uint32_t ulSessionId, const char *pszOp);
 
     std::map<uint32_t, CMediaSession *> m_mapSession; /* by session id, ascending */
     uint32_t m_ulSessionCounter;                      /* the last id given out */

@@ -400,6 +400,7 @@ int CMediaSession::UpdateLocalAddr(const char *pszLocalAddr, int iLength)
             MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateLocalAddr failed! iRet:%d", iRet);
             return iRet;
         }
+        TakeMovedAddr(acAddr, &m_pAudioParams->m_Trans.m_LocalAddr);
     }
     if (MediaHandleNow(m_pVideoHandle) != nullptr) {
         CVideo *pVideo = MediaSessionVideo();
@@ -412,6 +413,15 @@ int CMediaSession::UpdateLocalAddr(const char *pszLocalAddr, int iLength)
             MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateLocalAddr failed! iRet:%d", iRet);
             return iRet;
         }
+        TakeMovedAddr(acAddr, &m_pVideoParams->m_Trans.m_LocalAddr);
     }
     return 0;
+}
+
+void CMediaSession::TakeMovedAddr(const char *pszLocalAddr, CMediaTransAddr *pAddr)
+{
+    // The pair keeps its port: the medium's address is the new one, as its channel information
+    // and its next pre-open say. (The statistics queries read it on other threads.)
+    MediaLocker lock(m_Mutex);
+    pAddr->m_strIp = pszLocalAddr;
 }

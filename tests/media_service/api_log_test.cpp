@@ -303,6 +303,9 @@ TEST_F(ApiLogTest, AServiceLogFileThatCannotBeWrittenRefusesTheSwitch)
         EXPECT_EQ(set->Result(), MEDIA_RET_FAIL);
         EXPECT_EQ(GetMediaServiceGlobal()->g_Logrid.load(), nullptr);
         EXPECT_EQ(nuvtest::DescriptorsOpenOn(folder + "/ZEV_Media.log"), 0);
+        // Off again, so that the next row meets no open logger (which would keep its file).
+        const tagMEDIA_LOG_SET off = {};
+        EXPECT_EQ(MEDIA_SetLog(&off), MEDIA_RET_OK);
         unwritable.reset();
     }
     // A folder that can be written takes the log again.

@@ -54,6 +54,7 @@ protected:
     }
 
     nuvtest::ScratchDir dir_;
+    Wire wire_;  // outlives the engine, which TearDown stops
 };
 
 // Each device file the engine cannot use refuses the start at once with ZEV_ERR_FILE and a line
@@ -199,7 +200,6 @@ TEST_F(DeviceFiles, TapFilesThatAreNotRegularFilesAreLeftOutWhileTheEngineTicks)
     // A fresh engine's first channel is channel 0.
     const std::string device = dir_ / "ch0_encoder_in_16000.wav";
     ASSERT_TRUE(nuvtest::MakeFileKind(device, nuvtest::FileKind::kDevice));
-    Wire wire;
     {
         nuvtest::BlockingFifo events(dir_ / "ch0_events.jsonl");
         nuvtest::CallOnThread &call = events.Run([&] {
@@ -207,14 +207,14 @@ TEST_F(DeviceFiles, TapFilesThatAreNotRegularFilesAreLeftOutWhileTheEngineTicks)
             _ZEV_CODEC_PARAMS_STRU c = G722Codec();
             _ZEV_ENCODE_MODE_STRU mode = {0, 0};
             if (ZEV_CreateChannel(&ch) != 0 || ch != 0 || ZEV_SetSendCodec(ch, &c, &mode) != 0 ||
-                ZEV_SetSendTransport(ch, &Wire::Transport, &wire) != 0 || ZEV_StartSend(ch) != 0) {
+                ZEV_SetSendTransport(ch, &Wire::Transport, &wire_) != 0 || ZEV_StartSend(ch) != 0) {
                 return -1;
             }
             return ZevAudioSim_WaitTicks(20, nuvtest::kBoundMs);
         });
         ASSERT_TRUE(call.Wait(nuvtest::kBoundMs)) << "the channel waits on its event log";
         EXPECT_EQ(call.Result(), 0) << "the engine stopped ticking";
-        EXPECT_FALSE(wire.Of(ZEV_PACK_RTP).empty());
+        EXPECT_FALSE(wire_.Of(ZEV_PACK_RTP).empty());
         EXPECT_EQ(nuvtest::DescriptorsOpenOn(events.Path()), 0);
         EXPECT_EQ(nuvtest::DescriptorsOpenOn(device), 0);
         nuvtest::CallOnThread &stop = events.Run([] { return ZEV_Terminate(); });

@@ -1,12 +1,17 @@
-// Throughput of CRC-32, MD5 and base64 beside zlib and OpenSSL, and hash-table insert and
-// lookup beside std::unordered_map. Targets: CRC-32 at least half of zlib's throughput, MD5
-// within 1.5 times OpenSSL's time, base64 encoding at least 1 GB/s.
+// Throughput of CRC-32, MD5 and base64 beside zlib and OpenSSL, hash-table insert and lookup
+// beside std::unordered_map, and loading an INI file of 400,000 lines beside reading its lines
+// with std::getline. Targets: CRC-32 at least half of zlib's throughput, MD5 within 1.5 times
+// OpenSSL's time, base64 encoding at least 1 GB/s, the INI load well under a second.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <string.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -274,5 +279,64 @@ void BM_HashLookup_UnorderedMap(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kKeys));
 }
 BENCHMARK(BM_HashLookup_UnorderedMap);
+
+// An INI file of 400,000 lines (a section every 1,000), written once into the temporary folder.
+constexpr int kIniLines = 400000;
+
+const std::string &IniFile()
+{
+    static const std::string path = [] {
+        std::string p =
+            std::string(P_tmpdir) + "/bench_commlib_" + std::to_string(getpid()) + ".ini";
+        std::ofstream f(p, std::ios::binary);
+        for (int i = 0; i < kIniLines; ++i) {
+            if (i % 1000 == 0) {
+                f << "[s" << i / 1000 << "]\n";
+            } else {
+                f << "k" << i << "=" << i * 7 << "\n";
+            }
+        }
+        std::atexit([] { std::remove(IniFile().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+void BM_IniLoad400k_Ours(benchmark::State &state)
+{
+    const std::string &path = IniFile();
+    for (auto _ : state) {
+        OsakIniFileStruct ini;
+        if (OSAK_IniGetFileContent(path.c_str(), &ini) != 0 || ini.ulLineNum != kIniLines) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        OSAK_IniFreeIniStruct(&ini);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kIniLines);
+}
+BENCHMARK(BM_IniLoad400k_Ours)->Unit(benchmark::kMillisecond);
+
+// The peer: the same file's lines read into strings, which is all the load does besides
+// joining continued lines and keeping each line's end.
+void BM_IniLoad400k_Getline(benchmark::State &state)
+{
+    const std::string &path = IniFile();
+    for (auto _ : state) {
+        std::ifstream f(path, std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(f, line)) {
+            lines.push_back(line);
+        }
+        if (lines.size() != kIniLines) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kIniLines);
+}
+BENCHMARK(BM_IniLoad400k_Getline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include "logrid_impl.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -139,9 +142,32 @@ bool LogridImpl::FullPath(char *out, int outSize) const
     return nuv_snprintf_s(out, outSize, outSize - 1, "%s%s", m_szDirectory, m_szFileName) > 0;
 }
 
+// Only a regular file is taken, and the open never waits: a pipe without a reader would
+// otherwise hold the open (or, opened for reading too, every write once its 64 KiB are full)
+// under the one lock every log of the process writes under. A pipe, a device or a folder is
+// refused at once (errno EINVAL when the open itself went through), and the log writes
+// nothing until a regular file takes the name's place. Mode "a" writes, "ab+" reads too; both
+// append and create the file when it is missing.
 FILE *LogridImpl::OpenLogFile(const char *path, const char *mode)
 {
-    return OSAK_Fopen(path, mode);
+    const int access = strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+    int fd = OSAK_Open(path, access | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    OSAK_S_Stat st;
+    if (OSAK_FStat(fd, &st) != 0 || !S_ISREG(st.uiMode)) {
+        OSAK_Close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    FILE *stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        int err = errno;
+        OSAK_Close(fd);
+        errno = err;
+    }
+    return stream;
 }
 
 void LogridImpl::CloseLogFile(FILE *stream)

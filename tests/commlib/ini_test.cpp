@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ini_internal.h"
 #include "nuv_os_adapter.h"
+#include "nuv_test_fifo.h"
+#include "nuv_test_file_kinds.h"
 #include "test_util.h"
 
 using commlib_test::ReadFile;
@@ -666,3 +669,86 @@ TEST_F(Ini, NullArguments)
 }
 
 }  // namespace
+
+// Only a regular file is read, and the open never waits: a pipe nobody writes (which a plain
+// open would wait on for good), a device without end and a folder answer 40 at once and leave
+// the image empty; a file that is not there answers 30.
+TEST_F(Ini, OnlyARegularFileIsRead)
+{
+    for (nuvtest::FileKind kind : nuvtest::kFileKinds) {
+        SCOPED_TRACE(nuvtest::FileKindName(kind));
+        const std::string path = dir_ / ("kind" + std::to_string(static_cast<int>(kind)) + ".ini");
+        std::unique_ptr<nuvtest::BlockingFifo> fifo;
+        if (kind == nuvtest::FileKind::kPipe) {
+            fifo = std::make_unique<nuvtest::BlockingFifo>(path);
+        } else {
+            ASSERT_TRUE(nuvtest::MakeFileKind(path, kind));
+        }
+        auto img = std::make_shared<Image>();
+        auto load = std::make_unique<nuvtest::CallOnThread>(
+            [img, path] { return static_cast<int>(img->Load(path)); });
+        if (!load->Wait(nuvtest::kBoundMs)) {
+            ADD_FAILURE() << "the load waits on the file";
+            fifo.reset();  // frees it
+            continue;
+        }
+        EXPECT_EQ(load->Result(), OSAK_ERR_INI_READ_FILE);
+        EXPECT_EQ(img->get()->pStrLine, nullptr);
+        EXPECT_EQ(img->get()->ulLineNum, 0u);
+    }
+    Image none;
+    EXPECT_EQ(none.Load(dir_ / "absent.ini"), 30u);
+}
+
+// A long file loads whole: every line in order, the physical lines counted, the last section's
+// keys found (400,000 lines; a tenth under the emulator).
+TEST_F(Ini, AFileOfManyLinesLoadsWhole)
+{
+    const int lines = nuvtest::Emulated() ? 40000 : 400000;
+    constexpr int kKeysPerSection = 999;
+    std::string text;
+    text.reserve(static_cast<size_t>(lines) * 16);
+    for (int i = 0; i < lines; i++) {
+        if (i % (kKeysPerSection + 1) == 0) {
+            text += "[s" + std::to_string(i / (kKeysPerSection + 1)) + "]\n";
+        } else {
+            text += "k" + std::to_string(i) + "=" + std::to_string(i * 7) + "\n";
+        }
+    }
+    Image img;
+    ASSERT_EQ(img.Load(Write("long.ini", text)), 0u);
+    EXPECT_EQ(img.get()->ulLineNum, static_cast<uint32_t>(lines));
+    EXPECT_EQ(img.get()->ulIniFileNum, static_cast<uint32_t>(lines));
+    EXPECT_GE(img.get()->ulTotalLine, img.get()->ulLineNum);
+    EXPECT_STREQ(img.get()->pStrLine[0], "[s0]\n");
+    EXPECT_EQ(img.Get("s0", "k1"), "7");
+    const int last = lines - 1;
+    const std::string section = "s" + std::to_string(last / (kKeysPerSection + 1));
+    const std::string key = "k" + std::to_string(last);
+    EXPECT_EQ(img.Get(section.c_str(), key.c_str()), std::to_string(last * 7));
+    EXPECT_EQ(img.get()->pStrLine[last], key + "=" + std::to_string(last * 7) + "\n");
+}
+
+// The line array grows by a share of its size, not by a fixed step: every growth copies the
+// whole array, so reaching the 400,000 entries of a long file takes a few dozen growths, not
+// eight thousand (which made such a file take minutes). The entries stay as they were.
+TEST(IniSizes, TheLineArrayReachesALongFilesSizeInFewGrowths)
+{
+    OsakIniFileStruct ini;
+    memset(&ini, 0, sizeof(ini));
+    static char marker[] = "[first]\n";
+    ASSERT_EQ(IniRemallocIniLine(&ini), 0u);
+    ini.pStrLine[0] = marker;
+    ini.ulLineNum = 1;
+    int growths = 1;
+    while (ini.ulTotalLine < 400000 && growths < 64) {
+        ASSERT_EQ(IniRemallocIniLine(&ini), 0u);
+        ++growths;
+    }
+    EXPECT_GE(ini.ulTotalLine, 400000u);
+    EXPECT_LE(growths, 40);
+    EXPECT_EQ(ini.pStrLine[0], marker);
+    EXPECT_EQ(ini.pStrLine[1], nullptr);
+    ini.pStrLine[0] = nullptr;
+    OSAK_MemFreeD(ini.pStrLine, __LINE__, __FILE__);
+}

@@ -7,6 +7,8 @@
 
 #include "MediaServiceConfig.h"
 #include "api_fixture.h"
+#include "audio_peer.h"
+#include "nuv_android_log.h"
 #include "nuv_test_files.h"
 #include "zev_audio.h"
 #include "zev_audio_sim.h"
@@ -124,6 +126,43 @@ TEST_F(ApiBuiltTest, AFailedStartIsStoppedBeforeItRunsAgain)
         EXPECT_EQ(MEDIA_Init(&init_), step.result);
         EXPECT_EQ(AudioEngineInitialised(), step.engineStarted);
         EXPECT_TRUE(VideoEngineInitialised());  // video starts whatever audio did
+    }
+}
+
+// A microphone file at a rate the engine cannot convert from (it took them, and sent one packet
+// or none) fails the start, and the engine's line in the device's log says why; a microphone of
+// the engine's range starts.
+TEST_F(ApiBuiltTest, AMicrophoneAtARateTheEngineCannotTakeFailsTheStartSayingWhy)
+{
+    nuvtest::ScratchDir dir;
+    struct Row {
+        int rate;
+        int result;
+        const char *line;  // in the device's log; null: none
+    } const rows[] = {
+        {1, MEDIA_RET_FAIL, "is at 1 Hz; the engine takes 8000 to 48000 Hz"},
+        {2147483647, MEDIA_RET_FAIL, "is at 2147483647 Hz; the engine takes 8000 to 48000 Hz"},
+        {11025, MEDIA_RET_OK, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.rate);
+        const std::string mic = dir / ("mic" + std::to_string(row.rate) + ".wav");
+        audiopeer::WriteWav(mic, audiopeer::Sine(440, 100), row.rate);
+        setenv("ZEV_AUDIO_MIC", mic.c_str(), 1);
+        nuvtest::AndroidLogCapture log;
+        EXPECT_EQ(MEDIA_Init(&init_), row.result);
+        unsetenv("ZEV_AUDIO_MIC");
+        EXPECT_EQ(AudioEngineInitialised(), row.result == MEDIA_RET_OK);
+        const std::string text = log.Text();
+        if (row.line != nullptr) {
+            EXPECT_NE(
+                text.find("E/ZEV-Audio: ZEV_Init refused: microphone file " + mic + " " + row.line),
+                std::string::npos)
+                << text;
+        } else {
+            EXPECT_EQ(text.find("ZEV-Audio"), std::string::npos) << text;
+        }
+        ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
     }
 }
 

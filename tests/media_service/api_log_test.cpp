@@ -2,13 +2,19 @@
 // lists, the host log function is the capture's; the service log's file, level and size and
 // the engine log settings as the switches leave them.
 #include <dirent.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "api_fixture.h"
+#include "nuv_test_fifo.h"
+#include "nuv_test_file_kinds.h"
 #include "nuv_test_files.h"
 
 namespace {
@@ -123,7 +129,7 @@ TEST_F(ApiLogTest, TheServiceLogSwitchTakesTheRecordsFields)
         int32_t level;
     } const rows[] = {
         {"defaults kept", "log defaults", 0, 5120, -1},
-        {"size in KB times 1024, level 2", "log sized", 0, 10240, 2},
+        {"size in KB as given, level 2", "log sized", 0, 10, 2},
         {"host function mode without a function", "log host", 3, 0, 0},
         {"a path that fills its field", "log long", 3, 0, 0},
         {"and in another file mode", "log long mode 2", 3, 0, 0},
@@ -202,13 +208,110 @@ TEST_F(ApiLogTest, TheMediaLogSetsAFileAndTheEngineLogs)
     ASSERT_EQ(MEDIA_SetMediaLog(&record), MEDIA_RET_OK);
     EXPECT_EQ(g_stServiceLogSwitch.uiSwitch, 1u);
     EXPECT_EQ(g_stServiceLogSwitch.uiMode, 0u);
-    EXPECT_EQ(g_stServiceLogSwitch.uiMaxSizeKB, 2048u);
+    EXPECT_EQ(g_stServiceLogSwitch.uiMaxSizeKB, 2u);
     EXPECT_EQ(g_stServiceLogSwitch.uiFileCount, 4u);
     EXPECT_EQ(g_stServiceLogSwitch.iLevel, 1);
     EXPECT_EQ(g_ZEVLogParams.iAudioLogLevel, 2);
     EXPECT_EQ(g_ZEVLogParams.iAudioMaxSize, 64);
     EXPECT_EQ(FilesIn(LogDir().Path()), std::vector<std::string>{"ZEV_Media.log"});
     EXPECT_EQ(MEDIA_SetMediaLog(nullptr), MEDIA_RET_NULL_PARAM);
+}
+
+// A service log file record in `folder`, switched on with everything else given.
+tagMEDIA_LOG_SET FileLog(const std::string &folder, uint32_t sizeKB = 0, uint32_t files = 0,
+                         uint8_t level = 7)
+{
+    tagMEDIA_LOG_SET record;
+    memset(&record, 0, sizeof(record));
+    record.uiSwitch = 1;
+    snprintf(record.acLogPath, sizeof(record.acLogPath), "%s", folder.c_str());
+    record.cLogLevel = level;
+    record.uiFileSizeKB = sizeKB;
+    record.uiFileNum = files;
+    return record;
+}
+
+// uiFileSizeKB is kilobytes: a log of 1 KB with 3 older files rotates at 1 KB, and after many
+// lines the folder holds the live file and three older ones of about 1 KB each.
+TEST_F(ApiLogTest, AServiceLogOfOneKilobyteRotatesAtOneKilobyte)
+{
+    nuvtest::ScratchDir folder;
+    const tagMEDIA_LOG_SET record = FileLog(folder.Path(), 1, 3, E_LOG_DEBUG);
+    ASSERT_EQ(MEDIA_SetLog(&record), MEDIA_RET_OK);
+    ASSERT_NE(GetMediaServiceGlobal()->g_Logrid.load(), nullptr);
+    // Each switch of the open log writes its lines (trace lines at level 3 among them).
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(MEDIA_SetLog(&record), MEDIA_RET_OK);
+    }
+    std::vector<std::string> files = FilesIn(folder.Path());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"ZEV_Media.log", "ZEV_Media_1.log",
+                                               "ZEV_Media_2.log", "ZEV_Media_3.log"}));
+    for (const std::string &name : files) {
+        const size_t size = nuvtest::ReadFile(folder / name).size();
+        EXPECT_GT(size, 0u) << name;
+        EXPECT_LE(size, 2048u) << name;  // 1 KB and the line that crossed it
+    }
+}
+
+// A service log file that cannot be written refuses the switch (1) and leaves the service
+// without a file log, at once: a pipe nobody reads (whose lines would have held every log line
+// of the process once it filled), a device, a folder in the file's place, a file in the
+// folder's, a folder that cannot be written, and a path the file logger cannot hold (it would
+// have gone to its fallback file under the working folder).
+TEST_F(ApiLogTest, AServiceLogFileThatCannotBeWrittenRefusesTheSwitch)
+{
+    nuvtest::ScratchDir scratch;
+    struct Row {
+        const char *what;
+        std::function<std::string(const std::string &)> make;  // the folder to log in
+    };
+    const auto kind = [](nuvtest::FileKind k) {
+        return [k](const std::string &dir) {
+            EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+            EXPECT_TRUE(nuvtest::MakeFileKind(dir + "/ZEV_Media.log", k));
+            return dir;
+        };
+    };
+    std::unique_ptr<nuvtest::UnwritableFolder> unwritable;
+    const Row rows[] = {
+        {"a pipe", kind(nuvtest::FileKind::kPipe)},
+        {"a device", kind(nuvtest::FileKind::kDevice)},
+        {"a folder", kind(nuvtest::FileKind::kFolder)},
+        {"a file as the folder",
+         [](const std::string &dir) {
+             nuvtest::WriteFile(dir, "x");
+             return dir;
+         }},
+        {"a folder that cannot be written",
+         [&](const std::string &dir) {
+             unwritable = std::make_unique<nuvtest::UnwritableFolder>(dir);
+             return dir;
+         }},
+        {"a path too long for the logger",
+         [](const std::string &dir) { return dir + "/" + std::string(250 - dir.size(), 'd'); }},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string folder = row.make(scratch / ("f" + std::to_string(n++)));
+        ASSERT_LT(folder.size(), sizeof(tagMEDIA_LOG_SET::acLogPath));
+        const tagMEDIA_LOG_SET record = FileLog(folder);
+        auto set =
+            std::make_unique<nuvtest::CallOnThread>([record] { return MEDIA_SetLog(&record); });
+        ASSERT_TRUE(set->Wait(nuvtest::kBoundMs)) << "the switch waits on the file";
+        EXPECT_EQ(set->Result(), MEDIA_RET_FAIL);
+        EXPECT_EQ(GetMediaServiceGlobal()->g_Logrid.load(), nullptr);
+        EXPECT_EQ(nuvtest::DescriptorsOpenOn(folder + "/ZEV_Media.log"), 0);
+        // Off again, so that the next row meets no open logger (which would keep its file).
+        const tagMEDIA_LOG_SET off = {};
+        EXPECT_EQ(MEDIA_SetLog(&off), MEDIA_RET_OK);
+        unwritable.reset();
+    }
+    // A folder that can be written takes the log again.
+    const tagMEDIA_LOG_SET record = FileLog(scratch / "fine");
+    EXPECT_EQ(MEDIA_SetLog(&record), MEDIA_RET_OK);
+    EXPECT_NE(GetMediaServiceGlobal()->g_Logrid.load(), nullptr);
 }
 
 // The record module's layout is the header's: each field read back where the C++ wrote it.

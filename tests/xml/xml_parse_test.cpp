@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "nuv_test_fifo.h"
+#include "nuv_test_file_kinds.h"
 #include "xml_test_util.h"
 
 using namespace xmltest;
@@ -305,6 +308,39 @@ TEST(XmlParse, Files)
         // Only the Ex form clears the caller's pointer first.
         EXPECT_EQ(keep, session ? nullptr : reinterpret_cast<NODEPTR>(0x1));
         EXPECT_EQ(parse(nullptr, &root), WQX_E_ERR_XML_INVALID_ARG);
+    }
+}
+
+// With the default file functions only a regular file is read, and the open never waits: a pipe
+// nobody writes (which fopen would wait on for good), a device without end and a folder answer
+// that the file cannot be read, at once, in both forms.
+TEST(XmlParse, OnlyARegularFileIsRead)
+{
+    nuvtest::ScratchDir scratch;
+    int n = 0;
+    for (nuvtest::FileKind kind : nuvtest::kFileKinds) {
+        for (bool session : {false, true}) {
+            SCOPED_TRACE(std::string(nuvtest::FileKindName(kind)) + (session ? ", Ex" : ""));
+            const std::string path = scratch / ("kind" + std::to_string(n++) + ".xml");
+            std::unique_ptr<nuvtest::BlockingFifo> fifo;
+            if (kind == nuvtest::FileKind::kPipe) {
+                fifo = std::make_unique<nuvtest::BlockingFifo>(path);
+            } else {
+                ASSERT_TRUE(nuvtest::MakeFileKind(path, kind));
+            }
+            auto root = std::make_shared<NODEPTR>(nullptr);
+            auto parse = std::make_unique<nuvtest::CallOnThread>([root, path, session] {
+                return static_cast<int>(
+                    (session ? WQX_XML_ParseFileEx : WQX_XML_ParseFile)(path.c_str(), root.get()));
+            });
+            if (!parse->Wait(nuvtest::kBoundMs)) {
+                ADD_FAILURE() << "the parse waits on the file";
+                fifo.reset();  // frees it
+                continue;
+            }
+            EXPECT_EQ(static_cast<unsigned int>(parse->Result()), WQX_E_ERR_XML_READFILE_ERR);
+            EXPECT_EQ(*root, nullptr);
+        }
     }
 }
 

@@ -1,5 +1,9 @@
 #include "devices.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +43,7 @@ bool Microphone::Configure(const char *source, std::string *why)
     kind_ = Kind::kSilence;
     rate_ = 16000;
     pos_ = 0;
+    blocks_ = 0;
     file_.clear();
     if (source == nullptr || *source == '\0' || std::strcmp(source, "silence") == 0) {
         return true;
@@ -61,20 +66,38 @@ bool Microphone::Configure(const char *source, std::string *why)
         toneAmp_ = 32767.0 * std::pow(10.0, dbfs / 20.0);
         return true;
     }
-    WavData w;
-    if (!ReadWav(source, &w) || w.iChannels != 1 || w.iBits != 16) {
-        *why = std::string("microphone file is not a mono 16-bit WAV: ") + source;
+    const std::string file = std::string("microphone file ") + source;
+    WavReader r;
+    if (!r.Open(source)) {
+        *why = file + " " + r.Problem();
         return false;
     }
+    if (r.Channels() != 1 || r.Bits() != 16) {
+        *why = file + " is not a mono 16-bit WAV";
+        return false;
+    }
+    if (r.Rate() < kMinMicRate || r.Rate() > kMaxMicRate) {
+        *why = file + " is at " + std::to_string(r.Rate()) + " Hz; the engine takes " +
+               std::to_string(kMinMicRate) + " to " + std::to_string(kMaxMicRate) + " Hz";
+        return false;
+    }
+    if (r.Samples() > static_cast<uint64_t>(r.Rate()) * kMaxMicSeconds) {
+        *why = file + " is longer than " + std::to_string(kMaxMicSeconds) + " s";
+        return false;
+    }
+    file_.resize(static_cast<size_t>(r.Samples()));
+    file_.resize(r.Read(0, file_.data(), file_.size()));
     kind_ = Kind::kFile;
-    rate_ = w.iRate;
-    file_ = std::move(w.samples);
+    rate_ = r.Rate();
     return true;
 }
 
 void Microphone::Read(std::vector<int16_t> *block)
 {
-    size_t n = static_cast<size_t>(rate_ / 100);
+    // Block k ends at sample (k + 1) * rate / 100, so that any rate keeps time exactly.
+    const uint64_t end = (blocks_ + 1) * static_cast<uint64_t>(rate_) / 100;
+    ++blocks_;
+    size_t n = static_cast<size_t>(end - pos_);
     block->assign(n, 0);
     for (size_t i = 0; i < n; ++i, ++pos_) {
         switch (kind_) {
@@ -111,14 +134,38 @@ bool ConfigureDevices(Devices *d, std::string *why)
         }
         d->iSpeakerRate = static_cast<int32_t>(r);
     }
-    d->bSpeakerStarted = false;
-    if (!d->speakerPath.empty() && !d->speaker.Open(d->speakerPath, d->iSpeakerRate)) {
-        *why = "cannot write the speaker file " + d->speakerPath;
-        return false;
-    }
     const char *tap = std::getenv("ZEV_AUDIO_TAP_DIR");
     d->tapDir = tap != nullptr ? tap : "";
+    struct stat st;
+    if (!d->tapDir.empty() && (stat(d->tapDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+                               access(d->tapDir.c_str(), W_OK | X_OK) != 0)) {
+        *why = "tap folder " + d->tapDir + " is not a folder the engine can write";
+        return false;
+    }
+    // Last: a start refused for another reason leaves the speaker file as it was.
+    d->bSpeakerStarted = false;
+    if (!d->speakerPath.empty() && !d->speaker.Open(d->speakerPath, d->iSpeakerRate)) {
+        *why = "speaker file " + d->speakerPath + " cannot be made or is not a regular file";
+        return false;
+    }
     return true;
+}
+
+FILE *OpenAppendRegular(const std::string &path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    FILE *f = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        f = fdopen(fd, "a");
+    }
+    if (f == nullptr) {
+        close(fd);
+    }
+    return f;
 }
 
 uint32_t Level(const int16_t *pcm, size_t count)

@@ -4,6 +4,7 @@
 
 #include "file_threads.h"
 
+#include <android/log.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -16,6 +17,7 @@ namespace zev {
 namespace {
 
 const char kVersion[] = "ZEV-Audio 1.0.0 (stand-in engine)";
+const char kLogTag[] = "ZEV-Audio";
 
 thread_local int32_t t_lastError = ZEV_OK;
 thread_local bool t_onEngineThread = false;
@@ -193,14 +195,26 @@ int32_t ZEV_Init(const _ZEV_INITPARAMS_STRU *pstParams)
         return Fail(ZEV_ERR_NULL_ARG);
     }
     Engine &e = E();
-    std::lock_guard<std::mutex> lock(e.mu);
-    if (e.bInitialised) {
-        return Fail(ZEV_ERR_STATE);
+    {
+        std::lock_guard<std::mutex> lock(e.mu);
+        if (e.bInitialised || e.bStarting) {
+            return Fail(ZEV_ERR_STATE);
+        }
+        e.bStarting = true;
     }
+    // The devices' files are read and made outside the lock: a slow disk holds up this start
+    // alone, never the engine's other callers.
+    Devices devices;
     std::string why;
-    if (!ConfigureDevices(&e.devices, &why)) {
+    const bool usable = ConfigureDevices(&devices, &why);
+    std::lock_guard<std::mutex> lock(e.mu);
+    e.bStarting = false;
+    if (!usable) {
+        // The device's log, as the engine on a handset would say it (standard error here).
+        __android_log_print(ANDROID_LOG_ERROR, kLogTag, "ZEV_Init refused: %s", why.c_str());
         return Fail(ZEV_ERR_FILE);
     }
+    e.devices = std::move(devices);
     e.codecs.Load(*pstParams);
     e.stInitParams = *pstParams;
     ResetDeviceSettings(e);
@@ -234,13 +248,14 @@ int32_t ZEV_Terminate(void)
     if (e.worker.joinable()) {
         e.worker.join();
     }
+    WavWriter speaker;  // finished outside the lock
     {
         std::lock_guard<std::mutex> lock(e.mu);
         e.channels.clear();
         e.plays.clear();
         e.micRecorder.reset();
         e.recordOut.clear();
-        e.devices.speaker.Close();
+        speaker = std::move(e.devices.speaker);
         e.codecs.Clear();
         e.outbox.clear();
         e.notifies.clear();
@@ -248,6 +263,7 @@ int32_t ZEV_Terminate(void)
         e.bInitialised = false;
         e.tickDone.notify_all();
     }
+    (void)speaker.Close();
     // Outside the lock: the recordings' files are finished (their headers written) on their own
     // threads, which a file that does not answer may hold up for a bounded while.
     (void)JoinFileThreads(kFileThreadsStopMs);

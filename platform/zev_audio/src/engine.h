@@ -49,6 +49,7 @@ struct RecordOut {
 struct Engine {
     std::mutex mu;  // guards everything below but the atomics
     bool bInitialised = false;
+    bool bStarting = false;  // ZEV_Init reads the devices' files, outside the lock
     bool bManualClock = false;
     CodecHost codecs;
     _ZEV_INITPARAMS_STRU stInitParams{};  // the start record of the last ZEV_Init

@@ -307,7 +307,7 @@ void TapEvent(Engine &e, Channel &ch, const char *pszEvent, const std::string &e
         return;
     }
     if (ch.taps.events == nullptr) {
-        ch.taps.events = fopen(TapPath(e, ch, "events.jsonl").c_str(), "a");
+        ch.taps.events = OpenAppendRegular(TapPath(e, ch, "events.jsonl"));
         if (ch.taps.events == nullptr) {
             return;
         }

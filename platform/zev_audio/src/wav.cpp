@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zev {
 namespace {
@@ -85,12 +86,18 @@ bool WavReader::OpenFile(const std::string &path, uint64_t *pSize)
     Close();
     // Without O_NONBLOCK, opening a pipe waits until something opens its other end.
     fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        problem_ = "cannot be opened";
+        return false;
+    }
     struct stat st;
-    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         Close();
+        problem_ = "is not a regular file";
         return false;
     }
     *pSize = static_cast<uint64_t>(st.st_size);
+    problem_ = "";
     return true;
 }
 
@@ -104,6 +111,7 @@ bool WavReader::Open(const std::string &path)
     if (ReadAt(fd_, 0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0) {
         Close();
+        problem_ = "is not a PCM WAV";
         return false;
     }
     bool haveFmt = false;
@@ -141,6 +149,7 @@ bool WavReader::Open(const std::string &path)
         }
     }
     Close();
+    problem_ = "is not a PCM WAV";
     return false;
 }
 
@@ -185,21 +194,6 @@ size_t WavReader::Read(uint64_t at, int16_t *out, size_t count)
     return got;
 }
 
-bool ReadWav(const std::string &path, WavData *out)
-{
-    WavReader r;
-    if (!r.Open(path)) {
-        return false;
-    }
-    out->iRate = r.Rate();
-    out->iChannels = r.Channels();
-    out->iBits = r.Bits();
-    out->samples.resize(static_cast<size_t>(r.Samples()));
-    size_t got = r.Read(0, out->samples.data(), out->samples.size());
-    out->samples.resize(got);
-    return true;
-}
-
 bool WavWriter::Begin(int fd, int32_t rate, int32_t bits)
 {
     fd_ = fd;
@@ -212,11 +206,38 @@ bool WavWriter::Begin(int fd, int32_t rate, int32_t bits)
     return WriteAll(fd_, header, sizeof(header)) == sizeof(header);
 }
 
+WavWriter &WavWriter::operator=(WavWriter &&other)
+{
+    if (this != &other) {
+        (void)Close();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        made_ = other.made_;
+        rate_ = other.rate_;
+        bits_ = other.bits_;
+        samples_ = other.samples_;
+        written_ = other.written_;
+        failed_ = other.failed_;
+        pending_ = std::move(other.pending_);
+        other.fd_ = -1;
+        other.made_ = false;
+        other.pending_.clear();
+    }
+    return *this;
+}
+
 bool WavWriter::Open(const std::string &path, int32_t rate, int32_t bits)
 {
     (void)Close();
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_TRUNC waits for the regular-file test: it would empty nothing else, but the open of a
+    // pipe without O_NONBLOCK waits for its reader, under the engine's lock.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+        close(fd);
         return false;
     }
     made_ = false;

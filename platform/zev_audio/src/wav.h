@@ -9,13 +9,6 @@
 
 namespace zev {
 
-struct WavData {
-    int32_t iRate = 0;
-    int32_t iChannels = 0;
-    int32_t iBits = 0;
-    std::vector<int16_t> samples;  // interleaved, widened to 16 bits
-};
-
 // A PCM file open for reading: a WAV (format 1, 8 or 16 bits) or raw 16-bit samples. Open reads
 // the chunks up to "data" only; samples are read where they are asked for, so what it holds in
 // memory does not grow with the file.
@@ -42,11 +35,15 @@ public:
     // Reads up to `count` samples from sample `at` on, widened to 16 bits; the number read
     // (fewer at the end, or when the file has shrunk since it was opened).
     size_t Read(uint64_t at, int16_t *out, size_t count);
+    // Why the last Open or OpenRaw failed: "cannot be opened", "is not a regular file" or "is
+    // not a PCM WAV".
+    const char *Problem() const { return problem_; }
 
 private:
     // Opens the file afresh; *pSize its size in bytes.
     bool OpenFile(const std::string &path, uint64_t *pSize);
 
+    const char *problem_ = "";
     int fd_ = -1;
     int32_t rate_ = 0, channels_ = 0, bits_ = 16;
     uint64_t dataAt_ = 0;  // byte offset of the first sample
@@ -54,19 +51,19 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// Reads a PCM WAV file whole (the microphone's file). False when the file is missing or not such
-// a WAV.
-bool ReadWav(const std::string &path, WavData *out);
-
 class WavWriter {
 public:
     WavWriter() = default;
     ~WavWriter() { (void)Close(); }
     WavWriter(const WavWriter &) = delete;
     WavWriter &operator=(const WavWriter &) = delete;
+    // Takes over the other's file (finishing its own first); the other is left closed.
+    WavWriter &operator=(WavWriter &&other);
 
     // bits 16 or 8 (unsigned, as WAV keeps 8-bit samples); mono. The header's place is written
-    // at once: false when the file cannot be made or not even that fits.
+    // at once: false when the file cannot be made or not even that fits. Only a regular file is
+    // taken (made when it is missing, emptied when it is there), opened without waiting for the
+    // reader of a pipe: a pipe, a device or a folder is refused at once.
     bool Open(const std::string &path, int32_t rate, int32_t bits = 16);
     // The file of a recording a host names: as Open, but only a regular file (made when it is
     // missing), opened without waiting for a reader, so a pipe, a device or a folder is refused

@@ -46,38 +46,48 @@ typedef void (*MEDIA_PFN_LOG_FUNC)(unsigned int uiLevel, const char *pszTag, con
                                    ...);
 
 /* The service's own log: off, through the host function, or a file "ZEV_Media.log" in
- * acLogPath. 280 bytes on armhf, 288 on 64-bit builds. */
+ * acLogPath. 280 bytes on armhf, 288 on 64-bit builds.
+ * Log sizes the host passes, by unit: kilobytes (1024 bytes) for the service's own log file
+ * (uiFileSizeKB here and in tagMEDIA_MEDIA_LOG_SET; the next MEDIA_Init gives the audio and
+ * video services' log files the same size) and for MEDIA_UpdateLogParams; the engines' logs
+ * take kilobytes for audio and megabytes (1048576 bytes) for video (iAudioMaxSize and
+ * iVideoMaxSize, and the sizes of MEDIA_UpdateZevLogParams).
+ * In file mode, when no file log is open yet (an open one keeps its file and takes only the
+ * level and the pause), MEDIA_SetLog answers 1 and opens none when the file cannot be written:
+ * a folder that cannot be made or written, a pipe, a device or a folder named "ZEV_Media.log",
+ * or a path of more than 259 characters in all. A log file is only ever a regular file: a pipe
+ * or a device put in its place later gets no lines, and no log line ever waits for one. */
 typedef struct tagMEDIA_LOG_SET {
     uint32_t uiSwitch; /* 0 off */
     int8_t cMode;      /* 1 the host function; any other value a file */
     MEDIA_PFN_LOG_FUNC pfnLogFunc;
     char acLogPath[256];   /* folder, zero-terminated within the field */
     uint8_t cLogLevel;     /* 0 to 3; larger keeps the default */
-    uint32_t uiFileSizeKB; /* 0 keeps the default */
-    uint32_t uiFileNum;    /* 0 keeps the default */
+    uint32_t uiFileSizeKB; /* KB a file holds before it rotates; 0 keeps the default, 5120 */
+    uint32_t uiFileNum;    /* older files kept beside it; 0 keeps the default, 2 */
 } tagMEDIA_LOG_SET;
 
 /* The audio and video services' logs, applied at the next MEDIA_Init. 276 bytes. */
 typedef struct tagMEDIA_SUPPORT_LOG_SET {
     char acLogPath[256]; /* folder, zero-terminated within the field */
     int32_t iAudioLogLevel;
-    int32_t iAudioMaxSize; /* taken when it and the level are above 0 */
+    int32_t iAudioMaxSize; /* audio engine's log, KB; taken when it and the level are above 0 */
     int8_t iAudioTrace;    /* negative: 0 */
     int32_t iVideoLogLevel;
-    int32_t iVideoMaxSize; /* taken when it and the level are above 0 */
+    int32_t iVideoMaxSize; /* video engine's log, MB; taken when it and the level are above 0 */
 } tagMEDIA_SUPPORT_LOG_SET;
 
 /* Both at once, the service log always a file. 300 bytes. */
 typedef struct tagMEDIA_MEDIA_LOG_SET {
     char acLogPath[256];
     int32_t iAudioLogLevel;
-    int32_t iAudioMaxSize;
+    int32_t iAudioMaxSize; /* KB */
     int8_t iAudioTrace;
     int32_t iVideoLogLevel;
-    int32_t iVideoMaxSize;
+    int32_t iVideoMaxSize; /* MB */
     uint8_t aucReserved[12];
     uint8_t cLogLevel;
-    uint32_t uiFileSizeKB;
+    uint32_t uiFileSizeKB; /* KB */
     uint32_t uiFileNum;
 } tagMEDIA_MEDIA_LOG_SET;
 
@@ -218,7 +228,11 @@ ZEV_MEDIA_API int MEDIA_SetAndroidObjects(void *pJavaVM, void *pAppObject);
 ZEV_MEDIA_API int MEDIA_SetLog(const tagMEDIA_LOG_SET *pstLogSet);
 ZEV_MEDIA_API int MEDIA_SetSupportLog(const tagMEDIA_SUPPORT_LOG_SET *pstSetLog);
 ZEV_MEDIA_API int MEDIA_SetMediaLog(const tagMEDIA_MEDIA_LOG_SET *pstMediaLogSet);
+/* The level (0 to 3) and file size in KB (above 10240 taken as 10240; 0 or less refused) of the
+ * service's log and of the audio and video services' logs; the engines' logs take the level
+ * and keep their sizes. */
 ZEV_MEDIA_API int MEDIA_UpdateLogParams(int32_t iLevel, int32_t iSizeKB);
+/* The engines' log levels and sizes: audio in KB, video in MB. */
 ZEV_MEDIA_API int MEDIA_UpdateZevLogParams(int32_t iAudioLevel, int32_t iAudioSize,
                                            int32_t iVideoLevel, int32_t iVideoSize);
 /* Both buffers of at least 128 bytes. */

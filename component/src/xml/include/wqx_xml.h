@@ -139,7 +139,10 @@ typedef void (*WQX_XML_FN_DEBUG)(uint32_t level, char *text);
 NUV_XML_API unsigned int WQX_XML_RegMemFunc(WQX_XML_FN_MALLOC pfnMalloc,
                                             WQX_XML_FN_CALLOC pfnCalloc, WQX_XML_FN_FREE pfnFree,
                                             WQX_XML_FN_REALLOC pfnRealloc);
-/* File functions used when reading a file; writing uses the C library directly. */
+/* File functions used when reading a file; writing uses the C library directly. The default
+ * ones open without waiting (a pipe nobody writes does not hold the open) and seek only in a
+ * regular file, so that the file parsers answer WQX_E_ERR_XML_READFILE_ERR for a pipe, a
+ * device or a folder. Functions a host registers decide that for themselves. */
 NUV_XML_API unsigned int WQX_XML_RegFileFunc(WQX_XML_FN_FOPEN pfnFopen, WQX_XML_FN_FSEEK pfnFseek,
                                              WQX_XML_FN_FCLOSE pfnFclose, WQX_XML_FN_FREAD pfnFread,
                                              WQX_XML_FN_FTELL pfnFtell);
@@ -225,7 +228,10 @@ NUV_XML_API unsigned int WQX_XML_CloneNode(NODEPTR pNode, NODEPTR *ppNewNode);
 
 /* ---- parser ------------------------------------------------------------------------------ */
 
-/* Heap documents. */
+/* Heap documents. A file is read whole through the file functions (only a regular file with
+ * the default ones): WQX_E_ERR_XML_OPENFILE_ERR when it cannot be opened,
+ * WQX_E_ERR_XML_READFILE_ERR when it cannot be read (a pipe, a device, a folder, 2 GB or
+ * more). */
 NUV_XML_API unsigned int WQX_XML_Parse(const char *pszXmlBuf, NODEPTR *ppNode);
 NUV_XML_API unsigned int WQX_XML_ParseFile(const char *pszXmlFile, NODEPTR *ppNode);
 /* Session documents: released in one step with WQX_XML_FreeNode on the root. */

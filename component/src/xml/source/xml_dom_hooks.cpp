@@ -1,8 +1,13 @@
 /* Replaceable memory and file functions, and allocation that follows a node's document. */
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "xml_internal.h"
 
@@ -19,12 +24,52 @@ static void xmlDefaultFree(void *block)
 {
     free(block);
 }
+/* As fopen, but the open never waits: fopen of a pipe waits for its other end, forever when
+ * nobody opens it. What is opened is judged by the seek below. */
 static void *xmlDefaultFopen(const char *name, const char *mode)
 {
-    return fopen(name, mode);
+    if (name == nullptr || mode == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r':
+        flags = O_RDONLY;
+        break;
+    case 'w':
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (strchr(mode, '+') != nullptr) {
+        flags = (flags & ~O_WRONLY) | O_RDWR;
+    }
+    int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE *stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        close(fd);
+    }
+    return stream;
 }
+/* Only a regular file has a size and a start to seek to: a pipe, a device or a folder fails
+ * here, checked on the descriptor, so that the parser reports a file it cannot read
+ * (WQX_E_ERR_XML_READFILE_ERR) instead of waiting on a pipe or reading a device without end. */
 static int xmlDefaultFseek(void *stream, int32_t offset, int whence)
 {
+    struct stat st;
+    if (fstat(fileno(static_cast<FILE *>(stream)), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = ESPIPE;
+        return -1;
+    }
     return fseek(static_cast<FILE *>(stream), offset, whence);
 }
 static int xmlDefaultFclose(void *stream)

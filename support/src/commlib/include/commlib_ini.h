@@ -61,7 +61,8 @@ enum osakIniErrCode {
     OSAK_ERR_INI_COMMENT = 190
 };
 
-/* Whole-file operations. */
+/* Whole-file operations. Only a regular file is read: a pipe, a device or a folder answers
+ * OSAK_ERR_INI_READ_FILE at once, a file that cannot be opened OSAK_ERR_INI_OPEN_FILE. */
 NUV_COMMLIB_API uint32_t OSAK_IniGetFileContent(const char *pcFileName, OsakIniFileStruct *pstIni);
 NUV_COMMLIB_API uint32_t OSAK_IniSaveFileContent(const char *pcFileName, OsakIniFileStruct *pstIni);
 NUV_COMMLIB_API uint32_t OSAK_IniGetKeyValue(OsakIniFileStruct *pstIni, const char *pcSection,
@@ -110,7 +111,7 @@ NUV_COMMLIB_API uint32_t IniSaveSectionToIniStruct(OsakIniFileStruct *pstIni, ui
 NUV_COMMLIB_API uint32_t IniSaveKeyToIniStruct(OsakIniFileStruct *pstIni, uint32_t ulIndex,
                                                const char *pcKey, const char *pcValue,
                                                const char *pcComment);
-/* Grows the line array by 50 entries. */
+/* Grows the line array by half its size, at least 50 entries. */
 NUV_COMMLIB_API uint32_t IniRemallocIniLine(OsakIniFileStruct *pstIni);
 /* Inserts a new key line after entry ulAfter. */
 NUV_COMMLIB_API uint32_t IniInsertKeyInIniStruct(OsakIniFileStruct *pstIni, uint32_t ulAfter,

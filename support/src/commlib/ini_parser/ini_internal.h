@@ -15,7 +15,7 @@ namespace ini {
 // Room for one line as the reader stores it: the characters, an appended CR and the zero.
 constexpr uint32_t kLineBufSize = OSAK_INI_LINE_MAX + 2;
 constexpr uint32_t kInitialLines = 200;
-constexpr uint32_t kGrowLines = 50;
+constexpr uint32_t kGrowLines = 50;  // the least a growth adds; it adds half the array's size
 
 struct Span {
     const char *p = nullptr;

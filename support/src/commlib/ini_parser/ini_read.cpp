@@ -6,8 +6,11 @@
 // text. A line end is LF, CR, CR LF or LF CR and is kept in the stored line; a last line
 // without one gets a CR. A stored line holds at most OSAK_INI_LINE_MAX - 1 characters.
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "ini_internal.h"
 #include "nuv_os_adapter.h"
@@ -38,22 +41,37 @@ private:
         return true;
     }
 
-    // Gives a character that belongs to the next line back to the file.
-    bool PushBack() { return OSAK_Fseek(m_pFile, -1, SEEK_CUR) == 0; }
+    // Gives a character that belongs to the next line back to the stream (one position back in
+    // the file, as a seek would, without dropping the stream's buffer).
+    bool PushBack(char c) { return ungetc(static_cast<unsigned char>(c), m_pFile) != EOF; }
 
     FILE *m_pFile;
     char *m_pcLine;
     uint32_t m_ulLen = 0;
 };
 
+// Holds the stream's lock for one line, so that its characters are read without taking the lock
+// for each (a long file spent most of its load there).
+class StreamLock {
+public:
+    explicit StreamLock(FILE *pFile) : m_pFile(pFile) { flockfile(m_pFile); }
+    ~StreamLock() { funlockfile(m_pFile); }
+    StreamLock(const StreamLock &) = delete;
+    StreamLock &operator=(const StreamLock &) = delete;
+
+private:
+    FILE *m_pFile;
+};
+
 uint32_t LineReader::Read(uint32_t *pulLen, uint32_t *pulPhysLines)
 {
+    StreamLock lock(m_pFile);
     uint32_t ulPhys = 1;
     bool bAny = false;
     bool bBackslash = false;  // a backslash waits for what follows it
     char cEnd = 0;            // the line end met last: '\n', '\r', or 'P' for a complete pair
     for (;;) {
-        int ch = OSAK_Fgetc(m_pFile);
+        int ch = getc_unlocked(m_pFile);
         if (ch == EOF) {
             if (!bAny) {
                 return OSAK_ERR_INI_FILE_EMPTY;
@@ -73,7 +91,7 @@ uint32_t LineReader::Read(uint32_t *pulLen, uint32_t *pulPhysLines)
                 if (!Store(c)) {
                     return OSAK_ERR_INI_LINE_TOO_LONG;
                 }
-            } else if (!PushBack()) {
+            } else if (!PushBack(c)) {
                 return OSAK_ERR_INI_INTERNAL;
             }
             break;
@@ -168,6 +186,29 @@ uint32_t LoadLines(FILE *pFile, OsakIniFileStruct *pstIni)
     }
 }
 
+// The file as a stream when it is a regular file: opened without waiting for the other end of a
+// pipe (a plain fopen of a pipe waits for a writer forever) and checked on the descriptor, so
+// that a pipe, a device or a folder is refused at once. OSAK_ERR_INI_OPEN_FILE when it cannot
+// be opened, OSAK_ERR_INI_READ_FILE when it is not a regular file.
+uint32_t OpenRegularFile(const char *pcFileName, FILE **ppFile)
+{
+    int fd = OSAK_Open(pcFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return OSAK_ERR_INI_OPEN_FILE;
+    }
+    OSAK_S_Stat st;
+    if (OSAK_FStat(fd, &st) != 0 || !S_ISREG(st.uiMode)) {
+        OSAK_Close(fd);
+        return OSAK_ERR_INI_READ_FILE;
+    }
+    *ppFile = fdopen(fd, "rb");
+    if (*ppFile == nullptr) {
+        OSAK_Close(fd);
+        return OSAK_ERR_INI_OPEN_FILE;
+    }
+    return 0;
+}
+
 }  // namespace
 
 namespace commlib {
@@ -198,10 +239,19 @@ uint32_t IniGetOneLine(FILE *pFile, char *pcLine, uint32_t ulLineSize, uint32_t 
 
 uint32_t IniRemallocIniLine(OsakIniFileStruct *pstIni)
 {
-    if (pstIni == nullptr || pstIni->ulTotalLine > UINT32_MAX / sizeof(char *) - kGrowLines) {
+    if (pstIni == nullptr) {
         return OSAK_ERR_INI_INPUT_PARA_ERR;
     }
-    uint32_t ulTotal = pstIni->ulTotalLine + kGrowLines;
+    // Grown by half its size, at least kGrowLines and at most to what the allocator's byte count
+    // holds: every growth copies the whole array, so a fixed step made a long file quadratic
+    // (400,000 lines took minutes at 50 entries a step).
+    const uint64_t ullOld = pstIni->ulTotalLine;
+    const uint64_t ullMax = UINT32_MAX / sizeof(char *);
+    if (ullOld + kGrowLines > ullMax) {
+        return OSAK_ERR_INI_INPUT_PARA_ERR;
+    }
+    const uint64_t ullWanted = ullOld + (ullOld / 2 > kGrowLines ? ullOld / 2 : kGrowLines);
+    const uint32_t ulTotal = static_cast<uint32_t>(ullWanted < ullMax ? ullWanted : ullMax);
     auto **ppcNew =
         static_cast<char **>(AllocBytes(static_cast<uint64_t>(ulTotal) * sizeof(char *), true));
     if (ppcNew == nullptr) {
@@ -222,9 +272,10 @@ uint32_t OSAK_IniGetFileContent(const char *pcFileName, OsakIniFileStruct *pstIn
         return OSAK_ERR_INI_INPUT_PARA_ERR;
     }
     memset(pstIni, 0, sizeof(*pstIni));
-    FILE *pFile = OSAK_Fopen(pcFileName, "rb");
-    if (pFile == nullptr) {
-        return OSAK_ERR_INI_OPEN_FILE;
+    FILE *pFile = nullptr;
+    uint32_t ulOpen = OpenRegularFile(pcFileName, &pFile);
+    if (ulOpen != 0) {
+        return ulOpen;
     }
     pstIni->pStrLine = static_cast<char **>(
         OSAK_MemMallocS(kInitialLines * sizeof(char *), 0, __LINE__, __FILE__));

@@ -65,8 +65,10 @@ int MEDIA_SetLog(const tagMEDIA_LOG_SET *pstLogSet)
         logSwitch.m_strLogDir = LogFolder(pstLogSet->acLogPath, uiPathLen);
         logSwitch.m_strLogFile = logSwitch.m_strLogDir + kMediaLogFile;
     }
+    // Kilobytes, as the field and the switch's own field say: the logger's SetMaxSizeKB
+    // multiplies by 1024 itself.
     if (pstLogSet->uiFileSizeKB != 0) {
-        logSwitch.m_uiMaxSizeKB = pstLogSet->uiFileSizeKB * 1024u;
+        logSwitch.m_uiMaxSizeKB = pstLogSet->uiFileSizeKB;
     }
     if (pstLogSet->uiFileNum != 0) {
         logSwitch.m_uiFileCount = pstLogSet->uiFileNum;

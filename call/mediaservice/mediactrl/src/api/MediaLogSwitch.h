@@ -17,7 +17,7 @@ public:
     /* Returns 0 without reading its argument; nothing calls it. The class has no Result. */
     virtual int Parse(void *pvParam);
 
-    uint32_t m_uiMaxSizeKB;   /* size of one log file */
+    uint32_t m_uiMaxSizeKB;   /* size of one log file, KB (5120 by default) */
     int32_t m_iPause;         /* -1 leave as is, 1 pause, other values resume */
     uint32_t m_uiSwitch;      /* 0 switches the service log off */
     uint32_t m_uiFileCount;   /* files kept */
@@ -25,10 +25,10 @@ public:
     std::string m_strLogFile; /* file of the service log */
     std::string m_strLogDir;  /* folder of the service log, ending in "/"; also the engines' */
     int32_t m_iAudioLogLevel; /* the engines' logs */
-    int32_t m_iAudioMaxSize;
+    int32_t m_iAudioMaxSize;  /* KB */
     int32_t m_iAudioTrace;
     int32_t m_iVideoLogLevel;
-    int32_t m_iVideoMaxSize;
+    int32_t m_iVideoMaxSize;      /* MB */
     LogOutputFunc m_pfnLogOutput; /* the host's log function */
     int32_t m_iMode;              /* 1: through the host function */
 };

@@ -1,6 +1,12 @@
 // The service's log sink and the log switches.
 #include "MediaServiceLogSwitch.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+
 #include "MediaLogSwitch.h"
 #include "MediaServiceImpl.h"
 #include "MediaServiceLog.h"
@@ -11,6 +17,74 @@ tagMEDIA_ZEV_LOG_PARAMS g_ZEVLogParams;
 
 namespace {
 constexpr int kMaxLogSizeKB = 10240;
+// The file logger holds a log's folder and name in 260-byte texts: a longer path would send the
+// log to its fallback file under the working folder, not where the host asked for it.
+constexpr size_t kLogPathMax = 259;
+constexpr mode_t kLogDirMode = 0755;  // as the file logger makes its folders
+
+// A regular file opened for appending (made when bCreate and it is missing), never waiting for
+// the other end of a pipe: the descriptor, or -1 when it cannot be opened or is anything but a
+// regular file.
+int OpenRegularForAppend(const char *pszPath, bool bCreate)
+{
+    const int iCreate = bCreate ? O_CREAT | O_EXCL : 0;
+    int fd = OSAK_Open(pszPath, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | iCreate, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    OSAK_S_Stat st;
+    if (OSAK_FStat(fd, &st) != 0 || !S_ISREG(st.uiMode)) {
+        OSAK_Close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the service log can be written at its path: the folder exists or can be made, and the
+// file is, or can be made as, a regular file this process may append to. A pipe, a device or a
+// folder in its place, a folder that cannot be written, or a path the logger cannot hold would
+// otherwise leave a logger that writes nothing, writes elsewhere, or (a pipe nobody reads)
+// blocks every log line of the process. A file made here to find out is removed again: the
+// logger makes it itself, as it would have.
+bool ServiceLogWritable(const std::string &strPath)
+{
+    const size_t uiSlash = strPath.rfind('/');
+    if (strPath.empty() || uiSlash == strPath.size() - 1) {
+        return false;
+    }
+    std::string strAbsolute = strPath;
+    if (strPath[0] != '/') {
+        char acCwd[kLogPathMax + 1];
+        if (OSAK_GetCwd(acCwd, sizeof(acCwd)) == nullptr) {
+            return false;
+        }
+        strAbsolute = std::string(acCwd) + "/" + strPath;
+    }
+    if (strAbsolute.size() > kLogPathMax) {
+        return false;
+    }
+    if (uiSlash != std::string::npos && uiSlash != 0 &&
+        OSAK_MkDir_P(strPath.substr(0, uiSlash).c_str(), kLogDirMode) != 0) {
+        return false;
+    }
+    int fd = OpenRegularForAppend(strPath.c_str(), true);
+    if (fd >= 0) {
+        OSAK_Close(fd);
+        (void)OSAK_Remove(strPath.c_str());
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    fd = OpenRegularForAppend(strPath.c_str(), false);
+    if (fd < 0) {
+        return false;
+    }
+    OSAK_Close(fd);
+    return true;
+}
+
 }  // namespace
 
 int CMediaService::OnLogSwitch(const CMediaLogSwitch *pstSwitch)
@@ -52,6 +126,11 @@ int CMediaService::OnLogSwitch(const CMediaLogSwitch *pstSwitch)
     pGlobal->g_logMode.store(0);
     Logrid *pLogger = pGlobal->g_Logrid.load();
     if (pLogger == nullptr) {
+        // A file that cannot be opened refuses the switch, before the logger is made: a logger
+        // once made is registered for the life of the process.
+        if (!ServiceLogWritable(pstSwitch->m_strLogFile)) {
+            return -1;
+        }
         pLogger = Logrid_Open(pstSwitch->m_strLogFile.c_str());
         if (pLogger == nullptr) {
             return -1;

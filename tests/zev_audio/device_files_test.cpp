@@ -1,0 +1,228 @@
+// The engine's own device files, as its environment names them (microphone, speaker, taps):
+// only regular files, never waited on. A start with one it cannot use is refused at once and
+// says why in the device's log; a tap file it cannot use is left out while the engine ticks on.
+// A microphone at any rate of its range keeps time; one far outside it is refused.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine_fixture.h"
+#include "nuv_android_log.h"
+#include "nuv_test_fifo.h"
+#include "nuv_test_file_kinds.h"
+
+namespace zevtest {
+namespace {
+
+// A mono 16-bit WAV of `samples` silent samples at `rate`; the samples are a hole in the file,
+// so that a long one costs nothing to make.
+void WriteSilentWav(const std::string &path, uint32_t rate, uint64_t samples)
+{
+    WriteWavFile(path, Pcm(), static_cast<int32_t>(rate));
+    std::string head = nuvtest::ReadFile(path);
+    const uint32_t data = static_cast<uint32_t>(samples * 2);
+    for (int i = 0; i < 4; ++i) {
+        head[static_cast<size_t>(4 + i)] = static_cast<char>((36 + data) >> (8 * i));
+        head[static_cast<size_t>(40 + i)] = static_cast<char>(data >> (8 * i));
+    }
+    nuvtest::WriteFile(path, head);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(44 + data)), 0);
+}
+
+bool EngineStarted()
+{
+    ZEV_SIM_ENGINE_STATE s{};
+    return ZevAudioSim_GetEngineState(&s) == 0 && s.iInitialised != 0;
+}
+
+class DeviceFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearDevices();
+        ASSERT_EQ(ZevAudioSim_SetManualClock(1), 0);
+    }
+    void TearDown() override
+    {
+        if (EngineStarted()) {
+            EXPECT_EQ(ZEV_Terminate(), 0);
+        }
+        ClearDevices();
+        ZevAudioSim_SetManualClock(0);
+    }
+
+    nuvtest::ScratchDir dir_;
+    Wire wire_;  // outlives the engine, which TearDown stops
+};
+
+// Each device file the engine cannot use refuses the start at once with ZEV_ERR_FILE and a line
+// that names the file and the reason; nothing of it is opened. A pipe without a reader as the
+// speaker held the start (and the engine's lock) for good; a device as the speaker took the
+// audio away; a microphone of 2^31 - 1 Hz or 1 Hz sent one packet or none.
+TEST_F(DeviceFiles, AStartWithADeviceFileItCannotUseIsRefusedAtOnceSayingWhy)
+{
+    using nuvtest::FileKind;
+    struct Row {
+        const char *what;
+        const char *variable;
+        FileKind kind;  // what stands at the path, unless `make` makes it
+        std::function<std::string(const std::string &)> make;
+        const char *reason;
+    };
+    const auto wav = [](uint32_t rate, uint64_t samples) {
+        return [rate, samples](const std::string &path) {
+            WriteSilentWav(path, rate, samples);
+            return path;
+        };
+    };
+    std::unique_ptr<nuvtest::UnwritableFolder> unwritable;
+    const Row rows[] = {
+        {"microphone: a pipe", "ZEV_AUDIO_MIC", FileKind::kPipe, nullptr, "is not a regular file"},
+        {"microphone: a folder", "ZEV_AUDIO_MIC", FileKind::kFolder, nullptr,
+         "is not a regular file"},
+        {"microphone: a device", "ZEV_AUDIO_MIC", FileKind::kDevice, nullptr,
+         "is not a regular file"},
+        {"microphone: 1 Hz", "ZEV_AUDIO_MIC", FileKind::kPipe, wav(1, 100), "is at 1 Hz"},
+        {"microphone: 7999 Hz", "ZEV_AUDIO_MIC", FileKind::kPipe, wav(7999, 100), "is at 7999 Hz"},
+        {"microphone: 48001 Hz", "ZEV_AUDIO_MIC", FileKind::kPipe, wav(48001, 100),
+         "is at 48001 Hz"},
+        {"microphone: 2^31 - 1 Hz", "ZEV_AUDIO_MIC", FileKind::kPipe, wav(2147483647u, 100),
+         "is at 2147483647 Hz"},
+        {"microphone: longer than ten minutes", "ZEV_AUDIO_MIC", FileKind::kPipe,
+         wav(8000, 8000 * 601), "is longer than 600 s"},
+        {"speaker: a pipe", "ZEV_AUDIO_SPEAKER", FileKind::kPipe, nullptr, "speaker file"},
+        {"speaker: a folder", "ZEV_AUDIO_SPEAKER", FileKind::kFolder, nullptr, "speaker file"},
+        {"speaker: a device", "ZEV_AUDIO_SPEAKER", FileKind::kDevice, nullptr, "speaker file"},
+        {"speaker: in a folder that cannot be written", "ZEV_AUDIO_SPEAKER", FileKind::kPipe,
+         [&](const std::string &path) {
+             unwritable = std::make_unique<nuvtest::UnwritableFolder>(path);
+             return *unwritable / "speaker.wav";
+         },
+         "speaker file"},
+        {"taps: a file", "ZEV_AUDIO_TAP_DIR", FileKind::kPipe,
+         [](const std::string &path) {
+             nuvtest::WriteFile(path, "");
+             return path;
+         },
+         "tap folder"},
+        {"taps: a folder that cannot be written", "ZEV_AUDIO_TAP_DIR", FileKind::kPipe,
+         [&](const std::string &path) {
+             unwritable = std::make_unique<nuvtest::UnwritableFolder>(path);
+             return path;
+         },
+         "tap folder"},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string at = dir_ / ("device" + std::to_string(n++));
+        std::unique_ptr<nuvtest::BlockingFifo> fifo;
+        std::string path = at;
+        if (row.make) {
+            path = row.make(at);
+        } else if (row.kind == FileKind::kPipe) {
+            fifo = std::make_unique<nuvtest::BlockingFifo>(at);
+        } else {
+            ASSERT_TRUE(nuvtest::MakeFileKind(at, row.kind));
+        }
+        ClearDevices();
+        SetEnv(row.variable, path);
+        nuvtest::AndroidLogCapture log;
+        const _ZEV_INITPARAMS_STRU init = G722InitRecord();
+        std::function<int()> start = [init] { return ZEV_Init(&init); };
+        std::unique_ptr<nuvtest::CallOnThread> own;
+        nuvtest::CallOnThread &call =
+            fifo ? fifo->Run(start) : *(own = std::make_unique<nuvtest::CallOnThread>(start));
+        if (!call.Wait(nuvtest::kBoundMs)) {
+            ADD_FAILURE() << "the start waits on the file";
+            fifo.reset();  // frees it
+        } else {
+            EXPECT_EQ(call.Result(), ZEV_ERR_FILE);
+            EXPECT_NE(log.Text().find("E/ZEV-Audio: ZEV_Init refused: "), std::string::npos)
+                << log.Text();
+            EXPECT_NE(log.Text().find(path), std::string::npos) << log.Text();
+            EXPECT_NE(log.Text().find(row.reason), std::string::npos) << log.Text();
+            EXPECT_EQ(nuvtest::DescriptorsOpenOn(path), 0);
+        }
+        if (fifo) {
+            EXPECT_TRUE(fifo->StillAPipe());
+        }
+        own.reset();
+        fifo.reset();
+        if (EngineStarted()) {
+            ADD_FAILURE() << "the engine started";
+            EXPECT_EQ(ZEV_Terminate(), 0);
+        }
+        unwritable.reset();
+    }
+}
+
+// A microphone file at any rate of 8000 to 48000 Hz is read in step with the clock: a second of
+// ticks reads a second of its samples, also where a 10 ms block is not a whole number of them.
+TEST_F(DeviceFiles, AMicrophoneAtAnyRateOfItsRangeKeepsTime)
+{
+    for (uint32_t rate : {8000u, 11025u, 22050u, 44100u, 48000u}) {
+        SCOPED_TRACE(rate);
+        const std::string mic = dir_ / ("mic" + std::to_string(rate) + ".wav");
+        WriteSilentWav(mic, rate, rate * 2);
+        SetEnv("ZEV_AUDIO_MIC", mic);
+        const _ZEV_INITPARAMS_STRU init = G722InitRecord();
+        ASSERT_EQ(ZEV_Init(&init), 0);
+        Wire wire;
+        int32_t ch = -1;
+        ASSERT_EQ(ZEV_CreateChannel(&ch), 0);
+        _ZEV_CODEC_PARAMS_STRU c = G722Codec();
+        _ZEV_ENCODE_MODE_STRU mode = {0, 0};
+        ASSERT_EQ(ZEV_SetSendCodec(ch, &c, &mode), 0);
+        ASSERT_EQ(ZEV_SetSendTransport(ch, &Wire::Transport, &wire), 0);
+        ASSERT_EQ(ZEV_StartSend(ch), 0);
+        ASSERT_EQ(ZevAudioSim_Step(100), 0);
+        ZEV_SIM_ENGINE_STATE s{};
+        ASSERT_EQ(ZevAudioSim_GetEngineState(&s), 0);
+        EXPECT_EQ(s.ulMicSamples, rate);
+        EXPECT_GE(wire.Of(ZEV_PACK_RTP).size(), 49u);  // a G.722 packet every 20 ms
+        ASSERT_EQ(ZEV_Terminate(), 0);
+    }
+}
+
+// Tap files that are not regular files are left out: a pipe nobody reads as a channel's event
+// log (whose open held the channel's creation, and the engine's lock, for good) and a device as
+// the encoder's tap. The engine ticks on, stops in time, and opens neither.
+TEST_F(DeviceFiles, TapFilesThatAreNotRegularFilesAreLeftOutWhileTheEngineTicks)
+{
+    ASSERT_EQ(ZevAudioSim_SetManualClock(0), 0);
+    SetEnv("ZEV_AUDIO_MIC", "tone:440:-6");
+    SetEnv("ZEV_AUDIO_TAP_DIR", dir_.Path());
+    const _ZEV_INITPARAMS_STRU init = G722InitRecord();
+    ASSERT_EQ(ZEV_Init(&init), 0);
+    // A fresh engine's first channel is channel 0.
+    const std::string device = dir_ / "ch0_encoder_in_16000.wav";
+    ASSERT_TRUE(nuvtest::MakeFileKind(device, nuvtest::FileKind::kDevice));
+    {
+        nuvtest::BlockingFifo events(dir_ / "ch0_events.jsonl");
+        nuvtest::CallOnThread &call = events.Run([&] {
+            int32_t ch = -1;
+            _ZEV_CODEC_PARAMS_STRU c = G722Codec();
+            _ZEV_ENCODE_MODE_STRU mode = {0, 0};
+            if (ZEV_CreateChannel(&ch) != 0 || ch != 0 || ZEV_SetSendCodec(ch, &c, &mode) != 0 ||
+                ZEV_SetSendTransport(ch, &Wire::Transport, &wire_) != 0 || ZEV_StartSend(ch) != 0) {
+                return -1;
+            }
+            return ZevAudioSim_WaitTicks(20, nuvtest::kBoundMs);
+        });
+        ASSERT_TRUE(call.Wait(nuvtest::kBoundMs)) << "the channel waits on its event log";
+        EXPECT_EQ(call.Result(), 0) << "the engine stopped ticking";
+        EXPECT_FALSE(wire_.Of(ZEV_PACK_RTP).empty());
+        EXPECT_EQ(nuvtest::DescriptorsOpenOn(events.Path()), 0);
+        EXPECT_EQ(nuvtest::DescriptorsOpenOn(device), 0);
+        nuvtest::CallOnThread &stop = events.Run([] { return ZEV_Terminate(); });
+        ASSERT_TRUE(stop.Wait(nuvtest::kBoundMs)) << "the stop waits on a tap file";
+        EXPECT_EQ(stop.Result(), 0);
+        EXPECT_TRUE(events.StillAPipe());
+    }
+}
+
+}  // namespace
+}  // namespace zevtest

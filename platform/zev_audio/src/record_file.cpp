@@ -54,7 +54,9 @@ void WriteFile(const std::shared_ptr<RecordFile::State> &st, const std::string &
         // A file that was there is changed only once the engine took the recording: a start
         // it refuses leaves the file as it was.
         st->changed.wait(lock, [&] { return st->started || st->end != End::kNone; });
-        if (st->end != End::kAbandon) {
+        if (!st->started) {
+            st->end = End::kAbandon;  // ended before the engine took it
+        } else {
             lock.unlock();
             FileGate();
             if (!wav.Claim()) {

@@ -42,10 +42,6 @@ uint32_t CheckRecordArgs(const tagMMAINSTANCE *pstMma)
     return MMA_OK;
 }
 
-}  // namespace
-
-namespace {
-
 // RecordWavfileStop, and a file the engine could not finish (ZEV_ERR_FILE: its storage did not
 // answer in time, or it took no more) told on the channel's callback: the media library posts
 // its stops, so their caller has had its answer, and a close or the layer's stop asks none.

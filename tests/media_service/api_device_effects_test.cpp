@@ -712,6 +712,103 @@ TEST_F(ApiFileBlockingTest, APipeStallsNeitherTheCallNorTheStop)
     EXPECT_EQ(stop.Result(), MEDIA_RET_OK);
 }
 
+// The audio engine stand-in's recordings and plays wait before each open, read and write of their
+// files while it lives, as on a storage that does not answer.
+class FilesHeld {
+public:
+    FilesHeld() { EXPECT_EQ(ZevAudioSim_HoldFiles(1), 0); }
+    ~FilesHeld() { Release(); }
+    void Release() { EXPECT_EQ(ZevAudioSim_HoldFiles(0), 0); }
+};
+
+// A recording over a WAV already at its path whose storage answers after the start's half second
+// is refused (the microphone's start answers 1; a session's, posted, tells the host it did not
+// start), and the WAV stays byte for byte once the storage answers and the engine's file thread
+// has ended.
+TEST_F(ApiFileBlockingTest, ARefusedRecordingLeavesTheFileThatWasThere)
+{
+    const uint32_t id = StartCall();
+    ASSERT_TRUE(peer_);
+    struct Row {
+        const char *what;
+        uint32_t session;
+        uint8_t type;
+        int result;
+    };
+    const Row rows[] = {{"microphone", 0, 0, MEDIA_RET_FAIL}, {"session", id, 3, MEDIA_RET_OK}};
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = dir_ / ("there" + std::to_string(n++) + ".wav");
+        audiopeer::WriteWav(path, audiopeer::Tones(1000), 16000);
+        const std::string before = nuvtest::ReadFile(path);
+        ASSERT_EQ(before.size(), 32044u);
+        const tagMEDIA_S_RECORD record = Record(row.session, row.type, path);
+        const size_t errors = RecordErrors().size();
+        {
+            FilesHeld held;
+            EXPECT_EQ(MEDIA_StartRecord(&record), row.result);
+            if (row.session != 0) {
+                ASSERT_TRUE(nuvtest::Eventually([&] { return RecordErrors().size() > errors; }));
+                const _CallBackParams error = RecordErrors().back();
+                EXPECT_EQ(error.uiSessionId, id);
+                const uint8_t named[4] = {1, 3, MEDIA_RECORD_FAILED_START, row.type};
+                EXPECT_EQ(memcmp(error.aucPayload, named, sizeof(named)), 0);
+            }
+        }
+        ASSERT_EQ(ZevAudioSim_WaitFileThreads(nuvtest::kBoundMs), 0);
+        EXPECT_TRUE(nuvtest::ReadFile(path) == before) << "the file that was there changed";
+        EXPECT_EQ(MEDIA_StopRecord(&record), MEDIA_RET_OK);
+    }
+    EndCall(id);
+}
+
+// The layer's stop while the storage of a microphone recording and of a session's recording does
+// not answer: MEDIA_Uninit answers 0 within its bounds, and before it returns the host has heard
+// of each recording that was not finished (its file took no more: the microphone's with session
+// 0 and type 0, the session's with its id and type). Once the storage answers, each file is a
+// WAV of what was recorded.
+TEST_F(ApiFileBlockingTest, AStopThatCannotFinishARecordingTellsTheHost)
+{
+    const uint32_t id = StartCall();
+    ASSERT_TRUE(peer_);
+    const std::string microphone = dir_ / "microphone.wav";
+    const std::string session = dir_ / "session.wav";
+    const tagMEDIA_S_RECORD records[] = {Record(0, 0, microphone), Record(id, 3, session)};
+    for (const tagMEDIA_S_RECORD &record : records) {
+        ASSERT_EQ(MEDIA_StartRecord(&record), MEDIA_RET_OK);
+    }
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        return sessioncall::ChannelState(channel_).iRecording == 1 &&
+               EffectsEngine().iMicRecording == 1;
+    }));
+    ASSERT_EQ(ZevAudioSim_WaitTicks(20, nuvtest::kBoundMs), 0);
+    const size_t errors = RecordErrors().size();
+    FilesHeld held;
+    nuvtest::CallOnThread stop([] { return MEDIA_Uninit(); });
+    ASSERT_TRUE(stop.Wait(nuvtest::kBoundMs)) << "the stop waits on the storage";
+    EXPECT_EQ(stop.Result(), MEDIA_RET_OK);
+    const std::vector<_CallBackParams> told = RecordErrors();
+    ASSERT_GE(told.size(), errors + 2);
+    bool microphoneTold = false, sessionTold = false;
+    for (size_t i = errors; i < told.size(); ++i) {
+        const uint8_t *p = told[i].aucPayload;
+        EXPECT_EQ(p[2], MEDIA_RECORD_FAILED_WRITE);
+        microphoneTold |= told[i].uiSessionId == 0 && p[3] == 0;
+        sessionTold |= told[i].uiSessionId == id && p[3] == 3;
+    }
+    EXPECT_TRUE(microphoneTold);
+    EXPECT_TRUE(sessionTold);
+    held.Release();
+    ASSERT_EQ(ZevAudioSim_WaitFileThreads(nuvtest::kBoundMs), 0);
+    for (const std::string &file : {microphone, session}) {
+        SCOPED_TRACE(file);
+        const std::pair<int, long> info = recfiles::Soxi(file);
+        EXPECT_EQ(info.first, 16000);
+        EXPECT_GT(info.second, 0);
+    }
+}
+
 // A session's recording onto a disk with no room tells the host its start failed and leaves no
 // file; onto a disk that fills, it tells the host its file took no more, and the file keeps
 // what fit under a header that counts it. (Mounting the small disk needs root.)

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "api_fixture.h"
 #include "g722_loopback_params.h"
@@ -20,6 +23,7 @@
 #include "socket_util.h"
 #include "sox_stats.h"
 #include "transport_test_util.h"
+#include "zev_audio_sim.h"
 
 namespace apiplaybuilt {
 namespace {
@@ -264,6 +268,93 @@ TEST_F(ApiPlaybackBuiltTest, RecordingsWriteTheirFiles)
         }
     }
     EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+}
+
+// Two host threads at once: one starts a microphone recording (a file of its own per round) and
+// an endless play, then stops both, round after round; the other, meanwhile, plays and stops the
+// microphone recording over and over. Nothing fails, so every call answers 0, whatever the other
+// thread did in between (its stop ended the recording), and every recorded file is a WAV once
+// the engine's file threads have ended. (Not paced: also run under ThreadSanitizer.)
+class ApiFileThreadsTest : public ApiPlaybackBuiltTest {
+protected:
+    // A 16-bit mono WAV at 16000 Hz whose header counts every byte after it.
+    static bool WholeWav(const std::string &path)
+    {
+        const std::string bytes = nuvtest::ReadFile(path);
+        auto le32 = [&](size_t at) {
+            uint32_t v = 0;
+            memcpy(&v, bytes.data() + at, 4);
+            return v;
+        };
+        return bytes.size() >= 44 && bytes.compare(0, 4, "RIFF") == 0 &&
+               bytes.compare(8, 8, "WAVEfmt ") == 0 && bytes.compare(36, 4, "data") == 0 &&
+               le32(4) == bytes.size() - 8 && le32(24) == 16000 && le32(40) == bytes.size() - 44;
+    }
+};
+
+TEST_F(ApiFileThreadsTest, PlaysAndRecordingsFromTwoThreadsAnswerWhatHappened)
+{
+    const std::string played = dir_ / "played.wav";
+    audiopeer::WriteWav(played, audiopeer::Tones(200), 16000);
+    constexpr int kRounds = 150;
+    enum { kStartRecord, kStopRecord, kPlay, kEndPlay, kCalls };
+    std::atomic<int> failed[kCalls] = {};
+    std::atomic<bool> go{false}, recorded{false};
+    auto recordOf = [&](int round) {
+        tagMEDIA_S_RECORD record;
+        memset(&record, 0, sizeof(record));
+        record.uiSampleFreq = 16000;
+        const std::string file = dir_ / ("rec" + std::to_string(round) + ".wav");
+        snprintf(record.acFileName, sizeof(record.acFileName), "%s", file.c_str());
+        strcpy(record.acCodecName, "L16");
+        return record;
+    };
+    // Starts an endless play (still playing at its end): its handle, or -1 when refused.
+    auto play = [&] {
+        tagMEDIA_S_PLAY_FILE p = apitest::WavPlay(played);
+        p.loops = 0xFFFFFFFFu;
+        const bool ok = MEDIA_PlayFile(&p) == MEDIA_RET_OK;
+        failed[kPlay] += !ok;
+        return ok ? static_cast<int32_t>(p.handle) : -1;
+    };
+    auto endPlay = [&](int32_t handle) {
+        if (handle != -1) {
+            failed[kEndPlay] += MEDIA_EndPlayFile(handle, 0) != MEDIA_RET_OK;
+        }
+    };
+    std::thread recorder([&] {
+        while (!go) {
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < kRounds; ++i) {
+            const tagMEDIA_S_RECORD record = recordOf(i);
+            failed[kStartRecord] += MEDIA_StartRecord(&record) != MEDIA_RET_OK;
+            const int32_t handle = play();
+            endPlay(handle);
+            failed[kStopRecord] += MEDIA_StopRecord(&record) != MEDIA_RET_OK;
+        }
+        recorded = true;
+    });
+    std::thread stopper([&] {
+        const tagMEDIA_S_RECORD record = recordOf(-1);  // a stop reads no file name
+        go = true;
+        for (int i = 0; !recorded; ++i) {
+            const int32_t handle = i % 8 == 0 ? play() : -1;
+            failed[kStopRecord] += MEDIA_StopRecord(&record) != MEDIA_RET_OK;
+            endPlay(handle);
+        }
+    });
+    recorder.join();
+    stopper.join();
+    const char *names[kCalls] = {"record starts", "record stops", "plays", "play ends"};
+    for (int c = 0; c < kCalls; ++c) {
+        EXPECT_EQ(failed[c].load(), 0) << names[c] << " that answered a failure";
+    }
+    ASSERT_EQ(ZevAudioSim_WaitFileThreads(nuvtest::kBoundMs), 0);
+    for (int i = 0; i < kRounds; ++i) {
+        const std::string file = dir_ / ("rec" + std::to_string(i) + ".wav");
+        EXPECT_TRUE(WholeWav(file)) << file;
+    }
 }
 
 // Play files whose rate the engine does not convert are refused (a false 2^31 - 1 Hz made every

@@ -316,6 +316,93 @@ TEST_F(StalledFiles, AStartWhoseFileDoesNotAnswerIsRefusedInTime)
     EXPECT_TRUE(Exists(played));
 }
 
+// A file already at a recording's path is the host's until a recording starts in it. A start
+// refused because the file answered late, or because the engine refused the recording once the
+// file had opened (its channel deleted meanwhile), leaves it byte for byte, also once the file
+// answers and its thread has ended; a start the engine takes replaces it with the recording.
+TEST_F(StalledFiles, AFileThatWasThereIsReplacedOnlyByARecordingThatStarted)
+{
+    int32_t doomed = -1;  // deleted while its recording's file opens
+    ASSERT_EQ(ZEV_CreateChannel(&doomed), 0);
+    auto microphone = [](const _ZEV_FILE_PARAMS_STRU *f) {
+        _ZEV_CODEC_PARAMS_STRU c = L16(8000);
+        return ZEV_StartRecordingMicrophone(f, &c);
+    };
+    auto channel = [](int32_t ch) {
+        return [ch](const _ZEV_FILE_PARAMS_STRU *f) {
+            _ZEV_CODEC_PARAMS_STRU c = L16(8000);
+            return ZEV_StartRecording(ch, f, &c, 0);
+        };
+    };
+    enum class Storage { kLate, kLateAndChannelDeleted, kAnswers };
+    struct Row {
+        const char *what;
+        std::function<int32_t(const _ZEV_FILE_PARAMS_STRU *)> start;
+        Storage storage;
+        std::function<int32_t()> stop;  // of a recording that started
+    };
+    const Row rows[] = {
+        {"microphone, its file late", microphone, Storage::kLate, nullptr},
+        {"channel, its file late", channel(ch_), Storage::kLate, nullptr},
+        {"channel deleted while its file opens", channel(doomed), Storage::kLateAndChannelDeleted,
+         nullptr},
+        {"microphone, started", microphone, Storage::kAnswers,
+         [] { return ZEV_StopRecordingMicrophone(); }},
+        {"channel, started", channel(ch_), Storage::kAnswers,
+         [this] { return ZEV_StopRecording(ch_); }},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = dir_ / ("there" + std::to_string(n++) + ".wav");
+        Pcm ramp(16000);
+        for (size_t i = 0; i < ramp.size(); ++i) {
+            ramp[i] = static_cast<int16_t>(i);
+        }
+        WriteWavFile(path, ramp, 16000);
+        const std::string before = nuvtest::ReadFile(path);
+        ASSERT_EQ(before.size(), 32044u);
+        const _ZEV_FILE_PARAMS_STRU file = {ZEV_FILE_BY_NAME, path.c_str(), 0};
+        if (row.storage == Storage::kAnswers) {
+            ASSERT_EQ(row.start(&file), ZEV_OK);
+            ASSERT_EQ(ZevAudioSim_WaitTicks(10, 2000), 0);
+            ASSERT_EQ(row.stop(), ZEV_OK);
+            Pcm rec;
+            int32_t rate = 0;
+            ASSERT_TRUE(ReadWavFile(path, &rec, &rate));
+            EXPECT_EQ(rate, 8000);
+            EXPECT_GE(rec.size(), 10u * 80u);
+            EXPECT_EQ(nuvtest::ReadFile(path).size(), 44 + 2 * rec.size()) << "the old tail stayed";
+            continue;
+        }
+        {
+            HeldFiles held;
+            nuvtest::CallOnThread &start = held.Run([&] { return row.start(&file); });
+            if (row.storage == Storage::kLateAndChannelDeleted) {
+                // The file thread waits to open the file: the channel goes, then the file answers
+                // (within the start's bound on an idle machine, after it on a loaded one).
+                ASSERT_TRUE(nuvtest::Eventually([] { return ZevAudioSim_FilesHeld() > 0; }));
+                EXPECT_EQ(ZEV_DeleteChannel(doomed), 0);
+                EXPECT_EQ(ZevAudioSim_HoldFiles(0), 0);
+                ASSERT_TRUE(start.Wait(nuvtest::kBoundMs));
+                EXPECT_TRUE(start.Result() == ZEV_ERR_BAD_CHANNEL || start.Result() == ZEV_ERR_FILE)
+                    << start.Result();
+            } else {
+                ASSERT_TRUE(start.Wait(nuvtest::kBoundMs));
+                EXPECT_EQ(start.Result(), ZEV_ERR_FILE);
+            }
+        }
+        ASSERT_EQ(ZevAudioSim_WaitFileThreads(nuvtest::kBoundMs), 0);
+        EXPECT_TRUE(nuvtest::ReadFile(path) == before) << "the file that was there changed";
+    }
+    ZEV_SIM_ENGINE_STATE e;
+    ASSERT_EQ(ZevAudioSim_GetEngineState(&e), 0);
+    EXPECT_EQ(e.iMicRecording, 0);
+    ZEV_SIM_CHANNEL_STATE s;
+    ASSERT_EQ(ZevAudioSim_GetChannelState(ch_, &s), 0);
+    EXPECT_EQ(s.iRecording, 0);
+}
+
 // A recording whose file stops answering: the engine ticks on, the stop answers a failure within
 // its bound, and once the file answers again it holds every sample under its header.
 TEST_F(StalledFiles, ARecordingWhoseFileStopsAnsweringStallsOnlyItself)

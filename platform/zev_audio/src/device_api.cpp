@@ -57,15 +57,21 @@ int32_t StartPlay(const char *name, int32_t iCall, int32_t *piPlayIndex,
 }
 
 // Hands a recording whose file has opened to the engine, under its lock. A recording the engine
-// then refuses (its channel went meanwhile, the engine stopped) removes the file its start made.
+// then refuses (its channel went meanwhile, the engine stopped) removes the file its start made
+// and leaves a file that was there as it was; one it takes starts its file (under the lock: a
+// stop on another thread may end the recording as soon as it is released).
 template <typename F>
 int32_t InstallRecorder(std::unique_ptr<Recorder> *pRec, F install)
 {
     Engine &e = E();
+    RecordFile *file = (*pRec)->file.get();
     int32_t rc = ZEV_OK;
     {
         std::lock_guard<std::mutex> lock(e.mu);
         rc = e.bInitialised ? install(e) : ZEV_ERR_NOT_INIT;
+        if (rc == ZEV_OK && file != nullptr) {
+            file->Start();
+        }
     }
     if (rc != ZEV_OK && *pRec && (*pRec)->file) {
         (*pRec)->file->Abandon();

@@ -48,6 +48,7 @@ void JoinEnded(Registry &r)
 std::mutex g_holdMu;
 std::condition_variable g_released;
 std::atomic<bool> g_hold{false};
+std::atomic<int> g_waiting{0};  // file threads held at the gate
 
 }  // namespace
 
@@ -88,13 +89,36 @@ bool JoinFileThreads(int timeoutMs)
     return all;
 }
 
+bool WaitFileThreads(int timeoutMs)
+{
+    Registry &r = R();
+    std::unique_lock<std::mutex> lock(r.mu);
+    bool all = r.anEnd.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        for (const FileThread &t : r.threads) {
+            if (!t.ended->load()) {
+                return false;
+            }
+        }
+        return true;
+    });
+    JoinEnded(r);
+    return all;
+}
+
 void FileGate()
 {
     if (!g_hold.load()) {
         return;
     }
     std::unique_lock<std::mutex> lock(g_holdMu);
+    ++g_waiting;
     g_released.wait(lock, [] { return !g_hold.load(); });
+    --g_waiting;
+}
+
+int FilesWaiting()
+{
+    return g_waiting.load();
 }
 
 void HoldFiles(bool bHold)

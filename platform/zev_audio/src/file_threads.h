@@ -25,10 +25,16 @@ void StartFileThread(std::function<void()> body);
 // process): false.
 bool JoinFileThreads(int timeoutMs);
 
+// Waits at most `timeoutMs` for every file thread to end and joins those that did; the others
+// run on. True when none runs any more (the test control's ZevAudioSim_WaitFileThreads).
+bool WaitFileThreads(int timeoutMs);
+
 // A file thread calls it before each open, read and write of its file: it waits while the test
 // control holds the files, as a mount that does not answer would (ZevAudioSim_HoldFiles).
 void FileGate();
 void HoldFiles(bool bHold);
+// How many file threads wait at the hold now.
+int FilesWaiting();
 
 }  // namespace zev
 

@@ -29,6 +29,7 @@ struct RecordFile::State {
     std::vector<int16_t> queue;
     size_t maxQueued = 0;
     End end = End::kNone;
+    bool started = false;  // the engine took the recording (Start)
     // From the thread.
     bool opened = false, openOk = false, done = false, closedOk = false;
     std::atomic<bool> failed{false};
@@ -43,8 +44,27 @@ void WriteFile(const std::shared_ptr<RecordFile::State> &st, const std::string &
     WavWriter wav;
     const bool ok = wav.OpenRecording(path, rate, bits);
     std::unique_lock<std::mutex> lock(st->mu);
+    // Decided under the lock, against the start's wait running out: either the start sees the
+    // file open, or the thread sees the start abandoned.
+    const bool abandoned = st->end == End::kAbandon;
     st->opened = true;
-    st->openOk = ok;
+    st->openOk = ok && !abandoned;
+    st->changed.notify_all();
+    if (ok && !abandoned) {
+        // A file that was there is changed only once the engine took the recording: a start
+        // it refuses leaves the file as it was.
+        st->changed.wait(lock, [&] { return st->started || st->end != End::kNone; });
+        if (!st->started) {
+            st->end = End::kAbandon;  // ended before the engine took it
+        } else {
+            lock.unlock();
+            FileGate();
+            if (!wav.Claim()) {
+                st->failed.store(true);
+            }
+            lock.lock();
+        }
+    }
     std::vector<int16_t> block;
     while (ok) {
         st->changed.notify_all();
@@ -151,6 +171,16 @@ void RecordFile::Finish()
         if (st.end == End::kNone) {
             st.end = End::kFinish;
         }
+    }
+    st.changed.notify_all();
+}
+
+void RecordFile::Start()
+{
+    State &st = *state_;
+    {
+        std::lock_guard<std::mutex> lock(st.mu);
+        st.started = true;
     }
     st.changed.notify_all();
 }

@@ -14,7 +14,8 @@ public:
     // Starts the file's thread, which opens the file (WavWriter::OpenRecording), and waits at
     // most kFileWaitMs for it. ZEV_OK, or ZEV_ERR_FILE when the file cannot be a recording (a
     // pipe, a device, a folder, no room for the header) or did not open in time; nothing this
-    // start made of it is left then (a late open removes what it made).
+    // start made of it is left then (a late open removes what it made), and a file that was
+    // there is left as it was. An opened file is then either started (Start) or abandoned.
     static int32_t Open(const std::string &path, int32_t rate, int32_t bits,
                         std::unique_ptr<RecordFile> *pOut);
     // Finish(): the thread writes what is queued and the header, whenever the file answers.
@@ -33,7 +34,10 @@ public:
     int32_t Close();
     // Ends it without waiting; the file is finished all the same.
     void Finish();
-    // Ends it and removes the file when its start made it: a start refused after the open.
+    // The engine took the recording: only now does a file that was there lose what it held.
+    void Start();
+    // Ends it and removes the file when its start made it: a start refused after the open. A
+    // file that was there is left as it was.
     void Abandon();
 
     struct State;

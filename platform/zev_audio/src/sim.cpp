@@ -210,4 +210,14 @@ int32_t ZevAudioSim_HoldFiles(int32_t iHold)
     return ZEV_OK;
 }
 
+int32_t ZevAudioSim_FilesHeld(void)
+{
+    return FilesWaiting();
+}
+
+int32_t ZevAudioSim_WaitFileThreads(int32_t iTimeoutMs)
+{
+    return WaitFileThreads(iTimeoutMs) ? ZEV_OK : ZEV_ERR_STATE;
+}
+
 }  // extern "C"

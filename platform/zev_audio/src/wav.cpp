@@ -196,14 +196,20 @@ size_t WavReader::Read(uint64_t at, int16_t *out, size_t count)
 
 bool WavWriter::Begin(int fd, int32_t rate, int32_t bits)
 {
+    Adopt(fd, rate, bits);
+    const uint8_t header[kHeaderBytes] = {0};  // filled in by Close
+    return WriteAll(fd_, header, sizeof(header)) == sizeof(header);
+}
+
+void WavWriter::Adopt(int fd, int32_t rate, int32_t bits)
+{
     fd_ = fd;
     rate_ = rate;
     bits_ = bits == 8 ? 8 : 16;
     samples_ = written_ = 0;
     failed_ = false;
+    claimed_ = true;
     pending_.clear();
-    const uint8_t header[kHeaderBytes] = {0};  // filled in by Close
-    return WriteAll(fd_, header, sizeof(header)) == sizeof(header);
 }
 
 WavWriter &WavWriter::operator=(WavWriter &&other)
@@ -280,9 +286,33 @@ bool WavWriter::OpenRecording(const std::string &path, int32_t rate, int32_t bit
     }
     path_ = path;
     made_ = made;
-    // The header first, then whatever the file held behind it goes.
-    if (!Begin(fd, rate, bits) || ftruncate(fd_, static_cast<off_t>(kHeaderBytes)) != 0) {
+    if (!made) {
+        // The host's file: untouched until the recording has started (Claim).
+        Adopt(fd, rate, bits);
+        claimed_ = false;
+        return true;
+    }
+    if (!Begin(fd, rate, bits)) {
         Discard();
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::Claim()
+{
+    if (fd_ < 0) {
+        return false;
+    }
+    if (claimed_) {
+        return !failed_;
+    }
+    claimed_ = true;
+    // The header first, then whatever the file held behind it goes.
+    const uint8_t header[kHeaderBytes] = {0};  // filled in by Close
+    if (lseek(fd_, 0, SEEK_SET) != 0 || WriteAll(fd_, header, sizeof(header)) != sizeof(header) ||
+        ftruncate(fd_, static_cast<off_t>(kHeaderBytes)) != 0) {
+        failed_ = true;
         return false;
     }
     return true;
@@ -298,12 +328,13 @@ void WavWriter::Discard()
         unlink(path_.c_str());
         made_ = false;
     }
+    claimed_ = true;
     pending_.clear();
 }
 
 void WavWriter::Write(const int16_t *pcm, size_t count)
 {
-    if (fd_ < 0 || count == 0) {
+    if (fd_ < 0 || count == 0 || !claimed_) {
         return;
     }
     samples_ += count;
@@ -342,6 +373,10 @@ bool WavWriter::Close()
 {
     if (fd_ < 0) {
         return true;
+    }
+    if (!claimed_) {
+        Discard();  // a recording that never started: the file stays as it was
+        return false;
     }
     bool ok = Flush();
     // The header counts whole samples of what the file took: a write cut short mid-sample

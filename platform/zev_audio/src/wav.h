@@ -65,13 +65,17 @@ public:
     // taken (made when it is missing, emptied when it is there), opened without waiting for the
     // reader of a pipe: a pipe, a device or a folder is refused at once.
     bool Open(const std::string &path, int32_t rate, int32_t bits = 16);
-    // The file of a recording a host names: as Open, but only a regular file (made when it is
-    // missing), opened without waiting for a reader, so a pipe, a device or a folder is refused
-    // at once. A file this call made is removed again when it is refused (no room for the
-    // header); a file that was there keeps its content until the header fits.
+    // The file of a recording a host names: only a regular file (made when it is missing),
+    // opened without waiting for a reader, so a pipe, a device or a folder is refused at once.
+    // A file this call made gets its header's place at once (no room: removed again, false).
+    // A file that was there is only opened: nothing of it changes until Claim, so a start
+    // refused or abandoned after this call leaves it as it was.
     bool OpenRecording(const std::string &path, int32_t rate, int32_t bits);
+    // The recording has started: a file that was there gets its header's place and loses what
+    // it held behind it. False when that failed (the recording then writes nothing more).
+    bool Claim();
     // Closes the file without finishing it and removes it when OpenRecording made it: a start
-    // refused after the file was opened.
+    // refused after the file was opened. A file that was there and not claimed is unchanged.
     void Discard();
     bool IsOpen() const { return fd_ >= 0; }
     int32_t Rate() const { return rate_; }
@@ -90,10 +94,13 @@ private:
     // Takes the open descriptor and writes the header's place; false (descriptor closed) when
     // it does not fit.
     bool Begin(int fd, int32_t rate, int32_t bits);
+    // Takes the open descriptor, nothing written yet.
+    void Adopt(int fd, int32_t rate, int32_t bits);
 
     int fd_ = -1;
-    std::string path_;   // the recording's file
-    bool made_ = false;  // OpenRecording made it
+    std::string path_;     // the recording's file
+    bool made_ = false;    // OpenRecording made it
+    bool claimed_ = true;  // false for a file that was there until Claim: not to be written
     int32_t rate_ = 0;
     int32_t bits_ = 16;
     uint64_t samples_ = 0;

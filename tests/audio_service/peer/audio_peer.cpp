@@ -447,7 +447,9 @@ bool ReadWav(const std::string &path, Pcm *pcm)
         if (std::memcmp(&all[at], "data", 4) == 0) {
             size_t end = std::min(all.size(), at + 8 + static_cast<size_t>(len));
             pcm->resize((end - at - 8) / 2);
-            std::memcpy(pcm->data(), &all[at + 8], pcm->size() * 2);
+            if (!pcm->empty()) {
+                std::memcpy(pcm->data(), &all[at + 8], pcm->size() * 2);
+            }
             return true;
         }
         at += 8 + len + (len & 1);

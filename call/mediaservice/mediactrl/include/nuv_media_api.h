@@ -206,7 +206,9 @@ typedef void (*MEDIA_PFN_PICTURE_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2,
 /* 0 started (or already started), 1 the start failed (still marked started), 3 null. */
 ZEV_MEDIA_API int MEDIA_Init(const _MediaInit *pstMediaInit);
 /* 0; 1 when refused (inside a callback, below) or when the stop could not end everything (the
- * next MEDIA_Uninit completes it). */
+ * next MEDIA_Uninit completes it). A recording still running is stopped; one whose file could not
+ * be finished is told to the host before MEDIA_Uninit returns (notification 18, "Recordings that
+ * fail" below), and the answer stays 0. */
 ZEV_MEDIA_API int MEDIA_Uninit(void);
 /* Applies the record to a copy of the stored configuration (audio mode 4 forces the first
  * audio port range to 10500-10700) and stores the copy: 0, 1, 2, 3, or SetConfig's failure.
@@ -732,20 +734,27 @@ ZEV_MEDIA_API int MEDIA_StopRecord(const tagMEDIA_S_RECORD *pstRecord);
 
 /* ---- Recordings that fail ------------------------------------------------------------------ */
 
-/* A recording whose file takes no more once it runs, and a session's recording that the audio
+/* A recording whose file takes no more once it runs, a session's recording that the audio
  * thread could not start after MEDIA_StartRecord answered 0 (its file is a pipe, a device or a
- * folder, has no room for its header, or did not open within half a second), reach the host as
- * MEDIA_NTF_ERROR_INFO (18), after the raw audio event 40 is handed back:
+ * folder, has no room for its header, or did not open within half a second), and a recording
+ * whose file could not be finished at its stop (full, or its storage did not answer within half
+ * a second: a session's stop, posted by MEDIA_StopRecord or a close, and the stop of every
+ * recording MEDIA_Uninit finds running) reach the host as MEDIA_NTF_ERROR_INFO (18), after the
+ * raw audio event 40 is handed back:
  *   uiSessionId    the session recorded; 0 for the microphone
  *   aucPayload[0]  1, audio
  *   aucPayload[1]  3, a media trace error
- *   aucPayload[2]  what failed: MEDIA_RECORD_FAILED_START or MEDIA_RECORD_FAILED_WRITE (0 when
- *                  the error names no recording)
+ *   aucPayload[2]  what failed: MEDIA_RECORD_FAILED_START or MEDIA_RECORD_FAILED_WRITE (the file
+ *                  took no more, or was not finished; 0 when the error names no recording)
  *   aucPayload[3]  the record type: ucRecordType of the session's last MEDIA_StartRecord, 0 for
  *                  the microphone
- * A microphone recording refused at its start answers 1 instead. A recording refused at its
- * start leaves no file it made behind; one that failed writing keeps what its file took, with a
- * header that counts it (the microphone's stop answers 1). */
+ * A microphone recording refused at its start answers 1 instead (its stop by MEDIA_StopRecord
+ * answers 1 when the file was not finished). A recording refused at its start leaves no file it
+ * made behind, and a file that was at its path byte for byte, however late its storage answers;
+ * only a recording that started replaces it. One that failed writing keeps what its file took,
+ * with a header that counts it; one not finished at its stop is finished, header and all,
+ * whenever its storage answers. A recording already told as failing writing may be told again
+ * by its stop. */
 #define MEDIA_RECORD_FAILED_START 1
 #define MEDIA_RECORD_FAILED_WRITE 2
 

@@ -8,6 +8,7 @@
 #include "mma_log.h"
 #include "mma_multicast.h"
 #include "mma_notify.h"
+#include "mma_record.h"
 #include "mma_service.h"
 #include "mma_text.h"
 #include "media_sock.h"
@@ -146,6 +147,9 @@ uint32_t MMAExit(void)
     // Channels left open would go on sending, and their threads on running, in a service
     // that is about to be unloaded.
     MMACloseAllChannels();
+    // Before the engine stops: its stop lets go of a file that does not answer, and nobody would
+    // tell the host the recording was lost.
+    MMAFinishMicRecording();
     MMAMultiCastExit();
     MMAChipEncryptExit();
     int32_t ret = ZEV_Terminate();

@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include <atomic>
+#include <mutex>
 
 #include "mma_error_ring.h"
 #include "mma_instance.h"
@@ -22,8 +22,12 @@ constexpr int32_t kDefaultRecordRate = 8000;
 constexpr uint32_t kRecordNameBytes = 256;
 
 // Whether the microphone recording of MMARecordFileEx runs: its stop reports a refusal only
-// for a recording that was started.
-std::atomic<bool> g_bMicRecording{false};
+// for a recording that was started. The engine call and the flag change together under the
+// mutex: host threads starting and stopping at once would otherwise see a stop in between
+// (the flag set after the other thread's stop), and a later stop with nothing running would
+// answer a failure. Each call waits at most the engine's bound on its file (half a second).
+std::mutex g_micRecordMutex;
+bool g_bMicRecording = false;
 
 uint32_t CheckRecordArgs(const tagMMAINSTANCE *pstMma)
 {
@@ -36,6 +40,20 @@ uint32_t CheckRecordArgs(const tagMMAINSTANCE *pstMma)
         return MMA_ERR_PARAM;
     }
     return MMA_OK;
+}
+
+// RecordWavfileStop, and a file the engine could not finish (ZEV_ERR_FILE: its storage did not
+// answer in time, or it took no more) told on the channel's callback: the media library posts
+// its stops, so their caller has had its answer, and a close or the layer's stop asks none.
+uint32_t StopChannelRecording(tagMMAINSTANCE *pstMma)
+{
+    int32_t engine = 0;
+    uint32_t ret = RecordWavfileStop(pstMma, &engine);
+    if (ret != 0 && engine == ZEV_ERR_FILE) {
+        tagMMARECORDFAILURE failure = {pstMma->iChannel.load(), MMA_RECORD_FAILED_WRITE};
+        MMARaiseChannelEvent(pstMma, MMA_AUDIO_MEDIA_TRACE_ERROR, &failure, sizeof(failure));
+    }
+    return ret;
 }
 
 }  // namespace
@@ -104,7 +122,7 @@ uint32_t RecordWavfileStart(tagMMAINSTANCE *pstMma, const char *pszFileName, uin
     return MMA_OK;
 }
 
-uint32_t RecordWavfileStop(tagMMAINSTANCE *pstMma)
+uint32_t RecordWavfileStop(tagMMAINSTANCE *pstMma, int32_t *piEngineResult)
 {
     MMA_LOG_INFO("RecordWavfileStop(%p)", static_cast<void *>(pstMma));
     uint32_t check = CheckRecordArgs(pstMma);
@@ -113,6 +131,9 @@ uint32_t RecordWavfileStop(tagMMAINSTANCE *pstMma)
     }
     int32_t channel = pstMma->iChannel.load();
     int32_t ret = ZEV_StopRecording(channel);
+    if (piEngineResult != nullptr) {
+        *piEngineResult = ret;
+    }
     if (ret != 0) {
         MMACallZevInterfaceError(ret, "ZEV_StopRecording");
         MMA_LOG_ERR("err>ZEV_StopRecording error! channel:%d", static_cast<int>(channel));
@@ -163,7 +184,7 @@ uint32_t MMARecordStop(void *hMma)
     if (pstMma->bRecording == 0) {
         return MMA_OK;
     }
-    uint32_t ret = RecordWavfileStop(pstMma);
+    uint32_t ret = StopChannelRecording(pstMma);
     if (ret != 0) {
         // Still recording: a later stop tries again.
         MMA_LOG_ERR("RecordWavfileStop fail!");
@@ -172,6 +193,17 @@ uint32_t MMARecordStop(void *hMma)
     pstMma->bRecording = 0;
     MMA_LOG_INFO("MMARecordStop(%p)", hMma);
     return MMA_OK;
+}
+
+void MMAStopRecordingAtClose(tagMMAINSTANCE *pstMma)
+{
+    if (pstMma->bRecording == 0) {
+        return;
+    }
+    MMA_LOG_INFO("channel %p closes while it records: the recording stops first",
+                 static_cast<void *>(pstMma));
+    (void)StopChannelRecording(pstMma);
+    pstMma->bRecording = 0;  // the channel goes, and its recording with it
 }
 
 uint32_t RecordWavfilePause(tagMMAINSTANCE *pstMma, uint32_t uiPause)
@@ -222,7 +254,9 @@ uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *psz
         // The stop of a recording this service started fails when the engine refuses it: the
         // engine refuses one whose file did not take everything (a full disk), and the host must
         // not take the recording for whole. A stop with nothing recording still answers 0.
-        bool wasRecording = g_bMicRecording.exchange(false);
+        std::lock_guard<std::mutex> lock(g_micRecordMutex);
+        const bool wasRecording = g_bMicRecording;
+        g_bMicRecording = false;
         int32_t ret = ZEV_StopRecordingMicrophone();
         MMA_LOG_INFO("ZEV_StopRecordingMicrophone(%d)", static_cast<int>(ret));
         if (ret != 0) {
@@ -249,8 +283,10 @@ uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *psz
     codec.iRate = iBitRate;
     MMA_LOG_INFO("filename:%s cCodecName:%s iSampleFreq:%d iRate:%d", name, codec.cCodecName,
                  codec.iSampleFreq, codec.iRate);
+    std::lock_guard<std::mutex> lock(g_micRecordMutex);
     int32_t ret = ZEV_StartRecordingMicrophone(&file, &codec);
     if (ret != 0) {
+        // A recording already running goes on (the engine keeps it): the flag stays.
         MMACallZevInterfaceError(ret, "ZEV_StartRecordingMicrophone");
         MMA_LOG_ERR("err>ZEV_StartRecordingMicrophone fail(%d)", static_cast<int>(ret));
         return MMA_FAIL;
@@ -258,4 +294,25 @@ uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *psz
     g_bMicRecording = true;
     MMA_LOG_INFO("ZEV_StartRecordingMicrophone ok");
     return MMA_OK;
+}
+
+void MMAFinishMicRecording()
+{
+    std::lock_guard<std::mutex> lock(g_micRecordMutex);
+    if (!g_bMicRecording) {
+        return;
+    }
+    g_bMicRecording = false;
+    int32_t ret = ZEV_StopRecordingMicrophone();
+    MMA_LOG_INFO("ZEV_StopRecordingMicrophone(%d) at the stop", static_cast<int>(ret));
+    if (ret == 0) {
+        return;
+    }
+    // The file did not take the rest of the recording in time (its storage does not answer,
+    // or it is full): the host hears of it before the service is gone. The engine still
+    // finishes the file if its storage answers later.
+    MMACallZevInterfaceError(ret, "ZEV_StopRecordingMicrophone");
+    MMA_LOG_ERR("err>the microphone's recording was not finished at the stop");
+    tagMMARECORDFAILURE failure = {-1, MMA_RECORD_FAILED_WRITE};
+    MMARaiseGlobalEvent(MMA_AUDIO_MEDIA_TRACE_ERROR, &failure, sizeof(failure));
 }

@@ -11,6 +11,7 @@
 #include "mma_error_ring.h"
 #include "mma_log.h"
 #include "mma_packets.h"
+#include "mma_record.h"
 #include "mma_service.h"
 #include "mma_settings.h"
 #include "osak_thread.h"
@@ -365,6 +366,9 @@ uint32_t MMAClose(void *hMma, unsigned long ulSwitch)
         }
     }
     if (full && channel != -1) {
+        // The engine would drop a recording with its channel: a file it could not finish would
+        // go untold.
+        MMAStopRecordingAtClose(pstMma);
         int32_t ret = ZEV_DeleteChannel(channel);
         MMACallZevInterfaceError(ret, "ZEV_DeleteChannel");
         MMA_LOG_INFO("ZEV_DeleteChannel(channel:%d, result:%d)", static_cast<int>(channel),

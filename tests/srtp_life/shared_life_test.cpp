@@ -1,13 +1,100 @@
 // libsrtp2's life shared by the audio and the video service in one process: the video service
 // starting after the audio engine started libsrtp2, and stopping while an audio channel runs,
 // leaves that channel's SRTP working; a host that calls srtp_init and srtp_shutdown itself
-// around and during a call leaves it working too. libsrtp2 peers check both sides.
+// around and during a call leaves it working too. libsrtp2 peers check both sides. First, the
+// rules of the owner of libsrtp2's life itself.
 
 #include "channel_fixture.h"
+#include "nuv_srtp_life.h"
 #include "sv_far.h"
 
 namespace audiotest {
 namespace {
+
+using transport_test::Bytes;
+
+// An outbound policy with the tests' key (which the policy points at).
+srtp_policy_t Policy(Bytes *key)
+{
+    srtp_policy_t policy;
+    memset(&policy, 0, sizeof(policy));
+    srtp_crypto_policy_set_rtp_default(&policy.rtp);
+    srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
+    policy.ssrc.type = ssrc_any_outbound;
+    *key = svtest::Key();
+    policy.key = key->data();
+    return policy;
+}
+
+// Whether libsrtp2 runs: only then does it make a session.
+bool Libsrtp2Runs()
+{
+    Bytes key;
+    const srtp_policy_t policy = Policy(&key);
+    srtp_t probe = nullptr;
+    if (srtp_create(&probe, &policy) != srtp_err_status_ok) {
+        return false;
+    }
+    srtp_dealloc(probe);
+    return true;
+}
+
+// A session of the owner's, or null.
+srtp_t OwnersSession()
+{
+    Bytes key;
+    const srtp_policy_t policy = Policy(&key);
+    srtp_t session = nullptr;
+    return nuv_srtp_create(&session, &policy) == 0 ? session : nullptr;
+}
+
+// The owner of libsrtp2's life in the process, against a host that starts and stops libsrtp2
+// itself: it uses libsrtp2 as it finds it, starts it again for a session when the host stopped
+// it (the sessions made before go on), and stops only a start of its own, with its last user.
+// (First in its program and alone in its run: no other user holds libsrtp2 then.)
+TEST(SrtpOwnerTest, UsesLibsrtp2AsFoundAndStopsOnlyItsOwnStart)
+{
+    srtp_shutdown();
+    ASSERT_FALSE(Libsrtp2Runs());
+
+    // Started by the host: a reference and a session come and go, and it runs on.
+    ASSERT_EQ(srtp_init(), srtp_err_status_ok);
+    ASSERT_EQ(nuv_srtp_acquire(), 0);
+    srtp_t first = OwnersSession();
+    ASSERT_NE(first, nullptr);
+    nuv_srtp_dealloc(first);
+    nuv_srtp_release();
+    EXPECT_TRUE(Libsrtp2Runs());
+
+    // Stopped by the host under a session: that one goes on, the next starts libsrtp2 again,
+    // and the last one gone stops that start.
+    first = OwnersSession();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(srtp_shutdown(), srtp_err_status_ok);
+    EXPECT_FALSE(Libsrtp2Runs());
+    Bytes pkt(100 + SRTP_MAX_TRAILER_LEN, 0x5C);
+    pkt[0] = 0x80;
+    int len = 100;
+    EXPECT_EQ(srtp_protect(first, pkt.data(), &len), srtp_err_status_ok);
+    srtp_t second = OwnersSession();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(Libsrtp2Runs());
+    nuv_srtp_dealloc(first);
+    EXPECT_TRUE(Libsrtp2Runs());
+    nuv_srtp_dealloc(second);
+    EXPECT_FALSE(Libsrtp2Runs());
+
+    // A reference starts it when it is down, and its release stops that start; a host's
+    // srtp_init while it runs answers 2 and leaves it running.
+    ASSERT_EQ(nuv_srtp_acquire(), 0);
+    EXPECT_TRUE(Libsrtp2Runs());
+    EXPECT_EQ(srtp_init(), srtp_err_status_bad_param);
+    EXPECT_TRUE(Libsrtp2Runs());
+    nuv_srtp_release();
+    EXPECT_FALSE(Libsrtp2Runs());
+    nuv_srtp_release();  // none held: nothing
+    EXPECT_FALSE(Libsrtp2Runs());
+}
 
 TEST_F(ChannelTest, VideoServiceStopLeavesTheAudioChannelProtected)
 {

@@ -76,10 +76,7 @@ srtp_t MakeSession(const SrtpSetup &setup, bool inbound, uint32_t *pMkiLen, Sess
     *pMkiLen = setup.uiMkiLen;
     // Through the process's owner of libsrtp2's life, as every user in the process: running
     // while the session lives, whatever the code under test (or a test acting as the host) does
-    // with libsrtp2. A reference held for the program's life spares each test a start of
-    // libsrtp2 (its self-tests take some 30 ms).
-    static std::once_flag once;
-    std::call_once(once, [] { (void)nuv_srtp_acquire(); });
+    // with libsrtp2, and no reference left behind once the peer is gone.
     srtp_t session = nullptr;
     if (nuv_srtp_create(&session, &p) != srtp_err_status_ok) {
         return nullptr;
@@ -137,10 +134,11 @@ void Peer::Target(const char *addr, uint16_t port)
 bool Peer::ProtectSend(const SrtpSetup &setup, uint32_t)
 {
     keys_.emplace_back(new Session());
-    if (tx_ != nullptr) {
-        nuv_srtp_dealloc(tx_);  // a new key replaces the old session (sends run on this thread)
-    }
-    tx_ = MakeSession(setup, false, &txMkiLen_, keys_.back().get());
+    // A new key replaces the old session (sends run on this thread); made first, so that
+    // libsrtp2 is not stopped and started again in between.
+    srtp_t s = MakeSession(setup, false, &txMkiLen_, keys_.back().get());
+    nuv_srtp_dealloc(tx_);
+    tx_ = s;
     return tx_ != nullptr;
 }
 

@@ -51,7 +51,8 @@ srtp_t OwnersSession()
 // The owner of libsrtp2's life in the process, against a host that starts and stops libsrtp2
 // itself: it uses libsrtp2 as it finds it, starts it again for a session when the host stopped
 // it (the sessions made before go on), and stops only a start of its own, with its last user.
-// (First in its program and alone in its run: no other user holds libsrtp2 then.)
+// (No other user may hold libsrtp2 in the process: the tests of this program leave none, and
+// ctest runs this one alone.)
 TEST(SrtpOwnerTest, UsesLibsrtp2AsFoundAndStopsOnlyItsOwnStart)
 {
     srtp_shutdown();

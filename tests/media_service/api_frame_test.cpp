@@ -150,7 +150,7 @@ const FrameRow kFrameRows[] = {
      2, kMediaNotInit, false, -1, "ssD invalid", false},
     {"MEDIA_IsChanSrtpInfoChanged",
      [] { return MEDIA_IsChanSrtpInfoChanged(kNoSession, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH); },
-     2, kMediaNotInit, false, 0, "ssd invalid, ssd:77", false},
+     MEDIA_SRTP_INFO_UNKNOWN, kMediaNotInit, false, 0, "ssd invalid, ssd:77", false},
     {"MEDIA_UpdateChannel", [] { return MEDIA_UpdateChannel(kNoSession, &g_frameChan); },
      2, kMediaNotInit, false, -1, "ssd invalid", false},
     {"MEDIA_GetChannelInfo", [] { return MEDIA_GetChannelInfo(kNoSession, &g_frameChanInfo); },

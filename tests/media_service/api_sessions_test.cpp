@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "MediaApiFrame.h"
+#include "MediaHostCall.h"
 #include "MediaSessionImpl.h"
+#include "MediaSessionManager.h"
 #include "api_fixture.h"
 
 namespace apisessions {
@@ -522,6 +525,107 @@ TEST_F(ApiSessionsTest, AddressesAndKeysStayOutOfTheLogs)
     ASSERT_FALSE(log.With("AddMutiCast iptype 2").empty()) << log.Dump();
     ASSERT_FALSE(log.With("GetIPAddr(2, ").empty()) << log.Dump();
     EXPECT_EQ(LeakedLiterals(log.Dump()), "") << log.Dump();
+}
+
+// What MEDIA_IsChanSrtpInfoChanged answers for video, side by side (send, receive): unknown
+// when it could not look (not started, the session's call refused), each side's change from the
+// keys given until an open applies them, and nothing changed after an open, which clears both
+// sides' answers and asks the service to renew a side's SRTP (the record's update flag) only
+// when that side's keys changed.
+TEST_F(ApiSessionsTest, SrtpInfoChangedAnswersOnlyWhatItLookedAt)
+{
+    EXPECT_EQ(MEDIA_IsChanSrtpInfoChanged(1, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_RECV),
+              MEDIA_SRTP_INFO_UNKNOWN);  // not started
+    const uint32_t id = StartWithSession();
+    EXPECT_EQ(MEDIA_IsChanSrtpInfoChanged(id + 100, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_RECV),
+              MEDIA_SRTP_INFO_UNCHANGED);  // no such session: no keys to apply
+    CMediaTransAddr &local = SessionOf(id)->GetVideoParamsPtr()->m_Trans.m_LocalAddr;
+    local.m_strIp = "127.0.0.1";
+    local.m_usRtpPort = 5100;
+    svcprobe::Reset();
+    void *const handle = reinterpret_cast<void *>(uintptr_t{0x7B7B7B7B7B7B});
+    std::vector<uint8_t> handleBytes(sizeof(handle));
+    memcpy(handleBytes.data(), &handle, sizeof(handle));
+    svcprobe::SetOutput("MMVOpenChannel", 0, 0, handleBytes);
+    svcprobe::CopyRecord("MMVEnableSrtpInfo", 1);
+    tagMEDIA_STREAM_PARAMS stream;
+    memset(&stream, 0, sizeof(stream));
+    stream.enMediaType = MEDIA_CHANNEL_VIDEO;
+    stream.bSrtp = 1;
+    stream.stVideo.uiWidth = 640;
+    stream.stVideo.uiHeight = 360;
+    stream.stVideo.uiFrameRate = 15;
+    stream.stVideo.stRemoteAddr = Ipv4("127.0.0.2", 7000);
+    _MEDIA_CRYPTO_PARAMS first = Crypto(2, 30);
+    _MEDIA_CRYPTO_PARAMS second = first;
+    second.aucKey[3] ^= 0x5A;
+
+    enum class Act { kKeysBoth, kKeysRecv, kOpen };
+    struct Row {
+        const char *what;
+        Act act;
+        const _MEDIA_CRYPTO_PARAMS *keys;
+        int send, recv;                 // the answers after the step
+        uint32_t renewSend, renewRecv;  // an open's update flags
+    } const rows[] = {
+        {"keys given for both sides", Act::kKeysBoth, &first, 1, 1, 0, 0},
+        {"opened", Act::kOpen, nullptr, 0, 0, 1, 1},
+        {"receive key renewed", Act::kKeysRecv, &second, 0, 1, 0, 0},
+        {"opened again", Act::kOpen, nullptr, 0, 0, 0, 1},
+        {"opened again, nothing new", Act::kOpen, nullptr, 0, 0, 0, 0},
+        {"the same receive key again", Act::kKeysRecv, &second, 0, 0, 0, 0},
+    };
+    size_t enables = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.act == Act::kOpen) {
+            ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+            enables += 2;
+            ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableSrtpInfo", enables));
+            const std::vector<svcprobe::CallRecord> calls = svcprobe::CallsOf("MMVEnableSrtpInfo");
+            ASSERT_EQ(calls.size(), enables);
+            for (size_t k = enables - 2; k < enables; k++) {
+                const bool send = calls[k].Arg<uint32_t>(2) != 0;
+                EXPECT_EQ(calls[k].Copy<tagMMVSRTPPARAMS>(1).bIsChanged,
+                          send ? r.renewSend : r.renewRecv)
+                    << (send ? "send" : "receive");
+            }
+        } else {
+            ASSERT_EQ(MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_VIDEO,
+                                          r.act == Act::kKeysBoth ? MEDIA_DIR_BOTH : MEDIA_DIR_RECV,
+                                          0, r.keys),
+                      0);
+        }
+        EXPECT_EQ(MEDIA_IsChanSrtpInfoChanged(id, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_SEND), r.send);
+        EXPECT_EQ(MEDIA_IsChanSrtpInfoChanged(id, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_RECV), r.recv);
+    }
+
+    // Refused while another thread's call holds the session: inside a host callback at once,
+    // on a host thread after its wait (shortened here from 30 s).
+    ASSERT_EQ(MEDIA_SetCryptoInfo(id, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_RECV, 0, &first), 0);
+    CMediaSessionManager *manager = svctest::Service()->GetSessionManager();
+    const uint32_t waitMs = manager->m_uiOpWaitMs;
+    manager->m_uiOpWaitMs = 20;
+    {
+        CMediaSessionRef held = manager->AcquireSessionForOp(id, "a host call under way");
+        ASSERT_TRUE(held);
+        for (bool callback : {true, false}) {
+            SCOPED_TRACE(callback ? "in a host callback" : "on a host thread");
+            int answer = 0;
+            std::thread asker([&] {
+                std::optional<MediaHostCallScope> inside;
+                if (callback) {
+                    inside.emplace();
+                }
+                answer = MEDIA_IsChanSrtpInfoChanged(id, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_RECV);
+            });
+            asker.join();
+            EXPECT_EQ(answer, MEDIA_SRTP_INFO_UNKNOWN);
+        }
+    }
+    manager->m_uiOpWaitMs = waitMs;
+    EXPECT_EQ(MEDIA_IsChanSrtpInfoChanged(id, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_RECV),
+              MEDIA_SRTP_INFO_CHANGED);
 }
 
 // A session deleted while four host threads use it: the calls that hold it finish first, and

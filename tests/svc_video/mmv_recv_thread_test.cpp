@@ -238,11 +238,89 @@ TEST_F(RecvPath, ForgedSsrcsTakeNoSrtpSlotAndSlotsGoWithTheirStreams)
     }
     srtp_dealloc(out);
     MmvStopStreamThreads(inst_.Get());
-    uint32_t held = 0;
+    uint32_t active = 0;
     for (const tagSrtpSlot &slot : g_stSrtpGlobalVar.astRecv) {
-        held += slot.uiSsrc != 0 ? 1 : 0;
+        active += slot.uiSsrc != 0 && slot.bParked == 0 ? 1 : 0;
     }
-    EXPECT_EQ(held, 1u);  // only the stream there now
+    EXPECT_EQ(active, 1u);  // only the stream there now; the others' kept for their SSRCs
+    MmvReleaseAllDownStreams(inst_.Get());  // the stream's close takes them all
+    for (const tagSrtpSlot &slot : g_stSrtpGlobalVar.astRecv) {
+        EXPECT_EQ(slot.uiSsrc, 0u);
+    }
+}
+
+// An SRTP stream past a sequence wrap leaves the window table and comes back (a minimised window,
+// a layout switch): its pictures show again. Its receive context, rollover counter 1 and all,
+// stays while it is away; a fresh one would count from 0 and refuse every packet. The far end's
+// numbering wraps in the first packets, or jumps across the wrap while the stream is away (a far
+// end that went on sending to others). The stream's close frees the slots kept.
+TEST_F(RecvPath, SrtpStreamPastItsWrapShowsAgainWhenItComesBack)
+{
+    struct Case {
+        const char *what;
+        uint16_t firstSeq;
+        uint16_t backSeq;  // the far end's next sequence number when the stream is back; 0: on
+    } const cases[] = {
+        {"wrapped before it left", 65533, 0},
+        {"wrapped while it was away", 50000, 5000},
+    };
+    _ZEV_V_SRTP_PARAMS params = svtest::SrtpParams({10, 0});
+    ASSERT_EQ(mmvEnableSvcSrtp(inst_.Get(), &params, 0, 0), 0u);
+    MmvStartRecvThread(inst_.Get());
+    transport_test::SrtpTestPolicy pol;
+    pol.type = ssrc_any_outbound;
+    srtp_t out = transport_test::NewSrtpTestSession(svtest::Key().data(), pol);
+    void *window = windows_[0];
+    uint32_t shown = 0;
+    // One picture at a time (each a key frame), shown before the next.
+    auto show = [&](svtest::FarSources &far, uint32_t pictures) {
+        for (uint32_t k = 0; k < pictures; k++) {
+            far.Feed();
+            ASSERT_EQ(ZevVideoSim_WaitWindowFrames(window, ++shown, 5000), ZEV_V_OK)
+                << "picture " << k;
+        }
+    };
+    for (size_t row = 0; row < sizeof(cases) / sizeof(cases[0]); row++) {
+        const Case &c = cases[row];
+        SCOPED_TRACE(c.what);
+        tagMMVSVCRENDER render = renders_[0];
+        render.uiSsrc = kSsrc0 + 0x100 + static_cast<uint32_t>(row);
+        ZevVideoSim_SetFirstSequence(c.firstSeq);
+        svtest::FarSources far(far_->Rtp(), far_->LocalPort(), 1, render.uiSsrc, 1);
+        ZevVideoSim_SetFirstSequence(0x10000);  // random again for the encoders after these
+        far.Protect(out);
+        ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), &render, 1), 0u);
+        ASSERT_NO_FATAL_FAILURE(show(far, 3));
+        uint32_t roc = 0;
+        ASSERT_EQ(ZEV_GetSrtpStreamRoc(false, render.uiSsrc, &roc), 0);
+        EXPECT_EQ(roc, c.backSeq == 0 ? 1u : 0u);
+
+        // Away: out of the window table, its packets dropped meanwhile.
+        ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), renders_.data(), 0), 0u);
+        if (c.backSeq != 0) {
+            far.SetNextSeq(0, c.backSeq);
+        }
+        auto dropped = [&] {
+            MmvDownStreamLocked locked(inst_.Get());  // the receive thread counts under it
+            return inst_->uiRtpDropCount;
+        };
+        const uint32_t drops = dropped();
+        far.Feed();
+        ASSERT_TRUE(nuvtest::Eventually([&] { return dropped() > drops; }));
+
+        // Back, on the same window: pictures again.
+        ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), &render, 1), 0u);
+        ASSERT_NO_FATAL_FAILURE(show(far, 2));
+        ASSERT_EQ(ZEV_GetSrtpStreamRoc(false, render.uiSsrc, &roc), 0);
+        EXPECT_EQ(roc, 1u);
+        far.Protect(nullptr);
+    }
+    srtp_dealloc(out);
+    MmvStopStreamThreads(inst_.Get());
+    MmvReleaseAllDownStreams(inst_.Get());  // the stream's close
+    for (const tagSrtpSlot &slot : g_stSrtpGlobalVar.astRecv) {
+        EXPECT_EQ(slot.uiSsrc, 0u);
+    }
 }
 
 TEST_F(RecvPath, TwentyFourStreamsEachOnItsOwnWindow)

@@ -196,6 +196,16 @@ public:
     void Withhold(uint32_t i, uint32_t n) { withhold_[i].store(n); }
     // RTP packets stream i has sent so far, withheld ones not counted.
     uint32_t Sent(uint32_t i) const { return sent_[i].load(); }
+    // Stream i's next packet carries sequence number seq.
+    void SetNextSeq(uint32_t i, uint16_t seq)
+    {
+        EXPECT_EQ(ZEV_V_Encoder_SetHighExtAttribute(enc_[i], ZEV_V_ENCODER_RTP_SEQ_EXT, &seq,
+                                                    sizeof(seq)),
+                  ZEV_V_OK);
+    }
+    // From now on the RTP goes out protected by `out`, an outbound libsrtp2 session of the far
+    // end's (null: in clear), which one stream's encoder thread uses at a time.
+    void Protect(srtp_t out) { out_.store(out); }
     // Frames stream i has coded, each counted once all its packets went.
     uint32_t Frames(uint32_t i) const
     {
@@ -222,6 +232,16 @@ private:
             }
             self->sent_[i].fetch_add(1);
         }
+        if (srtp_t out = self->out_.load()) {
+            Bytes b(p, p + n);
+            b.resize(n + SRTP_MAX_TRAILER_LEN);
+            int len = static_cast<int>(n);
+            if (srtp_protect(out, b.data(), &len) == srtp_err_status_ok) {
+                sendto(self->fd_, b.data(), static_cast<size_t>(len), 0,
+                       reinterpret_cast<const sockaddr *>(&self->to_), sizeof(self->to_));
+            }
+            return 0;
+        }
         sendto(self->fd_, p, n, 0, reinterpret_cast<const sockaddr *>(&self->to_),
                sizeof(self->to_));
         return 0;
@@ -233,6 +253,7 @@ private:
     std::vector<ZEV_V_HANDLE> enc_;
     std::vector<std::atomic<uint32_t>> withhold_;
     std::vector<std::atomic<uint32_t>> sent_;
+    std::atomic<srtp_t> out_{nullptr};
 };
 
 // Open parameters of a camera stream from the local end of `far` to its sockets at 127.0.0.2,

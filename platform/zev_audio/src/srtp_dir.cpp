@@ -139,33 +139,18 @@ SrtpDirection::~SrtpDirection()
 void SrtpDirection::Close()
 {
     Free();
-    if (libHeld_) {
-        nuv_srtp_release();
-        libHeld_ = false;
-    }
     asked_ = false;
     haveSetting_ = false;
 }
 
 void SrtpDirection::Free()
 {
-    if (session_ != nullptr) {
-        srtp_dealloc(session_);
-        session_ = nullptr;
-    }
+    nuv_srtp_dealloc(session_);
+    session_ = nullptr;
 }
 
 int32_t SrtpDirection::Start()
 {
-    Free();
-    // libsrtp2 stays up while this direction may have a session, whoever else in the process
-    // stops using it.
-    if (!libHeld_) {
-        if (nuv_srtp_acquire() != 0) {
-            return ZEV_ERR_CRYPTO;
-        }
-        libHeld_ = true;
-    }
     srtp_policy_t policy;
     std::memset(&policy, 0, sizeof(policy));
     FillCrypto(setting_, setting_.uiRtpAuthTagLen, setting_.uiRtpSecServ, &policy.rtp);
@@ -182,12 +167,17 @@ int32_t SrtpDirection::Start()
     } else {
         policy.key = key;
     }
-    srtp_err_status_t st = srtp_create(&session_, &policy);
+    // Through the process's one owner of libsrtp2's life, which keeps it running while the
+    // session lives and starts it when the host process has not (or has shut it down). The new
+    // session is made before the old one goes, so that a re-key never lets libsrtp2 stop.
+    srtp_t fresh = nullptr;
+    const int st = nuv_srtp_create(&fresh, &policy);
     std::memset(key, 0, sizeof(key));
+    Free();
     if (st != srtp_err_status_ok) {
-        session_ = nullptr;
         return ZEV_ERR_CRYPTO;
     }
+    session_ = fresh;
     return ZEV_OK;
 }
 

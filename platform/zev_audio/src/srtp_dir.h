@@ -43,8 +43,7 @@ private:
     int32_t Start();
     void Free();
     bool outbound_;
-    srtp_t session_ = nullptr;
-    bool libHeld_ = false;  // a reference to libsrtp2's life in the process (nuv_srtp_life.h)
+    srtp_t session_ = nullptr;  // made and freed through nuv_srtp_life.h
     bool asked_ = false;
     uint32_t blocked_ = 0;
     bool haveSetting_ = false;

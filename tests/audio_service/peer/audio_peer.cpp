@@ -47,9 +47,6 @@ namespace {
 // A libsrtp2 session of one direction with the setup's key, tag and MKI.
 srtp_t MakeSession(const SrtpSetup &setup, bool inbound, uint32_t *pMkiLen, Session *s)
 {
-    // libsrtp2 stays up for the program's life, whatever the code under test gives back.
-    static std::once_flag once;
-    std::call_once(once, [] { nuv_srtp_acquire(); });
     std::memcpy(s->key, setup.aucKey, sizeof(s->key));
     for (uint32_t i = 0; i < setup.uiMkiLen; ++i) {
         s->mki.push_back(i + 1 == setup.uiMkiLen ? setup.ucMkiValue : 0);
@@ -77,8 +74,11 @@ srtp_t MakeSession(const SrtpSetup &setup, bool inbound, uint32_t *pMkiLen, Sess
         p.num_master_keys = 1;
     }
     *pMkiLen = setup.uiMkiLen;
+    // Through the process's owner of libsrtp2's life, as every user in the process: running
+    // while the session lives, whatever the code under test (or a test acting as the host) does
+    // with libsrtp2, and no reference left behind once the peer is gone.
     srtp_t session = nullptr;
-    if (srtp_create(&session, &p) != srtp_err_status_ok) {
+    if (nuv_srtp_create(&session, &p) != srtp_err_status_ok) {
         return nullptr;
     }
     return session;
@@ -117,10 +117,10 @@ Peer::~Peer()
         }
     }
     if (tx_ != nullptr) {
-        srtp_dealloc(tx_);
+        nuv_srtp_dealloc(tx_);
     }
     if (rx_ != nullptr) {
-        srtp_dealloc(rx_);
+        nuv_srtp_dealloc(rx_);
     }
 }
 
@@ -134,10 +134,11 @@ void Peer::Target(const char *addr, uint16_t port)
 bool Peer::ProtectSend(const SrtpSetup &setup, uint32_t)
 {
     keys_.emplace_back(new Session());
-    if (tx_ != nullptr) {
-        srtp_dealloc(tx_);  // a new key replaces the old session (sends run on this thread)
-    }
-    tx_ = MakeSession(setup, false, &txMkiLen_, keys_.back().get());
+    // A new key replaces the old session (sends run on this thread); made first, so that
+    // libsrtp2 is not stopped and started again in between.
+    srtp_t s = MakeSession(setup, false, &txMkiLen_, keys_.back().get());
+    nuv_srtp_dealloc(tx_);
+    tx_ = s;
     return tx_ != nullptr;
 }
 
@@ -154,7 +155,7 @@ bool Peer::UnprotectRecv(const SrtpSetup &setup)
         rxMkiLen_ = mkiLen;
     }
     if (old != nullptr) {
-        srtp_dealloc(old);  // a new key replaces the old session
+        nuv_srtp_dealloc(old);  // a new key replaces the old session
     }
     return s != nullptr;
 }

@@ -16,7 +16,20 @@
  *
  * Functions that test the start answer 2 before MEDIA_Init and while MEDIA_Uninit runs;
  * MEDIA_Uninit waits for the tested calls already running to return before it stops the
- * services. */
+ * services.
+ *
+ * SRTP is Debian's libsrtp2, whose srtp_init and srtp_shutdown hold for the whole process. The
+ * layer's SRTP needs nothing of a host that uses libsrtp2 itself: the layer starts libsrtp2 when
+ * it is not running (at MEDIA_Init, and again for its next session after a host's
+ * srtp_shutdown; sessions made before go on), and never stops one it did not start. For the
+ * host's own SRTP: an srtp_init while libsrtp2 runs answers 2 (srtp_err_status_bad_param) and
+ * means it runs, and the layer stops the libsrtp2 it started once its own use ends (by
+ * MEDIA_Uninit). So a host that shares libsrtp2 either calls srtp_init before MEDIA_Init and
+ * srtp_shutdown after MEDIA_Uninit, or takes references from libnuv_srtp_life (nuv_srtp_life.h):
+ * nuv_srtp_acquire instead of srtp_init and nuv_srtp_release instead of srtp_shutdown. libsrtp2's
+ * srtp_init and srtp_shutdown must not run while another thread makes a session: the
+ * nuv_srtp_life calls are serialised with the layer's, direct calls are not (the layer makes
+ * sessions on its media threads when a channel or stream opens or its keys change). */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -417,7 +430,20 @@ ZEV_MEDIA_API int MEDIA_StopChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E 
                                     _MEDIA_DIRECTION_E enDir);
 ZEV_MEDIA_API int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                       _MEDIA_DIRECTION_E enDir, uint32_t uiValue);
-/* Non-zero: changed; 0 also for an unknown session. */
+/* Whether a side's SRTP keys changed since an open applied that side's keys (the open of the
+ * channel or stream clears the answer of each side it opens):
+ *   MEDIA_SRTP_INFO_CHANGED    keys given since then differ from those applied;
+ *   MEDIA_SRTP_INFO_UNCHANGED  they do not, and for an unknown session, for direction 2 and for
+ *                              the data medium;
+ *   MEDIA_SRTP_INFO_UNKNOWN    the answer could not be looked at: before MEDIA_Init and while
+ *                              MEDIA_Uninit runs, or the session refused the call (inside a host
+ *                              callback while another thread's call on the session is under
+ *                              way, after 30 s behind such a call on a host thread, or while the
+ *                              session is being deleted). A host that re-keys on the answer asks
+ *                              again later, or re-keys. */
+#define MEDIA_SRTP_INFO_UNCHANGED 0
+#define MEDIA_SRTP_INFO_CHANGED 1
+#define MEDIA_SRTP_INFO_UNKNOWN (-1)
 ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                               _MEDIA_DIRECTION_E enDir);
 /* A far end that moves mid-call (a re-INVITE): the audio channel is updated with the new far

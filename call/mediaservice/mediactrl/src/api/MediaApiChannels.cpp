@@ -213,7 +213,11 @@ int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
 int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                 _MEDIA_DIRECTION_E enDir)
 {
-    MEDIA_SERVICE_GATE();
+    // Not started is no answer: a host reads 2 as "changed" and 0 as "keys still in force".
+    MediaServiceGate gate(__func__, __LINE__);
+    if (!gate.Started()) {
+        return MEDIA_SRTP_INFO_UNKNOWN;
+    }
     return Service()->IsMediaChanSrtpInfoChanged(uiSessionId, enType, enDir);
 }
 

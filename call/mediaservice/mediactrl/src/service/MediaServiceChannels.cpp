@@ -128,8 +128,13 @@ int CMediaService::IsMediaChanSrtpInfoChanged(unsigned int uiSessionId,
 {
     CMediaSessionRef session = AcquireSessionOp(uiSessionId, "IsMediaChanSrtpInfoChanged");
     if (!session) {
+        // A session that refused the call (another call on it under way, its deletion) was
+        // not looked at: "not changed" would keep the host on keys it may have replaced.
+        if (m_pSessionManager != nullptr && m_pSessionManager->AcquireSessionById(uiSessionId)) {
+            return MEDIA_SRTP_INFO_UNKNOWN;
+        }
         MEDIASERVICE_LOG(E_LOG_ERROR, "ssd invalid, ssd:%u", uiSessionId);
-        return 0;
+        return MEDIA_SRTP_INFO_UNCHANGED;
     }
     return static_cast<int>(session->IsMediaChanSrtpInfoChanged(enType, enDir));
 }

@@ -156,7 +156,11 @@ int CMediaSession::OpenVideo()
             }
             rParams.m_bEncoderOpen = 1;
             rParams.m_bDecoderOpen = 1;
+            // The open applied both sides' keys (a stream opens both): neither side's change
+            // stays to be answered, nor to restart that side's SRTP at every later open (a
+            // restart loses the receive side's rollover counters).
             rParams.m_Trans.m_SrtpInfo.m_auiSendParam[2] = 0;
+            rParams.m_Trans.m_SrtpInfo.m_auiRecvParam[2] = 0;
             MEDIASERVICE_LOG(E_LOG_INFO, "Open video success");
         }
     }

@@ -45,11 +45,13 @@ static_assert(offsetof(_ZEV_V_SRTP_PARAMS, uiMkiLen) == 56, "MKI length at 56");
 static_assert(offsetof(_ZEV_V_SRTP_PARAMS, uiWindowSize) == 76, "window at 76");
 
 typedef struct {
-    uint32_t uiSsrc;   /* 0: free */
-    uint32_t uiLastSn; /* send slots: last sequence number protected, SRTP_NO_SN for none */
-    srtp_t pSrtp;      /* null: none */
-    uint32_t bParked;  /* send slots: its stream is gone; kept for the SSRC, taken when none is
-                        * free */
+    uint32_t uiSsrc;       /* 0: free */
+    uint32_t uiLastSn;     /* send slots: last sequence number protected, SRTP_NO_SN for none */
+    srtp_t pSrtp;          /* null: none */
+    uint32_t bParked;      /* its stream is gone: kept for the SSRC (its session and, receiving, its
+                        * rollover counter), taken when none is free; receive slots count up in
+                        * the order they were parked, the earliest being taken first */
+    const void *pParkedBy; /* receive slots: the stream (video instance) that parked it */
 } tagSrtpSlot;
 
 typedef struct {
@@ -124,9 +126,11 @@ NUV_TRANSPORT_API int ZEV_EnableSvcSrtp(const _ZEV_V_SRTP_PARAMS *pstParams, int
 /* Frees the direction's sessions and slots and wipes its key and MKI, held closed likewise. */
 NUV_TRANSPORT_API int ZEV_DisableSvcSrtp(int iSend);
 
-/* The slot of an SSRC, the first free one being claimed on first use (for sending, a parked
- * slot, renewed, when none is free); 4 (24) for none. The receive path claims only for the
- * SSRC of a known down stream, whose release frees the slot (srtpReleaseRecv). */
+/* The slot of an SSRC, the first free one being claimed on first use (a parked slot, renewed,
+ * when none is free: for sending the first, for receiving the earliest parked); 4 (24) for
+ * none. The receive path claims only for the SSRC of a known down stream, which parks the slot
+ * when the host's window table drops it (srtpParkRecv) and frees it when its video stream
+ * closes (srtpReleaseRecv, srtpReleaseParkedRecv). */
 NUV_TRANSPORT_API uint32_t ZEV_SrtpGetSend(uint32_t uiSsrc);
 NUV_TRANSPORT_API uint32_t ZEV_SrtpGetRecv(uint32_t uiSsrc);
 
@@ -158,9 +162,16 @@ uint32_t srtpGetRecv(uint32_t uiSsrc);
 /* The up stream of an SSRC is gone but the SSRC may come back: its send slot keeps its session
  * (so the stream goes on where it left off) until another SSRC finds no free slot. */
 void srtpParkSend(uint32_t uiSsrc);
-/* The down stream of an SSRC is gone: its receive slot becomes free, with a fresh session when it
- * had one, and its statistics are reset. */
+/* The down stream of an SSRC left the window table of the video stream pvStream but the SSRC may
+ * come back: its receive slot keeps its session, so libsrtp's rollover counter of the SSRC
+ * (which a fresh session would take as 0, refusing every packet past a sequence wrap) and its
+ * statistics stay, until another SSRC finds no free slot or the stream closes. */
+void srtpParkRecv(uint32_t uiSsrc, const void *pvStream);
+/* The down stream of an SSRC is gone with its video stream: its receive slot becomes free, with a
+ * fresh session when it had one, and its statistics are reset. */
 void srtpReleaseRecv(uint32_t uiSsrc);
+/* The receive slots that the video stream pvStream parked are freed likewise (its close). */
+void srtpReleaseParkedRecv(const void *pvStream);
 void srtpInsertMki(const tagSrtpMkiParam *pstMki, uint8_t *pucPacket, int *piLen);
 void srtpStripMki(const tagSrtpMkiParam *pstMki, uint8_t *pucPacket, int *piLen);
 

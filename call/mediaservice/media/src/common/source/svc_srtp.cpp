@@ -69,23 +69,27 @@ private:
     OSAK_S_Mutex *m_;
 };
 
+// Sessions are made and freed through the process's one owner of libsrtp2's life
+// (nuv_srtp_life.h), which starts libsrtp2 when the host process has not, or has shut it down.
 bool FreeSession(tagSrtpSlot *s)
 {
     if (s->pSrtp == nullptr) {
         return false;
     }
-    srtp_dealloc(s->pSrtp);
+    nuv_srtp_dealloc(s->pSrtp);
     s->pSrtp = nullptr;
     return true;
 }
 
+// The new session is made before the old one goes (a renewal never lets libsrtp2 stop); a
+// failure leaves the slot without one.
 int CreateSession(tagSrtpSlot *s, tagSrtpTemplate *tpl)
 {
-    FreeSession(s);
     srtp_policy_t policy = tpl->stPolicy;
     policy.key = tpl->aucKey;
     srtp_t session = nullptr;
-    int status = srtp_create(&session, &policy);
+    int status = nuv_srtp_create(&session, &policy);
+    FreeSession(s);
     s->pSrtp = status == 0 ? session : nullptr;
     return status;
 }
@@ -94,13 +98,18 @@ int CreateSession(tagSrtpSlot *s, tagSrtpTemplate *tpl)
 // direction (libsrtp keeps per-SSRC state in a session), one without stays without.
 void RenewSlot(tagSrtpSlot *s, tagSrtpTemplate *tpl)
 {
-    if (FreeSession(s)) {
+    if (s->pSrtp != nullptr) {
         CreateSession(s, tpl);
     }
     s->uiSsrc = 0;
     s->uiLastSn = SRTP_NO_SN;
     s->bParked = 0;
+    s->pParkedBy = nullptr;
 }
+
+// The order receive slots are parked in (under the receive direction's lock): the earliest
+// parked is the least likely to come back.
+uint32_t g_uiRecvParkOrder = 0;
 
 // The locks, slots, template and MKI record of one direction.
 struct Direction {
@@ -124,25 +133,30 @@ Direction DirectionOf(bool send)
             SRTP_RECV_SLOTS,    &g.stRecvTemplate, &g_st_recv_srtp_mki_param};
 }
 
-// The first free slot, else (sending) the first parked one, renewed under its lock; `num`
-// for none.
-uint32_t FreeSlot(const Direction &d)
+// The first free slot, else a parked one (sending the first, receiving the earliest parked),
+// renewed under its lock; `num` for none.
+uint32_t FreeSlot(const Direction &d, bool send)
 {
+    uint32_t parked = d.uiNum;
     for (uint32_t i = 0; i < d.uiNum; i++) {
         if (d.pstSlots[i].uiSsrc == 0) {
             return i;
         }
-    }
-    for (uint32_t i = 0; i < d.uiNum; i++) {
-        if (d.pstSlots[i].bParked != 0) {
-            TableLock held(d.ppstSlotLocks[i]);
-            MEDIA_LOG_INFO(MEDIA_LOG_VIDEO_TRACE, "srtp block(%u) of parked ssrc(%u) taken", i,
-                           d.pstSlots[i].uiSsrc);
-            RenewSlot(&d.pstSlots[i], d.pstTemplate);
-            return i;
+        if (d.pstSlots[i].bParked != 0 &&
+            (parked == d.uiNum || (!send && d.pstSlots[i].bParked < d.pstSlots[parked].bParked))) {
+            parked = i;
         }
     }
-    return d.uiNum;
+    if (parked < d.uiNum) {
+        TableLock held(d.ppstSlotLocks[parked]);
+        MEDIA_LOG_INFO(MEDIA_LOG_VIDEO_TRACE, "srtp block(%u) of parked ssrc(%u) taken", parked,
+                       d.pstSlots[parked].uiSsrc);
+        RenewSlot(&d.pstSlots[parked], d.pstTemplate);
+        if (!send) {
+            ZEV_SrtpResetRecvStat(parked);
+        }
+    }
+    return parked;
 }
 
 // The slot of an SSRC, claiming a free one, under the direction's lock so that two streams
@@ -158,10 +172,11 @@ uint32_t Lookup(bool send, uint32_t ssrc)
     for (uint32_t i = 0; i < d.uiNum; i++) {
         if (slots[i].uiSsrc == ssrc) {
             slots[i].bParked = 0;
+            slots[i].pParkedBy = nullptr;
             return i;
         }
     }
-    const uint32_t i = FreeSlot(d);
+    const uint32_t i = FreeSlot(d, send);
     if (i < d.uiNum) {
         slots[i].uiSsrc = ssrc;
         MEDIA_LOG_INFO(MEDIA_LOG_VIDEO_TRACE, "find free srtp block for ssrc(%u) index(%u)", ssrc,
@@ -489,6 +504,7 @@ NUV_TRANSPORT_API int ZEV_DisableSvcSrtp(int iSend)
         bool had = FreeSession(&d.pstSlots[i]);
         d.pstSlots[i].uiSsrc = 0;
         d.pstSlots[i].bParked = 0;
+        d.pstSlots[i].pParkedBy = nullptr;
         if (!send && had) {
             ZEV_SrtpResetRecvStat(i);
         }
@@ -513,12 +529,37 @@ void srtpParkSend(uint32_t uiSsrc)
     WithSlotOf(true, uiSsrc, [](uint32_t i, const Direction &d) { d.pstSlots[i].bParked = 1; });
 }
 
+void srtpParkRecv(uint32_t uiSsrc, const void *pvStream)
+{
+    WithSlotOf(false, uiSsrc, [pvStream](uint32_t i, const Direction &d) {
+        // A count that wrapped would order the slots wrongly, never lose one: 0 is skipped.
+        if (++g_uiRecvParkOrder == 0) {
+            ++g_uiRecvParkOrder;
+        }
+        d.pstSlots[i].bParked = g_uiRecvParkOrder;
+        d.pstSlots[i].pParkedBy = pvStream;
+    });
+}
+
 void srtpReleaseRecv(uint32_t uiSsrc)
 {
     WithSlotOf(false, uiSsrc, [](uint32_t i, const Direction &d) {
         RenewSlot(&d.pstSlots[i], d.pstTemplate);
         ZEV_SrtpResetRecvStat(i);
     });
+}
+
+void srtpReleaseParkedRecv(const void *pvStream)
+{
+    const Direction d = DirectionOf(false);
+    TableLock direction(d.pstLock);
+    for (uint32_t i = 0; i < d.uiNum; i++) {
+        if (d.pstSlots[i].bParked != 0 && d.pstSlots[i].pParkedBy == pvStream) {
+            TableLock held(d.ppstSlotLocks[i]);
+            RenewSlot(&d.pstSlots[i], d.pstTemplate);
+            ZEV_SrtpResetRecvStat(i);
+        }
+    }
 }
 
 NUV_TRANSPORT_API uint32_t ZEV_SrtpGetSend(uint32_t uiSsrc)

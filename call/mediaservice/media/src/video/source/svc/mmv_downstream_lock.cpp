@@ -63,9 +63,12 @@ bool MmvDownStreamDetach(tagMMVINSTANCE *pstMmv, uint32_t uiIndex, tagMMVDOWNSTR
         return false;
     }
     *pstOut = entry;
-    // The stream's SRTP receive slot goes with it, under this lock, under which the receive
-    // path claims slots: a slot is held only by the SSRC of a down stream.
-    srtpReleaseRecv(entry.uiSsrc);
+    // The stream's SRTP receive slot is parked, under this lock, under which the receive path
+    // claims slots: a slot is claimed only for the SSRC of a down stream, and kept for it when
+    // the host's window table drops it for a while (a minimised window, a layout switch). Its
+    // session holds the SSRC's rollover counter: a fresh one would start again at 0 and refuse
+    // every packet of a stream past its sequence wrap. The stream's close frees the slot.
+    srtpParkRecv(entry.uiSsrc, pstMmv);
     // The encoder packet callback reads the SSRC and counts key-frame requests under the send
     // lock alone: the entry is cleared under that lock too, its SSRC first.
     MmvLockHeld sending(g_hSvcSendLock);

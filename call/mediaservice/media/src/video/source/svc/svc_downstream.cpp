@@ -10,6 +10,7 @@
 #include "mmv_send.h"
 #include "mmv_service.h"
 #include "mmv_upstream.h"
+#include "zev_svc_srtp.h"
 
 std::atomic<uint32_t> g_enChannelMode{0};
 
@@ -580,6 +581,8 @@ void MmvCloseDownStreams(tagMMVINSTANCE *pstMmv)
         }
         (void)SVCReleaseDownStreamCoder(pstMmv, down.uiSsrc);
     }
+    // The stream closes: the SRTP receive contexts it kept for its SSRCs go.
+    srtpReleaseParkedRecv(pstMmv);
 }
 
 void MmvReleaseAllDownStreams(tagMMVINSTANCE *pstMmv)
@@ -591,4 +594,5 @@ void MmvReleaseAllDownStreams(tagMMVINSTANCE *pstMmv)
             (void)SVCReleaseDownStreamCoder(pstMmv, ssrc);
         }
     }
+    srtpReleaseParkedRecv(pstMmv);
 }

@@ -3,12 +3,18 @@
 
 // What the process holds now, from /proc/self: its threads (by name) and its descriptors and
 // sockets, to compare a state with an earlier one.
+//
+// A thread whose join has returned is still listed for a moment: the kernel lists it until its
+// exit is through, and the user-mode emulator wakes the joiner before it ends its own thread for
+// it (for milliseconds on a loaded machine). A count right after a join may so include it;
+// ThreadsSettle waits, bounded, for what the join guarantees.
 
 #include <dirent.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,7 +23,8 @@
 
 namespace proccount {
 
-// Names of this process's threads (the kernel's 15 characters).
+// Names of this process's threads (the kernel's 15 characters). A thread gone between the
+// listing and the read of its name is left out.
 inline std::vector<std::string> ThreadNames()
 {
     std::vector<std::string> names;
@@ -26,7 +33,9 @@ inline std::vector<std::string> ThreadNames()
         if (e->d_name[0] != '.') {
             std::string comm =
                 nuvtest::ReadFile(std::string("/proc/self/task/") + e->d_name + "/comm");
-            names.push_back(comm.substr(0, comm.find('\n')));
+            if (!comm.empty()) {
+                names.push_back(comm.substr(0, comm.find('\n')));
+            }
         }
     }
     if (dir != nullptr) {
@@ -38,6 +47,33 @@ inline std::vector<std::string> ThreadNames()
 inline size_t Named(const std::vector<std::string> &names, const char *name)
 {
     return static_cast<size_t>(std::count(names.begin(), names.end(), name));
+}
+
+// The names starting with `prefix`.
+inline size_t NamedFrom(const std::vector<std::string> &names, const std::string &prefix)
+{
+    return static_cast<size_t>(std::count_if(names.begin(), names.end(), [&](const std::string &n) {
+        return n.compare(0, prefix.size(), prefix) == 0;
+    }));
+}
+
+// Waits (at most timeoutMs) until the names of the threads satisfy `settled`; the names last
+// read go to *pLast when given. False when the bound passes first.
+inline bool ThreadsSettle(const std::function<bool(const std::vector<std::string> &)> &settled,
+                          std::vector<std::string> *pLast = nullptr,
+                          int timeoutMs = nuvtest::kBoundMs)
+{
+    std::vector<std::string> names;
+    bool ok = nuvtest::Eventually(
+        [&] {
+            names = ThreadNames();
+            return settled(names);
+        },
+        timeoutMs);
+    if (pLast != nullptr) {
+        *pLast = names;
+    }
+    return ok;
 }
 
 // Entries of /proc/self/task, of /proc/self/fd, and the sockets among the latter.

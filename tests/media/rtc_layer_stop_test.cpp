@@ -1,5 +1,7 @@
 // The RTC media layer used alone: its stop (MEDIA_Uninit without a MEDIA_Init) ends what
-// SetMediaGlobalConfigs started, so that the host's bus can stop after it.
+// SetMediaGlobalConfigs started, and the threads of the objects the host left, so that the
+// host's bus can stop after it.
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +11,15 @@
 #include "rtc_media_fixture.h"
 
 namespace {
+
+std::string Joined(const std::vector<std::string> &names)
+{
+    std::string all;
+    for (const std::string &n : names) {
+        all += " " + n;
+    }
+    return all;
+}
 
 class RtcLayerStopTest : public rtctest::RtcAudioTest {
 protected:
@@ -32,7 +43,7 @@ TEST_F(RtcLayerStopTest, TheStopEndsWhatTheStartStarted)
     auto monitor = std::make_unique<msgtest::Monitor>();
     ASSERT_TRUE(monitor->Running());
     rtcmtest::ResetVideoLayer();
-    const size_t before = proccount::ThreadNames().size();
+    const std::vector<std::string> before = proccount::ThreadNames();
     _MediaInit init;
     memset(&init, 0, sizeof(init));
     init.uiAudioEnable = 1;
@@ -80,7 +91,62 @@ TEST_F(RtcLayerStopTest, TheStopEndsWhatTheStartStarted)
     EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
     EXPECT_FALSE(CMediaMsg::IsAudioThreadAlive());
     EXPECT_FALSE(CMediaMsg::IsVideoThreadAlive());
-    EXPECT_EQ(proccount::ThreadNames().size(), before);
+    std::vector<std::string> now;
+    EXPECT_TRUE(proccount::ThreadsSettle(
+        [&](const std::vector<std::string> &names) { return names.size() == before.size(); }, &now))
+        << "before:" << Joined(before) << "\nafter:" << Joined(now);
+    monitor.reset();
+}
+
+// Two objects the host has not deleted, each with its stream open on a picture capture: the stop
+// ends their threads (empty packets, RTCP, the picture feeder) before it returns and keeps the
+// objects, which the host deletes afterwards.
+TEST_F(RtcLayerStopTest, TheStopEndsTheThreadsOfObjectsLeftBehind)
+{
+    mediatest::LogCapture log;
+    auto monitor = std::make_unique<msgtest::Monitor>();
+    ASSERT_TRUE(monitor->Running());
+    rtcmtest::ResetVideoLayer();
+    const std::vector<std::string> before = proccount::ThreadNames();
+    _MediaInit init;
+    memset(&init, 0, sizeof(init));
+    init.uiVideoEnable = 1;
+    CMedia::SetMediaGlobalConfigs(&init);
+    uint32_t ids[2] = {};
+    for (uint32_t &id : ids) {
+        ASSERT_EQ(CMedia::CreateMediaObject(id), 0);
+        CMedia *media = CMedia::GetMediaObjectById(id);
+        tagMEDIA_VIDEO_CAPTURE_INFO capture;
+        memset(&capture, 0, sizeof(capture));
+        capture.uiParamMask = 0x8 | 0x2;
+        capture.enCaptureType = MEDIA_VIDEO_CAPTURE_PICTURE;
+        snprintf(capture.acPicturePath, sizeof(capture.acPicturePath), "/nonexistent/%u.bmp", id);
+        ASSERT_EQ(media->SetVideoCaptureInfo(&capture), 0);
+        const tagMEDIA_STREAM_PARAMS stream = rtcmtest::VideoStream(500, 0x3000 + id * 16);
+        ASSERT_EQ(media->OpenStream(&stream), 0);
+    }
+    // Both streams are open and both feeders feed.
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        return log.With("RTCPPacketSendThreadProcess enter").size() == 2 &&
+               log.With("enter capture loop").size() == 2;
+    })) << log.Dump();
+
+    EXPECT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+    // Each feeder's last line came before the stop returned.
+    EXPECT_EQ(log.With("RTCVActiveCapture leave").size(), 2u);
+    std::vector<std::string> now;
+    EXPECT_TRUE(proccount::ThreadsSettle(
+        [&](const std::vector<std::string> &names) {
+            return proccount::NamedFrom(names, "com.media.video") == 0 &&
+                   proccount::Named(names, "RTCVActiveCaptu") == 0 && names.size() == before.size();
+        },
+        &now))
+        << "before:" << Joined(before) << "\nafter:" << Joined(now);
+    for (uint32_t id : ids) {
+        EXPECT_NE(CMedia::GetMediaObjectById(id), nullptr);
+        EXPECT_EQ(CMedia::DeleteMediaObject(id), 0);
+    }
+    EXPECT_TRUE(rtcmtest::Registry().m_mapMedia.empty());
     monitor.reset();
 }
 

@@ -1,11 +1,10 @@
 // The RTC video capture over the video engine stand-in: parameters and restarts read back from
 // the stand-in's stored records and counters, the restart rule, and the picture feeder.
-#include <dirent.h>
-
 #include <chrono>
-#include <fstream>
+#include <memory>
 #include <thread>
 
+#include "process_counts.h"
 #include "rtc_video_fixture.h"
 
 namespace {
@@ -13,23 +12,15 @@ namespace {
 using rtcvtest::RtcVideoTest;
 using Clock = std::chrono::steady_clock;
 
-// Threads of the process whose kernel name is `name`.
-int TasksNamed(const std::string &name)
+constexpr char kFeeder[] = "RTCVActiveCaptu";  // as the kernel keeps the name
+
+// Whether the process comes to have `n` feeder threads (a joined one may be listed a moment
+// longer: process_counts.h).
+bool FeedersSettleTo(size_t n)
 {
-    int n = 0;
-    DIR *dir = opendir("/proc/self/task");
-    if (dir == nullptr) {
-        return -1;
-    }
-    while (dirent *e = readdir(dir)) {
-        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name) {
-            n++;
-        }
-    }
-    closedir(dir);
-    return n;
+    return proccount::ThreadsSettle([n](const std::vector<std::string> &names) {
+        return proccount::Named(names, kFeeder) == n;
+    });
 }
 
 // Waits (at most 3 s) until `done` holds.
@@ -45,8 +36,6 @@ bool WaitFor(F done)
     }
     return true;
 }
-
-constexpr char kFeeder[] = "RTCVActiveCaptu";  // as the kernel keeps the name
 
 tagMEDIA_VIDEO_CAPTURE_INFO Info(tagMEDIA_VIDEO_CAPTURE_TYPE type, uint32_t index, uint32_t id,
                                  const std::string &path, uint8_t rotation = 0)
@@ -259,7 +248,7 @@ TEST_F(RtcCaptureTest, FeederHandsThePictureToTheEngine)
     StartPicture(path);
     ZEV_V_HANDLE h = capture_.m_hCapture;
     ASSERT_TRUE(WaitFor([&] { return CaptureState(h).uiInputs >= 2; }));
-    EXPECT_EQ(TasksNamed(kFeeder), 1);
+    EXPECT_TRUE(FeedersSettleTo(1));
     // The second picture comes one interval after the first.
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(500));
     ZEV_VIDEO_SIM_INPUT input{};
@@ -275,8 +264,40 @@ TEST_F(RtcCaptureTest, FeederHandsThePictureToTheEngine)
     ASSERT_EQ(capture_.StopCapture(), 0);
     EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(400));
     EXPECT_EQ(capture_.m_hCaptureThread, 0u);
-    EXPECT_EQ(TasksNamed(kFeeder), 0);
+    // Its last lines came before the stop returned.
     EXPECT_TRUE(log_.Once("[MEMORY]memory OSAK_MemFree-ed", 6));
+    EXPECT_TRUE(log_.Once("RTCVActiveCapture leave", 6));
+    EXPECT_TRUE(FeedersSettleTo(0));
+}
+
+// A feeder is ended before its capture can go: by StopCapture also when the host's own
+// SetCaptureInfo has turned the type into a camera's under it, and by the destructor of a capture
+// that nobody stopped. Its last line comes before the call returns.
+TEST_F(RtcCaptureTest, EveryFeederEndsBeforeItsCaptureGoes)
+{
+    const std::string path = rtcvtest::PyBmp(dir_, "pic.bmp", 112, 96, 24);
+    for (const bool bTypeTurned : {true, false}) {
+        SCOPED_TRACE(bTypeTurned ? "type turned to camera, then stopped" : "destroyed");
+        log_.Clear();
+        auto capture = std::make_unique<CRTCVideoCapture>();
+        tagMEDIA_VIDEO_CAPTURE_INFO info = Info(MEDIA_VIDEO_CAPTURE_PICTURE, 0, 0, path);
+        ASSERT_EQ(capture->SetCaptureInfo(&info), 0);
+        ASSERT_EQ(capture->EnableCapture(), 0);
+        ZEV_V_HANDLE h = capture->m_hCapture;
+        ASSERT_TRUE(WaitFor([&] { return CaptureState(h).uiInputs >= 1; }));
+        if (bTypeTurned) {
+            info.enCaptureType = MEDIA_VIDEO_CAPTURE_CAMERA;
+            ASSERT_EQ(capture->SetCaptureInfo(&info), 0);
+            EXPECT_EQ(capture->StopCapture(), 0);
+            EXPECT_EQ(capture->m_hCaptureThread, 0u);
+            EXPECT_TRUE(log_.Once("RTCVActiveCapture leave", 6));
+            EXPECT_EQ(capture->CloseCapture(), 0);
+            capture->m_bCaptureStarted = 0;
+        }
+        capture.reset();
+        EXPECT_TRUE(log_.Once("RTCVActiveCapture leave", 6));
+        EXPECT_TRUE(FeedersSettleTo(0));
+    }
 }
 
 TEST_F(RtcCaptureTest, PictureOfAWidthNotFedEndsTheFeeder)
@@ -285,7 +306,7 @@ TEST_F(RtcCaptureTest, PictureOfAWidthNotFedEndsTheFeeder)
     ASSERT_TRUE(WaitFor([this] { return !log_.With("err>bmp width or height error").empty(); }));
     EXPECT_TRUE(log_.Once("err>bmp width or height error:100x96", 3));
     // The thread has ended before its join.
-    ASSERT_TRUE(WaitFor([] { return TasksNamed(kFeeder) == 0; }));
+    ASSERT_TRUE(FeedersSettleTo(0));
     EXPECT_EQ(CaptureState(capture_.m_hCapture).uiInputs, 0u);
 }
 
@@ -329,7 +350,7 @@ TEST_F(RtcCaptureTest, FeederBesideSettingsAndStopsOnAnotherThread)
         other.join();
         capture_.m_bCaptureStarted = 0;
         EXPECT_EQ(capture_.m_hCapture.load(), nullptr);
-        EXPECT_EQ(TasksNamed(kFeeder), 0);
+        EXPECT_TRUE(FeedersSettleTo(0));
     }
 }
 

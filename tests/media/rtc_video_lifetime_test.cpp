@@ -1,11 +1,12 @@
 // The RTC media objects' lifetime: objects made, opened with three windows and deleted, with
-// nothing of them left; messages posted just before a deletion; host threads posting and using
-// the registry while objects come and go.
-#include <dirent.h>
-
-#include <fstream>
+// nothing of them left; a thread that does not end keeping its object past the delete; messages
+// posted just before a deletion; host threads posting and using the registry while objects come
+// and go.
+#include <chrono>
+#include <future>
 #include <thread>
 
+#include "process_counts.h"
 #include "rtc_media_fixture.h"
 
 namespace {
@@ -14,23 +15,15 @@ using rtcmtest::RtcMediaTest;
 using rtcmtest::VideoEngine;
 using rtcmtest::VideoStream;
 
-// The threads of the process whose kernel name starts with "com.media.video".
-size_t VideoTasks()
+// Whether the video objects' threads (empty packets and RTCP, "com.media.video...", and picture
+// feeders) come to be gone: a thread just joined may be listed a moment longer
+// (process_counts.h).
+bool VideoThreadsGone()
 {
-    size_t n = 0;
-    DIR *dir = opendir("/proc/self/task");
-    if (dir == nullptr) {
-        return 0;
-    }
-    while (dirent *e = readdir(dir)) {
-        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name.rfind("com.media.video", 0) == 0) {
-            ++n;
-        }
-    }
-    closedir(dir);
-    return n;
+    return proccount::ThreadsSettle([](const std::vector<std::string> &names) {
+        return proccount::NamedFrom(names, "com.media.video") == 0 &&
+               proccount::Named(names, "RTCVActiveCaptu") == 0;
+    });
 }
 
 class RtcLifetimeTest : public RtcMediaTest {
@@ -78,10 +71,48 @@ TEST_F(RtcLifetimeTest, ObjectsLeaveNothingBehind)
         // The capture (the local render has no window) and three decoders, encoders, renders.
         ASSERT_EQ(VideoEngine().uiObjects, objects + 1 + 9) << cycle;
         ASSERT_EQ(CMedia::DeleteMediaObject(id), 0);
-        ASSERT_EQ(VideoTasks(), 0u) << cycle;
+        ASSERT_TRUE(VideoThreadsGone()) << cycle;
         ASSERT_EQ(VideoEngine().uiObjects, objects) << cycle;
         log_.Clear();
     }
+}
+
+// A delete whose object's empty-packet thread is held in an outside call (the host's log
+// function) answers after its wait and keeps the object, whose thread goes on using it, until
+// the thread has ended; a later delete (of id 0) then frees it.
+TEST_F(RtcLifetimeTest, AThreadThatDoesNotEndKeepsItsObjectPastTheDelete)
+{
+    struct ShortWait {
+        uint32_t defaultMs = RtcMediaSetDeleteWaitMs(50);
+        ~ShortWait() { RtcMediaSetDeleteWaitMs(defaultMs); }
+    } shortWait;
+    const uint32_t objects = VideoEngine().uiObjects;
+    constexpr auto kBound = std::chrono::milliseconds(nuvtest::kBoundMs);
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    // No socket pair is open: the first empty packet cannot leave, which the thread logs.
+    log_.OnLine("err>SendEmptyPacket(ssrc 77)", [&] {
+        held.set_value();
+        released.wait_for(kBound);
+    });
+    uint32_t id = 0;
+    ASSERT_EQ(CMedia::CreateMediaObject(id), 0);
+    const tagMEDIA_STREAM_PARAMS stream = VideoStream(512, 77, 1);
+    ASSERT_EQ(CMedia::GetMediaObjectById(id)->OpenStream(&stream), 0);
+    ASSERT_EQ(held.get_future().wait_for(kBound), std::future_status::ready);
+
+    EXPECT_EQ(CMedia::DeleteMediaObject(id), 0);
+    EXPECT_TRUE(log_.Once("has a thread running after 50 ms, deleted later", mediatest::kErr));
+    EXPECT_TRUE(log_.Once("err>thread com.media.video.emptyPktSendThread(", mediatest::kErr));
+    EXPECT_EQ(CMedia::GetMediaObjectById(id), nullptr);
+    EXPECT_EQ(VideoEngine().uiObjects, objects + 1);  // its capture
+    release.set_value();
+    // Each delete looks again, without waiting, at the objects set aside.
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        EXPECT_EQ(CMedia::DeleteMediaObject(0), 0);
+        return VideoEngine().uiObjects == objects;
+    }));
+    EXPECT_TRUE(VideoThreadsGone());
 }
 
 // A 145 posted just before the deletion runs before it or is dropped, never on a freed object.
@@ -147,7 +178,7 @@ TEST_F(RtcLifetimeTest, HostThreadsBesideObjectsComingAndGoing)
         t.join();
     }
     DrainVideo(log_);
-    EXPECT_EQ(VideoTasks(), 0u);
+    EXPECT_TRUE(VideoThreadsGone());
     EXPECT_TRUE(rtcmtest::Registry().m_mapMedia.empty());
 }
 

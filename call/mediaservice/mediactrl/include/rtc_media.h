@@ -25,6 +25,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -486,14 +487,17 @@ typedef struct tagRTCV_RENDER_PARAM {
  * file. Driven from one thread (the video object's); a picture capture runs a feeder thread
  * ("RTCVActiveCapture") from StartCapture to StopCapture, which hands the picture to the engine
  * every 500 ms. While it runs, the settings may change on the driving thread: the feeder reads
- * the handle, the stop flag and the type atomically and the path under m_FeederMutex.
+ * the handle, the stop flag and the type atomically and the path under m_FeederMutex. Every
+ * wait for the feeder's end is bounded (5 s, as a delete's): a feeder that has not ended by
+ * then is logged and stays recorded, and the capture is not closed under it.
  *
  * The camera queries (GetCameraCount, GetCameraInfo, GetCameraCapability) and the picture
  * reader (VideoBmpReader, ReverseRGB888) are members too. */
 class ZEV_MEDIA_API CRTCVideoCapture {
 public:
     CRTCVideoCapture();
-    /* Does nothing: the owner disables the capture first. */
+    /* Ends a feeder that still runs (the owner disables the capture first, which ends it); one
+     * that has not ended within the bound is logged and waited for before the object goes. */
     ~CRTCVideoCapture();
 
     CRTCVideoCapture(const CRTCVideoCapture &) = delete;
@@ -514,8 +518,12 @@ public:
     int32_t OpenCameraCapture(ZEV_V_CAMERA_INFO *pstCameraInfo);
     int32_t OpenPictureCapture();
     int32_t StartCapture();
-    /* Stops the engine capture and joins the feeder thread. */
+    /* Stops the engine capture and ends the feeder thread, whatever the type is by now: the
+     * engine's result (0 for a camera), or -1 when the feeder has not ended within the bound. */
     int32_t StopCapture();
+    /* Asks the feeder to end and waits for it at most uiWaitMs; joins it once it has ended.
+     * True when no feeder is left. */
+    bool EndFeeder(uint32_t uiWaitMs);
     int32_t CloseCapture();
     /* Applies the capability clamped (96..1920 x 96..1200, at most 20 fps); a running capture
      * that must grow is stopped and started again around it. */
@@ -567,9 +575,12 @@ private:
     void FeedPicture();
     /* Waits one interval or until the stop flag is set; false on a stop. */
     bool WaitInterval(unsigned uiIntervalMs);
+    /* The feeder's last act: the object is the joiner's from then on. */
+    void MarkFeederEnded();
 
     std::mutex m_FeederMutex;
     std::condition_variable m_StopCv;
+    bool m_bFeederEnded; /* under m_FeederMutex, announced through m_StopCv */
 };
 
 /* Shows one stream (a capture or a decoder) in one host window. Driven from one thread; takes
@@ -731,8 +742,9 @@ ZEV_MEDIA_API void RTCVideoEngineMsgCallback(uint64_t ullUser, uint32_t uiMsgId,
 class ZEV_MEDIA_API CRTCVideo {
 public:
     CRTCVideo();
-    /* Waits for a posted operation of this object that runs meanwhile, stops and joins the
-     * object's threads, releases the down streams, the local render and the capture. */
+    /* Waits for a posted operation of this object that runs meanwhile, ends the object's
+     * threads (EndThreads; a thread that has not ended within the bound is logged and waited
+     * for), releases the down streams, the local render and the capture. */
     virtual ~CRTCVideo();
 
     CRTCVideo(const CRTCVideo &) = delete;
@@ -771,11 +783,22 @@ public:
      * the first phase (counter 0 to 600), then every 20th. */
     static bool EmptyPacketDue(uint32_t *puiCounter, uint32_t *pbFirstPhase);
     void StartEmptyPacketSendThread();
-    /* Sets the stop flag, ends the thread's wait and joins it. */
+    /* Sets the stop flag, ends the thread's wait and joins it (bounded as EndThreads). */
     void StopEmptyPacketSendThread();
     void StartRTCPPacketSendThread();
-    /* Joins the RTCP thread and releases its semaphore. */
+    /* Joins the RTCP thread and releases its semaphore (bounded as EndThreads). */
     void StopRTCPPacketSendThread();
+    /* Asks the object's threads (empty packets, RTCP, the capture's feeder) to end and waits for
+     * them at most uiWaitMs in all; joins those that have ended. True when none is left; one
+     * that has not ended is logged and stays recorded for a later call. A stream opened later
+     * starts them again. */
+    bool EndThreads(uint32_t uiWaitMs);
+    /* Takes the object out of the posted work: waits for a message of it that runs meanwhile;
+     * later ones are dropped. Its deletion does this first. */
+    void DropPostedWork();
+    /* EndThreads for every video object that takes posted work, under the lock those messages
+     * run under (the layer's stop: objects the host has not deleted). */
+    static void EndAllThreads(uint32_t uiWaitMs);
     void StartQosMonitorThread();
     void StopQosMonitorThread();
     static void *EmptyPacketSendThreadProcess(void *pArg);
@@ -809,10 +832,16 @@ private:
     int32_t Post(uint32_t uiMsgId, const char *pcName, const void *pvRecord, uint32_t uiLength);
     /* Waits one empty-packet tick; false once a stop is asked for. */
     bool WaitTick();
+    /* A thread's last act: sets its flag under m_StopMutex and tells the joiner. */
+    void MarkThreadEnded(bool *pbEnded);
+    bool EndEmptyPacketThread(std::chrono::steady_clock::time_point deadline);
+    bool EndRtcpThread(std::chrono::steady_clock::time_point deadline);
 
     std::mutex m_StopMutex;
     std::condition_variable m_StopCv;
     std::atomic<uint32_t> m_bSendFailLogged;
+    bool m_bEmptyPktEnded; /* under m_StopMutex, announced through m_StopCv */
+    bool m_bRtcpPktEnded;  /* likewise */
 };
 
 /* ---- Layout ------------------------------------------------------------------------------- */

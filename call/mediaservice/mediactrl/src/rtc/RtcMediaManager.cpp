@@ -12,6 +12,7 @@
 #include "RtcAudioEngine.h"
 #include "RtcMediaLog.h"
 #include "RtcMediaLogStore.h"
+#include "RtcVideo.h"
 #include "nuv_os_adapter.h"
 #include "rtc_media.h"
 #include "rtc_media_global.h"
@@ -39,8 +40,9 @@ struct MediaPinTable {
     std::mutex mutex;
     std::condition_variable cond;
     std::map<const CMedia *, uint32_t> counts;
-    std::vector<CMedia *> retired;  // unregistered, still referenced when the delete gave up
-    // How long a delete waits for the calls still using the object.
+    // Unregistered, still referenced or with a thread that had not ended when the delete gave up.
+    std::vector<CMedia *> retired;
+    // How long a delete waits for the calls still using the object and for its threads.
     std::atomic<uint32_t> waitMs{5000};
 };
 
@@ -94,47 +96,73 @@ private:
     CMedia *m_pMedia = nullptr;
 };
 
-// Deletes the objects set aside earlier that no call holds any more.
-void DestroyReleasedMedia()
+// Whether the object's threads have ended (joined), waiting at most uiWaitMs for them.
+bool EndMediaThreads(CMedia *pMedia, uint32_t uiWaitMs)
 {
-    std::vector<CMedia *> released;
+    return pMedia->m_pVideo == nullptr || pMedia->m_pVideo->EndThreads(uiWaitMs);
+}
+
+// Deletes the objects set aside earlier once no call holds them and their threads have ended
+// (waiting at most uiWaitMs for those); the others stay set aside, their threads joined as they
+// end.
+void DestroyReleasedMedia(uint32_t uiWaitMs)
+{
+    MediaPinTable &pins = MediaPins();
+    std::vector<CMedia *> retired;
     {
-        MediaPinTable &pins = MediaPins();
+        // Out of the list, so that no other delete looks at them meanwhile.
         std::lock_guard<std::mutex> lock(pins.mutex);
-        auto it = pins.retired.begin();
-        while (it != pins.retired.end()) {
-            if (pins.counts.count(*it) == 0) {
-                released.push_back(*it);
-                it = pins.retired.erase(it);
-            } else {
-                ++it;
+        retired.swap(pins.retired);
+    }
+    const auto deadline = RtcDeadline(uiWaitMs);
+    for (CMedia *pMedia : retired) {
+        const bool bEnded = EndMediaThreads(pMedia, RtcMsLeft(deadline));
+        {
+            std::lock_guard<std::mutex> lock(pins.mutex);
+            // Unregistered: no call can take it again once it is free.
+            if (!bEnded || pins.counts.count(pMedia) != 0) {
+                pins.retired.push_back(pMedia);
+                continue;
             }
         }
-    }
-    for (CMedia *pMedia : released) {
         delete pMedia;
     }
 }
 
-// Deletes an object taken out of the registry once no call of the layer uses it. Waits without
-// the registry's mutex, which such a call may need to finish; an object still in use after the
-// wait is set aside for a later delete.
+// Deletes an object taken out of the registry once no call of the layer uses it and its threads
+// have ended. Waits without the registry's mutex, which such a call may need to finish, at most
+// the delete's wait in all; an object still in use, or with a thread that has not ended, is set
+// aside for a later delete.
 void DestroyUnregisteredMedia(CMedia *pMedia, uint32_t uiMediaId)
 {
     MediaPinTable &pins = MediaPins();
+    const uint32_t uiWaitMs = pins.waitMs.load();
+    const auto deadline = RtcDeadline(uiWaitMs);
+    // No posted request may start a thread again once they are ended.
+    if (pMedia->m_pVideo != nullptr) {
+        pMedia->m_pVideo->DropPostedWork();
+    }
+    bool bFree = false;
     {
         std::unique_lock<std::mutex> lock(pins.mutex);
-        const uint32_t uiWaitMs = pins.waitMs.load();
-        const bool bFree = pins.cond.wait_for(lock, std::chrono::milliseconds(uiWaitMs),
-                                              [&] { return pins.counts.count(pMedia) == 0; });
-        if (!bFree) {
-            RTCMEDIA_LOG(E_LOG_ERROR, "Media Id[%u] still in use after %u ms, deleted later",
-                         uiMediaId, uiWaitMs);
-            pins.retired.push_back(pMedia);
-            return;
-        }
+        bFree =
+            pins.cond.wait_until(lock, deadline, [&] { return pins.counts.count(pMedia) == 0; });
     }
-    delete pMedia;
+    // The calls that hold it use its audio only: its threads end meanwhile all the same.
+    const bool bEnded = EndMediaThreads(pMedia, RtcMsLeft(deadline));
+    if (bFree && bEnded) {
+        delete pMedia;
+        return;
+    }
+    if (!bFree) {
+        RTCMEDIA_LOG(E_LOG_ERROR, "Media Id[%u] still in use after %u ms, deleted later", uiMediaId,
+                     uiWaitMs);
+    } else {
+        RTCMEDIA_LOG(E_LOG_ERROR, "Media Id[%u] has a thread running after %u ms, deleted later",
+                     uiMediaId, uiWaitMs);
+    }
+    std::lock_guard<std::mutex> lock(pins.mutex);
+    pins.retired.push_back(pMedia);
 }
 
 }  // namespace
@@ -147,7 +175,7 @@ CMediaManager::~CMediaManager()
         delete entry.second;
     }
     m_mapMedia.clear();
-    DestroyReleasedMedia();
+    DestroyReleasedMedia(MediaPins().waitMs.load());
 }
 
 uint32_t CMediaManager::CreatMedia(CMedia **ppMedia)
@@ -171,7 +199,7 @@ uint32_t CMediaManager::CreatMedia(CMedia **ppMedia)
 
 void CMediaManager::DeleteMedia(uint32_t uiMediaId)
 {
-    DestroyReleasedMedia();
+    DestroyReleasedMedia(0);
     CMedia *pMedia = nullptr;
     {
         MediaLocker lock(m_Mutex);
@@ -272,17 +300,26 @@ uint32_t RtcMediaSetDeleteWaitMs(uint32_t uiWaitMs)
     return MediaPins().waitMs.exchange(uiWaitMs);
 }
 
+uint32_t RtcMediaDeleteWaitMs()
+{
+    return MediaPins().waitMs.load();
+}
+
 bool RtcMediaLayerStop()
 {
     if (!g_bRtcStarted.exchange(false)) {
         return false;
     }
     RTCMEDIA_LOG(E_LOG_INFO, "RTC media layer stop");
-    // An object a delete had to leave to a call still using it goes before its threads' engines.
-    DestroyReleasedMedia();
-    // The threads first: a request queued for a media object runs, or finds it gone, before the
-    // engines stop.
+    const uint32_t uiWaitMs = MediaPins().waitMs.load();
+    // An object a delete had to leave to a call still using it, or to a thread of its own, goes
+    // before the engines it used.
+    DestroyReleasedMedia(uiWaitMs);
+    // The message threads first: a request queued for a media object runs, or finds it gone,
+    // before the engines stop; then the threads of the objects the host has not deleted, which
+    // would go on feeding and sending (they are kept, the host may still hold them).
     (void)CMediaGlobal::GetMediaGlobalVar()->m_pMediaMsg->Finish();
+    CRTCVideo::EndAllThreads(uiWaitMs);
     RtcAudioEngineStop();
     RtcVideoEngineStop();
     return true;

@@ -65,6 +65,15 @@ public:
         }
         (void)op(pObject, &stRecord);
     }
+    /* Runs op(object) for every object, under the lock the messages run under. */
+    template <class Op>
+    void ForEach(Op op)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (const Object *pObject : m_Objects) {
+            op(const_cast<Object *>(pObject));
+        }
+    }
 
 private:
     std::mutex m_Mutex;

@@ -7,6 +7,7 @@
 #include "RtcVideo.h"
 #include "nuv_os_adapter.h"
 #include "rtc_media.h"
+#include "rtc_media_global.h"
 
 namespace {
 
@@ -43,11 +44,46 @@ CRTCVideoCapture::CRTCVideoCapture()
       m_uiRotation(0),
       m_stCapability{},
       m_hCaptureThread(0),
-      m_bStopThread(0)
+      m_bStopThread(0),
+      m_bFeederEnded(false)
 {
 }
 
-CRTCVideoCapture::~CRTCVideoCapture() {}
+CRTCVideoCapture::~CRTCVideoCapture()
+{
+    if (EndFeeder(RtcMediaDeleteWaitMs())) {
+        return;
+    }
+    // Stuck in an outside call (the engine, the picture file, the host's log): it still uses
+    // the object, which is not freed under it.
+    RTCMEDIA_LOG(E_LOG_ERROR, "err>capture(%p) waits for its feeder before it goes",
+                 static_cast<void *>(this));
+    (void)OSAK_PthreadJoin(m_hCaptureThread, nullptr);
+    m_hCaptureThread = 0;
+}
+
+bool CRTCVideoCapture::EndFeeder(uint32_t uiWaitMs)
+{
+    if (m_hCaptureThread == 0) {
+        return true;
+    }
+    {
+        // Under the feeder's lock, so that its wait cannot miss the flag.
+        std::lock_guard<std::mutex> lock(m_FeederMutex);
+        m_bStopThread = 1;
+    }
+    m_StopCv.notify_all();
+    return RtcEndThread(&m_hCaptureThread, m_FeederMutex, m_StopCv, m_bFeederEnded,
+                        RtcDeadline(uiWaitMs), "RTCVActiveCapture");
+}
+
+void CRTCVideoCapture::MarkFeederEnded()
+{
+    // Told under the lock: once the joiner sees the flag, the feeder touches the object no more.
+    std::lock_guard<std::mutex> lock(m_FeederMutex);
+    m_bFeederEnded = true;
+    m_StopCv.notify_all();
+}
 
 void CRTCVideoCapture::SetCaptureCapability(tagCAPTURE_CAPABILITY *pstCaptureCap)
 {
@@ -268,7 +304,11 @@ int32_t CRTCVideoCapture::StartCapture()
         // A feeder that runs already (StartCapture called again) keeps running alone.
         return 0;
     }
-    m_bStopThread = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_FeederMutex);
+        m_bStopThread = 0;
+        m_bFeederEnded = false;
+    }
     pthread_t thread = 0;
     if (OSAK_PthreadCreate(&thread, nullptr, RTCVActiveCapture, this) == 0) {
         m_hCaptureThread = thread;
@@ -291,20 +331,12 @@ int32_t CRTCVideoCapture::StopCapture()
     } else {
         RTCMEDIA_LOG(E_LOG_INFO, "ZEV_V_Capture_Stop ok");
     }
-    if (m_enCaptureType == MEDIA_VIDEO_CAPTURE_CAMERA) {
-        return 0;
+    // A feeder runs for a picture capture; it is ended even when the type has turned into a
+    // camera's under it (the host's own SetCaptureInfo), since the capture may be closed next.
+    if (!EndFeeder(RtcMediaDeleteWaitMs())) {
+        return -1;
     }
-    if (m_hCaptureThread != 0) {
-        {
-            // Under the feeder's lock, so that its wait cannot miss the flag.
-            std::lock_guard<std::mutex> lock(m_FeederMutex);
-            m_bStopThread = 1;
-        }
-        m_StopCv.notify_all();
-        (void)OSAK_PthreadJoin(m_hCaptureThread, nullptr);
-        m_hCaptureThread = 0;
-    }
-    return ret;
+    return m_enCaptureType == MEDIA_VIDEO_CAPTURE_CAMERA ? 0 : ret;
 }
 
 int32_t CRTCVideoCapture::CloseCapture()

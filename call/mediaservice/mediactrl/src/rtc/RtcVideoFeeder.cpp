@@ -34,6 +34,7 @@ void *CRTCVideoCapture::RTCVActiveCapture(void *pArg)
         return nullptr;
     }
     pCapture->FeedPicture();
+    pCapture->MarkFeederEnded();
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "RtcVideo.h"
 #include "nuv_os_adapter.h"
 #include "rtc_media.h"
+#include "rtc_media_global.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ CRTCVideo::CRTCVideo()
       m_bRtcpPktStop(1),
       m_hRtcpPktSendThreadSem(nullptr),
       m_apDownStream{},
-      m_bSendFailLogged(0)
+      m_bSendFailLogged(0),
+      m_bEmptyPktEnded(false),
+      m_bRtcpPktEnded(false)
 {
     for (CRTCVideoDownStream *&pStream : m_apDownStream) {
         pStream = new CRTCVideoDownStream;
@@ -42,8 +45,21 @@ CRTCVideo::CRTCVideo()
 CRTCVideo::~CRTCVideo()
 {
     g_liveVideo.Remove(this);
-    StopEmptyPacketSendThread();
-    StopRTCPPacketSendThread();
+    if (!EndThreads(RtcMediaDeleteWaitMs())) {
+        // A thread stuck in an outside call (the engine, the host's log) still uses the object,
+        // which is not freed under it. The registry keeps such an object instead of deleting it;
+        // only an object deleted otherwise waits here (the capture's destructor waits for its
+        // feeder).
+        RTCMEDIA_LOG(E_LOG_ERROR, "err>video object(%p) waits for its threads before it goes",
+                     static_cast<void *>(this));
+        for (pthread_t *phThread : {&m_hEmptyPktSendThread, &m_hRtcpPktSendThread}) {
+            if (*phThread != 0) {
+                (void)OSAK_PthreadJoin(*phThread, nullptr);
+                *phThread = 0;
+            }
+        }
+        (void)EndRtcpThread(RtcDeadline(0));  // releases the semaphore
+    }
     for (CRTCVideoDownStream *&pStream : m_apDownStream) {
         delete pStream;
         pStream = nullptr;
@@ -52,6 +68,22 @@ CRTCVideo::~CRTCVideo()
     (void)m_pCapture->DisableCapture();
     delete m_pLclRender;
     delete m_pCapture;
+}
+
+void CRTCVideo::DropPostedWork()
+{
+    g_liveVideo.Remove(this);
+}
+
+void CRTCVideo::EndAllThreads(uint32_t uiWaitMs)
+{
+    const auto deadline = RtcDeadline(uiWaitMs);
+    g_liveVideo.ForEach([&deadline](CRTCVideo *pVideo) {
+        if (!pVideo->EndThreads(RtcMsLeft(deadline))) {
+            RTCMEDIA_LOG(E_LOG_ERROR, "err>video object(%p) keeps a thread past the stop",
+                         static_cast<void *>(pVideo));
+        }
+    });
 }
 
 void CRTCVideo::SetCallback(RTC_PFN_VIDEO_EVENT pfnCallback, void *pUser)

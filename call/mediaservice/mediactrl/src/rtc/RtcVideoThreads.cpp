@@ -1,13 +1,15 @@
 // The video object's threads: the empty packets that keep the stream's path open, and the RTCP
-// thread (which ends at once).
+// thread (which ends at once); how the layer waits for a thread of its own to end.
 #include <string.h>
 
 #include <chrono>
 
 #include "RtcMediaLog.h"
+#include "RtcVideo.h"
 #include "nuv_mask_keyword.h"
 #include "nuv_os_adapter.h"
 #include "rtc_media.h"
+#include "rtc_media_global.h"
 #include "rtc_media_socket.h"
 
 namespace {
@@ -19,6 +21,42 @@ constexpr uint32_t kSteadyEvery = 20;
 constexpr uint8_t kEmptyPayloadType = 120;
 
 }  // namespace
+
+uint32_t RtcMsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() <= 0 ? 0 : static_cast<uint32_t>(left.count());
+}
+
+bool RtcEndThread(pthread_t *phThread, std::mutex &mutex, std::condition_variable &cv,
+                  const bool &bEnded, std::chrono::steady_clock::time_point deadline,
+                  const char *pcName)
+{
+    if (*phThread == 0) {
+        return true;
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!cv.wait_until(lock, deadline, [&bEnded] { return bEnded; })) {
+            RTCMEDIA_LOG(E_LOG_ERROR, "err>thread %s(%x) has not ended: kept for a later stop",
+                         pcName, static_cast<unsigned>(*phThread));
+            return false;
+        }
+    }
+    // It has ended but for its return: the join is short.
+    (void)OSAK_PthreadJoin(*phThread, nullptr);
+    *phThread = 0;
+    return true;
+}
+
+void CRTCVideo::MarkThreadEnded(bool *pbEnded)
+{
+    // Told under the lock: once the joiner sees the flag, the thread touches the object no more.
+    std::lock_guard<std::mutex> lock(m_StopMutex);
+    *pbEnded = true;
+    m_StopCv.notify_all();
+}
 
 bool CRTCVideo::EmptyPacketDue(uint32_t *puiCounter, uint32_t *pbFirstPhase)
 {
@@ -56,7 +94,11 @@ void CRTCVideo::StartEmptyPacketSendThread()
     if (m_hEmptyPktSendThread != 0) {
         return;
     }
-    m_bEmptyPktStop = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_StopMutex);
+        m_bEmptyPktStop = 0;
+        m_bEmptyPktEnded = false;
+    }
     if (OSAK_PthreadCreate(&m_hEmptyPktSendThread, nullptr,
                            &CRTCVideo::EmptyPacketSendThreadProcess, this) != 0) {
         RTCMEDIA_LOG(E_LOG_ERROR, "err>CreateThread(emptyPktSendThread) fail");
@@ -67,15 +109,18 @@ void CRTCVideo::StartEmptyPacketSendThread()
 
 void CRTCVideo::StopEmptyPacketSendThread()
 {
+    (void)EndEmptyPacketThread(RtcDeadline(RtcMediaDeleteWaitMs()));
+}
+
+bool CRTCVideo::EndEmptyPacketThread(std::chrono::steady_clock::time_point deadline)
+{
     {
         std::lock_guard<std::mutex> lock(m_StopMutex);
         m_bEmptyPktStop = 1;
     }
     m_StopCv.notify_all();
-    if (m_hEmptyPktSendThread != 0) {
-        (void)OSAK_PthreadJoin(m_hEmptyPktSendThread, nullptr);
-        m_hEmptyPktSendThread = 0;
-    }
+    return RtcEndThread(&m_hEmptyPktSendThread, m_StopMutex, m_StopCv, m_bEmptyPktEnded, deadline,
+                        "com.media.video.emptyPktSendThread");
 }
 
 bool CRTCVideo::WaitTick()
@@ -104,6 +149,7 @@ void *CRTCVideo::EmptyPacketSendThreadProcess(void *pArg)
             break;
         }
     }
+    pVideo->MarkThreadEnded(&pVideo->m_bEmptyPktEnded);
     return nullptr;
 }
 
@@ -126,6 +172,10 @@ void CRTCVideo::StartRTCPPacketSendThread()
         return;
     }
     m_hRtcpPktSendThreadSem = pstSem;
+    {
+        std::lock_guard<std::mutex> lock(m_StopMutex);
+        m_bRtcpPktEnded = false;
+    }
     if (OSAK_PthreadCreate(&m_hRtcpPktSendThread, nullptr, &CRTCVideo::RTCPPacketSendThreadProcess,
                            this) == 0) {
         RTCMEDIA_LOG(E_LOG_INFO, "CreateThread ok( Net:%x)",
@@ -141,16 +191,31 @@ void CRTCVideo::StartRTCPPacketSendThread()
 
 void CRTCVideo::StopRTCPPacketSendThread()
 {
+    (void)EndRtcpThread(RtcDeadline(RtcMediaDeleteWaitMs()));
+}
+
+bool CRTCVideo::EndRtcpThread(std::chrono::steady_clock::time_point deadline)
+{
     m_bRtcpPktStop = 1;
-    if (m_hRtcpPktSendThread != 0) {
-        (void)OSAK_PthreadJoin(m_hRtcpPktSendThread, nullptr);
-        m_hRtcpPktSendThread = 0;
+    if (!RtcEndThread(&m_hRtcpPktSendThread, m_StopMutex, m_StopCv, m_bRtcpPktEnded, deadline,
+                      "com.media.video.rtcpPktSendThread")) {
+        return false;
     }
     if (m_hRtcpPktSendThreadSem != nullptr) {
         (void)OSAK_SemDestroy(m_hRtcpPktSendThreadSem);
         OSAK_MemFreeD(m_hRtcpPktSendThreadSem, __LINE__, __FILE__);
         m_hRtcpPktSendThreadSem = nullptr;
     }
+    return true;
+}
+
+bool CRTCVideo::EndThreads(uint32_t uiWaitMs)
+{
+    const auto deadline = RtcDeadline(uiWaitMs);
+    bool bEnded = EndEmptyPacketThread(deadline);
+    bEnded = EndRtcpThread(deadline) && bEnded;
+    bEnded = m_pCapture->EndFeeder(RtcMsLeft(deadline)) && bEnded;
+    return bEnded;
 }
 
 void *CRTCVideo::RTCPPacketSendThreadProcess(void *pArg)
@@ -164,6 +229,7 @@ void *CRTCVideo::RTCPPacketSendThreadProcess(void *pArg)
     RTCMEDIA_LOG(E_LOG_INFO,
                  "RTCPPacketSendThreadProcess enter!pVideo(%p) m_hRtcpPktSendThread(%x)", pArg,
                  static_cast<unsigned>(pthread_self()));
+    pVideo->MarkThreadEnded(&pVideo->m_bRtcpPktEnded);
     return nullptr;
 }
 

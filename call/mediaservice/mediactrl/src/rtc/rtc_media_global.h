@@ -43,13 +43,16 @@ public:
 };
 
 /* The stop of the RTC media layer, run by MEDIA_Uninit: when SetMediaGlobalConfigs started it,
- * stops the media message threads and the engines the layer started (RtcMediaManager.cpp); false
- * when it was not started. The host deletes its media objects first. */
+ * stops the media message threads, the threads of the media objects the host has not deleted
+ * (the host deletes them first) and the engines the layer started (RtcMediaManager.cpp); false
+ * when it was not started. */
 bool RtcMediaLayerStop();
-/* How long DeleteMediaObject waits for the layer's own calls still using the object (5000 ms at
- * load): an object still in use then is deleted by a later delete or the stop. Gives the old
- * value (RtcMediaManager.cpp). */
+/* How long DeleteMediaObject waits for the layer's own calls still using the object and for the
+ * object's threads (5000 ms at load): an object still in use then, or with a thread that has not
+ * ended, is deleted by a later delete or the stop. The stop and a capture's stop wait as long
+ * for a thread. Gives the old value (RtcMediaManager.cpp). */
 uint32_t RtcMediaSetDeleteWaitMs(uint32_t uiWaitMs);
+uint32_t RtcMediaDeleteWaitMs();
 /* The video and audio engine steps of that stop (RtcVideoEngine.cpp, RtcAudioEngine.cpp). */
 void RtcVideoEngineStop();
 

@@ -7,6 +7,7 @@
 // it does), and the next call flows.
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -102,12 +103,15 @@ TEST_P(FirstPacketCloseTest, AHangUpWhileTheFirstPacketIsAnnouncedReadsNoFreedCh
     bool reached = false;
     bool hungUp = false;
     bool hungUpWhileHeld = false;
+    bool released = false;
     int answer = -100;
     LogHook::Get().Arm("(MMA_FIRST_PACKET:00000001,00000001)>>send", [&] {
         std::unique_lock<std::mutex> lock(mu);
         reached = true;
         cv.notify_all();
         hungUpWhileHeld = cv.wait_for(lock, std::chrono::seconds(10), [&] { return hungUp; });
+        released = true;
+        cv.notify_all();
     });
 
     uint32_t id = 0;
@@ -137,7 +141,9 @@ TEST_P(FirstPacketCloseTest, AHangUpWhileTheFirstPacketIsAnnouncedReadsNoFreedCh
     hostThread.join();
     LogHook::Get().Disarm();
     {
-        std::lock_guard<std::mutex> lock(mu);
+        // The engine's thread lets go of the line (and of this function's words) first.
+        std::unique_lock<std::mutex> lock(mu);
+        (void)cv.wait_for(lock, std::chrono::seconds(10), [&] { return released || !reached; });
         EXPECT_TRUE(reached) << "no first packet was sent";
         // No lock of the channel is held while the line is written: the hang-up went through.
         EXPECT_TRUE(hungUpWhileHeld) << "the hang-up waited for the engine's thread";

@@ -637,11 +637,12 @@ tagMMVOPENPARAMS RoundParams(const svtest::FarEnd &far, uint32_t n)
 // A running camera stream opened again, over and over, with other settings while its threads
 // work: the encoders' packets go through the send path, the command-queue worker makes and
 // removes up streams from posted tables, the receive thread counts the far end's packets and a
-// host thread asks (and writes back) the received count. Then the host sets the remote renders while the
-// statistics thread gathers its records, and the camera changes between two while the receive
-// thread goes on. ThreadSanitizer watches the settings, counters and capture type they share;
-// afterwards the stream sends with the settings of the last open. The service's lines stay off
-// but where a step needs them: their lock would order the threads' steps for ThreadSanitizer.
+// host thread asks (and writes back) the received count. Then the host sets the remote renders
+// while the statistics thread gathers its records, and the camera changes between two while
+// the receive thread goes on. ThreadSanitizer watches the settings, counters and capture type
+// they share; afterwards the stream sends with the settings of the last open. The service's
+// lines stay off but where a step needs them: their lock would order the threads' steps for
+// ThreadSanitizer.
 TEST_F(MmvStreamTest, OpensAgainWhileTheStreamsThreadsWork)
 {
     const FarEnd &far = *far_;
@@ -651,44 +652,23 @@ TEST_F(MmvStreamTest, OpensAgainWhileTheStreamsThreadsWork)
     ASSERT_EQ(MMVOpenStream(h, &first), 0u);
     svtest::FarReader rtp(far.Rtp());
 
+    // One thread plays the far end and the host: it sends bursts of datagrams from the far
+    // end's RTP socket for the receive thread to count, each shorter than an RTP header (dropped
+    // at once, they give the thread no line of its own but the capture type's every 1500), and
+    // after each burst asks the received count, now and then writing back what it read.
     std::atomic<bool> stop{false};
-    std::atomic<uint32_t> posted{0};
-    // Tables of two and three layers in turn: the worker makes and removes the third encoder.
-    std::thread poster([&] {
-        const tagMMVSVCRESOLUTIONTABLE two = svtest::UpTable(
-            {svtest::UpEntry(0, 0x101, 320, 180), svtest::UpEntry(0, 0x102, 160, 90)}, 1);
-        const tagMMVSVCRESOLUTIONTABLE three = svtest::UpTable(
-            {svtest::UpEntry(0, 0x101, 320, 180), svtest::UpEntry(0, 0x102, 160, 90),
-             svtest::UpEntry(0, 0x103, 160, 90)},
-            1);
-        for (uint32_t n = 0; !stop.load(); n++) {
-            tagMMVSVCRESOLUTIONTABLE t = n % 2 == 0 ? three : two;
-            // A full command queue refuses a post.
-            const uint32_t r = MMVUpdateSvcUpStream(h, &t);
-            EXPECT_TRUE(r == 0u || r == 1u) << r;
-            posted += r == 0u ? 1 : 0;
-            std::this_thread::yield();
-        }
-    });
-    // Datagrams from the far end's RTP socket for the receive thread to count, each shorter
-    // than an RTP header: dropped at once, they give the thread no line of its own but the
-    // capture type's every 1500.
-    std::thread sender([&] {
+    std::atomic<unsigned long> counted{0};
+    std::thread helper([&] {
         const sockaddr_in to = transport_test::Loopback(far.LocalPort());
         const uint8_t packet[4] = {0x80, 106, 0, 1};
-        while (!stop.load()) {
-            sendto(far.Rtp(), packet, sizeof(packet), 0, reinterpret_cast<const sockaddr *>(&to),
-                   sizeof(to));
-            std::this_thread::yield();
-        }
-    });
-    // The host asks the received count, and now and then writes back what it read.
-    std::atomic<unsigned long> counted{0};
-    std::thread host([&] {
         for (uint32_t k = 0; !stop.load(); k++) {
+            for (int i = 0; i < 32; i++) {
+                sendto(far.Rtp(), packet, sizeof(packet), 0,
+                       reinterpret_cast<const sockaddr *>(&to), sizeof(to));
+            }
             unsigned long n = 0;
             EXPECT_EQ(MMVGetRecvRtpNum(h, &n), 0u);
-            if (k % 64 == 0) {
+            if (k % 16 == 0) {
                 EXPECT_EQ(MMVSetRecvRtpNum(h, n), 0u);
             }
             counted.store(n);
@@ -696,18 +676,47 @@ TEST_F(MmvStreamTest, OpensAgainWhileTheStreamsThreadsWork)
         }
     });
 
-    // The video media thread's part: the opens,
+    // The video media thread's part: a hundred opens at least, while another host thread posts
+    // up-stream tables of two and three layers in turn (ten taken at least), so that the worker
+    // makes and removes the third encoder (a full command queue refuses a post). The count of
+    // tables taken is relaxed: it orders nothing for ThreadSanitizer.
+    std::atomic<bool> opening{true};
+    std::atomic<uint32_t> posted{0};
+    std::thread poster([&] {
+        const tagMMVSVCRESOLUTIONTABLE two = svtest::UpTable(
+            {svtest::UpEntry(0, 0x101, 320, 180), svtest::UpEntry(0, 0x102, 160, 90)}, 1);
+        const tagMMVSVCRESOLUTIONTABLE three = svtest::UpTable(
+            {svtest::UpEntry(0, 0x101, 320, 180), svtest::UpEntry(0, 0x102, 160, 90),
+             svtest::UpEntry(0, 0x103, 160, 90)},
+            1);
+        for (uint32_t n = 0; opening.load(); n++) {
+            tagMMVSVCRESOLUTIONTABLE t = n % 2 == 0 ? three : two;
+            const uint32_t r = MMVUpdateSvcUpStream(h, &t);
+            EXPECT_TRUE(r == 0u || r == 1u) << r;
+            if (r == 0u) {
+                posted.fetch_add(1, std::memory_order_relaxed);
+            }
+            std::this_thread::yield();
+        }
+    });
     constexpr uint32_t kRounds = 100;
-    for (uint32_t n = 2; n < kRounds + 2; n++) {
-        tagMMVOPENPARAMS p = RoundParams(far, n);
+    uint32_t round = 2;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (; round < kRounds + 2 ||
+           (posted.load(std::memory_order_relaxed) < 10 && std::chrono::steady_clock::now() < end);
+         round++) {
+        tagMMVOPENPARAMS p = RoundParams(far, round);
         EXPECT_EQ(MMVOpenStream(h, &p), 0u);
     }
+    opening.store(false);
+    poster.join();
+    EXPECT_GE(posted.load(std::memory_order_relaxed), 10u);
     // the remote renders set over and over while the statistics thread gathers the dot-data
     // records (its cycles quickened: ten at least),
     ASSERT_EQ(MMVSetDotdataCollectDuration(1), 0u);
     g_quickInspectCycle.store(true, std::memory_order_relaxed);
     const uint32_t passes = g_quickInspectPasses.load(std::memory_order_relaxed);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (g_quickInspectPasses.load(std::memory_order_relaxed) < passes + 1000 &&
            std::chrono::steady_clock::now() < end) {
         tagMMVSVCRENDER none{};
@@ -734,7 +743,7 @@ TEST_F(MmvStreamTest, OpensAgainWhileTheStreamsThreadsWork)
     } lines;
     const unsigned long from = counted.load();
     uint32_t changes = 0;
-    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while ((counted.load() < from + 9000 || changes < 4) &&
            std::chrono::steady_clock::now() < end) {
         tagMMVDEVICE camera{};
@@ -745,14 +754,11 @@ TEST_F(MmvStreamTest, OpensAgainWhileTheStreamsThreadsWork)
     // The far end's packets were counted on across the opens and changes.
     EXPECT_GE(counted.load(), from + 9000);
     stop.store(true);
-    poster.join();
-    sender.join();
-    host.join();
-    EXPECT_GE(posted.load(), 2u);
+    helper.join();
 
-    // The last open's settings are the stream's: a layer made after it goes out without the
-    // header extension element of every other open before it.
-    ASSERT_EQ(RoundParams(far, kRounds + 1).uiRtpHdrExtId, 0u);
+    // The last open's settings are the stream's: a layer made after it goes out with the
+    // header extension element exactly when that open asked for one.
+    const bool extId = RoundParams(far, round - 1).uiRtpHdrExtId != 0;
     tagMMVSVCRESOLUTIONTABLE last = svtest::UpTable({svtest::UpEntry(0, 0x104, 160, 90)}, 1);
     ASSERT_EQ(MMVUpdateSvcUpStream(h, &last), 0u);
     auto sentBy = [&](uint32_t ssrc, bool *extended) {
@@ -767,7 +773,7 @@ TEST_F(MmvStreamTest, OpensAgainWhileTheStreamsThreadsWork)
     };
     bool extended = false;
     EXPECT_TRUE(nuvtest::Eventually([&] { return sentBy(0x104, &extended) >= 3; }));
-    EXPECT_FALSE(extended);
+    EXPECT_EQ(extended, extId);
     EXPECT_EQ(MMVCloseStream(h), 0u);
     EXPECT_EQ(MMVCloseChannel(h), 0u);
     EXPECT_EQ(svtest::EngineObjects(), 0u);

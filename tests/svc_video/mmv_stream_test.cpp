@@ -7,12 +7,15 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
 
 #include "mmv_stream.h"
 #include "rtc_media_socket.h"
+#include "sv_far.h"
+#include "sv_rtcp_compounds.h"
 #include "sv_test.h"
 
 namespace {
@@ -46,6 +49,12 @@ namespace {
 // ThreadSanitizer sees only the service's own synchronisation.
 std::atomic<bool> g_holdInspectCycle{false};
 
+// While set, the statistics thread's sleeps take no time: a cycle comes every 100 passes of its
+// loop rather than once a second, so a short test meets many cycles; the passes are counted.
+// Both are relaxed, like the hold's flag.
+std::atomic<bool> g_quickInspectCycle{false};
+std::atomic<uint32_t> g_quickInspectPasses{0};
+
 // Holds the statistics thread from its making until Release() or its end.
 class InspectCycleHold {
 public:
@@ -62,15 +71,21 @@ extern "C" int OSAK_SleepMs(int iMilliseconds)
 {
     using Fn = int (*)(int);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "OSAK_SleepMs"));
-    if (g_holdInspectCycle.load(std::memory_order_relaxed)) {
+    const bool hold = g_holdInspectCycle.load(std::memory_order_relaxed);
+    if (hold || g_quickInspectCycle.load(std::memory_order_relaxed)) {
         char name[16] = "";
         pthread_getname_np(pthread_self(), name, sizeof(name));
-        if (strcmp(name, "VideoInspectThr") == 0) {
-            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (g_holdInspectCycle.load(std::memory_order_relaxed) &&
-                   std::chrono::steady_clock::now() < end) {
-                real(1);
-            }
+        if (strcmp(name, "VideoInspectThr") != 0) {
+            return real(iMilliseconds);
+        }
+        if (!hold) {
+            g_quickInspectPasses.fetch_add(1, std::memory_order_relaxed);
+            return real(0);
+        }
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (g_holdInspectCycle.load(std::memory_order_relaxed) &&
+               std::chrono::steady_clock::now() < end) {
+            real(1);
         }
     }
     return real(iMilliseconds);
@@ -604,6 +619,164 @@ TEST_F(MmvStreamTest, OpensAndClosesBesideHostCalls)
     done.store(true);
     host.join();
     EXPECT_TRUE(ThreadsBecome({0, 0, 0, 0}));
+}
+
+// The open parameters of round n: the camera stream with a key interval, header extension id,
+// MTU, profile and line bandwidth of the round's own.
+tagMMVOPENPARAMS RoundParams(const svtest::FarEnd &far, uint32_t n)
+{
+    tagMMVOPENPARAMS p = svtest::CameraStreamParams(far);
+    p.stEncoder.usKeyInterval = static_cast<uint16_t>(30 + n % 7);
+    p.stEncoder.usProfile = n % 2 == 0 ? 66 : 100;
+    p.stTrans.uiMtu = 1100 + n % 3 * 50;
+    p.stDecoder.uiBitRate = 800 + n % 5 * 100;
+    p.uiRtpHdrExtId = n % 2 == 0 ? 7 : 0;
+    return p;
+}
+
+// A running camera stream opened again, over and over, with other settings while its threads
+// work: the encoders' packets go through the send path, the command-queue worker makes and
+// removes up streams from posted tables, the receive thread counts the far end's packets and a
+// host thread asks (and writes back) the received count. Then the host sets the remote renders
+// while the statistics thread gathers its records, and the camera changes between two while
+// the receive thread goes on. ThreadSanitizer watches the settings, counters and capture type
+// they share; afterwards the stream sends with the settings of the last open. The service's
+// lines stay off but where a step needs them: their lock would order the threads' steps for
+// ThreadSanitizer.
+TEST_F(MmvStreamTest, OpensAgainWhileTheStreamsThreadsWork)
+{
+    const FarEnd &far = *far_;
+    ASSERT_GE(g_uiCameraCount, 2u);
+    void *h = OpenChannel();
+    tagMMVOPENPARAMS first = RoundParams(far, 1);
+    ASSERT_EQ(MMVOpenStream(h, &first), 0u);
+    svtest::FarReader rtp(far.Rtp());
+
+    // One thread plays the far end and the host: it sends bursts of datagrams from the far
+    // end's RTP socket for the receive thread to count, each shorter than an RTP header (dropped
+    // at once, they give the thread no line of its own but the capture type's every 1500), and
+    // after each burst asks the received count, now and then writing back what it read.
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned long> counted{0};
+    std::thread helper([&] {
+        const sockaddr_in to = transport_test::Loopback(far.LocalPort());
+        const uint8_t packet[4] = {0x80, 106, 0, 1};
+        for (uint32_t k = 0; !stop.load(); k++) {
+            for (int i = 0; i < 32; i++) {
+                sendto(far.Rtp(), packet, sizeof(packet), 0,
+                       reinterpret_cast<const sockaddr *>(&to), sizeof(to));
+            }
+            unsigned long n = 0;
+            EXPECT_EQ(MMVGetRecvRtpNum(h, &n), 0u);
+            if (k % 16 == 0) {
+                EXPECT_EQ(MMVSetRecvRtpNum(h, n), 0u);
+            }
+            counted.store(n);
+            std::this_thread::yield();
+        }
+    });
+
+    // The video media thread's part: a hundred opens at least, while another host thread posts
+    // up-stream tables of two and three layers in turn (ten taken at least), so that the worker
+    // makes and removes the third encoder (a full command queue refuses a post). The count of
+    // tables taken is relaxed: it orders nothing for ThreadSanitizer.
+    std::atomic<bool> opening{true};
+    std::atomic<uint32_t> posted{0};
+    std::thread poster([&] {
+        const tagMMVSVCRESOLUTIONTABLE two = svtest::UpTable(
+            {svtest::UpEntry(0, 0x101, 320, 180), svtest::UpEntry(0, 0x102, 160, 90)}, 1);
+        const tagMMVSVCRESOLUTIONTABLE three = svtest::UpTable(
+            {svtest::UpEntry(0, 0x101, 320, 180), svtest::UpEntry(0, 0x102, 160, 90),
+             svtest::UpEntry(0, 0x103, 160, 90)},
+            1);
+        for (uint32_t n = 0; opening.load(); n++) {
+            tagMMVSVCRESOLUTIONTABLE t = n % 2 == 0 ? three : two;
+            const uint32_t r = MMVUpdateSvcUpStream(h, &t);
+            EXPECT_TRUE(r == 0u || r == 1u) << r;
+            if (r == 0u) {
+                posted.fetch_add(1, std::memory_order_relaxed);
+            }
+            std::this_thread::yield();
+        }
+    });
+    constexpr uint32_t kRounds = 100;
+    uint32_t round = 2;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (; round < kRounds + 2 ||
+           (posted.load(std::memory_order_relaxed) < 10 && std::chrono::steady_clock::now() < end);
+         round++) {
+        tagMMVOPENPARAMS p = RoundParams(far, round);
+        EXPECT_EQ(MMVOpenStream(h, &p), 0u);
+    }
+    opening.store(false);
+    poster.join();
+    EXPECT_GE(posted.load(std::memory_order_relaxed), 10u);
+    // the remote renders set over and over while the statistics thread gathers the dot-data
+    // records (its cycles quickened: ten at least),
+    ASSERT_EQ(MMVSetDotdataCollectDuration(1), 0u);
+    g_quickInspectCycle.store(true, std::memory_order_relaxed);
+    const uint32_t passes = g_quickInspectPasses.load(std::memory_order_relaxed);
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_quickInspectPasses.load(std::memory_order_relaxed) < passes + 1000 &&
+           std::chrono::steady_clock::now() < end) {
+        tagMMVSVCRENDER none{};
+        EXPECT_EQ(MMVSetAllSvcRemoteRenders(h, &none, 0), 0u);
+    }
+    g_quickInspectCycle.store(false, std::memory_order_relaxed);
+    EXPECT_GE(g_quickInspectPasses.load(std::memory_order_relaxed), passes + 1000);
+    // and the camera changes while the receive thread reads the capture type for its line
+    // every 1500 packets (six lines at least). The video channel's lines are on for that, the
+    // trace channel's off: the receive thread then writes no other line, and nothing of it
+    // orders the changes before its reads.
+    struct VideoLines {
+        VideoLines() { Switch(transport_test::HostSink, MEDIA_LOG_MODE_HOST); }
+        ~VideoLines()
+        {
+            MediaLogSwitch(MEDIA_LOG_VIDEO, false, nullptr, 0, 0, -1, -1, nullptr, 0);
+            Switch(nullptr, 0);
+            transport_test::TakeHostLines();
+        }
+        static void Switch(LogOutputFunc pfnHost, int iMode)
+        {
+            MediaLogSwitch(MEDIA_LOG_VIDEO, true, nullptr, 0, 0, -1, -1, pfnHost, iMode);
+        }
+    } lines;
+    const unsigned long from = counted.load();
+    uint32_t changes = 0;
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((counted.load() < from + 9000 || changes < 4) &&
+           std::chrono::steady_clock::now() < end) {
+        tagMMVDEVICE camera{};
+        camera.uiFlag = MMV_DEVICE_CAMERA;
+        camera.uiCaptureId = ++changes % 2;
+        EXPECT_EQ(MMVModifyDevice(h, &camera), 0u);
+    }
+    // The far end's packets were counted on across the opens and changes.
+    EXPECT_GE(counted.load(), from + 9000);
+    stop.store(true);
+    helper.join();
+
+    // The last open's settings are the stream's: a layer made after it goes out with the
+    // header extension element exactly when that open asked for one.
+    const bool extId = RoundParams(far, round - 1).uiRtpHdrExtId != 0;
+    tagMMVSVCRESOLUTIONTABLE last = svtest::UpTable({svtest::UpEntry(0, 0x104, 160, 90)}, 1);
+    ASSERT_EQ(MMVUpdateSvcUpStream(h, &last), 0u);
+    auto sentBy = [&](uint32_t ssrc, bool *extended) {
+        size_t count = 0;
+        for (const svtest::Bytes &got : rtp.Got()) {
+            if (got.size() > 12 && svtest::Get32(got, 8) == ssrc) {
+                count++;
+                *extended = *extended || (got[0] & 0x10) != 0;
+            }
+        }
+        return count;
+    };
+    bool extended = false;
+    EXPECT_TRUE(nuvtest::Eventually([&] { return sentBy(0x104, &extended) >= 3; }));
+    EXPECT_EQ(extended, extId);
+    EXPECT_EQ(MMVCloseStream(h), 0u);
+    EXPECT_EQ(MMVCloseChannel(h), 0u);
+    EXPECT_EQ(svtest::EngineObjects(), 0u);
 }
 
 }  // namespace

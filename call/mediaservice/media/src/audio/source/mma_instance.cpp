@@ -140,12 +140,24 @@ uint32_t MMACheckChannel(void *hMma, bool bInitCheck, uint32_t uiNullResult,
     return MMA_OK;
 }
 
+MmaChannelCallback MMAChannelCallbackOf(tagMMAINSTANCE *pstMma)
+{
+    std::lock_guard<std::mutex> lock(pstMma->mu);
+    return {pstMma, pstMma->pfnCallback, pstMma->pUserData};
+}
+
+void MMARaiseCopiedEvent(const MmaChannelCallback &stCallback, uint32_t uiEvent, void *pData,
+                         uint32_t uiLength)
+{
+    if (stCallback.pfnCallback != nullptr) {
+        stCallback.pfnCallback(stCallback.hMma, uiEvent, stCallback.pUserData, pData, uiLength);
+    }
+}
+
 bool MMAFindChannelCallback(int32_t iChannel, MmaChannelCallback *pstOut)
 {
-    return MMAWithChannelInstance(iChannel, [pstOut](tagMMAINSTANCE *pstMma) {
-        std::lock_guard<std::mutex> lock(pstMma->mu);
-        *pstOut = {pstMma, pstMma->pfnCallback, pstMma->pUserData};
-    });
+    return MMAWithChannelInstance(
+        iChannel, [pstOut](tagMMAINSTANCE *pstMma) { *pstOut = MMAChannelCallbackOf(pstMma); });
 }
 
 bool MMAAnyEngineChannel()
@@ -181,16 +193,7 @@ void MMACloseAllChannels()
 
 void MMARaiseChannelEvent(tagMMAINSTANCE *pstMma, uint32_t uiEvent, void *pData, uint32_t uiLength)
 {
-    MMA_PFN_CALLBACK pfn;
-    void *user;
-    {
-        std::lock_guard<std::mutex> lock(pstMma->mu);
-        pfn = pstMma->pfnCallback;
-        user = pstMma->pUserData;
-    }
-    if (pfn != nullptr) {
-        pfn(pstMma, uiEvent, user, pData, uiLength);
-    }
+    MMARaiseCopiedEvent(MMAChannelCallbackOf(pstMma), uiEvent, pData, uiLength);
 }
 
 void AudioKeepAliveTimerProc(void *pContext)

@@ -168,6 +168,16 @@ uint32_t MMACheckChannel(void *hMma, bool bInitCheck, uint32_t uiNullResult,
 // false when there is none.
 bool MMAFindChannelCallback(int32_t iChannel, MmaChannelCallback *pstOut);
 
+// The instance's callback pair, copied under its mutex. For an engine thread that found the
+// instance under the list lock: the event is raised from the copy once that lock is released,
+// when a close may already have freed the instance.
+MmaChannelCallback MMAChannelCallbackOf(tagMMAINSTANCE *pstMma);
+
+// Raises a channel event from a copied callback pair (nothing when it has no callback); the
+// instance itself is not touched.
+void MMARaiseCopiedEvent(const MmaChannelCallback &stCallback, uint32_t uiEvent, void *pData,
+                         uint32_t uiLength);
+
 // True when some instance has an engine channel.
 bool MMAAnyEngineChannel();
 
@@ -187,6 +197,8 @@ template <typename Fn>
 bool MMAWithListedInstance(const void *hMma, Fn fn);
 
 // Raises a channel event when the channel has a callback; no lock is held during the call.
+// Only for a thread during whose call the instance cannot be freed (a host call on it, or a
+// thread of the channel that its close joins).
 void MMARaiseChannelEvent(tagMMAINSTANCE *pstMma, uint32_t uiEvent, void *pData, uint32_t uiLength);
 
 // The keep-alive timer's callback: marker packets with the last sent SSRCs, then the empty

@@ -33,9 +33,12 @@ constexpr uint32_t kSendSuppressed = 0x20u;
 // Engine receive failures logged since the last receive thread started, for all channels.
 std::atomic<uint32_t> g_uiRecvErrLogged{0};
 
-// What a send callback found in the instance, to act on after the list lock is released.
+// What a send callback found in the instance, to act on after the list lock is released. The
+// instance is not touched after that: a close on another thread may free it as soon as the lock
+// is released, so the first packet's event is raised from a copy of the callback pair.
 struct SendOutcome {
     bool bFirstPacket = false;
+    MmaChannelCallback stCallback = {};
 };
 
 void SendRtcp(tagMMAINSTANCE *pstMma, const void *pData, uint32_t uiLength)
@@ -79,8 +82,8 @@ void SendRtp(tagMMAINSTANCE *pstMma, const void *pData, uint32_t uiLength, SendO
     }
     uint64_t sent = pstMma->ulRtpSendCount.fetch_add(1);
     if (sent == 0) {
-        MMA_LOG_INFO("---Callback(MMA_FIRST_PACKET:%08x,%08x)>>send", MMA_FIRST_PACKET, 1u);
         pstOut->bFirstPacket = true;
+        pstOut->stCallback = MMAChannelCallbackOf(pstMma);
     }
     if (sent % 500 == 0) {
         MMA_LOG_DBG("send no:%d,len:%d, iRet:%d", static_cast<int>(sent),
@@ -99,8 +102,9 @@ void AudioEncoderSendProc(void *pContext, int32_t, const void *pData, int32_t iL
     }
     // The engine may hand over a packet of a channel being closed: the instance is used only
     // while it is listed, and a close frees it only after unlinking it under the same lock.
+    // The host's log function and callback run after the lock is released.
     SendOutcome outcome;
-    bool listed = MMAWithListedInstance(pContext, [&](tagMMAINSTANCE *pstMma) {
+    MMAWithListedInstance(pContext, [&](tagMMAINSTANCE *pstMma) {
         if (pstMma->bKeepAliveTimerOn.load() != 0) {
             (void)OSAK_StopRelTimer_Safe(pstMma->hKeepAliveTimer, nullptr, nullptr);
             pstMma->bKeepAliveTimerOn.store(0);
@@ -115,10 +119,10 @@ void AudioEncoderSendProc(void *pContext, int32_t, const void *pData, int32_t iL
             SendRtp(pstMma, pData, length, &outcome);
         }
     });
-    if (listed && outcome.bFirstPacket) {
+    if (outcome.bFirstPacket) {
+        MMA_LOG_INFO("---Callback(MMA_FIRST_PACKET:%08x,%08x)>>send", MMA_FIRST_PACKET, 1u);
         uint32_t one = 1;
-        MMARaiseChannelEvent(static_cast<tagMMAINSTANCE *>(pContext), MMA_FIRST_PACKET, &one,
-                             sizeof(one));
+        MMARaiseCopiedEvent(outcome.stCallback, MMA_FIRST_PACKET, &one, sizeof(one));
     }
 }
 

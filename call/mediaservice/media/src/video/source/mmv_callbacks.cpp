@@ -129,7 +129,8 @@ ZEV_SVC_VIDEO_API uint32_t MMVGetRecvRtpNum(void *hMmv, unsigned long *pulCount)
     if (found.Get() == nullptr) {
         return 1;
     }
-    *pulCount = found.Get()->uiRecvRtpNum;
+    // The receive thread counts on meanwhile.
+    *pulCount = __atomic_load_n(&found.Get()->uiRecvRtpNum, __ATOMIC_RELAXED);
     return 0;
 }
 
@@ -143,7 +144,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVSetRecvRtpNum(void *hMmv, unsigned long ulCount)
     if (found.Get() == nullptr) {
         return 1;
     }
-    found.Get()->uiRecvRtpNum = static_cast<uint32_t>(ulCount);
+    __atomic_store_n(&found.Get()->uiRecvRtpNum, static_cast<uint32_t>(ulCount), __ATOMIC_RELAXED);
     return 0;
 }
 

@@ -30,13 +30,13 @@ void TakeDevice(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice, bool bFir
 {
     if (bFirstOpen && pstDevice->uiDataParam != 0) {
         MMV_LOG_INFO("ZentaAuxSendFunc:%u", pstDevice->uiDataParam);
-        pstMmv->enCaptureType = MMV_CAPTURE_ZENTA_AUX;
+        MmvSetCaptureType(pstMmv, MMV_CAPTURE_ZENTA_AUX);
         pstMmv->pfnAuxSourceFunc = MDGetData;
         return;
     }
     switch (pstDevice->uiFlag) {
     case MMV_DEVICE_CAMERA:
-        pstMmv->enCaptureType = MMV_CAPTURE_CAMERA;
+        MmvSetCaptureType(pstMmv, MMV_CAPTURE_CAMERA);
         pstMmv->uiCaptureId = pstDevice->uiCaptureId;
         pstMmv->uiUniDeviceId = pstDevice->uiUniDeviceId;
         pstMmv->stCaptureCaps.uiWidth = 0;
@@ -45,22 +45,22 @@ void TakeDevice(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice, bool bFir
         break;
     case MMV_DEVICE_PICTURE:
         if (strncmp(pstDevice->acFileInName, kEmptyFile, sizeof(pstDevice->acFileInName)) == 0) {
-            pstMmv->enCaptureType = MMV_CAPTURE_EMPTY;
+            MmvSetCaptureType(pstMmv, MMV_CAPTURE_EMPTY);
         } else if (pstDevice->acFileInName[0] != '\0') {
-            pstMmv->enCaptureType = MMV_CAPTURE_PICTURE;
+            MmvSetCaptureType(pstMmv, MMV_CAPTURE_PICTURE);
             nuv_strncpy_s(pstMmv->acCaptureFile, sizeof(pstMmv->acCaptureFile),
                           pstDevice->acFileInName, sizeof(pstMmv->acCaptureFile) - 1);
         } else {
-            pstMmv->enCaptureType = MMV_CAPTURE_DEFAULT;
+            MmvSetCaptureType(pstMmv, MMV_CAPTURE_DEFAULT);
         }
         break;
     case MMV_DEVICE_DATA:
-        pstMmv->enCaptureType = MMV_CAPTURE_DATA;
+        MmvSetCaptureType(pstMmv, MMV_CAPTURE_DATA);
         pstMmv->pfnDataSourceFunc = pstDevice->pfnDataCallBack;
         pstMmv->pfnAuxSourceFunc = MDGetData;
         break;
     default:
-        pstMmv->enCaptureType = MMV_CAPTURE_DEFAULT;
+        MmvSetCaptureType(pstMmv, MMV_CAPTURE_DEFAULT);
         break;
     }
 }
@@ -68,7 +68,7 @@ void TakeDevice(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice, bool bFir
 // Whether the device is the source already in use.
 bool SameSource(const tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice)
 {
-    switch (pstMmv->enCaptureType) {
+    switch (MmvCaptureType(pstMmv)) {
     case MMV_CAPTURE_PICTURE:
         if (pstDevice->uiFlag == MMV_DEVICE_PICTURE &&
             strncmp(pstDevice->acFileInName, pstMmv->acCaptureFile,
@@ -148,12 +148,12 @@ bool CreateCamera(tagMMVINSTANCE *pstMmv)
 
 bool CreateCapture(tagMMVINSTANCE *pstMmv)
 {
-    if (pstMmv->enCaptureType == MMV_CAPTURE_CAMERA && !CreateCamera(pstMmv)) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_CAMERA && !CreateCamera(pstMmv)) {
         // The instance keeps the default source until another device is given.
         MMV_LOG_ERR("err>capture change:from %d to %d", MMV_CAPTURE_CAMERA, MMV_CAPTURE_DEFAULT);
-        pstMmv->enCaptureType = MMV_CAPTURE_DEFAULT;
+        MmvSetCaptureType(pstMmv, MMV_CAPTURE_DEFAULT);
     }
-    if (pstMmv->enCaptureType != MMV_CAPTURE_CAMERA) {
+    if (MmvCaptureType(pstMmv) != MMV_CAPTURE_CAMERA) {
         MMV_LOG_INFO("ZEV_V_Capture_Create with ZEV_V_CAMERA1_SURFACETEXTURE:");
         int32_t ret = EngineCaptureCreate(pstMmv, nullptr, ZEV_V_CAMERA1_SURFACETEXTURE);
         if (ret != ZEV_V_OK) {
@@ -161,7 +161,7 @@ bool CreateCapture(tagMMVINSTANCE *pstMmv)
             MMV_ZEV_ERR("err>ZEV_V_Capture_Create:ret(%d)", ret);
             return false;
         }
-        if (pstMmv->enCaptureType == MMV_CAPTURE_DATA) {
+        if (MmvCaptureType(pstMmv) == MMV_CAPTURE_DATA) {
             MDInit();
         }
     }
@@ -173,7 +173,7 @@ bool CreateCapture(tagMMVINSTANCE *pstMmv)
 bool SizeCapture(tagMMVINSTANCE *pstMmv)
 {
     ZEV_V_CAMERA_CAPABILITY &caps = pstMmv->stCaptureCaps;
-    switch (pstMmv->enCaptureType) {
+    switch (MmvCaptureType(pstMmv)) {
     case MMV_CAPTURE_EMPTY:
         return true;
     case MMV_CAPTURE_CAMERA: {
@@ -267,8 +267,8 @@ void DisconnectUpStreams(tagMMVINSTANCE *pstMmv)
 void RegisterLocalFrameCallback(tagMMVINSTANCE *pstMmv)
 {
     if (pstMmv->hLclWindow != nullptr || g_stFrameCallbacks.pfnLocal.load() == nullptr ||
-        (pstMmv->enCaptureType != MMV_CAPTURE_CAMERA &&
-         pstMmv->enCaptureType != MMV_CAPTURE_PICTURE)) {
+        (MmvCaptureType(pstMmv) != MMV_CAPTURE_CAMERA &&
+         MmvCaptureType(pstMmv) != MMV_CAPTURE_PICTURE)) {
         return;
     }
     int32_t ret = ZEV_V_DFX_SetHookCallback(pstMmv->hCapture, CallbackLocalFrame,
@@ -283,7 +283,7 @@ void RegisterLocalFrameCallback(tagMMVINSTANCE *pstMmv)
 
 void StopFeeder(tagMMVINSTANCE *pstMmv)
 {
-    if (pstMmv->enCaptureType == MMV_CAPTURE_CAMERA || pstMmv->hCaptureThread == 0) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_CAMERA || pstMmv->hCaptureThread == 0) {
         return;
     }
     MmvFlagSet(&pstMmv->bCaptureThreadExit, 1);
@@ -344,9 +344,9 @@ uint32_t VideoOpenDevice(tagMMVINSTANCE *pstMmv, tagMMVDEVICE *pstDevice)
         pstDevice->uiCaptureId = 0;
     }
     UpdateCaptureDevices(pstMmv, pstDevice);
-    const bool first = pstMmv->enCaptureType == MMV_CAPTURE_NONE;
+    const bool first = MmvCaptureType(pstMmv) == MMV_CAPTURE_NONE;
     MMV_LOG_INFO("pstDevice->uiFlag(%d), pstMmv->enCaptureType(%d) bFirstOpen (%d)",
-                 pstDevice->uiFlag, pstMmv->enCaptureType, first ? 1 : 0);
+                 pstDevice->uiFlag, MmvCaptureType(pstMmv), first ? 1 : 0);
     if (first) {
         pstMmv->hCapture = nullptr;
         TakeDevice(pstMmv, pstDevice, true);
@@ -359,13 +359,13 @@ uint32_t VideoOpenDevice(tagMMVINSTANCE *pstMmv, tagMMVDEVICE *pstDevice)
     }
     pstMmv->ulOpenSwitch &= ~MMV_SWITCH_CAPTURE;
     CloseCapture(pstMmv);
-    const uint32_t oldType = pstMmv->enCaptureType;
+    const uint32_t oldType = MmvCaptureType(pstMmv);
     const uint32_t oldId = pstMmv->uiCaptureId;
     TakeDevice(pstMmv, pstDevice, false);
-    if (oldType == MMV_CAPTURE_CAMERA && pstMmv->enCaptureType == MMV_CAPTURE_CAMERA) {
+    if (oldType == MMV_CAPTURE_CAMERA && MmvCaptureType(pstMmv) == MMV_CAPTURE_CAMERA) {
         MMV_LOG_INFO("capture ID change:from %d to %d", oldId, pstMmv->uiCaptureId);
     } else {
-        MMV_LOG_INFO("capture change:from %d to %d", oldType, pstMmv->enCaptureType);
+        MMV_LOG_INFO("capture change:from %d to %d", oldType, MmvCaptureType(pstMmv));
     }
     return 0;
 }
@@ -381,7 +381,7 @@ uint32_t OpenCapture(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>pstMmv is null");
         return 0;
     }
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     MmvSwitchCase c = MmvSwitchCaseOf(pstMmv->ulOpenSwitch, MmvFlagGet(&pstMmv->ulChannelOpened),
                                       MMV_SWITCH_CAPTURE, kMmvOpenLines);
     if (c == MmvSwitchCase::kNeither) {
@@ -393,7 +393,7 @@ uint32_t OpenCapture(tagMMVINSTANCE *pstMmv)
     if (!SizeCapture(pstMmv)) {
         return 0;
     }
-    if (pstMmv->enCaptureType == MMV_CAPTURE_CAMERA) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_CAMERA) {
         uint32_t ret = CaptureSetParams(pstMmv);
         if (ret != 0) {
             MMV_LOG_ERR("err>CaptureSetParams:ret(%d)", ret);
@@ -410,12 +410,12 @@ uint32_t StartCapture(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>pstMmv is null");
         return 0;
     }
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
                         MMV_SWITCH_CAPTURE, kMmvStartLines) != MmvSwitchCase::kOnlyWanted) {
         return 1;
     }
-    if (pstMmv->enCaptureType == MMV_CAPTURE_CAMERA) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_CAMERA) {
         uint32_t ret = CaptureSetParams(pstMmv);
         if (ret != 0) {
             MMV_LOG_ERR("err>CaptureSetParams:ret(%d)", ret);
@@ -424,7 +424,7 @@ uint32_t StartCapture(tagMMVINSTANCE *pstMmv)
     if (pstMmv->hCapture == nullptr) {
         return 1;
     }
-    if (pstMmv->enCaptureType != MMV_CAPTURE_EMPTY) {
+    if (MmvCaptureType(pstMmv) != MMV_CAPTURE_EMPTY) {
         MMV_LOG_INFO("ZEV_V_Capture_Start hCapture:%x",
                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(pstMmv->hCapture)));
         int32_t ret = ZEV_V_Capture_Start(pstMmv->hCapture);
@@ -434,7 +434,7 @@ uint32_t StartCapture(tagMMVINSTANCE *pstMmv)
             return 0;
         }
     }
-    if (pstMmv->enCaptureType != MMV_CAPTURE_CAMERA) {
+    if (MmvCaptureType(pstMmv) != MMV_CAPTURE_CAMERA) {
         MmvFlagSet(&pstMmv->bCaptureThreadExit, 0);
         if (OSAK_PthreadCreate(&pstMmv->hCaptureThread, nullptr, MMVActiveCapture, pstMmv) != 0) {
             pstMmv->hCaptureThread = 0;
@@ -451,13 +451,13 @@ uint32_t StopCapture(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>pstMmv is null");
         return 0;
     }
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
                         MMV_SWITCH_CAPTURE, kMmvStopLines) != MmvSwitchCase::kOnlyState) {
         return 1;
     }
     MmvCaptureMarkStarted(pstMmv, false);
-    if (pstMmv->hCapture != nullptr && pstMmv->enCaptureType != MMV_CAPTURE_EMPTY) {
+    if (pstMmv->hCapture != nullptr && MmvCaptureType(pstMmv) != MMV_CAPTURE_EMPTY) {
         MMV_LOG_INFO("ZEV_V_Capture_Stop:");
         int32_t ret = ZEV_V_Capture_Stop(pstMmv->hCapture);
         if (ret != ZEV_V_OK) {
@@ -465,7 +465,7 @@ uint32_t StopCapture(tagMMVINSTANCE *pstMmv)
         }
     }
     MMV_LOG_INFO("hCaptureThread is %x, enCaptureType is %d",
-                 static_cast<unsigned>(pstMmv->hCaptureThread), pstMmv->enCaptureType);
+                 static_cast<unsigned>(pstMmv->hCaptureThread), MmvCaptureType(pstMmv));
     StopFeeder(pstMmv);
     if (pstMmv->hCapture != nullptr) {
         CaptureRefreshView(pstMmv, 0);
@@ -489,7 +489,7 @@ uint32_t CloseCapture(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>pstMmv is null");
         return 0;
     }
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     if (MmvSwitchCaseOf(pstMmv->ulOpenSwitch, MmvFlagGet(&pstMmv->ulChannelOpened),
                         MMV_SWITCH_CAPTURE, kMmvCloseLines) != MmvSwitchCase::kOnlyState) {
         return 1;
@@ -507,7 +507,7 @@ uint32_t CloseCapture(tagMMVINSTANCE *pstMmv)
 
 uint32_t EngineCaptureClose(tagMMVINSTANCE *pstMmv)
 {
-    if (pstMmv->enCaptureType == MMV_CAPTURE_DATA) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_DATA) {
         MDUninit();
     }
     {

@@ -24,7 +24,7 @@ std::atomic<uint32_t> g_auiCaptureProcess[4];
 
 uint32_t RotationAngle(const tagMMVINSTANCE *pstMmv)
 {
-    if (pstMmv->enCaptureType != MMV_CAPTURE_CAMERA) {
+    if (MmvCaptureType(pstMmv) != MMV_CAPTURE_CAMERA) {
         return 0;
     }
     return nuvvideo::RotationDegrees(pstMmv->uiCaptureRotation);

@@ -96,7 +96,7 @@ bool PreparePicture(const tagMMVINSTANCE *pstMmv, Feed *pstFeed)
 bool Prepare(const tagMMVINSTANCE *pstMmv, Feed *pstFeed)
 {
     memset(pstFeed, 0, sizeof(*pstFeed));
-    switch (pstMmv->enCaptureType) {
+    switch (MmvCaptureType(pstMmv)) {
     case MMV_CAPTURE_EMPTY: {
         // Never handed to the engine: the empty type sends empty packets.
         uint32_t w = pstMmv->stCaptureCaps.uiWidth;
@@ -125,7 +125,7 @@ void SendEmptyPackets()
 void FeedOnce(const tagMMVINSTANCE *pstMmv, const ZEV_V_FRAME &stFrame)
 {
     if (stFrame.pucData == nullptr) {
-        if (pstMmv->enCaptureType != MMV_CAPTURE_ZENTA_AUX) {
+        if (MmvCaptureType(pstMmv) != MMV_CAPTURE_ZENTA_AUX) {
             SendEmptyPackets();
         }
         return;
@@ -191,7 +191,7 @@ void *MMVActiveCapture(void *pvMmv)
         MMV_LOG_ERR("err>input is null");
         return nullptr;
     }
-    const uint32_t type = pstMmv->enCaptureType;
+    const uint32_t type = MmvCaptureType(pstMmv);
     MMV_LOG_INFO("%s", MmvCaptureTypeLine(type));
     if (type == MMV_CAPTURE_CAMERA) {
         MMV_LOG_ERR("err>wrong capture type:%d", type);

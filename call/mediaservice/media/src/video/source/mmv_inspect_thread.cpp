@@ -308,7 +308,7 @@ void *VideoInspectThread(void *pvMmv)
     }
     MMV_LOG_INFO("enter VideoInspectThread(MMV:%p,pfncb:%p)isNetExit(%d),capture(%u)", pvMmv,
                  reinterpret_cast<void *>(pfnCallBack), MmvFlagGet(&pstMmv->bNetThreadExit),
-                 pstMmv->enCaptureType);
+                 MmvCaptureType(pstMmv));
     auto work = std::make_unique<InspectWork>();
     memset(work.get(), 0, sizeof(InspectWork));
     uint32_t pass = 0;

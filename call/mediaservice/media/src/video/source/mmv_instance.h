@@ -92,7 +92,7 @@ typedef struct tagMMVDOWNSTREAM {
 typedef struct tagMMVINSTANCE {
     /* Capture source */
     ZEV_V_HANDLE hCapture;
-    uint32_t enCaptureType; /* MMV_CAPTURE_* */
+    uint32_t enCaptureType; /* MMV_CAPTURE_*; through MmvCaptureType and MmvSetCaptureType */
     uint32_t uiCaptureId;   /* camera index */
     uint32_t uiUniDeviceId;
     uint32_t uiEncWidth;
@@ -227,6 +227,18 @@ static inline uint32_t MmvFlagGet(const uint32_t *puiFlag)
 static inline void MmvFlagSet(uint32_t *puiFlag, uint32_t uiValue)
 {
     __atomic_store_n(puiFlag, uiValue, __ATOMIC_RELEASE);
+}
+
+/* The capture type: the stream open and a device change write it on the video media thread
+ * while the stream's threads (receive, statistics, send path) and the engine's messages read it,
+ * so it is read and written whole, never as a plain field. */
+static inline uint32_t MmvCaptureType(const tagMMVINSTANCE *pstMmv)
+{
+    return __atomic_load_n(&pstMmv->enCaptureType, __ATOMIC_ACQUIRE);
+}
+static inline void MmvSetCaptureType(tagMMVINSTANCE *pstMmv, uint32_t uiType)
+{
+    __atomic_store_n(&pstMmv->enCaptureType, uiType, __ATOMIC_RELEASE);
 }
 
 /* The switch words ulChannelOpened and ulChannelStarted: the command-queue worker and the host's

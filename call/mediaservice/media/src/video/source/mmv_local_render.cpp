@@ -175,7 +175,7 @@ uint32_t OpenLocalRender(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>pstMmv is null");
         return 0;
     }
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     // Only the wanted bit counts: an open always makes the render afresh.
     if ((pstMmv->ulOpenSwitch & MMV_SWITCH_LOCAL_RENDER) == 0) {
         MMV_LOG_INFO("%s", kMmvOpenLines.pcNeither);
@@ -233,12 +233,12 @@ uint32_t StartLocalRender(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>pstMmv is null");
         return 0;
     }
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     if (MmvSwitchCaseOf(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
                         MMV_SWITCH_LOCAL_RENDER, kMmvStartLines) != MmvSwitchCase::kOnlyWanted) {
         return 1;
     }
-    if (pstMmv->enCaptureType == MMV_CAPTURE_EMPTY) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_EMPTY) {
         MMV_LOG_ERR("err>capture is empty, do not start");
         return 1;
     }
@@ -263,7 +263,7 @@ uint32_t StopLocalRender(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>pstMmv is null");
         return 0;
     }
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     MmvSwitchCase c = MmvSwitchCaseGet(pstMmv->ulStartSwitch, MmvFlagGet(&pstMmv->ulChannelStarted),
                                        MMV_SWITCH_LOCAL_RENDER);
     if (c != MmvSwitchCase::kOnlyState) {
@@ -290,7 +290,7 @@ uint32_t CloseLocalRender(tagMMVINSTANCE *pstMmv)
         MMV_LOG_ERR("err>pstMmv is null");
         return 0;
     }
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     if (MmvSwitchCaseOf(pstMmv->ulOpenSwitch, MmvFlagGet(&pstMmv->ulChannelOpened),
                         MMV_SWITCH_LOCAL_RENDER, kMmvCloseLines) != MmvSwitchCase::kOnlyState) {
         return 1;

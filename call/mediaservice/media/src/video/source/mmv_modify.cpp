@@ -75,10 +75,10 @@ void ChangeSource(tagMMVINSTANCE *pstMmv, const tagMMVDEVICE *pstDevice, uint32_
     }
     device.acFileInName[sizeof(device.acFileInName) - 1] = '\0';
     MmvTakeDevice(pstMmv, &device);
-    if (pstMmv->enCaptureType == MMV_CAPTURE_PICTURE) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_PICTURE) {
         MMV_LOG_INFO("pstMmv->acCaptureFile: %s", pstMmv->acCaptureFile);
     }
-    MMV_LOG_INFO("new capture type:%d OpenCapture Rotation:%d", pstMmv->enCaptureType,
+    MMV_LOG_INFO("new capture type:%d OpenCapture Rotation:%d", MmvCaptureType(pstMmv),
                  pstMmv->uiCaptureRotation);
 
     if (ulOpen & MMV_SWITCH_CAPTURE) {
@@ -184,7 +184,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVModifyDevice(void *hMmv, tagMMVDEVICE *pstDevice)
         return 1;
     }
     auto *pstMmv = static_cast<tagMMVINSTANCE *>(hMmv);
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     MMV_LOG_INFO("ulChannelStarted: 0x%x pstDevice->uiFlag:%d",
                  MmvFlagGet(&pstMmv->ulChannelStarted), pstDevice->uiFlag);
     const uint32_t oldRotation = pstMmv->uiCaptureRotation;
@@ -203,8 +203,8 @@ ZEV_SVC_VIDEO_API uint32_t MMVModifyDevice(void *hMmv, tagMMVDEVICE *pstDevice)
             MMV_LOG_ERR("err>exceed max capture count: %d", g_uiCameraCount);
             return 4;
         }
-        if (pstMmv->enCaptureType != MMV_CAPTURE_CAMERA) {
-            MMV_LOG_INFO("current type(%d) change to camera", pstMmv->enCaptureType);
+        if (MmvCaptureType(pstMmv) != MMV_CAPTURE_CAMERA) {
+            MMV_LOG_INFO("current type(%d) change to camera", MmvCaptureType(pstMmv));
             change = true;
         } else if (pstDevice->uiCaptureId != pstMmv->uiCaptureId ||
                    pstDevice->uiUniDeviceId != pstMmv->uiUniDeviceId) {
@@ -214,8 +214,8 @@ ZEV_SVC_VIDEO_API uint32_t MMVModifyDevice(void *hMmv, tagMMVDEVICE *pstDevice)
             change = true;
         }
     } else if (pstDevice->uiFlag & MMV_DEVICE_DATA) {
-        if (pstMmv->enCaptureType != MMV_CAPTURE_DATA) {
-            MMV_LOG_INFO("current type(%d) change to data", pstMmv->enCaptureType);
+        if (MmvCaptureType(pstMmv) != MMV_CAPTURE_DATA) {
+            MMV_LOG_INFO("current type(%d) change to data", MmvCaptureType(pstMmv));
             change = true;
         }
     } else if (pstDevice->uiFlag & MMV_DEVICE_PICTURE) {
@@ -256,7 +256,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVModifyRender(void *hMmv, tagMMVRENDER *pstRender, 
         return 1;
     }
     auto *pstMmv = static_cast<tagMMVINSTANCE *>(hMmv);
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     if ((ulFlag & 0x1u) == 0) {
         return 0;
     }

@@ -55,7 +55,7 @@ InstanceEvent Copy(const tagMMVINSTANCE *pstMmv)
         ev.pUserData = pstMmv->pUserData;
         ev.pfnSessionCallBack = pstMmv->pfnSessionCallBack;
         ev.pSessionUserData = pstMmv->pSessionUserData;
-        ev.enCaptureType = pstMmv->enCaptureType;
+        ev.enCaptureType = MmvCaptureType(pstMmv);
     }
     return ev;
 }

@@ -2,7 +2,12 @@
 // and preview, bandwidth estimation, socket binding, threads and the command queue.
 //
 // Every setting is copied before any thread starts: the threads read the instance from their
-// first moment.
+// first moment. A stream opened again rewrites them while its threads run: the encoder settings,
+// transport words and send counters are written with g_hSvcHanderLock and g_hSvcSendLock both
+// held, so the command-queue worker and the statistics thread (under the first) and the encoder
+// packet send path (under the second) each read them whole under a lock of its own; what the
+// engine's messages, the keep-alive and receive threads and the capture feeder read is written
+// under the instance list's lock as well.
 
 #include <cstring>
 
@@ -61,7 +66,7 @@ void SetBasicEncoderParam(tagMMVINSTANCE *pstMmv, tagMMVOPENPARAMS *pstParams)
     tagMMVCODEC &enc = pstParams->stEncoder;
     enc.ucPacketMode = 1;
     pstMmv->enEncCodecType = EncoderCodecType(enc.acCodecName);
-    if (pstMmv->enCaptureType == MMV_CAPTURE_CAMERA) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_CAMERA) {
         enc.uiFrameWidth = kCameraWidth;
         enc.uiEncWidth = kCameraWidth;
         enc.uiFrameHeight = kCameraHeight;
@@ -143,9 +148,9 @@ void SetBweParam(tagMMVINSTANCE *pstMmv)
         MMV_LOG_INFO("linebandwidth(%u)", pstMmv->uiLineBandwidth);
         return;
     }
-    if (pstMmv->enCaptureType != MMV_CAPTURE_CAMERA &&
-        pstMmv->enCaptureType != MMV_CAPTURE_PICTURE) {
-        MMV_LOG_INFO("pstMmv->enCaptureType (%d)", pstMmv->enCaptureType);
+    const uint32_t type = MmvCaptureType(pstMmv);
+    if (type != MMV_CAPTURE_CAMERA && type != MMV_CAPTURE_PICTURE) {
+        MMV_LOG_INFO("pstMmv->enCaptureType (%d)", type);
         return;
     }
     ZEV_V_BWE_PARAMS bwe;
@@ -209,7 +214,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVOpenChannel(void **phMmv)
         return 5;
     }
     pstMmv->uiMtu = MMV_MTU_DEFAULT;
-    pstMmv->enCaptureType = MMV_CAPTURE_NONE;
+    MmvSetCaptureType(pstMmv, MMV_CAPTURE_NONE);
     MmvDownStreamLockInit(pstMmv);
     if (MmvListAppend(pstMmv) != 0) {
         MMV_LOG_ERR("err>malloc error");
@@ -263,11 +268,15 @@ ZEV_SVC_VIDEO_API uint32_t MMVOpenStream(void *hMmv, tagMMVOPENPARAMS *pstParams
     if (bPreview == 1) {
         StartPreviewSteps(pstMmv, pstParams);
     } else {
-        if (pstMmv->hLclRender == nullptr && pstMmv->enCaptureType == MMV_CAPTURE_NONE) {
+        if (pstMmv->hLclRender == nullptr && MmvCaptureType(pstMmv) == MMV_CAPTURE_NONE) {
             StartPreviewSteps(pstMmv, pstParams);
         }
-        SetBasicEncoderParam(pstMmv, pstParams);
-        SetOtherParam(pstMmv, pstParams);
+        {
+            MmvLockHeld work(g_hSvcHanderLock);
+            MmvLockHeld sending(g_hSvcSendLock);
+            SetBasicEncoderParam(pstMmv, pstParams);
+            SetOtherParam(pstMmv, pstParams);
+        }
         SetBweParam(pstMmv);
         pstMmv->ulOpenSwitch = 0xFFFFFFFFu;
         MMV_LOG_INFO("NOT video preview,open switch:%x", pstMmv->ulOpenSwitch);

@@ -154,7 +154,7 @@ void VideoSvcDecoderRecvRtpPacket(tagMMVINSTANCE *pstMmv, uint8_t *pucBuf, uint3
         char text[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &pstFrom->sin_addr, text, sizeof(text));
         MaskedAddr masked(text);
-        MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+        MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
         MMV_LOG_INFO("recv no:%d, len:%d, ip:%s, port:%d", *puiCount, uiLen, masked.acText,
                      ntohs(pstFrom->sin_port));
     }
@@ -236,7 +236,7 @@ void *VideoDecoderRecvThread(void *pvMmv)
     }
     MMV_LOG_INFO("VideoDecoderRecvThread(%p)hRecvThread(%p)", pvMmv,
                  reinterpret_cast<void *>(static_cast<uintptr_t>(OSAK_PthreadSelf())));
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     void *sets = RtcMediaAllocSets();
     auto *buffer = static_cast<uint8_t *>(OSAK_MemMallocD(kRecvBufferSize, __LINE__, __FILE__));
     if (sets == nullptr || buffer == nullptr) {
@@ -246,7 +246,7 @@ void *VideoDecoderRecvThread(void *pvMmv)
     }
     OSAK_MemFreeD(buffer, __LINE__, __FILE__);
     OSAK_MemFreeD(sets, __LINE__, __FILE__);
-    MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+    MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
     MMV_LOG_INFO("VideoDecoderRecvThread(pstMmv:%p)", pvMmv);
     MmvPostThreadExit(pstMmv->hRecvThreadSem);
     return nullptr;

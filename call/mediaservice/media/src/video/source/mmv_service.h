@@ -19,7 +19,9 @@
 extern std::atomic<uint32_t> g_bMmvInited;
 
 /* The three recursive locks, made by MMVInit and freed by a successful MMVExit. When both are
- * held, g_hSvcHanderLock is taken before g_hSvcSendLock (the send path never takes the first). */
+ * held, g_hSvcHanderLock is taken before g_hSvcSendLock (the send path never takes the first).
+ * A stream open writes the stream's settings with both held, so a reader holding either one
+ * reads them whole. */
 extern OSAK_S_Mutex *g_hSvcHanderLock; /* command-queue work, the TMMBR wait, the stream tables */
 extern OSAK_S_Mutex *g_hSvcSendLock;   /* encoder packet send */
 extern OSAK_S_Mutex *g_hSvcModifyMmv;  /* uiArsMaxBitRate of the instances */

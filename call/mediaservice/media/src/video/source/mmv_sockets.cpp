@@ -34,7 +34,7 @@ const SocketOption kTimeouts[] = {
 
 uint32_t SetOtherSocketParam(tagMMVINSTANCE *pstMmv)
 {
-    if (pstMmv->enCaptureType == MMV_CAPTURE_ZENTA_AUX) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_ZENTA_AUX) {
         MMV_LOG_INFO("zenta encoder not need socket");
         return 0;
     }

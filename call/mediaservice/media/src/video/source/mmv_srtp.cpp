@@ -138,7 +138,7 @@ ZEV_SVC_VIDEO_API uint32_t MMVEnableSrtpInfo(void *hMmv, tagMMVSRTPPARAMS *pstSr
         MMV_LOG_ERR("err>OSAK_MemMallocSetNull ZEV_V_SRTP_PARAMS err.");
         return 1;
     }
-    MmvFillSrtpParams(record, pstSrtpParams, pstMmv->enCaptureType);
+    MmvFillSrtpParams(record, pstSrtpParams, MmvCaptureType(pstMmv));
     uint32_t ret = mmvEnableSvcSrtp(pstMmv, record, bIsSend, pstSrtpParams->bIsChanged);
     // The record holds the master key: it is wiped before it goes back to the heap.
     nuv_memset_s(record, sizeof(*record), 0, sizeof(*record));

@@ -121,7 +121,7 @@ void MmvPostThreadExit(OSAK_S_Sem *pstSem)
 
 void MmvStartRecvThread(tagMMVINSTANCE *pstMmv)
 {
-    if (pstMmv->enCaptureType == MMV_CAPTURE_ZENTA_AUX) {
+    if (MmvCaptureType(pstMmv) == MMV_CAPTURE_ZENTA_AUX) {
         MMV_LOG_INFO("zentaaux not need hRecvThread! return!");
         return;
     }

@@ -165,7 +165,7 @@ void SendRtp(tagMMVINSTANCE *pstMmv, uint32_t srtp, uint32_t uiUserIndex, const 
     }
     const uint32_t sendNo = pstMmv->uiRtpSendNum++;
     if (sendNo % kCaptureLineEvery == 0) {
-        MMV_LOG_INFO("%s", MmvCaptureTypeLine(pstMmv->enCaptureType));
+        MMV_LOG_INFO("%s", MmvCaptureTypeLine(MmvCaptureType(pstMmv)));
         MMV_LOG_INFO("index(%d) ssrc(%d) send no:%d,len:%d, iRet:%d ", index, ssrc, sendNo, len,
                      iRet);
     }

@@ -154,8 +154,8 @@ bool SVCCreateDownStreamCoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstEntry
                     ret);
         return false;
     }
-    if (pstMmv->enCaptureType == MMV_CAPTURE_CAMERA ||
-        pstMmv->enCaptureType == MMV_CAPTURE_PICTURE) {
+    const uint32_t type = MmvCaptureType(pstMmv);
+    if (type == MMV_CAPTURE_CAMERA || type == MMV_CAPTURE_PICTURE) {
         ret = ZEV_V_Engine_SetMsgCallback(UserOf(pstMmv), ZEV_V_MSG_BITRATE_REPORT, nullptr,
                                           NotifyFromZev);
         if (ret != ZEV_V_OK) {
@@ -180,9 +180,8 @@ bool SVCCreateDownStreamCoder(tagMMVINSTANCE *pstMmv, tagMMVDOWNSTREAM *pstEntry
         return false;
     }
     pstWork->bConnected = 1;
-    const bool media = pstMmv->enCaptureType == MMV_CAPTURE_CAMERA ||
-                       pstMmv->enCaptureType == MMV_CAPTURE_PICTURE ||
-                       pstMmv->enCaptureType == MMV_CAPTURE_DATA;
+    const bool media =
+        type == MMV_CAPTURE_CAMERA || type == MMV_CAPTURE_PICTURE || type == MMV_CAPTURE_DATA;
     ZEV_V_RTCP_PARAMS rtcp{};
     rtcp.uiRtcpMode = 1;
     rtcp.bEnableTmmbr = media ? pstMmv->bTmmbrEnabled : 0;

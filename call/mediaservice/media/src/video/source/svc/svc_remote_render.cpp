@@ -5,6 +5,7 @@
 #include "mmv_capture.h"
 #include "mmv_downstream.h"
 #include "mmv_service.h"
+#include "mmv_stream.h"
 
 namespace {
 
@@ -247,7 +248,11 @@ ZEV_SVC_VIDEO_API uint32_t MMVSetAllSvcRemoteRenders(void *hMmv, tagMMVSVCRENDER
         MMV_LOG_INFO("%u %p %u %u*%u %u", k, r.hWindow, r.uiSsrc, r.uiWidth, r.uiHeight,
                      r.uiRenderAttr);
     }
-    pstMmv->uiDownStreamNum = uiNum;
+    {
+        // The statistics thread reads it under this lock.
+        MmvLockHeld held(g_hSvcHanderLock);
+        pstMmv->uiDownStreamNum = uiNum;
+    }
     for (uint32_t i = 0; i < MMV_SVC_DOWN_STREAM_NUM; i++) {
         const uint32_t ssrc = pstMmv->astSvcDownStream[i].uiSsrc;
         if (ssrc != 0 && !Carried(pstRenders, uiNum, ssrc)) {

@@ -112,7 +112,7 @@ void EncoderSetRtcpParams(const tagMMVINSTANCE *pstMmv, uint32_t uiIndex)
     MMV_LOG_INFO(
         "ZEV_V_Encoder_SetRtcpParams hEncChannel:%p, svcIndex:%u, bEnableTmmbr:%d, "
         "enCaptureType:%d",
-        up.hEncChannel, uiIndex, rtcp.bEnableTmmbr, pstMmv->enCaptureType);
+        up.hEncChannel, uiIndex, rtcp.bEnableTmmbr, MmvCaptureType(pstMmv));
     int32_t ret = ZEV_V_Encoder_SetRtcpParams(up.hEncChannel, &rtcp);
     if (ret != ZEV_V_OK) {
         MMV_ZEV_ERR("err>ZEV_V_Encoder_SetRtcpParams:ret(%d)", ret);

@@ -656,6 +656,10 @@ TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
     }
     close(consultSink);
     ZevVideoSim_DestroyWindow(window);
+    // The stop unloads the video service although threads that called into it live on (the
+    // video engine's capture thread sent the streams' packets through it).
+    ASSERT_EQ(MEDIA_Uninit(), MEDIA_RET_OK);
+    EXPECT_EQ(nuvtest::ReadFile("/proc/self/maps").find("libZEV_SVC_Video.so"), std::string::npos);
 }
 
 // Video call waiting: A's stream held (closed, its session alive), a consult on the same video

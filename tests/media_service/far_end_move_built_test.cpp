@@ -100,7 +100,7 @@ protected:
     void TearDown() override
     {
         host_.Off();
-        CallLegTest::TearDown();
+        apicall::CallLegTest::TearDown();
     }
 
     std::atomic<int> updated_{-100};
@@ -309,7 +309,7 @@ protected:
     void TearDown() override
     {
         host_.Off();
-        ApiVideoTest::TearDown();
+        apicall::ApiVideoTest::TearDown();
         if (remote_ != nullptr) {
             ZevVideoSim_DestroyWindow(remote_);
         }

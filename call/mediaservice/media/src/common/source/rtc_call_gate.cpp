@@ -2,6 +2,8 @@
 
 #include "rtc_call_gate.h"
 
+#include <pthread.h>
+
 #include <new>
 
 #include "osak_thread.h"
@@ -27,15 +29,33 @@ bool Claim(CallSlot *s)
 
 thread_local CallSlot *t_slot = nullptr;
 
-struct SlotOwner {
-    CallSlot *slot = nullptr;
-    ~SlotOwner()
+// A thread's slot goes back when the thread ends, through a key's destructor rather than a
+// thread_local object: a thread_local with a destructor keeps the library that defines it
+// loaded for as long as any thread that called lives (a host thread that called the API once
+// would keep a service library mapped across MEDIA_Uninit). The key is deleted when the library
+// is unloaded, so no ending thread calls into unmapped code.
+pthread_key_t g_slotKey;
+pthread_once_t g_slotKeyOnce = PTHREAD_ONCE_INIT;
+bool g_slotKeyMade = false;
+
+void GiveSlotBack(void *slot)
+{
+    static_cast<CallSlot *>(slot)->taken.store(false, std::memory_order_release);
+}
+
+void MakeSlotKey()
+{
+    g_slotKeyMade = pthread_key_create(&g_slotKey, GiveSlotBack) == 0;
+}
+
+struct SlotKeyOwner {
+    ~SlotKeyOwner()
     {
-        if (slot != nullptr) {
-            slot->taken.store(false, std::memory_order_release);
+        if (g_slotKeyMade) {
+            pthread_key_delete(g_slotKey);
         }
     }
-};
+} g_slotKeyOwner;
 
 CallSlot *TakeSlot()
 {
@@ -83,10 +103,11 @@ bool AnyCall(int medium)
 CallSlot *ThisThreadSlot()
 {
     if (t_slot == nullptr) {
-        thread_local SlotOwner owner;
         t_slot = TakeSlot();
-        if (!t_slot->shared) {
-            owner.slot = t_slot;
+        // A slot that cannot be handed back through the key stays taken: the next new threads
+        // take others (from the heap past the table).
+        if (!t_slot->shared && pthread_once(&g_slotKeyOnce, MakeSlotKey) == 0 && g_slotKeyMade) {
+            (void)pthread_setspecific(g_slotKey, t_slot);
         }
     }
     return t_slot;

@@ -100,7 +100,7 @@ protected:
     void TearDown() override
     {
         host_.Off();
-        CallLegTest::TearDown();
+        apicall::CallLegTest::TearDown();
     }
 
     std::atomic<int> updated_{-100};

@@ -1,10 +1,8 @@
 #ifndef CALLBACK_HOST_H_
 #define CALLBACK_HOST_H_
 
-// A host whose notification callback (and local frame callback) acts once where it is armed:
-// on the first call that reaches it on a thread of the layer, it deletes a session, stops the
-// layer, closes a channel or a stream, or makes a call of the test's, and keeps the answer and
-// how long the call took. Every notification's arrival (its thread and type) is kept.
+// The callback tests' host: its notification callback (and local frame callback) acts once on
+// the first call that reaches it where it is armed, on one of the layer's threads.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -19,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "MediaCallBack.h"
 #include "MediaMsg.h"
 #include "media_service_types.h"
 #include "nuv_media_api.h"
-#include "MediaCallBack.h"
 
 namespace callbackhost {
 
@@ -47,8 +45,8 @@ inline Where NamedThread(const std::string &prefix)
 }
 
 // The host's callbacks acting once: on the first call that reaches them where armed, they delete
-// the session, stop the layer or close the session's channel or stream, and note what the call
-// answered and how long it took. With handBack they hand raw events back, as a host does, and
+// the session, stop the layer, close the session's channel or stream or make the test's call,
+// and note what the call answered and how long it took. With handBack they hand raw events back, as a host does, and
 // act in the processed notification (service mutex held). Every notification's arrival is kept
 // for WaitArrival.
 class ActingHost {
@@ -93,9 +91,14 @@ public:
     // Makes `call` where armed, once (no event handed back); its answer is the result.
     void ArmCall(Where where, std::function<int()> call)
     {
-        Arm(std::move(where), Act::kCall, 0, false);
         std::lock_guard<std::mutex> lock(mutex_);
+        where_ = std::move(where);
+        act_ = Act::kCall;
         call_ = std::move(call);
+        handBack_ = false;
+        before_ = nullptr;
+        done_ = false;
+        armed_ = true;
     }
     bool WaitDone(int ms)
     {

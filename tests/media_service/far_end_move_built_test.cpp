@@ -1,7 +1,8 @@
 // A far end that moves mid-call (a re-INVITE names a new address): the session's audio channel,
 // or its video stream, opened again toward the new address, from a host thread and from inside
 // the notification callback on the receive thread, sends there and receives from there, and the
-// old far end neither gets nor gives anything more. The audio far ends are the audio service
+// old far end neither gets nor gives anything more. The audio channel's update toward it,
+// refused inside the callback, keeps the call where it was until a host thread makes it. The audio far ends are the audio service
 // tests' peers; the video far ends socket pairs of the test's that send the layer's stream back.
 #include <poll.h>
 #include <pthread.h>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "api_call_legs.h"
+#include "media_log_capture.h"
 #include "mma_records.h"
 #include "zev_video_sim.h"
 
@@ -24,12 +26,14 @@ namespace {
 using apicall::Call;
 
 // Where the call that moves the far end is made: a second open from a host thread or from
-// inside the callback on the receive thread, or the audio channel's update from a host thread.
-enum class MoveFrom { kHostThread, kReceiveCallback, kUpdateChannel };
+// inside the callback on the receive thread, or the audio channel's update from a host thread,
+// also after the same update was refused inside the callback.
+enum class MoveFrom { kHostThread, kReceiveCallback, kUpdateChannel, kUpdateAfterCallback };
 
 std::string MoveFromName(const ::testing::TestParamInfo<MoveFrom> &info)
 {
-    static const char *const kNames[] = {"HostThread", "ReceiveCallback", "UpdateChannel"};
+    static const char *const kNames[] = {"HostThread", "ReceiveCallback", "UpdateChannel",
+                                         "UpdateAfterCallback"};
     return kNames[static_cast<int>(info.param)];
 }
 
@@ -136,6 +140,7 @@ bool Heard(int32_t channel, uint32_t ssrc, uint32_t count)
 
 TEST_P(AudioFarEndMoveTest, ASecondOpenTowardAnotherFarEndMovesBothWays)
 {
+    mediatest::LogCapture log;
     Call call;
     ASSERT_NO_FATAL_FAILURE(PrepareCall(&call));
     uint16_t movedPort = 0;
@@ -146,14 +151,15 @@ TEST_P(AudioFarEndMoveTest, ASecondOpenTowardAnotherFarEndMovesBothWays)
     const tagMEDIA_CHAN_PARAMS there = apicall::PlainG722To("127.0.0.3", movedPort);
     const uint32_t id = call.id;
     if (GetParam() == MoveFrom::kReceiveCallback) {
-        // The channel's first packet from the first far end, raised on its receive thread (a
-        // thread the layer names once it runs, so told here by the event). The update would
-        // restart the channel, which the callback's thread cannot wait for: refused, and
-        // nothing of it applied. The second open moves the channel.
+        // The channel's first packet from the first far end, raised on its receive thread.
+        // The update would restart the channel, which the callback's thread cannot wait for:
+        // refused, and nothing of it applied. The second open moves the channel.
         host_.Arm(FirstPacketReceived, [this, id, there] {
             updated_ = MEDIA_UpdateChannel(id, &there);
             return MEDIA_OpenChannel(id, &there);
         });
+    } else if (GetParam() == MoveFrom::kUpdateAfterCallback) {
+        host_.Arm(FirstPacketReceived, [id, there] { return MEDIA_UpdateChannel(id, &there); });
     }
     ASSERT_EQ(MEDIA_OpenChannel(id, &first), 0);
     call.channel = Channel(id);
@@ -172,6 +178,22 @@ TEST_P(AudioFarEndMoveTest, ASecondOpenTowardAnotherFarEndMovesBothWays)
         apicall::ExpectFlows(call, "toward the first far end");
         ASSERT_EQ(MEDIA_UpdateChannel(id, &there), 0);
         break;
+    case MoveFrom::kUpdateAfterCallback: {
+        // Refused whole inside the callback: -1 with its line, the session keeps the far end
+        // it had and the call runs on toward it; the host's update from its own thread then
+        // finds the change still to make, and makes it.
+        (void)call.far->SendG722(audiopeer::Tones(60), 9, 0x1000u);
+        ASSERT_EQ(host_.Answer(3000), -1) << "the update in the callback";
+        EXPECT_FALSE(log.With("UpdateChannel refused in the host callback").empty()) << log.Dump();
+        char local[40] = {0};
+        char remote[40] = {0};
+        ASSERT_EQ(MEDIA_GetCurIPAddr(id, sizeof(remote), local, remote), MEDIA_RET_OK);
+        EXPECT_STREQ(remote, "127.0.0.2") << "the refused update's far end was kept";
+        apicall::ExpectFlows(call, "toward the first far end, the update refused");
+        EXPECT_TRUE(moved->Arrivals().empty()) << "the far end that moved got the call";
+        ASSERT_EQ(MEDIA_UpdateChannel(id, &there), 0);
+        break;
+    }
     }
 
     // Sending moved: the far end that moved gets the call, the first one nothing more.
@@ -192,7 +214,8 @@ TEST_P(AudioFarEndMoveTest, ASecondOpenTowardAnotherFarEndMovesBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Move, AudioFarEndMoveTest,
                          ::testing::Values(MoveFrom::kHostThread, MoveFrom::kReceiveCallback,
-                                           MoveFrom::kUpdateChannel),
+                                           MoveFrom::kUpdateChannel,
+                                           MoveFrom::kUpdateAfterCallback),
                          MoveFromName);
 
 // ---- Video --------------------------------------------------------------------------------

@@ -123,6 +123,7 @@ void CMediaService::WaitDeferredHangUps()
     if (MediaHostCallInside() || CMediaHangUps::OnThread() || !MediaHangUps().Pending()) {
         return;
     }
+    MEDIASERVICE_LOG(E_LOG_INFO, "waits for the hang-ups from the host callback");
     if (!MediaHangUps().WaitIdle(kDeferredWaitMs)) {
         MEDIASERVICE_LOG(E_LOG_WARNING, "hang-ups from the host callback still under way");
     }

@@ -18,6 +18,7 @@
 #include "mma_service.h"
 #include "mma_settings.h"
 #include "mma_text.h"
+#include "osak_thread.h"
 
 namespace {
 
@@ -474,6 +475,8 @@ bool Due(uint32_t &counter, uint32_t period)
 
 void *AudioInspectThread(void *pArg)
 {
+    // Named first, by itself: its first report never comes under its creator's name.
+    (void)OSAK_PthreadSetName("AudioInspectThread");
     tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(pArg);
     bool hasCallback = false;
     if (pstMma != nullptr) {

@@ -34,8 +34,12 @@ void RecordFailure(int32_t iResult, const char *pszName, int32_t iChannel)
                  static_cast<int>(iResult));
 }
 
+// The keep-alive thread. Like the channel's receive and statistics threads it names itself
+// before anything else: named by its creator after the create, its first packets and lines
+// could come under the creator's name.
 void *KeepAliveEntry(void *pArg)
 {
+    (void)OSAK_PthreadSetName("mmaEmptySendThreadProcess");
     mmaEmptySendThreadProcess(static_cast<tagMMAINSTANCE *>(pArg));
     return nullptr;
 }
@@ -136,7 +140,6 @@ void mmaStartRTPKeepAliveThread(tagMMAINSTANCE *pstMma)
         MMA_LOG_ERR("err CreateThread(keep alive thread)");
         return;
     }
-    (void)pthread_setname_np(pstMma->hKeepAliveThread, "mmaEmptySendThr");
     pstMma->bKeepAliveThreadOn = true;
 }
 
@@ -160,7 +163,6 @@ void MMAStartChannelThreads(tagMMAINSTANCE *pstMma)
             0) {
             MMA_LOG_ERR("err CreateThread(recv thread)");
         } else {
-            (void)pthread_setname_np(pstMma->hRecvThread, "AudioDecoderRec");
             pstMma->bRecvThreadOn = true;
         }
     }
@@ -169,7 +171,6 @@ void MMAStartChannelThreads(tagMMAINSTANCE *pstMma)
         if (OSAK_PthreadCreate(&pstMma->hInspectThread, nullptr, AudioInspectThread, pstMma) != 0) {
             MMA_LOG_ERR("err>CreateThread(inspect thread)");
         } else {
-            (void)pthread_setname_np(pstMma->hInspectThread, "AudioInspectThr");
             pstMma->bInspectThreadOn = true;
         }
     }

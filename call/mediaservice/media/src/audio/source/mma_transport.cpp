@@ -243,6 +243,8 @@ MmaRecvFilter TakeRecvFilter(tagMMAINSTANCE *pstMma, uint32_t *puiGen)
 
 void *AudioDecoderRecvThread(void *pArg)
 {
+    // Named first, by itself: its first packet's event never comes under its creator's name.
+    (void)OSAK_PthreadSetName("AudioDecoderRecvThread");
     tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(pArg);
     if (pstMma == nullptr) {
         MMA_LOG_ERR("AudioDecoderRecvThread fail:pstMma is null");

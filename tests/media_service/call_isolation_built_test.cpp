@@ -258,7 +258,9 @@ TEST_F(CallIsolationTest, CallWaitingTakesThePairWhenTheHeldCallsChannelCloses)
 }
 
 // What a consult call does while call A is held (A's channel closed, its session alive).
-enum class Consult { kPreview, kOtherAddress, kAbsentAddress, kSameAddress };
+// kRelay: a consult on A's pair, its call running, asks for its relay address (the relay
+// pre-open) on another local address.
+enum class Consult { kPreview, kOtherAddress, kAbsentAddress, kSameAddress, kRelay };
 
 struct HeldCase {
     const char *name;
@@ -266,8 +268,9 @@ struct HeldCase {
     bool firstPortBusy;  // A took the range's second port: the first was busy when A prepared
 };
 
-// A held call keeps the socket pair it took, whatever the consult asks for: an audio preview
-// and a consult's pre-open on another local address (or one not on this machine) are refused,
+// A held call keeps the socket pair it took, whatever the consult asks for: an audio preview,
+// a consult's pre-open on another local address (or one not on this machine) and a running
+// consult's relay pre-open on another address are refused,
 // a consult on A's address is answered A's pair (also when the range's first port, busy when A
 // prepared, is free by then) and carries its own call both ways; afterwards A resumes both ways.
 TEST_F(CallIsolationTest, AHeldCallKeepsItsPair)
@@ -278,6 +281,7 @@ TEST_F(CallIsolationTest, AHeldCallKeepsItsPair)
         {"consult on A's address, A on the second port", Consult::kSameAddress, true},
         {"consult on A's pair", Consult::kSameAddress, false},
         {"consult on an address not on this machine", Consult::kAbsentAddress, false},
+        {"consult's relay pre-open on another address", Consult::kRelay, false},
     };
     uint8_t seed = 90;
     for (const HeldCase &c : cases) {
@@ -315,7 +319,8 @@ TEST_F(CallIsolationTest, AHeldCallKeepsItsPair)
             EXPECT_EQ(MEDIA_DeleteSession(consult), 0);
             break;
         }
-        case Consult::kSameAddress: {
+        case Consult::kSameAddress:
+        case Consult::kRelay: {
             Call consult;
             ASSERT_EQ(MEDIA_CreateSession(&consult.id), 0);
             consult.localPort = LocalAddr(consult.id).usRtpPort;
@@ -327,6 +332,15 @@ TEST_F(CallIsolationTest, AHeldCallKeepsItsPair)
             ASSERT_NO_FATAL_FAILURE(OpenAndStart(&consult, seed));
             seed = static_cast<uint8_t>(seed + 2);
             ExpectFlows(consult, "the consult call");
+            if (c.consult == Consult::kRelay) {
+                uint16_t port = 0;
+                EXPECT_EQ(
+                    PreOpenOn(consult.id, "127.0.0.4",
+                              static_cast<_MEDIA_CHANNEL_TYPE_E>(MEDIA_CHANNEL_ZOBQ_AUDIO), &port),
+                    -1);
+                EXPECT_EQ(port, 0);
+                EXPECT_TRUE(PairBoundOnlyOn("127.0.0.1", held.localPort));
+            }
             CloseAndDelete(consult.id);
             break;
         }

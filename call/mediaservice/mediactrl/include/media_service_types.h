@@ -57,33 +57,40 @@ typedef enum _MEDIA_BWLIMITMODE_E {
 static_assert(sizeof(_MEDIA_BWLIMITMODE_E) == 4, "_MEDIA_BWLIMITMODE_E");
 #endif
 
+/* Address types (enAddrType of _MEDIA_NET_ADDR_S). They are this API's numbers, not the socket
+ * families: 23 is not Linux's AF_INET6 (10). Any other type reads no address text. */
+#define MEDIA_ADDR_IPV4 2
+#define MEDIA_ADDR_IPV6 23
+
 /* An address with its ports. 52 bytes on every target. */
 typedef struct _MEDIA_NET_ADDR_S {
-    uint32_t enAddrType; /* 2 IPv4, 23 IPv6 */
+    uint32_t enAddrType; /* MEDIA_ADDR_IPV4 or MEDIA_ADDR_IPV6 */
     NUV_UNNAMED_UNION
     {
         char addrIpV4[16];
         char addrIpV6[40];
     }
-    unAddrIP;           /* the address text, read by the address type */
-    uint32_t uiAddrExt; /* extra word of an IPv6 address */
-    uint16_t usRtpPort;
-    uint16_t usRtcpPort;
+    unAddrIP;            /* the address text, read by the address type */
+    uint32_t uiAddrExt;  /* extra word of an IPv6 address */
+    uint16_t usRtpPort;  /* a far end's: 0 refuses its channel (-1) */
+    uint16_t usRtcpPort; /* a far end's RTCP is taken from it (0: usRtpPort + 1); the layer
+                            sends its own RTCP to usRtpPort + 1 */
 } _MEDIA_NET_ADDR_S;
 
 /* The codec part of the audio channel record, from its byte 32 to its end. The reserved bytes
  * are not read; they keep what the host put there. */
 typedef struct tagMEDIA_AUDIO_CHAN_PARAMS {
-    uint32_t enProtocolType; /* the host's audio codec type */
-    uint32_t ulPayloadType;
-    uint32_t ulPacketTime; /* ms; 0 means 20 */
-    uint32_t ulSampleRate; /* kHz */
+    uint32_t enProtocolType; /* _ENUM_AUIDO_RPOTOCOL_TYPE */
+    uint32_t ulPayloadType;  /* RTP payload type, where the codec has none of its own (below) */
+    uint32_t ulPacketTime;   /* ms; 0 means 20 */
+    uint32_t ulSampleRate;   /* kHz, the codec's sampling rate (not its RTP clock), where the
+                                codec has none of its own (below) */
     uint32_t uiCodecParam;
-    char acCodecName[12]; /* not necessarily terminated */
+    char acCodecName[12]; /* not read by an open: the name follows enProtocolType */
     _MEDIA_NET_ADDR_S stRemoteAddr;
-    _MEDIA_NET_ADDR_S stLocalAddr;
-    _MEDIA_NET_ADDR_S stZOBQClientAddr; /* client address of the UDP audio relay */
-    uint32_t bUse2833;
+    _MEDIA_NET_ADDR_S stLocalAddr;      /* not read: the medium's pre-open gave it */
+    _MEDIA_NET_ADDR_S stZOBQClientAddr; /* client address of the UDP audio relay; type 0: none */
+    uint32_t bUse2833;                  /* 1: RFC 4733 events with payload type ui2833PTValue */
     uint32_t ui2833PTValue;
     uint8_t aucReserved1[16];
     uint32_t bIsPositiveSeq;
@@ -111,12 +118,12 @@ typedef struct tagMEDIA_AUDIO_CHAN_PARAMS {
 /* The audio channel record of a channel open or update, and one decoder of the list of
  * MEDIA_SetAllDecParams. 1024 bytes on every target. */
 typedef struct tagMEDIA_CHAN_PARAMS {
-    uint32_t enMediaType; /* 0 audio */
-    uint32_t enMediaDir;  /* _MEDIA_DIRECTION_E */
+    uint32_t enMediaType; /* MEDIA_CHANNEL_AUDIO (0; not MEDIA_TYPE_AUDIO): another answers 1 */
+    uint32_t enMediaDir;  /* _MEDIA_DIRECTION_E: the sides opened */
     uint32_t uiReserved1;
-    uint32_t bSecs;
-    uint32_t bSrtp;
-    uint32_t bandwidth; /* kbit/s */
+    uint32_t bSecs;     /* kept and reported in the channel information only */
+    uint32_t bSrtp;     /* 1: SRTP with the keys MEDIA_SetCryptoInfo gave before the open */
+    uint32_t bandwidth; /* kbit/s, handed to the codec as its bit rate */
     uint32_t auiReserved2[2];
     tagMEDIA_AUDIO_CHAN_PARAMS stAudio;
 } tagMEDIA_CHAN_PARAMS;
@@ -141,22 +148,26 @@ typedef enum ENUM_MEDIA_TYPE {
     MEDIA_TYPE_DATA = 4
 } ENUM_MEDIA_TYPE;
 
-/* The host's audio codec types (enProtocolType of the channel and stream records). */
+/* The host's audio codec types (enProtocolType of the channel and stream records). A codec
+ * with a payload type or a sampling rate (kHz) of its own below takes it whatever the record's
+ * ulPayloadType or ulSampleRate says; where none is given, the record's value is taken (Opus:
+ * 8, 12, 16, 24 or 48 kHz, its RTP clock 48000 whatever the rate). G.722 samples at 16 kHz and
+ * clocks its RTP at 8000 (RFC 3551). */
 typedef enum _ENUM_AUIDO_RPOTOCOL_TYPE {
-    AUDIO_PROTOCOL_PCMU = 0,
-    AUDIO_PROTOCOL_PCMA = 1,
-    AUDIO_PROTOCOL_G719 = 2,
-    AUDIO_PROTOCOL_G722 = 3,
-    AUDIO_PROTOCOL_G722_1 = 4,
-    AUDIO_PROTOCOL_AMR_WB = 5, /* G.722.2 */
-    AUDIO_PROTOCOL_G7231 = 6,
-    AUDIO_PROTOCOL_G728 = 7,
-    AUDIO_PROTOCOL_G729 = 8,  /* with VAD */
-    AUDIO_PROTOCOL_G729A = 9, /* without VAD */
-    AUDIO_PROTOCOL_AMR = 10,
+    AUDIO_PROTOCOL_PCMU = 0,   /* payload type 0, 8 kHz */
+    AUDIO_PROTOCOL_PCMA = 1,   /* 8, 8 kHz */
+    AUDIO_PROTOCOL_G719 = 2,   /* 88, 48 kHz */
+    AUDIO_PROTOCOL_G722 = 3,   /* 9, 16 kHz */
+    AUDIO_PROTOCOL_G722_1 = 4, /* the record's payload type and rate */
+    AUDIO_PROTOCOL_AMR_WB = 5, /* G.722.2: 16 kHz */
+    AUDIO_PROTOCOL_G7231 = 6,  /* 4, rate 0 */
+    AUDIO_PROTOCOL_G728 = 7,   /* 15, 8 kHz */
+    AUDIO_PROTOCOL_G729 = 8,   /* with VAD: 18, 8 kHz */
+    AUDIO_PROTOCOL_G729A = 9,  /* without VAD: 18, 8 kHz */
+    AUDIO_PROTOCOL_AMR = 10,   /* 8 kHz */
     AUDIO_PROTOCOL_QZA_LD = 11,
-    AUDIO_PROTOCOL_AAC_LD = 12,
-    AUDIO_PROTOCOL_ILBC = 13,
+    AUDIO_PROTOCOL_AAC_LD = 12, /* 48 kHz */
+    AUDIO_PROTOCOL_ILBC = 13,   /* 8 kHz */
     AUDIO_PROTOCOL_OPUS = 14,
     AUDIO_PROTOCOL_UNKNOWN = 15
 } _ENUM_AUIDO_RPOTOCOL_TYPE;
@@ -208,17 +219,22 @@ typedef struct tagMEDIA_VIDEO_DEC_PT {
     uint32_t uiParam3;
 } tagMEDIA_VIDEO_DEC_PT;
 
+/* Video codec types (enProtocolType of the video stream record and channel information). */
+#define MEDIA_VIDEO_PROTOCOL_H264 0
+#define MEDIA_VIDEO_PROTOCOL_H263 1
+#define MEDIA_VIDEO_PROTOCOL_H265 2
+
 /* The video part of a stream record, from its byte 16. */
 typedef struct tagMEDIA_VIDEO_STREAM_PARAMS {
-    uint32_t enProtocolType; /* 0 H.264, 1 H.263, 2 H.265 */
+    uint32_t enProtocolType; /* MEDIA_VIDEO_PROTOCOL_... */
     uint32_t ulPayloadType;
     uint8_t ucProfile;
     uint8_t aucReserved1[3];
-    uint32_t uiWidth;  /* encoder frame and capture width */
-    uint32_t uiHeight; /* encoder frame and capture height */
+    uint32_t uiWidth;  /* encoder frame and capture width, pixels */
+    uint32_t uiHeight; /* encoder frame and capture height, pixels */
     uint32_t uiMinBitRate;
     uint32_t uiMaxBitRate;
-    uint32_t uiFrameRate; /* encoder and capture frame rate */
+    uint32_t uiFrameRate; /* encoder and capture frame rate, frames a second */
     uint32_t uiFrameRateMode;
     uint32_t ucPacketMode; /* a whole word despite its name */
     uint32_t uiCaptureRotation;
@@ -238,10 +254,10 @@ typedef struct tagMEDIA_VIDEO_STREAM_PARAMS {
 
 /* The stream record of MEDIA_OpenStream. 688 bytes on every target. */
 typedef struct tagMEDIA_STREAM_PARAMS {
-    uint32_t enMediaType; /* 0 audio, 1 video: selects the part from byte 16 */
-    uint32_t bSrtp;
-    uint32_t bPreview; /* non-zero: preview type 2, and a video stream skips the strategy */
-    uint32_t bandwidth;
+    uint32_t enMediaType; /* MEDIA_CHANNEL_AUDIO or MEDIA_CHANNEL_VIDEO: the part from byte 16 */
+    uint32_t bSrtp;       /* 1: SRTP with the keys MEDIA_SetCryptoInfo gave before the open */
+    uint32_t bPreview;    /* non-zero: preview type 2, and a video stream skips the strategy */
+    uint32_t bandwidth;   /* kbit/s */
     NUV_UNNAMED_UNION
     {
         tagMEDIA_AUDIO_STREAM_PARAMS stAudio;
@@ -292,19 +308,26 @@ typedef struct tagVideoResolutionTbl {
 
 /* The multi-stream update of MEDIA_UpdateStream. 12 bytes on armhf, 16 on 64-bit builds. */
 typedef struct tagMEDIA_S_SVC_STREAM {
-    uint32_t enDir;       /* 0 up, 1 down */
-    uint32_t enMediaType; /* 0 audio, 1 video */
+    uint32_t enDir;       /* _MEDIA_STREAM_DIR_E: MEDIA_STREAM_DIR_UP or MEDIA_STREAM_DIR_DOWN */
+    uint32_t enMediaType; /* MEDIA_CHANNEL_AUDIO or MEDIA_CHANNEL_VIDEO */
     void *pStreamInfo;    /* audio: tagMEDIA_S_UP_AUDIO_STREAM_INFO; video up:
                              tagMEDIA_S_UP_STREAM_INFO; video down: tagMEDIA_S_DOWN_STREAM_INFO */
 } tagMEDIA_S_SVC_STREAM;
 
+/* enCryptoType of _MEDIA_CRYPTO_PARAMS: SRTP, the only type taken. */
+#define MEDIA_CRYPTO_TYPE_SRTP 2
+/* uiCryptoSuite: the SDES suites of RFC 4568, each with a 16-byte master key and a 14-byte
+ * master salt, key first (uiKeyLen 30). */
+#define MEDIA_CRYPTO_SUITE_AES_CM_128_HMAC_SHA1_80 1
+#define MEDIA_CRYPTO_SUITE_AES_CM_128_HMAC_SHA1_32 2
+
 /* SRTP keys of MEDIA_SetCryptoInfo. 84 bytes on every target. */
 typedef struct _MEDIA_CRYPTO_PARAMS {
-    uint32_t enCryptoType; /* only 2 (SRTP) is taken */
-    uint32_t uiCryptoSuite;
-    uint8_t aucKey[64];
-    uint32_t uiKeyLen; /* bytes; bounds the copy of the receive keys */
-    uint32_t uiMkiLen;
+    uint32_t enCryptoType;  /* MEDIA_CRYPTO_TYPE_SRTP */
+    uint32_t uiCryptoSuite; /* MEDIA_CRYPTO_SUITE_... */
+    uint8_t aucKey[64];     /* master key, then master salt */
+    uint32_t uiKeyLen;      /* bytes in aucKey, 1 to 64; 30 for both suites */
+    uint32_t uiMkiLen;      /* bytes of the MKI on the wire; 0 none */
     uint32_t uiMkiValue;
 } _MEDIA_CRYPTO_PARAMS;
 
@@ -794,6 +817,18 @@ typedef struct _CallBackParams {
     };
 } _CallBackParams;
 
+/* Coded words of the notifications' payloads (the layout of each type: nuv_media_api.h,
+ * "Notifications"). */
+#define MEDIA_NTF_FIRST_PACKET_RECEIVED 0 /* type 1, the word at byte 8 */
+#define MEDIA_NTF_FIRST_PACKET_SENT 1
+#define MEDIA_NTF_MEDIUM_AUDIO 1 /* types 18 and 19, byte 8 */
+#define MEDIA_NTF_MEDIUM_VIDEO 2
+#define MEDIA_NTF_SIDE_SEND 1 /* types 18 and 19, byte 9 */
+#define MEDIA_NTF_SIDE_RECV 2
+#define MEDIA_NTF_SIDE_TRACE 3   /* type 18 only: the engine's media trace reported an error */
+#define MEDIA_NTF_ENGINE_AUDIO 0 /* types 114 and 115, the word at byte 8; 112, uiMedium */
+#define MEDIA_NTF_ENGINE_VIDEO 1
+
 /* The host's notification callback: its user value and the notification, which lives for
  * the call. */
 typedef void (*MEDIA_PFN_NOTIFY_CALLBACK)(void *pUser, _CallBackParams *pstParams);
@@ -849,16 +884,38 @@ typedef struct tagMEDIA_NTF_DOTDATA {
 /* Each part takes only the groups its uiParamMask selects. Values are stored as given, without
  * range checks. No pointers: one layout on every target. */
 
-/* Audio part. 84 bytes. */
+/* The groups of each part (its uiParamMask), and the parts (_MediaConfig.uiParamMask). */
+#define MEDIA_AUDIO_CONFIG_PORTS 0x01u         /* usStartPort, usEndPort */
+#define MEDIA_AUDIO_CONFIG_MOS_TIME 0x02u      /* uiMosTime */
+#define MEDIA_AUDIO_CONFIG_QOS 0x04u           /* uiQos */
+#define MEDIA_AUDIO_CONFIG_NETATE_LEVEL 0x08u  /* uiNetAteLevel */
+#define MEDIA_AUDIO_CONFIG_QOS_NOTIFY 0x10u    /* uiAudioWord1 to uiAudioWord6 */
+#define MEDIA_AUDIO_CONFIG_PORTS2 0x20u        /* usStartPort2, usEndPort2 */
+#define MEDIA_AUDIO_CONFIG_NETATE_PARAMS 0x40u /* aiNetAteParams */
+#define MEDIA_VIDEO_CONFIG_PORTS 0x01u         /* usStartPort, usEndPort */
+#define MEDIA_VIDEO_CONFIG_KEYFRAME 0x02u      /* uiKeyFrameInterval */
+#define MEDIA_VIDEO_CONFIG_MTU 0x04u           /* uiVideoMtu */
+#define MEDIA_VIDEO_CONFIG_ROTATE_MODE 0x08u   /* uiRotateMode */
+#define MEDIA_VIDEO_CONFIG_SHARE_CAMERA 0x10u  /* uiShareCamera */
+#define MEDIA_CONFIG_AUDIO 0x1u                /* stAudioConfig */
+#define MEDIA_CONFIG_VIDEO 0x2u                /* stVideoConfig */
+#define MEDIA_CONFIG_KEEPALIVE 0x4u            /* uiKeepAliveInterval */
+
+/* Audio part. 84 bytes. The six audio words set the QoS notification (type 103) of the
+ * channels opened afterwards: word 1 on (non-zero) and word 2 the length of an abnormal period
+ * in seconds (rounded up to a multiple of 5), both set or both 0 (one alone sets nothing); then
+ * what makes a period abnormal: word 3 the MOS (a float's bits), word 4 the loss and the far
+ * end's loss (percent), word 5 the delay (ms), word 6 the jitter (ms). */
 typedef struct _AudioConfig {
-    uint16_t usStartPort; /* first audio port range (mask 0x01) */
+    uint16_t usStartPort; /* first audio port range (MEDIA_AUDIO_CONFIG_PORTS) */
     uint16_t usEndPort;
-    uint16_t usStartPort2; /* second audio port range (mask 0x20) */
+    uint16_t usStartPort2; /* second audio port range (MEDIA_AUDIO_CONFIG_PORTS2) */
     uint16_t usEndPort2;
-    uint32_t uiMosTime;     /* MOS interval, 0 taken as 1 (mask 0x02) */
-    uint32_t uiQos;         /* mask 0x04 */
-    uint32_t uiNetAteLevel; /* network adaptation level (mask 0x08) */
-    uint32_t uiAudioWord1;  /* six audio words (mask 0x10); the third holds a float's bits */
+    uint32_t uiMosTime;     /* stored (0 as 1) and dumped only: the MOS interval is
+                               MEDIA_SetMosTime's (MEDIA_AUDIO_CONFIG_MOS_TIME) */
+    uint32_t uiQos;         /* MEDIA_AUDIO_CONFIG_QOS */
+    uint32_t uiNetAteLevel; /* network adaptation level (MEDIA_AUDIO_CONFIG_NETATE_LEVEL) */
+    uint32_t uiAudioWord1;  /* the six audio words (MEDIA_AUDIO_CONFIG_QOS_NOTIFY), above */
     uint32_t uiAudioWord2;
     uint32_t uiAudioWord3;
     uint32_t uiAudioWord4;
@@ -873,20 +930,20 @@ typedef struct _AudioConfig {
 
 /* Main video part. 24 bytes. */
 typedef struct _VideoConfig {
-    uint16_t usStartPort; /* main video port range (mask 0x01) */
+    uint16_t usStartPort; /* main video port range (MEDIA_VIDEO_CONFIG_PORTS) */
     uint16_t usEndPort;
-    uint32_t uiKeyFrameInterval; /* mask 0x02 */
-    uint32_t uiVideoMtu;         /* bytes (mask 0x04) */
+    uint32_t uiKeyFrameInterval; /* MEDIA_VIDEO_CONFIG_KEYFRAME */
+    uint32_t uiVideoMtu;         /* bytes (MEDIA_VIDEO_CONFIG_MTU) */
     uint32_t uiRotateMode;       /* not 0: the capture rotation stays as the host set it (0x08) */
     uint32_t uiParamMask;
-    uint32_t uiShareCamera; /* a session's camera also into the template (mask 0x10) */
+    uint32_t uiShareCamera; /* a session's camera also into the template (0x10) */
 } _VideoConfig;
 
 /* The configuration record of MEDIA_Config. 116 bytes. */
 typedef struct _MediaConfig {
-    _AudioConfig stAudioConfig;   /* mask 0x1 */
-    _VideoConfig stVideoConfig;   /* mask 0x2 */
-    uint32_t uiKeepAliveInterval; /* video keep-alive interval in seconds (mask 0x4) */
+    _AudioConfig stAudioConfig;   /* MEDIA_CONFIG_AUDIO */
+    _VideoConfig stVideoConfig;   /* MEDIA_CONFIG_VIDEO */
+    uint32_t uiKeepAliveInterval; /* video keep-alive interval in seconds (0x4) */
     uint32_t uiParamMask;
 } _MediaConfig;
 

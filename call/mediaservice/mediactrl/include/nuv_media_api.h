@@ -51,6 +51,73 @@ typedef enum _MEDIA_RET_E {
     MEDIA_RET_UNKNOWN_CMD = 5, /* a command or address type the function does not support */
 } _MEDIA_RET_E;
 
+/* ---- A call's life -------------------------------------------------------------------------
+ *
+ * Start-up    the bus monitor, then MEDIA_Init (above). The first MEDIA_Init also registers a
+ *             stop at process exit: a host that returns from main (or calls exit) with the
+ *             layer started has it stopped there.
+ * Configure   MEDIA_Config with each medium's local port range (there is no default);
+ *             MEDIA_SetMosTime before a channel opens; MEDIA_SetNotifyCallback.
+ * Session     MEDIA_CreateSession, one per call.
+ * Pre-open    MEDIA_GetLocalAddr of each medium binds its socket pair on the local address
+ *             given and answers the RTP port for the SDP.
+ * Keys        MEDIA_SetCryptoInfo, the far end's key (MEDIA_DIR_RECV) and ours
+ *             (MEDIA_DIR_SEND), before an open that asks for SRTP.
+ * Open        MEDIA_OpenChannel (audio) or MEDIA_OpenStream (audio or video) toward the far
+ *             end; a video stream runs from its open.
+ * Start       MEDIA_StartChannel of the audio channel's sides.
+ * Hold        MEDIA_StopChannel of both directions: nothing is sent or played, the channel
+ *             stays open toward its far end; MEDIA_StartChannel resumes. To take another call
+ *             meanwhile close it instead (MEDIA_CloseChannel, MEDIA_CloseStream) and open it
+ *             again to resume: the session keeps its pair, its port and its keys. Not
+ *             MEDIA_UpdateChannel: it applies no direction.
+ * Move        a far end that moves: MEDIA_UpdateChannel with the new address, or a second
+ *             MEDIA_OpenChannel or MEDIA_OpenStream toward it; our address that moves:
+ *             MEDIA_UpdateLocalAddr.
+ * Statistics  notifications (below), MEDIA_GetSessAudioStatistic, MEDIA_GetRealTimeInfo.
+ * Hang up     MEDIA_DeleteSession, which stops and closes what the session still has open.
+ * Stop        MEDIA_Uninit, then OSAK_MSGP_Uninit.
+ *
+ * One call with media at a time: the process has one RTP/RTCP socket pair per medium (audio,
+ * main video, auxiliary video), sending toward one far address.
+ *   - The first session to pre-open a medium takes its pair and keeps it while it lives, its
+ *     channel running, stopped or closed (a held call).
+ *   - Another session's pre-open (a consultation, a waiting call) is answered that pair's port
+ *     on the pair's address, and refused (-1) on another; it binds nothing either way, so a
+ *     held call resumes on its own port.
+ *   - A session that asks for its medium again is answered where the pair is bound now: there
+ *     its port; on another address its pair moves there when no other session shares it and its
+ *     own channel is not open, else -1 (also -1 where no socket can bind: the pair stays).
+ *   - A channel or stream toward another far address than another session's open one is
+ *     refused (-1, nothing sent).
+ *   - MEDIA_UpdateLocalAddr while a channel or stream is open moves the pair, on its port, to
+ *     the new address for every session that shares it (later pre-opens are answered there and
+ *     refused on the address left); with none open it moves nothing and answers 0.
+ *   - A session whose deletion is under way refuses every call at once (-1). A deletion made in
+ *     the callback holds the pair until it has run: a host thread's MEDIA_CreateSession,
+ *     pre-open or open waits for it (at most 3 s).
+ *   Call waiting: close the held call's channel, open the waiting call's (its pre-open shared
+ *   the port), and back.
+ *
+ * Two host threads on one session: its channel and stream calls (pre-open, keys, open, start,
+ * stop, close, update, local address, tunnels, deletion) take effect one after the other. A
+ * host thread waits at most 30 s for another thread's call on the session, then is refused
+ * with the line "sessid[N] <call> refused: another call held it 30000 ms": -1 (1 from
+ * MEDIA_UpdateLocalAddr, MEDIA_SRTP_INFO_UNKNOWN from MEDIA_IsChanSrtpInfoChanged). Inside the
+ * callback such a call is refused at once (below).
+ *
+ * Video adaptation follows one call: a video stream that closes (a hold, a hang-up) takes
+ * what the adaptation strategy kept of its call along. After its reopen the host hands the far
+ * end's watch requests (MEDIA_UpdateStream, up) and its windows (down) in again, the same ones
+ * included; notifications 116 and 117 answer them.
+ *
+ * The video thread's queue: posted video work (opens, settings, window tables, up streams) is
+ * taken while the requests waiting hold at most 32 KB (about 200 small settings, 32 camera
+ * changes or 10 stream opens); beyond that a request is refused, with the line "video queue
+ * full (N requests waiting): request refused" and -1 where the call answers its post
+ * (MEDIA_OpenStream). Stops and closes are always taken.
+ * ------------------------------------------------------------------------------------------- */
+
 /* ---- Log switches -------------------------------------------------------------------------- */
 
 /* The host's log line sink: a syslog-style level (3 error, 4 warning, 6 info, 7 debug), the
@@ -69,13 +136,22 @@ typedef void (*MEDIA_PFN_LOG_FUNC)(unsigned int uiLevel, const char *pszTag, con
  * level and the pause), MEDIA_SetLog answers 1 and opens none when the file cannot be written:
  * a folder that cannot be made or written, a pipe, a device or a folder named "ZEV_Media.log",
  * or a path of more than 259 characters in all. A log file is only ever a regular file: a pipe
- * or a device put in its place later gets no lines, and no log line ever waits for one. */
+ * or a device put in its place later gets no lines, and no log line ever waits for one.
+ * MEDIA_Uninit closes the log file and the next MEDIA_Init does not open it again: the host
+ * calls MEDIA_SetLog (or MEDIA_SetMediaLog) again after each MEDIA_Init. Its lines go nowhere
+ * until then. The host function (MEDIA_LOG_MODE_HOST) stays set across a stop. */
+#define MEDIA_LOG_MODE_FILE 0 /* cMode: any value but MEDIA_LOG_MODE_HOST */
+#define MEDIA_LOG_MODE_HOST 1
+#define MEDIA_LOG_LEVEL_ERROR 0 /* cLogLevel: a log file keeps the lines up to this level */
+#define MEDIA_LOG_LEVEL_WARNING 1
+#define MEDIA_LOG_LEVEL_INFO 2 /* the default */
+#define MEDIA_LOG_LEVEL_DEBUG 3
 typedef struct tagMEDIA_LOG_SET {
     uint32_t uiSwitch; /* 0 off */
-    int8_t cMode;      /* 1 the host function; any other value a file */
+    int8_t cMode;      /* MEDIA_LOG_MODE_HOST: pfnLogFunc; any other value a file */
     MEDIA_PFN_LOG_FUNC pfnLogFunc;
     char acLogPath[256];   /* folder, zero-terminated within the field */
-    uint8_t cLogLevel;     /* 0 to 3; larger keeps the default */
+    uint8_t cLogLevel;     /* MEDIA_LOG_LEVEL_...; larger keeps the default */
     uint32_t uiFileSizeKB; /* KB a file holds before it rotates; 0 keeps the default, 5120 */
     uint32_t uiFileNum;    /* older files kept beside it; 0 keeps the default, 2 */
 } tagMEDIA_LOG_SET;
@@ -216,24 +292,27 @@ typedef void (*MEDIA_PFN_PICTURE_CALLBACK)(uint32_t ulValue1, uint32_t ulValue2,
 
 /* ---- Start and stop, configuration --------------------------------------------------------- */
 
-/* 0 started (or already started), 1 the start failed (still marked started), 3 null. */
+/* 0 started (or already started), 1 the start failed (still marked started), 3 null. The
+ * first call registers the stop at process exit ("A call's life"); the service log file is
+ * not opened again (tagMEDIA_LOG_SET). */
 ZEV_MEDIA_API int MEDIA_Init(const _MediaInit *pstMediaInit);
 /* 0; 1 when refused (inside a callback, below) or when the stop could not end everything (the
  * next MEDIA_Uninit completes it). A recording still running is stopped; one whose file could not
  * be finished is told to the host before MEDIA_Uninit returns (notification 18, "Recordings that
- * fail" below), and the answer stays 0. */
+ * fail" below), and the answer stays 0. It hangs up and deletes every session, then closes the
+ * service's log file. */
 ZEV_MEDIA_API int MEDIA_Uninit(void);
 /* Applies the record to a copy of the stored configuration (audio mode 4 forces the first
  * audio port range to 10500-10700) and stores the copy: 0, 1, 2, 3, or SetConfig's failure.
  *
  * What a call needs, before MEDIA_CreateSession (a session takes the ranges stored when it is
  * created): the local port range of each medium it uses, for which there is no default. Audio:
- * uiParamMask 0x1 with stAudioConfig.uiParamMask 0x1 and usStartPort..usEndPort (the RTP port
+ * MEDIA_CONFIG_AUDIO with MEDIA_AUDIO_CONFIG_PORTS and usStartPort..usEndPort (the RTP port
  * is even, RTCP the one above it). Without it MEDIA_GetLocalAddr answers 0 with port 0 (the log
  * says "Input param invalid, audio start port:0") and MEDIA_OpenChannel -1. Video likewise:
- * uiParamMask 0x2 with stVideoConfig.uiParamMask 0x1 (or MEDIA_SetVideoCaps); the auxiliary
+ * MEDIA_CONFIG_VIDEO with MEDIA_VIDEO_CONFIG_PORTS (or MEDIA_SetVideoCaps); the auxiliary
  * video's range comes from MEDIA_SetVideoCaps alone. Everything else in the record has a
- * default. */
+ * default; the masks' names are beside _MediaConfig. */
 ZEV_MEDIA_API int MEDIA_Config(const _MediaConfig *pstMediaConfig);
 /* Binds the video service and hands it the Java VM and the application object. */
 ZEV_MEDIA_API int MEDIA_SetAndroidObjects(void *pJavaVM, void *pAppObject);
@@ -321,6 +400,118 @@ ZEV_MEDIA_API int MEDIA_EnableTestCallback(uint32_t uiSwitch);
 ZEV_MEDIA_API int MEDIA_IsOpenMediaPlayFileCallBack(int iHandle);
 ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue);
 
+/* ---- Notifications -------------------------------------------------------------------------
+ *
+ * What the callback reads in _CallBackParams (media_service_types.h): uiType the type
+ * (_MEDIA_NOTIFY_TYPE_E), uiSessionId the session ("word 4": some types put another word
+ * there), then the payload from byte 8 (aucPayload[0]). "u32 at 8" is the 32-bit word at byte
+ * 8 of the record, in host byte order; bytes not named are 0. Types 3, 23, 26, 90, 100 to 102
+ * and 112 are flat records laid over it from byte 0 (media_service_types.h). A raw event (100
+ * to 102) handed back inside the callback comes back processed on the same thread, so each
+ * type comes on the thread that raised it, named below as "/proc/<pid>/task/<tid>/comm" shows
+ * it (audio message thread "MediaMainProces"; the engines' own threads where none is named).
+ *
+ * A call's audio, in the order they come:
+ *   19  MEDIA_NTF_CODEC_INFO            a side started: byte 8 MEDIA_NTF_MEDIUM_AUDIO or _VIDEO,
+ *                                       byte 9 MEDIA_NTF_SIDE_SEND or _RECV, from byte 10 the
+ *                                       codec's name (at most 30 characters, terminated).
+ *                                       Audio: "MediaMainProces" at each start and restart.
+ *   48  MEDIA_NTF_AUDIO_PLAYOUT_START   the receive side started playing: u32 at 8 is 1.
+ *                                       "MediaMainProces".
+ *   1   MEDIA_NTF_AUDIO_FIRST_PACKET    u32 at 8 MEDIA_NTF_FIRST_PACKET_SENT each time the send
+ *                                       side starts (the engine's thread), or
+ *                                       MEDIA_NTF_FIRST_PACKET_RECEIVED once per channel, at
+ *                                       the first datagram from the far end's address, before
+ *                                       SRTP ("AudioDecoderRec"); u32 at 16 is 1. Either may
+ *                                       come first.
+ *   On the channel's statistics thread "AudioInspectThr", every MOS interval (MEDIA_SetMosTime),
+ *   in this order:
+ *   8   MEDIA_NTF_AUDIO_NET_INFO        u32 at 8 loss (percent), at 16 round trip (ms), at 20
+ *                                       jitter (ms) of our stream, as the far end's last RTCP
+ *                                       report gives them (the channel's own figures before).
+ *   42  MEDIA_NTF_AUDIO_DECODE_BANDWIDTH instead of 8 when the received payload type (or
+ *                                       G.722's bit rate) changed: u32 at 8 the received bit
+ *                                       rate (kbit/s), 16 and 20 as in 8.
+ *   9   MEDIA_NTF_AUDIO_MOS             float at 8: the MOS x 1000 (1000 to 5000).
+ *   7   MEDIA_NTF_AUDIO_NET_QUALITY     byte 9 the MOS as a level: 5 above 2.8, 4 above 2.4, 3
+ *                                       above 2.0, 2 above 1.6, else 1; byte 8 is 0.
+ *   On the same thread every 5.1 s:
+ *   104 MEDIA_NTF_AUDIO_STATISTIC_LOACL_QOS float at 8 the MOS (1 to 5); u32 at 12 loss, at 16
+ *                                       the far end's loss (percent), at 20 jitter, at 24 round
+ *                                       trip (ms); 36 to 76 further words of the QoS sample.
+ *   103 MEDIA_NTF_AUDIO_STATISTIC_QOS   with the QoS notification on (_AudioConfig), when an
+ *                                       abnormal period ends: float at 8 its MOS; u32 at 12
+ *                                       loss, 16 the far end's loss (percent), 20 jitter, 24
+ *                                       delay (ms), 28 its length (s), 60 RTP loss; 32 the
+ *                                       thin-client link state; 36 to 88 the last sample's words.
+ *   18  MEDIA_NTF_ERROR_INFO            a side that did not start ("MediaMainProces"): byte 8
+ *                                       the medium, byte 9 the side, as 19; a failed recording:
+ *                                       "Recordings that fail" (below).
+ *   115 MEDIA_NTF_HAS_ZEV_INTERFACE_ERR an engine call failed: u32 at 8 MEDIA_NTF_ENGINE_AUDIO
+ *                                       or _VIDEO; word 4 is 0. Once until a channel's stop
+ *                                       brings the medium's record of failed calls:
+ *   114 MEDIA_NTF_ZEV_ERR               u32 at 8 the engine as 115, at 12 the slot's word, from
+ *                                       byte 16 a failed call's text (terminated). Only with a
+ *                                       duration set (MEDIA_SetDotdataCollectDuration).
+ *   112 MEDIA_NTF_DOTDATA_REPORT        tagMEDIA_NTF_DOTDATA, every such duration (seconds).
+ *
+ * A call's video (the video service's and engine's threads: "VideoDecoderRecvThread",
+ * "VideoInspectThread", the video message thread; see the threads above):
+ *   3   MEDIA_NTF_VIDEO_OPERATION       tagMEDIA_NTF_VIDEO_OPERATION.
+ *   33  MEDIA_NTF_VIDEO_DECODE_SUCCESS  the far end's first picture: u32 at 8 width, 12 height.
+ *   12  MEDIA_NTF_VIDEO_FRAMESIZE_CHANGE u32 at 8 width, 12 height (16 bits each).
+ *   10  MEDIA_NTF_VIDEO_NET_INFO        u32 at 8 receive loss (percent), 16 receive delay, 20
+ *                                       receive jitter; 12 send loss, 36 send delay, 40 send
+ *                                       jitter.
+ *   11  MEDIA_NTF_VIDEO_NET_QUALITY     byte 9 the quality level; byte 8 is 0.
+ *   19, 18, 115, 114, 112               as for audio, medium video.
+ *   32  MEDIA_NTF_REFRESH_VIEW          byte 8 2 the camera's view, 4 the preview's; byte 9 1
+ *                                       add, 2 remove.
+ *   35  MEDIA_NTF_IDR_REQUEST           byte 8 1; byte 9 1 a request, 0 its reset, 2 a key
+ *                                       frame needed; from byte 10 the text "11".
+ *   40, 41, 44, 45                      receive flow control request and indication, send flow
+ *                                       control, unanswered key-frame requests: u32 at 8 is 1
+ *                                       (video), at 12 the event's word.
+ *   43  MEDIA_NTF_REINVITE              u32 at 8 is 1.
+ *   46  MEDIA_NTF_VIDEO_TMMBR_INFO      word 4 the event's word 1, u32 at 8 its word 2, at 12
+ *                                       its word 0.
+ *   49  MEDIA_NTF_VIDEO_LOCAL_TMMBR_INFO word 4 the event's word 1, u32 at 8 its word 2.
+ *   113 MEDIA_NTF_SVC_RECV_TMMBR        u32 at 8 the event's word 0.
+ *   50, 52                              the capture's first frame; the multi-stream loop
+ *                                       stopped: no payload.
+ *   51  MEDIA_NTF_SVC_LOOP_DEC_INFO     u32 at 8 to 20 the event's words 0 to 3.
+ *   116 MEDIA_NTF_RESP_UP_STREAM        the 328-byte watch response from byte 8, laid out as
+ *                                       tagMEDIA_S_UP_STREAM_INFO.
+ *   117 MEDIA_NTF_SWITCH_LOCAL_CAMERA   u32 at 8 the strategy message's first word.
+ *   116 and 117 come on the thread of the call that made them (a host thread inside
+ *   MEDIA_UpdateStream, or "VideoDecoderRecvThread").
+ *
+ * The layer's devices, files and links (the engines' threads unless named):
+ *   4   MEDIA_NTF_AUDIO_PLAY_END        word 4 the play handle of a file played here (a file
+ *                                       started with bOpenMedia 1 goes raw, type 100, to the
+ *                                       extended callback instead).
+ *   5, 6, 20, 15, 70, 71, 72, 73, 74    word 4 the event's word: in and out volume, device
+ *                                       status, earpiece route, speaker and microphone mute, the
+ *                                       thin-client version, disconnect reason, connect.
+ *   13, 14                              microphone and speaker level: u32 at 8.
+ *   16  MEDIA_NTF_AUDIO_RECORD_START    a session's recording started; no payload.
+ *   21  MEDIA_NTF_AUDIO_CONF_STATUS     u32 at 8 the conference status word.
+ *   24, 25, then 23                     an audio input or output device change, then the
+ *                                       device lists (tagMEDIA_NTF_AUDIO_DEVICES).
+ *   26  MEDIA_NTF_VIDEO_DEVICE_CHANGE   tagMEDIA_NTF_VIDEO_DEVICES.
+ *   47  MEDIA_NTF_AUDIO_HOWL_STATUS     u32 at 8 the status; word 4 0 up, 1 down.
+ *   53  MEDIA_NTF_MIC_ALREADY_USE       no payload.
+ *   80, 81                              multicast first packet, time-out: word 4 the address
+ *                                       type, from byte 8 the sender's address text, u16 at 48
+ *                                       its port.
+ *   90  MEDIA_NTF_ZEV_AUDIO_THREAD_INFO tagMEDIA_NTF_ZEV_THREAD_INFO.
+ *   22, 36 to 38, 105 to 110            the audio service's events 18, 21 to 23, 26, 27, 29 to
+ *                                       32, their words passed on: 105, 106 word 4 the event's
+ *                                       word 0, u32 at 8 its word 1; 22, 109 word 4 its word 0;
+ *                                       107 u32 at 8 to 16 its words 0 to 2, a text from byte
+ *                                       20; 110 u32 at 8 its word 0; 36 to 38, 108 the type.
+ * ------------------------------------------------------------------------------------------- */
+
 /* ---- Capability computation: the capability negotiation's functions (media_cap.h) ------------ */
 
 struct tagMEDIA_CAP_SET;
@@ -377,14 +568,15 @@ ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
  * MEDIA_DoVideoCallBack), never as the answer:
  *   - 115 MEDIA_NTF_HAS_ZEV_INTERFACE_ERR: an engine call failed, such as the open of a codec
  *     the engine refuses (iLBC without its codec, G.723.1). Session id 0; the word at byte 8 is
- *     0 for audio, 1 for video. It comes once until a channel's stop delivers the medium's
- *     record of failed calls: notifications 114 MEDIA_NTF_ZEV_ERR with their texts (from byte
- *     16), when MEDIA_SetDotdataCollectDuration has set a duration.
- *   - 18 MEDIA_NTF_ERROR_INFO: a start failed. Byte 8 the medium (1 audio, 2 video), byte 9 the
- *     side (1 sending, 2 receiving; 3 is the engine's media trace reporting an error).
+ *     MEDIA_NTF_ENGINE_AUDIO (0) or _VIDEO (1). It comes once until a channel's stop delivers
+ *     the medium's record of failed calls: notifications 114 MEDIA_NTF_ZEV_ERR with their texts
+ *     (from byte 16), when MEDIA_SetDotdataCollectDuration has set a duration.
+ *   - 18 MEDIA_NTF_ERROR_INFO: a start failed. Byte 8 the medium (MEDIA_NTF_MEDIUM_AUDIO 1,
+ *     _VIDEO 2), byte 9 the side (MEDIA_NTF_SIDE_SEND 1, _RECV 2; MEDIA_NTF_SIDE_TRACE 3 is the
+ *     engine's media trace reporting an error).
  * A side that started gives 19 MEDIA_NTF_CODEC_INFO (byte 8 the medium, byte 9 the side, the
  * codec's name from byte 10); an audio channel then gives 48 MEDIA_NTF_AUDIO_PLAYOUT_START, and
- * 1 MEDIA_NTF_AUDIO_FIRST_PACKET at the first packet it receives.
+ * 1 MEDIA_NTF_AUDIO_FIRST_PACKET at the first packet it sends and at the first it receives.
  * The settings of a session's channel or stream are posted the same way and answer 0 once
  * posted; a failed engine call among them shows as notification 115, any other failure only in
  * the log: MEDIA_SetAudioCaps and MEDIA_SetVideoCaps with a session id (devices, volumes,
@@ -395,37 +587,59 @@ ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
  * MEDIA_UpdateZevLogParams, MEDIA_RecvTmmbr, MEDIA_SetFaceBeauty, MEDIA_SetCabacEnableEx,
  * MEDIA_SetZentaAuxMTU and MEDIA_SetVideoResizeMode; so are the open and the close of the audio
  * preview's channel (MEDIA_AudioPreview, MEDIA_EndAudioPreview). */
-/* One call with media at a time: the process has one socket pair per medium. The first session
- * to prepare a medium here takes its pair and keeps it while it lives, its channel open or closed
- * (a held call). Another session's call is answered that pair (the same port) on the same local
- * address and -1 on another; it binds nothing then, so the held call resumes on its own port. */
+/* The pre-open of a medium (enType MEDIA_CHANNEL_AUDIO, _VIDEO, _DATA, or _ZOBQ_AUDIO once
+ * the audio channel is open; another -1): in, enAddrType and the local address text; out, the
+ * RTP and RTCP ports bound and the address text. 0; -1 for an empty text, a pre-open that
+ * failed or was refused, an unknown session. The session's pair: "A call's life", one call
+ * with media at a time. */
 ZEV_MEDIA_API int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_NET_ADDR_S *pstAddr);
-/* Crypto type 2 only; a refused type or channel type answers the session's 1, a direction
- * above 2 or a key longer than 64 bytes 3. */
+/* Stores one medium's keys (MEDIA_CHANNEL_AUDIO or _VIDEO): MEDIA_DIR_RECV the far end's,
+ * MEDIA_DIR_SEND ours, MEDIA_DIR_BOTH the same key both ways. They are applied by the next open
+ * with bSrtp 1 (a running channel keeps the keys it opened with; MEDIA_IsChanSrtpInfoChanged
+ * tells a change). Only MEDIA_CRYPTO_TYPE_SRTP with a MEDIA_CRYPTO_SUITE_... and uiKeyLen 1
+ * to 64 is taken: anything else, or another channel type, answers 1 and stores no key. A
+ * direction above MEDIA_DIR_BOTH or a key length above 64 answers 3. ucValue is not read. */
 ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                       _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
                                       const _MEDIA_CRYPTO_PARAMS *pstCrypto);
-/* Posted (above): 0 once posted; the open's failure comes as notification 115, the start's as
- * 18. A second open of the session's open channel takes the request's settings and far end:
- * toward another far end it moves sending and receiving (RTP and RTCP) there together, without
- * a restart, from a host thread or inside the callback. */
+/* Opens the audio channel's sides (enMediaDir) toward stRemoteAddr with the record's codec,
+ * from the medium's pre-open (the local address is the pre-open's). Posted (above): 0 once
+ * posted; the open's failure comes as notification 115, the start's as 18. Refused at once
+ * (-1, nothing posted): no pre-open or port range, an empty or "0.0.0.0" far address, port 0,
+ * bSrtp 1 without keys, another session's call toward another far end; 1 for a media type but
+ * MEDIA_CHANNEL_AUDIO. A second open of the session's open channel takes the request's settings
+ * (its codec included) and far end: toward another far end it moves sending and receiving
+ * (RTP and RTCP) there together, without a restart, from a host thread or inside the
+ * callback. */
 ZEV_MEDIA_API int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 /* A far end that moves mid-call (a re-INVITE): the video stream is opened again toward it, from
  * a host thread or inside the callback; the stream moves sending and receiving (RTP and RTCP)
  * there together, its threads and down streams running on. An audio stream opened again moves
  * as MEDIA_OpenChannel does. */
 ZEV_MEDIA_API int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStream);
+/* Close the audio channel's sides (MEDIA_CHANNEL_AUDIO) or a stream (MEDIA_CHANNEL_AUDIO or
+ * _VIDEO); another type answers 0, nothing done. The session keeps its pair, its port and its
+ * keys for a later open. A close of the receive side, of both, or of a stream first stops the
+ * session's recording. They wait for the media thread: refused inside the callback (above). A
+ * stream's close also ends its call's video adaptation ("A call's life"). */
 ZEV_MEDIA_API int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_DIRECTION_E enDir);
 ZEV_MEDIA_API int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType);
-/* 3 null; video up or down, audio: the service's result; another direction or type 0. */
+/* MEDIA_CHANNEL_VIDEO: the far end's watch requests (MEDIA_STREAM_DIR_UP,
+ * tagMEDIA_S_UP_STREAM_INFO) or our windows (MEDIA_STREAM_DIR_DOWN,
+ * tagMEDIA_S_DOWN_STREAM_INFO); MEDIA_CHANNEL_AUDIO: starts the audio stream's up (sending) or
+ * down side (tagMEDIA_S_UP_AUDIO_STREAM_INFO). 3 null; the service's result; video with another
+ * direction, or another type, 0 and nothing done. */
 ZEV_MEDIA_API int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc);
-/* Posted (above): 0 once posted; a side that does not start comes as notification 18, one that
- * starts as 19. */
+/* Starts the audio channel's sides (enType MEDIA_CHANNEL_AUDIO; another answers 1), also after
+ * a stop (a resumed hold). Posted (above): 0 once posted; a side that does not start comes as
+ * notification 18, one that starts as 19 (and 1 at its first packet). */
 ZEV_MEDIA_API int MEDIA_StartChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_DIRECTION_E enDir);
-/* MEDIA_StopChannelEx with 1. */
+/* Stops the audio channel's sides (a hold): nothing is sent or played, the channel stays open
+ * toward its far end, MEDIA_StartChannel resumes it. Posted; another type answers 0, nothing
+ * done. MEDIA_StopChannel is MEDIA_StopChannelEx with uiValue 1; uiValue is not read. */
 ZEV_MEDIA_API int MEDIA_StopChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                     _MEDIA_DIRECTION_E enDir);
 ZEV_MEDIA_API int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
@@ -450,7 +664,14 @@ ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANN
  * address, which restarts the channel toward it (stop, close, open, start): it sends there and
  * receives from there, and nothing more goes to or is taken from the old address. Inside the
  * callback that restart is refused (-1, above, nothing applied); a second MEDIA_OpenChannel
- * toward the new far end moves the channel there without one. */
+ * toward the new far end moves the channel there without one.
+ * What an update applies now: a new far address (another address text or RTP port) restarts
+ * the sides enMediaDir names toward it with the record's codec, and the other side's packets go
+ * there too (the pair has one far address); a new relay client port (stZOBQClientAddr) is sent
+ * on (-1 without an open channel). Nothing else is applied: a codec, a direction
+ * (MEDIA_DIR_RECV is no hold), bSrtp, a bandwidth or an RTCP port alone are stored for the
+ * channel's next restart or open, and 0 is answered. A codec change toward the same far end is
+ * a second MEDIA_OpenChannel; a hold is MEDIA_StopChannel. */
 ZEV_MEDIA_API int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 ZEV_MEDIA_API int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo);
 ZEV_MEDIA_API int MEDIA_GetRealTimeInfo(uint32_t uiSessionId,
@@ -459,10 +680,14 @@ ZEV_MEDIA_API int MEDIA_GetRealTimeInfo(uint32_t uiSessionId,
  * sockets: every datagram as it arrives, before the source filter and before SRTP, so
  * that packets SRTP refuses (a wrong key) or that come from another source are counted too; the
  * engine's own statistics hold what was accepted. 1 for an unknown session or a missing handle
- * (the audio count may already be written). */
+ * (the audio count may already be written): a session with audio and no video stream answers 1
+ * with its audio count written and *pulVideo untouched, and logs "handle is null!" at error
+ * level each time. unsigned long is 32 bits on armhf. */
 ZEV_MEDIA_API int MEDIA_GetRecvRtpNum(uint32_t uiSessionId, unsigned long *pulAudio,
                                       unsigned long *pulVideo);
-/* iLength is the text's length (its terminator at pszAddr[iLength]); 0, 1, or 3. */
+/* Our address moved: the session's open channel and stream rebind their pair on the new address,
+ * same port ("A call's life"). iLength is the text's length (its terminator at
+ * pszAddr[iLength]); 0 (also with nothing open: nothing moves), 1, or 3. */
 ZEV_MEDIA_API int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength);
 ZEV_MEDIA_API void MEDIA_ReleaseRender(uint32_t uiSessionId);
 /* 0, 2, -1 (null buffer, unknown session, a text that does not fit). */
@@ -495,7 +720,9 @@ ZEV_MEDIA_API int MEDIA_CheckNeedLastQosNotify(uint32_t uiSessionId, tagMEDIA_SE
 
 /* The new id into *puiSessionId: 0, 1, 2, 3. */
 ZEV_MEDIA_API int MEDIA_CreateSession(uint32_t *puiSessionId);
-/* 0 (2 not started), also for an unknown id. Calls that hold the session finish first. */
+/* The hang-up: stops and closes the session's channel and stream (nothing of the call is sent
+ * after it returns; inside the callback, as soon as the callback returns) and lets its pairs
+ * go. 0 (2 not started), also for an unknown id. Calls that hold the session finish first. */
 ZEV_MEDIA_API int MEDIA_DeleteSession(uint32_t uiSessionId);
 ZEV_MEDIA_API int MEDIA_StartAntiLossCaps(uint32_t uiSessionId, uint32_t uiAntiLossMethod,
                                           uint32_t uiStreamType, _MEDIA_DIRECTION_E enDir);
@@ -633,6 +860,10 @@ ZEV_MEDIA_API int MEDIA_GetEQParams(tagMEDIA_S_EQ_CONFIG *pstEqConfig);
 ZEV_MEDIA_API int MEDIA_SetAecParams(const tagMEDIA_S_AEC_PARAMS *pstAecParams);
 ZEV_MEDIA_API int MEDIA_SetH460Type(uint8_t ucType);
 ZEV_MEDIA_API int MEDIA_SetMultiplexMode(uint32_t uiMode);
+/* The interval of the MOS, net information and net quality notifications (7, 8, 9), in
+ * seconds; at least 5 (a smaller one, 1 included, answers 0 and runs at 5). A channel takes the
+ * value when it opens: its first report comes one interval after the open, the next ones every
+ * interval + 0.1 s (5.1 s at 5). Not _AudioConfig.uiMosTime. */
 ZEV_MEDIA_API int MEDIA_SetMosTime(uint32_t uiMosTime);
 ZEV_MEDIA_API int MEDIA_SetAudioPlayDelay(int32_t iDelay);
 ZEV_MEDIA_API int MEDIA_GetAudioMode(uint32_t *puiAuidoMode);
@@ -677,7 +908,10 @@ typedef struct tagMEDIA_S_HARDWARE_PARAMS {
 /* No start test; 0 without effect. */
 ZEV_MEDIA_API int MEDIA_SendIdr(void);
 ZEV_MEDIA_API int MEDIA_SetTmmbr(void);
-/* Channel type 1: the data video. */
+/* Takes no effect: the request is posted and its handler does nothing (a far end's TMMBR
+ * reaches the encoders through the engine). 0 once posted; 1 for an unknown session or one
+ * without the stream (channel type 1 the data video, another the main one); 2 before
+ * MEDIA_Init; 3 null. */
 ZEV_MEDIA_API int MEDIA_RecvTmmbr(uint32_t uiSessionId, uint32_t uiChannelType,
                                   const tagMEDIA_S_TMMBR_REQ *pstTmmbrReq);
 /* The service's result unchanged (-1 for an unknown session); no start test. */
@@ -704,6 +938,9 @@ ZEV_MEDIA_API int MEDIA_GetHardwareParams(tagMEDIA_S_HARDWARE_PARAMS *pstParams)
 /* Under the service mutex, no start test. */
 ZEV_MEDIA_API void MEDIA_EnableVideoNetAte(uint32_t uiSwitch);
 ZEV_MEDIA_API int MEDIA_SetReqIdrUpdateDataWin(uint32_t uiSwitch);
+/* Takes no effect, whatever the path: no picture file is written and the picture callback
+ * (MEDIA_SetTakePictureCallBack) is never called. 0 once posted; 1 for an unknown session or
+ * one without a video stream (session 0 needs none), 2 before MEDIA_Init. */
 ZEV_MEDIA_API int MEDIA_TakePicture(uint32_t uiSessionId, uint32_t uiValue1, uint32_t uiValue2,
                                     uint32_t uiValue3, const char *pszPath);
 /* Session id 0: the default video parameters. */
@@ -768,8 +1005,8 @@ ZEV_MEDIA_API int MEDIA_StopRecord(const tagMEDIA_S_RECORD *pstRecord);
  * recording MEDIA_Uninit finds running) reach the host as MEDIA_NTF_ERROR_INFO (18), after the
  * raw audio event 40 is handed back:
  *   uiSessionId    the session recorded; 0 for the microphone
- *   aucPayload[0]  1, audio
- *   aucPayload[1]  3, a media trace error
+ *   aucPayload[0]  MEDIA_NTF_MEDIUM_AUDIO
+ *   aucPayload[1]  MEDIA_NTF_SIDE_TRACE, a media trace error
  *   aucPayload[2]  what failed: MEDIA_RECORD_FAILED_START or MEDIA_RECORD_FAILED_WRITE (the file
  *                  took no more, or was not finished; 0 when the error names no recording)
  *   aucPayload[3]  the record type: ucRecordType of the session's last MEDIA_StartRecord, 0 for

@@ -44,6 +44,7 @@ public:
         EXPECT_EQ(mkdir((dir / "folder.bmp").c_str(), 0700), 0);
         writer_ = open(quiet_.Path().c_str(), O_RDWR | O_NONBLOCK);
         EXPECT_GE(writer_, 0);
+        quiet_.AlsoFree(lonely_);
         const bool root = geteuid() == 0;
         kinds_ = {
             {"a good file", dir / "good.bmp", true, true},
@@ -68,9 +69,10 @@ public:
     const std::vector<Kind> &All() const { return kinds_; }
     // Starts a call that may wait on one of the pipes (when the layer opened one as it should
     // not); the pipes free it at the end and it is joined.
-    CallOnThread &Run(std::function<int()> call) { return lonely_.Run(std::move(call)); }
+    CallOnThread &Run(std::function<int()> call) { return quiet_.Run(std::move(call)); }
 
 private:
+    // The calls are the quiet pipe's, which is destroyed first and frees the lonely one too.
     BlockingFifo lonely_;
     BlockingFifo quiet_;
     int writer_ = -1;

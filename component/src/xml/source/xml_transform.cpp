@@ -417,10 +417,10 @@ NUV_XML_API unsigned int WQX_XML_TransformFile(NODEPTR pstNode, const char *pszX
         return rc;
     }
     const size_t len = (text != nullptr) ? strlen(text) : 0;
-    const int iResult = len > UINT32_MAX
-                            ? OSAK_HOST_FILE_WRITE_FAIL
-                            : OSAK_HostFileWrite(pszXmlFile, text, static_cast<uint32_t>(len),
-                                                 OSAK_HOST_FILE_WRITE_WAIT_MS);
+    const uint32_t len32 = static_cast<uint32_t>(len);  // 4 GiB and more: not written
+    const int iResult =
+        len32 != len ? OSAK_HOST_FILE_WRITE_FAIL
+                     : OSAK_HostFileWrite(pszXmlFile, text, len32, OSAK_HOST_FILE_WRITE_WAIT_MS);
     XML_Free(nullptr, text);
     switch (iResult) {
     case OSAK_HOST_FILE_OK:

@@ -4,7 +4,7 @@
 // A named pipe that nobody reads or writes: whoever opens it for reading or writing waits for
 // the other end, as on a full pipe or a mount that does not answer. Calls that may wait on it
 // run on threads of their own, so the test waits for each only as long as it chooses; at its
-// end the pipe frees every waiter and the threads are joined.
+// end the pipe frees every waiter (also a writer waiting for room) and the threads are joined.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "nuv_test_files.h"
 
@@ -88,17 +89,15 @@ public:
         made_ = mkfifo(path_.c_str(), 0600) == 0;
         EXPECT_TRUE(made_) << path_;
     }
-    // Frees whatever waits on the pipe, joins the calls, removes the pipe.
+    // Frees whatever waits on the pipe (and on the other pipes named by AlsoFree), joins the
+    // calls, removes the pipe.
     ~BlockingFifo()
     {
-        // Opening both ends at once never waits, and wakes an open waiting for either end;
-        // closing again makes a waiting read see the end of the file and a write fail. A call
-        // that opens the pipe once more is freed on the next turn.
         const bool freed = Eventually(
             [&] {
-                const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK);
-                if (fd >= 0) {
-                    close(fd);
+                Free();
+                for (BlockingFifo *other : others_) {
+                    other->Free();
                 }
                 for (auto &call : calls_) {
                     if (!call->Done()) {
@@ -130,11 +129,31 @@ public:
         calls_.push_back(std::make_unique<CallOnThread>(std::move(call)));
         return *calls_.back();
     }
+    // The calls of this pipe may also wait on the other, which must outlive this one: it is
+    // freed with this one's.
+    void AlsoFree(BlockingFifo &other) { others_.push_back(&other); }
 
 private:
+    // Opening both ends at once never waits, and wakes an open waiting for either end; what
+    // is in the pipe is read away, so that a writer waiting for room (one that holds a reading
+    // end itself) goes on; closing again makes a waiting read see the end of the file and a
+    // write fail. A call that opens the pipe once more is freed on the next turn.
+    void Free()
+    {
+        const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd < 0) {
+            return;
+        }
+        char sink[4096];
+        while (read(fd, sink, sizeof(sink)) > 0) {
+        }
+        close(fd);
+    }
+
     std::string path_;
     bool made_ = false;
     std::list<std::unique_ptr<CallOnThread>> calls_;
+    std::vector<BlockingFifo *> others_;
 };
 
 }  // namespace nuvtest

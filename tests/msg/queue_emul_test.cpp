@@ -271,4 +271,33 @@ TEST(SegmentEmulation, LifeOfTheSegment)
     EXPECT_EQ(nuv_MSG_ShmCtl(MSG_SHM_KEY, OSAK_IPC_RMID, nullptr), 1) << "nothing left";
 }
 
+// A segment removed while attached, as a monitor stopped before its modules: the record is free
+// for a new segment at once, and the old block lasts (ASan checks the writes) until its last
+// detach, which frees it; only then is it no longer known.
+TEST(SegmentEmulation, ARemovedSegmentLastsUntilItsLastDetach)
+{
+    ASSERT_EQ(nuv_MSG_ShmInit(), 0);
+    ASSERT_EQ(nuv_MSG_ShmGet(MSG_SHM_KEY, 64, 0x3FF), MSG_SHM_KEY);
+    auto *old = static_cast<uint8_t *>(nuv_MSG_ShmAt(MSG_SHM_KEY, nullptr, 0));
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(nuv_MSG_ShmAt(MSG_SHM_KEY, nullptr, 0), old);
+    EXPECT_EQ(nuv_MSG_ShmCtl(MSG_SHM_KEY, OSAK_IPC_RMID, nullptr), 0);
+    EXPECT_EQ(g_stShareMem.ulState, 0u);
+    EXPECT_EQ(g_stShareMem.pBlock, nullptr);
+    memset(old, 0x5A, 64);
+
+    ASSERT_EQ(nuv_MSG_ShmGet(MSG_SHM_KEY, 32, 0x3FF), MSG_SHM_KEY);
+    auto *next = static_cast<uint8_t *>(nuv_MSG_ShmAt(MSG_SHM_KEY, nullptr, 0));
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, old);
+    EXPECT_EQ(nuv_MSG_ShmDt(old), 0);
+    memset(old, 0xA5, 64);  // one attach left
+    EXPECT_EQ(nuv_MSG_ShmDt(old), 0);
+    EXPECT_EQ(nuv_MSG_ShmDt(old), 1) << "freed with its last detach";
+    EXPECT_EQ(g_stShareMem.ulAttach, 1u) << "the new segment's count is its own";
+    EXPECT_EQ(nuv_MSG_ShmDt(next), 0);
+    EXPECT_EQ(nuv_MSG_ShmCtl(MSG_SHM_KEY, OSAK_IPC_RMID, nullptr), 0);
+    EXPECT_EQ(nuv_MSG_ShmDt(next), 1);
+}
+
 }  // namespace

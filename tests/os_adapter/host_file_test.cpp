@@ -1,11 +1,14 @@
-// Files a host names, read whole or their head: what each kind of path gives, and that none of
-// them holds the caller up (the waits on a file that does not answer are in the seam tests).
+// Files a host names, read whole or their head, and written: what each kind of path gives, and
+// that none of them holds the caller up (the waits on a file that does not answer are in the
+// seam tests).
 #include "osak_host_file.h"
 
 #include "nuv_test_fifo.h"
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +121,99 @@ TEST(HostFile, EachKindOfPath)
     EXPECT_TRUE(small.bytes == fits);
 }
 
+// Each kind of path written with a few pieces' worth of bytes, on a thread of its own (a pipe
+// opened as it should not be would hold it): only regular files, made or replaced whole; what
+// is not one is left as it was.
+TEST(HostFile, EachKindOfPathWritten)
+{
+    ScratchDir d;
+    const std::string bytes = HostPattern(600 * 1024 + 17);
+    WriteFile(d / "older", HostPattern(700 * 1024));
+    WriteFile(d / "target", "old");
+    ASSERT_EQ(symlink((d / "target").c_str(), (d / "link").c_str()), 0);
+    WriteFile(d / "readonly", "kept");
+    ASSERT_EQ(chmod((d / "readonly").c_str(), 0444), 0);
+    ASSERT_EQ(mkdir((d / "folder").c_str(), 0700), 0);
+    // A pipe nobody reads, and one whose reader never reads: opened for writing without
+    // O_NONBLOCK, the first would wait for a reader, and writes to the second would fill it
+    // and wait for good.
+    nuvtest::BlockingFifo lonely(d / "lonely");
+    nuvtest::BlockingFifo quiet(d / "quiet");
+    const int reader = open(quiet.Path().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(symlink(lonely.Path().c_str(), (d / "pipe-link").c_str()), 0);
+
+    const bool root = geteuid() == 0;  // root writes a file whatever its permissions say
+    struct Case {
+        std::string what, path;
+        int result;
+        std::string where;  // the file that then holds the bytes; empty: none
+    };
+    const Case cases[] = {
+        {"a new file", d / "new", OSAK_HOST_FILE_OK, d / "new"},
+        {"a longer file replaced", d / "older", OSAK_HOST_FILE_OK, d / "older"},
+        {"a link to a file", d / "link", OSAK_HOST_FILE_OK, d / "target"},
+        {"a read-only file", d / "readonly", root ? OSAK_HOST_FILE_OK : OSAK_HOST_FILE_NO_FILE,
+         root ? d / "readonly" : ""},
+        {"in a missing folder", d / "none/new", OSAK_HOST_FILE_NO_FILE, ""},
+        {"a folder", d / "folder", OSAK_HOST_FILE_NOT_REGULAR, ""},
+        {"a pipe nobody reads", lonely.Path(), OSAK_HOST_FILE_NOT_REGULAR, ""},
+        {"a link to that pipe", d / "pipe-link", OSAK_HOST_FILE_NOT_REGULAR, ""},
+        {"a pipe whose reader is silent", quiet.Path(), OSAK_HOST_FILE_NOT_REGULAR, ""},
+        {"a device that is always full", "/dev/full", OSAK_HOST_FILE_NOT_REGULAR, ""},
+        {"a device that takes everything", "/dev/null", OSAK_HOST_FILE_NOT_REGULAR, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        nuvtest::CallOnThread &write = lonely.Run([&] {
+            return OSAK_HostFileWrite(c.path.c_str(), bytes.data(),
+                                      static_cast<uint32_t>(bytes.size()),
+                                      OSAK_HOST_FILE_WRITE_WAIT_MS);
+        });
+        ASSERT_TRUE(write.Wait(nuvtest::kBoundMs));
+        EXPECT_EQ(write.Result(), c.result) << OSAK_HostFileResultText(write.Result());
+        if (!c.where.empty()) {
+            EXPECT_TRUE(nuvtest::ReadFile(c.where) == bytes);
+        }
+    }
+    EXPECT_EQ(nuvtest::ReadFile(d / "readonly"), root ? bytes : "kept");
+    EXPECT_TRUE(lonely.StillAPipe());
+    EXPECT_TRUE(quiet.StillAPipe());
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "nothing went into the pipe";
+    close(reader);
+
+    // No bytes: an empty file, made or replaced.
+    for (const char *name : {"older", "empty"}) {
+        EXPECT_EQ(OSAK_HostFileWrite((d / name).c_str(), nullptr, 0, OSAK_HOST_FILE_WRITE_WAIT_MS),
+                  OSAK_HOST_FILE_OK);
+        EXPECT_EQ(nuvtest::ReadFile(d / name), "");
+    }
+}
+
+// A write the storage refuses half way (here the process's file size limit, as a full disk
+// would) is reported, never taken for done.
+TEST(HostFile, AWriteTheStorageRefusesFails)
+{
+    ScratchDir d;
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string bytes = HostPattern(8192);
+    const int result =
+        OSAK_HostFileWrite((d / "big").c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()),
+                           OSAK_HOST_FILE_WRITE_WAIT_MS);
+    const int fits =
+        OSAK_HostFileWrite((d / "small").c_str(), bytes.data(), 4096, OSAK_HOST_FILE_WRITE_WAIT_MS);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, OSAK_HOST_FILE_WRITE_FAIL) << OSAK_HostFileResultText(result);
+    EXPECT_EQ(fits, OSAK_HOST_FILE_OK);
+}
+
 TEST(HostFile, ArgumentsAndTexts)
 {
     OSAK_S_HostFile file;
@@ -127,8 +223,12 @@ TEST(HostFile, ArgumentsAndTexts)
     EXPECT_EQ(OSAK_HostFileRead("", 1, 0, 0, &file), OSAK_HOST_FILE_PARAM);
     EXPECT_EQ(OSAK_HostFileRead("/dev/null", 1, 0, 0, nullptr), OSAK_HOST_FILE_PARAM);
     OSAK_HostFileFree(nullptr);
+    EXPECT_EQ(OSAK_HostFileWrite(nullptr, "x", 1, 0), OSAK_HOST_FILE_PARAM);
+    EXPECT_EQ(OSAK_HostFileWrite("", "x", 1, 0), OSAK_HOST_FILE_PARAM);
+    EXPECT_EQ(OSAK_HostFileWrite("/dev/null", nullptr, 1, 0), OSAK_HOST_FILE_PARAM);
+    EXPECT_STREQ(OSAK_HostFileResultText(OSAK_HOST_FILE_WRITE_FAIL), "write failed");
     EXPECT_STREQ(OSAK_HostFileResultText(OSAK_HOST_FILE_NOT_REGULAR), "not a regular file");
     EXPECT_STREQ(OSAK_HostFileResultText(OSAK_HOST_FILE_TIMEOUT), "no answer in time");
     EXPECT_STREQ(OSAK_HostFileResultText(-1), "unknown");
-    EXPECT_STREQ(OSAK_HostFileResultText(OSAK_HOST_FILE_PARAM + 1), "unknown");
+    EXPECT_STREQ(OSAK_HostFileResultText(OSAK_HOST_FILE_WRITE_FAIL + 1), "unknown");
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "nuv_test_files.h"
+#include "nuv_test_host_files.h"
 #include "sv_test.h"
 
 namespace {
@@ -321,6 +322,36 @@ TEST_F(TakePicFileTest, FileIsTheEnginesSnapshotAtTheChosenSize)
     EXPECT_EQ(mmvSavePicture(&ctx, nullptr, 1), 0u);
     EXPECT_EQ(mmvSavePicture(&ctx, "x", 0), 0u);
     EXPECT_EQ(mmvSavePicture(nullptr, "x", 1), 0u);
+}
+
+// A snapshot to a path of every kind a host may name, on a thread of its own: only regular
+// files are made or replaced (with the engine's bytes), nothing else is opened, and none holds
+// the call up (a pipe opened for writing would wait for a reader, or for room, for good).
+TEST_F(TakePicFileTest, EveryKindOfHostFileAsTheSnapshot)
+{
+    nuvtest::ScratchDir dir;
+    nuvtest::WriteFile(dir / "old.bmp", "an older picture");
+    nuvtest::HostFileKinds kinds(dir, dir / "old.bmp");
+    const std::string engine = EngineSnapshot();
+    for (const nuvtest::HostFileKinds::Kind &kind : kinds.All()) {
+        SCOPED_TRACE(kind.what);
+        tagMMVPICTURECTX ctx;
+        tagMMVPICTUREREQ req = Request(Inst(), 0, 320, 240, kind.path);
+        ASSERT_EQ(mmvTakePicInit(&ctx, &req), 1u);
+        VideoLogCapture logs;
+        nuvtest::CallOnThread &take =
+            kinds.Run([&ctx] { return static_cast<int>(mmvTakePic(&ctx)); });
+        ASSERT_TRUE(take.Wait(nuvtest::kBoundMs));
+        EXPECT_EQ(take.Result(), kind.written ? 1 : 0) << logs.Dump();
+        EXPECT_EQ(mmvTakePicRestore(&ctx), 1u);
+        if (kind.written) {
+            EXPECT_EQ(ErrInfo(ctx), "");
+            EXPECT_TRUE(nuvtest::ReadFile(kind.path) == engine);
+        } else {
+            EXPECT_EQ(ErrInfo(ctx), "Fail to save picture! Please check your path carefully.");
+            EXPECT_EQ(logs.Count("fail to create file: \"" + kind.path + "\"."), 1u) << logs.Dump();
+        }
+    }
 }
 
 TEST_F(TakePicTest, ErrorTextsAndTheReportLine)

@@ -1,9 +1,13 @@
-// The serializer: layout, head and tail, escaping, refusals, subtrees and files.
+// The serializer: layout, head and tail, escaping, refusals, subtrees and files (of every kind
+// a host may name).
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <string>
 
+#include "nuv_test_host_files.h"
 #include "xml_test_util.h"
 
 using namespace xmltest;
@@ -184,6 +188,50 @@ TEST(XmlTransform, Files)
     EXPECT_EQ(ReadFile(dir + "/out.xml"), "<a x=\"&amp;\">\n<b>t</b>\n</a>\n");
     EXPECT_EQ(WQX_XML_TransformFile(doc.get(), (dir + "/no/such/dir/out.xml").c_str()),
               WQX_E_ERR_XML_OPENFILE_ERR);
-    EXPECT_EQ(WQX_XML_TransformFile(doc.get(), "/dev/full"), WQX_E_ERR_XML_WRITEFILE_ERR);
+    // A device is never opened: the always-full one refuses at the open, not at a write.
+    EXPECT_EQ(WQX_XML_TransformFile(doc.get(), "/dev/full"), WQX_E_ERR_XML_OPENFILE_ERR);
     EXPECT_EQ(WQX_XML_TransformFile(nullptr, "x"), WQX_E_ERR_XML_INVALID_ARG);
+
+    // A write the storage refuses half way (the process's file size limit, as a full disk).
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 8;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const unsigned int rc = WQX_XML_TransformFile(doc.get(), (dir + "/cut.xml").c_str());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(rc, WQX_E_ERR_XML_WRITEFILE_ERR);
+}
+
+// A document saved to a path of every kind a host may name, on a thread of its own: only
+// regular files are made or replaced, nothing else is opened (an open failure), and none holds
+// the call up (a pipe opened for writing would wait for a reader, or for room, for good).
+TEST(XmlTransform, EveryKindOfHostFile)
+{
+    nuvtest::ScratchDir dir;
+    nuvtest::WriteFile(dir / "old.xml", "<old/>");
+    nuvtest::HostFileKinds kinds(dir, dir / "old.xml");
+    // Larger than a pipe holds: a writer of a pipe with a silent reader would wait for room.
+    std::string xml = "<a>";
+    for (int i = 0; i < 8000; ++i) {
+        xml += "<b>" + std::to_string(i) + "</b>";
+    }
+    xml += "</a>";
+    NodeOwner doc = ParseNuv(xml, false);
+    ASSERT_TRUE(doc);
+    const std::string text = Write(WQX_XML_Transform, doc.get());
+    ASSERT_GT(text.size(), 65536u);
+    for (const nuvtest::HostFileKinds::Kind &kind : kinds.All()) {
+        SCOPED_TRACE(kind.what);
+        nuvtest::CallOnThread &save = kinds.Run(
+            [&] { return static_cast<int>(WQX_XML_TransformFile(doc.get(), kind.path.c_str())); });
+        ASSERT_TRUE(save.Wait(nuvtest::kBoundMs));
+        EXPECT_EQ(static_cast<unsigned int>(save.Result()),
+                  kind.written ? WQX_E_ERR_XML_OK : WQX_E_ERR_XML_OPENFILE_ERR);
+        if (kind.written) {
+            EXPECT_TRUE(ReadFile(kind.path) == text);
+        }
+    }
 }

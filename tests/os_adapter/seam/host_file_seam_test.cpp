@@ -1,6 +1,6 @@
-// Files a host names that do not answer, held at the reader thread's gate as a mount that
-// hangs would hold them: the caller's wait ends at its bound, the file is left to its thread,
-// and the threads such files take are bounded.
+// Files a host names that do not answer, held at the reading or writing thread's gate as a
+// mount that hangs would hold them: the caller's wait ends at its bound, the file is left to
+// its thread, and the threads such files take are bounded.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "nuv_test_files.h"
 #include "osak_host_file.h"
@@ -114,6 +116,45 @@ TEST_F(HostFileSeamTest, AFileThatAnswersWithinTheWaitIsRead)
     release.join();
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(file.pucData), file.uiLength), "picture");
     OSAK_HostFileFree(&file);
+}
+
+// Writes held as reads are: each ends at its bound, they count toward the same bound on
+// threads left (a read is refused while four writes hang), and once their files answer they
+// make and cut nothing.
+TEST_F(HostFileSeamTest, AWriteThatDoesNotAnswerLeavesTheFileAsItWas)
+{
+    Gate &gate = Gate::Get();
+    gate.Hold(true);
+    const int before = gate.Entered();
+    for (uint32_t i = 0; i < OSAK_HOST_FILE_MAX_LEFT; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = i % 2 == 0 ? dir_ / "pic" : dir_ / ("new" + std::to_string(i));
+        EXPECT_EQ(OSAK_HostFileWrite(path.c_str(), "snapshot", 8, 20), OSAK_HOST_FILE_TIMEOUT);
+    }
+    ASSERT_TRUE(gate.WaitEntered(before + static_cast<int>(OSAK_HOST_FILE_MAX_LEFT)));
+    EXPECT_EQ(Read(OSAK_HOST_FILE_WAIT_MS), OSAK_HOST_FILE_BUSY);
+    EXPECT_EQ(OSAK_HostFileWrite((dir_ / "pic").c_str(), "x", 1, OSAK_HOST_FILE_WAIT_MS),
+              OSAK_HOST_FILE_BUSY);
+    gate.Hold(false);
+    ASSERT_TRUE(nuvtest::Eventually([] { return osak_HostFileThreadsLeft() == 0; }));
+    EXPECT_EQ(nuvtest::ReadFile(dir_ / "pic"), "picture");
+    EXPECT_NE(access((dir_ / "new1").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir_ / "new3").c_str(), F_OK), 0);
+}
+
+TEST_F(HostFileSeamTest, AWriteThatAnswersWithinTheWaitIsDone)
+{
+    Gate &gate = Gate::Get();
+    gate.Hold(true);
+    const int before = gate.Entered();
+    std::thread release([&] {
+        EXPECT_TRUE(gate.WaitEntered(before + 1));
+        gate.Hold(false);
+    });
+    EXPECT_EQ(OSAK_HostFileWrite((dir_ / "pic").c_str(), "snap", 4, nuvtest::kBoundMs),
+              OSAK_HOST_FILE_OK);
+    release.join();
+    EXPECT_EQ(nuvtest::ReadFile(dir_ / "pic"), "snap");
 }
 
 }  // namespace

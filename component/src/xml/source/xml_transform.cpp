@@ -12,11 +12,12 @@
  * closing tags ("</c>", "</a>"), so a document's start and end can be sent apart. An element
  * with both children and a value is written with its children only. */
 
-#include <stdio.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
 
+#include "osak_host_file.h"
 #include "xml_transform_internal.h"
 
 namespace {
@@ -400,7 +401,11 @@ NUV_XML_API unsigned int WQX_XML_TransformTail(NODEPTR pstNode, char **ppszBuf)
     return xmlTransform(pstNode, ppszBuf, ePRINT_TYPE_TAIL);
 }
 
-/* Writing goes through the C library directly; the file hooks serve reading only. */
+/* Writing goes through the OS adapter's writer of host-named files, not the file hooks (they
+ * serve reading only): only a regular file is made or replaced, and a file that does not
+ * answer holds the caller at most the writer's bound. What is no regular file (a folder, a
+ * pipe, a device) is never opened: an open failure; a write that fails or does not end in
+ * time: a write failure (the file may then be partly written). */
 NUV_XML_API unsigned int WQX_XML_TransformFile(NODEPTR pstNode, const char *pszXmlFile)
 {
     if (pstNode == nullptr || pszXmlFile == nullptr) {
@@ -411,16 +416,21 @@ NUV_XML_API unsigned int WQX_XML_TransformFile(NODEPTR pstNode, const char *pszX
     if (rc != WQX_E_ERR_XML_OK) {
         return rc;
     }
-    FILE *f = fopen(pszXmlFile, "w+");
-    if (f == nullptr) {
-        XML_Free(nullptr, text);
+    const size_t len = (text != nullptr) ? strlen(text) : 0;
+    const uint32_t len32 = static_cast<uint32_t>(len);  // 4 GiB and more: not written
+    const int iResult =
+        len32 != len ? OSAK_HOST_FILE_WRITE_FAIL
+                     : OSAK_HostFileWrite(pszXmlFile, text, len32, OSAK_HOST_FILE_WRITE_WAIT_MS);
+    XML_Free(nullptr, text);
+    switch (iResult) {
+    case OSAK_HOST_FILE_OK:
+        return WQX_E_ERR_XML_OK;
+    case OSAK_HOST_FILE_WRITE_FAIL:
+    case OSAK_HOST_FILE_TIMEOUT:
+        return WQX_E_ERR_XML_WRITEFILE_ERR;
+    default:
         return WQX_E_ERR_XML_OPENFILE_ERR;
     }
-    size_t len = (text != nullptr) ? strlen(text) : 0;
-    bool written = (len == 0) || fwrite(text, len, 1, f) == 1;
-    bool closed = (fclose(f) == 0);
-    XML_Free(nullptr, text);
-    return (written && closed) ? WQX_E_ERR_XML_OK : WQX_E_ERR_XML_WRITEFILE_ERR;
 }
 
 } /* extern "C" */

@@ -149,6 +149,10 @@ void InitAreaLocks(MSG_S_ShmHead *pstShm)
             OSAK_MutexInit(reinterpret_cast<OSAK_S_Mutex *>(address), nullptr);
         }
     }
+    // Modules left attached after the monitor stopped still take these locks: they go with
+    // the block.
+    ShmOnRelease(pstShm,
+                 [](void *pBlock) { DestroyAreaLocks(static_cast<MSG_S_ShmHead *>(pBlock)); });
 }
 
 void DestroyAreaLocks(MSG_S_ShmHead *pstShm)

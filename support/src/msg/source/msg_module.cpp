@@ -51,9 +51,9 @@ bool IsMonitorName(const char *pcAppName)
 msg::ModuleRef NodeByName(const char *pcAppName);
 
 // Unlinks the node, waits (bounded) until nobody uses it, then releases its data when asked
-// and frees it. A node still in use after the bound is left allocated rather than freed
-// under its user.
-void RemoveNode(MSG_S_ModuleList *pstNode, bool bReleaseData)
+// and frees it (true). A node still in use after the bound is left allocated rather than freed
+// under its user (false).
+bool RemoveNode(MSG_S_ModuleList *pstNode, bool bReleaseData)
 {
     {
         ListChange guard;
@@ -70,7 +70,7 @@ void RemoveNode(MSG_S_ModuleList *pstNode, bool bReleaseData)
         }
         if (i == kUnpinPolls) {
             MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_NOT_INIT, "module still in use, not freed");
-            return;
+            return false;
         }
         OSAK_SleepMs(1);
     }
@@ -78,6 +78,7 @@ void RemoveNode(MSG_S_ModuleList *pstNode, bool bReleaseData)
         msg::ReleaseModuleData(&pstNode->stHead);
     }
     MSG_FREE(pstNode);
+    return true;
 }
 
 // A request to the monitor's queue.
@@ -544,21 +545,24 @@ uint32_t OSAK_MSG_DestroyByName(const char *pcAppName)
     if (SendToMonitor(pstShm, acName, MSG_DESTROY, acName, 0, 0) != 0) {
         MSG_LOG(msg::kLogMinor, OSAK_MSG_ERR_SEND, "fail to send message of destruction");
     }
+    // A monitor that has stopped (the area was removed under the module) answers nothing:
+    // its table stays as it was.
     bool bGone = false;
     for (uint32_t i = 0; i < kPolls && !bGone; ++i) {
         if (i != 0) {
             OSAK_SleepMs(kPollMs);
         }
-        bGone = msg_findProc(pstShm, acName) == nullptr;
+        bGone = msg_findProc(pstShm, acName) == nullptr || msg::ShmRemoved(pstShm);
     }
     if (!bGone) {
         MSG_LOG(msg::kLogMinor, OSAK_MSG_ERR_MONITOR_QUE,
                 "fail to deal with  message of destruction");
     }
-    if (nuv_MSG_ShmDt(pstShm) != 0) {
+    // The node goes first: a removed area is freed at its last detach, and whoever still used
+    // the node may read the area until then. A node left to its users keeps the area too.
+    if (RemoveNode(pstNode, true) && nuv_MSG_ShmDt(pstShm) != 0) {
         MSG_LOG(msg::kLogMinor, OSAK_MSG_ERR_SHM_DT, "fail to deal with MUnMap");
     }
-    RemoveNode(pstNode, true);
     return 0;
 }
 

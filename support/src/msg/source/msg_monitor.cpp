@@ -54,12 +54,6 @@ void LayOut(MSG_S_ShmHead *pstShm, uint32_t ulLength)
     }
 }
 
-void ReleaseArea(MSG_S_ShmHead *pstShm)
-{
-    msg::DestroyAreaLocks(pstShm);
-    MSGP_ReleaseShareHead(pstShm);
-}
-
 // Stop step 16: every queue the monitor made.
 void RemoveQueues(MSG_S_ShmHead *pstShm)
 {
@@ -126,16 +120,16 @@ uint32_t MSGP_Init(void)
         MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_SHM_GET, "fail to open the shared memory");
         return OSAK_MSG_ERR_SHM_GET;
     }
-    LayOut(pstShm, ulLength);
+    LayOut(pstShm, ulLength);  // its locks are destroyed when the block is freed
 
     int iQueue = OSAK_MsgGet(0, 0x3FF);
     if (iQueue < 0) {
-        ReleaseArea(pstShm);
+        MSGP_ReleaseShareHead(pstShm);
         MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_QUE_CREATE, "fail to create the message queue of msg");
         return OSAK_MSG_ERR_QUE_CREATE;
     }
     if (msg::SetQueueLimit(iQueue, g_msg_Config[MSG_CFG_MSGP_BYTES]) != 0) {
-        ReleaseArea(pstShm);
+        MSGP_ReleaseShareHead(pstShm);
         OSAK_MsgCtl(iQueue, OSAK_IPC_RMID, nullptr);
         MSG_LOG(msg::kLogMinor, OSAK_MSG_ERR_QUE_CTL,
                 "fail to set of the ulLength of the message queue ");
@@ -151,7 +145,7 @@ uint32_t MSGP_Init(void)
 
     if (MSG_InitDataByName(&g_msg_ModuleHead, pstShm, pstMonitor) != 0) {
         OSAK_MsgCtl(iQueue, OSAK_IPC_RMID, nullptr);
-        ReleaseArea(pstShm);
+        MSGP_ReleaseShareHead(pstShm);
         MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_INIT_DATA, "fail to init global data of process");
         return OSAK_MSG_ERR_INIT_DATA;
     }
@@ -187,7 +181,7 @@ uint32_t OSAK_MSGP_Main(void)
     msg_MonitorDestory();
     RemoveQueues(pstShm);
     msg::St(g_msg_ModuleHead.ulRefCount, 0);
-    msg::DestroyAreaLocks(pstShm);
+    // Modules the host left attached keep the area (and its locks) until they are destroyed.
     nuv_MSG_ShmDt(pstShm);
     nuv_MSG_ShmCtl(g_msg_ShmID, OSAK_IPC_RMID, nullptr);
     msg::ReleaseModuleData(&g_msg_ModuleHead);

@@ -159,8 +159,16 @@ void SetGroupThread(MSG_S_ListenGroup *pstGroup, uint64_t ullThread);
 // off the alignment this machine's mutex needs, a lock of the library stands in for it.
 enum class AreaLock { Head, MC, Extra, Listen };
 OSAK_S_Mutex *LockOf(MSG_S_ShmHead *pstShm, AreaLock which);
+// Initialises the locks, and has the segment destroy them when it frees the area's block.
 void InitAreaLocks(MSG_S_ShmHead *pstShm);
 void DestroyAreaLocks(MSG_S_ShmHead *pstShm);
+
+// The segment calls pfnRelease with the current segment's block (when pBlock is it) right before
+// it frees the block: at its removal, or at the last detach after it.
+void ShmOnRelease(const void *pBlock, void (*pfnRelease)(void *pBlock));
+// Whether the block is no longer the current segment's (its monitor has stopped; nobody answers
+// requests sent through it).
+bool ShmRemoved(const void *pBlock);
 
 // Holds a mutex for its scope.
 class MutexGuard {

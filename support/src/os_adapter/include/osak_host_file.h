@@ -2,7 +2,7 @@
 #define OSAK_HOST_FILE_H_
 
 /* Reading a file that a host or its configuration names (a start image, a picture), whole or
- * its head, into memory, without ever waiting on the file for long:
+ * its head, into memory, without ever waiting on the file for long (writing one: below):
  * - only a regular file is read. The type is checked on the opened descriptor, which is opened
  *   with O_NONBLOCK (so that a pipe or a device never holds the open up) and made blocking
  *   again before the read; a path that names no regular file is not even opened;
@@ -11,8 +11,8 @@
  * - the open and the read run on a thread of their own, which the caller waits for at most
  *   uiWaitMs. A file that has not answered by then (a mount that hangs) is left to that
  *   thread: it ends when the file answers and frees what it read. While
- *   OSAK_HOST_FILE_MAX_LEFT such threads wait on their files, a further read is refused at
- *   once. */
+ *   OSAK_HOST_FILE_MAX_LEFT such threads (reads and writes) wait on their files, a further
+ *   read or write is refused at once. */
 
 #include <stdint.h>
 
@@ -38,7 +38,8 @@ typedef struct tagOSAK_S_HostFile {
 #define OSAK_HOST_FILE_TIMEOUT 5     /* no answer within the wait: left to its thread */
 #define OSAK_HOST_FILE_BUSY 6        /* too many files that hang are still waited on */
 #define OSAK_HOST_FILE_NO_MEMORY 7   /* no memory, or no thread for the read */
-#define OSAK_HOST_FILE_PARAM 8       /* a null or empty path, or a null record */
+#define OSAK_HOST_FILE_PARAM 8       /* a null or empty path, or a null record or data */
+#define OSAK_HOST_FILE_WRITE_FAIL 9  /* a write failed (storage full), or the file cannot be cut */
 
 /* With it a file longer than the bound gives its first uiMaxBytes instead of being refused. */
 #define OSAK_HOST_FILE_HEAD 0x1u
@@ -47,11 +48,30 @@ typedef struct tagOSAK_S_HostFile {
 #define OSAK_HOST_FILE_MAX_LEFT 4u
 /* The wait the layer's readers of start images and pictures give a file, in milliseconds. */
 #define OSAK_HOST_FILE_WAIT_MS 500u
+/* The wait the layer's writers of snapshots (up to 7.4 MB) and documents give a file, in
+ * milliseconds: slow flash storage writes a snapshot in about a second. */
+#define OSAK_HOST_FILE_WRITE_WAIT_MS 3000u
 
 /* Reads the file at pcPath as said above into *pstFile (cleared first). OSAK_HOST_FILE_OK with
  * the bytes (none for an empty file), or one of the codes above with nothing to release. */
 NUV_OSAK_API int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint32_t uiFlags,
                                    uint32_t uiWaitMs, OSAK_S_HostFile *pstFile);
+/* Writes uiLength bytes (none: an empty file) to the file at pcPath, without waiting on it for
+ * long:
+ * - only a regular file is written: a missing one is created (0666 less the umask), an
+ *   existing one replaced (cut to the new bytes). A path that names anything else (a folder,
+ *   a pipe, a device, a socket) is not even opened; the file is opened with O_NONBLOCK and
+ *   without cutting it, and its type checked again on the descriptor, before anything is cut
+ *   or written;
+ * - the open and the writes run on a thread of their own, with a copy of the bytes, which the
+ *   caller waits for at most uiWaitMs, under the same bound on threads left with files that do
+ *   not answer as the reads. A file that has not answered by then is left to that thread,
+ *   which writes nothing more once the file answers: the file may then be left empty or
+ *   partly written.
+ * OSAK_HOST_FILE_OK once every byte is written and the file closed, else one of the codes
+ * above (NO_FILE: it cannot be opened or created, e.g. no such folder or no permission). */
+NUV_OSAK_API int OSAK_HostFileWrite(const char *pcPath, const void *pvData, uint32_t uiLength,
+                                    uint32_t uiWaitMs);
 /* Releases the bytes of a read and clears the record; a null record does nothing. */
 NUV_OSAK_API void OSAK_HostFileFree(OSAK_S_HostFile *pstFile);
 /* A short text for a result, for log lines ("not a regular file"); "unknown" for any other

@@ -290,20 +290,22 @@ int StopThread(const CMediaMsg &msg, MediaThread &thread)
     if (!Created(thread)) {
         return 0;
     }
-    // The host has stopped the bus (OSAK_MSGP_Uninit, its monitor's thread joined): the monitor
-    // freed the area every post goes through, so nothing is posted. A thread that lost its queue
-    // with the bus has ended by itself; one still held in a call is left as it is.
+    auto deadline = std::chrono::steady_clock::now() + kStopBound;
+    // The host has stopped the bus (OSAK_MSGP_Uninit, its monitor's thread joined): the queue
+    // the exit message would go to went with it, so nothing is posted. The thread leaves by
+    // itself once it finds its queue gone, when its call returns; it is waited for within the
+    // same bound, so that it never runs on into the process's exit.
     if (OSAK_MSGP_IsRuning() != 1) {
-        uint32_t ulResult = 0;
-        if (EndOf(thread, &ulResult) == ThreadEnd::kNone) {
+        std::unique_lock<std::mutex> lock(thread.mutex);
+        if (!thread.cond.wait_until(lock, deadline, [&thread] { return thread.bEnded; })) {
             RTCMEDIA_LOG(E_LOG_ERROR, "%s cannot be stopped: the message bus has stopped",
                          thread.pszHandleName);
             return 1;
         }
+        lock.unlock();
         ReapEnded(thread);
         return 0;
     }
-    auto deadline = std::chrono::steady_clock::now() + kStopBound;
     for (;;) {
         int iResult = msg.MediaMsgAsynSend(MEDIA_MSG_EXIT_MEDIAMSG, 0, 0, 0, 0, nullptr, 0,
                                            thread.pszModule, thread.ulControlMid, thread.pszModule,

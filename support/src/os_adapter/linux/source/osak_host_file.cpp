@@ -1,7 +1,9 @@
-// Reading a file a host names on a reader thread of its own, waited for with a bound.
+// Reading a file a host names on a reader thread of its own, waited for with a bound; the
+// thread that work on such files runs on.
 #include "osak_host_file.h"
 
 #include "osak_host_file_gate.h"
+#include "osak_host_file_job.h"
 #include "osak_text_arg.h"
 
 #include <errno.h>
@@ -11,31 +13,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
 namespace {
 
-// Reader threads left with a file that hangs, not yet ended. Trivially destroyed: a left thread
-// may end while the process exits.
+// Threads left with a file that hangs, not yet ended. Trivially destroyed: a left thread may
+// end while the process exits.
 std::atomic<uint32_t> g_uiLeft{0};
 std::atomic<OsakHostFileGate> g_pfnGate{nullptr};
-
-// What the caller and its reader thread share; the thread may outlive the caller's wait.
-struct Shared {
-    std::mutex mu;
-    std::condition_variable answered;
-    bool bDone = false;  // the thread has put its result here
-    bool bLeft = false;  // the caller stopped waiting: the thread frees what it read
-    int iResult = OSAK_HOST_FILE_READ_FAIL;
-    OSAK_S_HostFile stFile{};
-};
 
 void Release(OSAK_S_HostFile *pstFile)
 {
@@ -93,13 +81,11 @@ int ReadOpened(int fd, uint32_t uiMaxBytes, uint32_t uiFlags, OSAK_S_HostFile *p
     return OSAK_HOST_FILE_OK;
 }
 
-// The reader thread's work: everything that may wait on the file.
+// Everything that may wait on the file.
 int ReadFile(const std::string &path, uint32_t uiMaxBytes, uint32_t uiFlags,
              OSAK_S_HostFile *pstFile)
 {
-    if (OsakHostFileGate pfnGate = g_pfnGate.load()) {
-        pfnGate(path.c_str());
-    }
+    osak::PassHostFileGate(path.c_str());
     // What is no regular file is not even opened: opening a device may act on it.
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
@@ -125,35 +111,99 @@ int ReadFile(const std::string &path, uint32_t uiMaxBytes, uint32_t uiFlags,
     return iResult;
 }
 
-void ReaderThread(const std::shared_ptr<Shared> &shared, const std::string &path,
-                  uint32_t uiMaxBytes, uint32_t uiFlags)
+class ReadJob : public osak::HostFileJob {
+public:
+    ReadJob(const char *pcPath, uint32_t uiMaxBytes, uint32_t uiFlags)
+        : m_path(pcPath), m_uiMaxBytes(uiMaxBytes), m_uiFlags(uiFlags)
+    {
+    }
+    int Work() override { return ReadFile(m_path, m_uiMaxBytes, m_uiFlags, &m_stFile); }
+    void Drop() override { Release(&m_stFile); }
+    // Once the job has answered within the wait: what it read, now the caller's.
+    OSAK_S_HostFile Take()
+    {
+        OSAK_S_HostFile stFile = m_stFile;
+        m_stFile = OSAK_S_HostFile{};
+        return stFile;
+    }
+
+private:
+    std::string m_path;
+    uint32_t m_uiMaxBytes;
+    uint32_t m_uiFlags;
+    OSAK_S_HostFile m_stFile{};
+};
+
+}  // namespace
+
+namespace osak {
+
+void HostFileJob::Thread(const std::shared_ptr<HostFileJob> &job)
 {
     pthread_setname_np(pthread_self(), "NuvHostFile");
-    OSAK_S_HostFile stFile{};
-    const int iResult = ReadFile(path, uiMaxBytes, uiFlags, &stFile);
+    const int iResult = job->Work();
     bool bLeft = false;
     {
-        std::lock_guard<std::mutex> lock(shared->mu);
-        bLeft = shared->bLeft;
+        std::lock_guard<std::mutex> lock(job->m_mu);
+        bLeft = job->m_bLeft.load();
         if (bLeft) {
-            Release(&stFile);
+            job->Drop();
         } else {
-            shared->iResult = iResult;
-            shared->stFile = stFile;
+            job->m_iResult = iResult;
         }
-        shared->bDone = true;
+        job->m_bDone = true;
     }
-    shared->answered.notify_all();
+    job->m_answered.notify_all();
     if (bLeft) {
         g_uiLeft.fetch_sub(1);
     }
 }
 
-}  // namespace
+int RunHostFileJob(const std::shared_ptr<HostFileJob> &job, uint32_t uiWaitMs)
+{
+    // Files that hang would otherwise leave a thread behind with every call.
+    if (g_uiLeft.load() >= OSAK_HOST_FILE_MAX_LEFT) {
+        return OSAK_HOST_FILE_BUSY;
+    }
+    std::thread worker;
+    try {
+        worker = std::thread(HostFileJob::Thread, job);
+    } catch (const std::exception &) {  // no memory, or no thread
+        return OSAK_HOST_FILE_NO_MEMORY;
+    }
+    std::unique_lock<std::mutex> lock(job->m_mu);
+    if (!job->m_answered.wait_for(lock, std::chrono::milliseconds(uiWaitMs),
+                                  [&] { return job->m_bDone; })) {
+        // Counted until the file answers; then the thread drops what the work made.
+        job->m_bLeft.store(true);
+        g_uiLeft.fetch_add(1);
+        lock.unlock();
+        worker.detach();
+        return OSAK_HOST_FILE_TIMEOUT;
+    }
+    const int iResult = job->m_iResult;
+    lock.unlock();
+    worker.join();  // it has answered: only its last lines are left
+    return iResult;
+}
+
+void PassHostFileGate(const char *pcPath)
+{
+    if (OsakHostFileGate pfnGate = g_pfnGate.load()) {
+        pfnGate(pcPath);
+    }
+}
+
+}  // namespace osak
 
 void osak_SetHostFileGate(OsakHostFileGate pfnGate)
 {
     g_pfnGate.store(pfnGate);
+}
+
+uint32_t osak_HostFileThreadsLeft(void)
+{
+    return g_uiLeft.load();
 }
 
 extern "C" int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint32_t uiFlags,
@@ -166,33 +216,16 @@ extern "C" int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint32
     if (osak::IsNullOrEmpty(pcPath)) {
         return OSAK_HOST_FILE_PARAM;
     }
-    // Files that hang would otherwise leave a thread behind with every read.
-    if (g_uiLeft.load() >= OSAK_HOST_FILE_MAX_LEFT) {
-        return OSAK_HOST_FILE_BUSY;
-    }
-    std::shared_ptr<Shared> shared;
-    std::thread reader;
+    std::shared_ptr<ReadJob> job;
     try {
-        shared = std::make_shared<Shared>();
-        reader = std::thread(ReaderThread, shared, std::string(pcPath), uiMaxBytes, uiFlags);
-    } catch (const std::exception &) {  // no memory, or no thread
+        job = std::make_shared<ReadJob>(pcPath, uiMaxBytes, uiFlags);
+    } catch (const std::exception &) {
         return OSAK_HOST_FILE_NO_MEMORY;
     }
-    std::unique_lock<std::mutex> lock(shared->mu);
-    if (!shared->answered.wait_for(lock, std::chrono::milliseconds(uiWaitMs),
-                                   [&] { return shared->bDone; })) {
-        // Counted until the file answers; then the thread frees what it read.
-        shared->bLeft = true;
-        g_uiLeft.fetch_add(1);
-        lock.unlock();
-        reader.detach();
-        return OSAK_HOST_FILE_TIMEOUT;
+    const int iResult = osak::RunHostFileJob(job, uiWaitMs);
+    if (iResult != OSAK_HOST_FILE_TIMEOUT) {
+        *pstFile = job->Take();  // the thread has ended: nothing else touches the job
     }
-    *pstFile = shared->stFile;
-    shared->stFile = OSAK_S_HostFile{};
-    const int iResult = shared->iResult;
-    lock.unlock();
-    reader.join();  // it has answered: only its last lines are left
     return iResult;
 }
 
@@ -215,6 +248,7 @@ extern "C" const char *OSAK_HostFileResultText(int iResult)
         "too many files that do not answer",
         "no memory",
         "no path",
+        "write failed",
     };
     if (iResult < 0 || static_cast<size_t>(iResult) >= sizeof(kTexts) / sizeof(kTexts[0])) {
         return "unknown";

@@ -11,6 +11,7 @@
 
 #include "mmv_instance.h"
 #include "mmv_service.h"
+#include "osak_host_file.h"
 
 namespace {
 
@@ -294,18 +295,18 @@ ZEV_SVC_VIDEO_API uint32_t mmvSavePicture(tagMMVPICTURECTX *pstCtx, const void *
         NUV_StrMemFree(local);
         return 0;
     }
-    // The host names the file to write: it is opened as given.
-    FILE *file = OSAK_Fopen(full, "wb");
-    if (file == nullptr) {
-        MMV_LOG_ERR("fail to create file: \"%s\".", pstCtx->acPath);
-        NUV_StrMemFree(local);
+    NUV_StrMemFree(local);
+    // The host names the file: only a regular file is made or replaced, and a file that does
+    // not answer (a pipe, a device, storage that hangs) holds the caller no longer than the
+    // writer's bound.
+    const int iResult = OSAK_HostFileWrite(full, pvData, uiDataLen, OSAK_HOST_FILE_WRITE_WAIT_MS);
+    if (iResult == OSAK_HOST_FILE_WRITE_FAIL) {
+        MMV_LOG_ERR("fail to write file: \"%s\".", pstCtx->acPath);
         return 0;
     }
-    const bool written = OSAK_Fwrite(pvData, uiDataLen, 1, file) == 1;
-    const bool closed = OSAK_Fclose(file) == 0;
-    NUV_StrMemFree(local);
-    if (!written || !closed) {
-        MMV_LOG_ERR("fail to write file: \"%s\".", pstCtx->acPath);
+    if (iResult != OSAK_HOST_FILE_OK) {
+        MMV_LOG_ERR("fail to create file: \"%s\".", pstCtx->acPath);
+        MMV_LOG_ERR("the picture file: %s", OSAK_HostFileResultText(iResult));
         return 0;
     }
     return 1;

@@ -35,8 +35,8 @@ void RecordFailure(int32_t iResult, const char *pszName, int32_t iChannel)
 }
 
 // The keep-alive thread. Like the channel's receive and statistics threads it names itself
-// before anything else: named by its creator after the create, its first packets and lines
-// could come under the creator's name.
+// before anything else: named by its creator alone, after the create, its first packets and
+// lines could come under the creator's name.
 void *KeepAliveEntry(void *pArg)
 {
     (void)OSAK_PthreadSetName("mmaEmptySendThreadProcess");
@@ -140,6 +140,9 @@ void mmaStartRTPKeepAliveThread(tagMMAINSTANCE *pstMma)
         MMA_LOG_ERR("err CreateThread(keep alive thread)");
         return;
     }
+    // Named here too, so that the name is there when the start returns, whether or not the
+    // thread has run yet.
+    (void)pthread_setname_np(pstMma->hKeepAliveThread, "mmaEmptySendThr");
     pstMma->bKeepAliveThreadOn = true;
 }
 
@@ -163,6 +166,9 @@ void MMAStartChannelThreads(tagMMAINSTANCE *pstMma)
             0) {
             MMA_LOG_ERR("err CreateThread(recv thread)");
         } else {
+            // Also named here (it names itself first thing too): the name is there when the
+            // open returns, whether or not the thread has run yet.
+            (void)pthread_setname_np(pstMma->hRecvThread, "AudioDecoderRec");
             pstMma->bRecvThreadOn = true;
         }
     }
@@ -171,6 +177,7 @@ void MMAStartChannelThreads(tagMMAINSTANCE *pstMma)
         if (OSAK_PthreadCreate(&pstMma->hInspectThread, nullptr, AudioInspectThread, pstMma) != 0) {
             MMA_LOG_ERR("err>CreateThread(inspect thread)");
         } else {
+            (void)pthread_setname_np(pstMma->hInspectThread, "AudioInspectThr");
             pstMma->bInspectThreadOn = true;
         }
     }

@@ -2,7 +2,9 @@
 // (synchronous, thread-safe), writing the same lines, with one thread and with eight.
 //
 // Logrid flushes every line to the file. spdlog is measured twice: as it comes (buffered,
-// flushed when its buffer fills) and flushing every line like Logrid.
+// flushed when its buffer fills) and flushing every line like Logrid. The *AfterPause
+// benchmarks time one line after a millisecond without any (not timed), as a media thread logs
+// now and then: Logrid's writer thread has gone to sleep by then and must be woken.
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -99,6 +101,35 @@ void Peer(benchmark::State &state, bool flushEveryLine)
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_LogridAfterPause(benchmark::State &state)
+{
+    Logrid *log = OurLog();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        usleep(1000);
+        state.ResumeTiming();
+        log->TraceOut("Bench", "Writer", "bench_logrid.cpp", 42, E_LOG_INFO,
+                      "record %d of the benchmark, value %.2f, %s", i, i * 0.5, "some text");
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SpdlogFlushEveryLineAfterPause(benchmark::State &state)
+{
+    auto log = PeerLog(true);
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        usleep(1000);
+        state.ResumeTiming();
+        log->info("record {} of the benchmark, value {:.2f}, {}", i, i * 0.5, "some text");
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_Spdlog(benchmark::State &state)
 {
     Peer(state, false);
@@ -114,5 +145,8 @@ void BM_SpdlogFlushEveryLine(benchmark::State &state)
 BENCHMARK(BM_Logrid)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_Spdlog)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SpdlogFlushEveryLine)->Threads(1)->Threads(8)->UseRealTime();
+// A few seconds each: most of an iteration is the untimed pause.
+BENCHMARK(BM_LogridAfterPause)->Iterations(3000)->UseRealTime();
+BENCHMARK(BM_SpdlogFlushEveryLineAfterPause)->Iterations(3000)->UseRealTime();
 
 BENCHMARK_MAIN();

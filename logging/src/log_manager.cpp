@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "log_writer.h"
 #include "logrid_impl.h"
 
 namespace logrid {
@@ -47,7 +48,8 @@ LogManager::LogManager()
 // Unload. Other threads may still be writing (media threads at process exit), so the
 // registry is torn down under both locks, which stay usable afterwards, and the log objects
 // are closed but not freed: a thread that holds a pointer from Logrid_Open finds an inert
-// object instead of freed memory. Every operation of a log tests the flag under the lock.
+// object instead of freed memory. A closed log takes no more lines. Then the writer threads
+// end; one stuck on a file is let go (each wait is bounded).
 LogManager::~LogManager()
 {
     Locker idLock(g_stLogridMutex);
@@ -57,6 +59,7 @@ LogManager::~LogManager()
         static_cast<LogridImpl *>(n->log)->Retire();
     }
     m_pCurrent = nullptr;
+    LogWriter::StopAll();
 }
 
 void LogManager::addRef()

@@ -8,14 +8,14 @@
 
 namespace logrid {
 
-// Guards the registry and every write, flush, reopen and rotation of every log: the writes
-// of all logs of the process are serialised on it. Recursive, and never released, so that a
-// thread still logging while the process exits finds a working lock.
+// Guards the registry. No write, flush, reopen or rotation of a log takes it: those run on the
+// writer threads (log_writer.h). Recursive, and never released, so that a thread still using
+// the registry while the process exits finds a working lock.
 extern Mutex *const g_logridMutex;
 // Guards the id-based functions; taken before g_logridMutex.
 extern Mutex *const g_stLogridMutex;
-// True from load until the registry is torn down at unload. Every operation of a log tests
-// it under g_logridMutex before touching the log.
+// True from load until the registry is torn down at unload. The operations of a log test it
+// first; a log torn down takes no more lines (its writer is closed).
 extern std::atomic<bool> g_bLogManagerInit;
 
 inline bool LogManagerAlive()

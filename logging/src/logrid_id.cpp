@@ -1,5 +1,5 @@
 // The id-based front end: plain functions that name a log by its registry id. Each runs
-// under g_stLogridMutex; the registry and writer operations inside take g_logridMutex.
+// under g_stLogridMutex; the registry operations inside take g_logridMutex.
 #include "logrid_id.h"
 
 #include "log_manager.h"

@@ -4,28 +4,34 @@
 #include <atomic>
 #include <cstdio>
 
+#include "log_file.h"
 #include "logrid.h"
+#include "logrid_mutex.h"
 
 namespace logrid {
 
-constexpr int kPathMax = 260;        // file name and directory buffers, terminator included
 constexpr int kLineBufSize = 16384;  // longest line 16,383 bytes including CR LF
-constexpr int kInfoBufSize = 260;    // time block and trace prefix
+constexpr int kInfoBufSize = 260;    // trace prefix
 constexpr int kTagSize = 256;
-constexpr int kDefaultMaxSize = 5 * 1024 * 1024;
-constexpr int kSizeResyncLines = 64;
-constexpr int kEarlyLineSize = 1024;  // stack buffer of a line formatted before the lock
+constexpr int kEarlyLineSize = 1024;  // stack buffer of a line formatted by the caller
+
+class LogWriter;
 
 // The file logger behind the Logrid interface: one object per registered path text.
 //
-// Every step that touches the stream, the line buffer or the file system runs under
-// g_logridMutex, and so do the pause flag and the settings' readers; the setters store
-// atomics so that a setter racing a writer is harmless.
+// A record is built on the thread that logs (the usual short line on its stack, a longer one
+// in the log's line buffer under the log's own buffer lock) and handed to the log's writer
+// (LogWriter), which runs the open-or-rotate step and writes it on a writer thread; the
+// thread that logs waits for it, bounded. No step takes the registry's lock, and none of the
+// caller's touches the file. The setters store atomics, or copy under the buffer lock, so
+// that a setter racing a writer is harmless.
 class LogridImpl : public Logrid {
 public:
     LogridImpl();
     explicit LogridImpl(const char *path);
     ~LogridImpl() override;
+    LogridImpl(const LogridImpl &) = delete;
+    LogridImpl &operator=(const LogridImpl &) = delete;
 
     void TraceOut(const char *module, const char *function, const char *file, int line,
                   tagE_LOG_LEVEL level, const char *format, ...) override
@@ -53,43 +59,26 @@ public:
     void Retire();
 
 private:
-    // The record, wide record and trace steps.
+    // The record, wide record and trace steps (logrid_record.cpp). Each hands its log's writer
+    // exactly one line or one check, so that the open-or-rotate step runs once per record,
+    // written or not.
     void TraceOut_C(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const char *format, va_list args)
         __attribute__((format(printf, 7, 0)));
     void TraceOut_C(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const wchar_t *format, va_list args);
-    // Opens or rotates the file and runs one write step, both under the log lock, unless the
-    // log is paused or torn down (logrid_record.cpp). The open-or-rotate and write steps
-    // below run only inside it and take no lock of their own.
-    template <typename Write>
-    void Record(Write write);
-    void OpenOrRotate();
-    int StartRecordLine(const char *module, const char *function, const char *file, int line,
-                        tagE_LOG_LEVEL level);
-    void WriteContent(const char *module, const char *function, const char *file, int line,
+    bool WriteContent(const char *module, const char *function, const char *file, int line,
                       tagE_LOG_LEVEL level, const char *format, va_list args)
         __attribute__((format(printf, 7, 0)));
-    void WriteContent(const char *module, const char *function, const char *file, int line,
+    bool WriteContent(const char *module, const char *function, const char *file, int line,
                       tagE_LOG_LEVEL level, const wchar_t *format, va_list args);
     void WriteFunContent(const char *module, const char *function, const char *file, int line,
                          bool enter);
-    int WriteBaseInfo(const char *module, const char *levelWord, const char *function,
-                      const char *file, int line, char *out, int outSize);
-    int BuildPrefix(const char *module, const char *levelWord, const char *function,
-                    const char *file, int line, char *out, int outSize);
     int FormatEarly(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const char *format, va_list args, char *out, int outSize)
         __attribute__((format(printf, 7, 0)));
-    void WriteFormatted(tagE_LOG_LEVEL level, const char *text, int len);
     void OutputLine(tagE_LOG_LEVEL level, const char *text, int len);
-    static int GetBasicInfo(char *out, int outSize);
-
-    // Header and rotation steps (logrid_rotate.cpp), inside Record.
-    void FirstWriteFile();
-    void BackUpLogFileChecked();
-    long GetLogFileSize(FILE *stream);
-    bool SplitStem(char *stem, int stemSize, const char **ext) const;
+    void AndroidLine(int priority, const char *text, const char *word);
 
     // Path handling (logrid_path.cpp).
     static void ParseModuleName(const char *path, char *dir, char *name);
@@ -102,28 +91,14 @@ private:
     static void FixupPath(char *text);
 
     bool CheckLevel(int level) const;
-    bool FullPath(char *out, int outSize) const;
-    static FILE *OpenLogFile(const char *path, const char *mode);
-    static void CloseLogFile(FILE *stream);
-    void WriteLogToFile(FILE *stream, const char *text, int length);
-    void ResyncFileSize();
 
     std::atomic<bool> m_bPaused;
-    bool m_bFirstWrite;
-    char m_szFileName[kPathMax];
-    char m_szDirectory[kPathMax];
-    FILE *m_pFile;
     std::atomic<int> m_iPrintLevel;
-    std::atomic<int> m_iMaxSize;
-    std::atomic<int> m_iFileCount;
-    char m_szTag[kTagSize];
     std::atomic<int> m_iStrategy;
+    Mutex m_bufLock;  // the line buffer and the Android tag
+    char m_szTag[kTagSize];
     char *m_pLogBuf;
-    // Size of the open file as last measured plus what this object wrote since; measured
-    // again every kSizeResyncLines lines (another object may append to the same file) and
-    // before any rotation, so that only the size on disk decides.
-    long m_lFileSize;
-    int m_iLinesSinceResync;
+    LogWriter *m_pWriter;  // owned; see ~LogridImpl
 };
 
 }  // namespace logrid

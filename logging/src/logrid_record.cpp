@@ -13,9 +13,11 @@
 
 #include "log_clock.h"
 #include "log_manager.h"
+#include "log_writer.h"
 #include "logrid_impl.h"
 #include "logrid_trace.h"
 #include "nuv_os_adapter.h"
+#include "record_prefix.h"
 
 namespace logrid {
 namespace {
@@ -97,70 +99,58 @@ void LogridImpl::TraceOutV(const char *module, const char *function, const char 
     TraceOut_C(module, function, file, line, level, format, args);
 }
 
-// One lock for the open-or-rotate step and the write step, so that no other line falls
-// between the size test and this line.
-template <typename Write>
-void LogridImpl::Record(Write write)
-{
-    if (m_bPaused.load(std::memory_order_relaxed)) {
-        return;
-    }
-    Locker lock(g_logridMutex);
-    if (!LogManagerAlive() || m_bPaused.load(std::memory_order_relaxed)) {
-        return;
-    }
-    OpenOrRotate();  // before the level filter: a dropped record may still open or rotate
-    write();
-}
-
 void LogridImpl::TraceOut_C(const char *module, const char *function, const char *file, int line,
                             tagE_LOG_LEVEL level, const char *format, va_list args)
 {
     if (format == nullptr || m_bPaused.load(std::memory_order_relaxed)) {
         return;
     }
-    // The usual short line is built here, before the lock: its time block, ids, prefix and
-    // message touch nothing shared, and with many threads logging the lock is held only
-    // for the size test, the write and the flush. Anything else (a filtered level, no
-    // output chosen, a line too long for the stack buffer) takes the record step below,
-    // which decides under the lock as before.
+    // The usual short line is built on the stack: its time block, ids, prefix and message
+    // touch nothing shared. A longer one is built in the log's line buffer; anything else (a
+    // filtered level, no output chosen, a line too long) is only a check for the writer.
     char early[kEarlyLineSize];
     va_list copy;
     va_copy(copy, args);
     int len = FormatEarly(module, function, file, line, level, format, copy, early, kEarlyLineSize);
     va_end(copy);
     if (len > 0) {
-        Record([&] { WriteFormatted(level, early, len); });
+        OutputLine(level, early, len);
         return;
     }
-    Record([&] { WriteContent(module, function, file, line, level, format, args); });
+    bool written = false;
+    {
+        Locker lock(&m_bufLock);
+        written = WriteContent(module, function, file, line, level, format, args);
+    }
+    if (!written) {
+        m_pWriter->Check();
+    }
 }
 
 void LogridImpl::TraceOut_C(const char *module, const char *function, const char *file, int line,
                             tagE_LOG_LEVEL level, const wchar_t *format, va_list args)
 {
-    if (format == nullptr) {
+    if (format == nullptr || m_bPaused.load(std::memory_order_relaxed)) {
         return;
     }
-    Record([&] { WriteContent(module, function, file, line, level, format, args); });
+    bool written = false;
+    {
+        Locker lock(&m_bufLock);
+        written = WriteContent(module, function, file, line, level, format, args);
+    }
+    if (!written) {
+        m_pWriter->Check();
+    }
 }
 
 void LogridImpl::FTraceOut(const char *module, const char *function, const char *file, int line,
                            bool enter)
 {
-    if (file == nullptr || file[0] == '\0' || function == nullptr || function[0] == '\0') {
+    if (file == nullptr || file[0] == '\0' || function == nullptr || function[0] == '\0' ||
+        m_bPaused.load(std::memory_order_relaxed)) {
         return;
     }
-    Record([&] { WriteFunContent(module == nullptr ? "" : module, function, file, line, enter); });
-}
-
-void LogridImpl::OpenOrRotate()
-{
-    if (m_pFile != nullptr) {
-        BackUpLogFileChecked();
-    } else {
-        FirstWriteFile();
-    }
+    WriteFunContent(module == nullptr ? "" : module, function, file, line, enter);
 }
 
 // Builds the prefix by hand: it is on every line, and the general formatter costs more than
@@ -225,7 +215,7 @@ private:
 };
 
 // "[time][P:%llu/T:%llu]"
-int LogridImpl::GetBasicInfo(char *out, int outSize)
+static int GetBasicInfo(char *out, int outSize)
 {
     char timeText[64];
     if (FormatLocalTime(timeText, sizeof(timeText)) <= 0) {
@@ -237,24 +227,10 @@ int LogridImpl::GetBasicInfo(char *out, int outSize)
     return w.Finish();
 }
 
-// The prefix, when the strategy gives the line somewhere to go (the file only while it is
-// open).
-int LogridImpl::WriteBaseInfo(const char *module, const char *levelWord, const char *function,
-                              const char *file, int line, char *out, int outSize)
-{
-    int strategy = m_iStrategy.load(std::memory_order_relaxed);
-    bool toFile = (strategy & LOGRID_PRINT_FILE) != 0 && m_pFile != nullptr;
-    bool toAndroid = (strategy & LOGRID_PRINT_ANDROID) != 0;
-    if (!toFile && !toAndroid) {
-        return 0;
-    }
-    return BuildPrefix(module, levelWord, function, file, line, out, outSize);
-}
-
 // GetBasicInfo, then "[%s][%s][%s:%d %s]" (level word, module, base name, line, function),
 // without the module block when the module text is empty.
-int LogridImpl::BuildPrefix(const char *module, const char *levelWord, const char *function,
-                            const char *file, int line, char *out, int outSize)
+int BuildRecordPrefix(const char *module, const char *levelWord, const char *function,
+                      const char *file, int line, char *out, int outSize)
 {
     const char *base = BaseName(file);
     if (base[0] == '\0') {
@@ -307,81 +283,95 @@ static int AppendMessage(char *buf, int bufSize, int len, const char *format, va
     return EndLine(buf, bufSize, len) ? len : 0;
 }
 
-// The whole line into the caller's buffer, without the lock; 0 when the record has to go
-// the long way (see TraceOut_C).
+// The whole line into the caller's buffer; 0 when the record has to go the long way (see
+// TraceOut_C).
 int LogridImpl::FormatEarly(const char *module, const char *function, const char *file, int line,
                             tagE_LOG_LEVEL level, const char *format, va_list args, char *out,
                             int outSize)
 {
     int strategy = m_iStrategy.load(std::memory_order_relaxed);
-    if ((strategy & (LOGRID_PRINT_FILE | LOGRID_PRINT_ANDROID)) == 0 || !CheckLevel(level)) {
+    if ((strategy & (LOGRID_PRINT_FILE | LOGRID_PRINT_ANDROID)) == 0 || !CheckLevel(level) ||
+        m_pLogBuf == nullptr) {
         return 0;
     }
-    int len = BuildPrefix(module, LevelOf(level).word, function, file, line, out, outSize);
+    int len = BuildRecordPrefix(module, LevelOf(level).word, function, file, line, out, outSize);
     if (len == 0) {
         return 0;
     }
     return AppendMessage(out, outSize, len, format, args);
 }
 
-// The tests of the record step, then the output of a line that FormatEarly built.
-void LogridImpl::WriteFormatted(tagE_LOG_LEVEL level, const char *text, int len)
-{
-    if (!CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
-        return;
-    }
-    OutputLine(level, text, len);
-}
-
-// Strategy bit 0: the file, written and flushed; bit 1: the Android log.
+// Strategy bit 0: the file, through the writer (which drops it while the file is not open);
+// bit 1: the Android log. Without bit 0 the record is a check for the writer.
 void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len)
 {
     int strategy = m_iStrategy.load(std::memory_order_relaxed);
     if ((strategy & LOGRID_PRINT_FILE) != 0) {
-        WriteLogToFile(m_pFile, text, len);
+        m_pWriter->Line(text, len);
+    } else {
+        m_pWriter->Check();
     }
     if ((strategy & LOGRID_PRINT_ANDROID) != 0) {
-        __android_log_print(LevelOf(level).androidPriority, m_szTag, "%s\n", text);
+        AndroidLine(LevelOf(level).androidPriority, text, nullptr);
     }
 }
 
-// The record prefix in the line buffer, or 0 when the record is dropped: the level is
-// filtered, the file is not open or the prefix does not fit. TraceOutV and TraceOut_C have
-// already refused a null text or format.
-int LogridImpl::StartRecordLine(const char *module, const char *function, const char *file,
-                                int line, tagE_LOG_LEVEL level)
+// One line to the Android log under the log's tag: "%s\n" with a record line, or "%s[%s]"
+// with a trace prefix and its word.
+void LogridImpl::AndroidLine(int priority, const char *text, const char *word)
 {
-    if (!CheckLevel(level) || m_pFile == nullptr || m_pLogBuf == nullptr) {
-        return 0;
+    char tag[kTagSize];
+    {
+        Locker lock(&m_bufLock);
+        memcpy(tag, m_szTag, sizeof(tag));
     }
-    return WriteBaseInfo(module, LevelOf(level).word, function, file, line, m_pLogBuf,
-                         kLineBufSize);
+    if (word == nullptr) {
+        __android_log_print(priority, tag, "%s\n", text);
+    } else {
+        __android_log_print(priority, tag, "%s[%s]", text, word);
+    }
 }
 
-void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
+// The record step in the line buffer, under the buffer lock: false when the record is dropped
+// (the level is filtered, no output is chosen, the prefix or the message does not fit).
+// TraceOutV and TraceOut_C have already refused a null text or format.
+bool LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const char *format, va_list args)
 {
-    int len = StartRecordLine(module, function, file, line, level);
+    int strategy = m_iStrategy.load(std::memory_order_relaxed);
+    if (!CheckLevel(level) || m_pLogBuf == nullptr ||
+        (strategy & (LOGRID_PRINT_FILE | LOGRID_PRINT_ANDROID)) == 0) {
+        return false;
+    }
+    int len = BuildRecordPrefix(module, LevelOf(level).word, function, file, line, m_pLogBuf,
+                                kLineBufSize);
     if (len == 0) {
-        return;
+        return false;
     }
     len = AppendMessage(m_pLogBuf, kLineBufSize, len, format, args);
     if (len == 0) {
-        return;
+        return false;
     }
     OutputLine(level, m_pLogBuf, len);
+    return true;
 }
 
-void LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
+bool LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const wchar_t *format, va_list args)
 {
-    int len = StartRecordLine(module, function, file, line, level);
+    // Wide records go to the file only, never to the Android log.
+    if (!CheckLevel(level) || m_pLogBuf == nullptr ||
+        (m_iStrategy.load(std::memory_order_relaxed) & LOGRID_PRINT_FILE) == 0) {
+        return false;
+    }
+    int len = BuildRecordPrefix(module, LevelOf(level).word, function, file, line, m_pLogBuf,
+                                kLineBufSize);
     if (len == 0) {
-        return;
+        return false;
     }
     constexpr int kContentLen = static_cast<int>(sizeof(kContent)) - 1;
     if (len + kContentLen >= kLineBufSize) {
-        return;
+        return false;
     }
     memcpy(m_pLogBuf + len, kContent, kContentLen);
     len += kContentLen;
@@ -389,7 +379,7 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
     auto *wide = static_cast<wchar_t *>(
         OSAK_MemMallocD(kWideTempChars * sizeof(wchar_t), __LINE__, __FILE__));
     if (wide == nullptr) {
-        return;
+        return false;
     }
     bool ok = nuv_vswprintf_s(wide, kWideTempChars, format, args) >= 0;
     unsigned long need = 0;
@@ -408,33 +398,39 @@ void LogridImpl::WriteContent(const char *module, const char *function, const ch
     }
     OSAK_MemFreeD(wide, __LINE__, __FILE__);
     if (!ok || !EndLine(m_pLogBuf, kLineBufSize, len)) {
-        return;
+        return false;
     }
-    // Wide records go to the file only, never to the Android log.
-    if ((m_iStrategy.load(std::memory_order_relaxed) & LOGRID_PRINT_FILE) != 0) {
-        WriteLogToFile(m_pFile, m_pLogBuf, len);
-    }
+    m_pWriter->Line(m_pLogBuf, len);
+    return true;
 }
 
+// A trace line: "<prefix with Dbg>[Enter]\r\n", only at print level 3 or more.
 void LogridImpl::WriteFunContent(const char *module, const char *function, const char *file,
                                  int line, bool enter)
 {
-    if (m_iPrintLevel.load(std::memory_order_relaxed) < E_LOG_DEBUG || m_pLogBuf == nullptr) {
-        return;
-    }
+    int strategy = m_iStrategy.load(std::memory_order_relaxed);
     char prefix[kInfoBufSize];
-    if (WriteBaseInfo(module, "Dbg", function, file, line, prefix, sizeof(prefix)) == 0) {
+    if (m_iPrintLevel.load(std::memory_order_relaxed) < E_LOG_DEBUG || m_pLogBuf == nullptr ||
+        (strategy & (LOGRID_PRINT_FILE | LOGRID_PRINT_ANDROID)) == 0 ||
+        BuildRecordPrefix(module, "Dbg", function, file, line, prefix, sizeof(prefix)) == 0) {
+        m_pWriter->Check();
         return;
     }
     const char *word = enter ? "Enter" : "Leave";
-    int strategy = m_iStrategy.load(std::memory_order_relaxed);
-    if ((strategy & LOGRID_PRINT_FILE) != 0 && m_pFile != nullptr) {
-        int len = nuv_snprintf_s(m_pLogBuf, kLineBufSize, kLineBufSize - 1, "%s[%s]%s", prefix,
-                                 word, kLineEnd);
-        WriteLogToFile(m_pFile, m_pLogBuf, len);
+    if ((strategy & LOGRID_PRINT_FILE) != 0) {
+        char text[kInfoBufSize + 16];
+        int len = nuv_snprintf_s(text, sizeof(text), sizeof(text) - 1, "%s[%s]%s", prefix, word,
+                                 kLineEnd);
+        if (len > 0) {
+            m_pWriter->Line(text, len);
+        } else {
+            m_pWriter->Check();
+        }
+    } else {
+        m_pWriter->Check();
     }
     if ((strategy & LOGRID_PRINT_ANDROID) != 0) {
-        __android_log_print(ANDROID_LOG_DEBUG, m_szTag, "%s[%s]", prefix, word);
+        AndroidLine(ANDROID_LOG_DEBUG, prefix, word);
     }
 }
 

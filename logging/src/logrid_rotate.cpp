@@ -12,8 +12,7 @@
 #include <cstring>
 
 #include "log_clock.h"
-#include "log_manager.h"
-#include "logrid_impl.h"
+#include "log_file.h"
 #include "nuv_os_adapter.h"
 
 namespace logrid {
@@ -111,7 +110,7 @@ bool JoinPath(char *out, const char *dir, const char *name)
 
 }  // namespace
 
-void LogridImpl::FirstWriteFile()
+void LogFile::FirstWriteFile()
 {
     if (!m_bFirstWrite) {
         return;
@@ -121,40 +120,47 @@ void LogridImpl::FirstWriteFile()
     if (!FullPath(path, sizeof(path))) {
         return;
     }
-    if (m_pFile == nullptr) {
-        m_pFile = OpenLogFile(path, "ab+");
+    if (m_fd < 0) {
+        m_fd = OpenLogFile(path, true);
         int err = errno;
         char errText[128] = "";
         OSAK_StrError_S(errText, sizeof(errText), err);
-        __android_log_print(
-            ANDROID_LOG_ERROR, kSelfTag, "FirstWriteFile, fHandle:%lu, errno:%d, %s",
-            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(m_pFile)), err, errText);
-        if (m_pFile == nullptr) {
+        {
+            // The Android log may be a pipe that nobody reads: a file call like the others.
+            FileCall call(*this);
+            __android_log_print(ANDROID_LOG_ERROR, kSelfTag,
+                                "FirstWriteFile, fHandle:%lu, errno:%d, %s",
+                                static_cast<unsigned long>(m_fd >= 0 ? m_fd : 0), err, errText);
+        }
+        if (m_fd < 0) {
             return;
         }
         ResyncFileSize();
     }
     char timeText[64];
-    if (FormatLocalTime(timeText, sizeof(timeText)) <= 0 || m_pLogBuf == nullptr) {
+    char header[128];
+    if (FormatLocalTime(timeText, sizeof(timeText)) <= 0) {
         int err = errno;
         char errText[128] = "";
         OSAK_StrError_S(errText, sizeof(errText), err);
+        FileCall call(*this);
         __android_log_print(ANDROID_LOG_ERROR, kSelfTag,
                             "FirstWriteFile, szCurTime is null, m_pLogBuf:%p, errno:%d, %s",
-                            static_cast<void *>(m_pLogBuf), err, errText);
+                            static_cast<void *>(header), err, errText);
         return;
     }
-    int len = nuv_snprintf_s(m_pLogBuf, kLineBufSize, kLineBufSize - 1, "Logrid(v3.0), %s%s\r\n",
+    int len = nuv_snprintf_s(header, sizeof(header), sizeof(header) - 1, "Logrid(v3.0), %s%s\r\n",
                              "Begin Time:", timeText);
-    WriteLogToFile(m_pFile, m_pLogBuf, len);
+    WriteNow(header, len);
 }
 
-long LogridImpl::GetLogFileSize(FILE *stream)
+long LogFile::GetLogFileSize(int fd)
 {
-    // Every line is flushed as it is written, so the size on disk is the end position. One
+    // Every line is written as it is taken, so the size on disk is the end position. One
     // status query instead of seeking to the end and back.
     OSAK_S_Stat st;
-    if (OSAK_FStat(OSAK_Fileno(stream), &st) != 0) {
+    FileCall call(*this);
+    if (OSAK_FStat(fd, &st) != 0) {
         return -1;
     }
     return st.ulSize > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(st.ulSize);
@@ -162,7 +168,7 @@ long LogridImpl::GetLogFileSize(FILE *stream)
 
 // Splits the live file name at its last ".": stem before it, extension from it on (empty
 // when there is no ".").
-bool LogridImpl::SplitStem(char *stem, int stemSize, const char **ext) const
+bool LogFile::SplitStem(char *stem, int stemSize, const char **ext) const
 {
     const char *dot = strrchr(m_szFileName, '.');
     size_t stemLen =
@@ -176,11 +182,10 @@ bool LogridImpl::SplitStem(char *stem, int stemSize, const char **ext) const
     return true;
 }
 
-void LogridImpl::BackUpLogFileChecked()
+void LogFile::BackUpLogFileChecked(int maxSize, unsigned count)
 {
-    const int maxSize = m_iMaxSize.load(std::memory_order_relaxed);
     if (++m_iLinesSinceResync >= kSizeResyncLines || m_lFileSize >= maxSize) {
-        ResyncFileSize();
+        ResyncFileSize();  // writes what is queued first
     }
     if (m_lFileSize < maxSize) {
         return;
@@ -190,41 +195,47 @@ void LogridImpl::BackUpLogFileChecked()
     if (!SplitStem(stem, sizeof(stem), &ext)) {
         return;  // keep writing to the live file rather than fall silent
     }
-    DIR *dir = OSAK_OpenDir(m_szDirectory);
+    DIR *dir = nullptr;
+    {
+        FileCall call(*this);
+        dir = OSAK_OpenDir(m_szDirectory);
+    }
     if (dir == nullptr) {
         return;
     }
-    CloseLogFile(m_pFile);
-    m_pFile = nullptr;
+    CloseLogFile(m_fd);
+    m_fd = -1;
 
     const size_t stemLen = strlen(stem);
-    const unsigned count = static_cast<unsigned>(m_iFileCount.load(std::memory_order_relaxed));
     RenameList renames;
     char from[kPathMax];
     char to[kPathMax];
-    for (struct dirent *e = OSAK_ReadDir(dir); e != nullptr; e = OSAK_ReadDir(dir)) {
-        const char *name = e->d_name;
-        // Only the live file and entries named exactly stem_N.ext: a name that merely contains
-        // the stem, or ends in another extension, belongs to somebody else.
-        if (strncmp(name, stem, stemLen) != 0) {
-            continue;
-        }
-        unsigned number = 0;
-        if (strcmp(name, m_szFileName) != 0) {
-            number = BackupNumber(name, stemLen, ext);
-            if (number == 0) {
+    {
+        FileCall call(*this);
+        for (struct dirent *e = OSAK_ReadDir(dir); e != nullptr; e = OSAK_ReadDir(dir)) {
+            const char *name = e->d_name;
+            // Only the live file and entries named exactly stem_N.ext: a name that merely
+            // contains the stem, or ends in another extension, belongs to somebody else.
+            if (strncmp(name, stem, stemLen) != 0) {
                 continue;
             }
-        }
-        if (number == count) {
-            if (JoinPath(from, m_szDirectory, name)) {
-                OSAK_Remove(from);
+            unsigned number = 0;
+            if (strcmp(name, m_szFileName) != 0) {
+                number = BackupNumber(name, stemLen, ext);
+                if (number == 0) {
+                    continue;
+                }
             }
-        } else if (number < count) {
-            renames.Add(number, name);
+            if (number == count) {
+                if (JoinPath(from, m_szDirectory, name)) {
+                    OSAK_Remove(from);
+                }
+            } else if (number < count) {
+                renames.Add(number, name);
+            }
         }
+        OSAK_CloseDir(dir);
     }
-    OSAK_CloseDir(dir);
 
     renames.SortDescending();
     for (size_t i = 0; i < renames.Count(); ++i) {
@@ -235,6 +246,7 @@ void LogridImpl::BackUpLogFileChecked()
             !JoinPath(from, m_szDirectory, r.name) || !JoinPath(to, m_szDirectory, newName)) {
             continue;
         }
+        FileCall call(*this);
         OSAK_Rename(from, to);
     }
 
@@ -242,7 +254,7 @@ void LogridImpl::BackUpLogFileChecked()
     // old lines stay and the next line tries again.
     char path[kPathMax];
     if (FullPath(path, sizeof(path))) {
-        CloseLogFile(OpenLogFile(path, "a"));
+        CloseLogFile(OpenLogFile(path, false));
     }
     m_bFirstWrite = true;
     FirstWriteFile();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 
 #include "engine_fixture.h"
@@ -222,6 +223,130 @@ TEST_F(DeviceFiles, TapFilesThatAreNotRegularFilesAreLeftOutWhileTheEngineTicks)
         EXPECT_EQ(stop.Result(), 0);
         EXPECT_TRUE(events.StillAPipe());
     }
+}
+
+// The engine's own files on storage that stops answering (ZevAudioSim_HoldDeviceFiles). Calls
+// that may wait on a held file run on threads of their own, joined once the files answer again.
+// Real time: the engine's stop waits out its bound for the held threads (a second), a start its
+// own for the speaker (half a second).
+class StalledDeviceFiles : public DeviceFiles {
+protected:
+    void TearDown() override
+    {
+        Release();
+        calls_.clear();
+        DeviceFiles::TearDown();
+    }
+    nuvtest::CallOnThread &Run(std::function<int()> call)
+    {
+        calls_.push_back(std::make_unique<nuvtest::CallOnThread>(std::move(call)));
+        return *calls_.back();
+    }
+    void Hold() { EXPECT_EQ(ZevAudioSim_HoldDeviceFiles(1), 0); }
+    void Release() { EXPECT_EQ(ZevAudioSim_HoldDeviceFiles(0), 0); }
+
+private:
+    std::list<std::unique_ptr<nuvtest::CallOnThread>> calls_;
+};
+
+// While the speaker and the taps do not answer, the ticks and a channel's calls (its end among
+// them) go on and the engine stops within its bound, letting their threads go. Once the storage
+// answers, those threads finish the files: the speaker holds every sample played, the encoder's
+// tap every sample encoded, the event log every event up to the channel's end.
+TEST_F(StalledDeviceFiles, TheSpeakerAndTheTapsHoldUpNeitherTheTicksNorTheStop)
+{
+    const std::string speaker = dir_ / "speaker.wav";
+    SetEnv("ZEV_AUDIO_MIC", "tone:440:-6");
+    SetEnv("ZEV_AUDIO_SPEAKER", speaker);
+    SetEnv("ZEV_AUDIO_TAP_DIR", dir_.Path());
+    const _ZEV_INITPARAMS_STRU init = G722InitRecord();
+    ASSERT_EQ(ZEV_Init(&init), 0);
+    int32_t ch = -1;
+    _ZEV_CODEC_PARAMS_STRU c = G722Codec();
+    _ZEV_ENCODE_MODE_STRU mode = {0, 0};
+    ASSERT_EQ(ZEV_CreateChannel(&ch), 0);
+    ASSERT_EQ(ch, 0);  // a fresh engine's first channel
+    ASSERT_EQ(ZEV_SetSendCodec(ch, &c, &mode), 0);
+    ASSERT_EQ(ZEV_SetSendTransport(ch, &Wire::Transport, &wire_), 0);
+    ASSERT_EQ(ZEV_StartSend(ch), 0);
+    Pcm ramp(480);
+    for (size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<int16_t>(50 * (i + 1));
+    }
+    const std::string played = dir_ / "ramp.wav";
+    WriteWavFile(played, ramp, 16000);
+    const _ZEV_FILE_PARAMS_STRU file = {ZEV_FILE_BY_NAME, played.c_str(), 0};
+    int32_t index = 0;
+    ASSERT_EQ(ZEV_PlayPCM(&index, &file, -1, 1, 1.0f), 0);
+    constexpr int kBefore = 10;
+    constexpr int kHeld = 100;
+    ASSERT_EQ(ZevAudioSim_Step(kBefore), 0);
+
+    Hold();
+    nuvtest::CallOnThread &ticks = Run([] { return ZevAudioSim_Step(kHeld); });
+    ASSERT_TRUE(ticks.Wait(nuvtest::kBoundMs)) << "a tick waits for a held file";
+    EXPECT_EQ(ticks.Result(), 0);
+    EXPECT_TRUE(nuvtest::Eventually([] { return ZevAudioSim_DeviceFilesHeld() > 0; }));
+    nuvtest::CallOnThread &end = Run([ch] {
+        return ZEV_StopSend(ch) != 0 ? -1 : ZEV_DeleteChannel(ch);  // events, the channel's end
+    });
+    ASSERT_TRUE(end.Wait(nuvtest::kBoundMs)) << "a channel's call waits for its event log";
+    EXPECT_EQ(end.Result(), 0);
+    nuvtest::CallOnThread &stop = Run([] { return ZEV_Terminate(); });
+    ASSERT_TRUE(stop.Wait(nuvtest::kBoundMs)) << "the stop waits for a held file";
+    EXPECT_EQ(stop.Result(), 0);
+    EXPECT_GT(ZevAudioSim_DeviceFilesHeld(), 0);
+
+    Release();
+    constexpr size_t kSamples = (kBefore + kHeld) * 160;
+    Pcm got;
+    int32_t rate = 0;
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        return ReadWavFile(speaker, &got, &rate) && got.size() == kSamples;
+    })) << got.size()
+        << " speaker samples";
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], ramp[i % ramp.size()]) << i;
+    }
+    // A 20 ms packet is encoded every second tick.
+    Pcm sent;
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        return ReadWavFile(dir_ / "ch0_encoder_in_16000.wav", &sent, &rate) &&
+               sent.size() == kSamples;
+    })) << sent.size()
+        << " encoder samples";
+    std::string events;
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        events = nuvtest::ReadFile(dir_ / "ch0_events.jsonl");
+        return events.find("\"event\":\"delete\"") != std::string::npos;
+    })) << events;
+    EXPECT_LT(events.find("\"event\":\"start_send\""), events.find("\"event\":\"stop_send\""));
+    EXPECT_LT(events.find("\"event\":\"stop_send\""), events.find("\"event\":\"delete\""));
+}
+
+// A speaker whose storage does not answer refuses the start within the start's bound, with a
+// line in the device's log; the engine then starts again once it answers.
+TEST_F(StalledDeviceFiles, AStartWhoseSpeakerDoesNotAnswerIsRefusedInTime)
+{
+    const std::string speaker = dir_ / "speaker.wav";
+    SetEnv("ZEV_AUDIO_SPEAKER", speaker);
+    const _ZEV_INITPARAMS_STRU init = G722InitRecord();
+    nuvtest::AndroidLogCapture log;
+    Hold();
+    nuvtest::CallOnThread &start = Run([&init] { return ZEV_Init(&init); });
+    ASSERT_TRUE(start.Wait(nuvtest::kBoundMs)) << "the start waits for the held speaker";
+    EXPECT_EQ(start.Result(), ZEV_ERR_FILE);
+    EXPECT_FALSE(EngineStarted());
+    EXPECT_NE(log.Text().find("E/ZEV-Audio: ZEV_Init refused: speaker file " + speaker +
+                              " did not open within"),
+              std::string::npos)
+        << log.Text();
+    Release();
+    ASSERT_EQ(ZEV_Init(&init), 0);
+    ASSERT_EQ(ZEV_Terminate(), 0);
+    Pcm got;
+    int32_t rate = 0;
+    EXPECT_TRUE(ReadWavFile(speaker, &got, &rate));
 }
 
 }  // namespace

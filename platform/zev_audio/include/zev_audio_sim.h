@@ -127,6 +127,11 @@ ZEV_AUDIO_API int32_t ZevAudioSim_FilesHeld(void);
 /* Blocks until no thread of a play or a recording runs any more (an abandoned start's
  * included), at most iTimeoutMs: 0 when none runs, ZEV_ERR_STATE when one still does. */
 ZEV_AUDIO_API int32_t ZevAudioSim_WaitFileThreads(int32_t iTimeoutMs);
+/* With iHold 1 the threads of the engine's own files (the speaker and the taps) wait before
+ * each open and write of their files, as on a mount that does not answer; 0 lets them go on. */
+ZEV_AUDIO_API int32_t ZevAudioSim_HoldDeviceFiles(int32_t iHold);
+/* How many threads of the engine's own files wait at the hold now. */
+ZEV_AUDIO_API int32_t ZevAudioSim_DeviceFilesHeld(void);
 
 /* Input and output levels that ZEV_GetInputLevel and ZEV_GetOutputLevel report instead of the
  * measured ones; -1 returns to measuring. */

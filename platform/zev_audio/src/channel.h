@@ -55,19 +55,11 @@ struct RemoteReports {
     uint64_t ulLsrArrivalUs = 0;  // engine time it arrived
 };
 
+// Opened by their first sample or event; finished, without a wait, when the channel goes.
 struct TapFiles {
-    TapFiles() = default;
-    TapFiles(const TapFiles &) = delete;
-    TapFiles &operator=(const TapFiles &) = delete;
-    ~TapFiles()
-    {
-        if (events != nullptr) {
-            fclose(events);
-        }
-    }
-    WavWriter encoderIn;
-    WavWriter decoderOut;
-    FILE *events = nullptr;
+    std::unique_ptr<DeviceFile> encoderIn;
+    std::unique_ptr<DeviceFile> decoderOut;
+    std::unique_ptr<DeviceFile> events;
 };
 
 struct Channel {

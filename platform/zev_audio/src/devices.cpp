@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file_threads.h"
+
 namespace zev {
 namespace {
 
@@ -144,11 +146,25 @@ bool ConfigureDevices(Devices *d, std::string *why)
     }
     // Last: a start refused for another reason leaves the speaker file as it was.
     d->bSpeakerStarted = false;
-    if (!d->speakerPath.empty() && !d->speaker.Open(d->speakerPath, d->iSpeakerRate)) {
-        *why = "speaker file " + d->speakerPath + " cannot be made or is not a regular file";
-        return false;
+    d->speaker.reset();
+    if (d->speakerPath.empty()) {
+        return true;
     }
-    return true;
+    d->speaker = DeviceFile::Wav(d->speakerPath, d->iSpeakerRate);
+    switch (d->speaker->WaitOpen()) {
+    case DeviceFile::Opened::kYes:
+        return true;
+    case DeviceFile::Opened::kRefused:
+        *why = "speaker file " + d->speakerPath + " cannot be made or is not a regular file";
+        break;
+    case DeviceFile::Opened::kLate:
+        // Its thread finishes it as an empty WAV, if it ever opens.
+        *why = "speaker file " + d->speakerPath + " did not open within " +
+               std::to_string(kFileWaitMs) + " ms";
+        break;
+    }
+    d->speaker.reset();
+    return false;
 }
 
 FILE *OpenAppendRegular(const std::string &path)

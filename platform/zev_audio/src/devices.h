@@ -11,15 +11,18 @@
 // Every file is a regular file, opened without waiting for the other end of a pipe: a pipe, a
 // device or a folder in a file's place is refused at once (the microphone and the speaker refuse
 // the start, a tap file is left out), so that no file holds up the start, the engine's lock or
-// its stop.
+// its stop. The speaker and the taps are opened and written on file threads of their own
+// (DeviceFile): a file whose storage stops answering holds up neither the tick nor the stop.
 #ifndef ZEV_AUDIO_DEVICES_H
 #define ZEV_AUDIO_DEVICES_H
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "device_file.h"
 #include "wav.h"
 
 namespace zev {
@@ -70,16 +73,16 @@ struct Devices {
 
     std::string speakerPath;
     int32_t iSpeakerRate = 16000;
-    WavWriter speaker;
+    std::unique_ptr<DeviceFile> speaker;  // null without a speaker file
     bool bSpeakerStarted = false;
     std::vector<int32_t> mix;  // this tick's sum at the speaker rate
 
     std::string tapDir;
 };
 
-// Reads the three variables and the microphone's file, and makes the speaker's file; false with
-// the reason when one is unusable (the engine then refuses to start). Called outside the engine's
-// lock, on a Devices of the caller's.
+// Reads the three variables and the microphone's file, and makes the speaker's file (waiting at
+// most kFileWaitMs for it to open); false with the reason when one is unusable (the engine then
+// refuses to start). Called outside the engine's lock, on a Devices of the caller's.
 bool ConfigureDevices(Devices *d, std::string *why);
 
 // A regular file opened for appending (made when it is missing), without waiting for the reader

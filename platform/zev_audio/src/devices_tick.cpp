@@ -226,8 +226,8 @@ void FinishSpeaker(Engine &e, bool *played)
     if (*played) {
         d.bSpeakerStarted = true;
     }
-    if (d.bSpeakerStarted && d.speaker.IsOpen()) {
-        d.speaker.Write(pcm.data(), pcm.size());
+    if (d.bSpeakerStarted && d.speaker) {
+        d.speaker->Write(pcm.data(), pcm.size());  // queued for the file's own thread
     }
 }
 

@@ -248,7 +248,7 @@ int32_t ZEV_Terminate(void)
     if (e.worker.joinable()) {
         e.worker.join();
     }
-    WavWriter speaker;  // finished outside the lock
+    std::unique_ptr<DeviceFile> speaker;  // finished outside the lock
     {
         std::lock_guard<std::mutex> lock(e.mu);
         e.channels.clear();
@@ -263,9 +263,10 @@ int32_t ZEV_Terminate(void)
         e.bInitialised = false;
         e.tickDone.notify_all();
     }
-    (void)speaker.Close();
-    // Outside the lock: the recordings' files are finished (their headers written) on their own
-    // threads, which a file that does not answer may hold up for a bounded while.
+    speaker.reset();
+    // Outside the lock: the recordings', the speaker's and the taps' files are finished (their
+    // headers written) on their own threads, which a file that does not answer may hold up for a
+    // bounded while.
     (void)JoinFileThreads(kFileThreadsStopMs);
     return Ok();
 }

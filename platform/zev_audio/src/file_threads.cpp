@@ -16,6 +16,7 @@ namespace {
 struct FileThread {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> ended;
+    FileGroup group;
 };
 
 // Lives to the end of the process: a thread that was let go still reports its end here.
@@ -45,42 +46,57 @@ void JoinEnded(Registry &r)
     }
 }
 
-std::mutex g_holdMu;
-std::condition_variable g_released;
-std::atomic<bool> g_hold{false};
-std::atomic<int> g_waiting{0};  // file threads held at the gate
+// The hold of one group's file threads.
+struct Hold {
+    std::mutex mu;
+    std::condition_variable released;
+    std::atomic<bool> held{false};
+    std::atomic<int> waiting{0};  // file threads held at the gate
+};
+
+Hold &HoldOf(FileGroup group)
+{
+    static Hold s_host;
+    static Hold s_device;
+    return group == FileGroup::kHost ? s_host : s_device;
+}
+
+bool AllEnded(const Registry &r, bool hostOnly)
+{
+    for (const FileThread &t : r.threads) {
+        if (!t.ended->load() && (!hostOnly || t.group == FileGroup::kHost)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
-void StartFileThread(std::function<void()> body)
+void StartFileThread(std::function<void()> body, FileGroup group)
 {
     Registry &r = R();
     auto ended = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> lock(r.mu);
     JoinEnded(r);
-    r.threads.push_back({std::thread([body = std::move(body), ended] {
-                             pthread_setname_np(pthread_self(), "ZevAudioFile");
+    const char *name = group == FileGroup::kHost ? "ZevAudioFile" : "ZevAudioDevFile";
+    r.threads.push_back({std::thread([body = std::move(body), ended, name] {
+                             pthread_setname_np(pthread_self(), name);
                              body();
                              Registry &reg = R();
                              std::lock_guard<std::mutex> done(reg.mu);
                              ended->store(true);
                              reg.anEnd.notify_all();
                          }),
-                         ended});
+                         ended, group});
 }
 
 bool JoinFileThreads(int timeoutMs)
 {
     Registry &r = R();
     std::unique_lock<std::mutex> lock(r.mu);
-    bool all = r.anEnd.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        for (const FileThread &t : r.threads) {
-            if (!t.ended->load()) {
-                return false;
-            }
-        }
-        return true;
-    });
+    bool all = r.anEnd.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return AllEnded(r, false); });
     JoinEnded(r);
     for (FileThread &t : r.threads) {
         t.thread.detach();
@@ -93,41 +109,37 @@ bool WaitFileThreads(int timeoutMs)
 {
     Registry &r = R();
     std::unique_lock<std::mutex> lock(r.mu);
-    bool all = r.anEnd.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        for (const FileThread &t : r.threads) {
-            if (!t.ended->load()) {
-                return false;
-            }
-        }
-        return true;
-    });
+    bool all = r.anEnd.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return AllEnded(r, true); });
     JoinEnded(r);
     return all;
 }
 
-void FileGate()
+void FileGate(FileGroup group)
 {
-    if (!g_hold.load()) {
+    Hold &h = HoldOf(group);
+    if (!h.held.load()) {
         return;
     }
-    std::unique_lock<std::mutex> lock(g_holdMu);
-    ++g_waiting;
-    g_released.wait(lock, [] { return !g_hold.load(); });
-    --g_waiting;
+    std::unique_lock<std::mutex> lock(h.mu);
+    ++h.waiting;
+    h.released.wait(lock, [&] { return !h.held.load(); });
+    --h.waiting;
 }
 
-int FilesWaiting()
+int FilesWaiting(FileGroup group)
 {
-    return g_waiting.load();
+    return HoldOf(group).waiting.load();
 }
 
-void HoldFiles(bool bHold)
+void HoldFiles(bool bHold, FileGroup group)
 {
+    Hold &h = HoldOf(group);
     {
-        std::lock_guard<std::mutex> lock(g_holdMu);
-        g_hold.store(bHold);
+        std::lock_guard<std::mutex> lock(h.mu);
+        h.held.store(bHold);
     }
-    g_released.notify_all();
+    h.released.notify_all();
 }
 
 }  // namespace zev

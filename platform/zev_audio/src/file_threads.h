@@ -16,25 +16,31 @@ constexpr int kFileWaitMs = 500;
 // How long the engine's stop waits for the file threads still running.
 constexpr int kFileThreadsStopMs = 1000;
 
+// The two kinds of file thread: those of the files a host names (plays and recordings) and those
+// of the engine's own files (the speaker and the taps). Each kind has its own hold for tests.
+enum class FileGroup { kHost, kDevice };
+
 // Starts `body` on a file thread of its own. The thread owns what `body` holds; the engine's
 // stop joins it.
-void StartFileThread(std::function<void()> body);
+void StartFileThread(std::function<void()> body, FileGroup group = FileGroup::kHost);
 
 // Joins the file threads that have ended and waits at most `timeoutMs` for the others. A thread
 // whose file has not answered by then is let go (it ends when the file answers, or with the
 // process): false.
 bool JoinFileThreads(int timeoutMs);
 
-// Waits at most `timeoutMs` for every file thread to end and joins those that did; the others
-// run on. True when none runs any more (the test control's ZevAudioSim_WaitFileThreads).
+// Waits at most `timeoutMs` for every file thread of plays and recordings to end and joins those
+// that did; the others run on. True when none runs any more (the test control's
+// ZevAudioSim_WaitFileThreads).
 bool WaitFileThreads(int timeoutMs);
 
 // A file thread calls it before each open, read and write of its file: it waits while the test
-// control holds the files, as a mount that does not answer would (ZevAudioSim_HoldFiles).
-void FileGate();
-void HoldFiles(bool bHold);
-// How many file threads wait at the hold now.
-int FilesWaiting();
+// control holds the files of its group, as a mount that does not answer would
+// (ZevAudioSim_HoldFiles, ZevAudioSim_HoldDeviceFiles).
+void FileGate(FileGroup group = FileGroup::kHost);
+void HoldFiles(bool bHold, FileGroup group = FileGroup::kHost);
+// How many file threads of the group wait at the hold now.
+int FilesWaiting(FileGroup group = FileGroup::kHost);
 
 }  // namespace zev
 

@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <cstring>
 
@@ -73,22 +72,21 @@ std::string TapPath(const Engine &e, const Channel &ch, const char *leaf)
     return e.devices.tapDir + "/ch" + std::to_string(ch.id) + "_" + leaf;
 }
 
-void TapPcm(Engine &e, Channel &ch, WavWriter &w, const char *leaf, int32_t rate,
+// A tap WAV per rate: a new rate finishes the file and starts "<leaf>_<rate>.wav".
+void TapPcm(Engine &e, Channel &ch, std::unique_ptr<DeviceFile> &w, const char *leaf, int32_t rate,
             const int16_t *pcm, size_t n)
 {
     if (e.devices.tapDir.empty() || n == 0) {
         return;
     }
-    if (w.IsOpen() && w.Rate() != rate) {
-        w.Close();
+    if (w && w->Rate() != rate) {
+        w.reset();
     }
-    if (!w.IsOpen()) {
+    if (!w) {
         std::string name = std::string(leaf) + "_" + std::to_string(rate) + ".wav";
-        if (!w.Open(TapPath(e, ch, name.c_str()), rate)) {
-            return;
-        }
+        w = DeviceFile::Wav(TapPath(e, ch, name.c_str()), rate);
     }
-    w.Write(pcm, n);
+    w->Write(pcm, n);  // queued for the file's own thread
 }
 
 // Encodes every whole packet in the channel's send buffer and queues it for the transport.
@@ -306,15 +304,17 @@ void TapEvent(Engine &e, Channel &ch, const char *pszEvent, const std::string &e
     if (e.devices.tapDir.empty()) {
         return;
     }
-    if (ch.taps.events == nullptr) {
-        ch.taps.events = OpenAppendRegular(TapPath(e, ch, "events.jsonl"));
-        if (ch.taps.events == nullptr) {
-            return;
-        }
+    if (!ch.taps.events) {
+        ch.taps.events = DeviceFile::Text(TapPath(e, ch, "events.jsonl"));
     }
-    fprintf(ch.taps.events, "{\"ms\":%" PRIu64 ",\"channel\":%d,\"event\":\"%s\"%s%s}\n",
-            NowUs(e) / 1000, ch.id, pszEvent, extra.empty() ? "" : ",", extra.c_str());
-    fflush(ch.taps.events);
+    std::string line = "{\"ms\":" + std::to_string(NowUs(e) / 1000) +
+                       ",\"channel\":" + std::to_string(ch.id) + ",\"event\":\"" + pszEvent + "\"";
+    if (!extra.empty()) {
+        line += ",";
+        line += extra;
+    }
+    line += "}\n";
+    ch.taps.events->Write(line);  // queued for the file's own thread
 }
 
 void RunTickLocked(Engine &e)

@@ -56,7 +56,7 @@ int32_t ZevAudioSim_GetEngineState(ZEV_SIM_ENGINE_STATE *pstState)
     s.stTrace = e.stTrace;
     s.ulTicks = e.ulTicks;
     s.ulMicSamples = e.devices.mic.Position();
-    s.ulSpeakerSamples = e.devices.speaker.Samples();
+    s.ulSpeakerSamples = e.devices.speaker ? e.devices.speaker->Samples() : 0;
     s.uiNotifications = e.uiNotifications;
     FillSimEngineState(e, &s);
     *pstState = s;
@@ -218,6 +218,17 @@ int32_t ZevAudioSim_FilesHeld(void)
 int32_t ZevAudioSim_WaitFileThreads(int32_t iTimeoutMs)
 {
     return WaitFileThreads(iTimeoutMs) ? ZEV_OK : ZEV_ERR_STATE;
+}
+
+int32_t ZevAudioSim_HoldDeviceFiles(int32_t iHold)
+{
+    HoldFiles(iHold != 0, FileGroup::kDevice);
+    return ZEV_OK;
+}
+
+int32_t ZevAudioSim_DeviceFilesHeld(void)
+{
+    return FilesWaiting(FileGroup::kDevice);
 }
 
 }  // extern "C"

@@ -1,0 +1,263 @@
+// A log's file on its writer thread: opening and closing it, Resume's reopen, and the writes,
+// gathered into one writev per run of queued lines. The header step and rotation are in
+// logrid_rotate.cpp.
+#include "log_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "log_write_gate.h"
+#include "nuv_os_adapter.h"
+#include "record_prefix.h"
+
+namespace {
+
+std::atomic<LogridWriteGate> g_writeGate{nullptr};
+
+}  // namespace
+
+void logrid_SetWriteGate(LogridWriteGate gate)
+{
+    g_writeGate.store(gate);
+}
+
+namespace logrid {
+
+int64_t MonotonicMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    int64_t ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return ms > 0 ? ms : 1;
+}
+
+LogFile::LogFile(const char *dir, const char *name)
+    : m_fd(-1),
+      m_bFirstWrite(true),
+      m_szFileName(),
+      m_szDirectory(),
+      m_lFileSize(0),
+      m_iLinesSinceResync(0),
+      m_callStart(nullptr),
+      m_iov(),
+      m_iovCount(0),
+      m_dropped(0),
+      m_note(),
+      m_noteIov(-1),
+      m_noteCount(0)
+{
+    nuv_strcpy_s(m_szDirectory, sizeof(m_szDirectory), dir);
+    nuv_strcpy_s(m_szFileName, sizeof(m_szFileName), name);
+}
+
+LogFile::~LogFile()
+{
+    Close();
+}
+
+bool LogFile::FullPath(char *out, int outSize) const
+{
+    return nuv_snprintf_s(out, outSize, outSize - 1, "%s%s", m_szDirectory, m_szFileName) > 0;
+}
+
+// Only a regular file is taken, and the open never waits: a pipe without a reader would
+// otherwise hold the open (or, opened for reading too, every write once its 64 KiB are full).
+// A pipe, a device or a folder is refused at once (errno EINVAL when the open itself went
+// through), and the log writes nothing until a regular file takes the name's place. Both
+// modes append and create the file when it is missing.
+int LogFile::OpenLogFile(const char *path, bool readToo)
+{
+    FileCall call(*this);
+    const int access = readToo ? O_RDWR : O_WRONLY;
+    int fd = OSAK_Open(path, access | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    OSAK_S_Stat st;
+    if (OSAK_FStat(fd, &st) != 0 || !S_ISREG(st.uiMode)) {
+        OSAK_Close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+void LogFile::CloseLogFile(int fd)
+{
+    if (fd >= 0) {
+        FileCall call(*this);
+        OSAK_Close(fd);
+    }
+}
+
+void LogFile::OpenOrRotate(int maxSize, unsigned count)
+{
+    if (m_fd >= 0) {
+        BackUpLogFileChecked(maxSize, count);
+    } else {
+        FirstWriteFile();
+    }
+}
+
+void LogFile::Add(const char *text, int len)
+{
+    if (m_fd < 0 || len < 1) {
+        return;
+    }
+    if (m_dropped > 0) {
+        QueueDropNote();
+    }
+    if (m_iovCount == kMaxIov) {
+        Flush();
+    }
+    m_iov[m_iovCount].iov_base = const_cast<char *>(text);
+    m_iov[m_iovCount].iov_len = static_cast<size_t>(len);
+    ++m_iovCount;
+    m_lFileSize += len;
+}
+
+void LogFile::QueueDropNote()
+{
+    if (m_noteIov >= 0 || m_iovCount == kMaxIov) {
+        Flush();  // the note's buffer holds a note still to be written
+    }
+    if (m_fd < 0 || m_dropped == 0) {
+        return;
+    }
+    int len = BuildRecordPrefix("Logrid", "War", "Writer", __FILE__, __LINE__, m_note, kNoteSize);
+    if (len == 0) {
+        return;
+    }
+    int msg = nuv_snprintf_s(m_note + len, kNoteSize - len, kNoteSize - len - 1,
+                             "%u lines dropped\r\n", m_dropped);
+    if (msg <= 0) {
+        return;
+    }
+    len += msg;
+    m_noteIov = m_iovCount;
+    m_noteCount = m_dropped;
+    m_dropped = 0;
+    m_iov[m_iovCount].iov_base = m_note;
+    m_iov[m_iovCount].iov_len = static_cast<size_t>(len);
+    ++m_iovCount;
+    m_lFileSize += len;
+}
+
+void LogFile::Flush()
+{
+    if (m_iovCount == 0) {
+        return;
+    }
+    int next = 0;  // the first line not yet written whole
+    if (m_fd >= 0) {
+        FileCall call(*this);
+        if (LogridWriteGate gate = g_writeGate.load()) {
+            char path[kPathMax];
+            gate(FullPath(path, sizeof(path)) ? path : "");
+        }
+        while (next < m_iovCount) {
+            ssize_t n = writev(m_fd, m_iov + next, m_iovCount - next);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            // Past the lines written whole; a line written in part goes on from where it stopped.
+            size_t done = static_cast<size_t>(n);
+            while (next < m_iovCount && done >= m_iov[next].iov_len) {
+                done -= m_iov[next].iov_len;
+                ++next;
+            }
+            if (next < m_iovCount) {
+                m_iov[next].iov_base = static_cast<char *>(m_iov[next].iov_base) + done;
+                m_iov[next].iov_len -= done;
+            }
+        }
+    }
+    // What did not reach the file: not counted in its size, and told by the next note.
+    for (int i = next; i < m_iovCount; ++i) {
+        m_lFileSize -= static_cast<long>(m_iov[i].iov_len);
+        m_dropped += i == m_noteIov ? m_noteCount : 1;
+    }
+    m_iovCount = 0;
+    m_noteIov = -1;
+    m_noteCount = 0;
+}
+
+void LogFile::Settle()
+{
+    if (m_dropped > 0 && m_fd >= 0) {
+        QueueDropNote();
+    }
+    Flush();
+}
+
+bool LogFile::WriteNow(const char *text, int len)
+{
+    Flush();
+    if (m_fd < 0 || len < 1) {
+        return false;
+    }
+    m_iov[0].iov_base = const_cast<char *>(text);
+    m_iov[0].iov_len = static_cast<size_t>(len);
+    m_iovCount = 1;
+    m_lFileSize += len;
+    const unsigned before = m_dropped;
+    Flush();
+    if (m_dropped != before) {
+        m_dropped = before;  // a header line that did not fit is no record lost
+        return false;
+    }
+    return true;
+}
+
+void LogFile::Reopen()
+{
+    char path[kPathMax];
+    if (!FullPath(path, sizeof(path))) {
+        return;
+    }
+    int gone = 0;
+    {
+        FileCall call(*this);
+        gone = OSAK_Access(path, F_OK) != 0 && errno == ENOENT;
+    }
+    if (!gone) {
+        return;
+    }
+    // The file is gone (or was never made): start a new one. No header line here; the header
+    // step runs only for a closed file.
+    Flush();
+    CloseLogFile(m_fd);
+    m_fd = OpenLogFile(path, true);
+    if (m_fd < 0) {
+        nuv_strcpy_s(m_szFileName, sizeof(m_szFileName), "MyLog.log");
+        if (FullPath(path, sizeof(path))) {
+            m_fd = OpenLogFile(path, true);
+        }
+    }
+    ResyncFileSize();
+}
+
+void LogFile::Close()
+{
+    Flush();
+    CloseLogFile(m_fd);
+    m_fd = -1;
+    m_bFirstWrite = true;
+}
+
+void LogFile::ResyncFileSize()
+{
+    Flush();
+    m_lFileSize = m_fd >= 0 ? GetLogFileSize(m_fd) : 0;
+    m_iLinesSinceResync = 0;
+}
+
+}  // namespace logrid

@@ -48,6 +48,11 @@ struct Pool {
     Worker *workers = nullptr;  // every thread not yet joined
     bool sleeping = false;      // the service thread waits on `work`
     bool stopping = false;
+    // Logs that take lines (neither closed nor paused). With none and no work the service
+    // thread ends: a process whose logs are all closed or paused (MEDIA_Uninit pauses the
+    // layer's) keeps no thread of the library, and the next line starts one again. (A log whose
+    // file cannot be opened keeps it while it takes lines, so they do not start a thread each.)
+    int liveLogs = 0;
     std::atomic<bool> anyReady{false};  // readyHead is not null, for a look without the lock
 
     Pool()
@@ -248,7 +253,7 @@ void *Pool::WorkerMain(void *arg)
             spun = false;
             continue;
         }
-        if (p.stopping) {
+        if (p.stopping || (p.liveLogs == 0 && p.service == self)) {
             break;
         }
         if (!spun) {
@@ -291,6 +296,7 @@ LogWriter::LogWriter(const char *dir, const char *name)
       m_lastSeq(0),
       m_dropped(0),
       m_closed(false),
+      m_live(false),
       m_closeFile(false),
       m_orphan(false),
       m_fileOpen(false),
@@ -305,6 +311,8 @@ LogWriter::LogWriter(const char *dir, const char *name)
     pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
     pthread_cond_init(&m_done, &attr);
     pthread_condattr_destroy(&attr);
+    PoolLock lock;
+    SetLive(true);
 }
 
 LogWriter::~LogWriter()
@@ -479,6 +487,7 @@ void LogWriter::Reopen()
 {
     PoolLock lock;
     m_closed = false;
+    SetLive(true);
     m_closeFile = false;  // a close not yet made is not made
     const uint64_t seq = Put(kReopen, nullptr, 0);
     if (seq != 0) {
@@ -496,20 +505,65 @@ void LogWriter::Flush()
 bool LogWriter::Close()
 {
     PoolLock lock;
-    m_closed = true;
+    MarkClosed();
     if (Idle()) {
+        EndIdleService();
         return true;
     }
     m_closeFile = true;
     MakeReady();
-    return WaitUntil([&] { return !m_closeFile && m_worker == nullptr && m_fillUsed == 0; });
+    if (!WaitUntil([&] { return !m_closeFile && m_worker == nullptr && m_fillUsed == 0; })) {
+        return false;
+    }
+    EndIdleService();
+    return true;
+}
+
+void LogWriter::MarkClosed()
+{
+    m_closed = true;
+    SetLive(false);
+}
+
+void LogWriter::SetLive(bool live)
+{
+    if (m_live != live) {
+        m_live = live;
+        P().liveLogs += live ? 1 : -1;
+    }
+}
+
+void LogWriter::Pause()
+{
+    PoolLock lock;
+    SetLive(false);
+    EndIdleService();
+}
+
+// No log takes lines any more: the service thread ends once it has done what is queued, and
+// is joined before the close or pause returns, unless a log has work for it meanwhile. Under
+// the lock.
+void LogWriter::EndIdleService()
+{
+    Pool &p = P();
+    const int64_t until = MonotonicMs() + kWaitCapMs;
+    if (p.liveLogs == 0 && p.service != nullptr && p.sleeping) {
+        pthread_cond_signal(&p.work);  // it looks again, and ends
+    }
+    while (p.liveLogs == 0 && p.service != nullptr && MonotonicMs() < until) {
+        if (StuckSince(p.service, MonotonicMs())) {
+            break;  // its file does not answer: it ends once it does
+        }
+        TimedWait(&p.ended, JudgeAt(p.service, MonotonicMs(), until));
+    }
+    p.JoinEnded();
 }
 
 void LogWriter::Release()
 {
     {
         PoolLock lock;
-        m_closed = true;
+        MarkClosed();
         if (!Idle()) {
             // Still queued, written or open: the writer thread frees it after the close.
             m_orphan = true;

@@ -26,8 +26,9 @@ struct Worker;
 // rotate and write files (LogFile), so a file whose storage stops answering holds up the
 // thread writing it and nothing else.
 //
-// Writer threads (log_writer.cpp): one for the process, started by the first line and ended at
-// unload, takes the logs that have work in turn. When it has been stuck in a call for kStallMs,
+// Writer threads (log_writer.cpp): one for the process, started by the first line and ended
+// when no log takes lines any more (every log closed or paused: joined by that close or pause)
+// or at unload, takes the logs that have work in turn. When it has been stuck in a call for kStallMs,
 // the next caller that waits leaves it to that log and starts another for the rest; the stuck
 // one ends once its file answers and it has finished that log's run of work. A log is written
 // by one thread at a time, so its lines keep their order.
@@ -63,6 +64,8 @@ public:
     void Reopen();
     // Waits, as a line does, until what was queued before is written.
     void Flush();
+    // The log is paused: it takes no lines until Reopen, its file stays open.
+    void Pause();
     // Closes the file after what is queued; takes no more lines until Reopen. Waits as a line
     // does; true when the file was closed in time.
     bool Close();
@@ -93,6 +96,11 @@ private:
     template <typename Done>
     bool WaitUntil(Done done);
 
+    // Under the lock: whether the log takes lines (the service thread ends when none does).
+    void MarkClosed();
+    void SetLive(bool live);
+    void EndIdleService();
+
     // A writer thread, with the lock held on entry and exit: one run of this log's work.
     void Step(Worker *self);
     void Process(const char *buf, uint32_t used, unsigned dropsAtEnd);
@@ -107,6 +115,7 @@ private:
     uint64_t m_lastSeq;  // of the last entry queued
     unsigned m_dropped;  // lines dropped since the last one queued
     bool m_closed;       // Close: no lines until Reopen
+    bool m_live;         // counted among the logs that take lines
     bool m_closeFile;    // close the file once the queue is empty
     bool m_orphan;       // released while queued or written: the writer thread frees it
     bool m_fileOpen;     // as the writer thread last saw it

@@ -49,6 +49,7 @@ void LogridImpl::Retire()
 void LogridImpl::Pause()
 {
     m_bPaused.store(true, std::memory_order_relaxed);
+    m_pWriter->Pause();
 }
 
 void LogridImpl::Resume()

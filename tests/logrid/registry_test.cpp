@@ -1,7 +1,9 @@
 // The registry: one object per path text, open and close, and the id-based functions.
+#include <cstdlib>
 #include <thread>
 
 #include "logrid_test_util.h"
+#include "process_counts.h"
 
 using namespace logrid_test;
 
@@ -186,4 +188,37 @@ TEST(IdFunctions, CloseLogKeepsObjectsThatOpenCallersHold)
     EXPECT_EQ(text.find("paused after the close"), std::string::npos);
     EXPECT_NE(text.find("]holder again\r\n"), std::string::npos);
     EXPECT_NE(text.find("]new object\r\n"), std::string::npos);
+}
+
+// A process whose logs are all paused or closed keeps no writer thread of the library: the
+// last pause or close joins it, and the next line starts one again. In a process of its own,
+// where no other test's log takes lines.
+TEST(Registry, NoWriterThreadOutlivesTheLastLogThatTakesLines)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempDir dir;
+            const std::string path = dir / "alone.log";
+            // A joined thread may stay listed a moment (under an emulator above all).
+            auto writersSettleAt = [](size_t n) {
+                return proccount::ThreadsSettle([n](const std::vector<std::string> &names) {
+                    return proccount::Named(names, "LogridWriter") == n;
+                });
+            };
+            Logrid *log = Logrid_Open(path.c_str());
+            Write(log, "one");
+            const bool whileWriting = writersSettleAt(1);
+            Logrid_Close(log);
+            const bool afterPause = writersSettleAt(0);
+            Logrid_Open(path.c_str());
+            Write(log, "two");
+            const bool afterResume = writersSettleAt(1);
+            Logrid_Close(path.c_str());
+            const bool afterClose = writersSettleAt(0);
+            const bool ok =
+                whileWriting && afterPause && afterResume && afterClose && CountRecords(path) == 2;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

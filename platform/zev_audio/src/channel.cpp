@@ -3,11 +3,14 @@
 #include "channel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "api_call.h"
+#include "device_file.h"
+#include "file_threads.h"
 #include "stats.h"
 
 namespace zev {
@@ -132,11 +135,21 @@ int32_t ZEV_CreateChannel(int32_t *piChannel)
 
 int32_t ZEV_DeleteChannel(int32_t iChannel)
 {
-    return ChannelCall("ZEV_DeleteChannel", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
-        TapEvent(e, ch, "delete");
-        e.channels.erase(iChannel);
-        return ZEV_OK;
-    });
+    TapFiles taps;
+    const int32_t ret =
+        ChannelCall("ZEV_DeleteChannel", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+            TapEvent(e, ch, "delete");
+            taps = std::move(ch.taps);
+            e.channels.erase(iChannel);
+            return ZEV_OK;
+        });
+    // Outside the lock: the channel's taps are whole when its deletion returns, unless their
+    // storage does not answer within the bound (then they are finished whenever it does).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFileWaitMs);
+    DeviceFile::Finish(std::move(taps.encoderIn), until);
+    DeviceFile::Finish(std::move(taps.decoderOut), until);
+    DeviceFile::Finish(std::move(taps.events), until);
+    return ret;
 }
 
 int32_t ZEV_SetSendTransport(int32_t iChannel, ZEV_PFN_SEND_TRANSPORT pfnSend, void *pContext)

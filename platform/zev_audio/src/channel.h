@@ -55,7 +55,8 @@ struct RemoteReports {
     uint64_t ulLsrArrivalUs = 0;  // engine time it arrived
 };
 
-// Opened by their first sample or event; finished, without a wait, when the channel goes.
+// Opened by their first sample or event; finished when the channel goes (its deletion waits,
+// bounded, for them to be whole; the engine's stop does not wait on each).
 struct TapFiles {
     std::unique_ptr<DeviceFile> encoderIn;
     std::unique_ptr<DeviceFile> decoderOut;

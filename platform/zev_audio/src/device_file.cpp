@@ -26,6 +26,7 @@ struct DeviceFile::State {
     bool finish = false;
     // From the thread.
     bool opened = false, openOk = false;
+    bool finished = false;  // written, its header too, and closed
 };
 
 namespace {
@@ -77,6 +78,9 @@ void Run(const std::shared_ptr<DeviceFile::State> &st, const std::string &path, 
     if (text != nullptr) {
         fclose(text);
     }
+    lock.lock();
+    st->finished = true;
+    st->changed.notify_all();
 }
 
 }  // namespace
@@ -112,6 +116,18 @@ DeviceFile::~DeviceFile()
         state_->finish = true;
     }
     state_->changed.notify_all();
+}
+
+bool DeviceFile::Finish(std::unique_ptr<DeviceFile> file,
+                        std::chrono::steady_clock::time_point until)
+{
+    if (!file) {
+        return true;
+    }
+    std::shared_ptr<State> st = file->state_;
+    file.reset();  // asks the thread to finish
+    std::unique_lock<std::mutex> lock(st->mu);
+    return st->changed.wait_until(lock, until, [&] { return st->finished; });
 }
 
 DeviceFile::Opened DeviceFile::WaitOpen()

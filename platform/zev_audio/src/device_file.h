@@ -6,6 +6,7 @@
 #ifndef ZEV_AUDIO_DEVICE_FILE_H
 #define ZEV_AUDIO_DEVICE_FILE_H
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,12 @@ public:
     ~DeviceFile();
     DeviceFile(const DeviceFile &) = delete;
     DeviceFile &operator=(const DeviceFile &) = delete;
+
+    // Finishes the file and waits until its thread has written it whole (a WAV's header last)
+    // and closed it, at most until `until`: true when it did. A file that does not answer in
+    // time is left to its thread, as the destructor leaves it.
+    static bool Finish(std::unique_ptr<DeviceFile> file,
+                       std::chrono::steady_clock::time_point until);
 
     enum class Opened { kYes, kRefused, kLate };
     // Waits at most kFileWaitMs for the open: kRefused for what is not a regular file or cannot

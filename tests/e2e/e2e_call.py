@@ -463,7 +463,7 @@ class Call:
         self.camera_errors = {}  # host -> the reply of a MEDIA_SetVideoCaps that failed
         self.snr = {}  # host -> SNR (dB) of what it heard against the peer's clip
         self.cap_times = []  # (wall time, kbps)
-        self.threads = {}  # host -> (before MEDIA_Init, after MEDIA_Uninit)
+        self.threads = {}  # host -> (names before MEDIA_Init, after MEDIA_Uninit)
         self.cpu = {}  # host -> processor seconds per second of call
         self.stats = {}  # host -> {"video": ..., "audio": ...} read before the close
         self.exits = {}
@@ -528,7 +528,7 @@ class Call:
         host.ok("MEDIA_SetSupportLog", path=str(host.folder / "log"), audio_level=2,
                 audio_size=10240, video_level=2, video_size=10)
         host.ok("MEDIA_SetNotifyCallback")
-        self.threads[name] = [host.ok("threads")["count"], None]
+        self.threads[name] = [host.ok("threads")["names"], None]
         host.ok("MEDIA_Init", audio=1, video=1 if self.video else 0)
         ports = host_ports(base)
         host.ok("MEDIA_Config", audio_ports=ports["audio"], video_ports=ports["video"])
@@ -687,7 +687,7 @@ class Call:
             host.ok("MEDIA_CloseStream", session=sid, medium="video")
         host.ok("MEDIA_DeleteSession", session=sid)
         host.ok("MEDIA_Uninit")
-        self.threads[name][1] = host.ok("threads")["count"]
+        self.threads[name][1] = host.ok("threads")["names"]
         self.exits[name] = host.quit()
 
 
@@ -704,6 +704,19 @@ def payload_word(note, k):
     return int.from_bytes(data[4 * k:4 * k + 4], "little")
 
 
+# The logging library's writer thread: the host's own log lines may start it before
+# MEDIA_Init; MEDIA_Uninit pauses the layer's logs, and with no log taking lines it ends.
+LOG_WRITER = "LogridWriter"
+
+
+def layer_threads_gone(before, after):
+    """Whether the threads after the stop are those from before the start, the log writer
+    (which the stop ends once no log takes lines) left out of both."""
+    def others(names):
+        return sorted(n for n in names if n != LOG_WRITER)
+    return others(before) == others(after) and LOG_WRITER not in after
+
+
 def check_processes(call, report):
     for name, host in call.hosts.items():
         status = call.exits.get(name)
@@ -711,8 +724,8 @@ def check_processes(call, report):
                      "status %s" % status)
         before, after = call.threads.get(name, (None, None))
         report.check("host %s: threads after MEDIA_Uninit as before MEDIA_Init" % name,
-                     before is not None and before == after, "%s before, %s after" %
-                     (before, after))
+                     before is not None and after is not None and
+                     layer_threads_gone(before, after), "%s before, %s after" % (before, after))
         text = host.stderr_path.read_text(errors="replace")
         marks = [m for m in SANITIZER_MARKS if m in text]
         report.check("host %s: no sanitizer report" % name, not marks,

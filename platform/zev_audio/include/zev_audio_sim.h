@@ -109,6 +109,13 @@ ZEV_AUDIO_API int32_t ZevAudioSim_RaiseNotify(uint32_t uiType, const void *pData
  * failure. */
 ZEV_AUDIO_API int32_t ZevAudioSim_FailNext(const char *pszFunction, int32_t iCode);
 
+/* The next call of the named engine function waits at its entry, before it does anything,
+ * until ZevAudioSim_ReleaseHeld (at most 10 s); an empty name disarms. ZevAudioSim_Held answers
+ * 1 while a call waits there. One hold at a time. */
+ZEV_AUDIO_API int32_t ZevAudioSim_HoldNext(const char *pszFunction);
+ZEV_AUDIO_API int32_t ZevAudioSim_Held(void);
+ZEV_AUDIO_API int32_t ZevAudioSim_ReleaseHeld(void);
+
 /* Clock: with iManual 1 (set before ZEV_Init) the engine starts no thread and ticks only in
  * ZevAudioSim_Step, on the caller's thread; 0 restores the 10 ms engine thread. */
 ZEV_AUDIO_API int32_t ZevAudioSim_SetManualClock(int32_t iManual);

@@ -1,6 +1,7 @@
 // Test control: stored settings and counters, raised notifications, armed failures and the
 // hand-driven clock.
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,6 +17,29 @@ std::mutex g_failMu;
 std::map<std::string, int32_t> g_failNext;
 std::atomic<int> g_armed{0};
 
+// A hold armed by ZevAudioSim_HoldNext: the function's name, and whether a call waits in it.
+std::string g_holdName;
+bool g_holding = false;
+bool g_released = false;
+std::condition_variable g_holdCv;
+constexpr int kHoldMaxMs = 10000;
+
+// The next call of the armed function waits here, before it does anything, until released.
+void HoldIfArmed(std::unique_lock<std::mutex> &lock, const char *pszName)
+{
+    if (g_holdName.empty() || g_holdName != pszName) {
+        return;
+    }
+    g_holdName.clear();
+    g_armed.fetch_sub(1);
+    g_holding = true;
+    g_released = false;
+    g_holdCv.notify_all();
+    g_holdCv.wait_for(lock, std::chrono::milliseconds(kHoldMaxMs), [] { return g_released; });
+    g_holding = false;
+    g_holdCv.notify_all();
+}
+
 }  // namespace
 
 bool SimShouldFail(const char *pszName, int32_t *piCode)
@@ -23,14 +47,15 @@ bool SimShouldFail(const char *pszName, int32_t *piCode)
     if (g_armed.load(std::memory_order_relaxed) == 0) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(g_failMu);
+    std::unique_lock<std::mutex> lock(g_failMu);
+    HoldIfArmed(lock, pszName);
     auto it = g_failNext.find(pszName);
     if (it == g_failNext.end()) {
         return false;
     }
     *piCode = it->second;
     g_failNext.erase(it);
-    g_armed.store(static_cast<int>(g_failNext.size()));
+    g_armed.store(static_cast<int>(g_failNext.size()) + (g_holdName.empty() ? 0 : 1));
     return true;
 }
 
@@ -147,7 +172,36 @@ int32_t ZevAudioSim_FailNext(const char *pszFunction, int32_t iCode)
     } else {
         g_failNext[pszFunction] = iCode;
     }
-    g_armed.store(static_cast<int>(g_failNext.size()));
+    g_armed.store(static_cast<int>(g_failNext.size()) + (g_holdName.empty() ? 0 : 1));
+    return ZEV_OK;
+}
+
+int32_t ZevAudioSim_HoldNext(const char *pszFunction)
+{
+    if (pszFunction == nullptr) {
+        return ZEV_ERR_NULL_ARG;
+    }
+    std::lock_guard<std::mutex> lock(g_failMu);
+    g_holdName = pszFunction;
+    g_armed.store(static_cast<int>(g_failNext.size()) + (g_holdName.empty() ? 0 : 1));
+    return ZEV_OK;
+}
+
+int32_t ZevAudioSim_Held(void)
+{
+    std::lock_guard<std::mutex> lock(g_failMu);
+    return g_holding ? 1 : 0;
+}
+
+int32_t ZevAudioSim_ReleaseHeld(void)
+{
+    std::lock_guard<std::mutex> lock(g_failMu);
+    if (!g_holdName.empty()) {
+        g_holdName.clear();
+        g_armed.store(static_cast<int>(g_failNext.size()));
+    }
+    g_released = true;
+    g_holdCv.notify_all();
     return ZEV_OK;
 }
 

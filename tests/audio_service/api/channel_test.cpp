@@ -997,6 +997,35 @@ TEST_F(ChannelTest, SrtpReceiveTurnedOffTakesNothingInClearUntilTheClose)
     close(stranger);
 }
 
+// A protected report the receive thread read just before the SRTP receive is turned off, and is
+// still handing to the engine: the turn-off waits for it, so the engine unprotects it with its
+// receive still on (before, the engine took it after the turn-off, as a malformed one: 9009).
+// The engine's entry holds the report until the turn-off has had time to go ahead.
+TEST_F(ChannelTest, SrtpReceiveTurnedOffWaitsForAReportOnItsWayToTheEngine)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    tagMMAOPENPARAMS p = Params();
+    p.stTrans.bSrtp = 1;
+    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+    audiopeer::SrtpSetup in = KeyOf(91, 10, 0);
+    tagMMASRTPPARAMS recv = SrtpParams(in);
+    ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &recv, 0), 0u);
+    ASSERT_TRUE(peer_->ProtectSend(in, 0x77));
+    ASSERT_EQ(ZevAudioSim_HoldNext("ZEV_PacketRecvEX"), 0);
+    peer_->SendReceiverReport(0x77, kSsrc);
+    ASSERT_TRUE(WaitUntil([] { return ZevAudioSim_Held() == 1; }));
+    std::thread off([&] { EXPECT_EQ(MMADisableSrtpRecv(hMma_), 0u); });
+    // Long enough for a turn-off that does not wait to be done, well within the wait's bound.
+    (void)WaitUntil([&] { return State().iSrtpRecv == 0; }, 100);
+    ASSERT_EQ(ZevAudioSim_ReleaseHeld(), 0);
+    off.join();
+    EXPECT_EQ(State().iSrtpRecv, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Stats().uiRtcpReceived == 1; }));
+    EXPECT_EQ(Stats().uiRtcpInvalid, 0u);
+    EXPECT_EQ(LogSink::Get().Count("ZEV_PacketRecvEX"), 0u);
+    EXPECT_EQ(MMAClose(hMma_, kBoth), 0u);
+}
+
 // What arrives on the RTCP port but is no whole RTCP compound never reaches the engine, which
 // could only refuse it as malformed (9009): a datagram longer than the receive buffer (a whole
 // report, cut by the read), the companion of a peer's keep-alive pair (type 120) and a marker

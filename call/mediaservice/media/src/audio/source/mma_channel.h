@@ -73,6 +73,9 @@ struct MmaRecvFilter {
 MmaRecvFilter MMAMakeRecvFilter(const char *pszRemoteIp, uint16_t usRtpPort, uint16_t usRtcpPort,
                                 uint32_t uiNegoOption);
 bool MMARecvAccepts(const MmaRecvFilter &stFilter, const sockaddr_in &stFrom, bool bRtcp);
+// Waits, at most 200 ms, until no packet the receive thread read is on its way to the engine
+// (mma_transport.cpp): a flag raised before it then holds for every later packet.
+void MMAWaitRecvPasses(tagMMAINSTANCE *pstMma);
 
 // ---- Threads of an open channel ----------------------------------------------------------
 

@@ -121,6 +121,10 @@ struct tagMMAINSTANCE {
     // disables it before it ends the receive thread). The receive thread, running meanwhile,
     // drops what it reads rather than hand it to the engine in clear.
     std::atomic<uint32_t> bSrtpRecvPending{0};
+    // Packets the receive thread is handing to the engine now (counted before it reads
+    // bSrtpRecvPending): turning SRTP receive off waits for them, so that none that read the
+    // flag before it was raised reaches the engine after its SRTP is off.
+    std::atomic<uint32_t> uiRecvInFlight{0};
     tagMMADECCAP *pstDecCaps = nullptr;  // under mu
     uint32_t uiDecCapsNum = 0;           // under mu; 0 whenever there is no list
     MmaAacLdBlock stEncAacLd = {};

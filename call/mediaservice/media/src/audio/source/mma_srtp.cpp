@@ -113,15 +113,20 @@ uint32_t DisableSrtpProcess(tagMMAINSTANCE *pstMma, uint32_t bIsSend)
         }
         pstMma->bSrtpSendOn = 0;
     } else {
+        // A channel opened with SRTP takes nothing in clear once its SRTP receive is off: the
+        // close turns it off before it ends the receive thread, and the peer's protected packets
+        // read in between would reach the engine as they came (its report as a malformed one).
+        // The drop is raised first, and a packet that read the flag before waits for: then
+        // the engine's receive goes off.
+        pstMma->bSrtpRecvPending.store(pstMma->bRecvSrtpAsked);
+        if (pstMma->bRecvSrtpAsked != 0) {
+            MMAWaitRecvPasses(pstMma);
+        }
         (void)Logged(ZEV_DisableSRTPReceive(channel), "ZEV_DisableSRTPReceive", channel);
         if (pstMma->bRecvMki != 0) {
             (void)Logged(ZEV_DisableSRTPRecvMKI(channel), "ZEV_DisableSRTPRecvMKI", channel);
         }
         pstMma->bSrtpRecvOn = 0;
-        // A channel opened with SRTP takes nothing in clear once its SRTP receive is off: the
-        // close turns it off before it ends the receive thread, and the peer's protected packets
-        // read in between would reach the engine as they came (its report as a malformed one).
-        pstMma->bSrtpRecvPending.store(pstMma->bRecvSrtpAsked);
     }
     return MMA_OK;
 }

@@ -154,6 +154,21 @@ namespace {
 
 // What the receive thread reads is dropped: the host asked so, or the channel was opened with
 // SRTP and its receive side is not enabled yet (nothing is taken in clear).
+// One packet on its way to the engine, from before its drop check until the engine has it.
+class RecvPass {
+public:
+    explicit RecvPass(tagMMAINSTANCE *pstMma) : pstMma_(pstMma)
+    {
+        pstMma_->uiRecvInFlight.fetch_add(1);
+    }
+    ~RecvPass() { pstMma_->uiRecvInFlight.fetch_sub(1); }
+    RecvPass(const RecvPass &) = delete;
+    RecvPass &operator=(const RecvPass &) = delete;
+
+private:
+    tagMMAINSTANCE *pstMma_;
+};
+
 bool DropsReceived(const tagMMAINSTANCE *pstMma)
 {
     return pstMma->bDropRecv.load() != 0 || pstMma->bSrtpRecvPending.load() != 0;
@@ -184,6 +199,7 @@ void HandleRtp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf
         uint32_t zero = 0;
         MMARaiseChannelEvent(pstMma, MMA_FIRST_PACKET, &zero, sizeof(zero));
     }
+    RecvPass pass(pstMma);
     if (DropsReceived(pstMma) || (buf[0] & 0xC0) != 0x80) {
         return;
     }
@@ -205,6 +221,7 @@ bool LooksLikeRtcp(const uint8_t *buf, int len)
 void HandleRtcp(tagMMAINSTANCE *pstMma, const MmaRecvFilter &filter, uint8_t *buf, int len,
                 const sockaddr_in &from)
 {
+    RecvPass pass(pstMma);
     if (!MMARecvAccepts(filter, from, true) || DropsReceived(pstMma) || !LooksLikeRtcp(buf, len)) {
         return;
     }
@@ -240,6 +257,15 @@ MmaRecvFilter TakeRecvFilter(tagMMAINSTANCE *pstMma, uint32_t *puiGen)
 }
 
 }  // namespace
+
+void MMAWaitRecvPasses(tagMMAINSTANCE *pstMma)
+{
+    // A pass is a few microseconds of the receive thread's; polling keeps its path free of any
+    // wake-up work.
+    for (int i = 0; i < 200 && pstMma->uiRecvInFlight.load() != 0; ++i) {
+        OSAK_SleepMs(1);
+    }
+}
 
 void *AudioDecoderRecvThread(void *pArg)
 {

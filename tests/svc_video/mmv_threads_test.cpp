@@ -101,8 +101,16 @@ TEST_F(ServiceTest, EngineMessagesWhileTheInstanceIsUnlinked)
                 }
             }
         });
-        // Let messages reach the listed instance, then close it under them.
+        // Let messages reach the listed instance, then close it under them. In the first round
+        // both kinds of event the test looks for arrive first, however the threads are
+        // scheduled.
         EventLog::Get().WaitCount(static_cast<size_t>(round + 1) * 3);
+        if (round == 0) {
+            EXPECT_TRUE(nuvtest::Eventually([] {
+                return !EventLog::Get().Of(MMV_FRAMESIZE_CHANGE).empty() &&
+                       !EventLog::Get().Of(MMV_LOCAL_TMMBR_INFO).empty();
+            }));
+        }
         MmvListUnlink(p);
         OSAK_MemFreeD(p, __LINE__, __FILE__);
         stop.store(true);

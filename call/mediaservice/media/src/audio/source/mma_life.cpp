@@ -161,9 +161,9 @@ uint32_t MMAExit(void)
     RtcMediaCloseSocket(RTC_MEDIA_AUDIO_RTP);
     g_uiMmaInitFlag.fetch_and(~1u);
     MMA_LOG_INFO("MMAExit() leave");
-    // The service's log last: paused, it keeps no writer busy after the stop (the next start
-    // switches it on again).
-    (void)MediaLogSwitch(MEDIA_LOG_AUDIO, false, nullptr, 0, 0, -1, -1, nullptr, 0);
+    // The service's log file last: paused, it keeps no writer of the logging library busy after
+    // the stop (the next switch on opens it again; a host log function stays).
+    MediaLogPauseFile(MEDIA_LOG_AUDIO);
     return MMA_OK;
 }
 

@@ -36,6 +36,9 @@ const char *MediaLogGetTag(unsigned int uiIndex);
  * 0; -1 for an index above 2, or a null or empty directory in file mode. */
 int MediaLogSwitch(unsigned int uiIndex, bool bOn, const char *pcDir, int iMaxSizeKB, int iCount,
                    int iLevel, int iPause, LogOutputFunc pfnHost, int iMode);
+/* The file logger alone paused and let go (the host function and the mode stay): a service's
+ * stop, so that no log of an unloaded library takes lines; the next switch on opens it again. */
+void MediaLogPauseFile(unsigned int uiIndex);
 /* Level and size (capped at 10240 KB) of an open file logger. 0; -1 for an index above 2 or a
  * file-mode channel without a logger. A host-mode channel answers 0 and changes nothing. */
 int MediaLogUpdateParams(unsigned int uiIndex, int iLevel, int iMaxSizeKB);

@@ -106,6 +106,17 @@ int MediaLogSwitch(unsigned int uiIndex, bool bOn, const char *pcDir, int iMaxSi
     return 0;
 }
 
+void MediaLogPauseFile(unsigned int uiIndex)
+{
+    if (uiIndex >= MEDIA_LOG_BUTT) {
+        return;
+    }
+    Logrid *logger = g_astMediaLog[uiIndex].logger.exchange(nullptr);
+    if (logger != nullptr) {
+        Logrid_Close(logger);
+    }
+}
+
 int MediaLogUpdateParams(unsigned int uiIndex, int iLevel, int iMaxSizeKB)
 {
     if (uiIndex >= MEDIA_LOG_BUTT) {

@@ -273,10 +273,10 @@ ZEV_SVC_VIDEO_API uint32_t MMVExit(void)
     g_bMmvInited.store(0);
     MMV_LOG_INFO("MMVExit() exit");
     FreeLocks();
-    // The service's logs last: paused, they keep no writer busy after the stop (the next start
-    // switches them on again).
-    (void)MediaLogSwitch(MEDIA_LOG_VIDEO, false, nullptr, 0, 0, -1, -1, nullptr, 0);
-    (void)MediaLogSwitch(MEDIA_LOG_VIDEO_TRACE, false, nullptr, 0, 0, -1, -1, nullptr, 0);
+    // The service's log files last: paused, they keep no writer of the logging library busy
+    // after the stop (the next switch on opens them again; a host log function stays).
+    MediaLogPauseFile(MEDIA_LOG_VIDEO);
+    MediaLogPauseFile(MEDIA_LOG_VIDEO_TRACE);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,19 +23,35 @@
 
 namespace audiotest {
 
-// The local "address:port" of every UDP socket of the machine, as `ss` reads them.
+// The local "address:port" of every UDP socket this process holds, as `ss` reads them. `ss`
+// lists the machine's: another program (a test running beside this one) may bind a port this
+// process has just let go, or hold one for a moment while it looks for a free block, so only the
+// sockets whose inode is among this process's descriptors count.
 inline std::set<std::string> UdpSockets()
 {
+    std::set<std::string> own;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(e.path(), error).string();
+        if (!error && target.compare(0, 8, "socket:[") == 0) {
+            own.insert(target.substr(8, target.size() - 9));
+        }
+    }
     int status = -1;
-    std::istringstream lines(nuvtest::RunCommand("ss -uanH", &status));
+    std::istringstream lines(nuvtest::RunCommand("ss -uanHe", &status));
     EXPECT_EQ(status, 0);
     std::set<std::string> out;
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream f(line);
-        std::string state, recvq, sendq, local;
-        if (f >> state >> recvq >> sendq >> local) {
-            out.insert(local);
+        std::string state, recvq, sendq, local, field;
+        if (!(f >> state >> recvq >> sendq >> local)) {
+            continue;
+        }
+        while (f >> field) {
+            if (field.compare(0, 4, "ino:") == 0 && own.count(field.substr(4)) != 0) {
+                out.insert(local);
+            }
         }
     }
     return out;

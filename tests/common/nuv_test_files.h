@@ -218,6 +218,20 @@ inline std::vector<char *> OwnProgramArgv(std::vector<std::string> &args)
     return argv;
 }
 
+// Death tests from here on start their child as a new run of the program (the "threadsafe"
+// style: the layer's threads make a bare fork unsafe), through the emulator when there is one:
+// GoogleTest execs the program itself, which the machine cannot run in a cross build.
+inline void ThreadsafeDeathTests()
+{
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    const std::string emulator = NUV_EMULATOR;
+    if (!emulator.empty()) {
+        std::vector<std::string> args = ::testing::internal::GetArgvs();
+        args.insert(args.begin(), emulator);
+        ::testing::internal::SetInjectableArgvs(args);
+    }
+}
+
 // True when the run says the tests run under user-mode emulation (NUV_EMULATED=1).
 inline bool Emulated()
 {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "nuv_test_files.h"
 #include "rtc_media_fixture.h"
 #include "strategy.h"
 
@@ -161,10 +162,12 @@ TEST_F(RtcMediaTest, AudioCapsByMediaId)
 // round: the call holds the object while it uses it, so it finds the object whole (0) or gone
 // (-1). It used to use the object after the delete had freed it (the sanitizers catch that). The
 // call's log line between its look-up and its use holds it up a little, until the delete has
-// returned or for a thousand yields: a delete that waits for the call does not return meanwhile.
+// returned or for a thousand yields or 2 ms, whichever comes first (a yield on a loaded core
+// may give it away for a whole time slice): a delete that waits for the call does not return
+// meanwhile. Under the emulator, where every round costs more, a fifth of the rounds.
 TEST_F(RtcMediaTest, AudioCapsRacingADeleteFindTheObjectWholeOrGone)
 {
-    constexpr uint32_t kRounds = 1000;
+    const uint32_t kRounds = nuvtest::Emulated() ? 200 : 1000;
     std::atomic<uint32_t> current{0}, entered{0}, deleted{0};
     std::atomic<bool> done{false};
     std::atomic<uint32_t> found{0}, gone{0}, other{0};
@@ -197,7 +200,10 @@ TEST_F(RtcMediaTest, AudioCapsRacingADeleteFindTheObjectWholeOrGone)
         }
         log_.Clear();
         log_.OnLine("pstChanParam(", [&deleted, id] {
-            for (int i = 0; i < 1000 && deleted.load() != id; ++i) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+            for (int i = 0;
+                 i < 1000 && deleted.load() != id && std::chrono::steady_clock::now() < until;
+                 ++i) {
                 std::this_thread::yield();
             }
         });

@@ -543,7 +543,7 @@ TEST_F(ApiSessionsTest, SrtpInfoChangedAnswersOnlyWhatItLookedAt)
     local.m_strIp = "127.0.0.1";
     local.m_usRtpPort = 5100;
     svcprobe::Reset();
-    void *const handle = reinterpret_cast<void *>(uintptr_t{0x7B7B7B7B7B7B});
+    void *const handle = reinterpret_cast<void *>(uintptr_t{0x7B7B7B7B});
     std::vector<uint8_t> handleBytes(sizeof(handle));
     memcpy(handleBytes.data(), &handle, sizeof(handle));
     svcprobe::SetOutput("MMVOpenChannel", 0, 0, handleBytes);

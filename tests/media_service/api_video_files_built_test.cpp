@@ -76,7 +76,7 @@ TEST_F(ApiVideoTest, NoKindOfStartImageHoldsTheStreamOrTheStop)
 // the stop answers 0, the bus stops, and the exit is clean.
 TEST_F(ApiVideoTest, AStartImagePipeLeavesTheQuickStartsStopOrderClean)
 {
-    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    nuvtest::ThreadsafeDeathTests();
     ASSERT_NO_FATAL_FAILURE(VideoRange());
     nuvtest::BlockingFifo pipe(dir_ / "start.pipe");
     auto stopInOrder = [&] {

@@ -46,7 +46,7 @@ void StopInQuickStartOrderWithAThreadHeld()
 
 TEST(ExitAfterBusTest, TheExitHandlerLeavesAGoneBusAloneAfterAFailedStop)
 {
-    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    nuvtest::ThreadsafeDeathTests();
     EXPECT_EXIT(StopInQuickStartOrderWithAThreadHeld(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -2,8 +2,10 @@
 // probe services: the templates a new session takes, the lookups and handle queries, the
 // capability result word, the forwarders' answers for unknown and live sessions, and the
 // received-packet counts.
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "MediaAudioParams.h"
 #include "MediaRequestAudio.h"
@@ -475,8 +477,14 @@ TEST_F(ServiceSessionsTest, RecvRtpNumReportsTheFirstFailure)
     CMediaSession *s = Session(id);
     void *const audio = reinterpret_cast<void *>(0xA0);
     void *const video = reinterpret_cast<void *>(0xB0);
-    svcprobe::SetOutput("MMAGetRecvRtpNum", 1, 0, {50, 0, 0, 0, 0, 0, 0, 0});
-    svcprobe::SetOutput("MMVGetRecvRtpNum", 1, 0, {60, 0, 0, 0, 0, 0, 0, 0});
+    // Each count as the caller's word: 4 bytes on the 32-bit targets, 8 on the 64-bit ones.
+    const auto word = [](unsigned long n) {
+        std::vector<uint8_t> bytes(sizeof(n));
+        memcpy(bytes.data(), &n, sizeof(n));
+        return bytes;
+    };
+    svcprobe::SetOutput("MMAGetRecvRtpNum", 1, 0, word(50));
+    svcprobe::SetOutput("MMVGetRecvRtpNum", 1, 0, word(60));
     struct Row {
         void *videoHandle;
         int64_t audioResult, videoResult;

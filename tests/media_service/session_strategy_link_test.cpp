@@ -125,7 +125,9 @@ TEST_F(SessionStrategyLinkTest, ADeletedSessionsStreamIsClosed)
         return !log.With("eventid:32, bandwidth:300").empty();
     }));
     svctest::Service()->GetSessionManager()->DeleteSession(id);
-    EXPECT_EQ(Tasks(), tasks_) << "the stream's threads outlived the deletion";
+    // Joined by then; a joined thread stays listed a moment (process_counts.h).
+    EXPECT_TRUE(nuvtest::Eventually([this] { return Tasks() == tasks_; }))
+        << Tasks() << " tasks, " << tasks_ << " before: the stream's threads outlived the deletion";
     log.Clear();
     ASSERT_EQ(ZevVideoSim_InjectMessage(620, nullptr, &estimate, sizeof(estimate)), ZEV_V_OK);
     EXPECT_TRUE(log.With("bandwidth:300").empty()) << log.Dump();

@@ -34,9 +34,11 @@ TEST_F(ThreadsTest, ThreadsAndModulesLiveFromTheStartToTheStop)
               std::string(svctest::kAudioThreadName) + "\n");
 
     ASSERT_EQ(Stop(), 0u);
-    EXPECT_TRUE(svctest::TasksNamed(svctest::kAudioThreadName).empty());
-    EXPECT_FALSE(svctest::TaskExists(audio[0]));
-    EXPECT_FALSE(svctest::TaskExists(videoTid));
+    // Joined by the stop; a joined thread stays listed a moment (process_counts.h).
+    EXPECT_TRUE(nuvtest::Eventually([&] {
+        return svctest::TasksNamed(svctest::kAudioThreadName).empty() &&
+               !svctest::TaskExists(audio[0]) && !svctest::TaskExists(videoTid);
+    }));
     EXPECT_FALSE(ModuleExists(MEDIA_MSG_MODULE_AUDIO));
     EXPECT_FALSE(ModuleExists(MEDIA_MSG_MODULE_VIDEO));
     EXPECT_FALSE(CMediaMsg::IsAudioThreadAlive());
@@ -52,7 +54,9 @@ TEST_F(ThreadsTest, InitWhileTheThreadsRunReturnsAtOnce)
     CMediaMsg other;
     EXPECT_EQ(other.Init(), 0);
     EXPECT_EQ(log.With("wait meidiamain msg init finish count: ").size(), 1u) << log.Dump();
-    EXPECT_EQ(svctest::TasksNamed(svctest::kAudioThreadName).size(), 1u);
+    // One, once an earlier start's joined thread has left the list (process_counts.h).
+    EXPECT_TRUE(nuvtest::Eventually(
+        [] { return svctest::TasksNamed(svctest::kAudioThreadName).size() == 1; }));
 }
 
 TEST_F(ThreadsTest, EachThreadKnowsItselfAsTheMainThreadOfItsModule)
@@ -86,7 +90,9 @@ TEST_F(ThreadsTest, StartWithoutMonitorFailsAndTheNextStartRetries)
     m_monitor = std::make_unique<msgtest::Monitor>();
     ASSERT_TRUE(m_monitor->Running());
     EXPECT_EQ(Start(svctest::MakeInit(0, 0)), 0u);
-    EXPECT_EQ(svctest::TasksNamed(svctest::kAudioThreadName).size(), 1u);
+    // One, once an earlier start's joined thread has left the list (process_counts.h).
+    EXPECT_TRUE(nuvtest::Eventually(
+        [] { return svctest::TasksNamed(svctest::kAudioThreadName).size() == 1; }));
 }
 
 // Posts from several host threads run on the media thread of their medium, one after the other,

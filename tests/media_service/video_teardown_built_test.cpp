@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,10 +22,31 @@ namespace {
 
 using apicall::ApiVideoTest;
 
+// A call of the host that posts to the video thread (0 when done), made again while the video
+// queue refuses it: the queue admits requests up to a budget and refuses the rest with a line
+// saying so (MediaPost.h), so what a user interface queued in a loop may leave no room for the
+// next request until the video thread has run it. Any other refusal fails.
+bool AdmittedOnceTheQueueHasRoom(const std::function<int()> &call)
+{
+    mediatest::LogCapture log;
+    bool queueFull = true;
+    const bool done = nuvtest::Eventually([&] {
+        log.Clear();
+        if (call() == 0) {
+            return true;
+        }
+        queueFull = !log.With("video queue full").empty();
+        return !queueFull;
+    });
+    EXPECT_TRUE(queueFull) << log.Dump();
+    return done && queueFull;
+}
+
 // A user interface thread changes the camera, the window layout, the up streams and the
 // bandwidth in a loop while a signalling thread closes the stream after 20 to 100 ms: whatever
 // of that work is queued to the video thread when the close comes runs before the stream goes
-// or finds it gone. The sanitizers report any use of a freed stream.
+// or finds it gone. The sanitizers report any use of a freed stream. On a slow machine the
+// video thread may still run one round's requests when the next round opens its stream.
 TEST_F(ApiVideoTest, AStreamClosedWhileAnotherThreadChangesIt)
 {
     ASSERT_NO_FATAL_FAILURE(VideoRange());
@@ -35,7 +57,14 @@ TEST_F(ApiVideoTest, AStreamClosedWhileAnotherThreadChangesIt)
         SCOPED_TRACE(round);
         uint32_t id = 0;
         ASSERT_NO_FATAL_FAILURE(VideoSession(&id));
-        ASSERT_NO_FATAL_FAILURE(OpenStream(id, 0));
+        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
+        ASSERT_TRUE(AdmittedOnceTheQueueHasRoom([&] { return MEDIA_OpenStream(id, &stream); }));
+        tagMEDIA_S_UP_STREAM_INFO first;
+        memset(&first, 0, sizeof(first));
+        first.ulNum = 1;
+        first.astRow[0] = {kFirstSsrc, 360, 640, 800, 0};
+        tagMEDIA_S_SVC_STREAM watch = {0, MEDIA_CHANNEL_VIDEO, &first};
+        ASSERT_TRUE(AdmittedOnceTheQueueHasRoom([&] { return MEDIA_UpdateStream(id, &watch); }));
         std::atomic<bool> closed{false};
         std::thread ui([&] {
             for (uint32_t n = 0; !closed.load(); ++n) {

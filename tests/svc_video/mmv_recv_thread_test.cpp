@@ -404,7 +404,9 @@ TEST_F(RecvPath, RenderSetChangesWhileStreamsFlow)
     }
     MmvStopStreamThreads(inst_.Get());
     MmvReleaseAllDownStreams(inst_.Get());
-    EXPECT_EQ(ThreadCount(), threads);
+    // The stop joined them; a joined thread stays listed a moment (process_counts.h).
+    EXPECT_TRUE(nuvtest::Eventually([&] { return ThreadCount() == threads; }))
+        << ThreadCount() << " threads, " << threads << " before";
 }
 
 // Far-end RTCP reaches the stream decoders through the thread only from the far end's RTCP port:

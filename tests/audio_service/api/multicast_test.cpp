@@ -276,7 +276,8 @@ TEST_F(MultiCastTest, ErrorsAndEdgeCases)
     EXPECT_GE(EngineChannel(), 0);
     // The service's stop joins the running thread and frees the sources (LSan, TSan).
     EXPECT_EQ(MMAExit(), 0u);
-    EXPECT_EQ(ThreadNames().count("MuticastRecvThr"), 0u);
+    // Joined; a joined thread stays listed a moment (process_counts.h).
+    EXPECT_TRUE(nuvtest::Eventually([] { return ThreadNames().count("MuticastRecvThr") == 0; }));
     EXPECT_TRUE(NoUnmaskedIpv4(LogSink::Get().Lines()));
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -228,6 +229,16 @@ int64_t Enter(const char *name, const ArgDesc *args, size_t count)
         }
         auto output = j.outputs.empty() ? j.outputs.end() : j.outputs.find({name, i});
         if (output != j.outputs.end() && args[i].pointee != nullptr) {
+            // A typed pointee smaller than the output is the test's fault (an unsigned long
+            // is 4 bytes on the 32-bit targets): writing on would overwrite the caller's
+            // neighbouring variables and fail far from the cause.
+            const size_t end = output->second.offset + output->second.bytes.size();
+            if (args[i].pointeeSize != 0 && end > args[i].pointeeSize) {
+                fprintf(stderr,
+                        "probe %s: the output of argument %zu ends at byte %zu, past its %zu\n",
+                        name, i, end, args[i].pointeeSize);
+                abort();
+            }
             memcpy(static_cast<uint8_t *>(args[i].pointee) + output->second.offset,
                    output->second.bytes.data(), output->second.bytes.size());
         }

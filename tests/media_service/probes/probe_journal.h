@@ -70,7 +70,9 @@ PROBE_API std::vector<std::string> Names();
 PROBE_API void SetResult(const std::string &name, int64_t value);
 // The values the function returns in turn; the last one is kept for every later call.
 PROBE_API void SetResults(const std::string &name, const std::vector<int64_t> &values);
-// Bytes written at an offset into what argument `arg` points to, on every later call.
+// Bytes written at an offset into what argument `arg` points to, on every later call. Bytes
+// past the end of a typed pointee (an `unsigned long *` is 4 bytes on the 32-bit targets) stop
+// the program with a message naming the function.
 PROBE_API void SetOutput(const std::string &name, size_t arg, size_t offset,
                          const std::vector<uint8_t> &bytes);
 // Copies what argument `arg` points to at entry: `size` bytes, or for a typed pointer the size

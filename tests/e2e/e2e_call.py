@@ -854,10 +854,13 @@ def check_tmmbr(call, ports, pcap, report):
              wc.check_rate_follows(pcap, ports, "A", at, bw, within=min(2.0, end - at)))
 
 
-# How far A's statistics may lie from the capture's steady second. The receive figure keeps
-# the 10 % asked for (0.97 to 1.08 of the capture over five runs); the send figure, taken about
-# 1 s after the first cap moved the encoder, came at 0.98 to 1.12 (the encoder's own count
-# around the change), so it gets 15 %.
+# How far A's statistics may lie from the capture. A figure counts the one second that ended
+# at the engine's last tick before the record, so it is held against the range of the capture's
+# one-second windows that end within the second before the record (the window it counted is one
+# of them, up to the stamps' own delay). The receive figure keeps the 10 % asked for (0.97 to
+# 1.08 of the capture over five runs); the send figure, taken about 1 s after the first cap moved
+# the encoder, came at 0.98 to 1.12 of the mean (the encoder's own count around the change), so
+# it gets 15 %.
 STAT_TOLERANCE = {"Recv": 0.10, "Send": 0.15}
 # The spread (largest less smallest, over the mean) of the capture's rate that still counts as
 # steady over the second before a record. A's encoder right after the first cap spreads 0.08 to
@@ -871,8 +874,9 @@ def check_statistics(call, ports, pcap, report):
     call keeps its figures in the multi-stream entries (MEDIA_GetSessSvcVideoStatistic); the
     main entry (MEDIA_GetSessVideoStatistic) stays 0. The figures follow the encoder's rate
     rather than a second of the wire, so they are held against the capture where the rate is
-    steady: over each of the two seconds before the last real-time record (event 34, once a
-    second) preceding a read, the capture's rate stayed steady (STEADY_SPREAD)."""
+    steady: the capture's one-second windows that end within the second before the last
+    real-time record (event 34, once a second) preceding a read stayed steady (STEADY_SPREAD),
+    and the figure lies within the tolerance of their range."""
     import wire_checks as wc
     records = [w for _, w, n in call.hosts["A"].of_type(101) if n["raw"]["event"] == 34]
     compared = {"Send": [], "Recv": []}  # (seconds after T, A's figure, the capture's)
@@ -893,7 +897,7 @@ def check_statistics(call, ports, pcap, report):
             if not rates or (max(rates) - min(rates) >
                              STEADY_SPREAD[key] * (sum(rates) / len(rates))):
                 continue  # the rate moved over the second before the record
-            compared[key].append((t - call.t0_wall, value, sum(rates) / len(rates)))
+            compared[key].append((t - call.t0_wall, value, min(rates), max(rates)))
     # Judged over the steady seconds together: a receive thread that a loaded machine held back
     # counts short in one second and the rest in the next (seen: 0.86, then 1.02).
     for key, reads in compared.items():
@@ -901,11 +905,13 @@ def check_statistics(call, ports, pcap, report):
                      bool(reads), "%d reads" % len(reads))
         if not reads:
             continue
-        ours, wire = sum(v for _, v, _ in reads), sum(m for _, _, m in reads)
-        report.check("A: multi-stream %s bit rate within %d %% of the capture over its steady "
-                     "seconds" % (key.lower(), 100 * STAT_TOLERANCE[key]),
-                     abs(ours - wire) <= STAT_TOLERANCE[key] * wire,
-                     "; ".join("%+.1f s: %d bit/s, the capture %.0f" % r for r in reads))
+        tol = STAT_TOLERANCE[key]
+        ours = sum(r[1] for r in reads)
+        low, high = sum(r[2] for r in reads), sum(r[3] for r in reads)
+        report.check("A: multi-stream %s bit rate within %d %% of the capture's windows over its "
+                     "steady seconds" % (key.lower(), 100 * tol),
+                     (1 - tol) * low <= ours <= (1 + tol) * high,
+                     "; ".join("%+.1f s: %d bit/s, the capture %.0f to %.0f" % r for r in reads))
 
 
 def media_bytes(payload):

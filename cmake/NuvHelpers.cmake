@@ -188,6 +188,42 @@ function(nuv_add_gtest name)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
   cmake_language(EVAL CODE "cmake_language(DEFER CALL nuv_write_gtest_batches ${name} [[${file}]])")
+  if(NUV_SYNTAX_ONLY_TESTS)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL nuv_syntax_only ${name})")
+  endif()
+endfunction()
+
+# nuv_syntax_only(<program>), with NUV_SYNTAX_ONLY_TESTS (the quick armhf run, which runs only the
+# tests labelled "cross" or "armhf"): a program none of whose tests carry those labels leaves the
+# default build, and its files go through the compiler's front end alone instead (-fsyntax-only,
+# in the object library <program>_syntax with the program's sources and settings, in the default
+# build): whatever does not compile for the target (the width of long and of pointers, a
+# narrowing, a failed static assertion) fails the build, for about a third of the compile time
+# and no link. Deferred to the end of the folder, after the program's labels and settings.
+function(nuv_syntax_only program)
+  get_property(rules TARGET ${program} PROPERTY NUV_TEST_LABEL_RULES)
+  if("cross" IN_LIST rules OR "armhf" IN_LIST rules)
+    return()
+  endif()
+  set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL ON)
+  get_target_property(sources ${program} SOURCES)
+  # Objects a program takes from elsewhere ($<TARGET_OBJECTS:...>) compile in their own target.
+  list(FILTER sources EXCLUDE REGEX "^\\$<")
+  set(check ${program}_syntax)
+  add_library(${check} OBJECT ${sources})
+  foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES
+      UNITY_BUILD UNITY_BUILD_BATCH_SIZE)
+    get_target_property(value ${program} ${p})
+    if(value)
+      set_property(TARGET ${check} PROPERTY ${p} "${value}")
+    endif()
+  endforeach()
+  # Position-independent as the program's own files are, which the precompiled header matches.
+  set_target_properties(${check} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${check} PRIVATE -fPIE -fsyntax-only)
+  target_precompile_headers(${check} REUSE_FROM nuv_test_pch)
+  get_target_property(libs ${program} LINK_LIBRARIES)
+  target_link_libraries(${check} PRIVATE ${libs})
 endfunction()
 
 # nuv_add_test_objects(<name> SOURCES ... [LIBS ...] [INCLUDE <folders...>])

@@ -668,8 +668,6 @@ TEST_F(Ini, NullArguments)
     EXPECT_EQ(IniGetLineType("abc\n"), static_cast<uint32_t>(INI_INVALID_LINE));
 }
 
-}  // namespace
-
 // Only a regular file is read, and the open never waits: a pipe nobody writes (which a plain
 // open would wait on for good), a device without end and a folder answer 40 at once and leave
 // the image empty; a file that is not there answers 30.
@@ -752,3 +750,5 @@ TEST(IniSizes, TheLineArrayReachesALongFilesSizeInFewGrowths)
     ini.pStrLine[0] = nullptr;
     OSAK_MemFreeD(ini.pStrLine, __LINE__, __FILE__);
 }
+
+}  // namespace

@@ -21,8 +21,6 @@ protected:
 
 using LogPath = InDir;
 
-}  // namespace
-
 TEST_F(LogPath, PathFormsLandInTheExpectedFile)
 {
     fs::create_directories("sub/deep");
@@ -62,3 +60,5 @@ TEST_F(LogPath, ADirectoryThatCannotBeMadeFallsBackToLogMyLog)
             << p;
     }
 }
+
+}  // namespace

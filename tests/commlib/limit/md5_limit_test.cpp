@@ -29,7 +29,8 @@ TEST(Md5, AnUpdateReachingTheLengthLimitStopsAtItsEnd)
     const size_t kLen = 0xFFFFFFFFu;
     const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t kChunk = size_t{64} << 20;
-    const size_t kMapped = size_t{1} << 32;  // kLen rounded up to the chunk (and the page)
+    // kLen rounded up to the chunk (and the page): 4 GiB.
+    const size_t kMapped = (kLen / kChunk + 1) * kChunk;
     // The whole range reserved inaccessible; the chunks then cover all of it but its last page.
     void *p = mmap(nullptr, kMapped + kPage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                    -1, 0);

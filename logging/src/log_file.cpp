@@ -74,17 +74,7 @@ int LogFile::OpenLogFile(const char *path, bool readToo)
 {
     FileCall call(*this);
     const int access = readToo ? O_RDWR : O_WRONLY;
-    int fd = OSAK_Open(path, access | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    OSAK_S_Stat st;
-    if (OSAK_FStat(fd, &st) != 0 || !S_ISREG(st.uiMode)) {
-        OSAK_Close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    return OSAK_OpenRegular(path, access | O_CREAT | O_APPEND, 0666);
 }
 
 void LogFile::CloseLogFile(int fd)

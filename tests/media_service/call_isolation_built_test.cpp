@@ -118,6 +118,26 @@ const AskedAgain kAskedAgain[] = {
      "127.0.0.5", -1, "127.0.0.1"},
 };
 
+// The row's pre-open asked of the session asker: its answer (on 0, the address asked), and the
+// pair then bound on the row's address alone, at the port answered, or first when refused;
+// the pair's port.
+uint16_t ExpectAskedAgain(uint32_t asker, const AskedAgain &c, _MEDIA_CHANNEL_TYPE_E type,
+                          uint16_t first)
+{
+    uint16_t port = 0;
+    std::string answered;
+    EXPECT_EQ(PreOpenOn(asker, c.askIp, type, &port, &answered), c.answer);
+    if (c.answer == 0) {
+        EXPECT_EQ(answered, c.askIp);
+    } else {
+        EXPECT_EQ(port, 0);
+        port = first;
+    }
+    EXPECT_TRUE(nuvtest::Eventually([&] { return PairBoundOnlyOn(c.boundIp, port); }))
+        << "the pair is not on " << c.boundIp << " port " << port << " alone";
+    return port;
+}
+
 // Whether the row's call is held (its channel or stream closed) when the pre-open is asked.
 bool Held(Move move)
 {
@@ -414,17 +434,7 @@ TEST_F(CallIsolationTest, APreOpenAskedAgainIsAnsweredWhereThePairIsBound)
             EXPECT_EQ(InfoLocalIp(consult.id, MEDIA_CHANNEL_AUDIO), "127.0.0.5");
         }
 
-        uint16_t port = 0;
-        std::string answered;
-        EXPECT_EQ(PreOpenOn(asker, c.askIp, MEDIA_CHANNEL_AUDIO, &port, &answered), c.answer);
-        if (c.answer == 0) {
-            EXPECT_EQ(answered, c.askIp);
-        } else {
-            EXPECT_EQ(port, 0);
-            port = first;
-        }
-        EXPECT_TRUE(nuvtest::Eventually([&] { return PairBoundOnlyOn(c.boundIp, port); }))
-            << "the pair is not on " << c.boundIp << " port " << port << " alone";
+        const uint16_t port = ExpectAskedAgain(asker, c, MEDIA_CHANNEL_AUDIO, first);
 
         if (c.move == Move::kConsultMoves) {
             CloseAndDelete(consult.id);
@@ -432,6 +442,7 @@ TEST_F(CallIsolationTest, APreOpenAskedAgainIsAnsweredWhereThePairIsBound)
             EXPECT_EQ(MEDIA_DeleteSession(consult.id), 0);
         }
         uint16_t resumed = 0;
+        std::string answered;
         EXPECT_EQ(PreOpenOn(call.id, c.boundIp, MEDIA_CHANNEL_AUDIO, &resumed, &answered), 0);
         EXPECT_EQ(answered, c.boundIp);
         EXPECT_EQ(resumed, port);
@@ -635,17 +646,7 @@ TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
             EXPECT_EQ(InfoLocalIp(consult, MEDIA_CHANNEL_VIDEO), "127.0.0.5");
         }
 
-        uint16_t port = 0;
-        std::string answered;
-        EXPECT_EQ(PreOpenOn(asker, c.askIp, MEDIA_CHANNEL_VIDEO, &port, &answered), c.answer);
-        if (c.answer == 0) {
-            EXPECT_EQ(answered, c.askIp);
-        } else {
-            EXPECT_EQ(port, 0);
-            port = first;
-        }
-        EXPECT_TRUE(nuvtest::Eventually([&] { return PairBoundOnlyOn(c.boundIp, port); }))
-            << "the pair is not on " << c.boundIp << " port " << port << " alone";
+        const uint16_t port = ExpectAskedAgain(asker, c, MEDIA_CHANNEL_VIDEO, first);
 
         if (c.move == Move::kConsultMoves) {
             EXPECT_EQ(MEDIA_CloseStream(consult, MEDIA_CHANNEL_VIDEO), 0);
@@ -654,6 +655,7 @@ TEST_F(ApiVideoTest, AVideoPreOpenAskedAgainIsAnsweredWhereThePairIsBound)
             EXPECT_EQ(MEDIA_DeleteSession(consult), 0);
         }
         uint16_t resumed = 0;
+        std::string answered;
         EXPECT_EQ(PreOpenOn(id, c.boundIp, MEDIA_CHANNEL_VIDEO, &resumed, &answered), 0);
         EXPECT_EQ(answered, c.boundIp);
         EXPECT_EQ(resumed, port);

@@ -29,6 +29,7 @@
 #include "callback_host.h"
 #include "media_log_capture.h"
 #include "process_counts.h"
+#include "video_far_end.h"
 #include "zev_audio_sim.h"
 #include "zev_video_sim.h"
 
@@ -248,88 +249,10 @@ INSTANTIATE_TEST_SUITE_P(Threads, CallbackHangUpTest,
                                            Row{On::kReceive, Act::kClose, false}),
                          RowName);
 
-// A far end of a video stream at 127.0.0.2: a socket of the test's, read on a thread of its own,
-// that counts the RTP the layer sends there and the marks the test sends, and when asked sends
-// what it gets back to the layer's local port (the layer then receives its own stream as a far
-// end's).
-class VideoFar {
+// A far end of a video stream at 127.0.0.2.
+class VideoFar : public apicall::VideoFarEnd {
 public:
-    explicit VideoFar(uint16_t from)
-        : port_(transport_test::FreeEvenBlock(from, 2)), fd_(audiotest::Bind("127.0.0.2", port_))
-    {
-        if (fd_ >= 0) {
-            thread_ = std::thread([this] { Run(); });
-        }
-    }
-    ~VideoFar()
-    {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    bool Ok() const { return fd_ >= 0; }
-    uint16_t Port() const { return port_; }
-    void ReflectTo(uint16_t localPort) { reflect_ = localPort; }
-    size_t Rtp() const { return rtp_; }
-    // Whether three more RTP packets come within ms.
-    bool Receives(int ms = 3000) const
-    {
-        const size_t before = rtp_;
-        return nuvtest::Eventually([&] { return rtp_ >= before + 3; }, ms);
-    }
-    // Nothing of the layer reaches this far end any more: everything sent before the first
-    // mark is read once that mark is, and no RTP comes between it and a second one.
-    void ExpectSilent()
-    {
-        size_t settled = 0;
-        for (size_t mark = 1; mark <= 2; ++mark) {
-            ASSERT_NO_FATAL_FAILURE(apicall::MarkFarEnd(port_));
-            ASSERT_TRUE(nuvtest::Eventually([&] { return marks_ >= mark; }));
-            if (mark == 1) {
-                settled = rtp_;
-            }
-        }
-        EXPECT_EQ(rtp_.load(), settled) << "the far end still receives";
-    }
-
-private:
-    void Run()
-    {
-        uint8_t buf[2048];
-        while (!stop_) {
-            pollfd p = {fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) != 1) {
-                continue;
-            }
-            const ssize_t n = recv(fd_, buf, sizeof(buf), 0);
-            if (n == 4 && memcmp(buf, "mark", 4) == 0) {
-                ++marks_;
-            } else if (n > 12) {
-                ++rtp_;
-                const uint16_t to = reflect_;
-                if (to != 0) {
-                    sockaddr_in dst = {};
-                    dst.sin_family = AF_INET;
-                    dst.sin_port = htons(to);
-                    dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                    (void)sendto(fd_, buf, static_cast<size_t>(n), 0,
-                                 reinterpret_cast<const sockaddr *>(&dst), sizeof(dst));
-                }
-            }
-        }
-    }
-
-    const uint16_t port_;
-    const int fd_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<uint16_t> reflect_{0};
-    std::atomic<size_t> rtp_{0};
-    std::atomic<size_t> marks_{0};
+    explicit VideoFar(uint16_t from) : VideoFarEnd("127.0.0.2", from) {}
 };
 
 // The process's threads are again those it had before the call (the hang-up thread aside,

@@ -19,6 +19,7 @@
 #include "api_call_legs.h"
 #include "media_log_capture.h"
 #include "mma_records.h"
+#include "video_far_end.h"
 #include "zev_video_sim.h"
 
 namespace {
@@ -220,111 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Move, AudioFarEndMoveTest,
 
 // ---- Video --------------------------------------------------------------------------------
 
-// A far end of a video stream: an RTP and RTCP socket pair on its own address, read on a thread
-// of its own, that counts the RTP the layer sends there and the marks the test sends, and when
-// asked sends the RTP it gets back to the layer's local port (the layer then receives its own
-// stream as the far end's).
-class MovedVideoEnd {
-public:
-    MovedVideoEnd(const char *addr, uint16_t from)
-    {
-        port_ = transport_test::BoundUdpPair(addr, from, &rtp_, &rtcp_);
-        if (rtcp_ >= 0) {
-            thread_ = std::thread([this] { Run(); });
-        }
-    }
-    ~MovedVideoEnd()
-    {
-        stop_ = true;
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-        for (int fd : {rtp_, rtcp_}) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
-    bool Ok() const { return rtcp_ >= 0; }
-    uint16_t Port() const { return port_; }
-    void ReflectTo(uint16_t localPort) { reflect_ = localPort; }
-    // Whether three more RTP packets come within ms.
-    bool Receives(int ms = 3000) const
-    {
-        const size_t before = rtp_count_;
-        return nuvtest::Eventually([&] { return rtp_count_ >= before + 3; }, ms);
-    }
-    // Nothing of the layer reaches this far end any more (at 127.0.0.2, where the marks go).
-    void ExpectSilent()
-    {
-        size_t settled = 0;
-        for (size_t mark = 1; mark <= 2; ++mark) {
-            ASSERT_NO_FATAL_FAILURE(apicall::MarkFarEnd(port_));
-            ASSERT_TRUE(nuvtest::Eventually([&] { return marks_ >= mark; }));
-            if (mark == 1) {
-                settled = rtp_count_;
-            }
-        }
-        EXPECT_EQ(rtp_count_.load(), settled) << "the far end still receives";
-    }
-    // A sender report of ssrc, without report blocks, from the RTCP port to the layer's.
-    void SendSenderReport(uint32_t ssrc, uint16_t localPort) const
-    {
-        uint8_t sr[28] = {0x80, 200, 0, 6};
-        for (int i = 0; i < 4; ++i) {
-            sr[4 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
-        }
-        sockaddr_in to = {};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(localPort + 1));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(
-            sendto(rtcp_, sr, sizeof(sr), 0, reinterpret_cast<const sockaddr *>(&to), sizeof(to)),
-            static_cast<ssize_t>(sizeof(sr)));
-    }
-
-private:
-    void Run()
-    {
-        uint8_t buf[2048];
-        while (!stop_) {
-            pollfd p[2] = {{rtp_, POLLIN, 0}, {rtcp_, POLLIN, 0}};
-            if (poll(p, 2, 20) <= 0) {
-                continue;
-            }
-            if ((p[1].revents & POLLIN) != 0) {
-                (void)recv(rtcp_, buf, sizeof(buf), 0);  // the layer's reports
-            }
-            if ((p[0].revents & POLLIN) == 0) {
-                continue;
-            }
-            const ssize_t n = recv(rtp_, buf, sizeof(buf), 0);
-            if (n == 4 && memcmp(buf, "mark", 4) == 0) {
-                ++marks_;
-            } else if (n > 12) {
-                ++rtp_count_;
-                const uint16_t to = reflect_;
-                if (to != 0) {
-                    sockaddr_in dst = {};
-                    dst.sin_family = AF_INET;
-                    dst.sin_port = htons(to);
-                    dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                    (void)sendto(rtp_, buf, static_cast<size_t>(n), 0,
-                                 reinterpret_cast<const sockaddr *>(&dst), sizeof(dst));
-                }
-            }
-        }
-    }
-
-    int rtp_ = -1;
-    int rtcp_ = -1;
-    uint16_t port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<uint16_t> reflect_{0};
-    std::atomic<size_t> rtp_count_{0};
-    std::atomic<size_t> marks_{0};
-};
+using apicall::VideoFarEnd;
 
 class VideoFarEndMoveTest : public apicall::ApiVideoTest,
                             public ::testing::WithParamInterface<MoveFrom> {
@@ -338,7 +235,7 @@ protected:
         }
     }
     // The camera stream toward far at addr, with the far end's watch of it.
-    static tagMEDIA_STREAM_PARAMS StreamTo(const char *addr, const MovedVideoEnd &far)
+    static tagMEDIA_STREAM_PARAMS StreamTo(const char *addr, const VideoFarEnd &far)
     {
         tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(far.Port(), kFirstSsrc);
         strcpy(stream.stVideo.stRemoteAddr.unAddrIP.addrIpV4, addr);
@@ -362,8 +259,8 @@ protected:
 TEST_P(VideoFarEndMoveTest, AStreamOpenedAgainTowardAFarEndThatMovedMovesBothWays)
 {
     ASSERT_NO_FATAL_FAILURE(VideoRange());
-    MovedVideoEnd first("127.0.0.2", static_cast<uint16_t>(farPort_ + 2));
-    MovedVideoEnd moved("127.0.0.3", static_cast<uint16_t>(farPort_ + 2));
+    VideoFarEnd first("127.0.0.2", static_cast<uint16_t>(farPort_ + 2));
+    VideoFarEnd moved("127.0.0.3", static_cast<uint16_t>(farPort_ + 2));
     ASSERT_TRUE(first.Ok());
     ASSERT_TRUE(moved.Ok());
     uint32_t id = 0;

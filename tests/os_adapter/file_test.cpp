@@ -1,5 +1,6 @@
 #include "osak_file.h"
 
+#include "nuv_test_file_kinds.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,33 @@ TEST(Descriptor, ReadWriteSeekTruncate)
     EXPECT_EQ(OSAK_Creat("", 0600), -1);
     EXPECT_EQ(OSAK_Read(0, nullptr, 1), -1);
     EXPECT_EQ(OSAK_Write(1, nullptr, 1), -1);
+}
+
+// Only a regular file opens, at once whatever stands at the path: a pipe nobody writes (which a
+// plain open waits on for good), a folder and a device are -1 with EINVAL and leave no
+// descriptor open; a missing file keeps the open's own error.
+TEST(Descriptor, OpenRegularOpensOnlyARegularFile)
+{
+    ScratchDir d;
+    const std::string file = d / "regular";
+    nuvtest::WriteFile(file, "x");
+    const int fd = OSAK_OpenRegular(file.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(OSAK_Close(fd), 0);
+    for (nuvtest::FileKind kind : nuvtest::kFileKinds) {
+        SCOPED_TRACE(nuvtest::FileKindName(kind));
+        const std::string path = d / ("kind" + std::to_string(static_cast<int>(kind)));
+        ASSERT_TRUE(nuvtest::MakeFileKind(path, kind));
+        errno = 0;
+        EXPECT_EQ(OSAK_OpenRegular(path.c_str(), O_RDONLY, 0), -1);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(nuvtest::DescriptorsOpenOn(path), 0);
+    }
+    errno = 0;
+    EXPECT_EQ(OSAK_OpenRegular((d / "missing").c_str(), O_RDONLY, 0), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(OSAK_OpenRegular(nullptr, O_RDONLY, 0), -1);
 }
 
 // Every kind of fcntl command gets its argument as it needs it: none, an int, or a pointer

@@ -97,6 +97,17 @@ protected:
                                      &remote, &count_);
     }
     const tagMMVDOWNSTREAM &Down(uint32_t i) const { return inst_->astSvcDownStream[i]; }
+    // SRTP receive on with the test key (suite 10), the receive thread started, and the far
+    // end's sending session with that key (the caller deallocates it).
+    srtp_t StartSrtpReceive()
+    {
+        _ZEV_V_SRTP_PARAMS params = svtest::SrtpParams({10, 0});
+        EXPECT_EQ(mmvEnableSvcSrtp(inst_.Get(), &params, 0, 0), 0u);
+        MmvStartRecvThread(inst_.Get());
+        transport_test::SrtpTestPolicy pol;
+        pol.type = ssrc_any_outbound;
+        return transport_test::NewSrtpTestSession(svtest::Key().data(), pol);
+    }
 
     ListedInstance inst_;
     std::unique_ptr<FarEnd> far_;
@@ -190,12 +201,7 @@ TEST_F(RecvPath, SrtpLooksUpTheStreamBeforeTheKey)
 TEST_F(RecvPath, ForgedSsrcsTakeNoSrtpSlotAndSlotsGoWithTheirStreams)
 {
     ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), renders_.data(), 1), 0u);
-    _ZEV_V_SRTP_PARAMS params = svtest::SrtpParams({10, 0});
-    ASSERT_EQ(mmvEnableSvcSrtp(inst_.Get(), &params, 0, 0), 0u);
-    MmvStartRecvThread(inst_.Get());
-    transport_test::SrtpTestPolicy pol;
-    pol.type = ssrc_any_outbound;
-    srtp_t out = transport_test::NewSrtpTestSession(svtest::Key().data(), pol);
+    srtp_t out = StartSrtpReceive();
     const sockaddr_in to = From("127.0.0.1", far_->LocalPort());
     auto send = [&](const Bytes &p) {
         ASSERT_EQ(sendto(far_->Rtp(), p.data(), p.size(), 0,
@@ -264,12 +270,7 @@ TEST_F(RecvPath, SrtpStreamPastItsWrapShowsAgainWhenItComesBack)
         {"wrapped before it left", 65533, 0},
         {"wrapped while it was away", 50000, 5000},
     };
-    _ZEV_V_SRTP_PARAMS params = svtest::SrtpParams({10, 0});
-    ASSERT_EQ(mmvEnableSvcSrtp(inst_.Get(), &params, 0, 0), 0u);
-    MmvStartRecvThread(inst_.Get());
-    transport_test::SrtpTestPolicy pol;
-    pol.type = ssrc_any_outbound;
-    srtp_t out = transport_test::NewSrtpTestSession(svtest::Key().data(), pol);
+    srtp_t out = StartSrtpReceive();
     void *window = windows_[0];
     uint32_t shown = 0;
     // One picture at a time (each a key frame), shown before the next.

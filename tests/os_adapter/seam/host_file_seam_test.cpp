@@ -52,6 +52,17 @@ public:
         std::lock_guard<std::mutex> lock(mu_);
         return entered_;
     }
+    // Holds the next file's work at its entry and lets it go once it is there (but not before),
+    // from a thread of its own that the caller joins.
+    std::thread HoldTheNextOnce()
+    {
+        Hold(true);
+        const int before = Entered();
+        return std::thread([this, before] {
+            EXPECT_TRUE(WaitEntered(before + 1));
+            Hold(false);
+        });
+    }
 
 private:
     std::mutex mu_;
@@ -103,13 +114,7 @@ TEST_F(HostFileSeamTest, AFileThatDoesNotAnswerIsLeftAtTheBound)
 
 TEST_F(HostFileSeamTest, AFileThatAnswersWithinTheWaitIsRead)
 {
-    Gate &gate = Gate::Get();
-    gate.Hold(true);
-    const int before = gate.Entered();
-    std::thread release([&] {
-        EXPECT_TRUE(gate.WaitEntered(before + 1));
-        gate.Hold(false);
-    });
+    std::thread release = Gate::Get().HoldTheNextOnce();
     OSAK_S_HostFile file;
     EXPECT_EQ(OSAK_HostFileRead((dir_ / "pic").c_str(), 64, 0, nuvtest::kBoundMs, &file),
               OSAK_HOST_FILE_OK);
@@ -144,13 +149,7 @@ TEST_F(HostFileSeamTest, AWriteThatDoesNotAnswerLeavesTheFileAsItWas)
 
 TEST_F(HostFileSeamTest, AWriteThatAnswersWithinTheWaitIsDone)
 {
-    Gate &gate = Gate::Get();
-    gate.Hold(true);
-    const int before = gate.Entered();
-    std::thread release([&] {
-        EXPECT_TRUE(gate.WaitEntered(before + 1));
-        gate.Hold(false);
-    });
+    std::thread release = Gate::Get().HoldTheNextOnce();
     EXPECT_EQ(OSAK_HostFileWrite((dir_ / "pic").c_str(), "snap", 4, nuvtest::kBoundMs),
               OSAK_HOST_FILE_OK);
     release.join();

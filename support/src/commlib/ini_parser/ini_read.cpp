@@ -192,14 +192,9 @@ uint32_t LoadLines(FILE *pFile, OsakIniFileStruct *pstIni)
 // be opened, OSAK_ERR_INI_READ_FILE when it is not a regular file.
 uint32_t OpenRegularFile(const char *pcFileName, FILE **ppFile)
 {
-    int fd = OSAK_Open(pcFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    int fd = OSAK_OpenRegular(pcFileName, O_RDONLY, 0);
     if (fd < 0) {
-        return OSAK_ERR_INI_OPEN_FILE;
-    }
-    OSAK_S_Stat st;
-    if (OSAK_FStat(fd, &st) != 0 || !S_ISREG(st.uiMode)) {
-        OSAK_Close(fd);
-        return OSAK_ERR_INI_READ_FILE;
+        return errno == EINVAL ? OSAK_ERR_INI_READ_FILE : OSAK_ERR_INI_OPEN_FILE;
     }
     *ppFile = fdopen(fd, "rb");
     if (*ppFile == nullptr) {

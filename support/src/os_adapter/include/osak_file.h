@@ -101,6 +101,11 @@ NUV_OSAK_API FILE *OSAK_TmpFile(void);
 
 /* Descriptors. */
 NUV_OSAK_API int OSAK_Open(const char *pcPath, int iFlags, mode_t uiMode);
+/* A regular file only: opened with iFlags | O_NONBLOCK | O_CLOEXEC (never waiting for the other
+ * end of a pipe) and checked on its descriptor. The descriptor, or -1 when the path cannot be
+ * opened (errno as the open left it) or names anything but a regular file (a pipe, a device, a
+ * folder: closed again, errno EINVAL). */
+NUV_OSAK_API int OSAK_OpenRegular(const char *pcPath, int iFlags, mode_t uiMode);
 NUV_OSAK_API int OSAK_Creat(const char *pcPath, mode_t uiMode);
 NUV_OSAK_API int OSAK_Read(int iFd, void *pBuf, uint32_t uiSize);
 NUV_OSAK_API int OSAK_Write(int iFd, const void *pBuf, uint32_t uiSize);

@@ -28,17 +28,7 @@ constexpr mode_t kLogDirMode = 0755;  // as the file logger makes its folders
 int OpenRegularForAppend(const char *pszPath, bool bCreate)
 {
     const int iCreate = bCreate ? O_CREAT | O_EXCL : 0;
-    int fd = OSAK_Open(pszPath, O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | iCreate, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    OSAK_S_Stat st;
-    if (OSAK_FStat(fd, &st) != 0 || !S_ISREG(st.uiMode)) {
-        OSAK_Close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    return OSAK_OpenRegular(pszPath, O_WRONLY | O_APPEND | iCreate, 0666);
 }
 
 // Whether the service log can be written at its path: the folder exists or can be made, and the

@@ -76,6 +76,21 @@ extern "C" int OSAK_Open(const char *pcPath, int iFlags, mode_t uiMode)
     return osak::IsNullOrEmpty(pcPath) ? -1 : open(pcPath, iFlags, uiMode);
 }
 
+extern "C" int OSAK_OpenRegular(const char *pcPath, int iFlags, mode_t uiMode)
+{
+    const int fd = OSAK_Open(pcPath, iFlags | O_NONBLOCK | O_CLOEXEC, uiMode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 extern "C" int OSAK_Creat(const char *pcPath, mode_t uiMode)
 {
     return osak::IsNullOrEmpty(pcPath) ? -1 : creat(pcPath, uiMode);

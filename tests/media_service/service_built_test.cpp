@@ -11,6 +11,7 @@
 #include "MediaVideoDefine.h"
 #include "debug_dump_check.h"
 #include "service_call_fixture.h"
+#include "transport_test_util.h"
 #include "zev_audio_sim.h"
 
 namespace {
@@ -37,21 +38,27 @@ protected:
 TEST_F(ServiceBuiltTest, ANewSessionBindsInsideTheConfiguredRanges)
 {
     const uint32_t before = NewSession();
+    // Ranges free now (another program on the machine may hold any fixed one).
+    const uint16_t audioFrom = transport_test::FreeEvenBlock(20000, 40);
+    const uint16_t videoFrom =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(audioFrom + 40), 40);
+    ASSERT_NE(audioFrom, 0);
+    ASSERT_NE(videoFrom, 0);
     CMediaServiceConfig c = *Svc()->GetConfigPtr();
-    c.m_usAudioStartPort = 20000;
-    c.m_usAudioEndPort = 20039;
-    c.m_usVideoStartPort = 20100;
-    c.m_usVideoEndPort = 20139;
+    c.m_usAudioStartPort = audioFrom;
+    c.m_usAudioEndPort = static_cast<uint16_t>(audioFrom + 39);
+    c.m_usVideoStartPort = videoFrom;
+    c.m_usVideoEndPort = static_cast<uint16_t>(videoFrom + 39);
     c.m_uiVideoMtu = 1300;
     ASSERT_EQ(Svc()->MediaServiceConfig(&c), 0);
     const uint32_t after = NewSession();
 
     const uint16_t audio = LocalPort(after, MEDIA_CHANNEL_AUDIO);
     const uint16_t video = LocalPort(after, MEDIA_CHANNEL_VIDEO);
-    EXPECT_GE(audio, 20000);
-    EXPECT_LE(audio, 20039);
-    EXPECT_GE(video, 20100);
-    EXPECT_LE(video, 20139);
+    EXPECT_GE(audio, audioFrom);
+    EXPECT_LE(audio, audioFrom + 39);
+    EXPECT_GE(video, videoFrom);
+    EXPECT_LE(video, videoFrom + 39);
     const std::set<std::string> sockets = audiotest::UdpSockets();
     EXPECT_EQ(sockets.count(audiotest::At("127.0.0.1", audio)), 1u);
     EXPECT_EQ(sockets.count(audiotest::At("127.0.0.1", video)), 1u);

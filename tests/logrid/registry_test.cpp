@@ -195,7 +195,7 @@ TEST(IdFunctions, CloseLogKeepsObjectsThatOpenCallersHold)
 // where no other test's log takes lines.
 TEST(Registry, NoWriterThreadOutlivesTheLastLogThatTakesLines)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    nuvtest::ThreadsafeDeathTests();
     EXPECT_EXIT(
         {
             TempDir dir;

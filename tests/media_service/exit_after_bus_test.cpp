@@ -71,10 +71,12 @@ void StopTheBusFirst(const BusFirst &c)
         svcprobe::Hold("MMVEnableNetAte");
     }
     const _MediaInit init = svctest::MakeInit(1, 1);
-    if (MEDIA_Init(&init) != MEDIA_RET_OK ||
-        (c.held ? !svcprobe::WaitHeld("MMVEnableNetAte")
-                : !svcprobe::WaitCalls("MMVEnableNetAte", 1))) {
+    if (MEDIA_Init(&init) != MEDIA_RET_OK) {
         _exit(11);
+    }
+    if (c.held ? !svcprobe::WaitHeld("MMVEnableNetAte")
+               : !svcprobe::WaitCalls("MMVEnableNetAte", 1)) {
+        _exit(14);
     }
     if (OSAK_MSGP_Uninit() != 0 || pthread_join(monitor, nullptr) != 0) {
         _exit(12);
@@ -90,7 +92,7 @@ void StopTheBusFirst(const BusFirst &c)
 
 TEST(BusStoppedFirstTest, TheLayersThreadsAndItsExitLeaveTheGoneBusClean)
 {
-    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    nuvtest::ThreadsafeDeathTests();
     const BusFirst cases[] = {
         {"the host never stops the layer", false, false},
         {"a media thread inside a call when the bus stops", true, false},

@@ -107,7 +107,10 @@ protected:
         audiopeer::ForgetStandInFiles();
     }
     // An audio channel of G.722 with its events to the service, user value `user`.
-    void OpenAudio(void *user, const std::string &remoteIp, uint16_t remotePort)
+    // With an owner, the session holds the channel's handle before the channel opens, as a
+    // session's own open does: the channel's first events then already map to it.
+    void OpenAudio(void *user, const std::string &remoteIp, uint16_t remotePort,
+                   CMediaSession *owner = nullptr)
     {
         audio_ = svctest::Service()->GetAudioPtr();
         mediatest::SetG722Loopback(&audioParams_);
@@ -115,6 +118,9 @@ protected:
         audioParams_.m_pUserData = user;
         ASSERT_EQ(audio_->PreOpen(&audioParams_), 0);
         ASSERT_EQ(audio_->OpenAudioHandle(&audioHandle_), 0);
+        if (owner != nullptr) {
+            owner->SetAudioHandle(audioHandle_);
+        }
         CMediaTransAddr &remote = audioParams_.m_Trans.m_RemoteAddr;
         remote = audioParams_.m_Trans.m_LocalAddr;
         if (!remoteIp.empty()) {
@@ -266,8 +272,7 @@ TEST_F(NotifyBuiltTest, ACallsStatisticsAndAStartFailureReachTheHost)
     ASSERT_NO_FATAL_FAILURE(OpenToPeer(&peer));
 
     ASSERT_EQ(ZevAudioSim_FailNext("ZEV_StartListen", -5), 0);
-    ASSERT_NO_FATAL_FAILURE(OpenAudio(session.Get(), "127.0.0.2", 39998));
-    session->SetAudioHandle(audioHandle_);
+    ASSERT_NO_FATAL_FAILURE(OpenAudio(session.Get(), "127.0.0.2", 39998, session.Get()));
 
     for (uint32_t type : {MEDIA_NTF_VIDEO_NET_INFO, MEDIA_NTF_VIDEO_NET_QUALITY,
                           MEDIA_NTF_DOTDATA_REPORT, MEDIA_NTF_ERROR_INFO}) {
@@ -379,8 +384,7 @@ TEST_F(NotifyBuiltTest, EngineNotificationsAndACallsFirstPacketsReachTheHost)
 {
     session_ = std::make_unique<NtfServiceSession>();
     NtfServiceSession &session = *session_;
-    ASSERT_NO_FATAL_FAILURE(OpenAudio(session.Get(), "", 0));
-    session->SetAudioHandle(audioHandle_);
+    ASSERT_NO_FATAL_FAILURE(OpenAudio(session.Get(), "", 0, session.Get()));
     EXPECT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_FIRST_PACKET, 2, 5000));
     EXPECT_TRUE(host_.WaitType(MEDIA_NTF_AUDIO_PLAYOUT_START, 1, 5000));
     const struct {

@@ -836,22 +836,40 @@ def session_events(host, event):
     return out
 
 
+def tmmbr_arrivals(pcap, ports, caps):
+    """The capture's time of B's first TMMBR that asks A for each cap (after the cap was set),
+    or the cap's own time when there is none (the TMMBR check then says so)."""
+    import wire_checks as wc
+    requests = wc.feedback(pcap, ports, "B", "TMMBR")
+    out = []
+    for at, kbps in caps:
+        want = wc.tmmbr_pair(kbps)
+        asked = [t for t, items in requests if t >= at
+                 for it in items if it[0] == A_SSRC and it[1:3] == want and it[3] == 0]
+        out.append(min(asked) if asked else at)
+    return out
+
+
 def check_tmmbr(call, ports, pcap, report):
     """Each cap reaches A as a TMMBR, answered by a TMMBN, and as event 31 with bw = cap above
-    ars (0 in this call) or the floor 63; A's video payload rate then settles within 2 s to 0.8
-    to 1.1 x bw."""
+    ars (0 in this call) or the floor 63; A's video payload rate then settles within 2 s of the
+    TMMBR (B sends its estimate once a second, so on a loaded machine a TMMBR may come most of a
+    second after its cap) to 0.8 to 1.1 x bw, before the next TMMBR."""
     import wire_checks as wc
     wire(report, "B's TMMBR for 0x%X per cap, A's TMMBN with the pair within 100 ms" % A_SSRC,
          wc.check_tmmbr(pcap, ports, call.cap_times))
     got = session_events(call.hosts["A"], 31)
-    ends = [w for w, _ in call.cap_times[1:]] + [call.t0_wall + call.seconds]
-    for (at, cap), end in zip(call.cap_times, ends):
+    call_end = call.t0_wall + call.seconds
+    ends = [w for w, _ in call.cap_times[1:]] + [call_end]
+    asked = tmmbr_arrivals(pcap, ports, call.cap_times)
+    asked_ends = asked[1:] + [call_end]
+    for (at, cap), end, start, stop in zip(call.cap_times, ends, asked, asked_ends):
         bw = wc.event31_bw(cap, 0)
         seen = [v for w, v in got if at <= w < end]
         report.check("A: event 31 after the cap of %d kbit/s carries bw %d" % (cap, bw),
                      bw in seen, "values after the cap: %s" % seen)
-        wire(report, "A's video payload rate 0.8 to 1.1 x %d kbit/s within 2 s of the cap" % bw,
-             wc.check_rate_follows(pcap, ports, "A", at, bw, within=min(2.0, end - at)))
+        wire(report, "A's video payload rate 0.8 to 1.1 x %d kbit/s within 2 s of B's TMMBR" % bw,
+             wc.check_rate_follows(pcap, ports, "A", start, bw, within=min(2.0, stop - start)))
 
 
 # How far A's statistics may lie from the capture. A figure counts the one second that ended

@@ -118,6 +118,18 @@ protected:
         SinksTest::SetUp();
         port_ = FreeEvenPort();
     }
+    // The channel opened with SRTP, its receive keyed (key 91, 10-byte tag) as the peer sends
+    // protected under SSRC 0x77.
+    void OpenWithSrtpReceive()
+    {
+        tagMMAOPENPARAMS p = Params();
+        p.stTrans.bSrtp = 1;
+        ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
+        audiopeer::SrtpSetup in = KeyOf(91, 10, 0);
+        tagMMASRTPPARAMS recv = SrtpParams(in);
+        ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &recv, 0), 0u);
+        ASSERT_TRUE(peer_->ProtectSend(in, 0x77));
+    }
     void TearDown() override
     {
         if (hMma_ != nullptr) {

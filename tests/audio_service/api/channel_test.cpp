@@ -973,13 +973,7 @@ TEST_F(ChannelTest, SrtpReceiveTurnedOffTakesNothingInClearUntilTheClose)
     ASSERT_NO_FATAL_FAILURE(Start());
     int stranger = Bind("127.0.0.3", 0);
     ASSERT_GE(stranger, 0);
-    tagMMAOPENPARAMS p = Params();
-    p.stTrans.bSrtp = 1;
-    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
-    audiopeer::SrtpSetup in = KeyOf(91, 10, 0);
-    tagMMASRTPPARAMS recv = SrtpParams(in);
-    ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &recv, 0), 0u);
-    ASSERT_TRUE(peer_->ProtectSend(in, 0x77));
+    ASSERT_NO_FATAL_FAILURE(OpenWithSrtpReceive());
     peer_->SendReceiverReport(0x77, kSsrc);
     ASSERT_TRUE(WaitUntil([&] { return Stats().uiRtcpReceived == 1; }));
     ASSERT_EQ(MMAStart(hMma_, kRecv, nullptr), 0u);
@@ -1004,13 +998,7 @@ TEST_F(ChannelTest, SrtpReceiveTurnedOffTakesNothingInClearUntilTheClose)
 TEST_F(ChannelTest, SrtpReceiveTurnedOffWaitsForAReportOnItsWayToTheEngine)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    tagMMAOPENPARAMS p = Params();
-    p.stTrans.bSrtp = 1;
-    ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
-    audiopeer::SrtpSetup in = KeyOf(91, 10, 0);
-    tagMMASRTPPARAMS recv = SrtpParams(in);
-    ASSERT_EQ(MMAEnableSrtpInfo(hMma_, &recv, 0), 0u);
-    ASSERT_TRUE(peer_->ProtectSend(in, 0x77));
+    ASSERT_NO_FATAL_FAILURE(OpenWithSrtpReceive());
     ASSERT_EQ(ZevAudioSim_HoldNext("ZEV_PacketRecvEX"), 0);
     peer_->SendReceiverReport(0x77, kSsrc);
     ASSERT_TRUE(WaitUntil([] { return ZevAudioSim_Held() == 1; }));

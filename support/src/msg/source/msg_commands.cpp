@@ -224,7 +224,8 @@ uint32_t MSG_DestroyMsgProc(MSG_S_Block *pstMsg)
         }
     }
     ClearEntry(pstShm, pstApp);
-    msg::NameSet(pstApp->acName, nullptr);  // last: the destroyer waits for the name to go
+    msg::NameSet(pstApp->acName, nullptr);  // the destroyer waits for the name to go
+    msg::WakeWatchers();                    // requests waiting for the module's answer end
     return 0;
 }
 

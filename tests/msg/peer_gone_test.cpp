@@ -86,7 +86,9 @@ TEST_F(BusTest, RequestEndsAtOnceWhenItsDestinationIsDestroyed)
                     << std::hex << result;
             } else {
                 EXPECT_EQ(result, OSAK_MSG_ERR_NO_DEST) << std::hex << result;
-                EXPECT_LT(ended - std::max(sent, destroyed), kSoon);
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    ended - std::max(sent, destroyed));
+                EXPECT_LT(ms.count(), kSoon.count()) << "ms after the destination went";
             }
             OSAK_MSG_DestroyByName("req");
         }

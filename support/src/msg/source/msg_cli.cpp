@@ -233,7 +233,6 @@ uint32_t DoAppDel(const Request &r)
             }
         }
     }
-    msg::WakeWatchers();  // requests waiting for an answer through a removed queue end
     return Done(r);
 }
 

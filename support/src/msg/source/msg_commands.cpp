@@ -224,8 +224,7 @@ uint32_t MSG_DestroyMsgProc(MSG_S_Block *pstMsg)
         }
     }
     ClearEntry(pstShm, pstApp);
-    msg::NameSet(pstApp->acName, nullptr);  // the destroyer waits for the name to go
-    msg::WakeWatchers();                    // requests waiting for the module's answer end
+    msg::NameSet(pstApp->acName, nullptr);  // last: the destroyer waits for the name to go
     return 0;
 }
 

@@ -346,11 +346,9 @@ MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOu
 // OSAK_MsgRcv with a watch (null: none).
 int ReceiveInto(int32_t iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType,
                 uint32_t ulTimeOutMs, int iFlags, const ReceiveWatch *pstWatch);
-// Whether a queue of the id exists and is not marked for removal.
+// Whether a queue of the id exists and is not marked for removal. Removing a queue wakes every
+// receive that waits with a watch, to ask it again.
 bool QueueLive(int32_t iQueueID);
-// Wakes every receive that waits with a watch, in every queue, to ask its watch again: called
-// after a module or a queue went away.
-void WakeWatchers();
 // The queue a unicast to the entry goes to: its listen group's, unless bToEntry, else its own.
 // -1 when the entry's group cannot be found.
 int32_t QueueOfEntry(MSG_S_ShmHead *pstShm, const MSG_S_AppEntry *pstApp, bool bToEntry);

@@ -6,7 +6,8 @@
 // selector takes the new message's type (the dispatch loop for the types up to 5, a requester
 // for its own acknowledgement or response), and nobody else. A priority-0 message wakes the
 // dispatch loop like the others. A receive that watches whether what it waits for can still
-// come (a requester, its destination) is also woken by WakeWatchers, and looks again.
+// come (a requester, for its destination's queue) is also woken when any queue is removed, and
+// looks again.
 //
 // Several messages of one sender (the fragments of a long message) go into a queue together
 // or not at all: a queue never holds the first part of a message that was refused.
@@ -23,7 +24,7 @@ struct tagMSG_S_QueueWaiter {
     tagMSG_S_QueueWaiter *pstNext;
     tagMSG_S_QueueWaiter *pstPrev;
     int32_t iSelector;
-    bool bWatch;  // woken by WakeWatchers too
+    bool bWatch;  // woken when any queue is removed too
     pthread_cond_t stCond;
 };
 
@@ -601,6 +602,37 @@ void FreeNodes(MSG_S_QueueNode *n)
     }
 }
 
+// Wakes every receive that waits with a watch, in every queue, to ask its watch again.
+void WakeWatchers()
+{
+    uint32_t aulIds[MSG_QUEUE_MAX];
+    uint32_t ulNum = 0;
+    {
+        RegistryRead guard;
+        if (g_msg_list != nullptr) {
+            for (MSG_S_Queue *q = g_msg_list->pstNext; q != g_msg_list && ulNum < MSG_QUEUE_MAX;
+                 q = q->pstNext) {
+                aulIds[ulNum++] = q->ulId;
+            }
+        }
+    }
+    // Each queue's lock alone: a watch looks queues up (the registry) under its queue's lock.
+    for (uint32_t i = 0; i < ulNum; ++i) {
+        MSG_S_Queue *q = Enter(static_cast<int>(aulIds[i]));
+        if (q == nullptr) {
+            continue;
+        }
+        OSAK_MutexLock(&q->stLock);
+        for (Waiter *w = q->pstWaiters; w != nullptr; w = w->pstNext) {
+            if (w->bWatch) {
+                OSAK_PthreadCondSignal(&w->stCond);
+            }
+        }
+        OSAK_MutexUnLock(&q->stLock);
+        Leave(q);
+    }
+}
+
 }  // namespace
 
 namespace msg {
@@ -740,36 +772,6 @@ bool QueueLive(int32_t iQueueID)
     RegistryRead guard;
     MSG_S_Queue *q = FindById(static_cast<uint32_t>(iQueueID));
     return q != nullptr && !Deleted(q);
-}
-
-void WakeWatchers()
-{
-    uint32_t aulIds[MSG_QUEUE_MAX];
-    uint32_t ulNum = 0;
-    {
-        RegistryRead guard;
-        if (g_msg_list != nullptr) {
-            for (MSG_S_Queue *q = g_msg_list->pstNext; q != g_msg_list && ulNum < MSG_QUEUE_MAX;
-                 q = q->pstNext) {
-                aulIds[ulNum++] = q->ulId;
-            }
-        }
-    }
-    // Each queue's lock alone: a watch looks queues up (the registry) under its queue's lock.
-    for (uint32_t i = 0; i < ulNum; ++i) {
-        MSG_S_Queue *q = Enter(static_cast<int>(aulIds[i]));
-        if (q == nullptr) {
-            continue;
-        }
-        OSAK_MutexLock(&q->stLock);
-        for (Waiter *w = q->pstWaiters; w != nullptr; w = w->pstNext) {
-            if (w->bWatch) {
-                OSAK_PthreadCondSignal(&w->stCond);
-            }
-        }
-        OSAK_MutexUnLock(&q->stLock);
-        Leave(q);
-    }
 }
 
 }  // namespace msg
@@ -984,6 +986,8 @@ int OSAK_MsgCtl(int iQueueID, int iCmd, MSG_S_QueueStat *pstStat)
         }
         OSAK_MutexUnLock(&q->stLock);
         Leave(q);
+        // Receives elsewhere that wait for an answer through this queue see it gone.
+        WakeWatchers();
         return 0;
     }
     OSAK_MutexLock(&q->stLock);

@@ -58,37 +58,23 @@ uint32_t BroadcastFragment(MSG_S_ShmHead *pstShm, MSG_S_Packet *pstPacket, uint3
     return ulRet;
 }
 
-// Where a synchronous request went, for its requester to see whether an answer can still come.
-struct Peer {
-    MSG_S_AppEntry *pstApp;
-    char acName[MSG_NAME_LEN];
-    int32_t iEntryQueue;  // the entry's own queue when the request was sent
-    int32_t iQueue;       // the queue the request went to: the entry's, or its listen group's
-};
-
-// The destination is gone when its entry no longer holds it with the same queue (destroyed,
-// or destroyed and made again), or when the queue the request waits in was removed.
-bool PeerGone(const void *pContext)
+// A request's answer can no longer come once the queue it waits in (its destination's, or the
+// destination's listen group's) is gone: the monitor removes a module's queue when it removes
+// the module.
+bool DestinationGone(const void *pQueueID)
 {
-    const auto *p = static_cast<const Peer *>(pContext);
-    return !msg::NameIs(p->pstApp->acName, p->acName) ||
-           msg::Ld(p->pstApp->iQueueID) != p->iEntryQueue || !msg::QueueLive(p->iQueue);
+    return !msg::QueueLive(*static_cast<const int32_t *>(pQueueID));
 }
 
 // A unicast: the whole message into the destination's queue (its listen group's, unless
-// bToEntry), or nothing of it. A queue that cannot take it now is full (0x8016800C, to be tried
-// again); one that never can (the message is longer than its byte limit) or that is gone tells
-// the sender so.
+// bToEntry), or nothing of it; *piQueue tells which queue. A queue that cannot take it now is
+// full (0x8016800C, to be tried again); one that never can (the message is longer than its
+// byte limit), or that is gone, tells the sender so.
 uint32_t SendWhole(MSG_S_ShmHead *pstShm, MSG_S_AppEntry *pstDstApp, const MSG_S_Packet *pstHead,
-                   const uint8_t *pucMsg, uint32_t ulLength, bool bToEntry, Peer *pstPeer)
+                   const uint8_t *pucMsg, uint32_t ulLength, bool bToEntry, int32_t *piQueue)
 {
     int32_t iQueue = msg::QueueOfEntry(pstShm, pstDstApp, bToEntry);
-    if (pstPeer != nullptr) {
-        pstPeer->pstApp = pstDstApp;
-        nuv_strncpy_s(pstPeer->acName, MSG_NAME_LEN, pstHead->stBlock.acDstApp, MSG_NAME_LEN - 1);
-        pstPeer->iEntryQueue = msg::Ld(pstDstApp->iQueueID);
-        pstPeer->iQueue = iQueue;
-    }
+    *piQueue = iQueue;
     if (iQueue == -1) {
         return OSAK_MSG_ERR_NO_DEST;
     }
@@ -133,11 +119,11 @@ void CountSent(MSG_S_StatRecord *pstStat, Target target, bool bSync, bool bFaile
     msg::AddOne(pstStat->aulCount[ulCounter]);
 }
 
-// The send routine from step 3 on, with the source context already found. A unicast tells
-// where it went through pstPeer (may be null).
+// The send routine from step 3 on, with the source context already found. A unicast stores
+// the queue it went to through piQueue (may be null).
 uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
                   const char *pcSrcApp, uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
-                  int64_t llType, uint32_t ulFlags, uint32_t *pulMsgID, Peer *pstPeer = nullptr)
+                  int64_t llType, uint32_t ulFlags, uint32_t *pulMsgID, int32_t *piQueue = nullptr)
 {
     MSG_S_ShmHead *pstShm = pstSrc->pstShm;
     MSG_S_AppEntry *pstSrcApp = pstSrc->pstApp;
@@ -229,8 +215,10 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
     }
     if (target == Target::Unicast) {
         pstBlock->ulFlags = ulFlags;
-        ulRet = SendWhole(pstShm, pstDstApp, &stPacket, pucMsg, ulLength,
-                          (ulFlags & MSG_FLAG_KEEP_ID) != 0, pstPeer);
+        int32_t iQueue;
+        ulRet =
+            SendWhole(pstShm, pstDstApp, &stPacket, pucMsg, ulLength,
+                      (ulFlags & MSG_FLAG_KEEP_ID) != 0, piQueue != nullptr ? piQueue : &iQueue);
     }
 
     CountSent(pstStat, target, bSync, ulRet != 0);
@@ -310,11 +298,11 @@ uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
 // Waits for the acknowledgement of request ulMsgID, as long as its destination can still send
 // one: 0, or the request's result.
 uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t ulTimeOutMs,
-                  const Peer &peer)
+                  int32_t iDstQueue)
 {
     bool bTimed = (ulTimeOutMs & 0x7FFFFFFFu) != 0;
     const int32_t iType = static_cast<int32_t>(MSG_TYPE_ACK(ulThread));
-    const msg::ReceiveWatch watch = {PeerGone, &peer};
+    const msg::ReceiveWatch watch = {DestinationGone, &iDstQueue};
     MSG_S_Packet stAck;
     for (;;) {
         int iSize =
@@ -504,14 +492,14 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
         ulRet =
             msg_DirectCallBack(pMsg, ulLength, pcSrcApp, pcDstApp, ulDstMID, ulThread, &ulMsgID);
     } else {
-        Peer peer = {};
+        int32_t iDstQueue = -1;
         ulRet = SendFrom(pstSrc, pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID,
-                         MSG_TYPE_SYNC, MSG_FLAG_SYNC, &ulMsgID, &peer);
+                         MSG_TYPE_SYNC, MSG_FLAG_SYNC, &ulMsgID, &iDstQueue);
         if (ulRet != 0) {
             MSG_LOG(msg::kLogFail, ulRet, "OSAK_MSG_SynSend: MSG_send fail");
             return ulRet;
         }
-        ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs, peer);
+        ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs, iDstQueue);
     }
     if (ulRet != 0) {
         return ulRet;  // no handler ran, so no response was sent

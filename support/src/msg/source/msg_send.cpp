@@ -67,14 +67,16 @@ bool DestinationGone(const void *pQueueID)
 }
 
 // A unicast: the whole message into the destination's queue (its listen group's, unless
-// bToEntry), or nothing of it; *piQueue tells which queue. A queue that cannot take it now is
+// bToEntry), or nothing of it; piQueue (may be null) tells which queue. A queue that cannot take it now is
 // full (0x8016800C, to be tried again); one that never can (the message is longer than its
 // byte limit), or that is gone, tells the sender so.
 uint32_t SendWhole(MSG_S_ShmHead *pstShm, MSG_S_AppEntry *pstDstApp, const MSG_S_Packet *pstHead,
                    const uint8_t *pucMsg, uint32_t ulLength, bool bToEntry, int32_t *piQueue)
 {
     int32_t iQueue = msg::QueueOfEntry(pstShm, pstDstApp, bToEntry);
-    *piQueue = iQueue;
+    if (piQueue != nullptr) {
+        *piQueue = iQueue;
+    }
     if (iQueue == -1) {
         return OSAK_MSG_ERR_NO_DEST;
     }
@@ -215,10 +217,8 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
     }
     if (target == Target::Unicast) {
         pstBlock->ulFlags = ulFlags;
-        int32_t iQueue;
-        ulRet =
-            SendWhole(pstShm, pstDstApp, &stPacket, pucMsg, ulLength,
-                      (ulFlags & MSG_FLAG_KEEP_ID) != 0, piQueue != nullptr ? piQueue : &iQueue);
+        ulRet = SendWhole(pstShm, pstDstApp, &stPacket, pucMsg, ulLength,
+                          (ulFlags & MSG_FLAG_KEEP_ID) != 0, piQueue);
     }
 
     CountSent(pstStat, target, bSync, ulRet != 0);

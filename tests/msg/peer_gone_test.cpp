@@ -73,7 +73,8 @@ TEST_F(BusTest, RequestEndsAtOnceWhenItsDestinationIsDestroyed)
             }
             go.store(true);
             if (when == kAfter) {
-                ASSERT_TRUE(msgtest::Eventually([] { return QueuedIn("peer") == 1; }));
+                // Not ASSERT: the destruction below also ends a request that never got queued.
+                EXPECT_TRUE(msgtest::Eventually([] { return QueuedIn("peer") == 1; }));
             }
             if (when != kBefore) {
                 destroy();

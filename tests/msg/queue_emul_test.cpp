@@ -114,7 +114,10 @@ TEST(QueueEmulation, ByteLimitRefusesAndKeepsTheQueue)
     EXPECT_EQ(Send(id, 1, "12345"), 0);  // 6 bytes
     errno = 0;
     EXPECT_EQ(Send(id, 1, "1234"), -1);  // 5 more would make 11
-    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(errno, EAGAIN) << "full for now";
+    errno = 0;
+    EXPECT_EQ(Send(id, 1, "1234567890"), -1);  // 11: more than the queue ever holds
+    EXPECT_EQ(errno, EMSGSIZE);
     ASSERT_EQ(OSAK_MsgCtl(id, OSAK_IPC_STAT, &st), 0);
     EXPECT_EQ(st.ullBytes, 6u);
     EXPECT_EQ(st.ullMsgs, 1u);

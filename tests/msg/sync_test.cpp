@@ -8,7 +8,7 @@ using msgtest::BusTest;
 using msgtest::Module;
 
 // What the handler of MID 1 does with a request.
-enum class Answer { None, Short, Long, Twice };
+enum class AnswerKind { None, Short, Long, Twice };
 
 struct Handled {
     std::thread::id thread;
@@ -16,7 +16,7 @@ struct Handled {
     uint32_t second = 0;  // result of a second answer
 };
 
-Answer g_answer = Answer::None;
+AnswerKind g_answer = AnswerKind::None;
 Handled g_handled;
 
 uint32_t ControlHandler(MSG_S_Block *m)
@@ -25,18 +25,18 @@ uint32_t ControlHandler(MSG_S_Block *m)
     g_handled.flags = m->ulFlags;
     std::vector<uint8_t> reply;
     switch (g_answer) {
-    case Answer::None:
+    case AnswerKind::None:
         return 0;
-    case Answer::Short:
+    case AnswerKind::Short:
         reply = msgtest::Pattern(20, m->ulLength);
         break;
-    case Answer::Long:
-    case Answer::Twice:
+    case AnswerKind::Long:
+    case AnswerKind::Twice:
         reply = msgtest::Pattern(8192, m->ulLength);
         break;
     }
     EXPECT_EQ(OSAK_MSG_SendResp(m, reply.data(), static_cast<uint32_t>(reply.size()), 0), 0u);
-    if (g_answer == Answer::Twice) {
+    if (g_answer == AnswerKind::Twice) {
         g_handled.second = OSAK_MSG_SendResp(m, reply.data(), 4, 0);
     }
     return 0;
@@ -51,14 +51,14 @@ TEST_F(BusTest, RequestToOwnModuleRunsOnTheCallersThread)
     msgtest::Dispatcher dispatch("nuv_media");
 
     struct Case {
-        Answer answer;
+        AnswerKind answer;
         uint32_t result;
         uint32_t replyLength;  // 0: no response
     } cases[] = {
-        {Answer::None, 0, 0},
-        {Answer::Short, 0, 20},
-        {Answer::Long, 0, 8192},
-        {Answer::Twice, 0, 8192},
+        {AnswerKind::None, 0, 0},
+        {AnswerKind::Short, 0, 20},
+        {AnswerKind::Long, 0, 8192},
+        {AnswerKind::Twice, 0, 8192},
     };
     for (const Case &c : cases) {
         g_answer = c.answer;
@@ -81,7 +81,7 @@ TEST_F(BusTest, RequestToOwnModuleRunsOnTheCallersThread)
         EXPECT_STREQ(resp->acSrcApp, "nuv_media");
         EXPECT_EQ(resp->ulMID, resp->ulSrcThread) << "addressed to the requesting thread";
         EXPECT_EQ(OSAK_MSG_SynRespFree(resp), 0u);
-        if (c.answer == Answer::Twice) {
+        if (c.answer == AnswerKind::Twice) {
             EXPECT_EQ(g_handled.second, OSAK_MSG_ERR_RESP_DENIED);
         }
     }
@@ -93,7 +93,7 @@ TEST_F(BusTest, RequestToOwnModuleRunsOnTheCallersThread)
               OSAK_MSG_ERR_NO_HANDLER);
     EXPECT_EQ(resp, nullptr);
     // A response is freed by the bus when the caller does not want it.
-    g_answer = Answer::Long;
+    g_answer = AnswerKind::Long;
     EXPECT_EQ(OSAK_MSG_SynSend(&word, 4, "nuv_media", 0, "nuv_media", 1, 6000, nullptr), 0u);
     dispatch.Stop();
     EXPECT_EQ(dispatch.Errors(), 0);

@@ -202,23 +202,33 @@ int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize)
     return OSAK_MsgSnd(iQueueID, pstPacket, ulSize, OSAK_IPC_NOWAIT);
 }
 
-int SendPacketParts(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pFragment,
-                    uint32_t ulFragment)
+int SendFragments(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pPayload,
+                  uint32_t ulLength)
 {
     constexpr uint32_t kHeadAfterType = MSG_PACKET_HEAD - sizeof(int64_t);
+    constexpr uint32_t kLeftAt = offsetof(MSG_S_Packet, ulFragLeft) - sizeof(int64_t);
+    constexpr uint32_t kOffsetAt = offsetof(MSG_S_Packet, ulFragOffset) - sizeof(int64_t);
+    uint32_t ulCount = (ulLength >> 12) + ((ulLength & 0xFFFu) != 0 ? 1 : 0);
     struct Parts {
         const MSG_S_Packet *pstHead;
-        const void *pFragment;
-        uint32_t ulFragment;
-    } stParts = {pstHead, pFragment, ulFragment};
-    return PutMessage(
-        iQueueID, pstHead->llType, kHeadAfterType + ulFragment,
-        [](void *pData, const void *pContext) {
+        const uint8_t *pucPayload;
+        uint32_t ulLength;
+    } stParts = {pstHead, static_cast<const uint8_t *>(pPayload), ulLength};
+    return PutMessages(
+        iQueueID, pstHead->llType, ulCount, kHeadAfterType + MSG_FRAG_SIZE,
+        kHeadAfterType + ulLength - (ulCount - 1) * MSG_FRAG_SIZE,
+        [](uint32_t ulIndex, void *pData, const void *pContext) {
             const auto *p = static_cast<const Parts *>(pContext);
             auto *pucData = static_cast<uint8_t *>(pData);
+            uint32_t ulOffset = ulIndex * MSG_FRAG_SIZE;
+            uint32_t ulRest = p->ulLength - ulOffset;
+            uint32_t ulLeft = ulRest >> 12;
             memcpy(pucData, reinterpret_cast<const uint8_t *>(p->pstHead) + sizeof(int64_t),
                    kHeadAfterType);
-            memcpy(pucData + kHeadAfterType, p->pFragment, p->ulFragment);
+            memcpy(pucData + kLeftAt, &ulLeft, sizeof(ulLeft));
+            memcpy(pucData + kOffsetAt, &ulOffset, sizeof(ulOffset));
+            memcpy(pucData + kHeadAfterType, p->pucPayload + ulOffset,
+                   ulRest < MSG_FRAG_SIZE ? ulRest : MSG_FRAG_SIZE);
         },
         &stParts);
 }

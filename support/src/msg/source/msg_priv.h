@@ -305,10 +305,12 @@ int SetQueueLimit(int32_t iQueue, uint32_t ulLimit);
 
 // One packet into a queue, without waiting: 0, or -1.
 int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize);
-// The same for a packet given as its 64 header bytes and its payload fragment: 0, or -1
-// (ENOMEM when no memory is left).
-int SendPacketParts(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pFragment,
-                    uint32_t ulFragment);
+// A whole message into a queue without waiting, all its fragments or none: each packet is the
+// 64 header bytes at pstHead with its own fragment offset and fragments left, and its fragment
+// of the ulLength payload bytes at pPayload. 0, or -1 with the error number set as by
+// PutMessages.
+int SendFragments(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pPayload,
+                  uint32_t ulLength);
 
 // ---- Queue messages in place -------------------------------------------------------------
 
@@ -320,14 +322,33 @@ MSG_S_QueueNode *NewNode(int64_t llType, uint32_t ulSize);
 uint8_t *NodeImage(MSG_S_QueueNode *pstNode);
 // Wipes the node's message and frees it.
 void FreeNode(MSG_S_QueueNode *pstNode);
-// Puts a queue message of the type with ulSize bytes behind it into the queue, without
-// waiting; pfnFill(pData, pContext) writes the bytes into the queue's copy. 0, or -1 with the
-// error number set (EAGAIN for a full queue, ENOMEM).
-int PutMessage(int32_t iQueueID, int64_t llType, uint32_t ulSize,
-               void (*pfnFill)(void *pData, const void *pContext), const void *pContext);
-// Takes the message the selector selects out of the queue, waiting as OSAK_MsgRcv does: the
-// node, now the caller's (free it with FreeNode), or null with the error number set.
-MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags);
+// Puts ulCount queue messages of the type into the queue together, or none of them, without
+// waiting: each with ulSize bytes behind the type but the last, which has ulLastSize;
+// pfnFill(i, pData, pContext) writes message i's bytes into the queue's copy. 0, or -1 with the
+// error number set: EMSGSIZE when they are more than the queue's byte limit, EAGAIN when the
+// queue has no room for them now, EINVAL or EIDRM when the queue is gone, ENOMEM.
+int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulSize,
+                uint32_t ulLastSize,
+                void (*pfnFill)(uint32_t ulIndex, void *pData, const void *pContext),
+                const void *pContext);
+// What a waiting receive also watches: pfnGone(pContext) tells whether what it waits for can
+// no longer come. It is asked under the queue's lock each time the receive finds nothing, so it
+// may look queues up (QueueLive) but takes no queue's lock.
+struct ReceiveWatch {
+    bool (*pfnGone)(const void *pContext);
+    const void *pContext;
+};
+// Takes the message the selector selects out of the queue, waiting as OSAK_MsgRcv does and,
+// with a watch, no longer than it sees the message coming: the node, now the caller's (free it
+// with FreeNode), or null with the error number set (ESRCH when the watch saw it gone).
+MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags,
+                          const ReceiveWatch *pstWatch = nullptr);
+// OSAK_MsgRcv with a watch (null: none).
+int ReceiveInto(int32_t iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType,
+                uint32_t ulTimeOutMs, int iFlags, const ReceiveWatch *pstWatch);
+// Whether a queue of the id exists and is not marked for removal. Removing a queue wakes every
+// receive that waits with a watch, to ask it again.
+bool QueueLive(int32_t iQueueID);
 // The queue a unicast to the entry goes to: its listen group's, unless bToEntry, else its own.
 // -1 when the entry's group cannot be found.
 int32_t QueueOfEntry(MSG_S_ShmHead *pstShm, const MSG_S_AppEntry *pstApp, bool bToEntry);

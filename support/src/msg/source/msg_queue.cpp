@@ -5,7 +5,12 @@
 // condition variable of its own, under the queue lock; a send wakes every waiter whose
 // selector takes the new message's type (the dispatch loop for the types up to 5, a requester
 // for its own acknowledgement or response), and nobody else. A priority-0 message wakes the
-// dispatch loop like the others.
+// dispatch loop like the others. A receive that watches whether what it waits for can still
+// come (a requester, for its destination's queue) is also woken when any queue is removed, and
+// looks again.
+//
+// Several messages of one sender (the fragments of a long message) go into a queue together
+// or not at all: a queue never holds the first part of a message that was refused.
 //
 // A message is stored in one block with its node; the bus's own sender builds its packets
 // straight into such blocks and its receiver dispatches them in place, so a packet is copied
@@ -19,6 +24,7 @@ struct tagMSG_S_QueueWaiter {
     tagMSG_S_QueueWaiter *pstNext;
     tagMSG_S_QueueWaiter *pstPrev;
     int32_t iSelector;
+    bool bWatch;  // woken when any queue is removed too
     pthread_cond_t stCond;
 };
 
@@ -465,10 +471,11 @@ pthread_mutex_t *LockOf(MSG_S_Queue *q)
 
 // Waits in the queue's list until woken or, with a deadline (monotonic ns, 0 = none), until
 // it passes. Queue lock held.
-void Wait(MSG_S_Queue *q, int32_t iSelector, uint64_t ullDeadline)
+void Wait(MSG_S_Queue *q, int32_t iSelector, uint64_t ullDeadline, bool bWatch)
 {
     Waiter w;
     w.iSelector = iSelector;
+    w.bWatch = bWatch;
     if (OSAK_PthreadCondInit(&w.stCond, nullptr) != 0) {
         // No condition variable: look again shortly instead.
         OSAK_MutexUnLock(&q->stLock);
@@ -493,8 +500,10 @@ void Wait(MSG_S_Queue *q, int32_t iSelector, uint64_t ullDeadline)
 }
 
 // Takes the message the selector selects out of the queue, waiting as the time-out and the
-// flags say: the detached node, or null with the error number set.
-MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags)
+// flags say, and no longer than the watch sees it coming: the detached node, or null with the
+// error number set (ESRCH: the watch saw it gone).
+MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags,
+                         const msg::ReceiveWatch *pstWatch)
 {
     bool bForever = ulTimeOutMs == 0 && iFlags == 0;
     bool bNoWait = (iFlags & OSAK_IPC_NOWAIT) != 0;
@@ -516,10 +525,16 @@ MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs
             OSAK_MutexUnLock(&q->stLock);
             return n;
         }
+        // Asked under the lock that WakeWatchers takes: a change after this look wakes the wait.
+        if (pstWatch != nullptr && pstWatch->pfnGone(pstWatch->pContext)) {
+            OSAK_MutexUnLock(&q->stLock);
+            errno = ESRCH;
+            return nullptr;
+        }
         if (!bForever && (ullDeadline == 0 || MonotonicNs() >= ullDeadline)) {
             break;
         }
-        Wait(q, iSelector, ullDeadline);
+        Wait(q, iSelector, ullDeadline, pstWatch != nullptr);
     }
     OSAK_MutexUnLock(&q->stLock);
     if (ullDeadline == 0) {
@@ -529,30 +544,93 @@ MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs
     return nullptr;
 }
 
-// Appends a node (queue lock taken here) and wakes its receivers; -1 with EAGAIN when the
-// byte limit refuses it (the node is then the caller's).
+// Whether ullBytes more fit the queue's byte limit beside the ullHeld it holds: 0, EMSGSIZE
+// when they never can, EAGAIN when not now.
+int Room(const MSG_S_Queue *q, uint64_t ullHeld, uint64_t ullBytes)
+{
+    uint64_t ullLimit = __atomic_load_n(&q->ulLimit, __ATOMIC_RELAXED);
+    if (ullBytes > ullLimit) {
+        return EMSGSIZE;
+    }
+    return ullHeld + ullBytes > ullLimit ? EAGAIN : 0;
+}
+
+// Appends a chain of ulCount nodes of one type holding ullBytes (linked through pstNext, the
+// last one's null) at once (queue lock taken here) and wakes their receivers: 0, or -1 with
+// the error number set (EIDRM, or as Room), the nodes then still the caller's.
+int AppendChain(MSG_S_Queue *q, MSG_S_QueueNode *pstFirst, MSG_S_QueueNode *pstLast,
+                uint32_t ulCount, uint64_t ullBytes)
+{
+    OSAK_MutexLock(&q->stLock);
+    // A queue marked for removal takes nothing more: what it held goes with it.
+    int iErr = Deleted(q) ? EIDRM : Room(q, q->ulBytes, ullBytes);
+    if (iErr != 0) {
+        OSAK_MutexUnLock(&q->stLock);
+        return Fail(iErr);
+    }
+    pstFirst->pstPrev = q->pstLast;
+    for (MSG_S_QueueNode *n = pstFirst; n->pstNext != nullptr; n = n->pstNext) {
+        n->pstNext->pstPrev = n;
+    }
+    if (q->pstLast != nullptr) {
+        q->pstLast->pstNext = pstFirst;
+    } else {
+        q->pstFirst = pstFirst;
+    }
+    q->pstLast = pstLast;
+    // Written under the lock, read without it by a sender's first look (PutMessages).
+    __atomic_store_n(&q->ulBytes, q->ulBytes + static_cast<uint32_t>(ullBytes), __ATOMIC_RELAXED);
+    q->ulMsgs += ulCount;
+    CountType(q, pstFirst->iType, static_cast<int32_t>(ulCount));
+    WakeFor(q, pstFirst->iType);
+    OSAK_MutexUnLock(&q->stLock);
+    return 0;
+}
+
 int Append(MSG_S_Queue *q, MSG_S_QueueNode *n)
 {
     n->pstNext = nullptr;
-    OSAK_MutexLock(&q->stLock);
-    if (static_cast<uint64_t>(q->ulBytes) + n->ulSize > q->ulLimit) {
+    return AppendChain(q, n, n, 1, n->ulSize);
+}
+
+void FreeNodes(MSG_S_QueueNode *n)
+{
+    while (n != nullptr) {
+        MSG_S_QueueNode *pstNext = n->pstNext;
+        msg::FreeNode(n);
+        n = pstNext;
+    }
+}
+
+// Wakes every receive that waits with a watch, in every queue, to ask its watch again.
+void WakeWatchers()
+{
+    uint32_t aulIds[MSG_QUEUE_MAX];
+    uint32_t ulNum = 0;
+    {
+        RegistryRead guard;
+        if (g_msg_list != nullptr) {
+            for (MSG_S_Queue *q = g_msg_list->pstNext; q != g_msg_list && ulNum < MSG_QUEUE_MAX;
+                 q = q->pstNext) {
+                aulIds[ulNum++] = q->ulId;
+            }
+        }
+    }
+    // Each queue's lock alone: a watch looks queues up (the registry) under its queue's lock.
+    for (uint32_t i = 0; i < ulNum; ++i) {
+        MSG_S_Queue *q = Enter(static_cast<int>(aulIds[i]));
+        if (q == nullptr) {
+            continue;
+        }
+        OSAK_MutexLock(&q->stLock);
+        for (Waiter *w = q->pstWaiters; w != nullptr; w = w->pstNext) {
+            if (w->bWatch) {
+                OSAK_PthreadCondSignal(&w->stCond);
+            }
+        }
         OSAK_MutexUnLock(&q->stLock);
-        return Fail(EAGAIN);
+        Leave(q);
     }
-    n->pstPrev = q->pstLast;
-    if (q->pstLast != nullptr) {
-        q->pstLast->pstNext = n;
-    } else {
-        q->pstFirst = n;
-    }
-    q->pstLast = n;
-    // Written under the lock, read without it by a sender's first look (PutMessage).
-    __atomic_store_n(&q->ulBytes, q->ulBytes + n->ulSize, __ATOMIC_RELAXED);
-    q->ulMsgs++;
-    CountType(q, n->iType, 1);
-    WakeFor(q, n->iType);
-    OSAK_MutexUnLock(&q->stLock);
-    return 0;
 }
 
 }  // namespace
@@ -615,32 +693,46 @@ void FreeNode(MSG_S_QueueNode *pstNode)
     }
 }
 
-int PutMessage(int32_t iQueueID, int64_t llType, uint32_t ulSize,
-               void (*pfnFill)(void *pData, const void *pContext), const void *pContext)
+int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulSize,
+                uint32_t ulLastSize,
+                void (*pfnFill)(uint32_t ulIndex, void *pData, const void *pContext),
+                const void *pContext)
 {
+    if (ulCount == 0) {
+        return Fail(EINVAL);
+    }
+    const uint64_t ullBytes = static_cast<uint64_t>(ulCount - 1) * ulSize + ulLastSize;
     MSG_S_Queue *q = Enter(iQueueID);
     if (q == nullptr) {
         return -1;
     }
-    // A full queue refuses before anything is made: a sender that finds it full may well try
-    // again at once. Append decides under the lock.
-    uint64_t ullHeld = __atomic_load_n(&q->ulBytes, __ATOMIC_RELAXED);
-    int iRet = -1;
-    if (ullHeld + ulSize > __atomic_load_n(&q->ulLimit, __ATOMIC_RELAXED)) {
-        errno = EAGAIN;
-    } else if (MSG_S_QueueNode *n = NewNode(llType, ulSize); n != nullptr) {
-        pfnFill(n->pData, pContext);
-        iRet = Append(q, n);
-        if (iRet != 0) {
-            FreeNode(n);
-            errno = EAGAIN;
+    // Messages that do not fit are refused before anything is made: a sender that finds the
+    // queue full may well try again at once. AppendChain decides under the lock.
+    int iErr = Room(q, __atomic_load_n(&q->ulBytes, __ATOMIC_RELAXED), ullBytes);
+    MSG_S_QueueNode *pstFirst = nullptr;
+    MSG_S_QueueNode *pstLast = nullptr;
+    for (uint32_t i = 0; i < ulCount && iErr == 0; ++i) {
+        MSG_S_QueueNode *n = NewNode(llType, i + 1 < ulCount ? ulSize : ulLastSize);
+        if (n == nullptr) {
+            iErr = errno;
+            break;
         }
+        pfnFill(i, n->pData, pContext);
+        (pstLast != nullptr ? pstLast->pstNext : pstFirst) = n;
+        pstLast = n;
+    }
+    if (iErr == 0 && AppendChain(q, pstFirst, pstLast, ulCount, ullBytes) != 0) {
+        iErr = errno;
+    }
+    if (iErr != 0) {
+        FreeNodes(pstFirst);
     }
     Leave(q);
-    return iRet;
+    return iErr == 0 ? 0 : Fail(iErr);
 }
 
-MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags)
+MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags,
+                          const ReceiveWatch *pstWatch)
 {
     if (iSelector == 0 || iSelector < -MSG_TYPE_DISPATCH_MAX) {
         errno = EINVAL;
@@ -650,9 +742,36 @@ MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOu
     if (q == nullptr) {
         return nullptr;
     }
-    MSG_S_QueueNode *n = Receive(q, iSelector, ulTimeOutMs, iFlags);
+    MSG_S_QueueNode *n = Receive(q, iSelector, ulTimeOutMs, iFlags, pstWatch);
     Leave(q);
     return n;
+}
+
+int ReceiveInto(int32_t iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType,
+                uint32_t ulTimeOutMs, int iFlags, const ReceiveWatch *pstWatch)
+{
+    if (pBuf == nullptr) {
+        return Fail(EINVAL);
+    }
+    MSG_S_QueueNode *n = TakeNode(iQueueID, iType, ulTimeOutMs, iFlags, pstWatch);
+    if (n == nullptr) {
+        return -1;
+    }
+    int iSize = CopyOut(n, pBuf, ulCapacity);
+    if (iSize == 0 && iType < 0) {
+        return Fail(ENOMSG);
+    }
+    return iSize;
+}
+
+bool QueueLive(int32_t iQueueID)
+{
+    if (iQueueID <= 0) {
+        return false;
+    }
+    RegistryRead guard;
+    MSG_S_Queue *q = FindById(static_cast<uint32_t>(iQueueID));
+    return q != nullptr && !Deleted(q);
 }
 
 }  // namespace msg
@@ -742,8 +861,9 @@ int MSG_AddMsgToQueue(MSG_S_Queue *pstQueue, const void *pMsg, uint32_t ulSize)
     }
     memcpy(n->pData, static_cast<const uint8_t *>(pMsg) + sizeof(llType), ulSize);
     if (Append(pstQueue, n) != 0) {
+        int iErr = errno;
         msg::FreeNode(n);
-        return Fail(EAGAIN);
+        return Fail(iErr);
     }
     return 0;
 }
@@ -829,9 +949,9 @@ int OSAK_MsgSnd(int iQueueID, const void *pMsg, uint32_t ulSize, int iFlags)
         const uint8_t *puc;
         uint32_t ul;
     } stBytes = {static_cast<const uint8_t *>(pMsg) + sizeof(llType), ulSize};
-    return msg::PutMessage(
-        iQueueID, llType, ulSize,
-        [](void *pData, const void *pContext) {
+    return msg::PutMessages(
+        iQueueID, llType, 1, ulSize, ulSize,
+        [](uint32_t, void *pData, const void *pContext) {
             const auto *b = static_cast<const Bytes *>(pContext);
             memcpy(pData, b->puc, b->ul);
         },
@@ -841,18 +961,7 @@ int OSAK_MsgSnd(int iQueueID, const void *pMsg, uint32_t ulSize, int iFlags)
 int OSAK_MsgRcv(int iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType, uint32_t ulTimeOutMs,
                 int iFlags)
 {
-    if (pBuf == nullptr) {
-        return Fail(EINVAL);
-    }
-    MSG_S_QueueNode *n = msg::TakeNode(iQueueID, iType, ulTimeOutMs, iFlags);
-    if (n == nullptr) {
-        return -1;
-    }
-    int iSize = CopyOut(n, pBuf, ulCapacity);
-    if (iSize == 0 && iType < 0) {
-        return Fail(ENOMSG);
-    }
-    return iSize;
+    return msg::ReceiveInto(iQueueID, pBuf, ulCapacity, iType, ulTimeOutMs, iFlags, nullptr);
 }
 
 int OSAK_MsgCtl(int iQueueID, int iCmd, MSG_S_QueueStat *pstStat)
@@ -877,6 +986,8 @@ int OSAK_MsgCtl(int iQueueID, int iCmd, MSG_S_QueueStat *pstStat)
         }
         OSAK_MutexUnLock(&q->stLock);
         Leave(q);
+        // Receives elsewhere that wait for an answer through this queue see it gone.
+        WakeWatchers();
         return 0;
     }
     OSAK_MutexLock(&q->stLock);

@@ -58,6 +58,45 @@ uint32_t BroadcastFragment(MSG_S_ShmHead *pstShm, MSG_S_Packet *pstPacket, uint3
     return ulRet;
 }
 
+// A request's answer can no longer come once the queue it waits in (its destination's, or the
+// destination's listen group's) is gone: the monitor removes a module's queue when it removes
+// the module.
+bool DestinationGone(const void *pQueueID)
+{
+    return !msg::QueueLive(*static_cast<const int32_t *>(pQueueID));
+}
+
+// A unicast: the whole message into the destination's queue (its listen group's, unless
+// bToEntry), or nothing of it; piQueue (may be null) tells which queue. A queue that cannot take it now is
+// full (0x8016800C, to be tried again); one that never can (the message is longer than its
+// byte limit), or that is gone, tells the sender so.
+uint32_t SendWhole(MSG_S_ShmHead *pstShm, MSG_S_AppEntry *pstDstApp, const MSG_S_Packet *pstHead,
+                   const uint8_t *pucMsg, uint32_t ulLength, bool bToEntry, int32_t *piQueue)
+{
+    int32_t iQueue = msg::QueueOfEntry(pstShm, pstDstApp, bToEntry);
+    if (piQueue != nullptr) {
+        *piQueue = iQueue;
+    }
+    if (iQueue == -1) {
+        return OSAK_MSG_ERR_NO_DEST;
+    }
+    if (msg::SendFragments(iQueue, pstHead, pucMsg, ulLength) == 0) {
+        return 0;
+    }
+    switch (errno) {
+    case EMSGSIZE:
+        MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_PARA, "invalid message length");
+        return OSAK_MSG_ERR_PARA;
+    case ENOMEM:
+        return OSAK_MSG_ERR_MALLOC;
+    case EINVAL:
+    case EIDRM:
+        return OSAK_MSG_ERR_NO_DEST;
+    default:
+        return OSAK_MSG_ERR_SEND;
+    }
+}
+
 void CountSent(MSG_S_StatRecord *pstStat, Target target, bool bSync, bool bFailed)
 {
     if (pstStat == nullptr) {
@@ -82,10 +121,11 @@ void CountSent(MSG_S_StatRecord *pstStat, Target target, bool bSync, bool bFaile
     msg::AddOne(pstStat->aulCount[ulCounter]);
 }
 
-// The send routine from step 3 on, with the source context already found.
+// The send routine from step 3 on, with the source context already found. A unicast stores
+// the queue it went to through piQueue (may be null).
 uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
                   const char *pcSrcApp, uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
-                  int64_t llType, uint32_t ulFlags, uint32_t *pulMsgID)
+                  int64_t llType, uint32_t ulFlags, uint32_t *pulMsgID, int32_t *piQueue = nullptr)
 {
     MSG_S_ShmHead *pstShm = pstSrc->pstShm;
     MSG_S_AppEntry *pstSrcApp = pstSrc->pstApp;
@@ -118,9 +158,8 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
         }
     }
 
-    // The packet of each fragment. A unicast without tracers goes from the header and the
-    // caller's payload straight into the destination's queue; the other sends copy the whole
-    // packet, so its payload is put here first.
+    // The packet of each fragment, for the trace copies, multicast and broadcast, which go
+    // fragment by fragment. A unicast goes whole from the header and the caller's payload.
     MSG_S_Packet stPacket;
     memset(&stPacket, 0, MSG_PACKET_HEAD);
     stPacket.llType = llType;
@@ -138,21 +177,18 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
     pstBlock->ulSrcThread = msg::ThreadValue();
     pstBlock->ulMID = ulDstMID;
     pstBlock->ulLength = ulLength;
-    const bool bInPlace = target == Target::Unicast && ulTracers == 0;
 
     uint32_t ulRet = 0;
     uint32_t ulCopied = 0;  // payload bytes put into stPacket, wiped at the end
     const auto *pucMsg = static_cast<const uint8_t *>(pMsg);
-    for (uint32_t ulRest = ulLength; ulRest > 0;) {
+    const bool bByFragment = ulTracers != 0 || target != Target::Unicast;
+    for (uint32_t ulRest = ulLength; bByFragment && ulRest > 0;) {
         uint32_t ulChunk = ulRest < MSG_FRAG_SIZE ? ulRest : MSG_FRAG_SIZE;
         uint32_t ulSize = PacketSize(ulChunk);
         stPacket.ulFragOffset = ulLength - ulRest;
         stPacket.ulFragLeft = ulRest >> 12;
-        const uint8_t *pucChunk = pucMsg + stPacket.ulFragOffset;
-        if (!bInPlace) {
-            memcpy(stPacket.aucData, pucChunk, ulChunk);
-            ulCopied = ulChunk > ulCopied ? ulChunk : ulCopied;
-        }
+        memcpy(stPacket.aucData, pucMsg + stPacket.ulFragOffset, ulChunk);
+        ulCopied = ulChunk > ulCopied ? ulChunk : ulCopied;
         if (target != Target::Unicast) {
             // The copies before named their receivers.
             stPacket.ulMCOffset = 0;
@@ -167,30 +203,22 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
         }
         pstBlock->ulFlags = ulFlags;
 
-        if (target == Target::Unicast) {
-            bool bToEntry = (ulFlags & MSG_FLAG_KEEP_ID) != 0;
-            int32_t iQueue = msg::QueueOfEntry(pstShm, pstDstApp, bToEntry);
-            int iSent = -1;
-            errno = 0;
-            if (iQueue != -1) {
-                iSent = bInPlace ? msg::SendPacketParts(iQueue, &stPacket, pucChunk, ulChunk)
-                                 : msg::SendPacket(iQueue, &stPacket, ulSize);
-            }
-            if (iSent != 0) {
-                ulRet = errno == ENOMEM ? OSAK_MSG_ERR_MALLOC : OSAK_MSG_ERR_SEND;
-                break;  // the receiver drops the fragments it already has when they expire
-            }
-        } else if (target == Target::Multicast) {
+        if (target == Target::Multicast) {
             if (MSG_MCSend(pstShm, pstGroup, &stPacket, ulSize) != 0) {
                 ulRet = OSAK_MSG_ERR_SEND_MEMBER;
             }
-        } else {
+        } else if (target == Target::Broadcast) {
             uint32_t ulCast = BroadcastFragment(pstShm, &stPacket, ulSize);
             if (ulCast != 0) {
                 ulRet = ulCast;
             }
         }
         ulRest -= ulChunk;
+    }
+    if (target == Target::Unicast) {
+        pstBlock->ulFlags = ulFlags;
+        ulRet = SendWhole(pstShm, pstDstApp, &stPacket, pucMsg, ulLength,
+                          (ulFlags & MSG_FLAG_KEEP_ID) != 0, piQueue);
     }
 
     CountSent(pstStat, target, bSync, ulRet != 0);
@@ -267,19 +295,27 @@ uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
     return 0;
 }
 
-// Waits for the acknowledgement of request ulMsgID: 0, or the request's result.
-uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t ulTimeOutMs)
+// Waits for the acknowledgement of request ulMsgID, as long as its destination can still send
+// one: 0, or the request's result.
+uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t ulTimeOutMs,
+                  int32_t iDstQueue)
 {
     bool bTimed = (ulTimeOutMs & 0x7FFFFFFFu) != 0;
     const int32_t iType = static_cast<int32_t>(MSG_TYPE_ACK(ulThread));
+    const msg::ReceiveWatch watch = {DestinationGone, &iDstQueue};
     MSG_S_Packet stAck;
     for (;;) {
         int iSize =
-            OSAK_MsgRcv(iQueue, &stAck, MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t), iType,
-                        bTimed ? ulTimeOutMs : 0, 0);
+            msg::ReceiveInto(iQueue, &stAck, MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t),
+                             iType, bTimed ? ulTimeOutMs : 0, 0, &watch);
         if (iSize < 0) {
             if (errno == EINTR) {
                 continue;
+            }
+            if (errno == ESRCH) {
+                MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_NO_DEST,
+                        "OSAK_MSG_SynSend: destination gone, no answer");
+                return OSAK_MSG_ERR_NO_DEST;
             }
             if (bTimed) {
                 MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_RECV,
@@ -456,13 +492,14 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
         ulRet =
             msg_DirectCallBack(pMsg, ulLength, pcSrcApp, pcDstApp, ulDstMID, ulThread, &ulMsgID);
     } else {
+        int32_t iDstQueue = -1;
         ulRet = SendFrom(pstSrc, pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID,
-                         MSG_TYPE_SYNC, MSG_FLAG_SYNC, &ulMsgID);
+                         MSG_TYPE_SYNC, MSG_FLAG_SYNC, &ulMsgID, &iDstQueue);
         if (ulRet != 0) {
             MSG_LOG(msg::kLogFail, ulRet, "OSAK_MSG_SynSend: MSG_send fail");
             return ulRet;
         }
-        ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs);
+        ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs, iDstQueue);
     }
     if (ulRet != 0) {
         return ulRet;  // no handler ran, so no response was sent
@@ -513,17 +550,10 @@ uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLe
     uint32_t ulRet = MSG_send(pData, ulLength, acFrom, pstMsg->ulMID, acTo, pstMsg->ulSrcThread,
                               llType, ulSendFlags, &pstPacket->ulMsgID);
     if (ulRet == OSAK_MSG_ERR_SEND && bSync) {
+        // A refused response leaves nothing of it in the requester's queue (a send puts a
+        // message whole or not at all): the requester finds no partial answer.
         MSG_LOG(msg::kLogMinor, ulRet,
                 "OSAK_MSG_SendResp(Sync Resp): MSG_send fail, cancel pucResp");
-        // Take back the fragments already sent, so that the requester finds no partial answer.
-        MSG_S_AppEntry *pstRequester = msg_findProc(msg::AreaOfProcess(), acTo);
-        if (pstRequester != nullptr) {
-            uint8_t aucScrap[sizeof(int64_t) + 12];
-            while (OSAK_MsgRcv(msg::Ld(pstRequester->iQueueID), aucScrap, 12,
-                               static_cast<int32_t>(llType), 0,
-                               OSAK_IPC_NOWAIT | OSAK_MSG_NOERROR) >= 0) {
-            }
-        }
     }
     pstMsg->ulFlags |= MSG_FLAG_ANSWERED;
     if ((ulFlags & MSG_FLAG_CLONE) != 0 && bSync) {

@@ -1,0 +1,135 @@
+// Messages against the byte limit of their destination's queue: one that the queue can never
+// hold is refused at once as invalid and leaves nothing in it; one that does not fit for the
+// moment is refused as full, leaves nothing either, and goes once the receiver has drained the
+// queue.
+#include "msg_test_util.h"
+
+namespace {
+
+using msgtest::BusTest;
+using msgtest::Module;
+
+constexpr uint32_t kRxLimit = 20000;
+
+// What a message takes in a queue: each fragment of up to 4096 bytes has a 56-byte header.
+uint64_t BytesInQueue(uint32_t length)
+{
+    return length + 56ull * ((length + MSG_FRAG_SIZE - 1) / MSG_FRAG_SIZE);
+}
+
+MSG_S_QueueStat StatOf(const char *name)
+{
+    MSG_S_QueueStat st = {};
+    EXPECT_EQ(OSAK_MsgCtl(msg_findProc(msg_GetShm(), name)->iQueueID, OSAK_IPC_STAT, &st), 0);
+    return st;
+}
+
+// The messages "rx" handled: length and checksum.
+std::vector<std::pair<uint32_t, uint32_t>> g_handled;
+
+uint32_t Note(MSG_S_Block *m)
+{
+    g_handled.push_back({m->ulLength, msgtest::Checksum(MSG_BLOCK_DATA(m), m->ulLength)});
+    return 0;
+}
+
+class MessageSize : public BusTest {
+protected:
+    void SetUp() override
+    {
+        BusTest::SetUp();
+        g_handled.clear();
+        m_tx.reset(new Module("tx"));
+        m_rx.reset(new Module("rx", kRxLimit, 1024));
+        ASSERT_EQ(m_rx->Result(), 0u);
+        ASSERT_EQ(OSAK_MSG_RegisterMIDByName("rx", 1, Note), 0u);
+    }
+    void TearDown() override
+    {
+        m_rx.reset();
+        m_tx.reset();
+        BusTest::TearDown();
+    }
+    static uint32_t Post(const std::vector<uint8_t> &v)
+    {
+        return OSAK_MSG_AsynSend(v.data(), static_cast<uint32_t>(v.size()), "tx", 0, "rx", 1, 3,
+                                 nullptr);
+    }
+    static uint32_t Request(const std::vector<uint8_t> &v)
+    {
+        return OSAK_MSG_SynSend(v.data(), static_cast<uint32_t>(v.size()), "tx", 0, "rx", 1, 0,
+                                nullptr);
+    }
+    // Dispatches "rx" until it has handled n messages or its queue is empty.
+    static void Drain(size_t n)
+    {
+        while (g_handled.size() < n && OSAK_MSG_GetAndDispatchByName("rx", 1) == 0) {
+        }
+    }
+    std::unique_ptr<Module> m_tx, m_rx;
+};
+
+// On an empty queue: accepted up to the largest message its limit holds, refused as invalid
+// beyond, the request as the message.
+TEST_F(MessageSize, LongerThanTheQueueEverHoldsIsRefusedAtOnce)
+{
+    msgtest::LogCapture log;
+    const uint32_t largest = 19720;
+    ASSERT_EQ(BytesInQueue(largest), kRxLimit);
+    struct Case {
+        uint32_t length;
+        bool fits;
+    } cases[] = {
+        {1, true},      {19000, true},     {largest, true}, {largest + 1, false},
+        {19900, false}, {kRxLimit, false}, {100000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        std::vector<uint8_t> v = msgtest::Pattern(c.length, c.length);
+        if (!c.fits) {
+            EXPECT_EQ(Post(v), OSAK_MSG_ERR_PARA);
+            EXPECT_EQ(Request(v), OSAK_MSG_ERR_PARA) << "whatever its time-out";
+            MSG_S_QueueStat st = StatOf("rx");
+            EXPECT_EQ(st.ullMsgs, 0u) << "nothing left in the queue";
+            EXPECT_EQ(st.ullBytes, 0u);
+            continue;
+        }
+        g_handled.clear();
+        ASSERT_EQ(Post(v), 0u);
+        EXPECT_EQ(StatOf("rx").ullBytes, BytesInQueue(c.length));
+        Drain(1);
+        ASSERT_EQ(g_handled.size(), 1u);
+        EXPECT_EQ(g_handled[0].first, c.length);
+        EXPECT_EQ(g_handled[0].second, msgtest::Checksum(v.data(), v.size()));
+        EXPECT_EQ(StatOf("rx").ullMsgs, 0u);
+    }
+    EXPECT_TRUE(log.Has(OSAK_MSG_ERR_PARA, "invalid message length"));
+}
+
+// Ten short messages leave room for two fragments of a 10000-byte message but not its third:
+// it is refused as full, none of its fragments is left behind, and it goes once they are read.
+TEST_F(MessageSize, FullForTheMomentIsRefusedUntilTheReceiverDrains)
+{
+    std::vector<uint8_t> shortOne(1000);
+    std::vector<uint8_t> longOne = msgtest::Pattern(10000, 7);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(Post(shortOne), 0u) << i;
+    }
+    const uint64_t held = StatOf("rx").ullBytes;
+    ASSERT_GT(kRxLimit - held, 2 * BytesInQueue(MSG_FRAG_SIZE));
+    ASSERT_LT(kRxLimit - held, BytesInQueue(10000));
+    EXPECT_EQ(Post(longOne), OSAK_MSG_ERR_SEND);
+    EXPECT_EQ(Request(longOne), OSAK_MSG_ERR_SEND);
+    EXPECT_EQ(StatOf("rx").ullBytes, held) << "no fragment left behind";
+
+    Drain(10);
+    ASSERT_EQ(g_handled.size(), 10u);
+    ASSERT_EQ(Post(longOne), 0u);
+    Drain(11);
+    ASSERT_EQ(g_handled.size(), 11u);
+    EXPECT_EQ(g_handled[10].first, 10000u);
+    EXPECT_EQ(g_handled[10].second, msgtest::Checksum(longOne.data(), longOne.size()));
+    EXPECT_EQ(StatOf("rx").ullMsgs, 0u);
+}
+
+}  // namespace

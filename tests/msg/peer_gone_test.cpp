@@ -1,0 +1,220 @@
+// Synchronous requests whose destination goes away while they wait: they end at once with
+// "destination not found", whatever their time-out, and an answer that still comes afterwards
+// is never taken for a later request's.
+#include <future>
+
+#include "msg_test_util.h"
+
+namespace {
+
+using msgtest::BusTest;
+using msgtest::Module;
+using Clock = std::chrono::steady_clock;
+
+// How soon after its destination went a request must end: generous for a loaded machine, yet
+// well inside the 3000 ms time-out it is tried with.
+constexpr auto kSoon = std::chrono::milliseconds(2000);
+// How long a request that should end is waited for before the test ends it.
+constexpr auto kHang = std::chrono::seconds(10);
+
+// Messages waiting in the queue of a module.
+uint64_t QueuedIn(const char *name)
+{
+    MSG_S_AppEntry *entry = msg_findProc(msg_GetShm(), name);
+    MSG_S_QueueStat st = {};
+    if (entry == nullptr || OSAK_MsgCtl(entry->iQueueID, OSAK_IPC_STAT, &st) != 0) {
+        return 0;
+    }
+    return st.ullMsgs;
+}
+
+// Waits for a request that should end. When it does not, destroys the requesting module, whose
+// queue goes with it, which ends the wait, and fails.
+template <class T>
+void EndsOrIsEnded(std::future<T> &request, const char *requester)
+{
+    if (request.wait_for(kHang) == std::future_status::ready) {
+        return;
+    }
+    ADD_FAILURE() << "the request still waits for its destination";
+    OSAK_MSG_DestroyByName(requester);
+    request.wait();
+}
+
+// A request from "req" to "peer", whose module nobody dispatches, and "peer" destroyed before,
+// while or after the request is put into its queue.
+TEST_F(BusTest, RequestEndsAtOnceWhenItsDestinationIsDestroyed)
+{
+    enum When { kBefore, kWhile, kAfter };
+    const char *const kWhen[] = {"before", "while", "after"};
+    for (uint32_t timeoutMs : {0u, 3000u}) {
+        for (When when : {kBefore, kWhile, kAfter}) {
+            SCOPED_TRACE(std::string("time-out ") + std::to_string(timeoutMs) + " ms, destroyed " +
+                         kWhen[when] + " the request is queued");
+            ASSERT_EQ(OSAK_MSG_Init("req", 0xFFFF, 64), 0u);
+            ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
+            std::atomic<bool> go{false};
+            Clock::time_point sent;
+            auto request = std::async(std::launch::async, [&go, &sent, timeoutMs] {
+                msgtest::Eventually([&go] { return go.load(); });
+                sent = Clock::now();
+                uint32_t word = 1;
+                uint32_t r =
+                    OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, timeoutMs, nullptr);
+                return std::make_pair(r, Clock::now());
+            });
+            Clock::time_point destroyed;
+            auto destroy = [&destroyed] {
+                destroyed = Clock::now();
+                EXPECT_EQ(OSAK_MSG_DestroyByName("peer"), 0u);
+            };
+            if (when == kBefore) {
+                destroy();
+            }
+            go.store(true);
+            if (when == kAfter) {
+                // Not ASSERT: the destruction below also ends a request that never got queued.
+                EXPECT_TRUE(msgtest::Eventually([] { return QueuedIn("peer") == 1; }));
+            }
+            if (when != kBefore) {
+                destroy();
+            }
+            EndsOrIsEnded(request, "req");
+            auto [result, ended] = request.get();
+            if (timeoutMs != 0 && destroyed - sent >= std::chrono::milliseconds(timeoutMs)) {
+                // The machine held the test back past the time-out before the destruction.
+                EXPECT_TRUE(result == OSAK_MSG_ERR_TIMEOUT || result == OSAK_MSG_ERR_NO_DEST)
+                    << std::hex << result;
+            } else {
+                EXPECT_EQ(result, OSAK_MSG_ERR_NO_DEST) << std::hex << result;
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    ended - std::max(sent, destroyed));
+                EXPECT_LT(ms.count(), kSoon.count()) << "ms after the destination went";
+            }
+            OSAK_MSG_DestroyByName("req");
+        }
+    }
+}
+
+// A module that has no queue, made without one or its queue removed under it, is no
+// destination a message or a request can reach, now or by trying again.
+TEST_F(BusTest, ModuleWithoutAQueueIsNoDestination)
+{
+    Module tx("tx");
+    for (bool made : {true, false}) {
+        SCOPED_TRACE(made ? "made without a queue" : "its queue removed");
+        Module peer("peer", made ? 0 : 0xFFFF, made ? 0 : 64);
+        ASSERT_EQ(peer.Result(), 0u);
+        if (!made) {
+            ASSERT_EQ(
+                OSAK_MsgCtl(msg_findProc(msg_GetShm(), "peer")->iQueueID, OSAK_IPC_RMID, nullptr),
+                0);
+        }
+        uint32_t word = 0;
+        EXPECT_EQ(OSAK_MSG_AsynSend(&word, sizeof(word), "tx", 0, "peer", 1, 3, nullptr),
+                  OSAK_MSG_ERR_NO_DEST);
+        EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "tx", 0, "peer", 1, 0, nullptr),
+                  OSAK_MSG_ERR_NO_DEST);
+    }
+}
+
+// The handler of "peer" holds its request until the gate opens, then answers.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool entered = false;
+    bool open = false;
+} g_gate;
+
+uint32_t AnswerWhenOpen(MSG_S_Block *m)
+{
+    {
+        std::unique_lock<std::mutex> lock(g_gate.mutex);
+        g_gate.entered = true;
+        g_gate.cond.notify_all();
+        g_gate.cond.wait_for(lock, std::chrono::seconds(20), [] { return g_gate.open; });
+    }
+    uint32_t tag = 1;
+    EXPECT_EQ(OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0), 0u);
+    return 0;
+}
+
+uint32_t AnswerAtOnce(MSG_S_Block *m)
+{
+    uint32_t tag = 2;
+    EXPECT_EQ(OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0), 0u);
+    return 0;
+}
+
+// "peer" is destroyed while its handler holds the request: the request ends at once. The
+// answer and acknowledgement the handler still sends afterwards wait in the requester's queue,
+// and the requester's next request takes its own answer and drops them.
+TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
+{
+    g_gate.entered = false;
+    g_gate.open = false;
+    Module req("req");
+    Module next("next");
+    ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, AnswerWhenOpen), 0u);
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("next", 1, AnswerAtOnce), 0u);
+    msgtest::Dispatcher nextDispatch("next");
+    auto dispatch =
+        std::async(std::launch::async, [] { return OSAK_MSG_GetAndDispatchByName("peer", 0); });
+    auto destroy = std::async(std::launch::async, [] {
+        {
+            std::unique_lock<std::mutex> lock(g_gate.mutex);
+            g_gate.cond.wait_for(lock, std::chrono::seconds(20), [] { return g_gate.entered; });
+        }
+        return OSAK_MSG_DestroyByName("peer");
+    });
+
+    uint32_t word = 0;
+    MSG_S_Block *resp = reinterpret_cast<MSG_S_Block *>(1);
+    // A time-out that the test can wait out, should the request not end.
+    EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 10000, &resp),
+              OSAK_MSG_ERR_NO_DEST);
+    EXPECT_EQ(resp, nullptr);
+    // The handler answers once its module has left this process's list (from the module made
+    // first, as a source that is no module of the process does).
+    EXPECT_TRUE(
+        msgtest::Eventually([] { return MSG_GetModuleListStructByName("peer") == nullptr; }));
+    {
+        std::lock_guard<std::mutex> lock(g_gate.mutex);
+        g_gate.open = true;
+        g_gate.cond.notify_all();
+    }
+    ASSERT_EQ(dispatch.wait_for(kHang), std::future_status::ready);
+    EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
+    ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
+    EXPECT_EQ(destroy.get(), 0u);
+    EXPECT_EQ(QueuedIn("req"), 2u) << "the late answer and its acknowledgement";
+
+    ASSERT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "next", 1, 10000, &resp), 0u);
+    ASSERT_NE(resp, nullptr);
+    uint32_t tag = 0;
+    memcpy(&tag, MSG_BLOCK_DATA(resp), sizeof(tag));
+    EXPECT_EQ(tag, 2u) << "this request's own answer";
+    EXPECT_EQ(OSAK_MSG_SynRespFree(resp), 0u);
+    EXPECT_EQ(QueuedIn("req"), 0u);
+}
+
+// A request to a member of a listen group waits in the group's queue: it ends at once when
+// the group goes, though the member stays.
+TEST_F(BusTest, RequestThroughAListenGroupEndsWhenTheGroupGoes)
+{
+    Module req("req");
+    Module member("member");
+    const char *members[] = {"member"};
+    ASSERT_EQ(OSAK_MSG_RegListenGroup(1, members, "grp", 0xFFFF, 64), 0u);
+    auto request = std::async(std::launch::async, [] {
+        uint32_t word = 0;
+        return OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "member", 1, 0, nullptr);
+    });
+    ASSERT_TRUE(msgtest::Eventually([] { return QueuedIn("grp") == 1; }));
+    ASSERT_EQ(OSAK_MSG_UnregListenGroup("grp"), 0u);
+    EndsOrIsEnded(request, "req");
+    EXPECT_EQ(request.get(), OSAK_MSG_ERR_NO_DEST);
+}
+
+}  // namespace

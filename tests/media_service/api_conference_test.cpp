@@ -82,12 +82,13 @@ protected:
         EXPECT_EQ(MEDIA_DeleteSession(id_), 0);
         id_ = 0;
     }
+    // A watch request set of one row, or of none for width 0.
     int Watch(const char *seqNo, uint16_t width, uint16_t height)
     {
         tagMEDIA_S_UP_STREAM_INFO watch;
         memset(&watch, 0, sizeof(watch));
         snprintf(watch.acSeqNo, sizeof(watch.acSeqNo), "%s", seqNo);
-        watch.ulNum = 1;
+        watch.ulNum = width != 0 ? 1 : 0;
         watch.astRow[0] = {kSsrc, height, width, 0, 0};
         const tagMEDIA_S_SVC_STREAM up = {MEDIA_STREAM_DIR_UP, MEDIA_CHANNEL_VIDEO, &watch};
         return MEDIA_UpdateStream(id_, &up);
@@ -124,11 +125,12 @@ protected:
 };
 
 // 116 answers a watch request set whose chosen layers change, and only that: a set repeating
-// the last one but for its sequence text is refused as a repeat, and one whose rows differ but
-// choose the same layers is taken without an answer.
+// the last one but for its sequence text is refused as a repeat, one whose rows differ but
+// choose the same layers is taken without an answer, and an empty one stops every layer.
 TEST_F(ApiConferenceTest, OnlyAChangeOfLayersIsAnswered)
 {
     ASSERT_NO_FATAL_FAILURE(OpenConference());
+    EXPECT_EQ(Watch("seq-0", 0, 0), MEDIA_RET_FAIL);  // repeats the empty start
     ASSERT_EQ(Watch("seq-1", 960, 540), 0);
     ASSERT_EQ(SentWidth(1), 960);
     std::vector<tagMEDIA_S_UP_STREAM_INFO> answers = Responses();
@@ -142,7 +144,10 @@ TEST_F(ApiConferenceTest, OnlyAChangeOfLayersIsAnswered)
     answers = Responses();
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_STREQ(answers[1].acSeqNo, "seq-4");
-    EXPECT_EQ(svcprobe::CallsOf("MMVUpdateSvcUpStream").size(), 2u);
+    EXPECT_EQ(Watch("seq-5", 0, 0), MEDIA_RET_OK);
+    EXPECT_EQ(SentWidth(3), 0) << "no layer left";
+    EXPECT_EQ(Responses().size(), 2u);
+    EXPECT_EQ(svcprobe::CallsOf("MMVUpdateSvcUpStream").size(), 3u);
 }
 
 // One processor step of the host's, as the header shows it; the level moved to.

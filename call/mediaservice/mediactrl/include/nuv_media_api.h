@@ -493,7 +493,7 @@ ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue)
  *                                       tagMEDIA_S_UP_STREAM_INFO.
  *   117 MEDIA_NTF_SWITCH_LOCAL_CAMERA   u32 at 8 the strategy message's first word.
  *   116 and 117 come on the thread of the call that made them (a host thread inside
- *   MEDIA_UpdateStream, or "VideoDecoderRecvThread").
+ *   MEDIA_UpdateStream or a processor step, or "VideoDecoderRecvThread").
  *
  * The layer's devices, files and links (the engines' threads unless named):
  *   4   MEDIA_NTF_AUDIO_PLAY_END        word 4 the play handle of a file played here (a file
@@ -647,7 +647,8 @@ ZEV_MEDIA_API int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E 
  * tagMEDIA_S_UP_STREAM_INFO) or our windows (MEDIA_STREAM_DIR_DOWN,
  * tagMEDIA_S_DOWN_STREAM_INFO); MEDIA_CHANNEL_AUDIO: starts the audio stream's up (sending) or
  * down side (tagMEDIA_S_UP_AUDIO_STREAM_INFO). 3 null; the service's result; video with another
- * direction, or another type, 0 and nothing done. */
+ * direction, or another type, 0 and nothing done. What the two video tables do and answer:
+ * "Conference video" below. */
 ZEV_MEDIA_API int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc);
 /* Starts the audio channel's sides (enType MEDIA_CHANNEL_AUDIO; another answers 1), also after
  * a stop (a resumed hold). Posted (above): 0 once posted; a side that does not start comes as
@@ -711,6 +712,80 @@ ZEV_MEDIA_API void MEDIA_ReleaseRender(uint32_t uiSessionId);
 ZEV_MEDIA_API int MEDIA_GetAudioCodec(uint32_t uiSessionId, uint32_t uiSize, char *pszCodec);
 ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char *pszLocal,
                                      char *pszRemote);
+
+/* ---- Conference video: the far end's watch requests and our windows ----------------------
+ *
+ * A video stream sends the layers the far end asks for and shows the far streams the host's
+ * windows name. Both tables go in with MEDIA_UpdateStream (MEDIA_CHANNEL_VIDEO) once the
+ * stream is open, and again after each reopen ("A call's life"). Each answers -1 for an unknown
+ * session.
+ *
+ * Our windows (MEDIA_STREAM_DIR_DOWN, tagMEDIA_S_DOWN_STREAM_INFO: ulNum windows, at most 24):
+ *   - The far end's video is decoded and shown only in a window whose ulSsrc names its SSRC
+ *     (the host has the SSRCs from its signalling). Datagrams of an SSRC no window names are
+ *     counted (MEDIA_GetRecvRtpNum) and dropped.
+ *   - Each table replaces the last: a stream it no longer names is taken down (its decoder
+ *     stops, its window is let go and no bandwidth is asked for it).
+ *   - One window per SSRC: an SSRC that two windows name is shown in the later one, and the
+ *     earlier stays dark. The answer is 0.
+ *   - A window whose ulSsrc is 0 shows nothing. To take every stream down, hand windows that
+ *     all name SSRC 0 (ulNum 1 at least): a table of ulNum 0 is refused with 1 and changes
+ *     nothing, every window decoding and asking for bandwidth on.
+ *   - 3 for more than 24 windows. Otherwise 0 once the table is taken: it is posted to the video
+ *     thread ("Posted calls"), and what the engine refuses there (a window handle that is no
+ *     window, a decoder it cannot make) reaches the host only as notification 115
+ *     MEDIA_NTF_HAS_ZEV_INTERFACE_ERR (engine MEDIA_NTF_ENGINE_VIDEO).
+ *
+ * The far end's watch requests (MEDIA_STREAM_DIR_UP, tagMEDIA_S_UP_STREAM_INFO: ulNum rows, at
+ * most 16; 3 above, and 3 for an acSeqNo not terminated within its MEDIA_SEQ_NO_LEN bytes):
+ *   - The layers are chosen from the whole set, at most one per resolution class, within the
+ *     processor level ("Processor load") and the stream's bandwidth. The far end's answer is
+ *     notification 116 MEDIA_NTF_RESP_UP_STREAM: the request's acSeqNo (its first 127
+ *     characters) and per row whether the SSRC is sent (usStatus 0) or not (1).
+ *   - 116 comes only when the chosen layers change. A set whose rows repeat the last one's
+ *     (SSRC, size and bandwidth, in the same order; acSeqNo and usStatus are not compared) is
+ *     refused as a repeat: 1, no 116. A set whose rows differ but choose the same layers answers
+ *     0, again without 116. The host answers such a request with the last 116 it got.
+ *   - A set of ulNum 0 after one with rows stops every layer: 0, no 116 (a first set of ulNum 0
+ *     repeats the empty start: 1).
+ * ------------------------------------------------------------------------------------------- */
+
+/* ---- Processor load ----------------------------------------------------------------------
+ *
+ * The layer does not watch the processor itself: the largest layer a video stream sends comes
+ * down for processor load only when the host steps the adaptation, for instance once a second
+ * (C++; svc_cpu_control.h and svc_strategy.h):
+ *
+ *     int32_t step = g_CpuConsumptionControl.CPUAutoControl(); // -1 lower, 1 raise, 0 keep
+ *     unsigned short level = 0;
+ *     if (step != 0)
+ *         SvcStrategyUpdataMaxUpStreamByCpuAdapterCb(
+ *             NULL, CPUADAPTER_ITEM_VIDEO,
+ *             step < 0 ? CPUADAPTER_RESULT_LOWER : CPUADAPTER_RESULT_RAISE, &level);
+ *
+ * The controller samples /proc/stat: -1 after two samples at 80 % or more, 1 after enough
+ * samples below 73 % (fewer below 61 %). A C host, or one that measures the load its own way,
+ * makes the second call alone; steps come from one thread at a time. Each step moves the cap
+ * one level over the resolution classes of the active table (960x540, 480x270, 160x90 with the
+ * built-in table for up to two hardware encoders), level tells the level reached (0: none
+ * moved), and the layers are chosen again from the far end's last watch requests (116 when
+ * they change, on the stepping thread). A lowering at the lowest level asks the host to close
+ * its camera: notification 117 MEDIA_NTF_SWITCH_LOCAL_CAMERA, u32 at 8 is 0. The levels come
+ * with a call's first watch requests that have rows (once every earlier call's session is
+ * deleted, anew), and stay while a session lives: before them, and without a video stream, a
+ * step moves nothing.
+ * ------------------------------------------------------------------------------------------- */
+
+/* ---- The auxiliary video -----------------------------------------------------------------
+ *
+ * The auxiliary (data, screen-share) video is not available through this API: no call gives
+ * it a port range and none opens its stream. Its pre-open (MEDIA_GetLocalAddr with
+ * MEDIA_CHANNEL_DATA) answers -1 with the line "Preopen secondvideo failed: no auxiliary port
+ * range" and binds nothing, and MEDIA_SecondVideoControl answers 1 for a session without its
+ * stream. The calls that name the auxiliary video (MEDIA_SecondVideoOperate, the channel or
+ * stream type of MEDIA_RecvTmmbr, MEDIA_SetCabacEnableEx, MEDIA_StartAntiLossCaps, entry 1 of
+ * MEDIA_GetSessVideoStatistic) find no stream to act on.
+ * ------------------------------------------------------------------------------------------- */
 
 /* ---- Statistics and QoS -------------------------------------------------------------------- */
 

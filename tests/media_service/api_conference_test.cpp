@@ -1,7 +1,9 @@
-// A conference host's multi-stream video through the media API over the probe services, as
-// nuv_media_api.h tells it ("Conference video", "Processor load"): which watch requests bring
-// notification 116, what the window tables answer, and the processor steps a host makes, seen
-// in the up streams posted to the video service and in the notifications.
+// A conference host's video through the media API over the probe services, as nuv_media_api.h
+// tells it ("Conference video", "Processor load", "The auxiliary video"): which watch requests
+// bring notification 116, what the window tables answer, the processor steps a host makes, seen
+// in the up streams posted to the video service and in the notifications; and the auxiliary
+// video, whose pre-open and control are refused, never answered as if they had bound or applied
+// something.
 #include <stdio.h>
 #include <string.h>
 
@@ -10,12 +12,24 @@
 #include <vector>
 
 #include "api_fixture.h"
+#include "media_log_capture.h"
 #include "mmv_records.h"
 #include "svc_strategy.h"
 
 namespace apiconference {
 
+using mediatest::kErr;
+
 constexpr uint32_t kSsrc = 0x100;
+
+_MEDIA_NET_ADDR_S Local()
+{
+    _MEDIA_NET_ADDR_S a;
+    memset(&a, 0, sizeof(a));
+    a.enAddrType = MEDIA_ADDR_IPV4;
+    strcpy(a.unAddrIP.addrIpV4, "127.0.0.1");
+    return a;
+}
 
 class ApiConferenceTest : public apitest::ApiTest {
 protected:
@@ -29,6 +43,11 @@ protected:
     // The layer started with the main video's port range and the host's callback, and a call.
     void OpenConference()
     {
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        ASSERT_NO_FATAL_FAILURE(OpenCall());
+    }
+    void StartLayer()
+    {
         const _MediaInit init = svctest::MakeInit(1, 1);
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         ASSERT_TRUE(svcprobe::WaitCalls("MMVEnableNetAte", 1));
@@ -40,16 +59,12 @@ protected:
         config.stVideoConfig.usEndPort = 42999;
         ASSERT_EQ(MEDIA_Config(&config), MEDIA_RET_OK);
         ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host_), MEDIA_RET_OK);
-        ASSERT_NO_FATAL_FAILURE(OpenCall());
     }
     // A session whose multi-stream video stream is open. The probes' journal starts afresh.
     void OpenCall()
     {
         ASSERT_EQ(MEDIA_CreateSession(&id_), MEDIA_RET_OK);
-        _MEDIA_NET_ADDR_S local;
-        memset(&local, 0, sizeof(local));
-        local.enAddrType = MEDIA_ADDR_IPV4;
-        strcpy(local.unAddrIP.addrIpV4, "127.0.0.1");
+        _MEDIA_NET_ADDR_S local = Local();
         ASSERT_EQ(MEDIA_GetLocalAddr(id_, MEDIA_CHANNEL_VIDEO, &local), 0);
 
         svcprobe::Reset();
@@ -237,6 +252,68 @@ TEST_F(ApiConferenceTest, AWindowTableOfNoWindowsIsRefused)
         EXPECT_TRUE(svcprobe::WaitCalls("MMVSetAllSvcRemoteRenders", r.posted));
         EXPECT_EQ(svcprobe::CallsOf("MMVSetAllSvcRemoteRenders").size(), r.posted);
     }
+}
+
+// The auxiliary video has no port range: its pre-open is refused, binds nothing and leaves no
+// port 0 behind; the main video's range still serves the main video.
+TEST_F(ApiConferenceTest, TheAuxiliaryVideosPreOpenIsRefusedAndBindsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLayer());
+    ASSERT_EQ(MEDIA_CreateSession(&id_), MEDIA_RET_OK);
+    svcprobe::Reset();
+    mediatest::LogCapture log;
+    _MEDIA_NET_ADDR_S data = Local();
+    EXPECT_EQ(MEDIA_GetLocalAddr(id_, MEDIA_CHANNEL_DATA, &data), -1);
+    EXPECT_EQ(data.usRtpPort, 0);
+    EXPECT_EQ(data.usRtcpPort, 0);
+    EXPECT_TRUE(log.Once("no auxiliary port range", kErr));
+    EXPECT_TRUE(svcprobe::CallsOf("MMVPreOpen").empty());
+    // Asked again it is refused again: the refusal left nothing behind that reads as bound.
+    EXPECT_EQ(MEDIA_GetLocalAddr(id_, MEDIA_CHANNEL_DATA, &data), -1);
+    EXPECT_EQ(data.usRtpPort, 0);
+    // The main video, which has its range, is bound on it.
+    _MEDIA_NET_ADDR_S video = Local();
+    EXPECT_EQ(MEDIA_GetLocalAddr(id_, MEDIA_CHANNEL_VIDEO, &video), 0);
+    EXPECT_EQ(video.usRtpPort, 42000);
+    ASSERT_EQ(svcprobe::CallsOf("MMVPreOpen").size(), 1u);
+}
+
+// MEDIA_SecondVideoControl answers 1 unless the session has a data stream, which nothing in the
+// layer opens (the test sets one in the session).
+TEST_F(ApiConferenceTest, TheSecondVideoControlNeedsADataStream)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLayer());
+    ASSERT_EQ(MEDIA_CreateSession(&id_), MEDIA_RET_OK);
+    svcprobe::Reset();
+    tagMEDIA_S_VIDEO_CONTROL control;
+    memset(&control, 0, sizeof(control));
+    const struct {
+        const char *what;
+        uint32_t session;
+        void *dataStream;
+        int result;
+        const char *line;  // its error line; null for none
+    } rows[] = {
+        {"unknown session", id_ + 1, nullptr, MEDIA_RET_FAIL, "pSession is null!"},
+        {"no data stream", id_, nullptr, MEDIA_RET_FAIL, "has no data stream"},
+        {"a data stream", id_, &control, MEDIA_RET_OK, nullptr},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        svctest::Service()->GetSessionById(id_)->SetDataHandle(r.dataStream);
+        control.uiSessionId = r.session;
+        mediatest::LogCapture log;
+        EXPECT_EQ(MEDIA_SecondVideoControl(&control), r.result);
+        if (r.line != nullptr) {
+            EXPECT_TRUE(log.Once(r.line, kErr));
+            EXPECT_TRUE(log.Once("DataControl fail", kErr));
+        } else {
+            EXPECT_TRUE(log.With("DataControl fail").empty()) << log.Dump();
+        }
+    }
+    svctest::Service()->GetSessionById(id_)->SetDataHandle(nullptr);
+    // The control reaches no service function, with or without a stream.
+    EXPECT_TRUE(svcprobe::Calls().empty());
 }
 
 }  // namespace apiconference

@@ -1,9 +1,9 @@
 // Hosts that stop the bus before the layer. Most end their process after it, each case in a
-// child process (a death test), whose exit runs the layer's exit handler; the sanitizers fail the
-// child on any use of what the bus freed. First the quick start's order (MEDIA_Uninit, then OSAK_MSGP_Uninit with
-// the monitor's thread joined, then exit) while a media thread cannot be stopped: the stop
-// answers 1, and the exit handler, which stops again, finds the bus gone, posts nothing and
-// waits its bound for the thread once more.
+// child process (a death test), whose exit runs the layer's exit handler; the sanitizers fail
+// the child on any use of what the bus freed. First the quick start's order (MEDIA_Uninit, then
+// OSAK_MSGP_Uninit with the monitor's thread joined, then exit) while a media thread cannot be
+// stopped: the stop answers 1, and the exit handler, which stops again, finds the bus gone,
+// posts nothing and waits its bound for the thread once more.
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>

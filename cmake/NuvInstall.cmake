@@ -131,12 +131,15 @@ nuv_install_library(nuv_srtp_life)
 # run time: it takes their headers, not their libraries. Its RTC media layer calls both engines
 # (the platform's) directly. Of the transport code that each media library carries, libZEV_Media
 # (which carries all of it) installs the headers: the exported transport names and the lock its
-# RTC media layer's classes hold.
+# RTC media layer's classes hold. The socket table, the socket pairs and the log channels stay
+# inside each library that carries them: their headers are not installed.
 set(media_src ${PROJECT_SOURCE_DIR}/call/mediaservice/media/src)
+set(transport_headers media_mutex.h transport_export.h zev_rtcp.h zev_svc_srtp.h)
+list(TRANSFORM transport_headers PREPEND ${media_src}/common/include/)
 nuv_install_library(ZEV_SVC_Audio HEADERS ${media_src}/audio/include)
 nuv_install_library(ZEV_SVC_Video HEADERS ${media_src}/video/include)
 nuv_install_library(ZEV_Media
-  HEADERS ${PROJECT_SOURCE_DIR}/call/mediaservice/mediactrl/include ${media_src}/common/include
+  HEADERS ${PROJECT_SOURCE_DIR}/call/mediaservice/mediactrl/include ${transport_headers}
           ${PROJECT_SOURCE_DIR}/utility/include/nuv_mask_keyword.h
   HEADER_LIBS ZEV_SVC_Audio ZEV_SVC_Video ZEV-Audio ZEV-Video)
 

@@ -129,6 +129,11 @@ TEST(Install, TreeHoldsTheLibrariesTheStandInsTheirHeadersAndPackageFiles)
         }
     }
     EXPECT_EQ(folderOf.count("msg_internal.h"), 0u);
+    // Nor the transport headers whose functions each media library keeps to itself: a host that
+    // called them would not link.
+    for (const char *internal : {"rtc_media_socket.h", "media_sock.h", "media_log.h"}) {
+        EXPECT_EQ(folderOf.count(internal), 0u) << internal;
+    }
     EXPECT_EQ(folderOf["zev_video.h"].filename(), "ZEV-Video");
     // Android's log library is Debian's: the tree has no copy of its own.
     EXPECT_FALSE(fs::exists(prefix + "/lib/liblog.so"));

@@ -367,7 +367,7 @@ const FrameRow kFrameRows[] = {
     {"MEDIA_VideoControl", [] { return MEDIA_VideoControl(&g_frameVideoControl); }, 2,
      kMediaNotInit, true, 0, "VideoControl ssd: 0, option: 0, module: 0, Sync: 0", false},
     {"MEDIA_SecondVideoControl", [] { return MEDIA_SecondVideoControl(&g_frameVideoControl); }, 2,
-     kMediaNotInit, true, 0, "DataControl ssd: 0, option: 0, module: 0, Sync: 0", false},
+     kMediaNotInit, true, 1, "DataControl ssd: 0, option: 0, module: 0, Sync: 0", false},
     {"MEDIA_SecondVideoOperate", [] { return MEDIA_SecondVideoOperate(&g_frameDataOperate); }, 2,
      kMediaNotInit, true, 1, "DataOperate fail", false},
     {"MEDIA_SetIpcHandle", [] { return MEDIA_SetIpcHandle(9); }, 2, kMediaNotInit, true, 0,

@@ -79,7 +79,6 @@ TEST_F(ServiceVideoOpsTest, DeviceWideControlsReachTheVideoService)
     EXPECT_EQ(s->SetVideoCabacEnable(7), 0);
     EXPECT_EQ(s->SetReqIdrUpdateDataWin(1), 0);
     EXPECT_EQ(s->VideoControl(nullptr), 0);
-    EXPECT_EQ(CMediaService::DataControl(nullptr), 0);
     EXPECT_EQ(s->SetVideoClarityFluencyPolicy(MEDIA_CHANNEL_VIDEO, 1), 0);
     EXPECT_EQ(svcprobe::Names(),
               (std::vector<std::string>{"MMVSetAppState", "MMVSetBackgrounded"}));

@@ -277,8 +277,9 @@ typedef struct tagMEDIA_S_UP_STREAM_ROW {
 /* The remote side's watch requests for the video up streams; the watch response has the same
  * layout. 328 bytes on every target. */
 typedef struct tagMEDIA_S_UP_STREAM_INFO {
-    char acSeqNo[MEDIA_SEQ_NO_LEN]; /* the request's sequence text; the host may omit the NUL */
-    uint32_t ulNum;                 /* rows used; read as at most MEDIA_UP_STREAM_NUM */
+    char acSeqNo[MEDIA_SEQ_NO_LEN]; /* the request's sequence text, terminated within the field
+                                       (MEDIA_UpdateStream answers 3 otherwise) */
+    uint32_t ulNum;                 /* rows used, at most MEDIA_UP_STREAM_NUM (3 above) */
     tagMEDIA_S_UP_STREAM_ROW astRow[MEDIA_UP_STREAM_NUM];
 } tagMEDIA_S_UP_STREAM_INFO;
 
@@ -286,7 +287,7 @@ typedef struct tagMEDIA_S_UP_STREAM_INFO {
 typedef void (*MEDIA_PFN_STRATEGY_CALLBACK)(void *pUser, void *pstParams);
 
 /* The down-stream windows of MEDIA_UpdateStream: the strategy's own window table, handed to it
- * in place. */
+ * in place (its rules: nuv_media_api.h, "Conference video"). */
 typedef tagSTRATEGY_DOWND_STREAM_WND_TBL tagMEDIA_S_DOWN_STREAM_INFO;
 
 /* One row of the active resolution table as the host reads it. 12 bytes. */

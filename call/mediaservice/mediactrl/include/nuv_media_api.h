@@ -67,10 +67,12 @@ typedef enum _MEDIA_RET_E {
  *             end; a video stream runs from its open.
  * Start       MEDIA_StartChannel of the audio channel's sides.
  * Hold        MEDIA_StopChannel of both directions: nothing is sent or played, the channel
- *             stays open toward its far end; MEDIA_StartChannel resumes. To take another call
- *             meanwhile close it instead (MEDIA_CloseChannel, MEDIA_CloseStream) and open it
- *             again to resume: the session keeps its pair, its port and its keys. Not
- *             MEDIA_UpdateChannel: it applies no direction.
+ *             stays open toward its far end; MEDIA_StartChannel resumes. It holds the audio
+ *             channel only: a video stream has no stop and sends and shows on until
+ *             MEDIA_CloseStream, so a held video call closes its stream and opens it again to
+ *             resume. To take another call meanwhile close both (MEDIA_CloseChannel,
+ *             MEDIA_CloseStream) and open them again to resume: the session keeps its pair, its
+ *             port and its keys. Not MEDIA_UpdateChannel: it applies no direction.
  * Move        a far end that moves: MEDIA_UpdateChannel with the new address, or a second
  *             MEDIA_OpenChannel or MEDIA_OpenStream toward it; our address that moves:
  *             MEDIA_UpdateLocalAddr.
@@ -310,9 +312,9 @@ ZEV_MEDIA_API int MEDIA_Uninit(void);
  * MEDIA_CONFIG_AUDIO with MEDIA_AUDIO_CONFIG_PORTS and usStartPort..usEndPort (the RTP port
  * is even, RTCP the one above it). Without it MEDIA_GetLocalAddr answers 0 with port 0 (the log
  * says "Input param invalid, audio start port:0") and MEDIA_OpenChannel -1. Video likewise:
- * MEDIA_CONFIG_VIDEO with MEDIA_VIDEO_CONFIG_PORTS (or MEDIA_SetVideoCaps); the auxiliary
- * video's range comes from MEDIA_SetVideoCaps alone. Everything else in the record has a
- * default; the masks' names are beside _MediaConfig. */
+ * MEDIA_CONFIG_VIDEO with MEDIA_VIDEO_CONFIG_PORTS (or MEDIA_SetVideoCaps). The auxiliary
+ * video has no range a host can give ("The auxiliary video" below). Everything else in the
+ * record has a default; the masks' names are beside _MediaConfig. */
 ZEV_MEDIA_API int MEDIA_Config(const _MediaConfig *pstMediaConfig);
 /* Binds the video service and hands it the Java VM and the application object. */
 ZEV_MEDIA_API int MEDIA_SetAndroidObjects(void *pJavaVM, void *pAppObject);
@@ -376,7 +378,11 @@ ZEV_MEDIA_API int MEDIA_GetVersion(char *pszVersion, uint32_t uiVersionLen, char
 /* The normal and the extended notification callback; null switches one off. A raw event
  * (types 100 to 102) is handed back with MEDIA_DoAudioCallBack or MEDIA_DoVideoCallBack before
  * the callback returns: its data lives only that long. The processed notification then comes
- * on that thread, with the service mutex held. */
+ * on that thread, with the service mutex held.
+ * Everything goes to the normal callback: the raw events 100 to 102 and every processed
+ * notification. The extended callback gets one event alone, the end of a file played with
+ * bOpenMedia 1 (MEDIA_PlayFile), raw (type 100, event 0), handed back the same way; without a
+ * normal callback the layer's other events reach no one. */
 ZEV_MEDIA_API int MEDIA_SetNotifyCallback(MEDIA_PFN_NOTIFY_CALLBACK pfnCallback, void *pUser);
 ZEV_MEDIA_API int MEDIA_SetNotifyCallbackEx(MEDIA_PFN_NOTIFY_CALLBACK pfnCallback, void *pUser);
 ZEV_MEDIA_API int MEDIA_DoAudioCallBack(void *hHandle, uint32_t ulEventId, const void *pvData);
@@ -412,10 +418,11 @@ ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue)
  * it (audio message thread "MediaMainProces"; the engines' own threads where none is named).
  *
  * A call's audio, in the order they come:
- *   19  MEDIA_NTF_CODEC_INFO            a side started: byte 8 MEDIA_NTF_MEDIUM_AUDIO or _VIDEO,
- *                                       byte 9 MEDIA_NTF_SIDE_SEND or _RECV, from byte 10 the
- *                                       codec's name (at most 30 characters, terminated).
- *                                       Audio: "MediaMainProces" at each start and restart.
+ *   19  MEDIA_NTF_CODEC_INFO            a side started: byte 8 MEDIA_NTF_MEDIUM_AUDIO, byte 9
+ *                                       MEDIA_NTF_SIDE_SEND or _RECV, from byte 10 the codec's
+ *                                       name (at most 30 characters, terminated).
+ *                                       "MediaMainProces" at each start and restart. Audio only:
+ *                                       a video stream's codec is the one its open named.
  *   48  MEDIA_NTF_AUDIO_PLAYOUT_START   the receive side started playing: u32 at 8 is 1.
  *                                       "MediaMainProces".
  *   1   MEDIA_NTF_AUDIO_FIRST_PACKET    u32 at 8 MEDIA_NTF_FIRST_PACKET_SENT each time the send
@@ -423,7 +430,9 @@ ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue)
  *                                       MEDIA_NTF_FIRST_PACKET_RECEIVED once per channel, at
  *                                       the first datagram from the far end's address, before
  *                                       SRTP ("AudioDecoderRec"); u32 at 16 is 1. Either may
- *                                       come first.
+ *                                       come first. A packet sent as its channel closes may be
+ *                                       told after the close, with session id 0: its channel
+ *                                       belongs to no session any more.
  *   On the channel's statistics thread "AudioInspectThr", every MOS interval (MEDIA_SetMosTime),
  *   in this order:
  *   8   MEDIA_NTF_AUDIO_NET_INFO        u32 at 8 loss (percent), at 16 round trip (ms), at 20
@@ -464,7 +473,7 @@ ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue)
  *                                       receive jitter; 12 send loss, 36 send delay, 40 send
  *                                       jitter.
  *   11  MEDIA_NTF_VIDEO_NET_QUALITY     byte 9 the quality level; byte 8 is 0.
- *   19, 18, 115, 114, 112               as for audio, medium video.
+ *   18, 115, 114, 112                   as for audio, medium video (19 is audio's alone).
  *   32  MEDIA_NTF_REFRESH_VIEW          byte 8 2 the camera's view, 4 the preview's; byte 9 1
  *                                       add, 2 remove.
  *   35  MEDIA_NTF_IDR_REQUEST           byte 8 1; byte 9 1 a request, 0 its reset, 2 a key
@@ -484,7 +493,7 @@ ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue)
  *                                       tagMEDIA_S_UP_STREAM_INFO.
  *   117 MEDIA_NTF_SWITCH_LOCAL_CAMERA   u32 at 8 the strategy message's first word.
  *   116 and 117 come on the thread of the call that made them (a host thread inside
- *   MEDIA_UpdateStream, or "VideoDecoderRecvThread").
+ *   MEDIA_UpdateStream or a processor step, or "VideoDecoderRecvThread").
  *
  * The layer's devices, files and links (the engines' threads unless named):
  *   4   MEDIA_NTF_AUDIO_PLAY_END        word 4 the play handle of a file played here (a file
@@ -574,9 +583,10 @@ ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
  *   - 18 MEDIA_NTF_ERROR_INFO: a start failed. Byte 8 the medium (MEDIA_NTF_MEDIUM_AUDIO 1,
  *     _VIDEO 2), byte 9 the side (MEDIA_NTF_SIDE_SEND 1, _RECV 2; MEDIA_NTF_SIDE_TRACE 3 is the
  *     engine's media trace reporting an error).
- * A side that started gives 19 MEDIA_NTF_CODEC_INFO (byte 8 the medium, byte 9 the side, the
- * codec's name from byte 10); an audio channel then gives 48 MEDIA_NTF_AUDIO_PLAYOUT_START, and
- * 1 MEDIA_NTF_AUDIO_FIRST_PACKET at the first packet it sends and at the first it receives.
+ * An audio side that started gives 19 MEDIA_NTF_CODEC_INFO (byte 8 the medium, byte 9 the side,
+ * the codec's name from byte 10), then 48 MEDIA_NTF_AUDIO_PLAYOUT_START, and 1
+ * MEDIA_NTF_AUDIO_FIRST_PACKET at the first packet it sends and at the first it receives; a
+ * video stream that started says so by its pictures and statistics (33, 10, 11).
  * The settings of a session's channel or stream are posted the same way and answer 0 once
  * posted; a failed engine call among them shows as notification 115, any other failure only in
  * the log: MEDIA_SetAudioCaps and MEDIA_SetVideoCaps with a session id (devices, volumes,
@@ -622,7 +632,14 @@ ZEV_MEDIA_API int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_P
  * _VIDEO); another type answers 0, nothing done. The session keeps its pair, its port and its
  * keys for a later open. A close of the receive side, of both, or of a stream first stops the
  * session's recording. They wait for the media thread: refused inside the callback (above). A
- * stream's close also ends its call's video adaptation ("A call's life"). */
+ * stream's close also ends its call's video adaptation ("A call's life").
+ * From a host thread the wait is bounded, for a media thread held elsewhere (a host callback
+ * that does not return, a service call that hangs): an audio close waits at most 5 s plus the
+ * close wait of MEDIA_SetAudioCloseWait (ms), a video close 15 s for the stream and 15 s more
+ * for its release behind it. Past the bound the answer is -1 with the line "wait for close
+ * timeout (N ms)", and the close stays queued: it runs once the thread is free. An audio
+ * channel still counts as open in its session until a later MEDIA_CloseChannel (or
+ * MEDIA_DeleteSession) completes it; a video stream is released by the session at once. */
 ZEV_MEDIA_API int MEDIA_CloseChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_DIRECTION_E enDir);
 ZEV_MEDIA_API int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType);
@@ -630,7 +647,8 @@ ZEV_MEDIA_API int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E 
  * tagMEDIA_S_UP_STREAM_INFO) or our windows (MEDIA_STREAM_DIR_DOWN,
  * tagMEDIA_S_DOWN_STREAM_INFO); MEDIA_CHANNEL_AUDIO: starts the audio stream's up (sending) or
  * down side (tagMEDIA_S_UP_AUDIO_STREAM_INFO). 3 null; the service's result; video with another
- * direction, or another type, 0 and nothing done. */
+ * direction, or another type, 0 and nothing done. What the two video tables do and answer:
+ * "Conference video" below. */
 ZEV_MEDIA_API int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc);
 /* Starts the audio channel's sides (enType MEDIA_CHANNEL_AUDIO; another answers 1), also after
  * a stop (a resumed hold). Posted (above): 0 once posted; a side that does not start comes as
@@ -694,6 +712,80 @@ ZEV_MEDIA_API void MEDIA_ReleaseRender(uint32_t uiSessionId);
 ZEV_MEDIA_API int MEDIA_GetAudioCodec(uint32_t uiSessionId, uint32_t uiSize, char *pszCodec);
 ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char *pszLocal,
                                      char *pszRemote);
+
+/* ---- Conference video: the far end's watch requests and our windows ----------------------
+ *
+ * A video stream sends the layers the far end asks for and shows the far streams the host's
+ * windows name. Both tables go in with MEDIA_UpdateStream (MEDIA_CHANNEL_VIDEO) once the
+ * stream is open, and again after each reopen ("A call's life"). Each answers -1 for an unknown
+ * session.
+ *
+ * Our windows (MEDIA_STREAM_DIR_DOWN, tagMEDIA_S_DOWN_STREAM_INFO: ulNum windows, at most 24):
+ *   - The far end's video is decoded and shown only in a window whose ulSsrc names its SSRC
+ *     (the host has the SSRCs from its signalling). Datagrams of an SSRC no window names are
+ *     counted (MEDIA_GetRecvRtpNum) and dropped.
+ *   - Each table replaces the last: a stream it no longer names is taken down (its decoder
+ *     stops, its window is let go and no bandwidth is asked for it).
+ *   - One window per SSRC: an SSRC that two windows name is shown in the later one, and the
+ *     earlier stays dark. The answer is 0.
+ *   - A window whose ulSsrc is 0 shows nothing. To take every stream down, hand windows that
+ *     all name SSRC 0 (ulNum 1 at least): a table of ulNum 0 is refused with 1 and changes
+ *     nothing, every window decoding and asking for bandwidth on.
+ *   - 3 for more than 24 windows. Otherwise 0 once the table is taken: it is posted to the video
+ *     thread ("Posted calls"), and what the engine refuses there (a window handle that is no
+ *     window, a decoder it cannot make) reaches the host only as notification 115
+ *     MEDIA_NTF_HAS_ZEV_INTERFACE_ERR (engine MEDIA_NTF_ENGINE_VIDEO).
+ *
+ * The far end's watch requests (MEDIA_STREAM_DIR_UP, tagMEDIA_S_UP_STREAM_INFO: ulNum rows, at
+ * most 16; 3 above, and 3 for an acSeqNo not terminated within its MEDIA_SEQ_NO_LEN bytes):
+ *   - The layers are chosen from the whole set, at most one per resolution class, within the
+ *     processor level ("Processor load") and the stream's bandwidth. The far end's answer is
+ *     notification 116 MEDIA_NTF_RESP_UP_STREAM: the request's acSeqNo (its first 127
+ *     characters) and per row whether the SSRC is sent (usStatus 0) or not (1).
+ *   - 116 comes only when the chosen layers change. A set whose rows repeat the last one's
+ *     (SSRC, size and bandwidth, in the same order; acSeqNo and usStatus are not compared) is
+ *     refused as a repeat: 1, no 116. A set whose rows differ but choose the same layers answers
+ *     0, again without 116. The host answers such a request with the last 116 it got.
+ *   - A set of ulNum 0 after one with rows stops every layer: 0, no 116 (a first set of ulNum 0
+ *     repeats the empty start: 1).
+ * ------------------------------------------------------------------------------------------- */
+
+/* ---- Processor load ----------------------------------------------------------------------
+ *
+ * The layer does not watch the processor itself: the largest layer a video stream sends comes
+ * down for processor load only when the host steps the adaptation, for instance once a second
+ * (C++; svc_cpu_control.h and svc_strategy.h):
+ *
+ *     int32_t step = g_CpuConsumptionControl.CPUAutoControl(); // -1 lower, 1 raise, 0 keep
+ *     unsigned short level = 0;
+ *     if (step != 0)
+ *         SvcStrategyUpdataMaxUpStreamByCpuAdapterCb(
+ *             NULL, CPUADAPTER_ITEM_VIDEO,
+ *             step < 0 ? CPUADAPTER_RESULT_LOWER : CPUADAPTER_RESULT_RAISE, &level);
+ *
+ * The controller samples /proc/stat: -1 after two samples at 80 % or more, 1 after enough
+ * samples below 73 % (fewer below 61 %). A C host, or one that measures the load its own way,
+ * makes the second call alone; steps come from one thread at a time. Each step moves the cap
+ * one level over the resolution classes of the active table (960x540, 480x270, 160x90 with the
+ * built-in table for up to two hardware encoders), level tells the level reached (0: none
+ * moved), and the layers are chosen again from the far end's last watch requests (116 when
+ * they change, on the stepping thread). A lowering at the lowest level asks the host to close
+ * its camera: notification 117 MEDIA_NTF_SWITCH_LOCAL_CAMERA, u32 at 8 is 0. The levels come
+ * with a call's first watch requests that have rows (once every earlier call's session is
+ * deleted, anew), and stay while a session lives: before them, and without a video stream, a
+ * step moves nothing.
+ * ------------------------------------------------------------------------------------------- */
+
+/* ---- The auxiliary video -----------------------------------------------------------------
+ *
+ * The auxiliary (data, screen-share) video is not available through this API: no call gives
+ * it a port range and none opens its stream. Its pre-open (MEDIA_GetLocalAddr with
+ * MEDIA_CHANNEL_DATA) answers -1 with the line "Preopen secondvideo failed: no auxiliary port
+ * range" and binds nothing, and MEDIA_SecondVideoControl answers 1 for a session without its
+ * stream. The calls that name the auxiliary video (MEDIA_SecondVideoOperate, the channel or
+ * stream type of MEDIA_RecvTmmbr, MEDIA_SetCabacEnableEx, MEDIA_StartAntiLossCaps, entry 1 of
+ * MEDIA_GetSessVideoStatistic) find no stream to act on.
+ * ------------------------------------------------------------------------------------------- */
 
 /* ---- Statistics and QoS -------------------------------------------------------------------- */
 

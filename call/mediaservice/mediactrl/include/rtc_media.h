@@ -18,7 +18,14 @@
  *
  * A stream open requested on another thread than the media audio thread ("nuv_media") is
  * posted there as message 139 (message 140 carries an _AudioCaps for the streams); a posted
- * message runs only for an object that still exists when the thread gets to it. */
+ * message runs only for an object that still exists when the thread gets to it.
+ *
+ * No packet of this layer reaches the network. It has no socket pair of its own and none a host
+ * can give it (the calls that open the pairs stay inside the library): a video stream's empty
+ * packets go nowhere (CRTCVideo::SendEmptyPacket logs that once per object), an audio stream's
+ * send transport drops what the engine hands it, and a down stream's engine hooks only log. A
+ * call's RTP and RTCP go through the MEDIA_ functions (nuv_media_api.h): MEDIA_GetLocalAddr
+ * binds each medium's pair and the opens send toward the far end. */
 
 #include <pthread.h>
 #include <stddef.h>
@@ -776,8 +783,9 @@ public:
     static void ProcessOSAKMsg(tagMSG_S_Block *pstMsg);
     uint32_t IsExistInSvcDownStream(uint32_t uiSsrc, uint32_t &uiIndex);
     uint32_t IsExistInWindows(uint32_t uiSsrc, const tagMEDIA_S_DOWN_STREAM_INFO *pstDownStream);
-    /* Sends the empty RTP packet (12 bytes) on the video RTP socket and its 8-byte form on the
-     * RTCP socket; with no socket pair open nothing leaves (logged once per object). */
+    /* Sends the empty RTP packet (12 bytes) on the layer's video RTP socket and its 8-byte form
+     * on the RTCP socket. The layer opens no such pair (above): nothing leaves, and the first
+     * failed send of the object is logged ("err>SendEmptyPacket(ssrc N): rtp -1, rtcp -1"). */
     void SendEmptyPacket(uint32_t uiSsrc);
     /* Whether the empty-packet thread sends on this tick, and the next counter: every tick of
      * the first phase (counter 0 to 600), then every 20th. */

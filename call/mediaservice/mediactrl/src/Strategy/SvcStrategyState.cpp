@@ -70,8 +70,13 @@ uint32_t SvcStrategyUnInit(void)
         MEDIASERVICE_LOG(E_LOG_ERROR, "CpuAdapterStrategyStopCpuDect fail");
         return 1;
     }
-    /* The parameters, the tables and the CPU adapter's settings outlive the state. */
+    /* The parameters, the tables and the CPU adapter's settings outlive the state, but for the
+     * video item's: the processor ladder goes with the state, and so does the item's record of
+     * having built it (its switch and levels), so that the next state's first watch requests
+     * build a ladder again and the host's processor steps move the next call's layers too. */
     g_stSvcStrategyState = tagSVCSTRATEGY_STATE();
+    const tagCupAdapterParams stNoLadder = {};
+    (void)CpuAdapterStrategySetAdapterParams(CPUADAPTER_ITEM_VIDEO, &stNoLadder);
     MEDIASERVICE_LOG(E_LOG_INFO, "SvcStrategyInit-Uninit OK");
     return 0;
 }

@@ -162,7 +162,7 @@ int MEDIA_SecondVideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstSecondVideoContr
     FillVideoControl(request, *pstSecondVideoControl);
     MEDIAAPI_LOG(E_LOG_INFO, "DataControl ssd: %u, option: %u, module: %u, Sync: %u",
                  request.m_uiSessionId, request.m_uiOption, request.m_uiModule, request.m_bSync);
-    return MediaApiResult(CMediaService::DataControl(&request), "DataControl fail");
+    return MediaApiResult(MediaApiService()->DataControl(&request), "DataControl fail");
 }
 
 // Frame: checked.

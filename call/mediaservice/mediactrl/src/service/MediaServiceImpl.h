@@ -314,7 +314,9 @@ public:
      * 7 (id 0) or 6 (unknown session). */
     int DataOperate(CGetDataOperation *pDataOperation) const;
     int VideoControl(const CVideoControl *pVideoControl) const;
-    static int DataControl(const CVideoControl *pVideoControl);
+    /* 0 for a session with a data stream (nothing else happens); -1 without a session or
+     * without a data stream. */
+    int DataControl(const CVideoControl *pVideoControl) const;
     int SetVideoClarityFluencyPolicy(_MEDIA_CHANNEL_TYPE_E enType, unsigned int uiPolicy) const;
 
     /* Statistics and the debug dump (MediaServiceDump.cpp). ExecDebugCommand reads the

@@ -172,9 +172,25 @@ int CMediaService::VideoControl(const CVideoControl *) const
     return 0;
 }
 
-int CMediaService::DataControl(const CVideoControl *)
+int CMediaService::DataControl(const CVideoControl *pVideoControl) const
 {
     MEDIASERVICE_TRACE("DataControl");
+    if (pVideoControl == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pVideoControl is null");
+        return -1;
+    }
+    // The control has no effect on a data stream; without one it is refused rather than
+    // answered as if it had been applied.
+    CMediaSessionRef session = AcquireSession(pVideoControl->m_uiSessionId);
+    if (!session) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "pSession is null!");
+        return -1;
+    }
+    if (session->GetDataHandle() == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "session %u has no data stream",
+                         pVideoControl->m_uiSessionId);
+        return -1;
+    }
     return 0;
 }
 

@@ -135,6 +135,12 @@ int CMediaSession::GetLocalAddr(uint32_t enMediaType, _MEDIA_NET_ADDR_S *pstAddr
         const bool bData = enMediaType == MEDIA_CHANNEL_DATA;
         CMediaVideoParams *pParams = bData ? m_pDataParams : m_pVideoParams;
         CMediaTransAddr &rAddr = pParams->m_Trans.m_LocalAddr;
+        // No call gives the auxiliary video a port range: a pre-open without one binds nothing
+        // and must not answer port 0 as if it had.
+        if (bData && rAddr.m_usPortRangeStart == 0) {
+            MEDIASERVICE_LOG(E_LOG_ERROR, "Preopen secondvideo failed: no auxiliary port range");
+            return -1;
+        }
         const CMediaPairLedger::Asked eAsked = AskedOf(rAddr);
         const CMediaTransAddr stKept = rAddr;
         CVideo *pVideo = bData ? pService->GetDataPtr() : pService->GetVideoPtr();

@@ -92,8 +92,9 @@ TEST(AmrnbEncApi, CreateAndStateBudget) {
             QZ_BRV_ALG_ERR_NOT_INITED);
 }
 
-// cmd 2 checks the fields in the Part's order: each row breaks one field of a record that
-// also breaks every later field, so the code shows which check ran first.
+// cmd 2 checks the fields in a fixed order, homing first and the payload format last, each
+// with its own code: each row breaks one field of a record that also breaks every later
+// field, so the code shows which check ran first.
 TEST(AmrnbEncApi, InitChecksInOrder) {
   struct Row {
     void (*set)(QZ_BRV_AMRENC_Params&);

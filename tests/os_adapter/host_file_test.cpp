@@ -4,6 +4,7 @@
 #include "osak_host_file.h"
 
 #include "nuv_test_fifo.h"
+#include "nuv_test_small_fs.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -12,7 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using nuvtest::ScratchDir;
 using nuvtest::WriteFile;
@@ -142,6 +146,7 @@ TEST(HostFile, EachKindOfPathWritten)
     const int reader = open(quiet.Path().c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     ASSERT_EQ(symlink(lonely.Path().c_str(), (d / "pipe-link").c_str()), 0);
+    ASSERT_EQ(symlink((d / "nothing").c_str(), (d / "dangling").c_str()), 0);
 
     const bool root = geteuid() == 0;  // root writes a file whatever its permissions say
     struct Case {
@@ -156,6 +161,7 @@ TEST(HostFile, EachKindOfPathWritten)
         {"a read-only file", d / "readonly", root ? OSAK_HOST_FILE_OK : OSAK_HOST_FILE_NO_FILE,
          root ? d / "readonly" : ""},
         {"in a missing folder", d / "none/new", OSAK_HOST_FILE_NO_FILE, ""},
+        {"a link that names nothing", d / "dangling", OSAK_HOST_FILE_NO_FILE, ""},
         {"a folder", d / "folder", OSAK_HOST_FILE_NOT_REGULAR, ""},
         {"a pipe nobody reads", lonely.Path(), OSAK_HOST_FILE_NOT_REGULAR, ""},
         {"a link to that pipe", d / "pipe-link", OSAK_HOST_FILE_NOT_REGULAR, ""},
@@ -177,6 +183,15 @@ TEST(HostFile, EachKindOfPathWritten)
         }
     }
     EXPECT_EQ(nuvtest::ReadFile(d / "readonly"), root ? bytes : "kept");
+    struct stat st;
+    ASSERT_EQ(stat((d / "readonly").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u) << "a replaced file keeps its mode";
+    ASSERT_EQ(lstat((d / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "a link keeps naming the file it named";
+    EXPECT_NE(access((d / "nothing").c_str(), F_OK), 0);
+    for (const auto &e : std::filesystem::directory_iterator(d.Path())) {
+        EXPECT_EQ(e.path().filename().string().find(".save-"), std::string::npos) << e.path();
+    }
     EXPECT_TRUE(lonely.StillAPipe());
     EXPECT_TRUE(quiet.StillAPipe());
     char byte = 0;
@@ -212,6 +227,85 @@ TEST(HostFile, AWriteTheStorageRefusesFails)
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, OSAK_HOST_FILE_WRITE_FAIL) << OSAK_HostFileResultText(result);
     EXPECT_EQ(fits, OSAK_HOST_FILE_OK);
+}
+
+// Files whose size the kernel does not report (0) but which give their bytes when read: read
+// to their end, never taken for empty; one longer than the bound is refused, or gives its head.
+TEST(HostFile, ProcFilesAreReadAsTheyGiveTheirBytes)
+{
+    for (const char *path : {"/proc/self/status", "/proc/version"}) {
+        SCOPED_TRACE(path);
+        const std::string expected = nuvtest::ReadFile(path);
+        ASSERT_GT(expected.size(), 16u);
+        const HostRead whole = ReadHost(path, 1u << 20);
+        EXPECT_EQ(whole.result, OSAK_HOST_FILE_OK) << OSAK_HostFileResultText(whole.result);
+        EXPECT_EQ(whole.size, whole.bytes.size());
+        if (std::string(path) == "/proc/version") {
+            EXPECT_EQ(whole.bytes, expected);
+        } else {  // the figures of a live process change between two reads: its lines stand
+            EXPECT_EQ(whole.bytes.substr(0, whole.bytes.find('\n')),
+                      expected.substr(0, expected.find('\n')));
+            EXPECT_NE(whole.bytes.find("\nPid:"), std::string::npos);
+            EXPECT_EQ(whole.bytes.back(), '\n');
+        }
+        const HostRead over = ReadHost(path, 16);
+        EXPECT_EQ(over.result, OSAK_HOST_FILE_TOO_LARGE);
+        EXPECT_EQ(over.bytes, "");
+        EXPECT_EQ(over.size, 17u);
+        const HostRead head = ReadHost(path, 16, OSAK_HOST_FILE_HEAD);
+        EXPECT_EQ(head.result, OSAK_HOST_FILE_OK);
+        EXPECT_EQ(head.bytes, expected.substr(0, 16));
+    }
+}
+
+// Saves on a small file system that fills up: one that does not fit fails and leaves what was
+// there byte for byte (an old file, a link to it, no file at all) and nothing of its own, not
+// even the room it took; once there is room the same save replaces the file whole.
+TEST(HostFile, ASaveThatDoesNotFitLeavesTheLastGoodFile)
+{
+    ScratchDir d;
+    nuvtest::SmallFileSystem fs(d, 192);
+    if (!fs.Why().empty()) {
+        GTEST_SKIP() << fs.Why();
+    }
+    const std::string old = HostPattern(10000);
+    WriteFile(fs / "old.xml", old);
+    ASSERT_EQ(symlink("old.xml", (fs / "link.xml").c_str()), 0);
+    // Room for a part of the new bytes: the save fails half way, not at its first write.
+    ASSERT_NO_FATAL_FAILURE(fs.FillLeaving("filler", 8192));
+    const std::string bytes = HostPattern(65536);
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(fs / "")) {
+            names.push_back(e.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    auto save = [&](const std::string &name) {
+        return OSAK_HostFileWrite((fs / name).c_str(), bytes.data(),
+                                  static_cast<uint32_t>(bytes.size()),
+                                  OSAK_HOST_FILE_WRITE_WAIT_MS);
+    };
+    for (const char *name : {"old.xml", "link.xml", "new.xml"}) {
+        SCOPED_TRACE(name);
+        const int result = save(name);
+        EXPECT_EQ(result, OSAK_HOST_FILE_WRITE_FAIL) << OSAK_HostFileResultText(result);
+        EXPECT_TRUE(nuvtest::ReadFile(fs / "old.xml") == old);
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(fs.FreeBytes(), 8192u);
+        struct stat st;
+        EXPECT_EQ(lstat((fs / "link.xml").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+
+    ASSERT_EQ(unlink((fs / "filler").c_str()), 0);
+    EXPECT_EQ(save("link.xml"), OSAK_HOST_FILE_OK);
+    EXPECT_TRUE(nuvtest::ReadFile(fs / "old.xml") == bytes);
+    EXPECT_EQ(save("new.xml"), OSAK_HOST_FILE_OK);
+    EXPECT_TRUE(nuvtest::ReadFile(fs / "new.xml") == bytes);
+    EXPECT_EQ(listing(), std::vector<std::string>({"link.xml", "new.xml", "old.xml"}));
 }
 
 TEST(HostFile, ArgumentsAndTexts)

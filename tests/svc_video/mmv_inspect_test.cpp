@@ -58,7 +58,7 @@ TEST(InspectTablesTest, QualityLevelsAndFrameSizeNames)
 {
     const std::pair<uint32_t, uint32_t> levels[] = {{0, 5},  {2, 5},  {3, 4},  {8, 4},  {9, 3},
                                                     {15, 3}, {16, 2}, {25, 2}, {26, 1}, {50, 1},
-                                                    {51, 0}, {75, 0}, {80, 0}, {100, 0}};
+                                                    {51, 0}, {75, 0}, {76, 3}, {80, 3}, {100, 3}};
     for (const auto &l : levels) {
         EXPECT_EQ(MmvNetQualityLevel(l.first), l.second) << l.first;
     }

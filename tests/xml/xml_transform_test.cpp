@@ -192,17 +192,26 @@ TEST(XmlTransform, Files)
     EXPECT_EQ(WQX_XML_TransformFile(doc.get(), "/dev/full"), WQX_E_ERR_XML_OPENFILE_ERR);
     EXPECT_EQ(WQX_XML_TransformFile(nullptr, "x"), WQX_E_ERR_XML_INVALID_ARG);
 
-    // A write the storage refuses half way (the process's file size limit, as a full disk).
+    // A save over the document that the storage refuses half way (the process's file size
+    // limit, as a full disk): the document saved before stays as it was, and nothing else.
+    NodeOwner longer = ParseNuv("<a><b>a longer document than the one saved</b></a>", false);
+    ASSERT_TRUE(longer);
     struct rlimit before;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     struct rlimit small = before;
     small.rlim_cur = 8;
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const unsigned int rc = WQX_XML_TransformFile(doc.get(), (dir + "/cut.xml").c_str());
+    const unsigned int rc = WQX_XML_TransformFile(longer.get(), (dir + "/out.xml").c_str());
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, WQX_E_ERR_XML_WRITEFILE_ERR);
+    EXPECT_EQ(ReadFile(dir + "/out.xml"), "<a x=\"&amp;\">\n<b>t</b>\n</a>\n");
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>({"out.xml"}));
 }
 
 // A document saved to a path of every kind a host may name, on a thread of its own: only

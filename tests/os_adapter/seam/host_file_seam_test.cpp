@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,19 +26,24 @@ public:
         static Gate s_gate;
         return s_gate;
     }
-    static void Pass(const char *)
+    static void Pass(const char *pcPath)
     {
         Gate &g = Get();
         std::unique_lock<std::mutex> lock(g.mu_);
+        if (std::string(pcPath).find(g.only_) == std::string::npos) {
+            return;
+        }
         ++g.entered_;
         g.cv_.notify_all();
         g.cv_.wait(lock, [&] { return !g.held_; });
     }
-    void Hold(bool held)
+    // Holds the files whose path holds `only` (every file for an empty text) until let go.
+    void Hold(bool held, const std::string &only = "")
     {
         {
             std::lock_guard<std::mutex> lock(mu_);
             held_ = held;
+            only_ = held ? only : "";
         }
         cv_.notify_all();
     }
@@ -68,6 +74,7 @@ private:
     std::mutex mu_;
     std::condition_variable cv_;
     bool held_ = false;
+    std::string only_;
     int entered_ = 0;
 };
 
@@ -145,6 +152,35 @@ TEST_F(HostFileSeamTest, AWriteThatDoesNotAnswerLeavesTheFileAsItWas)
     EXPECT_EQ(nuvtest::ReadFile(dir_ / "pic"), "picture");
     EXPECT_NE(access((dir_ / "new1").c_str(), F_OK), 0);
     EXPECT_NE(access((dir_ / "new3").c_str(), F_OK), 0);
+}
+
+// A save given up once its bytes are written, as its new file is about to take the target's
+// place (the gate sees the new file's path there): the target keeps its bytes and the new file
+// is removed once the storage answers. A save whose thread had not got that far when its caller
+// gave up is tried again with a longer wait.
+TEST_F(HostFileSeamTest, ASaveGivenUpBeforeItTakesThePlaceLeavesTheOldFile)
+{
+    Gate &gate = Gate::Get();
+    bool heldThere = false;
+    for (uint32_t waitMs = 20; !heldThere && waitMs <= 2560; waitMs *= 4) {
+        gate.Hold(true, ".save-");
+        const int before = gate.Entered();
+        EXPECT_EQ(OSAK_HostFileWrite((dir_ / "pic").c_str(), "snapshot", 8, waitMs),
+                  OSAK_HOST_FILE_TIMEOUT);
+        ASSERT_TRUE(nuvtest::Eventually(
+            [&] { return gate.Entered() > before || osak_HostFileThreadsLeft() == 0; }));
+        heldThere = gate.Entered() > before;
+        gate.Hold(false);
+        ASSERT_TRUE(nuvtest::Eventually([] { return osak_HostFileThreadsLeft() == 0; }));
+        EXPECT_EQ(nuvtest::ReadFile(dir_ / "pic"), "picture");
+    }
+    EXPECT_TRUE(heldThere);
+    size_t files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir_.Path())) {
+        EXPECT_EQ(e.path().filename(), "pic");
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(HostFileSeamTest, AWriteThatAnswersWithinTheWaitIsDone)

@@ -402,10 +402,10 @@ NUV_XML_API unsigned int WQX_XML_TransformTail(NODEPTR pstNode, char **ppszBuf)
 }
 
 /* Writing goes through the OS adapter's writer of host-named files, not the file hooks (they
- * serve reading only): only a regular file is made or replaced, and a file that does not
- * answer holds the caller at most the writer's bound. What is no regular file (a folder, a
- * pipe, a device) is never opened: an open failure; a write that fails or does not end in
- * time: a write failure (the file may then be partly written). */
+ * serve reading only): only a regular file is made or replaced, whole or not at all, and a
+ * file that does not answer holds the caller at most the writer's bound. What is no regular
+ * file (a folder, a pipe, a device) is never opened: an open failure; a write that fails or
+ * does not end in time: a write failure, the document saved before left as it was. */
 NUV_XML_API unsigned int WQX_XML_TransformFile(NODEPTR pstNode, const char *pszXmlFile)
 {
     if (pstNode == nullptr || pszXmlFile == nullptr) {

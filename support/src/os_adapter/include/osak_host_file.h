@@ -7,7 +7,9 @@
  *   with O_NONBLOCK (so that a pipe or a device never holds the open up) and made blocking
  *   again before the read; a path that names no regular file is not even opened;
  * - at most uiMaxBytes are read: a longer file is refused, or with OSAK_HOST_FILE_HEAD gives
- *   its first uiMaxBytes;
+ *   its first uiMaxBytes. A file whose size the kernel does not report (size 0: /proc) is read
+ *   to its end as it gives its bytes, under the same bound; a file that gives fewer bytes than
+ *   its reported size is refused (OSAK_HOST_FILE_READ_FAIL), never taken as whole;
  * - the open and the read run on a thread of their own, which the caller waits for at most
  *   uiWaitMs. A file that has not answered by then (a mount that hangs) is left to that
  *   thread: it ends when the file answers and frees what it read. While
@@ -26,7 +28,9 @@ extern "C" {
 typedef struct tagOSAK_S_HostFile {
     uint8_t *pucData;     /* the bytes read, null when none; release with OSAK_HostFileFree */
     uint32_t uiLength;    /* bytes in pucData */
-    uint64_t ullFileSize; /* the file's size when it was opened (also when it was too large) */
+    uint64_t ullFileSize; /* the file's size when it was opened (also when it was too large);
+                             for a file whose size is not reported, the bytes it gave, up to
+                             the bound + 1 */
 } OSAK_S_HostFile;
 
 /* Results of OSAK_HostFileRead. */
@@ -39,7 +43,7 @@ typedef struct tagOSAK_S_HostFile {
 #define OSAK_HOST_FILE_BUSY 6        /* too many files that hang are still waited on */
 #define OSAK_HOST_FILE_NO_MEMORY 7   /* no memory, or no thread for the read */
 #define OSAK_HOST_FILE_PARAM 8       /* a null or empty path, or a null record or data */
-#define OSAK_HOST_FILE_WRITE_FAIL 9  /* a write failed (storage full), or the file cannot be cut */
+#define OSAK_HOST_FILE_WRITE_FAIL 9  /* a write, the flush or the rename failed (storage full) */
 
 /* With it a file longer than the bound gives its first uiMaxBytes instead of being refused. */
 #define OSAK_HOST_FILE_HEAD 0x1u
@@ -56,20 +60,27 @@ typedef struct tagOSAK_S_HostFile {
  * the bytes (none for an empty file), or one of the codes above with nothing to release. */
 NUV_OSAK_API int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint32_t uiFlags,
                                    uint32_t uiWaitMs, OSAK_S_HostFile *pstFile);
-/* Writes uiLength bytes (none: an empty file) to the file at pcPath, without waiting on it for
- * long:
- * - only a regular file is written: a missing one is created (0666 less the umask), an
- *   existing one replaced (cut to the new bytes). A path that names anything else (a folder,
- *   a pipe, a device, a socket) is not even opened; the file is opened with O_NONBLOCK and
- *   without cutting it, and its type checked again on the descriptor, before anything is cut
- *   or written;
- * - the open and the writes run on a thread of their own, with a copy of the bytes, which the
- *   caller waits for at most uiWaitMs, under the same bound on threads left with files that do
- *   not answer as the reads. A file that has not answered by then is left to that thread,
- *   which writes nothing more once the file answers: the file may then be left empty or
- *   partly written.
- * OSAK_HOST_FILE_OK once every byte is written and the file closed, else one of the codes
- * above (NO_FILE: it cannot be opened or created, e.g. no such folder or no permission). */
+/* Writes uiLength bytes (none: an empty file) to the file at pcPath, whole or not at all,
+ * without waiting on it for long:
+ * - only a regular file is written: a missing one is made (0666 less the umask), an existing
+ *   one replaced (keeping its mode, and its owner where the caller may give it); a link at the
+ *   path has the file it names replaced, a link that names nothing is refused. A path that
+ *   names anything else (a folder, a pipe, a device, a socket) is not even opened; an existing
+ *   file is opened with O_NONBLOCK, without cutting it, to check that the caller may write it
+ *   and that the descriptor is a regular file;
+ * - the bytes go into a new file beside the target (".<name>.save-<pid>-<n>"), which is
+ *   flushed to the storage (fsync) and then takes the target's place in one rename. A save
+ *   that fails (storage full, an error of the device) or is given up leaves the target byte
+ *   for byte as it was, or no file where there was none, and removes its new file. A folder
+ *   where the caller may write the file but not make one cannot take a save (NO_FILE); the
+ *   replaced file is a new one, so other hard links to the old keep the old bytes;
+ * - the work runs on a thread of its own, with a copy of the bytes, which the caller waits for
+ *   at most uiWaitMs, under the same bound on threads left with files that do not answer as
+ *   the reads. A file that has not answered by then is left to that thread, which writes
+ *   nothing more once the file answers (only a rename already under way when the wait ended
+ *   may still put the new file, whole, in place).
+ * OSAK_HOST_FILE_OK once every byte is written, flushed and in place, else one of the codes
+ * above (NO_FILE: it cannot be opened or made, e.g. no such folder or no permission). */
 NUV_OSAK_API int OSAK_HostFileWrite(const char *pcPath, const void *pvData, uint32_t uiLength,
                                     uint32_t uiWaitMs);
 /* Releases the bytes of a read and clears the record; a null record does nothing. */

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <system_error>
@@ -48,19 +49,73 @@ bool ReadAll(int fd, uint8_t *pucOut, size_t want)
     return true;
 }
 
+// A file whose size the kernel does not report (st_size 0: /proc, a few of /sys) read to its
+// end as it gives its bytes, up to one byte past the bound, so that a longer one is told apart.
+// Its size is then the bytes it gave.
+int ReadUnsized(int fd, uint32_t uiMaxBytes, uint32_t uiFlags, OSAK_S_HostFile *pstFile)
+{
+    const uint64_t ullLimit = static_cast<uint64_t>(uiMaxBytes) + 1;
+    uint64_t ullGot = 0;
+    uint8_t *pucData = nullptr;
+    uint64_t ullCap = 0;
+    while (ullGot < ullLimit) {
+        if (ullGot == ullCap) {
+            const uint64_t ullGrown = std::min<uint64_t>(ullCap == 0 ? 4096 : ullCap * 2, ullLimit);
+            auto *pucGrown =
+                ullGrown > SIZE_MAX
+                    ? nullptr
+                    : static_cast<uint8_t *>(realloc(pucData, static_cast<size_t>(ullGrown)));
+            if (pucGrown == nullptr) {
+                free(pucData);
+                return OSAK_HOST_FILE_NO_MEMORY;
+            }
+            pucData = pucGrown;
+            ullCap = ullGrown;
+        }
+        const ssize_t n = read(fd, pucData + ullGot, static_cast<size_t>(ullCap - ullGot));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            free(pucData);
+            return OSAK_HOST_FILE_READ_FAIL;
+        }
+        if (n == 0) {
+            break;
+        }
+        ullGot += static_cast<uint64_t>(n);
+    }
+    pstFile->ullFileSize = ullGot;
+    if (ullGot > uiMaxBytes && (uiFlags & OSAK_HOST_FILE_HEAD) == 0) {
+        free(pucData);
+        return OSAK_HOST_FILE_TOO_LARGE;
+    }
+    const uint32_t uiKept = ullGot < uiMaxBytes ? static_cast<uint32_t>(ullGot) : uiMaxBytes;
+    if (uiKept == 0) {
+        free(pucData);
+        return OSAK_HOST_FILE_OK;
+    }
+    pstFile->pucData = pucData;
+    pstFile->uiLength = uiKept;
+    return OSAK_HOST_FILE_OK;
+}
+
 int ReadOpened(int fd, uint32_t uiMaxBytes, uint32_t uiFlags, OSAK_S_HostFile *pstFile)
 {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         return OSAK_HOST_FILE_NOT_REGULAR;
     }
-    pstFile->ullFileSize = static_cast<uint64_t>(st.st_size);
-    if (pstFile->ullFileSize > uiMaxBytes && (uiFlags & OSAK_HOST_FILE_HEAD) == 0) {
-        return OSAK_HOST_FILE_TOO_LARGE;
-    }
     const int iFlags = fcntl(fd, F_GETFL);
     if (iFlags < 0 || fcntl(fd, F_SETFL, iFlags & ~O_NONBLOCK) != 0) {
         return OSAK_HOST_FILE_READ_FAIL;
+    }
+    if (st.st_size == 0) {
+        return ReadUnsized(fd, uiMaxBytes, uiFlags, pstFile);
+    }
+    pstFile->ullFileSize = static_cast<uint64_t>(st.st_size);
+    if (pstFile->ullFileSize > uiMaxBytes && (uiFlags & OSAK_HOST_FILE_HEAD) == 0) {
+        return OSAK_HOST_FILE_TOO_LARGE;
     }
     const uint32_t want = pstFile->ullFileSize < uiMaxBytes
                               ? static_cast<uint32_t>(pstFile->ullFileSize)

@@ -1,6 +1,8 @@
 // Writing a file a host names (a snapshot, a document) on a thread of its own, waited for with
-// a bound: regular files only, opened without blocking and checked on the descriptor before
-// anything is cut or written.
+// a bound: regular files only, checked before anything is made, and saved whole or not at all.
+// The bytes go into a new file beside the target, flushed to the storage, which then takes the
+// target's place in one rename: a save that fails or is given up leaves the last good file as
+// it was and nothing of its own behind.
 #include "osak_host_file.h"
 
 #include "osak_host_file_job.h"
@@ -8,11 +10,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,54 @@ namespace {
 
 // Bytes written at a time: a write left by its caller stops at the next piece.
 constexpr size_t kWritePiece = 256 * 1024;
+// Links followed from the path to the file it names, as the system's own bound.
+constexpr int kMaxLinks = 40;
+// Of the target's name, at most this much goes into the new file's name, which must stay
+// within the system's bound on a name however long the target's is.
+constexpr size_t kNameKept = 160;
+
+std::atomic<uint32_t> g_uiSaves{0};
+
+std::string FolderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file the path names, through links at its end: the file a link names is replaced, the
+// link stays. Only the last component is followed (the folders stay as the caller named them,
+// so that a path through a folder link or /proc/<pid>/root keeps its view). False for a link
+// that names nothing (a save would put a file somewhere the caller did not name) or a loop.
+bool FollowLinks(std::string *path)
+{
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st;
+        if (lstat(path->c_str(), &st) != 0) {
+            return errno == ENOENT;  // a new file at the path
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path->c_str(), target, sizeof(target) - 1);
+        if (n <= 0) {
+            return false;
+        }
+        target[n] = '\0';
+        if (target[0] == '/') {
+            *path = target;
+        } else {
+            *path = FolderOf(*path) + "/" + target;
+        }
+        if (stat(path->c_str(), &st) != 0) {
+            return false;  // the link names nothing
+        }
+    }
+    return false;
+}
 
 class WriteJob : public osak::HostFileJob {
 public:
@@ -32,52 +85,74 @@ public:
     int Work() override;
 
 private:
-    int WriteOpened(int fd);
+    int CheckTarget(const std::string &target, struct stat *pstOld, bool *pbExists);
+    int MakeNew(const std::string &target, const struct stat *pstOld, std::string *pNew);
+    int WriteNew(int fd);
 
     std::string m_path;
     std::vector<uint8_t> m_bytes;  // the caller's, copied: the caller may go while this waits
 };
 
-int WriteJob::Work()
+// The file to replace: a regular file the caller may write, or none yet. It is opened (with
+// O_NONBLOCK, without cutting it) only to check that it may be written and is a regular file
+// on the descriptor: the path may name something else by now.
+int WriteJob::CheckTarget(const std::string &target, struct stat *pstOld, bool *pbExists)
 {
-    osak::PassHostFileGate(m_path.c_str());
     // What exists and is no regular file is not even opened: opening a device may act on it,
-    // and a pipe would take the bytes. A missing file is made.
-    struct stat st;
-    if (stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // and a pipe would take the bytes.
+    *pbExists = stat(target.c_str(), pstOld) == 0;
+    if (!*pbExists) {
+        return errno == ENOENT ? OSAK_HOST_FILE_OK : OSAK_HOST_FILE_NO_FILE;
+    }
+    if (!S_ISREG(pstOld->st_mode)) {
         return OSAK_HOST_FILE_NOT_REGULAR;
     }
-    if (Left()) {
-        return OSAK_HOST_FILE_TIMEOUT;  // answered too late: the file is not even made
-    }
-    // Not cut at the open: the path may name something else by now, checked on the descriptor
-    // first. O_NONBLOCK: a pipe put there meanwhile does not hold the open up waiting for a
-    // reader; O_NOCTTY: a terminal does not become the process's controlling terminal.
-    const int fd =
-        open(m_path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    // O_NOCTTY: a terminal put there meanwhile does not become the controlling terminal.
+    const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return OSAK_HOST_FILE_NO_FILE;
     }
-    const int iResult = WriteOpened(fd);
-    const bool bClosed = close(fd) == 0;
-    return iResult == OSAK_HOST_FILE_OK && !bClosed ? OSAK_HOST_FILE_WRITE_FAIL : iResult;
+    const bool bRegular = fstat(fd, pstOld) == 0 && S_ISREG(pstOld->st_mode);
+    close(fd);
+    return bRegular ? OSAK_HOST_FILE_OK : OSAK_HOST_FILE_NOT_REGULAR;
 }
 
-int WriteJob::WriteOpened(int fd)
+// Makes the new file beside the target, with a name nobody else uses: the target's mode and
+// owner when it replaces one (as far as the caller may give them), else 0666 less the umask.
+// Its descriptor, or -1 with errno set.
+int WriteJob::MakeNew(const std::string &target, const struct stat *pstOld, std::string *pNew)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return OSAK_HOST_FILE_NOT_REGULAR;
+    const size_t slash = target.rfind('/');
+    const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string head = target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
+                             name.substr(0, kNameKept) + ".save-" + std::to_string(getpid()) + "-";
+    for (int i = 0; i < 100; ++i) {
+        *pNew = head + std::to_string(g_uiSaves.fetch_add(1));
+        const mode_t mode = pstOld != nullptr ? S_IRUSR | S_IWUSR : 0666;
+        const int fd =
+            open(pNew->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd >= 0 && pstOld != nullptr) {
+            // As far as the caller may: one that may write the file but not own it makes the
+            // new one its own (fchown fails), with the old mode all the same.
+            int iKept = fchown(fd, pstOld->st_uid, pstOld->st_gid);
+            iKept = fchmod(fd, pstOld->st_mode & 07777);
+            (void)iKept;
+        }
+        return fd;
     }
-    const int iFlags = fcntl(fd, F_GETFL);
-    if (iFlags < 0 || fcntl(fd, F_SETFL, iFlags & ~O_NONBLOCK) != 0 || Left() ||
-        ftruncate(fd, 0) != 0) {
-        return OSAK_HOST_FILE_WRITE_FAIL;
-    }
+    errno = EEXIST;
+    return -1;
+}
+
+int WriteJob::WriteNew(int fd)
+{
     size_t done = 0;
     while (done < m_bytes.size()) {
         if (Left()) {
-            return OSAK_HOST_FILE_WRITE_FAIL;  // nobody waits for the rest
+            return OSAK_HOST_FILE_TIMEOUT;  // nobody waits for the rest
         }
         const size_t piece = std::min(kWritePiece, m_bytes.size() - done);
         const ssize_t n = write(fd, m_bytes.data() + done, piece);
@@ -89,7 +164,49 @@ int WriteJob::WriteOpened(int fd)
         }
         done += static_cast<size_t>(n);
     }
-    return OSAK_HOST_FILE_OK;
+    // On the storage before it takes the target's place: a crash then leaves one file or the
+    // other, whole.
+    return fsync(fd) == 0 ? OSAK_HOST_FILE_OK : OSAK_HOST_FILE_WRITE_FAIL;
+}
+
+int WriteJob::Work()
+{
+    osak::PassHostFileGate(m_path.c_str());
+    std::string target = m_path;
+    if (!FollowLinks(&target)) {
+        return OSAK_HOST_FILE_NO_FILE;
+    }
+    struct stat stOld;
+    bool bExists = false;
+    int iResult = CheckTarget(target, &stOld, &bExists);
+    if (iResult != OSAK_HOST_FILE_OK) {
+        return iResult;
+    }
+    if (Left()) {
+        return OSAK_HOST_FILE_TIMEOUT;  // answered too late: nothing is made
+    }
+    std::string fresh;
+    const int fd = MakeNew(target, bExists ? &stOld : nullptr, &fresh);
+    if (fd < 0) {
+        return errno == ENOSPC || errno == EDQUOT ? OSAK_HOST_FILE_WRITE_FAIL
+                                                  : OSAK_HOST_FILE_NO_FILE;
+    }
+    iResult = WriteNew(fd);
+    if (close(fd) != 0 && iResult == OSAK_HOST_FILE_OK) {
+        iResult = OSAK_HOST_FILE_WRITE_FAIL;
+    }
+    if (iResult == OSAK_HOST_FILE_OK) {
+        osak::PassHostFileGate(fresh.c_str());
+        if (Left()) {
+            iResult = OSAK_HOST_FILE_TIMEOUT;
+        } else if (rename(fresh.c_str(), target.c_str()) != 0) {
+            iResult = OSAK_HOST_FILE_WRITE_FAIL;
+        }
+    }
+    if (iResult != OSAK_HOST_FILE_OK) {
+        unlink(fresh.c_str());
+    }
+    return iResult;
 }
 
 }  // namespace

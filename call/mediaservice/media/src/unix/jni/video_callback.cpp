@@ -166,8 +166,8 @@ JNIEnv *EnvForThread(JavaVM *vm, bool *pbAttached)
     return env;
 }
 
-// The upcall itself, under the lock (the Part's design: the Java method runs with the lock
-// held, so the state it uses cannot be replaced meanwhile).
+// The upcall itself, under the lock: the Java method runs with the lock held, so the object,
+// the method and the fields it uses cannot be replaced or released while it runs.
 int NuvMediaChangeCodecJava(int iType, int iBitRate, int iMaxSize, int *piWidth, int *piHeight,
                             int *piFrameRate)
 {

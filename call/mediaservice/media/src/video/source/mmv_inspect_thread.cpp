@@ -52,12 +52,14 @@ constexpr FrameSizeName kFrameSizeNames[] = {
 };
 
 // Network quality levels by receive loss in percent: the first row whose bound is not below
-// the loss gives the level.
+// the loss gives the level. A loss above 75 % reads as level 3, not 0: hosts rely on that
+// value as it stands.
 struct LossLevel {
     uint32_t uiMaxLoss;
     uint32_t uiLevel;
 };
-constexpr LossLevel kLossLevels[] = {{2, 5}, {8, 4}, {15, 3}, {25, 2}, {50, 1}};
+constexpr LossLevel kLossLevels[] = {{2, 5}, {8, 4}, {15, 3}, {25, 2}, {50, 1}, {75, 0}};
+constexpr uint32_t kLevelAboveAllRows = 3;
 
 // The working records of the thread, too large for its stack together.
 struct InspectWork {
@@ -281,8 +283,7 @@ uint32_t MmvNetQualityLevel(uint32_t uiLossPercent)
             return row.uiLevel;
         }
     }
-    // Above 50 %: the worst level, also above 75 %.
-    return 0;
+    return kLevelAboveAllRows;
 }
 
 void *VideoInspectThread(void *pvMmv)

@@ -1,6 +1,8 @@
 // The media API's channel and stream calls: forwarders to the service (frame: bare with the
 // service gate, unless a function says otherwise) with the checks of the host's records the
-// session would read beyond their fields; each refusal is 3 before anything is copied.
+// session would read beyond their fields, and of the addresses the sockets would be bound on or
+// send to; each refusal is 3 (5 for an address type the sockets do not carry) before anything
+// is copied.
 #include <netinet/in.h>
 #include <string.h>
 #include <sys/socket.h>

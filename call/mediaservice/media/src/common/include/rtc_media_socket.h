@@ -52,9 +52,9 @@ extern "C" {
 
 /* Opens the pair on the first free even port of 20 from *pusPort and writes it back. A pair
  * open on the same address is closed first; one open on another address stays until the new
- * one is bound (first on its own port when that is free there), so that a create that fails
- * leaves it as it was. The port-range argument is not used. 0 or -1 (also for an address
- * RtcMediaAddrUsable refuses). */
+ * one is bound (first on its own port when that is one of the 20 and free there), so that a
+ * create that fails leaves it as it was. The port-range argument is not used. 0 or -1 (also
+ * for an address RtcMediaAddrUsable refuses). */
 int RtcMediaCreateSocket(int iKind, const char *pcLocalAddr, int iPortRange,
                          unsigned short *pusPort);
 /* Closes both sockets and forgets every address. */

@@ -393,11 +393,15 @@ int RtcMediaCreateSocket(int iKind, const char *pcLocalAddr, int, unsigned short
             LogClosed(*m, false);
             return CreatePair(*m, pcLocalAddr, pusPort);
         }
-        // Another address: the new pair first (on the port in use when it is free there), and
-        // only then the old one goes; a create that fails leaves the pair as it was.
+        // Another address: the new pair first, and only then the old one goes; a create that
+        // fails leaves the pair as it was. Of the ports the search may take, the one in use
+        // comes first (a pair that moves keeps its port where the far end sends).
         MEDIA_LOG_INFO(m->channel, "%s socket open on another address: the new one first", m->name);
+        const uint16_t inUse = ntohs(m->pair->stLocalRtp.sin_port);
+        const uint16_t offset = static_cast<uint16_t>(inUse - *pusPort);
+        const uint16_t first = offset % 2 == 0 && offset < RTC_MEDIA_PORT_TRIES ? inUse : 0;
         tagRtcMediaSocket fresh;
-        if (!BindBeside(*m, pcLocalAddr, ntohs(m->pair->stLocalRtp.sin_port), pusPort, &fresh)) {
+        if (!BindBeside(*m, pcLocalAddr, first, pusPort, &fresh)) {
             return -1;
         }
         memset(&fresh.stRemoteRtp, 0, sizeof(fresh.stRemoteRtp));

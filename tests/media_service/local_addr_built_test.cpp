@@ -316,17 +316,7 @@ TEST_F(ApiVideoTest, AFarEndOnTheLayersOwnAddressGetsVideoBothWays)
     ASSERT_EQ(peerPort.size(), 1u);
     ASSERT_NE(peerPort[0], local);
     ASSERT_EQ(peer.Line(), "READY");
-    tagMEDIA_STREAM_PARAMS stream =
-        svccall::H264StreamTo(static_cast<uint16_t>(peerPort[0]), svtest::kTestUp);
-    strcpy(stream.stVideo.stRemoteAddr.unAddrIP.addrIpV4, kFirst);
-    stream.stVideo.uiSvcSwitch = 1;
-    ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
-    tagMEDIA_S_UP_STREAM_INFO watch;
-    memset(&watch, 0, sizeof(watch));
-    watch.ulNum = 1;
-    watch.astRow[0] = {svtest::kTestUp, 360, 640, 800, 0};
-    tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
-    ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenSvcStreamTo(id, kFirst, static_cast<uint16_t>(peerPort[0])));
     void *shown = ZevVideoSim_CreateWindow(svtest::kSideWidth, svtest::kSideHeight);
     ASSERT_NE(shown, nullptr);
     tagMEDIA_S_DOWN_STREAM_INFO windows = videostream::Windows(shown, svtest::kPeerUp);

@@ -459,16 +459,8 @@ TEST_F(ApiVideoCallTest, CameraStreamToThePeerWithMediaCallsOnly)
     const std::vector<long> peerPort = peer.Answer("PORT");
     ASSERT_EQ(peerPort.size(), 1u);
     ASSERT_EQ(peer.Line(), "READY");
-    tagMEDIA_STREAM_PARAMS stream =
-        svccall::H264StreamTo(static_cast<uint16_t>(peerPort[0]), svtest::kTestUp);
-    stream.stVideo.uiSvcSwitch = 1;
-    ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
-    tagMEDIA_S_UP_STREAM_INFO watch;
-    memset(&watch, 0, sizeof(watch));
-    watch.ulNum = 1;
-    watch.astRow[0] = {svtest::kTestUp, 360, 640, 800, 0};
-    tagMEDIA_S_SVC_STREAM up = {0, MEDIA_CHANNEL_VIDEO, &watch};
-    ASSERT_EQ(MEDIA_UpdateStream(id, &up), 0);
+    static_assert(svtest::kTestUp == kFirstSsrc, "the peer watches the stream's first SSRC");
+    ASSERT_NO_FATAL_FAILURE(OpenSvcStreamTo(id, "127.0.0.2", static_cast<uint16_t>(peerPort[0])));
     const std::vector<long> first = peer.WindowFilled(3);
     ASSERT_EQ(first.size(), 2u);
     const std::vector<long> later = peer.WindowFilled(static_cast<unsigned>(first[0]) + 3);

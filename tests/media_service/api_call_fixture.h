@@ -160,6 +160,16 @@ protected:
     }
     // The same toward the far end's socket.
     void OpenStream(uint32_t id, uint32_t bSrtp) { OpenStreamTo(id, farPort_, bSrtp); }
+    // A multi-stream H.264 stream to addr:port (the video service tests' peer program), its far
+    // end's watch request for its first SSRC taken.
+    static void OpenSvcStreamTo(uint32_t id, const char *addr, uint16_t port)
+    {
+        tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(port, kFirstSsrc);
+        strcpy(stream.stVideo.stRemoteAddr.unAddrIP.addrIpV4, addr);
+        stream.stVideo.uiSvcSwitch = 1;
+        ASSERT_EQ(MEDIA_OpenStream(id, &stream), 0);
+        ASSERT_NO_FATAL_FAILURE(Watch(id));
+    }
     // Whether RTP reaches the socket sink, from the layer's port `from` when it is not 0 (each
     // call drains what is there).
     static bool Receives(int sink, uint16_t from = 0)

@@ -702,7 +702,8 @@ TEST_F(ApiFileBlockingTest, APipeStallsNeitherTheCallNorTheStop)
             const tagMEDIA_S_RECORD r = Record(row.recordType == kNoRecord ? 0 : id, 0, "");
             nuvtest::CallOnThread &stop = fifo.Run([&] { return MEDIA_StopRecord(&r); });
             ASSERT_TRUE(stop.Wait(1000)) << "the stop waits on the pipe";
-            EXPECT_EQ(stop.Result(), MEDIA_RET_OK);
+            // A start refused left nothing to stop; a session's, posted, is stopped as posted.
+            EXPECT_EQ(stop.Result(), row.result);
         }
         EXPECT_TRUE(fifo.StillAPipe());
     }
@@ -758,7 +759,7 @@ TEST_F(ApiFileBlockingTest, ARefusedRecordingLeavesTheFileThatWasThere)
         }
         ASSERT_EQ(ZevAudioSim_WaitFileThreads(nuvtest::kBoundMs), 0);
         EXPECT_TRUE(nuvtest::ReadFile(path) == before) << "the file that was there changed";
-        EXPECT_EQ(MEDIA_StopRecord(&record), MEDIA_RET_OK);
+        EXPECT_EQ(MEDIA_StopRecord(&record), row.result);  // nothing to stop after a refusal
     }
     EndCall(id);
 }

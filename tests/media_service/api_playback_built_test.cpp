@@ -272,9 +272,10 @@ TEST_F(ApiPlaybackBuiltTest, RecordingsWriteTheirFiles)
 
 // Two host threads at once: one starts a microphone recording (a file of its own per round) and
 // an endless play, then stops both, round after round; the other, meanwhile, plays and stops the
-// microphone recording over and over. Nothing fails, so every call answers 0, whatever the other
-// thread did in between (its stop ended the recording), and every recorded file is a WAV once
-// the engine's file threads have ended. (Not paced: also run under ThreadSanitizer.)
+// microphone recording over and over. Every start and play answers 0, and each recording is
+// ended by exactly one stop that answers 0, the one that found it running: the others stopped
+// nothing and answer 1. Every recorded file is a WAV once the engine's file threads have ended.
+// (Not paced: also run under ThreadSanitizer.)
 class ApiFileThreadsTest : public ApiPlaybackBuiltTest {
 protected:
     // A 16-bit mono WAV at 16000 Hz whose header counts every byte after it.
@@ -297,8 +298,12 @@ TEST_F(ApiFileThreadsTest, PlaysAndRecordingsFromTwoThreadsAnswerWhatHappened)
     const std::string played = dir_ / "played.wav";
     audiopeer::WriteWav(played, audiopeer::Tones(200), 16000);
     constexpr int kRounds = 150;
-    enum { kStartRecord, kStopRecord, kPlay, kEndPlay, kCalls };
+    enum { kStartRecord, kPlay, kEndPlay, kCalls };
     std::atomic<int> failed[kCalls] = {};
+    std::atomic<int> stopped{0};  // stops that answered 0
+    auto stop = [&](const tagMEDIA_S_RECORD &record) {
+        stopped += MEDIA_StopRecord(&record) == MEDIA_RET_OK;
+    };
     std::atomic<bool> go{false}, recorded{false};
     auto recordOf = [&](int round) {
         tagMEDIA_S_RECORD record;
@@ -331,7 +336,7 @@ TEST_F(ApiFileThreadsTest, PlaysAndRecordingsFromTwoThreadsAnswerWhatHappened)
             failed[kStartRecord] += MEDIA_StartRecord(&record) != MEDIA_RET_OK;
             const int32_t handle = play();
             endPlay(handle);
-            failed[kStopRecord] += MEDIA_StopRecord(&record) != MEDIA_RET_OK;
+            stop(record);
         }
         recorded = true;
     });
@@ -340,16 +345,17 @@ TEST_F(ApiFileThreadsTest, PlaysAndRecordingsFromTwoThreadsAnswerWhatHappened)
         go = true;
         for (int i = 0; !recorded; ++i) {
             const int32_t handle = i % 8 == 0 ? play() : -1;
-            failed[kStopRecord] += MEDIA_StopRecord(&record) != MEDIA_RET_OK;
+            stop(record);
             endPlay(handle);
         }
     });
     recorder.join();
     stopper.join();
-    const char *names[kCalls] = {"record starts", "record stops", "plays", "play ends"};
+    const char *names[kCalls] = {"record starts", "plays", "play ends"};
     for (int c = 0; c < kCalls; ++c) {
         EXPECT_EQ(failed[c].load(), 0) << names[c] << " that answered a failure";
     }
+    EXPECT_EQ(stopped.load(), kRounds) << "recordings ended by a stop that answered 0";
     ASSERT_EQ(ZevAudioSim_WaitFileThreads(nuvtest::kBoundMs), 0);
     for (int i = 0; i < kRounds; ++i) {
         const std::string file = dir_ / ("rec" + std::to_string(i) + ".wav");

@@ -528,7 +528,8 @@ TEST_F(ApiSessionsTest, AddressesAndKeysStayOutOfTheLogs)
 }
 
 // What MEDIA_IsChanSrtpInfoChanged answers for video, side by side (send, receive): unknown
-// when it could not look (not started, the session's call refused), each side's change from the
+// when it could not look (not started, the session's call refused, a channel type or direction
+// the layer does not have), each side's change from the
 // keys given until an open applies them, and nothing changed after an open, which clears both
 // sides' answers and asks the service to renew a side's SRTP (the record's update flag) only
 // when that side's keys changed.
@@ -539,6 +540,11 @@ TEST_F(ApiSessionsTest, SrtpInfoChangedAnswersOnlyWhatItLookedAt)
     const uint32_t id = StartWithSession();
     EXPECT_EQ(MEDIA_IsChanSrtpInfoChanged(id + 100, MEDIA_CHANNEL_VIDEO, MEDIA_DIR_RECV),
               MEDIA_SRTP_INFO_UNCHANGED);  // no such session: no keys to apply
+    const auto kNoType = static_cast<_MEDIA_CHANNEL_TYPE_E>(77);
+    const auto kNoDir = static_cast<_MEDIA_DIRECTION_E>(77);
+    EXPECT_EQ(MEDIA_IsChanSrtpInfoChanged(id, kNoType, MEDIA_DIR_RECV), MEDIA_SRTP_INFO_UNKNOWN);
+    EXPECT_EQ(MEDIA_IsChanSrtpInfoChanged(id, MEDIA_CHANNEL_VIDEO, kNoDir),
+              MEDIA_SRTP_INFO_UNKNOWN);
     CMediaTransAddr &local = SessionOf(id)->GetVideoParamsPtr()->m_Trans.m_LocalAddr;
     local.m_strIp = "127.0.0.1";
     local.m_usRtpPort = 5100;

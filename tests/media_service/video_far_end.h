@@ -51,7 +51,12 @@ public:
 
     bool Ok() const { return rtcp_ >= 0; }
     uint16_t Port() const { return port_; }
-    void ReflectTo(uint16_t localPort) { reflect_ = localPort; }
+    // The RTP that comes in is sent back to addr:localPort (0: nothing is sent back).
+    void ReflectTo(uint16_t localPort, const char *addr = "127.0.0.1")
+    {
+        reflectAddr_ = inet_addr(addr);
+        reflect_ = localPort;
+    }
     size_t Rtp() const { return rtp_count_; }
     // Whether three more RTP packets come within ms.
     bool Receives(int ms = 3000) const
@@ -114,7 +119,7 @@ private:
                     sockaddr_in dst = {};
                     dst.sin_family = AF_INET;
                     dst.sin_port = htons(to);
-                    dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    dst.sin_addr.s_addr = reflectAddr_;
                     (void)sendto(rtp_, buf, static_cast<size_t>(n), 0,
                                  reinterpret_cast<const sockaddr *>(&dst), sizeof(dst));
                 }
@@ -128,6 +133,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<uint16_t> reflect_{0};
+    std::atomic<in_addr_t> reflectAddr_{htonl(INADDR_LOOPBACK)};
     std::atomic<size_t> rtp_count_{0};
     std::atomic<size_t> marks_{0};
 };

@@ -1,6 +1,6 @@
 // Channel and stream open and close over the engine stand-in and real sockets: local 127.0.0.1,
-// remote 127.0.0.2 (equal address texts make a preview). The stream's threads are seen by name in
-// /proc/self/task.
+// remote 127.0.0.2 (a far end on the stream's own address and port makes a preview). The stream's
+// threads are seen by name in /proc/self/task.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -161,11 +161,15 @@ protected:
         ServiceTest::TearDown();
     }
 
-    // A camera stream to the far end, preview in the window.
+    // A camera stream to the far end, preview in the window; or a preview alone, whose far end
+    // is the stream's own address and port.
     tagMMVOPENPARAMS Params(bool bPreview = false)
     {
         tagMMVOPENPARAMS p =
             svtest::CameraStreamParams(*far_, window_, bPreview ? "127.0.0.1" : "127.0.0.2");
+        if (bPreview) {
+            p.stTrans.usRemotePort = p.stTrans.usLocalPort;
+        }
         p.pUserData = this;
         return p;
     }

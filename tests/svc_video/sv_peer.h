@@ -25,7 +25,8 @@ namespace svtest {
 // when it has not exited by then.
 class Peer {
 public:
-    explicit Peer(uint16_t testPort)
+    // The peer at 127.0.0.2, or at addr.
+    explicit Peer(uint16_t testPort, const char *addr = nullptr)
     {
         int in[2];
         int out[2];
@@ -35,6 +36,9 @@ public:
         }
         // Under a cross build the peer runs through the emulator too.
         std::vector<std::string> args = {SVC_VIDEO_PEER, std::to_string(testPort)};
+        if (addr != nullptr) {
+            args.emplace_back(addr);
+        }
         std::vector<char *> argv = nuvtest::OwnProgramArgv(args);
         signal(SIGPIPE, SIG_IGN);  // a peer that died fails the test, not the program
         pid_ = fork();

@@ -197,6 +197,86 @@ TEST_F(RtcMediaSocketTest, CreateOnAnOpenPairClosesItFirst)
     EXPECT_TRUE(HostLogged(TakeHostLines(), "audio socket not close, close it before create !"));
 }
 
+// A move to another address binds the new pair before the old one goes, on the pair's port when
+// that is free there: a move back keeps the port, one elsewhere to a port already taken there
+// takes the next free one, and a create on the open pair at another address moves it the same
+// way.
+TEST_F(RtcMediaSocketTest, AMoveBindsTheNewPairFirstOnThePortItHas)
+{
+    uint16_t base = FreeEvenBlock(38000, 4);
+    ASSERT_NE(base, 0);
+    unsigned short port = base;
+    ASSERT_EQ(RtcMediaCreateSocket(RTC_MEDIA_AUDIO_RTP, "127.0.0.1", 0, &port), 0);
+    RtcMediaSetRemoteAddr(RTC_MEDIA_AUDIO_RTP, "127.0.0.1", 40000);
+    for (const char *addr : {"127.0.0.2", "127.0.0.1", "127.0.0.1"}) {
+        SCOPED_TRACE(addr);
+        ASSERT_EQ(RtcMediaUpdateAudioLocalAddr(addr), 0);
+        EXPECT_EQ(LocalPort(g_rtcAudioSocket.iRtpSocket), base);
+        EXPECT_EQ(LocalPort(g_rtcAudioSocket.iRtcpSocket), base + 1);
+        EXPECT_EQ(g_rtcAudioSocket.stLocalRtp.sin_addr.s_addr, inet_addr(addr));
+        EXPECT_EQ(ntohs(g_rtcAudioSocket.stRemoteRtp.sin_port), 40000);
+    }
+    int held = BoundUdp(base, "127.0.0.3");
+    ASSERT_GE(held, 0);
+    held_.push_back(held);
+    ASSERT_EQ(RtcMediaUpdateAudioLocalAddr("127.0.0.3"), 0);
+    EXPECT_EQ(LocalPort(g_rtcAudioSocket.iRtpSocket), base + 2);
+    port = static_cast<unsigned short>(base + 2);
+    ASSERT_EQ(RtcMediaCreateSocket(RTC_MEDIA_AUDIO_RTP, "127.0.0.4", 0, &port), 0);
+    EXPECT_EQ(port, base + 2);
+    EXPECT_EQ(g_rtcAudioSocket.stLocalRtp.sin_addr.s_addr, inet_addr("127.0.0.4"));
+    EXPECT_EQ(g_rtcAudioSocket.stRemoteRtp.sin_port, 0);  // a create forgets the far end
+}
+
+// A move or a create the sockets cannot carry (an address this machine does not have, a text
+// that is no IPv4 address, the all-ones address a text that cannot be read turns into) is
+// refused with its line and leaves the pair where it was: its sockets, its port, its far end,
+// and traffic both ways. A far address of a text that is no address is refused too.
+TEST_F(RtcMediaSocketTest, AMoveThatCannotBeMadeLeavesThePair)
+{
+    uint16_t base = FreeEvenBlock(40000, 2);
+    ASSERT_NE(base, 0);
+    unsigned short port = base;
+    ASSERT_EQ(RtcMediaCreateSocket(RTC_MEDIA_VIDEO_RTP, "127.0.0.1", 0, &port), 0);
+    int peer = BoundUdp(0);
+    held_.push_back(peer);
+    RtcMediaSetRemoteAddr(RTC_MEDIA_VIDEO_RTP, "127.0.0.1", LocalPort(peer));
+    const int rtp = g_rtcVideoSocket.iRtpSocket;
+    struct Row {
+        const char *addr;
+        const char *line;
+    } const rows[] = {
+        {"192.0.2.77", "create video socket fail: the pair stays where it is"},
+        {"garbage", "video pair not moved: not an address a socket can be bound on"},
+        {"", "video pair not moved: not an address a socket can be bound on"},
+        {"255.255.255.255", "video pair not moved: not an address a socket can be bound on"},
+        {"::1", "video pair not moved: not an address a socket can be bound on"},
+        {"127.1", "video pair not moved: not an address a socket can be bound on"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.addr);
+        TakeHostLines();
+        EXPECT_EQ(RtcMediaUpdateVideoLocalAddr(r.addr), -1);
+        unsigned short again = base;
+        EXPECT_EQ(RtcMediaCreateSocket(RTC_MEDIA_VIDEO_RTP, r.addr, 0, &again), -1);
+        if (RtcMediaAddrUsable(r.addr) == 0) {
+            RtcMediaSetRemoteAddr(RTC_MEDIA_VIDEO_RTP, r.addr, 50000);
+        }
+        const auto lines = TakeHostLines();
+        EXPECT_TRUE(HostLogged(lines, r.line));
+        EXPECT_TRUE(HostLogged(lines, "err: update video local addr fail"));
+        EXPECT_EQ(g_rtcVideoSocket.iRtpSocket, rtp);
+        EXPECT_EQ(LocalPort(g_rtcVideoSocket.iRtpSocket), base);
+        EXPECT_EQ(ntohs(g_rtcVideoSocket.stRemoteRtp.sin_port), LocalPort(peer));
+        EXPECT_EQ(RtcMediaSendTo(RTC_MEDIA_VIDEO_RTP, "out", 3), 3);
+        EXPECT_EQ(RecvWithin(peer, kWaitMs), "out");
+        sockaddr_in to = Loopback(base);
+        ASSERT_EQ(sendto(peer, "in", 2, 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)), 2);
+        EXPECT_EQ(RecvWithin(g_rtcVideoSocket.iRtpSocket, kWaitMs), "in");
+    }
+    EXPECT_EQ(RtcMediaAddrUsable(nullptr), 0);
+}
+
 TEST_F(RtcMediaSocketTest, PortSumsWrapAt16Bits)
 {
     // RTP port 65534 has its RTCP port at 65535; the next candidate wraps to 0 (any port).
@@ -276,7 +356,8 @@ TEST_F(RtcMediaSocketTest, DescriptorsBeyondTheSetAreRefused)
 }
 
 // A receiver keeps selecting and reading the video pair while the local address changes: the
-// change waits for its calls, the pair moves, the remote address stays, and media flows on.
+// change waits for its calls, the pair moves to 127.0.0.2 on its port, the remote address stays,
+// and media flows on.
 TEST_F(RtcMediaSocketTest, UpdateWhileAReceiverRuns)
 {
     uint16_t base = FreeEvenBlock(34000, 2);
@@ -305,8 +386,9 @@ TEST_F(RtcMediaSocketTest, UpdateWhileAReceiverRuns)
         OSAK_MemFreeD(set, __LINE__, __FILE__);
     });
 
-    auto sendUntilReceived = [&](uint16_t to, int count) {
+    auto sendUntilReceived = [&](in_addr_t at, uint16_t to, int count) {
         sockaddr_in a = Loopback(to);
+        a.sin_addr.s_addr = at;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (received < count && std::chrono::steady_clock::now() < end) {
             sendto(peer, "m", 1, 0, reinterpret_cast<sockaddr *>(&a), sizeof(a));
@@ -314,15 +396,15 @@ TEST_F(RtcMediaSocketTest, UpdateWhileAReceiverRuns)
         }
         return received >= count;
     };
-    EXPECT_TRUE(sendUntilReceived(port, 1));
-    EXPECT_EQ(RtcMediaUpdateVideoLocalAddr("127.0.0.1"), 0);
-    unsigned short moved = ntohs(g_rtcVideoSocket.stLocalRtp.sin_port);
+    EXPECT_TRUE(sendUntilReceived(htonl(INADDR_LOOPBACK), port, 1));
+    EXPECT_EQ(RtcMediaUpdateVideoLocalAddr("127.0.0.2"), 0);
+    EXPECT_EQ(ntohs(g_rtcVideoSocket.stLocalRtp.sin_port), port);
     EXPECT_EQ(ntohs(g_rtcVideoSocket.stRemoteRtp.sin_port), LocalPort(peer));
-    EXPECT_TRUE(sendUntilReceived(moved, received + 1));
+    EXPECT_TRUE(sendUntilReceived(htonl(0x7F000002), port, received + 1));
     stop = true;
     receiver.join();
     auto lines = TakeHostLines();
-    EXPECT_TRUE(HostLogged(lines, "RtcMediaUpdateVideoLocalAddr enter, localaddr:127.**.**.1"));
+    EXPECT_TRUE(HostLogged(lines, "RtcMediaUpdateVideoLocalAddr enter, localaddr:127.**.**.2"));
     EXPECT_TRUE(HostLogged(lines, "RtcMediaUpdateVideoLocalAddr ok, new port:"));
 }
 
@@ -356,7 +438,8 @@ TEST_F(RtcMediaSocketTest, UpdateWaitsForASelectInFlight)
             std::this_thread::yield();
         }
         if (inSelect()) {
-            int ret = RtcMediaUpdateAudioLocalAddr("127.0.0.1");
+            // Between two loopback addresses, there and back: each attempt moves the pair.
+            int ret = RtcMediaUpdateAudioLocalAddr(attempt % 2 == 0 ? "127.0.0.2" : "127.0.0.1");
             bool doneBeforeReturn = selectDone.load();
             EXPECT_EQ(ret, 0);
             EXPECT_TRUE(doneBeforeReturn);

@@ -5,11 +5,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace zev {
@@ -77,6 +80,26 @@ size_t ReadAt(int fd, uint64_t at, void *buf, size_t len)
 size_t WriteAll(int fd, const uint8_t *buf, size_t len)
 {
     return Transfer(len, [&](size_t done) { return write(fd, buf + done, len - done); });
+}
+
+// A file that keeps what is written into it: a regular file on storage. The kernel's own file
+// systems (process and device state, tracing, control groups) show files as regular that take
+// no recording: their writes fail, or act on the kernel, once the recording has started.
+bool HoldsWrites(int fd)
+{
+    struct stat st;
+    struct statfs fs;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0) {
+        return false;
+    }
+    static const uint32_t kKernelFileSystems[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEBUGFS_MAGIC,       TRACEFS_MAGIC,
+        SECURITYFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, BPF_FS_MAGIC,
+        PSTOREFS_MAGIC,   SELINUX_MAGIC,      EFIVARFS_MAGIC,
+    };
+    const uint32_t type = static_cast<uint32_t>(fs.f_type);
+    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type) ==
+           std::end(kKernelFileSystems);
 }
 
 }  // namespace
@@ -241,8 +264,7 @@ bool WavWriter::Open(const std::string &path, int32_t rate, int32_t bits)
     if (fd < 0) {
         return false;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+    if (!HoldsWrites(fd) || ftruncate(fd, 0) != 0) {
         close(fd);
         return false;
     }
@@ -277,10 +299,9 @@ bool WavWriter::OpenRecording(const std::string &path, int32_t rate, int32_t bit
             return false;
         }
     }
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || !HoldsWrites(fd)) {
         if (fd >= 0) {
-            close(fd);  // a pipe with a reader, a device: nothing of it was made here
+            close(fd);  // a pipe with a reader, a device, a kernel file: nothing made here
         }
         return false;
     }

@@ -1063,9 +1063,10 @@ TEST_F(ChannelTest, CallWhileTheLocalAddressChangesAndSidesToggle)
     tagMMASTREAMINFO info = {1, kSsrc};
     ASSERT_EQ(MMAStart(hMma_, kBoth, &info), 0u);
     std::atomic<bool> stop{false};
+    // Between two loopback addresses: every call moves the pair, and the last brings it back.
     std::thread rebinder([&] {
         for (int i = 0; i < 20 && !stop; ++i) {
-            EXPECT_EQ(MMAUpdateLocalAddr("127.0.0.1"), 0u);
+            EXPECT_EQ(MMAUpdateLocalAddr(i % 2 == 0 ? "127.0.0.2" : "127.0.0.1"), 0u);
         }
     });
     std::thread feeder([&] {

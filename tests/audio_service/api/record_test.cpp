@@ -324,11 +324,15 @@ TEST_F(RecordTest, MicrophoneRecording)
     EXPECT_EQ(MMARecordFileEx(1, nullptr, nullptr, 0, 0, nullptr, nullptr), 0u);
     ASSERT_EQ(ZevAudioSim_GetEngineState(&s), 0);
     EXPECT_EQ(s.iMicRecording, 0);
-    // A stop with nothing recording still answers 0 though the engine refuses it; a refused
-    // start 1.
-    EXPECT_EQ(MMARecordFileEx(1, nullptr, nullptr, 0, 0, nullptr, nullptr), 0u);
+    // A stop with nothing recording stopped nothing: 1. A start the engine refuses answers 1,
+    // as does one onto a file of the kernel's that a stat calls regular but that takes no
+    // recording; the stop after either stops nothing.
+    EXPECT_EQ(MMARecordFileEx(1, nullptr, nullptr, 0, 0, nullptr, nullptr), 1u);
     ZevAudioSim_FailNext("ZEV_StartRecordingMicrophone", 9001);
     EXPECT_EQ(MMARecordFileEx(1, path.c_str(), "L16", 16000, 0, nullptr, nullptr), 1u);
+    EXPECT_EQ(MMARecordFileEx(1, nullptr, nullptr, 0, 0, nullptr, nullptr), 1u);
+    EXPECT_EQ(MMARecordFileEx(1, "/proc/self/status", "L16", 16000, 0, nullptr, nullptr), 1u);
+    EXPECT_EQ(MMARecordFileEx(1, nullptr, nullptr, 0, 0, nullptr, nullptr), 1u);
     EXPECT_EQ(Soxi(path), "8000\n16\n");
     Pcm rec;
     ASSERT_TRUE(audiopeer::ReadWav(path, &rec));

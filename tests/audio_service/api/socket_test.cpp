@@ -89,9 +89,12 @@ TEST_F(SocketTest, LocalAddressChangeKeepsThePort)
     EXPECT_EQ(LogSink::Get().Count("MMAUpdateLocalAddr enter: localAddr:127.**.**.2"), 1u);
     EXPECT_EQ(LogSink::Get().Count("MMAUpdateLocalAddr leave: localAddr:127.**.**.2"), 1u);
 
-    // An address no socket can be bound to.
+    // An address no socket can be bound to: the pair stays where it is.
     EXPECT_EQ(MMAUpdateLocalAddr("192.0.2.77"), 1u);
     EXPECT_EQ(LogSink::Get().Count("RtcMediaUpdateLocalAddr fail, localAddr:192.**.**.77"), 1u);
+    socks = UdpSockets();
+    EXPECT_EQ(socks.count(At("127.0.0.2", port)), 1u);
+    EXPECT_EQ(socks.count(At("127.0.0.2", port + 1)), 1u);
     EXPECT_EQ(MMAUpdateLocalAddr(nullptr), 1u);
     EXPECT_EQ(MMAPostClose(), 0u);
 }

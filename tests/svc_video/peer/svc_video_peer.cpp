@@ -1,6 +1,7 @@
 // The far side of the two-process test: a second video service at 127.0.0.2 that sends its up
-// stream to the test's service and shows the test's up stream on a stand-in window. Argument:
-// the test's port at 127.0.0.1. It prints "PORT <port>" once its pair is pre-opened and "READY"
+// stream to the test's service and shows the test's up stream on a stand-in window. Arguments:
+// the test's port at 127.0.0.1, and another address of its own (127.0.0.1 too: two services on
+// one address, other ports). It prints "PORT <port>" once its pair is pre-opened and "READY"
 // once its side is open, then answers one line per command read from standard input:
 //   WINDOW <n>  waits at most 10 s for n pictures: "WINDOW <rc> <frames> <last> <crc failures>
 //               <shown by its down stream's decoder>"
@@ -44,24 +45,25 @@ TestDown FindTestDown(tagMMVINSTANCE *pstMmv)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s <test port>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: %s <test port> [own address]\n", argv[0]);
         return 2;
     }
     const auto testPort = static_cast<uint16_t>(strtoul(argv[1], nullptr, 10));
+    const char *own = argc == 3 ? argv[2] : "127.0.0.2";
     char path[4] = "";
     tagMMVINITPARAMS init{};
     init.pszLogPath = path;
     if (MMVInit(&init) != 0) {
         return 3;
     }
-    const uint16_t port = svtest::PreOpenAt("127.0.0.2", 36000);
+    const uint16_t port = svtest::PreOpenAt(own, 36000);
     printf("PORT %u\n", port);
     fflush(stdout);
     void *window = ZevVideoSim_CreateWindow(svtest::kSideWidth, svtest::kSideHeight);
     void *h = nullptr;
-    const svtest::SideParams side = {"127.0.0.2",     port,  "127.0.0.1", testPort, svtest::kPeerUp,
-                                     svtest::kTestUp, window};
+    const svtest::SideParams side = {
+        own, port, "127.0.0.1", testPort, svtest::kPeerUp, svtest::kTestUp, window};
     const uint32_t step = port != 0 ? svtest::OpenSide(side, &h) : 9;
     if (step != 0) {
         printf("FAILED %u\n", step);

@@ -599,9 +599,16 @@ ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
  * preview's channel (MEDIA_AudioPreview, MEDIA_EndAudioPreview). */
 /* The pre-open of a medium (enType MEDIA_CHANNEL_AUDIO, _VIDEO, _DATA, or _ZOBQ_AUDIO once
  * the audio channel is open; another -1): in, enAddrType and the local address text; out, the
- * RTP and RTCP ports bound and the address text. 0; -1 for an empty text, a pre-open that
- * failed or was refused, an unknown session. The session's pair: "A call's life", one call
- * with media at a time. */
+ * RTP and RTCP ports bound and the address text. 0; -1 for a pre-open that failed or was
+ * refused, an unknown session. The session's pair: "A call's life", one call with media at a
+ * time.
+ * Checked first: enAddrType MEDIA_ADDR_IPV4 with a text that ends within its 16 bytes and is an
+ * IPv4 address a socket can be bound on (dotted decimal, read whole; not 255.255.255.255), else
+ * 3 (an empty text included); MEDIA_ADDR_IPV6, or another type, 5: the sockets are IPv4. A
+ * refusal binds nothing and changes nothing. A medium asked for again on another address moves
+ * its pair there by binding the new one before the old goes, on its port when that is free
+ * there: a move that fails (-1, an address no socket binds on) leaves the pair, its port and
+ * the medium's address where they were. */
 ZEV_MEDIA_API int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_NET_ADDR_S *pstAddr);
 /* Stores one medium's keys (MEDIA_CHANNEL_AUDIO or _VIDEO): MEDIA_DIR_RECV the far end's,
@@ -616,17 +623,30 @@ ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
 /* Opens the audio channel's sides (enMediaDir) toward stRemoteAddr with the record's codec,
  * from the medium's pre-open (the local address is the pre-open's). Posted (above): 0 once
  * posted; the open's failure comes as notification 115, the start's as 18. Refused at once
- * (-1, nothing posted): no pre-open or port range, an empty or "0.0.0.0" far address, port 0,
- * bSrtp 1 without keys, another session's call toward another far end; 1 for a media type but
- * MEDIA_CHANNEL_AUDIO. A second open of the session's open channel takes the request's settings
- * (its codec included) and far end: toward another far end it moves sending and receiving
- * (RTP and RTCP) there together, without a restart, from a host thread or inside the
- * callback. */
+ * (-1, nothing posted): no pre-open or port range, no far address yet, a "0.0.0.0" one, port
+ * 0, bSrtp 1 without keys, another session's call toward another far end; 1 for a media type
+ * but MEDIA_CHANNEL_AUDIO. A second open of the session's open channel takes the request's
+ * settings (its codec included) and far end: toward another far end it moves sending and
+ * receiving (RTP and RTCP) there together, without a restart, from a host thread or inside the
+ * callback.
+ * The addresses are checked before anything is taken (also by MEDIA_UpdateChannel):
+ * stRemoteAddr of MEDIA_ADDR_IPV4 must end within its 16 bytes and be an IPv4 address a
+ * socket can send to (dotted decimal, read whole; not 255.255.255.255), else 3 (an empty text
+ * included); MEDIA_ADDR_IPV6 answers 5 (the sockets are IPv4); another type is not read (the
+ * channel keeps its far end). stZOBQClientAddr is only stored: an empty text is no relay
+ * client, an IPv6 text is taken, an IPv4 text is checked as above (3). A refusal posts nothing:
+ * the channel goes on toward its far end with what it had. */
 ZEV_MEDIA_API int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 /* A far end that moves mid-call (a re-INVITE): the video stream is opened again toward it, from
  * a host thread or inside the callback; the stream moves sending and receiving (RTP and RTCP)
  * there together, its threads and down streams running on. An audio stream opened again moves
- * as MEDIA_OpenChannel does. */
+ * as MEDIA_OpenChannel does.
+ * The far address (stAudio's or stVideo's stRemoteAddr) is checked as MEDIA_OpenChannel's: 3 for
+ * a text that is no IPv4 address a socket can send to, 5 for IPv6, and nothing is taken or
+ * posted. A video stream is a local preview when bPreview asks for one (the far end of its
+ * record is then not read: it sends to its own pair) or when its far end is the stream's own
+ * local address and RTP port; a far end on our address at another port (a relay on the
+ * device, another client on this machine) gets the stream, both ways. */
 ZEV_MEDIA_API int MEDIA_OpenStream(uint32_t uiSessionId, const tagMEDIA_STREAM_PARAMS *pstStream);
 /* Close the audio channel's sides (MEDIA_CHANNEL_AUDIO) or a stream (MEDIA_CHANNEL_AUDIO or
  * _VIDEO); another type answers 0, nothing done. The session keeps its pair, its port and its
@@ -668,7 +688,8 @@ ZEV_MEDIA_API int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
  *   MEDIA_SRTP_INFO_UNCHANGED  they do not, and for an unknown session, for direction 2 and for
  *                              the data medium;
  *   MEDIA_SRTP_INFO_UNKNOWN    the answer could not be looked at: before MEDIA_Init and while
- *                              MEDIA_Uninit runs, or the session refused the call (inside a host
+ *                              MEDIA_Uninit runs, for a channel type or a direction above 2,
+ *                              or the session refused the call (inside a host
  *                              callback while another thread's call on the session is under
  *                              way, after 30 s behind such a call on a host thread, or while the
  *                              session is being deleted). A host that re-keys on the answer asks
@@ -689,7 +710,8 @@ ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANN
  * on (-1 without an open channel). Nothing else is applied: a codec, a direction
  * (MEDIA_DIR_RECV is no hold), bSrtp, a bandwidth or an RTCP port alone are stored for the
  * channel's next restart or open, and 0 is answered. A codec change toward the same far end is
- * a second MEDIA_OpenChannel; a hold is MEDIA_StopChannel. */
+ * a second MEDIA_OpenChannel; a hold is MEDIA_StopChannel. Its addresses are checked as
+ * MEDIA_OpenChannel's (3, 5): a refusal applies nothing and the channel runs on as it was. */
 ZEV_MEDIA_API int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 ZEV_MEDIA_API int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo);
 ZEV_MEDIA_API int MEDIA_GetRealTimeInfo(uint32_t uiSessionId,
@@ -705,11 +727,20 @@ ZEV_MEDIA_API int MEDIA_GetRecvRtpNum(uint32_t uiSessionId, unsigned long *pulAu
                                       unsigned long *pulVideo);
 /* Our address moved: the session's open channel and stream rebind their pair on the new address,
  * same port ("A call's life"). iLength is the text's length (its terminator at
- * pszAddr[iLength]); 0 (also with nothing open: nothing moves), 1, or 3. */
+ * pszAddr[iLength]); 0 (also with nothing open: nothing moves), 1, 3 or 5.
+ * 3: a length that does not end at the terminator, or a text that is no IPv4 address a socket
+ * can be bound on (dotted decimal, read whole; not 255.255.255.255); 5: an IPv6 address (the
+ * sockets are IPv4). 1: a pair's two ports do not bind on the new address (an address this
+ * machine no longer has, a port taken there), or the session refused the call. Each refusal
+ * moves neither pair: the call goes on, both ways, where it was. A move binds the new pair
+ * before the old one goes, so that one failing on the media thread after these checks leaves
+ * the pair where it was too; a move to the address the pair has moves nothing. */
 ZEV_MEDIA_API int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength);
 ZEV_MEDIA_API void MEDIA_ReleaseRender(uint32_t uiSessionId);
 /* 0, 2, -1 (null buffer, unknown session, a text that does not fit). */
 ZEV_MEDIA_API int MEDIA_GetAudioCodec(uint32_t uiSessionId, uint32_t uiSize, char *pszCodec);
+/* The session's audio local address (where its pair is bound, moves by MEDIA_UpdateLocalAddr
+ * included) and far address, each at most uiSize bytes with its terminator. */
 ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char *pszLocal,
                                      char *pszRemote);
 
@@ -1103,8 +1134,10 @@ ZEV_MEDIA_API int MEDIA_StopRecord(const tagMEDIA_S_RECORD *pstRecord);
  *                  took no more, or was not finished; 0 when the error names no recording)
  *   aucPayload[3]  the record type: ucRecordType of the session's last MEDIA_StartRecord, 0 for
  *                  the microphone
- * A microphone recording refused at its start answers 1 instead (its stop by MEDIA_StopRecord
- * answers 1 when the file was not finished). A recording refused at its start leaves no file it
+ * A microphone recording refused at its start answers 1 instead (its file also when it keeps
+ * nothing written: a file of the kernel's, such as one under /proc); its stop by MEDIA_StopRecord
+ * answers 1 when the file was not finished, and when no microphone recording runs (its start
+ * was refused, or it was stopped already). A recording refused at its start leaves no file it
  * made behind, and a file that was at its path byte for byte, however late its storage answers;
  * only a recording that started replaces it. One that failed writing keeps what its file took,
  * with a header that counts it; one not finished at its stop is finished, header and all,

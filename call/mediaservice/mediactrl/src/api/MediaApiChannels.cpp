@@ -1,12 +1,18 @@
 // The media API's channel and stream calls: forwarders to the service (frame: bare with the
 // service gate, unless a function says otherwise) with the checks of the host's records the
-// session would read beyond their fields; each refusal is 3 before anything is copied.
+// session would read beyond their fields, and of the addresses the sockets would be bound on or
+// send to; each refusal is 3 (5 for an address type the sockets do not carry) before anything
+// is copied.
+#include <netinet/in.h>
 #include <string.h>
+#include <sys/socket.h>
 
 #include "MediaApiFrame.h"
 #include "MediaApiRecords.h"
 #include "MediaServiceImpl.h"
 #include "nuv_media_api.h"
+#include "osak_socket.h"
+#include "rtc_media_socket.h"
 
 namespace {
 
@@ -25,23 +31,62 @@ int Refused(const char *pszWhy)
     return MEDIA_RET_NULL_PARAM;
 }
 
-/* The addresses of an audio channel record that the session reads. */
-bool ChanRecordFits(const tagMEDIA_CHAN_PARAMS &rChan)
+/* What the layer does with an address of a host record: binds a pair on it (a pre-open),
+ * sends to it (a far end), or stores it (the relay client's). */
+enum class AddrUse { kBound, kSentTo, kStored };
+
+/* An IPv4 text ends within its 16 bytes and is an address a socket can be bound on or send to. */
+bool Ipv4TextUsable(const _MEDIA_NET_ADDR_S &rAddr)
 {
-    return MediaApiAddrTerminated(rChan.stAudio.stRemoteAddr) &&
-           MediaApiAddrTerminated(rChan.stAudio.stZOBQClientAddr);
+    const char *pc = rAddr.unAddrIP.addrIpV4;
+    return memchr(pc, '\0', sizeof(rAddr.unAddrIP.addrIpV4)) != nullptr &&
+           RtcMediaAddrUsable(pc) != 0;
 }
 
-/* A channel record for the open and the update: null, an unterminated address. */
+/* An address record by its use: 0, or a refusal with its line and nothing taken. The sockets
+ * are IPv4 only: IPv6 is refused (5) where a pair would be bound on it or send to it, and
+ * stored as it stands. A far end's record of another type has no text the session reads. The
+ * relay client's empty text is no relay. */
+int CheckAddr(const _MEDIA_NET_ADDR_S &rAddr, AddrUse eUse, const char *pszWhat)
+{
+    if (!MediaApiAddrTerminated(rAddr)) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "%s address text not terminated!", pszWhat);
+        return MEDIA_RET_NULL_PARAM;
+    }
+    const bool bIpv6 = rAddr.enAddrType == MEDIA_ADDR_IPV6;
+    if (bIpv6 && eUse != AddrUse::kStored) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "%s: IPv6 not supported, the sockets are IPv4", pszWhat);
+        return MEDIA_RET_UNKNOWN_CMD;
+    }
+    if (rAddr.enAddrType != MEDIA_ADDR_IPV4) {
+        if (eUse != AddrUse::kBound) {
+            return MEDIA_RET_OK;
+        }
+        MEDIAAPI_LOG(E_LOG_ERROR, "%s: address type %u not supported", pszWhat, rAddr.enAddrType);
+        return MEDIA_RET_UNKNOWN_CMD;
+    }
+    if (eUse == AddrUse::kStored && rAddr.unAddrIP.addrIpV4[0] == '\0') {
+        return MEDIA_RET_OK;
+    }
+    if (!Ipv4TextUsable(rAddr)) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "%s: not an IPv4 address a socket can use", pszWhat);
+        return MEDIA_RET_NULL_PARAM;
+    }
+    return MEDIA_RET_OK;
+}
+
+/* A channel record for the open and the update: null, its far end's and its relay client's
+ * addresses. */
 int CheckChanRecord(const tagMEDIA_CHAN_PARAMS *pstChan)
 {
     if (pstChan == nullptr) {
         return Refused("pstChanParams is null!");
     }
-    if (!ChanRecordFits(*pstChan)) {
-        return Refused("pstChanParams address text not terminated!");
+    const int iFar = CheckAddr(pstChan->stAudio.stRemoteAddr, AddrUse::kSentTo, "stRemoteAddr");
+    if (iFar != MEDIA_RET_OK) {
+        return iFar;
     }
-    return MEDIA_RET_OK;
+    return CheckAddr(pstChan->stAudio.stZOBQClientAddr, AddrUse::kStored, "stZOBQClientAddr");
 }
 
 int CheckStreamRecord(const tagMEDIA_STREAM_PARAMS *pstStream)
@@ -49,13 +94,16 @@ int CheckStreamRecord(const tagMEDIA_STREAM_PARAMS *pstStream)
     if (pstStream == nullptr) {
         return Refused("pstStreamParams is null!");
     }
-    if (pstStream->enMediaType == MEDIA_CHANNEL_AUDIO &&
-        !MediaApiAddrTerminated(pstStream->stAudio.stRemoteAddr)) {
-        return Refused("pstStreamParams address text not terminated!");
+    if (pstStream->enMediaType == MEDIA_CHANNEL_AUDIO) {
+        return CheckAddr(pstStream->stAudio.stRemoteAddr, AddrUse::kSentTo, "stRemoteAddr");
     }
     if (pstStream->enMediaType == MEDIA_CHANNEL_VIDEO) {
-        if (!MediaApiAddrTerminated(pstStream->stVideo.stRemoteAddr)) {
-            return Refused("pstStreamParams address text not terminated!");
+        // A preview sends to its own pair: the far end of its record is not used.
+        const int iFar = CheckAddr(pstStream->stVideo.stRemoteAddr,
+                                   pstStream->bPreview != 0 ? AddrUse::kStored : AddrUse::kSentTo,
+                                   "stRemoteAddr");
+        if (iFar != MEDIA_RET_OK) {
+            return iFar;
         }
         if (pstStream->stVideo.usDecPtNum > MEDIA_DEC_PT_NUM) {
             MEDIAAPI_LOG(E_LOG_ERROR, "usDecPtNum %u above %u", pstStream->stVideo.usDecPtNum,
@@ -121,10 +169,8 @@ int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
     if (pstAddr == nullptr) {
         return Refused("pstAddr is null!");
     }
-    if (!MediaApiAddrTerminated(*pstAddr)) {
-        return Refused("pstAddr address text not terminated!");
-    }
-    return Service()->GetLocalAddr(uiSessionId, enType, pstAddr);
+    const int iCheck = CheckAddr(*pstAddr, AddrUse::kBound, "pstAddr");
+    return iCheck != MEDIA_RET_OK ? iCheck : Service()->GetLocalAddr(uiSessionId, enType, pstAddr);
 }
 
 int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
@@ -218,6 +264,13 @@ int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enTy
     if (!gate.Started()) {
         return MEDIA_SRTP_INFO_UNKNOWN;
     }
+    // A medium or a direction the layer does not have is no question it can answer.
+    if (static_cast<uint32_t>(enType) > MEDIA_CHANNEL_DATA ||
+        static_cast<uint32_t>(enDir) > MEDIA_DIR_BOTH) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "IsChanSrtpInfoChanged: channel type %u or direction %u unknown",
+                     static_cast<uint32_t>(enType), static_cast<uint32_t>(enDir));
+        return MEDIA_SRTP_INFO_UNKNOWN;
+    }
     return Service()->IsMediaChanSrtpInfoChanged(uiSessionId, enType, enDir);
 }
 
@@ -253,6 +306,14 @@ int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength
     if (pszAddr == nullptr || iLength < 0 ||
         strnlen(pszAddr, static_cast<size_t>(iLength) + 1) != static_cast<size_t>(iLength)) {
         return Refused("UpdateLocalAddr text does not end at its length!");
+    }
+    in6_addr stIpv6;
+    if (OSAK_Inet_Pton(AF_INET6, pszAddr, &stIpv6) == 1) {
+        MEDIAAPI_LOG(E_LOG_ERROR, "UpdateLocalAddr: IPv6 not supported, the sockets are IPv4");
+        return MEDIA_RET_UNKNOWN_CMD;
+    }
+    if (RtcMediaAddrUsable(pszAddr) == 0) {
+        return Refused("UpdateLocalAddr: not an IPv4 address a socket can be bound on");
     }
     if (Service()->UpdateLocalAddr(uiSessionId, pszAddr, iLength) != 0) {
         MEDIAAPI_LOG(E_LOG_ERROR, "MEDIA_UpdateLocalAddr fail");

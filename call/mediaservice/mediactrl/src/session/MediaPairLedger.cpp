@@ -17,23 +17,37 @@ namespace {
 CMediaPairLedger g_audioPairLedger("audio");
 CMediaPairLedger g_videoPairLedger("video");
 
-// Whether a UDP socket binds on the address text, read as the services read it (any port). The
-// services' pre-open closes the pair before it binds: a move to an address this machine does
-// not have would leave the session with no pair at all.
-bool Bindable(const std::string &strLocal)
+// Whether a UDP socket binds on the address text at the port, read as the services read it.
+int BindOne(const std::string &strLocal, uint16_t usPort)
 {
     const int iSock = OSAK_Socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (iSock < 0) {
-        return false;
+        return -1;
     }
     sockaddr_in stAddr;
     memset(&stAddr, 0, sizeof(stAddr));
     stAddr.sin_family = AF_INET;
+    stAddr.sin_port = htons(usPort);
     stAddr.sin_addr.s_addr = OSAK_InetAddr(strLocal.c_str());
-    const bool bBound =
-        OSAK_Bind(iSock, reinterpret_cast<const sockaddr *>(&stAddr), sizeof(stAddr)) == 0;
-    (void)OSAK_CloseSocket(iSock);
-    return bBound;
+    if (OSAK_Bind(iSock, reinterpret_cast<const sockaddr *>(&stAddr), sizeof(stAddr)) != 0) {
+        (void)OSAK_CloseSocket(iSock);
+        return -1;
+    }
+    return iSock;
+}
+
+// Whether the pair's two ports (RTP and the RTCP port above it) are free on the address: the
+// services' move keeps the pair's port there, where the far end sends.
+bool PairBindable(const std::string &strLocal, uint16_t usPort)
+{
+    const int iRtp = BindOne(strLocal, usPort);
+    const int iRtcp = iRtp >= 0 ? BindOne(strLocal, static_cast<uint16_t>(usPort + 1)) : -1;
+    for (int iSock : {iRtp, iRtcp}) {
+        if (iSock >= 0) {
+            (void)OSAK_CloseSocket(iSock);
+        }
+    }
+    return iRtcp >= 0;
 }
 
 }  // namespace
@@ -73,14 +87,6 @@ bool CMediaPairLedger::MayMoveOwnPair(uint32_t uiSession, const std::string &str
         MEDIASERVICE_LOG(E_LOG_ERROR,
                          "%s pre-open of sessid[%u] on %s refused: its call runs on the %s pair "
                          "on %s port %u",
-                         m_pszMedium, uiSession, MaskedAddr(strLocal.c_str()).ac, m_pszMedium,
-                         MaskedAddr(m_strLocal.c_str()).ac, m_usPort);
-        return false;
-    }
-    if (!Bindable(strLocal)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR,
-                         "%s pre-open of sessid[%u] on %s refused: no socket binds there; the %s "
-                         "pair stays on %s port %u",
                          m_pszMedium, uiSession, MaskedAddr(strLocal.c_str()).ac, m_pszMedium,
                          MaskedAddr(m_strLocal.c_str()).ac, m_usPort);
         return false;
@@ -142,14 +148,10 @@ int CMediaPairLedger::PreOpen(uint32_t uiSession, const std::string &strLocal,
     if (bOwnPair && strLocal != m_strLocal && !MayMoveOwnPair(uiSession, strLocal, eAsked)) {
         return -1;
     }
+    // The services bind a pair that moves before they let the old one go: a failure leaves it
+    // where it was.
     const int iRet = pfnCreate(pusPort);
     if (iRet != 0 || *pusPort == 0) {
-        if (iRet != 0 && bOwnPair) {
-            // The services' pre-open closed the pair first.
-            m_strLocal.clear();
-            m_usPort = 0;
-            m_setHolders.erase(uiSession);
-        }
         return iRet;  // a failure, or nothing bound (no port range)
     }
     m_strLocal = strLocal;
@@ -209,6 +211,21 @@ void CMediaPairLedger::Release(uint32_t uiSession, const std::function<void()> &
     m_strLocal.clear();
     m_usPort = 0;
     pfnClose();
+}
+
+bool CMediaPairLedger::MayReaddress(uint32_t uiSession, const std::string &strLocal) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_strLocal.empty() || strLocal == m_strLocal || PairBindable(strLocal, m_usPort)) {
+        return true;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR,
+                     "%s pair of sessid[%u] not moved to %s: its ports %u and %u do not bind "
+                     "there; it stays on %s",
+                     m_pszMedium, uiSession, MaskedAddr(strLocal.c_str()).ac, m_usPort,
+                     static_cast<uint32_t>(static_cast<uint16_t>(m_usPort + 1)),
+                     MaskedAddr(m_strLocal.c_str()).ac);
+    return false;
 }
 
 int CMediaPairLedger::Readdress(uint32_t uiSession, const std::string &strLocal,

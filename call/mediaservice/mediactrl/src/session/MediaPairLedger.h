@@ -16,15 +16,17 @@
 //   - a session that asks again for a medium it prepared is answered where the pair is now: on
 //     that address, the pair's port; on another one its own pair moves there (a pre-open anew)
 //     when no other session uses it and its own channel is not open, and is refused otherwise,
-//     so that no session is answered an address where nothing is bound. A move to an address
-//     this machine cannot bind is refused before the services close the pair;
+//     so that no session is answered an address where nothing is bound. The services bind the
+//     moved pair before they let the old one go: a move to an address this machine cannot bind
+//     leaves the pair where it was;
 //   - a channel toward another far address than that of another session's open channel is
 //     refused;
 //   - the pair closes when the last session that took it lets go and no channel is open on it;
 //     a session that never took it closes nothing;
-//   - the pair a call moves to another local address (the host's address change) is recorded
-//     there as the rebind is handed to the services, so that no pre-open after it is judged
-//     against the address the pair leaves.
+//   - the pair a call moves to another local address (the host's address change) moves only
+//     when its two ports are free there (the far end sends to them), and is recorded there as
+//     the rebind is handed to the services, so that no pre-open after it is judged against the
+//     address the pair leaves.
 //
 // Every decision and the service call it leads to run under the ledger's lock, so that two
 // host threads cannot interleave a check and the change it allows. The service calls made under
@@ -72,6 +74,10 @@ public:
     /* The session lets the pair go; pfnClose (the service's post-close) runs when it was the
      * last session holding it and no channel is open on it. */
     void Release(uint32_t uiSession, const std::function<void()> &pfnClose);
+
+    /* Whether a session's call may move the pair to strLocal: true when the ledger made no
+     * pair, the pair is there already, or its two ports bind there; false with a line. */
+    bool MayReaddress(uint32_t uiSession, const std::string &strLocal) const;
 
     /* A session's call moves the pair to strLocal: pfnPost hands the services' rebind (which
      * keeps the port) to the medium's thread, 0 when handed. From then on the sessions'
@@ -123,11 +129,9 @@ int PreOpenThroughLedger(CMediaPairLedger &rLedger, uint32_t uiSession, Control 
         return -1;
     }
     uint16_t usPort = 0;
-    bool bCreated = false;
     const int iRet = rLedger.PreOpen(
         uiSession, rAddr.m_strIp,
         [&](uint16_t *pusPort) {
-            bCreated = true;
             if (pControl->PreOpen(pParams) != 0) {
                 return -1;
             }
@@ -136,12 +140,7 @@ int PreOpenThroughLedger(CMediaPairLedger &rLedger, uint32_t uiSession, Control 
         },
         &usPort, eSharing, eAsked);
     if (iRet != 0) {
-        if (bCreated) {
-            // The services closed the pair before their bind failed: no port is bound for it.
-            rAddr.m_usRtpPort = 0;
-            rAddr.m_usRtcpPort = 0;
-        }
-        return -1;
+        return -1;  // the pair, and the ports recorded for it, stay as they were
     }
     rAddr.m_usRtpPort = usPort;
     rAddr.m_usRtcpPort = static_cast<uint16_t>(usPort + 1);

@@ -45,13 +45,12 @@ CMediaPairLedger::Asked AskedOf(const CMediaTransAddr &rAddr)
                                   : CMediaPairLedger::Asked::kFirst;
 }
 
-// A prepared medium's pre-open refused leaves its address where its pair still is; one whose
-// bind failed after the services closed the pair has no port left, and keeps the text asked for
-// as a first pre-open's failure does.
+// A prepared medium's pre-open refused or failed leaves its address where its pair still is:
+// the services bind a pair that moves before they let the old one go.
 void KeepWhereBound(CMediaPairLedger::Asked eAsked, const CMediaTransAddr &rKept,
                     CMediaTransAddr *pAddr)
 {
-    if (eAsked == CMediaPairLedger::Asked::kAgain && pAddr->m_usRtpPort != 0) {
+    if (eAsked == CMediaPairLedger::Asked::kAgain) {
         pAddr->m_uiIpType = rKept.m_uiIpType;
         pAddr->m_strIp = rKept.m_strIp;
     }

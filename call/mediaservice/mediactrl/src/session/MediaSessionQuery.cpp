@@ -389,6 +389,15 @@ int CMediaSession::UpdateLocalAddr(const char *pszLocalAddr, int iLength)
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "CMediaSession UpdateLocalAddr, localAddr:%s",
                      MaskedAddr(acAddr).ac);
+    // Each open medium's move is judged before any is handed on: a move that cannot be made
+    // for one leaves both pairs, and the call, where they are.
+    if ((MediaHandleNow(m_pAudioHandle) != nullptr &&
+         !MediaAudioPairLedger().MayReaddress(m_ulSessionId, acAddr)) ||
+        (MediaHandleNow(m_pVideoHandle) != nullptr &&
+         !MediaVideoPairLedger().MayReaddress(m_ulSessionId, acAddr))) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateLocalAddr refused: the call stays on its pairs");
+        return -1;
+    }
     // The pair moves for every session that uses it: its ledger follows, so that a consult's
     // pre-open is judged against the new address.
     if (MediaHandleNow(m_pAudioHandle) != nullptr) {

@@ -251,9 +251,10 @@ uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *psz
         return MMA_ERR_UNINIT;
     }
     if (pszFileName == nullptr) {
-        // The stop of a recording this service started fails when the engine refuses it: the
-        // engine refuses one whose file did not take everything (a full disk), and the host must
-        // not take the recording for whole. A stop with nothing recording still answers 0.
+        // A stop answers 0 only for a recording this service started and the engine finished:
+        // the engine refuses one whose file did not take everything (a full disk), and a stop
+        // with no recording running (its start was refused, or it was stopped already) stopped
+        // nothing. The host must take neither for a whole recording.
         std::lock_guard<std::mutex> lock(g_micRecordMutex);
         const bool wasRecording = g_bMicRecording;
         g_bMicRecording = false;
@@ -262,9 +263,12 @@ uint32_t MMARecordFileEx(uint16_t usId, const char *pszFileName, const char *psz
         if (ret != 0) {
             MMACallZevInterfaceError(ret, "ZEV_StopRecordingMicrophone");
             MMA_LOG_ERR("err>ZEV_StopRecordingMicrophone fail");
-            return wasRecording ? MMA_FAIL : MMA_OK;
         }
-        return MMA_OK;
+        if (!wasRecording) {
+            MMA_LOG_ERR("no microphone recording running: nothing stopped");
+            return MMA_FAIL;
+        }
+        return ret != 0 ? MMA_FAIL : MMA_OK;
     }
     char name[kRecordNameBytes];
     MMACopyText(name, pszFileName, sizeof(name));

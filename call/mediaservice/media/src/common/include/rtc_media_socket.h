@@ -50,15 +50,22 @@ extern std::atomic<uint8_t> g_isRtcVideoLocalIpUpdating;
 
 extern "C" {
 
-/* Opens the pair on the first free even port of 20 from *pusPort and writes it back; an open
- * pair is closed first. The port-range argument is not used. 0 or -1. */
+/* Opens the pair on the first free even port of 20 from *pusPort and writes it back. A pair
+ * open on the same address is closed first; one open on another address stays until the new
+ * one is bound (first on its own port when that is one of the 20 and free there), so that a
+ * create that fails leaves it as it was. The port-range argument is not used. 0 or -1 (also
+ * for an address RtcMediaAddrUsable refuses). */
 int RtcMediaCreateSocket(int iKind, const char *pcLocalAddr, int iPortRange,
                          unsigned short *pusPort);
 /* Closes both sockets and forgets every address. */
 void RtcMediaCloseSocket(int iKind);
 /* Closes both sockets and forgets the local addresses; the remote ones stay. */
 void RtcMediaClearLocalSocket(int iKind);
+/* A text RtcMediaAddrUsable refuses leaves the remote addresses as they were. */
 void RtcMediaSetRemoteAddr(int iKind, const char *pcAddr, unsigned short usPort);
+/* 1 when the text is an IPv4 address a pair can be bound on or send to: dotted decimal read
+ * whole, and not 255.255.255.255 (what OSAK_InetAddr answers for a text it cannot read); else 0. */
+int RtcMediaAddrUsable(const char *pcAddr);
 
 /* select over the medium's two sockets (kind 0 or 2): its result; 0 while updating; -1 for
  * kinds 1 and 3, a closed RTP socket or a descriptor beyond the set's 1024 bits. */
@@ -75,8 +82,11 @@ void RtcMediaFdZero(void *pSet);
 void RtcMediaFdSet(int iKind, void *pSet);
 int RtcMediaCheckSets(int iKind, void *pSet);
 
-/* Re-creates the medium's pair on a new local address from its old port, keeping the remote
- * addresses. Waits (bounded) for the medium's socket calls in flight first. 0 or -1. */
+/* Moves the medium's open pair to a new local address, on its port when that is free there
+ * (else the first free even port of 20 from it), keeping the remote addresses. The new pair is
+ * bound before the old one goes, once the medium's socket calls in flight are over (a bounded
+ * wait): a move that fails (no pair, an address RtcMediaAddrUsable refuses or no socket binds
+ * on) leaves the pair where it was. A pair already on that address stays as it is. 0 or -1. */
 int RtcMediaUpdateAudioLocalAddr(const char *pcLocalAddr);
 int RtcMediaUpdateVideoLocalAddr(const char *pcLocalAddr);
 

@@ -103,6 +103,15 @@ void MaskAddr(const char *addr, char (&out)[NUV_MASK_OUT_MIN])
     (void)nuv_filter_ipaddr_str(addr, out, sizeof(out));
 }
 
+// Dotted decimal read whole (the conversion the sockets use reads "1.2.3.4 x" or "127.1" too),
+// and not the all-ones address, which is what that conversion gives for a text it cannot read:
+// a pair bound there receives nothing, and a send there is refused.
+bool AddrUsable(const char *text)
+{
+    in_addr a;
+    return text != nullptr && OSAK_Inet_Pton(AF_INET, text, &a) == 1 && a.s_addr != INADDR_NONE;
+}
+
 sockaddr_in MakeAddr(const char *text, uint16_t port)
 {
     sockaddr_in a;
@@ -166,15 +175,17 @@ bool RtcMediaBindSocket(tagRtcMediaSocket *p, const char *addr, uint16_t port)
     return true;
 }
 
-// Tries the even offsets below `count` from *port (16-bit sums); writes the bound port back.
-bool RtcMediaCreateSocketProcess(const Medium &m, const char *addr, int count, unsigned short *port)
+// Tries the even offsets below `count` from *port (16-bit sums) for the pair record p; writes
+// the bound port back.
+bool RtcMediaCreateSocketProcess(const Medium &m, tagRtcMediaSocket *p, const char *addr, int count,
+                                 unsigned short *port)
 {
-    m.pair->iRtpSocket = -1;
-    m.pair->iRtcpSocket = -1;
+    p->iRtpSocket = -1;
+    p->iRtcpSocket = -1;
     uint16_t tried = *port;
     for (int offset = 0; offset < count; offset += 2) {
         tried = static_cast<uint16_t>(*port + offset);
-        if (RtcMediaBindSocket(m.pair, addr, tried)) {
+        if (RtcMediaBindSocket(p, addr, tried)) {
             *port = tried;
             MEDIA_LOG_INFO(m.channel, "rtp socket create ok, rtp port: %u", tried);
             return true;
@@ -236,18 +247,101 @@ void ClosePairOf(int kind, bool keepRemote)
     LogClosed(*m, keepRemote);
 }
 
-// Opens the (closed) pair on the first free even port of 20 from *port: 0 or -1.
-int CreatePair(const Medium &m, const char *addr, unsigned short *port)
+void LogCreated(const Medium &m, const char *addr, const tagRtcMediaSocket &p)
 {
-    if (!RtcMediaCreateSocketProcess(m, addr, RTC_MEDIA_PORT_TRIES, port)) {
-        MEDIA_LOG_ERR(m.channel, "create %s socket fail", m.name);
-        return -1;
-    }
     char masked[NUV_MASK_OUT_MIN];
     MaskAddr(addr, masked);
     MEDIA_LOG_INFO(m.channel, "create %s socket ok, local addr:%s, rtp:%d, rtcp:%d", m.name, masked,
-                   m.pair->iRtpSocket, m.pair->iRtcpSocket);
+                   p.iRtpSocket, p.iRtcpSocket);
+}
+
+// Opens the (closed) pair on the first free even port of 20 from *port: 0 or -1.
+int CreatePair(const Medium &m, const char *addr, unsigned short *port)
+{
+    if (!RtcMediaCreateSocketProcess(m, m.pair, addr, RTC_MEDIA_PORT_TRIES, port)) {
+        MEDIA_LOG_ERR(m.channel, "create %s socket fail", m.name);
+        return -1;
+    }
+    LogCreated(m, addr, *m.pair);
     return 0;
+}
+
+// Binds a pair on addr beside the one in use, which it leaves as it is: on the port `first`
+// when that is free there, else on the first free even port of 20 from *port (written back).
+// The new record keeps the remote addresses of the pair in use.
+bool BindBeside(const Medium &m, const char *addr, uint16_t first, unsigned short *port,
+                tagRtcMediaSocket *fresh)
+{
+    *fresh = *m.pair;
+    fresh->iRtpSocket = -1;
+    fresh->iRtcpSocket = -1;
+    if (first != 0 && first != *port && RtcMediaBindSocket(fresh, addr, first)) {
+        *port = first;
+    } else if (!RtcMediaCreateSocketProcess(m, fresh, addr, RTC_MEDIA_PORT_TRIES, port)) {
+        MEDIA_LOG_ERR(m.channel, "create %s socket fail: the pair stays where it is", m.name);
+        return false;
+    }
+    LogCreated(m, addr, *fresh);
+    return true;
+}
+
+// The pair bound beside takes the place of the one in use, whose sockets close. Runs once no
+// socket call of the medium runs.
+void TakeFresh(const Medium &m, const tagRtcMediaSocket &fresh)
+{
+    CloseFd(&m.pair->iRtpSocket);
+    CloseFd(&m.pair->iRtcpSocket);
+    *m.pair = fresh;
+}
+
+bool SameLocalAddr(const Medium &m, const char *addr)
+{
+    return m.pair->stLocalRtp.sin_addr.s_addr == OSAK_InetAddr(addr);
+}
+
+// Moves the medium's open pair to addr, keeping its port when that is free there and its remote
+// addresses. The new pair is bound before the old one goes: a move that cannot be made leaves
+// the pair as it was, and the call on it. A move to where the pair is already bound changes
+// nothing. 0 or -1.
+int MoveLocalAddr(const Medium &m, const char *addr)
+{
+    if (!AddrUsable(addr)) {
+        MEDIA_LOG_ERR(m.channel, "%s pair not moved: not an address a socket can be bound on",
+                      m.name);
+        return -1;
+    }
+    if (m.pair->iRtpSocket == -1) {
+        MEDIA_LOG_ERR(m.channel, "%s pair not moved: it is not open", m.name);
+        return -1;
+    }
+    unsigned short port = ntohs(m.pair->stLocalRtp.sin_port);
+    if (&m == &kAudio) {
+        MEDIA_LOG_INFO(m.channel, "audioLocalPort:%d", port);
+    } else {
+        MEDIA_LOG_INFO(m.channel, "old videoLocalPort:%d", port);
+    }
+    if (SameLocalAddr(m, addr)) {
+        MEDIA_LOG_INFO(m.channel, "%s pair already bound there, port %u", m.name, port);
+        return 0;
+    }
+    tagRtcMediaSocket fresh;
+    if (!BindBeside(m, addr, port, &port, &fresh)) {
+        return -1;
+    }
+    // The calls in flight finish on the old sockets; those that come meanwhile answer 0.
+    m.updating->store(1);
+    OSAK_SleepMs(kUpdatePauseMs);
+    int ret = -1;
+    if (rtcmedia::WaitNoCalls(m.gate, kDrainBound)) {
+        TakeFresh(m, fresh);
+        MEDIA_LOG_INFO(m.channel, "RtcMediaUpdate%sLocalAddr ok, new port:%u", m.capName, port);
+        ret = 0;
+    } else {
+        CloseFd(&fresh.iRtpSocket);
+        CloseFd(&fresh.iRtcpSocket);
+    }
+    m.updating->store(0);
+    return ret;
 }
 
 int UpdateLocalAddr(const Medium &m, const char *addr)
@@ -262,25 +356,11 @@ int UpdateLocalAddr(const Medium &m, const char *addr)
     } else {
         MEDIA_LOG_INFO(m.channel, "RtcMediaUpdateVideoLocalAddr enter, localaddr:%s", masked);
     }
-    std::lock_guard<std::mutex> lock(*m.change);
-    m.updating->store(1);
-    OSAK_SleepMs(kUpdatePauseMs);
     int ret = -1;
-    if (rtcmedia::WaitNoCalls(m.gate, kDrainBound)) {
-        unsigned short port = ntohs(m.pair->stLocalRtp.sin_port);
-        if (&m == &kAudio) {
-            MEDIA_LOG_INFO(m.channel, "audioLocalPort:%d", port);
-        } else {
-            MEDIA_LOG_INFO(m.channel, "old videoLocalPort:%d", port);
-        }
-        ClosePair(m.pair, true);
-        LogClosed(m, true);
-        ret = CreatePair(m, addr, &port);
-        if (ret == 0) {
-            MEDIA_LOG_INFO(m.channel, "RtcMediaUpdate%sLocalAddr ok, new port:%u", m.capName, port);
-        }
+    {
+        std::lock_guard<std::mutex> lock(*m.change);
+        ret = MoveLocalAddr(m, addr);
     }
-    m.updating->store(0);
     if (ret != 0) {
         MEDIA_LOG_ERR(m.channel, "err: update %s local addr fail ", m.name);
     }
@@ -297,13 +377,38 @@ int RtcMediaCreateSocket(int iKind, const char *pcLocalAddr, int, unsigned short
     if (m == nullptr || pcLocalAddr == nullptr || pusPort == nullptr) {
         return -1;
     }
+    if (!AddrUsable(pcLocalAddr)) {
+        MEDIA_LOG_ERR(m->channel, "create %s socket fail: not an address a socket can be bound on",
+                      m->name);
+        return -1;
+    }
     return ChangePair(*m, [&] {
-        if (m->pair->iRtpSocket != -1) {
+        if (m->pair->iRtpSocket == -1) {
+            return CreatePair(*m, pcLocalAddr, pusPort);
+        }
+        if (SameLocalAddr(*m, pcLocalAddr)) {
+            // The pair in use holds the ports the new one may need.
             MEDIA_LOG_WARN(m->channel, "%s socket not close, close it before create !", m->name);
             ClosePair(m->pair, false);
             LogClosed(*m, false);
+            return CreatePair(*m, pcLocalAddr, pusPort);
         }
-        return CreatePair(*m, pcLocalAddr, pusPort);
+        // Another address: the new pair first, and only then the old one goes; a create that
+        // fails leaves the pair as it was. Of the ports the search may take, the one in use
+        // comes first (a pair that moves keeps its port where the far end sends).
+        MEDIA_LOG_INFO(m->channel, "%s socket open on another address: the new one first", m->name);
+        const uint16_t inUse = ntohs(m->pair->stLocalRtp.sin_port);
+        const uint16_t offset = static_cast<uint16_t>(inUse - *pusPort);
+        const uint16_t first = offset % 2 == 0 && offset < RTC_MEDIA_PORT_TRIES ? inUse : 0;
+        tagRtcMediaSocket fresh;
+        if (!BindBeside(*m, pcLocalAddr, first, pusPort, &fresh)) {
+            return -1;
+        }
+        memset(&fresh.stRemoteRtp, 0, sizeof(fresh.stRemoteRtp));
+        memset(&fresh.stRemoteRtcp, 0, sizeof(fresh.stRemoteRtcp));
+        TakeFresh(*m, fresh);
+        LogClosed(*m, false);
+        return 0;
     });
 }
 
@@ -323,14 +428,19 @@ void RtcMediaSetRemoteAddr(int iKind, const char *pcAddr, unsigned short usPort)
     if (m == nullptr) {
         return;
     }
+    char masked[NUV_MASK_OUT_MIN];
+    MaskAddr(pcAddr, masked);
+    if (!AddrUsable(pcAddr)) {
+        MEDIA_LOG_ERR(m->channel, "%s SetRemoteAddr(%s,%d) refused: not an address to send to",
+                      m->capName, masked, usPort);
+        return;
+    }
     // Sends read the addresses: they change between two sends, never during one.
     ChangePair(*m, [&] {
         m->pair->stRemoteRtp = MakeAddr(pcAddr, usPort);
         m->pair->stRemoteRtcp = MakeAddr(pcAddr, static_cast<uint16_t>(usPort + 1));
         return 0;
     });
-    char masked[NUV_MASK_OUT_MIN];
-    MaskAddr(pcAddr, masked);
     MEDIA_LOG_INFO(m->channel, "%s SetRemoteAddr(%s,%d) success", m->capName, masked, usPort);
 }
 
@@ -455,6 +565,11 @@ int RtcMediaCheckSets(int iKind, void *pSet)
         return 0;
     }
     return (static_cast<const uint32_t *>(pSet)[fd / 32] >> (fd % 32)) & 1u;
+}
+
+int RtcMediaAddrUsable(const char *pcAddr)
+{
+    return AddrUsable(pcAddr) ? 1 : 0;
 }
 
 int RtcMediaUpdateAudioLocalAddr(const char *pcLocalAddr)

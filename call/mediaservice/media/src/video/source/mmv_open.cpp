@@ -245,7 +245,13 @@ ZEV_SVC_VIDEO_API uint32_t MMVOpenStream(void *hMmv, tagMMVOPENPARAMS *pstParams
     }
     auto *pstMmv = static_cast<tagMMVINSTANCE *>(hMmv);
     const tagMMVTRANS &trans = pstParams->stTrans;
-    const uint32_t bPreview = strncmp(trans.acLocalIp, trans.acRemoteIp, kAddrField) == 0 ? 1 : 0;
+    // A preview sends to itself: the far end is the stream's own address and port (the session
+    // makes it so for a preview it is asked for). A far end on our address at another port (a
+    // relay on the device, a second client on the machine) is a far end.
+    const uint32_t bPreview = strncmp(trans.acLocalIp, trans.acRemoteIp, kAddrField) == 0 &&
+                                      trans.usLocalPort == trans.usRemotePort
+                                  ? 1
+                                  : 0;
     MMV_LOG_INFO("MMVOpenStream->bPreview:%d", bPreview);
     char local[NUV_MASK_OUT_MIN] = "";
     char remote[NUV_MASK_OUT_MIN] = "";

@@ -295,6 +295,11 @@ struct Phase {
     double minBitRate, maxBitRate;  // Opus: the payloads' mean bit rate
 };
 
+void PrintTo(const CodecRow &row, std::ostream *os)
+{
+    *os << row.what;
+}
+
 class CodecTableTest : public ApiCallTest, public ::testing::WithParamInterface<CodecRow> {};
 
 // The table: an accepted row sounds both ways, a refused one answers -1 with its line and opens

@@ -108,14 +108,16 @@ std::vector<Bytes> EncodeAll(refcoders::Coder &coder, const Pcm &pcm)
 // audio band: 4 narrow, 6 medium, 8 wide, 12 super-wide, 20 full.
 int OpusBandKhz(uint8_t toc)
 {
+    static constexpr int kSilk[] = {4, 6, 8};
+    static constexpr int kCelt[] = {4, 8, 12, 20};
     const int config = toc >> 3;
     if (config < 12) {
-        return (int[]){4, 6, 8}[config / 4];
+        return kSilk[config / 4];
     }
     if (config < 16) {
         return config < 14 ? 12 : 20;
     }
-    return (int[]){4, 8, 12, 20}[(config - 16) / 4];
+    return kCelt[(config - 16) / 4];
 }
 
 // Whether a 20 ms Opus packet with one frame carries SILK's in-band FEC (LBRR): SILK-only and

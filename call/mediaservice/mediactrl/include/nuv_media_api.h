@@ -743,7 +743,8 @@ ZEV_MEDIA_API int MEDIA_GetMixAudio(uint32_t uiSessionId, uint32_t *pbMix);
 ZEV_MEDIA_API int MEDIA_SetConfMute(uint32_t uiSessionId, uint32_t uiMute);
 ZEV_MEDIA_API int MEDIA_SetSessionUpMix(uint32_t uiSessionId, uint32_t uiMix);
 ZEV_MEDIA_API int MEDIA_SetSessionDownMix(uint32_t uiSessionId, uint32_t uiMix);
-/* Writes each record's codec name (and the fixed payload type and rate) in place. */
+/* Writes each record's codec name (and the fixed payload type and rate, and a rate given in Hz
+ * as kHz) in place. */
 ZEV_MEDIA_API int MEDIA_SetAllDecParams(uint32_t uiSessionId, uint32_t uiCount,
                                         tagMEDIA_CHAN_PARAMS *pstChanParams);
 ZEV_MEDIA_API int MEDIA_SetLocalAudioLoop(uint32_t uiSessionId, uint32_t bEnable);

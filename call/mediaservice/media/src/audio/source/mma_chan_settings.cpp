@@ -58,11 +58,9 @@ uint32_t MMASetAudioFec(void *hMma, int32_t iSwitch)
         return MMA_OK;
     }
     if (pstMma->iEncNo.load() == kMmaCodecOpus) {
-        MMA_LOG_INFO("MMASetAudioFec(%p,%d): send codec", hMma, static_cast<int>(iSwitch));
         (void)ConfigEncoderCodec(pstMma);
     }
     if (pstMma->iDecNo == kMmaCodecOpus) {
-        MMA_LOG_INFO("MMASetAudioFec(%p,%d): receive codec", hMma, static_cast<int>(iSwitch));
         (void)ConfigDecoderCodec(pstMma);
     }
     return MMA_OK;

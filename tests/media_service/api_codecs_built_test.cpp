@@ -292,6 +292,7 @@ struct Phase {
     uint32_t type, pt, rate, kbps;
     const char *ref;
     int refRate;
+    int32_t bitRate;  // the engine's send record
     int mode;
     int maxBandKhz;
     double minBitRate, maxBitRate;  // Opus: the payloads' mean bit rate
@@ -399,49 +400,36 @@ TEST_F(CodecCallTest, SecondOpensChangeRateAndModeOnTheWire)
     CodecCall call;
     ASSERT_NO_FATAL_FAILURE(call.Prepare());
     const Phase phases[] = {
-        {"AMR 12", kAmr, 97, 8, 12, "AMR", 8000, 6, 0, 0, 0},
-        {"AMR 5", kAmr, 97, 8, 5, "AMR", 8000, 0, 0, 0, 0},
-        {"Opus 48 kHz", kOpus, 111, 48, 0, "OPUS", 48000, -1, 20, 32000, 80000},
-        {"Opus 8 kHz", kOpus, 111, 8, 0, "OPUS", 8000, -1, 4, 4000, 15000},
-        {"Opus 48 kHz lowest", kOpus, 111, 48, 1, "OPUS", 48000, -1, 20, 16000, 40000},
+        {"AMR 12", kAmr, 97, 8, 12, "AMR", 8000, 10200, 6, 0, 0, 0},
+        {"AMR 5", kAmr, 97, 8, 5, "AMR", 8000, 4750, 0, 0, 0, 0},
+        {"Opus 48 kHz", kOpus, 111, 48, 0, "OPUS", 48000, 64000, -1, 20, 32000, 80000},
+        {"Opus 8 kHz", kOpus, 111, 8, 0, "OPUS", 8000, 12000, -1, 4, 4000, 15000},
+        {"Opus 48 kHz lowest", kOpus, 111, 48, 1, "OPUS", 48000, 32000, -1, 20, 16000, 40000},
     };
     bool started = false;
     for (const Phase &p : phases) {
         SCOPED_TRACE(p.what);
-        const size_t mark = call.far->Arrivals().size();
         ASSERT_EQ(call.Open(p.type, p.pt, p.rate, p.kbps), 0);
         if (!started) {
             ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
             started = true;
         }
+        // The open has run once the engine's send codec is the new one; the two packets after
+        // the mark may have left before it.
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            const ZEV_SIM_CHANNEL_STATE st = call.State();
+            return st.stSendCodec.iSampleFreq == p.refRate && st.stSendCodec.iRate == p.bitRate;
+        }));
+        const size_t mark = call.far->Arrivals().size();
         refcoders::Options o;
         o.rate = p.refRate;
         o.mode = p.mode;
         std::unique_ptr<refcoders::Coder> coder = refcoders::MakeCoder(p.ref, o);
-        // The packets of the new setting: for AMR those of its mode (the open before sent the
-        // same payload type until this one took effect).
-        std::vector<Rtp> sent;
-        ASSERT_TRUE(nuvtest::Eventually(
-            [&] {
-                sent = call.Await(mark, 10, static_cast<uint8_t>(p.pt));
-                if (p.mode >= 0) {
-                    sent.erase(std::remove_if(sent.begin(), sent.end(),
-                                              [&](const Rtp &r) {
-                                                  return refcoders::AmrFrameTypes(false, r.payload,
-                                                                                  false) !=
-                                                         std::vector<int>{p.mode};
-                                              }),
-                               sent.end());
-                }
-                return sent.size() >= 10;
-            },
-            5000));
-        // Their last ten, well after the change.
-        sent.erase(sent.begin(), sent.end() - 10);
+        std::vector<Rtp> sent = call.Await(mark, 12, static_cast<uint8_t>(p.pt));
+        ASSERT_FALSE(sent.empty()) << "the host sent nothing";
+        sent.erase(sent.begin(), sent.begin() + 2);
         if (p.maxBandKhz != 0) {
-            // The first packets of the new encoder come from its start.
-            std::unique_ptr<refcoders::Coder> fresh = refcoders::MakeCoder(p.ref, o);
-            ExpectFarEndDecodes(sent, *fresh, -1, false, p.maxBandKhz);
+            ExpectFarEndDecodes(sent, *coder, -1, false, p.maxBandKhz);
             const double rate = PayloadBitRate(sent);
             EXPECT_GE(rate, p.minBitRate);
             EXPECT_LE(rate, p.maxBitRate);
@@ -450,7 +438,6 @@ TEST_F(CodecCallTest, SecondOpensChangeRateAndModeOnTheWire)
         }
         ASSERT_NO_FATAL_FAILURE(
             call.ExpectPlays(*coder, static_cast<uint8_t>(p.pt), p.mode >= 0 ? 160 : 960, 200));
-        EXPECT_EQ(call.State().stSendCodec.iSampleFreq, p.refRate);
     }
 
     // Refused: the call runs on at Opus 48 kHz; an update storing G.722 is not on the wire.
@@ -484,10 +471,16 @@ protected:
         audiopeer::WriteWav(mic_, codec_test::Speech(8.0, 16000), 16000);
         ASSERT_NO_FATAL_FAILURE(StartLayer());
     }
-    // The host's next 25 packets (half a second) of Opus.
-    static std::vector<Rtp> Next(const CodecCall &call)
+    // The host's next packets of Opus (half a second) once the engine's send codec has FEC on
+    // or off, but the two that may have left before it did.
+    static std::vector<Rtp> NextWithFec(const CodecCall &call, bool on)
     {
-        return call.Await(call.far->Arrivals().size(), 25, 111);
+        EXPECT_TRUE(nuvtest::Eventually([&] {
+            return (call.State().stSendCodec.cFecFlag != 0) == on;
+        })) << "the send codec's FEC is not "
+            << (on ? "on" : "off");
+        std::vector<Rtp> got = call.Await(call.far->Arrivals().size(), 27, 111);
+        return got.size() > 2 ? std::vector<Rtp>(got.begin() + 2, got.end()) : got;
     }
 };
 
@@ -531,9 +524,9 @@ TEST_F(OpusFecTest, FecBothWays)
     ASSERT_TRUE(nuvtest::Eventually(
         [&] { return sessioncall::Stats(channel).uiDecodedFrames >= payloads.size() * 3 / 4; }));
 
-    EXPECT_EQ(WithFec(Next(call)), 0u) << "FEC sent before it was asked for";
+    EXPECT_EQ(WithFec(NextWithFec(call, false)), 0u) << "FEC sent before it was asked for";
     ASSERT_EQ(MEDIA_StartAntiLossCaps(call.id, 1, 3, MEDIA_DIR_BOTH), 0);
-    EXPECT_GE(WithFec(Next(call)), 5u) << "no FEC after method 1";
+    EXPECT_GE(WithFec(NextWithFec(call, true)), 5u) << "no FEC after method 1";
     EXPECT_EQ(MEDIA_CloseChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     // The host's decoding (the closed channel's tap is whole).
     Pcm host;
@@ -543,12 +536,11 @@ TEST_F(OpusFecTest, FecBothWays)
     // before the switch aside).
     ASSERT_EQ(call.Open(kOpus, 111, 16, 24), 0);
     ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-    EXPECT_GE(WithFec(Next(call)), 5u) << "no FEC after a close and re-open";
+    EXPECT_GE(WithFec(NextWithFec(call, true)), 5u) << "no FEC after a close and re-open";
     ASSERT_EQ(MEDIA_StartAntiLossCaps(call.id, 0, 3, MEDIA_DIR_BOTH), 0);
-    std::vector<Rtp> after = Next(call);
+    const std::vector<Rtp> after = NextWithFec(call, false);
     ASSERT_FALSE(after.empty());
-    EXPECT_EQ(WithFec(std::vector<Rtp>(after.begin() + 5, after.end())), 0u)
-        << "FEC after method 0";
+    EXPECT_EQ(WithFec(after), 0u) << "FEC after method 0";
     call.CloseAndDelete();
 
     // The far end's decoding, loss-free and with libopus's concealment of the lost packets.

@@ -56,27 +56,33 @@ _AudioCaps InputGain(int32_t gain)
 
 // Opus at each rate with packet time 0: the send and the receive channel get the coder's codec
 // record, its packet size and bit rate, and the send channel the adaptation words of its rate.
-// (Opus at 8000 and 12000 Hz, where the record's 30000 bit/s is above what Opus takes, is
-// refused: CodecsTheEngineCannotTakeAreRefused.)
+// The record's rate is in kHz (a value of 8000 or more in Hz); its bandwidth (kbit/s) is the bit
+// rate within the Opus table's range at the rate, 0 its default.
 TEST_F(RtcAudioTest, OpusStreamsGetTheCodecAndAdaptationOfTheirRate)
 {
     Start();
     const std::vector<int32_t> keep = Words(DefaultNetAte());
     constexpr int32_t K = -1;  // the engine's word is kept
     const struct {
-        uint32_t rate;
+        uint32_t given;  // the record's rate
+        uint32_t rate;   // Hz
+        uint32_t kbps;
         int32_t packet;
         int32_t bitRate;
         int32_t words[10];
     } rows[] = {
-        {48000, 960, 48000, {1, 64000, 32000, 280000, 2880, 960, K, 10, 950, 40}},
-        {24000, 480, 31000, {1, 31000, 22000, 160000, 1440, 480, K, 10, 950, 40}},
-        {16000, 320, 30000, {1, 30000, 10000, 120000, K, K, K, 10, K, K}},
+        {48, 48000, 0, 960, 64000, {1, 64000, 32000, 280000, 2880, 960, K, 10, 950, 40}},
+        {48000, 48000, 40, 960, 40000, {1, 64000, 32000, 280000, 2880, 960, K, 10, 950, 40}},
+        {24, 24000, 20000, 480, 31000, {1, 31000, 22000, 160000, 1440, 480, K, 10, 950, 40}},
+        {16, 16000, 12, 320, 12000, {1, 30000, 10000, 120000, K, K, K, 10, K, K}},
+        {16000, 16000, 0, 320, 30000, {1, 30000, 10000, 120000, K, K, K, 10, K, K}},
+        {12, 12000, 0, 240, 15000, {1, K, K, K, K, K, K, K, K, K}},
+        {8, 8000, 4, 160, 6000, {1, K, K, K, K, K, K, K, K, K}},
     };
     uint32_t ssrc = 100;
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.rate);
-        Open(StreamParams(kOpus, row.rate, 0, 111, 20000));
+        SCOPED_TRACE(row.given);
+        Open(StreamParams(kOpus, row.given, 0, 111, row.kbps));
         ASSERT_EQ(CRTCAudioStream::GetCurrentCoder()->m_uiPacketTime, 20u);
         CRTCAudio audio;
         EXPECT_EQ(Announce(audio, kUp, ssrc++), 0);
@@ -111,66 +117,70 @@ TEST_F(RtcAudioTest, OpusStreamsGetTheCodecAndAdaptationOfTheirRate)
 // samples for packet times of whole 20 ms, else 160.
 TEST_F(RtcAudioTest, AacLdAndUnknownProtocolTypes)
 {
-    Start();
-    Open(StreamParams(kAacLd, 48000, 40));
-    std::shared_ptr<CRTCAudioCoder> coder = CRTCAudioStream::GetCurrentCoder();
-    EXPECT_STREQ(coder->m_szCodecName, "AAC_LD");
-    EXPECT_EQ(coder->m_iCodecType, 8);
+    const tagMEDIA_STREAM_PARAMS aacLd = StreamParams(kAacLd, 48000, 40);
+    CRTCAudioCoder coder(&aacLd);
+    EXPECT_STREQ(coder.m_szCodecName, "AAC_LD");
+    EXPECT_EQ(coder.m_iCodecType, 8);
     _ZEV_CODEC_PARAMS_STRU codec;
     memset(&codec, 0, sizeof(codec));
-    CRTCAudioCoder::GetCodecPacketSize(coder->m_iCodecType, 40, 48000, &codec);
+    CRTCAudioCoder::GetCodecPacketSize(coder.m_iCodecType, 40, 48000, &codec);
     EXPECT_EQ(codec.iPacketSize, 160);
     CRTCAudioCoder::GetCodecPacketSize(0, 40, 8000, &codec);
     EXPECT_EQ(codec.iPacketSize, 320);
     CRTCAudioCoder::GetCodecPacketSize(0, 30, 8000, &codec);
     EXPECT_EQ(codec.iPacketSize, 160);
-    Open(StreamParams(9, 8000));
-    EXPECT_STREQ(CRTCAudioStream::GetCurrentCoder()->m_szCodecName, "");
-    EXPECT_EQ(CRTCAudioStream::GetCurrentCoder()->m_iCodecType, 0);
+    const tagMEDIA_STREAM_PARAMS g722 = StreamParams(9, 8000);
+    CRTCAudioCoder none(&g722);
+    EXPECT_STREQ(none.m_szCodecName, "");
+    EXPECT_EQ(none.m_iCodecType, 0);
 }
 
-// A stream whose codec the engine cannot take is refused in both directions: -1, a line, and
-// neither a channel nor a stream left (the SSRC takes a stream of a codec that works later).
-// The engine carries the Opus plug-in only (no AAC-LD, no G.722), at its five rates, and Opus
-// takes 30000 bit/s at neither 8000 nor 12000 Hz. No open at all leaves no coder.
-TEST_F(RtcAudioTest, CodecsTheEngineCannotTakeAreRefused)
+// A stream record whose codec the layer cannot run is refused at the open, from a host thread
+// (before it is posted) and on the stream classes alike: -1, a line, and the current coder kept,
+// whose streams then work. The engine carries the Opus plug-in only (no AAC-LD, no G.722).
+// Without any open an announcement is refused.
+TEST_F(RtcAudioTest, CodecsTheLayerCannotRunAreRefusedAtTheOpen)
 {
     Start();
     const struct {
         const char *name;
-        uint32_t protocol;  // 0: no open
+        uint32_t protocol;
         uint32_t rate;
+        uint32_t packetTime;
         const char *line;
     } rows[] = {
-        {"opus 8000", kOpus, 8000, "refused: no codec for it"},
-        {"opus 12000", kOpus, 12000, "refused: no codec for it"},
-        {"opus 44100", kOpus, 44100, "refused: no codec for it"},
-        {"AAC-LD", kAacLd, 48000, "refused: no codec for it"},
-        {"G.722", 3, 16000, "has no codec"},
-        {"type 99", 99, 8000, "has no codec"},
-        {"no open", 0, 0, "m_pEncoder is null."},
+        {"opus 44100", kOpus, 44100, 0, "Opus codes 8, 12, 16, 24 or 48 kHz"},
+        {"opus 32", kOpus, 32, 0, "Opus codes 8, 12, 16, 24 or 48 kHz"},
+        {"opus 30 ms", kOpus, 16, 30, "Opus packets are 20, 40 or 60 ms"},
+        {"opus 80 ms", kOpus, 16, 80, "Opus packets are 20, 40 or 60 ms"},
+        {"AAC-LD", kAacLd, 48, 0, "the audio engine has no such codec"},
+        {"G.722", 3, 16, 0, "the layer codes Opus and AAC-LD only"},
+        {"type 99", 99, 8, 0, "the layer codes Opus and AAC-LD only"},
     };
     uint32_t ssrc = 10;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        CRTCAudioStream::m_pRtcAudioCoder.reset();
-        if (row.protocol != 0) {
-            Open(StreamParams(row.protocol, row.rate, 0, 111, 20000));
-        }
+        Open(StreamParams(kOpus, 24));
+        const tagMEDIA_STREAM_PARAMS bad = StreamParams(row.protocol, row.rate, row.packetTime);
         mediatest::LogCapture log;
         CRTCAudio audio;
-        EXPECT_EQ(Announce(audio, kUp, ssrc), -1);
-        EXPECT_EQ(Announce(audio, kDown, ssrc + 1), -1);
-        EXPECT_TRUE(Channels().empty());
-        EXPECT_EQ(log.With(row.line).size(), row.protocol == 0 ? 1u : 2u) << log.Dump();
-
-        Open(StreamParams(kOpus, 16000));
+        EXPECT_EQ(audio.RTCAudioOpenStream(&bad), -1);
+        EXPECT_EQ(CRTCAudioStream::OpenStream(&bad), -1);
+        EXPECT_EQ(log.With(row.line).size(), 2u) << log.Dump();
+        EXPECT_EQ(CRTCAudioStream::GetCurrentCoder()->m_uiSampleRate, 24000u);
         EXPECT_EQ(Announce(audio, kUp, ssrc), 0);
         EXPECT_EQ(Announce(audio, kDown, ssrc + 1), 0);
         EXPECT_EQ(Channels().size(), 2u);
         EXPECT_EQ(audio.RTCAudioCloseStream(), 0);
         ssrc += 2;
     }
+    CRTCAudioStream::m_pRtcAudioCoder.reset();
+    mediatest::LogCapture log;
+    CRTCAudio audio;
+    EXPECT_EQ(Announce(audio, kUp, ssrc), -1);
+    EXPECT_EQ(Announce(audio, kDown, ssrc + 1), -1);
+    EXPECT_TRUE(Channels().empty());
+    EXPECT_EQ(log.With("m_pEncoder is null.").size(), 1u) << log.Dump();
 }
 
 // An SSRC has one stream: a second announcement, in either direction, changes nothing. The

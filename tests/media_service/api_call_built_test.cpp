@@ -263,10 +263,12 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
 
 // The channel calls are posted: they answer 0 once their work is on the audio thread, and what
 // the engine makes of it comes later as notifications. A G.722 channel's sides each give 19 at
-// the start, and no 115 or 18; a G.723.1 channel, which the engine does not code, answers 0 to
-// the open and the start all the same, and the refusal comes as 115 (an engine call failed,
-// audio) and 18 for each side that did not start. (The G.722 channel's stop first hands over
-// the audio service's record of failed calls, so that the next failure raises 115 afresh.)
+// the start, and no 115 or 18; a channel whose codecs the engine then fails to set (a failure
+// armed for each side's codec call) answers 0 to the open and the start all the same, and the
+// failure comes as 115 (an engine call failed, audio) and 18 for each side that did not start.
+// (The G.722 channel's stop first hands over the audio service's record of failed calls, so
+// that the next failure raises 115 afresh.) A codec the engine does not code is refused at the
+// open instead (CodecTableTest).
 TEST_F(ApiCallTest, PostedChannelCallsAnswerAtOnceAndTheirOutcomeComesAsNotifications)
 {
     notifytest::Host host;
@@ -277,7 +279,7 @@ TEST_F(ApiCallTest, PostedChannelCallsAnswerAtOnceAndTheirOutcomeComesAsNotifica
         bool refused;
     } rows[] = {
         {"G.722", AUDIO_PROTOCOL_G722, 9, 16, false},
-        {"G.723.1, which the engine does not code", AUDIO_PROTOCOL_G7231, 4, 8, true},
+        {"G.722, its codecs failing in the engine", AUDIO_PROTOCOL_G722, 9, 16, true},
     };
     // Byte 8 the medium (1 audio), byte 9 the side (1 sending, 2 receiving).
     auto sides = [&](uint32_t type) {
@@ -300,6 +302,10 @@ TEST_F(ApiCallTest, PostedChannelCallsAnswerAtOnceAndTheirOutcomeComesAsNotifica
         chan.stAudio.enProtocolType = row.type;
         chan.stAudio.ulPayloadType = row.pt;
         chan.stAudio.ulSampleRate = row.rate;
+        if (row.refused) {
+            ASSERT_EQ(ZevAudioSim_FailNext("ZEV_SetSendCodec", ZEV_ERR_CODEC), 0);
+            ASSERT_EQ(ZevAudioSim_FailNext("ZEV_SetRecvPayloadType", ZEV_ERR_CODEC), 0);
+        }
         EXPECT_EQ(MEDIA_OpenChannel(id, &chan), 0);
         EXPECT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
         const uint32_t outcome = row.refused ? MEDIA_NTF_ERROR_INFO : MEDIA_NTF_CODEC_INFO;

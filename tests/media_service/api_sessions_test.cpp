@@ -358,8 +358,13 @@ TEST_F(ApiSessionsTest, SessionEdgeCases)
     EXPECT_EQ(MEDIA_SetAllDecParams(first, 2, decs), 0);
     EXPECT_EQ(decs[0].stAudio.acCodecName[0], '\0');
     decs[0].enMediaType = MEDIA_CHANNEL_AUDIO;
-    decs[1].stAudio.enProtocolType = 1;
+    decs[1].stAudio.enProtocolType = AUDIO_PROTOCOL_OPUS;
     decs[1].stAudio.ulPayloadType = 100;
+    decs[1].stAudio.ulSampleRate = 48000;  // Hz, written back as kHz
+    EXPECT_EQ(MEDIA_SetAllDecParams(first, 2, decs), 0);
+    EXPECT_STREQ(decs[1].stAudio.acCodecName, "opus");
+    EXPECT_EQ(decs[1].stAudio.ulSampleRate, 48u);
+    decs[1].stAudio.enProtocolType = 1;
     EXPECT_EQ(MEDIA_SetAllDecParams(first, 2, decs), 0);
     EXPECT_STREQ(decs[0].stAudio.acCodecName, "G722");
     EXPECT_EQ(decs[0].stAudio.ulPayloadType, 9u);

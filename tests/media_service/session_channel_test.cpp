@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MediaServiceConfig.h"
+#include "media_log_capture.h"
 #include "session_fixture.h"
 
 namespace {
@@ -412,6 +413,85 @@ TEST_F(SessionChannelTest, FailuresReachTheCaller)
     chan.stAudio.stRemoteAddr.usRtpPort = 7000;
     EXPECT_EQ(s->UpdateAudioChannel(&chan), -1);
     EXPECT_EQ(s->GetAudioParamsPtr()->m_uiReserved3, 0u);
+}
+
+// An audio request whose codec the service cannot run is refused before anything is taken, by
+// the channel open, the stream open and the update alike: -1, its line, nothing posted, the
+// session's codec as it was. The service's codec list (the probe's: "PCMA" alone) names what
+// it codes; a service that gives no list refuses by the rules alone.
+TEST_F(SessionChannelTest, CodecsTheServiceCannotRunAreRefusedBeforeAnythingIsTaken)
+{
+    struct Case {
+        const char *name;
+        bool listed;  // the service lists "PCMA"
+        uint32_t type, rate, ptime;
+        const char *line;  // null: accepted
+    };
+    const Case cases[] = {
+        {"G.722 unlisted", true, AUDIO_PROTOCOL_G722, 16, 20, "the audio engine has no such codec"},
+        {"G.722, no list", false, AUDIO_PROTOCOL_G722, 16, 20, nullptr},
+        {"PCMA listed", true, AUDIO_PROTOCOL_PCMA, 8, 20, nullptr},
+        {"Opus 44100 Hz", false, AUDIO_PROTOCOL_OPUS, 44100, 20, "Opus codes 8, 12, 16, 24"},
+        {"Opus 80 ms", false, AUDIO_PROTOCOL_OPUS, 48000, 80, "Opus packets are 20, 40 or 60"},
+        {"type 15", false, AUDIO_PROTOCOL_UNKNOWN, 8, 20, "no codec has this type"},
+    };
+    tagMMACODECCAPS pcma;
+    memset(&pcma, 0, sizeof(pcma));
+    strcpy(pcma.acCodecName, "PCMA");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *op : {"OpenChannel", "OpenStream", "UpdateChannel"}) {
+            CMediaSession *s = NewSession();
+            if (c.listed) {
+                svcprobe::SetOutput("MMAGetNumCodecs", 0, 0, Bytes(uint32_t{1}));
+                svcprobe::SetOutput("MMAGetCodecCaps", 1, 0, Bytes(pcma));
+            }
+            tagMEDIA_CHAN_PARAMS chan;
+            memset(&chan, 0, sizeof(chan));
+            chan.enMediaDir = MEDIA_DIR_BOTH;
+            chan.stAudio.enProtocolType = c.type;
+            chan.stAudio.ulPayloadType = 111;
+            chan.stAudio.ulSampleRate = c.rate;
+            chan.stAudio.ulPacketTime = c.ptime;
+            tagMEDIA_STREAM_PARAMS stream;
+            memset(&stream, 0, sizeof(stream));
+            stream.stAudio.enProtocolType = c.type;
+            stream.stAudio.ulPayloadType = 111;
+            stream.stAudio.ulSampleRate = c.rate;
+            stream.stAudio.ulPacketTime = c.ptime;
+            mediatest::LogCapture log;
+            const int ret = strcmp(op, "OpenChannel") == 0  ? s->OpenAudioChannel(&chan)
+                            : strcmp(op, "OpenStream") == 0 ? s->OpenAudioStream(&stream)
+                                                            : s->UpdateAudioChannel(&chan);
+            if (c.line == nullptr) {
+                EXPECT_EQ(ret, 0) << op;
+                continue;
+            }
+            EXPECT_EQ(ret, -1) << op;
+            EXPECT_EQ(log.With(std::string(op) + " refused").size(), 1u) << op << log.Dump();
+            EXPECT_EQ(log.With(c.line).size(), 1u) << op;
+            EXPECT_TRUE(Names("MMAOpen").empty()) << op;
+            EXPECT_EQ(s->GetAudioParamsPtr()->m_Encoder.m_strCodecName, "") << op;
+        }
+    }
+}
+
+// The host's FEC: with no channel it is kept, then posted to the new handle before its open;
+// posted at once to an open channel.
+TEST_F(SessionChannelTest, TheHostsFecGoesBeforeEachOpenAndToAnOpenChannel)
+{
+    CMediaSession *s = NewSession();
+    s->SetAudioFec(true);
+    EXPECT_TRUE(Names("MMA").empty());
+    ASSERT_EQ(s->OpenAudio(0x30003), 0);
+    ASSERT_TRUE(svcprobe::WaitCalls("MMAOpen", 1));
+    EXPECT_EQ(Names("MMA"),
+              (std::vector<std::string>{"MMASetQosInfo", "MMAPxtBindSubTunnel", "MMAOpenChannel",
+                                        "MMASetAudioFec", "MMAOpen"}));
+    EXPECT_EQ(svcprobe::CallsOf("MMASetAudioFec")[0].Arg<int32_t>(1), 1);
+    s->SetAudioFec(false);
+    ASSERT_TRUE(svcprobe::WaitCalls("MMASetAudioFec", 2));
+    EXPECT_EQ(svcprobe::CallsOf("MMASetAudioFec")[1].Arg<int32_t>(1), 0);
 }
 
 TEST_F(SessionChannelTest, RedundancyOfAChannelOpen)

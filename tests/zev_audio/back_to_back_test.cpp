@@ -25,8 +25,9 @@ struct RunResult {
 
 class BackToBack : public ManualEngine {
 protected:
-    // Speech into A's microphone, A sends to B, B plays to the speaker; `drop` loses packets.
-    RunResult Run(bool (*drop)(uint32_t))
+    // Speech into A's microphone, A sends to B, B plays to the speaker; `drop` loses packets;
+    // `midway` runs halfway through the speech with A's and B's channel.
+    RunResult Run(bool (*drop)(uint32_t), void (*midway)(int32_t a, int32_t b) = nullptr)
     {
         RunResult r;
         nuvtest::ScratchDir dir;
@@ -44,7 +45,11 @@ protected:
         EXPECT_EQ(ZEV_StartListen(b), 0);
         EXPECT_EQ(ZEV_StartPlayout(b), 0);
         EXPECT_EQ(ZEV_StartSend(a), 0);
-        Step(kSpeechTicks, {&wa, &wb});
+        Step(kSpeechTicks / 2, {&wa, &wb});
+        if (midway != nullptr) {
+            midway(a, b);
+        }
+        Step(kSpeechTicks / 2, {&wa, &wb});
         EXPECT_EQ(ZEV_StopSend(a), 0);
         Step(kTailTicks, {&wa, &wb});
         EXPECT_EQ(ZEV_GetChannelStatistics(b, &r.statsB), 0);
@@ -73,9 +78,25 @@ std::vector<uint8_t> AllPayloads(const std::vector<Sent> &rtp)
     return codes;
 }
 
-TEST_F(BackToBack, G722PayloadsAndSpeakerEqualSpandsp)
+// Run whole or with both codec records given again halfway through, differing in their FEC
+// alone: that change goes to the running coders (control 1), so the coding and the playout run
+// on unbroken.
+class BackToBackMidway : public BackToBack,
+                         public ::testing::WithParamInterface<void (*)(int32_t, int32_t)> {};
+
+void FecOnMidway(int32_t a, int32_t b)
 {
-    RunResult r = Run(nullptr);
+    _ZEV_CODEC_PARAMS_STRU c = G722Codec();
+    c.cFecFlag = 1;
+    c.cLossPercent = 10;
+    const _ZEV_ENCODE_MODE_STRU mode = {0, 0};
+    EXPECT_EQ(ZEV_SetSendCodec(a, &c, &mode), 0);
+    EXPECT_EQ(ZEV_SetRecvPayloadType(b, &c), 0);
+}
+
+TEST_P(BackToBackMidway, G722PayloadsAndSpeakerEqualSpandsp)
+{
+    RunResult r = Run(nullptr, GetParam());
     ASSERT_EQ(r.rtp.size(), static_cast<size_t>(kSpeechTicks / 2));
     // The microphone from its first sample, 320 samples (20 ms) per packet.
     std::vector<uint8_t> codes = AllPayloads(r.rtp);
@@ -91,6 +112,11 @@ TEST_F(BackToBack, G722PayloadsAndSpeakerEqualSpandsp)
     EXPECT_EQ(r.statsB.usTargetDelayMs, 60);
     EXPECT_GT(r.mosB, 4.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, BackToBackMidway, ::testing::Values(nullptr, &FecOnMidway),
+                         [](const ::testing::TestParamInfo<void (*)(int32_t, int32_t)> &info) {
+                             return std::string(info.param == nullptr ? "Whole" : "FecOnMidway");
+                         });
 
 TEST_F(BackToBack, EveryTenthPacketLost)
 {

@@ -26,6 +26,22 @@ void HalfTable(const _ZEV_CODEC_FUNCS_STRU **table)
     *table = &t;
 }
 
+// A table whose create slots make nothing (as iLBC's without its codec): not listed.
+void NoCoders(const _ZEV_CODEC_FUNCS_STRU **table)
+{
+    static _ZEV_CODEC_FUNCS_STRU t = [] {
+        const _ZEV_CODEC_FUNCS_STRU *g = nullptr;
+        ZEV_G722_GetAddr(&g);
+        _ZEV_CODEC_FUNCS_STRU copy = *g;
+        copy.pfnCreateEncoder = [](void **handle) {
+            *handle = nullptr;
+            return static_cast<int32_t>(ZEV_CODEC_ERR_NO_MEMORY);
+        };
+        return copy;
+    }();
+    *table = &t;
+}
+
 std::vector<std::string> CodecNames()
 {
     std::vector<std::string> names;
@@ -59,6 +75,7 @@ TEST_F(EngineStart, CodecListFollowsTheStartRecord)
         {"entries without a usable table",
          {NoTable, HalfTable, nullptr, ZEV_G722_GetAddr},
          {"PCMU", "PCMA", "G722"}},
+        {"a codec that makes no coder", {NoCoders}, {"PCMU", "PCMA"}},
     };
     ClearDevices();
     ASSERT_EQ(ZevAudioSim_SetManualClock(1), 0);

@@ -48,12 +48,29 @@ int32_t CheckCodecRecord(const _ZEV_CODEC_PARAMS_STRU &c)
     return ZEV_OK;
 }
 
+// True when two codec records differ, and only in their FEC and expected loss.
+bool OnlyFecDiffers(const _ZEV_CODEC_PARAMS_STRU &a, const _ZEV_CODEC_PARAMS_STRU &b)
+{
+    const bool same = strncmp(a.cCodecName, b.cCodecName, sizeof(a.cCodecName)) == 0 &&
+                      a.iPayloadType == b.iPayloadType && a.iSampleFreq == b.iSampleFreq &&
+                      a.iChannels == b.iChannels && a.iRate == b.iRate &&
+                      a.iPacketSize == b.iPacketSize && a.eComplexity == b.eComplexity;
+    return same && (a.cFecFlag != b.cFecFlag || a.cLossPercent != b.cLossPercent);
+}
+
 int32_t BuildEncoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c,
                      const _ZEV_ENCODE_MODE_STRU &mode)
 {
     const CodecEntry *entry = e.codecs.Find(c.cCodecName);
     if (entry == nullptr) {
         return ZEV_ERR_NOT_SUPPORTED;
+    }
+    // A change of FEC alone goes to the running coder: the send stream runs on unbroken.
+    if (ch.encoder && OnlyFecDiffers(ch.stSendCodec, c) &&
+        ch.stSendMode.iVadFlag == mode.iVadFlag && ch.stSendMode.iHpfFlag == mode.iHpfFlag &&
+        ch.encoder->ApplyFec(SettingsOf(c, mode.iVadFlag, ch.iAmrEncFormat)) == ZEV_OK) {
+        ch.stSendCodec = c;
+        return ZEV_OK;
     }
     std::unique_ptr<Encoder> enc;
     int32_t rc = Encoder::Create(*entry, SettingsOf(c, mode.iVadFlag, ch.iAmrEncFormat), &enc);
@@ -75,6 +92,12 @@ int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c)
     const CodecEntry *entry = e.codecs.Find(c.cCodecName);
     if (entry == nullptr) {
         return ZEV_ERR_NOT_SUPPORTED;
+    }
+    // As for the encoder: the jitter buffer and playout keep what they hold.
+    if (ch.decoder && OnlyFecDiffers(ch.stRecvCodec, c) &&
+        ch.decoder->ApplyFec(SettingsOf(c, 0, ch.iAmrDecFormat)) == ZEV_OK) {
+        ch.stRecvCodec = c;
+        return ZEV_OK;
     }
     std::unique_ptr<Decoder> dec;
     int32_t rc = Decoder::Create(*entry, SettingsOf(c, 0, ch.iAmrDecFormat), &dec);

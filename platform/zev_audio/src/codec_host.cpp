@@ -108,6 +108,39 @@ void ApplyTail(const CoderSettings &s, _ZEV_CODEC_INFO_STRU *info)
     info->ucLossPercent = static_cast<uint8_t>(std::clamp<int32_t>(s.iLossPercent, 0, 100));
 }
 
+// True when the codec makes an encoder and a decoder (each given back at once).
+bool MakesCoders(const _ZEV_CODEC_FUNCS_STRU &t)
+{
+    void *enc = nullptr;
+    void *dec = nullptr;
+    const bool made = t.pfnCreateEncoder(&enc) == ZEV_CODEC_OK && enc != nullptr &&
+                      t.pfnCreateDecoder(&dec) == ZEV_CODEC_OK && dec != nullptr;
+    if (enc != nullptr) {
+        t.pfnDestroyEncoder(enc);
+    }
+    if (dec != nullptr) {
+        t.pfnDestroyDecoder(dec);
+    }
+    return made;
+}
+
+// The running coder's settings with the FEC tail of s, applied by control 1; info keeps what
+// the coder runs with.
+int32_t SetTail(ZEV_PFN_CODEC_CONTROL pfnControl, void *handle, const CoderSettings &s,
+                bool decoder, _ZEV_CODEC_INFO_STRU *info)
+{
+    _ZEV_CODEC_INFO_STRU next = *info;
+    ApplyTail(s, &next);
+    if (decoder) {
+        next.ucLossPercent = 0;
+    }
+    if (pfnControl(handle, ZEV_CODEC_CTRL_SET, &next) != ZEV_CODEC_OK) {
+        return ZEV_ERR_CODEC;
+    }
+    *info = next;
+    return ZEV_OK;
+}
+
 }  // namespace
 
 void CodecHost::Load(const _ZEV_INITPARAMS_STRU &params)
@@ -122,7 +155,8 @@ void CodecHost::Load(const _ZEV_INITPARAMS_STRU &params)
         }
         const _ZEV_CODEC_FUNCS_STRU *table = nullptr;
         entry(&table);
-        if (!UsableTable(table) || std::find(seen.begin(), seen.end(), table) != seen.end()) {
+        if (!UsableTable(table) || std::find(seen.begin(), seen.end(), table) != seen.end() ||
+            !MakesCoders(*table)) {
             continue;
         }
         seen.push_back(table);
@@ -219,6 +253,7 @@ int32_t Encoder::Create(const CodecEntry &codec, const CoderSettings &s,
         return ZEV_ERR_CODEC;  // the destructor gives the instance back
     }
     enc->bitRate_ = static_cast<int32_t>(info.uiEncBitRate);
+    enc->info_ = info;
     int32_t frames = enc->packetSize_ / enc->frameSize_;
     enc->frames_.resize(static_cast<size_t>(frames) * kMaxFrameBytes);
     enc->items_.resize(static_cast<size_t>(frames));
@@ -284,6 +319,14 @@ int32_t Encoder::EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload,
     return ZEV_OK;
 }
 
+int32_t Encoder::ApplyFec(const CoderSettings &s)
+{
+    if (codec_->builtin != Builtin::kNone) {
+        return ZEV_OK;
+    }
+    return SetTail(codec_->pstTable->pfnEncoderControl, handle_, s, false, &info_);
+}
+
 // ---- Decoder ----
 
 int32_t Decoder::Create(const CodecEntry &codec, const CoderSettings &s,
@@ -326,6 +369,7 @@ int32_t Decoder::Create(const CodecEntry &codec, const CoderSettings &s,
     if (t.pfnDecoderControl(dec->handle_, ZEV_CODEC_CTRL_INIT, &info) != ZEV_CODEC_OK) {
         return ZEV_ERR_CODEC;
     }
+    dec->info_ = info;
     dec->items_.resize(kMaxItems);
     dec->scratch_.resize(kMaxDecodeSamples);
     *out = std::move(dec);
@@ -414,6 +458,14 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
         lastFrames_ = *pFrames;
     }
     return ZEV_OK;
+}
+
+int32_t Decoder::ApplyFec(const CoderSettings &s)
+{
+    if (codec_->builtin != Builtin::kNone) {
+        return ZEV_OK;
+    }
+    return SetTail(codec_->pstTable->pfnDecoderControl, handle_, s, true, &info_);
 }
 
 int32_t Decoder::Conceal(std::vector<int16_t> *pcm, int32_t *pFrames)

@@ -37,7 +37,8 @@ struct CodecEntry {
 class CodecHost {
 public:
     // Lists PCMU and PCMA, then the codec of every non-null slot, in slot order. A slot whose
-    // entry gives no table, or a table without the slots the engine needs, is left out.
+    // entry gives no table, a table without the slots the engine needs, or a codec that makes
+    // no coder (iLBC built without its codec) is left out.
     void Load(const _ZEV_INITPARAMS_STRU &params);
     void Clear() { list_.clear(); }
     int32_t Count() const { return static_cast<int32_t>(list_.size()); }
@@ -79,11 +80,15 @@ public:
     int32_t BitRate() const { return bitRate_; }
     // Encodes PacketSize() samples. *pLen is 0 when every frame was held back (DTX).
     int32_t EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload, int32_t *pFrames);
+    // Applies the FEC and expected-loss settings to the running coder (control 1), nothing
+    // else changing; ZEV_ERR_CODEC when the plug-in refuses them.
+    int32_t ApplyFec(const CoderSettings &settings);
 
 private:
     Encoder() = default;
     const CodecEntry *codec_ = nullptr;
     void *handle_ = nullptr;
+    _ZEV_CODEC_INFO_STRU info_{};  // the settings the coder runs with
     int32_t rate_ = 0, packetSize_ = 0, frameSize_ = 0, bitRate_ = 0;
     std::vector<uint8_t> frames_;
     std::vector<_ZEV_CODEC_FRAME_ITEM_STRU> items_;
@@ -105,12 +110,16 @@ public:
                           int32_t *pFrames);
     // Appends the concealment of one lost packet (as many frames as the last packet had).
     int32_t Conceal(std::vector<int16_t> *pcm, int32_t *pFrames);
+    // As Encoder::ApplyFec: the FEC setting (Opus: the decoder's FEC delay) on the running
+    // coder.
+    int32_t ApplyFec(const CoderSettings &settings);
 
 private:
     Decoder() = default;
     int32_t DecodeFrame(const _ZEV_CODEC_FRAME_ITEM_STRU *item, std::vector<int16_t> *pcm);
     const CodecEntry *codec_ = nullptr;
     void *handle_ = nullptr;
+    _ZEV_CODEC_INFO_STRU info_{};
     int32_t rate_ = 0, packetSize_ = 0, frameSize_ = 0;
     int32_t lastFrames_ = 0;
     std::vector<uint8_t> split_;

@@ -215,9 +215,11 @@ bool EngineCodec(const char *name, _ZEV_CODEC_PARAMS_STRU *pstCodec)
     return false;
 }
 
-// Bit rate and packet size of both codec records by codec and packet time, for the codecs the
-// engine has; -1 wants the engine's own default packet size. The engine takes every record (it
-// keeps none it refuses): AMR-WB's sizes too, which it counts at 8000 Hz (160: one frame).
+// Bit rate and packet size of both codec records by codec, rate, bandwidth and packet time, for
+// the codecs the engine has; -1 wants the engine's own default packet size. The engine takes
+// every record (it keeps none it refuses): AMR-WB's sizes too, which it counts at 8000 Hz (160:
+// one frame). A bandwidth picks AMR's and AMR-WB's highest mode at or below it (the lowest
+// below them all, the default for 0) and Opus's rate within its table's range at the rate.
 TEST_F(ChannelTest, CodecRecordsByCodecAndPacketTime)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -231,15 +233,23 @@ TEST_F(ChannelTest, CodecRecordsByCodecAndPacketTime)
         int32_t wantSize;
     };
     const Case cases[] = {
-        {"PCMU", 0, 8, 64, 20, 64000, 160},    {"PCMU", 0, 8, 64, 25, 64000, 160},
-        {"PCMA", 8, 8, 64, 30, 64000, 240},    {"PCMA", 8, 8, 64, 0, 64000, 160},
-        {"G722", 9, 16, 64, 20, 64000, 320},   {"G722", 9, 16, 64, 10, 64000, 160},
-        {"G722", 9, 16, 64, 25, 64000, 160},   {"G729", 18, 8, 0, 30, 8000, 240},
-        {"G729", 18, 8, 8, 20, 8000, 160},     {"opus", 111, 16, 24, 20, 30000, 320},
-        {"opus", 111, 48, 24, 20, 64000, 960}, {"opus", 111, 24, 24, 60, 31000, 1440},
-        {"iLBC", 97, 8, 0, 20, 15200, 160},    {"iLBC", 97, 8, 0, 30, 13333, 240},
-        {"iLBC", 97, 8, 15, 25, 15000, -1},    {"AMR-WB", 110, 16, 0, 20, 0, 160},
-        {"AMR-WB", 110, 16, 0, 40, 0, 320},    {"AMR-WB", 110, 16, 0, 30, 0, 160},
+        {"PCMU", 0, 8, 64, 20, 64000, 160},      {"PCMU", 0, 8, 64, 25, 64000, 160},
+        {"PCMA", 8, 8, 64, 30, 64000, 240},      {"PCMA", 8, 8, 64, 0, 64000, 160},
+        {"G722", 9, 16, 64, 20, 64000, 320},     {"G722", 9, 16, 64, 10, 64000, 160},
+        {"G722", 9, 16, 64, 25, 64000, 160},     {"G729", 18, 8, 0, 30, 8000, 240},
+        {"G729", 18, 8, 8, 20, 8000, 160},       {"opus", 111, 16, 24, 20, 24000, 320},
+        {"opus", 111, 48, 24, 20, 32000, 960},   {"opus", 111, 24, 24, 60, 24000, 1440},
+        {"opus", 111, 16, 0, 20, 30000, 320},    {"opus", 111, 48, 0, 40, 64000, 1920},
+        {"opus", 111, 8, 0, 20, 12000, 160},     {"opus", 111, 8, 5, 20, 6000, 160},
+        {"opus", 111, 12, 0, 20, 15000, 240},    {"opus", 111, 12, 9, 20, 9000, 240},
+        {"opus", 111, 48, 128, 20, 64000, 960},  {"opus", 111, 16, 4294967, 20, 30000, 320},
+        {"iLBC", 97, 8, 0, 20, 15200, 160},      {"iLBC", 97, 8, 0, 30, 13333, 240},
+        {"iLBC", 97, 8, 15, 25, 15000, -1},      {"AMR-WB", 110, 16, 0, 20, 23850, 160},
+        {"AMR-WB", 110, 16, 0, 40, 23850, 320},  {"AMR-WB", 110, 16, 0, 30, 23850, 160},
+        {"AMR-WB", 110, 16, 24, 20, 23850, 160}, {"AMR-WB", 110, 16, 12, 20, 8850, 160},
+        {"AMR-WB", 110, 16, 6, 20, 6600, 160},   {"AMR", 97, 8, 0, 20, 12200, -1},
+        {"AMR", 97, 8, 12, 20, 10200, -1},       {"AMR", 97, 8, 5, 20, 4750, -1},
+        {"AMR", 97, 8, 4, 20, 4750, -1},         {"AMR", 97, 8, 13, 20, 12200, -1},
     };
     int ran = 0;
     for (const Case &c : cases) {

@@ -230,15 +230,17 @@ TEST_F(PlayFileTest, FilePlayChannelCodecsAndFailures)
         haveG722 = ZEV_GetCodecInfor(i, &g722, &mode) == 0 && strcmp(g722.cCodecName, "G722") == 0;
     }
     ASSERT_TRUE(haveG722);
-    // The engine's Opus takes at most 12000 bit/s at 8000 Hz: it refuses the 30000 of the
-    // rule, and the start fails without leaving a channel.
+    // Opus at each rate takes the default bit rate of its table there. The engine's Opus does
+    // not code 44100 Hz: the start fails without leaving a channel.
     const CodecRow codecs[] = {
         {"", 16000, "opus", 320, 30000, 16000},
         {"", 48000, "opus", 960, 64000, 48000},
         {"", 24000, "opus", 480, 31000, 24000},
-        {"opus", 8000, "opus", 160, 30000, 8000},
-        {"", 0, "opus", 160, 30000, 8000},  // rate 0 is 8000, written back
+        {"opus", 8000, "opus", 160, 12000, 8000},
+        {"opus", 12000, "opus", 240, 15000, 12000},
+        {"", 0, "opus", 160, 12000, 8000},  // rate 0 is 8000, written back
         {"G722", 48000, "G722", g722.iPacketSize, g722.iRate, g722.iSampleFreq},
+        {"opus", 44100, "opus", 882, 30000, 0},
     };
     for (const CodecRow &c : codecs) {
         tagMMAPLAYFILE p = PlayRecord(tone, 0);
@@ -246,18 +248,17 @@ TEST_F(PlayFileTest, FilePlayChannelCodecsAndFailures)
         snprintf(p.acCodecName, sizeof(p.acCodecName), "%s", c.codec);
         uint32_t handle = 0;
         LogSink::Get().Clear();
-        if (c.iFreq == 8000) {
+        if (c.iFreq == 0) {
             EXPECT_EQ(MMAPlayFileEx(&handle, &p), 1u) << c.codec << " " << c.uiRate;
-            EXPECT_EQ(p.uiPlayParam, 8000u);
-            EXPECT_EQ(LogSink::Get().Count("cCodecName:opus iPayloadType:112 iSampleFreq :8000 "
-                                           "iChannels:1 iRate:30000 iPacketSize:160"),
+            EXPECT_EQ(LogSink::Get().Count("cCodecName:opus iPayloadType:112 iSampleFreq :44100 "
+                                           "iChannels:1 iRate:30000 iPacketSize:882"),
                       1u)
                 << LogSink::Get().Dump();
             EXPECT_EQ(EngineChannels(), 0);
             continue;
         }
         ASSERT_EQ(MMAPlayFileEx(&handle, &p), 0u) << c.codec << " " << c.uiRate;
-        EXPECT_EQ(p.uiPlayParam, c.uiRate);
+        EXPECT_EQ(p.uiPlayParam, c.uiRate == 0 ? 8000u : c.uiRate);
         ZEV_SIM_CHANNEL_STATE s;
         ASSERT_EQ(ZevAudioSim_GetChannelState(EngineChannel(), &s), 0);
         EXPECT_STREQ(s.stSendCodec.cCodecName, c.name);

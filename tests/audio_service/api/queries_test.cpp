@@ -83,8 +83,9 @@ std::vector<Row> QueryRows()
         {"MMAGetIPAddr null port", [] { return MMAGetIPAddr(g_ip, nullptr); }, 2, 4,
          "pstrIP or pusPort is null!", false},
         {"MMAGetTCLog", [] { return MMAGetTCLog(); }, 2, 15, nullptr, false},
+        // Its index follows the engine's list, which has iLBC only when iLBC has its codec.
         {"MMAGetClockRate G722", [] { return MMAGetClockRate("G722"); }, 2, 16000,
-         "Codec(G722) found in (4)", false},
+         "Codec(G722) found in (", false},
         // The whole name must match: "G72" is only part of "G722".
         {"MMAGetClockRate G72", [] { return MMAGetClockRate("G72"); }, 2, 8000,
          "Codec(G72) sampleRate(8000)", false},

@@ -84,7 +84,7 @@ typedef struct tagMEDIA_AUDIO_CHAN_PARAMS {
     uint32_t ulPayloadType;  /* RTP payload type, where the codec has none of its own (below) */
     uint32_t ulPacketTime;   /* ms; 0 means 20 */
     uint32_t ulSampleRate;   /* kHz, the codec's sampling rate (not its RTP clock), where the
-                                codec has none of its own (below) */
+                                codec has none of its own (below); 8000 or more is Hz */
     uint32_t uiCodecParam;
     char acCodecName[12]; /* not read by an open: the name follows enProtocolType */
     _MEDIA_NET_ADDR_S stRemoteAddr;
@@ -123,7 +123,7 @@ typedef struct tagMEDIA_CHAN_PARAMS {
     uint32_t uiReserved1;
     uint32_t bSecs;     /* kept and reported in the channel information only */
     uint32_t bSrtp;     /* 1: SRTP with the keys MEDIA_SetCryptoInfo gave before the open */
-    uint32_t bandwidth; /* kbit/s, handed to the codec as its bit rate */
+    uint32_t bandwidth; /* kbit/s, the codec's bit rate where it has a choice (below) */
     uint32_t auiReserved2[2];
     tagMEDIA_AUDIO_CHAN_PARAMS stAudio;
 } tagMEDIA_CHAN_PARAMS;
@@ -151,8 +151,20 @@ typedef enum ENUM_MEDIA_TYPE {
 /* The host's audio codec types (enProtocolType of the channel and stream records). A codec
  * with a payload type or a sampling rate (kHz) of its own below takes it whatever the record's
  * ulPayloadType or ulSampleRate says; where none is given, the record's value is taken (Opus:
- * 8, 12, 16, 24 or 48 kHz, its RTP clock 48000 whatever the rate). G.722 samples at 16 kHz and
- * clocks its RTP at 8000 (RFC 3551). */
+ * 8, 12, 16, 24 or 48 kHz, 0 for 16, its RTP clock 48000 whatever the rate). G.722 samples at
+ * 16 kHz and clocks its RTP at 8000 (RFC 3551). A sampling rate of 8000 or more is taken as Hz
+ * (48000 for 48), in the stream records of the RTC layer too.
+ * The audio engine codes PCMU, PCMA, G722, AMR_WB, G729, G729A, AMR, OPUS, and ILBC when the
+ * build has its codec: an open or update with another type, with Opus at another rate or in
+ * packets other than 20, 40 or 60 ms, or with a payload type above 127 is refused (-1, an error
+ * line, nothing taken; a running channel keeps its codec). The bandwidth (kbit/s) picks the bit
+ * rate where a codec has a choice:
+ *   AMR     its highest mode at or below it: 4.75, 5.15, 5.9, 6.7, 7.4, 7.95, 10.2 or 12.2; the
+ *           lowest below them all; 0 12.2;
+ *   AMR_WB  likewise of 6.6, 8.85, 12.65, 14.25, 15.85, 18.25, 19.85, 23.05 and 23.85; 0 23.85;
+ *   OPUS    the bandwidth held within the range at its rate: 8 kHz 6 to 12, 12 kHz 6 to 15,
+ *           16 kHz 7 to 30, 24 kHz 22 to 31, 48 kHz 32 to 64 kbit/s; 0 the top of the range;
+ *   the others run at their one rate (ILBC 15.2 or 13.33 by its packet time of 20 or 30 ms). */
 typedef enum _ENUM_AUIDO_RPOTOCOL_TYPE {
     AUDIO_PROTOCOL_PCMU = 0,   /* payload type 0, 8 kHz */
     AUDIO_PROTOCOL_PCMA = 1,   /* 8, 8 kHz */
@@ -185,7 +197,7 @@ typedef struct tagMEDIA_AUDIO_STREAM_PARAMS {
     uint32_t enProtocolType; /* the host's audio codec type, as in the channel record */
     uint32_t ulPayloadType;
     uint32_t ulPacketTime; /* ms; 0 means 20 */
-    uint32_t ulSampleRate; /* kHz */
+    uint32_t ulSampleRate; /* kHz (8000 or more: Hz) */
     uint32_t uiCodecParam;
     uint32_t uiSsrcSendStart;
     uint32_t uiSsrcSendEnd;
@@ -257,7 +269,7 @@ typedef struct tagMEDIA_STREAM_PARAMS {
     uint32_t enMediaType; /* MEDIA_CHANNEL_AUDIO or MEDIA_CHANNEL_VIDEO: the part from byte 16 */
     uint32_t bSrtp;       /* 1: SRTP with the keys MEDIA_SetCryptoInfo gave before the open */
     uint32_t bPreview;    /* non-zero: preview type 2, and a video stream skips the strategy */
-    uint32_t bandwidth;   /* kbit/s */
+    uint32_t bandwidth;   /* kbit/s; audio: as the channel record's */
     NUV_UNNAMED_UNION
     {
         tagMEDIA_AUDIO_STREAM_PARAMS stAudio;
@@ -508,7 +520,8 @@ typedef struct tagMEDIA_S_AUDIO_PARAMS {
     uint32_t uiDvMask;    /* which of iDvi, iDvo are given */
     uint32_t uiReserved;  /* not read */
     uint32_t uiParamMask; /* fields given: 0x1, 0x2, 0x4, 0x10 */
-    uint32_t bVadFlag;    /* voice activity detection (mask 0x10) */
+    uint32_t bVadFlag;    /* voice activity detection (mask 0x10): G.729 only (Annex B, silence
+                             as SID frames); AMR, AMR-WB and Opus send every 20 ms */
 } tagMEDIA_S_AUDIO_PARAMS;
 
 /* The audio settings of MEDIA_SetAudioCaps. 340 bytes on every target. */

@@ -204,6 +204,7 @@ typedef struct _SessAudioStatistic {
     uint32_t uiLink8;        /* NI 32 */
     uint32_t uiRecvRate;     /* NI 36 */
     uint32_t uiZero2;        /* 0 */
+    /* Each side's codec as MEDIA_GetAudioCodec gives the send side's. */
     char acSendCodecName[31];
     char acRecvCodecName[31];
     uint8_t aucReserved4[2];
@@ -575,11 +576,11 @@ ZEV_MEDIA_API struct tagMEDIA_H263_CUSTOM_PICTURE *MEDIA_H263CustomDetailById(
  * then wait until the media thread has run the close. What the engine does with posted work
  * reaches the host only as notifications (raw events handed back with MEDIA_DoAudioCallBack or
  * MEDIA_DoVideoCallBack), never as the answer:
- *   - 115 MEDIA_NTF_HAS_ZEV_INTERFACE_ERR: an engine call failed, such as the open of a codec
- *     the engine refuses (iLBC without its codec, G.723.1). Session id 0; the word at byte 8 is
- *     MEDIA_NTF_ENGINE_AUDIO (0) or _VIDEO (1). It comes once until a channel's stop delivers
- *     the medium's record of failed calls: notifications 114 MEDIA_NTF_ZEV_ERR with their texts
- *     (from byte 16), when MEDIA_SetDotdataCollectDuration has set a duration.
+ *   - 115 MEDIA_NTF_HAS_ZEV_INTERFACE_ERR: an engine call failed (a codec the engine does not
+ *     code is refused at the open instead: _ENUM_AUIDO_RPOTOCOL_TYPE). Session id 0; the word
+ *     at byte 8 is MEDIA_NTF_ENGINE_AUDIO (0) or _VIDEO (1). It comes once until a channel's
+ *     stop delivers the medium's record of failed calls: notifications 114 MEDIA_NTF_ZEV_ERR with
+ *     their texts (from byte 16), when MEDIA_SetDotdataCollectDuration has set a duration.
  *   - 18 MEDIA_NTF_ERROR_INFO: a start failed. Byte 8 the medium (MEDIA_NTF_MEDIUM_AUDIO 1,
  *     _VIDEO 2), byte 9 the side (MEDIA_NTF_SIDE_SEND 1, _RECV 2; MEDIA_NTF_SIDE_TRACE 3 is the
  *     engine's media trace reporting an error).
@@ -624,11 +625,12 @@ ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
  * from the medium's pre-open (the local address is the pre-open's). Posted (above): 0 once
  * posted; the open's failure comes as notification 115, the start's as 18. Refused at once
  * (-1, nothing posted): no pre-open or port range, no far address yet, a "0.0.0.0" one, port
- * 0, bSrtp 1 without keys, another session's call toward another far end; 1 for a media type
- * but MEDIA_CHANNEL_AUDIO. A second open of the session's open channel takes the request's
- * settings (its codec included) and far end: toward another far end it moves sending and
- * receiving (RTP and RTCP) there together, without a restart, from a host thread or inside the
- * callback.
+ * 0, bSrtp 1 without keys, another session's call toward another far end, a codec the engine
+ * does not run as asked (_ENUM_AUIDO_RPOTOCOL_TYPE); 1 for a media type but
+ * MEDIA_CHANNEL_AUDIO. A second open of the session's open channel takes the request's settings
+ * (its codec, sample rate, bit rate and mode included; a refused one changes nothing) and far
+ * end: toward another far end it moves sending and receiving (RTP and RTCP) there together,
+ * without a restart, from a host thread or inside the callback.
  * The addresses are checked before anything is taken (also by MEDIA_UpdateChannel):
  * stRemoteAddr of MEDIA_ADDR_IPV4 must end within its 16 bytes and be an IPv4 address a
  * socket can send to (dotted decimal, read whole; not 255.255.255.255), else 3 (an empty text
@@ -709,8 +711,9 @@ ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANN
  * there too (the pair has one far address); a new relay client port (stZOBQClientAddr) is sent
  * on (-1 without an open channel). Nothing else is applied: a codec, a direction
  * (MEDIA_DIR_RECV is no hold), bSrtp, a bandwidth or an RTCP port alone are stored for the
- * channel's next restart or open, and 0 is answered. A codec change toward the same far end is
- * a second MEDIA_OpenChannel; a hold is MEDIA_StopChannel. Its addresses are checked as
+ * channel's next restart or open, and 0 is answered; a codec the engine does not run as asked is
+ * refused (-1, nothing stored). A codec change toward the same far end is a second
+ * MEDIA_OpenChannel; a hold is MEDIA_StopChannel. Its addresses are checked as
  * MEDIA_OpenChannel's (3, 5): a refusal applies nothing and the channel runs on as it was. */
 ZEV_MEDIA_API int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 ZEV_MEDIA_API int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo);
@@ -737,7 +740,9 @@ ZEV_MEDIA_API int MEDIA_GetRecvRtpNum(uint32_t uiSessionId, unsigned long *pulAu
  * the pair where it was too; a move to the address the pair has moves nothing. */
 ZEV_MEDIA_API int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength);
 ZEV_MEDIA_API void MEDIA_ReleaseRender(uint32_t uiSessionId);
-/* 0, 2, -1 (null buffer, unknown session, a text that does not fit). */
+/* The send side's codec: while it is open, the one it runs (a codec MEDIA_UpdateChannel stored
+ * is not on the wire before the next open or restart), else the one its next open takes. 0, 2,
+ * -1 (null buffer, unknown session, a text that does not fit). */
 ZEV_MEDIA_API int MEDIA_GetAudioCodec(uint32_t uiSessionId, uint32_t uiSize, char *pszCodec);
 /* The session's audio local address (where its pair is bound, moves by MEDIA_UpdateLocalAddr
  * included) and far address, each at most uiSize bytes with its terminator. */
@@ -847,6 +852,13 @@ ZEV_MEDIA_API int MEDIA_CreateSession(uint32_t *puiSessionId);
  * after it returns; inside the callback, as soon as the callback returns) and lets its pairs
  * go. 0 (2 not started), also for an unknown id. Calls that hold the session finish first. */
 ZEV_MEDIA_API int MEDIA_DeleteSession(uint32_t uiSessionId);
+/* Opus in-band FEC of the session's audio (uiStreamType 3; 1 and 2, the videos, change nothing,
+ * another is logged; enDir is not read): uiAntiLossMethod 1 on, any other off. On, the encoder
+ * codes FEC for 10 % of loss and the decoder waits one packet (20 ms) before it plays each, so
+ * that a lost packet is rebuilt from the FEC of the next; off, neither. It takes effect at once
+ * on an open channel (posted; an Opus side changes without a break) and holds for every later
+ * open of the session. Until it is called a channel decodes the far end's FEC (its decoder
+ * waits the packet) and sends none. Other codecs have no FEC. 0 once started (2 before). */
 ZEV_MEDIA_API int MEDIA_StartAntiLossCaps(uint32_t uiSessionId, uint32_t uiAntiLossMethod,
                                           uint32_t uiStreamType, _MEDIA_DIRECTION_E enDir);
 ZEV_MEDIA_API int MEDIA_SetMixAudio(uint32_t uiSessionId, uint32_t uiMix);
@@ -854,7 +866,8 @@ ZEV_MEDIA_API int MEDIA_GetMixAudio(uint32_t uiSessionId, uint32_t *pbMix);
 ZEV_MEDIA_API int MEDIA_SetConfMute(uint32_t uiSessionId, uint32_t uiMute);
 ZEV_MEDIA_API int MEDIA_SetSessionUpMix(uint32_t uiSessionId, uint32_t uiMix);
 ZEV_MEDIA_API int MEDIA_SetSessionDownMix(uint32_t uiSessionId, uint32_t uiMix);
-/* Writes each record's codec name (and the fixed payload type and rate) in place. */
+/* Writes each record's codec name (and the fixed payload type and rate, and a rate given in Hz
+ * as kHz) in place. */
 ZEV_MEDIA_API int MEDIA_SetAllDecParams(uint32_t uiSessionId, uint32_t uiCount,
                                         tagMEDIA_CHAN_PARAMS *pstChanParams);
 ZEV_MEDIA_API int MEDIA_SetLocalAudioLoop(uint32_t uiSessionId, uint32_t bEnable);

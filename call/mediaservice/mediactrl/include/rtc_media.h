@@ -240,7 +240,13 @@ public:
     static void ProcessOSAKMsg(tagMSG_S_Block *pstMsg);
 
     /* Streams of this object. An open requested on another thread than the audio thread is
-     * posted there: 0 once posted, -1 when it could not be. An announcement (update) takes
+     * posted there: 0 once posted, -1 when it could not be. An open whose codec the layer
+     * cannot run (a protocol type other than 14, Opus, and 12, AAC-LD, which the engine does
+     * not carry; Opus at a rate other than 8, 12, 16, 24 and 48 kHz, or in packets other than
+     * 20, 40 or 60 ms) is refused at once (-1, a line, the current coder kept). The record's
+     * sample rate is in kHz (8000 or more: Hz); its bandwidth (kbit/s) is Opus's bit rate
+     * within the range its table gives at that rate (0: the table's default). An
+     * announcement (update) takes
      * effect after the opens this object posted before it: it waits for them (at most 5 s;
      * -1 when one is still queued then). It answers -1, with a log line and no channel left,
      * for a null record and for a stream whose codec the engine cannot take (no current
@@ -290,7 +296,7 @@ public:
     char m_szCodecName[32];
     uint32_t m_uiPayloadType;
     uint32_t m_uiSampleRate; /* Hz */
-    uint32_t m_uiBitRate;    /* bit/s */
+    uint32_t m_uiBitRate;    /* bit/s: Opus's from the record's bandwidth (kbit/s) */
     uint32_t m_uiPacketTime; /* ms */
 };
 
@@ -311,7 +317,8 @@ public:
     virtual int32_t CloseStream() = 0;
     virtual int32_t GetChannelId() = 0;
 
-    /* Makes a coder of the record the current one, which the streams created afterwards take. */
+    /* Makes a coder of the record the current one, which the streams created afterwards take;
+     * -1, the current coder kept, for a record CRTCAudio::RTCAudioOpenStream refuses. */
     static int32_t OpenStream(const tagMEDIA_STREAM_PARAMS *pstParams);
     /* The current coder (read and replaced under a lock of its own). */
     static std::shared_ptr<CRTCAudioCoder> GetCurrentCoder();

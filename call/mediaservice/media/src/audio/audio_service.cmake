@@ -6,6 +6,8 @@ nuv_shared_library(ZEV_SVC_Audio OBJECTS
   LIBS nuv_os_adapter nuv_logrid nuv_commlib ZEV-Audio
   ALONE)
 target_link_libraries(ZEV_SVC_Audio_objects PUBLIC zev_svc_audio_api)
+# The plug-in interface: the codec rule reads the codecs' own descriptions.
+target_link_libraries(ZEV_SVC_Audio_objects PUBLIC zev_codec_plugin)
 
 # The host's Java class reaches the service through a JNI entry, compiled against jni.h.
 nuv_target_jni(ZEV_SVC_Audio_objects)

@@ -6,6 +6,7 @@
 #include "MediaApiFrame.h"
 #include "MediaApiRecords.h"
 #include "MediaAudio.h"
+#include "MediaAudioCodecPlan.h"
 #include "MediaHostCall.h"
 #include "MediaCapsQuery.h"
 #include "MediaServiceImpl.h"
@@ -252,6 +253,7 @@ int MEDIA_SetAllDecParams(uint32_t uiSessionId, uint32_t uiCount,
     }
     for (uint32_t i = 0; i < uiCount; ++i) {
         tagMEDIA_AUDIO_CHAN_PARAMS &rCodec = pstChanParams[i].stAudio;
+        rCodec.ulSampleRate = MediaAudioRateKhz(rCodec.ulSampleRate);
         std::string strName;
         session->GetAudioCodecName_Pt_SampleRate(rCodec.enProtocolType, &rCodec.ulPayloadType,
                                                  &rCodec.ulSampleRate, strName);

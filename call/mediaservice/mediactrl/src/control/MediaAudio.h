@@ -238,6 +238,9 @@ public:
     int GetCodecsCaps(CMediaAudioCodecCapsList &rList) const;
     /* The codec with the payload type; -1 for a failure or no match. */
     int GetCodecCaps(uint32_t uiPayloadType, CMediaAudioCodecCaps &rCaps) const;
+    /* Whether the service's codec list names the codec: 1 it does, 0 it does not, -1 the
+     * service gave no list (unbound, a failed count, no codec at all). */
+    int CodecListed(const std::string &rstrName) const;
 
     /* -1 on a failure, the outputs left alone. */
     int GetIPAddr(std::string &rstrAddr, uint32_t &ruiPort) const;

@@ -107,3 +107,22 @@ int CAudio::GetCodecCaps(uint32_t uiPayloadType, CMediaAudioCodecCaps &rCaps) co
     }
     return -1;
 }
+
+int CAudio::CodecListed(const std::string &rstrName) const
+{
+    uint32_t ulCount = 0;
+    if (MMA_CALL(1, MMAGetNumCodecs, &ulCount) != 0 || ulCount == 0) {
+        return -1;
+    }
+    ulCount = MediaWalkableCount(ulCount, kMaxCodecs);
+    for (uint32_t i = 0; i < ulCount; ++i) {
+        tagMMACODECCAPS stCaps;
+        memset(&stCaps, 0, sizeof(stCaps));
+        if (MMA_CALL(1, MMAGetCodecCaps, i, &stCaps) == 0 &&
+            rstrName.compare(0, std::string::npos, stCaps.acCodecName,
+                             strnlen(stCaps.acCodecName, sizeof(stCaps.acCodecName))) == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -2,10 +2,13 @@
 // record, the packet size rule, and the lookup of the engine's default codec record.
 #include <string.h>
 
+#include "MediaAudioCodecPlan.h"
 #include "RtcAudioEngine.h"
 #include "RtcMediaLog.h"
 #include "nuv_os_adapter.h"
 #include "rtc_media.h"
+#include "zev_codec_rate.h"
+#include "zev_opus.h"
 
 namespace {
 
@@ -26,6 +29,16 @@ constexpr int32_t kKindAacLd = 8;
 constexpr uint32_t kDefaultPacketTime = 20;
 constexpr int32_t kAacLdPacketSize = 160;
 
+const CodecRow *RowOfProtocol(uint32_t uiProtocolType)
+{
+    for (const CodecRow &row : kCodecRows) {
+        if (row.uiProtocolType == uiProtocolType) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 const CodecRow *RowOfName(const char *pszName)
 {
     for (const CodecRow &row : kCodecRows) {
@@ -36,10 +49,14 @@ const CodecRow *RowOfName(const char *pszName)
     return nullptr;
 }
 
-// The Opus bit rate the layer asks for at a sample rate.
-int32_t OpusRate(uint32_t uiSampleRate)
+// The Opus bit rate for a bandwidth (kbit/s) at a sample rate (Hz), by the layer's own Opus
+// plug-in: the bandwidth within the rate's range, its default for 0.
+uint32_t OpusRate(uint32_t uiSampleRate, uint32_t uiBandwidth)
 {
-    return uiSampleRate == 48000 ? 48000 : uiSampleRate == 24000 ? 31000 : 30000;
+    const _ZEV_CODEC_FUNCS_STRU *pstTable = nullptr;
+    ZEV_OPUS_GetAddr(&pstTable);
+    return ZevCodecRateAt(pstTable, uiSampleRate, ZevBandwidthBitRate(uiBandwidth),
+                          ZEV_CODEC_RATES_SPAN);
 }
 
 // The lookup behind GetDefaultEnCodecInfo and GetDefaultDeCodecInfo; pszSelf names the caller in
@@ -80,6 +97,35 @@ int32_t LookupDefaultCodecInfo(const char *pszSelf, const char *pszName,
 
 }  // namespace
 
+bool RtcAudioStreamRefused(const tagMEDIA_STREAM_PARAMS *pstParams)
+{
+    const tagMEDIA_AUDIO_STREAM_PARAMS &a = pstParams->stAudio;
+    const CodecRow *row = RowOfProtocol(a.enProtocolType);
+    const char *pszName = row != nullptr ? row->pszName : "";
+    const char *pszWhy = nullptr;
+    _ZEV_CODEC_PARAMS_STRU stCodec;
+    _ZEV_ENCODE_MODE_STRU stMode;
+    // The engine's list is asked once it runs; before, the stream's announcement refuses a
+    // codec it lacks.
+    const bool bStarted = (CRTCAudio::s_bRTCAudioInited.load() & kRtcAudioStarted) != 0;
+    if (row == nullptr) {
+        pszWhy = "the layer codes Opus and AAC-LD only";
+    } else if (bStarted && GetDefaultEnCodecInfo(pszName, &stCodec, &stMode) != 0) {
+        pszWhy = "the audio engine has no such codec";
+    } else {
+        pszWhy = MediaAudioCodecRefusal(a.enProtocolType, MediaAudioRateKhz(a.ulSampleRate),
+                                        a.ulPacketTime, a.ulPayloadType);
+    }
+    if (pszWhy == nullptr) {
+        return false;
+    }
+    RTCMEDIA_LOG(E_LOG_ERROR,
+                 "err>Open stream refused: codec type %u (%s) at %u, %u ms, payload type %u: %s",
+                 a.enProtocolType, pszName, a.ulSampleRate, a.ulPacketTime, a.ulPayloadType,
+                 pszWhy);
+    return true;
+}
+
 int32_t GetDefaultEnCodecInfo(const char *pszName, _ZEV_CODEC_PARAMS_STRU *pstCodec,
                               _ZEV_ENCODE_MODE_STRU *pstMode)
 {
@@ -112,12 +158,13 @@ void CRTCAudioCoder::InitParam(const tagMEDIA_STREAM_PARAMS *pstParams)
     }
     const tagMEDIA_AUDIO_STREAM_PARAMS &a = pstParams->stAudio;
     m_uiPayloadType = a.ulPayloadType;
-    m_uiSampleRate = a.ulSampleRate;
-    m_uiBitRate = pstParams->bandwidth;
+    m_uiSampleRate = MediaAudioRateKhz(a.ulSampleRate) * 1000u;
     m_uiPacketTime = a.ulPacketTime != 0 ? a.ulPacketTime : kDefaultPacketTime;
     GetAudioCodecName(a.enProtocolType, m_szCodecName, sizeof(m_szCodecName));
     const CodecRow *row = RowOfName(m_szCodecName);
     m_iCodecType = row != nullptr ? row->iKind : 0;
+    m_uiBitRate = m_iCodecType == kKindOpus ? OpusRate(m_uiSampleRate, pstParams->bandwidth)
+                                            : ZevBandwidthBitRate(pstParams->bandwidth);
     RTCMEDIA_LOG(E_LOG_INFO, "CodecName: %s pt:%u bitrate:%u uiSampleRate:%u", m_szCodecName,
                  m_uiPayloadType, m_uiBitRate, m_uiSampleRate);
 }
@@ -125,14 +172,9 @@ void CRTCAudioCoder::InitParam(const tagMEDIA_STREAM_PARAMS *pstParams)
 void CRTCAudioCoder::GetAudioCodecName(uint32_t uiProtocolType, char *pszName,
                                        uint32_t uiSize) const
 {
-    if (pszName == nullptr) {
-        return;
-    }
-    for (const CodecRow &row : kCodecRows) {
-        if (row.uiProtocolType == uiProtocolType) {
-            (void)nuv_strcpy_s(pszName, uiSize, row.pszName);
-            return;
-        }
+    const CodecRow *row = RowOfProtocol(uiProtocolType);
+    if (pszName != nullptr && row != nullptr) {
+        (void)nuv_strcpy_s(pszName, uiSize, row->pszName);
     }
 }
 
@@ -147,7 +189,6 @@ void CRTCAudioCoder::GetCodecPacketSize(int32_t iCodecType, uint32_t uiPacketTim
         const bool bWhole = uiSampleRate != 0 && uiSampleRate % 20 == 0;
         pstCodec->iPacketSize = static_cast<int32_t>(bWhole ? uiPacketTime * uiSampleRate / 1000
                                                             : uiSampleRate * 20 / 1000);
-        pstCodec->iRate = OpusRate(uiSampleRate);
     } else if (iCodecType == kKindAacLd) {
         pstCodec->iPacketSize = kAacLdPacketSize;
     } else {

@@ -2,6 +2,7 @@
 // thread (messages 139 and 140, handled by CRTCAudio::ProcessOSAKMsg).
 #include <chrono>
 
+#include "RtcAudioEngine.h"
 #include "RtcPosted.h"
 #include "rtc_media.h"
 
@@ -33,6 +34,10 @@ int32_t CRTCAudio::RTCAudioOpenStream(const tagMEDIA_STREAM_PARAMS *pstChanParam
     }
     if (CMediaMsg::IsMainAudioThread()) {
         return m_pStreamMgr->RTCAudioOpenStream(pstChanParam);
+    }
+    // Refused here, where the caller hears it: the posted open keeps the coder it had.
+    if (RtcAudioStreamRefused(pstChanParam)) {
+        return -1;
     }
     RTCMEDIA_LOG(E_LOG_INFO, "Send Msg MEDIA_MSG_ASYN_AUDIO_OPENSTREAM");
     return AudioSendAsynMsg(MEDIA_MSG_ASYN_AUDIO_OPENSTREAM, 0, 0,

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "RtcAudioEngine.h"
 #include "RtcMediaLog.h"
 #include "nuv_os_adapter.h"
 #include "rtc_media.h"
@@ -172,6 +173,10 @@ CRTCAudioStream::~CRTCAudioStream() = default;
 
 int32_t CRTCAudioStream::OpenStream(const tagMEDIA_STREAM_PARAMS *pstParams)
 {
+    // A refused stream record leaves the current coder in place.
+    if (pstParams == nullptr || RtcAudioStreamRefused(pstParams)) {
+        return -1;
+    }
     auto pCoder = std::make_shared<CRTCAudioCoder>(pstParams);
     std::lock_guard<std::mutex> lock(g_coderMutex);
     // The previous coder lives on while streams made with it exist.

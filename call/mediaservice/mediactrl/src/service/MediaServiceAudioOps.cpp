@@ -330,8 +330,7 @@ int CMediaService::GetAudioCodec(unsigned int uiSessionId, unsigned int uiSize, 
     if (!session) {
         return -1;
     }
-    const CMediaAudioParams *pParams = session->GetAudioParamsPtr();
-    return CopyOut(pszCodec, uiSize, pParams->m_Encoder.m_strCodecName) ? 0 : -1;
+    return CopyOut(pszCodec, uiSize, session->AudioCodecReported(true)) ? 0 : -1;
 }
 
 int CMediaService::GetCurIPAddr(unsigned int uiSessionId, unsigned int uiSize, char *pszLocal,

@@ -230,7 +230,6 @@ void CMediaService::StartAntiLossCaps(unsigned int uiSessionId, unsigned int uiM
         pControl = m_pData;
         break;
     case 3:
-        pHandle = session->GetAudioHandle();
         pControl = m_pAudio;
         break;
     default:
@@ -243,10 +242,9 @@ void CMediaService::StartAntiLossCaps(unsigned int uiSessionId, unsigned int uiM
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "enAntiFecMethod %d, uiStreamType %u", static_cast<int>(uiMethod),
                      uiStreamType);
-    if (uiStreamType == 3 && pHandle != nullptr) {
-        if (m_pAudio->SetFec(pHandle, uiMethod == 1 ? 1 : 0) != 0) {
-            MEDIASERVICE_LOG(E_LOG_ERROR, "SetFecSend Error.");
-        }
+    if (uiStreamType == 3) {
+        // Kept by the session for its later opens too, and posted to an open channel.
+        session->SetAudioFec(uiMethod == 1);
     } else if (pHandle == nullptr) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "handle is null uiStreamType is %u.", uiStreamType);
     }

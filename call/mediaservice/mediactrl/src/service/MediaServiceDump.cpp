@@ -394,8 +394,8 @@ int CMediaService::GetSessStatistic(CSessStatistic *pSessStatis) const
     r.m_uiLink8 = puiWord[0];
     r.m_uiRecvRate = puiWord[7];
     r.m_uiReserved2 = 0;
-    r.m_strSendCodecName = pParams->m_Encoder.m_strCodecName;
-    r.m_strRecvCodecName = pParams->m_Decoder.m_strCodecName;
+    r.m_strSendCodecName = session->AudioCodecReported(true);
+    r.m_strRecvCodecName = session->AudioCodecReported(false);
     r.m_bSrtp = pParams->m_Trans.m_bSrtp;
     r.m_strRemoteIp = pParams->m_Trans.m_RemoteAddr.m_strIp;
     return 0;

@@ -2,6 +2,7 @@
 // service's audio control object.
 #include <string.h>
 
+#include <atomic>
 #include <string>
 
 #include "MediaAudio.h"
@@ -148,6 +149,14 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
             }
             MediaHandleSet(&m_pAudioHandle, hNew);
             MEDIASERVICE_LOG(E_LOG_INFO, "Open audio handle:%p", MediaHandleNow(m_pAudioHandle));
+            // A new channel starts from the service's FEC default: the host's setting, when it
+            // gave one, goes before the open, which configures the codecs with it. (Fenced
+            // against SetAudioFec: of a setting given meanwhile, it or this posts it.)
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            const uint32_t uiFec = m_uiAudioFec.load();
+            if (uiFec != kAudioFecUnset) {
+                (void)pAudio->SetFec(hNew, uiFec == kAudioFecOn ? 1 : 0);
+            }
         }
         iRet = pAudio->Open(&m_pAudioHandle, &rParams, uiSwitch);
         if (iRet != 0) {
@@ -171,9 +180,11 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
                 SetSideFlags(&rParams, uiSwitch, 1);
                 if (uiSwitch != kSwitchDec) {
                     rParams.m_Trans.m_SrtpInfo.m_auiSendParam[2] = 0;
+                    m_strSendCodecOnWire = rParams.m_Encoder.m_strCodecName;
                 }
                 if (uiSwitch != kSwitchEnc) {
                     rParams.m_Trans.m_SrtpInfo.m_auiRecvParam[2] = 0;
+                    m_strRecvCodecOnWire = rParams.m_Decoder.m_strCodecName;
                 }
             }
             MEDIASERVICE_LOG(E_LOG_INFO, "Open Audio success");
@@ -186,6 +197,21 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
     rRemote.m_strIp = strRemote;
     rRemote.m_usRtpPort = usRemotePort;
     return iRet;
+}
+
+void CMediaSession::SetAudioFec(bool bOn)
+{
+    m_uiAudioFec = bOn ? kAudioFecOn : kAudioFecOff;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    CAudio *pAudio = ServiceAudio();
+    void *hHandle = MediaHandleNow(m_pAudioHandle);
+    if (pAudio == nullptr || hHandle == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "audio FEC %s kept for the next open", bOn ? "on" : "off");
+        return;
+    }
+    if (pAudio->SetFec(hHandle, bOn ? 1 : 0) != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "SetFecSend Error.");
+    }
 }
 
 int CMediaSession::StartAudio(uint32_t uiSwitch, const tagMEDIA_S_UP_AUDIO_STREAM_INFO *pstInfo)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "MediaAudio.h"
+#include "MediaAudioCodecPlan.h"
 #include "MediaServiceLog.h"
 #include "MediaSessionImpl.h"
 
@@ -71,7 +73,7 @@ void CopyAudioCodecCommon(CMediaSession &rSession, const Record &rstCodec, uint3
                           CMediaAudioCodec *pCodec)
 {
     uint32_t uiPt = rstCodec.ulPayloadType;
-    uint32_t uiSampleRate = rstCodec.ulSampleRate;
+    uint32_t uiSampleRate = MediaAudioRateKhz(rstCodec.ulSampleRate);
     std::string strName = pCodec->m_strCodecName;
     rSession.GetAudioCodecName_Pt_SampleRate(rstCodec.enProtocolType, &uiPt, &uiSampleRate,
                                              strName);
@@ -87,6 +89,29 @@ void CopyAudioCodecCommon(CMediaSession &rSession, const Record &rstCodec, uint3
     if (rstCodec.enProtocolType == AUDIO_PROTOCOL_AAC_LD) {
         CopyAacLd(rstCodec, pCodec);
     }
+}
+
+// A request's audio codec that the audio service cannot run as it asks, logged with pszOp.
+template <class Record>
+bool CodecRefused(CMediaSession &rSession, const Record &rstCodec, const char *pszOp)
+{
+    uint32_t uiPt = rstCodec.ulPayloadType;
+    uint32_t uiRate = MediaAudioRateKhz(rstCodec.ulSampleRate);
+    std::string strName;
+    rSession.GetAudioCodecName_Pt_SampleRate(rstCodec.enProtocolType, &uiPt, &uiRate, strName);
+    const char *pszWhy =
+        MediaAudioCodecRefusal(rstCodec.enProtocolType, uiRate, rstCodec.ulPacketTime, uiPt);
+    CAudio *pAudio = MediaSessionAudio();
+    if (pszWhy == nullptr && pAudio != nullptr && pAudio->CodecListed(strName) == 0) {
+        pszWhy = "the audio engine has no such codec";
+    }
+    if (pszWhy == nullptr) {
+        return false;
+    }
+    MEDIASERVICE_LOG(
+        E_LOG_ERROR, "%s refused: codec type %u (%s) at %u kHz, %u ms, payload type %u: %s", pszOp,
+        rstCodec.enProtocolType, strName.c_str(), uiRate, rstCodec.ulPacketTime, uiPt, pszWhy);
+    return true;
 }
 
 // The video codec fields both coders take from the stream record.
@@ -244,6 +269,28 @@ void CMediaSession::CopyAudioCodecParams(const tagMEDIA_AUDIO_STREAM_PARAMS *pst
     MEDIASERVICE_LOG(E_LOG_INFO, "CodecName: %s pt:%u bitrate:%u uiSampleRate:%u ",
                      pCodec->m_strCodecName.c_str(), pCodec->m_uiPt, pCodec->m_uiBitRate,
                      pCodec->m_uiSampleRate);
+}
+
+bool CMediaSession::AudioCodecRefused(const tagMEDIA_AUDIO_CHAN_PARAMS &rstCodec, const char *pszOp)
+{
+    return CodecRefused(*this, rstCodec, pszOp);
+}
+
+bool CMediaSession::AudioCodecRefused(const tagMEDIA_AUDIO_STREAM_PARAMS &rstCodec,
+                                      const char *pszOp)
+{
+    return CodecRefused(*this, rstCodec, pszOp);
+}
+
+std::string CMediaSession::AudioCodecReported(bool bSend)
+{
+    MediaLocker lock(m_Mutex);
+    if (bSend) {
+        return m_pAudioParams->m_bEncoderOpen != 0 ? m_strSendCodecOnWire
+                                                   : m_pAudioParams->m_Encoder.m_strCodecName;
+    }
+    return m_pAudioParams->m_bDecoderOpen != 0 ? m_strRecvCodecOnWire
+                                               : m_pAudioParams->m_Decoder.m_strCodecName;
 }
 
 void CMediaSession::CopyVideoEncoderParams(const tagMEDIA_VIDEO_STREAM_PARAMS *pstVideo,

@@ -122,6 +122,7 @@ void CMediaSession::InitMembers()
     m_uiRecordType = 0;
     m_uiOpenedMediaMask = 0;
     m_uiPreviewType = 0;
+    m_uiAudioFec = kAudioFecUnset;
     m_pfnStrategyCallBack = nullptr;
     m_bHangUpClaimed = false;
 }

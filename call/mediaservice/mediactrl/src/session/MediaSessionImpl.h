@@ -29,6 +29,11 @@
 /* Entries of each QoS history. */
 #define MEDIA_QOS_HISTORY_NUM 65535
 
+/* The host's audio FEC setting of a session (m_uiAudioFec). */
+constexpr uint32_t kAudioFecUnset = 0;
+constexpr uint32_t kAudioFecOn = 1;
+constexpr uint32_t kAudioFecOff = 2;
+
 /* The end-of-call QoS snapshot taken from the last QoS sample that carries one. */
 struct tagMEDIA_END_CALL_QOS {
     uint32_t auiSample[9];
@@ -130,6 +135,14 @@ public:
                               CMediaAudioCodec *pCodec);
     void CopyAudioCodecParams(const tagMEDIA_AUDIO_STREAM_PARAMS *pstCodec, uint32_t uiBitRate,
                               CMediaAudioCodec *pCodec);
+    /* True, with a line naming pszOp and the reason, when the audio service cannot run the
+     * codec of a request's audio part as it asks (MediaAudioCodecPlan.h, and the service's
+     * codec list when it gives one): the request is then refused before anything is taken. */
+    bool AudioCodecRefused(const tagMEDIA_AUDIO_CHAN_PARAMS &rstCodec, const char *pszOp);
+    bool AudioCodecRefused(const tagMEDIA_AUDIO_STREAM_PARAMS &rstCodec, const char *pszOp);
+    /* The codec name a side reports (bSend: the encoder's): the one it opened with while it is
+     * open, else the one stored for its next open. */
+    std::string AudioCodecReported(bool bSend);
     void CopyVideoEncoderParams(const tagMEDIA_VIDEO_STREAM_PARAMS *pstVideo, uint32_t uiBitRate,
                                 CMediaVideoCodec *pEncoder);
     /* At most MEDIA_DEC_PT_NUM payload-type entries are taken; a larger count is cut and
@@ -180,6 +193,9 @@ public:
     /* Stop, close, open, start, each run; the first failure. */
     int RestartAudio(uint32_t uiSwitch);
     int MutePacket(uint32_t uiValue);
+    /* The host's audio in-band FEC (bOn: both ways; off: neither): kept for every later open
+     * of the session's channel, and posted to an open one at once. */
+    void SetAudioFec(bool bOn);
 
     /* The main video stream (MediaSessionVideoStream.cpp). The video bit of the opened-media
      * mask follows the handle. OpenVideoStream goes on after a failed OpenVideo and gives its
@@ -352,6 +368,12 @@ public:
      * other sessions. */
     std::atomic<uint32_t> m_uiOpenedMediaMask;
     uint32_t m_uiPreviewType;
+    /* The host's audio FEC: kAudioFecUnset until MEDIA_StartAntiLossCaps (the service's own
+     * default then), else on or off. */
+    std::atomic<uint32_t> m_uiAudioFec;
+    /* The codec names each audio side opened with (under m_Mutex). */
+    std::string m_strSendCodecOnWire;
+    std::string m_strRecvCodecOnWire;
     MediaMutex m_Mutex;
     MEDIA_PFN_STRATEGY_CALLBACK m_pfnStrategyCallBack;
     /* Serialises the channel and stream operations (MediaSessionLock.h); taken through the

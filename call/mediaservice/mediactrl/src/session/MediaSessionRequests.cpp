@@ -103,6 +103,10 @@ int CMediaSession::OpenAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
                      static_cast<int>(rAudio.enProtocolType), rAudio.ulPayloadType,
                      rAudio.ulPacketTime, rAudio.ulSampleRate, pstChan->bandwidth,
                      static_cast<int>(pstChan->enMediaDir));
+    // Refused before anything is taken: a running channel keeps its codec.
+    if (AudioCodecRefused(rAudio, "OpenChannel")) {
+        return -1;
+    }
     SetAudioTransOption(static_cast<_MEDIA_DIRECTION_E>(pstChan->enMediaDir));
     {
         // The statistics saves write the same objects from the event threads.
@@ -165,6 +169,9 @@ int CMediaSession::StopAudioChannel(uint32_t enDir)
 int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
 {
     MEDIASERVICE_TRACE("UpdateAudioChannel");
+    if (AudioCodecRefused(pstChan->stAudio, "UpdateChannel")) {
+        return -1;
+    }
     const uint32_t uiOldOption = m_uiAudioTransOption;
     SetAudioTransOption(static_cast<_MEDIA_DIRECTION_E>(pstChan->enMediaDir));
     uint32_t uiChange;
@@ -222,6 +229,9 @@ int CMediaSession::OpenAudioStream(const tagMEDIA_STREAM_PARAMS *pstStream)
                      static_cast<int>(rAudio.enProtocolType), rAudio.ulPayloadType,
                      rAudio.ulPacketTime, rAudio.ulSampleRate, pstStream->bandwidth,
                      static_cast<int>(MEDIA_DIR_BOTH));
+    if (AudioCodecRefused(rAudio, "OpenStream")) {
+        return -1;
+    }
     SetAudioTransOption(MEDIA_DIR_BOTH);
     {
         MediaLocker lock(m_Mutex);

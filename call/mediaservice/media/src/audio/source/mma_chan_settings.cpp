@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "mma_channel.h"
+#include "mma_codec.h"
 #include "mma_error_ring.h"
 #include "mma_inspect.h"
 #include "mma_instance.h"
@@ -12,12 +14,6 @@
 #include "mma_text.h"
 #include "osak_mem.h"
 #include "zev_audio.h"
-
-namespace {
-
-constexpr uint8_t kFecOn = 2;
-
-}  // namespace
 
 extern "C" {
 
@@ -53,7 +49,20 @@ uint32_t MMASetAudioFec(void *hMma, int32_t iSwitch)
     if (check != 0) {
         return check;
     }
-    static_cast<tagMMAINSTANCE *>(hMma)->cFecFlag.store(iSwitch != 0 ? kFecOn : 0);
+    tagMMAINSTANCE *pstMma = static_cast<tagMMAINSTANCE *>(hMma);
+    pstMma->cFecFlag.store(iSwitch != 0 ? kMmaFecOn : kMmaFecOff);
+    // A running Opus call takes it at once: the Opus sides its open configured get their codecs
+    // again (the engine applies a change of FEC alone to the running coder). Other codecs code
+    // no FEC; they take the flag with their next configuration.
+    if (pstMma->iChannel.load() == -1) {
+        return MMA_OK;
+    }
+    if (pstMma->iEncNo.load() == kMmaCodecOpus) {
+        (void)ConfigEncoderCodec(pstMma);
+    }
+    if (pstMma->iDecNo == kMmaCodecOpus) {
+        (void)ConfigDecoderCodec(pstMma);
+    }
     return MMA_OK;
 }
 

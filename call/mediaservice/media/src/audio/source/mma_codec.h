@@ -45,13 +45,19 @@ uint32_t AudioGetCodec(const tagMMACODEC *pstCodec, MmaCodecNumbers *pstNumbers,
                        unsigned long ulSwitch);
 
 // The codec rule: sets iRate and iPacketSize of the record for the codec number, the packet
-// time (ms) and the sample rate (Hz); for AMR it also sets the engine channel's payload
-// formats.
+// time (ms) and the sample rate (Hz), iRate holding the channel's bandwidth in bit/s (0 none)
+// on entry; for AMR it also sets the engine channel's payload formats.
 void ConfigAMRFormat(int32_t iCodecNo, uint32_t uiPacketTime, uint32_t uiSampleRate,
                      int32_t iChannel, _ZEV_CODEC_PARAMS_STRU *pstCodec);
 
-// Opus at a sample rate (Hz): its bit rate (64000 at 48000 Hz, 31000 at 24000 Hz, else 30000)
-// and the samples of a 20 ms packet.
+// The bit rate of a codec with a plug-in for a bandwidth of iBitRate bit/s, by the codec's own
+// description at the sample rate (Hz): AMR and AMR-WB the highest mode at or below it (the
+// lowest below them all), Opus the bandwidth within the rate's range; 0 gives the codec's
+// default. A codec without a plug-in keeps iBitRate.
+int32_t MMACodecBitRate(int32_t iCodecNo, uint32_t uiSampleRate, int32_t iBitRate);
+
+// Opus at a sample rate (Hz): its default bit rate (12000 at 8000 Hz, 15000 at 12000 Hz,
+// 30000 at 16000 Hz, 31000 at 24000 Hz, 64000 at 48000 Hz) and the samples of a 20 ms packet.
 int32_t MMAOpusBitRate(uint32_t uiSampleRate);
 int32_t MMAOpus20MsSamples(uint32_t uiSampleRate);
 

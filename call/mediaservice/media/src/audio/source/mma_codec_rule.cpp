@@ -1,12 +1,16 @@
 // The service's codec numbers and the codec rule that sets a codec record's bit rate and
-// packet size from the packet time and the sample rate.
+// packet size from the packet time, the sample rate and the channel's bandwidth.
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "mma_codec.h"
+#include "mma_codec_slots.h"
 #include "mma_error_ring.h"
 #include "mma_log.h"
 #include "mma_service.h"
+#include "zev_codec_rate.h"
 
 namespace {
 
@@ -21,7 +25,8 @@ enum class Rate {
     kKeep,   // unchanged
     kFixed,  // the row's value
     kIlbc,   // 15200 for 20 ms, 13333 for 30 ms, else unchanged
-    kOpus,   // 64000 at 48000 Hz, 31000 at 24000 Hz, else 30000
+    kModes,  // the codec's mode at or below the bandwidth (MMACodecBitRate)
+    kSpan,   // the bandwidth within the codec's range at the sample rate (MMACodecBitRate)
 };
 
 enum class Size {
@@ -46,9 +51,9 @@ constexpr CodecRule kRules[] = {
     {Rate::kFixed, 64000, Size::kTimes8By10, false},  // 0 PCMU
     {Rate::kFixed, 64000, Size::kTimes8By10, false},  // 1 PCMA
     {Rate::kIlbc, 0, Size::kIlbc, false},             // 2 iLBC
-    {Rate::kOpus, 0, Size::kOpus, false},             // 3 opus
-    {Rate::kKeep, 0, Size::kKeep, true},              // 4 AMR
-    {Rate::kKeep, 0, Size::kTimes8By20, false},       // 5 AMR-WB
+    {Rate::kSpan, 0, Size::kOpus, false},             // 3 opus
+    {Rate::kModes, 0, Size::kKeep, true},             // 4 AMR
+    {Rate::kModes, 0, Size::kTimes8By20, false},      // 5 AMR-WB
     {Rate::kKeep, 0, Size::kTimes16By10, false},      // 6 G722
     {Rate::kFixed, 8000, Size::kTimes8By10, false},   // 7 G729
     {Rate::kKeep, 0, Size::k160, false},              // 8 AAC_LD
@@ -61,15 +66,18 @@ constexpr CodecRule kRules[] = {
 };
 constexpr int32_t kOtherRule = sizeof(kRules) / sizeof(kRules[0]) - 1;
 
-int32_t RateOf(const CodecRule &rule, uint32_t packetTime, uint32_t sampleRate, int32_t current)
+// current is the bit rate the channel asks for: its bandwidth in bit/s, 0 for none.
+int32_t RateOf(int32_t codecNo, const CodecRule &rule, uint32_t packetTime, uint32_t sampleRate,
+               int32_t current)
 {
     switch (rule.rate) {
     case Rate::kFixed:
         return rule.iFixedRate;
     case Rate::kIlbc:
         return packetTime == 20 ? 15200 : packetTime == 30 ? 13333 : current;
-    case Rate::kOpus:
-        return MMAOpusBitRate(sampleRate);
+    case Rate::kModes:
+    case Rate::kSpan:
+        return MMACodecBitRate(codecNo, sampleRate, current);
     case Rate::kKeep:
         break;
     }
@@ -110,9 +118,21 @@ int32_t SizeOf(const CodecRule &rule, uint32_t packetTime, uint32_t sampleRate, 
 
 }  // namespace
 
+int32_t MMACodecBitRate(int32_t iCodecNo, uint32_t uiSampleRate, int32_t iBitRate)
+{
+    const _ZEV_CODEC_FUNCS_STRU *table = MMACodecTable(iCodecNo);
+    if (table == nullptr || table->pfnGetCodecInfo == nullptr) {
+        return iBitRate;
+    }
+    const _ZEV_CODEC_RATES_ENUM rates =
+        iCodecNo == kMmaCodecOpus ? ZEV_CODEC_RATES_SPAN : ZEV_CODEC_RATES_MODES;
+    return static_cast<int32_t>(
+        ZevCodecRateAt(table, uiSampleRate, static_cast<uint32_t>(std::max(iBitRate, 0)), rates));
+}
+
 int32_t MMAOpusBitRate(uint32_t uiSampleRate)
 {
-    return uiSampleRate == 48000 ? 64000 : uiSampleRate == 24000 ? 31000 : 30000;
+    return MMACodecBitRate(kMmaCodecOpus, uiSampleRate, 0);
 }
 
 int32_t MMAOpus20MsSamples(uint32_t uiSampleRate)
@@ -164,7 +184,7 @@ void ConfigAMRFormat(int32_t iCodecNo, uint32_t uiPacketTime, uint32_t uiSampleR
 {
     const CodecRule &rule =
         kRules[(iCodecNo >= 0 && iCodecNo < kCodecCount) ? iCodecNo : kOtherRule];
-    pstCodec->iRate = RateOf(rule, uiPacketTime, uiSampleRate, pstCodec->iRate);
+    pstCodec->iRate = RateOf(iCodecNo, rule, uiPacketTime, uiSampleRate, pstCodec->iRate);
     pstCodec->iPacketSize = SizeOf(rule, uiPacketTime, uiSampleRate, pstCodec->iPacketSize);
     if (rule.bAmrFormat) {
         MMACallZevInterfaceError(ZEV_SetAMR_enc_format(iChannel, 0), "ZEV_SetAMR_enc_format");

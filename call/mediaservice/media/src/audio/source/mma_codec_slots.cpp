@@ -3,6 +3,8 @@
 
 #include "mma_codec_slots.h"
 
+#include "mma_codec.h"
+
 #if defined(MMA_WITH_ILBC)
 #include "zev_ilbc.h"
 #endif
@@ -57,3 +59,29 @@ const ZEV_PFN_CODEC_GETADDR g_apfnMmaCodecSlots[ZEV_MAX_CODEC_SLOTS] = {
     nullptr,           nullptr,
     nullptr,  // the list's end
 };
+
+namespace {
+
+// The start record's slot of each codec number that has a plug-in.
+struct SlotOfCodec {
+    int32_t iCodecNo;
+    int32_t iSlot;
+};
+constexpr SlotOfCodec kSlots[] = {
+    {kMmaCodecIlbc, 1}, {kMmaCodecOpus, 2}, {kMmaCodecG722, 3},
+    {kMmaCodecG729, 4}, {kMmaCodecAmr, 5},  {kMmaCodecAmrWb, 6},
+};
+
+}  // namespace
+
+const _ZEV_CODEC_FUNCS_STRU *MMACodecTable(int32_t iCodecNo)
+{
+    for (const SlotOfCodec &s : kSlots) {
+        if (s.iCodecNo == iCodecNo && g_apfnMmaCodecSlots[s.iSlot] != nullptr) {
+            const _ZEV_CODEC_FUNCS_STRU *table = nullptr;
+            g_apfnMmaCodecSlots[s.iSlot](&table);
+            return table;
+        }
+    }
+    return nullptr;
+}

@@ -33,6 +33,15 @@ struct MmaAacLdBlock {
 constexpr uint64_t kMmaStateRecv = MMA_SWITCH_RECV;
 constexpr uint64_t kMmaStateSend = MMA_SWITCH_SEND;
 
+// cFecFlag, the channel's Opus in-band FEC (MMASetAudioFec): on, the encoder codes FEC for
+// kMmaFecLossPercent of loss and the decoder holds each packet back one packet, so that a lost
+// one is rebuilt from the FEC its successor carries; a new channel's decodes the far end's FEC
+// and sends none; off, neither.
+constexpr uint8_t kMmaFecOff = 0;
+constexpr uint8_t kMmaFecReceive = 1;
+constexpr uint8_t kMmaFecOn = 2;
+constexpr int8_t kMmaFecLossPercent = 10;
+
 // ulVolumeOption bits.
 constexpr uint64_t kMmaMicMuted = MMA_MUTE_MIC;
 constexpr uint64_t kMmaSpkMuted = MMA_MUTE_SPK;
@@ -79,7 +88,7 @@ struct tagMMAINSTANCE {
     std::atomic<uint32_t> bFirstRecvPacket{1};
     std::atomic<uint64_t> ulState{0};  // kMmaStateRecv, kMmaStateSend
     std::atomic<uint32_t> bDropRecv{0};
-    std::atomic<uint8_t> cFecFlag{0};         // 2 FEC on
+    std::atomic<uint8_t> cFecFlag{kMmaFecReceive};
     std::atomic<uint32_t> uiDeviceOption{0};  // 0x20 suppresses sending
     uint32_t uiDeviceParam = 0;
     std::atomic<uint64_t> ulVolumeOption{0};  // kMmaMicMuted, kMmaSpkMuted

@@ -13,6 +13,7 @@
 #include "mma_settings.h"
 #include "mma_text.h"
 #include "rtc_media_socket.h"
+#include "zev_codec_rate.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void CopySend(tagMMAINSTANCE *pstMma, const tagMMACODEC &codec, int32_t iEncNo, 
     pstMma->uiEncPayloadType = codec.uiPayloadType & 0xFFu;
     pstMma->ui2833Pt = static_cast<int32_t>(codec.ui2833Pt);
     pstMma->uiEncPacketTime = codec.uiPacketTime;
-    pstMma->iEncBitRate = static_cast<int32_t>(codec.uiBandWidth * 1000u);
+    pstMma->iEncBitRate = static_cast<int32_t>(ZevBandwidthBitRate(codec.uiBandWidth));
     pstMma->uiEncChannels = codec.uiCodecParam;
     pstMma->uiEncCbr = codec.enBrMode;
     pstMma->uiEncLastParam = codec.bIsPositiveSeq;
@@ -125,7 +126,7 @@ void CopyRecv(tagMMAINSTANCE *pstMma, const tagMMACODEC &codec, int32_t iDecNo, 
     pstMma->uiDecPayloadType = codec.uiPayloadType & 0xFFu;
     pstMma->uiDec2833Pt = static_cast<int32_t>(codec.ui2833Pt);
     pstMma->uiDecPacketTime = codec.uiPacketTime;
-    pstMma->iDecBitRate.store(static_cast<int32_t>(codec.uiBandWidth * 1000u));
+    pstMma->iDecBitRate.store(static_cast<int32_t>(ZevBandwidthBitRate(codec.uiBandWidth)));
     pstMma->uiDecChannels = codec.uiCodecParam;
     pstMma->uiDecCbr = codec.enBrMode;
     pstMma->uiDecLastParam = codec.bIsPositiveSeq;
@@ -373,7 +374,11 @@ uint32_t ConfigEncoderCodec(tagMMAINSTANCE *pstMma)
     _ZEV_ENCODE_MODE_STRU &mode = setup.mode;
     const char *name = setup.name;
     uint32_t rate = setup.rate;
-    codec.cFecFlag = static_cast<int8_t>(pstMma->cFecFlag.load());
+    const bool fec = pstMma->cFecFlag.load() == kMmaFecOn;
+    codec.cFecFlag = static_cast<int8_t>(fec ? kMmaFecOn : kMmaFecOff);
+    if (fec) {
+        codec.cLossPercent = kMmaFecLossPercent;  // Opus codes no FEC for a loss of 0
+    }
     int32_t channel = pstMma->iChannel.load();
     int32_t encNo = pstMma->iEncNo.load();
     ConfigAMRFormat(encNo, pstMma->uiEncPacketTime, rate, channel, &codec);
@@ -412,6 +417,8 @@ uint32_t ConfigDecoderCodec(tagMMAINSTANCE *pstMma)
     uint32_t rate = setup.rate;
     int32_t channel = pstMma->iChannel.load();
     ConfigAMRFormat(pstMma->iDecNo, pstMma->uiDecPacketTime, rate, channel, &codec);
+    // The decoder's one-packet FEC delay (Opus only).
+    codec.cFecFlag = pstMma->iDecNo == kMmaCodecOpus && pstMma->cFecFlag.load() != kMmaFecOff;
     int32_t ret = ZEV_SetRecvPayloadType(channel, &codec);
     if (ret != 0) {
         MMA_LOG_ERR("err ZEV_SetRecvPayloadType:%d", static_cast<int>(ret));

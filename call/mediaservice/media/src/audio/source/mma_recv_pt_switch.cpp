@@ -13,6 +13,7 @@
 #include "mma_log.h"
 #include "mma_notify.h"
 #include "mma_service.h"
+#include "zev_codec_rate.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct SwitchContext {
     const void *pList = nullptr;  // for the log line only
     bool bFound = false;
     tagMMADECCAP stEntry;
+    uint8_t ucFec = kMmaFecOff;  // the channel's FEC (mma_instance.h)
 };
 
 bool IsOpus(const tagMMADECCAP &cap)
@@ -87,7 +89,7 @@ uint32_t ConvertToCodec(const tagMMADECCAP &entry, int32_t channel, _ZEV_CODEC_P
     uint32_t rateHz = entry.uiSampleRate * 1000u;
     codec->iSampleFreq = static_cast<int32_t>(rateHz);
     codec->iChannels = 1;
-    codec->iRate = static_cast<int32_t>(entry.uiBandWidth * 1000u);
+    codec->iRate = static_cast<int32_t>(ZevBandwidthBitRate(entry.uiBandWidth));
     codec->eComplexity = 0;
     ConfigAMRFormat(numbers.iDecNo, entry.uiPacketTime, rateHz, channel, codec);
     return MMA_OK;
@@ -111,6 +113,7 @@ void MMASwitchRecvPayloadType(uint32_t uiWord)
         std::lock_guard<std::mutex> lock(pstMma->mu);
         memcpy(ctx.szCurName, pstMma->szDecCodecName, sizeof(pstMma->szDecCodecName));
         ctx.uiCallId = pstMma->uiCallId;
+        ctx.ucFec = pstMma->cFecFlag.load();
         ctx.uiCapsNum = pstMma->uiDecCapsNum;
         ctx.pList = pstMma->pstDecCaps;
         if (pstMma->pstDecCaps != nullptr) {
@@ -143,6 +146,8 @@ void MMASwitchRecvPayloadType(uint32_t uiWord)
         MMA_LOG_ERR("MMA_ConvertToNewAudioCap error:%d", static_cast<int>(ret));
         return;
     }
+    // An Opus decoder switched to keeps the channel's FEC delay, as its open would give it.
+    codec.cFecFlag = IsOpus(ctx.stEntry) && ctx.ucFec != kMmaFecOff;
     MMA_LOG_INFO(
         "new Decoder info CodecName:%s,PayloadType:%d,SampleFreq:%d,Channels:%d,Rate:%d,"
         "PacketSize:%d,Complexity:%d",

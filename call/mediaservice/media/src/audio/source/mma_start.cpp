@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "mma_channel.h"
+#include "mma_codec.h"
 #include "mma_error_ring.h"
 #include "mma_log.h"
 #include "mma_packets.h"
@@ -382,6 +383,9 @@ uint32_t MMAClose(void *hMma, unsigned long ulSwitch)
         MMA_LOG_INFO("ZEV_DeleteChannel(channel:%d, result:%d)", static_cast<int>(channel),
                      static_cast<int>(ret));
         pstMma->iChannel.store(-1);
+        // The next open configures its own sides.
+        pstMma->iEncNo.store(kMmaCodecNone);
+        pstMma->iDecNo = kMmaCodecNone;
     }
     int32_t wait = static_cast<int32_t>(g_uiCloseWait.load());
     if (wait > 0) {

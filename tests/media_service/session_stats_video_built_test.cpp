@@ -297,10 +297,12 @@ TEST_F(SessionVideoStatsTest, ANewLocalAddressMovesTheOpenMedia)
         ASSERT_TRUE(bound("127.0.0.1", audioPort));
         const char addr[] = "127.0.0.3";
         EXPECT_EQ(s->UpdateLocalAddr(addr, static_cast<int>(sizeof(addr) - 1)), 0);
+        // The new pair is bound before the old one goes: the old goes once the receive side
+        // has let it go.
         EXPECT_TRUE(nuvtest::Eventually([&] {
-            return bound("127.0.0.3", videoPort) && bound("127.0.0.3", audioPort) == audioOpen;
+            return bound("127.0.0.3", videoPort) && bound("127.0.0.3", audioPort) == audioOpen &&
+                   bound("127.0.0.1", audioPort) == !audioOpen;
         })) << nuvtest::RunCommand("ss -uanH");
-        EXPECT_EQ(bound("127.0.0.1", audioPort), !audioOpen);
         if (audioOpen) {
             ASSERT_EQ(s->CloseAudioChannel(MEDIA_DIR_BOTH), 0);
         }

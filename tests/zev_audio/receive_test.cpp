@@ -275,18 +275,19 @@ TEST_F(Receive, AnotherSourceTakesTheStreamOverOnlyOnceItsOwnIsQuiet)
          40,
          60,
          1},
-        // B's packets from 100 ms after A's last: the one at 500 ms takes the stream over.
+        // B's packets from 100 ms after A's last: the one at 500 ms takes the stream over, and
+        // B's stream counts from its first packet.
         {"another source's run once the stream's own has stopped",
          {{0xA, 0, 10}, {0xB, 280, 40}},
          0xB,
          20,
-         10 + 20,
+         10 + 40,
          2},
         {"one packet of another source heard first",
          {{0xB, 0, 1}, {0xA, 10, 30}},
          0xA,
          1,
-         1 + 29,
+         1 + 30,
          2},
     };
     for (const Case &c : cases) {
@@ -437,13 +438,13 @@ TEST_F(Receive, SequenceJumpsCountAsLossOrAsANewSequence)
             ASSERT_EQ(Give(Rtp(9, p.seq, p.ts, ssrc, 160), 0), 0);
         }
         // A source after the first takes the stream over with its second packet: the first is
-        // discarded uncounted.
+        // discarded then, and counted with its stream.
         const uint32_t takeover = &c == cases ? 0 : 1;
         const _ZEV_CHANNEL_STATISTICS_STRU s = Stats();
         EXPECT_EQ(s.uiRemoteSsrc, ssrc);
-        EXPECT_EQ(s.uiPacketsReceived - before.uiPacketsReceived, c.received - takeover);
+        EXPECT_EQ(s.uiPacketsReceived - before.uiPacketsReceived, c.received);
         EXPECT_EQ(s.uiPacketsLost - before.uiPacketsLost, c.lost);
-        EXPECT_EQ(s.uiPacketsExpected - before.uiPacketsExpected, c.received - takeover + c.lost);
+        EXPECT_EQ(s.uiPacketsExpected - before.uiPacketsExpected, c.received + c.lost);
         EXPECT_EQ(s.uiPacketsDiscarded - before.uiPacketsDiscarded, c.discarded + takeover);
         EXPECT_EQ(s.uiStreamRestarts - before.uiStreamRestarts, c.restarts + 1) << "and the source";
         before = s;

@@ -61,17 +61,12 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
     // RFC 3550 A.1 source validation: the first source is the stream's at once; another one takes
     // it over with a run of packets in sequence, once the stream's own has gone quiet when that
     // had a run itself; until then its packets touch nothing.
-    if (ch.recv.bActive && ch.recv.uiSsrc != rtp.uiSsrc) {
-        if (!SourceTakesOver(e, ch, rtp)) {
-            ++ch.stats.uiForeignSsrcPackets;
-            ++ch.stats.uiPacketsDiscarded;
-            return ZEV_OK;
-        }
-    }
-    if (!ch.recv.bActive || ch.recv.uiSsrc != rtp.uiSsrc) {
-        const bool run = ch.recv.bActive;
+    if (!ch.recv.bActive) {
         RestartStream(e, ch, rtp.uiSsrc);
-        ch.recv.bValid = run;
+    } else if (ch.recv.uiSsrc != rtp.uiSsrc && !TakeOverSource(e, ch, rtp)) {
+        ++ch.stats.uiForeignSsrcPackets;
+        ++ch.stats.uiPacketsDiscarded;
+        return ZEV_OK;
     }
     const int32_t pt = rtp.ucPayloadType;
     const bool media = pt != ch.iDtmfPt && pt != ch.iRedPt && ch.bHaveRecvCodec &&

@@ -170,7 +170,7 @@ void RestartStream(Engine &e, Channel &ch, uint32_t ssrc)
     TapEvent(e, ch, "new_source", "\"ssrc\":" + std::to_string(ssrc));
 }
 
-bool SourceTakesOver(Engine &e, Channel &ch, const RtpPacket &rtp)
+bool TakeOverSource(Engine &e, Channel &ch, const RtpPacket &rtp)
 {
     SourceCandidates &c = ch.candidates;
     SourceCandidates::Slot *slot = nullptr;
@@ -195,6 +195,14 @@ bool SourceTakesOver(Engine &e, Channel &ch, const RtpPacket &rtp)
         (ch.recv.bValid && NowUs(e) - ch.recv.ulLastUs < kQuietUs)) {
         return false;
     }
+    // The stream is the source's from its run's first packet: those before this one came,
+    // though playout did not take them.
+    const uint32_t run = slot->uiCount;
+    RestartStream(e, ch, rtp.uiSsrc);
+    SeqStart(ch, static_cast<uint16_t>(rtp.usSeq - (run - 1)), rtp.uiTimestamp);
+    MoveMax(ch.recv, static_cast<uint16_t>(rtp.usSeq - 1), rtp.uiTimestamp);
+    ch.recv.uiReceived = run - 1;
+    ch.recv.bValid = true;
     return true;
 }
 

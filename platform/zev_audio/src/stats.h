@@ -16,8 +16,9 @@ namespace zev {
 // sequence, until a run of them has shown that the sequence moved (see stats.cpp).
 bool CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t *pExt);
 // A packet of another SSRC than the stream's: true once its source has a run of packets in
-// sequence while the stream's own has gone quiet; then it takes the stream over.
-bool SourceTakesOver(Engine &e, Channel &ch, const RtpPacket &rtp);
+// sequence and the stream's own has gone quiet (or never had a run); the stream is then the
+// source's, from the run's first packet on, and the packet is counted next as one of it.
+bool TakeOverSource(Engine &e, Channel &ch, const RtpPacket &rtp);
 // The stream is ssrc's from now on: its counts go on from the channel's totals.
 void RestartStream(Engine &e, Channel &ch, uint32_t ssrc);
 

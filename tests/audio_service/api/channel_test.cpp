@@ -528,6 +528,10 @@ TEST_F(ChannelTest, AnOutageOf3000PacketsCountsAsLost)
         }
     };
     send(100);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 10; }));
+    // The outage itself: the far end's old sequence is quiet for half a second of the engine's
+    // ticks before the packets after the gap come.
+    ASSERT_EQ(ZevAudioSim_WaitTicks(55, 5000), 0);
     send(3110);
     ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 20; }));
     const _ZEV_CHANNEL_STATISTICS_STRU s = Stats();
@@ -538,7 +542,7 @@ TEST_F(ChannelTest, AnOutageOf3000PacketsCountsAsLost)
 
 // The peer withholds every fifth packet and reports with an SR: the engine counts what was
 // withheld as lost and fills the remote report. Its switch to PCMA reaches the engine, which
-// sets those packets aside while no decoder list names the type.
+// sets those packets aside while no decoder list names the type: received, not lost.
 TEST_F(ChannelTest, PeerLossReportAndSwitchToPcma)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -566,7 +570,8 @@ TEST_F(ChannelTest, PeerLossReportAndSwitchToPcma)
     uint32_t discarded = Stats().uiPacketsDiscarded;
     peer_->SendG722(audiopeer::Tones(400), 9, 0x77);
     EXPECT_TRUE(WaitUntil([&] { return Stats().uiPacketsDiscarded >= discarded + 20; }));
-    EXPECT_EQ(Stats().uiPacketsReceived, 41u);
+    EXPECT_EQ(Stats().uiPacketsReceived, 41u + 20u);
+    EXPECT_EQ(Stats().uiPacketsLost, 10u);
     EXPECT_STREQ(State().stRecvCodec.cCodecName, "G722");
 }
 

@@ -166,8 +166,7 @@ TEST_F(ServiceRecordBuiltTest, APreviewPlaysTheMicrophoneBackThroughItsOwnPort)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
-                                         stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
 }
 
 // One call to the far end; each record type records about half a second in turn.

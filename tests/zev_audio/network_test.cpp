@@ -125,12 +125,13 @@ TEST_F(Network, TheDelayComesBackAfterABurstAndAfterCongestion)
 
 // A path that drops everything for 5 s while A sends on: during the outage B's loss and MOS show
 // it (the packets A would have sent are expected), and once A is heard again the loss is the
-// outage's packets exactly. No count B reports ever goes back.
+// outage's packets exactly; no count B reports goes back meanwhile. A's report after it stopped
+// sending says it sends no more: no outage then.
 TEST_F(Network, AnOutageShowsInLossAndMosWhileItLasts)
 {
-    relay_->due = [](int64_t sentMs, uint32_t) {
-        return sentMs >= 3000 && sentMs < 8000 ? -1 : sentMs + 20;
-    };
+    const auto outage = [](int64_t sentMs) { return sentMs >= 3000 && sentMs < 8000; };
+    relay_->due = [&](int64_t sentMs, uint32_t) { return outage(sentMs) ? -1 : sentMs + 20; };
+    relay_->rtcpPasses = [&](int64_t sentMs) { return !outage(sentMs); };
     _ZEV_CHANNEL_STATISTICS_STRU last = StatsB();
     auto monotonic = [&] {
         const _ZEV_CHANNEL_STATISTICS_STRU s = StatsB();
@@ -155,6 +156,12 @@ TEST_F(Network, AnOutageShowsInLossAndMosWhileItLasts)
     relay_->Ticks(Ticks(4000), monotonic);
     EXPECT_EQ(StatsB().uiPacketsLost, 5000u / kPacketMs);
     EXPECT_EQ(StatsB().uiPacketsReceived, relay_->delivered[ZEV_PACK_RTP]);
+    // A stops sending but listens on: its first report says it sent nothing more, its silence
+    // is no outage. Until that report came the loss grew; it goes back.
+    ASSERT_EQ(ZEV_StopSend(a_), 0);
+    ASSERT_EQ(ZEV_StartListen(a_), 0);
+    relay_->Ticks(Ticks(3000));
+    EXPECT_EQ(StatsB().uiPacketsLost, 5000u / kPacketMs);
 }
 
 // On plain RTP anyone can send to B's port. Beside A's stream, from its second packet on, come

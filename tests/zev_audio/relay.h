@@ -20,10 +20,11 @@ public:
     explicit Relay(int32_t to) : to_(to) {}
 
     // When an RTP packet sent at sentMs (the index-th the relay carried) reaches the channel, or
-    // -1 when it never does. RTCP passes at once.
+    // -1 when it never does; whether an RTCP compound sent then passes (at once).
     std::function<int64_t(int64_t sentMs, uint32_t index)> due = [](int64_t sentMs, uint32_t) {
         return sentMs;
     };
+    std::function<bool(int64_t sentMs)> rtcpPasses = [](int64_t) { return true; };
 
     static void Transport(void *ctx, int32_t, const void *data, int32_t len,
                           _ZEV_PACK_TYPE_ENUM kind)
@@ -32,7 +33,9 @@ public:
         const uint8_t *p = static_cast<const uint8_t *>(data);
         std::vector<uint8_t> bytes(p, p + len);
         if (kind == ZEV_PACK_RTCP) {
-            r->Queue(r->nowMs_, std::move(bytes), kind);
+            if (r->rtcpPasses(r->nowMs_)) {
+                r->Queue(r->nowMs_, std::move(bytes), kind);
+            }
             return;
         }
         r->sent.push_back(bytes);

@@ -34,9 +34,10 @@ struct RecvStream {
     double dJitter = 0.0;  // timestamp units
     int64_t llLastTransit = 0;
     bool bHaveTransit = false;
-    uint32_t uiMaxTs = 0;   // timestamp of the packet at usMaxSeq
-    uint32_t uiTsStep = 0;  // timestamp units from one packet to the next in sequence; 0 unknown
-    uint64_t ulLastUs = 0;  // engine time of the last packet taken in the sequence
+    uint32_t uiMaxTs = 0;      // timestamp of the packet at usMaxSeq
+    uint32_t uiTsStep = 0;     // timestamp units from one packet to the next in sequence; 0 unknown
+    uint64_t ulLastUs = 0;     // engine time of the last packet taken in the sequence
+    uint64_t ulStoppedUs = 0;  // and of the source's last report that it sends no more
     // Two packets in sequence came from the source (RFC 3550 A.1): until then another source
     // with such a run takes the stream over at once.
     bool bValid = false;

@@ -36,6 +36,12 @@ int32_t Rate(const Channel &ch)
     return ch.decoder->SampleRate();
 }
 
+// The position of the next sample the decoder gives, counted with the dropped ones.
+std::string At(const Channel &ch)
+{
+    return "\"sample\":" + std::to_string(ch.playout.ulGiven + ch.playFifo.size());
+}
+
 uint32_t SamplesToTs(const Channel &ch, size_t n)
 {
     return static_cast<uint32_t>(static_cast<uint64_t>(n) * ch.uiRecvClock /
@@ -73,6 +79,7 @@ void ConcealLost(Engine &e, Channel &ch)
 {
     Playout &p = ch.playout;
     const uint32_t seq = ch.jitter.Cursor();
+    const std::string at = At(ch);
     const size_t before = ch.playFifo.size();
     int32_t frames = 0;
     if (ch.decoder->Conceal(&ch.playFifo, &frames) != ZEV_OK || ch.playFifo.size() == before) {
@@ -83,7 +90,8 @@ void ConcealLost(Engine &e, Channel &ch)
     p.uiPlayTs += SamplesToTs(ch, ch.playFifo.size() - before);
     ch.jitter.Advance();
     TapEvent(e, ch, "conceal",
-             "\"seq\":" + std::to_string(seq & 0xFFFF) + ",\"frames\":" + std::to_string(frames));
+             "\"seq\":" + std::to_string(seq & 0xFFFF) + ",\"frames\":" + std::to_string(frames) +
+                 "," + at);
 }
 
 // The loss path with no packet taken: the buffer is dry, or the sender sent nothing for a while.
@@ -146,7 +154,7 @@ void Begin(Engine &e, Channel &ch, const Slot &low)
              "\"seq\":" + std::to_string(low.seq & 0xFFFF) +
                  ",\"skipped\":" + std::to_string(skipped) +
                  ",\"filled_packets\":" + std::to_string(p.uiFilledPackets) +
-                 ",\"filled_frames\":" + std::to_string(p.uiFilledFrames));
+                 ",\"filled_frames\":" + std::to_string(p.uiFilledFrames) + "," + At(ch));
     p.uiFilledPackets = p.uiFilledFrames = 0;
 }
 
@@ -200,7 +208,7 @@ bool Step(Engine &e, Channel &ch)
     }
     if (p.bTalking) {
         ++ch.stats.uiUnderruns;
-        TapEvent(e, ch, "playout_underrun");
+        TapEvent(e, ch, "playout_underrun", At(ch));
     }
     p.state = Playout::State::kBuffering;
     p.uiFilledPackets = p.uiFilledFrames = 0;
@@ -333,7 +341,9 @@ bool PlayoutTick(Engine &e, Channel &ch, size_t need, size_t *pDropped)
         *pDropped = need;
         p.uiDrainMs -= tickMs;
         ch.stats.uiDrainedMs += tickMs;
-        TapEvent(e, ch, "drain", "\"samples\":" + std::to_string(need));
+        TapEvent(
+            e, ch, "drain",
+            "\"samples\":" + std::to_string(need) + ",\"sample\":" + std::to_string(p.ulGiven));
     }
     return true;
 }

@@ -258,9 +258,13 @@ RecvCounts Counts(Engine &e, const Channel &ch)
     // While a source that was talking has gone quiet, the packets it would have sent in the
     // meantime are expected (but for the first half second, which delay may explain): loss and
     // MOS show an outage as it happens. Its packets, when they come again, tell how many there
-    // were; a sender that only paused brings the count back.
+    // were; a sender that only paused brings the count back. A report of the source after its
+    // last packet that says it sends no more (a receiver report, RFC 3550 6.4, or a sender
+    // report of no more packets than the stream's) means no outage.
     const uint64_t now = NowUs(e);
-    if (s.bSeqInit && ch.bListening && ch.playout.bTalking && now - s.ulLastUs > kQuietUs) {
+    const bool stopped = s.ulStoppedUs > s.ulLastUs;
+    if (s.bSeqInit && ch.bListening && ch.playout.bTalking && !stopped &&
+        now - s.ulLastUs > kQuietUs) {
         const uint64_t stepUs = s.uiTsStep != 0 && ch.uiRecvClock != 0
                                     ? uint64_t{s.uiTsStep} * 1000000 / ch.uiRecvClock
                                     : uint64_t(PacketMs(ch)) * 1000;
@@ -347,6 +351,13 @@ int32_t TakeRtcp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
     }
     ++ch.stats.uiRtcpReceived;
     uint64_t now = NowUs(e);
+    // A source that sends nothing more: a receiver report, or a sender report that counts no
+    // packet beyond those the stream expects.
+    RecvStream &s = ch.recv;
+    if (s.bSeqInit && c.uiSenderSsrc == s.uiSsrc &&
+        (!c.bHasSr || c.sr.uiPacketCount <= s.Expected())) {
+        s.ulStoppedUs = now;
+    }
     if (c.bHasSr) {
         RemoteReports &r = ch.remote;
         r.bHaveSr = true;

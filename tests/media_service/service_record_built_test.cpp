@@ -255,7 +255,7 @@ TEST_F(ServiceRecordBuiltTest, EachTypeRecordsItsSideOfACall)
     Pcm micPcm;
     ASSERT_TRUE(audiopeer::ReadWav(mic_, &micPcm));
     const Pcm sent = recfiles::Tap(dir_, channel, "encoder_in");
-    const Pcm played = recfiles::Tap(dir_, channel, "decoder_out");
+    const Pcm played = recfiles::Played(dir_, channel);
     Pcm rec[4];
     for (int type = 0; type < 4; ++type) {
         const std::string path = dir_ / ("rec" + std::to_string(type) + ".wav");

@@ -153,8 +153,10 @@ void PlayChannel(Engine &e, Channel &ch, bool *played)
     if (!PlayoutTick(e, ch, need, &dropped)) {
         return;
     }
+    // The decoder's tap has every sample it gave, those dropped to shorten the delay too.
+    TapPcm(e, ch, ch.taps.decoderOut, "decoder_out", ch.decoder->SampleRate(), ch.playFifo.data(),
+           dropped + need);
     const auto tick = ch.playFifo.begin() + static_cast<std::ptrdiff_t>(dropped);
-    TapPcm(e, ch, ch.taps.decoderOut, "decoder_out", ch.decoder->SampleRate(), &*tick, need);
     ch.tickPlayed.assign(tick, tick + static_cast<std::ptrdiff_t>(need));
     ch.playFifo.erase(ch.playFifo.begin(), tick + static_cast<std::ptrdiff_t>(need));
     ch.playout.ulGiven += dropped + need;

@@ -36,7 +36,7 @@ int32_t Rate(const Channel &ch)
     return ch.decoder->SampleRate();
 }
 
-// The position of the next sample the decoder gives, counted with the dropped ones.
+// The decoder tap's position of the next sample the decoder gives.
 std::string At(const Channel &ch)
 {
     return "\"sample\":" + std::to_string(ch.playout.ulGiven + ch.playFifo.size());

@@ -28,8 +28,8 @@ struct Playout {
     bool bTalking = true;
     uint32_t uiFilledPackets = 0;  // loss-path packets since buffering began
     uint32_t uiFilledFrames = 0;
-    // Samples the decoder gave that left the channel, played or dropped: the position the tap
-    // log's playout events name (the decoder's tap has the played ones).
+    // Samples the decoder gave that left the channel, played or dropped: the decoder tap's
+    // position, which the tap log's playout events name.
     uint64_t ulGiven = 0;
 
     // Arrival of the last second's packets: engine time and transit (arrival on the RTP clock

@@ -127,6 +127,7 @@ void Decode(Engine &e, Channel &ch, const Slot &s)
         ZEV_OK) {
         ch.stats.uiDecodedFrames += static_cast<uint32_t>(frames);
         p.bTalking = ch.decoder->LastSpeech();
+        p.uiFilledPackets = 0;
         p.uiPlayTs = ts + SamplesToTs(ch, ch.playFifo.size() - before);
         ch.jitter.Advance();
         return;

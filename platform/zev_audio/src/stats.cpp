@@ -55,10 +55,6 @@ Impairment ImpairmentOf(const char *name)
     return {name, 0.0, 25.1};
 }
 
-}  // namespace
-
-namespace {
-
 // Folds the sequence's counts into the channel's totals before it starts over.
 void FoldTotals(Channel &ch)
 {

@@ -74,7 +74,8 @@ TEST_F(Network, ReorderingWithinTheDelayIsPlayedInOrder)
 // After a burst of 400 ms of loss (the buffer ran dry while it lasted) and after 10 s of
 // congestion (a queue on the path that grew to 700 ms and then emptied at once into B), the delay
 // B keeps is back under 100 ms within 5 s and stays there. The burst's packets count as lost,
-// the congestion lost none.
+// the congestion lost none; the burst's gap was passed over once it had ended: only the three
+// packets the decoder concealed on the dry buffer, none after the fact.
 TEST_F(Network, TheDelayComesBackAfterABurstAndAfterCongestion)
 {
     struct Case {
@@ -82,13 +83,14 @@ TEST_F(Network, TheDelayComesBackAfterABurstAndAfterCongestion)
         std::function<int64_t(int64_t)> due;  // -1: lost
         int64_t endMs;                        // of the disturbance
         uint32_t lost;
-        uint32_t peakAbove;  // ms of delay B held once the disturbance ended
+        uint32_t peakAbove;        // ms of delay B held once the disturbance ended
+        uint32_t concealedAtMost;  // frames
     };
     int64_t queueFree = 0;  // the congested queue hands packets on in their order
     const Case cases[] = {
         {"a burst of 400 ms",
          [](int64_t sentMs) { return sentMs >= 2000 && sentMs < 2400 ? -1 : sentMs + 20; }, 2400,
-         20, 0},
+         20, 0, 2 * 3},
         {"10 s of congestion",
          [&](int64_t sentMs) {
              const int64_t queued =
@@ -96,7 +98,7 @@ TEST_F(Network, TheDelayComesBackAfterABurstAndAfterCongestion)
              queueFree = std::max(queueFree, sentMs + 20 + queued);
              return queueFree;
          },
-         11000, 0, 400},
+         11000, 0, 400, UINT32_MAX},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,7 +107,7 @@ TEST_F(Network, TheDelayComesBackAfterABurstAndAfterCongestion)
             const int64_t at = c.due(sentMs - start);
             return at < 0 ? -1 : start + at;
         };
-        const uint32_t lostBefore = StatsB().uiPacketsLost;
+        const _ZEV_CHANNEL_STATISTICS_STRU before = StatsB();
         relay_->Ticks(Ticks(c.endMs));
         uint32_t peak = 0, late = 0;
         relay_->Ticks(Ticks(5000), [&] {
@@ -119,7 +121,8 @@ TEST_F(Network, TheDelayComesBackAfterABurstAndAfterCongestion)
         relay_->Ticks(Ticks(2000),
                       [&] { most = std::max<uint32_t>(most, StatsB().usBufferDelayMs); });
         EXPECT_LT(most, 100u) << "and after";
-        EXPECT_EQ(StatsB().uiPacketsLost - lostBefore, c.lost);
+        EXPECT_EQ(StatsB().uiPacketsLost - before.uiPacketsLost, c.lost);
+        EXPECT_LE(StatsB().uiConcealedFrames - before.uiConcealedFrames, c.concealedAtMost);
     }
 }
 

@@ -343,7 +343,8 @@ TEST_F(Receive, SequenceJumpsCountAsLossOrAsANewSequence)
         uint16_t first;
         int count;
         uint32_t firstTs;
-        int atMs;  // from the case's start
+        int atMs;         // from the case's start
+        int stepMs = 20;  // between the run's packets
     };
     struct Case {
         const char *what;
@@ -402,9 +403,10 @@ TEST_F(Receive, SequenceJumpsCountAsLossOrAsANewSequence)
          0,
          1,
          0},
-        // Forged: in the stream's SSRC, 63000 ahead, with timestamps that match the jump.
+        // Forged: in the stream's SSRC, 63000 ahead, with timestamps that match the jump, both
+        // before the stream's next packet.
         {"two stray packets in sequence between the stream's own",
-         {{100, 5, ts(100), 0}, {63100, 2, ts(63100), at(5)}, {105, 5, ts(105), at(5)}},
+         {{100, 5, ts(100), 0}, {63100, 2, ts(63100), at(5), 0}, {105, 5, ts(105), at(5)}},
          10,
          0,
          2,
@@ -424,7 +426,8 @@ TEST_F(Receive, SequenceJumpsCountAsLossOrAsANewSequence)
         std::vector<Packet> packets;
         for (const Run &r : c.runs) {
             for (int i = 0; i < r.count; ++i) {
-                packets.push_back({nowMs + r.atMs + 20 * i, static_cast<uint16_t>(r.first + i),
+                packets.push_back({nowMs + r.atMs + r.stepMs * i,
+                                   static_cast<uint16_t>(r.first + i),
                                    r.firstTs + static_cast<uint32_t>(i) * kStep});
             }
         }

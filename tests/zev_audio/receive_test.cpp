@@ -41,6 +41,26 @@ protected:
         EXPECT_EQ(ZEV_GetChannelStatistics(ch_, &s), 0);
         return s;
     }
+    // RTP due at a time of the engine's clock (ms, whole ticks).
+    struct Timed {
+        int atMs;
+        std::vector<uint8_t> bytes;
+    };
+    // Hands the packets to channel `ch` in the order of their times (equal times in the order
+    // given), the engine's clock stepped from *nowMs up to each one's time.
+    void GiveInTime(int32_t ch, std::vector<Timed> packets, int *nowMs)
+    {
+        std::stable_sort(packets.begin(), packets.end(),
+                         [](const Timed &x, const Timed &y) { return x.atMs < y.atMs; });
+        for (const Timed &p : packets) {
+            if (p.atMs > *nowMs) {
+                Step((p.atMs - *nowMs) / 10, {});
+                *nowMs = p.atMs;
+            }
+            ASSERT_EQ(ZEV_PacketRecvEX(ch, p.bytes.data(), static_cast<int32_t>(p.bytes.size()), 0),
+                      0);
+        }
+    }
 
     Wire wire_;
     int32_t ch_ = -1;
@@ -297,28 +317,16 @@ TEST_F(Receive, AnotherSourceTakesTheStreamOverOnlyOnceItsOwnIsQuiet)
         const _ZEV_CODEC_PARAMS_STRU g722 = G722Codec();
         ASSERT_EQ(ZEV_SetRecvPayloadType(ch, &g722), 0);
         ASSERT_EQ(ZEV_StartListen(ch), 0);
-        struct Packet {
-            int atMs;
-            uint32_t ssrc;
-            uint16_t seq;
-        };
-        std::vector<Packet> packets;
+        std::vector<Timed> packets;
         for (const Source &src : c.sources) {
             for (int i = 0; i < src.count; ++i) {
-                packets.push_back(
-                    {src.atMs + 20 * i, src.ssrc,
-                     static_cast<uint16_t>(src.ssrc * 1000 + static_cast<uint32_t>(i))});
+                const uint16_t seq =
+                    static_cast<uint16_t>(src.ssrc * 1000 + static_cast<uint32_t>(i));
+                packets.push_back({src.atMs + 20 * i, Rtp(9, seq, seq * 160u, src.ssrc, 160)});
             }
         }
-        std::stable_sort(packets.begin(), packets.end(),
-                         [](const Packet &x, const Packet &y) { return x.atMs < y.atMs; });
         int nowMs = 0;
-        for (const Packet &p : packets) {
-            Step((p.atMs - nowMs) / 10, {});
-            nowMs = p.atMs - p.atMs % 10;
-            const std::vector<uint8_t> bytes = Rtp(9, p.seq, p.seq * 160u, p.ssrc, 160);
-            ASSERT_EQ(ZEV_PacketRecvEX(ch, bytes.data(), static_cast<int32_t>(bytes.size()), 0), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(GiveInTime(ch, packets, &nowMs));
         _ZEV_CHANNEL_STATISTICS_STRU s;
         ASSERT_EQ(ZEV_GetChannelStatistics(ch, &s), 0);
         EXPECT_EQ(s.uiRemoteSsrc, c.remote);
@@ -418,28 +426,15 @@ TEST_F(Receive, SequenceJumpsCountAsLossOrAsANewSequence)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ++ssrc;
-        struct Packet {
-            int atMs;
-            uint16_t seq;
-            uint32_t ts;
-        };
-        std::vector<Packet> packets;
+        std::vector<Timed> packets;
         for (const Run &r : c.runs) {
             for (int i = 0; i < r.count; ++i) {
                 packets.push_back({nowMs + r.atMs + r.stepMs * i,
-                                   static_cast<uint16_t>(r.first + i),
-                                   r.firstTs + static_cast<uint32_t>(i) * kStep});
+                                   Rtp(9, static_cast<uint16_t>(r.first + i),
+                                       r.firstTs + static_cast<uint32_t>(i) * kStep, ssrc, 160)});
             }
         }
-        std::stable_sort(packets.begin(), packets.end(),
-                         [](const Packet &x, const Packet &y) { return x.atMs < y.atMs; });
-        for (const Packet &p : packets) {
-            if (p.atMs > nowMs) {
-                Step((p.atMs - nowMs) / 10, {});
-                nowMs = p.atMs;
-            }
-            ASSERT_EQ(Give(Rtp(9, p.seq, p.ts, ssrc, 160), 0), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(GiveInTime(ch_, packets, &nowMs));
         // A source after the first takes the stream over with its second packet: the first is
         // discarded then, and counted with its stream.
         const uint32_t takeover = &c == cases ? 0 : 1;

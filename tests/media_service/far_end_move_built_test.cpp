@@ -207,12 +207,17 @@ TEST_P(AudioFarEndMoveTest, ASecondOpenTowardAnotherFarEndMovesBothWays)
     // it, is not (its SSRC would start the stream over). Where the engine channel stayed, the
     // moved far end's SSRC takes the stream over once the first one's has been quiet for half a
     // second: it sends that long, and its stream counts from its first packet on.
-    const uint32_t before = sessioncall::Stats(call.channel).uiPacketsReceived;
-    (void)moved->SendG722(audiopeer::Tones(600), 9, 0x3000u);
-    EXPECT_TRUE(Heard(call.channel, 0x3000u, before + 30)) << "the far end that moved is not heard";
+    const _ZEV_CHANNEL_STATISTICS_STRU stayed = sessioncall::Stats(call.channel);
+    const int ms = stayed.uiRemoteSsrc != 0 ? 600 : 100;
+    const uint32_t before = stayed.uiPacketsReceived;
+    (void)moved->SendG722(audiopeer::Tones(ms), 9, 0x3000u);
+    const uint32_t sent = static_cast<uint32_t>(ms / 20);
+    EXPECT_TRUE(Heard(call.channel, 0x3000u, before + sent))
+        << "the far end that moved is not heard";
     (void)call.far->SendG722(audiopeer::Tones(100), 9, 0x2000u);
     (void)moved->SendG722(audiopeer::Tones(100), 9, 0x3000u);
-    EXPECT_TRUE(Heard(call.channel, 0x3000u, before + 35)) << "the first far end is still heard";
+    EXPECT_TRUE(Heard(call.channel, 0x3000u, before + sent + 5))
+        << "the first far end is still heard";
     CloseAndDelete(id);
 }
 

@@ -103,6 +103,8 @@ def main():
     dot[35] = (sum(st[400:404]) + b(404)) // 5
     struct.pack_into("<QQ", dot, 40, w(20), w(24))
     lost_d = (w(28) - p28) & M32
+    if lost_d >= 1 << 31:
+        lost_d = 0  # the loss went back: the engine took back packets it had expected
     recv_d = (w(20) - p20) & M32
     if lost_d or recv_d:
         dot[58] = lost_d * 100 // (lost_d + recv_d) & 0xFF

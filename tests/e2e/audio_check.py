@@ -196,15 +196,21 @@ def codec_own_snr(codec_ref, codec, clip, options=(), workdir=None):
 
 
 class TapChannel:
-    """What one channel's tap log says: counts per event name, concealed packets (with the
-    sequence numbers they stood for) and frames, SRTP and SRTCP authentication failures, and
-    the events in order.
+    """What one channel's tap log says: counts per event name, the packets concealed in their
+    place (with the sequence numbers they stood for) and their frames, the stretches the decoder
+    filled while the buffer was dry, the ticks playout dropped, SRTP and SRTCP authentication
+    failures, and the events in order.
 
-    Packets concealed after the stream's end are no losses: they stand for packets the peer
-    never sent, and lie beyond the audio it sent. tail() counts them: the concealments for
-    sequence numbers after the peer's last packet when the caller knows it (from the capture),
-    else the last run of concealments ended by the buffer running dry ("playout_underrun")
-    with no "playout_begins" after it."""
+    The decoder's tap holds every sample the decoder gave, at the positions the log names
+    ("sample"): the packets it decoded or concealed in their place and, while the buffer was
+    dry, its loss path (concealment of at most DRY_CONCEALED packets, then silence; after a SID
+    frame the codec's comfort noise) from "playout_underrun" to the next "playout_begins", which
+    names the packet playout went on with and the packets it passed over; "drain" names samples
+    playout dropped rather than played. A dry stretch with no "playout_begins" after it is the
+    stream's end, as are packets concealed for sequence numbers after the peer's last packet;
+    tail() counts those."""
+
+    DRY_CONCEALED = 3
 
     def __init__(self, channel):
         self.channel = channel
@@ -214,8 +220,11 @@ class TapChannel:
         self.auth_failures_rtp = 0
         self.auth_failures_rtcp = 0
         self.events = []
-        self._run = 0  # concealments since the last playout event other than a concealment
-        self._dry_run = 0  # the last run that ended with the buffer running dry
+        # (first sample, end sample, the packet playout went on with, packets passed over,
+        # packets filled) of each dry stretch that ended
+        self.fills = []
+        self.drains = []  # (first sample, samples) of each tick dropped
+        self.dry_from = None  # first sample of the dry stretch still running at the end
 
     def add(self, ev):
         name = ev.get("event", "")
@@ -224,11 +233,15 @@ class TapChannel:
         if name == "conceal":
             self.concealed_seqs.append(int(ev.get("seq", -1)))
             self.concealed_frames += int(ev.get("frames", 0))
-            self._run += 1
         elif name == "playout_underrun":
-            self._dry_run, self._run = self._run, 0
+            self.dry_from = int(ev.get("sample", 0))
         elif name == "playout_begins":
-            self._dry_run = self._run = 0
+            if self.dry_from is not None:
+                self.fills.append((self.dry_from, int(ev.get("sample", 0)), int(ev.get("seq", -1)),
+                                   int(ev.get("skipped", 0)), int(ev.get("filled_packets", 0))))
+            self.dry_from = None
+        elif name == "drain":
+            self.drains.append((int(ev.get("sample", 0)), int(ev.get("samples", 0))))
         elif name == "srtp_auth_failure":
             if ev.get("rtcp", 0):
                 self.auth_failures_rtcp += 1
@@ -240,14 +253,43 @@ class TapChannel:
         return len(self.concealed_seqs)
 
     def tail(self, last_seq=None):
-        """Concealed packets after the stream's end (see the class's note)."""
+        """Packets concealed in their place after the stream's end (see the class's note)."""
         if last_seq is None:
-            return self._dry_run
+            return 0
         return sum(1 for s in self.concealed_seqs if 0 < (s - last_seq) & 0xFFFF < 0x8000)
 
     def lost_packets(self, last_seq=None):
-        """Concealed packets other than the tail."""
-        return self.concealed_packets - self.tail(last_seq)
+        """Packets concealed in their place other than the tail, and those concealed while the
+        buffer was dry mid-call."""
+        dry = sum(min(f[4], self.DRY_CONCEALED) for f in self.fills)
+        return self.concealed_packets - self.tail(last_seq) + dry
+
+    def passed(self):
+        """Sequence numbers playout passed over after a dry stretch (they never came in time)."""
+        return {(f[2] - k) & 0xFFFF for f in self.fills for k in range(1, f[3] + 1)}
+
+    def resumed(self):
+        """Sequence numbers playout went on with after a dry stretch."""
+        return [f[2] for f in self.fills]
+
+    def stream(self, given):
+        """The decoder's output (its tap) as the stream's timeline: without the dry stretches
+        (their delay is playout's, not the stream's), up to the stream's end."""
+        import numpy as np
+        end = given.size if self.dry_from is None else min(given.size, self.dry_from)
+        keep = np.ones(given.size, bool)
+        keep[end:] = False
+        for first, stop, _, _, _ in self.fills:
+            keep[first:stop] = False
+        return given[keep]
+
+    def played(self, given):
+        """The decoder's output as playout played it: without the ticks it dropped."""
+        import numpy as np
+        keep = np.ones(given.size, bool)
+        for first, samples in self.drains:
+            keep[first:first + samples] = False
+        return given[keep]
 
 
 def read_tap_log(tap_dir):

@@ -117,28 +117,47 @@ def check_audio_check(tmp, clip16, decoded, own_snr, failures):
     os.mkdir(taps)
     with open(os.path.join(taps, "ch3_events.jsonl"), "w") as f:
         f.write('{"ms":10,"channel":3,"event":"start_playout"}\n'
+                '{"ms":30,"channel":3,"event":"playout_begins","seq":10,"skipped":0,'
+                '"filled_packets":0,"filled_frames":0,"sample":0}\n'
                 '{"ms":40,"channel":3,"event":"srtp_auth_failure","rtcp":0,"status":7}\n'
                 '{"ms":41,"channel":3,"event":"srtp_auth_failure","rtcp":0,"status":7}\n'
                 '{"ms":42,"channel":3,"event":"srtp_auth_failure","rtcp":1,"status":7}\n'
-                '{"ms":90,"channel":3,"event":"conceal","seq":17,"frames":2}\n'
-                '{"ms":110,"channel":3,"event":"playout_underrun"}\n'
-                '{"ms":190,"channel":3,"event":"playout_begins"}\n'
-                '{"ms":990,"channel":3,"event":"conceal","seq":70,"frames":2}\n'
-                '{"ms":1000,"channel":3,"event":"conceal","seq":71,"frames":2}\n'
-                '{"ms":1010,"channel":3,"event":"playout_underrun"}\n'
+                '{"ms":90,"channel":3,"event":"conceal","seq":17,"frames":2,"sample":2240}\n'
+                '{"ms":110,"channel":3,"event":"playout_underrun","sample":3200}\n'
+                '{"ms":190,"channel":3,"event":"playout_begins","seq":22,"skipped":2,'
+                '"filled_packets":5,"filled_frames":6,"sample":4800}\n'
+                '{"ms":300,"channel":3,"event":"drain","samples":160,"sample":6400}\n'
+                '{"ms":990,"channel":3,"event":"conceal","seq":70,"frames":2,"sample":15840}\n'
+                '{"ms":1000,"channel":3,"event":"conceal","seq":71,"frames":2,"sample":16160}\n'
+                '{"ms":1010,"channel":3,"event":"playout_underrun","sample":16480}\n'
                 '{"ms":1100,"channel":3,"event":"stop_playout"}\n')
     ac.write_wav(os.path.join(taps, "ch3_decoder_out_16000.wav"), 16000, later)
     tap = ac.read_tap_log(taps)[3]
-    # The first concealed packet counts as a loss (playout began again after it); the last two,
-    # after which the buffer ran dry and no packet came, are the stream's end.
-    check(failures, (tap.concealed_packets, tap.concealed_frames, tap.tail(),
-                     tap.lost_packets(), tap.auth_failures_rtp, tap.auth_failures_rtcp)
-          == (3, 6, 2, 1, 2, 1), "tap log read wrongly")
-    # Given the peer's last packet, the packets after it are the tail (modulo 2^16).
+    # Three packets concealed in their place; the dry stretch mid-call concealed three more
+    # (then silence) until packet 22, passing over 20 and 21; the last one is the stream's end.
+    check(failures, (tap.concealed_packets, tap.concealed_frames, tap.tail(), tap.lost_packets(),
+                     tap.auth_failures_rtp, tap.auth_failures_rtcp)
+          == (3, 6, 0, 6, 2, 1), "tap log read wrongly")
+    check(failures, (tap.passed(), tap.resumed(), tap.drains) == ({20, 21}, [22], [(6400, 160)]),
+          "dry stretch and drain read wrongly: %s %s %s" % (tap.passed(), tap.resumed(),
+                                                            tap.drains))
+    # Given the peer's last packet, the packets concealed after it are the tail (modulo 2^16).
     check(failures, [tap.tail(s) for s in (69, 70, 71, 17, 65530)] == [2, 1, 0, 2, 3],
           "tail by sequence number")
+    check(failures, tap.lost_packets(69) == 1 + 3, "loss given the peer's last packet")
+    # The stream without the dry stretches and from the stream's end on; what was played without
+    # the drained tick.
+    stream = tap.stream(later)
+    check(failures, np.array_equal(stream, np.concatenate([later[:3200], later[4800:16480]])),
+          "the stream's timeline")
+    check(failures, np.array_equal(tap.played(later),
+                                   np.concatenate([later[:6400], later[6560:]])),
+          "what was played")
     played = ac.played_packets(taps, 3)
     check(failures, played == later.size // 320, "played packets %d" % played)
+    # One packet concealed in its place.
+    tap = ac.TapChannel(3)
+    tap.add({"event": "conceal", "seq": 17, "frames": 2, "sample": 2240})
 
     # The G.722 decoding heard as is: bit-exact without concealment, and its SNR against the
     # clip is the codec's own. One concealed packet in a hundred passes at an SNR of 40 dB.

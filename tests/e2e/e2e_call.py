@@ -971,27 +971,31 @@ class AudioSide:
         taps = ac.read_tap_log(tap)
         self.channel = min(taps) if taps else 0
         self.tap = taps.get(self.channel, ac.TapChannel(self.channel))
-        # The packets concealed after the sender's last one (it closed first) end the call.
+        # What the receiver decoded: its decoder's tap at the codec's rate, as the stream's
+        # timeline (without what the decoder filled while the buffer ran dry: a stall of the
+        # sender) up to the stream's end (the sender closed first), less the packets concealed
+        # after the sender's last one.
         tail_ms = call.row["ptime"] * self.tap.tail(self.last_seq)
         _, decoded = ac.read_wav(ac.tap_wav(tap, self.channel, "decoder_out"))
-        played = decoded.size - tail_ms * self.rate // 1000
+        stream = self.tap.stream(decoded)
+        played = stream.size - tail_ms * self.rate // 1000
         self.played = played // (self.rate // 50)
-        # What the receiver played: the decoder's tap at the codec's rate. At 16 kHz its speaker
-        # too, which starts with the first played tick and goes on in silence after the
-        # channel's close.
-        self.recording = decoded[:played]
+        self.recording = stream[:played]
         self.speaker = None
         if self.rate == 16000:
-            # The speaker plays the decoder's output, with a silent gap wherever the channel ran
-            # dry mid-call and buffered again (a stall of the sender): the offline comparisons
-            # take the decoder's output, whose timeline has no such gap, and the speaker is
-            # held against it.
+            # The speaker plays the decoder's output but for the ticks playout dropped to bring
+            # its delay back, from the first played tick on and in silence after the channel's
+            # close; a silent gap would be a re-buffer.
             speaker = ac.read_wav(str(call.out / self.receiver / "speaker.wav"))[1]
             rebuffers = max(0, self.tap.counts.get("playout_begins", 0) - 1)
-            gaps, note = ac.speaker_with_gaps(speaker, self.recording, self.rate // 100)
+            gaps, note = ac.speaker_with_gaps(speaker, self.tap.played(decoded),
+                                              self.rate // 100)
             self.speaker = (gaps is not None and len(gaps) <= rebuffers,
-                            "speaker: %s%s" % (note, " (%d mid-call re-buffers in the tap log)"
-                                               % rebuffers if rebuffers else ""))
+                            "speaker: %s%s%s" % (
+                                note, " (%d mid-call re-buffers in the tap log)" % rebuffers
+                                if rebuffers else "",
+                                ", %d ticks dropped" % len(self.tap.drains)
+                                if self.tap.drains else ""))
         _, self.clip_pcm = ac.read_wav(self.clip)
         # What the peer's decoder was given: the payloads on the wire, decoded offline from the
         # first one it played. Its start is asynchronous: packets the sender sent before the
@@ -1024,7 +1028,9 @@ class AudioSide:
         concealed (they came too late) as lost records: concealed offline too."""
         import audio_check as ac
         lost = set(self.tap.concealed_seqs)
-        played = [b"" if q in lost else d for q, d in zip(self.seqs[first:], self.sent[first:])]
+        passed = self.tap.passed()
+        played = [b"" if q in lost else d for q, d in zip(self.seqs[first:], self.sent[first:])
+                  if q not in passed]
         wired = work / "wire.bin"
         wired.write_bytes(b"".join(len(d).to_bytes(2, "little") + d for d in played))
         return ac.read_wav(ac.run_codec_ref(codec_ref, "decode", self.codec, str(wired),
@@ -1033,8 +1039,9 @@ class AudioSide:
 
 # Two stalls of the engine on a loaded machine are allowed beside the 1 % of concealed packets:
 # a sender starved for 60 ms (measured beside six busy loops, and beside other builds) makes
-# its receiver conceal three packets, then buffer again; a 2 s row has 100 packets (seen on a
-# machine running eight test programs and a build: 4 concealed of 104).
+# its receiver's buffer run dry, its decoder conceal three packets (then play silence) until the
+# late packets come; a 2 s row has 100 packets (seen on a machine running eight test programs
+# and a build: 4 concealed of 104).
 STALL_PACKETS = 3
 STALLS = 2
 RECOVERY_S = 0.4  # how long a decoder's output differs after a concealment (G.722: 0.35 s)
@@ -1053,10 +1060,15 @@ def judge_concealed(s, exact):
     allowed = max(ac.CONCEALED_FRACTION * s.played, STALLS * STALL_PACKETS)
     spp = s.rate * s.call.row["ptime"] // 1000
     keep = np.ones(s.recording.size, bool)
-    where = {q: k for k, q in enumerate(s.seqs[s.first:])}
+    passed = s.tap.passed()
+    where = {q: k for k, q in enumerate(q for q in s.seqs[s.first:] if q not in passed)}
     for q in s.tap.concealed_seqs:
         if q in where:
             keep[where[q] * spp:(where[q] + 1) * spp + int(RECOVERY_S * s.rate)] = False
+    # After a dry stretch the decoder goes on from its own loss path, not from the packet before.
+    for q in s.tap.resumed():
+        if q in where:
+            keep[where[q] * spp:where[q] * spp + int(RECOVERY_S * s.rate)] = False
 
     def kept(ref):
         """(reference indexes, recording indexes) of the kept samples, aligned."""
@@ -1099,9 +1111,10 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=T
             report.check(name, n > 0 and same == n, detail)
         else:
             report.note("%s: %s (not required of this codec)" % (name, detail))
-        # One stall of the engine on a loaded machine (three packets concealed, then the
-        # buffer fills again) is allowed beside the 1 %: a 2 s row has 100 packets, and a
-        # sender starved for 60 ms under six busy loops made its receiver conceal three.
+        # One stall of the engine on a loaded machine (the buffer runs dry, three packets
+        # concealed, then the late packets played) is allowed beside the 1 %: a 2 s row has 100
+        # packets, and a sender starved for 60 ms under six busy loops made its receiver
+        # conceal three.
         if s.tap.lost_packets(s.last_seq):
             ok, lines = judge_concealed(s, exact_decoding)
         else:

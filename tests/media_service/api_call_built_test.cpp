@@ -173,9 +173,8 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
         codes.insert(codes.end(), s.begin(), s.end());
     }
     const Pcm decoded = audiopeer::G722Decode(codes);
-    audiopeer::ExpectSpeakerHolds(speaker,
-                                  Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
-                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHolds(
+        speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
 }
 
 // A close of a running SRTP channel without a stop first: the engine never sends while its SRTP
@@ -257,8 +256,7 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
-                                         stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
 }
 
 // The channel calls are posted: they answer 0 once their work is on the audio thread, and what

@@ -464,7 +464,7 @@ TEST_F(ApiDeviceEffectsTest, RecordingsOfACall)
     EXPECT_GE(info.second, 8000);
     audiopeer::Pcm recorded;
     ASSERT_TRUE(audiopeer::ReadWav(file, &recorded));
-    EXPECT_TRUE(audiopeer::Align(recfiles::Tap(dir_, channel, "decoder_out"), recorded).exact);
+    EXPECT_TRUE(audiopeer::Align(recfiles::Played(dir_, channel), recorded).exact);
     EXPECT_NE(access((dir_ / "rec7.wav").c_str(), F_OK), 0);
 }
 

@@ -87,8 +87,7 @@ TEST_F(ApiPlaybackBuiltTest, APreviewLoopsTheMicrophoneIntoTheSpeaker)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
-                                         stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
 }
 
 TEST_F(ApiPlaybackBuiltTest, APlayedFileReachesTheSpeakerAndItsEndTheHost)

@@ -139,8 +139,7 @@ TEST_F(AudioCallTest, APreviewChannelPlaysTheMicrophoneBack)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
-                                         stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
 }
 
 // A call to the far end at 127.0.0.2, which sends G.722 (spandsp) and reads what arrives with

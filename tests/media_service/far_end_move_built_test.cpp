@@ -127,8 +127,8 @@ bool FirstPacketReceived(const std::string &, const _CallBackParams &params)
     return ev.uiEventId == MMA_FIRST_PACKET && side == 0;
 }
 
-// The RTP a far end sends reaches the channel as one stream of its SSRC: count packets of it
-// in all so far.
+// The RTP a far end sends reaches the channel as one stream of its SSRC: `count` packets
+// received in all so far (the channel's count goes on over a new source).
 bool Heard(int32_t channel, uint32_t ssrc, uint32_t count)
 {
     return nuvtest::Eventually(
@@ -204,12 +204,20 @@ TEST_P(AudioFarEndMoveTest, ASecondOpenTowardAnotherFarEndMovesBothWays)
     apicall::ExpectSilent(*call.far, call.farPort);
     call.channel = Channel(id);  // the update's restart made another engine channel
     // Receiving moved with it: the far end that moved is heard; the first one, sending before
-    // it, is not (its SSRC would start the stream over).
-    (void)moved->SendG722(audiopeer::Tones(100), 9, 0x3000u);
-    EXPECT_TRUE(Heard(call.channel, 0x3000u, 5)) << "the far end that moved is not heard";
+    // it, is not (its SSRC would start the stream over). Where the engine channel stayed, the
+    // moved far end's SSRC takes the stream over once the first one's has been quiet for half a
+    // second: it sends that long, and its stream counts from its first packet on.
+    const _ZEV_CHANNEL_STATISTICS_STRU stayed = sessioncall::Stats(call.channel);
+    const int ms = stayed.uiRemoteSsrc != 0 ? 600 : 100;
+    const uint32_t before = stayed.uiPacketsReceived;
+    (void)moved->SendG722(audiopeer::Tones(ms), 9, 0x3000u);
+    const uint32_t sent = static_cast<uint32_t>(ms / 20);
+    EXPECT_TRUE(Heard(call.channel, 0x3000u, before + sent))
+        << "the far end that moved is not heard";
     (void)call.far->SendG722(audiopeer::Tones(100), 9, 0x2000u);
     (void)moved->SendG722(audiopeer::Tones(100), 9, 0x3000u);
-    EXPECT_TRUE(Heard(call.channel, 0x3000u, 10)) << "the first far end is still heard";
+    EXPECT_TRUE(Heard(call.channel, 0x3000u, before + sent + 5))
+        << "the first far end is still heard";
     CloseAndDelete(id);
 }
 

@@ -166,8 +166,7 @@ TEST_F(ServiceRecordBuiltTest, APreviewPlaysTheMicrophoneBackThroughItsOwnPort)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
-                                         stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
 }
 
 // One call to the far end; each record type records about half a second in turn.
@@ -256,7 +255,7 @@ TEST_F(ServiceRecordBuiltTest, EachTypeRecordsItsSideOfACall)
     Pcm micPcm;
     ASSERT_TRUE(audiopeer::ReadWav(mic_, &micPcm));
     const Pcm sent = recfiles::Tap(dir_, channel, "encoder_in");
-    const Pcm played = recfiles::Tap(dir_, channel, "decoder_out");
+    const Pcm played = recfiles::Played(dir_, channel);
     Pcm rec[4];
     for (int type = 0; type < 4; ++type) {
         const std::string path = dir_ / ("rec" + std::to_string(type) + ".wav");

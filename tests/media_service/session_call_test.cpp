@@ -101,8 +101,7 @@ TEST_F(SessionCallTest, AudioPreviewPlaysTheMicrophoneBack)
     EXPECT_EQ(s_->m_uiAudioPreviewState, 0u);
 
     const Pcm speaker = Speaker();
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats.uiConcealedFrames,
-                                         stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
 }
 
 // A call to the far end at 127.0.0.2, SRTP both ways: every packet of ours authenticates there
@@ -185,9 +184,8 @@ TEST_F(SessionCallTest, SrtpCallWithAWrongKeyAndAChangeOfKeys)
         codes.insert(codes.end(), s.begin(), s.end());
     }
     const Pcm decoded = audiopeer::G722Decode(codes);
-    audiopeer::ExpectSpeakerHolds(speaker,
-                                  Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
-                                  stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    audiopeer::ExpectSpeakerHolds(
+        speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
     const std::string events =
         nuvtest::ReadFile(dir_ / ("ch" + std::to_string(channel) + "_events.jsonl"));
     EXPECT_NE(events.find("srtp_auth_failure"), std::string::npos);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio_peer.h"
+#include "zev_audio_sim.h"
 #include "g722_loopback_params.h"
 #include "nuv_test_files.h"
 #include "session_fixture.h"
@@ -139,7 +140,9 @@ TEST_F(SessionStatsBuiltTest, TheCodecEventStoresTheName)
 
 // Net information, MOS and QoS samples come once per MOS interval (5 s at least): the host's
 // real-time record holds the last net information's words and MOS at the offsets of its
-// table, and the lost packets are those the far end withheld.
+// table, and the lost packets are those the far end withheld. The far end stops sending after
+// a second and says so with a receiver report half a second later: it is there, its silence is
+// no outage.
 TEST_F(SessionStatsBuiltTest, NetInformationMosAndQosReachTheRealTimeRecord)
 {
     _SET_QOS_INFO qos;
@@ -154,6 +157,8 @@ TEST_F(SessionStatsBuiltTest, NetInformationMosAndQosReachTheRealTimeRecord)
     ASSERT_EQ(audio_->SetNetQosInfo(&qos), 0);
     ASSERT_NO_FATAL_FAILURE(Call(1000));
     ASSERT_EQ(peer_->Withheld(), 2u);
+    ASSERT_EQ(ZevAudioSim_WaitTicks(55, 5000), 0);
+    peer_->SendReceiverReport(0x77, 0);
     const uint32_t before = relay_.count[MMA_NET_INFO];
     ASSERT_TRUE(nuvtest::Eventually(
         [&] {

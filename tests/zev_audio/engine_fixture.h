@@ -15,7 +15,10 @@
 #include "nuv_test_files.h"
 #include "zev_audio.h"
 #include "zev_audio_sim.h"
+#include "zev_amrnb.h"
+#include "zev_amrwb.h"
 #include "zev_g722.h"
+#include "zev_g729.h"
 
 namespace zevtest {
 
@@ -37,6 +40,13 @@ inline _ZEV_INITPARAMS_STRU InitRecord(std::vector<ZEV_PFN_CODEC_GETADDR> slots 
 inline _ZEV_INITPARAMS_STRU G722InitRecord()
 {
     return InitRecord({nullptr, nullptr, nullptr, ZEV_G722_GetAddr});
+}
+
+// G.722 and the codecs with discontinuous transmission: G.729 Annex B, AMR and AMR-WB.
+inline _ZEV_INITPARAMS_STRU SpeechCodecsInitRecord()
+{
+    return InitRecord({nullptr, nullptr, nullptr, ZEV_G722_GetAddr, ZEV_G729_GetAddr,
+                       ZEV_AMR_GetAddr, ZEV_AMRWB_GetAddr});
 }
 
 inline _ZEV_CODEC_PARAMS_STRU Codec(const char *name, int32_t pt, int32_t rate, int32_t bitRate,
@@ -171,14 +181,14 @@ inline uint32_t Be32(const uint8_t *p)
 class ManualEngine : public ::testing::Test {
 protected:
     void StartEngine(const std::string &mic, const std::string &speaker,
-                     const std::string &tapDir = "")
+                     const std::string &tapDir = "",
+                     const _ZEV_INITPARAMS_STRU &init = G722InitRecord())
     {
         SetEnv("ZEV_AUDIO_MIC", mic);
         SetEnv("ZEV_AUDIO_SPEAKER", speaker);
         SetEnv("ZEV_AUDIO_SPEAKER_RATE", "");
         SetEnv("ZEV_AUDIO_TAP_DIR", tapDir);
         ASSERT_EQ(ZevAudioSim_SetManualClock(1), 0);
-        _ZEV_INITPARAMS_STRU init = G722InitRecord();
         ASSERT_EQ(ZEV_Init(&init), 0);
         started_ = true;
     }

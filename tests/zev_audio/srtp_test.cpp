@@ -150,32 +150,38 @@ TEST_F(Srtp, EverySuiteBothWaysWithAndWithoutMki)
             }
             wa_.sent.clear();
             _ZEV_CHANNEL_STATISTICS_STRU before = Stats(b_);
-            ASSERT_EQ(ZEV_StartSend(a_), 0);
-            Step(110, {&wa_});  // 55 packets and an SRTCP compound
-            ASSERT_EQ(ZEV_StopSend(a_), 0);
             Peer fromA(s, keyA, mki, true), toB(s, keyB, mki, false);
+            // Each of A's packets unprotected by the peer, protected again with B's key and
+            // handed to B on the tick it was sent.
+            size_t handed = 0;
+            ASSERT_EQ(ZEV_StartSend(a_), 0);
+            for (int tick = 0; tick < 110; ++tick) {  // 55 packets and an SRTCP compound
+                Step(1, {&wa_});
+                for (; handed < wa_.sent.size(); ++handed) {
+                    std::vector<uint8_t> wire = wa_.sent[handed].data;
+                    const bool rtcp = wa_.sent[handed].kind == ZEV_PACK_RTCP;
+                    if (!rtcp) {
+                        ASSERT_EQ(wire.size(), 12u + 320u / 2u + mkiLen + s.tag);
+                        // RFC 3711 3.1: the MKI follows the payload, the tag comes last.
+                        EXPECT_TRUE(
+                            std::equal(mki.begin(), mki.end(), wire.end() - s.tag - mkiLen));
+                    }
+                    ASSERT_TRUE(fromA.Unprotect(&wire, rtcp));
+                    if (rtcp) {
+                        EXPECT_EQ(wire[1], 200) << "a sender report";
+                    } else {
+                        ASSERT_EQ(wire.size(), 12u + 160u);
+                    }
+                    ASSERT_TRUE(toB.Protect(&wire, rtcp));
+                    EXPECT_EQ(ZEV_PacketRecvEX(b_, wire.data(), static_cast<int32_t>(wire.size()),
+                                               rtcp ? 1 : 0),
+                              0);
+                }
+            }
+            ASSERT_EQ(ZEV_StopSend(a_), 0);
             std::vector<Sent> rtp = wa_.Of(ZEV_PACK_RTP), rtcp = wa_.Of(ZEV_PACK_RTCP);
             ASSERT_GE(rtp.size(), 50u);
             ASSERT_GE(rtcp.size(), 1u);
-            for (Sent &p : rtp) {
-                std::vector<uint8_t> wire = p.data;
-                ASSERT_EQ(wire.size(), 12u + 320u / 2u + mkiLen + s.tag);
-                // RFC 3711 3.1: the MKI follows the payload, the tag comes last.
-                EXPECT_TRUE(std::equal(mki.begin(), mki.end(), wire.end() - s.tag - mkiLen));
-                ASSERT_TRUE(fromA.Unprotect(&wire, false));
-                ASSERT_EQ(wire.size(), 12u + 160u);
-                ASSERT_TRUE(toB.Protect(&wire, false));
-                EXPECT_EQ(ZEV_PacketRecvEX(b_, wire.data(), static_cast<int32_t>(wire.size()), 0),
-                          0);
-            }
-            for (Sent &p : rtcp) {
-                std::vector<uint8_t> wire = p.data;
-                ASSERT_TRUE(fromA.Unprotect(&wire, true));
-                EXPECT_EQ(wire[1], 200) << "a sender report";
-                ASSERT_TRUE(toB.Protect(&wire, true));
-                EXPECT_EQ(ZEV_PacketRecvEX(b_, wire.data(), static_cast<int32_t>(wire.size()), 1),
-                          0);
-            }
             _ZEV_CHANNEL_STATISTICS_STRU after = Stats(b_);
             EXPECT_EQ(after.uiSrtpUnprotected - before.uiSrtpUnprotected, rtp.size() + rtcp.size());
             EXPECT_EQ(after.uiSrtpAuthFailures, 0u);

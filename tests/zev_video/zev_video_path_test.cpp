@@ -412,7 +412,16 @@ TEST_F(PathTest, LostPacketDropsTheFrameAsksForAKeyFrameAndRecoversOnIt)
         return drop;
     };
     ASSERT_EQ(ZEV_V_Capture_Connect(cap, link.enc), ZEV_V_OK);
-    for (int k = 0; k < 12; k++) {
+    // Frame 6's packets come after the gap: the decoder holds them for the one missing, and
+    // takes it as lost once they have waited the reorder window.
+    for (int k = 0; k < 7; k++) {
+        ASSERT_EQ(Feed(cap), ZEV_V_OK);
+    }
+    ZEV_VIDEO_SIM_DECODER dec;
+    ASSERT_EQ(ZevVideoSim_GetDecoder(link.dec, &dec), ZEV_V_OK);
+    EXPECT_EQ(dec.uiLostPackets, 0u) << "before the window ran out";
+    ASSERT_TRUE(msgs.WaitCount(ZEV_V_MSG_IDR_REQUEST, 1, 2000));
+    for (int k = 0; k < 5; k++) {
         ASSERT_EQ(Feed(cap), ZEV_V_OK);
     }
     auto frames = CodedFrames(link.Sent());
@@ -420,15 +429,15 @@ TEST_F(PathTest, LostPacketDropsTheFrameAsksForAKeyFrameAndRecoversOnIt)
     ASSERT_GT(frames[5].bytes, 2000u);  // frame 5 has more than one packet
     EXPECT_TRUE(frames[0].key);
     EXPECT_FALSE(frames[5].key);
-    EXPECT_TRUE(frames[6].key) << "the key frame that answers the request";
+    EXPECT_FALSE(frames[6].key) << "sent before the loss was known";
+    EXPECT_TRUE(frames[7].key) << "the key frame that answers the request";
 
-    ZEV_VIDEO_SIM_DECODER dec;
     ASSERT_EQ(ZevVideoSim_GetDecoder(link.dec, &dec), ZEV_V_OK);
     EXPECT_EQ(dec.uiLostPackets, 1u);
-    EXPECT_EQ(dec.uiFrames, 11u);
+    EXPECT_EQ(dec.uiFrames, 10u) << "frames 5 and 6 not shown";
     ZEV_VIDEO_SIM_WINDOW win;
     ASSERT_EQ(ZevVideoSim_GetWindow(link.window, &win, nullptr, 0), ZEV_V_OK);
-    EXPECT_EQ(win.uiFrames, 11u);
+    EXPECT_EQ(win.uiFrames, 10u);
     EXPECT_EQ(win.uiLastFrameNumber, 11u);
     EXPECT_EQ(win.uiCrcFailures, 0u);
 

@@ -154,7 +154,7 @@ typedef struct _ZEV_CHANNEL_STATISTICS_STRU {
     uint32_t uiBytesReceived;       /* 24: their payload octets */
     uint32_t uiPacketsLost;         /* 28: cumulative, expected - received */
     uint32_t uiPacketsExpected;     /* 32 */
-    uint32_t uiPacketsDiscarded;    /* 36: late, duplicate or of another payload type */
+    uint32_t uiPacketsDiscarded;    /* 36: late, duplicate, of another payload type or source */
     uint32_t uiConcealedFrames;     /* 40 */
     uint8_t ucRemoteLossPercent;    /* 44: the remote's last report on our stream */
     uint8_t ucRemoteMaxLossPercent; /* 45 */
@@ -174,7 +174,11 @@ typedef struct _ZEV_CHANNEL_STATISTICS_STRU {
     uint32_t uiRtcpReceived;        /* 84 */
     uint32_t uiDecodedFrames;       /* 88 */
     uint32_t uiEncodedFrames;       /* 92 */
-    uint32_t auiReserved96[7];      /* 96 */
+    uint32_t uiForeignSsrcPackets;  /* 96: of a source that did not take the stream over */
+    uint32_t uiComfortNoiseFrames;  /* 100: the codec's comfort noise played through silence */
+    uint32_t uiDrainedMs;           /* 104: audio dropped to bring the delay back down */
+    uint32_t uiStreamRestarts;      /* 108: new sources and sequences taken */
+    uint32_t auiReserved112[3];     /* 112 */
     uint32_t uiSendBitRate;         /* 124: send codec, bit/s */
     uint32_t uiSendSampleRate;      /* 128 */
     uint32_t uiSendPayloadType;     /* 132 */
@@ -203,7 +207,7 @@ typedef struct _ZEV_CHANNEL_STATISTICS_STRU {
     uint32_t uiDtmfSent;            /* 264: events */
     uint32_t uiDtmfReceived;        /* 268 */
     uint32_t uiRtcpInvalid;         /* 272: malformed RTCP refused */
-    uint32_t uiRtpInvalid;          /* 276: malformed RTP refused */
+    uint32_t uiRtpInvalid;          /* 276: malformed RTP refused, payloads the decoder refused */
     char szSendCodec[40];           /* 280 */
     uint32_t uiRecordedSamples;     /* 320 */
     uint32_t uiRemotePlaySamples;   /* 324 */

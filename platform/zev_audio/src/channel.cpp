@@ -109,10 +109,8 @@ int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c)
     ch.bHaveRecvCodec = true;
     ch.uiRecvClock = RtpClock(entry->name.c_str(), ch.decoder->SampleRate(), ch.iTsFormat);
     ch.iLastForeignPt = -1;
-    ch.jitter.Reset();
-    ch.playFifo.clear();
+    RestartPlayout(ch, true);
     ch.spkResampler.Reset();
-    ch.bBuffering = true;
     return ZEV_OK;
 }
 
@@ -223,7 +221,6 @@ int32_t ZEV_StartPlayout(int32_t iChannel)
         }
         if (!ch.bPlaying) {
             ch.bPlaying = true;
-            ch.bBuffering = true;
             TapEvent(e, ch, "start_playout");
         }
         return ZEV_OK;
@@ -235,8 +232,7 @@ int32_t ZEV_StopPlayout(int32_t iChannel)
     return ChannelCall("ZEV_StopPlayout", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         if (ch.bPlaying) {
             ch.bPlaying = false;
-            ch.playFifo.clear();
-            ch.bBuffering = true;
+            RestartPlayout(ch, true);
             TapEvent(e, ch, "stop_playout");
         }
         return ZEV_OK;

@@ -3,6 +3,7 @@
 #ifndef ZEV_AUDIO_CHANNEL_H
 #define ZEV_AUDIO_CHANNEL_H
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "devices.h"
 #include "jitter.h"
 #include "play.h"
+#include "playout.h"
 #include "srtp_dir.h"
 #include "zev_audio.h"
 
@@ -32,17 +34,51 @@ struct RecvStream {
     double dJitter = 0.0;  // timestamp units
     int64_t llLastTransit = 0;
     bool bHaveTransit = false;
-    uint32_t uiBytes = 0;
-    uint32_t uiLossRun = 0;  // current run of missing sequence numbers
-    uint32_t uiMaxTs = 0;    // timestamp of the packet at usMaxSeq
-    uint32_t uiTsStep = 0;   // timestamp units from one packet to the next in sequence; 0 unknown
-    // RFC 3550 A.1 bad_seq: after a jump too far to be taken as loss, the sequence number that
-    // confirms it (beyond 16 bits: none is awaited); uiBadTs the timestamp of the jumping packet.
-    uint32_t uiBadSeq = 65536 + 1;
-    uint32_t uiBadTs = 0;
+    uint32_t uiMaxTs = 0;      // timestamp of the packet at usMaxSeq
+    uint32_t uiTsStep = 0;     // timestamp units from one packet to the next in sequence; 0 unknown
+    uint64_t ulLastUs = 0;     // engine time of the last packet taken in the sequence
+    uint64_t ulStoppedUs = 0;  // and of the source's last report that it sends no more
+    // Two packets in sequence came from the source (RFC 3550 A.1): until then another source
+    // with such a run takes the stream over at once.
+    bool bValid = false;
+    // Packets in sequence with each other far from the stream's sequence (a stray, the sender's
+    // new sequence, the end of an outage): they become the sequence once they are a run and the
+    // old sequence has gone quiet.
+    struct Run {
+        bool bActive = false;
+        uint16_t usFirst = 0;
+        uint16_t usNext = 0;
+        uint32_t uiFirstTs = 0;
+        uint32_t uiCount = 0;
+    } jump;
 
     uint32_t ExtendedMax() const { return uiCycles + usMaxSeq; }
     uint32_t Expected() const { return ExtendedMax() - uiBaseSeq + 1; }
+};
+
+// Other sources heard while the stream's own is current, each with its run of packets in
+// sequence: a few slots, the one updated longest ago taken for a new source, so that forged
+// packets of many sources neither grow the state nor break the run of a genuine one.
+struct SourceCandidates {
+    struct Slot {
+        uint32_t uiSsrc = 0;
+        uint16_t usNext = 0;
+        uint32_t uiCount = 0;  // 0: free
+        uint32_t uiUsed = 0;   // when it was last updated, in packets
+    };
+    std::array<Slot, 4> slots;
+    uint32_t uiClock = 0;
+};
+
+// What the channel's earlier sequences and sources received and expected: the channel's counts
+// go on over a new sequence or source, so that a rate read from them never runs backwards.
+struct RecvTotals {
+    uint32_t uiReceived = 0;
+    uint32_t uiExpected = 0;
+    // Of the last loss interval (one second): the counts at its start.
+    uint32_t uiIntervalExpected = 0;
+    uint32_t uiIntervalReceived = 0;
+    uint64_t ulNextIntervalUs = 0;
 };
 
 // What the remote told us in its last RTCP.
@@ -91,12 +127,13 @@ struct Channel {
     std::unique_ptr<Decoder> decoder;
     uint32_t uiRecvClock = 8000;
     RecvStream recv;
+    SourceCandidates candidates;
+    RecvTotals totals;
     int32_t iLastForeignPt = -1;  // last payload type announced by notification 29
     JitterBuffer jitter;
+    Playout playout;
     std::vector<int16_t> playFifo;  // decoded samples at the decoder's rate
     Resampler spkResampler;
-    bool bBuffering = true;
-    int32_t iUnderrunPackets = 0;
 
     // Stored settings.
     int32_t iDtmfPt = -1;

@@ -173,6 +173,7 @@ void CodecHost::Load(const _ZEV_INITPARAMS_STRU &params)
             e.iPacketSize = e.iPacketSize * e.iPacketClock / e.iSampleRate;
         }
         e.iVad = info.ucEncVadDtx == 1 ? 1 : 0;
+        e.bWholeFrames = e.name == "G722" || e.name == "G729" || e.name == "iLBC";
         for (uint8_t i = 0; i < info.ucFrameSizeNum && info.puiFrameSizes != nullptr; ++i) {
             e.frameSizes.push_back(info.puiFrameSizes[i]);
         }
@@ -400,6 +401,9 @@ int32_t Decoder::DecodeFrame(const _ZEV_CODEC_FRAME_ITEM_STRU *item, std::vector
         io.iSampleNum > kMaxDecodeSamples) {
         return ZEV_ERR_CODEC;
     }
+    if (item != nullptr) {
+        lastSpeech_ = io.iSpeech != 0;
+    }
     pcm->insert(pcm->end(), scratch_.begin(), scratch_.begin() + io.iSampleNum);
     return ZEV_OK;
 }
@@ -442,13 +446,20 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
         count < 0 || count > kMaxItems) {
         return ZEV_ERR_BAD_PACKET;
     }
+    int64_t covered = 0;
     for (int32_t i = 0; i < count; ++i) {
         const _ZEV_CODEC_FRAME_ITEM_STRU &it = items_[static_cast<size_t>(i)];
         if (it.iLen < 0 || it.pucData < split_.data() ||
             it.pucData + it.iLen > split_.data() + split_.size()) {
             return ZEV_ERR_BAD_PACKET;
         }
-        int32_t rc = DecodeFrame(&it, pcm);
+        covered += it.iLen;
+    }
+    if (codec_->bWholeFrames && covered != len) {
+        return ZEV_ERR_BAD_PACKET;  // bytes left over: not whole frames
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t rc = DecodeFrame(&items_[static_cast<size_t>(i)], pcm);
         if (rc != ZEV_OK) {
             return rc;
         }

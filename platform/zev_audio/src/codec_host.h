@@ -29,6 +29,9 @@ struct CodecEntry {
     // time x 8.
     int32_t iPacketClock = 0;
     int32_t iVad = 0;
+    // The RTP payload is the codec's frames laid end to end (RFC 3551: G.722, G.729, iLBC): one
+    // whose frames the split does not cover byte for byte has the wrong size.
+    bool bWholeFrames = false;
     std::vector<uint32_t> frameSizes;  // every frame size the codec takes
     Builtin builtin = Builtin::kNone;
     const _ZEV_CODEC_FUNCS_STRU *pstTable = nullptr;
@@ -106,8 +109,11 @@ public:
     int32_t SampleRate() const { return rate_; }
     int32_t PacketSize() const { return packetSize_; }
     // Appends the samples of one payload to *pcm; *pFrames gets the frames decoded.
+    // ZEV_ERR_BAD_PACKET for a payload the codec does not take.
     int32_t DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
                           int32_t *pFrames);
+    // Whether the last frame decoded from a payload was speech (not a SID frame or nothing).
+    bool LastSpeech() const { return lastSpeech_; }
     // Appends the concealment of one lost packet (as many frames as the last packet had).
     int32_t Conceal(std::vector<int16_t> *pcm, int32_t *pFrames);
     // As Encoder::ApplyFec: the FEC setting (Opus: the decoder's FEC delay) on the running
@@ -127,6 +133,7 @@ private:
     std::vector<int16_t> scratch_;
     std::vector<int16_t> lastFrame_;  // G.711 concealment repeats it, fading
     int32_t lostRun_ = 0;
+    bool lastSpeech_ = true;
 };
 
 }  // namespace zev

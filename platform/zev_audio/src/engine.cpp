@@ -207,6 +207,11 @@ int32_t ZEV_Init(const _ZEV_INITPARAMS_STRU *pstParams)
     Devices devices;
     std::string why;
     const bool usable = ConfigureDevices(&devices, &why);
+    if (!usable) {
+        // The refused start's own file threads (a speaker it made and let go): joined if they
+        // ended, else let go, so that none waits unjoined for the next start or the process end.
+        (void)JoinFileThreads(0);
+    }
     std::lock_guard<std::mutex> lock(e.mu);
     e.bStarting = false;
     if (!usable) {

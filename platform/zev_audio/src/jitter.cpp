@@ -9,55 +9,110 @@ void JitterBuffer::Reset()
     for (Slot &s : slots_) {
         s.used = false;
     }
-    bHaveNext_ = false;
-    next_ = highest_ = 0;
+    bCursor_ = false;
+    cursor_ = highest_ = 0;
     count_ = 0;
 }
 
-JitterBuffer::Put JitterBuffer::Insert(uint32_t extSeq, const uint8_t *payload, size_t len)
+void JitterBuffer::Release(Slot &s)
 {
+    if (s.used) {
+        s.used = false;
+        --count_;
+    }
+}
+
+JitterBuffer::Put JitterBuffer::Insert(uint32_t extSeq, uint32_t ts, bool marker, bool media,
+                                       uint64_t arrivalUs, const uint8_t *payload, size_t len,
+                                       uint32_t *pDropped)
+{
+    *pDropped = 0;
     if (len > kMaxPayload) {
         return Put::kTooLong;
     }
-    Put result = Put::kStored;
-    if (!bHaveNext_) {
-        bHaveNext_ = true;
-        next_ = highest_ = extSeq;
-    } else if (extSeq < next_) {
+    if (bCursor_ && extSeq < cursor_) {
         return Put::kLate;
-    } else if (extSeq - next_ >= kJitterSlots) {
-        Reset();
-        bHaveNext_ = true;
-        next_ = highest_ = extSeq;
-        result = Put::kResync;
+    }
+    if (count_ > 0) {
+        const uint32_t oldest = bCursor_ ? cursor_ : Lowest()->seq;
+        if (!bCursor_ && extSeq < oldest && highest_ - extSeq >= kJitterSlots) {
+            return Put::kLate;  // too far below the packets held to share the ring with them
+        }
+        if (extSeq >= oldest && extSeq - oldest >= kJitterSlots) {
+            const uint32_t floor = extSeq - static_cast<uint32_t>(kJitterSlots) + 1;
+            for (Slot &s : slots_) {
+                if (s.used && s.seq < floor) {
+                    Release(s);
+                    ++*pDropped;
+                }
+            }
+            bCursor_ = true;
+            cursor_ = floor;
+        }
     }
     Slot &s = slots_[extSeq % kJitterSlots];
     if (s.used && s.seq == extSeq) {
         return Put::kDuplicate;
     }
-    s.used = true;
-    s.seq = extSeq;
-    s.len = len;
-    std::memcpy(s.data, payload, len);
-    ++count_;
-    if (count_ == 1 || extSeq > highest_) {
+    if (count_ == 0 || extSeq > highest_) {
         highest_ = extSeq;
     }
-    return result;
+    if (!s.used) {
+        ++count_;
+    }
+    s.used = true;
+    s.media = media;
+    s.marker = marker;
+    s.seq = extSeq;
+    s.ts = ts;
+    s.arrivalUs = arrivalUs;
+    s.len = len;
+    if (len > 0) {
+        std::memcpy(s.data, payload, len);
+    }
+    return Put::kStored;
 }
 
-bool JitterBuffer::PopNext(const uint8_t **payload, size_t *len)
+const JitterBuffer::Slot *JitterBuffer::At(uint32_t extSeq) const
 {
-    Slot &s = slots_[next_ % kJitterSlots];
-    ++next_;
-    if (!s.used || s.seq != next_ - 1) {
-        return false;
+    const Slot &s = slots_[extSeq % kJitterSlots];
+    return s.used && s.seq == extSeq ? &s : nullptr;
+}
+
+const JitterBuffer::Slot *JitterBuffer::Lowest() const
+{
+    const Slot *low = nullptr;
+    for (const Slot &s : slots_) {
+        if (s.used && (low == nullptr || s.seq < low->seq)) {
+            low = &s;
+        }
     }
-    s.used = false;
-    --count_;
-    *payload = s.data;
-    *len = s.len;
-    return true;
+    return low;
+}
+
+const JitterBuffer::Slot *JitterBuffer::Highest() const
+{
+    return count_ == 0 ? nullptr : At(highest_);
+}
+
+void JitterBuffer::Advance()
+{
+    Slot &s = slots_[cursor_ % kJitterSlots];
+    if (s.seq == cursor_) {
+        Release(s);
+    }
+    ++cursor_;
+}
+
+void JitterBuffer::SkipTo(uint32_t extSeq)
+{
+    for (Slot &s : slots_) {
+        if (s.used && s.seq < extSeq) {
+            Release(s);
+        }
+    }
+    bCursor_ = true;
+    cursor_ = extSeq;
 }
 
 }  // namespace zev

@@ -16,8 +16,6 @@ namespace zev {
 namespace {
 
 constexpr uint64_t kRtcpIntervalUs = 1000000;
-constexpr int32_t kDefaultDelayMs = 60;
-constexpr int32_t kUnderrunConcealPackets = 3;
 
 }  // namespace
 
@@ -145,93 +143,23 @@ void FeedSender(Engine &e, Channel &ch)
     SendPackets(e, ch);
 }
 
-int32_t PacketMs(const Channel &ch)
-{
-    if (ch.decoder && ch.decoder->SampleRate() > 0 && ch.decoder->PacketSize() > 0) {
-        return std::max<int32_t>(1, ch.decoder->PacketSize() * 1000 / ch.decoder->SampleRate());
-    }
-    return 20;
-}
-
-int32_t TargetDelayMs(const Channel &ch)
-{
-    int32_t target = kDefaultDelayMs;
-    if (ch.iJitterMode == 1 && ch.stJitter.uiMinJitterBuf != 0 && ch.stJitter.uiMaxJitterBuf != 0) {
-        int32_t lo = static_cast<int32_t>(std::min(ch.stJitter.uiMinJitterBuf, 5000u));
-        int32_t hi = static_cast<int32_t>(std::min(ch.stJitter.uiMaxJitterBuf, 5000u));
-        target = std::clamp(target, std::min(lo, hi), std::max(lo, hi));
-    }
-    return target;
-}
-
-// Decodes or conceals packets until the channel holds one tick of audio. False when playout
-// has nothing to give (still buffering, or gone back to buffering after a long underrun).
-bool FillPlayout(Engine &e, Channel &ch, size_t need)
-{
-    Decoder &dec = *ch.decoder;
-    JitterBuffer &jb = ch.jitter;
-    if (ch.bBuffering) {
-        int32_t buffered = static_cast<int32_t>(jb.Span()) * PacketMs(ch);
-        if (jb.Count() == 0 || buffered < TargetDelayMs(ch)) {
-            return false;
-        }
-        ch.bBuffering = false;
-        ch.iUnderrunPackets = 0;
-        TapEvent(e, ch, "playout_begins");
-    }
-    while (ch.playFifo.size() < need) {
-        size_t before = ch.playFifo.size();
-        int32_t frames = 0;
-        const uint8_t *payload = nullptr;
-        size_t len = 0;
-        if (jb.Count() == 0) {
-            ++ch.stats.uiUnderruns;
-            if (ch.iUnderrunPackets >= kUnderrunConcealPackets) {
-                ch.bBuffering = true;
-                ch.playFifo.clear();
-                TapEvent(e, ch, "playout_underrun");
-                return false;
-            }
-            ++ch.iUnderrunPackets;
-        }
-        uint32_t seq = jb.NextSeq();
-        if (jb.PopNext(&payload, &len)) {
-            ch.iUnderrunPackets = 0;
-            if (dec.DecodePayload(payload, static_cast<int32_t>(len), &ch.playFifo, &frames) ==
-                ZEV_OK) {
-                ch.stats.uiDecodedFrames += static_cast<uint32_t>(frames);
-                continue;
-            }
-            ch.playFifo.resize(before);
-            TapEvent(e, ch, "decode_error", "\"seq\":" + std::to_string(seq & 0xFFFF));
-        }
-        if (dec.Conceal(&ch.playFifo, &frames) != ZEV_OK || ch.playFifo.size() == before) {
-            ch.playFifo.resize(before);
-            ch.playFifo.resize(need, 0);  // a codec that cannot conceal plays silence
-            frames = 0;
-        }
-        ch.stats.uiConcealedFrames += static_cast<uint32_t>(frames);
-        TapEvent(
-            e, ch, "conceal",
-            "\"seq\":" + std::to_string(seq & 0xFFFF) + ",\"frames\":" + std::to_string(frames));
-    }
-    return true;
-}
-
 void PlayChannel(Engine &e, Channel &ch, bool *played)
 {
     if (!ch.bPlaying || !ch.decoder) {
         return;
     }
     size_t need = static_cast<size_t>(ch.decoder->SampleRate() / 100);
-    if (!FillPlayout(e, ch, need)) {
+    size_t dropped = 0;
+    if (!PlayoutTick(e, ch, need, &dropped)) {
         return;
     }
+    // The decoder's tap has every sample it gave, those dropped to shorten the delay too.
     TapPcm(e, ch, ch.taps.decoderOut, "decoder_out", ch.decoder->SampleRate(), ch.playFifo.data(),
-           need);
-    ch.tickPlayed.assign(ch.playFifo.begin(),
-                         ch.playFifo.begin() + static_cast<std::ptrdiff_t>(need));
-    ch.playFifo.erase(ch.playFifo.begin(), ch.playFifo.begin() + static_cast<std::ptrdiff_t>(need));
+           dropped + need);
+    const auto tick = ch.playFifo.begin() + static_cast<std::ptrdiff_t>(dropped);
+    ch.tickPlayed.assign(tick, tick + static_cast<std::ptrdiff_t>(need));
+    ch.playFifo.erase(ch.playFifo.begin(), tick + static_cast<std::ptrdiff_t>(need));
+    ch.playout.ulGiven += dropped + need;
     std::vector<int16_t> scaled(ch.tickPlayed);
     if (ch.fOutputScale != 1.0f) {
         for (int16_t &v : scaled) {
@@ -345,6 +273,7 @@ void RunTickLocked(Engine &e)
         FeedSender(e, ch);
         SendDtmfEvents(e, ch);
         PlayChannel(e, ch, &played);
+        NoteLossInterval(e, ch);
         RecordChannel(e, ch);
         SendRtcp(e, ch);
         UpdateTimers(e, ch);

@@ -12,64 +12,25 @@ namespace {
 // The largest datagram the engine takes; longer input is refused before it is looked at.
 constexpr int32_t kMaxDatagram = 65535;
 
-int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
+// Puts a packet of the stream into the jitter buffer: media for the decoder, or the place of a
+// packet without audio for it, which playout passes over.
+void Hold(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool media)
 {
-    RtpPacket rtp;
-    if (!ParseRtp(data, len, &rtp)) {
-        ++ch.stats.uiRtpInvalid;
-        return ZEV_ERR_BAD_PACKET;
+    uint32_t dropped = 0;
+    const JitterBuffer::Put put =
+        ch.jitter.Insert(ext, rtp.uiTimestamp, rtp.bMarker, media, NowUs(e),
+                         media ? rtp.pPayload : nullptr, media ? rtp.payloadLen : 0, &dropped);
+    // Pushed out by a packet a whole ring ahead: later than the buffer can hold (while playout
+    // stops, the buffer only keeps the newest).
+    if (ch.bPlaying) {
+        ch.stats.uiTooLatePackets += dropped;
+        ch.stats.uiPacketsDiscarded += dropped;
     }
-    if (!ch.bListening) {
-        ++ch.stats.uiPacketsDiscarded;
-        return ZEV_ERR_STATE;
+    if (!media) {
+        return;  // counted where it was recognised
     }
-    if (static_cast<int32_t>(rtp.ucPayloadType) == ch.iDtmfPt) {
-        TakeDtmfEvent(e, ch, rtp.uiTimestamp, rtp.pPayload, rtp.payloadLen);
-        return ZEV_OK;
-    }
-    if (static_cast<int32_t>(rtp.ucPayloadType) == ch.iRedPt) {
-        ++ch.stats.uiPacketsDiscarded;
-        return ZEV_OK;
-    }
-    if (!ch.bHaveRecvCodec || rtp.ucPayloadType != ch.stRecvCodec.iPayloadType) {
-        // Another payload type: tell the service once per change, so that it can switch the
-        // receive codec; until then the packets are not decoded.
-        ++ch.stats.uiForeignPtPackets;
-        ++ch.stats.uiPacketsDiscarded;
-        if (rtp.ucPayloadType != ch.iLastForeignPt) {
-            ch.iLastForeignPt = rtp.ucPayloadType;
-            ++ch.stats.uiPtSwitches;
-            uint32_t word = static_cast<uint32_t>(ch.id) << 16 | rtp.ucPayloadType;
-            QueueNotify(e, ZEV_RECV_PT_CHANGE_NOTIFY, &word, sizeof(word));
-            TapEvent(e, ch, "notify", "\"type\":29,\"pt\":" + std::to_string(rtp.ucPayloadType));
-        }
-        return ZEV_OK;
-    }
-    ch.iLastForeignPt = -1;
-    if (!ch.recv.bActive || ch.recv.uiSsrc != rtp.uiSsrc) {
-        RestartStream(ch, rtp.uiSsrc);
-        TapEvent(e, ch, "new_source", "\"ssrc\":" + std::to_string(rtp.uiSsrc));
-    }
-    // The chip's decryption comes after SRTP, on the payload alone.
-    if (HookRegistered(false)) {
-        if (DecryptPayload(e, rtp.pPayload, rtp.payloadLen, &ch.hookBuf) != ZEV_OK) {
-            ++ch.stats.uiCryptoHookRefused;
-            return ZEV_ERR_CRYPTO;
-        }
-        rtp.pPayload = ch.hookBuf.data();
-        rtp.payloadLen = ch.hookBuf.size();
-    }
-    uint32_t ext = 0;
-    if (!CountReceived(e, ch, rtp, &ext)) {
-        ++ch.stats.uiPacketsDiscarded;
-        return ZEV_OK;
-    }
-    switch (ch.jitter.Insert(ext, rtp.pPayload, rtp.payloadLen)) {
+    switch (put) {
     case JitterBuffer::Put::kStored:
-        break;
-    case JitterBuffer::Put::kResync:
-        ch.bBuffering = true;
-        ch.playFifo.clear();
         break;
     case JitterBuffer::Put::kLate:
         ++ch.stats.uiLatePackets;
@@ -84,6 +45,74 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         ++ch.stats.uiPacketsDiscarded;
         break;
     }
+}
+
+int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
+{
+    RtpPacket rtp;
+    if (!ParseRtp(data, len, &rtp)) {
+        ++ch.stats.uiRtpInvalid;
+        return ZEV_ERR_BAD_PACKET;
+    }
+    if (!ch.bListening) {
+        ++ch.stats.uiPacketsDiscarded;
+        return ZEV_ERR_STATE;
+    }
+    // RFC 3550 A.1 source validation: the first source is the stream's at once; another one takes
+    // it over with a run of packets in sequence, once the stream's own has gone quiet when that
+    // had a run itself; until then its packets touch nothing.
+    if (!ch.recv.bActive) {
+        RestartStream(e, ch, rtp.uiSsrc);
+    } else if (ch.recv.uiSsrc != rtp.uiSsrc && !TakeOverSource(e, ch, rtp)) {
+        ++ch.stats.uiForeignSsrcPackets;
+        ++ch.stats.uiPacketsDiscarded;
+        return ZEV_OK;
+    }
+    const int32_t pt = rtp.ucPayloadType;
+    const bool media = pt != ch.iDtmfPt && pt != ch.iRedPt && ch.bHaveRecvCodec &&
+                       pt == ch.stRecvCodec.iPayloadType;
+    // The chip's decryption comes after SRTP, on the audio payload alone.
+    if (media && HookRegistered(false)) {
+        if (DecryptPayload(e, rtp.pPayload, rtp.payloadLen, &ch.hookBuf) != ZEV_OK) {
+            ++ch.stats.uiCryptoHookRefused;
+            return ZEV_ERR_CRYPTO;
+        }
+        rtp.pPayload = ch.hookBuf.data();
+        rtp.payloadLen = ch.hookBuf.size();
+    }
+    // Every packet of the source is one of its sequence, whatever it carries: one the decoder
+    // does not take is received (and discarded), never lost.
+    uint32_t ext = 0;
+    if (!CountReceived(e, ch, rtp, &ext)) {
+        ++ch.stats.uiPacketsDiscarded;
+        return ZEV_OK;
+    }
+    if (pt == ch.iDtmfPt) {
+        TakeDtmfEvent(e, ch, rtp.uiTimestamp, rtp.pPayload, rtp.payloadLen);
+        Hold(e, ch, rtp, ext, false);
+        return ZEV_OK;
+    }
+    if (!media) {
+        ++ch.stats.uiPacketsDiscarded;
+        Hold(e, ch, rtp, ext, false);
+        if (pt == ch.iRedPt) {
+            return ZEV_OK;
+        }
+        // Another payload type: tell the service once per change, so that it can switch the
+        // receive codec; until then the packets are not decoded.
+        ++ch.stats.uiForeignPtPackets;
+        if (pt != ch.iLastForeignPt) {
+            ch.iLastForeignPt = pt;
+            ++ch.stats.uiPtSwitches;
+            uint32_t word = static_cast<uint32_t>(ch.id) << 16 | rtp.ucPayloadType;
+            QueueNotify(e, ZEV_RECV_PT_CHANGE_NOTIFY, &word, sizeof(word));
+            TapEvent(e, ch, "notify", "\"type\":29,\"pt\":" + std::to_string(pt));
+        }
+        return ZEV_OK;
+    }
+    ch.iLastForeignPt = -1;
+    NoteArrival(e, ch, rtp.uiTimestamp);
+    Hold(e, ch, rtp, ext, true);
     return ZEV_OK;
 }
 

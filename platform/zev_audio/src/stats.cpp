@@ -5,12 +5,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace zev {
 namespace {
 
-constexpr uint16_t kMaxDropout = 3000;
+// A packet up to kMaxGap ahead of the highest is taken at once, the numbers between it lost; one
+// up to kMaxMisorder behind came out of order. Farther either way it is a stray until a run of
+// kMinSequential packets in sequence follows on from it while the old sequence has been quiet
+// (RFC 3550 A.1 takes a run of two at once, and any gap below 3000 as loss: two forged packets
+// ahead of a stream would then count as a loss of thousands and move its sequence). A source of
+// another SSRC takes the stream over on the same terms.
+constexpr uint16_t kMaxGap = 100;
 constexpr uint16_t kMaxMisorder = 100;
+constexpr uint32_t kMinSequential = 2;
+constexpr uint64_t kQuietUs = 500000;
+constexpr uint64_t kLossIntervalUs = 1000000;
 
 uint8_t Percent(uint8_t fraction)
 {
@@ -45,40 +55,34 @@ Impairment ImpairmentOf(const char *name)
     return {name, 0.0, 25.1};
 }
 
-}  // namespace
-
-void RestartStream(Channel &ch, uint32_t ssrc)
+// Folds the sequence's counts into the channel's totals before it starts over.
+void FoldTotals(Channel &ch)
 {
-    ch.recv = RecvStream();
-    ch.recv.bActive = true;
-    ch.recv.uiSsrc = ssrc;
-    ch.jitter.Reset();
-    ch.playFifo.clear();
-    ch.bBuffering = true;
+    RecvStream &s = ch.recv;
+    if (s.bSeqInit) {
+        ch.totals.uiReceived += s.uiReceived;
+        ch.totals.uiExpected += s.Expected();
+    }
 }
 
-namespace {
-
-// RFC 3550 A.1 takes the second packet in sequence after a jump of kMaxDropout or more as the
-// start of a new sequence and forgets the old one: a source restart, or an outage too long for
-// its loss to be told from one. A source that kept sending through the outage also kept its
-// timestamps running: when the jumping packet's timestamp lies where the old sequence's step puts
-// it (up to a second beyond, for silence the sender did not send), the sequence goes on and the
-// numbers in between count as lost.
-bool SeqContinues(const Channel &ch, uint16_t usJump)
+// A source heard again after the sequence of the first packet jumped: its timestamps ran on with
+// the numbers (the old step times the jump, up to a second more for silence it did not send)
+// when it kept sending through an outage.
+bool SeqContinues(const Channel &ch, uint16_t usJump, uint32_t uiTs)
 {
     const RecvStream &s = ch.recv;
     if (s.uiTsStep == 0) {
         return false;
     }
     const uint64_t want = static_cast<uint64_t>(usJump) * s.uiTsStep;
-    const uint32_t moved = s.uiBadTs - s.uiMaxTs;  // timestamps wrap at 32 bits
+    const uint32_t moved = uiTs - s.uiMaxTs;  // timestamps wrap at 32 bits
     return moved >= want && moved - want <= ch.uiRecvClock;
 }
 
-void SeqRestart(Channel &ch, uint16_t seq, uint32_t ts)
+void SeqStart(Channel &ch, uint16_t seq, uint32_t ts)
 {
     RecvStream &s = ch.recv;
+    s.bSeqInit = true;
     s.uiBaseSeq = seq;
     s.usMaxSeq = seq;
     s.uiMaxTs = ts;
@@ -87,66 +91,139 @@ void SeqRestart(Channel &ch, uint16_t seq, uint32_t ts)
     s.uiExpectedPrior = 0;
     s.uiReceivedPrior = 0;
     s.uiReceived = 0;
+    s.dJitter = 0.0;
     // Another timestamp base: the transit of the old sequence says nothing of this one.
     s.bHaveTransit = false;
-    ch.jitter.Reset();
-    ch.bBuffering = true;
+}
+
+void MoveMax(RecvStream &s, uint16_t seq, uint32_t ts)
+{
+    if (seq < s.usMaxSeq) {
+        s.uiCycles += 65536;
+    }
+    s.usMaxSeq = seq;
+    s.uiMaxTs = ts;
 }
 
 // An in-order packet seq, udelta after the highest; a gap of more than one is a run of losses.
 void SeqAdvance(Channel &ch, uint16_t seq, uint32_t ts, uint16_t udelta)
 {
     RecvStream &s = ch.recv;
-    if (seq < s.usMaxSeq) {
-        s.uiCycles += 65536;
-    }
     if (udelta > 1) {
         uint32_t run = udelta - 1u;
         ++ch.stats.auiLossBurst[std::min<uint32_t>(run, 11) - 1];
     } else {
         s.uiTsStep = ts - s.uiMaxTs;
+        s.bValid = true;
     }
-    s.usMaxSeq = seq;
-    s.uiMaxTs = ts;
+    MoveMax(s, seq, ts);
+}
+
+// A packet far from the sequence. False while it only proves the run it starts or continues; once
+// the run is kMinSequential long and the old sequence has been quiet for kQuietUs, it becomes the
+// sequence: the same one after an outage (the numbers between count as lost), else a new one.
+bool TakeJump(Engine &e, Channel &ch, const RtpPacket &rtp)
+{
+    RecvStream &s = ch.recv;
+    RecvStream::Run &r = s.jump;
+    if (r.bActive && rtp.usSeq == r.usNext) {
+        ++r.uiCount;
+        ++r.usNext;
+    } else {
+        r = {true, rtp.usSeq, static_cast<uint16_t>(rtp.usSeq + 1), rtp.uiTimestamp, 1};
+    }
+    if (r.uiCount < kMinSequential || NowUs(e) - s.ulLastUs < kQuietUs) {
+        return false;
+    }
+    const uint16_t gap = static_cast<uint16_t>(r.usFirst - s.usMaxSeq);
+    if (SeqContinues(ch, gap, r.uiFirstTs)) {
+        SeqAdvance(ch, r.usFirst, r.uiFirstTs, gap);
+    } else {
+        FoldTotals(ch);
+        SeqStart(ch, r.usFirst, r.uiFirstTs);
+        RestartPlayout(ch, false);
+        ++ch.stats.uiStreamRestarts;
+        TapEvent(e, ch, "new_sequence", "\"seq\":" + std::to_string(r.usFirst));
+    }
+    // The run's earlier packets came, though playout did not take them.
+    s.uiReceived += r.uiCount - 1;
+    MoveMax(s, rtp.usSeq, rtp.uiTimestamp);
+    s.bValid = true;
+    return true;
 }
 
 }  // namespace
 
+void RestartStream(Engine &e, Channel &ch, uint32_t ssrc)
+{
+    FoldTotals(ch);
+    ch.recv = RecvStream();
+    ch.recv.bActive = true;
+    ch.recv.uiSsrc = ssrc;
+    ch.candidates = SourceCandidates();
+    RestartPlayout(ch, false);
+    ++ch.stats.uiStreamRestarts;
+    TapEvent(e, ch, "new_source", "\"ssrc\":" + std::to_string(ssrc));
+}
+
+bool TakeOverSource(Engine &e, Channel &ch, const RtpPacket &rtp)
+{
+    SourceCandidates &c = ch.candidates;
+    SourceCandidates::Slot *slot = nullptr;
+    for (SourceCandidates::Slot &s : c.slots) {
+        if (s.uiCount != 0 && s.uiSsrc == rtp.uiSsrc) {
+            slot = &s;
+            break;
+        }
+        if (slot == nullptr || s.uiUsed < slot->uiUsed) {
+            slot = &s;  // the oldest so far, if the source has none
+        }
+    }
+    if (slot->uiCount != 0 && slot->uiSsrc == rtp.uiSsrc && slot->usNext == rtp.usSeq) {
+        ++slot->uiCount;
+    } else {
+        slot->uiSsrc = rtp.uiSsrc;
+        slot->uiCount = 1;
+    }
+    slot->usNext = static_cast<uint16_t>(rtp.usSeq + 1);
+    slot->uiUsed = ++c.uiClock;
+    if (slot->uiCount < kMinSequential ||
+        (ch.recv.bValid && NowUs(e) - ch.recv.ulLastUs < kQuietUs)) {
+        return false;
+    }
+    // The stream is the source's from its run's first packet: those before this one came,
+    // though playout did not take them.
+    const uint32_t run = slot->uiCount;
+    RestartStream(e, ch, rtp.uiSsrc);
+    SeqStart(ch, static_cast<uint16_t>(rtp.usSeq - (run - 1)), rtp.uiTimestamp);
+    MoveMax(ch.recv, static_cast<uint16_t>(rtp.usSeq - 1), rtp.uiTimestamp);
+    ch.recv.uiReceived = run - 1;
+    ch.recv.bValid = true;
+    return true;
+}
+
 bool CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t *pExt)
 {
     RecvStream &s = ch.recv;
-    uint16_t seq = rtp.usSeq;
+    const uint16_t seq = rtp.usSeq;
     if (!s.bSeqInit) {
-        s.bSeqInit = true;
-        s.uiBaseSeq = seq;
-        s.usMaxSeq = seq;
-        s.uiMaxTs = rtp.uiTimestamp;
+        SeqStart(ch, seq, rtp.uiTimestamp);
     } else {
-        uint16_t udelta = static_cast<uint16_t>(seq - s.usMaxSeq);
-        if (udelta != 0 && udelta < kMaxDropout) {
+        const uint16_t udelta = static_cast<uint16_t>(seq - s.usMaxSeq);
+        if (udelta != 0 && udelta <= kMaxGap) {
             SeqAdvance(ch, seq, rtp.uiTimestamp, udelta);
-        } else if (udelta != 0 && udelta <= 65535 - kMaxMisorder) {
-            if (seq != s.uiBadSeq) {
-                // One packet far off proves nothing (a stray, a corrupt header): held until the
-                // next one follows it in sequence.
-                s.uiBadSeq = static_cast<uint16_t>(seq + 1);
-                s.uiBadTs = rtp.uiTimestamp;
+        } else if (udelta != 0 && udelta < 65536 - kMaxMisorder) {
+            if (!TakeJump(e, ch, rtp)) {
                 return false;
             }
-            s.uiBadSeq = 65536 + 1;
-            if (SeqContinues(ch, static_cast<uint16_t>(udelta - 1))) {
-                // The packet held on probation came too: counted, though not played.
-                SeqAdvance(ch, static_cast<uint16_t>(seq - 1), s.uiBadTs,
-                           static_cast<uint16_t>(udelta - 1));
-                ++s.uiReceived;
-                SeqAdvance(ch, seq, rtp.uiTimestamp, 1);
-            } else {
-                SeqRestart(ch, seq, rtp.uiTimestamp);
-            }
         }
+        // Otherwise a duplicate, or a packet from behind that came out of order: counted, and
+        // the highest stays where it is.
     }
+    s.jump.bActive = false;
+    s.ulLastUs = NowUs(e);
     ++s.uiReceived;
-    s.uiBytes += static_cast<uint32_t>(rtp.payloadLen);
+    ch.stats.uiBytesReceived += static_cast<uint32_t>(rtp.payloadLen);
     // Extended number of this packet, relative to the highest seen (it may be reordered).
     int16_t diff = static_cast<int16_t>(seq - s.usMaxSeq);
     uint32_t ext = s.ExtendedMax() + static_cast<uint32_t>(static_cast<int32_t>(diff));
@@ -168,10 +245,61 @@ bool CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t *pExt)
     return true;
 }
 
+RecvCounts Counts(Engine &e, const Channel &ch)
+{
+    const RecvStream &s = ch.recv;
+    RecvCounts c;
+    c.uiReceived = ch.totals.uiReceived + s.uiReceived;
+    c.uiExpected = ch.totals.uiExpected + (s.bSeqInit ? s.Expected() : 0);
+    // While a source that was talking has gone quiet, the packets it would have sent in the
+    // meantime are expected (but for the first half second, which delay may explain): loss and
+    // MOS show an outage as it happens. Its packets, when they come again, tell how many there
+    // were; a sender that only paused brings the count back. A report of the source after its
+    // last packet that says it sends no more (a receiver report, RFC 3550 6.4, or a sender
+    // report of no more packets than the stream's) means no outage.
+    const uint64_t now = NowUs(e);
+    const bool stopped = s.ulStoppedUs > s.ulLastUs;
+    if (s.bSeqInit && ch.bListening && ch.playout.bTalking && !stopped &&
+        now - s.ulLastUs > kQuietUs) {
+        const uint64_t stepUs = s.uiTsStep != 0 && ch.uiRecvClock != 0
+                                    ? uint64_t{s.uiTsStep} * 1000000 / ch.uiRecvClock
+                                    : uint64_t(PacketMs(ch)) * 1000;
+        if (stepUs != 0) {
+            c.uiExpected += static_cast<uint32_t>((now - s.ulLastUs - kQuietUs) / stepUs);
+        }
+    }
+    c.uiLost = c.uiExpected > c.uiReceived ? c.uiExpected - c.uiReceived : 0;
+    return c;
+}
+
+void NoteLossInterval(Engine &e, Channel &ch)
+{
+    RecvTotals &t = ch.totals;
+    const uint64_t now = NowUs(e);
+    if (!ch.bListening || !ch.recv.bSeqInit || now < t.ulNextIntervalUs) {
+        return;
+    }
+    t.ulNextIntervalUs = now + kLossIntervalUs;
+    const RecvCounts c = Counts(e, ch);
+    // A count that went back (a pause the projection had taken for an outage) is no loss.
+    const int64_t expected = static_cast<int64_t>(c.uiExpected) - t.uiIntervalExpected;
+    const int64_t received = static_cast<int64_t>(c.uiReceived) - t.uiIntervalReceived;
+    t.uiIntervalExpected = c.uiExpected;
+    t.uiIntervalReceived = c.uiReceived;
+    uint8_t pct = 0;
+    if (expected > 0 && expected > received) {
+        pct = static_cast<uint8_t>((expected - received) * 100 / expected);
+    }
+    ch.stats.ucLossPercent = pct;
+    ch.stats.ucMaxLossPercent = std::max(ch.stats.ucMaxLossPercent, pct);
+    std::memmove(ch.stats.aucLossHistory, ch.stats.aucLossHistory + 1, 4);
+    ch.stats.aucLossHistory[4] = pct;
+}
+
 bool MakeReportBlock(Engine &e, Channel &ch, ReportBlock *out)
 {
     RecvStream &s = ch.recv;
-    if (!s.bActive || s.uiReceived == 0) {
+    if (!s.bSeqInit || s.uiReceived == 0) {
         return false;
     }
     uint32_t expected = s.Expected();
@@ -207,11 +335,6 @@ bool MakeReportBlock(Engine &e, Channel &ch, ReportBlock *out)
     r.uiDelaySinceLastSr = out->uiDlsr;
     r.uiRoundTripMs = ch.uiRoundTripMs;
     ch.bHaveOurBlock = true;
-    uint8_t pct = Percent(fraction);
-    ch.stats.ucLossPercent = pct;
-    ch.stats.ucMaxLossPercent = std::max(ch.stats.ucMaxLossPercent, pct);
-    std::memmove(ch.stats.aucLossHistory, ch.stats.aucLossHistory + 1, 4);
-    ch.stats.aucLossHistory[4] = pct;
     return true;
 }
 
@@ -224,6 +347,13 @@ int32_t TakeRtcp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
     }
     ++ch.stats.uiRtcpReceived;
     uint64_t now = NowUs(e);
+    // A source that sends nothing more: a receiver report, or a sender report that counts no
+    // packet beyond those the stream expects.
+    RecvStream &s = ch.recv;
+    if (s.bSeqInit && c.uiSenderSsrc == s.uiSsrc &&
+        (!c.bHasSr || c.sr.uiPacketCount <= s.Expected())) {
+        s.ulStoppedUs = now;
+    }
     if (c.bHasSr) {
         RemoteReports &r = ch.remote;
         r.bHaveSr = true;
@@ -305,14 +435,14 @@ float ChannelMos(Engine &e, Channel &ch)
 void FillStatistics(Engine &e, Channel &ch, _ZEV_CHANNEL_STATISTICS_STRU *out)
 {
     _ZEV_CHANNEL_STATISTICS_STRU &s = ch.stats;
-    RecvStream &r = ch.recv;
+    const RecvStream &r = ch.recv;
     s.uiLocalSsrc = ch.uiSsrc;
     s.uiRemoteSsrc = r.uiSsrc;
-    s.uiPacketsReceived = r.uiReceived;
-    s.uiBytesReceived = r.uiBytes;
-    uint32_t expected = r.bActive && r.uiReceived > 0 ? r.Expected() : 0;
-    s.uiPacketsExpected = expected;
-    s.uiPacketsLost = expected > r.uiReceived ? expected - r.uiReceived : 0;
+    const RecvCounts counts = Counts(e, ch);
+    s.uiPacketsReceived = counts.uiReceived;
+    s.uiPacketsExpected = counts.uiExpected;
+    s.uiPacketsLost = counts.uiLost;
+    const uint32_t expected = counts.uiExpected;
     s.ucCumLossPercent =
         expected == 0
             ? 0
@@ -322,22 +452,11 @@ void FillStatistics(Engine &e, Channel &ch, _ZEV_CHANNEL_STATISTICS_STRU *out)
     s.usMaxJitterMs = static_cast<uint16_t>(
         std::max<uint32_t>(s.usMaxJitterMs, std::min<uint32_t>(s.uiJitterMs, 65535)));
     s.uiRoundTripMs = ch.uiRoundTripMs;
-    int32_t packetMs = 20;
-    if (ch.decoder && ch.decoder->SampleRate() > 0 && ch.decoder->PacketSize() > 0) {
-        packetMs = ch.decoder->PacketSize() * 1000 / ch.decoder->SampleRate();
-        uint32_t buffered = ch.jitter.Span() * static_cast<uint32_t>(packetMs) +
-                            static_cast<uint32_t>(ch.playFifo.size() * 1000 /
-                                                  static_cast<size_t>(ch.decoder->SampleRate()));
-        s.usBufferDelayMs = static_cast<uint16_t>(std::min<uint32_t>(buffered, 65535));
-        s.uiPeakBufferDelayMs = std::max(s.uiPeakBufferDelayMs, buffered);
-    }
-    s.usTargetDelayMs = 60;
-    if (ch.iJitterMode == 1 && ch.stJitter.uiMinJitterBuf != 0 && ch.stJitter.uiMaxJitterBuf != 0) {
-        uint32_t lo = std::min(ch.stJitter.uiMinJitterBuf, ch.stJitter.uiMaxJitterBuf);
-        uint32_t hi = std::max(ch.stJitter.uiMinJitterBuf, ch.stJitter.uiMaxJitterBuf);
-        s.usTargetDelayMs =
-            static_cast<uint16_t>(std::clamp<uint32_t>(60, lo, std::min(hi, 5000u)));
-    }
+    const int32_t packetMs = PacketMs(ch);
+    const uint32_t buffered = BufferedMs(ch);
+    s.usBufferDelayMs = static_cast<uint16_t>(std::min<uint32_t>(buffered, 65535));
+    s.uiPeakBufferDelayMs = std::max(s.uiPeakBufferDelayMs, buffered);
+    s.usTargetDelayMs = static_cast<uint16_t>(TargetDelayMs(ch));
     if (ch.bHaveSendCodec) {
         s.uiSendBitRate =
             static_cast<uint32_t>(ch.encoder ? ch.encoder->BitRate() : ch.stSendCodec.iRate);
@@ -365,7 +484,6 @@ void FillStatistics(Engine &e, Channel &ch, _ZEV_CHANNEL_STATISTICS_STRU *out)
     s.ucMosLevel = mos > 4.0f ? 5 : mos > 3.6f ? 4 : mos > 3.1f ? 3 : mos > 2.6f ? 2 : 1;
     s.uiSendMs = static_cast<uint32_t>(ch.ulSendMs);
     s.uiRecvMs = static_cast<uint32_t>(ch.ulRecvMs);
-    (void)e;
     *out = s;
 }
 

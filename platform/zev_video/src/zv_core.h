@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -374,6 +375,11 @@ private:
     };
     int32_t InputRtp(const uint8_t *pkt, uint32_t len, std::vector<Decoded> *out, bool *needFir);
     void StartNumbering(uint16_t seq);
+    void Hold(const RtpPacket &p, const uint8_t *pkt, uint32_t len, Clock::time_point now);
+    void Release(Clock::time_point now, std::vector<Decoded> *out, bool *needFir);
+    void NoteArrival(const RtpPacket &p, Clock::time_point now);
+    // The pictures of the packets taken and a key-frame request when one is due; takes mu.
+    void Deliver(std::vector<Decoded> *out, bool needFir);
     int32_t TakeMedia(const RtpPacket &p, std::vector<Decoded> *out, bool *needFir);
     void FinishFrame(std::vector<Decoded> *out, bool *needFir);
     void LoseSync(bool *needFir);
@@ -391,6 +397,16 @@ private:
     // reassembly
     bool haveSeq_ = false;
     uint16_t nextSeq_ = 0;
+    // Packets not yet taken, by their number counted on from the stream's first (32 bits, so
+    // that the order holds across the wrap): in sequence they are taken at once; one after a
+    // missing number waits at most the reorder window after its arrival, then the numbers
+    // before it count as lost.
+    struct Held {
+        std::vector<uint8_t> bytes;
+        Clock::time_point at;
+    };
+    std::map<uint32_t, Held> reorder_;
+    uint32_t extNext_ = 0;  // the number of nextSeq_ counted so
     // A packet far from the number expected, kept until its successor shows whether the
     // sender started over.
     std::vector<uint8_t> held_;

@@ -22,6 +22,10 @@ constexpr auto kFirRepeat = std::chrono::milliseconds(500);
 // repeated packet; farther either way it is a stray or a sender that started over.
 constexpr uint16_t kMaxDropout = 3000;
 constexpr uint16_t kMaxMisorder = 100;
+// How long a packet after a missing one waits for it: mobile paths reorder by well over 100 ms.
+constexpr auto kReorderWindow = std::chrono::milliseconds(250);
+// The most packets held at once (about 1.5 MB); more take the missing ones as lost at once.
+constexpr size_t kMaxHeld = 1024;
 
 uint32_t NtpMiddleNow()
 {
@@ -195,6 +199,13 @@ int32_t Decoder::Input(const uint8_t *pkt, uint32_t len, bool rtcp)
     std::vector<Decoded> out;
     bool needFir = false;
     int32_t ret = InputRtp(pkt, len, &out, &needFir);
+    Deliver(&out, needFir);
+    return ret;
+}
+
+// Under inputMu_, without mu.
+void Decoder::Deliver(std::vector<Decoded> *out, bool needFir)
+{
     uint32_t ssrc;
     bool sendFir = false;
     {
@@ -211,7 +222,7 @@ int32_t Decoder::Input(const uint8_t *pkt, uint32_t len, bool rtcp)
     if (sendFir) {
         RequestKey(ssrc);
     }
-    for (auto &d : out) {
+    for (auto &d : *out) {
         if (d.sizeChanged) {
             uint32_t word = (d.pic->width & 0xFFFF) | (d.pic->height << 16);
             RaiseMessage(ZEV_V_MSG_DECODE_SIZE_CHANGED, this, &word);
@@ -223,7 +234,6 @@ int32_t Decoder::Input(const uint8_t *pkt, uint32_t len, bool rtcp)
         hook.Call(*d.pic);
         ShowOnRenders(d.pic);
     }
-    return ret;
 }
 
 void Decoder::RequestKey(uint32_t ssrc)
@@ -261,16 +271,21 @@ int32_t Decoder::InputRtp(const uint8_t *pkt, uint32_t len, std::vector<Decoded>
     rtp_++;
     bytes_ += len;
     secondBytes_ += len;
+    const Clock::time_point now = Clock::now();
     if (!haveSeq_ || p.ssrc != remoteSsrc_) {
         // A new stream: its numbering starts here and it needs a key frame.
         remoteSsrc_ = p.ssrc;
         StartNumbering(p.seq);
-        return TakeMedia(p, out, needFir);
+        Hold(p, pkt, len, now);
+        Release(now, out, needFir);
+        return ZEV_V_OK;
     }
     const uint16_t gap = static_cast<uint16_t>(p.seq - nextSeq_);
     if (gap < kMaxDropout) {
         haveHeld_ = false;
-        return TakeMedia(p, out, needFir);
+        Hold(p, pkt, len, now);
+        Release(now, out, needFir);
+        return ZEV_V_OK;
     }
     if (gap >= 0x10000 - kMaxMisorder - 1) {
         return ZEV_V_OK;  // late or repeated: its frame is decided already
@@ -289,8 +304,10 @@ int32_t Decoder::InputRtp(const uint8_t *pkt, uint32_t len, std::vector<Decoded>
     RtpPacket first;
     (void)ParseRtp(held_.data(), static_cast<uint32_t>(held_.size()), &first);  // took it before
     StartNumbering(first.seq);
-    TakeMedia(first, out, needFir);
-    return TakeMedia(p, out, needFir);
+    Hold(first, held_.data(), static_cast<uint32_t>(held_.size()), now);
+    Hold(p, pkt, len, now);
+    Release(now, out, needFir);
+    return ZEV_V_OK;
 }
 
 // Under mu.
@@ -304,9 +321,59 @@ void Decoder::StartNumbering(uint16_t seq)
     received_ = 0;
     expectedPrior_ = receivedPrior_ = 0;
     nextSeq_ = seq;
+    extNext_ = 0;
+    reorder_.clear();
     frameActive_ = false;
     haveTransit_ = false;
     waitKey_ = true;
+}
+
+// Under mu: a packet of the stream at or after the next number, kept until its turn.
+void Decoder::Hold(const RtpPacket &p, const uint8_t *pkt, uint32_t len, Clock::time_point now)
+{
+    const uint32_t key = extNext_ + static_cast<uint16_t>(p.seq - nextSeq_);
+    if (reorder_.count(key) != 0) {
+        return;  // repeated
+    }
+    NoteArrival(p, now);
+    reorder_[key] = Held{std::vector<uint8_t>(pkt, pkt + len), now};
+}
+
+// Under mu: takes the held packets in sequence; past a missing number only once the packet after
+// it has waited out the reorder window (or too many are held), the missing ones then lost.
+void Decoder::Release(Clock::time_point now, std::vector<Decoded> *out, bool *needFir)
+{
+    while (!reorder_.empty()) {
+        auto it = reorder_.begin();
+        if (it->first != extNext_ && now - it->second.at < kReorderWindow &&
+            reorder_.size() <= kMaxHeld) {
+            return;
+        }
+        const uint32_t key = it->first;
+        const Held held = std::move(it->second);
+        reorder_.erase(it);
+        RtpPacket p;
+        (void)ParseRtp(held.bytes.data(), static_cast<uint32_t>(held.bytes.size()), &p);
+        TakeMedia(p, out, needFir);
+        extNext_ = key + 1;
+    }
+}
+
+// Under mu: the interarrival jitter (RFC 3550, A.8), in RTP units, as packets arrive.
+void Decoder::NoteArrival(const RtpPacket &p, Clock::time_point now)
+{
+    const int64_t arrival =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() * 9 /
+        100;
+    const int64_t transit = arrival - static_cast<int64_t>(p.timestamp);
+    if (haveTransit_) {
+        double d = std::fabs(static_cast<double>(transit - lastTransit_));
+        if (d < 90000.0 * 60) {
+            jitter_ += (d - jitter_) / 16.0;
+        }
+    }
+    lastTransit_ = transit;
+    haveTransit_ = true;
 }
 
 // Under mu: a packet in sequence (after a gap or not).
@@ -326,21 +393,6 @@ int32_t Decoder::TakeMedia(const RtpPacket &p, std::vector<Decoded> *out, bool *
     nextSeq_ = static_cast<uint16_t>(p.seq + 1);
     received_++;
     secondExpected_++;
-
-    // Interarrival jitter (RFC 3550, A.8), in RTP units.
-    const int64_t arrival =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
-            .count() *
-        9 / 100;
-    const int64_t transit = arrival - static_cast<int64_t>(p.timestamp);
-    if (haveTransit_) {
-        double d = std::fabs(static_cast<double>(transit - lastTransit_));
-        if (d < 90000.0 * 60) {
-            jitter_ += (d - jitter_) / 16.0;
-        }
-    }
-    lastTransit_ = transit;
-    haveTransit_ = true;
 
     if (frameActive_ && p.timestamp != frameTs_) {
         // The frame before lost its last packet.
@@ -409,6 +461,20 @@ void Decoder::FinishFrame(std::vector<Decoded> *out, bool *needFir)
 
 void Decoder::Tick(Clock::time_point now)
 {
+    if (role_ == ZEV_V_ROLE_MEDIA) {
+        // Packets held after a missing one whose reorder window ran out while nothing came.
+        std::lock_guard<std::recursive_mutex> order(inputMu_);
+        GatePass pass(gate_);
+        if (pass) {
+            std::vector<Decoded> out;
+            bool needFir = false;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                Release(now, &out, &needFir);
+            }
+            Deliver(&out, needFir);
+        }
+    }
     uint32_t estimate;
     bool resendFir = false;
     uint32_t ssrc;

@@ -209,8 +209,7 @@ TEST_F(ChannelTest, AmrWbBothWaysWithOutsideCoders)
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
     Pcm decoded = OpencoreDecode(farFrames);
-    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
-                       stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
     EXPECT_TRUE(ChannelThreadsGone());
 }
 

@@ -105,8 +105,7 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
         codes.insert(codes.end(), s.begin(), s.end());
     }
     Pcm decoded = audiopeer::G722Decode(codes);
-    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
-                       stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
 
     EXPECT_EQ(events_.Of(MMA_FIRST_PACKET).size(), 2u);  // first sent, first received
     std::vector<Event> codecs = events_.Of(MMA_CODEC_INFO);
@@ -155,8 +154,7 @@ TEST_F(ChannelTest, PreviewPlaysTheMicrophoneBack)
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
     Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
-    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000),
-                       stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), stats);
 }
 
 // The preview's sample rate field by codec: Opus keeps 24 and 48 kHz in either unit, else 16;
@@ -501,8 +499,10 @@ TEST_F(ChannelTest, AnOpenTowardAnotherFarEndMovesReceivingWithSending)
     p.stTrans.usRemoteRtcpPort = static_cast<uint16_t>(movedPort + 1);
     ASSERT_EQ(MMAOpen(hMma_, &p, kBoth), 0u);
     ASSERT_TRUE(moved->WaitFor(3, false, 3000)) << "sending did not move";
-    // Receiving moved too: the new far end is heard; the old one, which sent first, is not.
+    // Receiving moved too: the new far end is heard; the old one, which sent first, is not. (The
+    // old far end's one packet counts: the channel's counts go on over a new source.)
     const size_t rejected = LogSink::Get().Count("rtp ip addr port detected");
+    const uint32_t before = Stats().uiPacketsReceived;
     for (uint16_t seq = 2; seq <= 4; ++seq) {
         peer_->SendRaw(RawG722Rtp(seq, seq * 160u, 0xA), false);
     }
@@ -511,9 +511,9 @@ TEST_F(ChannelTest, AnOpenTowardAnotherFarEndMovesReceivingWithSending)
     }
     ASSERT_TRUE(WaitUntil([&] {
         const _ZEV_CHANNEL_STATISTICS_STRU s = Stats();
-        return s.uiRemoteSsrc == 0xB && s.uiPacketsReceived == 3;
+        return s.uiRemoteSsrc == 0xB && s.uiPacketsReceived == before + 3;
     })) << "the new far end's RTP did not reach the engine";
-    EXPECT_EQ(Stats().uiPacketsReceived, 3u) << "the old far end's RTP reached the engine";
+    EXPECT_EQ(Stats().uiPacketsReceived, before + 3) << "the old far end's RTP reached the engine";
     EXPECT_GT(LogSink::Get().Count("rtp ip addr port detected"), rejected);
     const uint32_t reports = Stats().uiRtcpReceived;
     peer_->SendReceiverReport(0xA, State().uiSsrc);
@@ -538,6 +538,10 @@ TEST_F(ChannelTest, AnOutageOf3000PacketsCountsAsLost)
         }
     };
     send(100);
+    ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 10; }));
+    // The outage itself: the far end's old sequence is quiet for half a second of the engine's
+    // ticks before the packets after the gap come.
+    ASSERT_EQ(ZevAudioSim_WaitTicks(55, 5000), 0);
     send(3110);
     ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 20; }));
     const _ZEV_CHANNEL_STATISTICS_STRU s = Stats();
@@ -548,7 +552,7 @@ TEST_F(ChannelTest, AnOutageOf3000PacketsCountsAsLost)
 
 // The peer withholds every fifth packet and reports with an SR: the engine counts what was
 // withheld as lost and fills the remote report. Its switch to PCMA reaches the engine, which
-// sets those packets aside while no decoder list names the type.
+// sets those packets aside while no decoder list names the type: received, not lost.
 TEST_F(ChannelTest, PeerLossReportAndSwitchToPcma)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -576,7 +580,8 @@ TEST_F(ChannelTest, PeerLossReportAndSwitchToPcma)
     uint32_t discarded = Stats().uiPacketsDiscarded;
     peer_->SendG722(audiopeer::Tones(400), 9, 0x77);
     EXPECT_TRUE(WaitUntil([&] { return Stats().uiPacketsDiscarded >= discarded + 20; }));
-    EXPECT_EQ(Stats().uiPacketsReceived, 41u);
+    EXPECT_EQ(Stats().uiPacketsReceived, 41u + 20u);
+    EXPECT_EQ(Stats().uiPacketsLost, 10u);
     EXPECT_STREQ(State().stRecvCodec.cCodecName, "G722");
 }
 

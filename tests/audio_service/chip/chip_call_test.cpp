@@ -132,8 +132,7 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
     Pcm decoded = audiopeer::G722Decode(farCodes);
-    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000),
-                       stats.uiConcealedFrames, stats.uiPacketsDiscarded);
+    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
 }
 
 INSTANTIATE_TEST_SUITE_P(Srtp, ChipCallTest, ::testing::Bool(),

@@ -1,6 +1,7 @@
 // The statistics thread's records against inspect_records.py, which lays them out from their
 // tables: a patterned engine record and reports over two cycles (counters that wrap past 32
-// bits, no time passed, the receive-rate word for no and for few bytes, a MOS above 5).
+// bits, no time passed, the receive-rate word for no and for few bytes, a MOS above 5, a loss
+// count that went back).
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,18 @@ TEST(InspectRecordsTest, BuildersLayRecordsOutAsTheirTables)
          0,
          5.5f,
          0xFFFFFFFFu},
+        // The engine expected the packets of a source that went quiet, and took them back when it
+        // was heard again without a gap: no loss in the interval, not 4 billion.
+        {"the loss went back",
+         0x00003000,
+         0x00002000,
+         300,
+         40,
+         {0x1000, 0x1000, 0},
+         {0, 0, 250, 0x1000, 90},
+         5000,
+         4.25f,
+         0},
         {"nothing received since the last cycle",
          0x00002000,
          0x00001000,

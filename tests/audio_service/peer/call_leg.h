@@ -13,6 +13,7 @@
 
 #include "audio_peer.h"
 #include "mma_records.h"
+#include "zev_audio.h"
 
 namespace audiopeer {
 
@@ -71,15 +72,23 @@ inline long FirstMatch(const Pcm &whole, const Pcm &part, long from, double minD
     return -1;
 }
 
-// `middle` (half a second) found in the speaker's output: exactly when playout concealed no
-// more than its start and dropped no packet, else piece by piece at 40 dB or better.
-inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t concealed,
-                               uint32_t discarded)
+// `middle` (half a second) found in the speaker's output, given the receiving channel's
+// statistics: exactly when playout concealed no more than its start and dropped no packet and no
+// audio, else piece by piece at 40 dB or better.
+inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle,
+                               const _ZEV_CHANNEL_STATISTICS_STRU &stats)
 {
+    const uint32_t concealed = stats.uiConcealedFrames;
+    const uint32_t discarded = stats.uiPacketsDiscarded;
+    // A tick of audio the playout dropped to bring its delay back (a loaded machine delayed
+    // packets, and playout then held more than it needs) is a jump in the speaker's output.
+    const uint32_t drained = stats.uiDrainedMs / 10;
     Alignment a = Align(speaker, middle);
-    printf("speaker: offset %ld, exact %d, %u frames concealed, %u packets dropped\n", a.offset,
-           a.exact ? 1 : 0, concealed, discarded);
-    if (concealed <= kStartConcealment && discarded == 0) {
+    printf(
+        "speaker: offset %ld, exact %d, %u frames concealed, %u packets dropped, %u ticks "
+        "drained\n",
+        a.offset, a.exact ? 1 : 0, concealed, discarded, drained);
+    if (concealed <= kStartConcealment && discarded == 0 && drained == 0) {
         EXPECT_TRUE(a.exact);
         return;
     }
@@ -95,7 +104,7 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t c
     // the first match after the last piece is the one in order. A piece played out of its
     // place is then not found.
     const uint32_t disturbed =
-        (concealed > kStartConcealment ? concealed - kStartConcealment : 0) + discarded;
+        (concealed > kStartConcealment ? concealed - kStartConcealment : 0) + discarded + drained;
     int good = 0;
     long last = -1;
     for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
@@ -118,14 +127,13 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle, uint32_t c
 // The microphone file at `micPath` through spandsp's G.722 both ways: its half second from 0.2 s
 // on found in `speaker` as ExpectSpeakerHolds judges it.
 inline void ExpectSpeakerHoldsMicG722(const Pcm &speaker, const std::string &micPath,
-                                      uint32_t concealed, uint32_t discarded)
+                                      const _ZEV_CHANNEL_STATISTICS_STRU &stats)
 {
     Pcm mic;
     ASSERT_TRUE(ReadWav(micPath, &mic));
     const Pcm back = G722Decode(G722Encode(mic));
     ASSERT_GE(back.size(), 3200u + 8000u);
-    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), concealed,
-                       discarded);
+    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), stats);
 }
 
 // Points the audio stand-in at a test's microphone and speaker files, and its taps at `taps`

@@ -211,6 +211,14 @@ uint32_t Delta(uint32_t now, uint32_t before)
     return now - before;
 }
 
+// The growth of the engine's loss count: it goes back when packets it expected of a source that
+// had gone quiet come after all, or a pause turns out to have been one; no loss then, where the
+// wrap-around would read billions of packets.
+uint32_t LossGrowth(uint32_t now, uint32_t before)
+{
+    return static_cast<int32_t>(now - before) > 0 ? now - before : 0;
+}
+
 // Packets per second and kbit/s over the elapsed ms, as the report's bytes keep them.
 void Rates(void *out, size_t at, uint32_t packets, uint32_t bytes, uint64_t elapsedMs)
 {
@@ -328,7 +336,7 @@ void MMABuildDotData(tagMMADOTDATAREPORT *pstReport, const _ZEV_CHANNEL_STATISTI
     Rates(pstReport, DOT(ucRecvPacketRate, 56),
           Delta(stStats.uiPacketsReceived, pstPrev->uiPacketsRecv),
           Delta(stStats.uiBytesReceived, pstPrev->uiBytesRecv), ulElapsedMs);
-    uint64_t lost = Delta(stStats.uiPacketsLost, pstPrev->uiPacketsLost);
+    uint64_t lost = LossGrowth(stStats.uiPacketsLost, pstPrev->uiPacketsLost);
     uint64_t received = Delta(stStats.uiPacketsReceived, pstPrev->uiPacketsRecv);
     if (lost + received != 0) {
         pstReport->ucLossPercent = static_cast<uint8_t>(lost * 100u / (lost + received));

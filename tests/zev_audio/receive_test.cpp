@@ -287,6 +287,7 @@ TEST_F(Receive, AnotherSourceTakesTheStreamOverOnlyOnceItsOwnIsQuiet)
         const char *what;
         std::vector<Source> sources;
         uint32_t remote, foreign, received, restarts;
+        int codecAtMs = -1;  // the host sets the codec again then (a renegotiation)
     };
     const Case cases[] = {
         {"another source's run while the stream's own sends on",
@@ -309,6 +310,15 @@ TEST_F(Receive, AnotherSourceTakesTheStreamOverOnlyOnceItsOwnIsQuiet)
          1,
          1 + 30,
          2},
+        // A far end that renegotiated sends from a new SSRC at once: its run takes the stream
+        // over without the half second of quiet.
+        {"another source's run after the host set the codec again",
+         {{0xA, 0, 10}, {0xB, 210, 40}},
+         0xB,
+         1,
+         10 + 40,
+         2,
+         200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,6 +336,19 @@ TEST_F(Receive, AnotherSourceTakesTheStreamOverOnlyOnceItsOwnIsQuiet)
             }
         }
         int nowMs = 0;
+        if (c.codecAtMs >= 0) {
+            std::vector<Timed> before;
+            for (auto it = packets.begin(); it != packets.end();) {
+                if (it->atMs < c.codecAtMs) {
+                    before.push_back(*it);
+                    it = packets.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(GiveInTime(ch, before, &nowMs));
+            ASSERT_EQ(ZEV_SetRecvPayloadType(ch, &g722), 0);
+        }
         ASSERT_NO_FATAL_FAILURE(GiveInTime(ch, packets, &nowMs));
         _ZEV_CHANNEL_STATISTICS_STRU s;
         ASSERT_EQ(ZEV_GetChannelStatistics(ch, &s), 0);

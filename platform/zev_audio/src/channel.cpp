@@ -109,6 +109,11 @@ int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c)
     ch.bHaveRecvCodec = true;
     ch.uiRecvClock = RtpClock(entry->name.c_str(), ch.decoder->SampleRate(), ch.iTsFormat);
     ch.iLastForeignPt = -1;
+    // A new codec is a renegotiation (a re-INVITE, a far end that moved), after which the far
+    // end may send from a new SSRC at once: the next source with a run takes the stream over
+    // without waiting for the old one to go quiet. Only the host sets a codec, so forged
+    // packets cannot open this.
+    ch.recv.bValid = false;
     RestartPlayout(ch, true);
     ch.spkResampler.Reset();
     return ZEV_OK;

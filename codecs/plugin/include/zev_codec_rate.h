@@ -22,7 +22,7 @@ typedef enum _ZEV_CODEC_RATES_ENUM {
 } _ZEV_CODEC_RATES_ENUM;
 
 /* The rate (bit/s) of the codec behind table at uiSampleRate (Hz) for a bandwidth of uiBitRate
- * bit/s, by its description at that rate: 0 gives the description's default (uiEncBitRate);
+ * bit/s, by the codec information it gives for that rate: 0 gives its default (uiEncBitRate);
  * modes give the highest listed rate at or below the bandwidth, the lowest when the bandwidth
  * is below them all; a span gives the bandwidth held within its ends. A table that describes
  * no list gives the bandwidth as it is. */

@@ -898,6 +898,7 @@ def check_statistics(call, ports, pcap, report):
     import wire_checks as wc
     records = [w for _, w, n in call.hosts["A"].of_type(101) if n["raw"]["event"] == 34]
     compared = {"Send": [], "Recv": []}  # (seconds after T, A's figure, the capture's)
+    moved = {"Send": [], "Recv": []}  # (seconds after T, the capture's spread) of the others
     seen = set()
     for at, reply in call.svc_samples:
         if reply.get("ret") != 0:
@@ -912,15 +913,18 @@ def check_statistics(call, ports, pcap, report):
             value = sum(e["ui%sBitRate" % key] for e in reply["stat"]["astSvc"])
             rates = [r for u, r in wc.payload_rates(pcap, ports, sender, "video")
                      if t - 1.0 <= u <= t]
-            if not rates or (max(rates) - min(rates) >
-                             STEADY_SPREAD[key] * (sum(rates) / len(rates))):
+            spread = (max(rates) - min(rates)) / (sum(rates) / len(rates)) if rates else None
+            if spread is None or spread > STEADY_SPREAD[key]:
+                moved[key].append("%+.1f s: %s" % (t - call.t0_wall, "no packets" if spread is None
+                                                    else "spread %.2f" % spread))
                 continue  # the rate moved over the second before the record
             compared[key].append((t - call.t0_wall, value, min(rates), max(rates)))
     # Judged over the steady seconds together: a receive thread that a loaded machine held back
     # counts short in one second and the rest in the next (seen: 0.86, then 1.02).
     for key, reads in compared.items():
         report.check("A: the %s bit rate compared in a steady second" % key.lower(),
-                     bool(reads), "%d reads" % len(reads))
+                     bool(reads), "%d reads%s" % (len(reads), "; moved: " + ", ".join(moved[key])
+                                                  if moved[key] else ""))
         if not reads:
             continue
         tol = STAT_TOLERANCE[key]
@@ -945,6 +949,7 @@ class AudioSide:
 
     def __init__(self, call, ports, pcap, sender):
         import audio_check as ac
+        import numpy as np
         import wire_checks as wc
         self.call, self.sender = call, sender
         self.receiver = "B" if sender == "A" else "A"
@@ -1004,9 +1009,26 @@ class AudioSide:
         self.wire_decoded = self.decode_from(codec_ref, work, 0)
         offset = ac.align(self.wire_decoded, self.recording)
         spp = self.rate * call.row["ptime"] // 1000
-        if offset < 0:
-            self.first = -offset // spp
-            self.wire_decoded = self.decode_from(codec_ref, work, self.first)
+        # A decoder may play a lead-in before the first packet's audio (Opus with its FEC delay:
+        # 60 ms of silence, then each packet one late), which puts the first packet up to three
+        # packets past the alignment's estimate: the candidate whose offline decoding the
+        # receiver's matches best (the least share of samples differing) is the first.
+        base = max(0, -offset // spp)
+        best = None
+        for first in range(base, min(base + 4, max(1, len(self.sent)))):
+            decoded = self.wire_decoded if first == 0 else self.decode_from(codec_ref, work, first)
+            lead = ac.align(decoded, self.recording)
+            a, b = ac.aligned(decoded, self.recording, lead)
+            differ = np.count_nonzero(a != b) / a.size if a.size else 1.0
+            if best is None or differ < best[0]:
+                best = (differ, first, decoded, lead)
+            if differ == 0:
+                break
+        _, self.first, self.wire_decoded, lead = best
+        if 0 < lead < self.recording.size and not self.recording[:lead].any():
+            # The lead-in is the decoder's, not the peer's: what was heard of the peer begins
+            # after it.
+            self.recording = self.recording[lead:]
         if self.first:
             # The offline codec's decoder starts fresh on the same packet as the receiver's:
             # decoded from the first packet, it would have had a head start of adaptation
@@ -1208,10 +1230,12 @@ def scenario_call(args, build, out):
     if args.demo:
         return Call(build, out, seconds=args.seconds or 4.0, relay={})
     if args.scenario == 1:
-        # 4.5 s rather than 4: B's decoder reports its estimate once a second, so the second
-        # cap's TMMBR leaves up to 1 s after it, and A's rate then needs a whole second on the
-        # wire; A's audio-derived limit (ars) still stays 0 until about T + 5 s.
-        return Call(build, out, seconds=args.seconds or 4.5, caps=[(1.0, 200), (2.5, 40)])
+        # 6.5 s: B's decoder reports its estimate once a second, so the second cap's TMMBR
+        # leaves up to 1 s after it, and A's rate then needs a whole second on the wire; the
+        # statistics want a read whose second before it lies wholly in the rate the last cap
+        # set (at 4.5 s on a loaded machine no read did); A's audio-derived limit (ars) stays 0
+        # until about T + 5 s, past the caps' event 31.
+        return Call(build, out, seconds=args.seconds or 6.5, caps=[(1.0, 200), (2.5, 40)])
     if args.scenario == 2:
         return Call(build, out, seconds=args.seconds or 3.0,
                     relay={"seed": 83, "drop": 0.05, "inject": 50, "inject_seconds": 1.5})

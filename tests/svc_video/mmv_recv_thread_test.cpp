@@ -410,6 +410,34 @@ TEST_F(RecvPath, RenderSetChangesWhileStreamsFlow)
         << ThreadCount() << " threads, " << threads << " before";
 }
 
+// The close stops the decoders while far-end packets still come: a packet for a stream the close
+// is stopping is dropped as one for a stopped decoder, never handed to a decoder the engine has
+// stopped (which refuses it, an engine failure raised to the host on a clean close).
+TEST_F(RecvPath, PacketsDuringTheCloseNeverReachAStoppedDecoder)
+{
+    const sockaddr_in from = From("127.0.0.2", far_->Port());
+    for (uint32_t round = 0; round < 30; round++) {
+        ASSERT_EQ(MMVSetAllSvcRemoteRenders(inst_.Get(), renders_.data(), kStreams), 0u);
+        std::atomic<bool> done{false};
+        std::atomic<uint32_t> passes{0};
+        std::thread router([&] {
+            for (uint16_t seq = 0; !done.load(); seq++) {
+                for (uint32_t i = 0; i < kStreams; i++) {
+                    Route(Rtp(kSsrc0 + i, seq), from);
+                }
+                passes.fetch_add(1);
+            }
+        });
+        ASSERT_TRUE(nuvtest::Eventually([&] { return passes.load() >= 1; }));
+        MmvCloseDownStreams(inst_.Get());
+        done.store(true);
+        router.join();
+        uint32_t notified = 0;
+        MmvErrRingRead(nullptr, nullptr, &notified);
+        ASSERT_EQ(notified, 0u) << "round " << round;
+    }
+}
+
 // Far-end RTCP reaches the stream decoders through the thread only from the far end's RTCP port:
 // a sender report goes whole to every started decoder and, split, to the stream its block is
 // about again.

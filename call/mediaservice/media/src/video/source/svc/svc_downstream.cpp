@@ -562,6 +562,13 @@ void MmvCloseDownStreams(tagMMVINSTANCE *pstMmv)
             continue;
         }
         MMV_LOG_INFO("stop svc decoder, ssrc: %u", down.uiSsrc);
+        // The receive thread stops handing the stream's packets over before the engine stops
+        // the decoder: a packet the engine got after its stop would be refused as an engine
+        // failure on a clean close.
+        {
+            MmvDownStreamLocked locked(pstMmv);
+            down.bDecStart = 0;
+        }
         int32_t ret = ZEV_V_Decoder_Stop(down.hDecChannel);
         if (ret == ZEV_V_OK) {
             MMV_LOG_INFO("ZEV_V_Decoder_Stop ok");
@@ -570,10 +577,6 @@ void MmvCloseDownStreams(tagMMVINSTANCE *pstMmv)
             }
         } else {
             MMV_ZEV_ERR("err>ZEV_V_Decoder_Stop:ret(%d)", ret);
-        }
-        {
-            MmvDownStreamLocked locked(pstMmv);
-            down.bDecStart = 0;
         }
         if (MMVDisableSvcRemoteRender(pstMmv, i) == 0) {
             MMV_LOG_ERR("err>MMVDisableSvcRemoteRender(index:%u)", i);

@@ -1,4 +1,4 @@
-// A log's file on its writer thread: opening and closing it, Resume's reopen, and the writes,
+// A log's file, written by the thread holding the log's writing role: opening and closing it, Resume's reopen, and the writes,
 // gathered into one writev per run of queued lines. The header step and rotation are in
 // logrid_rotate.cpp.
 #include "log_file.h"
@@ -43,7 +43,7 @@ LogFile::LogFile(const char *dir, const char *name)
       m_szDirectory(),
       m_lFileSize(0),
       m_iLinesSinceResync(0),
-      m_callStart(nullptr),
+      m_callStart(0),
       m_iov(),
       m_iovCount(0),
       m_dropped(0),

@@ -30,8 +30,10 @@ namespace logrid {
 
 int64_t MonotonicMs()
 {
+    // The coarse clock (a few milliseconds' steps) is enough to judge a stall of 100 ms, and is
+    // read without touching the hardware clock: it is read around every write.
     struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     int64_t ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     return ms > 0 ? ms : 1;
 }

@@ -12,7 +12,8 @@ constexpr int kPathMax = 260;  // file name and directory buffers, terminator in
 constexpr int kSizeResyncLines = 64;
 constexpr int kDefaultMaxSize = 5 * 1024 * 1024;
 
-// Milliseconds on the monotonic clock, never 0 (0 marks "no file call running").
+// Milliseconds on the monotonic clock, in steps of a few, never 0 (0 marks "no file call
+// running").
 int64_t MonotonicMs();
 
 // The file of one log: opening it, its header line, the size test, rotation and the writes.

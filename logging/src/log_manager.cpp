@@ -129,8 +129,7 @@ int LogManager::PutLogPtr(const char *path, Logrid *log)
         return -1;
     }
     size_t len = strlen(path);
-    auto *node =
-        new LogNode{m_iLastId + 1, nullptr, log, new char[len + 1], new Mutex(), false, 0};
+    auto *node = new LogNode{m_iLastId + 1, nullptr, log, new char[len + 1], new Mutex(), false, 0};
     memcpy(node->path, path, len + 1);
     LogNode **tail = &m_pHead;
     while (*tail != nullptr) {

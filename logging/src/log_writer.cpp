@@ -6,10 +6,13 @@
 // n is, for a line, how many lines were dropped just before it; for a check, how many checks.
 #include "log_writer.h"
 
+#include <limits.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
-#include <cstdlib>
 
 #include "nuv_os_adapter.h"
 
@@ -23,29 +26,52 @@ struct LogWriter::Entry {
     uint64_t seq;
 };
 
-// The log's lock for a scope; the code inside may let it go around a call into the system and
-// take it again.
+// The log's lock for a scope. The code inside may let it go around a call into the system and
+// take it again; a wait returns without it.
 class LogWriter::Hold {
 public:
     explicit Hold(LogWriter &w) : m_mu(&w.m_mu) { pthread_mutex_lock(m_mu); }
-    ~Hold() { pthread_mutex_unlock(m_mu); }
+    ~Hold() { Unlock(); }
     Hold(const Hold &) = delete;
     Hold &operator=(const Hold &) = delete;
 
+    void Lock()
+    {
+        if (!m_held) {
+            pthread_mutex_lock(m_mu);
+            m_held = true;
+        }
+    }
+    void Unlock()
+    {
+        if (m_held) {
+            pthread_mutex_unlock(m_mu);
+            m_held = false;
+        }
+    }
+
 private:
     pthread_mutex_t *m_mu;
+    bool m_held = true;
 };
 
 namespace {
 
 // Rounds of other callers' lines the holder of the role writes before it hands the role to a
 // caller still waiting for its line: its own call is not held up for long by others' lines.
-static int kRoundsBeforeHandOff = getenv("LG_ROUNDS") ? atoi(getenv("LG_ROUNDS")) : 4;
+constexpr int kRoundsBeforeHandOff = 4;
 
-// A waiting caller looks at its line for up to kSpinNs, pausing the processor between looks,
-// before it sleeps: a holder writes a round in a few microseconds, and a sleep and wake-up cost
-// more than that on both sides.
-static int64_t kSpinNs = getenv("LG_SPIN") ? atoll(getenv("LG_SPIN")) : 20000;
+// A waiting caller looks at its line, pausing the processor between looks, as long as the
+// holder makes progress, and sleeps once it has made none for kSpinNs: a holder writes a round
+// in a few microseconds, a sleep and wake-up cost more than that on both sides, and a holder
+// that has made no progress for that long is likely off its processor, which a looking caller
+// would only keep from it.
+constexpr int64_t kSpinNs = 30000;
+
+// Under contention, the callers the holder has just served log their next lines at once: the
+// holder waits up to kMergeNs for them before it takes the next round, so that one write carries
+// the lines of every thread logging rather than of every other one.
+constexpr int64_t kMergeNs = 3000;
 
 int64_t MonotonicNs()
 {
@@ -63,30 +89,41 @@ inline void CpuRelax()
 #endif
 }
 
+// Looks until `ready` holds, for `ns` at most; whether it does.
 template <typename Ready>
-void SpinFor(Ready ready)
+bool SpinFor(int64_t ns, Ready ready)
 {
-    const int64_t end = MonotonicNs() + kSpinNs;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
+    const int64_t end = MonotonicNs() + ns;
+    do {
+        for (int i = 0; i < 32; ++i) {
             if (ready()) {
-                return;
+                return true;
             }
             CpuRelax();
         }
-        if (MonotonicNs() >= end) {
-            return;
-        }
-    }
+    } while (MonotonicNs() < end);
+    return ready();
 }
 
-// Waits on `cond` under `mu` until `untilMs` on the monotonic clock at most.
-void TimedWait(pthread_cond_t *cond, pthread_mutex_t *mu, int64_t untilMs)
+// Sleeps while *word holds `seen`, for up to `ms` milliseconds or until woken.
+void FutexWait(std::atomic<uint32_t> *word, uint32_t seen, int64_t ms)
 {
     struct timespec ts;
-    ts.tv_sec = static_cast<time_t>(untilMs / 1000);
-    ts.tv_nsec = static_cast<long>(untilMs % 1000) * 1000000L;
-    pthread_cond_timedwait(cond, mu, &ts);
+    ts.tv_sec = static_cast<time_t>(ms / 1000);
+    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+#if defined(__NR_futex_time64) && !defined(__LP64__)
+    // A 32-bit target built with a 64-bit time_t.
+    if (sizeof(ts.tv_sec) > sizeof(long)) {
+        syscall(__NR_futex_time64, word, FUTEX_WAIT_PRIVATE, seen, &ts, nullptr, 0);
+        return;
+    }
+#endif
+    syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, seen, &ts, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<uint32_t> *word)
+{
+    syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -105,24 +142,26 @@ LogWriter::LogWriter(const char *dir, const char *name)
       m_dropped(0),
       m_closed(false),
       m_closeFile(false),
-      m_writersWaiting(0),
-      m_sleepers(0),
+      m_unownedUpTo(0),
+      m_maxAwaited(0),
+      m_roomWaiters(0),
       m_maxSize(kDefaultMaxSize),
       m_file(dir, name)
 {
-    pthread_mutex_init(&m_mu, nullptr);
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init(&m_done, &attr);
-    pthread_condattr_destroy(&attr);
+    // Held for a few instructions at a time by many threads: spinning a little beats sleeping.
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+    pthread_mutex_init(&m_mu, &attr);
+    pthread_mutexattr_destroy(&attr);
 }
 
 LogWriter::~LogWriter()
 {
     OSAK_MemFreeD(m_fill, __LINE__, __FILE__);
     OSAK_MemFreeD(m_spare, __LINE__, __FILE__);
-    pthread_cond_destroy(&m_done);
     pthread_mutex_destroy(&m_mu);
 }
 
@@ -165,85 +204,129 @@ bool LogWriter::Stuck(int64_t nowMs) const
     return t != 0 && nowMs - t >= kStallMs;
 }
 
-// Waits (m_mu held) until `done` holds: false when the holder of the role has been stuck in one
-// call for kStallMs, or after kWaitCapMs. A caller that may write (`mayWrite`: it holds no
-// buffer another thread waits for) takes the role when it falls free with work left, so that
-// lines handed over never wait for a thread that has gone.
+// Waits until `done` holds, m_mu held on entry and let go on return: false when the holder of
+// the role has been stuck in one call for kStallMs, or after kWaitCapMs. A caller that may write
+// (`mayWrite`: it holds no buffer another thread waits for) takes the role when it falls free
+// with work left, so that lines handed over never wait for a thread that has gone. A caller
+// waiting for its line (`seq`) is one the holder may hand the role to, and returns as soon as
+// the line is written, without the lock.
 template <typename Done>
-bool LogWriter::WaitFor(Done done, bool mayWrite)
+bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq)
 {
     const int64_t start = MonotonicMs();
-    bool spin = true;
+    if (seq > m_maxAwaited) {
+        m_maxAwaited = seq;
+    }
     for (;;) {
         if (mayWrite && !m_role.load(std::memory_order_relaxed) && HasWork()) {
             m_role.store(true, std::memory_order_relaxed);
-            Drain();
+            Drain(hold);
+            if (seq != 0 && m_written.load(std::memory_order_acquire) >= seq) {
+                return true;
+            }
+            hold.Lock();
             continue;
         }
-        if (done()) {
-            return true;
-        }
+        const bool ok = done();
         const int64_t now = MonotonicMs();
-        if (Stuck(now) || now - start >= kWaitCapMs) {
-            return false;
+        if (ok || Stuck(now) || now - start >= kWaitCapMs) {
+            // A line left behind is written by the holder, which keeps the role until then.
+            if (!ok && seq > m_unownedUpTo) {
+                m_unownedUpTo = seq;
+            }
+            hold.Unlock();
+            return ok;
         }
-        m_writersWaiting += mayWrite ? 1 : 0;
-        if (spin) {
-            pthread_mutex_unlock(&m_mu);
-            SpinFor([&] { return done() || !m_role.load(std::memory_order_acquire); });
-            pthread_mutex_lock(&m_mu);
+        int64_t until = now + kStallMs;
+        if (start + kWaitCapMs < until) {
+            until = start + kWaitCapMs;
+        }
+        const int64_t call = m_file.CallStartedMs();
+        if (call != 0 && call + kStallMs < until) {
+            until = call + kStallMs > now ? call + kStallMs : now + 1;
+        }
+        const uint32_t seen = m_wake.load(std::memory_order_relaxed) >> 1;
+        hold.Unlock();
+        if (seq != 0) {
+            Sleep(until, [&] {
+                return m_written.load(std::memory_order_acquire) >= seq ||
+                       !m_role.load(std::memory_order_acquire);
+            });
+            if (m_written.load(std::memory_order_acquire) >= seq) {
+                return true;
+            }
         } else {
-            int64_t until = now + kStallMs;
-            if (start + kWaitCapMs < until) {
-                until = start + kWaitCapMs;
-            }
-            const int64_t call = m_file.CallStartedMs();
-            if (call != 0 && call + kStallMs < until) {
-                until = call + kStallMs > now ? call + kStallMs : now + 1;
-            }
-            ++m_sleepers;
-            TimedWait(&m_done, &m_mu, until);
-            --m_sleepers;
+            Sleep(until, [&] { return m_wake.load(std::memory_order_acquire) >> 1 != seen; });
         }
-        spin = !spin;
-        m_writersWaiting -= mayWrite ? 1 : 0;
+        hold.Lock();
     }
 }
 
-// Marks the entries up to `seq` written (m_mu held) and wakes the callers asleep on them.
-void LogWriter::Publish(uint64_t seq)
+// Looks for `news` while the holder makes progress, then sleeps on m_wake until untilMs at most
+// (m_mu not held).
+template <typename News>
+void LogWriter::Sleep(int64_t untilMs, News news)
 {
-    m_written.store(seq, std::memory_order_release);
-    if (m_sleepers > 0) {
-        pthread_cond_broadcast(&m_done);
+    uint64_t progress = m_written.load(std::memory_order_relaxed);
+    while (!SpinFor(kSpinNs, news)) {
+        const uint64_t now = m_written.load(std::memory_order_relaxed);
+        if (now == progress) {
+            break;
+        }
+        progress = now;
+    }
+    // The low bit of m_wake marks a caller that may sleep on it, set after the word was read and
+    // before the last look: a holder moving the word on after that sees the mark and wakes it,
+    // and one that moved it before makes the mark fail or the kernel refuse the sleep.
+    uint32_t word = m_wake.load(std::memory_order_acquire);
+    for (;;) {
+        const int64_t ms = untilMs - MonotonicMs();
+        if (ms <= 0 || news()) {
+            return;
+        }
+        if ((word & 1) != 0 ||
+            m_wake.compare_exchange_weak(word, word | 1, std::memory_order_acq_rel)) {
+            FutexWait(&m_wake, word | 1, ms);
+            return;
+        }
+    }
+}
+
+// Moves m_wake on: the callers waiting for the log look again, and those asleep are woken.
+void LogWriter::WakeWaiters()
+{
+    if ((m_wake.fetch_add(2, std::memory_order_acq_rel) & 1) != 0) {
+        m_wake.fetch_and(~1u, std::memory_order_relaxed);
+        FutexWakeAll(&m_wake);
     }
 }
 
 // An entry written directly by the caller that found the role free and nothing queued, else
 // queued and waited for (m_mu held).
-void LogWriter::Submit(Kind kind, const char *text, int len)
+void LogWriter::Submit(Hold &hold, Kind kind, const char *text, int len)
 {
     if (!m_role.load(std::memory_order_relaxed) && !HasWork()) {
         m_role.store(true, std::memory_order_relaxed);
         const uint64_t seq = ++m_lastSeq;
-        pthread_mutex_unlock(&m_mu);
+        hold.Unlock();
         RunChecks(m_pendingChecks.exchange(0, std::memory_order_relaxed));
         RunEntry(kind, text, len, kind == kLine ? 0 : 1);  // nothing dropped: nothing queued
         m_file.Settle();
-        pthread_mutex_lock(&m_mu);
-        Publish(seq);
-        Drain();
+        hold.Lock();
+        m_written.store(seq, std::memory_order_release);
+        Drain(hold);
         return;
     }
-    const uint64_t seq = Put(kind, text, len);
+    const uint64_t seq = Put(hold, kind, text, len);
     if (seq != 0) {
-        WaitFor([&] { return m_written.load(std::memory_order_acquire) >= seq; }, true);
+        WaitFor(
+            hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, true, seq);
     }
 }
 
 // Queues an entry (m_mu held); its seq, or 0 when it was not queued (the log was closed
 // meanwhile, or no room while its file is stuck). Never calls into the system.
-uint64_t LogWriter::Put(Kind kind, const char *text, int len)
+uint64_t LogWriter::Put(Hold &hold, Kind kind, const char *text, int len)
 {
     if (kind == kCheck && m_lastCheck != nullptr) {
         ++m_lastCheck->n;  // joins the check queued last, still at the end of the queue
@@ -253,8 +336,12 @@ uint64_t LogWriter::Put(Kind kind, const char *text, int len)
     bool room = EnsureBuffers();
     while (room && m_fillUsed + need > kQueueBytes) {
         // Full: the holder empties it unless the file is stuck.
-        room = WaitFor([&] { return m_closed || m_fillUsed + need <= kQueueBytes; }, false) &&
-               (!m_closed || kind == kReopen);
+        ++m_roomWaiters;
+        room = WaitFor(
+            hold, [&] { return m_closed || m_fillUsed + need <= kQueueBytes; }, false, 0);
+        hold.Lock();
+        --m_roomWaiters;
+        room = room && (!m_closed || kind == kReopen);
     }
     if (!room) {
         if (kind == kLine && !m_closed) {
@@ -275,6 +362,7 @@ uint64_t LogWriter::Put(Kind kind, const char *text, int len)
         memcpy(e + 1, text, static_cast<size_t>(len));
     }
     m_fillUsed += need;
+    m_fillCount.store(m_fillCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     m_lastCheck = kind == kCheck ? e : nullptr;
     return e->seq;
 }
@@ -283,14 +371,14 @@ void LogWriter::Line(const char *text, int len)
 {
     Hold hold(*this);
     if (!m_closed) {
-        Submit(kLine, text, len);
+        Submit(hold, kLine, text, len);
     }
 }
 
 uint64_t LogWriter::Queue(const char *text, int len)
 {
     Hold hold(*this);
-    return m_closed ? 0 : Put(kLine, text, len);
+    return m_closed ? 0 : Put(hold, kLine, text, len);
 }
 
 void LogWriter::Await(uint64_t ticket)
@@ -299,7 +387,8 @@ void LogWriter::Await(uint64_t ticket)
         return;
     }
     Hold hold(*this);
-    WaitFor([&] { return m_written.load(std::memory_order_acquire) >= ticket; }, true);
+    WaitFor(
+        hold, [&] { return m_written.load(std::memory_order_acquire) >= ticket; }, true, ticket);
 }
 
 void LogWriter::Check()
@@ -311,7 +400,7 @@ void LogWriter::Check()
     }
     Hold hold(*this);
     if (!m_closed) {
-        Submit(kCheck, nullptr, 0);
+        Submit(hold, kCheck, nullptr, 0);
     }
 }
 
@@ -320,14 +409,15 @@ void LogWriter::Reopen()
     Hold hold(*this);
     m_closed = false;
     m_closeFile = false;  // a close not yet made is not made
-    Submit(kReopen, nullptr, 0);
+    Submit(hold, kReopen, nullptr, 0);
 }
 
 void LogWriter::Flush()
 {
     Hold hold(*this);
     const uint64_t seq = m_lastSeq;
-    WaitFor([&] { return m_written.load(std::memory_order_acquire) >= seq; }, false);
+    WaitFor(
+        hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, false, 0);
 }
 
 bool LogWriter::Close()
@@ -335,18 +425,30 @@ bool LogWriter::Close()
     Hold hold(*this);
     m_closed = true;
     m_closeFile = true;
-    return WaitFor([&] { return !m_closeFile && !m_role.load(std::memory_order_relaxed); }, true);
+    return WaitFor(
+        hold, [&] { return !m_closeFile && !m_role.load(std::memory_order_relaxed); }, true, 0);
 }
 
-// The holder of the role (m_mu held on entry and on return, let go for the writing): what is
-// queued, round by round, then the close; a waiting caller takes over after a few rounds.
-void LogWriter::Drain()
+// The holder of the role (m_mu held on entry, let go on return and around the writing): what is
+// queued, round by round, then the close. After a few rounds it hands the role to a caller still
+// waiting for its line, once the lines whose callers stopped waiting are written.
+void LogWriter::Drain(Hold &hold)
 {
     int rounds = 0;
+    uint32_t served = 0;  // entries of the round written last
     for (;;) {
         if (m_fillUsed > 0 || m_dropped > 0) {
-            if (rounds >= kRoundsBeforeHandOff && m_writersWaiting > 0) {
+            const uint64_t written = m_written.load(std::memory_order_relaxed);
+            if (rounds >= kRoundsBeforeHandOff && written >= m_unownedUpTo &&
+                m_maxAwaited > written) {
                 break;
+            }
+            if (served > 0) {
+                const uint32_t want = m_fillCount.load(std::memory_order_relaxed) + served;
+                hold.Unlock();
+                SpinFor(kMergeNs,
+                        [&] { return m_fillCount.load(std::memory_order_acquire) >= want; });
+                hold.Lock();
             }
             char *buf = m_fillUsed > 0 ? m_fill : nullptr;
             const uint32_t used = m_fillUsed;
@@ -354,30 +456,36 @@ void LogWriter::Drain()
             // Lines dropped since the last one queued went missing after all of these.
             const unsigned drops = m_dropped;
             m_dropped = 0;
+            served = m_fillCount.load(std::memory_order_relaxed);
             if (buf != nullptr) {
                 m_fill = m_spare;
                 m_spare = nullptr;
                 m_fillUsed = 0;
+                m_fillCount.store(0, std::memory_order_relaxed);
                 m_lastCheck = nullptr;
-                if (m_sleepers > 0) {
-                    pthread_cond_broadcast(&m_done);  // room for callers that waited for it
-                }
             }
-            pthread_mutex_unlock(&m_mu);
+            // The lines of the round before, and room for callers that waited for it.
+            const bool wake = rounds > 0 || (buf != nullptr && m_roomWaiters > 0);
+            hold.Unlock();
+            if (wake) {
+                WakeWaiters();
+            }
             Process(buf, used, drops);
-            pthread_mutex_lock(&m_mu);
+            hold.Lock();
             if (buf != nullptr) {
                 m_spare = buf;
             }
-            Publish(last);
+            m_written.store(last, std::memory_order_release);
             ++rounds;
             continue;
         }
         if (m_closeFile) {
             m_closeFile = false;
-            pthread_mutex_unlock(&m_mu);
-            m_file.Close();
-            pthread_mutex_lock(&m_mu);
+            if (m_file.IsOpen()) {
+                hold.Unlock();
+                m_file.Close();
+                hold.Lock();
+            }
             continue;
         }
         break;
@@ -385,9 +493,8 @@ void LogWriter::Drain()
     m_quiet.store(m_file.Quiet(m_maxSize.load(std::memory_order_relaxed)),
                   std::memory_order_release);
     m_role.store(false, std::memory_order_release);
-    if (m_sleepers > 0) {
-        pthread_cond_broadcast(&m_done);
-    }
+    hold.Unlock();
+    WakeWaiters();
 }
 
 void LogWriter::RunChecks(uint32_t n)

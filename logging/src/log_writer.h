@@ -34,8 +34,11 @@ constexpr uint32_t kQueueBytes = 128 * 1024;
 // "<n> lines dropped" where they are missing once it answers. Other logs do not notice.
 //
 // The queue is two buffers: the holder takes the one filled so far and writes it while callers
-// fill the other. The holder writes a few rounds of what others queued and then hands the role
-// to one of the callers waiting for their lines, so no call is held for long by others' lines.
+// fill the other. Under contention the holder waits a moment for the callers it has just served
+// to queue their next lines, so that one write carries a line of every thread logging; after a
+// few rounds it hands the role to a caller still waiting for its line, so that no call is held
+// for long by others' lines. A waiting caller looks at its line while the holder makes
+// progress, and sleeps on a futex otherwise.
 //
 // Every field below that is not atomic is guarded by m_mu, which no thread holds across a call
 // into the system; m_file is touched only by the holder of the role.
@@ -82,16 +85,21 @@ private:
     static uint32_t EntrySize(int len);
 
     // Under m_mu.
-    void Submit(Kind kind, const char *text, int len);
-    uint64_t Put(Kind kind, const char *text, int len);
+    void Submit(Hold &hold, Kind kind, const char *text, int len);
+    uint64_t Put(Hold &hold, Kind kind, const char *text, int len);
     bool EnsureBuffers();
     bool HasWork() const;
     bool Stuck(int64_t nowMs) const;
     template <typename Done>
-    bool WaitFor(Done done, bool mayWrite);
-    void Publish(uint64_t seq);
-    // Writes what is queued, holding the role (taken by the caller), and lets the role go.
-    void Drain();
+    bool WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq);
+    // Writes what is queued, holding the role (taken by the caller), and lets the role go and
+    // the lock.
+    void Drain(Hold &hold);
+
+    // Without m_mu.
+    template <typename News>
+    void Sleep(int64_t untilMs, News news);
+    void WakeWaiters();
 
     // The holder of the role, without m_mu.
     void RunEntry(Kind kind, const char *text, int len, unsigned n);
@@ -99,23 +107,29 @@ private:
     void RunChecks(uint32_t n);
 
     pthread_mutex_t m_mu;
-    pthread_cond_t m_done;  // callers wait for their line, for room, for the close
 
     char *m_fill;   // the buffer callers fill
     char *m_spare;  // the other one; null while the holder writes it
     uint32_t m_fillUsed;
-    Entry *m_lastCheck;  // a check entry at the end of m_fill, which the next check joins
-    uint64_t m_lastSeq;  // of the last entry queued or written directly
-    unsigned m_dropped;  // lines dropped since the last one queued
-    bool m_closed;       // Close: no lines until Reopen
-    bool m_closeFile;    // close the file once the queue is empty
-    int m_writersWaiting;  // callers in WaitFor that take the role when it falls free
-    int m_sleepers;        // callers asleep on m_done
+    Entry *m_lastCheck;      // a check entry at the end of m_fill, which the next check joins
+    uint64_t m_lastSeq;      // of the last entry queued or written directly
+    unsigned m_dropped;      // lines dropped since the last one queued
+    bool m_closed;           // Close: no lines until Reopen
+    bool m_closeFile;        // close the file once the queue is empty
+    uint64_t m_unownedUpTo;  // the last seq of a line whose caller stopped waiting for it
+    uint64_t m_maxAwaited;   // the last seq a caller waited for
+    int m_roomWaiters;       // callers waiting for room in the queue
 
-    std::atomic<bool> m_role{false};  // a thread is writing the log
-    std::atomic<uint64_t> m_written{0};        // seq of the last entry done
-    std::atomic<uint32_t> m_pendingChecks{0};  // checks taken without the lock (see Check)
-    std::atomic<bool> m_quiet{false};          // the file is open and below its limit
+    // On cache lines of their own: the waiting callers look at m_role and m_written all the
+    // time, while callers queueing and the holder change the others.
+    alignas(64) std::atomic<bool> m_role{false};  // a thread is writing the log
+    std::atomic<uint64_t> m_written{0};           // seq of the last entry done
+    // Moved on (by 2) whenever lines were written, the role falls free or the queue has room
+    // again: the futex word that waiting callers sleep on; its low bit marks a sleeper.
+    alignas(64) std::atomic<uint32_t> m_wake{0};
+    alignas(64) std::atomic<uint32_t> m_fillCount{0};  // entries in m_fill (m_mu to change)
+    std::atomic<uint32_t> m_pendingChecks{0};          // checks taken without the lock
+    std::atomic<bool> m_quiet{false};                  // the file is open and below its limit
     std::atomic<int> m_maxSize;
     std::atomic<int> m_fileCount{1};
 

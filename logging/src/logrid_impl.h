@@ -74,8 +74,7 @@ private:
                       tagE_LOG_LEVEL level, const char *format, va_list args, uint64_t *ticket)
         __attribute__((format(printf, 7, 0)));
     bool WriteContent(const char *module, const char *function, const char *file, int line,
-                      tagE_LOG_LEVEL level, const wchar_t *format, va_list args,
-                      uint64_t *ticket);
+                      tagE_LOG_LEVEL level, const wchar_t *format, va_list args, uint64_t *ticket);
     void WriteFunContent(const char *module, const char *function, const char *file, int line,
                          bool enter);
     int FormatEarly(const char *module, const char *function, const char *file, int line,

@@ -146,7 +146,8 @@ protected:
     {
         EXPECT_FALSE(held_->Done()) << "the caller whose write is held returned before its line";
         WriteGate::Get().Release();
-        ASSERT_TRUE(held_->Wait(nuvtest::kBoundMs)) << "the held caller stays after the file answers";
+        ASSERT_TRUE(held_->Wait(nuvtest::kBoundMs))
+            << "the held caller stays after the file answers";
     }
     // The messages of the file's record lines, in order.
     std::vector<std::string> Messages(const std::string &name)

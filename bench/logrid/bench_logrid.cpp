@@ -4,7 +4,7 @@
 // Logrid flushes every line to the file. spdlog is measured twice: as it comes (buffered,
 // flushed when its buffer fills) and flushing every line like Logrid. The *AfterPause
 // benchmarks time one line after a millisecond without any (not timed), as a media thread logs
-// now and then: Logrid's writer thread has gone to sleep by then and must be woken.
+// now and then.
 #include <benchmark/benchmark.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/rotating_file_sink.h>

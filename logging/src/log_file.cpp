@@ -1,4 +1,4 @@
-// A log's file on its writer thread: opening and closing it, Resume's reopen, and the writes,
+// A log's file, written by the thread holding the log's writing role: opening and closing it, Resume's reopen, and the writes,
 // gathered into one writev per run of queued lines. The header step and rotation are in
 // logrid_rotate.cpp.
 #include "log_file.h"
@@ -30,8 +30,10 @@ namespace logrid {
 
 int64_t MonotonicMs()
 {
+    // The coarse clock (a few milliseconds' steps) is enough to judge a stall of 100 ms, and is
+    // read without touching the hardware clock: it is read around every write.
     struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     int64_t ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     return ms > 0 ? ms : 1;
 }
@@ -43,7 +45,7 @@ LogFile::LogFile(const char *dir, const char *name)
       m_szDirectory(),
       m_lFileSize(0),
       m_iLinesSinceResync(0),
-      m_callStart(nullptr),
+      m_callStart(0),
       m_iov(),
       m_iovCount(0),
       m_dropped(0),

@@ -12,17 +12,18 @@ constexpr int kPathMax = 260;  // file name and directory buffers, terminator in
 constexpr int kSizeResyncLines = 64;
 constexpr int kDefaultMaxSize = 5 * 1024 * 1024;
 
-// Milliseconds on the monotonic clock, never 0 (0 marks "no file call running").
+// Milliseconds on the monotonic clock, in steps of a few, never 0 (0 marks "no file call
+// running").
 int64_t MonotonicMs();
 
 // The file of one log: opening it, its header line, the size test, rotation and the writes.
-// Only the log's writer thread (log_writer.cpp) touches it, so nothing here takes a lock; a
-// file that stops answering holds up that thread and nothing else.
+// Only the thread holding the log's writing role (log_writer.cpp) touches it, so nothing here
+// takes a lock; a file that stops answering holds up that thread and nothing else.
 //
 // Every call into the system that may wait on the storage (open, status, directory scan,
 // rename, remove, write, close, the Android report) runs inside a FileCall, which marks its
-// start on the clock of the writer thread at work: a caller of the log judges from it whether
-// that thread is stuck in one call (see LogWriter).
+// start: the other callers of the log judge from it whether the holder is stuck in one call
+// (see LogWriter).
 class LogFile {
 public:
     LogFile(const char *dir, const char *name);
@@ -45,7 +46,7 @@ public:
     // Writes the queued lines with as few writev calls as it takes. A line that does not reach
     // the file whole (a full disk, an I/O error) counts as dropped.
     void Flush();
-    // Lines the log had to drop before they reached this file (the writer fell behind).
+    // Lines the log had to drop before they reached this file (its file did not answer).
     void Dropped(unsigned n) { m_dropped += n; }
     // The end of a run of work: the drop note when one is owed and the file is open, then Flush.
     void Settle();
@@ -54,8 +55,9 @@ public:
     void Reopen();
     // Closes the file; the next record opens it again with a header line.
     void Close();
-    // The call clock of the writer thread that works on the file from now on.
-    void SetCallClock(std::atomic<int64_t> *callStart) { m_callStart = callStart; }
+    // When the call into the system running now began (MonotonicMs); 0 when none runs. Read
+    // by any thread.
+    int64_t CallStartedMs() const { return m_callStart.load(std::memory_order_acquire); }
 
 private:
     // Marks one call into the system that may wait on the storage. Never nested: the mark is
@@ -64,21 +66,14 @@ private:
     public:
         explicit FileCall(LogFile &file) : m_start(file.m_callStart)
         {
-            if (m_start != nullptr) {
-                m_start->store(MonotonicMs(), std::memory_order_release);
-            }
+            m_start.store(MonotonicMs(), std::memory_order_release);
         }
-        ~FileCall()
-        {
-            if (m_start != nullptr) {
-                m_start->store(0, std::memory_order_release);
-            }
-        }
+        ~FileCall() { m_start.store(0, std::memory_order_release); }
         FileCall(const FileCall &) = delete;
         FileCall &operator=(const FileCall &) = delete;
 
     private:
-        std::atomic<int64_t> *m_start;
+        std::atomic<int64_t> &m_start;
     };
 
     // Header and rotation steps (logrid_rotate.cpp).
@@ -104,7 +99,7 @@ private:
     // before any rotation, so that only the size on disk decides.
     long m_lFileSize;
     int m_iLinesSinceResync;
-    std::atomic<int64_t> *m_callStart;
+    std::atomic<int64_t> m_callStart;
 
     static constexpr int kMaxIov = 256;  // well under IOV_MAX
     static constexpr int kNoteSize = 512;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "log_writer.h"
 #include "logrid_impl.h"
 
 namespace logrid {
@@ -40,7 +39,12 @@ LogManager LogManager::m_instance;
 Mutex *const g_logridMutex = new Mutex();
 
 LogManager::LogManager()
-    : m_iRef(0), m_iLastId(0), m_pCurrent(nullptr), m_pHead(nullptr), m_pRetired(nullptr)
+    : m_iRef(0),
+      m_iLastId(0),
+      m_pCurrent(nullptr),
+      m_pHead(nullptr),
+      m_pRetired(nullptr),
+      m_pDoomed(nullptr)
 {
     g_bLogManagerInit.store(true, std::memory_order_release);
 }
@@ -48,8 +52,8 @@ LogManager::LogManager()
 // Unload. Other threads may still be writing (media threads at process exit), so the
 // registry is torn down under both locks, which stay usable afterwards, and the log objects
 // are closed but not freed: a thread that holds a pointer from Logrid_Open finds an inert
-// object instead of freed memory. A closed log takes no more lines. Then the writer threads
-// end; one stuck on a file is let go (each wait is bounded).
+// object instead of freed memory. A closed log takes no more lines; a thread stuck writing one
+// closes its file once the file answers.
 LogManager::~LogManager()
 {
     Locker idLock(g_stLogridMutex);
@@ -59,7 +63,6 @@ LogManager::~LogManager()
         static_cast<LogridImpl *>(n->log)->Retire();
     }
     m_pCurrent = nullptr;
-    LogWriter::StopAll();
 }
 
 void LogManager::addRef()
@@ -126,7 +129,7 @@ int LogManager::PutLogPtr(const char *path, Logrid *log)
         return -1;
     }
     size_t len = strlen(path);
-    auto *node = new LogNode{m_iLastId + 1, nullptr, log, new char[len + 1], new Mutex(), false};
+    auto *node = new LogNode{m_iLastId + 1, nullptr, log, new char[len + 1], new Mutex(), false, 0};
     memcpy(node->path, path, len + 1);
     LogNode **tail = &m_pHead;
     while (*tail != nullptr) {
@@ -150,19 +153,51 @@ LogNode *LogManager::Unlink(LogNode *node)
 }
 
 // Destroys an unlinked entry. An object that a Logrid_Open caller may still hold is only
-// closed and paused, and kept until the process ends.
+// closed and paused, and kept until the process ends; one that a thread is logging into
+// through its id is closed, and freed by that thread's UnpinLogPtr.
 void LogManager::DestroyNode(LogNode *node)
 {
-    if (node->shared) {
+    if (node->shared || node->pins > 0) {
         static_cast<LogridImpl *>(node->log)->Retire();
-        node->next = m_pRetired;
-        m_pRetired = node;
+        LogNode *&list = node->shared ? m_pRetired : m_pDoomed;
+        node->next = list;
+        list = node;
         return;
     }
+    FreeNode(node);
+}
+
+void LogManager::FreeNode(LogNode *node)
+{
     delete node->log;
     delete[] node->path;
     delete node->mutex;
     delete node;
+}
+
+LogNode *LogManager::PinLogPtr(int id)
+{
+    Locker lock(g_logridMutex);
+    LogNode *n = NodeWithId(m_pHead, id);
+    if (n != nullptr) {
+        ++n->pins;
+    }
+    return n;
+}
+
+void LogManager::UnpinLogPtr(LogNode *node)
+{
+    Locker lock(g_logridMutex);
+    if (--node->pins > 0 || node->shared) {
+        return;
+    }
+    for (LogNode **p = &m_pDoomed; *p != nullptr; p = &(*p)->next) {
+        if (*p == node) {
+            *p = node->next;
+            FreeNode(node);
+            return;
+        }
+    }
 }
 
 void LogManager::DelLogPtr(int id)

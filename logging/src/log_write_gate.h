@@ -1,7 +1,7 @@
 #ifndef LOG_WRITE_GATE_H_
 #define LOG_WRITE_GATE_H_
 
-// A log's writer thread calls the gate, when one is set, before each write into its file,
+// The thread writing a log calls the gate, when one is set, before each write into its file,
 // inside the time it counts as a file call: the library's own tests hold it there as storage
 // that stops answering would (tests/logrid/seam). Not exported.
 typedef void (*LogridWriteGate)(const char *path);

@@ -1,32 +1,22 @@
-// The writers of the logs: their queues, the process's writer threads and the bounded waits
-// of the threads that log (see log_writer.h).
+// The writers of the logs: the writing role that callers take in turn, the queue of the lines
+// that found it held, and the bounded waits (see log_writer.h).
 //
 // A log's queue entry, 8-byte aligned in the buffer:
 //   kind (4) | text length (4) | n (4) | unused (4) | seq (8) | text, padded to 8 bytes
 // n is, for a line, how many lines were dropped just before it; for a check, how many checks.
 #include "log_writer.h"
 
-#include <errno.h>
-#include <sched.h>
-#include <signal.h>
+#include <limits.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
-#include <new>
 
 #include "nuv_os_adapter.h"
 
 namespace logrid {
-
-// A writer thread.
-struct Worker {
-    pthread_t thread;
-    std::atomic<int64_t> callStart{0};  // when its current call into the system began; 0 none
-    bool captive = false;  // left to the log it is stuck on: ends after that log's run of work
-    bool ended = false;
-    bool letGo = false;  // detached at unload while stuck: frees itself at its end
-    Worker *next = nullptr;
-};
 
 struct LogWriter::Entry {
     uint32_t kind;
@@ -36,93 +26,52 @@ struct LogWriter::Entry {
     uint64_t seq;
 };
 
-// The writers' one lock and the writer threads. Never freed: a thread let go at unload may
-// still use it while the process ends.
-struct Pool {
-    pthread_mutex_t mu;
-    pthread_cond_t work;   // the service thread waits for a log with work
-    pthread_cond_t ended;  // StopAll waits for the threads to end
-    LogWriter *readyHead = nullptr;
-    LogWriter *readyTail = nullptr;
-    Worker *service = nullptr;  // the thread that takes the logs with work in turn
-    Worker *workers = nullptr;  // every thread not yet joined
-    bool sleeping = false;      // the service thread waits on `work`
-    bool stopping = false;
-    // Logs that take lines (neither closed nor paused). With none and no work the service
-    // thread ends: a process whose logs are all closed or paused (MEDIA_Uninit pauses the
-    // layer's) keeps no thread of the library, and the next line starts one again. (A log whose
-    // file cannot be opened keeps it while it takes lines, so they do not start a thread each.)
-    int liveLogs = 0;
-    std::atomic<bool> anyReady{false};  // readyHead is not null, for a look without the lock
+// The log's lock for a scope. The code inside may let it go around a call into the system and
+// take it again; a wait returns without it.
+class LogWriter::Hold {
+public:
+    explicit Hold(LogWriter &w) : m_mu(&w.m_mu) { pthread_mutex_lock(m_mu); }
+    ~Hold() { Unlock(); }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
 
-    Pool()
+    void Lock()
     {
-        pthread_mutex_init(&mu, nullptr);
-        pthread_condattr_t attr;
-        pthread_condattr_init(&attr);
-        pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-        pthread_cond_init(&work, &attr);
-        pthread_cond_init(&ended, &attr);
-        pthread_condattr_destroy(&attr);
-    }
-
-    void PushReady(LogWriter *log)
-    {
-        log->m_ready = true;
-        log->m_nextReady = nullptr;
-        if (readyTail != nullptr) {
-            readyTail->m_nextReady = log;
-        } else {
-            readyHead = log;
+        if (!m_held) {
+            pthread_mutex_lock(m_mu);
+            m_held = true;
         }
-        readyTail = log;
-        anyReady.store(true, std::memory_order_release);
     }
-    LogWriter *PopReady()
+    void Unlock()
     {
-        LogWriter *log = readyHead;
-        if (log != nullptr) {
-            readyHead = log->m_nextReady;
-            if (readyHead == nullptr) {
-                readyTail = nullptr;
-                anyReady.store(false, std::memory_order_release);
-            }
-            log->m_ready = false;
-            log->m_nextReady = nullptr;
+        if (m_held) {
+            pthread_mutex_unlock(m_mu);
+            m_held = false;
         }
-        return log;
     }
 
-    bool EnsureService();
-    void ReplaceService();
-    void JoinEnded();
-    static void *WorkerMain(void *arg);
+private:
+    pthread_mutex_t *m_mu;
+    bool m_held = true;
 };
 
 namespace {
 
-Pool &P()
-{
-    static Pool *pool = new Pool();
-    return *pool;
-}
+// Rounds of other callers' lines the holder of the role writes before it hands the role to a
+// caller still waiting for its line: its own call is not held up for long by others' lines.
+constexpr int kRoundsBeforeHandOff = 4;
 
-class PoolLock {
-public:
-    PoolLock() { pthread_mutex_lock(&P().mu); }
-    ~PoolLock() { pthread_mutex_unlock(&P().mu); }
-    PoolLock(const PoolLock &) = delete;
-    PoolLock &operator=(const PoolLock &) = delete;
-};
+// A waiting caller looks at its line, pausing the processor between looks, as long as the
+// holder makes progress, and sleeps once it has made none for kSpinNs: a holder writes a round
+// in a few microseconds, a sleep and wake-up cost more than that on both sides, and a holder
+// that has made no progress for that long is likely off its processor, which a looking caller
+// would only keep from it.
+constexpr int64_t kSpinNs = 30000;
 
-// Waits on `cond` under the writers' lock until `untilMs` on the monotonic clock at most.
-void TimedWait(pthread_cond_t *cond, int64_t untilMs)
-{
-    struct timespec ts;
-    ts.tv_sec = static_cast<time_t>(untilMs / 1000);
-    ts.tv_nsec = static_cast<long>(untilMs % 1000) * 1000000L;
-    pthread_cond_timedwait(cond, &P().mu, &ts);
-}
+// Under contention, the callers the holder has just served log their next lines at once: the
+// holder waits up to kMergeNs for them before it takes the next round, so that one write carries
+// the lines of every thread logging rather than of every other one.
+constexpr int64_t kMergeNs = 3000;
 
 int64_t MonotonicNs()
 {
@@ -131,157 +80,53 @@ int64_t MonotonicNs()
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Before a thread blocks for the other side of a hand-off it looks again for up to kSpinNs,
-// yielding the processor between looks: a line written in a few microseconds then costs no
-// sleep and wake-up on either side, and a thread that can run sooner is not held up.
-constexpr int64_t kSpinNs = 50000;
-
-template <typename Done>
-bool SpinFor(Done done)
+inline void CpuRelax()
 {
-    const int64_t end = MonotonicNs() + kSpinNs;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
+
+// Looks until `ready` holds, for `ns` at most; whether it does.
+template <typename Ready>
+bool SpinFor(int64_t ns, Ready ready)
+{
+    const int64_t end = MonotonicNs() + ns;
     do {
-        if (done()) {
-            return true;
+        for (int i = 0; i < 32; ++i) {
+            if (ready()) {
+                return true;
+            }
+            CpuRelax();
         }
-        sched_yield();
     } while (MonotonicNs() < end);
-    return done();
+    return ready();
 }
 
-bool StuckSince(const Worker *w, int64_t now)
+// Sleeps while *word holds `seen`, for up to `ms` milliseconds or until woken.
+void FutexWait(std::atomic<uint32_t> *word, uint32_t seen, int64_t ms)
 {
-    if (w == nullptr) {
-        return false;
+    struct timespec ts;
+    ts.tv_sec = static_cast<time_t>(ms / 1000);
+    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+#if defined(__NR_futex_time64) && !defined(__LP64__)
+    // A 32-bit target built with a 64-bit time_t.
+    if (sizeof(ts.tv_sec) > sizeof(long)) {
+        syscall(__NR_futex_time64, word, FUTEX_WAIT_PRIVATE, seen, &ts, nullptr, 0);
+        return;
     }
-    const int64_t t = w->callStart.load(std::memory_order_acquire);
-    return t != 0 && now - t >= kStallMs;
+#endif
+    syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, seen, &ts, nullptr, 0);
 }
 
-// When a wait should look again whether `w` is stuck.
-int64_t JudgeAt(const Worker *w, int64_t now, int64_t until)
+void FutexWakeAll(std::atomic<uint32_t> *word)
 {
-    if (w == nullptr) {
-        return until;
-    }
-    const int64_t t = w->callStart.load(std::memory_order_acquire);
-    if (t != 0 && t + kStallMs < until) {
-        return t + kStallMs > now ? t + kStallMs : now + 1;
-    }
-    return until;
+    syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 }  // namespace
-
-// Joins the threads that have ended (the lock held: an ended thread only returns from its
-// last lines, which take no lock).
-void Pool::JoinEnded()
-{
-    for (Worker **w = &workers; *w != nullptr;) {
-        Worker *done = *w;
-        if (!done->ended) {
-            w = &done->next;
-            continue;
-        }
-        *w = done->next;
-        pthread_join(done->thread, nullptr);
-        delete done;
-    }
-}
-
-// A service thread that takes the logs with work, started when there is none. The thread
-// starts with every signal blocked: a host's handlers never run on it.
-bool Pool::EnsureService()
-{
-    if (service != nullptr) {
-        if (sleeping) {
-            pthread_cond_signal(&work);
-        }
-        return true;
-    }
-    if (stopping) {
-        return false;
-    }
-    JoinEnded();
-    Worker *w = new (std::nothrow) Worker;
-    if (w == nullptr) {
-        return false;
-    }
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    const int rc = pthread_create(&w->thread, nullptr, &Pool::WorkerMain, w);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (rc != 0) {
-        delete w;
-        return false;
-    }
-    w->next = workers;
-    workers = w;
-    service = w;
-    return true;
-}
-
-// The service thread is stuck on one log's file: it is left to that log, and another takes the
-// rest.
-void Pool::ReplaceService()
-{
-    service->captive = true;
-    service = nullptr;
-    sleeping = false;
-    EnsureService();
-}
-
-void *Pool::WorkerMain(void *arg)
-{
-    Worker *self = static_cast<Worker *>(arg);
-    pthread_setname_np(pthread_self(), "LogridWriter");
-    Pool &p = P();
-    pthread_mutex_lock(&p.mu);
-    bool spun = false;  // looked for more work before sleeping
-    while (!self->captive) {
-        LogWriter *log = p.PopReady();
-        if (log != nullptr) {
-            log->Step(self);
-            if (log->HasWork()) {
-                p.PushReady(log);
-                p.EnsureService();  // this thread may be captive: the service takes it
-            } else if (log->m_orphan) {
-                delete log;  // released while queued: nobody else holds it
-            }
-            spun = false;
-            continue;
-        }
-        if (p.stopping || (p.liveLogs == 0 && p.service == self)) {
-            break;
-        }
-        if (!spun) {
-            spun = true;
-            pthread_mutex_unlock(&p.mu);
-            SpinFor([&] { return p.anyReady.load(std::memory_order_acquire); });
-            pthread_mutex_lock(&p.mu);
-            continue;
-        }
-        spun = false;
-        p.sleeping = true;
-        pthread_cond_wait(&p.work, &p.mu);
-        if (p.service == self) {
-            p.sleeping = false;
-        }
-    }
-    self->ended = true;
-    if (p.service == self) {
-        p.service = nullptr;
-    }
-    const bool letGo = self->letGo;
-    pthread_cond_broadcast(&p.ended);
-    pthread_mutex_unlock(&p.mu);
-    if (letGo) {
-        delete self;
-    }
-    return nullptr;
-}
 
 uint32_t LogWriter::EntrySize(int len)
 {
@@ -296,30 +141,28 @@ LogWriter::LogWriter(const char *dir, const char *name)
       m_lastSeq(0),
       m_dropped(0),
       m_closed(false),
-      m_live(false),
       m_closeFile(false),
-      m_orphan(false),
-      m_fileOpen(false),
-      m_ready(false),
-      m_nextReady(nullptr),
-      m_worker(nullptr),
+      m_unownedUpTo(0),
+      m_maxAwaited(0),
+      m_roomWaiters(0),
       m_maxSize(kDefaultMaxSize),
       m_file(dir, name)
 {
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init(&m_done, &attr);
-    pthread_condattr_destroy(&attr);
-    PoolLock lock;
-    SetLive(true);
+    // Held for a few instructions at a time by many threads: spinning a little beats sleeping.
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+    pthread_mutex_init(&m_mu, &attr);
+    pthread_mutexattr_destroy(&attr);
 }
 
 LogWriter::~LogWriter()
 {
     OSAK_MemFreeD(m_fill, __LINE__, __FILE__);
     OSAK_MemFreeD(m_spare, __LINE__, __FILE__);
-    pthread_cond_destroy(&m_done);
+    pthread_mutex_destroy(&m_mu);
 }
 
 void LogWriter::SetMaxSize(int bytes)
@@ -349,65 +192,141 @@ bool LogWriter::EnsureBuffers()
     return m_fill != nullptr;
 }
 
-// Hands the log to the writer threads, unless one works on it already (it looks again when it
-// is done) or it waits for one.
-void LogWriter::MakeReady()
-{
-    Pool &p = P();
-    if (!m_ready && m_worker == nullptr) {
-        p.PushReady(this);
-    }
-    p.EnsureService();
-}
-
 bool LogWriter::HasWork() const
 {
-    return m_fillUsed > 0 || m_closeFile;
+    return m_fillUsed > 0 || m_dropped > 0 || m_closeFile;
 }
 
-bool LogWriter::Idle() const
+// Whether the holder of the role has sat in one call into the system for kStallMs.
+bool LogWriter::Stuck(int64_t nowMs) const
 {
-    return !m_fileOpen && m_fillUsed == 0 && m_worker == nullptr && !m_ready;
+    const int64_t t = m_file.CallStartedMs();
+    return t != 0 && nowMs - t >= kStallMs;
 }
 
-// Whether the thread writing this log is stuck in a call. Looking, it leaves a stuck service
-// thread to the log it is stuck on, so that the other logs get a thread of their own.
-bool LogWriter::Stuck(int64_t now)
-{
-    Pool &p = P();
-    if (StuckSince(p.service, now)) {
-        p.ReplaceService();
-    }
-    return StuckSince(m_worker, now);
-}
-
-// Waits (the lock held) until `done` holds: false when the thread writing this log has been
-// stuck in one call for kStallMs, or after kWaitCapMs.
+// Waits until `done` holds, m_mu held on entry and let go on return: false when the holder of
+// the role has been stuck in one call for kStallMs, or after kWaitCapMs. A caller that may write
+// (`mayWrite`: it holds no buffer another thread waits for) takes the role when it falls free
+// with work left, so that lines handed over never wait for a thread that has gone. A caller
+// waiting for its line (`seq`) is one the holder may hand the role to, and returns as soon as
+// the line is written, without the lock.
 template <typename Done>
-bool LogWriter::WaitUntil(Done done)
+bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq)
 {
     const int64_t start = MonotonicMs();
+    if (seq > m_maxAwaited) {
+        m_maxAwaited = seq;
+    }
     for (;;) {
-        if (done()) {
-            return true;
+        if (mayWrite && !m_role.load(std::memory_order_relaxed) && HasWork()) {
+            m_role.store(true, std::memory_order_relaxed);
+            Drain(hold);
+            if (seq != 0 && m_written.load(std::memory_order_acquire) >= seq) {
+                return true;
+            }
+            hold.Lock();
+            continue;
         }
+        const bool ok = done();
         const int64_t now = MonotonicMs();
-        if (Stuck(now) || now - start >= kWaitCapMs) {
-            return false;
+        if (ok || Stuck(now) || now - start >= kWaitCapMs) {
+            // A line left behind is written by the holder, which keeps the role until then.
+            if (!ok && seq > m_unownedUpTo) {
+                m_unownedUpTo = seq;
+            }
+            hold.Unlock();
+            return ok;
         }
         int64_t until = now + kStallMs;
         if (start + kWaitCapMs < until) {
             until = start + kWaitCapMs;
         }
-        until = JudgeAt(m_worker, now, until);
-        until = JudgeAt(P().service, now, until);
-        TimedWait(&m_done, until);
+        const int64_t call = m_file.CallStartedMs();
+        if (call != 0 && call + kStallMs < until) {
+            until = call + kStallMs > now ? call + kStallMs : now + 1;
+        }
+        const uint32_t seen = m_wake.load(std::memory_order_relaxed) >> 1;
+        hold.Unlock();
+        if (seq != 0) {
+            Sleep(until, [&] {
+                return m_written.load(std::memory_order_acquire) >= seq ||
+                       !m_role.load(std::memory_order_acquire);
+            });
+            if (m_written.load(std::memory_order_acquire) >= seq) {
+                return true;
+            }
+        } else {
+            Sleep(until, [&] { return m_wake.load(std::memory_order_acquire) >> 1 != seen; });
+        }
+        hold.Lock();
     }
 }
 
-// Queues an entry and hands the log to a writer thread; its seq, or 0 when it was not queued
-// (the log was closed meanwhile, no room while its file is stuck, no thread to write it).
-uint64_t LogWriter::Put(Kind kind, const char *text, int len)
+// Looks for `news` while the holder makes progress, then sleeps on m_wake until untilMs at most
+// (m_mu not held).
+template <typename News>
+void LogWriter::Sleep(int64_t untilMs, News news)
+{
+    uint64_t progress = m_written.load(std::memory_order_relaxed);
+    while (!SpinFor(kSpinNs, news)) {
+        const uint64_t now = m_written.load(std::memory_order_relaxed);
+        if (now == progress) {
+            break;
+        }
+        progress = now;
+    }
+    // The low bit of m_wake marks a caller that may sleep on it, set after the word was read and
+    // before the last look: a holder moving the word on after that sees the mark and wakes it,
+    // and one that moved it before makes the mark fail or the kernel refuse the sleep.
+    uint32_t word = m_wake.load(std::memory_order_acquire);
+    for (;;) {
+        const int64_t ms = untilMs - MonotonicMs();
+        if (ms <= 0 || news()) {
+            return;
+        }
+        if ((word & 1) != 0 ||
+            m_wake.compare_exchange_weak(word, word | 1, std::memory_order_acq_rel)) {
+            FutexWait(&m_wake, word | 1, ms);
+            return;
+        }
+    }
+}
+
+// Moves m_wake on: the callers waiting for the log look again, and those asleep are woken.
+void LogWriter::WakeWaiters()
+{
+    if ((m_wake.fetch_add(2, std::memory_order_acq_rel) & 1) != 0) {
+        m_wake.fetch_and(~1u, std::memory_order_relaxed);
+        FutexWakeAll(&m_wake);
+    }
+}
+
+// An entry written directly by the caller that found the role free and nothing queued, else
+// queued and waited for (m_mu held).
+void LogWriter::Submit(Hold &hold, Kind kind, const char *text, int len)
+{
+    if (!m_role.load(std::memory_order_relaxed) && !HasWork()) {
+        m_role.store(true, std::memory_order_relaxed);
+        const uint64_t seq = ++m_lastSeq;
+        hold.Unlock();
+        RunChecks(m_pendingChecks.exchange(0, std::memory_order_relaxed));
+        RunEntry(kind, text, len, kind == kLine ? 0 : 1);  // nothing dropped: nothing queued
+        m_file.Settle();
+        hold.Lock();
+        m_written.store(seq, std::memory_order_release);
+        Drain(hold);
+        return;
+    }
+    const uint64_t seq = Put(hold, kind, text, len);
+    if (seq != 0) {
+        WaitFor(
+            hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, true, seq);
+    }
+}
+
+// Queues an entry (m_mu held); its seq, or 0 when it was not queued (the log was closed
+// meanwhile, or no room while its file is stuck). Never calls into the system.
+uint64_t LogWriter::Put(Hold &hold, Kind kind, const char *text, int len)
 {
     if (kind == kCheck && m_lastCheck != nullptr) {
         ++m_lastCheck->n;  // joins the check queued last, still at the end of the queue
@@ -416,10 +335,13 @@ uint64_t LogWriter::Put(Kind kind, const char *text, int len)
     const uint32_t need = EntrySize(len);
     bool room = EnsureBuffers();
     while (room && m_fillUsed + need > kQueueBytes) {
-        // Full: a writer thread empties it unless the file is stuck.
-        MakeReady();
-        room = WaitUntil([&] { return m_closed || m_fillUsed + need <= kQueueBytes; }) &&
-               (!m_closed || kind == kReopen);
+        // Full: the holder empties it unless the file is stuck.
+        ++m_roomWaiters;
+        room = WaitFor(
+            hold, [&] { return m_closed || m_fillUsed + need <= kQueueBytes; }, false, 0);
+        hold.Lock();
+        --m_roomWaiters;
+        room = room && (!m_closed || kind == kReopen);
     }
     if (!room) {
         if (kind == kLine && !m_closed) {
@@ -440,218 +362,139 @@ uint64_t LogWriter::Put(Kind kind, const char *text, int len)
         memcpy(e + 1, text, static_cast<size_t>(len));
     }
     m_fillUsed += need;
+    m_fillCount.store(m_fillCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     m_lastCheck = kind == kCheck ? e : nullptr;
-    MakeReady();
-    return P().service != nullptr || m_worker != nullptr ? e->seq : 0;
+    return e->seq;
 }
 
 void LogWriter::Line(const char *text, int len)
 {
-    uint64_t seq = 0;
-    {
-        PoolLock lock;
-        if (m_closed) {
-            return;
-        }
-        seq = Put(kLine, text, len);
+    Hold hold(*this);
+    if (!m_closed) {
+        Submit(hold, kLine, text, len);
     }
-    if (seq == 0) {
+}
+
+uint64_t LogWriter::Queue(const char *text, int len)
+{
+    Hold hold(*this);
+    return m_closed ? 0 : Put(hold, kLine, text, len);
+}
+
+void LogWriter::Await(uint64_t ticket)
+{
+    if (ticket == 0) {
         return;
     }
-    auto written = [&] { return m_written.load(std::memory_order_acquire) >= seq; };
-    if (SpinFor(written)) {
-        return;
-    }
-    PoolLock lock;
-    WaitUntil(written);
+    Hold hold(*this);
+    WaitFor(
+        hold, [&] { return m_written.load(std::memory_order_acquire) >= ticket; }, true, ticket);
 }
 
 void LogWriter::Check()
 {
     if (m_quiet.load(std::memory_order_acquire)) {
-        // The step touches no file: the writer thread takes it with the next run of work.
+        // The step touches no file: the next thread that writes the log runs it.
         m_pendingChecks.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    PoolLock lock;
-    if (m_closed) {
-        return;
-    }
-    const uint64_t seq = Put(kCheck, nullptr, 0);
-    if (seq != 0) {
-        WaitUntil([&] { return m_written.load(std::memory_order_acquire) >= seq; });
+    Hold hold(*this);
+    if (!m_closed) {
+        Submit(hold, kCheck, nullptr, 0);
     }
 }
 
 void LogWriter::Reopen()
 {
-    PoolLock lock;
+    Hold hold(*this);
     m_closed = false;
-    SetLive(true);
     m_closeFile = false;  // a close not yet made is not made
-    const uint64_t seq = Put(kReopen, nullptr, 0);
-    if (seq != 0) {
-        WaitUntil([&] { return m_written.load(std::memory_order_acquire) >= seq; });
-    }
+    Submit(hold, kReopen, nullptr, 0);
 }
 
 void LogWriter::Flush()
 {
-    PoolLock lock;
+    Hold hold(*this);
     const uint64_t seq = m_lastSeq;
-    WaitUntil([&] { return m_written.load(std::memory_order_acquire) >= seq; });
+    WaitFor(
+        hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, false, 0);
 }
 
 bool LogWriter::Close()
 {
-    PoolLock lock;
-    MarkClosed();
-    if (Idle()) {
-        EndIdleService();
-        return true;
-    }
-    m_closeFile = true;
-    MakeReady();
-    if (!WaitUntil([&] { return !m_closeFile && m_worker == nullptr && m_fillUsed == 0; })) {
-        return false;
-    }
-    EndIdleService();
-    return true;
-}
-
-void LogWriter::MarkClosed()
-{
+    Hold hold(*this);
     m_closed = true;
-    SetLive(false);
+    m_closeFile = true;
+    return WaitFor(
+        hold, [&] { return !m_closeFile && !m_role.load(std::memory_order_relaxed); }, true, 0);
 }
 
-void LogWriter::SetLive(bool live)
+// The holder of the role (m_mu held on entry, let go on return and around the writing): what is
+// queued, round by round, then the close. After a few rounds it hands the role to a caller still
+// waiting for its line, once the lines whose callers stopped waiting are written.
+void LogWriter::Drain(Hold &hold)
 {
-    if (m_live != live) {
-        m_live = live;
-        P().liveLogs += live ? 1 : -1;
-    }
-}
-
-void LogWriter::Pause()
-{
-    PoolLock lock;
-    SetLive(false);
-    EndIdleService();
-}
-
-// No log takes lines any more: the service thread ends once it has done what is queued, and
-// is joined before the close or pause returns, unless a log has work for it meanwhile. Under
-// the lock.
-void LogWriter::EndIdleService()
-{
-    Pool &p = P();
-    const int64_t until = MonotonicMs() + kWaitCapMs;
-    if (p.liveLogs == 0 && p.service != nullptr && p.sleeping) {
-        pthread_cond_signal(&p.work);  // it looks again, and ends
-    }
-    while (p.liveLogs == 0 && p.service != nullptr && MonotonicMs() < until) {
-        if (StuckSince(p.service, MonotonicMs())) {
-            break;  // its file does not answer: it ends once it does
-        }
-        TimedWait(&p.ended, JudgeAt(p.service, MonotonicMs(), until));
-    }
-    p.JoinEnded();
-}
-
-void LogWriter::Release()
-{
-    {
-        PoolLock lock;
-        MarkClosed();
-        if (!Idle()) {
-            // Still queued, written or open: the writer thread frees it after the close.
-            m_orphan = true;
-            m_closeFile = true;
-            MakeReady();
-            return;
-        }
-    }
-    delete this;
-}
-
-void LogWriter::StopAll()
-{
-    Pool &p = P();
-    PoolLock lock;
-    p.stopping = true;
-    pthread_cond_broadcast(&p.work);
-    const int64_t start = MonotonicMs();
+    int rounds = 0;
+    uint32_t served = 0;  // entries of the round written last
     for (;;) {
-        const int64_t now = MonotonicMs();
-        bool waiting = false;
-        int64_t until = now + kStallMs;
-        if (start + kWaitCapMs < until) {
-            until = start + kWaitCapMs;
-        }
-        for (Worker *w = p.workers; w != nullptr; w = w->next) {
-            if (!w->ended && !StuckSince(w, now)) {
-                waiting = true;
-                until = JudgeAt(w, now, until);
+        if (m_fillUsed > 0 || m_dropped > 0) {
+            const uint64_t written = m_written.load(std::memory_order_relaxed);
+            if (rounds >= kRoundsBeforeHandOff && written >= m_unownedUpTo &&
+                m_maxAwaited > written) {
+                break;
             }
+            if (served > 0) {
+                const uint32_t want = m_fillCount.load(std::memory_order_relaxed) + served;
+                hold.Unlock();
+                SpinFor(kMergeNs,
+                        [&] { return m_fillCount.load(std::memory_order_acquire) >= want; });
+                hold.Lock();
+            }
+            char *buf = m_fillUsed > 0 ? m_fill : nullptr;
+            const uint32_t used = m_fillUsed;
+            const uint64_t last = m_lastSeq;
+            // Lines dropped since the last one queued went missing after all of these.
+            const unsigned drops = m_dropped;
+            m_dropped = 0;
+            served = m_fillCount.load(std::memory_order_relaxed);
+            if (buf != nullptr) {
+                m_fill = m_spare;
+                m_spare = nullptr;
+                m_fillUsed = 0;
+                m_fillCount.store(0, std::memory_order_relaxed);
+                m_lastCheck = nullptr;
+            }
+            // The lines of the round before, and room for callers that waited for it.
+            const bool wake = rounds > 0 || (buf != nullptr && m_roomWaiters > 0);
+            hold.Unlock();
+            if (wake) {
+                WakeWaiters();
+            }
+            Process(buf, used, drops);
+            hold.Lock();
+            if (buf != nullptr) {
+                m_spare = buf;
+            }
+            m_written.store(last, std::memory_order_release);
+            ++rounds;
+            continue;
         }
-        if (!waiting || now - start >= kWaitCapMs) {
-            break;
+        if (m_closeFile) {
+            m_closeFile = false;
+            if (m_file.IsOpen()) {
+                hold.Unlock();
+                m_file.Close();
+                hold.Lock();
+            }
+            continue;
         }
-        TimedWait(&p.ended, until);
+        break;
     }
-    p.JoinEnded();
-    // What is left is stuck on a file: it ends when the file answers, or with the process.
-    while (Worker *w = p.workers) {
-        p.workers = w->next;
-        w->letGo = true;
-        pthread_detach(w->thread);
-    }
-    p.service = nullptr;
-}
-
-// One run of this log's work on a writer thread: what is queued, else the close, else the
-// checks taken without the lock. The lock is held on entry and on return, and let go for the
-// work itself.
-void LogWriter::Step(Worker *self)
-{
-    Pool &p = P();
-    m_worker = self;
-    m_file.SetCallClock(&self->callStart);
-    if (m_fillUsed > 0) {
-        char *buf = m_fill;
-        const uint32_t used = m_fillUsed;
-        const uint64_t last = m_lastSeq;
-        // Lines dropped since the last one queued went missing after all of these.
-        const unsigned drops = m_dropped;
-        m_dropped = 0;
-        m_fill = m_spare;
-        m_spare = nullptr;
-        m_fillUsed = 0;
-        m_lastCheck = nullptr;
-        pthread_cond_broadcast(&m_done);  // room for callers that waited for it
-        pthread_mutex_unlock(&p.mu);
-        Process(buf, used, drops);
-        pthread_mutex_lock(&p.mu);
-        m_spare = buf;
-        m_written.store(last, std::memory_order_release);
-    } else if (m_closeFile) {
-        m_closeFile = false;
-        pthread_mutex_unlock(&p.mu);
-        m_file.Close();
-        pthread_mutex_lock(&p.mu);
-    } else {
-        const uint32_t checks = m_pendingChecks.exchange(0, std::memory_order_relaxed);
-        pthread_mutex_unlock(&p.mu);
-        RunChecks(checks);
-        pthread_mutex_lock(&p.mu);
-    }
-    m_fileOpen = m_file.IsOpen();
     m_quiet.store(m_file.Quiet(m_maxSize.load(std::memory_order_relaxed)),
                   std::memory_order_release);
-    m_file.SetCallClock(nullptr);
-    m_worker = nullptr;
-    pthread_cond_broadcast(&m_done);
+    m_role.store(false, std::memory_order_release);
+    hold.Unlock();
+    WakeWaiters();
 }
 
 void LogWriter::RunChecks(uint32_t n)
@@ -662,25 +505,31 @@ void LogWriter::RunChecks(uint32_t n)
     }
 }
 
+void LogWriter::RunEntry(Kind kind, const char *text, int len, unsigned n)
+{
+    switch (kind) {
+    case kLine:
+        RunChecks(1);
+        m_file.Dropped(n);
+        m_file.Add(text, len);
+        break;
+    case kCheck:
+        RunChecks(n);
+        break;
+    case kReopen:
+        m_file.Reopen();
+        break;
+    }
+}
+
 void LogWriter::Process(const char *buf, uint32_t used, unsigned dropsAtEnd)
 {
     RunChecks(m_pendingChecks.exchange(0, std::memory_order_relaxed));
     for (uint32_t off = 0; off < used;) {
         const auto *e = reinterpret_cast<const Entry *>(buf + off);
         off += EntrySize(static_cast<int>(e->len));
-        switch (e->kind) {
-        case kLine:
-            RunChecks(1);
-            m_file.Dropped(e->n);
-            m_file.Add(reinterpret_cast<const char *>(e + 1), static_cast<int>(e->len));
-            break;
-        case kCheck:
-            RunChecks(e->n);
-            break;
-        case kReopen:
-            m_file.Reopen();
-            break;
-        }
+        RunEntry(static_cast<Kind>(e->kind), reinterpret_cast<const char *>(e + 1),
+                 static_cast<int>(e->len), e->n);
     }
     m_file.Dropped(dropsAtEnd);
     m_file.Settle();

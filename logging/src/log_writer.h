@@ -10,126 +10,130 @@
 
 namespace logrid {
 
-// How long a writer thread may sit in one call into the system (a write, an open, a rename)
-// before it counts as stuck: storage that stopped answering. From then on no thread that
-// logs waits for that file, and lines that find its queue full are dropped and counted.
+// How long the thread writing a log may sit in one call into the system (a write, an open, a
+// rename) before the log counts as stuck: storage that stopped answering. From then on no other
+// thread waits for that file, and lines that find its queue full are dropped and counted.
 constexpr int kStallMs = 100;
-// The longest any caller waits for a writer, stuck or not.
+// The longest any caller waits for another thread's writing, stuck or not.
 constexpr int kWaitCapMs = 2000;
 // Each of a log's two queue buffers. A line is at most 16,383 bytes.
 constexpr uint32_t kQueueBytes = 128 * 1024;
 
-struct Worker;
-
-// The writer of one log. Threads that log put their finished lines into the log's queue and
-// wait, for a bounded time, until a writer thread has written them; only writer threads open,
-// rotate and write files (LogFile), so a file whose storage stops answering holds up the
-// thread writing it and nothing else.
+// The writer of one log. The threads that log write its file themselves, one at a time: the
+// thread that holds the log's writing role runs the open-or-rotate step and writes. A caller
+// that finds the role free takes it and writes its own line with one call into the system, on
+// its own thread; one that finds it held puts its finished line into the log's queue and
+// waits, bounded, while the holder writes everything queued with one writev before it lets the
+// role go (flat combining: under contention, one write carries many threads' lines). A line is
+// therefore in the file when its call returns.
 //
-// Writer threads (log_writer.cpp): one for the process, started by the first line and ended
-// when no log takes lines any more (every log closed or paused: joined by that close or pause)
-// or at unload, takes the logs that have work in turn. When it has been stuck in a call for kStallMs,
-// the next caller that waits leaves it to that log and starts another for the rest; the stuck
-// one ends once its file answers and it has finished that log's run of work. A log is written
-// by one thread at a time, so its lines keep their order.
+// A file that stops answering holds the one thread sitting in the call into the system: that
+// caller stays in its own writing until the file answers, then writes what was queued meanwhile
+// and returns. Once that call has lasted kStallMs, no other caller waits for the log: lines go
+// into the queue while it has room, else they are dropped and counted, and the file says
+// "<n> lines dropped" where they are missing once it answers. Other logs do not notice.
 //
-// A log's queue is two buffers: a writer takes the one filled so far and writes it with a
-// gathered writev per run of lines while callers fill the other. A caller waits until its line
-// is written, so a line is in the file when its TraceOut returns, as before; it stops waiting
-// once the thread writing its log has been stuck for kStallMs (at once when it already has
-// been), and never waits longer than kWaitCapMs. A line that finds the queue full while its
-// file is stuck is dropped and counted; the file says "<n> lines dropped" where they are
-// missing once it answers again.
+// The queue is two buffers: the holder takes the one filled so far and writes it while callers
+// fill the other. Under contention the holder waits a moment for the callers it has just served
+// to queue their next lines, so that one write carries a line of every thread logging; after a
+// few rounds it hands the role to a caller still waiting for its line, so that no call is held
+// for long by others' lines. A waiting caller looks at its line while the holder makes
+// progress, and sleeps on a futex otherwise.
 //
-// Every field below that is not atomic is guarded by the writers' one lock (log_writer.cpp),
-// which callers hold to queue and writer threads only between runs of work, never across a
-// call into the system.
+// Every field below that is not atomic is guarded by m_mu, which no thread holds across a call
+// into the system; m_file is touched only by the holder of the role.
 class LogWriter {
 public:
     LogWriter(const char *dir, const char *name);
+    // Only once no thread uses the log any more (see LogManager's pins).
+    ~LogWriter();
     LogWriter(const LogWriter &) = delete;
     LogWriter &operator=(const LogWriter &) = delete;
 
     void SetMaxSize(int bytes);
     void SetFileCount(int count);
 
-    // A record line for the file: its open-or-rotate step, then the line.
+    // A record line for the file: its open-or-rotate step, then the line. The text is the
+    // caller's own, used only during the call.
     void Line(const char *text, int len);
+    // A record line built in a buffer the caller shares with other threads: copied into the
+    // queue, with no call into the system, so that the caller can let the buffer go before
+    // Await writes it. 0 when the line was not queued (the log is closed, or the queue is full
+    // while its file is stuck).
+    uint64_t Queue(const char *text, int len);
+    // Returns once the line Queue gave this ticket for is written, as Line does.
+    void Await(uint64_t ticket);
     // A record that puts nothing into the file (filtered, Android only, dropped whole): the
     // open-or-rotate step all the same. Taken without a wait while the file is open and below
-    // its size limit, since then the step touches no file.
+    // its size limit, since then the step touches no file: the next writer runs it.
     void Check();
     // Resume's step: a file that no longer exists is made anew. Lets a closed log take lines
     // again.
     void Reopen();
     // Waits, as a line does, until what was queued before is written.
     void Flush();
-    // The log is paused: it takes no lines until Reopen, its file stays open.
-    void Pause();
-    // Closes the file after what is queued; takes no more lines until Reopen. Waits as a line
-    // does; true when the file was closed in time.
+    // Closes the file after what is queued and takes no more lines until Reopen. Waits as a
+    // line does; when the file does not answer, the thread stuck writing it closes it once it
+    // does. True when the file was closed in time.
     bool Close();
-    // The log lets go of its writer (after Close): freed now, or by the thread that writes it
-    // once its file answers.
-    void Release();
-
-    // At unload, after every log was closed: ends the writer threads, waiting as a line does;
-    // a thread stuck on a file is let go.
-    static void StopAll();
 
 private:
-    friend struct Pool;
     enum Kind : uint32_t { kLine, kCheck, kReopen };
     struct Entry;
-
-    ~LogWriter();
+    class Hold;
 
     static uint32_t EntrySize(int len);
 
-    // Callers, under the lock.
-    uint64_t Put(Kind kind, const char *text, int len);
+    // Under m_mu.
+    void Submit(Hold &hold, Kind kind, const char *text, int len);
+    uint64_t Put(Hold &hold, Kind kind, const char *text, int len);
     bool EnsureBuffers();
-    void MakeReady();
-    bool Idle() const;
     bool HasWork() const;
-    bool Stuck(int64_t now);
+    bool Stuck(int64_t nowMs) const;
     template <typename Done>
-    bool WaitUntil(Done done);
+    bool WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq);
+    // Writes what is queued, holding the role (taken by the caller), and lets the role go and
+    // the lock.
+    void Drain(Hold &hold);
 
-    // Under the lock: whether the log takes lines (the service thread ends when none does).
-    void MarkClosed();
-    void SetLive(bool live);
-    void EndIdleService();
+    // Without m_mu.
+    template <typename News>
+    void Sleep(int64_t untilMs, News news);
+    void WakeWaiters();
 
-    // A writer thread, with the lock held on entry and exit: one run of this log's work.
-    void Step(Worker *self);
+    // The holder of the role, without m_mu.
+    void RunEntry(Kind kind, const char *text, int len, unsigned n);
     void Process(const char *buf, uint32_t used, unsigned dropsAtEnd);
     void RunChecks(uint32_t n);
 
-    pthread_cond_t m_done;  // callers wait for their line, for room, for the close
+    pthread_mutex_t m_mu;
 
     char *m_fill;   // the buffer callers fill
-    char *m_spare;  // the other one; null while a writer thread writes it
+    char *m_spare;  // the other one; null while the holder writes it
     uint32_t m_fillUsed;
-    Entry *m_lastCheck;  // a check entry at the end of m_fill, which the next check joins
-    uint64_t m_lastSeq;  // of the last entry queued
-    unsigned m_dropped;  // lines dropped since the last one queued
-    bool m_closed;       // Close: no lines until Reopen
-    bool m_live;         // counted among the logs that take lines
-    bool m_closeFile;    // close the file once the queue is empty
-    bool m_orphan;       // released while queued or written: the writer thread frees it
-    bool m_fileOpen;     // as the writer thread last saw it
-    bool m_ready;        // in the list of logs with work
-    LogWriter *m_nextReady;
-    Worker *m_worker;  // the writer thread working on it now
+    Entry *m_lastCheck;      // a check entry at the end of m_fill, which the next check joins
+    uint64_t m_lastSeq;      // of the last entry queued or written directly
+    unsigned m_dropped;      // lines dropped since the last one queued
+    bool m_closed;           // Close: no lines until Reopen
+    bool m_closeFile;        // close the file once the queue is empty
+    uint64_t m_unownedUpTo;  // the last seq of a line whose caller stopped waiting for it
+    uint64_t m_maxAwaited;   // the last seq a caller waited for
+    int m_roomWaiters;       // callers waiting for room in the queue
 
-    std::atomic<uint64_t> m_written{0};        // seq of the last entry done
-    std::atomic<uint32_t> m_pendingChecks{0};  // checks taken without the lock (see Check)
-    std::atomic<bool> m_quiet{false};          // the file is open and below its limit
+    // On cache lines of their own: the waiting callers look at m_role and m_written all the
+    // time, while callers queueing and the holder change the others.
+    alignas(64) std::atomic<bool> m_role{false};  // a thread is writing the log
+    std::atomic<uint64_t> m_written{0};           // seq of the last entry done
+    // Moved on (by 2) whenever lines were written, the role falls free or the queue has room
+    // again: the futex word that waiting callers sleep on; its low bit marks a sleeper.
+    alignas(64) std::atomic<uint32_t> m_wake{0};
+    alignas(64) std::atomic<uint32_t> m_fillCount{0};  // entries in m_fill (m_mu to change)
+    std::atomic<uint32_t> m_pendingChecks{0};          // checks taken without the lock
+    std::atomic<bool> m_quiet{false};                  // the file is open and below its limit
     std::atomic<int> m_maxSize;
     std::atomic<int> m_fileCount{1};
 
-    LogFile m_file;  // only the writer thread working on the log touches it
+    LogFile m_file;
 };
 
 }  // namespace logrid

@@ -1,5 +1,7 @@
 // The id-based front end: plain functions that name a log by its registry id. Each runs
-// under g_stLogridMutex; the registry operations inside take g_logridMutex.
+// under g_stLogridMutex; the registry operations inside take g_logridMutex. A line is written
+// outside both, into the log pinned under them, so that a file that stops answering holds only
+// the thread writing it, never the other logs' lines or a close.
 #include "logrid_id.h"
 
 #include "log_manager.h"
@@ -69,10 +71,15 @@ void Logrid_FlushLog(int id)
 void Logrid_Outputf(int id, const char *module, int level, const char *function, const char *file,
                     int line, const char *format, va_list args)
 {
-    Locker lock(g_stLogridMutex);
-    Logrid *log = LogManager::instance().GetLogPtr(id);
-    if (log != nullptr) {
-        log->TraceOutV(module, function, file, line, static_cast<tagE_LOG_LEVEL>(level), format,
-                       args);
+    LogManager &mgr = LogManager::instance();
+    logrid::LogNode *node = nullptr;
+    {
+        Locker lock(g_stLogridMutex);
+        node = mgr.PinLogPtr(id);
+    }
+    if (node != nullptr) {
+        node->log->TraceOutV(module, function, file, line, static_cast<tagE_LOG_LEVEL>(level),
+                             format, args);
+        mgr.UnpinLogPtr(node);
     }
 }

@@ -29,12 +29,12 @@ LogridImpl::LogridImpl(const char *path)
     m_pWriter = new LogWriter(dir, name);
 }
 
-// Only the registry destroys a log, and only one that no Logrid_Open caller holds. A writer
-// thread stuck on its file keeps the writer, and frees it once the file answers.
+// Only the registry destroys a log, and only one that no Logrid_Open caller holds and no
+// thread is logging into (LogManager's pins).
 LogridImpl::~LogridImpl()
 {
     m_pWriter->Close();
-    m_pWriter->Release();
+    delete m_pWriter;
     m_pWriter = nullptr;
     OSAK_MemFreeD(m_pLogBuf, __LINE__, __FILE__);
     m_pLogBuf = nullptr;
@@ -49,7 +49,6 @@ void LogridImpl::Retire()
 void LogridImpl::Pause()
 {
     m_bPaused.store(true, std::memory_order_relaxed);
-    m_pWriter->Pause();
 }
 
 void LogridImpl::Resume()

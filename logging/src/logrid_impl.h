@@ -2,6 +2,7 @@
 #define LOGRID_IMPL_H_
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 #include "log_file.h"
@@ -21,10 +22,10 @@ class LogWriter;
 //
 // A record is built on the thread that logs (the usual short line on its stack, a longer one
 // in the log's line buffer under the log's own buffer lock) and handed to the log's writer
-// (LogWriter), which runs the open-or-rotate step and writes it on a writer thread; the
-// thread that logs waits for it, bounded. No step takes the registry's lock, and none of the
-// caller's touches the file. The setters store atomics, or copy under the buffer lock, so
-// that a setter racing a writer is harmless.
+// (LogWriter), which runs the open-or-rotate step and writes it, on the caller's thread or, under
+// contention, with the lines of other callers. No step takes the registry's lock, and no call
+// into the system is made under the buffer lock. The setters store atomics, or copy under the
+// buffer lock, so that a setter racing a writer is harmless.
 class LogridImpl : public Logrid {
 public:
     LogridImpl();
@@ -67,17 +68,19 @@ private:
         __attribute__((format(printf, 7, 0)));
     void TraceOut_C(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const wchar_t *format, va_list args);
+    // A line built in the shared line buffer is queued under the buffer lock; *ticket is then
+    // what the caller awaits once it has let the lock go.
     bool WriteContent(const char *module, const char *function, const char *file, int line,
-                      tagE_LOG_LEVEL level, const char *format, va_list args)
+                      tagE_LOG_LEVEL level, const char *format, va_list args, uint64_t *ticket)
         __attribute__((format(printf, 7, 0)));
     bool WriteContent(const char *module, const char *function, const char *file, int line,
-                      tagE_LOG_LEVEL level, const wchar_t *format, va_list args);
+                      tagE_LOG_LEVEL level, const wchar_t *format, va_list args, uint64_t *ticket);
     void WriteFunContent(const char *module, const char *function, const char *file, int line,
                          bool enter);
     int FormatEarly(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const char *format, va_list args, char *out, int outSize)
         __attribute__((format(printf, 7, 0)));
-    void OutputLine(tagE_LOG_LEVEL level, const char *text, int len);
+    void OutputLine(tagE_LOG_LEVEL level, const char *text, int len, uint64_t *ticket);
     void AndroidLine(int priority, const char *text, const char *word);
 
     // Path handling (logrid_path.cpp).

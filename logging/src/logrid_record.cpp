@@ -114,15 +114,18 @@ void LogridImpl::TraceOut_C(const char *module, const char *function, const char
     int len = FormatEarly(module, function, file, line, level, format, copy, early, kEarlyLineSize);
     va_end(copy);
     if (len > 0) {
-        OutputLine(level, early, len);
+        OutputLine(level, early, len, nullptr);
         return;
     }
+    uint64_t ticket = 0;
     bool written = false;
     {
         Locker lock(&m_bufLock);
-        written = WriteContent(module, function, file, line, level, format, args);
+        written = WriteContent(module, function, file, line, level, format, args, &ticket);
     }
-    if (!written) {
+    if (written) {
+        m_pWriter->Await(ticket);
+    } else {
         m_pWriter->Check();
     }
 }
@@ -133,12 +136,15 @@ void LogridImpl::TraceOut_C(const char *module, const char *function, const char
     if (format == nullptr || m_bPaused.load(std::memory_order_relaxed)) {
         return;
     }
+    uint64_t ticket = 0;
     bool written = false;
     {
         Locker lock(&m_bufLock);
-        written = WriteContent(module, function, file, line, level, format, args);
+        written = WriteContent(module, function, file, line, level, format, args, &ticket);
     }
-    if (!written) {
+    if (written) {
+        m_pWriter->Await(ticket);
+    } else {
         m_pWriter->Check();
     }
 }
@@ -301,13 +307,18 @@ int LogridImpl::FormatEarly(const char *module, const char *function, const char
     return AppendMessage(out, outSize, len, format, args);
 }
 
-// Strategy bit 0: the file, through the writer (which drops it while the file is not open);
+// Strategy bit 0: the file, through the writer (which drops it while the file is not open):
+// written at once from the caller's own buffer, or queued from the shared one for a ticket;
 // bit 1: the Android log. Without bit 0 the record is a check for the writer.
-void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len)
+void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len, uint64_t *ticket)
 {
     int strategy = m_iStrategy.load(std::memory_order_relaxed);
     if ((strategy & LOGRID_PRINT_FILE) != 0) {
-        m_pWriter->Line(text, len);
+        if (ticket != nullptr) {
+            *ticket = m_pWriter->Queue(text, len);
+        } else {
+            m_pWriter->Line(text, len);
+        }
     } else {
         m_pWriter->Check();
     }
@@ -336,7 +347,8 @@ void LogridImpl::AndroidLine(int priority, const char *text, const char *word)
 // (the level is filtered, no output is chosen, the prefix or the message does not fit).
 // TraceOutV and TraceOut_C have already refused a null text or format.
 bool LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
-                              tagE_LOG_LEVEL level, const char *format, va_list args)
+                              tagE_LOG_LEVEL level, const char *format, va_list args,
+                              uint64_t *ticket)
 {
     int strategy = m_iStrategy.load(std::memory_order_relaxed);
     if (!CheckLevel(level) || m_pLogBuf == nullptr ||
@@ -352,12 +364,13 @@ bool LogridImpl::WriteContent(const char *module, const char *function, const ch
     if (len == 0) {
         return false;
     }
-    OutputLine(level, m_pLogBuf, len);
+    OutputLine(level, m_pLogBuf, len, ticket);
     return true;
 }
 
 bool LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
-                              tagE_LOG_LEVEL level, const wchar_t *format, va_list args)
+                              tagE_LOG_LEVEL level, const wchar_t *format, va_list args,
+                              uint64_t *ticket)
 {
     // Wide records go to the file only, never to the Android log.
     if (!CheckLevel(level) || m_pLogBuf == nullptr ||
@@ -400,7 +413,7 @@ bool LogridImpl::WriteContent(const char *module, const char *function, const ch
     if (!ok || !EndLine(m_pLogBuf, kLineBufSize, len)) {
         return false;
     }
-    m_pWriter->Line(m_pLogBuf, len);
+    *ticket = m_pWriter->Queue(m_pLogBuf, len);
     return true;
 }
 

@@ -704,17 +704,9 @@ def payload_word(note, k):
     return int.from_bytes(data[4 * k:4 * k + 4], "little")
 
 
-# The logging library's writer thread: the host's own log lines may start it before
-# MEDIA_Init; MEDIA_Uninit pauses the layer's logs, and with no log taking lines it ends.
-LOG_WRITER = "LogridWriter"
-
-
 def layer_threads_gone(before, after):
-    """Whether the threads after the stop are those from before the start, the log writer
-    (which the stop ends once no log takes lines) left out of both."""
-    def others(names):
-        return sorted(n for n in names if n != LOG_WRITER)
-    return others(before) == others(after) and LOG_WRITER not in after
+    """Whether the threads after the stop are those from before the start."""
+    return sorted(before) == sorted(after)
 
 
 def check_processes(call, report):

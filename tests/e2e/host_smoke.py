@@ -160,11 +160,7 @@ def smoke(cmd, logdir):
         ok(host.call("MEDIA_DeleteSession", session=session))
         ok(host.call("MEDIA_Uninit"))
         after = ok(host.call("threads"))
-        # The log writer may have been started by the host's lines before the start; with no
-        # log taking lines after the stop it has ended.
-        def others(names):
-            return sorted(n for n in names if n != "LogridWriter")
-        if others(after["names"]) != others(before["names"]) or "LogridWriter" in after["names"]:
+        if sorted(after["names"]) != sorted(before["names"]):
             raise AssertionError(f"threads before the start {before['names']}, "
                                  f"after the stop {after['names']}")
         quit_host(host, "the host")

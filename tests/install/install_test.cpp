@@ -331,13 +331,11 @@ TEST(Install, TheReadmesQuickStartBuildsAndRunsItsCall)
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m,
                                   std::regex("MEDIA_Uninit (-?\\d+), threads before MEDIA_Init "
-                                             "(-?\\d+), after MEDIA_Uninit (-?\\d+), log "
-                                             "writers (-?\\d+)")))
+                                             "(-?\\d+), after MEDIA_Uninit (-?\\d+)")))
         << out;
     EXPECT_EQ(m[1], "0") << out;
     EXPECT_NE(m[2], "-1") << out;
     EXPECT_EQ(m[2], m[3]) << out;
-    EXPECT_EQ(m[4], "0") << out;  // no log takes lines after the stop: the writer has ended
     EXPECT_TRUE(fs::is_regular_file(logs + "/ZEV_Media.log"));
     const std::vector<std::string> errors = ErrorLines(logs);
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);

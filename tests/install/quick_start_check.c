@@ -1,8 +1,7 @@
 /* Linked with the README's quick start and -Wl,--wrap=MEDIA_Init,--wrap=MEDIA_Uninit: says what
- * the start and the stop answered, how many threads the process had just before the start and
- * just after the stop (the logging library's writer counted apart: it ends once no log takes
- * lines), and how many log writers are left after the stop. With NUV_QUICK_START_LOGS naming a folder, the layer's logs (its own,
- * the services' and the engines') are written there, from the start on, at every level. */
+ * the start and the stop answered, and how many threads the process had just before the start and
+ * just after the stop. With NUV_QUICK_START_LOGS naming a folder, the layer's logs (its own, the
+ * services' and the engines') are written there, from the start on, at every level. */
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,40 +15,7 @@ int __real_MEDIA_Uninit(void);
 
 static int g_iThreadsBefore = -1;
 
-/* The logging library's writer thread: the lines written before MEDIA_Init may start it, and
- * it ends once no log takes lines (MEDIA_Uninit pauses the layer's). It is counted apart. */
-static int IsLogWriter(const char *pszTask)
-{
-    char path[64];
-    char name[32] = "";
-    snprintf(path, sizeof(path), "/proc/self/task/%s/comm", pszTask);
-    FILE *f = fopen(path, "r");
-    if (f == NULL) {
-        return 0;
-    }
-    if (fgets(name, sizeof(name), f) == NULL) {
-        name[0] = '\0';
-    }
-    fclose(f);
-    return strncmp(name, "LogridWriter", 12) == 0;
-}
-
-/* The log writer threads among the entries of /proc/self/task. */
-static int LogWriters(void)
-{
-    DIR *dir = opendir("/proc/self/task");
-    if (dir == NULL) {
-        return -1;
-    }
-    int n = 0;
-    for (struct dirent *e; (e = readdir(dir)) != NULL;) {
-        n += e->d_name[0] != '.' && IsLogWriter(e->d_name);
-    }
-    closedir(dir);
-    return n;
-}
-
-/* The entries of /proc/self/task, one per thread, the log writer left out. */
+/* The entries of /proc/self/task, one per thread. */
 static int CountThreads(void)
 {
     DIR *dir = opendir("/proc/self/task");
@@ -58,7 +24,7 @@ static int CountThreads(void)
     }
     int n = 0;
     for (struct dirent *e; (e = readdir(dir)) != NULL;) {
-        n += e->d_name[0] != '.' && !IsLogWriter(e->d_name);
+        n += e->d_name[0] != '.';
     }
     closedir(dir);
     return n;
@@ -103,23 +69,11 @@ static int ThreadsAfterStop(void)
     return n;
 }
 
-/* The log writer, ended and joined by the stop's last pause, may also show a moment longer. */
-static int LogWritersAfterStop(void)
-{
-    int n = LogWriters();
-    for (int i = 0; i < 200 && n != 0; i++) {
-        struct timespec pause = {0, 10 * 1000 * 1000};
-        nanosleep(&pause, NULL);
-        n = LogWriters();
-    }
-    return n;
-}
-
 int __wrap_MEDIA_Uninit(void)
 {
     int iResult = __real_MEDIA_Uninit();
     const int iAfter = ThreadsAfterStop();
-    printf("MEDIA_Uninit %d, threads before MEDIA_Init %d, after MEDIA_Uninit %d, log writers %d\n",
-           iResult, g_iThreadsBefore, iAfter, LogWritersAfterStop());
+    printf("MEDIA_Uninit %d, threads before MEDIA_Init %d, after MEDIA_Uninit %d\n", iResult,
+           g_iThreadsBefore, iAfter);
     return iResult;
 }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
@@ -76,6 +77,64 @@ TEST(Concurrency, SixteenThreadsWriteEveryRecordWholeExactlyOnce)
     }
     EXPECT_EQ(total, static_cast<long>(kThreads) * kRecords);
     EXPECT_EQ(tids.size(), static_cast<size_t>(kThreads));
+}
+
+// Threads that log at once have their lines written together by whichever of them writes the
+// log: still, every line is in the file when its own call returns. Each thread notes the file's
+// size as its call returns; its line must end within it. Every fourth line is longer than a line
+// built on the caller's stack.
+TEST(Concurrency, EveryLineIsInTheFileWhenItsCallReturns)
+{
+    TempDir dir;
+    const std::string path = dir / "returns.log";
+    Logrid *log = Logrid_Open(path.c_str());
+    ASSERT_NE(log, nullptr);
+    constexpr int kThreads = 8;
+    constexpr int kRecords = 400;
+    const std::string longText(1100, 'y');
+    // sizeAtReturn[t][i]: the file's size when thread t's call for record i returned.
+    std::vector<std::vector<off_t>> sizeAtReturn(kThreads, std::vector<off_t>(kRecords, -1));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const int fd = open(path.c_str(), O_RDONLY);
+            for (int i = 0; i < kRecords; ++i) {
+                log->TraceOut("Conc", "Writer", "conc.cpp", t, E_LOG_INFO, "t=%d i=%d %s", t, i,
+                              i % 4 == 0 ? longText.c_str() : "short");
+                struct stat st;
+                sizeAtReturn[t][i] = fd >= 0 && fstat(fd, &st) == 0 ? st.st_size : -1;
+            }
+            if (fd >= 0) {
+                close(fd);
+            }
+        });
+    }
+    for (std::thread &t : threads) {
+        t.join();
+    }
+
+    const std::string text = ReadFile(path);
+    std::vector<int> next(kThreads, 0);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t nl = text.find('\n', start);
+        ASSERT_NE(nl, std::string::npos) << "a cut line at byte " << start;
+        const std::string line = text.substr(start, nl - start);
+        start = nl + 1;
+        Record r;
+        if (!MatchRecord(line, &r)) {
+            continue;  // the header line
+        }
+        int t = -1;
+        int i = -1;
+        ASSERT_EQ(sscanf(r.message.c_str(), "t=%d i=%d", &t, &i), 2) << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        ASSERT_EQ(i, next[t]) << "thread " << t << " out of order";
+        ++next[t];
+        EXPECT_GE(sizeAtReturn[t][i], static_cast<off_t>(start))
+            << "thread " << t << " record " << i << " returned before its line was written";
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kRecords));
 }
 
 // Settings and pauses from other threads while records are written: every line stays whole.

@@ -190,35 +190,26 @@ TEST(IdFunctions, CloseLogKeepsObjectsThatOpenCallersHold)
     EXPECT_NE(text.find("]new object\r\n"), std::string::npos);
 }
 
-// A process whose logs are all paused or closed keeps no writer thread of the library: the
-// last pause or close joins it, and the next line starts one again. In a process of its own,
-// where no other test's log takes lines.
-TEST(Registry, NoWriterThreadOutlivesTheLastLogThatTakesLines)
+// The library starts no thread of its own: a process that writes, pauses, resumes and closes a
+// log has the threads it had before (a host compares its threads before its start and after its
+// stop). In a process of its own, where no other test's thread runs.
+TEST(Registry, LoggingStartsNoThread)
 {
     nuvtest::ThreadsafeDeathTests();
     EXPECT_EXIT(
         {
             TempDir dir;
             const std::string path = dir / "alone.log";
-            // A joined thread may stay listed a moment (under an emulator above all).
-            auto writersSettleAt = [](size_t n) {
-                return proccount::ThreadsSettle([n](const std::vector<std::string> &names) {
-                    return proccount::Named(names, "LogridWriter") == n;
-                });
-            };
+            const size_t before = proccount::ThreadNames().size();
             Logrid *log = Logrid_Open(path.c_str());
             Write(log, "one");
-            const bool whileWriting = writersSettleAt(1);
+            const bool whileWriting = proccount::ThreadNames().size() == before;
             Logrid_Close(log);
-            const bool afterPause = writersSettleAt(0);
             Logrid_Open(path.c_str());
             Write(log, "two");
-            const bool afterResume = writersSettleAt(1);
             Logrid_Close(path.c_str());
-            const bool afterClose = writersSettleAt(0);
-            const bool ok =
-                whileWriting && afterPause && afterResume && afterClose && CountRecords(path) == 2;
-            std::exit(ok ? 0 : 1);
+            const bool afterClose = proccount::ThreadNames().size() == before;
+            std::exit(whileWriting && afterClose && CountRecords(path) == 2 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,7 +1,9 @@
 // A log file whose storage stops answering, held at the writer's internal gate as a network
-// mount that hangs would hold its writes: the threads that log go on without waiting for it,
-// other logs are written as before, lines that find the queue full are dropped and counted,
-// the file says so once it answers, and a close never waits for it.
+// mount that hangs would hold its writes: the one caller whose own write is held stays in its
+// call until the file answers and then returns with its line written; every other thread that
+// logs goes on without waiting for it, other logs are written as before, lines that find the
+// queue full are dropped and counted, the file says so once it answers, and a close never waits
+// for it.
 
 #include <sys/stat.h>
 
@@ -120,8 +122,9 @@ protected:
         EXPECT_NE(ReadFile(path).find("]before\r\n"), std::string::npos);
         return log;
     }
-    // Holds the writes into the file and logs `held` into it from a thread of its own: its
-    // line is held at the gate, and the call returns all the same.
+    // Holds the writes into the file and logs into it from a thread of its own, with `held`:
+    // that caller's own write is held at the gate. Its call stays until the file answers (see
+    // AnswerAndCheckHeld).
     void Hold(const std::string &name, std::function<void()> held)
     {
         WriteGate::Get().Hold(dir_ / name);
@@ -130,11 +133,21 @@ protected:
             return 0;
         });
         ASSERT_TRUE(WriteGate::Get().WaitEntered());
-        ASSERT_TRUE(held_->Wait(nuvtest::kBoundMs)) << "the call waits for the stuck file";
     }
-    void HoldWith(Logrid *log, const std::string &name)
+    void HoldWith(Logrid *log, const std::string &name, const std::string &message = "held")
     {
-        Hold(name, [log] { log->TraceOut("Mod", "Fn", "stuck.cpp", 2, E_LOG_INFO, "held"); });
+        Hold(name, [log, message] {
+            log->TraceOut("Mod", "Fn", "stuck.cpp", 2, E_LOG_INFO, "%s", message.c_str());
+        });
+    }
+    // The held caller is still in its call; once the file answers it returns, and by then its
+    // line and every line queued behind it are in the file.
+    void AnswerAndCheckHeld()
+    {
+        EXPECT_FALSE(held_->Done()) << "the caller whose write is held returned before its line";
+        WriteGate::Get().Release();
+        ASSERT_TRUE(held_->Wait(nuvtest::kBoundMs))
+            << "the held caller stays after the file answers";
     }
     // The messages of the file's record lines, in order.
     std::vector<std::string> Messages(const std::string &name)
@@ -153,22 +166,31 @@ protected:
     std::unique_ptr<nuvtest::CallOnThread> held_;
 };
 
-// While one log's file does not answer, threads logging into it return (the writer still
-// held), and another log of the process is written as ever: its line is in its file when its
-// call returns. Once the file answers, every line is there, in each thread's order.
+// While one log's file does not answer, threads logging into it return (the held caller still
+// in its write), long lines built in the log's shared line buffer too, and another log of the
+// process is written as ever: its line is in its file when its call returns. Once the file
+// answers, the held caller writes every line queued meanwhile, in each thread's order, before it
+// returns.
 TEST_F(StuckFile, ThreadsThatLogGoOnAndOtherLogsAreWritten)
 {
     Logrid *stuck = Open("stuck.log");
     Logrid *other = Open("other.log");
-    ASSERT_NO_FATAL_FAILURE(HoldWith(stuck, "stuck.log"));
+    // Longer than a line built on the caller's stack: built in the log's line buffer.
+    const std::string longText(1500, 'x');
+    const std::string held = "held " + longText;
+    ASSERT_NO_FATAL_FAILURE(HoldWith(stuck, "stuck.log", held));
 
     constexpr int kThreads = 4;
     constexpr int kLines = 50;
+    auto message = [&](int t, int i) {
+        return "t" + std::to_string(t) + " " + std::to_string(i) + (i % 5 == 0 ? longText : "");
+    };
     std::vector<std::unique_ptr<nuvtest::CallOnThread>> calls;
     for (int t = 0; t < kThreads; ++t) {
-        calls.push_back(std::make_unique<nuvtest::CallOnThread>([stuck, t] {
+        calls.push_back(std::make_unique<nuvtest::CallOnThread>([stuck, t, &message] {
             for (int i = 0; i < kLines; ++i) {
-                stuck->TraceOut("Mod", "Fn", "stuck.cpp", 3, E_LOG_INFO, "t%d %d", t, i);
+                stuck->TraceOut("Mod", "Fn", "stuck.cpp", 3, E_LOG_INFO, "%s",
+                                message(t, i).c_str());
             }
             return 0;
         }));
@@ -181,23 +203,17 @@ TEST_F(StuckFile, ThreadsThatLogGoOnAndOtherLogsAreWritten)
     EXPECT_NE(ReadFile(dir_ / "other.log").find("]meanwhile\r\n"), std::string::npos);
     EXPECT_EQ(Messages("stuck.log"), std::vector<std::string>({"before"}));
 
-    // Once the file answers, the writer gets through its queue.
-    WriteGate::Get().Release();
-    std::vector<std::string> got;
-    EXPECT_TRUE(nuvtest::Eventually([&] {
-        got = Messages("stuck.log");
-        return got.size() >= 2u + kThreads * kLines;
-    }));
+    ASSERT_NO_FATAL_FAILURE(AnswerAndCheckHeld());
+    const std::vector<std::string> got = Messages("stuck.log");
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[0], "before");
-    EXPECT_EQ(got[1], "held");
+    EXPECT_EQ(got[1], held);
     std::vector<int> next(kThreads, 0);
     for (size_t i = 2; i < got.size(); ++i) {
         int t = -1;
-        int n = -1;
-        ASSERT_EQ(sscanf(got[i].c_str(), "t%d %d", &t, &n), 2) << got[i];
+        ASSERT_EQ(sscanf(got[i].c_str(), "t%d ", &t), 1) << got[i];
         ASSERT_TRUE(t >= 0 && t < kThreads) << got[i];
-        EXPECT_EQ(n, next[t]++) << got[i];
+        EXPECT_EQ(got[i], message(t, next[t]++));
     }
     EXPECT_EQ(got.size(), 2u + kThreads * kLines) << "lines were lost while the queue had room";
 }
@@ -220,16 +236,11 @@ TEST_F(StuckFile, LinesThatFindTheQueueFullAreDroppedAndCounted)
     ReleaseAtEnd release;
     ASSERT_TRUE(write.Wait(nuvtest::kBoundMs)) << "the lines wait for the stuck file";
 
-    // Once the file answers, the writer gets through its queue and tells of the rest; then a
-    // line is in the file again when its call returns.
-    WriteGate::Get().Release();
-    std::vector<std::string> got;
-    ASSERT_TRUE(nuvtest::Eventually([&] {
-        got = Messages("full.log");
-        return !got.empty() && got.back().find("lines dropped") != std::string::npos;
-    }));
+    // Once the file answers, the held caller writes the queue and tells of the rest; then a line
+    // is in the file again when its call returns.
+    ASSERT_NO_FATAL_FAILURE(AnswerAndCheckHeld());
     log->TraceOut("Mod", "Fn", "stuck.cpp", 6, E_LOG_INFO, "after");
-    got = Messages("full.log");
+    const std::vector<std::string> got = Messages("full.log");
     ASSERT_GE(got.size(), 4u);
     EXPECT_EQ(got[0], "before");
     EXPECT_EQ(got[1], "held");
@@ -247,8 +258,9 @@ TEST_F(StuckFile, LinesThatFindTheQueueFullAreDroppedAndCounted)
     EXPECT_NE(ReadFile(dir_ / "full.log").find("[War][Logrid][log_file.cpp:"), std::string::npos);
 }
 
-// A log closed while its file does not answer: the close returns, the file is finished (its
-// queued line written, the file closed) once it answers.
+// A log closed through its id while its file does not answer, from the thread that is not
+// writing it: the close returns at once, and the held caller finishes the log once the file
+// answers: its line is written and the file closed when its call returns.
 TEST_F(StuckFile, CloseDoesNotWaitForTheFile)
 {
     const std::string path = dir_ / "closed.log";
@@ -269,9 +281,9 @@ TEST_F(StuckFile, CloseDoesNotWaitForTheFile)
     EXPECT_TRUE(close.Wait(nuvtest::kBoundMs)) << "the close waits for the stuck file";
     EXPECT_EQ(ReadFile(path).find("]queued\r\n"), std::string::npos);
 
-    WriteGate::Get().Release();
-    EXPECT_TRUE(nuvtest::Eventually([&] { return !OpenInProcess(path); }));
+    ASSERT_NO_FATAL_FAILURE(AnswerAndCheckHeld());
     EXPECT_NE(ReadFile(path).find("]queued\r\n"), std::string::npos);
+    EXPECT_FALSE(OpenInProcess(path));
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ private:
 };
 
 // Whether a descriptor of this process is open on the file at `path`. Each descriptor is
-// looked at through its /proc link, never used itself: a writer thread may close it meanwhile.
+// looked at through its /proc link, never used itself: the thread writing that log may close
+// it meanwhile.
 bool OpenInProcess(const std::string &path)
 {
     struct stat target;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "log_writer.h"
 #include "logrid_impl.h"
 
 namespace logrid {
@@ -59,8 +60,11 @@ LogManager::~LogManager()
     Locker idLock(g_stLogridMutex);
     Locker lock(g_logridMutex);
     g_bLogManagerInit.store(false, std::memory_order_release);
+    // One bound for all the logs: a write in flight finishes before its log is let go, and
+    // files that do not answer hold the exit 2 s at most in all.
+    const int64_t until = MonotonicMs() + kWaitCapMs;
     for (LogNode *n = m_pHead; n != nullptr; n = n->next) {
-        static_cast<LogridImpl *>(n->log)->Retire();
+        static_cast<LogridImpl *>(n->log)->Retire(until);
     }
     m_pCurrent = nullptr;
 }

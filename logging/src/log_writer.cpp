@@ -211,7 +211,7 @@ bool LogWriter::Stuck(int64_t nowMs) const
 // waiting for its line (`seq`) is one the holder may hand the role to, and returns as soon as
 // the line is written, without the lock.
 template <typename Done>
-bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq)
+bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int64_t untilMs)
 {
     const int64_t start = MonotonicMs();
     if (seq > m_maxAwaited) {
@@ -229,7 +229,8 @@ bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq)
         }
         const bool ok = done();
         const int64_t now = MonotonicMs();
-        if (ok || Stuck(now) || now - start >= kWaitCapMs) {
+        const bool giveUp = untilMs != 0 ? now >= untilMs : Stuck(now) || now - start >= kWaitCapMs;
+        if (ok || giveUp) {
             // A line left behind is written by the holder, which keeps the role until then.
             if (!ok && seq > m_unownedUpTo) {
                 m_unownedUpTo = seq;
@@ -242,7 +243,9 @@ bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq)
             until = start + kWaitCapMs;
         }
         const int64_t call = m_file.CallStartedMs();
-        if (call != 0 && call + kStallMs < until) {
+        if (untilMs != 0) {
+            until = untilMs < until ? untilMs : until;
+        } else if (call != 0 && call + kStallMs < until) {
             until = call + kStallMs > now ? call + kStallMs : now + 1;
         }
         const uint32_t seen = m_wake.load(std::memory_order_relaxed) >> 1;
@@ -420,13 +423,14 @@ void LogWriter::Flush()
         hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, false, 0);
 }
 
-bool LogWriter::Close()
+bool LogWriter::Close(int64_t untilMs)
 {
     Hold hold(*this);
     m_closed = true;
     m_closeFile = true;
     return WaitFor(
-        hold, [&] { return !m_closeFile && !m_role.load(std::memory_order_relaxed); }, true, 0);
+        hold, [&] { return !m_closeFile && !m_role.load(std::memory_order_relaxed); }, true, 0,
+        untilMs);
 }
 
 // The holder of the role (m_mu held on entry, let go on return and around the writing): what is

@@ -75,7 +75,12 @@ public:
     // Closes the file after what is queued and takes no more lines until Reopen. Waits as a
     // line does; when the file does not answer, the thread stuck writing it closes it once it
     // does. True when the file was closed in time.
-    bool Close();
+    //
+    // At unload (untilMs, on MonotonicMs, not 0) it waits until then for a holder that counts
+    // as stuck too: a caller kept off the processor for a while under load finishes its write
+    // before the process lets go of the log, and only a file that still does not answer by
+    // then is left to its caller.
+    bool Close(int64_t untilMs = 0);
 
 private:
     enum Kind : uint32_t { kLine, kCheck, kReopen };
@@ -91,7 +96,7 @@ private:
     bool HasWork() const;
     bool Stuck(int64_t nowMs) const;
     template <typename Done>
-    bool WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq);
+    bool WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int64_t untilMs = 0);
     // Writes what is queued, holding the role (taken by the caller), and lets the role go and
     // the lock.
     void Drain(Hold &hold);

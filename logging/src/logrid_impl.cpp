@@ -40,10 +40,10 @@ LogridImpl::~LogridImpl()
     m_pLogBuf = nullptr;
 }
 
-void LogridImpl::Retire()
+void LogridImpl::Retire(int64_t untilMs)
 {
     m_bPaused.store(true, std::memory_order_relaxed);
-    m_pWriter->Close();
+    m_pWriter->Close(untilMs);
 }
 
 void LogridImpl::Pause()

@@ -56,8 +56,9 @@ public:
     void SetPrintStrategy(int bits) override;
 
     // Closes the file and pauses the log for good: used when the registry lets go of an
-    // object that a Logrid_Open caller may still hold, and at unload.
-    void Retire();
+    // object that a Logrid_Open caller may still hold, and at unload (untilMs: see
+    // LogWriter::Close).
+    void Retire(int64_t untilMs = 0);
 
 private:
     // The record, wide record and trace steps (logrid_record.cpp). Each hands its log's writer

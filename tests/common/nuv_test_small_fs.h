@@ -4,8 +4,9 @@
 // A small file system that a test can fill: a tmpfs of a fixed size, mounted by `unshare -Urm`
 // in a user and mount namespace of its own (no rights needed beyond those of user
 // namespaces) over a scratch folder. The test process stays outside and reaches it through the
-// holder's root (/proc/<pid>/root/<folder>); the holder waits on its standard input, and the
-// mount goes with it when the test closes that pipe. A machine that cannot make one (no
+// holder's root, as the proc file system shows it for the holder's pid, with the scratch
+// folder below it; the holder waits on its standard input, and the mount goes with it when the
+// test closes that pipe. A machine that cannot make one (no
 // unshare, user namespaces turned off) says why, for the test to skip.
 
 #include <errno.h>

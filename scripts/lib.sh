@@ -83,19 +83,6 @@ nuv_build() {
   cmake --build "$NUV_TOP/$1" -j "$NUV_JOBS" "${@:2}"
 }
 
-# nuv_seed_test_costs <build folder> <name>: a build folder whose ctest has never run gets the
-# tests' recorded times (tests/costs/<name>.txt, ctest's own cost file from a run), so that
-# ctest -j starts the long tests first from the first run of a fresh clone on. Without them it
-# starts the tests in their order, long batches last, and the end of a step ran on few cores
-# (8 cores: the ASan tests 216 s without, 149 s with). ctest keeps its own times from then on;
-# a test the file does not name just starts among the short ones.
-nuv_seed_test_costs() {
-  local data="$NUV_TOP/$1/Testing/Temporary/CTestCostData.txt" seed="$NUV_TOP/tests/costs/$2.txt"
-  if [ ! -e "$data" ] && [ -f "$seed" ]; then
-    mkdir -p "$(dirname "$data")" && cp "$seed" "$data"
-  fi
-}
-
 # nuv_timed <what> <command...>: runs the command and prints its wall time and the processor
 # time it and its children took (on a machine shared with other work the latter shows the
 # step's own cost); with NUV_STAGE_TIMES naming a file (.ci/run sets it), the line is added

@@ -342,10 +342,13 @@ TEST_F(StalledDeviceFiles, AStartWhoseSpeakerDoesNotAnswerIsRefusedInTime)
               std::string::npos)
         << log.Text();
     Release();
-    ASSERT_EQ(ZEV_Init(&init), 0);
-    ASSERT_EQ(ZEV_Terminate(), 0);
+    // The storage answers: the refused start's thread finishes its file (an empty WAV) before
+    // the next start makes it anew.
     Pcm got;
     int32_t rate = 0;
+    ASSERT_TRUE(nuvtest::Eventually([&] { return ReadWavFile(speaker, &got, &rate); }));
+    ASSERT_EQ(ZEV_Init(&init), 0);
+    ASSERT_EQ(ZEV_Terminate(), 0);
     EXPECT_TRUE(ReadWavFile(speaker, &got, &rate));
 }
 

@@ -13,6 +13,7 @@
 #include "nuv_android_log.h"
 #include "nuv_test_fifo.h"
 #include "nuv_test_file_kinds.h"
+#include "process_counts.h"
 
 namespace zevtest {
 namespace {
@@ -342,14 +343,32 @@ TEST_F(StalledDeviceFiles, AStartWhoseSpeakerDoesNotAnswerIsRefusedInTime)
               std::string::npos)
         << log.Text();
     Release();
-    // The storage answers: the refused start's thread finishes its file (an empty WAV) before
-    // the next start makes it anew.
-    Pcm got;
-    int32_t rate = 0;
-    ASSERT_TRUE(nuvtest::Eventually([&] { return ReadWavFile(speaker, &got, &rate); }));
     ASSERT_EQ(ZEV_Init(&init), 0);
     ASSERT_EQ(ZEV_Terminate(), 0);
+    Pcm got;
+    int32_t rate = 0;
     EXPECT_TRUE(ReadWavFile(speaker, &got, &rate));
+}
+
+// The storage answers after the start gave up on it: the refused start's file thread leaves the
+// speaker file as it was (a later start may be writing it by then).
+TEST_F(StalledDeviceFiles, ARefusedStartLeavesTheSpeakerFileAsItWas)
+{
+    const std::string speaker = dir_ / "speaker.wav";
+    WriteWavFile(speaker, Pcm(800, 1234), 16000);
+    const std::string before = nuvtest::ReadFile(speaker);
+    SetEnv("ZEV_AUDIO_SPEAKER", speaker);
+    const _ZEV_INITPARAMS_STRU init = G722InitRecord();
+    Hold();
+    nuvtest::CallOnThread &start = Run([&init] { return ZEV_Init(&init); });
+    ASSERT_TRUE(start.Wait(nuvtest::kBoundMs)) << "the start waits for the held speaker";
+    EXPECT_EQ(start.Result(), ZEV_ERR_FILE);
+    Release();
+    // Its file thread, let go, has ended.
+    ASSERT_TRUE(proccount::ThreadsSettle([](const std::vector<std::string> &names) {
+        return proccount::Named(names, "ZevAudioDevFile") == 0;
+    }));
+    EXPECT_EQ(nuvtest::ReadFile(speaker), before);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ struct DeviceFile::State {
     bool finish = false;
     // From the thread.
     bool opened = false, openOk = false;
+    // Let go by the engine before the open answered (a start refused for a file that did not
+    // answer in time): the file, when it answers, is left as it was.
+    bool abandoned = false;
     bool finished = false;  // written, its header too, and closed
 };
 
@@ -37,7 +40,12 @@ void Run(const std::shared_ptr<DeviceFile::State> &st, const std::string &path, 
     FileGate(FileGroup::kDevice);
     WavWriter wav;
     FILE *text = nullptr;
-    const bool ok = rate > 0 ? wav.Open(path, rate) : (text = OpenAppendRegular(path)) != nullptr;
+    auto wanted = [&st] {
+        std::lock_guard<std::mutex> lock(st->mu);
+        return !st->abandoned;
+    };
+    const bool ok = rate > 0 ? wav.Open(path, rate, 16, wanted)
+                             : wanted() && (text = OpenAppendRegular(path)) != nullptr;
     std::unique_lock<std::mutex> lock(st->mu);
     st->opened = true;
     st->openOk = ok;
@@ -116,6 +124,12 @@ DeviceFile::~DeviceFile()
         state_->finish = true;
     }
     state_->changed.notify_all();
+}
+
+void DeviceFile::Abandon()
+{
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->abandoned = !state_->opened;
 }
 
 bool DeviceFile::Finish(std::unique_ptr<DeviceFile> file,

@@ -41,6 +41,9 @@ public:
     // Waits at most kFileWaitMs for the open: kRefused for what is not a regular file or cannot
     // be made, kLate when the file did not answer in time.
     Opened WaitOpen();
+    // After kLate, for a start that gives the file up: when the file answers at last, its
+    // thread leaves it as it was (the next start may be writing it by then).
+    void Abandon();
     // Queued for the thread; takes only the file's own lock. A file that falls more than
     // kDeviceQueueSeconds (kDeviceQueueTextBytes) behind loses what does not fit, which its
     // thread reports to the device's log. Nothing is written to a file whose open was refused.

@@ -158,7 +158,9 @@ bool ConfigureDevices(Devices *d, std::string *why)
         *why = "speaker file " + d->speakerPath + " cannot be made or is not a regular file";
         break;
     case DeviceFile::Opened::kLate:
-        // Its thread finishes it as an empty WAV, if it ever opens.
+        // Its thread leaves the file as it was if it ever opens: the next start may be writing
+        // it by then.
+        d->speaker->Abandon();
         *why = "speaker file " + d->speakerPath + " did not open within " +
                std::to_string(kFileWaitMs) + " ms";
         break;

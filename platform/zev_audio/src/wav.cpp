@@ -255,7 +255,8 @@ WavWriter &WavWriter::operator=(WavWriter &&other)
     return *this;
 }
 
-bool WavWriter::Open(const std::string &path, int32_t rate, int32_t bits)
+bool WavWriter::Open(const std::string &path, int32_t rate, int32_t bits,
+                     const std::function<bool()> &wanted)
 {
     (void)Close();
     // O_TRUNC waits for the regular-file test: it would empty nothing else, but the open of a
@@ -264,7 +265,7 @@ bool WavWriter::Open(const std::string &path, int32_t rate, int32_t bits)
     if (fd < 0) {
         return false;
     }
-    if (!HoldsWrites(fd) || ftruncate(fd, 0) != 0) {
+    if (!HoldsWrites(fd) || (wanted && !wanted()) || ftruncate(fd, 0) != 0) {
         close(fd);
         return false;
     }

@@ -4,6 +4,7 @@
 #define ZEV_AUDIO_WAV_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,11 @@ public:
     // bits 16 or 8 (unsigned, as WAV keeps 8-bit samples); mono. The header's place is written
     // at once: false when the file cannot be made or not even that fits. Only a regular file is
     // taken (made when it is missing, emptied when it is there), opened without waiting for the
-    // reader of a pipe: a pipe, a device or a folder is refused at once.
-    bool Open(const std::string &path, int32_t rate, int32_t bits = 16);
+    // reader of a pipe: a pipe, a device or a folder is refused at once. `wanted`, when given,
+    // is asked once the open has answered and before the file is emptied: false leaves the file
+    // as it was and refuses the open (a start that gave up on a file that answered late).
+    bool Open(const std::string &path, int32_t rate, int32_t bits = 16,
+              const std::function<bool()> &wanted = {});
     // The file of a recording a host names: only a regular file (made when it is missing),
     // opened without waiting for a reader, so a pipe, a device or a folder is refused at once.
     // A file this call made gets its header's place at once (no room: removed again, false).

@@ -69,21 +69,21 @@ NUV_OSAK_API int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint
 /* Writes uiLength bytes (none: an empty file) to the file at pcPath, whole or not at all,
  * without waiting on it for long:
  * - only a regular file is written: a missing one is made (0666 less the umask), an existing
- *   one replaced, keeping its mode, its group where the caller may give it (the owner of the
- *   new file, or a member of the group), and its owner where the caller may give that too; a
- *   link at the path has the file it names replaced, a link that names nothing is refused. A path that
- *   names anything else (a folder, a pipe, a device, a socket) is not even opened; an existing
- *   file is opened with O_NONBLOCK, without cutting it, to check that the caller may write it
- *   and that the descriptor is a regular file;
+ *   one replaced, keeping its mode, its group where the caller may give it (as a member of
+ *   the group may), and its owner where the caller may give that too; a link at the path has
+ *   the file it names replaced, a link that names nothing is refused. A path that names
+ *   anything else (a folder, a pipe, a device, a socket) is not even opened; an existing file
+ *   is opened with O_NONBLOCK, without cutting it, to check that the caller may write it and
+ *   that the descriptor is a regular file;
  * - the bytes go into a new file beside the target (".<name>.save-<pid>-<n>"), which is
  *   flushed to the storage (fsync) and then takes the target's place in one rename. A save
  *   that fails (storage full, an error of the device) or is given up leaves the target byte
  *   for byte as it was, or no file where there was none, and removes its new file. A save
  *   holds a lock on its new file until it is in place; one whose process died (SIGKILL) leaves
  *   it, and the next save of the same target removes every such file nobody holds a lock on
- *   (where the file system has no locks: whose pid no process has). A folder
- *   where the caller may write the file but not make one cannot take a save (NO_FILE); the
- *   replaced file is a new one, so other hard links to the old keep the old bytes;
+ *   (where the file system has no locks: whose pid no process has). A folder where the caller
+ *   may write the file but not make one cannot take a save (NO_FILE); the replaced file is a
+ *   new one, so other hard links to the old keep the old bytes;
  * - the work runs on a thread of its own, with a copy of the bytes, which the caller waits for
  *   at most uiWaitMs, under the same bound on threads left with files that do not answer as
  *   the reads. A file that has not answered by then is left to that thread, which writes

@@ -174,13 +174,13 @@ void RemoveDeadTemps(const std::string &target)
     }
 }
 
-// What of a replaced file's owner, group and mode the new file took: the OSAK_HOST_FILE_*_NOT_KEPT
-// flags of what it could not.
+// Gives the new file the replaced file's owner, group and mode as far as the caller may: the
+// OSAK_HOST_FILE_*_NOT_KEPT flags of what it could not give.
 uint32_t GiveOldAttributes(int fd, const struct stat *pstOld)
 {
     // Owner and group at once where the caller may give both; else the group alone, which a
-    // member of the group may give (a shared file then stays open to its group and owner's
-    // group); the mode after, since a change of owner clears the set-id bits.
+    // member of the group may give (a shared file then stays open to its group); the mode
+    // after, since a change of owner clears the set-id bits.
     if (fchown(fd, pstOld->st_uid, pstOld->st_gid) != 0) {
         int iKept = fchown(fd, static_cast<uid_t>(-1), pstOld->st_gid);
         (void)iKept;

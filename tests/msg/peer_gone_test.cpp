@@ -119,22 +119,48 @@ TEST_F(BusTest, ModuleWithoutAQueueIsNoDestination)
     }
 }
 
+// A handler held until the test opens its gate, and the test waiting until it is held.
+class Gate {
+public:
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entered = false;
+        m_open = false;
+    }
+    // In the handler: says it is there and waits (bounded) until the gate opens.
+    void Enter()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_entered = true;
+        m_cond.notify_all();
+        m_cond.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(20), [this] { return m_entered; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cond.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
 // The handler of "peer" holds its request until the gate opens, then answers.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool entered = false;
-    bool open = false;
-} g_gate;
+Gate g_gate;
 
 uint32_t AnswerWhenOpen(MSG_S_Block *m)
 {
-    {
-        std::unique_lock<std::mutex> lock(g_gate.mutex);
-        g_gate.entered = true;
-        g_gate.cond.notify_all();
-        g_gate.cond.wait_for(lock, std::chrono::seconds(20), [] { return g_gate.open; });
-    }
+    g_gate.Enter();
     uint32_t tag = 1;
     EXPECT_EQ(OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0), 0u);
     return 0;
@@ -152,8 +178,7 @@ uint32_t AnswerAtOnce(MSG_S_Block *m)
 // and the requester's next request takes its own answer and drops them.
 TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
 {
-    g_gate.entered = false;
-    g_gate.open = false;
+    g_gate.Reset();
     Module req("req");
     Module next("next");
     ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
@@ -163,10 +188,7 @@ TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
     auto dispatch =
         std::async(std::launch::async, [] { return OSAK_MSG_GetAndDispatchByName("peer", 0); });
     auto destroy = std::async(std::launch::async, [] {
-        {
-            std::unique_lock<std::mutex> lock(g_gate.mutex);
-            g_gate.cond.wait_for(lock, std::chrono::seconds(20), [] { return g_gate.entered; });
-        }
+        g_gate.WaitEntered();
         return OSAK_MSG_DestroyByName("peer");
     });
 
@@ -180,11 +202,7 @@ TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
     // first, as a source that is no module of the process does).
     EXPECT_TRUE(
         msgtest::Eventually([] { return MSG_GetModuleListStructByName("peer") == nullptr; }));
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mutex);
-        g_gate.open = true;
-        g_gate.cond.notify_all();
-    }
+    g_gate.Open();
     ASSERT_EQ(dispatch.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
     ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
@@ -220,27 +238,12 @@ TEST_F(BusTest, RequestThroughAListenGroupEndsWhenTheGroupGoes)
 
 // The monitor's own thread held in a handler of ours until released: a module's destruction
 // then waits for it with the module's references gone and its queue still there.
-struct MonitorHold {
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool entered = false;
-    bool released = false;
-} g_hold;
+Gate g_hold;
 
 uint32_t HoldMonitor(MSG_S_Block *)
 {
-    std::unique_lock<std::mutex> lock(g_hold.mutex);
-    g_hold.entered = true;
-    g_hold.cond.notify_all();
-    g_hold.cond.wait_for(lock, std::chrono::seconds(20), [] { return g_hold.released; });
+    g_hold.Enter();
     return 0;
-}
-
-void ReleaseMonitor()
-{
-    std::lock_guard<std::mutex> lock(g_hold.mutex);
-    g_hold.released = true;
-    g_hold.cond.notify_all();
 }
 
 uint32_t Nothing(MSG_S_Block *)
@@ -263,8 +266,7 @@ TEST_F(BusTest, RequestToAModuleBeingDestroyedFindsItGone)
     ASSERT_EQ(OSAK_MSG_RegisterMIDByName("msg", 7, HoldMonitor), 0u);
     for (bool direct : {false, true}) {
         SCOPED_TRACE(direct ? "directly, from the listen group's thread" : "through its queue");
-        g_hold.entered = false;
-        g_hold.released = false;
+        g_hold.Reset();
         Module req("req");
         ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
         ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, Nothing), 0u);
@@ -296,18 +298,14 @@ TEST_F(BusTest, RequestToAModuleBeingDestroyedFindsItGone)
         }
 
         ASSERT_EQ(OSAK_MSG_AsynSend(&word, sizeof(word), "req", 0, "msg", 7, 0, nullptr), 0u);
-        {
-            std::unique_lock<std::mutex> lock(g_hold.mutex);
-            ASSERT_TRUE(g_hold.cond.wait_for(lock, std::chrono::seconds(20),
-                                             [] { return g_hold.entered; }));
-        }
+        ASSERT_TRUE(g_hold.WaitEntered());
         auto destroy =
             std::async(std::launch::async, [] { return OSAK_MSG_DestroyByName("peer"); });
         EXPECT_TRUE(msgtest::Eventually([] { return RefsOf("peer") == 0; }));
         EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 3000, nullptr),
                   OSAK_MSG_ERR_NO_DEST)
             << "while it is destroyed";
-        ReleaseMonitor();
+        g_hold.Open();
         EXPECT_EQ(destroy.get(), 0u);
         if (direct) {
             EXPECT_EQ(OSAK_MSG_UnregListenGroup("grp"), 0u);

@@ -8,7 +8,6 @@
 #include "test_support.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -328,12 +327,13 @@ std::vector<std::string> NamesStartingWith(const std::string &folder, const std:
 
 }  // namespace
 
-// A process killed (SIGKILL, as Android's low-memory killer sends) in the middle of its 8 MB
+// A process killed (SIGKILL, as Android's low-memory killer sends) in the middle of its 2 MB
 // saves leaves its new file beside the target; the next save of the target removes it, and
 // every such file nobody holds, whatever process has the pid in its name now, but not the new
 // file of a saver that still lives (here one stopped mid-save), nor a name of another form.
 TEST(HostFile, ASaveRemovesWhatAKilledSaveLeft)
 {
+    NUV_SKIP_THREADS_IN_A_FORKED_CHILD();
     ScratchDir d;
     const std::string target = d / "snap.jpg";
     WriteFile(target, "old");
@@ -351,7 +351,7 @@ TEST(HostFile, ASaveRemovesWhatAKilledSaveLeft)
     }
     ASSERT_EQ(mkdir((d / ".snap.jpg.save-2-2").c_str(), 0700), 0);
 
-    const std::string snapshot = HostPattern(8 << 20);
+    const std::string snapshot = HostPattern(2 << 20);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -407,6 +407,7 @@ TEST(HostFile, ASaveRemovesWhatAKilledSaveLeft)
 // could not keep: a shared 0660 file of 65534:3000 stays open to its group, not 1000:1000.
 TEST(HostFile, ANonOwnersSaveKeepsTheGroupAndTheMode)
 {
+    NUV_SKIP_THREADS_IN_A_FORKED_CHILD();
     if (geteuid() != 0) {
         GTEST_SKIP() << "not root: the save is made by a child that becomes another user";
     }
@@ -419,9 +420,9 @@ TEST(HostFile, ANonOwnersSaveKeepsTheGroupAndTheMode)
         mode_t mode;
         uint32_t notKept;
     } cases[] = {
-        {"shared", 65534, 3000, 0660, OSAK_HOST_FILE_OWNER_NOT_KEPT},
-        {"shared, set-group-id", 65534, 3000, 02660, OSAK_HOST_FILE_OWNER_NOT_KEPT},
-        {"own", 1000, 3000, 0640, 0},
+        {"shared", 65534, nuvtest::kSharedGid, 0660, OSAK_HOST_FILE_OWNER_NOT_KEPT},
+        {"shared, set-group-id", 65534, nuvtest::kSharedGid, 02660, OSAK_HOST_FILE_OWNER_NOT_KEPT},
+        {"own", nuvtest::kOtherUid, nuvtest::kSharedGid, 0640, 0},
         {"of another group", 65534, 4000, 0666,
          OSAK_HOST_FILE_OWNER_NOT_KEPT | OSAK_HOST_FILE_GROUP_NOT_KEPT},
     };
@@ -432,14 +433,7 @@ TEST(HostFile, ANonOwnersSaveKeepsTheGroupAndTheMode)
     }
     int results[2];
     ASSERT_EQ(pipe(results), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(60);
-        const gid_t groups[] = {3000};
-        if (setgroups(1, groups) != 0 || setgid(1000) != 0 || setuid(1000) != 0) {
-            _exit(2);
-        }
+    const int status = nuvtest::RunAsOtherUser([&] {
         for (const Case &c : cases) {
             int answer[2] = {-1, -1};
             uint32_t notKept = 0;
@@ -447,14 +441,12 @@ TEST(HostFile, ANonOwnersSaveKeepsTheGroupAndTheMode)
                                              OSAK_HOST_FILE_WRITE_WAIT_MS, &notKept);
             answer[1] = static_cast<int>(notKept);
             if (write(results[1], answer, sizeof(answer)) != sizeof(answer)) {
-                _exit(3);
+                return 3;
             }
         }
-        _exit(0);
-    }
+        return 0;
+    });
     close(results[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,8 +458,9 @@ TEST(HostFile, ANonOwnersSaveKeepsTheGroupAndTheMode)
         struct stat st;
         ASSERT_EQ(stat((d / c.name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
-        EXPECT_EQ(st.st_gid, (c.notKept & OSAK_HOST_FILE_GROUP_NOT_KEPT) != 0 ? 1000u : c.gid);
-        EXPECT_EQ(st.st_uid, 1000u);
+        EXPECT_EQ(st.st_gid,
+                  (c.notKept & OSAK_HOST_FILE_GROUP_NOT_KEPT) != 0 ? nuvtest::kOtherGid : c.gid);
+        EXPECT_EQ(st.st_uid, nuvtest::kOtherUid);
     }
     close(results[0]);
 }

@@ -5,9 +5,7 @@
 
 #include <filesystem>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "nuv_test_files.h"
 #include "nuv_test_host_files.h"
@@ -363,6 +361,7 @@ TEST_F(TakePicFileTest, EveryKindOfHostFileAsTheSnapshot)
 // says what it could not keep, the owner. The save runs in a child that becomes that user.
 TEST(TakePicOwner, APictureSavedOverAnothersKeepsItsGroupAndSaysWhatItCouldNot)
 {
+    NUV_SKIP_THREADS_IN_A_FORKED_CHILD();
     if (geteuid() != 0) {
         GTEST_SKIP() << "not root: the save is made by a child that becomes another user";
     }
@@ -370,35 +369,24 @@ TEST(TakePicOwner, APictureSavedOverAnothersKeepsItsGroupAndSaysWhatItCouldNot)
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     const std::string path = dir / "shared.bmp";
     nuvtest::WriteFile(path, "old");
-    ASSERT_EQ(chown(path.c_str(), 65534, 3000), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, nuvtest::kSharedGid), 0);
     ASSERT_EQ(chmod(path.c_str(), 0660), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(60);
-        const gid_t groups[] = {3000};
-        if (setgroups(1, groups) != 0 || setgid(1000) != 0 || setuid(1000) != 0) {
-            _exit(2);
-        }
+    const int status = nuvtest::RunAsOtherUser([&path] {
         tagMMVPICTURECTX ctx{};
         snprintf(ctx.acPath, sizeof(ctx.acPath), "%s", path.c_str());
         VideoLogCapture logs;
         if (mmvSavePicture(&ctx, "new", 3) != 1) {
-            _exit(3);
+            return 3;
         }
-        _exit(logs.CountLine("the picture file: saved without its old owner: \"" + path + "\".") ==
-                      1
-                  ? 0
-                  : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string line = "the picture file: saved without its old owner: \"" + path + "\".";
+        return logs.CountLine(line) == 1 ? 0 : 4;
+    });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << " (3: not saved, 4: no such log line)";
     EXPECT_EQ(nuvtest::ReadFile(path), "new");
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_gid, 3000u);
+    EXPECT_EQ(st.st_gid, nuvtest::kSharedGid);
     EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 

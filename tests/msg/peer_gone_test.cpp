@@ -350,7 +350,7 @@ TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
             }
         });
     }
-    const auto end = Clock::now() + std::chrono::milliseconds(700);
+    const auto end = Clock::now() + std::chrono::milliseconds(500);
     uint32_t rounds = 0;
     while (Clock::now() < end) {
         ++rounds;
@@ -358,7 +358,7 @@ TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
         ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, CountHandled), 0u);
         // Messages the monitor takes before the destruction below.
         auto busyMonitor = [] {
-            for (int i = 0; i < 100; ++i) {
+            for (int i = 0; i < 200; ++i) {
                 uint32_t word = 0;
                 OSAK_MSG_AsynSend(&word, sizeof(word), "req", 0, "msg", 7, 0, nullptr);
             }
@@ -374,7 +374,7 @@ TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
                     }
                 }
             });
-            msgtest::Eventually(served, 100);
+            msgtest::Eventually(served, 50);
             busyMonitor();
             ASSERT_EQ(OSAK_MSG_DestroyByName("peer"), 0u);
             dispatcher.join();

@@ -305,11 +305,13 @@ ZEV_SVC_VIDEO_API uint32_t mmvSavePicture(tagMMVPICTURECTX *pstCtx, const void *
     if (iResult == OSAK_HOST_FILE_OK && uiNotKept != 0) {
         // Saved, but a picture that replaced another is now the saver's own where it could not
         // give it the old owner or group: those who could read the old one may not any more.
-        MMV_LOG_WARN("the picture file: saved without its old%s%s%s: \"%s\".",
-                     (uiNotKept & OSAK_HOST_FILE_OWNER_NOT_KEPT) != 0 ? " owner" : "",
-                     (uiNotKept & OSAK_HOST_FILE_GROUP_NOT_KEPT) != 0 ? " group" : "",
-                     (uiNotKept & OSAK_HOST_FILE_MODE_NOT_KEPT) != 0 ? " mode" : "",
-                     pstCtx->acPath);
+        const bool bOwner = (uiNotKept & OSAK_HOST_FILE_OWNER_NOT_KEPT) != 0;
+        const bool bGroup = (uiNotKept & OSAK_HOST_FILE_GROUP_NOT_KEPT) != 0;
+        const bool bMode = (uiNotKept & OSAK_HOST_FILE_MODE_NOT_KEPT) != 0;
+        MMV_LOG_WARN("the picture file: saved without its old %s%s%s%s%s: \"%s\".",
+                     bOwner ? "owner" : "", bOwner && bGroup ? (bMode ? ", " : " and ") : "",
+                     bGroup ? "group" : "", (bOwner || bGroup) && bMode ? " and " : "",
+                     bMode ? "mode" : "", pstCtx->acPath);
     }
     if (iResult == OSAK_HOST_FILE_WRITE_FAIL) {
         MMV_LOG_ERR("fail to write file: \"%s\".", pstCtx->acPath);

@@ -19,6 +19,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -232,6 +234,33 @@ inline void ThreadsafeDeathTests()
     }
 }
 
+// A user who may write a file shared with a group but does not own it: uid and gid 1000, with
+// the supplementary group 3000.
+constexpr uid_t kOtherUid = 1000;
+constexpr gid_t kOtherGid = 1000;
+constexpr gid_t kSharedGid = 3000;
+
+// Runs body in a child process (of a root test) that has become that user, bounded by an
+// alarm; the child's wait status (its exit status is body's result, 2 when it could not become
+// the user), or -1 when no child could be made.
+inline int RunAsOtherUser(const std::function<int()> &body)
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        alarm(60);
+        const gid_t groups[] = {kSharedGid};
+        if (setgroups(1, groups) != 0 || setgid(kOtherGid) != 0 || setuid(kOtherUid) != 0) {
+            _exit(2);
+        }
+        _exit(body());
+    }
+    int status = -1;
+    return waitpid(child, &status, 0) == child ? status : -1;
+}
+
 // True when the run says the tests run under user-mode emulation (NUV_EMULATED=1).
 inline bool Emulated()
 {
@@ -240,6 +269,19 @@ inline bool Emulated()
 }
 
 }  // namespace nuvtest
+
+// Skips, under ThreadSanitizer, a test whose forked child starts threads (the layer's file
+// writers do): ThreadSanitizer ends such a child when the test process had threads of its own
+// at the fork. The other builds run it.
+#if defined(__SANITIZE_THREAD__)
+#define NUV_SKIP_THREADS_IN_A_FORKED_CHILD()                                                    \
+    GTEST_SKIP() << "not under ThreadSanitizer: a child forked from a threaded process cannot " \
+                    "start threads there"
+#else
+#define NUV_SKIP_THREADS_IN_A_FORKED_CHILD() \
+    do {                                     \
+    } while (0)
+#endif
 
 // Skips a test that user-mode emulation cannot honour, naming what the emulator changes.
 #define NUV_SKIP_WHEN_EMULATED(reason)                                   \

@@ -132,4 +132,63 @@ TEST_F(MessageSize, FullForTheMomentIsRefusedUntilTheReceiverDrains)
     EXPECT_EQ(StatOf("rx").ullMsgs, 0u);
 }
 
+// The answer the handler of MID 2 gives, and what its OSAK_MSG_SendResp returned.
+uint32_t g_answerLength = 0;
+uint32_t g_answerResult = 0;
+
+uint32_t AnswerOfLength(MSG_S_Block *m)
+{
+    std::vector<uint8_t> answer = msgtest::Pattern(g_answerLength, 3);
+    g_answerResult = OSAK_MSG_SendResp(m, answer.data(), g_answerLength, 0);
+    return 0;
+}
+
+// An answer the requester's queue cannot take (never, or not now) is refused to its handler,
+// and the request returns that refusal: never 0 without a response, which means "the handler
+// sent nothing". "rx" requests, through "tx"'s queue or from itself (its handler run directly).
+TEST_F(MessageSize, RefusedAnswerReachesTheRequesterAsItsRefusal)
+{
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("tx", 2, AnswerOfLength), 0u);
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("rx", 2, AnswerOfLength), 0u);
+    msgtest::Dispatcher txDispatch("tx");
+    std::vector<uint8_t> shortOne(1000);
+    struct Case {
+        const char *what;
+        const char *to;
+        uint32_t length;
+        int fill;  // messages of 1000 bytes put into "rx" first
+        uint32_t result;
+    } cases[] = {
+        {"fits", "tx", 19000, 0, 0},
+        {"never fits", "tx", 19721, 0, OSAK_MSG_ERR_PARA},
+        {"never fits, from itself", "rx", 30000, 0, OSAK_MSG_ERR_PARA},
+        {"not now", "tx", 10000, 10, OSAK_MSG_ERR_SEND},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.fill; ++i) {
+            ASSERT_EQ(OSAK_MSG_AsynSend(shortOne.data(), 1000, "tx", 0, "rx", 1, 3, nullptr), 0u);
+        }
+        g_answerLength = c.length;
+        g_answerResult = 1;
+        uint32_t word = 0;
+        MSG_S_Block *resp = reinterpret_cast<MSG_S_Block *>(1);
+        EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "rx", 0, c.to, 2, 10000, &resp), c.result)
+            << std::hex << g_answerResult;
+        EXPECT_EQ(g_answerResult, c.result) << "what the handler was told";
+        if (c.result == 0) {
+            ASSERT_NE(resp, nullptr);
+            EXPECT_EQ(resp->ulLength, c.length);
+            EXPECT_EQ(OSAK_MSG_SynRespFree(resp), 0u);
+        } else {
+            EXPECT_EQ(resp, nullptr);
+        }
+        Drain(static_cast<size_t>(c.fill));
+        g_handled.clear();
+        EXPECT_EQ(StatOf("rx").ullMsgs, 0u) << "nothing of the answer left";
+    }
+    txDispatch.Stop();
+    EXPECT_EQ(txDispatch.Errors(), 0);
+}
+
 }  // namespace

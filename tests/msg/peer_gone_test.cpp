@@ -2,6 +2,7 @@
 // "destination not found", whatever their time-out, and an answer that still comes afterwards
 // is never taken for a later request's.
 #include <future>
+#include <map>
 
 #include "msg_test_util.h"
 
@@ -118,22 +119,48 @@ TEST_F(BusTest, ModuleWithoutAQueueIsNoDestination)
     }
 }
 
+// A handler held until the test opens its gate, and the test waiting until it is held.
+class Gate {
+public:
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entered = false;
+        m_open = false;
+    }
+    // In the handler: says it is there and waits (bounded) until the gate opens.
+    void Enter()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_entered = true;
+        m_cond.notify_all();
+        m_cond.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(20), [this] { return m_entered; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cond.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
 // The handler of "peer" holds its request until the gate opens, then answers.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool entered = false;
-    bool open = false;
-} g_gate;
+Gate g_gate;
 
 uint32_t AnswerWhenOpen(MSG_S_Block *m)
 {
-    {
-        std::unique_lock<std::mutex> lock(g_gate.mutex);
-        g_gate.entered = true;
-        g_gate.cond.notify_all();
-        g_gate.cond.wait_for(lock, std::chrono::seconds(20), [] { return g_gate.open; });
-    }
+    g_gate.Enter();
     uint32_t tag = 1;
     EXPECT_EQ(OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0), 0u);
     return 0;
@@ -151,8 +178,7 @@ uint32_t AnswerAtOnce(MSG_S_Block *m)
 // and the requester's next request takes its own answer and drops them.
 TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
 {
-    g_gate.entered = false;
-    g_gate.open = false;
+    g_gate.Reset();
     Module req("req");
     Module next("next");
     ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
@@ -162,10 +188,7 @@ TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
     auto dispatch =
         std::async(std::launch::async, [] { return OSAK_MSG_GetAndDispatchByName("peer", 0); });
     auto destroy = std::async(std::launch::async, [] {
-        {
-            std::unique_lock<std::mutex> lock(g_gate.mutex);
-            g_gate.cond.wait_for(lock, std::chrono::seconds(20), [] { return g_gate.entered; });
-        }
+        g_gate.WaitEntered();
         return OSAK_MSG_DestroyByName("peer");
     });
 
@@ -179,11 +202,7 @@ TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
     // first, as a source that is no module of the process does).
     EXPECT_TRUE(
         msgtest::Eventually([] { return MSG_GetModuleListStructByName("peer") == nullptr; }));
-    {
-        std::lock_guard<std::mutex> lock(g_gate.mutex);
-        g_gate.open = true;
-        g_gate.cond.notify_all();
-    }
+    g_gate.Open();
     ASSERT_EQ(dispatch.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
     ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
@@ -215,6 +234,175 @@ TEST_F(BusTest, RequestThroughAListenGroupEndsWhenTheGroupGoes)
     ASSERT_EQ(OSAK_MSG_UnregListenGroup("grp"), 0u);
     EndsOrIsEnded(request, "req");
     EXPECT_EQ(request.get(), OSAK_MSG_ERR_NO_DEST);
+}
+
+// The monitor's own thread held in a handler of ours until released: a module's destruction
+// then waits for it with the module's references gone and its queue still there.
+Gate g_hold;
+
+uint32_t HoldMonitor(MSG_S_Block *)
+{
+    g_hold.Enter();
+    return 0;
+}
+
+uint32_t Nothing(MSG_S_Block *)
+{
+    return 0;
+}
+
+uint32_t RefsOf(const char *name)
+{
+    MSG_S_ModuleHead *head = MSG_GetModuleHeadByName(name);
+    return head != nullptr ? __atomic_load_n(&head->ulRefCount, __ATOMIC_ACQUIRE) : 0;
+}
+
+// A request that reaches its destination while the destination is being destroyed (its last
+// reference gone, its queue not yet removed) finds it gone: "destination not found", never
+// "null argument". Through the queue its dispatch thread still waits on, and directly from the
+// thread that dispatches the destination's listen group.
+TEST_F(BusTest, RequestToAModuleBeingDestroyedFindsItGone)
+{
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("msg", 7, HoldMonitor), 0u);
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "directly, from the listen group's thread" : "through its queue");
+        g_hold.Reset();
+        Module req("req");
+        ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
+        ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, Nothing), 0u);
+        const char *members[] = {"peer"};
+        std::future<uint32_t> dispatch;
+        if (direct) {
+            ASSERT_EQ(OSAK_MSG_RegListenGroup(1, members, "grp", 0xFFFF, 64), 0u);
+            // This thread becomes the group's dispatching thread.
+            ASSERT_EQ(OSAK_MSG_GetAndDispatchGroup("grp", 1), OSAK_MSG_ERR_NO_MSG);
+        } else {
+            std::atomic<pid_t> tid{0};
+            dispatch = std::async(std::launch::async, [&tid] {
+                tid.store(msgtest::ThreadId());
+                return OSAK_MSG_GetAndDispatchByName("peer", 0);
+            });
+            ASSERT_TRUE(msgtest::WaitAsleep(tid));
+        }
+        uint32_t word = 0;
+        ASSERT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 3000, nullptr), 0u)
+            << "before";
+        if (!direct) {
+            ASSERT_EQ(dispatch.get(), 0u);
+            std::atomic<pid_t> tid{0};
+            dispatch = std::async(std::launch::async, [&tid] {
+                tid.store(msgtest::ThreadId());
+                return OSAK_MSG_GetAndDispatchByName("peer", 0);
+            });
+            ASSERT_TRUE(msgtest::WaitAsleep(tid));
+        }
+
+        ASSERT_EQ(OSAK_MSG_AsynSend(&word, sizeof(word), "req", 0, "msg", 7, 0, nullptr), 0u);
+        ASSERT_TRUE(g_hold.WaitEntered());
+        auto destroy =
+            std::async(std::launch::async, [] { return OSAK_MSG_DestroyByName("peer"); });
+        EXPECT_TRUE(msgtest::Eventually([] { return RefsOf("peer") == 0; }));
+        EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 3000, nullptr),
+                  OSAK_MSG_ERR_NO_DEST)
+            << "while it is destroyed";
+        g_hold.Open();
+        EXPECT_EQ(destroy.get(), 0u);
+        if (direct) {
+            EXPECT_EQ(OSAK_MSG_UnregListenGroup("grp"), 0u);
+        } else {
+            dispatch.get();  // ended by its queue's removal
+        }
+    }
+}
+
+std::atomic<uint32_t> g_churnHandled{0};
+
+uint32_t CountHandled(MSG_S_Block *)
+{
+    g_churnHandled.fetch_add(1);
+    return 0;
+}
+
+// "peer" is made, serves a few requests and is destroyed again, round after round, while
+// requesters send to it: each request is handled (0) or finds no destination, whatever moment
+// of the module's life it meets. In every other round a thread of its own dispatches "peer"
+// and the module is destroyed under it; messages of the test's own keep the monitor busy
+// before each destruction, which waits for them with the module's queue still there.
+TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
+{
+    Module req("req");
+    ASSERT_EQ(req.Result(), 0u);
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("msg", 7, Nothing), 0u);
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::map<uint32_t, uint64_t> results;
+    std::vector<std::thread> threads;
+    for (int s = 0; s < 3; ++s) {
+        threads.emplace_back([&] {
+            std::map<uint32_t, uint64_t> mine;
+            while (!stop.load()) {
+                uint32_t word = 1;
+                ++mine[OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 3000, nullptr)];
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const auto &kv : mine) {
+                results[kv.first] += kv.second;
+            }
+        });
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(500);
+    uint32_t rounds = 0;
+    while (Clock::now() < end) {
+        ++rounds;
+        ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
+        ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, CountHandled), 0u);
+        // Messages the monitor takes before the destruction below.
+        auto busyMonitor = [] {
+            for (int i = 0; i < 200; ++i) {
+                uint32_t word = 0;
+                OSAK_MSG_AsynSend(&word, sizeof(word), "req", 0, "msg", 7, 0, nullptr);
+            }
+        };
+        const uint32_t before = g_churnHandled.load();
+        auto served = [before] { return g_churnHandled.load() >= before + 5; };
+        if (rounds % 2 == 0) {
+            std::thread dispatcher([] {
+                for (;;) {
+                    uint32_t r = OSAK_MSG_GetAndDispatchByName("peer", 0);
+                    if (r != 0 && r != OSAK_MSG_ERR_NO_MSG && r != static_cast<uint32_t>(-1)) {
+                        return;
+                    }
+                }
+            });
+            msgtest::Eventually(served, 50);
+            busyMonitor();
+            ASSERT_EQ(OSAK_MSG_DestroyByName("peer"), 0u);
+            dispatcher.join();
+        } else {
+            while (!served() && Clock::now() < end) {
+                OSAK_MSG_GetAndDispatchByName("peer", 1);
+            }
+            busyMonitor();
+            ASSERT_EQ(OSAK_MSG_DestroyByName("peer"), 0u);
+        }
+    }
+    stop.store(true);
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    std::string got;
+    for (const auto &kv : results) {
+        char line[64];
+        snprintf(line, sizeof(line), " %08x: %llu", kv.first,
+                 static_cast<unsigned long long>(kv.second));
+        got += line;
+    }
+    SCOPED_TRACE(std::to_string(rounds) + " rounds," + got);
+    EXPECT_GT(results[0], 0u);
+    EXPECT_GT(results[OSAK_MSG_ERR_NO_DEST], 0u);
+    results.erase(0);
+    results.erase(OSAK_MSG_ERR_NO_DEST);
+    EXPECT_TRUE(results.empty()) << "other answers";
 }
 
 }  // namespace

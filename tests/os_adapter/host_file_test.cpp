@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -306,6 +307,162 @@ TEST(HostFile, ASaveThatDoesNotFitLeavesTheLastGoodFile)
     EXPECT_EQ(save("new.xml"), OSAK_HOST_FILE_OK);
     EXPECT_TRUE(nuvtest::ReadFile(fs / "new.xml") == bytes);
     EXPECT_EQ(listing(), std::vector<std::string>({"link.xml", "new.xml", "old.xml"}));
+}
+
+namespace {
+
+// The names in a folder that begin with the text.
+std::vector<std::string> NamesStartingWith(const std::string &folder, const std::string &head)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename();
+        if (name.compare(0, head.size(), head) == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A process killed (SIGKILL, as Android's low-memory killer sends) in the middle of its 2 MB
+// saves leaves its new file beside the target; the next save of the target removes it, and
+// every such file nobody holds, whatever process has the pid in its name now, but not the new
+// file of a saver that still lives (here one stopped mid-save), nor a name of another form.
+TEST(HostFile, ASaveRemovesWhatAKilledSaveLeft)
+{
+    NUV_SKIP_THREADS_IN_A_FORKED_CHILD();
+    ScratchDir d;
+    const std::string target = d / "snap.jpg";
+    WriteFile(target, "old");
+    struct Stray {
+        const char *name;
+        bool removed;
+    } strays[] = {
+        {".snap.jpg.save-1-5", true},  // pid 1 lives: its pid was given again
+        {".snap.jpg.save-1-5x", false}, {".snap.jpg.save-1-", false},
+        {".snap.jpg.save-1", false},    {".snap.jpg.save-+1-5", false},
+        {".other.jpg.save-1-5", false}, {"snap.jpg.save-1-5", false},
+    };
+    for (const Stray &s : strays) {
+        WriteFile(d / s.name, "left");
+    }
+    ASSERT_EQ(mkdir((d / ".snap.jpg.save-2-2").c_str(), 0700), 0);
+
+    const std::string snapshot = HostPattern(2 << 20);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);  // bounds the child should the test not end it
+        for (;;) {
+            OSAK_HostFileWrite(target.c_str(), snapshot.data(),
+                               static_cast<uint32_t>(snapshot.size()),
+                               OSAK_HOST_FILE_WRITE_WAIT_MS);
+        }
+    }
+    const std::string childHead = ".snap.jpg.save-" + std::to_string(child) + "-";
+    // Stopped while its new file is there: in the middle of a save.
+    const bool caught = nuvtest::Eventually([&] {
+        if (NamesStartingWith(d.Path(), childHead).empty()) {
+            return false;
+        }
+        int status = 0;
+        if (kill(child, SIGSTOP) != 0 || waitpid(child, &status, WUNTRACED) != child) {
+            return false;
+        }
+        if (!NamesStartingWith(d.Path(), childHead).empty()) {
+            return true;
+        }
+        kill(child, SIGCONT);
+        return false;
+    });
+    const std::string saved = HostPattern(1000);
+    auto save = [&] {
+        return OSAK_HostFileWrite(target.c_str(), saved.data(), static_cast<uint32_t>(saved.size()),
+                                  OSAK_HOST_FILE_WRITE_WAIT_MS);
+    };
+    if (caught) {
+        EXPECT_EQ(save(), OSAK_HOST_FILE_OK);
+        EXPECT_EQ(NamesStartingWith(d.Path(), childHead).size(), 1u) << "a live saver's file";
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(caught) << "no save of the child seen under way";
+    ASSERT_EQ(NamesStartingWith(d.Path(), childHead).size(), 1u) << "left by the killed save";
+
+    EXPECT_EQ(save(), OSAK_HOST_FILE_OK);
+    EXPECT_TRUE(nuvtest::ReadFile(target) == saved);
+    EXPECT_TRUE(NamesStartingWith(d.Path(), childHead).empty());
+    for (const Stray &s : strays) {
+        EXPECT_EQ(access((d / s.name).c_str(), F_OK) != 0, s.removed) << s.name;
+    }
+    EXPECT_TRUE(nuvtest::IsDir(d / ".snap.jpg.save-2-2")) << "not a file";
+}
+
+// A save by a user who may write the file but does not own it (uid 1000, a member of group
+// 3000) keeps the file's mode always, its group where the saver may give it, and tells what it
+// could not keep: a shared 0660 file of 65534:3000 stays open to its group, not 1000:1000.
+TEST(HostFile, ANonOwnersSaveKeepsTheGroupAndTheMode)
+{
+    NUV_SKIP_THREADS_IN_A_FORKED_CHILD();
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not root: the save is made by a child that becomes another user";
+    }
+    ScratchDir d;
+    ASSERT_EQ(chmod(d.Path().c_str(), 0777), 0);
+    struct Case {
+        const char *name;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+        uint32_t notKept;
+    } cases[] = {
+        {"shared", 65534, nuvtest::kSharedGid, 0660, OSAK_HOST_FILE_OWNER_NOT_KEPT},
+        {"shared, set-group-id", 65534, nuvtest::kSharedGid, 02660, OSAK_HOST_FILE_OWNER_NOT_KEPT},
+        {"own", nuvtest::kOtherUid, nuvtest::kSharedGid, 0640, 0},
+        {"of another group", 65534, 4000, 0666,
+         OSAK_HOST_FILE_OWNER_NOT_KEPT | OSAK_HOST_FILE_GROUP_NOT_KEPT},
+    };
+    for (const Case &c : cases) {
+        WriteFile(d / c.name, "old");
+        ASSERT_EQ(chown((d / c.name).c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod((d / c.name).c_str(), c.mode), 0);
+    }
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    const int status = nuvtest::RunAsOtherUser([&] {
+        for (const Case &c : cases) {
+            int answer[2] = {-1, -1};
+            uint32_t notKept = 0;
+            answer[0] = OSAK_HostFileWriteEx((d / c.name).c_str(), "new", 3,
+                                             OSAK_HOST_FILE_WRITE_WAIT_MS, &notKept);
+            answer[1] = static_cast<int>(notKept);
+            if (write(results[1], answer, sizeof(answer)) != sizeof(answer)) {
+                return 3;
+            }
+        }
+        return 0;
+    });
+    close(results[1]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int answer[2] = {-1, -1};
+        ASSERT_EQ(read(results[0], answer, sizeof(answer)), static_cast<ssize_t>(sizeof(answer)));
+        EXPECT_EQ(answer[0], OSAK_HOST_FILE_OK) << OSAK_HostFileResultText(answer[0]);
+        EXPECT_EQ(static_cast<uint32_t>(answer[1]), c.notKept);
+        EXPECT_EQ(nuvtest::ReadFile(d / c.name), "new");
+        struct stat st;
+        ASSERT_EQ(stat((d / c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_gid,
+                  (c.notKept & OSAK_HOST_FILE_GROUP_NOT_KEPT) != 0 ? nuvtest::kOtherGid : c.gid);
+        EXPECT_EQ(st.st_uid, nuvtest::kOtherUid);
+    }
+    close(results[0]);
 }
 
 TEST(HostFile, ArgumentsAndTexts)

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "nuv_test_files.h"
 #include "nuv_test_host_files.h"
 #include "sv_test.h"
@@ -352,6 +354,40 @@ TEST_F(TakePicFileTest, EveryKindOfHostFileAsTheSnapshot)
             EXPECT_EQ(logs.Count("fail to create file: \"" + kind.path + "\"."), 1u) << logs.Dump();
         }
     }
+}
+
+// A picture saved over a shared one (0660, 65534:3000) by a user who may write it but not own
+// it (uid 1000, a member of group 3000): the file keeps its group and mode, and the video log
+// says what it could not keep, the owner. The save runs in a child that becomes that user.
+TEST(TakePicOwner, APictureSavedOverAnothersKeepsItsGroupAndSaysWhatItCouldNot)
+{
+    NUV_SKIP_THREADS_IN_A_FORKED_CHILD();
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "not root: the save is made by a child that becomes another user";
+    }
+    nuvtest::ScratchDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const std::string path = dir / "shared.bmp";
+    nuvtest::WriteFile(path, "old");
+    ASSERT_EQ(chown(path.c_str(), 65534, nuvtest::kSharedGid), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+    const int status = nuvtest::RunAsOtherUser([&path] {
+        tagMMVPICTURECTX ctx{};
+        snprintf(ctx.acPath, sizeof(ctx.acPath), "%s", path.c_str());
+        VideoLogCapture logs;
+        if (mmvSavePicture(&ctx, "new", 3) != 1) {
+            return 3;
+        }
+        const std::string line = "the picture file: saved without its old owner: \"" + path + "\".";
+        return logs.CountLine(line) == 1 ? 0 : 4;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " (3: not saved, 4: no such log line)";
+    EXPECT_EQ(nuvtest::ReadFile(path), "new");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, nuvtest::kSharedGid);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
 }
 
 TEST_F(TakePicTest, ErrorTextsAndTheReportLine)

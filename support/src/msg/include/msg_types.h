@@ -123,6 +123,11 @@ enum {
 #define MSG_FLAG_CLONE 0x1000000u    /* this context is a clone */
 #define MSG_FLAG_CLONED 0x2000000u   /* answering moved to a clone */
 #define MSG_FLAG_ANSWERED 0x4000000u /* answered */
+/* The handler's answer to a synchronous request could not be sent (OSAK_MSG_SendResp failed):
+ * the low byte of the code it got is kept in MSG_FLAG_REFUSED_CODE, and the request returns
+ * that code (OSAK_MSG_ERR_BASE | the byte) rather than 0 without a response. */
+#define MSG_FLAG_ANSWER_REFUSED 0x8000000u
+#define MSG_FLAG_REFUSED_CODE 0xFF0000u
 
 /* The message context a handler receives and a synchronous request returns as its response.
  * The payload (ulLength bytes, complete) follows the 40 header bytes; the context itself sits

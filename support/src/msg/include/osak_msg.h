@@ -102,12 +102,18 @@ NUV_MSG_API uint32_t OSAK_MSG_AsynSendThreadMessage(const void *pMsg, uint32_t u
 /* A synchronous request. To the sender's own module (or a listen group this thread
  * dispatches) the handler runs at once on this thread; otherwise the request waits up to
  * ulTimeOutMs for the acknowledgement (0: no limit). The response, if the handler sent one,
- * comes back through ppstResp (release it with OSAK_MSG_SynRespFree), else null. */
+ * comes back through ppstResp (release it with OSAK_MSG_SynRespFree), else null: 0 with a null
+ * response means the handler sent none. A destination that goes away before it handles the
+ * request (destroyed, or being destroyed, on any path) gives OSAK_MSG_ERR_NO_DEST. An answer
+ * the handler could not send gives the code its OSAK_MSG_SendResp returned, with no response:
+ * OSAK_MSG_ERR_PARA when it is longer than the requester's queue can ever hold,
+ * OSAK_MSG_ERR_SEND when that queue was full for the moment. */
 NUV_MSG_API uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
                                       uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
                                       uint32_t ulTimeOutMs, MSG_S_Block **ppstResp);
 /* Answers a received context: the response of a synchronous request (priority ignored), or
- * an asynchronous reply to the sender's MID-0 handler. */
+ * an asynchronous reply to the sender's MID-0 handler. A synchronous answer that cannot be
+ * sent is refused here and its code reaches the requester (see OSAK_MSG_SynSend). */
 NUV_MSG_API uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLength,
                                        uint32_t ulPriority);
 NUV_MSG_API uint32_t OSAK_MSG_SynRespFree(MSG_S_Block *pstResp);

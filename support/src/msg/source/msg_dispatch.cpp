@@ -56,7 +56,9 @@ ModuleRef Recipient(MSG_S_ModuleHead *pstReceiver, const MSG_S_Block *pstMsg)
 uint32_t DispatchTo(MSG_S_Block *pstMsg, MSG_S_ModuleHead *pstModule)
 {
     if (!Created(pstModule)) {
-        return OSAK_MSG_ERR_NULL;
+        // The module the message is for is being destroyed (its queue not yet removed), or is
+        // gone: a request to it ends as one whose destination is not found.
+        return OSAK_MSG_ERR_NO_DEST;
     }
     if ((pstMsg->ulFlags & MSG_FLAG_TRACE) != 0) {
         OSAK_MSG_ProcFun pfnTrace = __atomic_load_n(&pstModule->pfnTrace, __ATOMIC_ACQUIRE);
@@ -90,7 +92,8 @@ extern "C" {
 
 uint32_t msg_DispatchByQue(MSG_S_Block *pstMsg, MSG_S_ModuleHead *pstModule)
 {
-    if (pstMsg == nullptr) {
+    if (pstMsg == nullptr || (pstModule == nullptr && ((pstMsg->ulFlags & MSG_FLAG_TRACE) != 0 ||
+                                                       pstMsg->acDstApp[0] == '\0'))) {
         return OSAK_MSG_ERR_NULL;
     }
     msg::ModuleRef recipient = msg::Recipient(pstModule, pstMsg);

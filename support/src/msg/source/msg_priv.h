@@ -364,6 +364,23 @@ inline MSG_S_Packet *PacketOf(MSG_S_Block *pstMsg)
                                             offsetof(MSG_S_Packet, stBlock));
 }
 
+// An answer to a synchronous request that could not be sent, noted in the request's context so
+// that its acknowledgement (or the direct call) tells the requester: a bus code keeps its low
+// byte in the flags.
+inline void NoteRefusedAnswer(MSG_S_Block *pstMsg, uint32_t ulCode)
+{
+    pstMsg->ulFlags = (pstMsg->ulFlags & ~MSG_FLAG_REFUSED_CODE) | MSG_FLAG_ANSWER_REFUSED |
+                      ((ulCode & 0xFFu) << 16);
+}
+// The code of the context's refused answer, or 0 when none was refused.
+inline uint32_t RefusedAnswer(const MSG_S_Block *pstMsg)
+{
+    if ((pstMsg->ulFlags & MSG_FLAG_ANSWER_REFUSED) == 0) {
+        return 0;
+    }
+    return OSAK_MSG_ERR_BASE | ((pstMsg->ulFlags & MSG_FLAG_REFUSED_CODE) >> 16);
+}
+
 // The 24-byte command at the start of a payload of at least ulMinLength bytes (and at least the
 // command's), its name terminated; false when the payload is shorter.
 inline bool ReadCommand(const MSG_S_Block *pstMsg, uint32_t ulMinLength, MSG_S_Command *pstCmd)

@@ -370,6 +370,9 @@ uint32_t msg_GetAndDispatchByName(const char *pcAppName, uint32_t ulNoWait, uint
     if (ulRet == 0) {
         ulRet = msg::DispatchTo(pstMsg, recipient.Head());
     }
+    if (ulRet == 0) {
+        ulRet = msg::RefusedAnswer(pstMsg);  // the acknowledgement tells the requester
+    }
     CountHandled(recipient ? recipient.Head() : pstModule, pstMsg, ulRet);
     if ((pstMsg->ulFlags & (MSG_FLAG_SYNC | MSG_FLAG_CLONED | MSG_FLAG_ACK | MSG_FLAG_TRACE)) ==
         MSG_FLAG_SYNC) {

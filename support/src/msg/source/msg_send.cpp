@@ -462,6 +462,9 @@ uint32_t msg_DirectCallBack(const void *pMsg, uint32_t ulLength, const char *pcS
     pstBlock->ulLength = ulLength;
     memcpy(pstPacket->aucData, pMsg, ulLength);
     uint32_t ulRet = msg_DispatchByQue(pstBlock, dst.Head());
+    if (ulRet == 0) {
+        ulRet = msg::RefusedAnswer(pstBlock);
+    }
     msg::WipeFree(pstPacket, ulBufSize);
     return ulRet;
 }
@@ -487,10 +490,15 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
 
     uint32_t ulMsgID = 0;
     int32_t iQueue = msg::Ld(pstSrc->pstApp->iQueueID);
-    if (strcmp(pcSrcApp, pcDstApp) == 0 || msg_IsSameThread(pcDstApp) == 1) {
+    const bool bOwn = strcmp(pcSrcApp, pcDstApp) == 0;
+    if (bOwn || msg_IsSameThread(pcDstApp) == 1) {
         // Handled here and now: no acknowledgement, no time-out.
         ulRet =
             msg_DirectCallBack(pMsg, ulLength, pcSrcApp, pcDstApp, ulDstMID, ulThread, &ulMsgID);
+        if (!bOwn && ulRet == OSAK_MSG_ERR_NO_MODULE) {
+            // The member's entry was there a moment ago: it is being destroyed.
+            ulRet = OSAK_MSG_ERR_NO_DEST;
+        }
     } else {
         int32_t iDstQueue = -1;
         ulRet = SendFrom(pstSrc, pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID,
@@ -502,7 +510,7 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
         ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs, iDstQueue);
     }
     if (ulRet != 0) {
-        return ulRet;  // no handler ran, so no response was sent
+        return ulRet;  // no handler ran, or its answer was refused: no response is there
     }
 
     MSG_S_Packet *pstResp = nullptr;
@@ -554,6 +562,11 @@ uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLe
         // message whole or not at all): the requester finds no partial answer.
         MSG_LOG(msg::kLogMinor, ulRet,
                 "OSAK_MSG_SendResp(Sync Resp): MSG_send fail, cancel pucResp");
+    }
+    if (ulRet != 0 && bSync) {
+        // The requester learns that the answer did not come (too long for its queue, its
+        // queue full): without this it would take the missing answer for none sent.
+        msg::NoteRefusedAnswer(pstMsg, ulRet);
     }
     pstMsg->ulFlags |= MSG_FLAG_ANSWERED;
     if ((ulFlags & MSG_FLAG_CLONE) != 0 && bSync) {

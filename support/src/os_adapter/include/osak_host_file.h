@@ -56,6 +56,12 @@ typedef struct tagOSAK_S_HostFile {
  * milliseconds: slow flash storage writes a snapshot in about a second. */
 #define OSAK_HOST_FILE_WRITE_WAIT_MS 3000u
 
+/* What OSAK_HostFileWriteEx could not keep of the file it replaced (the new file is the
+ * caller's own where it may not give the old owner or group). */
+#define OSAK_HOST_FILE_OWNER_NOT_KEPT 0x1u
+#define OSAK_HOST_FILE_GROUP_NOT_KEPT 0x2u
+#define OSAK_HOST_FILE_MODE_NOT_KEPT 0x4u
+
 /* Reads the file at pcPath as said above into *pstFile (cleared first). OSAK_HOST_FILE_OK with
  * the bytes (none for an empty file), or one of the codes above with nothing to release. */
 NUV_OSAK_API int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint32_t uiFlags,
@@ -63,17 +69,21 @@ NUV_OSAK_API int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint
 /* Writes uiLength bytes (none: an empty file) to the file at pcPath, whole or not at all,
  * without waiting on it for long:
  * - only a regular file is written: a missing one is made (0666 less the umask), an existing
- *   one replaced (keeping its mode, and its owner where the caller may give it); a link at the
- *   path has the file it names replaced, a link that names nothing is refused. A path that
- *   names anything else (a folder, a pipe, a device, a socket) is not even opened; an existing
- *   file is opened with O_NONBLOCK, without cutting it, to check that the caller may write it
- *   and that the descriptor is a regular file;
+ *   one replaced, keeping its mode, its group where the caller may give it (as a member of
+ *   the group may), and its owner where the caller may give that too; a link at the path has
+ *   the file it names replaced, a link that names nothing is refused. A path that names
+ *   anything else (a folder, a pipe, a device, a socket) is not even opened; an existing file
+ *   is opened with O_NONBLOCK, without cutting it, to check that the caller may write it and
+ *   that the descriptor is a regular file;
  * - the bytes go into a new file beside the target (".<name>.save-<pid>-<n>"), which is
  *   flushed to the storage (fsync) and then takes the target's place in one rename. A save
  *   that fails (storage full, an error of the device) or is given up leaves the target byte
- *   for byte as it was, or no file where there was none, and removes its new file. A folder
- *   where the caller may write the file but not make one cannot take a save (NO_FILE); the
- *   replaced file is a new one, so other hard links to the old keep the old bytes;
+ *   for byte as it was, or no file where there was none, and removes its new file. A save
+ *   holds a lock on its new file until it is in place; one whose process died (SIGKILL) leaves
+ *   it, and the next save of the same target removes every such file nobody holds a lock on
+ *   (where the file system has no locks: whose pid no process has). A folder where the caller
+ *   may write the file but not make one cannot take a save (NO_FILE); the replaced file is a
+ *   new one, so other hard links to the old keep the old bytes;
  * - the work runs on a thread of its own, with a copy of the bytes, which the caller waits for
  *   at most uiWaitMs, under the same bound on threads left with files that do not answer as
  *   the reads. A file that has not answered by then is left to that thread, which writes
@@ -83,6 +93,11 @@ NUV_OSAK_API int OSAK_HostFileRead(const char *pcPath, uint32_t uiMaxBytes, uint
  * above (NO_FILE: it cannot be opened or made, e.g. no such folder or no permission). */
 NUV_OSAK_API int OSAK_HostFileWrite(const char *pcPath, const void *pvData, uint32_t uiLength,
                                     uint32_t uiWaitMs);
+/* OSAK_HostFileWrite that also tells, through puiNotKept (may be null; 0 unless the save
+ * answered OSAK_HOST_FILE_OK), what of the replaced file's owner, group and mode the new file
+ * could not keep: OSAK_HOST_FILE_*_NOT_KEPT flags, for the caller's log line. */
+NUV_OSAK_API int OSAK_HostFileWriteEx(const char *pcPath, const void *pvData, uint32_t uiLength,
+                                      uint32_t uiWaitMs, uint32_t *puiNotKept);
 /* Releases the bytes of a read and clears the record; a null record does nothing. */
 NUV_OSAK_API void OSAK_HostFileFree(OSAK_S_HostFile *pstFile);
 /* A short text for a result, for log lines ("not a regular file"); "unknown" for any other

@@ -299,7 +299,20 @@ ZEV_SVC_VIDEO_API uint32_t mmvSavePicture(tagMMVPICTURECTX *pstCtx, const void *
     // The host names the file: only a regular file is made or replaced, and a file that does
     // not answer (a pipe, a device, storage that hangs) holds the caller no longer than the
     // writer's bound.
-    const int iResult = OSAK_HostFileWrite(full, pvData, uiDataLen, OSAK_HOST_FILE_WRITE_WAIT_MS);
+    uint32_t uiNotKept = 0;
+    const int iResult =
+        OSAK_HostFileWriteEx(full, pvData, uiDataLen, OSAK_HOST_FILE_WRITE_WAIT_MS, &uiNotKept);
+    if (iResult == OSAK_HOST_FILE_OK && uiNotKept != 0) {
+        // Saved, but a picture that replaced another is now the saver's own where it could not
+        // give it the old owner or group: those who could read the old one may not any more.
+        const bool bOwner = (uiNotKept & OSAK_HOST_FILE_OWNER_NOT_KEPT) != 0;
+        const bool bGroup = (uiNotKept & OSAK_HOST_FILE_GROUP_NOT_KEPT) != 0;
+        const bool bMode = (uiNotKept & OSAK_HOST_FILE_MODE_NOT_KEPT) != 0;
+        MMV_LOG_WARN("the picture file: saved without its old %s%s%s%s%s: \"%s\".",
+                     bOwner ? "owner" : "", bOwner && bGroup ? (bMode ? ", " : " and ") : "",
+                     bGroup ? "group" : "", (bOwner || bGroup) && bMode ? " and " : "",
+                     bMode ? "mode" : "", pstCtx->acPath);
+    }
     if (iResult == OSAK_HOST_FILE_WRITE_FAIL) {
         MMV_LOG_ERR("fail to write file: \"%s\".", pstCtx->acPath);
         return 0;

@@ -1,26 +1,30 @@
 // The receive-bandwidth estimate. Three rules move it, as a phone's engine moves its own:
 //
 // Delay gradient. The packets of one frame share an RTP time and leave the sender together, so
-// each frame is one group. A group's one-way delay is the arrival of its last packet less its RTP
-// time on the sender's clock (the offset between the clocks is unknown and drops out). A queue
-// at a bottleneck shows as delay that grows: the slope of the groups' delays over the last second
-// (least squares, ms per s) says whether it grows, and the least delay of the last 300 ms above
-// the least of the last 10 s (the path's own) says how much queue stands. Overuse: the queue
-// stands at 10 ms or more and grows by 10 ms a second or more, or stands at 60 ms or more and
-// does not drain. Underuse: a queue that drains by more than 10 ms a second. A process held off
-// the processor delays a few packets and lets the next ones through at once, so the least of
-// 300 ms stays low and one late burst never counts as a queue.
+// each frame is one group. A group's one-way delay is the arrival of its first packet less its
+// RTP time on the sender's clock (the offset between the clocks is unknown and drops out); the
+// first packet waits only for what was queued before the frame, not for the frame's own other
+// packets. Noise on a loaded machine only ever adds delay, so each group's floor, the least delay
+// of the groups of the last 250 ms, shows the queue that stands: a process held off the
+// processor delays a few groups and never all of 250 ms. Frames seen in one burst (within 5 ms of
+// the packet before, faster than they were sent) were held up together and make one group with
+// the least of their delays. The queue is the last floor above the least delay of the last 10 s
+// (the path's own); whether it grows, the floors' least-squares slope over the last second.
+// Overuse, once two groups in a row show it: a queue of 10 ms or more growing by 10 ms a second
+// or more, or one of 100 ms or more that does not drain. Underuse: a queue of 10 ms or more
+// draining faster than 10 ms a second.
 //
 // AIMD. Overuse cuts the estimate to 0.85 of what came in over the last 500 ms (below what the
-// bottleneck carried, so its queue drains), at most every 500 ms, and notes that rate as the
-// path's limit. Underuse holds it. On a clear path it grows 25 % a second, 8 % a second from 0.7
-// to 1.15 times the noted limit (where it last congested), and stays within 1.25 times what came
-// in over the last second (a sender that sends less than it may neither drives it up nor is
-// promised more than it showed the path carries); a rate that came in 15 % above the noted
-// limit shows the path grew, and the limit is forgotten.
+// bottleneck carried, so its queue drains), less the share that drains the standing queue in
+// 2 s (at most to half), at most every 500 ms, and notes the path's limit (what came, or the
+// estimate cut if larger). Underuse holds it. On a clear path it grows 25 % a second, 8 % a
+// second from 0.7 to 1.15 times the noted limit, and stays within 1.25 times what came in over
+// the last second (a sender that sends less than it may neither drives it up nor is promised
+// more than it showed the path carries); a rate that came in 15 % above the noted limit shows
+// the path grew, and the limit is forgotten.
 //
-// Loss. Over each second, more than 10 % of the packets lost bounds the estimate to
-// (1 - loss / 2) times what came in (a policer drops without queueing); more than 2 % holds it.
+// Loss. Over each second, more than 10 % of the packets lost cuts the estimate to (1 - loss / 2)
+// times what came in (a policer drops without queueing); more than 2 % holds it.
 
 #include "zv_estimator.h"
 

@@ -161,6 +161,12 @@ class Lines:
             *whole, self.buf = self.buf.split(b"\n")
             self.lines += [json.loads(w) for w in whole]
 
+    def new(self, timeout):
+        """The lines not yet taken, after reading for at most `timeout` seconds."""
+        taken = self.all_until(lambda l: False, timeout)
+        self.next = len(self.lines)
+        return taken
+
     def until(self, pred, timeout=10):
         """The first line not yet taken for which pred holds, or None."""
         taken = self.all_until(pred, timeout)
@@ -316,9 +322,11 @@ def test_relay_cap(tmp):
         b[2].sendto(rtp(i, 0, 0xB, b"b" * 960), ("127.0.0.4", a_ports[2]))
     at_a = receive(a, 5)
     check(len(at_a) == 5, f"B's burst passes whole ({len(at_a)} of 5)")
-    dropped = lines.all_until(lambda l: l["event"] == "cap_drop" and l["seq"] == 39, timeout=5)
-    dropped = [l["seq"] for l in dropped if l["event"] == "cap_drop"]
-    at_b = receive(b, 40 - len(dropped), timeout=5)
+    # Each datagram of the burst either reaches B or is dropped (and logged).
+    at_b, dropped, end = [], [], time.monotonic() + 10
+    while len(at_b) + len(dropped) < 40 and time.monotonic() < end:
+        at_b += receive(b, 40 - len(at_b) - len(dropped), timeout=0.05)
+        dropped += [l["seq"] for l in lines.new(0.02) if l["event"] == "cap_drop"]
     seqs = [struct.unpack_from("!H", d, 2)[0] for _, _, d in at_b]
     check(dropped and len(at_b) + len(dropped) == 40 and
           sorted(seqs + dropped) == list(range(40)) and seqs == sorted(seqs),

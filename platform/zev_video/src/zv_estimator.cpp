@@ -111,9 +111,12 @@ void RateEstimator::OnPacket(int64_t arrivalUs, uint32_t rtpTime, uint32_t bytes
     }
     CloseGroup();
     if (step > kMaxFrameStep) {
-        delays_.clear();  // the sender's clock jumped: delays before and after do not compare
+        // The sender's clock jumped: delays before and after do not compare.
+        delays_.clear();
+        unwrapped_ = 0;
+    } else {
+        unwrapped_ += step;
     }
-    unwrapped_ += step;
     group_ = Group{rtpTime, unwrapped_ * 100 / 9, arrivalUs};
 }
 

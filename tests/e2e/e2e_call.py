@@ -1134,12 +1134,11 @@ def judge_concealed(s, exact):
                  own - ac.CODEC_SNR_MARGIN_DB, own, ac.CODEC_SNR_MARGIN_DB)]
 
 
-def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True,
-                senders=("A", "B")):
+def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=True):
     """Each side's payloads against codec_ref's encoding of its clip, and what the other side
     heard against the offline decoding of those payloads and the clip (audio_check's rule)."""
     import audio_check as ac
-    for sender in senders:
+    for sender in ("A", "B"):
         s = AudioSide(call, ports, pcap, sender)
         n = len(s.sent)
         same = sum(1 for a, b in zip(s.sent, s.records) if a == b)
@@ -1456,7 +1455,8 @@ def check_call(args, call, report):
     # decoding differ); the layer's AMR-WB encoder departs from vo-amrwbenc's (payloads).
     codec = call.row["codec"]
     if capped:
-        check_audio(call, ports, pcap, report, senders=("B",))
+        # The caps' own checks; the audio's oracles (seconds of processor time over a 15 s call)
+        # are the other calls'.
         check_capped_path(call, ports, pcap, report)
     elif call.relay_settings:
         check_audio_recovers(call, ports, pcap, report)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The end-to-end call driver: two media layers in two processes call each other.
 
-  e2e_call.py --build DIR --scenario 1|2|3 [--row CODEC] [--out DIR] [--seconds S]
+  e2e_call.py --build DIR --scenario 1|2|3|4 [--row CODEC] [--out DIR] [--seconds S]
   e2e_call.py --build DIR --demo [--out DIR] [--seconds S]
 
 Host A is build/bin/media_host at 127.0.0.1, host B ctypes_host.py (this interpreter, with the
@@ -10,7 +10,9 @@ clip, speaker file, tap folder and log folder under the output folder (default
 build/e2e/<scenario>). Scenario 1 calls directly with SRTP, audio and video, caps B's receive
 estimate at T + 1 s and T + 2.5 s and captures the loopback traffic with dumpcap; scenario 2
 calls through relay.py (drops and injections, the relay's pcap is the capture); scenario 3 runs
-one codec row of audio alone (--row; all rows when absent). --demo is the newcomer's call:
+one codec row of audio alone (--row; all rows when absent); scenario 4 calls through the relay
+with A's way toward B capped at 1000 kbit/s, then 256 kbit/s, A sending 960x540 video at its
+1 Mbit/s setting. --demo is the newcomer's call:
 through the relay without impairments, its files and summary.txt in the output folder.
 
 The driver waits only on the hosts' JSON lines and the capture's start, each with a time-out.
@@ -55,6 +57,13 @@ PORT_BLOCK = 40
 PORT_FIRST, PORT_LAST = 20000, 60000  # where the blocks are looked for
 A_SSRC, B_SSRC = 0x1000, 0x2000
 WIDTH, HEIGHT = 640, 360
+# Scenario 4's stream: 960x540, which the layer's rate table sends at 1073 kbit/s (above the
+# first cap) from a channel bandwidth of 1216 kbit/s on.
+CAPPED_SIZE, CAPPED_KBPS = (960, 540), 1216
+# Scenario 4: how long the call may take to settle under each cap of the path; from then on to
+# the next cap the far window shows at least PATH_FRAMES of A's frames and the path loses less
+# than PATH_AUDIO_LOSS of A's audio packets.
+PATH_SETTLE, PATH_FRAMES, PATH_AUDIO_LOSS = 5.0, 0.8, 0.01
 # The video stream's payload type and frame rate. The stream is opened as H.264; the frames are
 # those of the video engine stand-in (platform/zev_video), which codes no H.264.
 VIDEO_PT, VIDEO_FPS = 106, 15
@@ -417,6 +426,11 @@ class RelayProcess:
     def of(self, event):
         return [e for e in self.events if e.get("event") == event]
 
+    def command(self, **members):
+        """A line on the relay's standard input (the cap of a capped path)."""
+        self.proc.stdin.write((json.dumps(members) + "\n").encode())
+        self.proc.stdin.flush()
+
     def stop(self):
         """Ends the relay (the end of its input) and waits for its pcap."""
         if self.proc.poll() is None:
@@ -442,11 +456,15 @@ class Call:
     """One call between host A and host B.
 
     relay: None (direct) or the relay's settings (impairments); caps: [(seconds after T, kbps)]
-    set through B's bandwidth cap; video: whether the stream runs beside the audio channel."""
+    set through B's bandwidth cap; path_caps: [(seconds after T, kbps)] set on the relay's way
+    from A toward B; video: whether the stream runs beside the audio channel, at `size`."""
 
-    def __init__(self, build, out, row=G722, video=True, seconds=4.0, caps=(), relay=None):
+    def __init__(self, build, out, row=G722, video=True, seconds=4.0, caps=(), relay=None,
+                 path_caps=(), size=(WIDTH, HEIGHT), kbps=1000):
         self.build, self.out, self.row, self.video = build, out, row, video
         self.seconds, self.caps, self.relay_settings = seconds, caps, relay
+        self.path_caps, (self.width, self.height), self.kbps = path_caps, size, kbps
+        self.path_cap_times = []  # (wall time, kbps)
         self.libdir, self.runtime = build_info(build)
         self.hosts = {}
         self.keys = {}  # (medium, sender) -> 30 bytes of key and salt
@@ -575,24 +593,25 @@ class Call:
             return
         first = A_SSRC if name == "A" else B_SSRC
         peer_first = B_SSRC if name == "A" else A_SSRC
-        self.windows[name] = host.ok("ZevVideoSim_CreateWindow", width=WIDTH,
-                                     height=HEIGHT)["window"]
-        self.previews[name] = host.ok("ZevVideoSim_CreateWindow", width=WIDTH,
-                                      height=HEIGHT)["window"]
+        self.windows[name] = host.ok("ZevVideoSim_CreateWindow", width=self.width,
+                                     height=self.height)["window"]
+        self.previews[name] = host.ok("ZevVideoSim_CreateWindow", width=self.width,
+                                      height=self.height)["window"]
         # The camera: the video service reports the receive bandwidth (the road to a TMMBR)
         # only for a stream that captures from one. Its preview goes to the host's second window.
         r = host.request("MEDIA_SetVideoCaps", session=sid, camera=0,
                          preview=self.previews[name])
         self.camera_errors[name] = None if r.get("ret") == 0 else json.dumps(r)
-        host.ok("MEDIA_OpenStream", session=sid, codec="H264", pt=VIDEO_PT, width=WIDTH,
-                height=HEIGHT, fps=VIDEO_FPS, bandwidth=1000, max_bitrate=1000,
+        host.ok("MEDIA_OpenStream", session=sid, codec="H264", pt=VIDEO_PT, width=self.width,
+                height=self.height, fps=VIDEO_FPS, bandwidth=self.kbps, max_bitrate=self.kbps,
                 ssrc=[first, first + 15], srtp=1, tmmbr=1, svc=1,
                 remote=self.remote_of(name, "video"))
         host.ok("MEDIA_UpdateStream", session=sid,
-                up=[{"ssrc": first, "width": WIDTH, "height": HEIGHT, "kbps": 1000}])
+                up=[{"ssrc": first, "width": self.width, "height": self.height,
+                     "kbps": self.kbps}])
         host.ok("MEDIA_UpdateStream", session=sid,
-                down=[{"ssrc": peer_first, "window": self.windows[name], "width": WIDTH,
-                       "height": HEIGHT}])
+                down=[{"ssrc": peer_first, "window": self.windows[name], "width": self.width,
+                       "height": self.height}])
 
     def start_audio(self):
         """Both sides listen before either sends. A start runs on the audio thread after the
@@ -621,6 +640,7 @@ class Call:
             t0, self.t0_wall = t - 0.3, w - 0.3
         cpu0 = {n: h.cpu_seconds() for n, h in self.hosts.items()}
         events = [(at, "cap", kbps) for at, kbps in self.caps]
+        events += [(at, "path", kbps) for at, kbps in self.path_caps]
         if self.video:
             events += [(float(s), "window", None) for s in range(1, int(self.seconds) + 1)]
         events.sort()
@@ -631,6 +651,9 @@ class Call:
             if what == "cap":
                 self.hosts["B"].ok("ZevVideoSim_SetBandwidthCap", kbps=kbps)
                 self.cap_times.append((time.time(), kbps))
+            elif what == "path":
+                self.relay.command(cap_kbps=kbps)
+                self.path_cap_times.append((time.time(), kbps))
             else:
                 self.window_samples.append((time.monotonic() - t0, {
                     n: h.ok("ZevVideoSim_GetWindow", window=self.windows[n])
@@ -733,14 +756,14 @@ def check_camera(call, report):
                      error or "")
 
 
-def check_windows(call, report):
+def check_windows(call, report, viewers=("A", "B")):
     """The windows show the peer's stream: frames rising each second from the first picture
     on, no CRC failure, the frame size and the decoding reported to the host.
 
     T follows B's first picture; A's comes when B's stream reaches it, which a loaded machine
     may put after the first read (0.7 s after B's first picture): the first picture is wanted
     by the second read, and from it on each read must show more frames."""
-    for name in ("A", "B"):
+    for name in viewers:
         frames = [w[name]["frames"] for _, w in call.window_samples]
         first = next((i for i, f in enumerate(frames) if f > 0), None)
         report.check("%s's window frames rise each second" % name, len(frames) >= 2 and
@@ -751,8 +774,9 @@ def check_windows(call, report):
         report.check("%s's window: no CRC failure" % name, crc and max(crc) == 0, "%s" % crc)
         host = call.hosts[name]
         sizes = {(payload_word(n, 0), payload_word(n, 1)) for _, _, n in host.of_type(12)}
-        report.check("%s: frame size notification (type 12) at 640x360" % name,
-                     (WIDTH, HEIGHT) in sizes, "sizes %s" % sorted(sizes))
+        report.check("%s: frame size notification (type 12) at %dx%d" %
+                     (name, call.width, call.height),
+                     (call.width, call.height) in sizes, "sizes %s" % sorted(sizes))
         report.check("%s: decoding notification (type 33)" % name, bool(host.of_type(33)),
                      "%d notifications" % len(host.of_type(33)))
         report.check("%s's preview window shows its camera" % name,
@@ -1231,6 +1255,10 @@ def scenario_call(args, build, out):
     if args.scenario == 2:
         return Call(build, out, seconds=args.seconds or 3.0,
                     relay={"seed": 83, "drop": 0.05, "inject": 50, "inject_seconds": 1.5})
+    if args.scenario == 4:
+        # Each cap: PATH_SETTLE s to settle, then 2 s judged.
+        return Call(build, out, seconds=args.seconds or 15.0, relay={"cap_queue_ms": 250},
+                    path_caps=[(1.0, 1000), (8.0, 256)], size=CAPPED_SIZE, kbps=CAPPED_KBPS)
     return Call(build, out, row=ROWS[args.row], video=False, seconds=args.seconds or 2.0)
 
 
@@ -1366,24 +1394,71 @@ CLEAN_CALL_ERRORS = [
 KNOWN_FAULT_ERRORS = []
 
 
+def check_capped_path(call, ports, pcap, report):
+    """Under each cap of A's way toward B, from PATH_SETTLE s after it to the next cap (or the
+    end of the call): B's window shows at least PATH_FRAMES of the frames A sent, and the path
+    drops less than PATH_AUDIO_LOSS of A's audio packets. The first seconds of each cap, when
+    B's estimate has yet to find the path, are noted."""
+    import wire_checks as wc
+    frames = [p.t for p in wc.media_packets(pcap, ports, "A", "video")
+              if p.ts.get("rtp.marker") == ["1"]]
+    audio = [p.t for p in wc.media_packets(pcap, ports, "A", "audio")]
+    drops = [e["time"] for e in call.relay.of("cap_drop") if e["port"] == "audio_rtp"]
+    reads = [(call.t0_wall + at, w["B"]["frames"]) for at, w in call.window_samples]
+    reads.append((call.shown_wall.get("B", call.stats_wall), call.shown.get("B", 0)))
+    ends = [w for w, _ in call.path_cap_times[1:]] + [call.stats_wall]
+    for (at, kbps), end in zip(call.path_cap_times, ends):
+        for first, last, judged in ((at, at + PATH_SETTLE, False), (at + PATH_SETTLE, end, True)):
+            span = [(w, f) for w, f in reads if first - 0.2 <= w <= last + 0.2]
+            if len(span) < 2:
+                report.check("capped path %d kbit/s: B's window read twice from %+.1f s" %
+                             (kbps, first - at), not judged, "%d reads" % len(span))
+                continue
+            (w0, f0), (w1, f1) = span[0], span[-1]
+            sent = sum(1 for t in frames if w0 <= t < w1)
+            lost = sum(1 for t in drops if w0 <= t < w1)
+            offered = sum(1 for t in audio if w0 <= t < w1)
+            detail = "%+.1f to %+.1f s: %d of A's %d frames shown, the path dropped %d of A's " \
+                "%d audio packets" % (w0 - at, w1 - at, f1 - f0, sent, lost, offered)
+            if not judged:
+                report.note("capped path %d kbit/s, settling: %s" % (kbps, detail))
+                continue
+            report.check("capped path %d kbit/s from %.0f s on: B's window shows >= %d %% of A's "
+                         "frames, the path drops < %d %% of A's audio" %
+                         (kbps, PATH_SETTLE, 100 * PATH_FRAMES, 100 * PATH_AUDIO_LOSS),
+                         sent > 0 and f1 - f0 >= PATH_FRAMES * sent and offered > 0 and
+                         lost < PATH_AUDIO_LOSS * offered, detail)
+    rates = wc.payload_rates(pcap, ports, "A", "video")
+    marks = [call.t0_wall + s for s in range(int(call.seconds) + 1)]
+    report.note("A's video payload kbit/s at each second of the call: %s" % " ".join(
+        "%.0f" % (next((r for t, r in rates if t >= m), 0) / 1000) for m in marks))
+
+
 def check_call(args, call, report):
     check_processes(call, report)
     clear, call.counts = decrypt(call)
     senders = None
-    if call.relay_settings:
+    if call.relay_settings and call.relay_settings.get("inject"):
         senders = {A_IP, B_IP_RELAYED, RELAY_B_FACE}  # the relay's injections go toward A
     check_srtp(call, call.counts, report, senders)
     ports = call.port_map()
     call.clear = pcap = str(clear)
     check_wire(call, ports, pcap, report)
+    capped = bool(call.path_caps)
     if call.video:
         check_camera(call, report)
-        check_windows(call, report)
-        check_video_flow(call, ports, pcap, report)
+        # Under the caps B's window is judged from each cap's settling on (check_capped_path).
+        check_windows(call, report, ("A",) if capped else ("A", "B"))
+        if not capped:
+            check_video_flow(call, ports, pcap, report)
     # The known departures: the layer's G.729 is the standard's, bcg729 is not (payloads and
     # decoding differ); the layer's AMR-WB encoder departs from vo-amrwbenc's (payloads).
     codec = call.row["codec"]
-    if call.relay_settings:
+    if capped:
+        # The caps' own checks; the audio's oracles (seconds of processor time over a 15 s call)
+        # are the other calls'.
+        check_capped_path(call, ports, pcap, report)
+    elif call.relay_settings:
         check_audio_recovers(call, ports, pcap, report)
         check_impairments(call, ports, pcap, report)
     else:
@@ -1410,7 +1485,7 @@ def check_call(args, call, report):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", required=True, type=Path)
-    ap.add_argument("--scenario", type=int, choices=(1, 2, 3))
+    ap.add_argument("--scenario", type=int, choices=(1, 2, 3, 4))
     ap.add_argument("--row", choices=sorted(ROWS))
     ap.add_argument("--out", type=Path)
     ap.add_argument("--seconds", type=float)

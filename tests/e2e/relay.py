@@ -17,12 +17,19 @@ Impairments, all seeded:
                  that medium (made by `srtp_pcap_decrypt --protect`, --protect-tool), RTP of an
                  unknown SSRC, a 65,507-byte datagram, and an ARQ packet (first byte 1, "ARQ",
                  its length in bytes 4-5, A's video SSRC in bytes 40-43) on the video RTCP port.
+  --cap-queue-ms M  the bottleneck's buffer under a rate cap (default 250). A capped path
+                 carries everything A sends toward B (all four ports) at the cap's rate,
+                 counting 28 bytes of IP and UDP headers per datagram, through one queue of
+                 at most M milliseconds at that rate; a datagram that does not fit is dropped
+                 (drop-tail). A line on standard input sets the cap, {"cap_kbps": N}, and 0
+                 lifts it (what waits still leaves in turn).
 
 It writes a pcap (raw IPv4, pcapfile.py) of every datagram it receives and sends, with the real
 addresses, and JSON lines on standard output: "ready" once every socket is bound, one "drop"
 (sequence number, time) per drop, one "inject" per injected packet, "stray" for the first
-strays, and "done" with the counts. It ends on SIGTERM or when its standard input closes, and
-flushes the pcap. It needs no capture rights.
+strays, "cap" when a cap is set or lifted, one "cap_drop" (port, sequence number, time) per
+datagram the capped queue drops, and "done" with the counts. It ends on SIGTERM or when its
+standard input closes, and flushes the pcap. It needs no capture rights.
 
     relay.py --config relay.json          (keys as the long options, with _ for -)
     relay.py --a-ip 127.0.0.1 --a-ports 20000 20001 20002 20003 --b-ip 127.0.0.3 \\
@@ -32,6 +39,7 @@ flushes the pcap. It needs no capture rights.
 """
 
 import argparse
+import collections
 import json
 import os
 import random
@@ -103,6 +111,46 @@ class Protector:
         self._dir.cleanup()
 
 
+class CappedPath:
+    """A bottleneck: datagrams leave one after another at the cap's rate, each taking its
+    transmission time (28 bytes of IP and UDP headers included); the queue holds at most
+    queue_ms of them, and a datagram that would wait longer is dropped (drop-tail)."""
+
+    HEADERS = 28
+
+    def __init__(self, queue_ms):
+        self.limit = queue_ms / 1000.0
+        self.kbps = 0
+        self.waiting = collections.deque()  # (departure time, what to send)
+        self.free_at = 0.0  # when the link has sent everything queued
+
+    def set(self, kbps):
+        self.kbps = kbps
+
+    def offer(self, now, size, item):
+        """Queues the item: True when queued or not capped (then the item waits for nothing
+        and leaves first at the next release), False when dropped."""
+        start = max(now, self.free_at)
+        if self.kbps:
+            if start - now > self.limit:
+                return False
+            self.free_at = start + (size + self.HEADERS) * 8 / (self.kbps * 1000.0)
+        else:
+            self.free_at = start  # lifted: only what still waits goes first
+        self.waiting.append((self.free_at, item))
+        return True
+
+    def next_departure(self):
+        return self.waiting[0][0] if self.waiting else None
+
+    def release(self, now):
+        """The items whose time has come, in order."""
+        out = []
+        while self.waiting and self.waiting[0][0] <= now:
+            out.append(self.waiting.popleft()[1])
+        return out
+
+
 class Relay:
     def __init__(self, cfg):
         self.cfg = cfg
@@ -127,7 +175,8 @@ class Relay:
                 self.socks[(face, port)] = s
                 self.sel.register(s, selectors.EVENT_READ, (face, port, index))
         self.counts = {"a_to_b": 0, "b_to_a": 0, "dropped": 0, "injected": 0, "stray": 0,
-                       "send_errors": 0}
+                       "send_errors": 0, "cap_dropped": 0}
+        self.path = CappedPath(float(cfg.get("cap_queue_ms") or 250))
         # What the injections need to look right: the last RTP header each host sent per medium.
         self.last_rtp = {}  # (host, index) -> (seq, ts, ssrc)
         self.seen = set()  # hosts that sent something
@@ -165,8 +214,31 @@ class Relay:
             seq, _, ssrc = struct.unpack_from("!HII", data, 2)
             log("drop", time=now, seq=seq, ssrc=ssrc)
             return
-        self.send(now, out_face, src[1], peer_ip, port, data)
+        if host == "a" and (self.path.kbps or self.path.waiting):
+            if not self.path.offer(now, len(data), (out_face, src[1], peer_ip, port, data)):
+                self.counts["cap_dropped"] += 1
+                seq = struct.unpack_from("!H", data, 2)[0] if is_rtp_media(data) else None
+                log("cap_drop", time=now, port=PORT_NAMES[index], seq=seq, bytes=len(data))
+                return
+            self.release_capped()
+        else:
+            self.send(now, out_face, src[1], peer_ip, port, data)
         self.counts["a_to_b" if host == "a" else "b_to_a"] += 1
+
+    def release_capped(self):
+        now = time.time()
+        for item in self.path.release(now):
+            self.send(now, *item)
+
+    def command(self, line):
+        """A line of standard input: {"cap_kbps": N} sets the cap of A's way toward B."""
+        try:
+            kbps = int(json.loads(line)["cap_kbps"])
+        except (ValueError, KeyError, TypeError):
+            log("bad_command", line=line.strip()[:80])
+            return
+        self.path.set(kbps)
+        log("cap", time=time.time(), kbps=kbps)
 
     def send(self, now, face, sport, dst_ip, dport, data):
         try:
@@ -249,13 +321,22 @@ class Relay:
         log("ready", face_a=self.face_a, face_b=self.face_b, a_ports=self.a_ports,
             b_ports=self.b_ports)
         last_flush = time.time()
+        pending = b""  # a command line not yet whole
         while True:
-            due = self.next_injection_time()
-            timeout = 0.2 if due is None else max(0.0, min(0.2, due - time.time()))
+            due = [t for t in (self.next_injection_time(), self.path.next_departure())
+                   if t is not None]
+            timeout = max(0.0, min([0.2] + [t - time.time() for t in due]))
             for key, _ in self.sel.select(timeout):
                 if key.data is None:
-                    if key.fileobj is wakeup or not os.read(key.fd, 4096):
+                    if key.fileobj is wakeup:
                         return
+                    chunk = os.read(key.fd, 4096)
+                    if not chunk:
+                        return
+                    pending += chunk
+                    while b"\n" in pending:
+                        line, pending = pending.split(b"\n", 1)
+                        self.command(line.decode(errors="replace"))
                     continue
                 face, port, index = key.data
                 while True:
@@ -266,6 +347,7 @@ class Relay:
                     except OSError:
                         break  # an ICMP error of an earlier send: nothing to read
                     self.on_datagram(face, port, index, data, src)
+            self.release_capped()
             due = self.next_injection_time()
             while due is not None and due <= time.time():
                 self.inject()
@@ -298,6 +380,7 @@ def parse_args(argv):
     p.add_argument("--inject", type=int)
     p.add_argument("--inject-seconds", type=float)
     p.add_argument("--protect-tool")
+    p.add_argument("--cap-queue-ms", type=float)
     p.add_argument("--pcap")
     args = p.parse_args(argv)
     cfg = {}

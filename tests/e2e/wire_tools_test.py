@@ -5,7 +5,8 @@
         into a pcap (pcapfile.py), decrypt with PROGRAM, check the counts, the clear packets and
         their headers (tshark);
     wire_tools_test.py relay PROGRAM               two UDP sockets talk through relay.py: the
-        forwarding, the seeded drops, the injections and the relay's pcap (pcapfile.py, tshark).
+        forwarding, the seeded drops, the injections, a capped path and the relay's pcap
+        (pcapfile.py, tshark).
 
 Exits 0 when all holds, 1 with the reasons otherwise, 77 in an emulated build (the program is
 the target's).
@@ -160,6 +161,12 @@ class Lines:
             *whole, self.buf = self.buf.split(b"\n")
             self.lines += [json.loads(w) for w in whole]
 
+    def new(self, timeout):
+        """The lines not yet taken, after reading for at most `timeout` seconds."""
+        taken = self.all_until(lambda l: False, timeout)
+        self.next = len(self.lines)
+        return taken
+
     def until(self, pred, timeout=10):
         """The first line not yet taken for which pred holds, or None."""
         taken = self.all_until(pred, timeout)
@@ -295,6 +302,57 @@ def test_relay(program, tmp):
         s.close()
 
 
+def test_relay_cap(tmp):
+    """A cap of 400 kbit/s with a 100 ms queue: a burst of 1,000-byte datagrams (with the IP and
+    UDP headers: 20 ms each) from A leaves for B paced at the cap, the rest dropped and logged;
+    B's way toward A stays free; lifting the cap lets the next datagram through at once."""
+    a = [udp_socket("127.0.0.1") for _ in range(4)]
+    b = [udp_socket("127.0.0.3") for _ in range(4)]
+    b_ports = [s.getsockname()[1] for s in b]
+    a_ports = [s.getsockname()[1] for s in a]
+    pcap = os.path.join(tmp, "cap.pcap")
+    proc, lines = start_relay(a, b, pcap, ["--cap-queue-ms", "100"])
+    proc.stdin.write(b'{"cap_kbps": 400}\n')
+    proc.stdin.flush()
+    check(lines.until(lambda l: l["event"] == "cap") is not None, "the relay takes the cap")
+    burst = [rtp(i, 160 * i, 0xA, bytes([i]) * (1000 - 28 - 12)) for i in range(40)]
+    for data in burst:
+        a[2].sendto(data, ("127.0.0.2", b_ports[2]))
+    for i in range(5):
+        b[2].sendto(rtp(i, 0, 0xB, b"b" * 960), ("127.0.0.4", a_ports[2]))
+    at_a = receive(a, 5)
+    check(len(at_a) == 5, f"B's burst passes whole ({len(at_a)} of 5)")
+    # Each datagram of the burst either reaches B or is dropped (and logged).
+    at_b, dropped, end = [], [], time.monotonic() + 10
+    while len(at_b) + len(dropped) < 40 and time.monotonic() < end:
+        at_b += receive(b, 40 - len(at_b) - len(dropped), timeout=0.05)
+        dropped += [l["seq"] for l in lines.new(0.02) if l["event"] == "cap_drop"]
+    seqs = [struct.unpack_from("!H", d, 2)[0] for _, _, d in at_b]
+    check(dropped and len(at_b) + len(dropped) == 40 and
+          sorted(seqs + dropped) == list(range(40)) and seqs == sorted(seqs),
+          f"passed in order {seqs}, dropped {dropped}")
+    proc.stdin.write(b'{"cap_kbps": 0}\n')
+    proc.stdin.flush()
+    check(lines.until(lambda l: l["event"] == "cap" and l["kbps"] == 0) is not None,
+          "the relay lifts the cap")
+    a[2].sendto(rtp(40, 0, 0xA, b"x" * 960), ("127.0.0.2", b_ports[2]))
+    check(len(receive(b, 1, timeout=5)) == 1, "after the lift a datagram passes")
+    proc.stdin.close()
+    done = lines.until(lambda l: l["event"] == "done")
+    check(proc.wait(timeout=10) == 0 and done and done["cap_dropped"] == len(dropped),
+          f"the relay's counts: {done}")
+    # Paced: the k-th datagram toward B (from 0) left no sooner than k + 1 transmission times
+    # after the first reached the relay (a late relay only sends later).
+    recs = list(pcapfile.udp_packets(pcap))
+    first_in = min(r.time for r in recs if r.src == "127.0.0.1" and r.dport == b_ports[2])
+    out = [r.time for r in recs if r.dst == "127.0.0.3"][:len(at_b)]
+    check(all(t >= first_in + (k + 1) * 0.020 - 0.001 for k, t in enumerate(out)),
+          "toward B at most one 1,000-byte datagram each 20 ms: %s" %
+          ["%.3f" % (t - first_in) for t in out])
+    for s in a + b:
+        s.close()
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] not in ("srtp_pcap_decrypt", "relay"):
         print(__doc__, file=sys.stderr)
@@ -308,6 +366,7 @@ def main():
             test_srtp_pcap_decrypt(sys.argv[2], tmp)
         else:
             test_relay(sys.argv[2], tmp)
+            test_relay_cap(tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print(f"{'failed' if failures else 'passed'}: {len(failures)} failure(s)")

@@ -11,6 +11,7 @@
 
 #include "zev_video.h"
 #include "zev_video_sim.h"
+#include "zv_estimator.h"
 #include "zv_picture.h"
 #include "zv_rtcp.h"
 
@@ -377,7 +378,7 @@ private:
     void StartNumbering(uint16_t seq);
     void Hold(const RtpPacket &p, const uint8_t *pkt, uint32_t len, Clock::time_point now);
     void Release(Clock::time_point now, std::vector<Decoded> *out, bool *needFir);
-    void NoteArrival(const RtpPacket &p, Clock::time_point now);
+    void NoteArrival(const RtpPacket &p, uint32_t len, Clock::time_point now);
     // The pictures of the packets taken and a key-frame request when one is due; takes mu.
     void Deliver(std::vector<Decoded> *out, bool needFir);
     int32_t TakeMedia(const RtpPacket &p, std::vector<Decoded> *out, bool *needFir);
@@ -434,8 +435,9 @@ private:
     bool haveTransit_ = false;
     uint32_t lsr_ = 0;
     Clock::time_point lsrAt_{};
+    // the receive-bandwidth estimate (message 620): each second, and at once when it fell
+    RateEstimator estimator_;
     // once-a-second figures
-    Clock::time_point next620_{};
     Clock::time_point secondStart_ = Clock::now();
     uint64_t secondBytes_ = 0;
     uint32_t secondFrames_ = 0, secondLost_ = 0, secondExpected_ = 0;

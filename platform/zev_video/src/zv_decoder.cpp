@@ -1,9 +1,9 @@
 // Decoders. A media decoder reassembles the RTP of one stream into coded frames (by RTP time
 // and marker), checks them, and shows the decoded pictures on its renders and its hook; a
 // loss drops the frame, asks the far end for a key frame through the connected feedback
-// encoder and waits for that key frame. Every second it reports its receive-bandwidth
-// estimate (message 620). Both roles read RTCP about the connected encoder's stream: reports,
-// TMMBR, TMMBN, FIR and PLI.
+// encoder and waits for that key frame. Every second, and at once when it fell, it reports its
+// receive-bandwidth estimate (message 620, zv_estimator.cpp). Both roles read RTCP about the
+// connected encoder's stream: reports, TMMBR, TMMBN, FIR and PLI.
 
 #include "zv_core.h"
 #include "zv_coded.h"
@@ -26,6 +26,11 @@ constexpr uint16_t kMaxMisorder = 100;
 constexpr auto kReorderWindow = std::chrono::milliseconds(250);
 // The most packets held at once (about 1.5 MB); more take the missing ones as lost at once.
 constexpr size_t kMaxHeld = 1024;
+
+int64_t Micros(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
 
 uint32_t NtpMiddleNow()
 {
@@ -98,6 +103,7 @@ int32_t Decoder::Start()
     secondStart_ = Clock::now();
     secondBytes_ = 0;
     secondFrames_ = secondLost_ = secondExpected_ = 0;
+    estimator_ = RateEstimator();
     gate_.Open();
     return ZEV_V_OK;
 }
@@ -326,6 +332,7 @@ void Decoder::StartNumbering(uint16_t seq)
     frameActive_ = false;
     haveTransit_ = false;
     waitKey_ = true;
+    estimator_.RestartDelay();
 }
 
 // Under mu: a packet of the stream at or after the next number, kept until its turn.
@@ -335,7 +342,7 @@ void Decoder::Hold(const RtpPacket &p, const uint8_t *pkt, uint32_t len, Clock::
     if (reorder_.count(key) != 0) {
         return;  // repeated
     }
-    NoteArrival(p, now);
+    NoteArrival(p, len, now);
     reorder_[key] = Held{std::vector<uint8_t>(pkt, pkt + len), now};
 }
 
@@ -359,9 +366,11 @@ void Decoder::Release(Clock::time_point now, std::vector<Decoded> *out, bool *ne
     }
 }
 
-// Under mu: the interarrival jitter (RFC 3550, A.8), in RTP units, as packets arrive.
-void Decoder::NoteArrival(const RtpPacket &p, Clock::time_point now)
+// Under mu: the interarrival jitter (RFC 3550, A.8), in RTP units, and the estimate's
+// arrivals, as packets arrive.
+void Decoder::NoteArrival(const RtpPacket &p, uint32_t len, Clock::time_point now)
 {
+    estimator_.OnPacket(Micros(now), p.timestamp, len);
     const int64_t arrival =
         std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() * 9 /
         100;
@@ -380,6 +389,7 @@ void Decoder::NoteArrival(const RtpPacket &p, Clock::time_point now)
 int32_t Decoder::TakeMedia(const RtpPacket &p, std::vector<Decoded> *out, bool *needFir)
 {
     const uint16_t gap = static_cast<uint16_t>(p.seq - nextSeq_);
+    estimator_.OnSequence(gap);
     if (gap != 0) {
         lost_ += gap;
         secondLost_ += gap;
@@ -480,30 +490,40 @@ void Decoder::Tick(Clock::time_point now)
     uint32_t ssrc;
     {
         std::lock_guard<std::mutex> lock(mu);
-        if (!started_ || now - secondStart_ < std::chrono::seconds(1)) {
+        if (!started_) {
             return;
         }
-        const double secs = std::chrono::duration<double>(now - secondStart_).count();
-        lastKbps_ = static_cast<uint32_t>(static_cast<double>(secondBytes_) * 8 / 1000 / secs);
-        lastFrames_ = secondFrames_;
-        lastLoss_ = secondExpected_ == 0 ? 0.0f
-                                         : 100.0f * static_cast<float>(secondLost_) /
-                                               static_cast<float>(secondExpected_);
-        secondBytes_ = 0;
-        secondFrames_ = secondLost_ = secondExpected_ = 0;
-        secondStart_ = now;
-        // The measured rate and a quarter more, so the sender may grow into free capacity.
-        estimate = lastKbps_ + lastKbps_ / 4;
+        const bool fell = estimator_.Update(Micros(now));
+        const bool second = now - secondStart_ >= std::chrono::seconds(1);
+        if (second) {
+            const double secs = std::chrono::duration<double>(now - secondStart_).count();
+            lastKbps_ = static_cast<uint32_t>(static_cast<double>(secondBytes_) * 8 / 1000 / secs);
+            lastFrames_ = secondFrames_;
+            lastLoss_ = secondExpected_ == 0 ? 0.0f
+                                             : 100.0f * static_cast<float>(secondLost_) /
+                                                   static_cast<float>(secondExpected_);
+            secondBytes_ = 0;
+            secondFrames_ = secondLost_ = secondExpected_ = 0;
+            secondStart_ = now;
+            if (waitKey_ && keyAsked_ && now - lastFir_ >= std::chrono::seconds(1)) {
+                resendFir = true;
+                lastFir_ = now;
+                firs_++;
+            }
+        }
+        // A fallen estimate goes out at once: the sender's queue at the bottleneck grows until
+        // it hears of it.
+        if (!second && !fell) {
+            return;
+        }
+        // Until a second of packets came, what came and a quarter more.
+        estimate =
+            estimator_.HaveEstimate() ? estimator_.EstimateKbps() : lastKbps_ + lastKbps_ / 4;
         uint32_t cap = Eng().bandwidthCap.load();
         if (cap != 0) {
             estimate = std::min(estimate, cap);
         }
         lastEstimate_ = estimate;
-        if (waitKey_ && keyAsked_ && now - lastFir_ >= std::chrono::seconds(1)) {
-            resendFir = true;
-            lastFir_ = now;
-            firs_++;
-        }
         ssrc = remoteSsrc_;
     }
     if (role_ != ZEV_V_ROLE_MEDIA) {

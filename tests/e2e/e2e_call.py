@@ -844,24 +844,27 @@ def tmmbr_arrivals(pcap, ports, caps):
 
 def check_tmmbr(call, ports, pcap, report):
     """Each cap reaches A as a TMMBR, answered by a TMMBN, and as event 31 with bw = cap above
-    ars (0 in this call) or the floor 63; A's video payload rate then settles within 2 s of the
-    TMMBR (B sends its estimate once a second, so on a loaded machine a TMMBR may come most of a
-    second after its cap) to 0.8 to 1.1 x bw, before the next TMMBR."""
+    ars (0 in this call) or the floor 63 before the next cap's TMMBR; A's frames are then coded
+    at 0.8 to 1.1 x bw at the stream's frame rate within 2 s of the TMMBR (B sends its estimate
+    once a second, so on a loaded machine a TMMBR may come most of a second after its cap, and
+    the next one less than a second after it), before the next TMMBR. The frames' own rate is
+    judged, not a second of the wire: a loaded machine sends them late or bunched."""
     import wire_checks as wc
-    wire(report, "B's TMMBR for 0x%X per cap, A's TMMBN with the pair within 100 ms" % A_SSRC,
+    wire(report, "B's TMMBR for 0x%X per cap, A's TMMBN with the pair within 100 ms and A's "
+         "longest pause in sending" % A_SSRC,
          wc.check_tmmbr(pcap, ports, call.cap_times))
     got = session_events(call.hosts["A"], 31)
     call_end = call.t0_wall + call.seconds
-    ends = [w for w, _ in call.cap_times[1:]] + [call_end]
     asked = tmmbr_arrivals(pcap, ports, call.cap_times)
     asked_ends = asked[1:] + [call_end]
-    for (at, cap), end, start, stop in zip(call.cap_times, ends, asked, asked_ends):
+    for (at, cap), start, stop in zip(call.cap_times, asked, asked_ends):
         bw = wc.event31_bw(cap, 0)
-        seen = [v for w, v in got if at <= w < end]
+        seen = [v for w, v in got if at <= w < stop]
         report.check("A: event 31 after the cap of %d kbit/s carries bw %d" % (cap, bw),
                      bw in seen, "values after the cap: %s" % seen)
-        wire(report, "A's video payload rate 0.8 to 1.1 x %d kbit/s within 2 s of B's TMMBR" % bw,
-             wc.check_rate_follows(pcap, ports, "A", start, bw, within=min(2.0, stop - start)))
+        wire(report, "A's video frames coded at 0.8 to 1.1 x %d kbit/s within 2 s of B's TMMBR"
+             % bw, wc.check_rate_follows(pcap, ports, "A", start, bw,
+                                         within=min(2.0, stop - start), fps=VIDEO_FPS))
 
 
 # How far A's statistics may lie from the capture. A figure counts the one second that ended at

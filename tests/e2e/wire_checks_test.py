@@ -132,6 +132,47 @@ def call(faults=(), names=("A", "B")):
     return out
 
 
+# A loaded machine's timing, one pair of endpoints per case in the same capture: a TMMBN after
+# the TMMBR while A's sending is held back, or not (the answer's delay, how long A's sending
+# from 1.0 s was held back, passes), and frames sent three at a time every 0.2 s after a TMMBR
+# for 200 kbit/s at 1 s, the next one 0.9 s later, so that no whole second of the wire lies
+# between them (the rate the frames after the TMMBR are coded at, passes; the first frame after
+# it was coded before it, at 1000 kbit/s).
+ANSWERS = [(0.03, 0, True), (0.3, 0, False), (0.3, 0.35, True), (0.6, 0.35, False)]
+FRAMES = [(200, True), (100, False), (400, False)]
+
+
+def loaded_calls():
+    """The packets of the ANSWERS and FRAMES cases, their endpoints added to PORTS."""
+    out = []
+
+    def send(case, t, who, medium, kind, payload):
+        me, peer = PORTS[who + case], PORTS[("B" if who == "A" else "A") + case]
+        out.append((T0 + t, me["ip"], me[medium][kind], peer["ip"], peer[medium][kind], payload))
+
+    names = ["answer%d" % k for k in range(len(ANSWERS))]
+    names += ["frames%d" % k for k in range(len(FRAMES))]
+    for k, case in enumerate(names):
+        PORTS["A" + case] = dict(ip="127.0.1.%d" % (k + 1), **A_PORTS)
+        PORTS["B" + case] = dict(ip="127.0.2.%d" % (k + 1), **B_PORTS)
+    pair = wc.tmmbr_pair(200)
+    ask = rr(VIDEO_SSRC["B"], []) + feedback(3, VIDEO_SSRC["B"], [(0x1000, pair)])
+    answer = rr(VIDEO_SSRC["A"], []) + feedback(4, VIDEO_SSRC["A"], [(0x1000, pair)])
+    for k, (late, pause, _) in enumerate(ANSWERS):
+        send("answer%d" % k, 1.05, "B", "video", "rtcp", ask)
+        send("answer%d" % k, 1.05 + late, "A", "video", "rtcp", answer)
+        for i in range(100):  # every 20 ms, those of the pause sent together at its end
+            t = 0.02 * i
+            t = 1.0 + pause if 1.0 <= t < 1.0 + pause else t
+            send("answer%d" % k, t, "A", "audio", "rtp", rtp(9, i, 160 * i, AUDIO_SSRC["A"], 160))
+    for k, (kbps, _) in enumerate(FRAMES):
+        for f in range(30):
+            coded = 1000 if f <= 15 else kbps
+            send("frames%d" % k, 0.2 * (f // 3) + 0.001 * f, "A", "video", "rtp",
+                 rtp(98, f, 6000 * f, VIDEO_SSRC["A"], round(coded * 1000 / 8 / 15), 1))
+    return out
+
+
 class Checks:
     """Every check of a call over one capture, by name: (ok, findings)."""
 
@@ -168,7 +209,7 @@ class WireChecksTest(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
         faults = ("gap", "two_ssrcs", "other_pair", "length", "miscount", "keepalive")
-        cls.packets = call() + call(faults, ("A2", "B2"))
+        cls.packets = call() + call(faults, ("A2", "B2")) + loaded_calls()
         cls.pcap = os.path.join(cls.dir.name, "call.pcap")
         write_pcap(cls.pcap, cls.packets, pcapfile.LINKTYPE_ETHERNET)  # as dumpcap writes lo
 
@@ -217,6 +258,21 @@ class WireChecksTest(unittest.TestCase):
         unknown = wc.check_rtcp(self.pcap, PORTS, "C", "audio")
         self.assertEqual(unknown, (False, ["check_rtcp: KeyError: 'C'"]))
 
+    def test_a_late_tmmbn_passes_only_while_the_answerer_paused_all_its_sending(self):
+        for k, (late, pause, ok) in enumerate(ANSWERS):
+            result = wc.check_tmmbr(self.pcap, PORTS, [(T0 + 1.0, 200)],
+                                    requester="Banswer%d" % k, answerer="Aanswer%d" % k)
+            self.assertEqual(result[0], ok, (late, pause, result))
+
+    def test_the_frames_rate_holds_through_bunched_sending_and_a_close_next_tmmbr(self):
+        t_from = T0 + 1.0145  # after frame 15, the last one sent at 1.0 s
+        for k, (kbps, ok) in enumerate(FRAMES):
+            a = "Aframes%d" % k
+            result = wc.check_rate_follows(self.pcap, PORTS, a, t_from, 200, within=0.9, fps=15)
+            self.assertEqual(result[0], ok, (kbps, result))
+            self.assertFalse(wc.check_rate_follows(self.pcap, PORTS, a, t_from, 200,
+                                                   within=0.9)[0], kbps)
+
     def test_relay_captures_read_alike(self):
         raw = os.path.join(self.dir.name, "relay.pcap")
         write_pcap(raw, self.packets, pcapfile.LINKTYPE_RAW)  # raw IPv4, as the relay writes
@@ -245,75 +301,6 @@ class WireChecksTest(unittest.TestCase):
             (5, 0xFFFFFFFF, 63),
         ):
             self.assertEqual(wc.event31_bw(r, ars), bw, (r, ars))
-
-
-class LoadedMachineTest(unittest.TestCase):
-    """What a loaded machine does to a call's timing (a sender held back, frames sent late and
-    bunched, a TMMBR a second late) leaves the rate and TMMBN checks passing, and a wrong rate or
-    an answer that waited while the answerer went on sending still fails them. Each case is a
-    pair of endpoints of its own in one capture (one tshark run)."""
-
-    # (the TMMBN after the TMMBR, A's sending held back from 1.0 s for so long, passes)
-    ANSWERS = [(0.03, 0, True), (0.3, 0, False), (0.3, 0.35, True), (0.6, 0.35, False)]
-    # (the rate A's frames are coded at after the TMMBR for 200 kbit/s, passes)
-    FRAMES = [(200, True), (100, False), (400, False)]
-
-    @classmethod
-    def setUpClass(cls):
-        cls.dir = tempfile.TemporaryDirectory()
-        cls.ports, packets = {}, []
-
-        def send(case, t, who, medium, kind, payload):
-            me, peer = cls.ports[who + case], cls.ports[("B" if who == "A" else "A") + case]
-            packets.append((T0 + t, me["ip"], me[medium][kind], peer["ip"], peer[medium][kind],
-                            payload))
-
-        cases = ["answer%d" % k for k in range(len(cls.ANSWERS))]
-        cases += ["frames%d" % k for k in range(len(cls.FRAMES))]
-        for k, case in enumerate(cases):
-            cls.ports["A" + case] = dict(ip="127.0.1.%d" % (k + 1), **A_PORTS)
-            cls.ports["B" + case] = dict(ip="127.0.2.%d" % (k + 1), **B_PORTS)
-        pair = wc.tmmbr_pair(200)
-        ask = rr(VIDEO_SSRC["B"], []) + feedback(3, VIDEO_SSRC["B"], [(0x1000, pair)])
-        answer = rr(VIDEO_SSRC["A"], []) + feedback(4, VIDEO_SSRC["A"], [(0x1000, pair)])
-        for k, (late, pause, _) in enumerate(cls.ANSWERS):
-            send("answer%d" % k, 1.05, "B", "video", "rtcp", ask)
-            send("answer%d" % k, 1.05 + late, "A", "video", "rtcp", answer)
-            for i in range(100):  # every 20 ms, those of the pause sent together at its end
-                t = 0.02 * i
-                t = 1.0 + pause if 1.0 <= t < 1.0 + pause else t
-                send("answer%d" % k, t, "A", "audio", "rtp",
-                     rtp(9, i, 160 * i, AUDIO_SSRC["A"], 160))
-        # A TMMBR for 200 kbit/s at 1 s and the next one 0.9 s later: no whole second of the
-        # wire between them, and the frames, three at a time every 0.2 s, bunch every window.
-        # The first frame after the TMMBR was coded before it, at 1000 kbit/s.
-        for k, (kbps, _) in enumerate(cls.FRAMES):
-            for f in range(30):
-                coded = 1000 if f <= 15 else kbps
-                send("frames%d" % k, 0.2 * (f // 3) + 0.001 * f, "A", "video", "rtp",
-                     rtp(98, f, 6000 * f, VIDEO_SSRC["A"], round(coded * 1000 / 8 / 15), 1))
-        cls.pcap = os.path.join(cls.dir.name, "loaded.pcap")
-        write_pcap(cls.pcap, packets, pcapfile.LINKTYPE_ETHERNET)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.dir.cleanup()
-
-    def test_a_late_tmmbn_passes_only_while_the_answerer_paused_all_its_sending(self):
-        for k, (late, pause, ok) in enumerate(self.ANSWERS):
-            result = wc.check_tmmbr(self.pcap, self.ports, [(T0 + 1.0, 200)],
-                                    requester="Banswer%d" % k, answerer="Aanswer%d" % k)
-            self.assertEqual(result[0], ok, (late, pause, result))
-
-    def test_the_frames_rate_holds_through_bunched_sending_and_a_close_next_tmmbr(self):
-        t_from = T0 + 1.0145  # after frame 15, the last one sent at 1.0 s
-        for k, (kbps, ok) in enumerate(self.FRAMES):
-            a = "Aframes%d" % k
-            result = wc.check_rate_follows(self.pcap, self.ports, a, t_from, 200, within=0.9,
-                                           fps=15)
-            self.assertEqual(result[0], ok, (kbps, result))
-            self.assertFalse(wc.check_rate_follows(self.pcap, self.ports, a, t_from, 200,
-                                                   within=0.9)[0], kbps)
 
 
 class LogScanTest(unittest.TestCase):

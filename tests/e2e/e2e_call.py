@@ -1253,10 +1253,10 @@ def scenario_call(args, build, out):
         return Call(build, out, seconds=args.seconds or 4.0, relay={})
     if args.scenario == 1:
         # 6.5 s: B's decoder reports its estimate once a second, so the second cap's TMMBR
-        # leaves up to 1 s after it, and A's rate then needs a whole second on the wire; the
-        # statistics want a read whose second before it lies wholly in the rate the last cap
-        # set (at 4.5 s on a loaded machine no read did); A's audio-derived limit (ars) stays 0
-        # until about T + 5 s, past the caps' event 31.
+        # leaves up to 1 s after it, and A's frames then want a second; the statistics want
+        # three reads after the first full window of each stream, and their seconds at the rate
+        # the last cap set keep a wrong figure outside its band; A's audio-derived limit (ars)
+        # stays 0 until about T + 5 s, past the caps' event 31.
         return Call(build, out, seconds=args.seconds or 6.5, caps=[(1.0, 200), (2.5, 40)])
     if args.scenario == 2:
         return Call(build, out, seconds=args.seconds or 3.0,

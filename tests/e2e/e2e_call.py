@@ -1109,10 +1109,11 @@ def judge_concealed(s, exact):
     for q in s.tap.concealed_seqs:
         if q in where:
             keep[where[q] * spp:(where[q] + 1) * spp + int(RECOVERY_S * s.rate)] = False
-    # After a dry stretch the decoder goes on from its own loss path, not from the packet before.
+    # After a dry stretch the decoder goes on from its own loss path, not from the packet before;
+    # a decoder that plays each packet one late (Opus) gives that packet on its loss path too.
     for q in s.tap.resumed():
         if q in where:
-            keep[where[q] * spp:where[q] * spp + int(RECOVERY_S * s.rate)] = False
+            keep[max(0, where[q] - 1) * spp:where[q] * spp + int(RECOVERY_S * s.rate)] = False
 
     def kept(ref):
         """(reference indexes, recording indexes) of the kept samples, aligned."""

@@ -884,20 +884,18 @@ STAT_TOLERANCE = {"Recv": 0.10, "Send": 0.15}
 STAT_READS = 3
 
 
-def record_of(records, at, figures):
+def record_of(records, at, until, figures):
     """The arrival of the real-time record a read at `at` took its figures from: the last record
-    before the next read whose data holds every non-zero figure as a 32-bit word (the engine may
-    have made a newer record than the driver had seen when it read), else the last one seen
-    before the read. `records`: (arrival, data) in order, the next read's time last."""
+    before the next read (`until`) whose data holds every non-zero figure as a 32-bit word (the
+    engine may have made a newer record than the driver had seen when it read), else the last
+    one seen before the read. `records`: (arrival, data) in order."""
     import struct
-    seen = [w for w, _ in records[:-1] if w <= at]
     wanted = [v for v in figures if v]
-    for w, data in reversed(records[:-1]):
-        if w > records[-1][0]:
-            continue
+    for w, data in reversed(records):
         words = set(struct.unpack("<%dI" % (len(data) // 4), data[:len(data) // 4 * 4]))
-        if wanted and all(v in words for v in wanted):
+        if w <= until and wanted and all(v in words for v in wanted):
             return w
+    seen = [w for w, _ in records if w <= at]
     return seen[-1] if seen else None
 
 
@@ -921,7 +919,7 @@ def check_statistics(call, ports, pcap, report):
         figures = {key: [e["ui%sBitRate" % key] for e in reply["stat"]["astSvc"]]
                    for key in compared}
         until = reads[k + 1][0] if k + 1 < len(reads) else call.stats_wall
-        t = record_of(records + [(until, b"")], at, figures["Send"] + figures["Recv"])
+        t = record_of(records, at, until, figures["Send"] + figures["Recv"])
         if t is None or t in seen:
             continue
         seen.add(t)

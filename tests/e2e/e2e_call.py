@@ -868,88 +868,100 @@ def tmmbr_arrivals(pcap, ports, caps):
 
 def check_tmmbr(call, ports, pcap, report):
     """Each cap reaches A as a TMMBR, answered by a TMMBN, and as event 31 with bw = cap above
-    ars (0 in this call) or the floor 63; A's video payload rate then settles within 2 s of the
-    TMMBR (B sends its estimate once a second, so on a loaded machine a TMMBR may come most of a
-    second after its cap) to 0.8 to 1.1 x bw, before the next TMMBR."""
+    ars (0 in this call) or the floor 63 before the next cap's TMMBR; A's frames are then coded
+    at 0.8 to 1.1 x bw at the stream's frame rate within 2 s of the TMMBR (B sends its estimate
+    once a second, so on a loaded machine a TMMBR may come most of a second after its cap, and
+    the next one less than a second after it), before the next TMMBR. The frames' own rate is
+    judged, not a second of the wire: a loaded machine sends them late or bunched."""
     import wire_checks as wc
-    wire(report, "B's TMMBR for 0x%X per cap, A's TMMBN with the pair within 100 ms" % A_SSRC,
+    wire(report, "B's TMMBR for 0x%X per cap, A's TMMBN with the pair within 100 ms and A's "
+         "longest pause in sending" % A_SSRC,
          wc.check_tmmbr(pcap, ports, call.cap_times))
     got = session_events(call.hosts["A"], 31)
     call_end = call.t0_wall + call.seconds
-    ends = [w for w, _ in call.cap_times[1:]] + [call_end]
     asked = tmmbr_arrivals(pcap, ports, call.cap_times)
     asked_ends = asked[1:] + [call_end]
-    for (at, cap), end, start, stop in zip(call.cap_times, ends, asked, asked_ends):
+    for (at, cap), start, stop in zip(call.cap_times, asked, asked_ends):
         bw = wc.event31_bw(cap, 0)
-        seen = [v for w, v in got if at <= w < end]
+        seen = [v for w, v in got if at <= w < stop]
         report.check("A: event 31 after the cap of %d kbit/s carries bw %d" % (cap, bw),
                      bw in seen, "values after the cap: %s" % seen)
-        wire(report, "A's video payload rate 0.8 to 1.1 x %d kbit/s within 2 s of B's TMMBR" % bw,
-             wc.check_rate_follows(pcap, ports, "A", start, bw, within=min(2.0, stop - start)))
+        wire(report, "A's video frames coded at 0.8 to 1.1 x %d kbit/s within 2 s of B's TMMBR"
+             % bw, wc.check_rate_follows(pcap, ports, "A", start, bw,
+                                         within=min(2.0, stop - start), fps=VIDEO_FPS))
 
 
-# How far A's statistics may lie from the capture. A figure counts the one second that ended
-# at the engine's last tick before the record, so it is held against the range of the capture's
-# one-second windows that end within the second before the record (the window it counted is one
-# of them, up to the stamps' own delay). The receive figure keeps the 10 % asked for (0.97 to
-# 1.08 of the capture over five runs); the send figure, taken about 1 s after the first cap moved
-# the encoder, came at 0.98 to 1.12 of the mean (the encoder's own count around the change), so
-# it gets 15 %.
+# How far A's statistics may lie from the capture. A figure counts the one second that ended at
+# the engine's tick that made the real-time record (event 34, once a second) it came from, so it
+# is held against the range of the capture's one-second windows that end within the second before
+# that record reached the host (the window it counted is one of them, up to the stamps' own
+# delay). The range is the capture's own spread over those windows: wide where a cap moved the
+# rate or a loaded machine bunched the frames, narrow where the rate held. Summed over the reads
+# of the whole call, what a slow receive thread counted short in one second and the rest in the
+# next evens out, and the seconds where the rate held keep a wrong figure (half or twice the rate)
+# outside the band. The receive figure keeps the 10 % asked for (0.97 to 1.08 of the capture over
+# five runs); the send figure counts the bytes coded between two ticks as one second's, so a tick
+# a loaded machine held back adds to it: 15 %.
 STAT_TOLERANCE = {"Recv": 0.10, "Send": 0.15}
-# The spread (largest less smallest, over the mean) of the capture's rate that still counts as
-# steady over the second before a record. A's encoder right after the first cap spreads 0.08 to
-# 0.17 on a quiet machine and 0.2 on a loaded one; a second in which a cap moved the rate spreads
-# 0.6 and more.
-STEADY_SPREAD = {"Recv": 0.2, "Send": 0.3}
+# Reads with windows to compare, at the least: a 6.5 s call has a full window of each stream
+# from its second or third read on.
+STAT_READS = 3
+
+
+def record_of(records, at, until, figures):
+    """The arrival of the real-time record a read at `at` took its figures from: the last record
+    before the next read (`until`) whose data holds every non-zero figure as a 32-bit word (the
+    engine may have made a newer record than the driver had seen when it read), else the last
+    one seen before the read. `records`: (arrival, data) in order."""
+    import struct
+    wanted = [v for v in figures if v]
+    for w, data in reversed(records):
+        words = set(struct.unpack("<%dI" % (len(data) // 4), data[:len(data) // 4 * 4]))
+        if w <= until and wanted and all(v in words for v in wanted):
+            return w
+    seen = [w for w, _ in records if w <= at]
+    return seen[-1] if seen else None
 
 
 def check_statistics(call, ports, pcap, report):
     """A's video statistics (bit/s) against the capture, read once a second. A multi-stream
     call keeps its figures in the multi-stream entries (MEDIA_GetSessSvcVideoStatistic); the
-    main entry (MEDIA_GetSessVideoStatistic) stays 0. The figures follow the encoder's rate
-    rather than a second of the wire, so they are held against the capture where the rate is
-    steady: the capture's one-second windows that end within the second before the last
-    real-time record (event 34, once a second) preceding a read stayed steady (STEADY_SPREAD),
-    and the figure lies within the tolerance of their range."""
+    main entry (MEDIA_GetSessVideoStatistic) stays 0. The figures of all reads together lie
+    within the tolerance of the capture's windows each counted (STAT_TOLERANCE)."""
     import wire_checks as wc
-    records = [w for _, w, n in call.hosts["A"].of_type(101) if n["raw"]["event"] == 34]
-    compared = {"Send": [], "Recv": []}  # (seconds after T, A's figure, the capture's)
-    moved = {"Send": [], "Recv": []}  # (seconds after T, the capture's spread) of the others
+    records = [(w, bytes.fromhex(n["raw"]["data"])) for _, w, n in call.hosts["A"].of_type(101)
+               if n["raw"]["event"] == 34]
+    rates = {key: wc.payload_rates(pcap, ports, sender, "video")
+             for key, sender in (("Send", "A"), ("Recv", "B"))}
+    compared = {"Send": [], "Recv": []}  # (seconds after T, A's figure, the capture's range)
     seen = set()
-    for at, reply in call.svc_samples:
+    reads = call.svc_samples
+    for k, (at, reply) in enumerate(reads):
         if reply.get("ret") != 0:
             report.check("A: MEDIA_GetSessSvcVideoStatistic", False, json.dumps(reply))
             return
-        before = [w for w in records if w <= at]
-        if not before or before[-1] in seen:
+        figures = {key: [e["ui%sBitRate" % key] for e in reply["stat"]["astSvc"]]
+                   for key in compared}
+        until = reads[k + 1][0] if k + 1 < len(reads) else call.stats_wall
+        t = record_of(records, at, until, figures["Send"] + figures["Recv"])
+        if t is None or t in seen:
             continue
-        t = before[-1]
         seen.add(t)
-        for key, sender in (("Send", "A"), ("Recv", "B")):
-            value = sum(e["ui%sBitRate" % key] for e in reply["stat"]["astSvc"])
-            rates = [r for u, r in wc.payload_rates(pcap, ports, sender, "video")
-                     if t - 1.0 <= u <= t]
-            spread = (max(rates) - min(rates)) / (sum(rates) / len(rates)) if rates else None
-            if spread is None or spread > STEADY_SPREAD[key]:
-                moved[key].append("%+.1f s: %s" % (t - call.t0_wall, "no packets" if spread is None
-                                                    else "spread %.2f" % spread))
-                continue  # the rate moved over the second before the record
-            compared[key].append((t - call.t0_wall, value, min(rates), max(rates)))
-    # Judged over the steady seconds together: a receive thread that a loaded machine held back
-    # counts short in one second and the rest in the next (seen: 0.86, then 1.02).
-    for key, reads in compared.items():
-        report.check("A: the %s bit rate compared in a steady second" % key.lower(),
-                     bool(reads), "%d reads%s" % (len(reads), "; moved: " + ", ".join(moved[key])
-                                                  if moved[key] else ""))
-        if not reads:
-            continue
+        for key in compared:
+            window = [r for u, r in rates[key] if t - 1.0 <= u <= t]
+            if window:
+                compared[key].append((t - call.t0_wall, sum(figures[key]), min(window),
+                                      max(window)))
+    for key, done in compared.items():
         tol = STAT_TOLERANCE[key]
-        ours = sum(r[1] for r in reads)
-        low, high = sum(r[2] for r in reads), sum(r[3] for r in reads)
-        report.check("A: multi-stream %s bit rate within %d %% of the capture's windows over its "
-                     "steady seconds" % (key.lower(), 100 * tol),
-                     (1 - tol) * low <= ours <= (1 + tol) * high,
-                     "; ".join("%+.1f s: %d bit/s, the capture %.0f to %.0f" % r for r in reads))
+        ours = sum(r[1] for r in done)
+        low, high = sum(r[2] for r in done), sum(r[3] for r in done)
+        report.check("A: multi-stream %s bit rate over %d reads or more within %d %% of the "
+                     "capture's windows they counted" % (key.lower(), STAT_READS, 100 * tol),
+                     len(done) >= STAT_READS and (1 - tol) * low <= ours <= (1 + tol) * high,
+                     "%d bit/s in all, the capture %.0f to %.0f over %d reads: %s" % (
+                         ours, low, high, len(done),
+                         "; ".join("%+.1f s: %d, the capture %.0f to %.0f" % r for r in done)))
 
 
 def media_bytes(payload):
@@ -1063,16 +1075,32 @@ class AudioSide:
 
     def decode_from(self, codec_ref, work, first):
         """codec_ref's decoding of the payloads from the first one played, those the receiver
-        concealed (they came too late) as lost records: concealed offline too."""
+        concealed (they came too late) as lost records: concealed offline too. Where the buffer
+        ran dry, the receiver's decoder took its loss path (at most DRY_CONCEALED packets) before
+        the packet playout went on with; the offline decoder takes it too, as lost records there
+        whose samples then leave its output as the dry stretch leaves the receiver's stream, so
+        that its state goes on as the receiver's (AMR-WB's high-band noise would otherwise stay
+        a step apart for the rest of the call)."""
         import audio_check as ac
+        import numpy as np
         lost = set(self.tap.concealed_seqs)
         passed = self.tap.passed()
-        played = [b"" if q in lost else d for q, d in zip(self.seqs[first:], self.sent[first:])
-                  if q not in passed]
+        dry = {f[2]: min(f[4], self.tap.DRY_CONCEALED) for f in self.tap.fills}
+        played, cut = [], []
+        for q, d in zip(self.seqs[first:], self.sent[first:]):
+            if q in passed:
+                continue
+            cut += range(len(played), len(played) + dry.get(q, 0))
+            played += [b""] * dry.get(q, 0) + [b"" if q in lost else d]
         wired = work / "wire.bin"
         wired.write_bytes(b"".join(len(d).to_bytes(2, "little") + d for d in played))
-        return ac.read_wav(ac.run_codec_ref(codec_ref, "decode", self.codec, str(wired),
-                                            str(work / "wire.wav"), self.wire_options))[1]
+        decoded = ac.read_wav(ac.run_codec_ref(codec_ref, "decode", self.codec, str(wired),
+                                               str(work / "wire.wav"), self.wire_options))[1]
+        spp = self.rate * self.call.row["ptime"] // 1000
+        keep = np.ones(decoded.size, bool)
+        for k in cut:
+            keep[k * spp:(k + 1) * spp] = False
+        return decoded[keep]
 
 
 # Two stalls of the engine on a loaded machine are allowed beside the 1 % of concealed packets:
@@ -1103,10 +1131,11 @@ def judge_concealed(s, exact):
     for q in s.tap.concealed_seqs:
         if q in where:
             keep[where[q] * spp:(where[q] + 1) * spp + int(RECOVERY_S * s.rate)] = False
-    # After a dry stretch the decoder goes on from its own loss path, not from the packet before.
+    # After a dry stretch the decoder goes on from its own loss path, not from the packet before;
+    # a decoder that plays each packet one late (Opus) gives that packet on its loss path too.
     for q in s.tap.resumed():
         if q in where:
-            keep[where[q] * spp:where[q] * spp + int(RECOVERY_S * s.rate)] = False
+            keep[max(0, where[q] - 1) * spp:where[q] * spp + int(RECOVERY_S * s.rate)] = False
 
     def kept(ref):
         """(reference indexes, recording indexes) of the kept samples, aligned."""
@@ -1247,10 +1276,10 @@ def scenario_call(args, build, out):
         return Call(build, out, seconds=args.seconds or 4.0, relay={})
     if args.scenario == 1:
         # 6.5 s: B's decoder reports its estimate once a second, so the second cap's TMMBR
-        # leaves up to 1 s after it, and A's rate then needs a whole second on the wire; the
-        # statistics want a read whose second before it lies wholly in the rate the last cap
-        # set (at 4.5 s on a loaded machine no read did); A's audio-derived limit (ars) stays 0
-        # until about T + 5 s, past the caps' event 31.
+        # leaves up to 1 s after it, and A's frames then want a second; the statistics want
+        # three reads after the first full window of each stream, and their seconds at the rate
+        # the last cap set keep a wrong figure outside its band; A's audio-derived limit (ars)
+        # stays 0 until about T + 5 s, past the caps' event 31.
         return Call(build, out, seconds=args.seconds or 6.5, caps=[(1.0, 200), (2.5, 40)])
     if args.scenario == 2:
         return Call(build, out, seconds=args.seconds or 3.0,

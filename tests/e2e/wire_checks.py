@@ -461,15 +461,34 @@ def feedback(pcap, ports, sender, kind="TMMBR", to=None):
     return out
 
 
+def sending_times(pcap, ports, sender):
+    """The times of every packet a sender sent from any of its ports, in order."""
+    return sorted(
+        p.t for medium in ("audio", "video") for kind in ("rtp", "rtcp")
+        if medium in ports[sender] for p in stream(pcap, ports, sender, medium, kind)
+    )
+
+
+def sending_pause(times, t_from, t_to):
+    """The longest pause between two packets in `times` (in order) that reaches into t_from to
+    t_to, in seconds (0 when nothing was sent around it)."""
+    gaps = [b - a for a, b in zip(times, times[1:]) if b >= t_from and a <= t_to]
+    return max(gaps, default=0.0)
+
+
 @_never_raises
 def check_tmmbr(pcap, ports, caps, requester="B", answerer="A", media_ssrc=0x1000, answer_s=0.1):
     """For each cap (t, kbps) of the requester's receive bandwidth: a TMMBR of the requester,
     after t and before the next cap, asks `media_ssrc` for the cap (mantissa << exponent =
     kbps x 1024, the smallest exponent, overhead 0), and within `answer_s` seconds of it the
-    answerer's TMMBN carries the same pair."""
+    answerer's TMMBN carries the same pair. A loaded machine that held the answerer back holds
+    its other sending back too: the bound grows by the answerer's longest pause in sending
+    (`sending_pause`) over the second after the TMMBR, so that a late answer fails only when
+    the answerer went on sending meanwhile."""
     findings = []
     requests = feedback(pcap, ports, requester, "TMMBR")
     notes = feedback(pcap, ports, answerer, "TMMBN")
+    sent = sending_times(pcap, ports, answerer)
     caps = sorted(caps)
     for i, (t_cap, kbps) in enumerate(caps):
         t_next = caps[i + 1][0] if i + 1 < len(caps) else float("inf")
@@ -491,10 +510,11 @@ def check_tmmbr(pcap, ports, caps, requester="B", answerer="A", media_ssrc=0x100
             continue
         t_req = match[0][0]
         pair = match[0][1][:3]
+        pause = sending_pause(sent, t_req, t_req + 1.0)
         answered = [
             t
             for t, items in notes
-            if t_req <= t <= t_req + answer_s and any(it[:3] == pair for it in items)
+            if t_req <= t <= t_req + answer_s + pause and any(it[:3] == pair for it in items)
         ]
         if not answered:
             near = [
@@ -503,8 +523,10 @@ def check_tmmbr(pcap, ports, caps, requester="B", answerer="A", media_ssrc=0x100
                 if t_req - 1 <= t <= t_req + 1
             ]
             findings.append(
-                "cap %d kbit/s: no TMMBN of %s with the pair within %d ms of the TMMBR (seen: %s)"
-                % (kbps, answerer, round(answer_s * 1000), "; ".join(near[:_MAX_LISTED]) or "none")
+                "cap %d kbit/s: no TMMBN of %s with the pair within %d ms of the TMMBR, %d of them "
+                "its longest pause in sending (seen: %s)"
+                % (kbps, answerer, round((answer_s + pause) * 1000), round(pause * 1000),
+                   "; ".join(near[:_MAX_LISTED]) or "none")
             )
     return not findings, findings
 
@@ -621,26 +643,53 @@ def rate_over(pcap, ports, sender, medium, t_end=None, window=1.0, to=None, whol
     return bits / window
 
 
+def frame_payloads(pcap, ports, sender, to=None):
+    """(time of its last packet, payload bytes) of each video frame a stream carried: its packets
+    up to one with the marker bit."""
+    out, size = [], 0
+    for p in media_packets(pcap, ports, sender, "video", to):
+        size += rtp_payload_size(p.payload)
+        if _first(p, "rtp.marker") == 1:
+            out.append((p.t, size))
+            size = 0
+    return out
+
+
 @_never_raises
 def check_rate_follows(
-    pcap, ports, sender, t_from, kbps, within=2.0, lo=0.8, hi=1.1, window=1.0, to=None
+    pcap, ports, sender, t_from, kbps, within=2.0, lo=0.8, hi=1.1, window=1.0, to=None, fps=None
 ):
     """The sender's video payload rate over some `window` that starts at or after `t_from` and
-    ends within `within` seconds of it lies between lo and hi times `kbps` (kbit/s = 1000 bit/s)."""
+    ends within `within` seconds of it lies between lo and hi times `kbps` (kbit/s = 1000 bit/s).
+    With `fps`, the stream's frame rate, the rate is the frames' own instead, which a loaded
+    machine's late or bunched sending leaves alone: some run of frames, all sent after `t_from`
+    and the last within `within` seconds of it, codes between lo and hi times `kbps` at `fps`
+    frames a second. A run is a second of frames, or half of those in the span when it holds
+    fewer (the first frames after the change may have been coded before it)."""
     name = _name(sender, "video", "rtp", to)
-    rates = [
-        (t, r)
-        for t, r in payload_rates(pcap, ports, sender, "video", window, to)
-        if t_from + window <= t <= t_from + within
-    ]
-    if not rates:
-        text = "%s: no %.1f s window between %.1f and %.1f s after the change"
-        return False, [text % (name, window, window, within)]
+    if fps:
+        frames = [b for t, b in frame_payloads(pcap, ports, sender, to)
+                  if t_from < t <= t_from + within]
+        if not frames:
+            return False, ["%s: no frame within %.1f s after the change" % (name, within)]
+        n = min(fps, max(1, len(frames) // 2))
+        rates = [(k, sum(frames[k:k + n]) * 8 * fps / n) for k in range(len(frames) - n + 1)]
+        what = "runs of %d frames at %d fps" % (n, fps)
+    else:
+        rates = [
+            (t, r)
+            for t, r in payload_rates(pcap, ports, sender, "video", window, to)
+            if t_from + window <= t <= t_from + within
+        ]
+        if not rates:
+            text = "%s: no %.1f s window between %.1f and %.1f s after the change"
+            return False, [text % (name, window, window, within)]
+        what = "%.1f s windows" % window
     if any(lo * kbps * 1000 <= r <= hi * kbps * 1000 for _, r in rates):
         return True, []
     shown = ", ".join("%.0f" % (r / 1000) for _, r in rates[:: max(1, len(rates) // 8)])
-    text = "%s: payload rate never %.2f to %.2f x %d kbit/s within %.1f s (kbit/s: %s)"
-    return False, [text % (name, lo, hi, kbps, within, shown)]
+    text = "%s: payload rate never %.2f to %.2f x %d kbit/s within %.1f s (%s, kbit/s: %s)"
+    return False, [text % (name, lo, hi, kbps, within, what, shown)]
 
 
 @_never_raises

@@ -1,8 +1,9 @@
 """The capture and log checks over small made-up captures: a sound call passes every check, and a
 call with one fault per stream (a skipped sequence number, a second SSRC, a TMMBN with another
 pair, a compound with a wrong length, a report that miscounts the drops, a keep-alive of the
-wrong size) fails exactly the check of that stream; the log checks over made-up logs. Run by
-ctest; needs tshark."""
+wrong size) fails exactly the check of that stream; a loaded machine's timing passes the
+rate and TMMBN checks, which still fail a wrong rate or a late answer; the log checks over
+made-up logs. Run by ctest; needs tshark."""
 
 import base64
 import os
@@ -131,6 +132,47 @@ def call(faults=(), names=("A", "B")):
     return out
 
 
+# A loaded machine's timing, one pair of endpoints per case in the same capture: a TMMBN after
+# the TMMBR while A's sending is held back, or not (the answer's delay, how long A's sending
+# from 1.0 s was held back, passes), and frames sent three at a time every 0.2 s after a TMMBR
+# for 200 kbit/s at 1 s, the next one 0.9 s later, so that no whole second of the wire lies
+# between them (the rate the frames after the TMMBR are coded at, passes; the first frame after
+# it was coded before it, at 1000 kbit/s).
+ANSWERS = [(0.03, 0, True), (0.3, 0, False), (0.3, 0.35, True), (0.6, 0.35, False)]
+FRAMES = [(200, True), (100, False), (400, False)]
+
+
+def loaded_calls():
+    """The packets of the ANSWERS and FRAMES cases, their endpoints added to PORTS."""
+    out = []
+
+    def send(case, t, who, medium, kind, payload):
+        me, peer = PORTS[who + case], PORTS[("B" if who == "A" else "A") + case]
+        out.append((T0 + t, me["ip"], me[medium][kind], peer["ip"], peer[medium][kind], payload))
+
+    names = ["answer%d" % k for k in range(len(ANSWERS))]
+    names += ["frames%d" % k for k in range(len(FRAMES))]
+    for k, case in enumerate(names):
+        PORTS["A" + case] = dict(ip="127.0.1.%d" % (k + 1), **A_PORTS)
+        PORTS["B" + case] = dict(ip="127.0.2.%d" % (k + 1), **B_PORTS)
+    pair = wc.tmmbr_pair(200)
+    ask = rr(VIDEO_SSRC["B"], []) + feedback(3, VIDEO_SSRC["B"], [(0x1000, pair)])
+    answer = rr(VIDEO_SSRC["A"], []) + feedback(4, VIDEO_SSRC["A"], [(0x1000, pair)])
+    for k, (late, pause, _) in enumerate(ANSWERS):
+        send("answer%d" % k, 1.05, "B", "video", "rtcp", ask)
+        send("answer%d" % k, 1.05 + late, "A", "video", "rtcp", answer)
+        for i in range(100):  # every 20 ms, those of the pause sent together at its end
+            t = 0.02 * i
+            t = 1.0 + pause if 1.0 <= t < 1.0 + pause else t
+            send("answer%d" % k, t, "A", "audio", "rtp", rtp(9, i, 160 * i, AUDIO_SSRC["A"], 160))
+    for k, (kbps, _) in enumerate(FRAMES):
+        for f in range(30):
+            coded = 1000 if f <= 15 else kbps
+            send("frames%d" % k, 0.2 * (f // 3) + 0.001 * f, "A", "video", "rtp",
+                 rtp(98, f, 6000 * f, VIDEO_SSRC["A"], round(coded * 1000 / 8 / 15), 1))
+    return out
+
+
 class Checks:
     """Every check of a call over one capture, by name: (ok, findings)."""
 
@@ -167,7 +209,7 @@ class WireChecksTest(unittest.TestCase):
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
         faults = ("gap", "two_ssrcs", "other_pair", "length", "miscount", "keepalive")
-        cls.packets = call() + call(faults, ("A2", "B2"))
+        cls.packets = call() + call(faults, ("A2", "B2")) + loaded_calls()
         cls.pcap = os.path.join(cls.dir.name, "call.pcap")
         write_pcap(cls.pcap, cls.packets, pcapfile.LINKTYPE_ETHERNET)  # as dumpcap writes lo
 
@@ -215,6 +257,21 @@ class WireChecksTest(unittest.TestCase):
         self.assertIn("check_rtp: FileNotFoundError", findings[0])
         unknown = wc.check_rtcp(self.pcap, PORTS, "C", "audio")
         self.assertEqual(unknown, (False, ["check_rtcp: KeyError: 'C'"]))
+
+    def test_a_late_tmmbn_passes_only_while_the_answerer_paused_all_its_sending(self):
+        for k, (late, pause, ok) in enumerate(ANSWERS):
+            result = wc.check_tmmbr(self.pcap, PORTS, [(T0 + 1.0, 200)],
+                                    requester="Banswer%d" % k, answerer="Aanswer%d" % k)
+            self.assertEqual(result[0], ok, (late, pause, result))
+
+    def test_the_frames_rate_holds_through_bunched_sending_and_a_close_next_tmmbr(self):
+        t_from = T0 + 1.0145  # after frame 15, the last one sent at 1.0 s
+        for k, (kbps, ok) in enumerate(FRAMES):
+            a = "Aframes%d" % k
+            result = wc.check_rate_follows(self.pcap, PORTS, a, t_from, 200, within=0.9, fps=15)
+            self.assertEqual(result[0], ok, (kbps, result))
+            self.assertFalse(wc.check_rate_follows(self.pcap, PORTS, a, t_from, 200,
+                                                   within=0.9)[0], kbps)
 
     def test_relay_captures_read_alike(self):
         raw = os.path.join(self.dir.name, "relay.pcap")

@@ -2,6 +2,7 @@
 // probe services: the journal of MMA and MMV calls is the witness of what reached the services.
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -388,13 +389,14 @@ TEST_F(SessionChannelTest, OneSidedClosesAndTheLastSessionsTunnel)
     EXPECT_EQ(a->CloseAudio(0x30003), -1);
 }
 
-// A failed restart reaches the host; media the channel requests do not carry are refused on
-// open, start and update, and have nothing to close or stop.
+// A restart has a channel to run or runs nothing; one whose open fails reaches the host and
+// leaves the channel closed for the session too. Media the channel requests do not carry are
+// refused on open, start and update, and have nothing to close or stop.
 TEST_F(SessionChannelTest, FailuresReachTheCaller)
 {
-    // Over no channel, stop and close fail; open and start still run.
-    EXPECT_EQ(NewSession()->RestartAudio(0x30003), -1);
-    EXPECT_TRUE(svcprobe::WaitCalls("MMAStart", 1));
+    // Over no channel a restart has nothing to stop, close, open or start: 0, nothing posted.
+    EXPECT_EQ(NewSession()->RestartAudio(0x30003), 0);
+    EXPECT_TRUE(Names("MMA").empty());
     CMediaSession *s = NewSession();
     tagMEDIA_CHAN_PARAMS chan;
     memset(&chan, 0, sizeof(chan));
@@ -405,14 +407,35 @@ TEST_F(SessionChannelTest, FailuresReachTheCaller)
     EXPECT_EQ(s->CloseChannel(MEDIA_CHANNEL_DATA, 2), 0);
     EXPECT_EQ(s->StopChannel(MEDIA_CHANNEL_DATA, 2, 99), 0);
     EXPECT_TRUE(Names("MMA").empty());
-    // A new remote over a closed channel: the restart fails and says so.
+    // A new far end over a closed channel is kept for its next open: 0, nothing posted (the
+    // codec check asks the service for its codec list).
+    const auto nothingRun = [] {
+        std::vector<std::string> names = Names("MMA");
+        names.erase(std::remove(names.begin(), names.end(), "MMAGetNumCodecs"), names.end());
+        return names;
+    };
     chan.enMediaType = MEDIA_CHANNEL_AUDIO;
     chan.enMediaDir = MEDIA_DIR_BOTH;
     chan.stAudio.stRemoteAddr.enAddrType = 2;
     strcpy(chan.stAudio.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.3");
     chan.stAudio.stRemoteAddr.usRtpPort = 7000;
-    EXPECT_EQ(s->UpdateAudioChannel(&chan), -1);
+    EXPECT_EQ(s->UpdateAudioChannel(&chan), 0);
+    EXPECT_EQ(nothingRun(), std::vector<std::string>{});
+    EXPECT_EQ(s->GetAudioParamsPtr()->m_Trans.m_RemoteAddr.m_strIp, "127.0.0.3");
     EXPECT_EQ(s->GetAudioParamsPtr()->m_uiReserved3, 0u);
+    // The restart toward another far end closes the channel, and its open cannot make it
+    // again: that failure, no handle, and the channel closed for the session, whose next
+    // update only stores its far end.
+    ASSERT_EQ(s->OpenAudioChannel(&chan), 0);
+    svcprobe::SetResult("MMAOpenChannel", 1);
+    chan.stAudio.stRemoteAddr.usRtpPort = 7002;
+    EXPECT_EQ(s->UpdateAudioChannel(&chan), -1);
+    EXPECT_EQ(s->GetAudioHandle(), nullptr);
+    EXPECT_EQ(s->GetAudioParamsPtr()->m_bChannelOpened, 0u);
+    Prime();
+    chan.stAudio.stRemoteAddr.usRtpPort = 7004;
+    EXPECT_EQ(s->UpdateAudioChannel(&chan), 0);
+    EXPECT_EQ(nothingRun(), std::vector<std::string>{});
 }
 
 // An audio request whose codec the service cannot run is refused before anything is taken, by

@@ -438,6 +438,32 @@ TEST_F(SessionChannelTest, FailuresReachTheCaller)
     EXPECT_EQ(nothingRun(), std::vector<std::string>{});
 }
 
+// An audio stream update starts the side its direction names once the channel has opened it;
+// a direction of no side, or a side the channel has not opened, is refused (-1, its line) and
+// starts nothing.
+TEST_F(SessionChannelTest, AStreamUpdateStartsOnlyASideTheChannelOpened)
+{
+    CMediaSession *s = NewSession();
+    ASSERT_EQ(s->OpenAudio(0x3), 0);  // the receive side alone
+    ASSERT_TRUE(svcprobe::WaitCalls("MMAOpen", 1));
+    Prime();
+    tagMEDIA_S_UP_AUDIO_STREAM_INFO up = {1, 0x1234};
+    for (uint32_t dir : {static_cast<uint32_t>(MEDIA_STREAM_DIR_UP), 2u}) {
+        SCOPED_TRACE(dir);
+        mediatest::LogCapture log;
+        tagMEDIA_S_SVC_STREAM svc = {dir, MEDIA_CHANNEL_AUDIO, &up};
+        EXPECT_EQ(s->UpdataAudioStream(&svc), -1);
+        EXPECT_EQ(log.With("UpdateStream refused").size(), 1u) << log.Dump();
+    }
+    tagMEDIA_S_SVC_STREAM down = {MEDIA_STREAM_DIR_DOWN, MEDIA_CHANNEL_AUDIO, &up};
+    EXPECT_EQ(s->UpdataAudioStream(&down), 0);
+    // Posts run in order: the refused ones would have come first.
+    ASSERT_TRUE(svcprobe::WaitCalls("MMAStart", 1));
+    ASSERT_EQ(svcprobe::CallsOf("MMAStart").size(), 1u);
+    EXPECT_EQ(svcprobe::CallsOf("MMAStart")[0].Arg<unsigned long>(1), 0x3u);
+    ASSERT_EQ(s->CloseAudio(0x3), 0);
+}
+
 // An audio request whose codec the service cannot run is refused before anything is taken, by
 // the channel open, the stream open and the update alike: -1, its line, nothing posted, the
 // session's codec as it was. The service's codec list (the probe's: "PCMA" alone) names what

@@ -13,6 +13,7 @@ constexpr uint32_t kChangeCodec = 0x8u;
 constexpr uint32_t kChangeRelayPort = 0x10u;
 constexpr uint32_t kNoRedundancy = 255;
 constexpr uint32_t kNoEvents = 255; /* a telephone-event type the service takes as none */
+constexpr uint32_t kSwitchSend = 0x30000u;
 
 // Open, start and update of a medium the channel requests do not carry are refused (1); close
 // and stop of one have nothing to do (0).
@@ -297,6 +298,18 @@ int CMediaSession::UpdataAudioStream(const tagMEDIA_S_SVC_STREAM *pstSvc)
     MEDIASERVICE_TRACE("UpdataAudioStream");
     uint32_t uiSwitch = 0;
     ConvertAudioStreamDirectionToSwitch(pstSvc->enDir, uiSwitch);
+    // Checked before anything starts: a direction that names no side would start nothing and
+    // answer 0; a side the channel has not opened would start with no codec, failing in the
+    // engine after the answer.
+    const uint32_t bSideOpen = uiSwitch == kSwitchSend ? m_pAudioParams->m_bEncoderOpen
+                                                       : m_pAudioParams->m_bDecoderOpen;
+    if (uiSwitch == 0 || bSideOpen == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateStream refused: %s %u",
+                         uiSwitch == 0 ? "no audio side has the stream direction"
+                                       : "the audio channel has not opened the side of direction",
+                         pstSvc->enDir);
+        return -1;
+    }
     int iRet = StartAudio(
         uiSwitch, static_cast<const tagMEDIA_S_UP_AUDIO_STREAM_INFO *>(pstSvc->pStreamInfo));
     if (iRet == 0) {

@@ -301,8 +301,8 @@ int CMediaSession::UpdataAudioStream(const tagMEDIA_S_SVC_STREAM *pstSvc)
     // Checked before anything starts: a direction that names no side would start nothing and
     // answer 0; a side the channel has not opened would start with no codec, failing in the
     // engine after the answer.
-    const uint32_t bSideOpen = uiSwitch == kSwitchSend ? m_pAudioParams->m_bEncoderOpen
-                                                       : m_pAudioParams->m_bDecoderOpen;
+    const uint32_t bSideOpen =
+        uiSwitch == kSwitchSend ? m_pAudioParams->m_bEncoderOpen : m_pAudioParams->m_bDecoderOpen;
     if (uiSwitch == 0 || bSideOpen == 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateStream refused: %s %u",
                          uiSwitch == 0 ? "no audio side has the stream direction"

@@ -2,6 +2,7 @@
 // probe services: the journal of MMA and MMV calls is the witness of what reached the services.
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -388,13 +389,14 @@ TEST_F(SessionChannelTest, OneSidedClosesAndTheLastSessionsTunnel)
     EXPECT_EQ(a->CloseAudio(0x30003), -1);
 }
 
-// A failed restart reaches the host; media the channel requests do not carry are refused on
-// open, start and update, and have nothing to close or stop.
+// A restart has a channel to run or runs nothing; one whose open fails reaches the host and
+// leaves the channel closed for the session too. Media the channel requests do not carry are
+// refused on open, start and update, and have nothing to close or stop.
 TEST_F(SessionChannelTest, FailuresReachTheCaller)
 {
-    // Over no channel, stop and close fail; open and start still run.
-    EXPECT_EQ(NewSession()->RestartAudio(0x30003), -1);
-    EXPECT_TRUE(svcprobe::WaitCalls("MMAStart", 1));
+    // Over no channel a restart has nothing to stop, close, open or start: 0, nothing posted.
+    EXPECT_EQ(NewSession()->RestartAudio(0x30003), 0);
+    EXPECT_TRUE(Names("MMA").empty());
     CMediaSession *s = NewSession();
     tagMEDIA_CHAN_PARAMS chan;
     memset(&chan, 0, sizeof(chan));
@@ -405,14 +407,61 @@ TEST_F(SessionChannelTest, FailuresReachTheCaller)
     EXPECT_EQ(s->CloseChannel(MEDIA_CHANNEL_DATA, 2), 0);
     EXPECT_EQ(s->StopChannel(MEDIA_CHANNEL_DATA, 2, 99), 0);
     EXPECT_TRUE(Names("MMA").empty());
-    // A new remote over a closed channel: the restart fails and says so.
+    // A new far end over a closed channel is kept for its next open: 0, nothing posted (the
+    // codec check asks the service for its codec list).
+    const auto nothingRun = [] {
+        std::vector<std::string> names = Names("MMA");
+        names.erase(std::remove(names.begin(), names.end(), "MMAGetNumCodecs"), names.end());
+        return names;
+    };
     chan.enMediaType = MEDIA_CHANNEL_AUDIO;
     chan.enMediaDir = MEDIA_DIR_BOTH;
     chan.stAudio.stRemoteAddr.enAddrType = 2;
     strcpy(chan.stAudio.stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.3");
     chan.stAudio.stRemoteAddr.usRtpPort = 7000;
-    EXPECT_EQ(s->UpdateAudioChannel(&chan), -1);
+    EXPECT_EQ(s->UpdateAudioChannel(&chan), 0);
+    EXPECT_EQ(nothingRun(), std::vector<std::string>{});
+    EXPECT_EQ(s->GetAudioParamsPtr()->m_Trans.m_RemoteAddr.m_strIp, "127.0.0.3");
     EXPECT_EQ(s->GetAudioParamsPtr()->m_uiReserved3, 0u);
+    // The restart toward another far end closes the channel, and its open cannot make it
+    // again: that failure, no handle, and the channel closed for the session, whose next
+    // update only stores its far end.
+    ASSERT_EQ(s->OpenAudioChannel(&chan), 0);
+    svcprobe::SetResult("MMAOpenChannel", 1);
+    chan.stAudio.stRemoteAddr.usRtpPort = 7002;
+    EXPECT_EQ(s->UpdateAudioChannel(&chan), -1);
+    EXPECT_EQ(s->GetAudioHandle(), nullptr);
+    EXPECT_EQ(s->GetAudioParamsPtr()->m_bChannelOpened, 0u);
+    Prime();
+    chan.stAudio.stRemoteAddr.usRtpPort = 7004;
+    EXPECT_EQ(s->UpdateAudioChannel(&chan), 0);
+    EXPECT_EQ(nothingRun(), std::vector<std::string>{});
+}
+
+// An audio stream update starts the side its direction names once the channel has opened it;
+// a direction of no side, or a side the channel has not opened, is refused (-1, its line) and
+// starts nothing.
+TEST_F(SessionChannelTest, AStreamUpdateStartsOnlyASideTheChannelOpened)
+{
+    CMediaSession *s = NewSession();
+    ASSERT_EQ(s->OpenAudio(0x3), 0);  // the receive side alone
+    ASSERT_TRUE(svcprobe::WaitCalls("MMAOpen", 1));
+    Prime();
+    tagMEDIA_S_UP_AUDIO_STREAM_INFO up = {1, 0x1234};
+    for (uint32_t dir : {static_cast<uint32_t>(MEDIA_STREAM_DIR_UP), 2u}) {
+        SCOPED_TRACE(dir);
+        mediatest::LogCapture log;
+        tagMEDIA_S_SVC_STREAM svc = {dir, MEDIA_CHANNEL_AUDIO, &up};
+        EXPECT_EQ(s->UpdataAudioStream(&svc), -1);
+        EXPECT_EQ(log.With("UpdateStream refused").size(), 1u) << log.Dump();
+    }
+    tagMEDIA_S_SVC_STREAM down = {MEDIA_STREAM_DIR_DOWN, MEDIA_CHANNEL_AUDIO, &up};
+    EXPECT_EQ(s->UpdataAudioStream(&down), 0);
+    // Posts run in order: the refused ones would have come first.
+    ASSERT_TRUE(svcprobe::WaitCalls("MMAStart", 1));
+    ASSERT_EQ(svcprobe::CallsOf("MMAStart").size(), 1u);
+    EXPECT_EQ(svcprobe::CallsOf("MMAStart")[0].Arg<unsigned long>(1), 0x3u);
+    ASSERT_EQ(s->CloseAudio(0x3), 0);
 }
 
 // An audio request whose codec the service cannot run is refused before anything is taken, by

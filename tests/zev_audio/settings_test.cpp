@@ -51,8 +51,9 @@ TEST_F(Settings, BadValuesAreRefusedWithACode)
         EXPECT_EQ(ZEV_SetRecvPayloadType(ch_, &c.codec), c.expected) << c.what;
     }
     EXPECT_EQ(State().stSendCodec.iPayloadType, 0) << "nothing taken from a refused record";
-    // A DTMF payload type the audio service passes on unchecked when it is negative.
-    EXPECT_EQ(ZEV_SetDTMFPayloadType(ch_, -1), ZEV_ERR_BAD_VALUE);
+    // A DTMF payload type the audio service passes on unchecked when it is negative (-1 is
+    // none).
+    EXPECT_EQ(ZEV_SetDTMFPayloadType(ch_, -2), ZEV_ERR_BAD_VALUE);
     EXPECT_EQ(ZEV_SetDTMFPayloadType(ch_, 128), ZEV_ERR_BAD_VALUE);
     EXPECT_EQ(ZEV_SetRedundancyPT(ch_, 255), ZEV_ERR_BAD_VALUE);
     EXPECT_EQ(ZEV_SetRTPTimeStampFormat(ch_, 2), ZEV_ERR_BAD_VALUE);
@@ -85,6 +86,9 @@ TEST_F(Settings, StoredSettingsReadBack)
     EXPECT_EQ(s.stJitter.uiMaxJitterBuf, 200u);
     EXPECT_EQ(s.iAmrEncFormat, 1);
     EXPECT_EQ(s.iAmrDecFormat, 1);
+    // -1 switches the telephone events off again.
+    EXPECT_EQ(ZEV_SetDTMFPayloadType(ch_, -1), 0);
+    EXPECT_EQ(State().iDtmfPayloadType, -1);
     _ZEV_CODEC_PARAMS_STRU c = G722Codec();
     ASSERT_EQ(ZEV_SetRecvPayloadType(ch_, &c), 0);
     _ZEV_CODEC_PARAMS_STRU recv = {};

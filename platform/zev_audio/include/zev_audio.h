@@ -337,7 +337,8 @@ ZEV_AUDIO_API int32_t ZEV_SetSendCodec(int32_t iChannel, const _ZEV_CODEC_PARAMS
 ZEV_AUDIO_API int32_t ZEV_SetRecvPayloadType(int32_t iChannel,
                                              const _ZEV_CODEC_PARAMS_STRU *pstCodec);
 ZEV_AUDIO_API int32_t ZEV_GetRecvCodec(int32_t iChannel, _ZEV_CODEC_PARAMS_STRU *pstCodec);
-/* One telephone-event payload type per channel, for sending and receiving (0..127). */
+/* One telephone-event payload type per channel, for sending and receiving (0..127); -1 switches
+ * telephone events off (a channel has none until it is given a type). */
 ZEV_AUDIO_API int32_t ZEV_SetDTMFPayloadType(int32_t iChannel, int32_t iPayloadType);
 ZEV_AUDIO_API int32_t ZEV_SetRedundancyPT(int32_t iChannel, int32_t iPayloadType);
 ZEV_AUDIO_API int32_t ZEV_GetNetATEParams(int32_t iChannel, _ZEV_NETATE_PARAMS_STRU *pstParams);

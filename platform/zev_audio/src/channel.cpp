@@ -348,7 +348,7 @@ int32_t ZEV_GetRecvCodec(int32_t iChannel, _ZEV_CODEC_PARAMS_STRU *pstCodec)
 
 int32_t ZEV_SetDTMFPayloadType(int32_t iChannel, int32_t iPayloadType)
 {
-    if (iPayloadType < 0 || iPayloadType > 127) {
+    if (iPayloadType < -1 || iPayloadType > 127) {
         return Fail(ZEV_ERR_BAD_VALUE);
     }
     return ChannelCall("ZEV_SetDTMFPayloadType", iChannel, [&](Engine &, Channel &ch) -> int32_t {

@@ -91,7 +91,7 @@ typedef struct tagMEDIA_AUDIO_CHAN_PARAMS {
     _MEDIA_NET_ADDR_S stLocalAddr;      /* not read: the medium's pre-open gave it */
     _MEDIA_NET_ADDR_S stZOBQClientAddr; /* client address of the UDP audio relay; type 0: none */
     uint32_t bUse2833;                  /* 1: RFC 4733 events with payload type ui2833PTValue */
-    uint32_t ui2833PTValue;
+    uint32_t ui2833PTValue;             /* 0 to 127, not the audio's own payload type (refused) */
     uint8_t aucReserved1[16];
     uint32_t bIsPositiveSeq;
     uint32_t enBrMode;

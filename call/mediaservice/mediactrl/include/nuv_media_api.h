@@ -120,6 +120,25 @@ typedef enum _MEDIA_RET_E {
  * (MEDIA_OpenStream). Stops and closes are always taken.
  * ------------------------------------------------------------------------------------------- */
 
+/* ---- Where the far end's packets must come from -------------------------------------------
+ *
+ * A channel or stream takes the far end's packets only from the source its open named: RTP
+ * from the address and usRtpPort of stRemoteAddr, RTCP from that address and usRtcpPort (0:
+ * usRtpPort + 1; a video stream's RTCP from usRtpPort + 1). A packet from any other address
+ * or port is read and dropped: MEDIA_GetRecvRtpNum counts it, the engine's statistics do not,
+ * nothing of it is played or shown, and no notification tells of it. The layer does not follow
+ * a far end whose source moves (it does not latch onto the source it hears), and it sends
+ * only to the address and ports the open named.
+ * So when the far end's source changes (a NAT in front of it that maps it anew after an idle
+ * time or a network change gives it another public port; a relay that moves it), its packets
+ * are not heard, and ours go to where it was, until the host names the new source: it takes
+ * the new address and port from its signalling (a re-INVITE, an ICE restart, the relay) and
+ * opens the channel again toward them (a second MEDIA_OpenChannel, which moves both ways
+ * without a restart, or MEDIA_UpdateChannel, which restarts it; a new usRtcpPort alone needs
+ * the second open: the update stores it), and the video stream with a second
+ * MEDIA_OpenStream.
+ * ------------------------------------------------------------------------------------------- */
+
 /* ---- Log switches -------------------------------------------------------------------------- */
 
 /* The host's log line sink: a syslog-style level (3 error, 4 warning, 6 info, 7 debug), the
@@ -714,7 +733,8 @@ ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANN
  * channel's next restart or open, and 0 is answered; a codec the engine does not run as asked is
  * refused (-1, nothing stored). A codec change toward the same far end is a second
  * MEDIA_OpenChannel; a hold is MEDIA_StopChannel. Its addresses are checked as
- * MEDIA_OpenChannel's (3, 5): a refusal applies nothing and the channel runs on as it was. */
+ * MEDIA_OpenChannel's (3, 5), and the whole record before anything stops ("Changes to a
+ * running call" below): a refusal applies nothing and the channel runs on as it was. */
 ZEV_MEDIA_API int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 ZEV_MEDIA_API int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo);
 ZEV_MEDIA_API int MEDIA_GetRealTimeInfo(uint32_t uiSessionId,
@@ -737,7 +757,8 @@ ZEV_MEDIA_API int MEDIA_GetRecvRtpNum(uint32_t uiSessionId, unsigned long *pulAu
  * machine no longer has, a port taken there), or the session refused the call. Each refusal
  * moves neither pair: the call goes on, both ways, where it was. A move binds the new pair
  * before the old one goes, so that one failing on the media thread after these checks leaves
- * the pair where it was too; a move to the address the pair has moves nothing. */
+ * the pair where it was too; a move to the address the pair has moves nothing (0), unless the
+ * machine no longer has that address (its network went): 1, as for any address it lacks. */
 ZEV_MEDIA_API int MEDIA_UpdateLocalAddr(uint32_t uiSessionId, const char *pszAddr, int iLength);
 ZEV_MEDIA_API void MEDIA_ReleaseRender(uint32_t uiSessionId);
 /* The send side's codec: while it is open, the one it runs (a codec MEDIA_UpdateChannel stored
@@ -748,6 +769,31 @@ ZEV_MEDIA_API int MEDIA_GetAudioCodec(uint32_t uiSessionId, uint32_t uiSize, cha
  * included) and far address, each at most uiSize bytes with its terminator. */
 ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char *pszLocal,
                                      char *pszRemote);
+
+/* ---- Changes to a running call: checked whole before anything stops ----------------------
+ *
+ * A second MEDIA_OpenChannel and a MEDIA_UpdateChannel check their whole record before they
+ * take anything or stop anything, with what the open checks: the codec (as it runs, at its
+ * rate and packet time), enMediaDir (MEDIA_DIR_RECV, _SEND or _BOTH), telephone events
+ * (bUse2833 1: ui2833PTValue 0 to 127 and not the audio's own payload type, which would take
+ * every audio packet for an event: PCMU's 0 when the field is left at zero, a dynamic type
+ * given to both), and a far end the record names (not "0.0.0.0", not port 0). Where the
+ * request opens the channel (an open, an update whose new far end restarts the open channel)
+ * also what the open needs beside the record: a far end, the pre-open's local address, the
+ * keys when bSrtp asks for SRTP, and no other session's call toward another far end on the
+ * pair. A refusal answers -1 with the line "<OpenChannel|UpdateChannel> refused: <why>",
+ * stores nothing, and the channel runs on as it was, both ways, toward its far end; the next
+ * good request works as if the refused one had not come.
+ * An update's restart runs only over an open channel (stop, close, open, start, each once the
+ * one before worked): with no channel open an update stores its record for the next open and
+ * answers 0. A restart whose open fails after the close (the engine, a post) answers that
+ * failure and leaves the channel closed, for the session too: MEDIA_OpenChannel opens it
+ * again. A record without telephone events (bUse2833 0) switches off those an earlier open
+ * gave, so that their payload type may be the audio's now.
+ * MEDIA_UpdateStream with MEDIA_CHANNEL_AUDIO starts only a side the channel has opened
+ * (MEDIA_STREAM_DIR_UP the sending side, _DOWN the receiving one): another direction, or a side
+ * not open, answers -1 with the line "UpdateStream refused: ..." and starts nothing.
+ * ------------------------------------------------------------------------------------------- */
 
 /* ---- Conference video: the far end's watch requests and our windows ----------------------
  *

@@ -50,6 +50,18 @@ bool PairBindable(const std::string &strLocal, uint16_t usPort)
     return iRtcp >= 0;
 }
 
+// Whether the machine still has the address: a socket binds there on a port of the system's
+// choice.
+bool AddressOnMachine(const std::string &strLocal)
+{
+    const int iSock = BindOne(strLocal, 0);
+    if (iSock < 0) {
+        return false;
+    }
+    (void)OSAK_CloseSocket(iSock);
+    return true;
+}
+
 }  // namespace
 
 CMediaPairLedger &MediaAudioPairLedger()
@@ -160,18 +172,34 @@ int CMediaPairLedger::PreOpen(uint32_t uiSession, const std::string &strLocal,
     return 0;
 }
 
+bool CMediaPairLedger::ChannelRefused(uint32_t uiSession, const std::string &strFar,
+                                      uint16_t usFarPort) const
+{
+    const Channel *pRunning = OtherChannel(uiSession);
+    if (pRunning == nullptr || (pRunning->strFar == strFar && pRunning->usFarPort == usFarPort)) {
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR,
+                     "%s channel of sessid[%u] to %s:%u refused: the %s pair carries "
+                     "sessid[%u]'s call to %s:%u",
+                     m_pszMedium, uiSession, MaskedAddr(strFar.c_str()).ac, usFarPort, m_pszMedium,
+                     pRunning->uiSession, MaskedAddr(pRunning->strFar.c_str()).ac,
+                     pRunning->usFarPort);
+    return true;
+}
+
+bool CMediaPairLedger::MayOpenChannel(uint32_t uiSession, const std::string &strFar,
+                                      uint16_t usFarPort) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return !ChannelRefused(uiSession, strFar, usFarPort);
+}
+
 bool CMediaPairLedger::OpenChannel(uint32_t uiSession, const std::string &strFar,
                                    uint16_t usFarPort)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    const Channel *pRunning = OtherChannel(uiSession);
-    if (pRunning != nullptr && (pRunning->strFar != strFar || pRunning->usFarPort != usFarPort)) {
-        MEDIASERVICE_LOG(E_LOG_ERROR,
-                         "%s channel of sessid[%u] to %s:%u refused: the %s pair carries "
-                         "sessid[%u]'s call to %s:%u",
-                         m_pszMedium, uiSession, MaskedAddr(strFar.c_str()).ac, usFarPort,
-                         m_pszMedium, pRunning->uiSession, MaskedAddr(pRunning->strFar.c_str()).ac,
-                         pRunning->usFarPort);
+    if (ChannelRefused(uiSession, strFar, usFarPort)) {
         return false;
     }
     auto own = std::find_if(m_vecChannels.begin(), m_vecChannels.end(),
@@ -216,7 +244,23 @@ void CMediaPairLedger::Release(uint32_t uiSession, const std::function<void()> &
 bool CMediaPairLedger::MayReaddress(uint32_t uiSession, const std::string &strLocal) const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_strLocal.empty() || strLocal == m_strLocal || PairBindable(strLocal, m_usPort)) {
+    if (m_strLocal.empty()) {
+        return true;
+    }
+    // The pair's own address: nothing moves, but the host asks because its network changed,
+    // and an address the machine has lost carries no call: answered as a move that cannot be
+    // made (the pair's own sockets hold its ports there, so another port is tried).
+    if (strLocal == m_strLocal) {
+        if (AddressOnMachine(strLocal)) {
+            return true;
+        }
+        MEDIASERVICE_LOG(E_LOG_ERROR,
+                         "%s pair of sessid[%u] not moved: its address %s is no longer on this "
+                         "machine",
+                         m_pszMedium, uiSession, MaskedAddr(strLocal.c_str()).ac);
+        return false;
+    }
+    if (PairBindable(strLocal, m_usPort)) {
         return true;
     }
     MEDIASERVICE_LOG(E_LOG_ERROR,

@@ -69,6 +69,9 @@ public:
     /* A session's channel (one per medium and session) toward strFar:usFarPort: false, with an
      * error line, when another session's open channel goes elsewhere. */
     bool OpenChannel(uint32_t uiSession, const std::string &strFar, uint16_t usFarPort);
+    /* Whether OpenChannel would take that channel, asked before a request takes anything: the
+     * same answer and line, nothing recorded. */
+    bool MayOpenChannel(uint32_t uiSession, const std::string &strFar, uint16_t usFarPort) const;
     void CloseChannel(uint32_t uiSession);
 
     /* The session lets the pair go; pfnClose (the service's post-close) runs when it was the
@@ -76,7 +79,8 @@ public:
     void Release(uint32_t uiSession, const std::function<void()> &pfnClose);
 
     /* Whether a session's call may move the pair to strLocal: true when the ledger made no
-     * pair, the pair is there already, or its two ports bind there; false with a line. */
+     * pair, the pair is there already and the machine still has that address, or its two ports
+     * bind there; false with a line. */
     bool MayReaddress(uint32_t uiSession, const std::string &strLocal) const;
 
     /* A session's call moves the pair to strLocal: pfnPost hands the services' rebind (which
@@ -97,6 +101,8 @@ private:
     };
     const Channel *OtherChannel(uint32_t uiSession) const;
     bool HasChannel(uint32_t uiSession) const;
+    /* True, with its line, when another session's open channel goes elsewhere. */
+    bool ChannelRefused(uint32_t uiSession, const std::string &strFar, uint16_t usFarPort) const;
     /* The session's own pair (it alone uses it) moves to strLocal: false, with a line, when the
      * move is refused and the pair stays where it is. */
     bool MayMoveOwnPair(uint32_t uiSession, const std::string &strLocal, Asked eAsked) const;

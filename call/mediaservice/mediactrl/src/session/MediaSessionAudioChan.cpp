@@ -346,22 +346,33 @@ int CMediaSession::RestartAudio(uint32_t uiSwitch)
     if (CloseRefusedInCallback("RestartAudio")) {
         return -1;
     }
+    // Nothing open, nothing to restart: a stop and close of a handle already gone would fail,
+    // and the channel's next open takes what the session holds.
+    if (MediaHandleNow(m_pAudioHandle) == nullptr) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "no audio channel open: nothing to restart");
+        return 0;
+    }
+    // Each step after the one before it worked: a stop that failed leaves the channel running,
+    // a close that failed leaves it to its close.
     struct Step {
-        int iRet;
+        int (CMediaSession::*pfnStep)(uint32_t);
         const char *pszFail;
     };
     const Step astSteps[] = {
-        {StopAudio(uiSwitch), "StopAudio fail !"},
-        {CloseAudio(uiSwitch), "CloseAudio fail !"},
-        {OpenAudio(uiSwitch), "OpenAudio fail !"},
-        {StartAudio(uiSwitch, nullptr), "StartAudio fail !"},
+        {&CMediaSession::StopAudio, "StopAudio fail !"},
+        {&CMediaSession::CloseAudio, "CloseAudio fail !"},
+        {&CMediaSession::OpenAudio, "OpenAudio fail !"},
     };
-    int iRet = 0;
     for (const Step &step : astSteps) {
-        if (step.iRet != 0) {
+        const int iRet = (this->*step.pfnStep)(uiSwitch);
+        if (iRet != 0) {
             MEDIASERVICE_LOG(E_LOG_ERROR, "%s", step.pszFail);
-            iRet = iRet != 0 ? iRet : step.iRet;
+            return iRet;
         }
+    }
+    const int iRet = StartAudio(uiSwitch, nullptr);
+    if (iRet != 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "StartAudio fail !");
     }
     return iRet;
 }

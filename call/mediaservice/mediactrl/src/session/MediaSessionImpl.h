@@ -140,6 +140,17 @@ public:
      * codec list when it gives one): the request is then refused before anything is taken. */
     bool AudioCodecRefused(const tagMEDIA_AUDIO_CHAN_PARAMS &rstCodec, const char *pszOp);
     bool AudioCodecRefused(const tagMEDIA_AUDIO_STREAM_PARAMS &rstCodec, const char *pszOp);
+    /* True, with a line "<pszOp> refused: <why>", when the session would not run the channel
+     * record (MediaSessionChanCheck.cpp): its codec (AudioCodecRefused), a direction that names
+     * no side, telephone events on the audio's payload type or above 127, a far end it names
+     * that cannot be sent to ("0.0.0.0", port 0). bOpens: the request opens the channel (an
+     * open, an update that restarts it), which also needs a far end, a local address, the keys
+     * when it asks for SRTP, and the pair's far end when another session's call runs on it.
+     * Checked before the request takes anything. */
+    bool AudioChannelRefused(const tagMEDIA_CHAN_PARAMS &rstChan, const char *pszOp, bool bOpens);
+    /* Whether an update with this record restarts the open channel: it names a far end other
+     * than the one the session has. */
+    bool AudioUpdateRestarts(const tagMEDIA_CHAN_PARAMS &rstChan);
     /* The codec name a side reports (bSend: the encoder's): the one it opened with while it is
      * open, else the one stored for its next open. */
     std::string AudioCodecReported(bool bSend);
@@ -190,7 +201,8 @@ public:
     int StartAudio(uint32_t uiSwitch, const tagMEDIA_S_UP_AUDIO_STREAM_INFO *pstInfo);
     int StopAudio(uint32_t uiSwitch);
     int CloseAudio(uint32_t uiSwitch);
-    /* Stop, close, open, start, each run; the first failure. */
+    /* Stop, close, open and start of an open channel, each after the one before it worked;
+     * the first failure. Without a channel nothing runs (0): the next open takes the settings. */
     int RestartAudio(uint32_t uiSwitch);
     int MutePacket(uint32_t uiValue);
     /* The host's audio in-band FEC (bOn: both ways; off: neither): kept for every later open

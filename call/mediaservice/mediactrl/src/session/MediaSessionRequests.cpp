@@ -12,6 +12,8 @@ constexpr uint32_t kChangeLocal = 0x2u;
 constexpr uint32_t kChangeCodec = 0x8u;
 constexpr uint32_t kChangeRelayPort = 0x10u;
 constexpr uint32_t kNoRedundancy = 255;
+constexpr uint32_t kNoEvents = 255; /* a telephone-event type the service takes as none */
+constexpr uint32_t kSwitchSend = 0x30000u;
 
 // Open, start and update of a medium the channel requests do not carry are refused (1); close
 // and stop of one have nothing to do (0).
@@ -77,6 +79,18 @@ int CMediaSession::UpdateChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
 
 namespace {
 
+// A channel request's codec settings into one side's codec. Without telephone events the codec
+// has no event type: one kept from an earlier request would read the audio of a codec on that
+// type as events.
+void TakeChannelCodec(CMediaSession *pSession, const tagMEDIA_CHAN_PARAMS *pstChan,
+                      CMediaAudioCodec *pCodec)
+{
+    pSession->CopyAudioCodecParams(&pstChan->stAudio, pstChan->bandwidth, pCodec);
+    if (pstChan->stAudio.bUse2833 != 1) {
+        pCodec->m_ui2833Pt = kNoEvents;
+    }
+}
+
 // The codec settings of a channel request by direction: receive into the decoder, send into
 // the encoder, both into the decoder and then the encoder.
 void TakeChannelCodecs(CMediaSession *pSession, const tagMEDIA_CHAN_PARAMS *pstChan)
@@ -84,10 +98,10 @@ void TakeChannelCodecs(CMediaSession *pSession, const tagMEDIA_CHAN_PARAMS *pstC
     CMediaAudioParams *pParams = pSession->GetAudioParamsPtr();
     const uint32_t enDir = pstChan->enMediaDir;
     if (enDir == MEDIA_DIR_RECV || enDir == MEDIA_DIR_BOTH) {
-        pSession->CopyAudioCodecParams(&pstChan->stAudio, pstChan->bandwidth, &pParams->m_Decoder);
+        TakeChannelCodec(pSession, pstChan, &pParams->m_Decoder);
     }
     if (enDir == MEDIA_DIR_SEND || enDir == MEDIA_DIR_BOTH) {
-        pSession->CopyAudioCodecParams(&pstChan->stAudio, pstChan->bandwidth, &pParams->m_Encoder);
+        TakeChannelCodec(pSession, pstChan, &pParams->m_Encoder);
     }
 }
 
@@ -103,8 +117,8 @@ int CMediaSession::OpenAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
                      static_cast<int>(rAudio.enProtocolType), rAudio.ulPayloadType,
                      rAudio.ulPacketTime, rAudio.ulSampleRate, pstChan->bandwidth,
                      static_cast<int>(pstChan->enMediaDir));
-    // Refused before anything is taken: a running channel keeps its codec.
-    if (AudioCodecRefused(rAudio, "OpenChannel")) {
+    // Refused before anything is taken: a running channel keeps its settings.
+    if (AudioChannelRefused(*pstChan, "OpenChannel", true)) {
         return -1;
     }
     SetAudioTransOption(static_cast<_MEDIA_DIRECTION_E>(pstChan->enMediaDir));
@@ -169,7 +183,9 @@ int CMediaSession::StopAudioChannel(uint32_t enDir)
 int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
 {
     MEDIASERVICE_TRACE("UpdateAudioChannel");
-    if (AudioCodecRefused(pstChan->stAudio, "UpdateChannel")) {
+    // The whole record before anything is taken: a restart it would need stops the channel
+    // only once the open after it is sure to take the record.
+    if (AudioChannelRefused(*pstChan, "UpdateChannel", AudioUpdateRestarts(*pstChan))) {
         return -1;
     }
     const uint32_t uiOldOption = m_uiAudioTransOption;
@@ -212,6 +228,11 @@ int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
     }
     if (bRestart) {
         iRet = RestartAudio(MediaAudioDirSwitch(pstChan->enMediaDir));
+        if (iRet != 0 && MediaHandleNow(m_pAudioHandle) == nullptr) {
+            // Closed and not opened again (the engine or the post failed): closed for the host
+            // too, whose next open opens it with the settings the session holds now.
+            m_pAudioParams->m_bChannelOpened = 0;
+        }
     } else if ((uiChange & kChangeRelayPort) != 0) {
         iRet = SetAudioRemoteAddr();
     }
@@ -277,6 +298,18 @@ int CMediaSession::UpdataAudioStream(const tagMEDIA_S_SVC_STREAM *pstSvc)
     MEDIASERVICE_TRACE("UpdataAudioStream");
     uint32_t uiSwitch = 0;
     ConvertAudioStreamDirectionToSwitch(pstSvc->enDir, uiSwitch);
+    // Checked before anything starts: a direction that names no side would start nothing and
+    // answer 0; a side the channel has not opened would start with no codec, failing in the
+    // engine after the answer.
+    const uint32_t bSideOpen =
+        uiSwitch == kSwitchSend ? m_pAudioParams->m_bEncoderOpen : m_pAudioParams->m_bDecoderOpen;
+    if (uiSwitch == 0 || bSideOpen == 0) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "UpdateStream refused: %s %u",
+                         uiSwitch == 0 ? "no audio side has the stream direction"
+                                       : "the audio channel has not opened the side of direction",
+                         pstSvc->enDir);
+        return -1;
+    }
     int iRet = StartAudio(
         uiSwitch, static_cast<const tagMEDIA_S_UP_AUDIO_STREAM_INFO *>(pstSvc->pStreamInfo));
     if (iRet == 0) {

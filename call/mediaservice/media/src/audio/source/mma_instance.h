@@ -42,6 +42,9 @@ constexpr uint8_t kMmaFecReceive = 1;
 constexpr uint8_t kMmaFecOn = 2;
 constexpr int8_t kMmaFecLossPercent = 10;
 
+// The telephone-event payload type that tells the engine a channel has none.
+constexpr int32_t kMmaNoDtmfPt = -1;
+
 // ulVolumeOption bits.
 constexpr uint64_t kMmaMicMuted = MMA_MUTE_MIC;
 constexpr uint64_t kMmaSpkMuted = MMA_MUTE_SPK;

@@ -532,7 +532,8 @@ uint32_t MMAOpen(void *hMma, tagMMAOPENPARAMS *pstParams, unsigned long ulSwitch
     MMA_LOG_INFO("MMA open SetRemoteAddr remoteip %s, remoteport %d success", maskedRemote,
                  static_cast<int>(p.stTrans.usRemotePort));
 
-    if (pstMma->iChannel.load() == -1) {
+    const bool reopened = pstMma->iChannel.load() != -1;
+    if (!reopened) {
         int32_t channel = -1;
         int32_t created = ZEV_CreateChannel(&channel);
         if (created != 0) {
@@ -551,9 +552,13 @@ uint32_t MMAOpen(void *hMma, tagMMAOPENPARAMS *pstParams, unsigned long ulSwitch
     if ((pstMma->ulVolumeOption.load() & kMmaMicMuted) != 0) {
         (void)EngineOk(ZEV_SetChannelMute(channel, 1), "ZEV_SetChannelMute");
     }
-    // Only a payload type can name the telephone events; 255 and the like mean none.
+    // Only a payload type can name the telephone events; 255 and the like mean none. A channel
+    // opened again without them has them switched off (-1): the type an earlier open gave them
+    // may be this open's audio, every packet of which the engine would take for an event.
     if (send && pstMma->ui2833Pt >= 0 && pstMma->ui2833Pt <= 127) {
         (void)EngineOk(ZEV_SetDTMFPayloadType(channel, pstMma->ui2833Pt), "ZEV_SetDTMFPayloadType");
+    } else if (send && reopened) {
+        (void)EngineOk(ZEV_SetDTMFPayloadType(channel, kMmaNoDtmfPt), "ZEV_SetDTMFPayloadType");
     }
     ApplyVoiceProcessing(pstMma->uiDeviceOption.load());
     if (send && pstMma->uiMicGain != 0) {

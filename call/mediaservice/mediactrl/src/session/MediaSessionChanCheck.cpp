@@ -1,0 +1,114 @@
+// What an audio channel record must be for the session to run it, checked before an open or an
+// update takes anything of it: a refused request leaves the session's settings and its running
+// channel as they were.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "MediaPairLedger.h"
+#include "MediaPreOpen.h"
+#include "MediaServiceLog.h"
+#include "MediaSessionImpl.h"
+
+namespace {
+
+constexpr uint32_t kRecordIpV4 = 2;
+constexpr uint32_t kRecordIpV6 = 23;
+constexpr uint32_t kTopPayloadType = 127;
+constexpr uint32_t kPreviewAsked = 2;
+constexpr uint32_t kFarChangeBit = 0x1; /* bit 0 of the modify mask */
+
+// The far address a record names: its text (read within its field) and RTP port when it has
+// one of the address types the session takes, else nothing (the session keeps the one it has).
+bool FarGiven(const _MEDIA_NET_ADDR_S &rAddr, std::string *pstrText)
+{
+    const char *pc =
+        rAddr.enAddrType == kRecordIpV6 ? rAddr.unAddrIP.addrIpV6 : rAddr.unAddrIP.addrIpV4;
+    const size_t uiField = rAddr.enAddrType == kRecordIpV6 ? sizeof(rAddr.unAddrIP.addrIpV6)
+                                                           : sizeof(rAddr.unAddrIP.addrIpV4);
+    if ((rAddr.enAddrType != kRecordIpV4 && rAddr.enAddrType != kRecordIpV6) || pc[0] == '\0') {
+        return false;
+    }
+    pstrText->assign(pc, strnlen(pc, uiField));
+    return true;
+}
+
+}  // namespace
+
+bool CMediaSession::AudioUpdateRestarts(const tagMEDIA_CHAN_PARAMS &rstChan)
+{
+    if (MediaHandleNow(m_pAudioHandle) == nullptr) {
+        return false;
+    }
+    MediaLocker lock(m_Mutex);
+    // A far end change an open stored in the modify mask is applied by the next update too.
+    if ((m_pAudioParams->m_uiReserved3 & kFarChangeBit) != 0) {
+        return true;
+    }
+    std::string strFar;
+    const CMediaTransAddr &rStored = m_pAudioParams->m_Trans.m_RemoteAddr;
+    return FarGiven(rstChan.stAudio.stRemoteAddr, &strFar) &&
+           (strFar != rStored.m_strIp ||
+            rstChan.stAudio.stRemoteAddr.usRtpPort != rStored.m_usRtpPort);
+}
+
+bool CMediaSession::AudioChannelRefused(const tagMEDIA_CHAN_PARAMS &rstChan, const char *pszOp,
+                                        bool bOpens)
+{
+    if (AudioCodecRefused(rstChan.stAudio, pszOp)) {
+        return true;
+    }
+    const tagMEDIA_AUDIO_CHAN_PARAMS &rAudio = rstChan.stAudio;
+    // The far end, local address and keys an open would run with: the record's where it gives
+    // them, the session's otherwise.
+    CMediaTransAddr stFar;
+    CMediaTransAddr stLocal;
+    CMediaSrtpInfo stKeys;
+    {
+        MediaLocker lock(m_Mutex);
+        stFar = m_pAudioParams->m_Trans.m_RemoteAddr;
+        stLocal = m_pAudioParams->m_Trans.m_LocalAddr;
+        stKeys = m_pAudioParams->m_Trans.m_SrtpInfo;
+    }
+    const bool bFarGiven = FarGiven(rAudio.stRemoteAddr, &stFar.m_strIp);
+    if (bFarGiven) {
+        stFar.m_usRtpPort = rAudio.stRemoteAddr.usRtpPort;
+    }
+    uint32_t uiPt = rAudio.ulPayloadType;
+    uint32_t uiRate = 0;
+    std::string strName;
+    GetAudioCodecName_Pt_SampleRate(rAudio.enProtocolType, &uiPt, &uiRate, strName);
+
+    char acWhy[160] = "";
+    if (MediaAudioDirSwitch(rstChan.enMediaDir) == 0) {
+        (void)snprintf(acWhy, sizeof(acWhy), "direction %u names no side", rstChan.enMediaDir);
+    } else if (rAudio.bUse2833 == 1 && rAudio.ui2833PTValue > kTopPayloadType) {
+        (void)snprintf(acWhy, sizeof(acWhy),
+                       "telephone-event payload type %u: a payload type is 0 to 127",
+                       rAudio.ui2833PTValue);
+    } else if (rAudio.bUse2833 == 1 && rAudio.ui2833PTValue == uiPt) {
+        // Every audio packet of that type would be read as an event, and ours sent as one.
+        (void)snprintf(acWhy, sizeof(acWhy),
+                       "telephone events on the audio's payload type %u: every packet would be "
+                       "an event",
+                       uiPt);
+    } else if ((bFarGiven || bOpens) && m_uiAudioPreviewState != kPreviewAsked &&
+               !MediaTransAddrUsable(stFar)) {
+        (void)snprintf(acWhy, sizeof(acWhy), "no far end to send to (%s:%u)",
+                       MaskedAddr(stFar.m_strIp.c_str()).ac,
+                       static_cast<uint32_t>(stFar.m_usRtpPort));
+    } else if (bOpens && !MediaTransAddrUsable(stLocal)) {
+        (void)snprintf(acWhy, sizeof(acWhy), "no local address: the audio is not pre-opened");
+    } else if (bOpens && MediaSrtpLacksSuite(rstChan.bSrtp, stKeys)) {
+        (void)snprintf(acWhy, sizeof(acWhy), "SRTP without keys");
+    } else if (bOpens && m_uiAudioPreviewState != kPreviewAsked &&
+               !MediaAudioPairLedger().MayOpenChannel(m_ulSessionId, stFar.m_strIp,
+                                                      stFar.m_usRtpPort)) {
+        (void)snprintf(acWhy, sizeof(acWhy), "the audio pair carries another call");
+    } else {
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR, "%s refused: %s", pszOp, acWhy);
+    return true;
+}

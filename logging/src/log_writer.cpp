@@ -489,16 +489,16 @@ bool LogWriter::Close(int64_t untilMs)
 void LogWriter::Drain(Hold &hold, int64_t deadline)
 {
     int rounds = 0;
-    uint32_t served = 0;  // entries of the round written last
-    bool last = false;    // the round written last was the holder's last
+    uint32_t served = 0;      // entries of the round written last
+    bool finalRound = false;  // the round written last was the holder's last
     for (;;) {
         if (m_fillUsed > 0 || m_dropped > 0) {
             const uint64_t written = m_written.load(std::memory_order_relaxed);
-            if (last || (rounds >= kRoundsBeforeHandOff && written >= m_unownedUpTo &&
-                         m_maxAwaited > written)) {
+            if (finalRound || (rounds >= kRoundsBeforeHandOff && written >= m_unownedUpTo &&
+                               m_maxAwaited > written)) {
                 break;
             }
-            last = MonotonicMs() >= deadline;
+            finalRound = MonotonicMs() >= deadline;
             if (served > 0) {
                 const uint32_t want = m_fillCount.load(std::memory_order_relaxed) + served;
                 hold.Unlock();

@@ -46,8 +46,9 @@ struct LineTicket {
 // fill the other. Under contention the holder waits a moment for the callers it has just served
 // to queue their next lines, so that one write carries a line of every thread logging; after a
 // few rounds it hands the role to a caller still waiting for its line, so that no call is held
-// for long by others' lines. A waiting caller looks at its line while the holder makes
-// progress, and sleeps on a futex otherwise.
+// for long by others' lines; past its own call's deadline it writes one more round and lets the
+// role go. A waiting caller looks at its line while the holder makes progress, and sleeps on a
+// futex otherwise; one that may run on one processor only, the holder's, yields it instead.
 //
 // Every field below that is not atomic is guarded by m_mu, which no thread holds across a call
 // into the system; m_file is touched only by the holder of the role.

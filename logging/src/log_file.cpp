@@ -287,7 +287,7 @@ void LogFile::Reopen()
             m_fd = OpenLogFile(path, true);
         }
     }
-    ResyncFileSize();
+    Opened();
 }
 
 void LogFile::Close()
@@ -296,6 +296,21 @@ void LogFile::Close()
     CloseLogFile(m_fd);
     m_fd = -1;
     m_bFirstWrite = true;
+}
+
+// A file just opened for appending: its size, and whether its last line is whole. One cut short
+// (by a crash, by a full disk where it could not be cut off) is ended before anything else.
+void LogFile::Opened()
+{
+    ResyncFileSize();
+    m_lineEndOwed = 0;
+    char last = '\n';
+    if (m_fd >= 0 && m_lFileSize > 0) {
+        FileCall call(*this);
+        if (pread(m_fd, &last, 1, m_lFileSize - 1) == 1 && last != '\n') {
+            m_lineEndOwed = last == '\r' ? 1 : 2;
+        }
+    }
 }
 
 void LogFile::ResyncFileSize()

@@ -92,6 +92,7 @@ private:
     bool WriteNow(const char *text, int len);
     void CutBack(size_t partial);
     bool EndCutLine();
+    void Opened();
     void ResyncFileSize();
     void QueueDropNote();
 
@@ -114,7 +115,7 @@ private:
     char m_note[kNoteSize];
     int m_noteIov;         // index of the queued note in m_iov, -1 when none is queued
     unsigned m_noteCount;  // the lines the queued note tells of
-    int m_lineEndOwed;     // bytes of "\r\n" that end a cut line the file could not lose
+    int m_lineEndOwed;     // bytes of "\r\n" still owed to end the file's last line
     int m_openErr;         // errno of the last failed open reported, 0 after one that worked
 };
 

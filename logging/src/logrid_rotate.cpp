@@ -142,7 +142,7 @@ void LogFile::FirstWriteFile()
         if (m_fd < 0) {
             return;  // the flag stays set: the next record tries again
         }
-        ResyncFileSize();
+        Opened();
     }
     m_bFirstWrite = false;
     char timeText[64];

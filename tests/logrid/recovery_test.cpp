@@ -120,6 +120,28 @@ TEST(LogRecovery, NoDescriptorLeftAtTheFirstLine)
     ExpectPickedUp(path, 2, {"after"});
 }
 
+// Last run's file ends in a cut line (the process died in a write, or a full disk kept a part it
+// could not lose): the line is ended before the header, which starts a line of its own.
+TEST(LogRecovery, ACutLineLeftInTheFileIsEndedFirst)
+{
+    for (const char *cut : {"cut sho", "cut short\r"}) {
+        SCOPED_TRACE(cut);
+        TempDir dir;
+        const std::string path = dir / "app.log";
+        WriteFile(path, std::string("whole\r\n") + cut);
+        Logrid *log = Logrid_Open(path.c_str());
+        ASSERT_NE(log, nullptr);
+        Line(log, "next");
+        const std::vector<std::string> lines = ReadLines(path);
+        ASSERT_EQ(lines.size(), 4u) << ReadFile(path);
+        EXPECT_EQ(lines[1], std::string(cut).substr(0, 9) + "\r");
+        EXPECT_TRUE(std::regex_match(lines[2], HeaderRe())) << lines[2];
+        Record r;
+        ASSERT_TRUE(MatchRecord(lines[3], &r)) << lines[3];
+        EXPECT_EQ(r.message, "next");
+    }
+}
+
 void Output(int id, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void Output(int id, const char *format, ...)
 {

@@ -239,7 +239,10 @@ bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int6
         m_maxAwaited = seq;
     }
     for (;;) {
-        if (mayWrite && !m_role.load(std::memory_order_relaxed) && HasWork()) {
+        const bool ok = done();
+        const int64_t now = MonotonicMs();
+        const bool giveUp = now >= deadline || (!evenStuck && Stuck(now));
+        if (!ok && !giveUp && mayWrite && !m_role.load(std::memory_order_relaxed) && HasWork()) {
             TakeRole();
             Drain(hold, deadline);
             if (seq != 0 && m_written.load(std::memory_order_acquire) >= seq) {
@@ -248,11 +251,9 @@ bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int6
             hold.Lock();
             continue;
         }
-        const bool ok = done();
-        const int64_t now = MonotonicMs();
-        const bool giveUp = now >= deadline || (!evenStuck && Stuck(now));
         if (ok || giveUp) {
-            // A line left behind is written by the holder, which keeps the role until then.
+            // A line left behind is written by the holder, or by the next caller that takes the
+            // role once a holder past its deadline has let it go.
             if (!ok && seq > m_unownedUpTo) {
                 m_unownedUpTo = seq;
             }
@@ -289,9 +290,9 @@ void LogWriter::Sleep(int64_t untilMs, News news)
     const int cpu = OnlyCpu();
     if (cpu >= 0 && cpu == m_holderCpu.load(std::memory_order_relaxed)) {
         // The holder shares the one processor this caller may run on: it goes on only once the
-        // callers let the processor go, and a caller put to sleep and woken with the others
-        // comes back ahead of the thread that woke it (all 63 callers of a round ahead of a
-        // holder whose own line was long written kept it from the processor for seconds).
+        // callers let the processor go, and callers put to sleep and woken together come back
+        // ahead of the thread that woke them (with 64 threads on one core, the 63 callers of a
+        // round kept a holder whose own line was long written from the processor for seconds).
         // Callers that yield instead take their turns with the holder, none of them asleep.
         do {
             sched_yield();

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "logrid_test_util.h"
 #include "nuv_test_small_fs.h"
 
@@ -142,70 +144,79 @@ TEST(LogRecovery, ACutLineLeftInTheFileIsEndedFirst)
     }
 }
 
-void Output(int id, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void Output(int id, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    Logrid_Outputf(id, "Mod", E_LOG_INFO, "Fn", "recover.cpp", 1, format, args);
-    va_end(args);
-}
+// The log "app.log" on a 64 KiB file system of its own, through the id functions; the test is
+// skipped where no such file system can be mounted.
+class SmallDiskLog : public ::testing::Test {
+protected:
+    void Start(unsigned inodes, int maxSizeKB, int fileCount)
+    {
+        small_ = std::make_unique<nuvtest::SmallFileSystem>(dir_, 64, inodes);
+        if (!small_->Why().empty()) {
+            GTEST_SKIP() << small_->Why();
+        }
+        path_ = *small_ / "app.log";
+        LogStartParam p{path_.c_str(), maxSizeKB, fileCount, E_LOG_DEBUG};
+        id_ = Logrid_StartLog(&p);
+        ASSERT_GT(id_, 0);
+    }
+    void TearDown() override
+    {
+        if (id_ > 0) {
+            Logrid_CloseLog(id_);  // lets go of the file system
+        }
+    }
 
-// A small file system that holds two files besides its root: a rotation moves the live file to
+    TempDir dir_;
+    std::unique_ptr<nuvtest::SmallFileSystem> small_;
+    std::string path_;
+    int id_ = 0;
+};
+
+// A file system that holds two files besides its root: a rotation moves the live file to
 // app_1.log and cannot make a new one. Once the backup is gone, the next line opens the file.
-TEST(LogRecovery, ARotationWhoseNewFileIsRefused)
+TEST_F(SmallDiskLog, ARotationWhoseNewFileIsRefused)
 {
-    TempDir dir;
-    nuvtest::SmallFileSystem small(dir, 64, 2);
-    if (!small.Why().empty()) {
-        GTEST_SKIP() << small.Why();
+    ASSERT_NO_FATAL_FAILURE(Start(2, 1, 1));
+    if (IsSkipped()) {
+        return;
     }
-    const std::string path = small / "app.log";
-    LogStartParam p{path.c_str(), 1, 1, E_LOG_DEBUG};
-    const int id = Logrid_StartLog(&p);
-    ASSERT_GT(id, 0);
+    const std::string backup = *small_ / "app_1.log";
     int lines = 0;
-    while (!fs::exists(small / "app_1.log") && lines < 100) {
-        Output(id, "line %03d of about ninety bytes, a few of them to a kilobyte", lines++);
+    while (!fs::exists(backup) && lines < 100) {
+        Output(id_, "line %03d of about ninety bytes, a few of them to a kilobyte", lines++);
     }
-    ASSERT_TRUE(fs::exists(small / "app_1.log"));
-    ASSERT_FALSE(fs::exists(path)) << "the file system took a third file";
-    Output(id, "lost");
-    ASSERT_EQ(unlink((small / "app_1.log").c_str()), 0);
-    Output(id, "after");
+    ASSERT_TRUE(fs::exists(backup));
+    ASSERT_FALSE(fs::exists(path_)) << "the file system took a third file";
+    Output(id_, "lost");
+    ASSERT_EQ(unlink(backup.c_str()), 0);
+    Output(id_, "after");
     // The line that rotated went missing too.
-    ExpectPickedUp(path, 2, {"after"});
-    Logrid_CloseLog(id);  // lets go of the file system
+    ExpectPickedUp(path_, 2, {"after"});
 }
 
-// A 64 KiB file system filled up while lines are written, then freed: the file ends in a whole
-// line while the storage refuses, and once it takes lines again, the note of the missing ones
-// stands on its own line and every line in the file is whole.
-TEST(LogRecovery, AFullDiskLeavesOnlyWholeLines)
+// The file system filled up while lines are written, then freed: the file ends in a whole line
+// while the storage refuses, and once it takes lines again, the note of the missing ones stands
+// on its own line and every line in the file is whole.
+TEST_F(SmallDiskLog, AFullDiskLeavesOnlyWholeLines)
 {
-    TempDir dir;
-    nuvtest::SmallFileSystem small(dir, 64);
-    if (!small.Why().empty()) {
-        GTEST_SKIP() << small.Why();
+    ASSERT_NO_FATAL_FAILURE(Start(0, 0, 0));
+    if (IsSkipped()) {
+        return;
     }
-    const std::string path = small / "app.log";
-    LogStartParam p{path.c_str(), 0, 0, E_LOG_DEBUG};
-    const int id = Logrid_StartLog(&p);
-    ASSERT_GT(id, 0);
-    ASSERT_NO_FATAL_FAILURE(small.FillLeaving("filler", 8192));
+    ASSERT_NO_FATAL_FAILURE(small_->FillLeaving("filler", 8192));
     // About 16 KB in lines of 60 to 200 bytes, whose ends fall anywhere in a page.
     constexpr int kLines = 120;
     for (int i = 0; i < kLines; ++i) {
-        Output(id, "line %03d %s", i, std::string(40 + i * 37 % 140, 'x').c_str());
+        Output(id_, "line %03d %s", i, std::string(40 + i * 37 % 140, 'x').c_str());
     }
-    const std::string full = ReadFile(path);
+    const std::string full = ReadFile(path_);
     ASSERT_GT(full.size(), 0u);
     EXPECT_EQ(full.substr(full.size() - 2), "\r\n") << "the file ends in a cut line";
 
-    ASSERT_EQ(unlink((small / "filler").c_str()), 0);
-    Output(id, "after");
+    ASSERT_EQ(unlink((*small_ / "filler").c_str()), 0);
+    Output(id_, "after");
     // Every line whole; each gap in the numbers told by the notes before the next line.
-    const std::vector<std::string> lines = ReadLines(path);
+    const std::vector<std::string> lines = ReadLines(path_);
     ASSERT_TRUE(std::regex_match(lines.at(0), HeaderRe())) << lines[0];
     int next = 0;       // the number of the next line logged
     int written = 0;    // of the numbered lines
@@ -233,7 +244,6 @@ TEST(LogRecovery, AFullDiskLeavesOnlyWholeLines)
     Record after;
     ASSERT_TRUE(MatchRecord(lines.back(), &after)) << lines.back();
     EXPECT_EQ(after.message, "after");
-    Logrid_CloseLog(id);
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ public:
         ++m_count;
         return true;
     }
-    // Highest number first, so that no backup overwrites another. An empty list has no array
-    // to sort (the files were deleted, or the folder replaced).
+    // Highest number first, so that no backup overwrites another. An empty list (the files were
+    // deleted, or the folder replaced) has no array to sort, and one entry needs no sorting.
     void SortDescending()
     {
         if (m_count < 2) {

@@ -1,6 +1,8 @@
 // A log whose file could not be opened, or whose storage filled up: the lines logged meanwhile are
 // counted, and once the cause ends the next line is in the file, after a note of how many went
 // missing; whatever the storage refused, every line in the file is whole.
+#include <limits.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -79,13 +81,17 @@ void ExpectPickedUp(const std::string &path, unsigned dropped,
     }
 }
 
-// A pipe at the log's name gets no line; once a regular file takes its place, the next line is
+// A pipe at the log's name gets no line, and is never opened (its other end would see a reader
+// or a writer come and go at every line); once a regular file takes its place, the next line is
 // in it. Closing and opening the log again, and a pause, change nothing meanwhile.
 TEST(LogRecovery, APipeAtTheNameThenAFile)
 {
     TempDir dir;
     const std::string path = dir / "app.log";
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(inotify_add_watch(opens, path.c_str(), IN_OPEN), 0);
     Logrid *log = Logrid_Open(path.c_str());
     ASSERT_NE(log, nullptr);
     Line(log, "lost 1");
@@ -95,6 +101,9 @@ TEST(LogRecovery, APipeAtTheNameThenAFile)
     log->Pause();
     log->Resume();
     Line(log, "lost 3");
+    char event[sizeof(struct inotify_event) + NAME_MAX + 1];
+    EXPECT_LT(read(opens, event, sizeof(event)), 0) << "the pipe was opened";
+    close(opens);
 
     ASSERT_EQ(unlink(path.c_str()), 0);
     WriteFile(path, "");

@@ -51,7 +51,9 @@ LogFile::LogFile(const char *dir, const char *name)
       m_dropped(0),
       m_note(),
       m_noteIov(-1),
-      m_noteCount(0)
+      m_noteCount(0),
+      m_lineEndOwed(0),
+      m_openErr(0)
 {
     nuv_strcpy_s(m_szDirectory, sizeof(m_szDirectory), dir);
     nuv_strcpy_s(m_szFileName, sizeof(m_szFileName), name);
@@ -75,6 +77,13 @@ bool LogFile::FullPath(char *out, int outSize) const
 int LogFile::OpenLogFile(const char *path, bool readToo)
 {
     FileCall call(*this);
+    // What is known to be something else is not even opened: every later record tries the open
+    // again, and opening another program's pipe hands it a reader or a writer for a moment.
+    OSAK_S_Stat st;
+    if (OSAK_Stat(path, &st) == 0 && !S_ISREG(st.uiMode)) {
+        errno = EINVAL;
+        return -1;
+    }
     const int access = readToo ? O_RDWR : O_WRONLY;
     return OSAK_OpenRegular(path, access | O_CREAT | O_APPEND, 0666);
 }
@@ -98,7 +107,11 @@ void LogFile::OpenOrRotate(int maxSize, unsigned count)
 
 void LogFile::Add(const char *text, int len)
 {
-    if (m_fd < 0 || len < 1) {
+    if (len < 1) {
+        return;
+    }
+    if (m_fd < 0) {
+        ++m_dropped;  // the open failed: the note tells of it once a later record opens the file
         return;
     }
     if (m_dropped > 0) {
@@ -152,7 +165,8 @@ void LogFile::Flush()
             char path[kPathMax];
             gate(FullPath(path, sizeof(path)) ? path : "");
         }
-        while (next < m_iovCount) {
+        size_t partial = 0;  // bytes of line `next` already in the file
+        while (next < m_iovCount && EndCutLine()) {
             ssize_t n = writev(m_fd, m_iov + next, m_iovCount - next);
             if (n < 0 && errno == EINTR) {
                 continue;
@@ -165,11 +179,16 @@ void LogFile::Flush()
             while (next < m_iovCount && done >= m_iov[next].iov_len) {
                 done -= m_iov[next].iov_len;
                 ++next;
+                partial = 0;
             }
             if (next < m_iovCount) {
                 m_iov[next].iov_base = static_cast<char *>(m_iov[next].iov_base) + done;
                 m_iov[next].iov_len -= done;
+                partial += done;
             }
+        }
+        if (next < m_iovCount && partial > 0) {
+            CutBack(partial);
         }
     }
     // What did not reach the file: not counted in its size, and told by the next note.
@@ -180,6 +199,40 @@ void LogFile::Flush()
     m_iovCount = 0;
     m_noteIov = -1;
     m_noteCount = 0;
+}
+
+// A line the storage took only in part (a full disk) is cut off again, so that the file holds
+// whole lines only and the next line, or the note that tells of the missing ones, starts a line
+// of its own. Where the file cannot be cut (another writer appended behind the part, or the
+// storage refuses), the next write ends the cut line first. Inside the file call of the write.
+void LogFile::CutBack(size_t partial)
+{
+    const off_t end = lseek(m_fd, 0, SEEK_CUR);  // appending: the end of the part just written
+    struct stat st;
+    if (end >= static_cast<off_t>(partial) && fstat(m_fd, &st) == 0 && st.st_size == end &&
+        ftruncate(m_fd, end - static_cast<off_t>(partial)) == 0) {
+        m_lFileSize -= static_cast<long>(partial);
+        return;
+    }
+    m_lineEndOwed = 2;
+}
+
+// Whether the file ends in a whole line, writing the end of a cut line first where one is owed.
+bool LogFile::EndCutLine()
+{
+    static const char kLineEnd[] = "\r\n";
+    while (m_lineEndOwed > 0) {
+        const ssize_t n = write(m_fd, kLineEnd + 2 - m_lineEndOwed, m_lineEndOwed);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        m_lineEndOwed -= static_cast<int>(n);
+        m_lFileSize += n;
+    }
+    return true;
 }
 
 void LogFile::Settle()
@@ -234,7 +287,7 @@ void LogFile::Reopen()
             m_fd = OpenLogFile(path, true);
         }
     }
-    ResyncFileSize();
+    Opened();
 }
 
 void LogFile::Close()
@@ -243,6 +296,21 @@ void LogFile::Close()
     CloseLogFile(m_fd);
     m_fd = -1;
     m_bFirstWrite = true;
+}
+
+// A file just opened for appending: its size, and whether its last line is whole. One cut short
+// (by a crash, by a full disk where it could not be cut off) is ended before anything else.
+void LogFile::Opened()
+{
+    ResyncFileSize();
+    m_lineEndOwed = 0;
+    char last = '\n';
+    if (m_fd >= 0 && m_lFileSize > 0) {
+        FileCall call(*this);
+        if (pread(m_fd, &last, 1, m_lFileSize - 1) == 1 && last != '\n') {
+            m_lineEndOwed = last == '\r' ? 1 : 2;
+        }
+    }
 }
 
 void LogFile::ResyncFileSize()

@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace logrid {
@@ -33,7 +34,8 @@ public:
 
     // The open-or-rotate step that runs before every record, written or filtered: an open file
     // that reached maxSize bytes rotates into stem_1 .. stem_count; a closed one is opened
-    // with its header line while the first-write flag is set.
+    // with its header line while the first-write flag is set, which stays set until an open
+    // works: a record after a failed open (the first, or a rotation's) tries again.
     void OpenOrRotate(int maxSize, unsigned count);
     bool IsOpen() const { return m_fd >= 0; }
     // Whether the next size test can be made without the file system: the file is open and
@@ -41,10 +43,11 @@ public:
     bool Quiet(int maxSize) const { return m_fd >= 0 && m_lFileSize < maxSize; }
     // Queues one line for the next gathered write; the text must stay put until Flush. Lines
     // dropped before it are told first, by a note line of the library's own: "<n> lines
-    // dropped".
+    // dropped". A line while the file could not be opened counts as dropped.
     void Add(const char *text, int len);
     // Writes the queued lines with as few writev calls as it takes. A line that does not reach
-    // the file whole (a full disk, an I/O error) counts as dropped.
+    // the file whole (a full disk, an I/O error) counts as dropped, and what the storage took of
+    // it is cut off again.
     void Flush();
     // Lines the log had to drop before they reached this file (its file did not answer).
     void Dropped(unsigned n) { m_dropped += n; }
@@ -87,6 +90,9 @@ private:
     void CloseLogFile(int fd);
     // One line written at once, outside the gathered writes (the header, a drop note).
     bool WriteNow(const char *text, int len);
+    void CutBack(size_t partial);
+    bool EndCutLine();
+    void Opened();
     void ResyncFileSize();
     void QueueDropNote();
 
@@ -109,6 +115,8 @@ private:
     char m_note[kNoteSize];
     int m_noteIov;         // index of the queued note in m_iov, -1 when none is queued
     unsigned m_noteCount;  // the lines the queued note tells of
+    int m_lineEndOwed;     // bytes of "\r\n" still owed to end the file's last line
+    int m_openErr;         // errno of the last failed open reported, 0 after one that worked
 };
 
 }  // namespace logrid

@@ -8,6 +8,7 @@
 
 #include <limits.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -126,7 +127,27 @@ void FutexWakeAll(std::atomic<uint32_t> *word)
     syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
+// The processor the calling thread is on when that is the only one it may run on, else -1.
+// Its set is looked up again every second: it seldom changes.
+int OnlyCpu()
+{
+    thread_local int64_t s_checkedMs = 0;
+    thread_local bool s_one = false;
+    const int64_t now = MonotonicMs();
+    if (s_checkedMs == 0 || now - s_checkedMs >= 1000) {
+        cpu_set_t set;
+        s_one = sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) == 1;
+        s_checkedMs = now;
+    }
+    return s_one ? sched_getcpu() : -1;
+}
+
 }  // namespace
+
+int64_t LogWriter::CallDeadline()
+{
+    return MonotonicMs() + kWaitCapMs;
+}
 
 uint32_t LogWriter::EntrySize(int len)
 {
@@ -205,47 +226,43 @@ bool LogWriter::Stuck(int64_t nowMs) const
 }
 
 // Waits until `done` holds, m_mu held on entry and let go on return: false when the holder of
-// the role has been stuck in one call for kStallMs, or after kWaitCapMs. A caller that may write
-// (`mayWrite`: it holds no buffer another thread waits for) takes the role when it falls free
-// with work left, so that lines handed over never wait for a thread that has gone. A caller
-// waiting for its line (`seq`) is one the holder may hand the role to, and returns as soon as
-// the line is written, without the lock.
+// the role has been stuck in one call for kStallMs (unless `evenStuck`), or at the caller's
+// deadline (MonotonicMs). A caller that may write (`mayWrite`: it holds no buffer another thread
+// waits for) takes the role when it falls free with work left, so that lines handed over never
+// wait for a thread that has gone. A caller waiting for its line (`seq`) is one the holder may
+// hand the role to, and returns as soon as the line is written, without the lock.
 template <typename Done>
-bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int64_t untilMs)
+bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int64_t deadline,
+                        bool evenStuck)
 {
-    const int64_t start = MonotonicMs();
     if (seq > m_maxAwaited) {
         m_maxAwaited = seq;
     }
     for (;;) {
-        if (mayWrite && !m_role.load(std::memory_order_relaxed) && HasWork()) {
-            m_role.store(true, std::memory_order_relaxed);
-            Drain(hold);
+        const bool ok = done();
+        const int64_t now = MonotonicMs();
+        const bool giveUp = now >= deadline || (!evenStuck && Stuck(now));
+        if (!ok && !giveUp && mayWrite && !m_role.load(std::memory_order_relaxed) && HasWork()) {
+            TakeRole();
+            Drain(hold, deadline);
             if (seq != 0 && m_written.load(std::memory_order_acquire) >= seq) {
                 return true;
             }
             hold.Lock();
             continue;
         }
-        const bool ok = done();
-        const int64_t now = MonotonicMs();
-        const bool giveUp = untilMs != 0 ? now >= untilMs : Stuck(now) || now - start >= kWaitCapMs;
         if (ok || giveUp) {
-            // A line left behind is written by the holder, which keeps the role until then.
+            // A line left behind is written by the holder, or by the next caller that takes the
+            // role once a holder past its deadline has let it go.
             if (!ok && seq > m_unownedUpTo) {
                 m_unownedUpTo = seq;
             }
             hold.Unlock();
             return ok;
         }
-        int64_t until = now + kStallMs;
-        if (start + kWaitCapMs < until) {
-            until = start + kWaitCapMs;
-        }
+        int64_t until = now + kStallMs < deadline ? now + kStallMs : deadline;
         const int64_t call = m_file.CallStartedMs();
-        if (untilMs != 0) {
-            until = untilMs < until ? untilMs : until;
-        } else if (call != 0 && call + kStallMs < until) {
+        if (!evenStuck && call != 0 && call + kStallMs < until) {
             until = call + kStallMs > now ? call + kStallMs : now + 1;
         }
         const uint32_t seen = m_wake.load(std::memory_order_relaxed) >> 1;
@@ -270,6 +287,21 @@ bool LogWriter::WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int6
 template <typename News>
 void LogWriter::Sleep(int64_t untilMs, News news)
 {
+    const int cpu = OnlyCpu();
+    if (cpu >= 0 && cpu == m_holderCpu.load(std::memory_order_relaxed)) {
+        // The holder shares the one processor this caller may run on: it goes on only once the
+        // callers let the processor go, and callers put to sleep and woken together come back
+        // ahead of the thread that woke them (with 64 threads on one core, the 63 callers of a
+        // round kept a holder whose own line was long written from the processor for seconds).
+        // Callers that yield instead take their turns with the holder, none of them asleep.
+        do {
+            sched_yield();
+            if (news()) {
+                return;
+            }
+        } while (MonotonicMs() < untilMs);
+        return;
+    }
     uint64_t progress = m_written.load(std::memory_order_relaxed);
     while (!SpinFor(kSpinNs, news)) {
         const uint64_t now = m_written.load(std::memory_order_relaxed);
@@ -304,12 +336,18 @@ void LogWriter::WakeWaiters()
     }
 }
 
+void LogWriter::TakeRole()
+{
+    m_role.store(true, std::memory_order_relaxed);
+    m_holderCpu.store(sched_getcpu(), std::memory_order_relaxed);
+}
+
 // An entry written directly by the caller that found the role free and nothing queued, else
-// queued and waited for (m_mu held).
-void LogWriter::Submit(Hold &hold, Kind kind, const char *text, int len)
+// queued and waited for until the caller's deadline (m_mu held).
+void LogWriter::Submit(Hold &hold, Kind kind, const char *text, int len, int64_t deadline)
 {
     if (!m_role.load(std::memory_order_relaxed) && !HasWork()) {
-        m_role.store(true, std::memory_order_relaxed);
+        TakeRole();
         const uint64_t seq = ++m_lastSeq;
         hold.Unlock();
         RunChecks(m_pendingChecks.exchange(0, std::memory_order_relaxed));
@@ -317,19 +355,22 @@ void LogWriter::Submit(Hold &hold, Kind kind, const char *text, int len)
         m_file.Settle();
         hold.Lock();
         m_written.store(seq, std::memory_order_release);
-        Drain(hold);
+        Drain(hold, deadline);
         return;
     }
-    const uint64_t seq = Put(hold, kind, text, len);
+    const uint64_t seq = Put(hold, kind, text, len, deadline, true);
     if (seq != 0) {
         WaitFor(
-            hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, true, seq);
+            hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, true, seq,
+            deadline);
     }
 }
 
 // Queues an entry (m_mu held); its seq, or 0 when it was not queued (the log was closed
-// meanwhile, or no room while its file is stuck). Never calls into the system.
-uint64_t LogWriter::Put(Hold &hold, Kind kind, const char *text, int len)
+// meanwhile, or no room while its file is stuck or by the deadline). Calls into the system
+// only as the holder of the role, which a caller that may write (`mayWrite`) takes to make room.
+uint64_t LogWriter::Put(Hold &hold, Kind kind, const char *text, int len, int64_t deadline,
+                        bool mayWrite)
 {
     if (kind == kCheck && m_lastCheck != nullptr) {
         ++m_lastCheck->n;  // joins the check queued last, still at the end of the queue
@@ -341,7 +382,8 @@ uint64_t LogWriter::Put(Hold &hold, Kind kind, const char *text, int len)
         // Full: the holder empties it unless the file is stuck.
         ++m_roomWaiters;
         room = WaitFor(
-            hold, [&] { return m_closed || m_fillUsed + need <= kQueueBytes; }, false, 0);
+            hold, [&] { return m_closed || m_fillUsed + need <= kQueueBytes; }, mayWrite, 0,
+            deadline);
         hold.Lock();
         --m_roomWaiters;
         room = room && (!m_closed || kind == kReopen);
@@ -372,26 +414,28 @@ uint64_t LogWriter::Put(Hold &hold, Kind kind, const char *text, int len)
 
 void LogWriter::Line(const char *text, int len)
 {
+    const int64_t deadline = CallDeadline();
     Hold hold(*this);
     if (!m_closed) {
-        Submit(hold, kLine, text, len);
+        Submit(hold, kLine, text, len, deadline);
     }
 }
 
-uint64_t LogWriter::Queue(const char *text, int len)
+void LogWriter::Queue(const char *text, int len, LineTicket *ticket)
 {
     Hold hold(*this);
-    return m_closed ? 0 : Put(hold, kLine, text, len);
+    ticket->seq = m_closed ? 0 : Put(hold, kLine, text, len, ticket->deadlineMs, false);
 }
 
-void LogWriter::Await(uint64_t ticket)
+void LogWriter::Await(const LineTicket &ticket)
 {
-    if (ticket == 0) {
+    if (ticket.seq == 0) {
         return;
     }
     Hold hold(*this);
     WaitFor(
-        hold, [&] { return m_written.load(std::memory_order_acquire) >= ticket; }, true, ticket);
+        hold, [&] { return m_written.load(std::memory_order_acquire) >= ticket.seq; }, true,
+        ticket.seq, ticket.deadlineMs);
 }
 
 void LogWriter::Check()
@@ -401,52 +445,61 @@ void LogWriter::Check()
         m_pendingChecks.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    const int64_t deadline = CallDeadline();
     Hold hold(*this);
     if (!m_closed) {
-        Submit(hold, kCheck, nullptr, 0);
+        Submit(hold, kCheck, nullptr, 0, deadline);
     }
 }
 
 void LogWriter::Reopen()
 {
+    const int64_t deadline = CallDeadline();
     Hold hold(*this);
     m_closed = false;
     m_closeFile = false;  // a close not yet made is not made
-    Submit(hold, kReopen, nullptr, 0);
+    Submit(hold, kReopen, nullptr, 0, deadline);
 }
 
 void LogWriter::Flush()
 {
+    const int64_t deadline = CallDeadline();
     Hold hold(*this);
     const uint64_t seq = m_lastSeq;
     WaitFor(
-        hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, false, 0);
+        hold, [&] { return m_written.load(std::memory_order_acquire) >= seq; }, false, 0, deadline);
 }
 
 bool LogWriter::Close(int64_t untilMs)
 {
+    const int64_t deadline = untilMs != 0 ? untilMs : CallDeadline();
     Hold hold(*this);
     m_closed = true;
     m_closeFile = true;
     return WaitFor(
         hold, [&] { return !m_closeFile && !m_role.load(std::memory_order_relaxed); }, true, 0,
-        untilMs);
+        deadline, untilMs != 0);
 }
 
 // The holder of the role (m_mu held on entry, let go on return and around the writing): what is
 // queued, round by round, then the close. After a few rounds it hands the role to a caller still
-// waiting for its line, once the lines whose callers stopped waiting are written.
-void LogWriter::Drain(Hold &hold)
+// waiting for its line, once the lines whose callers stopped waiting are written. Past the
+// holder's own deadline it writes one more round (all that was queued while its own write took
+// long) and lets the role go, whatever is left: a caller waiting for its line, or the next one
+// that logs, takes the role for it.
+void LogWriter::Drain(Hold &hold, int64_t deadline)
 {
     int rounds = 0;
-    uint32_t served = 0;  // entries of the round written last
+    uint32_t served = 0;      // entries of the round written last
+    bool finalRound = false;  // the round written last was the holder's last
     for (;;) {
         if (m_fillUsed > 0 || m_dropped > 0) {
             const uint64_t written = m_written.load(std::memory_order_relaxed);
-            if (rounds >= kRoundsBeforeHandOff && written >= m_unownedUpTo &&
-                m_maxAwaited > written) {
+            if (finalRound || (rounds >= kRoundsBeforeHandOff && written >= m_unownedUpTo &&
+                               m_maxAwaited > written)) {
                 break;
             }
+            finalRound = MonotonicMs() >= deadline;
             if (served > 0) {
                 const uint32_t want = m_fillCount.load(std::memory_order_relaxed) + served;
                 hold.Unlock();
@@ -494,7 +547,8 @@ void LogWriter::Drain(Hold &hold)
         }
         break;
     }
-    m_quiet.store(m_file.Quiet(m_maxSize.load(std::memory_order_relaxed)),
+    // Work left behind keeps filtered records on the way that takes the role.
+    m_quiet.store(!HasWork() && m_file.Quiet(m_maxSize.load(std::memory_order_relaxed)),
                   std::memory_order_release);
     m_role.store(false, std::memory_order_release);
     hold.Unlock();

@@ -14,10 +14,19 @@ namespace logrid {
 // rename) before the log counts as stuck: storage that stopped answering. From then on no other
 // thread waits for that file, and lines that find its queue full are dropped and counted.
 constexpr int kStallMs = 100;
-// The longest any caller waits for another thread's writing, stuck or not.
+// The longest any caller waits for another thread's writing, stuck or not, counted from the
+// start of its call whatever its line's way: waiting for room in the queue, for its line, and
+// writing other callers' lines as the holder of the role.
 constexpr int kWaitCapMs = 2000;
 // Each of a log's two queue buffers. A line is at most 16,383 bytes.
 constexpr uint32_t kQueueBytes = 128 * 1024;
+
+// A line queued from a buffer the caller shares (LogWriter::Queue), and when its call stops
+// waiting for it (LogWriter::CallDeadline, taken as the call begins).
+struct LineTicket {
+    uint64_t seq;
+    int64_t deadlineMs;
+};
 
 // The writer of one log. The threads that log write its file themselves, one at a time: the
 // thread that holds the log's writing role runs the open-or-rotate step and writes. A caller
@@ -37,8 +46,9 @@ constexpr uint32_t kQueueBytes = 128 * 1024;
 // fill the other. Under contention the holder waits a moment for the callers it has just served
 // to queue their next lines, so that one write carries a line of every thread logging; after a
 // few rounds it hands the role to a caller still waiting for its line, so that no call is held
-// for long by others' lines. A waiting caller looks at its line while the holder makes
-// progress, and sleeps on a futex otherwise.
+// for long by others' lines; past its own call's deadline it writes one more round and lets the
+// role go. A waiting caller looks at its line while the holder makes progress, and sleeps on a
+// futex otherwise; one that may run on one processor only, the holder's, yields it instead.
 //
 // Every field below that is not atomic is guarded by m_mu, which no thread holds across a call
 // into the system; m_file is touched only by the holder of the role.
@@ -58,11 +68,13 @@ public:
     void Line(const char *text, int len);
     // A record line built in a buffer the caller shares with other threads: copied into the
     // queue, with no call into the system, so that the caller can let the buffer go before
-    // Await writes it. 0 when the line was not queued (the log is closed, or the queue is full
-    // while its file is stuck).
-    uint64_t Queue(const char *text, int len);
+    // Await writes it. The ticket's seq is 0 when the line was not queued (the log is closed,
+    // or the queue is full while its file is stuck or past the ticket's deadline).
+    void Queue(const char *text, int len, LineTicket *ticket);
     // Returns once the line Queue gave this ticket for is written, as Line does.
-    void Await(uint64_t ticket);
+    void Await(const LineTicket &ticket);
+    // When a call that begins now stops waiting (MonotonicMs).
+    static int64_t CallDeadline();
     // A record that puts nothing into the file (filtered, Android only, dropped whole): the
     // open-or-rotate step all the same. Taken without a wait while the file is open and below
     // its size limit, since then the step touches no file: the next writer runs it.
@@ -90,16 +102,18 @@ private:
     static uint32_t EntrySize(int len);
 
     // Under m_mu.
-    void Submit(Hold &hold, Kind kind, const char *text, int len);
-    uint64_t Put(Hold &hold, Kind kind, const char *text, int len);
+    void TakeRole();
+    void Submit(Hold &hold, Kind kind, const char *text, int len, int64_t deadline);
+    uint64_t Put(Hold &hold, Kind kind, const char *text, int len, int64_t deadline, bool mayWrite);
     bool EnsureBuffers();
     bool HasWork() const;
     bool Stuck(int64_t nowMs) const;
     template <typename Done>
-    bool WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int64_t untilMs = 0);
+    bool WaitFor(Hold &hold, Done done, bool mayWrite, uint64_t seq, int64_t deadline,
+                 bool evenStuck = false);
     // Writes what is queued, holding the role (taken by the caller), and lets the role go and
     // the lock.
-    void Drain(Hold &hold);
+    void Drain(Hold &hold, int64_t deadline);
 
     // Without m_mu.
     template <typename News>
@@ -129,6 +143,7 @@ private:
     // time, while callers queueing and the holder change the others.
     alignas(64) std::atomic<bool> m_role{false};  // a thread is writing the log
     std::atomic<uint64_t> m_written{0};           // seq of the last entry done
+    std::atomic<int> m_holderCpu{-1};             // the processor it took the role on
     // Moved on (by 2) whenever lines were written, the role falls free or the queue has room
     // again: the futex word that waiting callers sleep on; its low bit marks a sleeper.
     alignas(64) std::atomic<uint32_t> m_wake{0};

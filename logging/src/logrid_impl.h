@@ -17,6 +17,7 @@ constexpr int kTagSize = 256;
 constexpr int kEarlyLineSize = 1024;  // stack buffer of a line formatted by the caller
 
 class LogWriter;
+struct LineTicket;
 
 // The file logger behind the Logrid interface: one object per registered path text.
 //
@@ -69,19 +70,20 @@ private:
         __attribute__((format(printf, 7, 0)));
     void TraceOut_C(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const wchar_t *format, va_list args);
-    // A line built in the shared line buffer is queued under the buffer lock; *ticket is then
-    // what the caller awaits once it has let the lock go.
+    // A line built in the shared line buffer is queued under the buffer lock; *ticket (which
+    // holds the call's deadline) is then what the caller awaits once it has let the lock go.
     bool WriteContent(const char *module, const char *function, const char *file, int line,
-                      tagE_LOG_LEVEL level, const char *format, va_list args, uint64_t *ticket)
+                      tagE_LOG_LEVEL level, const char *format, va_list args, LineTicket *ticket)
         __attribute__((format(printf, 7, 0)));
     bool WriteContent(const char *module, const char *function, const char *file, int line,
-                      tagE_LOG_LEVEL level, const wchar_t *format, va_list args, uint64_t *ticket);
+                      tagE_LOG_LEVEL level, const wchar_t *format, va_list args,
+                      LineTicket *ticket);
     void WriteFunContent(const char *module, const char *function, const char *file, int line,
                          bool enter);
     int FormatEarly(const char *module, const char *function, const char *file, int line,
                     tagE_LOG_LEVEL level, const char *format, va_list args, char *out, int outSize)
         __attribute__((format(printf, 7, 0)));
-    void OutputLine(tagE_LOG_LEVEL level, const char *text, int len, uint64_t *ticket);
+    void OutputLine(tagE_LOG_LEVEL level, const char *text, int len, LineTicket *ticket);
     void AndroidLine(int priority, const char *text, const char *word);
 
     // Path handling (logrid_path.cpp).

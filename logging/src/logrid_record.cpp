@@ -117,7 +117,8 @@ void LogridImpl::TraceOut_C(const char *module, const char *function, const char
         OutputLine(level, early, len, nullptr);
         return;
     }
-    uint64_t ticket = 0;
+    // The call's wait is counted from here, the buffer lock's included.
+    LineTicket ticket{0, LogWriter::CallDeadline()};
     bool written = false;
     {
         Locker lock(&m_bufLock);
@@ -136,7 +137,8 @@ void LogridImpl::TraceOut_C(const char *module, const char *function, const char
     if (format == nullptr || m_bPaused.load(std::memory_order_relaxed)) {
         return;
     }
-    uint64_t ticket = 0;
+    // The call's wait is counted from here, the buffer lock's included.
+    LineTicket ticket{0, LogWriter::CallDeadline()};
     bool written = false;
     {
         Locker lock(&m_bufLock);
@@ -310,12 +312,12 @@ int LogridImpl::FormatEarly(const char *module, const char *function, const char
 // Strategy bit 0: the file, through the writer (which drops it while the file is not open):
 // written at once from the caller's own buffer, or queued from the shared one for a ticket;
 // bit 1: the Android log. Without bit 0 the record is a check for the writer.
-void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len, uint64_t *ticket)
+void LogridImpl::OutputLine(tagE_LOG_LEVEL level, const char *text, int len, LineTicket *ticket)
 {
     int strategy = m_iStrategy.load(std::memory_order_relaxed);
     if ((strategy & LOGRID_PRINT_FILE) != 0) {
         if (ticket != nullptr) {
-            *ticket = m_pWriter->Queue(text, len);
+            m_pWriter->Queue(text, len, ticket);
         } else {
             m_pWriter->Line(text, len);
         }
@@ -348,7 +350,7 @@ void LogridImpl::AndroidLine(int priority, const char *text, const char *word)
 // TraceOutV and TraceOut_C have already refused a null text or format.
 bool LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const char *format, va_list args,
-                              uint64_t *ticket)
+                              LineTicket *ticket)
 {
     int strategy = m_iStrategy.load(std::memory_order_relaxed);
     if (!CheckLevel(level) || m_pLogBuf == nullptr ||
@@ -370,7 +372,7 @@ bool LogridImpl::WriteContent(const char *module, const char *function, const ch
 
 bool LogridImpl::WriteContent(const char *module, const char *function, const char *file, int line,
                               tagE_LOG_LEVEL level, const wchar_t *format, va_list args,
-                              uint64_t *ticket)
+                              LineTicket *ticket)
 {
     // Wide records go to the file only, never to the Android log.
     if (!CheckLevel(level) || m_pLogBuf == nullptr ||
@@ -413,7 +415,7 @@ bool LogridImpl::WriteContent(const char *module, const char *function, const ch
     if (!ok || !EndLine(m_pLogBuf, kLineBufSize, len)) {
         return false;
     }
-    *ticket = m_pWriter->Queue(m_pLogBuf, len);
+    m_pWriter->Queue(m_pLogBuf, len, ticket);
     return true;
 }
 

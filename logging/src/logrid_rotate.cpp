@@ -68,9 +68,13 @@ public:
         ++m_count;
         return true;
     }
-    // Highest number first, so that no backup overwrites another.
+    // Highest number first, so that no backup overwrites another. An empty list (the files were
+    // deleted, or the folder replaced) has no array to sort, and one entry needs no sorting.
     void SortDescending()
     {
+        if (m_count < 2) {
+            return;
+        }
         qsort(m_items, m_count, sizeof(Rename), [](const void *a, const void *b) {
             unsigned x = static_cast<const Rename *>(a)->number;
             unsigned y = static_cast<const Rename *>(b)->number;
@@ -115,28 +119,32 @@ void LogFile::FirstWriteFile()
     if (!m_bFirstWrite) {
         return;
     }
-    m_bFirstWrite = false;
     char path[kPathMax];
     if (!FullPath(path, sizeof(path))) {
+        m_bFirstWrite = false;  // a name that never fits: nothing to try again
         return;
     }
     if (m_fd < 0) {
         m_fd = OpenLogFile(path, true);
         int err = errno;
-        char errText[128] = "";
-        OSAK_StrError_S(errText, sizeof(errText), err);
-        {
+        // A failed open stays failed for the records that try it again (a pipe at the name, no
+        // descriptor left, a full disk): reported once, and again when its cause changes.
+        if (m_fd >= 0 || err != m_openErr) {
+            char errText[128] = "";
+            OSAK_StrError_S(errText, sizeof(errText), err);
             // The Android log may be a pipe that nobody reads: a file call like the others.
             FileCall call(*this);
             __android_log_print(ANDROID_LOG_ERROR, kSelfTag,
                                 "FirstWriteFile, fHandle:%lu, errno:%d, %s",
                                 static_cast<unsigned long>(m_fd >= 0 ? m_fd : 0), err, errText);
         }
+        m_openErr = m_fd >= 0 ? 0 : err;
         if (m_fd < 0) {
-            return;
+            return;  // the flag stays set: the next record tries again
         }
-        ResyncFileSize();
+        Opened();
     }
+    m_bFirstWrite = false;
     char timeText[64];
     char header[128];
     if (FormatLocalTime(timeText, sizeof(timeText)) <= 0) {

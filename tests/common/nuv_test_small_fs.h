@@ -28,7 +28,9 @@ namespace nuvtest {
 
 class SmallFileSystem {
 public:
-    SmallFileSystem(const ScratchDir &dir, unsigned kilobytes) : folder_(dir / "small")
+    // `inodes`, when not 0, also bounds the files it holds (its root folder counts as one).
+    SmallFileSystem(const ScratchDir &dir, unsigned kilobytes, unsigned inodes = 0)
+        : folder_(dir / "small")
     {
         if (mkdir(folder_.c_str(), 0700) != 0) {
             why_ = "no folder to mount on";
@@ -44,8 +46,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, toHolder[0], 0);
         posix_spawn_file_actions_adddup2(&actions, fromHolder[1], 1);
-        const std::string script = "mount -t tmpfs -o size=" + std::to_string(kilobytes) +
-                                   "k tmpfs '" + folder_ + "' && echo ready && read x";
+        const std::string limits =
+            "size=" + std::to_string(kilobytes) + "k" +
+            (inodes != 0 ? ",nr_inodes=" + std::to_string(inodes) : std::string());
+        const std::string script =
+            "mount -t tmpfs -o " + limits + " tmpfs '" + folder_ + "' && echo ready && read x";
         const char *argv[] = {"unshare", "-Urm", "sh", "-c", script.c_str(), nullptr};
         const int rc = posix_spawnp(&pid_, "unshare", &actions, nullptr,
                                     const_cast<char *const *>(argv), environ);

@@ -1,12 +1,15 @@
 // Many writers on one log, and a process that exits while its threads still log.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -135,6 +138,58 @@ TEST(Concurrency, EveryLineIsInTheFileWhenItsCallReturns)
             << "thread " << t << " record " << i << " returned before its line was written";
     }
     EXPECT_EQ(next, std::vector<int>(kThreads, kRecords));
+}
+
+// Sixty-four threads logging on one core: none of them is in its call for two seconds, whether
+// its line is written by itself, by another thread with others' lines, or built in the log's
+// shared line buffer (every sixteenth is longer than a line built on the stack). They log for a
+// few seconds: a caller starved of the core showed within that time.
+TEST(Concurrency, OnOneCoreNoCallLastsTwoSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    // This thread's processors, given back at the end; the threads made meanwhile inherit one.
+    struct Affinity {
+        cpu_set_t saved;
+        ~Affinity() { sched_setaffinity(0, sizeof(saved), &saved); }
+    } affinity;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(affinity.saved), &affinity.saved), 0);
+    int cpu = sched_getcpu();
+    if (cpu < 0 || !CPU_ISSET(cpu, &affinity.saved)) {
+        for (cpu = 0; !CPU_ISSET(cpu, &affinity.saved); ++cpu) {
+        }
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+
+    TempDir dir;
+    const std::string path = dir / "one.log";
+    Logrid *log = Logrid_Open(path.c_str());
+    ASSERT_NE(log, nullptr);
+    log->SetMaxSizeKB(1024);
+    log->SetFileCount(2);
+    constexpr int kThreads = 64;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(4);
+    const std::string longText(1100, 'y');
+    std::vector<Clock::duration> longest(kThreads, Clock::duration::zero());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; Clock::now() < end; ++i) {
+                const Clock::time_point start = Clock::now();
+                log->TraceOut("Conc", "Writer", "conc.cpp", t, E_LOG_INFO, "t=%d i=%d %s", t, i,
+                              i % 16 == 15 ? longText.c_str() : "short");
+                longest[t] = std::max(longest[t], Clock::now() - start);
+            }
+        });
+    }
+    for (std::thread &t : threads) {
+        t.join();
+    }
+    const Clock::duration worst = *std::max_element(longest.begin(), longest.end());
+    EXPECT_LT(worst, std::chrono::seconds(2))
+        << "a call took " << std::chrono::duration<double>(worst).count() << " s";
 }
 
 // Settings and pauses from other threads while records are written: every line stays whole.

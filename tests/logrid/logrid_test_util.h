@@ -5,6 +5,7 @@
 // log from an empty file and the record regular expression.
 
 #include <gtest/gtest.h>
+#include <stdarg.h>
 #include <unistd.h>
 #include <sys/time.h>
 
@@ -57,6 +58,16 @@ inline Logrid *StartLog(const std::string &path, int level = E_LOG_DEBUG, int ma
     LogStartParam p{path.c_str(), maxSizeKB, fileCount, level};
     EXPECT_GT(Logrid_StartLog(&p), 0);
     return Logrid_Open(path.c_str());
+}
+
+// A line of level info through the id functions (module "Mod", function "Fn").
+inline void Output(int id, const char *format, ...) __attribute__((format(printf, 2, 3)));
+inline void Output(int id, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Logrid_Outputf(id, "Mod", E_LOG_INFO, "Fn", "test.cpp", 1, format, args);
+    va_end(args);
 }
 
 constexpr const char *kTimeRe = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})";

@@ -8,14 +8,19 @@ using namespace logrid_test;
 
 namespace {
 
-std::vector<std::string> Names(const TempDir &dir)
+std::vector<std::string> Names(const std::string &folder)
 {
     std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir.Path())) {
+    for (const auto &e : fs::directory_iterator(folder)) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> Names(const TempDir &dir)
+{
+    return Names(dir.Path());
 }
 
 // Messages of every record in the files, oldest file first, checking that every line is a
@@ -219,5 +224,40 @@ TEST(Rotation, SizesOfZeroOrBelowAndSizesBeyondIntAreNotTakenLiterally)
         EXPECT_EQ(fs::exists(dir / "size_1.log"), c.rotates) << c.kilobytes;
         EXPECT_EQ(Messages({dir / "size_2.log", dir / "size_1.log", dir / "size.log"}).size(), 20u);
         Logrid_CloseLog(id);
+    }
+}
+
+// The host deleted the log's files, or put an empty folder in the place of the log's folder,
+// before the file reached its size: the rotation has nothing to move and starts the file anew.
+TEST(Rotation, FilesGoneBeforeTheRotationStartTheFileAnew)
+{
+    for (bool replaceFolder : {false, true}) {
+        SCOPED_TRACE(replaceFolder ? "folder replaced" : "files deleted");
+        TempDir dir;
+        const std::string folder = dir / "logs";
+        ASSERT_TRUE(fs::create_directory(folder));
+        const std::string path = folder + "/app.log";
+        Logrid *log = StartLog(path, E_LOG_DEBUG, 1, 2);
+        for (int i = 0; i < 6; ++i) {  // about 850 bytes
+            log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "before %d %s", i,
+                          std::string(60, 'b').c_str());
+        }
+        if (replaceFolder) {
+            fs::remove_all(folder);
+            ASSERT_TRUE(fs::create_directory(folder));
+        } else {
+            ASSERT_TRUE(fs::remove(path));
+        }
+        const int kAfter = 5;  // past the size once: the rotation comes among these
+        for (int i = 0; i < kAfter; ++i) {
+            log->TraceOut("M", "F", "f.cpp", 1, E_LOG_INFO, "after %d %s", i,
+                          std::string(60, 'a').c_str());
+        }
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"app.log"});
+        const std::vector<std::string> lines = ReadLines(path);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_TRUE(std::regex_match(lines[0], HeaderRe())) << lines[0];
+        std::vector<std::string> messages = Messages({path});
+        EXPECT_EQ(messages.back(), "after 4 " + std::string(60, 'a'));
     }
 }

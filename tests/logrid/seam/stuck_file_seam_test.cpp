@@ -95,15 +95,6 @@ struct ReleaseAtEnd {
     ~ReleaseAtEnd() { WriteGate::Get().Release(); }
 };
 
-void Output(int id, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void Output(int id, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    Logrid_Outputf(id, "Mod", E_LOG_INFO, "Fn", "stuck.cpp", 7, format, args);
-    va_end(args);
-}
-
 class StuckFile : public ::testing::Test {
 protected:
     void SetUp() override { logrid_SetWriteGate(&WriteGate::Pass); }

@@ -324,6 +324,37 @@ TEST_F(ApiCallTest, PostedChannelCallsAnswerAtOnceAndTheirOutcomeComesAsNotifica
     ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
 }
 
+// A second open of a running channel whose codecs the engine refuses: no start follows it, so
+// the refusal comes with the open itself, as 18 for each side of the session that does not run
+// as the open asked.
+TEST_F(ApiCallTest, ACodecTheEngineRefusesAtASecondOpenComesAsNotifications)
+{
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), 0);
+    uint32_t id = 0;
+    ASSERT_EQ(MEDIA_CreateSession(&id), 0);
+    ASSERT_NE(LocalAddr(id).usRtpPort, 0);
+    tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(range_.usEndPort + 1), 2));
+    chan.bSrtp = 0;
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ASSERT_TRUE(host.WaitType(MEDIA_NTF_CODEC_INFO, 2, nuvtest::kBoundMs));
+    EXPECT_TRUE(host.OfType(MEDIA_NTF_ERROR_INFO).empty());
+    ASSERT_EQ(ZevAudioSim_FailNext("ZEV_SetSendCodec", ZEV_ERR_CODEC), 0);
+    ASSERT_EQ(ZevAudioSim_FailNext("ZEV_SetRecvPayloadType", ZEV_ERR_CODEC), 0);
+    EXPECT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+    EXPECT_TRUE(host.WaitType(MEDIA_NTF_ERROR_INFO, 2, nuvtest::kBoundMs));
+    std::set<std::pair<uint8_t, uint8_t>> sides;
+    for (const notifytest::Received &r : host.OfType(MEDIA_NTF_ERROR_INFO)) {
+        EXPECT_EQ(WordAt(&r.record, 4), id);
+        sides.insert({r.record.aucPayload[0], r.record.aucPayload[1]});
+    }
+    EXPECT_EQ(sides, (std::set<std::pair<uint8_t, uint8_t>>{{1, 1}, {1, 2}}));
+    CloseAndDelete(id);
+    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
+}
+
 // The firewall mode reaches both services' tunnel starts, which only log: the media sockets made
 // afterwards stay plain, and the tunnel library sees none of them.
 TEST_F(ApiCallTest, FirewallModesLeaveTheSocketsPlain)

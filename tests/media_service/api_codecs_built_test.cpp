@@ -571,6 +571,126 @@ INSTANTIATE_TEST_SUITE_P(Rows, CodecTableTest, ::testing::ValuesIn(CodecRows()),
                              return info.param.what;
                          });
 
+// The host's G.729 packets of the next `ms` of the clock, every one the engine sent among them:
+// how many, and how many carry a SID frame (2 bytes after the 10-byte frames, RFC 3551 4.5.6).
+struct G729Run {
+    size_t packets = 0;
+    size_t sid = 0;
+    size_t speech = 0;  // packets of two 10-byte frames
+};
+
+G729Run NextG729(const CodecCall &call, int ms)
+{
+    const size_t from = call.far->Arrivals().size();
+    const uint32_t before = sessioncall::Stats(call.Channel()).uiPacketsSent;
+    EXPECT_EQ(ZevAudioSim_Step(ms / 10), 0);
+    const uint32_t sent = sessioncall::Stats(call.Channel()).uiPacketsSent - before;
+    G729Run run;
+    for (const Rtp &r : call.Await(from, sent, 18)) {
+        ++run.packets;
+        run.sid += r.payload.size() % 10 == 2 ? 1 : 0;
+        run.speech += r.payload.size() == 20 ? 1 : 0;
+    }
+    EXPECT_EQ(run.packets, sent) << "packets the far end did not get";
+    return run;
+}
+
+// The VAD flag of MEDIA_SetAudioCaps (mask 0x10, params part) for a session, or the template.
+int SetVad(uint32_t id, uint32_t flag)
+{
+    _AudioCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiSessionId = id;
+    caps.uiParamMask = 0x2;
+    caps.stAudioParams.uiParamMask = 0x10;
+    caps.stAudioParams.bVadFlag = flag;
+    return MEDIA_SetAudioCaps(&caps);
+}
+
+// The microphone speaks 300 ms, then is silent (from each start of the layer).
+class G729VadTest : public ClockedCallTest {
+protected:
+    void SetUp() override
+    {
+        ClockedCallTest::SetUp();
+        audiopeer::WriteWav(mic_, TonesAt(16000, 300), 16000);
+    }
+    void TearDown() override
+    {
+        // The template's flag is the process's: later sessions start without one again.
+        svctest::Service()->GetAudioParamsPtr()->m_iHostVad = -1;
+        ClockedCallTest::TearDown();
+    }
+};
+
+// G.729's VAD/DTX: the codec type gives the default (G729 on, G729A off); the host's VAD flag,
+// given for the session or the template before the open, decides for both types; given during
+// the call, it reaches the running send side at once. With it on, the silence after the speech
+// is sent as SID frames and then nothing; with it off, every 20 ms packet carries two speech
+// frames.
+TEST_F(G729VadTest, TheVadFlagDecidesSidFrames)
+{
+    const struct {
+        const char *what;
+        uint32_t type;
+        int templateFlag, sessionFlag;  // -1 not given
+        bool sid;                       // SID frames after the speech
+        int duringCall;                 // the flag given during the call; -1 none
+    } rows[] = {
+        {"G729, the type's default", AUDIO_PROTOCOL_G729, -1, -1, true, -1},
+        {"G729A, the type's default", AUDIO_PROTOCOL_G729A, -1, -1, false, -1},
+        {"G729A, the session's flag on", AUDIO_PROTOCOL_G729A, -1, 1, true, -1},
+        {"G729, the session's flag off", AUDIO_PROTOCOL_G729, -1, 0, false, -1},
+        {"G729, the template's flag off", AUDIO_PROTOCOL_G729, 0, -1, false, -1},
+        {"G729A, on during the call", AUDIO_PROTOCOL_G729A, -1, -1, false, 1},
+        {"G729, off during the call", AUDIO_PROTOCOL_G729, -1, -1, true, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        // The engine's microphone reads its file from the start again.
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        if (row.templateFlag >= 0) {
+            ASSERT_EQ(SetVad(0, static_cast<uint32_t>(row.templateFlag)), 0);
+        }
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(call.Prepare());
+        if (row.sessionFlag >= 0) {
+            ASSERT_EQ(SetVad(call.id, static_cast<uint32_t>(row.sessionFlag)), 0);
+        }
+        ASSERT_EQ(call.Open(row.type, 18, 8, 8), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
+        // The speech, then the silence.
+        const G729Run first = NextG729(call, 800);
+        EXPECT_GE(first.speech, 10u);
+        if (row.sid) {
+            EXPECT_GE(first.sid, 1u);
+            EXPECT_LT(first.packets, 30u) << "the silence was sent whole";
+        } else {
+            EXPECT_EQ(first.sid, 0u);
+            EXPECT_EQ(first.speech, first.packets);
+            EXPECT_EQ(first.packets, 40u);
+        }
+        if (row.duringCall >= 0) {
+            ASSERT_EQ(SetVad(call.id, static_cast<uint32_t>(row.duringCall)), 0);
+            ASSERT_TRUE(nuvtest::Eventually([&] {
+                return call.State().stSendMode.iVadFlag == row.duringCall;
+            })) << "the running send side kept its VAD";
+            const G729Run after = NextG729(call, 400);
+            if (row.duringCall != 0) {
+                EXPECT_GE(after.sid, 1u);
+                EXPECT_LT(after.packets, 20u);
+            } else {
+                EXPECT_EQ(after.sid, 0u);
+                EXPECT_EQ(after.speech, 20u);
+            }
+        }
+        call.CloseAndDelete();
+        svctest::Service()->GetAudioParamsPtr()->m_iHostVad = -1;
+    }
+}
+
 using CodecCallTest = ApiCallTest;
 
 // One call whose codec, rate and mode a second open changes, each taking effect both ways: AMR

@@ -1,9 +1,11 @@
-// Every codec, sample rate and bandwidth a host names through the media API, against a far end
-// that codes with Debian's libraries (ref_coders.h): what the open answers and, when it is 0,
-// the host's packets decoded by the far end's library (AMR's mode, Opus's rate and bit rate on
-// the wire as the bandwidth chose them) and the far end's packets decoded and played by the
-// engine; a second open that changes rate and mode mid-call, and one refused that leaves the
-// call as it was; Opus in-band FEC both ways.
+// Every codec, bandwidth and packet time a host names through the media API, against a far end
+// that codes with Debian's libraries (ref_coders.h), on the engine's hand clock: what the open
+// answers and, when it is 0, the host's packets on the wire (payload type, timestamp step and
+// samples of the packet time at the codec's rate, AMR's mode and Opus's band as the bandwidth
+// chose them, the tones decoded by the far end's library) and the far end's packets of the
+// same packet time decoded by the engine; G.729's VAD flag and its SID frames. In real time: a
+// second open that changes rate and mode mid-call, and one refused that leaves the call as it
+// was; Opus in-band FEC both ways.
 #include <math.h>
 #include <opus/opus.h>
 #include <string.h>
@@ -302,10 +304,10 @@ struct Phase {
 // A codec as the host names it and as the wire carries it.
 struct Codec {
     const char *what;
-    uint32_t type, pt, rate;  // the host's record (rate in kHz, or Hz from 8000)
-    const char *ref;          // the far end's coder
-    int refRate;              // Hz the codec samples at
-    uint32_t clock;           // its RTP clock (Hz)
+    uint32_t type, pt, rate;     // the host's record (rate in kHz, or Hz from 8000)
+    const char *ref;             // the far end's coder
+    int refRate;                 // Hz the codec samples at
+    uint32_t clock;              // its RTP clock (Hz)
     std::vector<int32_t> modes;  // AMR and AMR-WB: bit rates by mode; else empty
     int32_t lowest, highest;     // Opus: its range at the rate; the others: their one rate twice
     int maxBandKhz;              // Opus: the widest audio band at the rate; 0 not Opus
@@ -447,8 +449,8 @@ protected:
     // Steps the clock until the far end has n RTP packets of pt from the host from its arrival
     // `from` on (at most limitMs of clock, then the packets still in the sockets); empty when
     // they did not come.
-    static std::vector<Rtp> StepUntilSent(const CodecCall &call, size_t from, size_t n,
-                                          uint8_t pt, uint32_t limitMs)
+    static std::vector<Rtp> StepUntilSent(const CodecCall &call, size_t from, size_t n, uint8_t pt,
+                                          uint32_t limitMs)
     {
         for (uint32_t ms = 0; ms < limitMs; ms += 10) {
             size_t got = 0;
@@ -478,9 +480,18 @@ protected:
             const Bytes payload = refcoders::JoinPayloads(
                 ref, std::vector<Bytes>(payloads.begin() + static_cast<long>(at),
                                         payloads.begin() + static_cast<long>(at + group)));
-            std::vector<uint8_t> pkt = {0x80, pt, static_cast<uint8_t>(sent >> 8),
-                                        static_cast<uint8_t>(sent), 0, 0, 0, 0, 0x12, 0x34,
-                                        0x56, pt};
+            std::vector<uint8_t> pkt = {0x80,
+                                        pt,
+                                        static_cast<uint8_t>(sent >> 8),
+                                        static_cast<uint8_t>(sent),
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0x12,
+                                        0x34,
+                                        0x56,
+                                        pt};
             const uint32_t ts = sent * clock * ptime / 1000;
             for (int b = 0; b < 4; ++b) {
                 pkt[4 + static_cast<size_t>(b)] = static_cast<uint8_t>(ts >> (24 - 8 * b));
@@ -490,14 +501,15 @@ protected:
             ++sent;
             ASSERT_TRUE(nuvtest::Eventually([&] {
                 return sessioncall::Stats(channel).uiPacketsReceived >= sent;
-            })) << "the engine did not receive packet " << sent;
+            })) << "the engine did not receive packet "
+                << sent;
             ASSERT_EQ(ZevAudioSim_Step(static_cast<int32_t>(ptime / 10)), 0);
         }
         ASSERT_EQ(ZevAudioSim_Step(20), 0);
         const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
         const uint32_t decoded = stats.uiDecodedFrames - decodedBefore;
-        EXPECT_GE(decoded, sent / 2) << "decoded " << decoded << " frames of " << sent
-                                     << " packets";
+        EXPECT_GE(decoded, sent / 2)
+            << "decoded " << decoded << " frames of " << sent << " packets";
         EXPECT_EQ(stats.uiPacketsDiscarded, 0u);
     }
 };
@@ -560,8 +572,7 @@ TEST_P(CodecTableTest, SoundsBothWaysOrIsRefused)
     // Just under half a second of the far end's.
     refcoders::Options far = o;
     std::unique_ptr<refcoders::Coder> farCoder = refcoders::MakeCoder(row.ref, far);
-    ASSERT_NO_FATAL_FAILURE(
-        SendAndPlay(call, *farCoder, row.ref, pt, row.clock, row.ptime, 360));
+    ASSERT_NO_FATAL_FAILURE(SendAndPlay(call, *farCoder, row.ref, pt, row.clock, row.ptime, 360));
     EXPECT_EQ(HostCodec(call.id), call.State().stSendCodec.cCodecName);
     call.CloseAndDelete();
 }
@@ -691,7 +702,18 @@ TEST_F(G729VadTest, TheVadFlagDecidesSidFrames)
     }
 }
 
-using CodecCallTest = ApiCallTest;
+// The microphone's tones last the whole call, however slowly a loaded machine runs its phases
+// (the fixture's two seconds ran out under load, and the far end then heard silence).
+class CodecCallTest : public ApiCallTest {
+protected:
+    void SetUp() override
+    {
+        ApiCallTest::SetUp();
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        audiopeer::WriteWav(mic_, audiopeer::Tones(20000), 16000);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+    }
+};
 
 // One call whose codec, rate and mode a second open changes, each taking effect both ways: AMR
 // 12 kbit/s (10.2) to 5 (4.75), then Opus at 48 kHz and on to 8 kHz and back to 48 at its

@@ -110,10 +110,10 @@ bool CodecRefused(CMediaSession &rSession, const Record &rstCodec, const char *p
     if (pszWhy == nullptr) {
         return false;
     }
-    MEDIASERVICE_LOG(
-        E_LOG_ERROR, "%s refused: codec type %u (%s) at %u kHz, %u ms, payload type %u: %s", pszOp,
-        rstCodec.enProtocolType, strName.c_str(), uiRate, rstCodec.ulPacketTime,
-        rstCodec.ulPayloadType, pszWhy);
+    MEDIASERVICE_LOG(E_LOG_ERROR,
+                     "%s refused: codec type %u (%s) at %u kHz, %u ms, payload type %u: %s", pszOp,
+                     rstCodec.enProtocolType, strName.c_str(), uiRate, rstCodec.ulPacketTime,
+                     rstCodec.ulPayloadType, pszWhy);
     return true;
 }
 
@@ -249,7 +249,7 @@ void CMediaSession::CopyAudioCodecParams(const tagMEDIA_AUDIO_CHAN_PARAMS *pstCo
         const int32_t iHostVad = m_pAudioParams != nullptr ? m_pAudioParams->m_iHostVad : -1;
         pCodec->m_bVad = iHostVad >= 0 ? static_cast<uint32_t>(iHostVad)
                          : pstCodec->enProtocolType == AUDIO_PROTOCOL_G729 ? 1u
-                                                                            : 0u;
+                                                                           : 0u;
     }
     if (pstCodec->enProtocolType == AUDIO_PROTOCOL_G722_1) {
         pCodec->m_bIsPositiveSeq = pstCodec->bIsPositiveSeq;

@@ -438,81 +438,83 @@ protected:
         ApiCallTest::TearDown();
         EXPECT_EQ(ZevAudioSim_SetManualClock(0), 0);
     }
-    // Once the open and the start have run on the audio thread: the channel sends and plays.
-    static void AwaitStarted(const CodecCall &call)
-    {
-        ASSERT_TRUE(nuvtest::Eventually([&] {
-            const ZEV_SIM_CHANNEL_STATE st = call.State();
-            return st.iSending != 0 && st.iPlaying != 0;
-        })) << "the channel did not start";
-    }
-    // Steps the clock until the far end has n RTP packets of pt from the host from its arrival
-    // `from` on (at most limitMs of clock, then the packets still in the sockets); empty when
-    // they did not come.
-    static std::vector<Rtp> StepUntilSent(const CodecCall &call, size_t from, size_t n, uint8_t pt,
-                                          uint32_t limitMs)
-    {
-        for (uint32_t ms = 0; ms < limitMs; ms += 10) {
-            size_t got = 0;
-            for (const Rtp &r : RtpFrom(*call.far, from)) {
-                got += r.pt == pt ? 1 : 0;
-            }
-            if (got >= n) {
-                break;
-            }
-            EXPECT_EQ(ZevAudioSim_Step(1), 0);
-        }
-        return call.Await(from, n, pt);
-    }
-    // The far end's tones, `ms` long, in packets of ptime made of the coder's 20 ms payloads,
-    // each handed to the engine before the clock moves on by its length; then 200 ms more for
-    // the playout. The engine decodes at least half of the packets (a frame of a codec's own
-    // length at least each), and refuses none.
-    static void SendAndPlay(const CodecCall &call, refcoders::Coder &coder, const char *ref,
-                            uint8_t pt, uint32_t clock, uint32_t ptime, int ms)
-    {
-        const int32_t channel = call.Channel();
-        const std::vector<Bytes> payloads = EncodeAll(coder, TonesAt(coder.Rate(), ms));
-        const size_t group = ptime / 20;
-        const uint32_t decodedBefore = sessioncall::Stats(channel).uiDecodedFrames;
-        uint32_t sent = 0;
-        for (size_t at = 0; at + group <= payloads.size(); at += group) {
-            const Bytes payload = refcoders::JoinPayloads(
-                ref, std::vector<Bytes>(payloads.begin() + static_cast<long>(at),
-                                        payloads.begin() + static_cast<long>(at + group)));
-            std::vector<uint8_t> pkt = {0x80,
-                                        pt,
-                                        static_cast<uint8_t>(sent >> 8),
-                                        static_cast<uint8_t>(sent),
-                                        0,
-                                        0,
-                                        0,
-                                        0,
-                                        0x12,
-                                        0x34,
-                                        0x56,
-                                        pt};
-            const uint32_t ts = sent * clock * ptime / 1000;
-            for (int b = 0; b < 4; ++b) {
-                pkt[4 + static_cast<size_t>(b)] = static_cast<uint8_t>(ts >> (24 - 8 * b));
-            }
-            pkt.insert(pkt.end(), payload.begin(), payload.end());
-            call.far->SendRaw(pkt, false);
-            ++sent;
-            ASSERT_TRUE(nuvtest::Eventually([&] {
-                return sessioncall::Stats(channel).uiPacketsReceived >= sent;
-            })) << "the engine did not receive packet "
-                << sent;
-            ASSERT_EQ(ZevAudioSim_Step(static_cast<int32_t>(ptime / 10)), 0);
-        }
-        ASSERT_EQ(ZevAudioSim_Step(20), 0);
-        const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
-        const uint32_t decoded = stats.uiDecodedFrames - decodedBefore;
-        EXPECT_GE(decoded, sent / 2)
-            << "decoded " << decoded << " frames of " << sent << " packets";
-        EXPECT_EQ(stats.uiPacketsDiscarded, 0u);
-    }
 };
+
+// Once the open and the start have run on the audio thread: the channel sends and plays.
+void AwaitStarted(const CodecCall &call)
+{
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_SIM_CHANNEL_STATE st = call.State();
+        return st.iSending != 0 && st.iPlaying != 0;
+    })) << "the channel did not start";
+}
+
+// Steps the clock until the far end has n RTP packets of pt from the host from its arrival
+// `from` on (at most limitMs of clock, then the packets still in the sockets); empty when they
+// did not come.
+std::vector<Rtp> StepUntilSent(const CodecCall &call, size_t from, size_t n, uint8_t pt,
+                               uint32_t limitMs)
+{
+    for (uint32_t ms = 0; ms < limitMs; ms += 10) {
+        size_t got = 0;
+        for (const Rtp &r : RtpFrom(*call.far, from)) {
+            got += r.pt == pt ? 1 : 0;
+        }
+        if (got >= n) {
+            break;
+        }
+        EXPECT_EQ(ZevAudioSim_Step(1), 0);
+    }
+    return call.Await(from, n, pt);
+}
+
+// An RTP packet of the far end (RFC 3550 5.1, no CSRC or extension): sequence number `seq`,
+// its timestamp, a fixed SSRC, the payload.
+std::vector<uint8_t> FarRtp(uint8_t pt, uint32_t seq, uint32_t ts, const Bytes &payload)
+{
+    std::vector<uint8_t> pkt(12, 0);
+    pkt[0] = 0x80;
+    pkt[1] = pt;
+    pkt[2] = static_cast<uint8_t>(seq >> 8);
+    pkt[3] = static_cast<uint8_t>(seq);
+    for (size_t b = 0; b < 4; ++b) {
+        pkt[4 + b] = static_cast<uint8_t>(ts >> (24 - 8 * b));
+        pkt[8 + b] = static_cast<uint8_t>(0x12345600u >> (24 - 8 * b));
+    }
+    pkt.insert(pkt.end(), payload.begin(), payload.end());
+    return pkt;
+}
+
+// The far end's tones, `ms` long, in packets of ptime made of the coder's 20 ms payloads, each
+// handed to the engine before the clock moves on by its length; then 200 ms more for the
+// playout. The engine decodes at least half of the packets (a frame of a codec's own length at
+// least each), and refuses none.
+void SendAndPlay(const CodecCall &call, refcoders::Coder &coder, const char *ref, uint8_t pt,
+                 uint32_t clock, uint32_t ptime, int ms)
+{
+    const int32_t channel = call.Channel();
+    const std::vector<Bytes> payloads = EncodeAll(coder, TonesAt(coder.Rate(), ms));
+    const size_t group = ptime / 20;
+    const uint32_t decodedBefore = sessioncall::Stats(channel).uiDecodedFrames;
+    uint32_t sent = 0;
+    for (size_t at = 0; at + group <= payloads.size(); at += group) {
+        const Bytes payload = refcoders::JoinPayloads(
+            ref, std::vector<Bytes>(payloads.begin() + static_cast<long>(at),
+                                    payloads.begin() + static_cast<long>(at + group)));
+        call.far->SendRaw(FarRtp(pt, sent, sent * clock * ptime / 1000, payload), false);
+        ++sent;
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            return sessioncall::Stats(channel).uiPacketsReceived >= sent;
+        })) << "the engine did not receive packet "
+            << sent;
+        ASSERT_EQ(ZevAudioSim_Step(static_cast<int32_t>(ptime / 10)), 0);
+    }
+    ASSERT_EQ(ZevAudioSim_Step(20), 0);
+    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
+    const uint32_t decoded = stats.uiDecodedFrames - decodedBefore;
+    EXPECT_GE(decoded, sent / 2) << "decoded " << decoded << " frames of " << sent << " packets";
+    EXPECT_EQ(stats.uiPacketsDiscarded, 0u);
+}
 
 // The host's packets as the wire must carry them: the payload type, the timestamp stepping by
 // the packet time at the codec's RTP clock, each packet decoding to the packet time's samples
@@ -529,7 +531,47 @@ void ExpectOnTheWire(const std::vector<Rtp> &packets, const CodecRow &row, refco
     ExpectFarEndDecodes(packets, coder, row.mode, row.type == kAmrWb, row.maxBandKhz, samples);
 }
 
-class CodecTableTest : public ClockedCallTest, public ::testing::WithParamInterface<CodecRow> {};
+// The codec table's layer, started once for all its rows (a start per row cost more than the
+// row), the engine on its hand clock and its microphone an endless tone.
+class CodecTableLayer : public ClockedCallTest {
+public:
+    void TestBody() override {}
+    void Start()
+    {
+        SetUp();
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        setenv("ZEV_AUDIO_MIC", "tone:440:-10", 1);  // RMS 7300, for as many rows as there are
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+    }
+    void Finish() { TearDown(); }
+};
+
+class CodecTableTest : public ::testing::TestWithParam<CodecRow> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_layer = new CodecTableLayer();
+        s_layer->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        s_layer->Finish();
+        delete s_layer;
+        s_layer = nullptr;
+    }
+    // A row that stopped half-way leaves no call to the next.
+    void TearDown() override
+    {
+        if (call_.id != 0 && svctest::Service()->GetSessionById(call_.id) != nullptr) {
+            (void)MEDIA_CloseChannel(call_.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH);
+            (void)MEDIA_DeleteSession(call_.id);
+        }
+    }
+    CodecCall call_;
+    static CodecTableLayer *s_layer;
+};
+
+CodecTableLayer *CodecTableTest::s_layer = nullptr;
 
 // The table: an accepted row sounds both ways at the codec's rate and packet time, with the bit
 // rate the header gives its bandwidth; a refused one answers -1 with its line and opens nothing.
@@ -537,7 +579,7 @@ class CodecTableTest : public ClockedCallTest, public ::testing::WithParamInterf
 TEST_P(CodecTableTest, SoundsBothWaysOrIsRefused)
 {
     const CodecRow &row = GetParam();
-    CodecCall call;
+    CodecCall &call = call_;
     ASSERT_NO_FATAL_FAILURE(call.Prepare());
     const bool ilbc = row.type == AUDIO_PROTOCOL_ILBC && row.ptime <= 30;
     if (row.ref == nullptr && !(ilbc && EngineHasCodec("iLBC"))) {
@@ -546,35 +588,36 @@ TEST_P(CodecTableTest, SoundsBothWaysOrIsRefused)
         EXPECT_EQ(log.With("OpenChannel refused").size(), 1u) << log.Dump();
         EXPECT_EQ(svctest::Service()->GetSessionById(call.id)->GetAudioHandle(), nullptr);
         EXPECT_EQ(MEDIA_DeleteSession(call.id), 0);
+        call.id = 0;
         return;
     }
     ASSERT_EQ(call.Open(row.type, row.pt, row.rate, row.kbps, row.ptime), 0);
     ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
     const uint8_t pt = static_cast<uint8_t>(row.pt);
-    if (row.ref == nullptr) {
+    if (row.ref != nullptr) {
+        refcoders::Options o;
+        o.rate = row.refRate;
+        o.mode = row.mode;
+        std::unique_ptr<refcoders::Coder> coder = refcoders::MakeCoder(row.ref, o);
+        ASSERT_TRUE(coder);
+        // Half a second of the microphone's tone from the host.
+        const size_t n = 480 / row.ptime;
+        const std::vector<Rtp> sent = StepUntilSent(call, 0, n, pt, 1000);
+        ASSERT_GE(sent.size(), n) << "the host sent " << sent.size() << " packets";
+        EXPECT_EQ(call.State().stSendCodec.iRate, row.bitRate);
+        ExpectOnTheWire(sent, row, *coder);
+        // Just under half a second of the far end's tones.
+        std::unique_ptr<refcoders::Coder> farCoder = refcoders::MakeCoder(row.ref, o);
+        ASSERT_NO_FATAL_FAILURE(
+            SendAndPlay(call, *farCoder, row.ref, pt, row.clock, row.ptime, 360));
+    } else {
         // iLBC with its codec: the far end has none, but the host's packets must come.
         EXPECT_FALSE(StepUntilSent(call, 0, 5, pt, 1000).empty());
-        call.CloseAndDelete();
-        return;
     }
-    refcoders::Options o;
-    o.rate = row.refRate;
-    o.mode = row.mode;
-    std::unique_ptr<refcoders::Coder> coder = refcoders::MakeCoder(row.ref, o);
-    ASSERT_TRUE(coder);
-    // Half a second of the microphone's tones from the host.
-    const size_t n = 480 / row.ptime;
-    const std::vector<Rtp> sent = StepUntilSent(call, 0, n, pt, 1000);
-    ASSERT_GE(sent.size(), n) << "the host sent " << sent.size() << " packets";
-    EXPECT_EQ(call.State().stSendCodec.iRate, row.bitRate);
-    ExpectOnTheWire(sent, row, *coder);
-    // Just under half a second of the far end's.
-    refcoders::Options far = o;
-    std::unique_ptr<refcoders::Coder> farCoder = refcoders::MakeCoder(row.ref, far);
-    ASSERT_NO_FATAL_FAILURE(SendAndPlay(call, *farCoder, row.ref, pt, row.clock, row.ptime, 360));
     EXPECT_EQ(HostCodec(call.id), call.State().stSendCodec.cCodecName);
     call.CloseAndDelete();
+    call.id = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CodecTableTest, ::testing::ValuesIn(CodecRows()),

@@ -542,7 +542,9 @@ typedef struct tagMEDIA_S_AUDIO_PARAMS {
                              with it on, G729A off, until a flag is given: then the flag, for
                              either type, at the session's next open (session id 0: of every
                              session made after); a running G.729 send side takes it at once.
-                             Without effect on the other codecs, which send every packet */
+                             On with G729A sends SID frames: only toward a far end that takes
+                             Annex B. Without effect on the other codecs, which send every
+                             packet */
 } tagMEDIA_S_AUDIO_PARAMS;
 
 /* The audio settings of MEDIA_SetAudioCaps. 340 bytes on every target. */

@@ -167,20 +167,32 @@ private:
     size_t pos_ = 0;
 };
 
-Bytes PackAmr(const AmrVariant &v, const Bytes &storage, bool octet)
+// The storage frames in one payload, their ToC entries first (F 1 on all but the last).
+Bytes PackAmrFrames(const AmrVariant &v, const std::vector<Bytes> &storage, bool octet)
 {
-    const unsigned ft = storage[0] >> 3 & 15, q = storage[0] >> 2 & 1;
     BitWriter w;
     w.Put(15, 4);  // CMR
     w.Put(0, octet ? 4 : 0);
-    w.Put(0, 1);  // F: the only frame
-    w.Put(ft, 4);
-    w.Put(q, 1);
-    if (octet)
-        w.Align();
-    for (int i = 0; i < v.bits[ft]; ++i)
-        w.Put(storage[1 + i / 8] >> (7 - i % 8) & 1, 1);
+    for (size_t k = 0; k < storage.size(); ++k) {
+        w.Put(k + 1 < storage.size() ? 1 : 0, 1);  // F
+        w.Put(storage[k][0] >> 3 & 15, 4);         // FT
+        w.Put(storage[k][0] >> 2 & 1, 1);          // Q
+        if (octet)
+            w.Align();
+    }
+    for (const Bytes &frame : storage) {
+        const unsigned ft = frame[0] >> 3 & 15;
+        for (int i = 0; i < v.bits[ft]; ++i)
+            w.Put(frame[1 + i / 8] >> (7 - i % 8) & 1, 1);
+        if (octet)
+            w.Align();
+    }
     return w.bytes();
+}
+
+Bytes PackAmr(const AmrVariant &v, const Bytes &storage, bool octet)
+{
+    return PackAmrFrames(v, {storage}, octet);
 }
 
 // The payload's frames as storage frames; an invalid frame type or a short payload throws.
@@ -395,6 +407,40 @@ std::unique_ptr<Coder> MakeCoder(const std::string &name, const Options &o)
     if (name == "OPUS")
         return std::make_unique<Opus>(o);
     return nullptr;
+}
+
+Bytes JoinPayloads(const std::string &name, const std::vector<Bytes> &payloads, bool octet)
+{
+    if (name == "AMR" || name == "AMR-WB") {
+        const AmrVariant &v = name == "AMR" ? kAmrNb : kAmrWb;
+        std::vector<Bytes> frames;
+        for (const Bytes &p : payloads) {
+            for (Bytes &f : SplitAmr(v, p, octet))
+                frames.push_back(std::move(f));
+        }
+        return PackAmrFrames(v, frames, octet);
+    }
+    if (name == "OPUS") {
+        OpusRepacketizer *rp = opus_repacketizer_create();
+        for (const Bytes &p : payloads) {
+            if (opus_repacketizer_cat(rp, p.data(), static_cast<opus_int32>(p.size())) != OPUS_OK) {
+                opus_repacketizer_destroy(rp);
+                throw Fail("opus_repacketizer_cat refused a packet");
+            }
+        }
+        Bytes out(1500);
+        const opus_int32 n =
+            opus_repacketizer_out(rp, out.data(), static_cast<opus_int32>(out.size()));
+        opus_repacketizer_destroy(rp);
+        if (n < 0)
+            throw Fail(std::string("opus_repacketizer_out: ") + opus_strerror(n));
+        out.resize(static_cast<size_t>(n));
+        return out;
+    }
+    Bytes out;
+    for (const Bytes &p : payloads)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 std::vector<int> AmrFrameTypes(bool wideband, const Bytes &payload, bool octet)

@@ -50,6 +50,11 @@ public:
 // name: PCMU, PCMA, G722, G729, AMR, AMR-WB or OPUS; null for another.
 std::unique_ptr<Coder> MakeCoder(const std::string &name, const Options &o);
 
+// The 20 ms payloads of one coder as a single payload of their whole length, as a sender with a
+// longer packet time makes it: AMR and AMR-WB frames behind one ToC (RFC 4867), Opus frames
+// repacketized (RFC 6716), the frames of the other codecs one after the other.
+Bytes JoinPayloads(const std::string &name, const std::vector<Bytes> &payloads, bool octet = false);
+
 // The frame type (the mode of a speech frame) of each frame of an AMR (or, wideband, AMR-WB)
 // payload in either form; throws Fail for a payload its ToC does not describe.
 std::vector<int> AmrFrameTypes(bool wideband, const Bytes &payload, bool octet);

@@ -259,6 +259,17 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
     audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
 }
 
+// A new session with its audio prepared, and a G.722 channel request without SRTP toward a
+// port past the test's audio range (nothing answers there).
+void PlainG722Call(const _AudioConfig &range, uint32_t *pId, tagMEDIA_CHAN_PARAMS *pChan)
+{
+    ASSERT_EQ(MEDIA_CreateSession(pId), 0);
+    ASSERT_NE(LocalAddr(*pId).usRtpPort, 0);
+    *pChan = sessioncall::SrtpG722To(
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(range.usEndPort + 1), 2));
+    pChan->bSrtp = 0;
+}
+
 // The channel calls are posted: they answer 0 once their work is on the audio thread, and what
 // the engine makes of it comes later as notifications. A G.722 channel's sides each give 19 at
 // the start, and no 115 or 18; a channel whose codecs the engine then fails to set (a failure
@@ -292,11 +303,8 @@ TEST_F(ApiCallTest, PostedChannelCallsAnswerAtOnceAndTheirOutcomeComesAsNotifica
         SCOPED_TRACE(row.what);
         host.Clear();
         uint32_t id = 0;
-        ASSERT_EQ(MEDIA_CreateSession(&id), 0);
-        ASSERT_NE(LocalAddr(id).usRtpPort, 0);
-        tagMEDIA_CHAN_PARAMS chan = sessioncall::SrtpG722To(
-            transport_test::FreeEvenBlock(static_cast<uint16_t>(range_.usEndPort + 1), 2));
-        chan.bSrtp = 0;
+        tagMEDIA_CHAN_PARAMS chan;
+        ASSERT_NO_FATAL_FAILURE(PlainG722Call(range_, &id, &chan));
         chan.stAudio.enProtocolType = row.type;
         chan.stAudio.ulPayloadType = row.pt;
         chan.stAudio.ulSampleRate = row.rate;
@@ -321,6 +329,34 @@ TEST_F(ApiCallTest, PostedChannelCallsAnswerAtOnceAndTheirOutcomeComesAsNotifica
         }
         CloseAndDelete(id);
     }
+    ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
+}
+
+// A second open of a running channel whose codecs the engine refuses: no start follows it, so
+// the refusal comes with the open itself, as 18 for each side of the session that does not run
+// as the open asked.
+TEST_F(ApiCallTest, ACodecTheEngineRefusesAtASecondOpenComesAsNotifications)
+{
+    notifytest::Host host;
+    ASSERT_EQ(MEDIA_SetNotifyCallback(&notifytest::Host::Callback, &host), 0);
+    uint32_t id = 0;
+    tagMEDIA_CHAN_PARAMS chan;
+    ASSERT_NO_FATAL_FAILURE(PlainG722Call(range_, &id, &chan));
+    ASSERT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+    ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ASSERT_TRUE(host.WaitType(MEDIA_NTF_CODEC_INFO, 2, nuvtest::kBoundMs));
+    EXPECT_TRUE(host.OfType(MEDIA_NTF_ERROR_INFO).empty());
+    ASSERT_EQ(ZevAudioSim_FailNext("ZEV_SetSendCodec", ZEV_ERR_CODEC), 0);
+    ASSERT_EQ(ZevAudioSim_FailNext("ZEV_SetRecvPayloadType", ZEV_ERR_CODEC), 0);
+    EXPECT_EQ(MEDIA_OpenChannel(id, &chan), 0);
+    EXPECT_TRUE(host.WaitType(MEDIA_NTF_ERROR_INFO, 2, nuvtest::kBoundMs));
+    std::set<std::pair<uint8_t, uint8_t>> sides;
+    for (const notifytest::Received &r : host.OfType(MEDIA_NTF_ERROR_INFO)) {
+        EXPECT_EQ(WordAt(&r.record, 4), id);
+        sides.insert({r.record.aucPayload[0], r.record.aucPayload[1]});
+    }
+    EXPECT_EQ(sides, (std::set<std::pair<uint8_t, uint8_t>>{{1, 1}, {1, 2}}));
+    CloseAndDelete(id);
     ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
 }
 

@@ -1,9 +1,11 @@
-// Every codec, sample rate and bandwidth a host names through the media API, against a far end
-// that codes with Debian's libraries (ref_coders.h): what the open answers and, when it is 0,
-// the host's packets decoded by the far end's library (AMR's mode, Opus's rate and bit rate on
-// the wire as the bandwidth chose them) and the far end's packets decoded and played by the
-// engine; a second open that changes rate and mode mid-call, and one refused that leaves the
-// call as it was; Opus in-band FEC both ways.
+// Every codec, bandwidth and packet time a host names through the media API, against a far end
+// that codes with Debian's libraries (ref_coders.h), on the engine's hand clock: what the open
+// answers and, when it is 0, the host's packets on the wire (payload type, timestamp step and
+// samples of the packet time at the codec's rate, AMR's mode and Opus's band as the bandwidth
+// chose them, the tones decoded by the far end's library) and the far end's packets of the
+// same packet time decoded by the engine; G.729's VAD flag and its SID frames. In real time: a
+// second open that changes rate and mode mid-call, and one refused that leaves the call as it
+// was; Opus in-band FEC both ways.
 #include <math.h>
 #include <opus/opus.h>
 #include <string.h>
@@ -34,6 +36,8 @@ using refcoders::Bytes;
 //   |                    payload ...        | padding (P), count last |
 struct Rtp {
     uint8_t pt = 0;
+    uint16_t seq = 0;
+    uint32_t ts = 0;
     Bytes payload;
 };
 
@@ -54,6 +58,9 @@ bool ParseRtp(const std::vector<uint8_t> &d, Rtp *out)
         return false;
     }
     out->pt = d[1] & 0x7F;
+    out->seq = static_cast<uint16_t>(d[2] << 8 | d[3]);
+    out->ts = static_cast<uint32_t>(d[4]) << 24 | static_cast<uint32_t>(d[5]) << 16 |
+              static_cast<uint32_t>(d[6]) << 8 | d[7];
     out->payload.assign(d.begin() + static_cast<long>(at), d.end() - static_cast<long>(pad));
     return true;
 }
@@ -237,18 +244,23 @@ struct CodecCall {
     }
 };
 
-// The host's packets through the far end's decoder: each must decode; the decoded tones carry
-// their level. AMR's frames carry the mode expected, Opus's audio band stays within the rate.
+// The host's packets through the far end's decoder: each must decode (to `samples` samples,
+// when not 0); the decoded tones carry their level. AMR's frames carry the mode expected,
+// Opus's audio band stays within the rate.
 void ExpectFarEndDecodes(const std::vector<Rtp> &packets, refcoders::Coder &coder, int mode,
-                         bool wideband, int maxBandKhz)
+                         bool wideband, int maxBandKhz, size_t samples = 0)
 {
     Pcm decoded;
     for (const Rtp &r : packets) {
+        const size_t before = decoded.size();
         try {
             coder.Decode(r.payload, &decoded);
         } catch (const refcoders::Fail &e) {
             ADD_FAILURE() << e.what();
             return;
+        }
+        if (samples != 0) {
+            EXPECT_EQ(decoded.size() - before, samples) << r.payload.size() << " bytes";
         }
         if (mode >= 0) {
             for (int type : refcoders::AmrFrameTypes(wideband, r.payload, false)) {
@@ -273,18 +285,9 @@ double PayloadBitRate(const std::vector<Rtp> &packets)
     return packets.empty() ? 0 : bytes * 8 * 50 / static_cast<double>(packets.size());
 }
 
-// One row of the codec table: the host's codec type, rate (as the record gives it) and
-// bandwidth, and what is expected of them.
-struct CodecRow {
-    const char *what;
-    uint32_t type, pt, rate, kbps, ptime;
-    const char *ref;  // the far end's coder; null: the open is refused
-    int refRate;      // Hz the far end codes at
-    int32_t bitRate;  // the engine's send record; 0 the codec's one rate
-    int mode;         // AMR and AMR-WB: the frame type on the wire; -1 none
-    uint32_t tsStep;  // RTP timestamp units of 20 ms
-    int maxBandKhz;   // Opus: the widest audio band at the rate; 0 not Opus
-};
+constexpr uint32_t kOpus = AUDIO_PROTOCOL_OPUS;
+constexpr uint32_t kAmr = AUDIO_PROTOCOL_AMR;
+constexpr uint32_t kAmrWb = AUDIO_PROTOCOL_AMR_WB;
 
 // A second open at a rate, mode or bit rate of the session's running Opus or AMR channel.
 struct Phase {
@@ -298,98 +301,462 @@ struct Phase {
     double minBitRate, maxBitRate;  // Opus: the payloads' mean bit rate
 };
 
+// A codec as the host names it and as the wire carries it.
+struct Codec {
+    const char *what;
+    uint32_t type, pt, rate;     // the host's record (rate in kHz, or Hz from 8000)
+    const char *ref;             // the far end's coder
+    int refRate;                 // Hz the codec samples at
+    uint32_t clock;              // its RTP clock (Hz)
+    std::vector<int32_t> modes;  // AMR and AMR-WB: bit rates by mode; else empty
+    int32_t lowest, highest;     // Opus: its range at the rate; the others: their one rate twice
+    int maxBandKhz;              // Opus: the widest audio band at the rate; 0 not Opus
+};
+
+// The bit rate the header gives a codec for a bandwidth (kbit/s): AMR and AMR-WB their highest
+// mode at or below it (the lowest below them all, the highest for 0), Opus the bandwidth held
+// within its range (the top for 0), the others their one rate.
+int32_t HeaderBitRate(const Codec &c, uint32_t kbps, int *pMode)
+{
+    *pMode = -1;
+    const int32_t bps = static_cast<int32_t>(kbps * 1000);
+    if (!c.modes.empty()) {
+        int mode = kbps == 0 ? static_cast<int>(c.modes.size()) - 1 : 0;
+        for (size_t m = 0; kbps != 0 && m < c.modes.size(); ++m) {
+            if (c.modes[m] <= bps) {
+                mode = static_cast<int>(m);
+            }
+        }
+        *pMode = mode;
+        return c.modes[static_cast<size_t>(mode)];
+    }
+    return kbps == 0 ? c.highest : std::min(std::max(bps, c.lowest), c.highest);
+}
+
+const std::vector<int32_t> kAmrModes = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
+const std::vector<int32_t> kAmrWbModes = {6600,  8850,  12650, 14250, 15850,
+                                          18250, 19850, 23050, 23850};
+
+// The codecs of the table: every codec the engine codes, Opus at its default rate (0, 16 kHz)
+// and at 48 kHz.
+const Codec kCodecs[] = {
+    {"PCMU", AUDIO_PROTOCOL_PCMU, 0, 8, "PCMU", 8000, 8000, {}, 64000, 64000, 0},
+    {"PCMA", AUDIO_PROTOCOL_PCMA, 8, 8, "PCMA", 8000, 8000, {}, 64000, 64000, 0},
+    {"G722", AUDIO_PROTOCOL_G722, 9, 16, "G722", 16000, 8000, {}, 64000, 64000, 0},
+    {"G729", AUDIO_PROTOCOL_G729, 18, 8, "G729", 8000, 8000, {}, 8000, 8000, 0},
+    {"G729A", AUDIO_PROTOCOL_G729A, 18, 8, "G729", 8000, 8000, {}, 8000, 8000, 0},
+    {"AMR", kAmr, 97, 8, "AMR", 8000, 8000, kAmrModes, 0, 0, 0},
+    {"AMR_WB", kAmrWb, 98, 16, "AMR-WB", 16000, 16000, kAmrWbModes, 0, 0, 0},
+    {"Opus_default", kOpus, 111, 0, "OPUS", 16000, 48000, {}, 7000, 30000, 8},
+    {"Opus_48k", kOpus, 111, 48, "OPUS", 48000, 48000, {}, 32000, 64000, 20},
+};
+
+// One row of the codec table: the host's codec, bandwidth and packet time, and what the wire
+// must carry; a row without a coder is refused at the open.
+struct CodecRow {
+    std::string what;
+    uint32_t type, pt, rate, kbps, ptime;
+    const char *ref;
+    int refRate;
+    uint32_t clock;
+    int32_t bitRate;  // the engine's send record
+    int mode;         // AMR and AMR-WB: the frame type on the wire; -1 none
+    int maxBandKhz;
+};
+
 void PrintTo(const CodecRow &row, std::ostream *os)
 {
     *os << row.what;
 }
 
-class CodecTableTest : public ApiCallTest, public ::testing::WithParamInterface<CodecRow> {};
+std::vector<CodecRow> CodecRows()
+{
+    std::vector<CodecRow> rows;
+    for (const Codec &c : kCodecs) {
+        for (uint32_t kbps : {0u, 8u, 48u, 56u, 64u, 80u, 128u}) {
+            for (uint32_t ptime : {20u, 40u, 60u}) {
+                int mode = -1;
+                const int32_t bitRate = HeaderBitRate(c, kbps, &mode);
+                rows.push_back({std::string(c.what) + "_" + std::to_string(kbps) + "k_" +
+                                    std::to_string(ptime) + "ms",
+                                c.type, c.pt, c.rate, kbps, ptime, c.ref, c.refRate, c.clock,
+                                bitRate, mode, c.maxBandKhz});
+            }
+        }
+    }
+    // Opus at its other rates, the rate given in Hz.
+    rows.push_back({"Opus_8k", kOpus, 111, 8, 0, 20, "OPUS", 8000, 48000, 12000, -1, 4});
+    rows.push_back({"Opus_12k_9", kOpus, 111, 12, 9, 20, "OPUS", 12000, 48000, 9000, -1, 6});
+    rows.push_back(
+        {"Opus_24000Hz_40", kOpus, 111, 24000, 40, 40, "OPUS", 24000, 48000, 31000, -1, 12});
+    // Refused at the open: codecs the engine does not code, Opus at a rate it does not code,
+    // packet times a codec cannot carry, a payload type beyond 127 whatever the codec. iLBC
+    // opens only when the engine has its codec.
+    const struct {
+        const char *what;
+        uint32_t type, pt, rate, ptime;
+    } refused[] = {
+        {"G719", AUDIO_PROTOCOL_G719, 88, 48, 20},
+        {"G722_1", AUDIO_PROTOCOL_G722_1, 100, 16, 20},
+        {"G7231", AUDIO_PROTOCOL_G7231, 4, 8, 30},
+        {"G728", AUDIO_PROTOCOL_G728, 15, 8, 20},
+        {"QZA_LD", AUDIO_PROTOCOL_QZA_LD, 100, 16, 20},
+        {"AAC_LD", AUDIO_PROTOCOL_AAC_LD, 100, 48, 20},
+        {"type_15", AUDIO_PROTOCOL_UNKNOWN, 100, 8, 20},
+        {"iLBC", AUDIO_PROTOCOL_ILBC, 102, 8, 20},
+        {"Opus_44100Hz", kOpus, 111, 44100, 20},
+        {"Opus_32k", kOpus, 111, 32, 20},
+        {"Opus_30ms", kOpus, 111, 16, 30},
+        {"Opus_80ms", kOpus, 111, 0, 80},
+        {"AMR_30ms", kAmr, 97, 8, 30},
+        {"AMR_WB_10ms", kAmrWb, 98, 16, 10},
+        {"AMR_WB_30ms", kAmrWb, 98, 16, 30},
+        {"PCMU_25ms", AUDIO_PROTOCOL_PCMU, 0, 8, 25},
+        {"G722_200ms", AUDIO_PROTOCOL_G722, 9, 16, 200},
+        {"iLBC_40ms", AUDIO_PROTOCOL_ILBC, 102, 8, 40},
+        {"PCMU_pt_128", AUDIO_PROTOCOL_PCMU, 128, 8, 20},
+        {"G729_pt_255", AUDIO_PROTOCOL_G729, 255, 8, 20},
+        {"Opus_pt_200", kOpus, 200, 16, 20},
+    };
+    for (const auto &r : refused) {
+        rows.push_back({r.what, r.type, r.pt, r.rate, 64, r.ptime, nullptr, 0, 0, 0, -1, 0});
+    }
+    return rows;
+}
 
-// The table: an accepted row sounds both ways, a refused one answers -1 with its line and opens
-// nothing. A rate of 8000 or more is taken as Hz. iLBC opens only when the engine has its
-// codec (the far end has none: its packets are not looked at).
+// The layer with the engine on its hand clock: the engine codes, sends and plays only when a
+// test steps it, so that a call's second of audio takes no second of real time.
+class ClockedCallTest : public ApiCallTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(ZevAudioSim_SetManualClock(1), 0);  // before the layer starts the engine
+        ApiCallTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ApiCallTest::TearDown();
+        EXPECT_EQ(ZevAudioSim_SetManualClock(0), 0);
+    }
+};
+
+// Once the open and the start have run on the audio thread: the channel sends and plays.
+void AwaitStarted(const CodecCall &call)
+{
+    ASSERT_TRUE(nuvtest::Eventually([&] {
+        const ZEV_SIM_CHANNEL_STATE st = call.State();
+        return st.iSending != 0 && st.iPlaying != 0;
+    })) << "the channel did not start";
+}
+
+// Steps the clock until the far end has n RTP packets of pt from the host from its arrival
+// `from` on (at most limitMs of clock, then the packets still in the sockets); empty when they
+// did not come.
+std::vector<Rtp> StepUntilSent(const CodecCall &call, size_t from, size_t n, uint8_t pt,
+                               uint32_t limitMs)
+{
+    for (uint32_t ms = 0; ms < limitMs; ms += 10) {
+        size_t got = 0;
+        for (const Rtp &r : RtpFrom(*call.far, from)) {
+            got += r.pt == pt ? 1 : 0;
+        }
+        if (got >= n) {
+            break;
+        }
+        EXPECT_EQ(ZevAudioSim_Step(1), 0);
+    }
+    return call.Await(from, n, pt);
+}
+
+// An RTP packet of the far end (RFC 3550 5.1, no CSRC or extension): sequence number `seq`,
+// its timestamp, a fixed SSRC, the payload.
+std::vector<uint8_t> FarRtp(uint8_t pt, uint32_t seq, uint32_t ts, const Bytes &payload)
+{
+    std::vector<uint8_t> pkt(12, 0);
+    pkt[0] = 0x80;
+    pkt[1] = pt;
+    pkt[2] = static_cast<uint8_t>(seq >> 8);
+    pkt[3] = static_cast<uint8_t>(seq);
+    for (size_t b = 0; b < 4; ++b) {
+        pkt[4 + b] = static_cast<uint8_t>(ts >> (24 - 8 * b));
+        pkt[8 + b] = static_cast<uint8_t>(0x12345600u >> (24 - 8 * b));
+    }
+    pkt.insert(pkt.end(), payload.begin(), payload.end());
+    return pkt;
+}
+
+// The far end's tones, `ms` long, in packets of ptime made of the coder's 20 ms payloads, each
+// handed to the engine before the clock moves on by its length; then 200 ms more for the
+// playout. The engine decodes at least half of the packets (a frame of a codec's own length at
+// least each), and refuses none.
+void SendAndPlay(const CodecCall &call, refcoders::Coder &coder, const char *ref, uint8_t pt,
+                 uint32_t clock, uint32_t ptime, int ms)
+{
+    const int32_t channel = call.Channel();
+    const std::vector<Bytes> payloads = EncodeAll(coder, TonesAt(coder.Rate(), ms));
+    const size_t group = ptime / 20;
+    const uint32_t decodedBefore = sessioncall::Stats(channel).uiDecodedFrames;
+    uint32_t sent = 0;
+    for (size_t at = 0; at + group <= payloads.size(); at += group) {
+        const Bytes payload = refcoders::JoinPayloads(
+            ref, std::vector<Bytes>(payloads.begin() + static_cast<long>(at),
+                                    payloads.begin() + static_cast<long>(at + group)));
+        call.far->SendRaw(FarRtp(pt, sent, sent * clock * ptime / 1000, payload), false);
+        ++sent;
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            return sessioncall::Stats(channel).uiPacketsReceived >= sent;
+        })) << "the engine did not receive packet "
+            << sent;
+        ASSERT_EQ(ZevAudioSim_Step(static_cast<int32_t>(ptime / 10)), 0);
+    }
+    ASSERT_EQ(ZevAudioSim_Step(20), 0);
+    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
+    const uint32_t decoded = stats.uiDecodedFrames - decodedBefore;
+    EXPECT_GE(decoded, sent / 2) << "decoded " << decoded << " frames of " << sent << " packets";
+    EXPECT_EQ(stats.uiPacketsDiscarded, 0u);
+}
+
+// The host's packets as the wire must carry them: the payload type, the timestamp stepping by
+// the packet time at the codec's RTP clock, each packet decoding to the packet time's samples
+// at the codec's rate (AMR: its frames all of the mode of the bandwidth), and the tones heard.
+void ExpectOnTheWire(const std::vector<Rtp> &packets, const CodecRow &row, refcoders::Coder &coder)
+{
+    const uint32_t step = row.clock * row.ptime / 1000;
+    const size_t samples = static_cast<size_t>(row.refRate) * row.ptime / 1000;
+    for (size_t k = 0; k + 1 < packets.size(); ++k) {
+        if (static_cast<uint16_t>(packets[k].seq + 1) == packets[k + 1].seq) {
+            EXPECT_EQ(packets[k + 1].ts - packets[k].ts, step) << "packet " << k;
+        }
+    }
+    ExpectFarEndDecodes(packets, coder, row.mode, row.type == kAmrWb, row.maxBandKhz, samples);
+}
+
+// The codec table's layer, started once for all its rows (a start per row cost more than the
+// row), the engine on its hand clock and its microphone an endless tone.
+class CodecTableLayer : public ClockedCallTest {
+public:
+    void TestBody() override {}
+    void Start()
+    {
+        SetUp();
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        setenv("ZEV_AUDIO_MIC", "tone:440:-10", 1);  // RMS 7300, for as many rows as there are
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+    }
+    void Finish() { TearDown(); }
+};
+
+class CodecTableTest : public ::testing::TestWithParam<CodecRow> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_layer = new CodecTableLayer();
+        s_layer->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        s_layer->Finish();
+        delete s_layer;
+        s_layer = nullptr;
+    }
+    // A row that stopped half-way leaves no call to the next.
+    void TearDown() override
+    {
+        if (call_.id != 0 && svctest::Service()->GetSessionById(call_.id) != nullptr) {
+            (void)MEDIA_CloseChannel(call_.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH);
+            (void)MEDIA_DeleteSession(call_.id);
+        }
+    }
+    CodecCall call_;
+    static CodecTableLayer *s_layer;
+};
+
+CodecTableLayer *CodecTableTest::s_layer = nullptr;
+
+// The table: an accepted row sounds both ways at the codec's rate and packet time, with the bit
+// rate the header gives its bandwidth; a refused one answers -1 with its line and opens nothing.
+// A rate of 8000 or more is taken as Hz.
 TEST_P(CodecTableTest, SoundsBothWaysOrIsRefused)
 {
     const CodecRow &row = GetParam();
-    CodecCall call;
+    CodecCall &call = call_;
     ASSERT_NO_FATAL_FAILURE(call.Prepare());
-    const bool ilbc = row.type == AUDIO_PROTOCOL_ILBC;
+    const bool ilbc = row.type == AUDIO_PROTOCOL_ILBC && row.ptime <= 30;
     if (row.ref == nullptr && !(ilbc && EngineHasCodec("iLBC"))) {
         mediatest::LogCapture log;
         EXPECT_EQ(call.Open(row.type, row.pt, row.rate, row.kbps, row.ptime), -1);
         EXPECT_EQ(log.With("OpenChannel refused").size(), 1u) << log.Dump();
         EXPECT_EQ(svctest::Service()->GetSessionById(call.id)->GetAudioHandle(), nullptr);
         EXPECT_EQ(MEDIA_DeleteSession(call.id), 0);
+        call.id = 0;
         return;
     }
     ASSERT_EQ(call.Open(row.type, row.pt, row.rate, row.kbps, row.ptime), 0);
     ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-    if (row.ref == nullptr) {
-        // iLBC with its codec: the far end has none, but the host's packets must come.
-        EXPECT_FALSE(call.Await(0, 5, static_cast<uint8_t>(row.pt)).empty());
-    } else {
+    ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
+    const uint8_t pt = static_cast<uint8_t>(row.pt);
+    if (row.ref != nullptr) {
         refcoders::Options o;
         o.rate = row.refRate;
         o.mode = row.mode;
         std::unique_ptr<refcoders::Coder> coder = refcoders::MakeCoder(row.ref, o);
         ASSERT_TRUE(coder);
+        // Half a second of the microphone's tone from the host.
+        const size_t n = 480 / row.ptime;
+        const std::vector<Rtp> sent = StepUntilSent(call, 0, n, pt, 1000);
+        ASSERT_GE(sent.size(), n) << "the host sent " << sent.size() << " packets";
+        EXPECT_EQ(call.State().stSendCodec.iRate, row.bitRate);
+        ExpectOnTheWire(sent, row, *coder);
+        // Just under half a second of the far end's tones.
+        std::unique_ptr<refcoders::Coder> farCoder = refcoders::MakeCoder(row.ref, o);
         ASSERT_NO_FATAL_FAILURE(
-            call.ExpectPlays(*coder, static_cast<uint8_t>(row.pt), row.tsStep, 300));
-        const std::vector<Rtp> sent = call.Await(0, 12, static_cast<uint8_t>(row.pt));
-        ASSERT_FALSE(sent.empty()) << "the host sent nothing";
-        ExpectFarEndDecodes(sent, *coder, row.mode, row.type == AUDIO_PROTOCOL_AMR_WB,
-                            row.maxBandKhz);
-        if (row.bitRate != 0) {
-            EXPECT_EQ(call.State().stSendCodec.iRate, row.bitRate);
-        }
+            SendAndPlay(call, *farCoder, row.ref, pt, row.clock, row.ptime, 360));
+    } else {
+        // iLBC with its codec: the far end has none, but the host's packets must come.
+        EXPECT_FALSE(StepUntilSent(call, 0, 5, pt, 1000).empty());
     }
     EXPECT_EQ(HostCodec(call.id), call.State().stSendCodec.cCodecName);
     call.CloseAndDelete();
+    call.id = 0;
 }
 
-constexpr uint32_t kOpus = AUDIO_PROTOCOL_OPUS;
-constexpr uint32_t kAmr = AUDIO_PROTOCOL_AMR;
-constexpr uint32_t kAmrWb = AUDIO_PROTOCOL_AMR_WB;
-
-const CodecRow kCodecRows[] = {
-    {"PCMU", AUDIO_PROTOCOL_PCMU, 0, 8, 64, 20, "PCMU", 8000, 64000, -1, 160, 0},
-    {"PCMA", AUDIO_PROTOCOL_PCMA, 8, 8, 0, 20, "PCMA", 8000, 64000, -1, 160, 0},
-    {"G722", AUDIO_PROTOCOL_G722, 9, 16, 64, 20, "G722", 16000, 0, -1, 160, 0},
-    {"G729A", AUDIO_PROTOCOL_G729A, 18, 8, 8, 20, "G729", 8000, 8000, -1, 160, 0},
-    // AMR: the highest mode at or below the bandwidth, the lowest below them all.
-    {"AMR_12k", kAmr, 97, 8, 12, 20, "AMR", 8000, 10200, 6, 160, 0},
-    {"AMR_4k", kAmr, 97, 8, 4, 20, "AMR", 8000, 4750, 0, 160, 0},
-    {"AMR_default", kAmr, 97, 8, 0, 20, "AMR", 8000, 12200, 7, 160, 0},
-    {"AMR_WB_24k", kAmrWb, 98, 16, 24, 20, "AMR-WB", 16000, 23850, 8, 320, 0},
-    {"AMR_WB_12k", kAmrWb, 98, 16, 12, 20, "AMR-WB", 16000, 8850, 1, 320, 0},
-    // Opus at every rate, the bandwidth within the rate's range (0: its top).
-    {"Opus_8k", kOpus, 111, 8, 0, 20, "OPUS", 8000, 12000, -1, 960, 4},
-    {"Opus_12k_9", kOpus, 111, 12, 9, 20, "OPUS", 12000, 9000, -1, 960, 6},
-    {"Opus_16k_12", kOpus, 111, 16, 12, 20, "OPUS", 16000, 12000, -1, 960, 8},
-    {"Opus_24000Hz_40", kOpus, 111, 24000, 40, 20, "OPUS", 24000, 31000, -1, 960, 12},
-    {"Opus_48k_20", kOpus, 111, 48, 20, 40, "OPUS", 48000, 32000, -1, 960, 20},
-    {"iLBC", AUDIO_PROTOCOL_ILBC, 102, 8, 0, 20, nullptr, 8000, 0, -1, 160, 0},
-    // Refused at the open: codecs the engine does not code, Opus at a rate or in packets it
-    // does not code, a payload type beyond 127.
-    {"G719", AUDIO_PROTOCOL_G719, 88, 48, 0, 20, nullptr, 0, 0, -1, 0, 0},
-    {"G722_1", AUDIO_PROTOCOL_G722_1, 100, 16, 24, 20, nullptr, 0, 0, -1, 0, 0},
-    {"G7231", AUDIO_PROTOCOL_G7231, 4, 8, 0, 30, nullptr, 0, 0, -1, 0, 0},
-    {"G728", AUDIO_PROTOCOL_G728, 15, 8, 0, 20, nullptr, 0, 0, -1, 0, 0},
-    {"QZA_LD", AUDIO_PROTOCOL_QZA_LD, 100, 16, 0, 20, nullptr, 0, 0, -1, 0, 0},
-    {"AAC_LD", AUDIO_PROTOCOL_AAC_LD, 100, 48, 64, 20, nullptr, 0, 0, -1, 0, 0},
-    {"type_15", AUDIO_PROTOCOL_UNKNOWN, 100, 8, 0, 20, nullptr, 0, 0, -1, 0, 0},
-    {"Opus_44100Hz", kOpus, 111, 44100, 0, 20, nullptr, 0, 0, -1, 0, 0},
-    {"Opus_32k", kOpus, 111, 32, 0, 20, nullptr, 0, 0, -1, 0, 0},
-    {"Opus_30ms", kOpus, 111, 16, 0, 30, nullptr, 0, 0, -1, 0, 0},
-    {"Opus_pt_200", kOpus, 200, 16, 0, 20, nullptr, 0, 0, -1, 0, 0},
-};
-
-INSTANTIATE_TEST_SUITE_P(Rows, CodecTableTest, ::testing::ValuesIn(kCodecRows),
+INSTANTIATE_TEST_SUITE_P(Rows, CodecTableTest, ::testing::ValuesIn(CodecRows()),
                          [](const ::testing::TestParamInfo<CodecRow> &info) {
-                             return std::string(info.param.what);
+                             return info.param.what;
                          });
 
-using CodecCallTest = ApiCallTest;
+// The host's G.729 packets of the next `ms` of the clock, every one the engine sent among them:
+// how many, and how many carry a SID frame (2 bytes after the 10-byte frames, RFC 3551 4.5.6).
+struct G729Run {
+    size_t packets = 0;
+    size_t sid = 0;
+    size_t speech = 0;  // packets of two 10-byte frames
+};
+
+G729Run NextG729(const CodecCall &call, int ms)
+{
+    const size_t from = call.far->Arrivals().size();
+    const uint32_t before = sessioncall::Stats(call.Channel()).uiPacketsSent;
+    EXPECT_EQ(ZevAudioSim_Step(ms / 10), 0);
+    const uint32_t sent = sessioncall::Stats(call.Channel()).uiPacketsSent - before;
+    G729Run run;
+    for (const Rtp &r : call.Await(from, sent, 18)) {
+        ++run.packets;
+        run.sid += r.payload.size() % 10 == 2 ? 1 : 0;
+        run.speech += r.payload.size() == 20 ? 1 : 0;
+    }
+    EXPECT_EQ(run.packets, sent) << "packets the far end did not get";
+    return run;
+}
+
+// The VAD flag of MEDIA_SetAudioCaps (mask 0x10, params part) for a session, or the template.
+int SetVad(uint32_t id, uint32_t flag)
+{
+    _AudioCaps caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiSessionId = id;
+    caps.uiParamMask = 0x2;
+    caps.stAudioParams.uiParamMask = 0x10;
+    caps.stAudioParams.bVadFlag = flag;
+    return MEDIA_SetAudioCaps(&caps);
+}
+
+// The microphone speaks 300 ms, then is silent (from each start of the layer).
+class G729VadTest : public ClockedCallTest {
+protected:
+    void SetUp() override
+    {
+        ClockedCallTest::SetUp();
+        audiopeer::WriteWav(mic_, TonesAt(16000, 300), 16000);
+    }
+    void TearDown() override
+    {
+        // The template's flag is the process's: later sessions start without one again.
+        svctest::Service()->GetAudioParamsPtr()->m_iHostVad = -1;
+        ClockedCallTest::TearDown();
+    }
+};
+
+// G.729's VAD/DTX: the codec type gives the default (G729 on, G729A off); the host's VAD flag,
+// given for the session or the template before the open, decides for both types; given during
+// the call, it reaches the running send side at once. With it on, the silence after the speech
+// is sent as SID frames and then nothing; with it off, every 20 ms packet carries two speech
+// frames.
+TEST_F(G729VadTest, TheVadFlagDecidesSidFrames)
+{
+    const struct {
+        const char *what;
+        uint32_t type;
+        int templateFlag, sessionFlag;  // -1 not given
+        bool sid;                       // SID frames after the speech
+        int duringCall;                 // the flag given during the call; -1 none
+    } rows[] = {
+        {"G729, the type's default", AUDIO_PROTOCOL_G729, -1, -1, true, -1},
+        {"G729A, the type's default", AUDIO_PROTOCOL_G729A, -1, -1, false, -1},
+        {"G729A, the session's flag on", AUDIO_PROTOCOL_G729A, -1, 1, true, -1},
+        {"G729, the session's flag off", AUDIO_PROTOCOL_G729, -1, 0, false, -1},
+        {"G729, the template's flag off", AUDIO_PROTOCOL_G729, 0, -1, false, -1},
+        {"G729A, on during the call", AUDIO_PROTOCOL_G729A, -1, -1, false, 1},
+        {"G729, off during the call", AUDIO_PROTOCOL_G729, -1, -1, true, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        // The engine's microphone reads its file from the start again.
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        if (row.templateFlag >= 0) {
+            ASSERT_EQ(SetVad(0, static_cast<uint32_t>(row.templateFlag)), 0);
+        }
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(call.Prepare());
+        if (row.sessionFlag >= 0) {
+            ASSERT_EQ(SetVad(call.id, static_cast<uint32_t>(row.sessionFlag)), 0);
+        }
+        ASSERT_EQ(call.Open(row.type, 18, 8, 8), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
+        // The speech, then the silence.
+        const G729Run first = NextG729(call, 800);
+        EXPECT_GE(first.speech, 10u);
+        if (row.sid) {
+            EXPECT_GE(first.sid, 1u);
+            EXPECT_LT(first.packets, 30u) << "the silence was sent whole";
+        } else {
+            EXPECT_EQ(first.sid, 0u);
+            EXPECT_EQ(first.speech, first.packets);
+            EXPECT_EQ(first.packets, 40u);
+        }
+        if (row.duringCall >= 0) {
+            ASSERT_EQ(SetVad(call.id, static_cast<uint32_t>(row.duringCall)), 0);
+            ASSERT_TRUE(nuvtest::Eventually([&] {
+                return call.State().stSendMode.iVadFlag == row.duringCall;
+            })) << "the running send side kept its VAD";
+            const G729Run after = NextG729(call, 400);
+            if (row.duringCall != 0) {
+                EXPECT_GE(after.sid, 1u);
+                EXPECT_LT(after.packets, 20u);
+            } else {
+                EXPECT_EQ(after.sid, 0u);
+                EXPECT_EQ(after.speech, 20u);
+            }
+        }
+        call.CloseAndDelete();
+        svctest::Service()->GetAudioParamsPtr()->m_iHostVad = -1;
+    }
+}
+
+// The microphone's tones last the whole call, however slowly a loaded machine runs its phases
+// (the fixture's two seconds ran out under load, and the far end then heard silence).
+class CodecCallTest : public ApiCallTest {
+protected:
+    void SetUp() override
+    {
+        ApiCallTest::SetUp();
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        audiopeer::WriteWav(mic_, audiopeer::Tones(20000), 16000);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+    }
+};
 
 // One call whose codec, rate and mode a second open changes, each taking effect both ways: AMR
 // 12 kbit/s (10.2) to 5 (4.75), then Opus at 48 kHz and on to 8 kHz and back to 48 at its

@@ -153,18 +153,35 @@ typedef enum ENUM_MEDIA_TYPE {
  * ulPayloadType or ulSampleRate says; where none is given, the record's value is taken (Opus:
  * 8, 12, 16, 24 or 48 kHz, 0 for 16, its RTP clock 48000 whatever the rate). G.722 samples at
  * 16 kHz and clocks its RTP at 8000 (RFC 3551). A sampling rate of 8000 or more is taken as Hz
- * (48000 for 48), in the stream records of the RTC layer too.
+ * (48000 for 48), in the stream records of the RTC layer too. A default is the value it stands
+ * for: Opus at 0 runs at 16 kHz, its packet time and bit rate those of 16 kHz.
  * The audio engine codes PCMU, PCMA, G722, AMR_WB, G729, G729A, AMR, OPUS, and ILBC when the
- * build has its codec: an open or update with another type, with Opus at another rate or in
- * packets other than 20, 40 or 60 ms, or with a payload type above 127 is refused (-1, an error
- * line, nothing taken; a running channel keeps its codec). The bandwidth (kbit/s) picks the bit
- * rate where a codec has a choice:
+ * build has its codec: an open or update with another type, or with a rate, packet time or
+ * payload type below that the codec does not carry, is refused (-1, an error line, nothing
+ * taken; a running channel keeps its codec).
+ * Payload types: 0 to 127 for every codec, those with a static type of their own too (RTP
+ * carries 7 bits): a ulPayloadType above 127 is refused whatever the type; within 0 to 127, a
+ * codec with its own type sends and takes that one.
+ * Packet times (ulPacketTime, ms; 0 is 20), whole frames of the codec:
+ *   PCMU, PCMA, G722, G729, G729A  10 to 180 in steps of 10 (a frame is 10 ms);
+ *   AMR, AMR_WB                     20 to 240 in steps of 20 (one to twelve frames a payload);
+ *   OPUS                            20, 40 or 60 (one to three 20 ms frames);
+ *   ILBC                            20 or 30 (its two modes).
+ * The bandwidth (kbit/s) picks the bit rate where a codec has a choice:
  *   AMR     its highest mode at or below it: 4.75, 5.15, 5.9, 6.7, 7.4, 7.95, 10.2 or 12.2; the
  *           lowest below them all; 0 12.2;
  *   AMR_WB  likewise of 6.6, 8.85, 12.65, 14.25, 15.85, 18.25, 19.85, 23.05 and 23.85; 0 23.85;
  *   OPUS    the bandwidth held within the range at its rate: 8 kHz 6 to 12, 12 kHz 6 to 15,
  *           16 kHz 7 to 30, 24 kHz 22 to 31, 48 kHz 32 to 64 kbit/s; 0 the top of the range;
- *   the others run at their one rate (ILBC 15.2 or 13.33 by its packet time of 20 or 30 ms). */
+ *   the others run at their one rate whatever the bandwidth: PCMU, PCMA and G722 64, G729 and
+ *   G729A 8, ILBC 15.2 or 13.33 by its packet time of 20 or 30 ms.
+ * AMR and AMR_WB travel in RFC 4867's bandwidth-efficient format only, both ways, one channel,
+ * without CRC or interleaving: a far end that sends octet-aligned payloads (octet-align=1 in its
+ * SDP) is not understood (its packets play as silence). Offer and answer octet-align=0, or
+ * leave it out.
+ * A codec the engine still refuses at an open (this one or a second open of a running channel)
+ * comes as notification 18 MEDIA_NTF_ERROR_INFO for each side that does not run as asked, with
+ * the session's id; the open answered 0 once posted. */
 typedef enum _ENUM_AUIDO_RPOTOCOL_TYPE {
     AUDIO_PROTOCOL_PCMU = 0,   /* payload type 0, 8 kHz */
     AUDIO_PROTOCOL_PCMA = 1,   /* 8, 8 kHz */
@@ -174,8 +191,8 @@ typedef enum _ENUM_AUIDO_RPOTOCOL_TYPE {
     AUDIO_PROTOCOL_AMR_WB = 5, /* G.722.2: 16 kHz */
     AUDIO_PROTOCOL_G7231 = 6,  /* 4, rate 0 */
     AUDIO_PROTOCOL_G728 = 7,   /* 15, 8 kHz */
-    AUDIO_PROTOCOL_G729 = 8,   /* with VAD: 18, 8 kHz */
-    AUDIO_PROTOCOL_G729A = 9,  /* without VAD: 18, 8 kHz */
+    AUDIO_PROTOCOL_G729 = 8,   /* VAD on unless a flag says (bVadFlag): 18, 8 kHz */
+    AUDIO_PROTOCOL_G729A = 9,  /* VAD off unless a flag says: 18, 8 kHz */
     AUDIO_PROTOCOL_AMR = 10,   /* 8 kHz */
     AUDIO_PROTOCOL_QZA_LD = 11,
     AUDIO_PROTOCOL_AAC_LD = 12, /* 48 kHz */
@@ -520,8 +537,14 @@ typedef struct tagMEDIA_S_AUDIO_PARAMS {
     uint32_t uiDvMask;    /* which of iDvi, iDvo are given */
     uint32_t uiReserved;  /* not read */
     uint32_t uiParamMask; /* fields given: 0x1, 0x2, 0x4, 0x10 */
-    uint32_t bVadFlag;    /* voice activity detection (mask 0x10): G.729 only (Annex B, silence
-                             as SID frames); AMR, AMR-WB and Opus send every 20 ms */
+    uint32_t bVadFlag;    /* voice activity detection (mask 0x10), G.729's Annex B only: with
+                             it on, silence goes as SID frames and then nothing. G729 opens
+                             with it on, G729A off, until a flag is given: then the flag, for
+                             either type, at the session's next open (session id 0: of every
+                             session made after); a running G.729 send side takes it at once.
+                             On with G729A sends SID frames: only toward a far end that takes
+                             Annex B. Without effect on the other codecs, which send every
+                             packet */
 } tagMEDIA_S_AUDIO_PARAMS;
 
 /* The audio settings of MEDIA_SetAudioCaps. 340 bytes on every target. */

@@ -1138,7 +1138,10 @@ ZEV_MEDIA_API int MEDIA_SetFaceBeauty(uint32_t uiSessionId, uint32_t uiLevel);
  * text without its terminator in its field gives 3 and changes nothing stored. A port range is
  * applied through MEDIA_Config before the service call and stays on a later failure. */
 ZEV_MEDIA_API int MEDIA_SetVideoCaps(const _VideoCaps *pstVideoCaps);
-/* The route (mask 0x4) goes through MEDIA_SetAudioRoute; its result is not used. */
+/* The route (mask 0x4) goes through MEDIA_SetAudioRoute; its result is not used.
+ * The VAD flag (stAudioParams mask 0x10) is G.729's Annex B (tagMEDIA_S_AUDIO_PARAMS): always
+ * taken, for the next open of G.729 of either type, and posted at once to a session's running
+ * G.729 send side (0 once posted); other codecs do not use it. */
 ZEV_MEDIA_API int MEDIA_SetAudioCaps(const _AudioCaps *pstAudioCaps);
 /* The lists come from the layer's allocator and belong to the caller, who gives them back with
  * MEDIA_ReleaseMem; a count of 0 leaves its pointer null. A list that cannot be allocated: 1,

@@ -79,6 +79,7 @@ void MergeVolume(const CSetAudioCaps &rReq, CMediaAudioParams &rParams)
     if (rReq.m_bVadSet != 0) {
         rParams.m_Encoder.m_bVad = rReq.m_bVadFlag;
         rParams.m_Decoder.m_bVad = rReq.m_bVadFlag;
+        rParams.m_iHostVad = static_cast<int32_t>(rReq.m_bVadFlag);
         rVolume.m_uiVolumeMask |= kVolumeMaskVad;
     }
     CMediaAudioCodecOption &rMute = rVolume.m_MuteOption;

@@ -127,6 +127,8 @@ public:
     int SetLocalAudioLoop(void *hHandle, uint32_t uiValue) const;
     int SetRemoteAudioLoop(void *hHandle, uint32_t uiValue) const;
     int SetFec(void *hHandle, uint32_t uiValue) const;
+    /* The send side's G.729 VAD/DTX (1 on), applied to the running encoder. */
+    int SetVad(void *hHandle, uint32_t uiValue) const;
     int UpdateLogParams(uint32_t uiLevel, uint32_t uiSize) const;
     int UpdateZevLogParams(uint32_t uiLevel, uint32_t uiSize) const;
     int ResetOutputDevice(void *hHandle) const;
@@ -285,6 +287,7 @@ public:
     static void audSetLocalLoop(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
     static void audSetRemoteLoop(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
     static void audSetFec(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
+    static void audSetVad(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
     static void audSetRemoteIPAddr(uint32_t ulUnused1, uint32_t ulUnused2, void *pvBlock);
     static void audStartPlayPCM(uint32_t ulValue, uint32_t ulUnused, void *pvBlock);
     static void audStopPlayPCM(uint32_t ulPlayHandle, uint32_t ulUnused, void *pvBlock);

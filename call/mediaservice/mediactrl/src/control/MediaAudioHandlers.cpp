@@ -235,6 +235,17 @@ void CAudio::audSetFec(uint32_t ulValue, uint32_t, void *pvBlock)
                 static_cast<int32_t>(ulValue));
 }
 
+void CAudio::audSetVad(uint32_t ulValue, uint32_t, void *pvBlock)
+{
+    MEDIASERVICE_TRACE("audSetVad");
+    tagMMACHANPARAMS stParams;
+    memset(&stParams, 0, sizeof(stParams));
+    stParams.ulFieldMask = MMA_CHAN_MASK_VAD;
+    stParams.iVadFlag = ulValue != 0 ? 1 : 0;
+    CallService(MMA_FN(MMAUpdateChanParams), "MMAUpdateChanParams", HandleOf(pvBlock), &stParams,
+                static_cast<unsigned long>(MMA_SWITCH_SEND));
+}
+
 void CAudio::audSetRemoteIPAddr(uint32_t, uint32_t, void *pvBlock)
 {
     MEDIASERVICE_TRACE("audSetRemoteIPAddr");

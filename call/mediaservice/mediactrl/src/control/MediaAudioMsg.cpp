@@ -56,6 +56,7 @@ const MEDIA_PFN_POSTED kAudioHandlers[] = {
     &CAudio::audShareBGM,
     &CAudio::audCloseHandle,
     &CAudio::audUpdateLocalAddr,
+    &CAudio::audSetVad,
 };
 
 // Built with the library, not at the first post: a media thread that runs while the process

@@ -278,6 +278,12 @@ int CAudio::SetFec(void *hHandle, uint32_t uiValue) const
     return AudioPostHandle(&CAudio::audSetFec, hHandle, uiValue, 0);
 }
 
+int CAudio::SetVad(void *hHandle, uint32_t uiValue) const
+{
+    MEDIASERVICE_TRACE("SetVad");
+    return AudioPostHandle(&CAudio::audSetVad, hHandle, uiValue, 0);
+}
+
 int CAudio::UpdateLogParams(uint32_t uiLevel, uint32_t uiSize) const
 {
     MEDIASERVICE_TRACE("UpdateLogParams");

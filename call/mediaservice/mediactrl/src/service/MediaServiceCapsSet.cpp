@@ -58,6 +58,15 @@ int CMediaService::SetAudioCaps(CSetAudioCaps *pSetAudioCaps)
         // Without an open channel the handle is null: the whole service's devices change.
         iResult = m_pAudio->ModifyDevice(pHandle, &pTarget->m_Device);
     }
+    // The volume record carries no VAD: a running G.729 send side takes the flag through the
+    // channel update; any other codec, and a session without a channel, at the next open.
+    const CMediaAudioCodec &rEncoder = pTarget->m_Encoder;
+    if (pSetAudioCaps->m_bVadSet != 0 && pHandle != nullptr && pTarget->m_bEncoderOpen != 0 &&
+        (rEncoder.m_enCodecType == AUDIO_PROTOCOL_G729 ||
+         rEncoder.m_enCodecType == AUDIO_PROTOCOL_G729A)) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "G.729 VAD %u to the running channel", rEncoder.m_bVad);
+        iResult = m_pAudio->SetVad(pHandle, rEncoder.m_bVad);
+    }
     // A session's volume goes only to its open channel; the template's mutes apply at once.
     if (pTarget->m_Volume.m_uiVolumeMask != 0 && (!bSession || pHandle != nullptr)) {
         return m_pAudio->ModifyVolume(pHandle, &pTarget->m_Volume);

@@ -260,7 +260,8 @@ CMediaAudioParams::CMediaAudioParams()
       /* Copied into every open record; a session that opens before it has stream
        * parameters must not send an arbitrary SSRC range. */
       m_uiSsrcSendStart(0),
-      m_uiSsrcSendEnd(0)
+      m_uiSsrcSendEnd(0),
+      m_iHostVad(-1)
 {
 }
 

@@ -192,6 +192,9 @@ public:
     int32_t m_iLongSolvePercent;
     uint32_t m_uiSsrcSendStart; /* the session sets the range from the stream parameters */
     uint32_t m_uiSsrcSendEnd;
+    /* G.729's VAD/DTX as the host gave it with MEDIA_SetAudioCaps (0 off, 1 on); -1 until it
+     * gives one, when the codec type decides (G729 on, G729A off). */
+    int32_t m_iHostVad;
 };
 
 /* Declared with their constructors; nothing fills them. */

@@ -77,6 +77,7 @@ void CopyAudioCodecCommon(CMediaSession &rSession, const Record &rstCodec, uint3
     std::string strName = pCodec->m_strCodecName;
     rSession.GetAudioCodecName_Pt_SampleRate(rstCodec.enProtocolType, &uiPt, &uiSampleRate,
                                              strName);
+    uiSampleRate = MediaAudioCodecRateKhz(rstCodec.enProtocolType, uiSampleRate);
     pCodec->m_enCodecType = static_cast<int32_t>(rstCodec.enProtocolType);
     pCodec->m_strCodecName = strName;
     pCodec->m_uiPt = uiPt;
@@ -99,8 +100,9 @@ bool CodecRefused(CMediaSession &rSession, const Record &rstCodec, const char *p
     uint32_t uiRate = MediaAudioRateKhz(rstCodec.ulSampleRate);
     std::string strName;
     rSession.GetAudioCodecName_Pt_SampleRate(rstCodec.enProtocolType, &uiPt, &uiRate, strName);
-    const char *pszWhy =
-        MediaAudioCodecRefusal(rstCodec.enProtocolType, uiRate, rstCodec.ulPacketTime, uiPt);
+    // The record's payload type: above 127 it is refused whether or not the codec has its own.
+    const char *pszWhy = MediaAudioCodecRefusal(rstCodec.enProtocolType, uiRate,
+                                                rstCodec.ulPacketTime, rstCodec.ulPayloadType);
     CAudio *pAudio = MediaSessionAudio();
     if (pszWhy == nullptr && pAudio != nullptr && pAudio->CodecListed(strName) == 0) {
         pszWhy = "the audio engine has no such codec";
@@ -108,9 +110,10 @@ bool CodecRefused(CMediaSession &rSession, const Record &rstCodec, const char *p
     if (pszWhy == nullptr) {
         return false;
     }
-    MEDIASERVICE_LOG(
-        E_LOG_ERROR, "%s refused: codec type %u (%s) at %u kHz, %u ms, payload type %u: %s", pszOp,
-        rstCodec.enProtocolType, strName.c_str(), uiRate, rstCodec.ulPacketTime, uiPt, pszWhy);
+    MEDIASERVICE_LOG(E_LOG_ERROR,
+                     "%s refused: codec type %u (%s) at %u kHz, %u ms, payload type %u: %s", pszOp,
+                     rstCodec.enProtocolType, strName.c_str(), uiRate, rstCodec.ulPacketTime,
+                     rstCodec.ulPayloadType, pszWhy);
     return true;
 }
 
@@ -239,10 +242,14 @@ void CMediaSession::CopyAudioCodecParams(const tagMEDIA_AUDIO_CHAN_PARAMS *pstCo
         return;
     }
     CopyAudioCodecCommon(*this, *pstCodec, uiBitRate, pCodec);
-    if (pstCodec->enProtocolType == AUDIO_PROTOCOL_G729A) {
-        pCodec->m_bVad = 0;
-    } else if (pstCodec->enProtocolType == AUDIO_PROTOCOL_G729) {
-        pCodec->m_bVad = 1;
+    // G.729's VAD/DTX: the type gives the default (G729 on, G729A off); a flag the host gave
+    // with MEDIA_SetAudioCaps decides for both types.
+    if (pstCodec->enProtocolType == AUDIO_PROTOCOL_G729A ||
+        pstCodec->enProtocolType == AUDIO_PROTOCOL_G729) {
+        const int32_t iHostVad = m_pAudioParams != nullptr ? m_pAudioParams->m_iHostVad : -1;
+        pCodec->m_bVad = iHostVad >= 0 ? static_cast<uint32_t>(iHostVad)
+                         : pstCodec->enProtocolType == AUDIO_PROTOCOL_G729 ? 1u
+                                                                           : 0u;
     }
     if (pstCodec->enProtocolType == AUDIO_PROTOCOL_G722_1) {
         pCodec->m_bIsPositiveSeq = pstCodec->bIsPositiveSeq;

@@ -46,23 +46,25 @@ struct CodecRule {
     bool bAmrFormat;  // payload formats of the channel set to 0 (bandwidth-efficient)
 };
 
-// The rule of each codec number; numbers beyond the table take the last row.
+// The rule of each codec number; numbers beyond the table take the last row. G.722 runs at
+// its one rate whatever the bandwidth (its plug-in codes 64 kbit/s only), and AMR packs the
+// frames of its packet time as AMR-WB does.
 constexpr CodecRule kRules[] = {
-    {Rate::kFixed, 64000, Size::kTimes8By10, false},  // 0 PCMU
-    {Rate::kFixed, 64000, Size::kTimes8By10, false},  // 1 PCMA
-    {Rate::kIlbc, 0, Size::kIlbc, false},             // 2 iLBC
-    {Rate::kSpan, 0, Size::kOpus, false},             // 3 opus
-    {Rate::kModes, 0, Size::kKeep, true},             // 4 AMR
-    {Rate::kModes, 0, Size::kTimes8By20, false},      // 5 AMR-WB
-    {Rate::kKeep, 0, Size::kTimes16By10, false},      // 6 G722
-    {Rate::kFixed, 8000, Size::kTimes8By10, false},   // 7 G729
-    {Rate::kKeep, 0, Size::k160, false},              // 8 AAC_LD
-    {Rate::kKeep, 0, Size::kKeep, false},             // 9 G7231
-    {Rate::kFixed, 16000, Size::k160, false},         // 10 G728
-    {Rate::kKeep, 0, Size::k160, false},              // 11 QZA_LD
-    {Rate::kKeep, 0, Size::k160, false},              // 12 G722_1
-    {Rate::kFixed, 32000, Size::k160, false},         // 13 G722_2
-    {Rate::kKeep, 0, Size::kTimes8By20, false},       // any other
+    {Rate::kFixed, 64000, Size::kTimes8By10, false},   // 0 PCMU
+    {Rate::kFixed, 64000, Size::kTimes8By10, false},   // 1 PCMA
+    {Rate::kIlbc, 0, Size::kIlbc, false},              // 2 iLBC
+    {Rate::kSpan, 0, Size::kOpus, false},              // 3 opus
+    {Rate::kModes, 0, Size::kTimes8By20, true},        // 4 AMR
+    {Rate::kModes, 0, Size::kTimes8By20, false},       // 5 AMR-WB
+    {Rate::kFixed, 64000, Size::kTimes16By10, false},  // 6 G722
+    {Rate::kFixed, 8000, Size::kTimes8By10, false},    // 7 G729
+    {Rate::kKeep, 0, Size::k160, false},               // 8 AAC_LD
+    {Rate::kKeep, 0, Size::kKeep, false},              // 9 G7231
+    {Rate::kFixed, 16000, Size::k160, false},          // 10 G728
+    {Rate::kKeep, 0, Size::k160, false},               // 11 QZA_LD
+    {Rate::kKeep, 0, Size::k160, false},               // 12 G722_1
+    {Rate::kFixed, 32000, Size::k160, false},          // 13 G722_2
+    {Rate::kKeep, 0, Size::kTimes8By20, false},        // any other
 };
 constexpr int32_t kOtherRule = sizeof(kRules) / sizeof(kRules[0]) - 1;
 

@@ -395,6 +395,12 @@ uint32_t ConfigEncoderCodec(tagMMAINSTANCE *pstMma)
     }
     int32_t ret = ZEV_SetSendCodec(channel, &codec, &mode);
     MMACallZevInterfaceError(ret, "ZEV_SetSendCodec");
+    if (ret != 0) {
+        // The send side cannot run as the open asked (a first open's send side does not start;
+        // a running one keeps its old codec): the channel's host hears it now, with its
+        // session, not only from the process-wide record of failed engine calls.
+        MMARaiseChannelEvent(pstMma, MMA_ERROR_START_SEND_ERROR, nullptr, 0);
+    }
     MMA_LOG_INFO("ZEV_SetSendCodec(%s, pt %d, %d Hz, %d bit/s, %d samples) ret(%d)",
                  codec.cCodecName, codec.iPayloadType, codec.iSampleFreq, codec.iRate,
                  codec.iPacketSize, static_cast<int>(ret));
@@ -423,6 +429,7 @@ uint32_t ConfigDecoderCodec(tagMMAINSTANCE *pstMma)
     if (ret != 0) {
         MMA_LOG_ERR("err ZEV_SetRecvPayloadType:%d", static_cast<int>(ret));
         MMACallZevInterfaceError(ret, "ZEV_SetRecvPayloadType");
+        MMARaiseChannelEvent(pstMma, MMA_ERROR_START_RECV_ERROR, nullptr, 0);
     }
     pstMma->uiDecChannels = 1;
     return 1;

@@ -18,11 +18,15 @@ Impairments, all seeded:
                  unknown SSRC, a 65,507-byte datagram, and an ARQ packet (first byte 1, "ARQ",
                  its length in bytes 4-5, A's video SSRC in bytes 40-43) on the video RTCP port.
 
+Commands on standard input, one a line: "hold" keeps A's audio RTP toward B from then on (a
+mobile link that holds packets: handover, a Wi-Fi scan), "release" sends what it kept on at once,
+in order, none lost.
+
 It writes a pcap (raw IPv4, pcapfile.py) of every datagram it receives and sends, with the real
 addresses, and JSON lines on standard output: "ready" once every socket is bound, one "drop"
-(sequence number, time) per drop, one "inject" per injected packet, "stray" for the first
-strays, and "done" with the counts. It ends on SIGTERM or when its standard input closes, and
-flushes the pcap. It needs no capture rights.
+(sequence number, time) per drop, one "inject" per injected packet, "hold" and "release" (time,
+packets) per command, "stray" for the first strays, and "done" with the counts. It ends on
+SIGTERM or when its standard input closes, and flushes the pcap. It needs no capture rights.
 
     relay.py --config relay.json          (keys as the long options, with _ for -)
     relay.py --a-ip 127.0.0.1 --a-ports 20000 20001 20002 20003 --b-ip 127.0.0.3 \\
@@ -135,6 +139,9 @@ class Relay:
         self.inject_seconds = float(cfg.get("inject_seconds") or 1.5)
         self.inject_start = None
         self.injected = 0
+        # A's audio RTP kept while a "hold" lasts: (A's port, B's port, datagram).
+        self.held = None
+        self.commands = b""
         self.protector = None
         if self.inject_total and cfg.get("protect_tool"):
             self.protector = Protector(cfg["protect_tool"])
@@ -165,6 +172,9 @@ class Relay:
             seq, _, ssrc = struct.unpack_from("!HII", data, 2)
             log("drop", time=now, seq=seq, ssrc=ssrc)
             return
+        if host == "a" and index == AUDIO_RTP and self.held is not None and is_rtp_media(data):
+            self.held.append((src[1], port, data))
+            return
         self.send(now, out_face, src[1], peer_ip, port, data)
         self.counts["a_to_b" if host == "a" else "b_to_a"] += 1
 
@@ -181,6 +191,29 @@ class Relay:
     def record(self, now, src, sport, dst, dport, data):
         if self.pcap:
             self.pcap.write_udp(now, src, sport, dst, dport, data)
+
+    # --- commands on standard input
+
+    def command(self, line):
+        now = time.time()
+        if line == "hold" and self.held is None:
+            self.held = []
+            log("hold", time=now)
+        elif line == "release" and self.held is not None:
+            held, self.held = self.held, None
+            for sport, dport, data in held:
+                self.send(now, self.face_b, sport, self.b_ip, dport, data)
+                self.counts["a_to_b"] += 1
+            log("release", time=now, packets=len(held))
+        else:
+            log("bad_command", time=now, line=line)
+
+    def on_input(self, data):
+        self.commands += data
+        while b"\n" in self.commands:
+            line, self.commands = self.commands.split(b"\n", 1)
+            if line.strip():
+                self.command(line.decode(errors="replace").strip())
 
     # --- injections toward A, from B's ports on the face toward A
 
@@ -254,8 +287,10 @@ class Relay:
             timeout = 0.2 if due is None else max(0.0, min(0.2, due - time.time()))
             for key, _ in self.sel.select(timeout):
                 if key.data is None:
-                    if key.fileobj is wakeup or not os.read(key.fd, 4096):
+                    data = b"" if key.fileobj is wakeup else os.read(key.fd, 4096)
+                    if not data:
                         return
+                    self.on_input(data)
                     continue
                 face, port, index = key.data
                 while True:

@@ -56,8 +56,7 @@ Pcm Narrowband(const Pcm &wide)
 // ref's sample i: the mean over 20 ms segments of each one's SNR, held within -10 and 35 dB, the
 // silent segments of ref (below -50 dBFS) left out. A click or a silence counts for the segment
 // it spoils, not for the whole.
-double SegmentalSnr(const Pcm &ref, const Pcm &heard, size_t from, size_t to, int64_t lag,
-                    int rate)
+double SegmentalSnr(const Pcm &ref, const Pcm &heard, size_t from, size_t to, int64_t lag, int rate)
 {
     const size_t segment = static_cast<size_t>(rate / 50);
     const double silent = segment * 104.0 * 104.0;  // -50 dBFS
@@ -259,8 +258,8 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
         {"the path holds 300 ms", Kind::kPathHolds, 300},
         {"the path holds 1 s", Kind::kPathHolds, 1000},
         {"the path holds 2 s", Kind::kPathHolds, 2000},
-        {"the receiver stalls 300 ms, its socket read after the missed ticks",
-         Kind::kStallReadLate, 300},
+        {"the receiver stalls 300 ms, its socket read after the missed ticks", Kind::kStallReadLate,
+         300},
         {"the receiver stalls 1 s, its socket read first", Kind::kStallReadFirst, 1000},
         {"the receiver stalls 1 s, its socket read after the missed ticks", Kind::kStallReadLate,
          1000},
@@ -291,12 +290,39 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
         // The clip's second from 1 s after the path cleared, against the clean call's.
         const size_t from = f.Samples(clearMs + 1000), to = f.Samples(clearMs + 2000);
         const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
-        const Match m = Best(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600),
-                             f.rate / 100, f.rate);
+        const Match m =
+            Best(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600), f.rate / 100, f.rate);
         EXPECT_GE(m.snr, clean - 3.0) << "clean call " << clean << " dB";
         EXPECT_LE((m.lag - delay) * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
         Drop(ch);
     }
+}
+
+// Stalls that come again and again (a busy phone, a path that holds its packets 120 ms every
+// 1.5 s): from the third one on, the delay kept covers them and the speech plays through them
+// without a gap; a single spike before them, 1 s long, did not raise the delay (the test
+// above), and the stalls raise it no further than they need.
+TEST_F(Playout, StallsThatRecurAreCoveredByTheDelay)
+{
+    const FarEnd f = G722FarEnd(10.0);
+    const int32_t ch = Receiver(G722Codec(), f.rate);
+    Relay path(ch);
+    constexpr int64_t kEveryMs = 1500, kHeldMs = 120;
+    for (size_t k = 0; k < f.payloads.size(); ++k) {
+        const int64_t sent = SentMs(k);
+        const int64_t into = sent % kEveryMs;
+        const int64_t at = sent >= kEveryMs && into < kHeldMs ? sent - into + kHeldMs : sent;
+        path.Queue(at + kPathMs, Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+    }
+    path.Ticks(static_cast<int>(4 * kEveryMs / 10 + 20), [&] { Collect(); });
+    const _ZEV_CHANNEL_STATISTICS_STRU third = Stats(ch);
+    EXPECT_GE(third.usTargetDelayMs, kHeldMs);
+    EXPECT_LE(third.usTargetDelayMs, kHeldMs + 60);
+    path.Ticks(static_cast<int>(2 * kEveryMs / 10), [&] { Collect(); });
+    const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+    EXPECT_EQ(s.uiUnderruns, third.uiUnderruns) << "the stalls after the third";
+    EXPECT_EQ(s.uiConcealedFrames, third.uiConcealedFrames);
+    Drop(ch);
 }
 
 // A far end whose timestamps step twice as far as its payloads last (a G.722 far end clocking
@@ -366,7 +392,7 @@ TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
     std::mt19937 rng(29);
     std::uniform_int_distribution<size_t> size(2, 200);
     constexpr size_t kJunkFrom = 100, kJunkTo = 150;  // 2 s to 3 s
-    uint32_t longer = 0;  // junk payloads of more than 2 whole frames
+    uint32_t longer = 0;                              // junk payloads of more than 2 whole frames
     for (size_t k = 0; k < f.payloads.size(); ++k) {
         const auto ts = static_cast<uint32_t>(160 * k);
         const int64_t at = SentMs(k) + kPathMs;

@@ -46,8 +46,7 @@ public:
     }
 
     // A packet due at a time, for the relay's channel or (`to`) another one of the engine.
-    void Queue(int64_t atMs, std::vector<uint8_t> bytes, _ZEV_PACK_TYPE_ENUM kind,
-               int32_t to = -1)
+    void Queue(int64_t atMs, std::vector<uint8_t> bytes, _ZEV_PACK_TYPE_ENUM kind, int32_t to = -1)
     {
         queue_.emplace(atMs, Item{std::move(bytes), kind, to < 0 ? to_ : to});
     }
@@ -112,7 +111,7 @@ private:
         int32_t to;
     };
     int32_t to_;
-    int64_t nowMs_ = 0;  // the engine's clock
+    int64_t nowMs_ = 0;   // the engine's clock
     int64_t behind_ = 0;  // ticks a stall left the engine to catch up on
     bool readLate_ = false;
     uint32_t index_ = 0;

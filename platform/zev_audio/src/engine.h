@@ -80,7 +80,7 @@ struct Engine {
     std::vector<RecordOut> recordOut;
 
     uint64_t ulTicks = 0;
-    uint64_t ulClockUs = 0;  // engine time since ZEV_Init
+    uint64_t ulClockUs = 0;      // engine time since ZEV_Init
     uint32_t uiBehindTicks = 0;  // manual clock: ticks due before ulClockUs, not yet run
     int64_t llStartRealUs = 0;
     uint32_t uiNotifications = 0;

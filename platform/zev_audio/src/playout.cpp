@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine.h"
@@ -27,6 +28,16 @@ namespace {
 // covers what 19 in 20 of the last landings needed beyond it, and a margin.
 constexpr uint64_t kArrivalWindowUs = 2000000;
 constexpr size_t kTargetPercentile = 95;
+// A burst (kPeakPackets or more landing together) more than kPeakMs later than what 19 in 20
+// landings need is a peak: what a spike or a stall leaves. One peak, or two, changes nothing;
+// once three or more came within ten seconds, the delay kept covers the third highest of them:
+// the delay that recurred.
+constexpr uint32_t kPeakMs = 40;
+constexpr uint32_t kPeakPackets = 3;
+constexpr uint64_t kPeakWindowUs = 10000000;
+// A backlog read in pieces (a receive thread that shares the processor) is one peak.
+constexpr uint64_t kPeakMergeUs = 200000;
+constexpr size_t kPeaksThatRecur = 3;
 constexpr uint32_t kTargetMarginMs = 20;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
@@ -111,6 +122,8 @@ void ForgetArrivals(Playout &p, bool landings)
     p.uiArrivalHead = p.uiArrivalCount = 0;
     if (landings) {
         p.uiLandingHead = p.uiLandingCount = 0;
+        p.uiPeakHead = p.uiPeakCount = 0;
+        p.bLandingIsPeak = false;
     }
 }
 
@@ -255,8 +268,8 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
                                 TsToSamples(ch, std::min(step, MsToTs(ch, kMaxPacketMs))));
     const size_t before = ch.playFifo.size();
     int32_t frames = 0;
-    const int32_t rc = ch.decoder->DecodePayload(s.data, static_cast<int32_t>(s.len),
-                                                 &ch.playFifo, &frames, most);
+    const int32_t rc =
+        ch.decoder->DecodePayload(s.data, static_cast<int32_t>(s.len), &ch.playFifo, &frames, most);
     if (rc == ZEV_OK) {
         const size_t n = ch.playFifo.size() - before;
         ch.stats.uiDecodedFrames += static_cast<uint32_t>(frames);
@@ -496,6 +509,53 @@ void CatchUp(Engine &e, Channel &ch, uint32_t ms)
     DropFrom(e, ch, from);
 }
 
+// The newest landing (`ms` late so far) is a peak when it is a burst more than kPeakMs later
+// than what 19 in 20 landings need (`base`).
+void NotePeak(Playout &p, uint64_t now, uint16_t ms, uint16_t base)
+{
+    const size_t size = p.peaks.size();
+    while (p.uiPeakCount > 0 && now - p.peaks[p.uiPeakHead].us > kPeakWindowUs) {
+        p.uiPeakHead = (p.uiPeakHead + 1) % size;
+        --p.uiPeakCount;
+    }
+    Playout::Peak *newest =
+        p.uiPeakCount > 0 ? &p.peaks[(p.uiPeakHead + p.uiPeakCount - 1) % size] : nullptr;
+    if (p.bLandingIsPeak && newest != nullptr) {
+        newest->ms = std::max(newest->ms, ms);
+        return;
+    }
+    if (p.uiLandingPackets < kPeakPackets || ms <= base + kPeakMs) {
+        return;
+    }
+    p.bLandingIsPeak = true;
+    if (newest != nullptr && now - newest->us < kPeakMergeUs) {
+        *newest = {now, std::max(newest->ms, ms)};
+        return;
+    }
+    if (p.uiPeakCount == size) {
+        p.uiPeakHead = (p.uiPeakHead + 1) % size;
+        --p.uiPeakCount;
+    }
+    p.peaks[(p.uiPeakHead + p.uiPeakCount) % size] = {now, ms};
+    ++p.uiPeakCount;
+}
+
+// The delay that peaks of the last ten seconds reached at least three times (0 when fewer
+// came).
+uint16_t RecurringPeakMs(const Playout &p)
+{
+    if (p.uiPeakCount < kPeaksThatRecur) {
+        return 0;
+    }
+    std::array<uint16_t, 16> ms{};
+    for (size_t i = 0; i < p.uiPeakCount; ++i) {
+        ms[i] = p.peaks[(p.uiPeakHead + i) % p.peaks.size()].ms;
+    }
+    std::nth_element(ms.begin(), ms.begin() + (kPeaksThatRecur - 1),
+                     ms.begin() + static_cast<std::ptrdiff_t>(p.uiPeakCount), std::greater<>());
+    return ms[kPeaksThatRecur - 1];
+}
+
 }  // namespace
 
 int32_t PacketMs(const Channel &ch)
@@ -558,19 +618,21 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     // path's own delay; this packet came that much later.
     int32_t least = 0;
     for (size_t i = 0; i < p.uiArrivalCount; ++i) {
-        least = std::min(least, static_cast<int32_t>(
-                                    p.arrivals[(p.uiArrivalHead + i) % p.arrivals.size()].transit -
-                                    transit));
+        least = std::min(
+            least, static_cast<int32_t>(
+                       p.arrivals[(p.uiArrivalHead + i) % p.arrivals.size()].transit - transit));
     }
-    const auto late = static_cast<uint16_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(-static_cast<int64_t>(least)) * 1000 / clock,
-                           UINT16_MAX));
+    const auto late = static_cast<uint16_t>(std::min<uint64_t>(
+        static_cast<uint64_t>(-static_cast<int64_t>(least)) * 1000 / clock, UINT16_MAX));
     // Packets that land within half a packet of each other are one landing.
     const uint64_t together = static_cast<uint64_t>(PacketMs(ch)) * 1000 / 2;
     const size_t size = p.landings.size();
+    uint16_t landing = late;
     if (p.uiLandingCount > 0 && now - p.ulLastArrivalUs < together) {
         uint16_t &newest = p.landings[(p.uiLandingHead + p.uiLandingCount - 1) % size];
         newest = std::max(newest, late);
+        landing = newest;
+        ++p.uiLandingPackets;
     } else {
         if (p.uiLandingCount == size) {
             p.uiLandingHead = (p.uiLandingHead + 1) % size;
@@ -578,6 +640,8 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
         }
         p.landings[(p.uiLandingHead + p.uiLandingCount) % size] = late;
         ++p.uiLandingCount;
+        p.uiLandingPackets = 1;
+        p.bLandingIsPeak = false;
     }
     p.ulLastArrivalUs = now;
     std::array<uint16_t, 128> sorted{};
@@ -587,7 +651,10 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     const size_t k = (p.uiLandingCount - 1) * kTargetPercentile / 100;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k),
                      sorted.begin() + static_cast<std::ptrdiff_t>(p.uiLandingCount));
-    p.uiTargetMs = std::min<uint32_t>(sorted[k] + kTargetMarginMs, kMaxTargetMs);
+    const uint16_t base = sorted[k];
+    NotePeak(p, now, landing, base);
+    p.uiTargetMs =
+        std::min<uint32_t>(std::max(base, RecurringPeakMs(p)) + kTargetMarginMs, kMaxTargetMs);
 }
 
 void RestartPlayout(Engine &e, Channel &ch, bool fresh)
@@ -606,8 +673,8 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
         if (!ch.playFifo.empty()) {
             // Decoded, never played.
             TapEvent(e, ch, "drain",
-                     "\"samples\":" + std::to_string(ch.playFifo.size()) + ",\"sample\":" +
-                         std::to_string(p.ulTapped - ch.playFifo.size()));
+                     "\"samples\":" + std::to_string(ch.playFifo.size()) +
+                         ",\"sample\":" + std::to_string(p.ulTapped - ch.playFifo.size()));
         }
         ch.playFifo.clear();
     } else {

@@ -60,6 +60,16 @@ struct Playout {
     std::array<uint16_t, 128> landings{};
     size_t uiLandingHead = 0, uiLandingCount = 0;
     uint64_t ulLastArrivalUs = 0;
+    // Landings later than the delay kept (a burst after a spike or a stall), their engine time
+    // and delay: when they come again and again, the delay kept covers them.
+    struct Peak {
+        uint64_t us;
+        uint16_t ms;
+    };
+    std::array<Peak, 16> peaks{};
+    size_t uiPeakHead = 0, uiPeakCount = 0;
+    uint32_t uiLandingPackets = 0;  // in the newest landing
+    bool bLandingIsPeak = false;    // the newest landing is the newest peak
     uint32_t uiTargetMs = kDefaultDelayMs;
 
     // Catching up: the least delay of the current window, the audio still to drop, the packets

@@ -25,6 +25,8 @@ constexpr int64_t kPathMs = 20;
 // The delay of a call on a calm path: 20 ms of packet, 20 ms of path, the least buffer (60 ms)
 // and up to a packet in hand, with room for a target a little above the least.
 constexpr int64_t kNormalDelayMs = 160;
+// The delay the engine keeps on a calm path (its least).
+constexpr uint16_t kDefaultTargetMs = 60;
 // Segmental SNR against what a clean call plays: the same speech (segments a decoder that took
 // another road, after a concealed or skipped packet, plays a little differently stay above it).
 constexpr double kSameSpeechDb = 25.0;
@@ -240,24 +242,28 @@ protected:
     std::map<int32_t, Pcm> heard_;
 };
 
-// The speech sent from 1 s after the path is clear again, as heard, is as good as a clean call's
-// (its SNR against the clip at most 3 dB below that of the outside decoding) and comes within
-// the delay of a calm path: a path that holds the packets 0.3, 1 and 2 s and then delivers them
+// The speech sent from 1 s after the path is clear again (and from half a second after), as
+// heard, is as good as a clean call's (its segmental SNR against the clip at most 3 dB below
+// that of the outside decoding) and comes within the delay of a calm path: a path that holds the packets 0.2 to 2 s and then delivers them
 // at once (none lost), and a receiving process held off the processor 0.3 and 1 s (its socket
 // read before or after the engine catches up on its missed ticks). A spike's own length must not
 // become the delay kept, nor its backlog be played late and chopped.
 TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
 {
-    enum class Kind { kPathHolds, kStallReadFirst, kStallReadLate };
+    enum class Kind { kPathHolds, kPathHoldsInPieces, kStallReadFirst, kStallReadLate };
     struct Case {
         const char *what;
         Kind kind;
         int64_t lengthMs;
     };
     const Case cases[] = {
+        {"the path holds 200 ms", Kind::kPathHolds, 200},
         {"the path holds 300 ms", Kind::kPathHolds, 300},
         {"the path holds 1 s", Kind::kPathHolds, 1000},
         {"the path holds 2 s", Kind::kPathHolds, 2000},
+        // Read in three pieces 30 ms apart (a receive thread that shares the processor): still
+        // one spike, not spikes that recur.
+        {"the path holds 1 s, its packets come in three pieces", Kind::kPathHoldsInPieces, 1000},
         {"the receiver stalls 300 ms, its socket read after the missed ticks", Kind::kStallReadLate,
          300},
         {"the receiver stalls 1 s, its socket read first", Kind::kStallReadFirst, 1000},
@@ -274,12 +280,16 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
         const int64_t clearMs = kAtMs + c.lengthMs;
         for (size_t k = 0; k < f.payloads.size(); ++k) {
             const int64_t sent = SentMs(k);
-            const bool held = c.kind == Kind::kPathHolds && sent >= kAtMs && sent < clearMs;
-            path.Queue(held ? clearMs : sent + kPathMs,
-                       Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+            int64_t at = sent + kPathMs;
+            if ((c.kind == Kind::kPathHolds || c.kind == Kind::kPathHoldsInPieces) &&
+                sent >= kAtMs && sent < clearMs) {
+                const int64_t piece = (sent - kAtMs) * 3 / c.lengthMs;
+                at = clearMs + (c.kind == Kind::kPathHoldsInPieces ? 30 * piece : 0);
+            }
+            path.Queue(at, Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
         }
         path.Ticks(static_cast<int>(kAtMs / 10), [&] { Collect(); });
-        if (c.kind != Kind::kPathHolds) {
+        if (c.kind == Kind::kStallReadFirst || c.kind == Kind::kStallReadLate) {
             path.Stall(c.lengthMs, c.kind == Kind::kStallReadLate);
         }
         const int64_t endMs = clearMs + 2000 + kNormalDelayMs + 200;
@@ -287,13 +297,19 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
             path.Tick();
             Collect();
         }
-        // The clip's second from 1 s after the path cleared, against the clean call's.
-        const size_t from = f.Samples(clearMs + 1000), to = f.Samples(clearMs + 2000);
-        const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
-        const Match m =
-            Best(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600), f.rate / 100, f.rate);
-        EXPECT_GE(m.snr, clean - 3.0) << "clean call " << clean << " dB";
-        EXPECT_LE((m.lag - delay) * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
+        // The clip's second from 1 s after the path cleared, and its half second from 0.5 s
+        // after (the decoder has found its feet after the packets passed over), against the
+        // clean call's.
+        for (const auto &[firstMs, lastMs] : {std::pair{1000, 2000}, std::pair{500, 1000}}) {
+            SCOPED_TRACE("speech sent " + std::to_string(firstMs) + " ms after");
+            const size_t from = f.Samples(clearMs + firstMs), to = f.Samples(clearMs + lastMs);
+            const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
+            const Match m = Best(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600),
+                                 f.rate / 100, f.rate);
+            EXPECT_GE(m.snr, clean - 3.0) << "clean call " << clean << " dB";
+            EXPECT_LE((m.lag - delay) * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
+        }
+        EXPECT_LE(Stats(ch).usTargetDelayMs, kDefaultTargetMs) << "the delay kept";
         Drop(ch);
     }
 }
@@ -363,7 +379,17 @@ TEST_F(Playout, AFarEndClockingTwiceOrHalfTheCodecsRateIsHeard)
             }
             ts += r.step * halves / 2;
         }
-        path.Ticks(350 * kFarPacketMs / 10 + 30, [&] { Collect(); });
+        // The interarrival jitter, read at the far end's clock: none on this path at the end of
+        // the stretches where its timestamps step twice and half as far (at the codec's clock
+        // 20 and 10 ms).
+        std::vector<uint32_t> jitterMs;
+        path.Ticks(350 * kFarPacketMs / 10 + 30, [&] {
+            Collect();
+            if (path.NowMs() == SentMs(199) || path.NowMs() == SentMs(299)) {
+                jitterMs.push_back(Stats(ch).uiJitterMs);
+            }
+        });
+        EXPECT_EQ(jitterMs, std::vector<uint32_t>(2, 0));
         for (size_t s = 1; s < std::size(stretches); ++s) {
             SCOPED_TRACE("packets from " + std::to_string(stretches[s].first));
             const int64_t firstMs = SentMs(stretches[s].first) + 300;
@@ -392,7 +418,9 @@ TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
     std::mt19937 rng(29);
     std::uniform_int_distribution<size_t> size(2, 200);
     constexpr size_t kJunkFrom = 100, kJunkTo = 150;  // 2 s to 3 s
-    uint32_t longer = 0;                              // junk payloads of more than 2 whole frames
+    // Junk payloads of whole G.729 frames (10 bytes each, a 2-byte SID frame at the end) that
+    // would last longer than two packets' time (four frames).
+    uint32_t longer = 0;
     for (size_t k = 0; k < f.payloads.size(); ++k) {
         const auto ts = static_cast<uint32_t>(160 * k);
         const int64_t at = SentMs(k) + kPathMs;
@@ -404,7 +432,8 @@ TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
                 sent[i] = static_cast<uint8_t>(rng());
             }
             const size_t len = sent.size() - 12;
-            longer += (len % 10 == 0 || len % 10 == 2) && len > 22 ? 1 : 0;
+            const bool whole = len % 10 == 0 || len % 10 == 2;
+            longer += whole && len / 10 + (len % 10 == 2 ? 1 : 0) > 4 ? 1 : 0;
         }
         path.Queue(at, sent, ZEV_PACK_RTP);
     }
@@ -416,6 +445,10 @@ TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
     // decoded took beyond its own (before, a 200-byte payload played and was concealed for
     // 200 ms).
     EXPECT_LE(s.uiConcealedFrames - before.uiConcealedFrames, 2 * (kJunkTo - kJunkFrom) + 10);
+    // The good packets decode to two frames each, the junk to four at most.
+    const auto junk = static_cast<uint32_t>(kJunkTo - kJunkFrom);
+    EXPECT_LE(s.uiDecodedFrames - before.uiDecodedFrames,
+              2 * (static_cast<uint32_t>(f.payloads.size()) - junk) + 4 * junk);
     EXPECT_GE(s.uiRtpInvalid, longer);
     // From 1 s after the junk to its second after: the clean channel's sound at a calm delay.
     const Pcm &ref = heard_[clean];

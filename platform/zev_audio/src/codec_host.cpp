@@ -415,7 +415,6 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
     if (len <= 0) {
         return ZEV_ERR_BAD_PACKET;
     }
-    const size_t before = pcm->size();
     if (codec_->builtin != Builtin::kNone) {
         if (static_cast<size_t>(len) > maxSamples) {
             return ZEV_ERR_BAD_VALUE;
@@ -431,20 +430,15 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
         return ZEV_OK;
     }
     const _ZEV_CODEC_FUNCS_STRU &t = *codec_->pstTable;
-    // More than the bound: what was decoded goes, and the payload counts for nothing.
-    const auto tooLong = [&] {
-        pcm->resize(before);
-        *pFrames = 0;
-        return ZEV_ERR_BAD_VALUE;
-    };
     if (t.pfnSplitPayload == nullptr) {
+        // One frame, however long the codec makes it (Opus: its table of contents; a decoder
+        // may add a lead-in of its own).
         _ZEV_CODEC_FRAME_ITEM_STRU whole = {0, const_cast<uint8_t *>(payload), len, 0};
         int32_t rc = DecodeFrame(&whole, pcm);
-        if (rc != ZEV_OK) {
-            return rc;
+        if (rc == ZEV_OK) {
+            *pFrames = 1;
         }
-        *pFrames = 1;
-        return pcm->size() - before > maxSamples ? tooLong() : ZEV_OK;
+        return rc;
     }
     // Room for the frames' bytes: the payload itself and a margin for codecs that widen
     // bit-packed frames to whole bytes.
@@ -467,15 +461,15 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
     if (codec_->bWholeFrames && covered != len) {
         return ZEV_ERR_BAD_PACKET;  // bytes left over: not whole frames
     }
+    if (static_cast<uint64_t>(count) * static_cast<uint64_t>(frameSize_) > maxSamples) {
+        return ZEV_ERR_BAD_VALUE;  // more frames than the packet can last: none is decoded
+    }
     for (int32_t i = 0; i < count; ++i) {
         int32_t rc = DecodeFrame(&items_[static_cast<size_t>(i)], pcm);
         if (rc != ZEV_OK) {
             return rc;
         }
         ++*pFrames;
-        if (pcm->size() - before > maxSamples) {
-            return tooLong();
-        }
     }
     return ZEV_OK;
 }

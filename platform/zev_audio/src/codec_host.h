@@ -109,9 +109,9 @@ public:
     int32_t SampleRate() const { return rate_; }
     int32_t PacketSize() const { return packetSize_; }
     // Appends the samples of one payload to *pcm; *pFrames gets the frames decoded.
-    // ZEV_ERR_BAD_PACKET for a payload the codec does not take, ZEV_ERR_BAD_VALUE for one that
-    // decodes to more than maxSamples (nothing is appended then, and decoding stops at the frame
-    // that passes the bound).
+    // ZEV_ERR_BAD_PACKET for a payload the codec does not take, ZEV_ERR_BAD_VALUE for one whose
+    // frames (G.711: samples) last more than maxSamples (nothing is decoded then). A codec
+    // without a split slot takes its payload as one frame, whatever it lasts.
     int32_t DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
                           int32_t *pFrames, size_t maxSamples);
     // Whether the last frame decoded from a payload was speech (not a SID frame or nothing).

@@ -44,8 +44,8 @@ constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
 constexpr uint32_t kUnderrunConcealPackets = 3;
 // The longest a packet may stand for (Opus packs up to 120 ms), and how far beyond its
-// timestamp step or the channel's packet time a payload may play: twice, for a far end whose
-// clock runs at half the codec's until its steps have shown it.
+// timestamp step or the channel's packet time the frames of a payload may last: twice, for a far
+// end whose clock runs at half the codec's until its steps have shown it.
 constexpr uint32_t kMaxPacketMs = 120;
 constexpr size_t kPacketSlack = 2;
 // Two steps in a row that agree on another clock make it the stream's.
@@ -62,7 +62,7 @@ constexpr uint32_t kDrainMarginMs = 20;
 // Quiet: 20 dB below the speech level (or under the floor) while the excess is new, 10 dB below
 // it after a second; after two seconds any packet, one in ten at most.
 constexpr float kQuietFloor = 30.0f;
-constexpr float kLevelDecay = 0.98f;  // per packet: -10 dB a second at 20 ms
+constexpr float kLevelDecay = 0.98f;  // per packet: -9 dB a second at 20 ms
 constexpr uint32_t kQuieterWaitMs = 1000, kAnyWaitMs = 2000;
 constexpr uint32_t kLoudDropSpacing = 10;
 
@@ -119,10 +119,10 @@ void ResetWindow(Playout &p)
 
 void ForgetArrivals(Playout &p, bool landings)
 {
-    p.uiArrivalHead = p.uiArrivalCount = 0;
+    p.arrivals.Clear();
     if (landings) {
-        p.uiLandingHead = p.uiLandingCount = 0;
-        p.uiPeakHead = p.uiPeakCount = 0;
+        p.landings.Clear();
+        p.peaks.Clear();
         p.bLandingIsPeak = false;
     }
 }
@@ -457,7 +457,7 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     p.fLevel = std::max(rms, p.fLevel * kLevelDecay);
     ++p.uiSinceDrop;
     const auto ms = static_cast<uint32_t>(n * 1000 / static_cast<size_t>(Rate(ch)));
-    if (p.uiExcessMs == 0) {
+    if (p.uiExcessMs == 0 || p.uiExcessMs * 2 < ms) {
         p.uiExcessPackets = 0;
         return;
     }
@@ -467,8 +467,8 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     if (!quiet || (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
         return;
     }
-    // A whole packet, though the excess may be less: the delay then ends up to a packet below
-    // the target and the margin, never below the target.
+    // A whole packet, though the excess may be less: the delay then ends up to half a packet
+    // below the target and the margin.
     DropFrom(e, ch, from);
     p.uiExcessMs -= std::min(p.uiExcessMs, ms);
     p.uiSinceDrop = 0;
@@ -513,13 +513,10 @@ void CatchUp(Engine &e, Channel &ch, uint32_t ms)
 // than what 19 in 20 landings need (`base`).
 void NotePeak(Playout &p, uint64_t now, uint16_t ms, uint16_t base)
 {
-    const size_t size = p.peaks.size();
-    while (p.uiPeakCount > 0 && now - p.peaks[p.uiPeakHead].us > kPeakWindowUs) {
-        p.uiPeakHead = (p.uiPeakHead + 1) % size;
-        --p.uiPeakCount;
+    while (p.peaks.Size() > 0 && now - p.peaks[0].us > kPeakWindowUs) {
+        p.peaks.DropOldest();
     }
-    Playout::Peak *newest =
-        p.uiPeakCount > 0 ? &p.peaks[(p.uiPeakHead + p.uiPeakCount - 1) % size] : nullptr;
+    Playout::Peak *newest = p.peaks.Size() > 0 ? &p.peaks.Newest() : nullptr;
     if (p.bLandingIsPeak && newest != nullptr) {
         newest->ms = std::max(newest->ms, ms);
         return;
@@ -532,27 +529,22 @@ void NotePeak(Playout &p, uint64_t now, uint16_t ms, uint16_t base)
         *newest = {now, std::max(newest->ms, ms)};
         return;
     }
-    if (p.uiPeakCount == size) {
-        p.uiPeakHead = (p.uiPeakHead + 1) % size;
-        --p.uiPeakCount;
-    }
-    p.peaks[(p.uiPeakHead + p.uiPeakCount) % size] = {now, ms};
-    ++p.uiPeakCount;
+    p.peaks.Push({now, ms});
 }
 
 // The delay that peaks of the last ten seconds reached at least three times (0 when fewer
 // came).
 uint16_t RecurringPeakMs(const Playout &p)
 {
-    if (p.uiPeakCount < kPeaksThatRecur) {
+    if (p.peaks.Size() < kPeaksThatRecur) {
         return 0;
     }
     std::array<uint16_t, 16> ms{};
-    for (size_t i = 0; i < p.uiPeakCount; ++i) {
-        ms[i] = p.peaks[(p.uiPeakHead + i) % p.peaks.size()].ms;
+    for (size_t i = 0; i < p.peaks.Size(); ++i) {
+        ms[i] = p.peaks[i].ms;
     }
     std::nth_element(ms.begin(), ms.begin() + (kPeaksThatRecur - 1),
-                     ms.begin() + static_cast<std::ptrdiff_t>(p.uiPeakCount), std::greater<>());
+                     ms.begin() + static_cast<std::ptrdiff_t>(p.peaks.Size()), std::greater<>());
     return ms[kPeaksThatRecur - 1];
 }
 
@@ -603,56 +595,39 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     Playout &p = ch.playout;
     const uint64_t now = NowUs(e);
     const uint32_t clock = std::max(1u, StreamClock(ch));
-    while (p.uiArrivalCount > 0 && now - p.arrivals[p.uiArrivalHead].us > kArrivalWindowUs) {
-        p.uiArrivalHead = (p.uiArrivalHead + 1) % p.arrivals.size();
-        --p.uiArrivalCount;
-    }
-    if (p.uiArrivalCount == p.arrivals.size()) {
-        p.uiArrivalHead = (p.uiArrivalHead + 1) % p.arrivals.size();
-        --p.uiArrivalCount;
+    while (p.arrivals.Size() > 0 && now - p.arrivals[0].us > kArrivalWindowUs) {
+        p.arrivals.DropOldest();
     }
     const uint32_t transit = static_cast<uint32_t>(now * clock / 1000000) - ts;
-    p.arrivals[(p.uiArrivalHead + p.uiArrivalCount) % p.arrivals.size()] = {now, transit};
-    ++p.uiArrivalCount;
+    p.arrivals.Push({now, transit});
     // Transits wrap with the RTP clock: each is taken relative to this one. The least is the
     // path's own delay; this packet came that much later.
     int32_t least = 0;
-    for (size_t i = 0; i < p.uiArrivalCount; ++i) {
-        least = std::min(
-            least, static_cast<int32_t>(
-                       p.arrivals[(p.uiArrivalHead + i) % p.arrivals.size()].transit - transit));
+    for (size_t i = 0; i < p.arrivals.Size(); ++i) {
+        least = std::min(least, static_cast<int32_t>(p.arrivals[i].transit - transit));
     }
     const auto late = static_cast<uint16_t>(std::min<uint64_t>(
         static_cast<uint64_t>(-static_cast<int64_t>(least)) * 1000 / clock, UINT16_MAX));
     // Packets that land within half a packet of each other are one landing.
     const uint64_t together = static_cast<uint64_t>(PacketMs(ch)) * 1000 / 2;
-    const size_t size = p.landings.size();
-    uint16_t landing = late;
-    if (p.uiLandingCount > 0 && now - p.ulLastArrivalUs < together) {
-        uint16_t &newest = p.landings[(p.uiLandingHead + p.uiLandingCount - 1) % size];
-        newest = std::max(newest, late);
-        landing = newest;
+    if (p.landings.Size() > 0 && now - p.ulLastArrivalUs < together) {
+        p.landings.Newest() = std::max(p.landings.Newest(), late);
         ++p.uiLandingPackets;
     } else {
-        if (p.uiLandingCount == size) {
-            p.uiLandingHead = (p.uiLandingHead + 1) % size;
-            --p.uiLandingCount;
-        }
-        p.landings[(p.uiLandingHead + p.uiLandingCount) % size] = late;
-        ++p.uiLandingCount;
+        p.landings.Push(late);
         p.uiLandingPackets = 1;
         p.bLandingIsPeak = false;
     }
     p.ulLastArrivalUs = now;
     std::array<uint16_t, 128> sorted{};
-    for (size_t i = 0; i < p.uiLandingCount; ++i) {
-        sorted[i] = p.landings[(p.uiLandingHead + i) % size];
+    for (size_t i = 0; i < p.landings.Size(); ++i) {
+        sorted[i] = p.landings[i];
     }
-    const size_t k = (p.uiLandingCount - 1) * kTargetPercentile / 100;
+    const size_t k = (p.landings.Size() - 1) * kTargetPercentile / 100;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k),
-                     sorted.begin() + static_cast<std::ptrdiff_t>(p.uiLandingCount));
+                     sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
     const uint16_t base = sorted[k];
-    NotePeak(p, now, landing, base);
+    NotePeak(p, now, p.landings.Newest(), base);
     p.uiTargetMs =
         std::min<uint32_t>(std::max(base, RecurringPeakMs(p)) + kTargetMarginMs, kMaxTargetMs);
 }

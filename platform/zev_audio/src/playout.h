@@ -16,6 +16,35 @@ struct Channel;
 // The least delay playout keeps; it grows with the jitter the arrivals show again and again.
 constexpr uint32_t kDefaultDelayMs = 60;
 
+// The newest N items, the oldest first, in a fixed array (receiving allocates nothing): pushing
+// onto a full ring lets go of the oldest.
+template <class T, size_t N>
+class Ring {
+public:
+    size_t Size() const { return count_; }
+    void Clear() { head_ = count_ = 0; }
+    T &operator[](size_t i) { return items_[(head_ + i) % N]; }
+    const T &operator[](size_t i) const { return items_[(head_ + i) % N]; }
+    T &Newest() { return (*this)[count_ - 1]; }
+    void DropOldest()
+    {
+        head_ = (head_ + 1) % N;
+        --count_;
+    }
+    void Push(const T &item)
+    {
+        if (count_ == N) {
+            DropOldest();
+        }
+        items_[(head_ + count_) % N] = item;
+        ++count_;
+    }
+
+private:
+    std::array<T, N> items_{};
+    size_t head_ = 0, count_ = 0;
+};
+
 struct Playout {
     enum class State {
         kIdle,       // nothing decoded yet: the channel plays nothing
@@ -53,12 +82,10 @@ struct Playout {
         uint64_t us;
         uint32_t transit;
     };
-    std::array<Arrival, 256> arrivals{};
-    size_t uiArrivalHead = 0, uiArrivalCount = 0;
+    Ring<Arrival, 256> arrivals;
     // The delay beyond the path's own of the last landings, in ms: packets that land together
     // (a burst after a spike or a stall) are one landing, its delay their most.
-    std::array<uint16_t, 128> landings{};
-    size_t uiLandingHead = 0, uiLandingCount = 0;
+    Ring<uint16_t, 128> landings;
     uint64_t ulLastArrivalUs = 0;
     // Landings later than the delay kept (a burst after a spike or a stall), their engine time
     // and delay: when they come again and again, the delay kept covers them.
@@ -66,8 +93,7 @@ struct Playout {
         uint64_t us;
         uint16_t ms;
     };
-    std::array<Peak, 16> peaks{};
-    size_t uiPeakHead = 0, uiPeakCount = 0;
+    Ring<Peak, 16> peaks;
     uint32_t uiLandingPackets = 0;  // in the newest landing
     bool bLandingIsPeak = false;    // the newest landing is the newest peak
     uint32_t uiTargetMs = kDefaultDelayMs;

@@ -342,10 +342,10 @@ TEST_F(Playout, StallsThatRecurAreCoveredByTheDelay)
 }
 
 // A far end whose timestamps step twice as far as its payloads last (a G.722 far end clocking
-// 16000 Hz), and then half as far: the payloads' length is what plays, the timestamps only order
-// them, and from 300 ms into each stretch what is heard is what a clean call plays (the outside
-// decoding of the payloads; AMR's against its clip says little, its post-filter moves the
-// waveform) within the delay of a calm path.
+// 16000 Hz) from its first packet on, then half as far, then as the codec's: the payloads'
+// length is what plays, the timestamps only order them, and from 300 ms into each stretch what
+// is heard is what a clean call plays (the outside decoding of the payloads; AMR's against its
+// clip says little, its post-filter moves the waveform) within the delay of a calm path.
 TEST_F(Playout, AFarEndClockingTwiceOrHalfTheCodecsRateIsHeard)
 {
     struct Row {
@@ -363,7 +363,8 @@ TEST_F(Playout, AFarEndClockingTwiceOrHalfTheCodecsRateIsHeard)
         size_t first;  // packet
         uint32_t halves;
     };
-    const Stretch stretches[] = {{0, 2}, {100, 4}, {200, 1}, {300, 2}};
+    // From the first packet on (the far end's clock is never the codec's until it changes).
+    const Stretch stretches[] = {{0, 4}, {120, 1}, {240, 2}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         const FarEnd f = r.make(7.0);
@@ -385,12 +386,12 @@ TEST_F(Playout, AFarEndClockingTwiceOrHalfTheCodecsRateIsHeard)
         std::vector<uint32_t> jitterMs;
         path.Ticks(350 * kFarPacketMs / 10 + 30, [&] {
             Collect();
-            if (path.NowMs() == SentMs(199) || path.NowMs() == SentMs(299)) {
+            if (path.NowMs() == SentMs(119) || path.NowMs() == SentMs(239)) {
                 jitterMs.push_back(Stats(ch).uiJitterMs);
             }
         });
         EXPECT_EQ(jitterMs, std::vector<uint32_t>(2, 0));
-        for (size_t s = 1; s < std::size(stretches); ++s) {
+        for (size_t s = 0; s < std::size(stretches); ++s) {
             SCOPED_TRACE("packets from " + std::to_string(stretches[s].first));
             const int64_t firstMs = SentMs(stretches[s].first) + 300;
             const int64_t lastMs =

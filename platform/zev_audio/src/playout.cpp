@@ -295,20 +295,28 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
     return Did::kOther;
 }
 
-// Where playout (re)starts: the lowest packet held, unless the audio from it on reaches further
-// back than the target from the newest one (a burst landed): then the first packet within it.
+// Where playout (re)starts: the lowest packet held, unless more than the target's worth of
+// packets (and one) lies from it to the newest one (a burst landed): then the first of those
+// within it. Counted in packets, not in RTP time: a far end whose clock the payloads have not
+// shown yet would otherwise move the start along with each new packet.
 const Slot &StartOf(const Channel &ch, const Slot &low, uint32_t target)
 {
     const JitterBuffer &jb = ch.jitter;
     const Slot &high = *jb.Highest();
-    const auto span = static_cast<int32_t>(MsToTs(ch, target));
-    for (uint32_t seq = low.seq; seq != high.seq; ++seq) {
-        const Slot *s = jb.At(seq);
-        if (s != nullptr && static_cast<int32_t>(high.ts - s->ts) <= span) {
-            return *s;
+    const uint32_t keep = target / static_cast<uint32_t>(PacketMs(ch)) + 1;
+    const Slot *start = &low;
+    uint32_t kept = 0;
+    for (uint32_t back = 0; back <= high.seq - low.seq; ++back) {
+        const Slot *s = jb.At(high.seq - back);
+        if (s == nullptr || !s->media) {
+            continue;
         }
+        if (++kept > keep) {
+            return *start;  // s and those below it reach too far back
+        }
+        start = s;
     }
-    return high;
+    return low;
 }
 
 // The audio held from packet `start` on, in ms of packets.

@@ -63,8 +63,8 @@ struct Playout {
     uint64_t ulTapped = 0;
 
     // The clock the far end's timestamps run at as its payloads show it: 0 while it is the
-    // codec's (the channel's uiRecvClock). The last packet decoded in sequence and the clock its
-    // step to the next one would mean, with the steps in a row that agreed on it.
+    // codec's (the channel's uiRecvClock). The last packet decoded (its step to the next one
+    // tells a clock), the other clock the last steps told and how many in a row did.
     uint32_t uiClock = 0;
     struct Step {
         bool bHave = false;
@@ -87,8 +87,9 @@ struct Playout {
     // (a burst after a spike or a stall) are one landing, its delay their most.
     Ring<uint16_t, 128> landings;
     uint64_t ulLastArrivalUs = 0;
-    // Landings later than the delay kept (a burst after a spike or a stall), their engine time
-    // and delay: when they come again and again, the delay kept covers them.
+    // Peaks of the last ten seconds, their engine time and delay: bursts that landed well
+    // later than most landings need (a spike's or a stall's); when they come again and again,
+    // the delay kept covers them.
     struct Peak {
         uint64_t us;
         uint16_t ms;

@@ -253,7 +253,10 @@ int32_t ZevAudioSim_Stall(int32_t iMs)
 {
     Engine &e = E();
     std::lock_guard<std::mutex> lock(e.mu);
-    if (!e.bInitialised || !e.bManualClock || iMs < 0) {
+    if (iMs < 0) {
+        return ZEV_ERR_BAD_VALUE;
+    }
+    if (!e.bInitialised || !e.bManualClock) {
         return ZEV_ERR_STATE;
     }
     e.ulClockUs += static_cast<uint64_t>(iMs) * 1000;

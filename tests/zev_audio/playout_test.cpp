@@ -34,11 +34,9 @@ constexpr double kSameSpeechDb = 25.0;
 // A far end: what its coder was given and its 20 ms payloads, and for the codecs with an outside
 // decoder its decoding, which is what a clean call plays.
 struct FarEnd {
-    int rate = 8000;   // of the clip and the decoding
-    int clock = 8000;  // RTP
+    int rate = 8000;  // of the clip and the decoding
     Pcm clip;
-    Pcm decoded;        // empty when there is no outside decoder
-    int64_t delay = 0;  // samples by which the decoding lags the clip
+    Pcm decoded;  // empty when there is no outside decoder
     std::vector<std::vector<uint8_t>> payloads;
 
     size_t Samples(int64_t ms) const { return static_cast<size_t>(ms * rate / 1000); }

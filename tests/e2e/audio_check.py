@@ -116,6 +116,31 @@ def aligned_snr_db(ref, rec, offset=None, start=0, end=None):
     return snr_db(a, b), offset, int(a.size)
 
 
+def segmental_snr_db(ref, test, rate, median=False, low=-10.0, high=35.0):
+    """Segmental SNR in dB of test against ref (equal lengths): the mean (or the median) over
+    20 ms segments of each one's SNR held within [low, high], the segments where ref is silent
+    (below -50 dBFS) left out; -inf when every one is. A click or a gap spoils its segment, not
+    the whole; with the median a few spoiled segments (a loaded machine's stall) leave it as it
+    was, while speech chopped or garbled throughout brings it down."""
+    ref = np.asarray(ref, dtype=np.float64)
+    test = np.asarray(test, dtype=np.float64)
+    seg = rate // 50
+    n = min(ref.size, test.size) // seg * seg
+    if n == 0:
+        return float("-inf")
+    r = ref[:n].reshape(-1, seg)
+    signal = np.sum(r ** 2, axis=1)
+    noise = np.sum((test[:n].reshape(-1, seg) - r) ** 2, axis=1)
+    loud = signal >= seg * 104.0 ** 2
+    if not np.any(loud):
+        return float("-inf")
+    with np.errstate(divide="ignore"):
+        snr = np.where(noise[loud] == 0, high, 10 * np.log10(signal[loud] / np.maximum(noise[loud],
+                                                                                      1e-9)))
+    snr = np.clip(snr, low, high)
+    return float(np.median(snr) if median else np.mean(snr))
+
+
 def speaker_with_gaps(speaker, decoded, tick, max_gap=None):
     """(gaps, explanation): whether the speaker played the decoder's output sample for sample,
     save for silent gaps of whole ticks where the channel buffered again after running dry.

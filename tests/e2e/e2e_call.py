@@ -2,6 +2,8 @@
 """The end-to-end call driver: two media layers in two processes call each other.
 
   e2e_call.py --build DIR --scenario 1|2|3|4 [--row CODEC] [--out DIR] [--seconds S]
+  e2e_call.py --build DIR --scenario 1|2|3|4|5 [--row CODEC] [--out DIR] [--seconds S]
+              [--hold S] [--stop S]
   e2e_call.py --build DIR --demo [--out DIR] [--seconds S]
 
 Host A is build/bin/media_host at 127.0.0.1, host B ctypes_host.py (this interpreter, with the
@@ -12,7 +14,10 @@ estimate at T + 1 s and T + 2.5 s and captures the loopback traffic with dumpcap
 calls through relay.py (drops and injections, the relay's pcap is the capture); scenario 3 runs
 one codec row of audio alone (--row; all rows when absent); scenario 4 calls through the relay
 with A's way toward B capped at 1000 kbit/s, then 256 kbit/s, A sending 960x540 video at its
-1 Mbit/s setting. --demo is the newcomer's call:
+1 Mbit/s setting; scenario 5 runs audio alone through the relay, which holds A's audio toward B
+for a second (--hold) and then releases it at once, and then stops B's process for a second
+(--stop, SIGSTOP), and judges what B heard of A from a second after each. --demo is the
+newcomer's call:
 through the relay without impairments, its files and summary.txt in the output folder.
 
 The driver waits only on the hosts' JSON lines and the capture's start, each with a time-out.
@@ -391,7 +396,7 @@ class RelayProcess:
                 "--protect-tool", str(call.build / "bin" / "srtp_pcap_decrypt")]
         for name in ("A", "B"):
             argv += ["--%s-ip" % name.lower(), call.ip_of(name), "--%s-ports" % name.lower()]
-            argv += [str(call.local[name][m][k]) for m, k in order]
+            argv += [str(call.relay_port(name, m, k)) for m, k in order]
         for key, value in sorted(call.relay_settings.items()):
             argv += ["--" + key.replace("_", "-"), str(value)]
         self.events, self.pcap = [], pcap
@@ -426,10 +431,14 @@ class RelayProcess:
     def of(self, event):
         return [e for e in self.events if e.get("event") == event]
 
-    def command(self, **members):
-        """A line on the relay's standard input (the cap of a capped path)."""
-        self.proc.stdin.write((json.dumps(members) + "\n").encode())
-        self.proc.stdin.flush()
+    def command(self, line):
+        """A line on the relay's input: "hold", "release", or a JSON record ({"cap_kbps": N},
+        the cap of a capped path)."""
+        try:
+            self.proc.stdin.write((line + "\n").encode())
+            self.proc.stdin.flush()
+        except OSError as e:
+            raise Failure("the relay took no %r (%s)" % (line, e))
 
     def stop(self):
         """Ends the relay (the end of its input) and waits for its pcap."""
@@ -457,14 +466,18 @@ class Call:
 
     relay: None (direct) or the relay's settings (impairments); caps: [(seconds after T, kbps)]
     set through B's bandwidth cap; path_caps: [(seconds after T, kbps)] set on the relay's way
-    from A toward B; video: whether the stream runs beside the audio channel, at `size`."""
+    from A toward B; video: whether the stream runs beside the audio channel, at `size`;
+    disturbances: [(seconds after T, "hold" or "stop", seconds)]: the relay holds A's audio
+    toward B, or B's process is stopped (SIGSTOP), for that long."""
 
     def __init__(self, build, out, row=G722, video=True, seconds=4.0, caps=(), relay=None,
-                 path_caps=(), size=(WIDTH, HEIGHT), kbps=1000):
+                 path_caps=(), size=(WIDTH, HEIGHT), kbps=1000, disturbances=()):
         self.build, self.out, self.row, self.video = build, out, row, video
         self.seconds, self.caps, self.relay_settings = seconds, caps, relay
         self.path_caps, (self.width, self.height), self.kbps = path_caps, size, kbps
         self.path_cap_times = []  # (wall time, kbps)
+        self.disturbances = disturbances
+        self.disturbed = []  # (kind, wall time it began, wall time it ended)
         self.libdir, self.runtime = build_info(build)
         self.hosts = {}
         self.keys = {}  # (medium, sender) -> 30 bytes of key and salt
@@ -532,6 +545,7 @@ class Call:
             for name, host in self.hosts.items():
                 self.close(name, host)
         finally:
+            self.end_disturbance()
             for name, host in self.hosts.items():
                 if name not in self.exits:
                     self.exits[name] = host.quit() if host.proc.poll() is None else \
@@ -556,6 +570,13 @@ class Call:
         for medium in self.medium_list():
             r = host.ok("MEDIA_GetLocalAddr", session=sid, medium=medium, ip=host.ip)
             self.local[name][medium] = {"ip": r["ip"], "rtp": r["rtp"], "rtcp": r["rtcp"]}
+
+    def relay_port(self, name, medium, kind):
+        """The port of the host's medium the relay binds on its face: in a call of audio alone,
+        the video pair of the host's block stands in, unused."""
+        if medium in self.local[name]:
+            return self.local[name][medium][kind]
+        return host_ports(self.port_base[name])[medium][0] + (1 if kind == "rtcp" else 0)
 
     def port_map(self):
         """The endpoints of the call as wire_checks names them."""
@@ -641,6 +662,8 @@ class Call:
         cpu0 = {n: h.cpu_seconds() for n, h in self.hosts.items()}
         events = [(at, "cap", kbps) for at, kbps in self.caps]
         events += [(at, "path", kbps) for at, kbps in self.path_caps]
+        for at, kind, length in self.disturbances:
+            events += [(at, kind, None), (at + length, "end " + kind, None)]
         if self.video:
             events += [(float(s), "window", None) for s in range(1, int(self.seconds) + 1)]
         events.sort()
@@ -652,8 +675,10 @@ class Call:
                 self.hosts["B"].ok("ZevVideoSim_SetBandwidthCap", kbps=kbps)
                 self.cap_times.append((time.time(), kbps))
             elif what == "path":
-                self.relay.command(cap_kbps=kbps)
+                self.relay.command(json.dumps({"cap_kbps": kbps}))
                 self.path_cap_times.append((time.time(), kbps))
+            elif what != "window":
+                self.disturb(what)
             else:
                 self.window_samples.append((time.monotonic() - t0, {
                     n: h.ok("ZevVideoSim_GetWindow", window=self.windows[n])
@@ -681,6 +706,28 @@ class Call:
                 self.shown_wall[name] = time.time()
                 self.previewed[name] = host.ok("ZevVideoSim_GetWindow",
                                                window=self.previews[name])["frames"]
+
+    def disturb(self, what):
+        """Begins ("hold", "stop") or ends ("end hold", "end stop") a disturbance: the relay
+        holds A's audio toward B, or B's process is held off the processor."""
+        kind = what.split()[-1]
+        if kind == "hold":
+            self.relay.command("release" if what.startswith("end") else "hold")
+        else:
+            os.kill(self.hosts["B"].proc.pid,
+                    signal.SIGCONT if what.startswith("end") else signal.SIGSTOP)
+        if what.startswith("end"):
+            self.disturbed[-1] = (kind, self.disturbed[-1][1], time.time())
+        else:
+            self.disturbed.append((kind, time.time(), None))
+
+    def end_disturbance(self):
+        """A call cut short never leaves B stopped or A's audio held."""
+        if self.disturbed and self.disturbed[-1][2] is None:
+            try:
+                self.disturb("end " + self.disturbed[-1][0])
+            except (Failure, OSError):
+                pass  # the relay or the host is gone already
 
     def wait_reports(self):
         """Holds the call until the capture has a sender report from each side of each medium
@@ -1218,6 +1265,60 @@ def check_audio_recovers(call, ports, pcap, report):
     call.snr["A"] = clip_snr
 
 
+# What B heard of A's speech sent from HEARD_AFTER_S after each disturbance ended, for HEARD_FOR_S:
+# its segmental SNR against A's clip (the median of its 20 ms segments: a stall of a loaded
+# machine spoils a few) at most HEARD_MARGIN_DB below the offline codec's own over the same speech
+# (a clean call's). How much later than before the first disturbance it was
+# heard is noted, not judged: on a loaded machine B's engine and its receive thread fall behind
+# the clock after a stop (seen: 0.56 s), which no playout can undo; the engine's tests hold the
+# delay on their own clock.
+HEARD_AFTER_S, HEARD_FOR_S, HEARD_MARGIN_DB = 1.0, 1.0, 3.0
+
+
+def check_heard_after(call, ports, pcap, report):
+    """B's speaker against A's clip (its encoder's tap) before the first disturbance and from
+    a second after each one ended. Where A's speech of a moment lies in the clip comes from the
+    RTP time stamp of A's first packet the relay got from then on."""
+    import audio_check as ac
+    import wire_checks as wc
+    rate = ac.CODEC_RATES["G722"]
+    clip_path = ac.tap_wav(str(call.out / "A" / "tap"), 0, "encoder_in")
+    clip = ac.read_wav(clip_path)[1]
+    speaker = ac.read_wav(str(call.out / "B" / "speaker.wav"))[1]
+    _, own_offset, offline, _ = ac.codec_own_snr(str(call.build / "bin" / "codec_ref"), "G722",
+                                                 clip_path)
+    stamps = [(p.t, int(p.ts["rtp.timestamp"][0]))
+              for p in wc.media_packets(pcap, ports, "A", "audio")]
+
+    def sent_from(wall):
+        """The clip's sample A sent first at or after that wall time (G.722: 8000 Hz RTP)."""
+        ts = next((ts for t, ts in stamps if t >= wall), None)
+        return None if ts is None else ((ts - stamps[0][1]) & 0xFFFFFFFF) * rate // 8000
+
+    windows = [("before the disturbances", sent_from(stamps[0][0] + 0.2))]
+    windows += [("%.1f s after the %s of %.1f s" % (HEARD_AFTER_S, kind, end - start),
+                 sent_from(end + HEARD_AFTER_S)) for kind, start, end in call.disturbed]
+    delay_before = None
+    for name, first in windows:
+        length = int(HEARD_FOR_S * rate)
+        ref = clip[first:first + length] if first is not None else clip[:0]
+        if ref.size < length:
+            report.check("what B heard of A %s" % name, False, "A sent no such speech")
+            continue
+        lag = ac.align(ref, speaker)
+        heard = ac.segmental_snr_db(ref, speaker[max(0, lag):lag + length], rate, median=True)
+        at = first + own_offset
+        own = ac.segmental_snr_db(ref, offline[at:at + length], rate, median=True)
+        delay = (lag - first) / rate
+        delay_before = delay if delay_before is None else delay_before
+        report.check("what B heard of A %s is a clean call's" % name,
+                     heard >= own - HEARD_MARGIN_DB,
+                     "A's clip from %.2f s: %.2f dB segmental SNR (median), the offline codec's "
+                     "own %.2f (at least %.2f wanted); heard %+.3f s later than before the "
+                     "disturbances" %
+                     (first / rate, heard, own, own - HEARD_MARGIN_DB, delay - delay_before))
+
+
 # --- the outside tools
 
 
@@ -1288,6 +1389,13 @@ def scenario_call(args, build, out):
         # Each cap: PATH_SETTLE s to settle, then 2 s judged.
         return Call(build, out, seconds=args.seconds or 15.0, relay={"cap_queue_ms": 250},
                     path_caps=[(1.0, 1000), (8.0, 256)], size=CAPPED_SIZE, kbps=CAPPED_KBPS)
+    if args.scenario == 5:
+        # The relay holds A's audio for --hold seconds from T + 1.5 s, and B's process stops for
+        # --stop seconds 2.2 s after the release; each is judged from a second after it ended.
+        hold_at, stop_at = 1.5, 1.5 + args.hold + 2.2
+        return Call(build, out, video=False, seconds=args.seconds or stop_at + args.stop + 2.5,
+                    relay={}, disturbances=[(hold_at, "hold", args.hold),
+                                            (stop_at, "stop", args.stop)])
     return Call(build, out, row=ROWS[args.row], video=False, seconds=args.seconds or 2.0)
 
 
@@ -1487,6 +1595,8 @@ def check_call(args, call, report):
         # The caps' own checks; the audio's oracles (seconds of processor time over a 15 s call)
         # are the other calls'.
         check_capped_path(call, ports, pcap, report)
+    elif args.scenario == 5 and not args.demo:
+        check_heard_after(call, ports, pcap, report)
     elif call.relay_settings:
         check_audio_recovers(call, ports, pcap, report)
         check_impairments(call, ports, pcap, report)
@@ -1514,11 +1624,15 @@ def check_call(args, call, report):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", required=True, type=Path)
-    ap.add_argument("--scenario", type=int, choices=(1, 2, 3, 4))
+    ap.add_argument("--scenario", type=int, choices=(1, 2, 3, 4, 5))
     ap.add_argument("--row", choices=sorted(ROWS))
     ap.add_argument("--out", type=Path)
     ap.add_argument("--seconds", type=float)
     ap.add_argument("--demo", action="store_true")
+    ap.add_argument("--hold", type=float, default=1.0,
+                    help="scenario 5: seconds the relay holds A's audio toward B")
+    ap.add_argument("--stop", type=float, default=1.0,
+                    help="scenario 5: seconds B's process is stopped")
     args = ap.parse_args()
     if not args.demo and args.scenario is None:
         ap.error("--scenario or --demo is needed")

@@ -24,12 +24,17 @@ Impairments, all seeded:
                  (drop-tail). A line on standard input sets the cap, {"cap_kbps": N}, and 0
                  lifts it (what waits still leaves in turn).
 
+Commands on standard input, one a line: "hold" keeps A's audio RTP toward B from then on (a
+mobile link that holds packets: handover, a Wi-Fi scan), "release" sends what it kept on at once,
+in order, none lost.
+
 It writes a pcap (raw IPv4, pcapfile.py) of every datagram it receives and sends, with the real
 addresses, and JSON lines on standard output: "ready" once every socket is bound, one "drop"
-(sequence number, time) per drop, one "inject" per injected packet, "stray" for the first
-strays, "cap" when a cap is set or lifted, one "cap_drop" (port, sequence number, time) per
-datagram the capped queue drops, and "done" with the counts. It ends on SIGTERM or when its
-standard input closes, and flushes the pcap. It needs no capture rights.
+(sequence number, time) per drop, one "inject" per injected packet, "hold" and "release" (time,
+packets) per command, "stray" for the first strays, "cap" when a cap is set or lifted, one
+"cap_drop" (port, sequence number, time) per datagram the capped queue drops, and "done" with
+the counts. It ends on SIGTERM or when its standard input closes, and flushes the pcap. It needs
+no capture rights.
 
     relay.py --config relay.json          (keys as the long options, with _ for -)
     relay.py --a-ip 127.0.0.1 --a-ports 20000 20001 20002 20003 --b-ip 127.0.0.3 \\
@@ -184,6 +189,9 @@ class Relay:
         self.inject_seconds = float(cfg.get("inject_seconds") or 1.5)
         self.inject_start = None
         self.injected = 0
+        # A's audio RTP kept while a "hold" lasts: (A's port, B's port, datagram).
+        self.held = None
+        self.commands = b""
         self.protector = None
         if self.inject_total and cfg.get("protect_tool"):
             self.protector = Protector(cfg["protect_tool"])
@@ -214,6 +222,9 @@ class Relay:
             seq, _, ssrc = struct.unpack_from("!HII", data, 2)
             log("drop", time=now, seq=seq, ssrc=ssrc)
             return
+        if host == "a" and index == AUDIO_RTP and self.held is not None and is_rtp_media(data):
+            self.held.append((src[1], port, data))
+            return
         if host == "a" and (self.path.kbps or self.path.waiting):
             if not self.path.offer(now, len(data), (out_face, src[1], peer_ip, port, data)):
                 self.counts["cap_dropped"] += 1
@@ -230,16 +241,6 @@ class Relay:
         for item in self.path.release(now):
             self.send(now, *item)
 
-    def command(self, line):
-        """A line of standard input: {"cap_kbps": N} sets the cap of A's way toward B."""
-        try:
-            kbps = int(json.loads(line)["cap_kbps"])
-        except (ValueError, KeyError, TypeError):
-            log("bad_command", line=line.strip()[:80])
-            return
-        self.path.set(kbps)
-        log("cap", time=time.time(), kbps=kbps)
-
     def send(self, now, face, sport, dst_ip, dport, data):
         try:
             self.socks[(face, sport)].sendto(data, (dst_ip, dport))
@@ -253,6 +254,39 @@ class Relay:
     def record(self, now, src, sport, dst, dport, data):
         if self.pcap:
             self.pcap.write_udp(now, src, sport, dst, dport, data)
+
+    # --- commands on standard input
+
+    def command(self, line):
+        """A line of standard input: {"cap_kbps": N} sets the cap of A's way toward B; "hold"
+        and "release" hold A's audio toward B and let it go."""
+        now = time.time()
+        if line.startswith("{"):
+            try:
+                kbps = int(json.loads(line)["cap_kbps"])
+            except (ValueError, KeyError, TypeError):
+                log("bad_command", time=now, line=line[:80])
+                return
+            self.path.set(kbps)
+            log("cap", time=now, kbps=kbps)
+        elif line == "hold" and self.held is None:
+            self.held = []
+            log("hold", time=now)
+        elif line == "release" and self.held is not None:
+            held, self.held = self.held, None
+            for sport, dport, data in held:
+                self.send(now, self.face_b, sport, self.b_ip, dport, data)
+                self.counts["a_to_b"] += 1
+            log("release", time=now, packets=len(held))
+        else:
+            log("bad_command", time=now, line=line[:80])
+
+    def on_input(self, data):
+        self.commands += data
+        while b"\n" in self.commands:
+            line, self.commands = self.commands.split(b"\n", 1)
+            if line.strip():
+                self.command(line.decode(errors="replace").strip())
 
     # --- injections toward A, from B's ports on the face toward A
 
@@ -321,22 +355,16 @@ class Relay:
         log("ready", face_a=self.face_a, face_b=self.face_b, a_ports=self.a_ports,
             b_ports=self.b_ports)
         last_flush = time.time()
-        pending = b""  # a command line not yet whole
         while True:
             due = [t for t in (self.next_injection_time(), self.path.next_departure())
                    if t is not None]
             timeout = max(0.0, min([0.2] + [t - time.time() for t in due]))
             for key, _ in self.sel.select(timeout):
                 if key.data is None:
-                    if key.fileobj is wakeup:
+                    data = b"" if key.fileobj is wakeup else os.read(key.fd, 4096)
+                    if not data:
                         return
-                    chunk = os.read(key.fd, 4096)
-                    if not chunk:
-                        return
-                    pending += chunk
-                    while b"\n" in pending:
-                        line, pending = pending.split(b"\n", 1)
-                        self.command(line.decode(errors="replace"))
+                    self.on_input(data)
                     continue
                 face, port, index = key.data
                 while True:

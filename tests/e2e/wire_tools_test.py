@@ -5,8 +5,8 @@
         into a pcap (pcapfile.py), decrypt with PROGRAM, check the counts, the clear packets and
         their headers (tshark);
     wire_tools_test.py relay PROGRAM               two UDP sockets talk through relay.py: the
-        forwarding, the seeded drops, the injections, a capped path and the relay's pcap
-        (pcapfile.py, tshark).
+        forwarding, the seeded drops, the injections, a hold and its release, a capped path and
+        the relay's pcap (pcapfile.py, tshark).
 
 Exits 0 when all holds, 1 with the reasons otherwise, 77 in an emulated build (the program is
 the target's).
@@ -298,6 +298,7 @@ def test_relay(program, tmp):
     at_b_seqs = [int(r[3]) for r in rows if r[2] == "127.0.0.3" and r[3] and r[3] != "0"]
     check(sorted(set(range(1, 50)) - set(at_b_seqs)) == sorted(set(drops) - {0}),
           "tshark's view of B's audio lacks the dropped sequence numbers")
+    test_relay_hold(a, b, tmp)
     for s in a + b + [stray]:
         s.close()
 
@@ -351,6 +352,34 @@ def test_relay_cap(tmp):
           ["%.3f" % (t - first_in) for t in out])
     for s in a + b:
         s.close()
+
+
+def test_relay_hold(a, b, tmp):
+    """A "hold" keeps A's audio RTP (keep-alives and RTCP pass); "release" sends it on at once,
+    in order, none lost."""
+    b_ports = [s.getsockname()[1] for s in b]
+    proc, lines = start_relay(a, b, os.path.join(tmp, "relay3.pcap"), [])
+    proc.stdin.write(b"hold\n")
+    proc.stdin.flush()
+    check(lines.until(lambda l: l["event"] == "hold") is not None, "the relay says it holds")
+    held = [rtp(100 + i, 160 * i, 0xA, bytes([i]) * 160) for i in range(10)]
+    for data in held:
+        a[0].sendto(data, ("127.0.0.2", b_ports[0]))
+    # The keep-alive after them on the same port passes: once it is at B, the relay has taken
+    # the packets before it.
+    keepalive = bytes.fromhex("8078000000000000") + struct.pack("!I", 0xA)
+    a[0].sendto(keepalive, ("127.0.0.2", b_ports[0]))
+    a[1].sendto(receiver_report(0xA), ("127.0.0.2", b_ports[1]))
+    got = receive(b, 2)
+    check(sorted((i, d) for i, _, d in got) == [(0, keepalive), (1, receiver_report(0xA))],
+          "while it holds, the keep-alive and the RTCP pass and the audio RTP does not")
+    proc.stdin.write(b"release\n")
+    proc.stdin.flush()
+    release = lines.until(lambda l: l["event"] == "release")
+    check(release is not None and release["packets"] == len(held), f"the release: {release}")
+    check([d for _, _, d in receive(b, len(held))] == held, "released at once, in order")
+    proc.stdin.close()
+    check(proc.wait(timeout=10) == 0, "the relay ends when its input closes")
 
 
 def main():

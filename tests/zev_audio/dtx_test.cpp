@@ -36,19 +36,6 @@ Payloads G729b(const Pcm &pcm)
     return out;
 }
 
-// A storage-format frame (a header byte laid out as the octet-aligned table-of-contents entry,
-// then the frame) as a one-frame octet-aligned payload (RFC 4867): no mode request, then the
-// frame. A frame of type 15 (no data) is not sent.
-std::vector<uint8_t> OctetAligned(const uint8_t *frame, int len)
-{
-    if (len <= 0 || ((frame[0] >> 3) & 15) == 15) {
-        return {};
-    }
-    std::vector<uint8_t> p = {0xF0};
-    p.insert(p.end(), frame, frame + len);
-    return p;
-}
-
 // opencore-amrnb at 12.2 kbit/s with DTX, 20 ms frames.
 Payloads AmrDtx(const Pcm &pcm)
 {

@@ -121,6 +121,19 @@ struct Wire {
     }
 };
 
+// A storage-format AMR frame (a header byte laid out as the octet-aligned table-of-contents
+// entry, then the frame) as a one-frame octet-aligned payload (RFC 4867): no mode request, then
+// the frame. A frame of type 15 (no data) is not sent.
+inline std::vector<uint8_t> OctetAligned(const uint8_t *frame, int len)
+{
+    if (len <= 0 || ((frame[0] >> 3) & 15) == 15) {
+        return {};
+    }
+    std::vector<uint8_t> p = {0xF0};
+    p.insert(p.end(), frame, frame + len);
+    return p;
+}
+
 // Sets or clears an environment variable for the engine's next ZEV_Init.
 inline void SetEnv(const char *name, const std::string &value)
 {

@@ -258,7 +258,9 @@ TEST_F(Receive, PacketsTheDecoderDoesNotTakeAreNeverLost)
             ASSERT_EQ(ZEV_PacketRecvEX(ch, bytes.data(), static_cast<int32_t>(bytes.size()), 0), 0);
             Step(2, {});
         }
-        Step(20, {});
+        // Time to play what is held: each packet plays what its payload decodes to, and twenty
+        // G.729 payloads of three frames last 600 ms.
+        Step(40, {});
         _ZEV_CHANNEL_STATISTICS_STRU s;
         ASSERT_EQ(ZEV_GetChannelStatistics(ch, &s), 0);
         EXPECT_EQ(s.uiPacketsReceived, static_cast<uint32_t>(c.packets));

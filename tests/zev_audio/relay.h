@@ -45,21 +45,47 @@ public:
         }
     }
 
-    void Queue(int64_t atMs, std::vector<uint8_t> bytes, _ZEV_PACK_TYPE_ENUM kind)
+    // A packet due at a time, for the relay's channel or (`to`) another one of the engine.
+    void Queue(int64_t atMs, std::vector<uint8_t> bytes, _ZEV_PACK_TYPE_ENUM kind, int32_t to = -1)
     {
-        queue_.emplace(atMs, Item{std::move(bytes), kind});
+        queue_.emplace(atMs, Item{std::move(bytes), kind, to < 0 ? to_ : to});
     }
 
     // One engine tick (10 ms), then what is due by its end.
     void Tick()
     {
-        nowMs_ += 10;
+        if (behind_ > 0) {
+            --behind_;  // a tick the stalled engine catches up on: no time passes
+        } else {
+            nowMs_ += 10;
+        }
         ASSERT_EQ(ZevAudioSim_Step(1), 0);
+        if (behind_ == 0 || !readLate_) {
+            Deliver();
+        }
+    }
+    // The receiving process is held off the processor for ms (ZevAudioSim_Stall): the time
+    // moves on at once, and the engine then runs the ticks it missed one after another. What
+    // came meanwhile waited in the socket: its receive thread reads it as soon as it runs again,
+    // before the missed ticks, or with `readLate` after them.
+    void Stall(int64_t ms, bool readLate)
+    {
+        ASSERT_EQ(ZevAudioSim_Stall(static_cast<int32_t>(ms)), 0);
+        nowMs_ += ms;
+        behind_ += ms / 10;
+        readLate_ = readLate;
+        if (!readLate) {
+            Deliver();
+        }
+    }
+    // Hands the channel what is due by now.
+    void Deliver()
+    {
         while (!queue_.empty() && queue_.begin()->first <= nowMs_) {
             const Item &i = queue_.begin()->second;
-            ASSERT_EQ(
-                ZEV_PacketRecvEX(to_, i.bytes.data(), static_cast<int32_t>(i.bytes.size()), i.kind),
-                0);
+            ASSERT_EQ(ZEV_PacketRecvEX(i.to, i.bytes.data(), static_cast<int32_t>(i.bytes.size()),
+                                       i.kind),
+                      0);
             ++delivered[i.kind];
             queue_.erase(queue_.begin());
         }
@@ -82,9 +108,12 @@ private:
     struct Item {
         std::vector<uint8_t> bytes;
         _ZEV_PACK_TYPE_ENUM kind;
+        int32_t to;
     };
     int32_t to_;
-    int64_t nowMs_ = 0;  // the engine's clock
+    int64_t nowMs_ = 0;   // the engine's clock
+    int64_t behind_ = 0;  // ticks a stall left the engine to catch up on
+    bool readLate_ = false;
     uint32_t index_ = 0;
     std::multimap<int64_t, Item> queue_;
 };

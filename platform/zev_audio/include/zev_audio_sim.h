@@ -120,6 +120,11 @@ ZEV_AUDIO_API int32_t ZevAudioSim_ReleaseHeld(void);
  * ZevAudioSim_Step, on the caller's thread; 0 restores the 10 ms engine thread. */
 ZEV_AUDIO_API int32_t ZevAudioSim_SetManualClock(int32_t iManual);
 ZEV_AUDIO_API int32_t ZevAudioSim_Step(int32_t iTicks);
+/* With the manual clock: the process is held off the processor for iMs (SIGSTOP, a loaded
+ * machine). The clock moves on iMs at once with no tick, and the next iMs / 10 ticks of
+ * ZevAudioSim_Step run without moving it, as the engine thread catches up on its missed
+ * deadlines once it runs again. */
+ZEV_AUDIO_API int32_t ZevAudioSim_Stall(int32_t iMs);
 /* Blocks until the engine thread has run iTicks more ticks, at most iTimeoutMs; 0 when it did. */
 ZEV_AUDIO_API int32_t ZevAudioSim_WaitTicks(int32_t iTicks, int32_t iTimeoutMs);
 

@@ -114,7 +114,7 @@ int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c)
     // without waiting for the old one to go quiet. Only the host sets a codec, so forged
     // packets cannot open this.
     ch.recv.bValid = false;
-    RestartPlayout(ch, true);
+    RestartPlayout(e, ch, true);
     ch.spkResampler.Reset();
     return ZEV_OK;
 }
@@ -237,7 +237,7 @@ int32_t ZEV_StopPlayout(int32_t iChannel)
     return ChannelCall("ZEV_StopPlayout", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         if (ch.bPlaying) {
             ch.bPlaying = false;
-            RestartPlayout(ch, true);
+            RestartPlayout(e, ch, true);
             TapEvent(e, ch, "stop_playout");
         }
         return ZEV_OK;

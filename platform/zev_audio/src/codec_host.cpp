@@ -409,13 +409,16 @@ int32_t Decoder::DecodeFrame(const _ZEV_CODEC_FRAME_ITEM_STRU *item, std::vector
 }
 
 int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
-                               int32_t *pFrames)
+                               int32_t *pFrames, size_t maxSamples)
 {
     *pFrames = 0;
     if (len <= 0) {
         return ZEV_ERR_BAD_PACKET;
     }
     if (codec_->builtin != Builtin::kNone) {
+        if (static_cast<size_t>(len) > maxSamples) {
+            return ZEV_ERR_BAD_VALUE;
+        }
         for (int32_t i = 0; i < len; ++i) {
             pcm->push_back(codec_->builtin == Builtin::kPcmu ? UlawToLinear(payload[i])
                                                              : AlawToLinear(payload[i]));
@@ -423,17 +426,17 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
         size_t keep = std::min<size_t>(static_cast<size_t>(len), kG711Frame);
         lastFrame_.assign(pcm->end() - static_cast<std::ptrdiff_t>(keep), pcm->end());
         lostRun_ = 0;
-        lastFrames_ = 1;
-        packetSize_ = len;
         *pFrames = (len + kG711Frame - 1) / kG711Frame;
         return ZEV_OK;
     }
     const _ZEV_CODEC_FUNCS_STRU &t = *codec_->pstTable;
     if (t.pfnSplitPayload == nullptr) {
+        // One frame, however long the codec makes it (Opus: its table of contents; a decoder
+        // may add a lead-in of its own).
         _ZEV_CODEC_FRAME_ITEM_STRU whole = {0, const_cast<uint8_t *>(payload), len, 0};
         int32_t rc = DecodeFrame(&whole, pcm);
         if (rc == ZEV_OK) {
-            *pFrames = lastFrames_ = 1;
+            *pFrames = 1;
         }
         return rc;
     }
@@ -458,15 +461,15 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
     if (codec_->bWholeFrames && covered != len) {
         return ZEV_ERR_BAD_PACKET;  // bytes left over: not whole frames
     }
+    if (static_cast<uint64_t>(count) * static_cast<uint64_t>(frameSize_) > maxSamples) {
+        return ZEV_ERR_BAD_VALUE;  // more frames than the packet can last: none is decoded
+    }
     for (int32_t i = 0; i < count; ++i) {
         int32_t rc = DecodeFrame(&items_[static_cast<size_t>(i)], pcm);
         if (rc != ZEV_OK) {
             return rc;
         }
         ++*pFrames;
-    }
-    if (*pFrames > 0) {
-        lastFrames_ = *pFrames;
     }
     return ZEV_OK;
 }
@@ -479,27 +482,32 @@ int32_t Decoder::ApplyFec(const CoderSettings &s)
     return SetTail(codec_->pstTable->pfnDecoderControl, handle_, s, true, &info_);
 }
 
-int32_t Decoder::Conceal(std::vector<int16_t> *pcm, int32_t *pFrames)
+int32_t Decoder::Conceal(std::vector<int16_t> *pcm, int32_t *pFrames, size_t samples)
 {
     *pFrames = 0;
     if (codec_->builtin != Builtin::kNone) {
-        int32_t n = packetSize_ > 0 ? packetSize_ : 160;
+        const size_t n = std::max<size_t>(1, samples);
         ++lostRun_;
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t v =
-                lastFrame_.empty() ? 0 : lastFrame_[static_cast<size_t>(i) % lastFrame_.size()];
+        for (size_t i = 0; i < n; ++i) {
+            int32_t v = lastFrame_.empty() ? 0 : lastFrame_[i % lastFrame_.size()];
             pcm->push_back(static_cast<int16_t>(lostRun_ < 15 ? v >> lostRun_ : 0));
         }
-        *pFrames = (n + kG711Frame - 1) / kG711Frame;
+        *pFrames = static_cast<int32_t>((n + kG711Frame - 1) / kG711Frame);
         return ZEV_OK;
     }
-    int32_t frames = lastFrames_ > 0 ? lastFrames_ : std::max<int32_t>(1, packetSize_ / frameSize_);
-    for (int32_t f = 0; f < frames; ++f) {
+    // Frames of the loss path until the stretch is covered; a loss path that gives nothing ends
+    // it (the caller fills silence).
+    const size_t before = pcm->size();
+    for (int32_t f = 0; f < kMaxItems && (f == 0 || pcm->size() - before < samples); ++f) {
+        const size_t at = pcm->size();
         int32_t rc = DecodeFrame(nullptr, pcm);
         if (rc != ZEV_OK) {
             return rc;
         }
         ++*pFrames;
+        if (pcm->size() == at) {
+            break;
+        }
     }
     return ZEV_OK;
 }

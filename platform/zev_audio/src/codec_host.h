@@ -109,13 +109,15 @@ public:
     int32_t SampleRate() const { return rate_; }
     int32_t PacketSize() const { return packetSize_; }
     // Appends the samples of one payload to *pcm; *pFrames gets the frames decoded.
-    // ZEV_ERR_BAD_PACKET for a payload the codec does not take.
+    // ZEV_ERR_BAD_PACKET for a payload the codec does not take, ZEV_ERR_BAD_VALUE for one whose
+    // frames (G.711: samples) last more than maxSamples (nothing is decoded then). A codec
+    // without a split slot takes its payload as one frame, whatever it lasts.
     int32_t DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
-                          int32_t *pFrames);
+                          int32_t *pFrames, size_t maxSamples);
     // Whether the last frame decoded from a payload was speech (not a SID frame or nothing).
     bool LastSpeech() const { return lastSpeech_; }
-    // Appends the concealment of one lost packet (as many frames as the last packet had).
-    int32_t Conceal(std::vector<int16_t> *pcm, int32_t *pFrames);
+    // Appends the concealment of a lost stretch of `samples` (whole frames, at least one).
+    int32_t Conceal(std::vector<int16_t> *pcm, int32_t *pFrames, size_t samples);
     // As Encoder::ApplyFec: the FEC setting (Opus: the decoder's FEC delay) on the running
     // coder.
     int32_t ApplyFec(const CoderSettings &settings);
@@ -127,7 +129,6 @@ private:
     void *handle_ = nullptr;
     _ZEV_CODEC_INFO_STRU info_{};
     int32_t rate_ = 0, packetSize_ = 0, frameSize_ = 0;
-    int32_t lastFrames_ = 0;
     std::vector<uint8_t> split_;
     std::vector<_ZEV_CODEC_FRAME_ITEM_STRU> items_;
     std::vector<int16_t> scratch_;

@@ -225,6 +225,7 @@ int32_t ZEV_Init(const _ZEV_INITPARAMS_STRU *pstParams)
     ResetDeviceSettings(e);
     e.ulTicks = 0;
     e.ulClockUs = 0;
+    e.uiBehindTicks = 0;
     e.llStartRealUs = RealUs();
     g_monoStartUs = MonotonicUs();
     e.uiNotifications = 0;

@@ -80,7 +80,8 @@ struct Engine {
     std::vector<RecordOut> recordOut;
 
     uint64_t ulTicks = 0;
-    uint64_t ulClockUs = 0;  // engine time since ZEV_Init
+    uint64_t ulClockUs = 0;      // engine time since ZEV_Init
+    uint32_t uiBehindTicks = 0;  // manual clock: ticks due before ulClockUs, not yet run
     int64_t llStartRealUs = 0;
     uint32_t uiNotifications = 0;
 
@@ -151,6 +152,8 @@ void SetOnEngineThread(bool on);
 void FillSimEngineState(Engine &e, ZEV_SIM_ENGINE_STATE *s);
 void FillSimChannelState(Engine &e, Channel &ch, ZEV_SIM_CHANNEL_STATE *s);
 
+// Samples the channel's decoder gave, to its decoder tap (every one, played or dropped).
+void TapDecoded(Engine &e, Channel &ch, const int16_t *pcm, size_t n);
 // Appends one line to the channel's tap event log: "event" and extra JSON fields.
 void TapEvent(Engine &e, Channel &ch, const char *pszEvent, const std::string &extra = "");
 

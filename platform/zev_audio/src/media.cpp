@@ -149,17 +149,12 @@ void PlayChannel(Engine &e, Channel &ch, bool *played)
         return;
     }
     size_t need = static_cast<size_t>(ch.decoder->SampleRate() / 100);
-    size_t dropped = 0;
-    if (!PlayoutTick(e, ch, need, &dropped)) {
+    if (!PlayoutTick(e, ch, need)) {
         return;
     }
-    // The decoder's tap has every sample it gave, those dropped to shorten the delay too.
-    TapPcm(e, ch, ch.taps.decoderOut, "decoder_out", ch.decoder->SampleRate(), ch.playFifo.data(),
-           dropped + need);
-    const auto tick = ch.playFifo.begin() + static_cast<std::ptrdiff_t>(dropped);
-    ch.tickPlayed.assign(tick, tick + static_cast<std::ptrdiff_t>(need));
-    ch.playFifo.erase(ch.playFifo.begin(), tick + static_cast<std::ptrdiff_t>(need));
-    ch.playout.ulGiven += dropped + need;
+    const auto tick = ch.playFifo.begin() + static_cast<std::ptrdiff_t>(need);
+    ch.tickPlayed.assign(ch.playFifo.begin(), tick);
+    ch.playFifo.erase(ch.playFifo.begin(), tick);
     std::vector<int16_t> scaled(ch.tickPlayed);
     if (ch.fOutputScale != 1.0f) {
         for (int16_t &v : scaled) {
@@ -225,6 +220,11 @@ uint32_t RtpClock(const char *name, int32_t sampleRate, int32_t tsFormat)
         return 48000;
     }
     return sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : 8000;
+}
+
+void TapDecoded(Engine &e, Channel &ch, const int16_t *pcm, size_t n)
+{
+    TapPcm(e, ch, ch.taps.decoderOut, "decoder_out", ch.decoder->SampleRate(), pcm, n);
 }
 
 void TapEvent(Engine &e, Channel &ch, const char *pszEvent, const std::string &extra)

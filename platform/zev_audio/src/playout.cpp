@@ -6,11 +6,17 @@
 // and a gap that ended while playout filled is passed over rather than concealed after the fact.
 // While packets are held, a missing one is concealed and silence the sender did not send is
 // filled in its place: the delay stays what it was.
-// The target follows the spread of the last second's arrivals; audio held beyond it for a whole
-// window is dropped a tick at a time until the delay is back.
+//
+// The target follows the delay that the arrivals show again and again, not the worst one: packets
+// that land together (a burst after a spike or a stall) count once. Audio older than the target
+// when a burst lands is dropped whole, the speech after it plays at the usual delay; a smaller
+// excess goes with quiet packets and silence. A payload never plays longer than its packet could
+// last, and the far end's clock is the one its payloads show.
 #include "playout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "engine.h"
@@ -18,18 +24,51 @@
 namespace zev {
 namespace {
 
-constexpr uint64_t kArrivalWindowUs = 1000000;
+// The path's own delay is the least transit of the last two seconds' arrivals. The delay kept
+// covers what 19 in 20 of the last landings needed beyond it, and a margin.
+constexpr uint64_t kArrivalWindowUs = 2000000;
+constexpr size_t kTargetPercentile = 95;
+// A burst (kPeakPackets or more landing together) more than kPeakMs later than what 19 in 20
+// landings need is a peak: what a spike or a stall leaves. One peak, or two, changes nothing;
+// once three or more came within ten seconds, the delay kept covers the third highest of them:
+// the delay that recurred.
+constexpr uint32_t kPeakMs = 40;
+constexpr uint32_t kPeakPackets = 3;
+constexpr uint64_t kPeakWindowUs = 10000000;
+// A backlog read in pieces (a receive thread that shares the processor) is one peak.
+constexpr uint64_t kPeakMergeUs = 200000;
+constexpr size_t kPeaksThatRecur = 3;
 constexpr uint32_t kTargetMarginMs = 20;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
 constexpr uint32_t kUnderrunConcealPackets = 3;
-// Audio held beyond the target and this margin at every tick of a 200 ms window is more than the
-// path needs.
+// The longest a packet may stand for (Opus packs up to 120 ms), and how far beyond its
+// timestamp step or the channel's packet time the frames of a payload may last: twice, for a far
+// end whose clock runs at half the codec's until its steps have shown it.
+constexpr uint32_t kMaxPacketMs = 120;
+constexpr size_t kPacketSlack = 2;
+// Two steps in a row that agree on another clock make it the stream's.
+constexpr uint32_t kClockVotes = 2;
+// What a burst leaves held beyond the target and a packet, when more than the target itself or
+// this, is a backlog: the audio older than the target goes at once.
+constexpr uint32_t kBacklogMs = 200;
+constexpr int kMaxCatchUpSteps = 256;
+// Audio held beyond the target and twice this margin at every tick of a window is more than the
+// path needs; it goes with quiet packets and silence until the delay is the target's and the
+// margin.
 constexpr uint32_t kDrainWindowTicks = 20;
 constexpr uint32_t kDrainMarginMs = 20;
+// Quiet: 20 dB below the speech level (or under the floor) while the excess is new, 10 dB below
+// it after a second; after two seconds any packet, one in ten at most.
+constexpr float kQuietFloor = 30.0f;
+constexpr float kLevelDecay = 0.98f;  // per packet: -9 dB a second at 20 ms
+constexpr uint32_t kQuieterWaitMs = 1000, kAnyWaitMs = 2000;
+constexpr uint32_t kLoudDropSpacing = 10;
 
 using Slot = JitterBuffer::Slot;
+
+enum class Did { kNothing, kDecoded, kOther };
 
 int32_t Rate(const Channel &ch)
 {
@@ -39,13 +78,24 @@ int32_t Rate(const Channel &ch)
 // The decoder tap's position of the next sample the decoder gives.
 std::string At(const Channel &ch)
 {
-    return "\"sample\":" + std::to_string(ch.playout.ulGiven + ch.playFifo.size());
+    return "\"sample\":" + std::to_string(ch.playout.ulTapped);
 }
 
 uint32_t SamplesToTs(const Channel &ch, size_t n)
 {
-    return static_cast<uint32_t>(static_cast<uint64_t>(n) * ch.uiRecvClock /
+    return static_cast<uint32_t>(static_cast<uint64_t>(n) * StreamClock(ch) /
                                  static_cast<uint64_t>(Rate(ch)));
+}
+
+size_t TsToSamples(const Channel &ch, uint32_t ts)
+{
+    return static_cast<size_t>(static_cast<uint64_t>(ts) * static_cast<uint64_t>(Rate(ch)) /
+                               std::max(1u, StreamClock(ch)));
+}
+
+uint32_t MsToTs(const Channel &ch, uint32_t ms)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms) * StreamClock(ch) / 1000);
 }
 
 uint32_t PacketTs(const Channel &ch)
@@ -56,9 +106,9 @@ uint32_t PacketTs(const Channel &ch)
 // A span of RTP time in ms; a negative one is 0.
 uint32_t TsMs(const Channel &ch, int32_t ts)
 {
-    return ts <= 0 || ch.uiRecvClock == 0
-               ? 0
-               : static_cast<uint32_t>(static_cast<uint64_t>(ts) * 1000 / ch.uiRecvClock);
+    const uint32_t clock = StreamClock(ch);
+    return ts <= 0 || clock == 0 ? 0
+                                 : static_cast<uint32_t>(static_cast<uint64_t>(ts) * 1000 / clock);
 }
 
 void ResetWindow(Playout &p)
@@ -67,23 +117,34 @@ void ResetWindow(Playout &p)
     p.uiWindowTicks = 0;
 }
 
-// The samples of one packet of silence, for a codec whose loss path gives nothing.
-void AppendSilence(Channel &ch, size_t before)
+void ForgetArrivals(Playout &p, bool landings)
 {
-    ch.playFifo.resize(before);
-    ch.playFifo.resize(before + static_cast<size_t>(std::max(1, ch.decoder->PacketSize())), 0);
+    p.arrivals.Clear();
+    if (landings) {
+        p.landings.Clear();
+        p.peaks.Clear();
+        p.bLandingIsPeak = false;
+    }
 }
 
-// The loss path in the cursor's place: the packet there is lost.
-void ConcealLost(Engine &e, Channel &ch)
+// The samples of `samples` silence, for a codec whose loss path gives nothing.
+void AppendSilence(Channel &ch, size_t before, size_t samples)
+{
+    ch.playFifo.resize(before);
+    ch.playFifo.resize(before + std::max<size_t>(1, samples), 0);
+}
+
+// The loss path in the cursor's place for the time the missing packet stood for (RTP units).
+void ConcealLost(Engine &e, Channel &ch, uint32_t stepTs)
 {
     Playout &p = ch.playout;
     const uint32_t seq = ch.jitter.Cursor();
-    const std::string at = At(ch);
     const size_t before = ch.playFifo.size();
+    const size_t want = TsToSamples(ch, std::clamp(stepTs, 1u, MsToTs(ch, kMaxPacketMs)));
     int32_t frames = 0;
-    if (ch.decoder->Conceal(&ch.playFifo, &frames) != ZEV_OK || ch.playFifo.size() == before) {
-        AppendSilence(ch, before);
+    if (ch.decoder->Conceal(&ch.playFifo, &frames, want) != ZEV_OK ||
+        ch.playFifo.size() == before) {
+        AppendSilence(ch, before, want);
         frames = 0;
     }
     ch.stats.uiConcealedFrames += static_cast<uint32_t>(frames);
@@ -91,22 +152,24 @@ void ConcealLost(Engine &e, Channel &ch)
     ch.jitter.Advance();
     TapEvent(e, ch, "conceal",
              "\"seq\":" + std::to_string(seq & 0xFFFF) + ",\"frames\":" + std::to_string(frames) +
-                 "," + at);
+                 "," + At(ch));
 }
 
-// The loss path with no packet taken: the buffer is dry, or the sender sent nothing for a while.
+// The loss path for one packet's time with no packet taken: the buffer is dry, or the sender
+// sent nothing for a while.
 void Fill(Channel &ch)
 {
     Playout &p = ch.playout;
     const size_t before = ch.playFifo.size();
+    const size_t want = static_cast<size_t>(std::max(1, ch.decoder->PacketSize()));
     int32_t frames = 0;
     const bool decoder = !p.bTalking || p.uiFilledPackets < kUnderrunConcealPackets;
-    if (decoder && ch.decoder->Conceal(&ch.playFifo, &frames) == ZEV_OK &&
+    if (decoder && ch.decoder->Conceal(&ch.playFifo, &frames, want) == ZEV_OK &&
         ch.playFifo.size() > before) {
         (p.bTalking ? ch.stats.uiConcealedFrames : ch.stats.uiComfortNoiseFrames) +=
             static_cast<uint32_t>(frames);
     } else {
-        AppendSilence(ch, before);
+        AppendSilence(ch, before, want);
         frames = 0;
     }
     ++p.uiFilledPackets;
@@ -116,83 +179,220 @@ void Fill(Channel &ch)
     }
 }
 
-void Decode(Engine &e, Channel &ch, const Slot &s)
+// Silence the sender did not send, passed rather than filled while the delay is too long: at
+// most `limitTs` of the `aheadTs` before the next packet.
+void PassSilence(Engine &e, Channel &ch, uint32_t aheadTs, uint32_t limitTs)
 {
     Playout &p = ch.playout;
-    const uint32_t seq = s.seq;
-    const uint32_t ts = s.ts;
+    const uint32_t pass = std::min(aheadTs, limitTs);
+    p.uiPlayTs += pass;
+    const uint32_t ms = TsMs(ch, static_cast<int32_t>(pass));
+    ch.stats.uiDrainedMs += ms;
+    p.uiExcessMs -= std::min(p.uiExcessMs, ms);
+    TapEvent(e, ch, "silence_passed", "\"ms\":" + std::to_string(ms) + "," + At(ch));
+}
+
+bool Plausible(uint64_t hz, uint32_t codecClock)
+{
+    // The clocks a far end gets wrong: a half, a third, ... of the codec's, or a multiple.
+    static const uint64_t kParts[] = {1, 2, 3, 4, 6};
+    for (uint64_t m : kParts) {
+        for (uint64_t k : kParts) {
+            if (hz * k == uint64_t{codecClock} * m) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A packet decoded right after the one before it, both speech: its timestamp step is the
+// length of the one before at the far end's clock. Steps that agree on another clock than the
+// stream's make it the stream's: from then on the timestamps are read at it.
+void LearnClock(Engine &e, Channel &ch, const Slot &s, size_t samples)
+{
+    Playout &p = ch.playout;
+    Playout::Step &last = p.last;
+    const bool speech = ch.decoder->LastSpeech();
+    if (last.bHave && last.bSpeech && speech && !s.marker && s.seq == last.uiSeq + 1 &&
+        last.uiSamples > 0) {
+        const uint64_t scaled = uint64_t{s.ts - last.uiTs} * static_cast<uint64_t>(Rate(ch));
+        const uint64_t hz = scaled / last.uiSamples;
+        if (scaled % last.uiSamples != 0 || hz == StreamClock(ch) ||
+            !Plausible(hz, ch.uiRecvClock)) {
+            p.uiClockVotes = 0;
+        } else {
+            if (hz != p.uiClockSeen) {
+                p.uiClockSeen = static_cast<uint32_t>(hz);
+                p.uiClockVotes = 0;
+            }
+            if (++p.uiClockVotes >= kClockVotes) {
+                p.uiClock = hz == ch.uiRecvClock ? 0 : static_cast<uint32_t>(hz);
+                p.uiClockVotes = 0;
+                // Transits measured on the old clock say nothing on the new one.
+                ForgetArrivals(p, true);
+                ch.recv.bHaveTransit = false;
+                TapEvent(e, ch, "stream_clock", "\"hz\":" + std::to_string(hz));
+            }
+        }
+    }
+    last = {true, speech, s.seq, s.ts, static_cast<uint32_t>(samples)};
+}
+
+// The time packet s stands for, in RTP units: its step to the next packet when that is held,
+// else its step from the one before, else the channel's packet time.
+uint32_t StepOf(const Channel &ch, const Slot &s)
+{
+    if (const Slot *next = ch.jitter.At(s.seq + 1)) {
+        const int32_t d = static_cast<int32_t>(next->ts - s.ts);
+        if (d > 0) {
+            return static_cast<uint32_t>(d);
+        }
+    }
+    const Playout::Step &last = ch.playout.last;
+    if (last.bHave && s.seq == last.uiSeq + 1) {
+        const int32_t d = static_cast<int32_t>(s.ts - last.uiTs);
+        if (d > 0) {
+            return static_cast<uint32_t>(d);
+        }
+    }
+    return PacketTs(ch);
+}
+
+Did Decode(Engine &e, Channel &ch, const Slot &s)
+{
+    Playout &p = ch.playout;
+    const uint32_t step = StepOf(ch, s);
+    const size_t most =
+        kPacketSlack * std::max(static_cast<size_t>(std::max(0, ch.decoder->PacketSize())),
+                                TsToSamples(ch, std::min(step, MsToTs(ch, kMaxPacketMs))));
     const size_t before = ch.playFifo.size();
     int32_t frames = 0;
-    if (ch.decoder->DecodePayload(s.data, static_cast<int32_t>(s.len), &ch.playFifo, &frames) ==
-        ZEV_OK) {
+    const int32_t rc =
+        ch.decoder->DecodePayload(s.data, static_cast<int32_t>(s.len), &ch.playFifo, &frames, most);
+    if (rc == ZEV_OK) {
+        const size_t n = ch.playFifo.size() - before;
         ch.stats.uiDecodedFrames += static_cast<uint32_t>(frames);
         p.bTalking = ch.decoder->LastSpeech();
         p.uiFilledPackets = 0;
-        p.uiPlayTs = ts + SamplesToTs(ch, ch.playFifo.size() - before);
+        LearnClock(e, ch, s, n);
+        // A packet lasts what its payload decodes to, whatever its timestamps say.
+        p.uiPlayTs = s.ts + SamplesToTs(ch, n);
         ch.jitter.Advance();
-        return;
+        return Did::kDecoded;
     }
     // A payload the decoder does not take (the wrong size for its frames, a malformed table of
-    // contents) is invalid: concealed as if lost.
+    // contents) or one that would play longer than its packet can last is invalid: concealed
+    // for the time it stood for.
     ch.playFifo.resize(before);
     ++ch.stats.uiRtpInvalid;
-    TapEvent(e, ch, "decode_error", "\"seq\":" + std::to_string(seq & 0xFFFF));
-    p.uiPlayTs = ts;
-    ConcealLost(e, ch);
+    TapEvent(e, ch, "decode_error",
+             "\"seq\":" + std::to_string(s.seq & 0xFFFF) + ",\"reason\":\"" +
+                 (rc == ZEV_ERR_BAD_VALUE ? "too_long" : "malformed") + "\"");
+    p.last.bHave = false;
+    p.uiPlayTs = s.ts;
+    ConcealLost(e, ch, step);
+    return Did::kOther;
 }
 
-// Playout (re)starts on the lowest packet held, passing over whatever lies below it.
-void Begin(Engine &e, Channel &ch, const Slot &low)
+// Where playout (re)starts: the lowest packet held, unless more than the target's worth of
+// packets (and one) lies from it to the newest one (a burst landed): then the first of those
+// within it. Counted in packets, not in RTP time: a far end whose clock the payloads have not
+// shown yet would otherwise move the start along with each new packet.
+const Slot &StartOf(const Channel &ch, const Slot &low, uint32_t target)
+{
+    const JitterBuffer &jb = ch.jitter;
+    const Slot &high = *jb.Highest();
+    const uint32_t keep = target / static_cast<uint32_t>(PacketMs(ch)) + 1;
+    const Slot *start = &low;
+    uint32_t kept = 0;
+    for (uint32_t back = 0; back <= high.seq - low.seq; ++back) {
+        const Slot *s = jb.At(high.seq - back);
+        if (s == nullptr || !s->media) {
+            continue;
+        }
+        if (++kept > keep) {
+            return *start;  // s and those below it reach too far back
+        }
+        start = s;
+    }
+    return low;
+}
+
+// The audio held from packet `start` on, in ms of packets.
+uint32_t HeldFromMs(const Channel &ch, const Slot &start)
+{
+    const JitterBuffer &jb = ch.jitter;
+    const uint32_t high = jb.Highest()->seq;
+    uint32_t n = 0;
+    for (uint32_t seq = start.seq; seq - start.seq <= high - start.seq; ++seq) {
+        const Slot *s = jb.At(seq);
+        n += s != nullptr && s->media ? 1 : 0;
+    }
+    return n * static_cast<uint32_t>(PacketMs(ch));
+}
+
+// Playout (re)starts on `start`, passing over whatever lies below it.
+void Begin(Engine &e, Channel &ch, const Slot &low, const Slot &start)
 {
     Playout &p = ch.playout;
     JitterBuffer &jb = ch.jitter;
-    const uint32_t skipped = jb.HasCursor() && low.seq > jb.Cursor() ? low.seq - jb.Cursor() : 0;
-    jb.SkipTo(low.seq);
-    p.uiPlayTs = low.ts;
+    const uint32_t from = jb.HasCursor() ? jb.Cursor() : low.seq;
+    const uint32_t skipped = start.seq > from ? start.seq - from : 0;
+    jb.SkipTo(start.seq);
+    p.uiPlayTs = start.ts;
     p.state = Playout::State::kPlaying;
     ResetWindow(p);
+    p.uiExcessMs = 0;
     TapEvent(e, ch, "playout_begins",
-             "\"seq\":" + std::to_string(low.seq & 0xFFFF) +
+             "\"seq\":" + std::to_string(start.seq & 0xFFFF) +
                  ",\"skipped\":" + std::to_string(skipped) +
                  ",\"filled_packets\":" + std::to_string(p.uiFilledPackets) +
                  ",\"filled_frames\":" + std::to_string(p.uiFilledFrames) + "," + At(ch));
     p.uiFilledPackets = p.uiFilledFrames = 0;
 }
 
-// One step of playout: a packet decoded, concealed or passed, or one packet's time filled. False
-// while there is nothing to play.
-bool Step(Engine &e, Channel &ch)
+// One step of playout: a packet decoded, concealed or passed, or one packet's time filled.
+Did Step(Engine &e, Channel &ch)
 {
     Playout &p = ch.playout;
     JitterBuffer &jb = ch.jitter;
     const uint32_t target = TargetDelayMs(ch);
     if (p.state != Playout::State::kPlaying) {
-        const Slot *low = jb.Lowest();
-        if (low != nullptr && NowUs(e) - low->arrivalUs >= uint64_t{target} * 1000) {
-            Begin(e, ch, *low);
-            return true;
+        if (const Slot *low = jb.Lowest()) {
+            const Slot &start = StartOf(ch, *low, target);
+            if (NowUs(e) - start.arrivalUs >= uint64_t{target} * 1000 ||
+                HeldFromMs(ch, start) > target) {
+                Begin(e, ch, *low, start);
+                return Did::kOther;
+            }
         }
         if (p.state == Playout::State::kIdle) {
-            return false;
+            return Did::kNothing;
         }
         Fill(ch);
-        return true;
+        return Did::kOther;
     }
     if (const Slot *s = jb.At(jb.Cursor())) {
         if (!s->media) {
             jb.Advance();
-            return true;
+            return Did::kOther;
         }
         // Silence the sender did not send (discontinuous transmission) is filled up to the
-        // packet's time, so that the delay stays; a jump of more than a second is a new time
-        // base, played at once.
+        // packet's time, so that the delay stays (passed instead while the delay is too long); a
+        // jump of more than a second is a new time base, played at once.
         const int32_t ahead = static_cast<int32_t>(s->ts - p.uiPlayTs);
         if (ahead > static_cast<int32_t>(PacketTs(ch) / 2) && TsMs(ch, ahead) <= kMaxFillMs) {
-            Fill(ch);
-            return true;
+            const uint32_t limit =
+                p.bCatchingUp ? p.uiCatchUpTs - p.uiPlayTs : MsToTs(ch, p.uiExcessMs);
+            if (limit > 0) {
+                PassSilence(e, ch, static_cast<uint32_t>(ahead), limit);
+            } else {
+                Fill(ch);
+            }
+            return Did::kOther;
         }
-        Decode(e, ch, *s);
-        return true;
+        return Decode(e, ch, *s);
     }
     if (const Slot *next = jb.Lowest()) {
         // Packets are missing before the next one held. While the time up to it holds more than
@@ -202,10 +402,10 @@ bool Step(Engine &e, Channel &ch)
         if (room > static_cast<int32_t>(missing * PacketTs(ch) + PacketTs(ch) / 2) &&
             TsMs(ch, room) <= kMaxFillMs) {
             Fill(ch);
-            return true;
+            return Did::kOther;
         }
-        ConcealLost(e, ch);
-        return true;
+        ConcealLost(e, ch, room > 0 ? static_cast<uint32_t>(room) / missing : PacketTs(ch));
+        return Did::kOther;
     }
     if (p.bTalking) {
         ++ch.stats.uiUnderruns;
@@ -214,19 +414,146 @@ bool Step(Engine &e, Channel &ch)
     p.state = Playout::State::kBuffering;
     p.uiFilledPackets = p.uiFilledFrames = 0;
     ResetWindow(p);
-    p.uiDrainMs = 0;
+    p.uiExcessMs = 0;
     Fill(ch);
-    return true;
+    return Did::kOther;
+}
+
+// A step whose samples go to the decoder's tap as they are made.
+Did TappedStep(Engine &e, Channel &ch)
+{
+    const size_t before = ch.playFifo.size();
+    const Did did = Step(e, ch);
+    const size_t n = ch.playFifo.size() - before;
+    if (n > 0) {
+        TapDecoded(e, ch, ch.playFifo.data() + before, n);
+        ch.playout.ulTapped += n;
+    }
+    return did;
+}
+
+// The samples from `from` on leave the fifo unplayed: the tap log names them.
+void DropFrom(Engine &e, Channel &ch, size_t from)
+{
+    const size_t n = ch.playFifo.size() - from;
+    if (n == 0) {
+        return;
+    }
+    ch.playFifo.resize(from);
+    ch.stats.uiDrainedMs += static_cast<uint32_t>(n * 1000 / static_cast<size_t>(Rate(ch)));
+    TapEvent(e, ch, "drain",
+             "\"samples\":" + std::to_string(n) +
+                 ",\"sample\":" + std::to_string(ch.playout.ulTapped - n));
+}
+
+float Rms(const int16_t *pcm, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += static_cast<double>(pcm[i]) * pcm[i];
+    }
+    return n == 0 ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
+}
+
+// A packet just decoded (its samples from `from` on) goes unplayed when the delay is too long
+// and it is quiet: a pause between words, or, the longer the excess waits, a softer stretch.
+void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
+{
+    Playout &p = ch.playout;
+    const size_t n = ch.playFifo.size() - from;
+    const float rms = Rms(ch.playFifo.data() + from, n);
+    p.fLevel = std::max(rms, p.fLevel * kLevelDecay);
+    ++p.uiSinceDrop;
+    const auto ms = static_cast<uint32_t>(n * 1000 / static_cast<size_t>(Rate(ch)));
+    if (p.uiExcessMs == 0 || p.uiExcessMs * 2 < ms) {
+        p.uiExcessPackets = 0;
+        return;
+    }
+    const uint32_t waited = ++p.uiExcessPackets * ms;
+    const float share = waited < kQuieterWaitMs ? 0.1f : waited < kAnyWaitMs ? 0.3f : 1.0f;
+    const bool quiet = rms <= std::max(kQuietFloor, p.fLevel * share);
+    if (!quiet || (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
+        return;
+    }
+    // A whole packet, though the excess may be less: the delay then ends up to half a packet
+    // below the target and the margin.
+    DropFrom(e, ch, from);
+    p.uiExcessMs -= std::min(p.uiExcessMs, ms);
+    p.uiSinceDrop = 0;
 }
 
 bool Produce(Engine &e, Channel &ch, size_t need)
 {
     while (ch.playFifo.size() < need) {
-        if (!Step(e, ch)) {
+        const size_t before = ch.playFifo.size();
+        const Did did = TappedStep(e, ch);
+        if (did == Did::kNothing) {
             return false;
+        }
+        if (did == Did::kDecoded) {
+            DropWhenQuiet(e, ch, before);
         }
     }
     return true;
+}
+
+// A burst landed: the audio from the cursor up to `ms` on is decoded (the decoder goes on from
+// it, as on a clean call) and dropped, whole packets, in one piece.
+void CatchUp(Engine &e, Channel &ch, uint32_t ms)
+{
+    Playout &p = ch.playout;
+    const uint32_t cut = p.uiPlayTs + MsToTs(ch, ms);
+    const size_t from = ch.playFifo.size();
+    p.bCatchingUp = true;
+    p.uiCatchUpTs = cut;
+    for (int i = 0; i < kMaxCatchUpSteps && p.state == Playout::State::kPlaying &&
+                    static_cast<int32_t>(cut - p.uiPlayTs) > 0;
+         ++i) {
+        if (TappedStep(e, ch) == Did::kNothing) {
+            break;
+        }
+    }
+    p.bCatchingUp = false;
+    DropFrom(e, ch, from);
+}
+
+// The newest landing (`ms` late so far) is a peak when it is a burst more than kPeakMs later
+// than what 19 in 20 landings need (`base`).
+void NotePeak(Playout &p, uint64_t now, uint16_t ms, uint16_t base)
+{
+    while (p.peaks.Size() > 0 && now - p.peaks[0].us > kPeakWindowUs) {
+        p.peaks.DropOldest();
+    }
+    Playout::Peak *newest = p.peaks.Size() > 0 ? &p.peaks.Newest() : nullptr;
+    if (p.bLandingIsPeak && newest != nullptr) {
+        newest->ms = std::max(newest->ms, ms);
+        return;
+    }
+    if (p.uiLandingPackets < kPeakPackets || ms <= base + kPeakMs) {
+        return;
+    }
+    p.bLandingIsPeak = true;
+    if (newest != nullptr && now - newest->us < kPeakMergeUs) {
+        *newest = {now, std::max(newest->ms, ms)};
+        return;
+    }
+    p.peaks.Push({now, ms});
+}
+
+// The delay that peaks of the last ten seconds reached at least three times (0 when fewer
+// came).
+uint16_t RecurringPeakMs(const Playout &p)
+{
+    if (p.peaks.Size() < kPeaksThatRecur) {
+        return 0;
+    }
+    std::array<uint16_t, 16> ms{};
+    for (size_t i = 0; i < p.peaks.Size(); ++i) {
+        ms[i] = p.peaks[i].ms;
+    }
+    std::nth_element(ms.begin(), ms.begin() + (kPeaksThatRecur - 1),
+                     ms.begin() + static_cast<std::ptrdiff_t>(p.peaks.Size()), std::greater<>());
+    return ms[kPeaksThatRecur - 1];
 }
 
 }  // namespace
@@ -237,6 +564,11 @@ int32_t PacketMs(const Channel &ch)
         return std::max<int32_t>(1, ch.decoder->PacketSize() * 1000 / ch.decoder->SampleRate());
     }
     return 20;
+}
+
+uint32_t StreamClock(const Channel &ch)
+{
+    return ch.playout.uiClock != 0 ? ch.playout.uiClock : ch.uiRecvClock;
 }
 
 uint32_t TargetDelayMs(const Channel &ch)
@@ -270,81 +602,101 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
 {
     Playout &p = ch.playout;
     const uint64_t now = NowUs(e);
-    const uint32_t arrival = static_cast<uint32_t>(now * ch.uiRecvClock / 1000000);
-    while (p.uiArrivalCount > 0 && now - p.arrivals[p.uiArrivalHead].us > kArrivalWindowUs) {
-        p.uiArrivalHead = (p.uiArrivalHead + 1) % p.arrivals.size();
-        --p.uiArrivalCount;
+    const uint32_t clock = std::max(1u, StreamClock(ch));
+    while (p.arrivals.Size() > 0 && now - p.arrivals[0].us > kArrivalWindowUs) {
+        p.arrivals.DropOldest();
     }
-    if (p.uiArrivalCount == p.arrivals.size()) {
-        p.uiArrivalHead = (p.uiArrivalHead + 1) % p.arrivals.size();
-        --p.uiArrivalCount;
+    const uint32_t transit = static_cast<uint32_t>(now * clock / 1000000) - ts;
+    p.arrivals.Push({now, transit});
+    // Transits wrap with the RTP clock: each is taken relative to this one. The least is the
+    // path's own delay; this packet came that much later.
+    int32_t least = 0;
+    for (size_t i = 0; i < p.arrivals.Size(); ++i) {
+        least = std::min(least, static_cast<int32_t>(p.arrivals[i].transit - transit));
     }
-    const uint32_t transit = arrival - ts;
-    p.arrivals[(p.uiArrivalHead + p.uiArrivalCount) % p.arrivals.size()] = {now, transit};
-    ++p.uiArrivalCount;
-    // Transits wrap with the RTP clock: each is taken relative to the newest.
-    int32_t least = 0, most = 0;
-    for (size_t i = 0; i < p.uiArrivalCount; ++i) {
-        const int32_t d = static_cast<int32_t>(
-            p.arrivals[(p.uiArrivalHead + i) % p.arrivals.size()].transit - transit);
-        least = std::min(least, d);
-        most = std::max(most, d);
+    const auto late = static_cast<uint16_t>(std::min<uint64_t>(
+        static_cast<uint64_t>(-static_cast<int64_t>(least)) * 1000 / clock, UINT16_MAX));
+    // Packets that land within half a packet of each other are one landing.
+    const uint64_t together = static_cast<uint64_t>(PacketMs(ch)) * 1000 / 2;
+    if (p.landings.Size() > 0 && now - p.ulLastArrivalUs < together) {
+        p.landings.Newest() = std::max(p.landings.Newest(), late);
+        ++p.uiLandingPackets;
+    } else {
+        p.landings.Push(late);
+        p.uiLandingPackets = 1;
+        p.bLandingIsPeak = false;
     }
-    const uint64_t spread = static_cast<uint64_t>(static_cast<int64_t>(most) - least);
-    p.uiTargetMs = static_cast<uint32_t>(std::min<uint64_t>(
-        spread * 1000 / std::max(1u, ch.uiRecvClock) + kTargetMarginMs, kMaxTargetMs));
+    p.ulLastArrivalUs = now;
+    std::array<uint16_t, 128> sorted{};
+    for (size_t i = 0; i < p.landings.Size(); ++i) {
+        sorted[i] = p.landings[i];
+    }
+    const size_t k = (p.landings.Size() - 1) * kTargetPercentile / 100;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
+    const uint16_t base = sorted[k];
+    NotePeak(p, now, p.landings.Newest(), base);
+    p.uiTargetMs =
+        std::min<uint32_t>(std::max(base, RecurringPeakMs(p)) + kTargetMarginMs, kMaxTargetMs);
 }
 
-void RestartPlayout(Channel &ch, bool fresh)
+void RestartPlayout(Engine &e, Channel &ch, bool fresh)
 {
     Playout &p = ch.playout;
     ch.jitter.Reset();
-    p.uiArrivalHead = p.uiArrivalCount = 0;
+    // Another time base (and perhaps another far end): its clock is the codec's until its
+    // payloads show otherwise, and the old transits say nothing of it. The path's jitter stays.
+    ForgetArrivals(p, false);
+    p.uiClock = 0;
+    p.last = {};
+    p.uiClockVotes = 0;
     if (fresh || p.state == Playout::State::kIdle) {
         p.state = Playout::State::kIdle;
         p.bTalking = true;
+        if (!ch.playFifo.empty()) {
+            // Decoded, never played.
+            TapEvent(e, ch, "drain",
+                     "\"samples\":" + std::to_string(ch.playFifo.size()) +
+                         ",\"sample\":" + std::to_string(p.ulTapped - ch.playFifo.size()));
+        }
         ch.playFifo.clear();
     } else {
         p.state = Playout::State::kBuffering;
     }
     p.uiFilledPackets = p.uiFilledFrames = 0;
     ResetWindow(p);
-    p.uiDrainMs = 0;
+    p.uiExcessMs = 0;
 }
 
-bool PlayoutTick(Engine &e, Channel &ch, size_t need, size_t *pDropped)
+bool PlayoutTick(Engine &e, Channel &ch, size_t need)
 {
     Playout &p = ch.playout;
-    *pDropped = 0;
     if (!Produce(e, ch, need)) {
         return false;
     }
     if (p.state != Playout::State::kPlaying) {
         ResetWindow(p);
-        p.uiDrainMs = 0;
+        p.uiExcessMs = 0;
         return true;
     }
-    const uint32_t tickMs = static_cast<uint32_t>(need * 1000 / static_cast<size_t>(Rate(ch)));
+    const auto tickMs = static_cast<uint32_t>(need * 1000 / static_cast<size_t>(Rate(ch)));
+    const uint32_t target = TargetDelayMs(ch);
+    const auto packet = static_cast<uint32_t>(PacketMs(ch));
     const uint32_t held = BufferedMs(ch);
+    if (held > target + packet + std::max(target, kBacklogMs)) {
+        CatchUp(e, ch, held - target - packet);
+        ResetWindow(p);
+        p.uiExcessMs = 0;
+        return true;
+    }
     p.uiWindowMinMs = std::min(p.uiWindowMinMs, held > tickMs ? held - tickMs : 0);
     if (++p.uiWindowTicks >= kDrainWindowTicks) {
         // The least held is about the delay kept plus a packet: what lies beyond the target and
         // a margin goes, the margin stays.
-        const uint32_t target = TargetDelayMs(ch);
-        if (p.uiWindowMinMs > target + 2 * kDrainMarginMs) {
-            p.uiDrainMs = p.uiWindowMinMs - target - kDrainMarginMs;
-        }
+        p.uiExcessMs = p.uiWindowMinMs > target + 2 * kDrainMarginMs
+                           ? p.uiWindowMinMs - target - kDrainMarginMs
+                           : 0;
         ResetWindow(p);
-    }
-    if (p.uiDrainMs >= tickMs && tickMs > 0 && Produce(e, ch, 2 * need) &&
-        p.state == Playout::State::kPlaying) {
-        // This tick's audio is dropped and the next one played: the delay is a tick shorter.
-        *pDropped = need;
-        p.uiDrainMs -= tickMs;
-        ch.stats.uiDrainedMs += tickMs;
-        TapEvent(
-            e, ch, "drain",
-            "\"samples\":" + std::to_string(need) + ",\"sample\":" + std::to_string(p.ulGiven));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Playout of a channel's received stream (playout.cpp): when to start, what to decode, conceal or
-// fill next, how much delay to keep and how the buffer shrinks back once the path is calm.
+// fill next, how much delay to keep, how a backlog is caught up, and the clock the far end's
+// timestamps run at.
 #ifndef ZEV_AUDIO_PLAYOUT_H
 #define ZEV_AUDIO_PLAYOUT_H
 
@@ -12,8 +13,37 @@ namespace zev {
 struct Engine;
 struct Channel;
 
-// The least delay playout keeps; it grows with the spread of the packets' arrival.
+// The least delay playout keeps; it grows with the jitter the arrivals show again and again.
 constexpr uint32_t kDefaultDelayMs = 60;
+
+// The newest N items, the oldest first, in a fixed array (receiving allocates nothing): pushing
+// onto a full ring lets go of the oldest.
+template <class T, size_t N>
+class Ring {
+public:
+    size_t Size() const { return count_; }
+    void Clear() { head_ = count_ = 0; }
+    T &operator[](size_t i) { return items_[(head_ + i) % N]; }
+    const T &operator[](size_t i) const { return items_[(head_ + i) % N]; }
+    T &Newest() { return (*this)[count_ - 1]; }
+    void DropOldest()
+    {
+        head_ = (head_ + 1) % N;
+        --count_;
+    }
+    void Push(const T &item)
+    {
+        if (count_ == N) {
+            DropOldest();
+        }
+        items_[(head_ + count_) % N] = item;
+        ++count_;
+    }
+
+private:
+    std::array<T, N> items_{};
+    size_t head_ = 0, count_ = 0;
+};
 
 struct Playout {
     enum class State {
@@ -28,41 +58,77 @@ struct Playout {
     bool bTalking = true;
     uint32_t uiFilledPackets = 0;  // loss-path packets since buffering began
     uint32_t uiFilledFrames = 0;
-    // Samples the decoder gave that left the channel, played or dropped: the decoder tap's
-    // position, which the tap log's playout events name.
-    uint64_t ulGiven = 0;
+    // Samples the decoder gave, played or dropped: the decoder tap's position of the next one,
+    // which the tap log's playout events name.
+    uint64_t ulTapped = 0;
 
-    // Arrival of the last second's packets: engine time and transit (arrival on the RTP clock
-    // less the RTP time, modulo 2^32).
+    // The clock the far end's timestamps run at as its payloads show it: 0 while it is the
+    // codec's (the channel's uiRecvClock). The last packet decoded (its step to the next one
+    // tells a clock), the other clock the last steps told and how many in a row did.
+    uint32_t uiClock = 0;
+    struct Step {
+        bool bHave = false;
+        bool bSpeech = false;
+        uint32_t uiSeq = 0;
+        uint32_t uiTs = 0;
+        uint32_t uiSamples = 0;
+    } last;
+    uint32_t uiClockSeen = 0;
+    uint32_t uiClockVotes = 0;
+
+    // Arrivals of the last two seconds (engine time, and transit: arrival on the stream's clock
+    // less the RTP time, modulo 2^32): the least of them is the path's own delay.
     struct Arrival {
         uint64_t us;
         uint32_t transit;
     };
-    std::array<Arrival, 256> arrivals{};
-    size_t uiArrivalHead = 0, uiArrivalCount = 0;
+    Ring<Arrival, 256> arrivals;
+    // The delay beyond the path's own of the last landings, in ms: packets that land together
+    // (a burst after a spike or a stall) are one landing, its delay their most.
+    Ring<uint16_t, 128> landings;
+    uint64_t ulLastArrivalUs = 0;
+    // Peaks of the last ten seconds, their engine time and delay: bursts that landed well
+    // later than most landings need (a spike's or a stall's); when they come again and again,
+    // the delay kept covers them.
+    struct Peak {
+        uint64_t us;
+        uint16_t ms;
+    };
+    Ring<Peak, 16> peaks;
+    uint32_t uiLandingPackets = 0;  // in the newest landing
+    bool bLandingIsPeak = false;    // the newest landing is the newest peak
     uint32_t uiTargetMs = kDefaultDelayMs;
 
-    // Shrinking: the least delay of the current 200 ms window, and the audio still to drop.
+    // Catching up: the least delay of the current window, the audio still to drop, the packets
+    // decoded while it waited, and the speech level that tells a quiet packet.
     uint32_t uiWindowMinMs = UINT32_MAX;
     uint32_t uiWindowTicks = 0;
-    uint32_t uiDrainMs = 0;
+    uint32_t uiExcessMs = 0;
+    uint32_t uiExcessPackets = 0;
+    uint32_t uiSinceDrop = 0;
+    float fLevel = 0.0f;
+    // While a backlog is dropped (up to RTP time uiCatchUpTs), silence in it is passed, not
+    // filled.
+    bool bCatchingUp = false;
+    uint32_t uiCatchUpTs = 0;
 };
 
-// A packet of the stream's audio arrived with RTP time ts: the spread of the arrivals sets the
+// A packet of the stream's audio arrived with RTP time ts: the delays of the arrivals set the
 // delay playout keeps.
 void NoteArrival(Engine &e, Channel &ch, uint32_t ts);
 // The stream starts over (another source, a new sequence, another decoder): nothing held is
 // played; with `fresh` the decoder is new and playout waits for its first packet.
-void RestartPlayout(Channel &ch, bool fresh);
+void RestartPlayout(Engine &e, Channel &ch, bool fresh);
 // Makes the channel's next tick of audio (need samples at the decoder's rate) the first in
-// ch.playFifo after *pDropped samples to drop (0, or a tick's while the delay comes back down);
-// false while it has nothing to play.
-bool PlayoutTick(Engine &e, Channel &ch, size_t need, size_t *pDropped);
+// ch.playFifo; false while it has nothing to play.
+bool PlayoutTick(Engine &e, Channel &ch, size_t need);
 // The delay playout aims at, and the audio it holds (buffer and decoded samples), in ms.
 uint32_t TargetDelayMs(const Channel &ch);
 uint32_t BufferedMs(const Channel &ch);
 // The decoder's packet time (20 ms without a decoder).
 int32_t PacketMs(const Channel &ch);
+// The clock of the received stream's timestamps: the codec's, or the one its payloads showed.
+uint32_t StreamClock(const Channel &ch);
 
 }  // namespace zev
 

@@ -236,12 +236,31 @@ int32_t ZevAudioSim_Step(int32_t iTicks)
         if (!e.bInitialised || !e.bManualClock) {
             return ZEV_ERR_STATE;
         }
-        e.ulClockUs += kTickMs * 1000;
+        if (e.uiBehindTicks > 0) {
+            --e.uiBehindTicks;  // a missed deadline: the clock is already past it
+        } else {
+            e.ulClockUs += kTickMs * 1000;
+        }
         SetOnEngineThread(true);
         RunTickLocked(e);
         Deliver(e, lock);
         SetOnEngineThread(false);
     }
+    return ZEV_OK;
+}
+
+int32_t ZevAudioSim_Stall(int32_t iMs)
+{
+    Engine &e = E();
+    std::lock_guard<std::mutex> lock(e.mu);
+    if (iMs < 0) {
+        return ZEV_ERR_BAD_VALUE;
+    }
+    if (!e.bInitialised || !e.bManualClock) {
+        return ZEV_ERR_STATE;
+    }
+    e.ulClockUs += static_cast<uint64_t>(iMs) * 1000;
+    e.uiBehindTicks += static_cast<uint32_t>(iMs / kTickMs);
     return ZEV_OK;
 }
 

@@ -76,7 +76,7 @@ bool SeqContinues(const Channel &ch, uint16_t usJump, uint32_t uiTs)
     }
     const uint64_t want = static_cast<uint64_t>(usJump) * s.uiTsStep;
     const uint32_t moved = uiTs - s.uiMaxTs;  // timestamps wrap at 32 bits
-    return moved >= want && moved - want <= ch.uiRecvClock;
+    return moved >= want && moved - want <= StreamClock(ch);
 }
 
 void SeqStart(Channel &ch, uint16_t seq, uint32_t ts)
@@ -141,7 +141,7 @@ bool TakeJump(Engine &e, Channel &ch, const RtpPacket &rtp)
     } else {
         FoldTotals(ch);
         SeqStart(ch, r.usFirst, r.uiFirstTs);
-        RestartPlayout(ch, false);
+        RestartPlayout(e, ch, false);
         ++ch.stats.uiStreamRestarts;
         TapEvent(e, ch, "new_sequence", "\"seq\":" + std::to_string(r.usFirst));
     }
@@ -161,7 +161,7 @@ void RestartStream(Engine &e, Channel &ch, uint32_t ssrc)
     ch.recv.bActive = true;
     ch.recv.uiSsrc = ssrc;
     ch.candidates = SourceCandidates();
-    RestartPlayout(ch, false);
+    RestartPlayout(e, ch, false);
     ++ch.stats.uiStreamRestarts;
     TapEvent(e, ch, "new_source", "\"ssrc\":" + std::to_string(ssrc));
 }
@@ -228,7 +228,7 @@ bool CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t *pExt)
     int16_t diff = static_cast<int16_t>(seq - s.usMaxSeq);
     uint32_t ext = s.ExtendedMax() + static_cast<uint32_t>(static_cast<int32_t>(diff));
     // Interarrival jitter in timestamp units.
-    int64_t arrival = static_cast<int64_t>(NowUs(e) * ch.uiRecvClock / 1000000);
+    int64_t arrival = static_cast<int64_t>(NowUs(e) * StreamClock(ch) / 1000000);
     int64_t transit = arrival - static_cast<int64_t>(rtp.uiTimestamp);
     if (s.bHaveTransit) {
         int64_t d = transit - s.llLastTransit;
@@ -261,8 +261,8 @@ RecvCounts Counts(Engine &e, const Channel &ch)
     const bool stopped = s.ulStoppedUs > s.ulLastUs;
     if (s.bSeqInit && ch.bListening && ch.playout.bTalking && !stopped &&
         now - s.ulLastUs > kQuietUs) {
-        const uint64_t stepUs = s.uiTsStep != 0 && ch.uiRecvClock != 0
-                                    ? uint64_t{s.uiTsStep} * 1000000 / ch.uiRecvClock
+        const uint64_t stepUs = s.uiTsStep != 0 && StreamClock(ch) != 0
+                                    ? uint64_t{s.uiTsStep} * 1000000 / StreamClock(ch)
                                     : uint64_t(PacketMs(ch)) * 1000;
         if (stepUs != 0) {
             c.uiExpected += static_cast<uint32_t>((now - s.ulLastUs - kQuietUs) / stepUs);
@@ -330,7 +330,7 @@ bool MakeReportBlock(Engine &e, Channel &ch, ReportBlock *out)
     r.ucFractionLost = fraction;
     r.uiCumulativeLost = static_cast<uint32_t>(std::max(lost, 0));
     r.uiExtHighestSeq = out->uiExtHighestSeq;
-    r.uiJitterMs = TsToMs(out->uiJitter, ch.uiRecvClock);
+    r.uiJitterMs = TsToMs(out->uiJitter, StreamClock(ch));
     r.uiLastSr = out->uiLsr;
     r.uiDelaySinceLastSr = out->uiDlsr;
     r.uiRoundTripMs = ch.uiRoundTripMs;
@@ -448,7 +448,7 @@ void FillStatistics(Engine &e, Channel &ch, _ZEV_CHANNEL_STATISTICS_STRU *out)
             ? 0
             : static_cast<uint8_t>(static_cast<uint64_t>(s.uiPacketsLost) * 100 / expected);
     s.uiJitterTs = static_cast<uint32_t>(r.dJitter);
-    s.uiJitterMs = TsToMs(s.uiJitterTs, ch.uiRecvClock);
+    s.uiJitterMs = TsToMs(s.uiJitterTs, StreamClock(ch));
     s.usMaxJitterMs = static_cast<uint16_t>(
         std::max<uint32_t>(s.usMaxJitterMs, std::min<uint32_t>(s.uiJitterMs, 65535)));
     s.uiRoundTripMs = ch.uiRoundTripMs;

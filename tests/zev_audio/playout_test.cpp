@@ -1,0 +1,465 @@
+// Playout through what a mobile path, a busy phone and a careless far end do to the arrivals: a
+// path that holds the packets and then delivers them at once, a receiving process held off the
+// processor, a far end whose RTP clock runs at twice and then half the codec's, and a second of
+// junk payloads. Far ends coded by spandsp (G.722), opencore-amrnb (AMR) and bcg729 (G.729) send
+// espeak-ng speech; what a channel played is held, as a listener hears it, against the clip and
+// against what a clean call plays.
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+extern "C" {
+#include <bcg729/encoder.h>  // the header does not say so itself
+}
+
+#include "relay.h"
+
+namespace zevtest {
+namespace {
+
+constexpr int kFarPacketMs = 20;
+constexpr int64_t kPathMs = 20;
+// The delay of a call on a calm path: 20 ms of packet, 20 ms of path, the least buffer (60 ms)
+// and up to a packet in hand, with room for a target a little above the least.
+constexpr int64_t kNormalDelayMs = 160;
+// The delay the engine keeps on a calm path (its least).
+constexpr uint16_t kDefaultTargetMs = 60;
+// Segmental SNR against what a clean call plays: the same speech (segments a decoder that took
+// another road, after a concealed or skipped packet, plays a little differently stay above it).
+constexpr double kSameSpeechDb = 25.0;
+
+// A far end: what its coder was given and its 20 ms payloads, and for the codecs with an outside
+// decoder its decoding, which is what a clean call plays.
+struct FarEnd {
+    int rate = 8000;  // of the clip and the decoding
+    Pcm clip;
+    Pcm decoded;  // empty when there is no outside decoder
+    std::vector<std::vector<uint8_t>> payloads;
+
+    size_t Samples(int64_t ms) const { return static_cast<size_t>(ms * rate / 1000); }
+};
+
+// 8000 Hz speech from the 16000 Hz clip: every second sample of a [1 2 1] / 4 low-pass.
+Pcm Narrowband(const Pcm &wide)
+{
+    Pcm out(wide.size() / 2);
+    for (size_t i = 1; i < out.size(); ++i) {
+        out[i] = static_cast<int16_t>((wide[2 * i - 1] + 2 * wide[2 * i] + wide[2 * i + 1]) / 4);
+    }
+    return out;
+}
+
+// Segmental SNR in dB of `heard` against ref's samples [from, to) when heard's sample i + lag is
+// ref's sample i: the mean over 20 ms segments of each one's SNR, held within -10 and 35 dB, the
+// silent segments of ref (below -50 dBFS) left out. A click or a silence counts for the segment
+// it spoils, not for the whole.
+double SegmentalSnr(const Pcm &ref, const Pcm &heard, size_t from, size_t to, int64_t lag, int rate)
+{
+    const size_t segment = static_cast<size_t>(rate / 50);
+    const double silent = segment * 104.0 * 104.0;  // -50 dBFS
+    double sum = 0;
+    int count = 0;
+    to = std::min(to, ref.size());
+    for (size_t at = from; at + segment <= to; at += segment) {
+        double signal = 0, noise = 0;
+        for (size_t i = at; i < at + segment; ++i) {
+            const int64_t j = static_cast<int64_t>(i) + lag;
+            const double r = ref[i];
+            const double h = j >= 0 && j < static_cast<int64_t>(heard.size())
+                                 ? heard[static_cast<size_t>(j)]
+                                 : 0.0;
+            signal += r * r;
+            noise += (r - h) * (r - h);
+        }
+        if (signal < silent) {
+            continue;
+        }
+        sum += noise == 0 ? 35.0 : std::clamp(10 * std::log10(signal / noise), -10.0, 35.0);
+        ++count;
+    }
+    return count == 0 ? -10.0 : sum / count;
+}
+
+// The best segmental SNR of `heard` over the lags lo, lo + step, ... up to hi, and that lag.
+struct Match {
+    double snr = -99;
+    int64_t lag = 0;
+};
+Match Best(const Pcm &ref, const Pcm &heard, size_t from, size_t to, int64_t lo, int64_t hi,
+           int64_t step, int rate)
+{
+    Match best;
+    for (int64_t lag = lo; lag <= hi; lag += step) {
+        const double snr = SegmentalSnr(ref, heard, from, to, lag, rate);
+        if (snr > best.snr) {
+            best = {snr, lag};
+        }
+    }
+    return best;
+}
+
+FarEnd G722FarEnd(double seconds)
+{
+    FarEnd f;
+    f.rate = 16000;
+    f.clip = Speech(seconds);
+    const std::vector<uint8_t> codes = SpandspG722Encode(f.clip);
+    for (size_t at = 0; at + 160 <= codes.size(); at += 160) {
+        f.payloads.emplace_back(codes.begin() + static_cast<std::ptrdiff_t>(at),
+                                codes.begin() + static_cast<std::ptrdiff_t>(at + 160));
+    }
+    f.decoded = SpandspG722Decode(codes);
+    return f;
+}
+
+// opencore-amrnb at 12.2 kbit/s without DTX, octet-aligned.
+FarEnd AmrFarEnd(double seconds)
+{
+    FarEnd f;
+    f.clip = Narrowband(Speech(seconds));
+    void *enc = Encoder_Interface_init(0);
+    void *dec = Decoder_Interface_init();
+    for (size_t at = 0; at + 160 <= f.clip.size(); at += 160) {
+        uint8_t frame[64];
+        const int n = Encoder_Interface_Encode(enc, MR122, &f.clip[at], frame, 0);
+        f.payloads.push_back(OctetAligned(frame, n));
+        int16_t pcm[160];
+        Decoder_Interface_Decode(dec, frame, pcm, 0);
+        f.decoded.insert(f.decoded.end(), pcm, pcm + 160);
+    }
+    Decoder_Interface_exit(dec);
+    Encoder_Interface_exit(enc);
+    return f;
+}
+
+// bcg729 without VAD: two 10-byte frames a packet.
+FarEnd G729FarEnd(double seconds)
+{
+    FarEnd f;
+    f.clip = Narrowband(Speech(seconds));
+    bcg729EncoderChannelContextStruct *enc = initBcg729EncoderChannel(0);
+    for (size_t at = 0; at + 160 <= f.clip.size(); at += 160) {
+        std::vector<uint8_t> payload;
+        for (size_t half = 0; half < 2; ++half) {
+            uint8_t bits[10];
+            uint8_t len = 0;
+            bcg729Encoder(enc, &f.clip[at + 80 * half], bits, &len);
+            payload.insert(payload.end(), bits, bits + len);
+        }
+        f.payloads.push_back(payload);
+    }
+    closeBcg729EncoderChannel(enc);
+    return f;
+}
+
+// The lag of an outside decoding behind its clip (the codec's delay).
+int64_t CodecDelay(const FarEnd &f)
+{
+    return Best(f.clip, f.decoded, f.Samples(500), f.Samples(2500), 0, f.rate / 50, 1, f.rate).lag;
+}
+
+// What each listened channel played, tick by tick: its recording of the decoded side, silence on
+// a tick it played nothing.
+std::map<int32_t, std::vector<Pcm>> *g_blocks = nullptr;
+
+void OnHeard(int32_t ch, const int16_t *pcm, int32_t n, int32_t)
+{
+    (*g_blocks)[ch].emplace_back(pcm, pcm + n);
+}
+
+class Playout : public ManualEngine {
+protected:
+    void SetUp() override
+    {
+        g_blocks = &blocks_;
+        StartEngine("", "", "", SpeechCodecsInitRecord());
+    }
+    void TearDown() override
+    {
+        StopEngine();
+        g_blocks = nullptr;
+        ManualEngine::TearDown();
+    }
+    // A channel receiving the codec, its played side listened to.
+    int32_t Receiver(const _ZEV_CODEC_PARAMS_STRU &codec, int rate)
+    {
+        int32_t ch = -1;
+        EXPECT_EQ(ZEV_CreateChannel(&ch), 0);
+        EXPECT_EQ(ZEV_SetAMR_dec_format(ch, 1), 0);  // octet-aligned
+        EXPECT_EQ(ZEV_SetRecvPayloadType(ch, &codec), 0);
+        EXPECT_EQ(ZEV_StartListen(ch), 0);
+        EXPECT_EQ(ZEV_StartPlayout(ch), 0);
+        _ZEV_CODEC_PARAMS_STRU l16 = Codec("L16", 0, rate, 0, 0);
+        static ZEV_PFN_RECORD_CALLBACK sinkFn = OnHeard;
+        _ZEV_FILE_PARAMS_STRU sink = {ZEV_FILE_CALLBACK, &sinkFn, 0};
+        EXPECT_EQ(ZEV_StartRecording(ch, &sink, &l16, 1), 0);
+        rates_[ch] = rate;
+        heard_[ch].clear();
+        return ch;
+    }
+    // After each tick: each listened channel's block, or a tick of silence.
+    void Collect()
+    {
+        for (auto &kv : rates_) {
+            Pcm &timeline = heard_[kv.first];
+            std::vector<Pcm> &got = blocks_[kv.first];
+            if (got.empty()) {
+                timeline.resize(timeline.size() + static_cast<size_t>(kv.second / 100), 0);
+            }
+            for (const Pcm &b : got) {
+                timeline.insert(timeline.end(), b.begin(), b.end());
+            }
+            got.clear();
+        }
+    }
+    void Drop(int32_t ch)
+    {
+        EXPECT_EQ(ZEV_StopRecording(ch), 0);
+        EXPECT_EQ(ZEV_DeleteChannel(ch), 0);
+        rates_.erase(ch);
+        blocks_.erase(ch);
+    }
+    _ZEV_CHANNEL_STATISTICS_STRU Stats(int32_t ch)
+    {
+        _ZEV_CHANNEL_STATISTICS_STRU s;
+        EXPECT_EQ(ZEV_GetChannelStatistics(ch, &s), 0);
+        return s;
+    }
+    // Packet k of the far end as sent: whole 20 ms after its first sample, numbered from 1000.
+    static std::vector<uint8_t> Packet(const FarEnd &f, uint8_t pt, size_t k, uint32_t ts)
+    {
+        return RtpPacket(pt, k == 0, static_cast<uint16_t>(1000 + k), ts, 0x5EED, f.payloads[k]);
+    }
+    static int64_t SentMs(size_t k) { return static_cast<int64_t>(k + 1) * kFarPacketMs; }
+
+    std::map<int32_t, std::vector<Pcm>> blocks_;
+    std::map<int32_t, int> rates_;
+    std::map<int32_t, Pcm> heard_;
+};
+
+// The speech sent from 1 s after the path is clear again (and from half a second after), as
+// heard, is as good as a clean call's (its segmental SNR against the clip at most 3 dB below
+// that of the outside decoding) and comes within the delay of a calm path: a path that holds the packets 0.2 to 2 s and then delivers them
+// at once (none lost), and a receiving process held off the processor 0.3 and 1 s (its socket
+// read before or after the engine catches up on its missed ticks). A spike's own length must not
+// become the delay kept, nor its backlog be played late and chopped.
+TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
+{
+    enum class Kind { kPathHolds, kPathHoldsInPieces, kStallReadFirst, kStallReadLate };
+    struct Case {
+        const char *what;
+        Kind kind;
+        int64_t lengthMs;
+    };
+    const Case cases[] = {
+        {"the path holds 200 ms", Kind::kPathHolds, 200},
+        {"the path holds 300 ms", Kind::kPathHolds, 300},
+        {"the path holds 1 s", Kind::kPathHolds, 1000},
+        {"the path holds 2 s", Kind::kPathHolds, 2000},
+        // Read in three pieces 30 ms apart (a receive thread that shares the processor): still
+        // one spike, not spikes that recur.
+        {"the path holds 1 s, its packets come in three pieces", Kind::kPathHoldsInPieces, 1000},
+        {"the receiver stalls 300 ms, its socket read after the missed ticks", Kind::kStallReadLate,
+         300},
+        {"the receiver stalls 1 s, its socket read first", Kind::kStallReadFirst, 1000},
+        {"the receiver stalls 1 s, its socket read after the missed ticks", Kind::kStallReadLate,
+         1000},
+    };
+    const FarEnd f = G722FarEnd(7.0);
+    const int64_t delay = CodecDelay(f);
+    constexpr int64_t kAtMs = 2000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t ch = Receiver(G722Codec(), f.rate);
+        Relay path(ch);
+        const int64_t clearMs = kAtMs + c.lengthMs;
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t sent = SentMs(k);
+            int64_t at = sent + kPathMs;
+            if ((c.kind == Kind::kPathHolds || c.kind == Kind::kPathHoldsInPieces) &&
+                sent >= kAtMs && sent < clearMs) {
+                const int64_t piece = (sent - kAtMs) * 3 / c.lengthMs;
+                at = clearMs + (c.kind == Kind::kPathHoldsInPieces ? 30 * piece : 0);
+            }
+            path.Queue(at, Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.Ticks(static_cast<int>(kAtMs / 10), [&] { Collect(); });
+        if (c.kind == Kind::kStallReadFirst || c.kind == Kind::kStallReadLate) {
+            path.Stall(c.lengthMs, c.kind == Kind::kStallReadLate);
+        }
+        const int64_t endMs = clearMs + 2000 + kNormalDelayMs + 200;
+        while (path.NowMs() < endMs && !HasFatalFailure()) {
+            path.Tick();
+            Collect();
+        }
+        // The clip's second from 1 s after the path cleared, and its half second from 0.5 s
+        // after (the decoder has found its feet after the packets passed over), against the
+        // clean call's.
+        for (const auto &[firstMs, lastMs] : {std::pair{1000, 2000}, std::pair{500, 1000}}) {
+            SCOPED_TRACE("speech sent " + std::to_string(firstMs) + " ms after");
+            const size_t from = f.Samples(clearMs + firstMs), to = f.Samples(clearMs + lastMs);
+            const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
+            const Match m = Best(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600),
+                                 f.rate / 100, f.rate);
+            EXPECT_GE(m.snr, clean - 3.0) << "clean call " << clean << " dB";
+            EXPECT_LE((m.lag - delay) * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
+        }
+        EXPECT_LE(Stats(ch).usTargetDelayMs, kDefaultTargetMs) << "the delay kept";
+        Drop(ch);
+    }
+}
+
+// Stalls that come again and again (a busy phone, a path that holds its packets 120 ms every
+// 1.5 s): from the third one on, the delay kept covers them and the speech plays through them
+// without a gap; a single spike before them, 1 s long, did not raise the delay (the test
+// above), and the stalls raise it no further than they need.
+TEST_F(Playout, StallsThatRecurAreCoveredByTheDelay)
+{
+    const FarEnd f = G722FarEnd(10.0);
+    const int32_t ch = Receiver(G722Codec(), f.rate);
+    Relay path(ch);
+    constexpr int64_t kEveryMs = 1500, kHeldMs = 120;
+    for (size_t k = 0; k < f.payloads.size(); ++k) {
+        const int64_t sent = SentMs(k);
+        const int64_t into = sent % kEveryMs;
+        const int64_t at = sent >= kEveryMs && into < kHeldMs ? sent - into + kHeldMs : sent;
+        path.Queue(at + kPathMs, Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+    }
+    path.Ticks(static_cast<int>(4 * kEveryMs / 10 + 20), [&] { Collect(); });
+    const _ZEV_CHANNEL_STATISTICS_STRU third = Stats(ch);
+    EXPECT_GE(third.usTargetDelayMs, kHeldMs);
+    EXPECT_LE(third.usTargetDelayMs, kHeldMs + 60);
+    path.Ticks(static_cast<int>(2 * kEveryMs / 10), [&] { Collect(); });
+    const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+    EXPECT_EQ(s.uiUnderruns, third.uiUnderruns) << "the stalls after the third";
+    EXPECT_EQ(s.uiConcealedFrames, third.uiConcealedFrames);
+    Drop(ch);
+}
+
+// A far end whose timestamps step twice as far as its payloads last (a G.722 far end clocking
+// 16000 Hz) from its first packet on, then half as far, then as the codec's: the payloads'
+// length is what plays, the timestamps only order them, and from 300 ms into each stretch what
+// is heard is what a clean call plays (the outside decoding of the payloads; AMR's against its
+// clip says little, its post-filter moves the waveform) within the delay of a calm path.
+TEST_F(Playout, AFarEndClockingTwiceOrHalfTheCodecsRateIsHeard)
+{
+    struct Row {
+        const char *what;
+        _ZEV_CODEC_PARAMS_STRU codec;
+        FarEnd (*make)(double);
+        uint32_t step;  // RTP units of a 20 ms packet
+    };
+    const Row rows[] = {
+        {"G.722 (spandsp)", G722Codec(), G722FarEnd, 160},
+        {"AMR (opencore-amrnb)", Codec("AMR", 97, 8000, 12200, 160), AmrFarEnd, 160},
+    };
+    // The step of each stretch of packets, as a multiple of the codec's (in halves).
+    struct Stretch {
+        size_t first;  // packet
+        uint32_t halves;
+    };
+    // From the first packet on (the far end's clock is never the codec's until it changes).
+    const Stretch stretches[] = {{0, 4}, {120, 1}, {240, 2}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const FarEnd f = r.make(7.0);
+        const int32_t ch = Receiver(r.codec, f.rate);
+        Relay path(ch);
+        uint32_t ts = 0x10000;
+        for (size_t k = 0; k < 350; ++k) {
+            path.Queue(SentMs(k) + kPathMs,
+                       Packet(f, static_cast<uint8_t>(r.codec.iPayloadType), k, ts), ZEV_PACK_RTP);
+            uint32_t halves = 2;
+            for (const Stretch &s : stretches) {
+                halves = k >= s.first ? s.halves : halves;
+            }
+            ts += r.step * halves / 2;
+        }
+        // The interarrival jitter, read at the far end's clock: none on this path at the end of
+        // the stretches where its timestamps step twice and half as far (at the codec's clock
+        // 20 and 10 ms).
+        std::vector<uint32_t> jitterMs;
+        path.Ticks(350 * kFarPacketMs / 10 + 30, [&] {
+            Collect();
+            if (path.NowMs() == SentMs(119) || path.NowMs() == SentMs(239)) {
+                jitterMs.push_back(Stats(ch).uiJitterMs);
+            }
+        });
+        EXPECT_EQ(jitterMs, std::vector<uint32_t>(2, 0));
+        for (size_t s = 0; s < std::size(stretches); ++s) {
+            SCOPED_TRACE("packets from " + std::to_string(stretches[s].first));
+            const int64_t firstMs = SentMs(stretches[s].first) + 300;
+            const int64_t lastMs =
+                s + 1 < std::size(stretches) ? SentMs(stretches[s + 1].first) : 7000;
+            const Match m = Best(f.decoded, heard_[ch], f.Samples(firstMs), f.Samples(lastMs), 0,
+                                 f.Samples(600), f.rate / 100, f.rate);
+            EXPECT_GE(m.snr, kSameSpeechDb);
+            EXPECT_LE(m.lag * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
+        }
+        Drop(ch);
+    }
+}
+
+// One second of junk in a G.729 stream: payloads of 2 to 200 random bytes in place of 50 packets
+// (up to 20 frames in a 20 ms packet). A payload longer than its packet's time is invalid, the
+// concealment after it lasts the time that passed, and from 1 s after the junk what is heard
+// equals what a channel that got the stream clean plays.
+TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
+{
+    const FarEnd f = G729FarEnd(6.0);
+    const _ZEV_CODEC_PARAMS_STRU g729 = Codec("G729", 18, 8000, 8000, 160);
+    const int32_t clean = Receiver(g729, f.rate);
+    const int32_t junked = Receiver(g729, f.rate);
+    Relay path(junked);
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<size_t> size(2, 200);
+    constexpr size_t kJunkFrom = 100, kJunkTo = 150;  // 2 s to 3 s
+    // Junk payloads of whole G.729 frames (10 bytes each, a 2-byte SID frame at the end) that
+    // would last longer than two packets' time (four frames).
+    uint32_t longer = 0;
+    for (size_t k = 0; k < f.payloads.size(); ++k) {
+        const auto ts = static_cast<uint32_t>(160 * k);
+        const int64_t at = SentMs(k) + kPathMs;
+        path.Queue(at, Packet(f, 18, k, ts), ZEV_PACK_RTP, clean);
+        std::vector<uint8_t> sent = Packet(f, 18, k, ts);
+        if (k >= kJunkFrom && k < kJunkTo) {
+            sent.resize(12 + size(rng));
+            for (size_t i = 12; i < sent.size(); ++i) {
+                sent[i] = static_cast<uint8_t>(rng());
+            }
+            const size_t len = sent.size() - 12;
+            const bool whole = len % 10 == 0 || len % 10 == 2;
+            longer += whole && len / 10 + (len % 10 == 2 ? 1 : 0) > 4 ? 1 : 0;
+        }
+        path.Queue(at, sent, ZEV_PACK_RTP);
+    }
+    ASSERT_GT(longer, 3u) << "the junk holds payloads of many frames";
+    const _ZEV_CHANNEL_STATISTICS_STRU before = Stats(junked);
+    path.Ticks(static_cast<int>(f.payloads.size()) * kFarPacketMs / 10 + 30, [&] { Collect(); });
+    const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(junked);
+    // Two frames (20 ms) concealed for a refused payload, and a few for the time the junk that
+    // decoded took beyond its own (before, a 200-byte payload played and was concealed for
+    // 200 ms).
+    EXPECT_LE(s.uiConcealedFrames - before.uiConcealedFrames, 2 * (kJunkTo - kJunkFrom) + 10);
+    // The good packets decode to two frames each, the junk to four at most.
+    const auto junk = static_cast<uint32_t>(kJunkTo - kJunkFrom);
+    EXPECT_LE(s.uiDecodedFrames - before.uiDecodedFrames,
+              2 * (static_cast<uint32_t>(f.payloads.size()) - junk) + 4 * junk);
+    EXPECT_GE(s.uiRtpInvalid, longer);
+    // From 1 s after the junk to its second after: the clean channel's sound at a calm delay.
+    const Pcm &ref = heard_[clean];
+    const size_t from = f.Samples(SentMs(kJunkTo) + 1000), to = from + f.Samples(1000);
+    const auto span = [&](int64_t ms) { return static_cast<int64_t>(f.Samples(ms)); };
+    const Match m =
+        Best(ref, heard_[junked], from, to, -span(100), span(300), f.rate / 100, f.rate);
+    EXPECT_GE(m.snr, kSameSpeechDb);
+    EXPECT_LE(m.lag * 1000 / f.rate, 100) << "ms behind the clean channel";
+    Drop(clean);
+    Drop(junked);
+}
+
+}  // namespace
+}  // namespace zevtest

@@ -1120,6 +1120,21 @@ class AudioSide:
                                          start=self.first * spp,
                                          end=self.first * spp + self.recording.size)[0]
 
+    def timeline(self, i):
+        """For samples i of the wire decoding (an array), their samples in the offline
+        decoding of every packet from the first played (-1 past the last packet): the wire
+        decoding leaves out the packets playout passed over."""
+        import numpy as np
+        spp = self.rate * self.call.row["ptime"] // 1000
+        passed = self.tap.passed()
+        packets = np.array([k for k, q in enumerate(self.seqs[self.first:]) if q not in passed],
+                           dtype=np.int64)
+        p = i // spp
+        inside = (p >= 0) & (p < packets.size)
+        out = np.full(i.shape, -1, dtype=np.int64)
+        out[inside] = packets[p[inside]] * spp + i[inside] % spp
+        return out
+
     def decode_from(self, codec_ref, work, first):
         """codec_ref's decoding of the payloads from the first one played, those the receiver
         concealed (they came too late) as lost records: concealed offline too. Where the buffer
@@ -1193,11 +1208,15 @@ def judge_concealed(s, exact):
 
     i, j = kept(s.wire_decoded)
     snr = ac.snr_db(s.wire_decoded[i], s.recording[j])
-    c, j = kept(s.clip_pcm)
+    # Against the clip sample by sample through its packet: packets playout passed over (stale
+    # after a burst, or never come) are not in what was heard, so one offset for the whole
+    # call would leave everything after the first of them a packet or more off the clip.
+    o = s.timeline(i)
+    c = o - ac.align(s.clip_pcm, s.offline)
+    inside = (o >= 0) & (o < s.offline.size) & (c >= 0) & (c < s.clip_pcm.size)
+    c, o, j = c[inside], o[inside], j[inside]
     clip_snr = ac.snr_db(s.clip_pcm[c], s.recording[j])
-    o = c + ac.align(s.clip_pcm, s.offline)
-    inside = (o >= 0) & (o < s.offline.size)
-    own = ac.snr_db(s.clip_pcm[c[inside]], s.offline[o[inside]])
+    own = ac.snr_db(s.clip_pcm[c], s.offline[o])
     ok = lost <= allowed and (not exact or snr >= ac.CONCEALED_SNR_DB) and \
         clip_snr >= own - ac.CODEC_SNR_MARGIN_DB
     return ok, ["%d of %d packets concealed" % (lost, s.played),

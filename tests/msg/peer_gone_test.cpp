@@ -15,8 +15,8 @@ using Clock = std::chrono::steady_clock;
 // How soon after its destination went a request must end: generous for a loaded machine, yet
 // well inside the 3000 ms time-out it is tried with.
 constexpr auto kSoon = std::chrono::milliseconds(2000);
-// How long a request that should end is waited for before the test ends it.
-constexpr auto kHang = std::chrono::seconds(10);
+using msgtest::EndsOrIsEnded;
+using msgtest::kHang;
 
 // Messages waiting in the queue of a module.
 uint64_t QueuedIn(const char *name)
@@ -27,19 +27,6 @@ uint64_t QueuedIn(const char *name)
         return 0;
     }
     return st.ullMsgs;
-}
-
-// Waits for a request that should end. When it does not, destroys the requesting module, whose
-// queue goes with it, which ends the wait, and fails.
-template <class T>
-void EndsOrIsEnded(std::future<T> &request, const char *requester)
-{
-    if (request.wait_for(kHang) == std::future_status::ready) {
-        return;
-    }
-    ADD_FAILURE() << "the request still waits for its destination";
-    OSAK_MSG_DestroyByName(requester);
-    request.wait();
 }
 
 // A request from "req" to "peer", whose module nobody dispatches, and "peer" destroyed before,

@@ -132,14 +132,32 @@ TEST_F(MessageSize, FullForTheMomentIsRefusedUntilTheReceiverDrains)
     EXPECT_EQ(StatOf("rx").ullMsgs, 0u);
 }
 
-// The answer the handler of MID 2 gives, and what its OSAK_MSG_SendResp returned.
+// The answer the handler of MID 2 gives (none when its length is 0), on a clone of the request
+// that it then releases when g_answerOnClone, and what its OSAK_MSG_SendResp returned; each
+// run of the handler counts in g_answered once it is done.
 uint32_t g_answerLength = 0;
+bool g_answerOnClone = false;
 uint32_t g_answerResult = 0;
+msgtest::Counter g_answered;
 
 uint32_t AnswerOfLength(MSG_S_Block *m)
 {
-    std::vector<uint8_t> answer = msgtest::Pattern(g_answerLength, 3);
-    g_answerResult = OSAK_MSG_SendResp(m, answer.data(), g_answerLength, 0);
+    // Read before the answer: the request may have ended, and the test gone on, after it.
+    const uint32_t length = g_answerLength;
+    const bool onClone = g_answerOnClone;
+    MSG_S_Block *answered = m;
+    uint32_t result = 1;
+    if (!onClone || OSAK_MSG_CloneCtxt(m, &answered) == 0) {
+        if (length != 0) {
+            std::vector<uint8_t> answer = msgtest::Pattern(length, 3);
+            result = OSAK_MSG_SendResp(answered, answer.data(), length, 0);
+        }
+        if (onClone) {
+            OSAK_MSG_ReleaseCtxt(answered);
+        }
+    }
+    g_answerResult = result;
+    g_answered.Add();
     return 0;
 }
 
@@ -189,6 +207,74 @@ TEST_F(MessageSize, RefusedAnswerReachesTheRequesterAsItsRefusal)
     }
     txDispatch.Stop();
     EXPECT_EQ(txDispatch.Errors(), 0);
+}
+
+// The acknowledgement of a request goes into the requester's queue however full that is: the
+// requester waits for it, with no limit at time-out 0. An answer that fills "rx"'s queue to
+// its last byte, and one refused or never given while the queue is full, each end the request
+// with what happened, on the request's own context and on a clone; nothing is left behind.
+TEST_F(MessageSize, RequestEndsWhateverRoomItsAcknowledgementFinds)
+{
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("tx", 2, AnswerOfLength), 0u);
+    msgtest::Dispatcher txDispatch("tx");
+    const uint32_t largest = 19720;  // fills the queue: no room for 60 bytes more
+    const uint32_t fill = 19700;     // a message that leaves 20 bytes
+    ASSERT_LT(kRxLimit - BytesInQueue(fill), 60u);
+    struct Case {
+        const char *what;
+        uint32_t length;  // of the answer; 0: none
+        bool onClone;
+        uint32_t fill;  // a message of that length put into "rx" first; 0: none
+        uint32_t result;
+    } cases[] = {
+        {"answer fills the queue", largest, false, 0, 0},
+        {"answer on a clone fills the queue", largest, true, 0, 0},
+        {"no answer, the queue full", 0, false, fill, 0},
+        {"clone released unanswered, the queue full", 0, true, fill, 0},
+        {"answer refused, the queue full", 1000, false, fill, OSAK_MSG_ERR_SEND},
+        {"answer on a clone refused, the queue full", 1000, true, fill, OSAK_MSG_ERR_SEND},
+    };
+    int answered = g_answered.Get();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_handled.clear();
+        if (c.fill != 0) {
+            ASSERT_EQ(Post(std::vector<uint8_t>(c.fill)), 0u);
+        }
+        g_answerLength = c.length;
+        g_answerOnClone = c.onClone;
+        auto request = std::async(std::launch::async, [] {
+            uint32_t word = 0;
+            MSG_S_Block *resp = reinterpret_cast<MSG_S_Block *>(1);
+            uint32_t r = OSAK_MSG_SynSend(&word, sizeof(word), "rx", 0, "tx", 2, 0, &resp);
+            return std::make_pair(r, resp);
+        });
+        ASSERT_TRUE(msgtest::EndsOrIsEnded(request, "rx"));
+        auto [result, resp] = request.get();
+        EXPECT_EQ(result, c.result) << std::hex << result;
+        ASSERT_TRUE(g_answered.WaitFor(++answered)) << "the handler returns";
+        if (c.length != 0) {
+            // Answering a clone sends its acknowledgement, whose result the handler is told.
+            EXPECT_EQ(g_answerResult, c.onClone ? 0u : c.result) << "what the handler was told";
+        }
+        if (c.result == 0 && c.length != 0) {
+            ASSERT_NE(resp, nullptr);
+            std::vector<uint8_t> answer = msgtest::Pattern(c.length, 3);
+            EXPECT_EQ(msgtest::Checksum(MSG_BLOCK_DATA(resp), resp->ulLength),
+                      msgtest::Checksum(answer.data(), answer.size()));
+            EXPECT_EQ(OSAK_MSG_SynRespFree(resp), 0u);
+        } else {
+            EXPECT_EQ(resp, nullptr);
+        }
+        Drain(c.fill != 0 ? 1 : 0);
+        EXPECT_EQ(g_handled.size(), c.fill != 0 ? 1u : 0u);
+        MSG_S_QueueStat st = StatOf("rx");
+        EXPECT_EQ(st.ullMsgs, 0u) << "nothing of the answer nor of its acknowledgement left";
+        EXPECT_EQ(st.ullBytes, 0u);
+    }
+    g_answerOnClone = false;
+    txDispatch.Stop();
+    EXPECT_EQ(txDispatch.Errors(), 0) << "every acknowledgement sent";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -209,6 +210,23 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_errors{0};
 };
+
+// How long a request that should end is waited for before the test ends it.
+constexpr auto kHang = std::chrono::seconds(10);
+
+// Waits for a request that should end. When it does not, destroys the requesting module, whose
+// queue goes with it, which ends the wait, and fails: false.
+template <class T>
+bool EndsOrIsEnded(std::future<T> &request, const char *requester)
+{
+    if (request.wait_for(kHang) == std::future_status::ready) {
+        return true;
+    }
+    ADD_FAILURE() << "the request still waits";
+    OSAK_MSG_DestroyByName(requester);
+    request.wait();
+    return false;
+}
 
 // A fixture with a running monitor; checks that every queue and the area are gone after it.
 class BusTest : public ::testing::Test {

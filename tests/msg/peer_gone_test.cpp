@@ -1,6 +1,7 @@
 // Synchronous requests whose destination goes away while they wait: they end at once with
 // "destination not found", whatever their time-out, and an answer that still comes afterwards
 // is never taken for a later request's.
+#include <algorithm>
 #include <future>
 #include <map>
 
@@ -15,8 +16,8 @@ using Clock = std::chrono::steady_clock;
 // How soon after its destination went a request must end: generous for a loaded machine, yet
 // well inside the 3000 ms time-out it is tried with.
 constexpr auto kSoon = std::chrono::milliseconds(2000);
-// How long a request that should end is waited for before the test ends it.
-constexpr auto kHang = std::chrono::seconds(10);
+using msgtest::EndsOrIsEnded;
+using msgtest::kHang;
 
 // Messages waiting in the queue of a module.
 uint64_t QueuedIn(const char *name)
@@ -27,19 +28,6 @@ uint64_t QueuedIn(const char *name)
         return 0;
     }
     return st.ullMsgs;
-}
-
-// Waits for a request that should end. When it does not, destroys the requesting module, whose
-// queue goes with it, which ends the wait, and fails.
-template <class T>
-void EndsOrIsEnded(std::future<T> &request, const char *requester)
-{
-    if (request.wait_for(kHang) == std::future_status::ready) {
-        return;
-    }
-    ADD_FAILURE() << "the request still waits for its destination";
-    OSAK_MSG_DestroyByName(requester);
-    request.wait();
 }
 
 // A request from "req" to "peer", whose module nobody dispatches, and "peer" destroyed before,
@@ -334,15 +322,26 @@ TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
     ASSERT_EQ(req.Result(), 0u);
     ASSERT_EQ(OSAK_MSG_RegisterMIDByName("msg", 7, Nothing), 0u);
     std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::atomic<uint64_t> handled{0}, gone{0};
     std::mutex mutex;
     std::map<uint32_t, uint64_t> results;
     std::vector<std::thread> threads;
-    for (int s = 0; s < 3; ++s) {
+    const int kRequesters = 3;
+    for (int s = 0; s < kRequesters; ++s) {
         threads.emplace_back([&] {
+            started.fetch_add(1);
             std::map<uint32_t, uint64_t> mine;
             while (!stop.load()) {
                 uint32_t word = 1;
-                ++mine[OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 3000, nullptr)];
+                uint32_t r =
+                    OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 3000, nullptr);
+                ++mine[r];
+                if (r == 0) {
+                    handled.fetch_add(1);
+                } else if (r == OSAK_MSG_ERR_NO_DEST) {
+                    gone.fetch_add(1);
+                }
             }
             std::lock_guard<std::mutex> lock(mutex);
             for (const auto &kv : mine) {
@@ -350,10 +349,19 @@ TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
             }
         });
     }
+    // Rounds for half a second once the requesters run, and on (within the bound) until both
+    // answers have come: on a loaded machine the requesters may start late or seldom run.
+    EXPECT_TRUE(msgtest::Eventually([&] { return started.load() == kRequesters; }));
     const auto end = Clock::now() + std::chrono::milliseconds(500);
+    const auto bound = Clock::now() + std::chrono::milliseconds(nuvtest::kBoundMs);
+    auto more = [&] {
+        auto now = Clock::now();
+        return now < end || ((handled.load() == 0 || gone.load() == 0) && now < bound);
+    };
     uint32_t rounds = 0;
-    while (Clock::now() < end) {
+    while (more()) {
         ++rounds;
+        const auto roundEnd = std::max(end, Clock::now() + std::chrono::milliseconds(50));
         ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
         ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, CountHandled), 0u);
         // Messages the monitor takes before the destruction below.
@@ -379,7 +387,7 @@ TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
             ASSERT_EQ(OSAK_MSG_DestroyByName("peer"), 0u);
             dispatcher.join();
         } else {
-            while (!served() && Clock::now() < end) {
+            while (!served() && Clock::now() < roundEnd) {
                 OSAK_MSG_GetAndDispatchByName("peer", 1);
             }
             busyMonitor();

@@ -107,7 +107,10 @@ NUV_MSG_API uint32_t OSAK_MSG_AsynSendThreadMessage(const void *pMsg, uint32_t u
  * request (destroyed, or being destroyed, on any path) gives OSAK_MSG_ERR_NO_DEST. An answer
  * the handler could not send gives the code its OSAK_MSG_SendResp returned, with no response:
  * OSAK_MSG_ERR_PARA when it is longer than the requester's queue can ever hold,
- * OSAK_MSG_ERR_SEND when that queue was full for the moment. */
+ * OSAK_MSG_ERR_SEND when that queue was full for the moment. A request that reached a handler
+ * always ends with one of these, whatever room the requester's queue has left: its
+ * acknowledgement goes in beyond the queue's byte limit, so an answer that fills the queue to
+ * its last byte still comes back (0 with the response). */
 NUV_MSG_API uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
                                       uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
                                       uint32_t ulTimeOutMs, MSG_S_Block **ppstResp);
@@ -122,7 +125,7 @@ NUV_MSG_API uint32_t OSAK_MSG_SynRespFree(MSG_S_Block *pstResp);
 
 /* Takes one message (waiting unless ulNoWait is 1), reassembles it and runs its handler on
  * this thread. OSAK_MSG_ERR_NO_MSG when nothing waits; -1 when an acknowledgement could not
- * be sent. */
+ * be sent (the requester's queue gone, or memory exhausted). */
 NUV_MSG_API uint32_t OSAK_MSG_GetAndDispatchByName(const char *pcAppName, uint32_t ulNoWait);
 NUV_MSG_API uint32_t OSAK_MSG_GetAndDispatch(uint32_t ulNoWait);
 NUV_MSG_API uint32_t OSAK_MSG_GetAndDispatchGroup(const char *pcGroupName, uint32_t ulNoWait);

@@ -197,9 +197,9 @@ int32_t QueueOfEntry(MSG_S_ShmHead *pstShm, const MSG_S_AppEntry *pstApp, bool b
     return Ld(pstApp->iQueueID);
 }
 
-int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize)
+int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize, Limit limit)
 {
-    return OSAK_MsgSnd(iQueueID, pstPacket, ulSize, OSAK_IPC_NOWAIT);
+    return PutMessage(iQueueID, pstPacket, ulSize, limit);
 }
 
 int SendFragments(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pPayload,
@@ -244,9 +244,11 @@ int SendAck(MSG_S_Block *pstMsg, uint32_t ulResult)
     memcpy(MSG_BLOCK_DATA(pstMsg), &ulResult, sizeof(ulResult));
     pstMsg->ulFlags |= MSG_FLAG_ACK;
     pstPacket->llType = MSG_TYPE_ACK(pstMsg->ulSrcThread);
-    // The 56 header bytes after the type and the result word.
+    // The 56 header bytes after the type and the result word, whatever room the requester's
+    // queue has left: an answer that filled it, or other messages, would otherwise keep its
+    // requester waiting for good.
     return SendPacket(Ld(pstRequester->iQueueID), pstPacket,
-                      MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t));
+                      MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t), Limit::Pass);
 }
 
 }  // namespace msg

@@ -303,8 +303,16 @@ int SendCommand(int32_t iQueue, const char *pcSender, uint32_t ulCmd, const char
 // Reads the queue's status and writes it back with a new byte limit: 0, or -1.
 int SetQueueLimit(int32_t iQueue, uint32_t ulLimit);
 
-// One packet into a queue, without waiting: 0, or -1.
-int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize);
+// Whether messages put into a queue are held to its byte limit. An acknowledgement is not: its
+// requester waits for it in that queue (without limit at time-out 0), beside the answer it
+// reads only after it, so it goes in however full the queue is. One comes for each request
+// that reached a handler, so what it adds is bounded by the requests.
+enum class Limit { Keep, Pass };
+
+// One packet into a queue, without waiting: 0, or -1 with the error number set as by
+// PutMessages.
+int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize,
+               Limit limit = Limit::Keep);
 // A whole message into a queue without waiting, all its fragments or none: each packet is the
 // 64 header bytes at pstHead with its own fragment offset and fragments left, and its fragment
 // of the ulLength payload bytes at pPayload. 0, or -1 with the error number set as by
@@ -326,11 +334,14 @@ void FreeNode(MSG_S_QueueNode *pstNode);
 // waiting: each with ulSize bytes behind the type but the last, which has ulLastSize;
 // pfnFill(i, pData, pContext) writes message i's bytes into the queue's copy. 0, or -1 with the
 // error number set: EMSGSIZE when they are more than the queue's byte limit, EAGAIN when the
-// queue has no room for them now, EINVAL or EIDRM when the queue is gone, ENOMEM.
+// queue has no room for them now (neither with Limit::Pass), EINVAL or EIDRM when the queue is
+// gone, ENOMEM.
 int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulSize,
                 uint32_t ulLastSize,
                 void (*pfnFill)(uint32_t ulIndex, void *pData, const void *pContext),
-                const void *pContext);
+                const void *pContext, Limit limit = Limit::Keep);
+// One message (a type, then ulSize bytes) into a queue, as PutMessages puts it.
+int PutMessage(int32_t iQueueID, const void *pMsg, uint32_t ulSize, Limit limit);
 // What a waiting receive also watches: pfnGone(pContext) tells whether what it waits for can
 // no longer come. It is asked under the queue's lock each time the receive finds nothing, so it
 // may look queues up (QueueLive) but takes no queue's lock.

@@ -545,9 +545,13 @@ MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs
 }
 
 // Whether ullBytes more fit the queue's byte limit beside the ullHeld it holds: 0, EMSGSIZE
-// when they never can, EAGAIN when not now.
-int Room(const MSG_S_Queue *q, uint64_t ullHeld, uint64_t ullBytes)
+// when they never can, EAGAIN when not now. Messages that pass the limit only need the count
+// of bytes held not to wrap.
+int Room(const MSG_S_Queue *q, uint64_t ullHeld, uint64_t ullBytes, msg::Limit limit)
 {
+    if (limit == msg::Limit::Pass) {
+        return ullHeld + ullBytes > 0xFFFFFFFFu ? EAGAIN : 0;
+    }
     uint64_t ullLimit = __atomic_load_n(&q->ulLimit, __ATOMIC_RELAXED);
     if (ullBytes > ullLimit) {
         return EMSGSIZE;
@@ -557,13 +561,14 @@ int Room(const MSG_S_Queue *q, uint64_t ullHeld, uint64_t ullBytes)
 
 // Appends a chain of ulCount nodes of one type holding ullBytes (linked through pstNext, the
 // last one's null) at once (queue lock taken here) and wakes their receivers: 0, or -1 with
-// the error number set (EIDRM, or as Room), the nodes then still the caller's.
+// the error number set (EIDRM, or as Room unless the limit is passed), the nodes then still
+// the caller's.
 int AppendChain(MSG_S_Queue *q, MSG_S_QueueNode *pstFirst, MSG_S_QueueNode *pstLast,
-                uint32_t ulCount, uint64_t ullBytes)
+                uint32_t ulCount, uint64_t ullBytes, msg::Limit limit = msg::Limit::Keep)
 {
     OSAK_MutexLock(&q->stLock);
     // A queue marked for removal takes nothing more: what it held goes with it.
-    int iErr = Deleted(q) ? EIDRM : Room(q, q->ulBytes, ullBytes);
+    int iErr = Deleted(q) ? EIDRM : Room(q, q->ulBytes, ullBytes, limit);
     if (iErr != 0) {
         OSAK_MutexUnLock(&q->stLock);
         return Fail(iErr);
@@ -696,7 +701,7 @@ void FreeNode(MSG_S_QueueNode *pstNode)
 int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulSize,
                 uint32_t ulLastSize,
                 void (*pfnFill)(uint32_t ulIndex, void *pData, const void *pContext),
-                const void *pContext)
+                const void *pContext, Limit limit)
 {
     if (ulCount == 0) {
         return Fail(EINVAL);
@@ -708,7 +713,7 @@ int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulS
     }
     // Messages that do not fit are refused before anything is made: a sender that finds the
     // queue full may well try again at once. AppendChain decides under the lock.
-    int iErr = Room(q, __atomic_load_n(&q->ulBytes, __ATOMIC_RELAXED), ullBytes);
+    int iErr = Room(q, __atomic_load_n(&q->ulBytes, __ATOMIC_RELAXED), ullBytes, limit);
     MSG_S_QueueNode *pstFirst = nullptr;
     MSG_S_QueueNode *pstLast = nullptr;
     for (uint32_t i = 0; i < ulCount && iErr == 0; ++i) {
@@ -721,7 +726,7 @@ int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulS
         (pstLast != nullptr ? pstLast->pstNext : pstFirst) = n;
         pstLast = n;
     }
-    if (iErr == 0 && AppendChain(q, pstFirst, pstLast, ulCount, ullBytes) != 0) {
+    if (iErr == 0 && AppendChain(q, pstFirst, pstLast, ulCount, ullBytes, limit) != 0) {
         iErr = errno;
     }
     if (iErr != 0) {
@@ -729,6 +734,26 @@ int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulS
     }
     Leave(q);
     return iErr == 0 ? 0 : Fail(iErr);
+}
+
+int PutMessage(int32_t iQueueID, const void *pMsg, uint32_t ulSize, Limit limit)
+{
+    if (pMsg == nullptr) {
+        return Fail(EINVAL);
+    }
+    int64_t llType;
+    memcpy(&llType, pMsg, sizeof(llType));
+    struct Bytes {
+        const uint8_t *puc;
+        uint32_t ul;
+    } stBytes = {static_cast<const uint8_t *>(pMsg) + sizeof(llType), ulSize};
+    return PutMessages(
+        iQueueID, llType, 1, ulSize, ulSize,
+        [](uint32_t, void *pData, const void *pContext) {
+            const auto *b = static_cast<const Bytes *>(pContext);
+            memcpy(pData, b->puc, b->ul);
+        },
+        &stBytes, limit);
 }
 
 MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags,
@@ -940,22 +965,7 @@ int OSAK_MsgGet(int32_t iKey, int iFlags)
 int OSAK_MsgSnd(int iQueueID, const void *pMsg, uint32_t ulSize, int iFlags)
 {
     (void)iFlags;  // a send never waits
-    if (pMsg == nullptr) {
-        return Fail(EINVAL);
-    }
-    int64_t llType;
-    memcpy(&llType, pMsg, sizeof(llType));
-    struct Bytes {
-        const uint8_t *puc;
-        uint32_t ul;
-    } stBytes = {static_cast<const uint8_t *>(pMsg) + sizeof(llType), ulSize};
-    return msg::PutMessages(
-        iQueueID, llType, 1, ulSize, ulSize,
-        [](uint32_t, void *pData, const void *pContext) {
-            const auto *b = static_cast<const Bytes *>(pContext);
-            memcpy(pData, b->puc, b->ul);
-        },
-        &stBytes);
+    return msg::PutMessage(iQueueID, pMsg, ulSize, msg::Limit::Keep);
 }
 
 int OSAK_MsgRcv(int iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType, uint32_t ulTimeOutMs,

@@ -209,6 +209,37 @@ def check_audio_check(tmp, clip16, decoded, own_snr, failures):
               % (name, got, want, why))
 
 
+def check_judge_concealed(failures):
+    """A packet that playout passed over after a dry stretch (stale after a burst) is missing
+    from what was heard and from the wire decoding: the rest is still held against the clip at
+    its own place, and a recording that is off the clip after it still fails."""
+    import types
+    import e2e_call
+    spp, packets = 320, 100
+    rng = np.random.default_rng(7)
+    clip = (rng.normal(0, 3000, spp * packets)).astype(np.int16)
+    offline = clip + rng.integers(-30, 30, clip.size).astype(np.int16)
+    tap = ac.TapChannel(0)
+    for ev in ({"event": "playout_begins", "seq": 1000, "skipped": 0, "filled_packets": 0,
+                "sample": 0},
+               {"event": "playout_underrun", "sample": 50 * spp},
+               {"event": "playout_begins", "seq": 1051, "skipped": 1, "filled_packets": 3,
+                "sample": 53 * spp}):
+        tap.add(ev)
+    heard = np.concatenate([offline[:50 * spp], offline[51 * spp:]])
+    side = types.SimpleNamespace(
+        tap=tap, last_seq=1000 + packets - 1, played=packets - 1, rate=16000,
+        call=types.SimpleNamespace(row={"ptime": 20}), seqs=list(range(1000, 1000 + packets)),
+        first=0, wire_decoded=heard, clip_pcm=clip, offline=offline, recording=heard)
+    side.timeline = types.MethodType(e2e_call.AudioSide.timeline, side)
+    ok, why = e2e_call.judge_concealed(side, True)
+    check(failures, ok, "judge_concealed fails a call whose playout passed a packet over: %s"
+          % why)
+    side.recording = np.concatenate([heard[:60 * spp], heard[60 * spp + 40:]])
+    ok, why = e2e_call.judge_concealed(side, False)
+    check(failures, not ok, "judge_concealed passes a recording off the clip: %s" % why)
+
+
 def main():
     if os.environ.get("NUV_EMULATED"):
         return 77
@@ -227,6 +258,7 @@ def main():
                   "%s: the payload forms decode differently" % codec)
         decoded, own = results[("G722", ())]
         check_audio_check(tmp, clip[16000], decoded, own, failures)
+    check_judge_concealed(failures)
     print("\n".join(sorted(report)))
     for f in failures:
         print("FAILED: " + f)

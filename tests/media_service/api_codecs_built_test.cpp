@@ -259,7 +259,8 @@ void ExpectFarEndDecodes(const std::vector<Rtp> &packets, refcoders::Coder &code
             EXPECT_LE(OpusBandKhz(r.payload[0]), maxBandKhz);
         }
     }
-    // The microphone's tones have an RMS of 4700; the last half avoids the coder's start.
+    // The microphone's tones have an RMS of 4700 (the steady tone of CodecCallTest 5800); the last
+    // half avoids the coder's start.
     EXPECT_GT(Rms(decoded, decoded.size() / 2), 1500.0) << "the far end heard no tones";
 }
 
@@ -389,7 +390,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, CodecTableTest, ::testing::ValuesIn(kCodecRows),
                              return std::string(info.param.what);
                          });
 
-using CodecCallTest = ApiCallTest;
+// The microphone a steady tone for the whole call: the fixture's two seconds of tones end before
+// the last opens of a call that takes three seconds, and more on a loaded machine, and the far
+// end then hears the silence after them.
+class CodecCallTest : public ApiCallTest {
+protected:
+    void SetUp() override
+    {
+        ApiCallTest::SetUp();
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        setenv("ZEV_AUDIO_MIC", "tone:440:-12", 1);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+    }
+};
 
 // One call whose codec, rate and mode a second open changes, each taking effect both ways: AMR
 // 12 kbit/s (10.2) to 5 (4.75), then Opus at 48 kHz and on to 8 kHz and back to 48 at its

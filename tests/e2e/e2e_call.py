@@ -37,15 +37,16 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+import host_exit  # noqa: E402
 
 SKIP = 77
 REPLY_TIMEOUT = 20.0  # a request's reply (MEDIA_Init under the sanitizers on a loaded machine)
 CAPTURE_TIMEOUT = 10.0  # dumpcap's start line
-EXIT_TIMEOUT = 5.0  # a host's exit after "quit"
+# A host's exit after "quit", and the relay's at the end of its input, are judged by their
+# progress, not timed (host_exit.py): a loaded machine's exit takes seconds, a hang never ends.
 # How long the call goes on past its length for a sender report the capture still lacks: each
 # side reports once a second, and on a loaded machine the first may leave a second or two late.
 REPORT_TIMEOUT = 10.0
-TICK = os.sysconf("SC_CLK_TCK")
 
 # Addresses of the two hosts and of the relay's faces. Each host gets a block of PORT_BLOCK ports
 # (its audio the lower half, its video the upper half) chosen free on every one of these
@@ -271,25 +272,21 @@ class Host:
 
     def cpu_seconds(self):
         """User and system processor time of the host process so far."""
-        fields = Path("/proc/%d/stat" % self.proc.pid).read_text().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / TICK
+        return host_exit.processor_seconds(self.proc.pid)
 
     def quit(self):
-        """Asks the host to end; its exit status, or None when it did not end in time."""
+        """Asks the host to end; how it ended (host_exit.Ending: no status when it hung)."""
         try:
-            self.request("quit", timeout=EXIT_TIMEOUT)
+            self.request("quit")
         except Failure:
             pass
-        try:
-            return self.proc.wait(timeout=EXIT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            return None
+        return host_exit.wait(self.proc)
 
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        self.reader.join(EXIT_TIMEOUT)
+        self.reader.join(REPLY_TIMEOUT)
         with open(self.folder / "notifications.jsonl", "w") as f:
             for t, w, n in self.notes:
                 f.write(json.dumps(dict(n, t=round(w, 6))) + "\n")
@@ -435,12 +432,10 @@ class RelayProcess:
         """Ends the relay (the end of its input) and waits for its pcap."""
         if self.proc.poll() is None:
             self.proc.stdin.close()
-            try:
-                self.proc.wait(timeout=EXIT_TIMEOUT)
-            except subprocess.TimeoutExpired:
+            if host_exit.wait(self.proc).status is None:
                 self.proc.kill()
                 self.proc.wait()
-        self.reader.join(EXIT_TIMEOUT)
+        self.reader.join(REPLY_TIMEOUT)
         with open(self.pcap.with_suffix(".relay.jsonl"), "w") as f:
             f.writelines(json.dumps(e) + "\n" for e in self.events)
 
@@ -484,7 +479,7 @@ class Call:
         self.threads = {}  # host -> (names before MEDIA_Init, after MEDIA_Uninit)
         self.cpu = {}  # host -> processor seconds per second of call
         self.stats = {}  # host -> {"video": ..., "audio": ...} read before the close
-        self.exits = {}
+        self.exits = {}  # host -> how it ended after quit (host_exit.Ending)
         self.dumpcap = None
         self.relay = None
         self.report_wait = None  # (seconds the call went on for sender reports, those missing)
@@ -535,7 +530,7 @@ class Call:
             for name, host in self.hosts.items():
                 if name not in self.exits:
                     self.exits[name] = host.quit() if host.proc.poll() is None else \
-                        host.proc.returncode
+                        host_exit.wait(host.proc)
                 host.kill()
             self.stop_capture()
 
@@ -734,9 +729,9 @@ def layer_threads_gone(before, after):
 
 def check_processes(call, report):
     for name, host in call.hosts.items():
-        status = call.exits.get(name)
-        report.check("host %s exits 0 within %.0f s" % (name, EXIT_TIMEOUT), status == 0,
-                     "status %s" % status)
+        ending = call.exits.get(name)
+        report.check("host %s exits 0 without a hang" % name,
+                     ending is not None and ending.status == 0, str(ending))
         before, after = call.threads.get(name, (None, None))
         report.check("host %s: threads after MEDIA_Uninit as before MEDIA_Init" % name,
                      before is not None and after is not None and

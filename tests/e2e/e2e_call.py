@@ -764,7 +764,8 @@ def check_windows(call, report, viewers=("A", "B")):
         report.check("%s's window frames rise each second" % name, len(frames) >= 2 and
                      first is not None and first <= 1 and
                      all(b > a for a, b in zip(frames[first:], frames[first + 1:])),
-                     "frames at each second: %s" % frames)
+                     "frames at each second: %s (read at %s s)" %
+                     (frames, ", ".join("%.2f" % t for t, _ in call.window_samples)))
         crc = [w[name]["crc_failures"] for _, w in call.window_samples]
         report.check("%s's window: no CRC failure" % name, crc and max(crc) == 0, "%s" % crc)
         host = call.hosts[name]
@@ -1195,12 +1196,16 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=T
 
 def check_audio_recovers(call, ports, pcap, report):
     """Through the impairments: what A heard of B in the last second of its recording (before
-    the close's last 0.1 s) is back to a clean call's: at least 40 dB against the offline
-    decoding, and against the clip within 0.5 dB of the offline codec's own."""
+    the close's last 0.1 s) that B's clip speaks is back to a clean call's: at least 40 dB
+    against the offline decoding, and against the clip within 0.5 dB of the offline codec's own.
+    The clip lasts the call and a second; after it B's microphone gives silence, which a loaded
+    machine's call reaches (its start and the wait for sender reports take seconds there)."""
     import audio_check as ac
     s = AudioSide(call, ports, pcap, "B")
     offset = ac.align(s.wire_decoded, s.recording)
-    end = s.recording.size - offset - s.rate // 10
+    # The encoder's input (s.clip_pcm) is the clip from its first sample, then that silence.
+    clip_rate, clip = ac.read_wav(str(call.out / "B" / "clip.wav"))
+    end = min(s.recording.size - offset - s.rate // 10, clip.size * s.rate // clip_rate)
     window = dict(start=end - s.rate, end=end)
     snr, _, n = ac.aligned_snr_db(s.wire_decoded, s.recording, offset, **window)
     clip_snr = ac.aligned_snr_db(s.clip_pcm, s.recording, None, **window)[0]

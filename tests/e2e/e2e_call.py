@@ -1208,8 +1208,11 @@ def check_audio_recovers(call, ports, pcap, report):
     end = min(s.recording.size - offset - s.rate // 10, clip.size * s.rate // clip_rate)
     window = dict(start=end - s.rate, end=end)
     snr, _, n = ac.aligned_snr_db(s.wire_decoded, s.recording, offset, **window)
-    clip_snr = ac.aligned_snr_db(s.clip_pcm, s.recording, None, **window)[0]
-    own = ac.aligned_snr_db(s.clip_pcm, s.wire_decoded, None, **window)[0]
+    # The recording against the clip at the offline decoding's offset (the codec's delay) and
+    # the recording's: aligned on its own, a recording with a dry stretch or a dropped tick
+    # earlier found its peak a sample away and lost 3 dB to it.
+    own, own_offset, _ = ac.aligned_snr_db(s.clip_pcm, s.wire_decoded, None, **window)
+    clip_snr = ac.aligned_snr_db(s.clip_pcm, s.recording, own_offset + offset, **window)[0]
     report.check("what A heard of B in the last second is a clean call's",
                  n > 0 and snr >= ac.CONCEALED_SNR_DB and
                  clip_snr >= own - ac.CODEC_SNR_MARGIN_DB,

@@ -42,15 +42,16 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+import host_exit  # noqa: E402
 
 SKIP = 77
 REPLY_TIMEOUT = 20.0  # a request's reply (MEDIA_Init under the sanitizers on a loaded machine)
 CAPTURE_TIMEOUT = 10.0  # dumpcap's start line
-EXIT_TIMEOUT = 5.0  # a host's exit after "quit"
+# A host's exit after "quit", and the relay's at the end of its input, are judged by their
+# progress, not timed (host_exit.py): a loaded machine's exit takes seconds, a hang never ends.
 # How long the call goes on past its length for a sender report the capture still lacks: each
 # side reports once a second, and on a loaded machine the first may leave a second or two late.
 REPORT_TIMEOUT = 10.0
-TICK = os.sysconf("SC_CLK_TCK")
 
 # Addresses of the two hosts and of the relay's faces. Each host gets a block of PORT_BLOCK ports
 # (its audio the lower half, its video the upper half) chosen free on every one of these
@@ -276,25 +277,21 @@ class Host:
 
     def cpu_seconds(self):
         """User and system processor time of the host process so far."""
-        fields = Path("/proc/%d/stat" % self.proc.pid).read_text().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / TICK
+        return host_exit.processor_seconds(self.proc.pid)
 
     def quit(self):
-        """Asks the host to end; its exit status, or None when it did not end in time."""
+        """Asks the host to end; how it ended (host_exit.Ending: no status when it hung)."""
         try:
-            self.request("quit", timeout=EXIT_TIMEOUT)
+            self.request("quit")
         except Failure:
             pass
-        try:
-            return self.proc.wait(timeout=EXIT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            return None
+        return host_exit.wait(self.proc)
 
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        self.reader.join(EXIT_TIMEOUT)
+        self.reader.join(REPLY_TIMEOUT)
         with open(self.folder / "notifications.jsonl", "w") as f:
             for t, w, n in self.notes:
                 f.write(json.dumps(dict(n, t=round(w, 6))) + "\n")
@@ -444,12 +441,10 @@ class RelayProcess:
         """Ends the relay (the end of its input) and waits for its pcap."""
         if self.proc.poll() is None:
             self.proc.stdin.close()
-            try:
-                self.proc.wait(timeout=EXIT_TIMEOUT)
-            except subprocess.TimeoutExpired:
+            if host_exit.wait(self.proc).status is None:
                 self.proc.kill()
                 self.proc.wait()
-        self.reader.join(EXIT_TIMEOUT)
+        self.reader.join(REPLY_TIMEOUT)
         with open(self.pcap.with_suffix(".relay.jsonl"), "w") as f:
             f.writelines(json.dumps(e) + "\n" for e in self.events)
 
@@ -497,7 +492,7 @@ class Call:
         self.threads = {}  # host -> (names before MEDIA_Init, after MEDIA_Uninit)
         self.cpu = {}  # host -> processor seconds per second of call
         self.stats = {}  # host -> {"video": ..., "audio": ...} read before the close
-        self.exits = {}
+        self.exits = {}  # host -> how it ended after quit (host_exit.Ending)
         self.dumpcap = None
         self.relay = None
         self.report_wait = None  # (seconds the call went on for sender reports, those missing)
@@ -549,7 +544,7 @@ class Call:
             for name, host in self.hosts.items():
                 if name not in self.exits:
                     self.exits[name] = host.quit() if host.proc.poll() is None else \
-                        host.proc.returncode
+                        host_exit.wait(host.proc)
                 host.kill()
             self.stop_capture()
 
@@ -781,9 +776,9 @@ def layer_threads_gone(before, after):
 
 def check_processes(call, report):
     for name, host in call.hosts.items():
-        status = call.exits.get(name)
-        report.check("host %s exits 0 within %.0f s" % (name, EXIT_TIMEOUT), status == 0,
-                     "status %s" % status)
+        ending = call.exits.get(name)
+        report.check("host %s exits 0 without a hang" % name,
+                     ending is not None and ending.status == 0, str(ending))
         before, after = call.threads.get(name, (None, None))
         report.check("host %s: threads after MEDIA_Uninit as before MEDIA_Init" % name,
                      before is not None and after is not None and
@@ -816,7 +811,8 @@ def check_windows(call, report, viewers=("A", "B")):
         report.check("%s's window frames rise each second" % name, len(frames) >= 2 and
                      first is not None and first <= 1 and
                      all(b > a for a, b in zip(frames[first:], frames[first + 1:])),
-                     "frames at each second: %s" % frames)
+                     "frames at each second: %s (read at %s s)" %
+                     (frames, ", ".join("%.2f" % t for t, _ in call.window_samples)))
         crc = [w[name]["crc_failures"] for _, w in call.window_samples]
         report.check("%s's window: no CRC failure" % name, crc and max(crc) == 0, "%s" % crc)
         host = call.hosts[name]
@@ -1266,16 +1262,23 @@ def check_audio(call, ports, pcap, report, exact_payloads=True, exact_decoding=T
 
 def check_audio_recovers(call, ports, pcap, report):
     """Through the impairments: what A heard of B in the last second of its recording (before
-    the close's last 0.1 s) is back to a clean call's: at least 40 dB against the offline
-    decoding, and against the clip within 0.5 dB of the offline codec's own."""
+    the close's last 0.1 s) that B's clip speaks is back to a clean call's: at least 40 dB
+    against the offline decoding, and against the clip within 0.5 dB of the offline codec's own.
+    The clip lasts the call and a second; after it B's microphone gives silence, which a loaded
+    machine's call reaches (its start and the wait for sender reports take seconds there)."""
     import audio_check as ac
     s = AudioSide(call, ports, pcap, "B")
     offset = ac.align(s.wire_decoded, s.recording)
-    end = s.recording.size - offset - s.rate // 10
+    # The encoder's input (s.clip_pcm) is the clip from its first sample, then that silence.
+    clip_rate, clip = ac.read_wav(str(call.out / "B" / "clip.wav"))
+    end = min(s.recording.size - offset - s.rate // 10, clip.size * s.rate // clip_rate)
     window = dict(start=end - s.rate, end=end)
     snr, _, n = ac.aligned_snr_db(s.wire_decoded, s.recording, offset, **window)
-    clip_snr = ac.aligned_snr_db(s.clip_pcm, s.recording, None, **window)[0]
-    own = ac.aligned_snr_db(s.clip_pcm, s.wire_decoded, None, **window)[0]
+    # The recording against the clip at the offline decoding's offset (the codec's delay) and
+    # the recording's: aligned on its own, a recording with a dry stretch or a dropped tick
+    # earlier found its peak a sample away and lost 3 dB to it.
+    own, own_offset, _ = ac.aligned_snr_db(s.clip_pcm, s.wire_decoded, None, **window)
+    clip_snr = ac.aligned_snr_db(s.clip_pcm, s.recording, own_offset + offset, **window)[0]
     report.check("what A heard of B in the last second is a clean call's",
                  n > 0 and snr >= ac.CONCEALED_SNR_DB and
                  clip_snr >= own - ac.CODEC_SNR_MARGIN_DB,

@@ -9,10 +9,11 @@ process's environment, sends MEDIA_SetLog, MEDIA_SetNotifyCallback, MEDIA_Init (
 MEDIA_Config, MEDIA_CreateSession, MEDIA_GetLocalAddr for both media, ZevVideoSim_CreateWindow
 and _GetWindow, threads, MEDIA_DeleteSession, MEDIA_Uninit, threads again and quit, and checks
 the replies: every ret 0, the ports inside the configured ranges, the threads after the stop
-those before the start, a log file written, and the host's exit 0 within 5 s of quit. A second
-host then opens a call to its own port and quits with the call running and the layer started (no
-MEDIA_Uninit, as a host that returns from main): it must exit 0 within 5 s too, its log showing
-that the layer stopped on the way out. Every wait is bounded. Exit 0 when all holds, 1 otherwise, 77 (skip) under an emulator (NUV_EMULATED=1).
+those before the start, a log file written, and the host's exit 0 after quit (judged by its
+progress, host_exit.py: no hang, however loaded the machine). A second host then opens a call
+to its own port and quits with the call running and the layer started (no MEDIA_Uninit, as a
+host that returns from main): it must exit 0 too, its log showing that the layer stopped on the
+way out. Every wait is bounded. Exit 0 when all holds, 1 otherwise, 77 (skip) under an emulator (NUV_EMULATED=1).
 """
 
 import contextlib
@@ -27,8 +28,9 @@ import tempfile
 import threading
 import time
 
+import host_exit
+
 REPLY_TIMEOUT = 30.0  # seconds for one reply; a start under the sanitizers takes a few
-EXIT_TIMEOUT = 5.0  # seconds from the reply to quit to the host's end
 RANGE_LEN = 40  # ports of each medium's range
 
 
@@ -71,13 +73,13 @@ class Host:
                 raise AssertionError(f"reply {line} does not answer {req}")
             return line
 
-    def wait_exit(self, timeout):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
+    def wait_exit(self):
+        ending = host_exit.wait(self.proc)
+        if ending.status is None:
             self.proc.kill()
-            self.proc.wait(timeout=timeout)
-            raise AssertionError(f"the host did not end within {timeout:.0f} s of quit")
+            self.proc.wait()
+            raise AssertionError(f"the host hung after quit: {ending}")
+        return ending.status
 
 
 def free_range(start_at):
@@ -107,14 +109,14 @@ def running(cmd):
     finally:
         if host.proc.poll() is None:
             host.proc.kill()
-            host.proc.wait(timeout=EXIT_TIMEOUT)
+            host.proc.wait()
 
 
 def quit_host(host, what, **members):
-    """quit (with its members), the end of the host's input, and its exit 0 within 5 s."""
+    """quit (with its members), the end of the host's input, and its exit 0 (no hang)."""
     ok(host.call("quit", **members))
     host.proc.stdin.close()
-    code = host.wait_exit(EXIT_TIMEOUT)
+    code = host.wait_exit()
     if code != 0:
         raise AssertionError(f"{what} exited {code}")
 
@@ -171,7 +173,7 @@ def smoke(cmd, logdir):
 
 def ends_started(cmd, logdir):
     """A host that ends with its call running and the layer started (quit without its stop, as
-    a host returning from main without MEDIA_Uninit): it exits 0 within 5 s, and the layer's log
+    a host returning from main without MEDIA_Uninit): it exits 0, and the layer's log
     shows that the layer stopped itself on the way out."""
     first = 40000 + random.Random(os.getpid() + 1).randrange(0, 250) * RANGE_LEN
     audio = free_range(first)

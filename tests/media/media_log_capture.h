@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -64,11 +65,26 @@ public:
         Hook().action = std::move(action);
     }
 
+    // The number of lines caught so far, and those from line `from` on: a test that catches a
+    // flood of lines (every function trace of a busy media thread) copies each part once.
+    size_t Size() const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Lines().size();
+    }
+    std::vector<LogLine> Since(size_t from) const
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        const std::vector<LogLine> &all = Lines();
+        return std::vector<LogLine>(all.begin() + static_cast<long>(std::min(from, all.size())),
+                                    all.end());
+    }
     // The lines whose text contains `part`.
     std::vector<LogLine> With(const std::string &part) const
     {
+        std::lock_guard<std::mutex> lock(Mutex());
         std::vector<LogLine> found;
-        for (const LogLine &l : Get()) {
+        for (const LogLine &l : Lines()) {
             if (l.text.find(part) != std::string::npos) {
                 found.push_back(l);
             }

@@ -271,7 +271,8 @@ void ExpectFarEndDecodes(const std::vector<Rtp> &packets, refcoders::Coder &code
             EXPECT_LE(OpusBandKhz(r.payload[0]), maxBandKhz);
         }
     }
-    // The microphone's tones have an RMS of 4700; the last half avoids the coder's start.
+    // The microphone's tones have an RMS of 4700 (the steady tone of CodecCallTest 5800); the last
+    // half avoids the coder's start.
     EXPECT_GT(Rms(decoded, decoded.size() / 2), 1500.0) << "the far end heard no tones";
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 #include <thread>
 
+#include "MediaPost.h"
 #include "api_call_legs.h"
 #include "media_log_capture.h"
 #include "process_counts.h"
@@ -149,10 +150,52 @@ TEST_F(ApiVideoTest, TwoThreadsOpeningOneStreamOpenOne)
     EXPECT_EQ(Drain(sink_, 1000), 0u) << "the far end still receives after the close";
 }
 
+// The video thread's requests that ran while a close waited for it: the handlers it entered
+// (the capture gets every function trace; a handler's calls of others are not requests) on the
+// thread that ran the close's own handler, from `posted` (the closing thread's last line before
+// its post) to that handler's entry. -1 when a line is missing.
+long RunAhead(const std::vector<mediatest::LogLine> &lines, const std::string &posted,
+              const std::string &handler)
+{
+    auto from = std::find_if(lines.begin(), lines.end(), [&](const mediatest::LogLine &l) {
+        return l.text.find(posted) != std::string::npos;
+    });
+    auto to = std::find_if(from, lines.end(), [&](const mediatest::LogLine &l) {
+        return l.text.find("]Enter " + handler) != std::string::npos;
+    });
+    if (from == lines.end() || to == lines.end()) {
+        return -1;
+    }
+    // "[time][T:<thread>][function:line]Enter function", "...]Leave function"
+    auto thread = [](const std::string &text) {
+        const size_t at = text.find("[T:");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find(']', at) - at);
+    };
+    const std::string videoThread = thread(to->text);
+    long ran = 0;
+    int depth = 0;
+    for (auto it = from; it != to; ++it) {
+        if (thread(it->text) != videoThread) {
+            continue;
+        }
+        if (it->text.find("]Enter vid") != std::string::npos) {
+            ran += depth == 0 ? 1 : 0;
+            ++depth;
+        } else if (it->text.find("]Leave vid") != std::string::npos) {
+            depth = std::max(depth - 1, 0);
+        }
+    }
+    return ran;
+}
+
 // Three host threads flood one session's stream with camera changes, window tables and
-// bandwidth caps while a fourth closes and reopens it: each close answers within a bound a
-// loaded machine keeps (3 s; the work ahead of it and its own take a few hundred ms here) (it waits behind at most the requests the video queue's budget admits,
-// never for room in the queue), and a request refused for a full queue says so.
+// bandwidth caps while a fourth closes and reopens it. A close is always admitted and waits
+// behind at most the requests the video queue's budget admits, never for room in the queue:
+// each of its two waits (the stream's close, then its release) sees the video thread run no
+// more requests than the budget holds of the smallest (no block). How long those take is
+// the machine's: here a few hundred ms, seconds on a loaded one, so the time is bounded only by
+// the layer's close bound (no "wait for close timeout"). A request refused for a full queue
+// says so.
 TEST_F(ApiVideoTest, ACloseBehindAFloodOfRequestsStaysBounded)
 {
     ASSERT_NO_FATAL_FAILURE(VideoRange());
@@ -184,15 +227,28 @@ TEST_F(ApiVideoTest, ACloseBehindAFloodOfRequestsStaysBounded)
             (void)MEDIA_RecvTmmbr(id, 0, &cap);
         }
     });
+    // What the budget holds of the smallest request (no block), and the one the thread may have
+    // taken from the queue, its room given back, as the close was posted.
+    const long ahead =
+        MediaPostBudget::kPostedBytes / MediaPostBudget::Cost(MediaPostBudget::DataLen(0)) + 1;
     const tagMEDIA_STREAM_PARAMS stream = svccall::H264StreamTo(farPort_, kFirstSsrc);
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
+        const size_t before = log.Size();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(MEDIA_CloseStream(id, MEDIA_CHANNEL_VIDEO), 0);
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start)
-                      .count(),
-                  3000);
+        const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+        const std::vector<mediatest::LogLine> lines = log.Since(before);
+        const long closeAhead = RunAhead(lines, "enter m_pMediaVideoMutex!", "vidCloseStream");
+        const long releaseAhead = RunAhead(lines, "Try to close video handle", "vidCloseHandle");
+        EXPECT_GE(closeAhead, 0);
+        EXPECT_LE(closeAhead, ahead)
+            << "the close took " << ms << " ms, its release waited behind " << releaseAhead;
+        EXPECT_GE(releaseAhead, 0);
+        EXPECT_LE(releaseAhead, ahead)
+            << "the close took " << ms << " ms, the stream's close waited behind " << closeAhead;
         // A reopen the full queue refuses is answered -1 with its line.
         (void)MEDIA_OpenStream(id, &stream);
     }

@@ -14,6 +14,7 @@
 #include "zv_estimator.h"
 #include "zv_picture.h"
 #include "zv_rtcp.h"
+#include "zv_second.h"
 
 #include <atomic>
 #include <bitset>
@@ -322,9 +323,7 @@ private:
     Clock::time_point lastFrameAt_{};
     // once-a-second figures
     Clock::time_point nextRtcp_{};
-    Clock::time_point secondStart_ = Clock::now();
-    uint32_t secondFrames_ = 0, lastSecondFrames_ = 0;
-    uint64_t secondBytes_ = 0, lastSecondBytes_ = 0;
+    SecondWindow second_{Clock::now()};
 };
 
 // ---- Decoder (zv_decoder.cpp) ----
@@ -438,10 +437,9 @@ private:
     // the receive-bandwidth estimate (message 620): each second, and at once when it fell
     RateEstimator estimator_;
     // once-a-second figures
-    Clock::time_point secondStart_ = Clock::now();
-    uint64_t secondBytes_ = 0;
-    uint32_t secondFrames_ = 0, secondLost_ = 0, secondExpected_ = 0;
-    uint32_t lastKbps_ = 0, lastFrames_ = 0, lastEstimate_ = 0;
+    SecondWindow second_{Clock::now()};
+    uint32_t secondLost_ = 0, secondExpected_ = 0;
+    uint32_t lastEstimate_ = 0;
     float lastLoss_ = 0;
     // what the far end says about the connected encoder's stream
     ZEV_V_DECODER_SEND_STAT send_{};

@@ -100,9 +100,8 @@ int32_t Decoder::Start()
     waitKey_ = true;
     keyAsked_ = false;
     frameActive_ = false;
-    secondStart_ = Clock::now();
-    secondBytes_ = 0;
-    secondFrames_ = secondLost_ = secondExpected_ = 0;
+    second_.Restart(Clock::now());
+    secondLost_ = secondExpected_ = 0;
     estimator_ = RateEstimator();
     gate_.Open();
     return ZEV_V_OK;
@@ -276,7 +275,7 @@ int32_t Decoder::InputRtp(const uint8_t *pkt, uint32_t len, std::vector<Decoded>
     }
     rtp_++;
     bytes_ += len;
-    secondBytes_ += len;
+    second_.AddBytes(len);
     const Clock::time_point now = Clock::now();
     if (!haveSeq_ || p.ssrc != remoteSsrc_) {
         // A new stream: its numbering starts here and it needs a key frame.
@@ -463,7 +462,7 @@ void Decoder::FinishFrame(std::vector<Decoded> *out, bool *needFir)
     width_ = h.width;
     height_ = h.height;
     frames_++;
-    secondFrames_++;
+    second_.AddFrame();
     lastNumber_ = h.number;
     frameBytes_ += frame_.size();
     out->push_back(std::move(d));
@@ -494,17 +493,12 @@ void Decoder::Tick(Clock::time_point now)
             return;
         }
         const bool fell = estimator_.Update(Micros(now));
-        const bool second = now - secondStart_ >= std::chrono::seconds(1);
+        const bool second = second_.Roll(now);
         if (second) {
-            const double secs = std::chrono::duration<double>(now - secondStart_).count();
-            lastKbps_ = static_cast<uint32_t>(static_cast<double>(secondBytes_) * 8 / 1000 / secs);
-            lastFrames_ = secondFrames_;
             lastLoss_ = secondExpected_ == 0 ? 0.0f
                                              : 100.0f * static_cast<float>(secondLost_) /
                                                    static_cast<float>(secondExpected_);
-            secondBytes_ = 0;
-            secondFrames_ = secondLost_ = secondExpected_ = 0;
-            secondStart_ = now;
+            secondLost_ = secondExpected_ = 0;
             if (waitKey_ && keyAsked_ && now - lastFir_ >= std::chrono::seconds(1)) {
                 resendFir = true;
                 lastFir_ = now;
@@ -517,8 +511,8 @@ void Decoder::Tick(Clock::time_point now)
             return;
         }
         // Until a second of packets came, what came and a quarter more.
-        estimate =
-            estimator_.HaveEstimate() ? estimator_.EstimateKbps() : lastKbps_ + lastKbps_ / 4;
+        estimate = estimator_.HaveEstimate() ? estimator_.EstimateKbps()
+                                             : second_.Kbps() + second_.Kbps() / 4;
         uint32_t cap = Eng().bandwidthCap.load();
         if (cap != 0) {
             estimate = std::min(estimate, cap);
@@ -615,10 +609,10 @@ void Decoder::RecvStats(ZEV_V_DECODER_RECV_STAT *st)
 {
     std::lock_guard<std::mutex> lock(mu);
     memset(st, 0, sizeof(*st));
-    st->fFrameRate = static_cast<float>(lastFrames_);
+    st->fFrameRate = static_cast<float>(std::lround(second_.Fps()));
     st->uiWidth = width_;
     st->uiHeight = height_;
-    st->uiBitRate = lastKbps_;
+    st->uiBitRate = second_.Kbps();
     st->fLossRate = lastLoss_;
     st->uiFrames = frames_;
     st->uiJitter = static_cast<uint32_t>(jitter_);

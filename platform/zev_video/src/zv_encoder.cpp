@@ -268,8 +268,8 @@ void Encoder::OnPicture(const PicturePtr &pic, uint64_t time90k, uint32_t source
     rtpPackets_ += packets;
     octets_ += octets;
     codedBytes_ += bytes;
-    secondFrames_++;
-    secondBytes_ += bytes;
+    second_.AddFrame();
+    second_.AddBytes(bytes);
     lastWidth_ = hdr.width;
     lastHeight_ = hdr.height;
     encodeMsTotal_ += ms;
@@ -343,13 +343,7 @@ void Encoder::Tick(Clock::time_point now)
 {
     {
         std::lock_guard<std::mutex> lock(mu);
-        if (now - secondStart_ >= std::chrono::seconds(1)) {
-            lastSecondFrames_ = secondFrames_;
-            lastSecondBytes_ = secondBytes_;
-            secondFrames_ = 0;
-            secondBytes_ = 0;
-            secondStart_ = now;
-        }
+        (void)second_.Roll(now);
         if (!started_ || now < nextRtcp_) {
             return;
         }
@@ -419,8 +413,8 @@ void Encoder::Stats(ZEV_V_ENCODER_STAT *st)
     memset(st, 0, sizeof(*st));
     st->uiWidth = lastWidth_;
     st->uiHeight = lastHeight_;
-    st->uiFrameRate = lastSecondFrames_;
-    st->uiBitRate = static_cast<uint32_t>(lastSecondBytes_ * 8 / 1000);
+    st->uiFrameRate = static_cast<uint32_t>(std::lround(second_.Fps()));
+    st->uiBitRate = second_.Kbps();
     st->uiFrames = frames_;
     st->uiKeyFrames = keyFrames_;
     st->uiPackets = rtpPackets_;

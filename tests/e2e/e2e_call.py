@@ -482,6 +482,7 @@ class Call:
         self.windows = {}  # host -> stand-in window showing the peer's stream
         self.previews = {}  # host -> stand-in window showing its own camera
         self.window_samples = []  # (seconds after T, {host: its window record})
+        self.window_walls = []  # {host: wall time its window record came back}, one per sample
         self.shown = {}  # host -> frames its window showed by the end of the call
         self.shown_wall = {}  # host -> wall time of that last read of its window
         self.previewed = {}  # host -> frames its preview window showed by the end of the call
@@ -675,9 +676,12 @@ class Call:
             elif what != "window":
                 self.disturb(what)
             else:
-                self.window_samples.append((time.monotonic() - t0, {
-                    n: h.ok("ZevVideoSim_GetWindow", window=self.windows[n])
-                    for n, h in self.hosts.items()}))
+                at, records, walls = time.monotonic() - t0, {}, {}
+                for n, h in self.hosts.items():
+                    records[n] = h.ok("ZevVideoSim_GetWindow", window=self.windows[n])
+                    walls[n] = time.time()
+                self.window_samples.append((at, records))
+                self.window_walls.append(walls)
                 self.svc_samples.append((time.time(), self.hosts["A"].request(
                     "MEDIA_GetSessSvcVideoStatistic", session=self.session["A"])))
         delay = t0 + self.seconds - time.monotonic()
@@ -1559,11 +1563,23 @@ def check_capped_path(call, ports, pcap, report):
     drops less than PATH_AUDIO_LOSS of A's audio packets. The first seconds of each cap, when
     B's estimate has yet to find the path, are noted."""
     import wire_checks as wc
-    frames = [p.t for p in wc.media_packets(pcap, ports, "A", "video")
+    # Each frame of A's at the time the path delivered it (its last packet as the relay sent it
+    # on toward B), or as it reached the relay when the path dropped it: the queue's delay is
+    # the path's, and a frame still in it when a window is read is not yet B's to show.
+    video_port = ports["A"]["video"]["rtp"]
+    left = {}
+    for p in wc.capture(pcap, ports):
+        if p.src == RELAY_B_FACE and p.sport == video_port and p.ts.get("rtp.seq"):
+            left.setdefault(int(p.ts["rtp.seq"][0]), p.t)
+    frames = [left.get(int(p.ts["rtp.seq"][0]), p.t)
+              for p in wc.media_packets(pcap, ports, "A", "video")
               if p.ts.get("rtp.marker") == ["1"]]
     audio = [p.t for p in wc.media_packets(pcap, ports, "A", "audio")]
     drops = [e["time"] for e in call.relay.of("cap_drop") if e["port"] == "audio_rtp"]
-    reads = [(call.t0_wall + at, w["B"]["frames"]) for at, w in call.window_samples]
+    # Each read of B's window at the time its answer came (a loaded host answers late, and its
+    # count is of then).
+    reads = [(walls["B"], w["B"]["frames"])
+             for (_, w), walls in zip(call.window_samples, call.window_walls)]
     reads.append((call.shown_wall.get("B", call.stats_wall), call.shown.get("B", 0)))
     ends = [w for w, _ in call.path_cap_times[1:]] + [call.stats_wall]
     for (at, kbps), end in zip(call.path_cap_times, ends):

@@ -148,6 +148,8 @@ protected:
         }
         if (!speaker.empty()) {
             setenv("ZEV_AUDIO_SPEAKER", speaker.c_str(), 1);
+            // The tap log beside it says where playout concealed or dropped (ExpectSpeakerHolds).
+            setenv("ZEV_AUDIO_TAP_DIR", dir_.Path().c_str(), 1);
         }
         tagMMAINITPARAMS init = InitParams();
         ASSERT_EQ(MMAInit(&init), 0u);

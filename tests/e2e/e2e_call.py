@@ -655,6 +655,14 @@ class Call:
             t, w, _ = self.hosts["B"].wait_note("first picture (type 33)",
                                                 lambda n: n.get("ntf") == 33)
             t0, self.t0_wall = t - 0.3, w - 0.3
+        elif self.disturbances:
+            # The disturbances come at their times after A's first packet (event 1, word 0 =
+            # 1): a loaded machine's audio thread may send it most of a second after the start
+            # returned (seen: 0.58 s), and the hold then cut into the speech judged before it.
+            t, w, _ = self.hosts["A"].wait_note(
+                "first packet sent",
+                lambda n: n.get("ntf") == 1 and n.get("from") == 1 and payload_word(n, 0) == 1)
+            t0, self.t0_wall = t, w
         cpu0 = {n: h.cpu_seconds() for n, h in self.hosts.items()}
         events = [(at, "cap", kbps) for at, kbps in self.caps]
         events += [(at, "path", kbps) for at, kbps in self.path_caps]
@@ -1294,11 +1302,12 @@ def check_audio_recovers(call, ports, pcap, report):
 # What B heard of A's speech sent from HEARD_AFTER_S after each disturbance ended, for HEARD_FOR_S:
 # its segmental SNR against A's clip (the median of its 20 ms segments: a stall of a loaded
 # machine spoils a few) at most HEARD_MARGIN_DB below the offline codec's own over the same speech
-# (a clean call's). How much later than before the first disturbance it was
-# heard is noted, not judged: on a loaded machine B's engine and its receive thread fall behind
-# the clock after a stop (seen: 0.56 s), which no playout can undo; the engine's tests hold the
-# delay on their own clock.
-HEARD_AFTER_S, HEARD_FOR_S, HEARD_MARGIN_DB = 1.0, 1.0, 3.0
+# (a clean call's), and heard at most HEARD_LATER_S later than before the first disturbance: the
+# delay kept is the usual one again. The bound leaves room for a loaded machine, whose jitter
+# that recurs may raise the delay kept by a packet or a few, and stays below what a stop's
+# backlog left when its packets were stamped with the time of the engine's last tick before the
+# stop or counted as landings of their own (0.3 and 0.56 s seen).
+HEARD_AFTER_S, HEARD_FOR_S, HEARD_MARGIN_DB, HEARD_LATER_S = 1.0, 1.0, 3.0, 0.2
 
 
 def check_heard_after(call, ports, pcap, report):
@@ -1337,12 +1346,13 @@ def check_heard_after(call, ports, pcap, report):
         own = ac.segmental_snr_db(ref, offline[at:at + length], rate, median=True)
         delay = (lag - first) / rate
         delay_before = delay if delay_before is None else delay_before
-        report.check("what B heard of A %s is a clean call's" % name,
-                     heard >= own - HEARD_MARGIN_DB,
+        report.check("what B heard of A %s is a clean call's, at the usual delay" % name,
+                     heard >= own - HEARD_MARGIN_DB and delay - delay_before <= HEARD_LATER_S,
                      "A's clip from %.2f s: %.2f dB segmental SNR (median), the offline codec's "
                      "own %.2f (at least %.2f wanted); heard %+.3f s later than before the "
-                     "disturbances" %
-                     (first / rate, heard, own, own - HEARD_MARGIN_DB, delay - delay_before))
+                     "disturbances (at most %+.3f)" %
+                     (first / rate, heard, own, own - HEARD_MARGIN_DB, delay - delay_before,
+                      HEARD_LATER_S))
 
 
 # --- the outside tools

@@ -95,7 +95,6 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     const std::vector<std::vector<uint8_t>> sent = peer->SendG722(audiopeer::Tones(800), 9, 0x77);
     ASSERT_TRUE(nuvtest::Eventually(
         [&] { return sessioncall::Stats(channel).uiPacketsReceived >= sent.size(); }, 5000));
-    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
 
     // The statistics: a net information event handed back for the call's channel (the service
     // dispatches events while the host has a callback).
@@ -172,9 +171,7 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     for (const std::vector<uint8_t> &s : sent) {
         codes.insert(codes.end(), s.begin(), s.end());
     }
-    const Pcm decoded = audiopeer::G722Decode(codes);
-    audiopeer::ExpectSpeakerHolds(
-        speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
+    audiopeer::ExpectSpeakerHolds(speaker, audiopeer::G722Decode(codes), dir_.Path(), channel);
 }
 
 // A close of a running SRTP channel without a stop first: the engine never sends while its SRTP
@@ -249,14 +246,13 @@ TEST_F(ApiCallTest, AChannelToItsOwnAddressLoopsTheMicrophone)
     const int32_t channel = Channel(id);
     ASSERT_TRUE(nuvtest::Eventually(
         [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 60; }, 5000));
-    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
     ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     CloseAndDelete(id);
     ASSERT_EQ(MEDIA_Uninit(), 0);
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, dir_.Path(), channel);
 }
 
 // A new session with its audio prepared, and a G.722 channel request without SRTP toward a

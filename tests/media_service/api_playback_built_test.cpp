@@ -38,7 +38,7 @@ protected:
         mic_ = dir_ / "mic.wav";
         speaker_ = dir_ / "speaker.wav";
         audiopeer::WriteWav(mic_, audiopeer::Tones(3000), 16000);
-        audiopeer::UseStandInFiles(mic_, speaker_);
+        audiopeer::UseStandInFiles(mic_, speaker_, dir_.Path());
         const _MediaInit init = svctest::MakeInit(1, 0);
         ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
         saved_ = *svctest::Service()->GetConfigPtr();
@@ -77,7 +77,6 @@ TEST_F(ApiPlaybackBuiltTest, APreviewLoopsTheMicrophoneIntoTheSpeaker)
     const int32_t channel = Channel(id);
     ASSERT_TRUE(nuvtest::Eventually(
         [&] { return sessioncall::Stats(channel).uiPacketsReceived >= 60; }, 5000));
-    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
     EXPECT_EQ(MEDIA_EndAudioPreview(id), MEDIA_RET_OK);
     EXPECT_EQ(svctest::Service()->GetSessionById(id), nullptr);
     EXPECT_TRUE(
@@ -87,7 +86,7 @@ TEST_F(ApiPlaybackBuiltTest, APreviewLoopsTheMicrophoneIntoTheSpeaker)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, dir_.Path(), channel);
 }
 
 TEST_F(ApiPlaybackBuiltTest, APlayedFileReachesTheSpeakerAndItsEndTheHost)

@@ -54,7 +54,7 @@ protected:
         mic_ = dir_ / "mic.wav";
         speaker_ = dir_ / "speaker.wav";
         audiopeer::WriteWav(mic_, audiopeer::Tones(2000), 16000);
-        audiopeer::UseStandInFiles(mic_, speaker_);
+        audiopeer::UseStandInFiles(mic_, speaker_, dir_.Path());
         ASSERT_EQ(Start(svctest::MakeInit(1, 0)), 0u);
         ASSERT_NE(pfnMMAInit, nullptr);
         audio_ = svctest::Service()->GetAudioPtr();
@@ -134,12 +134,11 @@ TEST_F(AudioCallTest, APreviewChannelPlaysTheMicrophoneBack)
     }
     EXPECT_EQ(failures.load(), 0);
     ASSERT_TRUE(nuvtest::Eventually([&] { return Stats(channel).uiPacketsReceived >= 60; }, 5000));
-    const auto stats = Stats(channel);
     EndCall();
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, dir_.Path(), channel);
 }
 
 // A call to the far end at 127.0.0.2, which sends G.722 (spandsp) and reads what arrives with

@@ -135,7 +135,6 @@ TEST_F(ServiceRecordBuiltTest, APreviewPlaysTheMicrophoneBackThroughItsOwnPort)
     EXPECT_EQ(sessioncall::ChannelState(channel).stSendCodec.iPayloadType, 9);
     const std::set<std::string> sockets = audiotest::UdpSockets();
     EXPECT_EQ(sockets.count(audiotest::At("127.0.0.1", c.m_usAudioStartPort)), 1u);
-    const _ZEV_CHANNEL_STATISTICS_STRU stats = sessioncall::Stats(channel);
 
     // A second preview would take the pair from the first: it waits until the first ends.
     CStartAudioPreview second = start;
@@ -166,7 +165,7 @@ TEST_F(ServiceRecordBuiltTest, APreviewPlaysTheMicrophoneBackThroughItsOwnPort)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, dir_.Path(), channel);
 }
 
 // One call to the far end; each record type records about half a second in turn.

@@ -95,13 +95,12 @@ TEST_F(SessionCallTest, AudioPreviewPlaysTheMicrophoneBack)
     ASSERT_EQ(s_->StartAudio(0x30003, nullptr), 0);
     const int32_t channel = Channel();
     ASSERT_TRUE(nuvtest::Eventually([&] { return Stats(channel).uiPacketsReceived >= 60; }, 5000));
-    const _ZEV_CHANNEL_STATISTICS_STRU stats = Stats(channel);
     EXPECT_EQ(s_->StopAudio(0x30003), 0);
     EXPECT_EQ(s_->CloseAudio(0x30003), 0);
     EXPECT_EQ(s_->m_uiAudioPreviewState, 0u);
 
     const Pcm speaker = Speaker();
-    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, stats);
+    audiopeer::ExpectSpeakerHoldsMicG722(speaker, mic_, dir_.Path(), channel);
 }
 
 // A call to the far end at 127.0.0.2, SRTP both ways: every packet of ours authenticates there
@@ -183,9 +182,7 @@ TEST_F(SessionCallTest, SrtpCallWithAWrongKeyAndAChangeOfKeys)
     for (const std::vector<uint8_t> &s : sent) {
         codes.insert(codes.end(), s.begin(), s.end());
     }
-    const Pcm decoded = audiopeer::G722Decode(codes);
-    audiopeer::ExpectSpeakerHolds(
-        speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
+    audiopeer::ExpectSpeakerHolds(speaker, audiopeer::G722Decode(codes), dir_.Path(), channel);
     const std::string events =
         nuvtest::ReadFile(dir_ / ("ch" + std::to_string(channel) + "_events.jsonl"));
     EXPECT_NE(events.find("srtp_auth_failure"), std::string::npos);

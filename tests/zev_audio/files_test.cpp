@@ -56,8 +56,9 @@ protected:
     bool started_ = false;
 };
 
-// Recording into a pipe nobody reads, or playing one nobody writes: each start answers at once
-// that the file cannot be used, the engine ticks on meanwhile and the pipe is left as it was.
+// Recording into a pipe nobody reads, or playing one nobody writes: each start answers that the
+// file cannot be used without ever waiting on the pipe (its file thread has ended while nobody
+// opened the other end), the engine ticks on meanwhile and the pipe is left as it was.
 TEST_F(ThreadedFiles, APipeIsRefusedAtOnceWhileTheEngineTicks)
 {
     struct Row {
@@ -95,13 +96,19 @@ TEST_F(ThreadedFiles, APipeIsRefusedAtOnceWhileTheEngineTicks)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         nuvtest::BlockingFifo fifo(dir_ / ("pipe" + std::to_string(n++)));
-        const _ZEV_FILE_PARAMS_STRU file = {ZEV_FILE_BY_NAME, fifo.Path().c_str(), 0};
-        nuvtest::CallOnThread &start = fifo.Run([&] { return row.start(&file); });
-        if (!start.Wait(1000)) {
-            ADD_FAILURE() << "the start waits on the pipe";
-            continue;  // the pipe frees it
-        }
+        // The call's thread owns the file record and its name: a start still running when this
+        // turn gives up on it reads nothing of the turn's. `rows` outlives the pipe, whose end
+        // frees and joins the thread.
+        nuvtest::CallOnThread &start = fifo.Run([&row, path = fifo.Path()] {
+            const _ZEV_FILE_PARAMS_STRU file = {ZEV_FILE_BY_NAME, path.c_str(), 0};
+            return row.start(&file);
+        });
+        // A start that waited on the pipe would still answer, after its own bound; its file
+        // thread would wait on until the pipe frees it.
+        ASSERT_TRUE(start.Wait(nuvtest::kBoundMs)) << "the start waits on the pipe";
         EXPECT_EQ(start.Result(), ZEV_ERR_FILE);
+        EXPECT_EQ(ZevAudioSim_WaitFileThreads(nuvtest::kBoundMs), 0)
+            << "a file thread waits on the pipe";
         nuvtest::CallOnThread &ticks = fifo.Run([] { return ZevAudioSim_WaitTicks(5, 2000); });
         ASSERT_TRUE(ticks.Wait(nuvtest::kBoundMs)) << "the engine's lock is held";
         EXPECT_EQ(ticks.Result(), 0) << "the engine stopped ticking";

@@ -244,11 +244,18 @@ protected:
 // heard, is as good as a clean call's (its segmental SNR against the clip at most 3 dB below
 // that of the outside decoding) and comes within the delay of a calm path: a path that holds the packets 0.2 to 2 s and then delivers them
 // at once (none lost), and a receiving process held off the processor 0.3 and 1 s (its socket
-// read before or after the engine catches up on its missed ticks). A spike's own length must not
+// read before the engine's first tick after it, after the engine caught up on its missed ticks,
+// or in pieces while a slow catch-up holds the engine's lock). A spike's own length must not
 // become the delay kept, nor its backlog be played late and chopped.
 TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
 {
-    enum class Kind { kPathHolds, kPathHoldsInPieces, kStallReadFirst, kStallReadLate };
+    enum class Kind {
+        kPathHolds,
+        kPathHoldsInPieces,
+        kStallReadFirst,
+        kStallReadLate,
+        kStallReadInPieces
+    };
     struct Case {
         const char *what;
         Kind kind;
@@ -267,6 +274,11 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
         {"the receiver stalls 1 s, its socket read first", Kind::kStallReadFirst, 1000},
         {"the receiver stalls 1 s, its socket read after the missed ticks", Kind::kStallReadLate,
          1000},
+        // A third of the backlog read before the engine's first tick after the stall; then each
+        // missed tick takes 3 ms, and the receive thread gets the engine's lock between every
+        // fifth of them for four packets.
+        {"the receiver stalls 1 s, its socket read in pieces while the engine catches up",
+         Kind::kStallReadInPieces, 1000},
     };
     const FarEnd f = G722FarEnd(7.0);
     const int64_t delay = CodecDelay(f);
@@ -289,6 +301,18 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
         path.Ticks(static_cast<int>(kAtMs / 10), [&] { Collect(); });
         if (c.kind == Kind::kStallReadFirst || c.kind == Kind::kStallReadLate) {
             path.Stall(c.lengthMs, c.kind == Kind::kStallReadLate);
+        }
+        if (c.kind == Kind::kStallReadInPieces) {
+            path.Stall(c.lengthMs, true);
+            path.Deliver(17);
+            for (int k = 0; path.CatchingUp() && !HasFatalFailure(); ++k) {
+                path.Tick();
+                Collect();
+                path.Pass(3);
+                if (k % 5 == 4) {
+                    path.Deliver(4);
+                }
+            }
         }
         const int64_t endMs = clearMs + 2000 + kNormalDelayMs + 200;
         while (path.NowMs() < endMs && !HasFatalFailure()) {

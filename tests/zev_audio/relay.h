@@ -6,7 +6,9 @@
 #ifndef TESTS_ZEV_AUDIO_RELAY_H
 #define TESTS_ZEV_AUDIO_RELAY_H
 
+#include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <vector>
@@ -51,37 +53,42 @@ public:
         queue_.emplace(atMs, Item{std::move(bytes), kind, to < 0 ? to_ : to});
     }
 
-    // One engine tick (10 ms), then what is due by its end.
+    // One engine tick, then what is due by its end. The tick sleeps to its deadline, 10 ms
+    // after the one before, unless a stall left the engine past it: then it runs at once.
     void Tick()
     {
-        if (behind_ > 0) {
-            --behind_;  // a tick the stalled engine catches up on: no time passes
-        } else {
-            nowMs_ += 10;
-        }
+        nowMs_ = std::max(nowMs_, dueMs_);
+        dueMs_ += 10;
         ASSERT_EQ(ZevAudioSim_Step(1), 0);
-        if (behind_ == 0 || !readLate_) {
+        if (!CatchingUp() || !readLate_) {
             Deliver();
         }
     }
-    // The receiving process is held off the processor for ms (ZevAudioSim_Stall): the time
-    // moves on at once, and the engine then runs the ticks it missed one after another. What
-    // came meanwhile waited in the socket: its receive thread reads it as soon as it runs again,
-    // before the missed ticks, or with `readLate` after them.
-    void Stall(int64_t ms, bool readLate)
+    // Time passes with no tick (ZevAudioSim_Stall): the process is held off the processor, or
+    // a tick it catches up on takes that long.
+    void Pass(int64_t ms)
     {
         ASSERT_EQ(ZevAudioSim_Stall(static_cast<int32_t>(ms)), 0);
         nowMs_ += ms;
-        behind_ += ms / 10;
+    }
+    // The receiving process is held off the processor for ms: the engine then runs the ticks
+    // it missed one after another. What came meanwhile waited in the socket: its receive thread
+    // reads it as soon as it runs again, before the missed ticks, or with `readLate` after them
+    // (or as the test hands it on, Deliver).
+    void Stall(int64_t ms, bool readLate)
+    {
+        ASSERT_NO_FATAL_FAILURE(Pass(ms));
         readLate_ = readLate;
         if (!readLate) {
             Deliver();
         }
     }
-    // Hands the channel what is due by now.
-    void Deliver()
+    // Whether the engine still has ticks to catch up on.
+    bool CatchingUp() const { return dueMs_ <= nowMs_; }
+    // Hands the channel what is due by now, at most `most` packets.
+    void Deliver(size_t most = SIZE_MAX)
     {
-        while (!queue_.empty() && queue_.begin()->first <= nowMs_) {
+        for (size_t n = 0; n < most && !queue_.empty() && queue_.begin()->first <= nowMs_; ++n) {
             const Item &i = queue_.begin()->second;
             ASSERT_EQ(ZEV_PacketRecvEX(i.to, i.bytes.data(), static_cast<int32_t>(i.bytes.size()),
                                        i.kind),
@@ -112,7 +119,7 @@ private:
     };
     int32_t to_;
     int64_t nowMs_ = 0;   // the engine's clock
-    int64_t behind_ = 0;  // ticks a stall left the engine to catch up on
+    int64_t dueMs_ = 10;  // the next tick's deadline
     bool readLate_ = false;
     uint32_t index_ = 0;
     std::multimap<int64_t, Item> queue_;

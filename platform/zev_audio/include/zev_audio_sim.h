@@ -120,10 +120,11 @@ ZEV_AUDIO_API int32_t ZevAudioSim_ReleaseHeld(void);
  * ZevAudioSim_Step, on the caller's thread; 0 restores the 10 ms engine thread. */
 ZEV_AUDIO_API int32_t ZevAudioSim_SetManualClock(int32_t iManual);
 ZEV_AUDIO_API int32_t ZevAudioSim_Step(int32_t iTicks);
-/* With the manual clock: the process is held off the processor for iMs (SIGSTOP, a loaded
- * machine). The clock moves on iMs at once with no tick, and the next iMs / 10 ticks of
- * ZevAudioSim_Step run without moving it, as the engine thread catches up on its missed
- * deadlines once it runs again. */
+/* With the manual clock: iMs pass with no tick, as when the process is held off the processor
+ * (SIGSTOP, a loaded machine) or a tick takes that long. The ticks of ZevAudioSim_Step whose
+ * deadlines (10 ms apart) lie behind the clock then run one after another without moving it, as
+ * the engine thread catches up on its missed deadlines; each runs at the present. A packet taken
+ * meanwhile is stamped with the present too, not with the time of the last tick. */
 ZEV_AUDIO_API int32_t ZevAudioSim_Stall(int32_t iMs);
 /* Blocks until the engine thread has run iTicks more ticks, at most iTimeoutMs; 0 when it did. */
 ZEV_AUDIO_API int32_t ZevAudioSim_WaitTicks(int32_t iTicks, int32_t iTimeoutMs);

@@ -78,7 +78,7 @@ void EngineLoop(Engine *e)
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
         }
         lock.lock();
-        e->ulClockUs = MonotonicUs() - g_monoStartUs;
+        e->ulClockUs = PresentUs(*e);
         RunTickLocked(*e);
         Deliver(*e, lock);
     }
@@ -116,6 +116,11 @@ int32_t Ok()
 uint64_t NowUs(const Engine &e)
 {
     return e.ulClockUs;
+}
+
+uint64_t PresentUs(const Engine &e)
+{
+    return e.bManualClock ? e.ulHandUs : MonotonicUs() - g_monoStartUs;
 }
 
 uint64_t NtpNow(const Engine &e)
@@ -225,7 +230,8 @@ int32_t ZEV_Init(const _ZEV_INITPARAMS_STRU *pstParams)
     ResetDeviceSettings(e);
     e.ulTicks = 0;
     e.ulClockUs = 0;
-    e.uiBehindTicks = 0;
+    e.ulHandUs = 0;
+    e.ulDueUs = kTickMs * 1000;
     e.llStartRealUs = RealUs();
     g_monoStartUs = MonotonicUs();
     e.uiNotifications = 0;

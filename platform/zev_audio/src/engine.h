@@ -80,8 +80,12 @@ struct Engine {
     std::vector<RecordOut> recordOut;
 
     uint64_t ulTicks = 0;
-    uint64_t ulClockUs = 0;      // engine time since ZEV_Init
-    uint32_t uiBehindTicks = 0;  // manual clock: ticks due before ulClockUs, not yet run
+    // Engine time since ZEV_Init: the present when the last tick ran or a packet was taken.
+    uint64_t ulClockUs = 0;
+    // The manual clock: the present (ZevAudioSim_Stall moves it with no tick) and the next
+    // tick's deadline, which a stalled engine is past for the ticks it missed.
+    uint64_t ulHandUs = 0;
+    uint64_t ulDueUs = 0;
     int64_t llStartRealUs = 0;
     uint32_t uiNotifications = 0;
 
@@ -103,8 +107,11 @@ int32_t Ok();
 // True when the test control armed a failure for this function; *piCode is its code.
 bool SimShouldFail(const char *pszName, int32_t *piCode);
 
-// Engine time in microseconds (the hand-driven clock in manual mode).
+// Engine time in microseconds (the hand-driven clock in manual mode) of the tick running or the
+// packet being taken.
 uint64_t NowUs(const Engine &e);
+// The present on the engine's clock: the monotonic clock, or the hand-driven one.
+uint64_t PresentUs(const Engine &e);
 // NTP time of now as 64-bit fixed point (seconds << 32 | fraction).
 uint64_t NtpNow(const Engine &e);
 

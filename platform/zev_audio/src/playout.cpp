@@ -616,9 +616,15 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     }
     const auto late = static_cast<uint16_t>(std::min<uint64_t>(
         static_cast<uint64_t>(-static_cast<int64_t>(least)) * 1000 / clock, UINT16_MAX));
-    // Packets that land within half a packet of each other are one landing.
+    // Packets that land within half a packet of each other are one landing. So are the pieces
+    // of a backlog read a few at a time (a receive thread that shares the processor, or waits
+    // for the engine's lock while it catches up after a stall): packets that land within 200 ms
+    // of a peak's, later than the landings need but no later than the peak. Counted one by one,
+    // a few such pieces would make the delay kept the backlog's for seconds.
     const uint64_t together = static_cast<uint64_t>(PacketMs(ch)) * 1000 / 2;
-    if (p.landings.Size() > 0 && now - p.ulLastArrivalUs < together) {
+    const bool piece = p.bLandingIsPeak && now - p.ulLastArrivalUs < kPeakMergeUs &&
+                       late > p.uiBaseMs + kPeakMs && late <= p.landings.Newest();
+    if (p.landings.Size() > 0 && (now - p.ulLastArrivalUs < together || piece)) {
         p.landings.Newest() = std::max(p.landings.Newest(), late);
         ++p.uiLandingPackets;
     } else {
@@ -635,6 +641,7 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k),
                      sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
     const uint16_t base = sorted[k];
+    p.uiBaseMs = base;
     NotePeak(p, now, p.landings.Newest(), base);
     p.uiTargetMs =
         std::min<uint32_t>(std::max(base, RecurringPeakMs(p)) + kTargetMarginMs, kMaxTargetMs);

@@ -97,6 +97,7 @@ struct Playout {
     Ring<Peak, 16> peaks;
     uint32_t uiLandingPackets = 0;  // in the newest landing
     bool bLandingIsPeak = false;    // the newest landing is the newest peak
+    uint16_t uiBaseMs = 0;          // what 19 in 20 of the landings needed
     uint32_t uiTargetMs = kDefaultDelayMs;
 
     // Catching up: the least delay of the current window, the audio still to drop, the packets

@@ -1,5 +1,6 @@
 // Received packets: RTP to the jitter buffer of the channel's receive codec, RTCP to the
 // reports. Every length is checked before it is read.
+#include <algorithm>
 #include <string>
 
 #include "engine.h"
@@ -178,6 +179,11 @@ extern "C" int32_t ZEV_PacketRecvEX(int32_t iChannel, const void *pData, int32_t
     if (ch == nullptr) {
         return Fail(ZEV_ERR_BAD_CHANNEL);
     }
+    // A packet is stamped when it is taken, not at the last tick: a process held off the
+    // processor reads what waited in its socket before its engine thread has run again, and the
+    // time of the tick before the stall would make that backlog look early and every packet
+    // after it late by the stall's length (the delay kept then grew by it for seconds).
+    e.ulClockUs = std::max(e.ulClockUs, PresentUs(e));
     const uint8_t *data = static_cast<const uint8_t *>(pData);
     size_t len = static_cast<size_t>(iLength);
     int32_t rc = Unprotect(e, *ch, iKind == ZEV_PACK_RTCP, &data, &len);

@@ -1,5 +1,6 @@
 // Test control: stored settings and counters, raised notifications, armed failures and the
 // hand-driven clock.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -236,11 +237,11 @@ int32_t ZevAudioSim_Step(int32_t iTicks)
         if (!e.bInitialised || !e.bManualClock) {
             return ZEV_ERR_STATE;
         }
-        if (e.uiBehindTicks > 0) {
-            --e.uiBehindTicks;  // a missed deadline: the clock is already past it
-        } else {
-            e.ulClockUs += kTickMs * 1000;
-        }
+        // As the engine thread: it sleeps until the tick's deadline, unless the clock is
+        // already past it (a stall), and the tick runs at the present.
+        e.ulHandUs = std::max(e.ulHandUs, e.ulDueUs);
+        e.ulDueUs += kTickMs * 1000;
+        e.ulClockUs = e.ulHandUs;
         SetOnEngineThread(true);
         RunTickLocked(e);
         Deliver(e, lock);
@@ -259,8 +260,7 @@ int32_t ZevAudioSim_Stall(int32_t iMs)
     if (!e.bInitialised || !e.bManualClock) {
         return ZEV_ERR_STATE;
     }
-    e.ulClockUs += static_cast<uint64_t>(iMs) * 1000;
-    e.uiBehindTicks += static_cast<uint32_t>(iMs / kTickMs);
+    e.ulHandUs += static_cast<uint64_t>(iMs) * 1000;
     return ZEV_OK;
 }
 

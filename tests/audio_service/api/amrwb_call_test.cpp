@@ -179,7 +179,6 @@ TEST_F(ChannelTest, AmrWbBothWaysWithOutsideCoders)
     }
     peer_->SendPayloads(farPayloads, 110, 0x77, 320);
     ASSERT_TRUE(peer_->WaitFor(60, false, 5000));
-    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     StopCloseAndExit(kBoth);
 
     // What the service sent: one stream in order, 320 samples a packet, each payload the
@@ -208,8 +207,7 @@ TEST_F(ChannelTest, AmrWbBothWaysWithOutsideCoders)
     // What the speaker played: the far end's frames as opencore-amrwb decodes them.
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
-    Pcm decoded = OpencoreDecode(farFrames);
-    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
+    ExpectSpeakerHolds(speaker, OpencoreDecode(farFrames), dir_.Path());
     EXPECT_TRUE(ChannelThreadsGone());
 }
 

@@ -46,7 +46,6 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     ASSERT_TRUE(peer_->WaitFor(60, false, 5000));
     peer_->SendReceiverReport(0x77, kSsrc);
     ASSERT_TRUE(peer_->WaitFor(2, true, 5000));
-    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     // Only listening now: the next report is a receiver report.
     EXPECT_EQ(MMAStop(hMma_, kSend), 0u);
     ASSERT_TRUE(WaitUntil(
@@ -104,8 +103,7 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     for (const std::vector<uint8_t> &s : sent) {
         codes.insert(codes.end(), s.begin(), s.end());
     }
-    Pcm decoded = audiopeer::G722Decode(codes);
-    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
+    ExpectSpeakerHolds(speaker, audiopeer::G722Decode(codes), dir_.Path());
 
     EXPECT_EQ(events_.Of(MMA_FIRST_PACKET).size(), 2u);  // first sent, first received
     std::vector<Event> codecs = events_.Of(MMA_CODEC_INFO);
@@ -148,13 +146,11 @@ TEST_F(ChannelTest, PreviewPlaysTheMicrophoneBack)
     tagMMASTREAMINFO info = {1, kSsrc};
     ASSERT_EQ(MMAStart(hMma_, kBoth, &info), 0u);
     ASSERT_TRUE(WaitUntil([&] { return Stats().uiPacketsReceived >= 60; }, 5000));
-    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
     StopCloseAndExit(kBoth);
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
-    Pcm back = audiopeer::G722Decode(audiopeer::G722Encode(mic));
-    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), stats);
+    ExpectSpeakerHolds(speaker, audiopeer::G722Decode(audiopeer::G722Encode(mic)), dir_.Path());
 }
 
 // The preview's sample rate field by codec: Opus keeps 24 and 48 kHz in either unit, else 16;

@@ -87,7 +87,6 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
     Pcm far = audiopeer::Tones(1200);
     std::vector<uint8_t> farCodes = SendPlusOne(*peer_, far, 0x77);
     ASSERT_TRUE(peer_->WaitFor(60, false, 5000));
-    _ZEV_CHANNEL_STATISTICS_STRU stats = Stats();
 
     // Off in the middle of the call (the engine's threads run the hooks meanwhile).
     ASSERT_EQ(MMAEnableChipEncrypt(0), 0u);
@@ -131,8 +130,7 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
-    Pcm decoded = audiopeer::G722Decode(farCodes);
-    ExpectSpeakerHolds(speaker, Pcm(decoded.begin() + 3200, decoded.begin() + 3200 + 8000), stats);
+    ExpectSpeakerHolds(speaker, audiopeer::G722Decode(farCodes), dir_.Path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Srtp, ChipCallTest, ::testing::Bool(),

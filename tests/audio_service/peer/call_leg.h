@@ -3,13 +3,18 @@
 #ifndef TESTS_AUDIO_SERVICE_PEER_CALL_LEG_H
 #define TESTS_AUDIO_SERVICE_PEER_CALL_LEG_H
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audio_peer.h"
 #include "mma_records.h"
@@ -47,8 +52,107 @@ inline SrtpSetup KeyOf(uint8_t seed, uint32_t tag, uint32_t mkiLen)
     return s;
 }
 
-// Frames the engine conceals while its playout waits for the first packet.
-inline constexpr uint32_t kStartConcealment = 6;
+// The half second of the far end's decoded stream (at the decoder's rate, 16 kHz) that a call
+// leg's speaker is held against: from 0.2 s on, past the playout's start.
+inline constexpr size_t kMiddleFrom = 3200;
+inline constexpr size_t kMiddleLength = 8000;
+
+// What the receiving channel's tap log ("ch<N>_events.jsonl" in the stand-in's tap folder) says
+// of its first playout: where the stream began in the decoder's output, and each disturbance at
+// its sample there: a packet concealed, a dry buffer (its underrun, and the frames filled until
+// playout began again), packets passed over at a start, audio dropped or silence passed to bring
+// the delay back. Each weighs the frames, packets or ticks it spoiled (at least 1).
+struct PlayoutLog {
+    struct Disturbance {
+        long lSample;
+        uint32_t uiWeight;
+        std::string what;
+    };
+    bool bBegan = false;
+    long lBegin = 0;  // the decoder's sample of the stream's first
+    std::vector<Disturbance> disturbances;
+    std::string error;  // why the log could not be read
+};
+
+// A number field of a tap log line ("\"key\":N"); `fallback` when it has none.
+inline long TapField(const std::string &line, const char *key, long fallback = 0)
+{
+    const std::string tag = std::string("\"") + key + "\":";
+    const size_t at = line.find(tag);
+    return at == std::string::npos ? fallback
+                                   : std::strtol(line.c_str() + at + tag.size(), nullptr, 10);
+}
+
+// A channel's tap log, read up to the deletion of the channel after its first playout began (a
+// channel made again under the same number appends its own life).
+inline PlayoutLog ReadPlayoutLogFile(const std::string &path)
+{
+    PlayoutLog log;
+    std::ifstream in(path);
+    const long tick = 160;  // 10 ms at 16 kHz
+    for (std::string line; std::getline(in, line);) {
+        const auto is = [&](const char *event) {
+            return line.find(std::string("\"event\":\"") + event + "\"") != std::string::npos;
+        };
+        const long at = TapField(line, "sample");
+        const auto add = [&](long weight) {
+            log.disturbances.push_back({at, static_cast<uint32_t>(std::max(1L, weight)), line});
+        };
+        if (is("delete") && log.bBegan) {
+            break;
+        }
+        if (is("playout_begins")) {
+            const long skipped = TapField(line, "skipped");
+            if (!log.bBegan) {
+                log.bBegan = true;
+                log.lBegin = at;
+                if (skipped > 0) {  // the decoder starts later in the stream than its first packet
+                    add(skipped);
+                }
+            } else {
+                add(std::max(TapField(line, "filled_frames"), skipped));
+            }
+        } else if (!log.bBegan) {
+            continue;
+        } else if (is("conceal")) {
+            add(TapField(line, "frames"));
+        } else if (is("drain")) {
+            add(TapField(line, "samples") / tick);
+        } else if (is("playout_underrun") || is("silence_passed")) {
+            add(1);
+        }
+    }
+    return log;
+}
+
+// The tap log of `channel` in the tap folder, or with -1 that of the one channel whose playout
+// began.
+inline PlayoutLog ReadPlayoutLog(const std::string &tapDir, int32_t channel)
+{
+    const std::string tail = "_events.jsonl";
+    std::vector<PlayoutLog> played;
+    if (channel >= 0) {
+        played.push_back(ReadPlayoutLogFile(tapDir + "/ch" + std::to_string(channel) + tail));
+    } else if (DIR *d = opendir(tapDir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.rfind("ch", 0) == 0 && name.size() > tail.size() &&
+                name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+                PlayoutLog log = ReadPlayoutLogFile(tapDir + "/" + name);
+                if (log.bBegan) {
+                    played.push_back(std::move(log));
+                }
+            }
+        }
+        closedir(d);
+    }
+    if (played.size() != 1 || !played[0].bBegan) {
+        PlayoutLog none;
+        none.error = "no one channel's tap log in " + tapDir + " shows a playout";
+        return none;
+    }
+    return played[0];
+}
 
 // The first offset from `from` on where `part` matches `whole` at `minDb` or better (the SNR
 // over `part`); -1 when there is none.
@@ -72,39 +176,47 @@ inline long FirstMatch(const Pcm &whole, const Pcm &part, long from, double minD
     return -1;
 }
 
-// `middle` (half a second) found in the speaker's output, given the receiving channel's
-// statistics: exactly when playout concealed no more than its start and dropped no packet and no
-// audio, else piece by piece at 40 dB or better.
-inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle,
-                               const _ZEV_CHANNEL_STATISTICS_STRU &stats)
+// The far end's decoded stream (`decoded`, what an outside decoder makes of the packets sent)
+// as the speaker played it, judged by its middle half second and the receiving channel's tap
+// log in `tapDir` (`channel`'s, or with -1 the one whose playout began): exactly when playout went undisturbed from the stream's start to the
+// middle's end, else piece by piece at 40 dB or better. A loaded machine may conceal or drop
+// anywhere in the call, the start included; the tap log says where, so that a disturbance after
+// the middle leaves it exact and one before it is never taken for the start's.
+inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &decoded, const std::string &tapDir,
+                               int32_t channel = -1)
 {
-    const uint32_t concealed = stats.uiConcealedFrames;
-    const uint32_t discarded = stats.uiPacketsDiscarded;
-    // A tick of audio the playout dropped to bring its delay back (a loaded machine delayed
-    // packets, and playout then held more than it needs) is a jump in the speaker's output.
-    const uint32_t drained = stats.uiDrainedMs / 10;
+    ASSERT_GE(decoded.size(), kMiddleFrom + kMiddleLength);
+    const Pcm middle(decoded.begin() + static_cast<long>(kMiddleFrom),
+                     decoded.begin() + static_cast<long>(kMiddleFrom + kMiddleLength));
+    const PlayoutLog log = ReadPlayoutLog(tapDir, channel);
+    ASSERT_TRUE(log.error.empty()) << log.error;
+    const long end = log.lBegin + static_cast<long>(kMiddleFrom + kMiddleLength);
+    uint32_t before = 0, disturbed = 0;
+    for (const PlayoutLog::Disturbance &d : log.disturbances) {
+        before += d.lSample < end ? 1 : 0;
+        disturbed += d.uiWeight;
+    }
     Alignment a = Align(speaker, middle);
     printf(
-        "speaker: offset %ld, exact %d, %u frames concealed, %u packets dropped, %u ticks "
-        "drained\n",
-        a.offset, a.exact ? 1 : 0, concealed, discarded, drained);
-    if (concealed <= kStartConcealment && discarded == 0 && drained == 0) {
-        EXPECT_TRUE(a.exact);
+        "speaker: offset %ld, exact %d; the stream began at the decoder's sample %ld, %zu "
+        "disturbances after it, %u before the middle's end\n",
+        a.offset, a.exact ? 1 : 0, log.lBegin, log.disturbances.size(), before);
+    for (const PlayoutLog::Disturbance &d : log.disturbances) {
+        printf("  %s\n", d.what.c_str());
+    }
+    if (before == 0) {
+        EXPECT_TRUE(a.exact) << "the speaker did not play the far end's audio as decoded";
         return;
     }
-    // Concealment after the first packet (a loaded machine delays packets past the buffer, and
-    // each such packet then arrives too late and is dropped) sets the decoder apart from
-    // spandsp's for a while: each 50 ms piece is then looked for on its own. The pieces found
-    // come in order, and those missing are the disturbances' doing: each concealed frame or
-    // dropped packet spoils the piece it falls in and, while the decoder's state comes back,
-    // at most the two after it. How many frames a loaded machine conceals is its own; the
-    // playout never loses its place nor plays anything but the peer's audio.
+    // A disturbance sets the decoder apart from the outside one for a while: each 50 ms piece
+    // is then looked for on its own. The pieces found come in order, and those missing are the
+    // disturbances' doing: each concealed frame, dropped tick or re-buffer spoils the piece it
+    // falls in and, while the decoder's state comes back, at most the two after it. The playout
+    // never loses its place nor plays anything but the peer's audio.
     // Each piece is looked for from just after the one found before it, at the first place it
     // matches at 40 dB or better: a periodic signal matches a piece a period away as well, and
-    // the first match after the last piece is the one in order. A piece played out of its
-    // place is then not found.
-    const uint32_t disturbed =
-        (concealed > kStartConcealment ? concealed - kStartConcealment : 0) + discarded + drained;
+    // the first match after the last piece is the one in order. A piece played out of its place
+    // is then not found.
     int good = 0;
     long last = -1;
     for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
@@ -118,22 +230,20 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &middle,
         last = found;
     }
     const int pieces = static_cast<int>(middle.size() / 800);
-    printf("speaker: %d of %d pieces at 40 dB or better in order, %u disturbances\n", good, pieces,
-           disturbed);
+    printf("speaker: %d of %d pieces at 40 dB or better in order, disturbances weighing %u\n", good,
+           pieces, disturbed);
     EXPECT_GE(good, 1) << "no piece of the peer's audio was played";
     EXPECT_LE(static_cast<uint32_t>(pieces - good), 3 * disturbed);
 }
 
-// The microphone file at `micPath` through spandsp's G.722 both ways: its half second from 0.2 s
-// on found in `speaker` as ExpectSpeakerHolds judges it.
+// The microphone file at `micPath` through spandsp's G.722 both ways, as ExpectSpeakerHolds
+// judges it in `speaker`.
 inline void ExpectSpeakerHoldsMicG722(const Pcm &speaker, const std::string &micPath,
-                                      const _ZEV_CHANNEL_STATISTICS_STRU &stats)
+                                      const std::string &tapDir, int32_t channel = -1)
 {
     Pcm mic;
     ASSERT_TRUE(ReadWav(micPath, &mic));
-    const Pcm back = G722Decode(G722Encode(mic));
-    ASSERT_GE(back.size(), 3200u + 8000u);
-    ExpectSpeakerHolds(speaker, Pcm(back.begin() + 3200, back.begin() + 3200 + 8000), stats);
+    ExpectSpeakerHolds(speaker, G722Decode(G722Encode(mic)), tapDir, channel);
 }
 
 // Points the audio stand-in at a test's microphone and speaker files, and its taps at `taps`

@@ -436,6 +436,18 @@ TEST_F(SessionChannelTest, FailuresReachTheCaller)
     chan.stAudio.stRemoteAddr.usRtpPort = 7004;
     EXPECT_EQ(s->UpdateAudioChannel(&chan), 0);
     EXPECT_EQ(nothingRun(), std::vector<std::string>{});
+    // A new relay client port has no channel to move: refused, and nothing of that update is
+    // kept, its far end neither.
+    chan.stAudio.stRemoteAddr.usRtpPort = 7006;
+    chan.stAudio.stZOBQClientAddr.enAddrType = 2;
+    strcpy(chan.stAudio.stZOBQClientAddr.unAddrIP.addrIpV4, "127.0.0.9");
+    chan.stAudio.stZOBQClientAddr.usRtpPort = 9000;
+    EXPECT_EQ(s->UpdateAudioChannel(&chan), -1);
+    EXPECT_EQ(nothingRun(), std::vector<std::string>{});
+    const CMediaAudioTrans &trans = s->GetAudioParamsPtr()->m_Trans;
+    EXPECT_EQ(trans.m_ExtAddr.m_usRtpPort, 0u);
+    EXPECT_EQ(trans.m_RemoteAddr.m_usRtpPort, 7004u);
+    EXPECT_EQ(s->GetAudioParamsPtr()->m_uiReserved3, 0u);
 }
 
 // An audio stream update starts the side its direction names once the channel has opened it;

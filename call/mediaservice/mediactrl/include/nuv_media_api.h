@@ -725,16 +725,16 @@ ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANN
  * receives from there, and nothing more goes to or is taken from the old address. Inside the
  * callback that restart is refused (-1, above, nothing applied); a second MEDIA_OpenChannel
  * toward the new far end moves the channel there without one.
- * What an update applies now: a new far address (another address text or RTP port) restarts
- * the sides enMediaDir names toward it with the record's codec, and the other side's packets go
- * there too (the pair has one far address); a new relay client port (stZOBQClientAddr) is sent
- * on (-1 without an open channel). Nothing else is applied: a codec, a direction
- * (MEDIA_DIR_RECV is no hold), bSrtp, a bandwidth or an RTCP port alone are stored for the
- * channel's next restart or open, and 0 is answered; a codec the engine does not run as asked is
- * refused (-1, nothing stored). A codec change toward the same far end is a second
- * MEDIA_OpenChannel; a hold is MEDIA_StopChannel. Its addresses are checked as
- * MEDIA_OpenChannel's (3, 5), and the whole record before anything stops ("Changes to a
- * running call" below): a refusal applies nothing and the channel runs on as it was. */
+ * What an update applies now: a new far address (another address text or RTP port) restarts the
+ * sides enMediaDir names toward it with the record's codec, and the other side's packets go there
+ * too (the pair has one far address); a new relay client port (stZOBQClientAddr) is sent on (-1
+ * without an open channel, nothing of the record kept). Nothing else is applied: a codec, a
+ * direction (MEDIA_DIR_RECV is no hold), bSrtp, a bandwidth or an RTCP port alone are stored for
+ * the channel's next restart or open, and 0 is answered; a codec the engine does not run as asked
+ * is refused (-1, nothing stored). A codec change toward the same far end is a second
+ * MEDIA_OpenChannel; a hold is MEDIA_StopChannel. Its addresses are checked as MEDIA_OpenChannel's
+ * (3, 5), and the whole record before anything stops ("Changes to a running call" below): a refusal
+ * applies nothing and the channel runs on as it was. */
 ZEV_MEDIA_API int MEDIA_UpdateChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
 ZEV_MEDIA_API int MEDIA_GetChannelInfo(uint32_t uiSessionId, tagMEDIA_CHAN_INFO *pstChanInfo);
 ZEV_MEDIA_API int MEDIA_GetRealTimeInfo(uint32_t uiSessionId,

@@ -210,7 +210,12 @@ int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
     MEDIASERVICE_LOG(E_LOG_INFO, "ZOBQRemoteAddr, new:%u, old:%u", usNew, usOld);
     if (usNew != usOld) {
         if (m_pAudioParams->m_bChannelOpened == 0) {
+            // No channel to move to the relay's new port: refused, and nothing of the record
+            // is kept (the next open runs with what the session held before).
             MEDIASERVICE_LOG(E_LOG_ERROR, "main audio channel had closed!");
+            MediaLocker lock(m_Mutex);
+            *m_pAudioParams = *pSnapshot;
+            m_uiAudioTransOption = uiOldOption;
             return -1;
         }
         MEDIASERVICE_LOG(E_LOG_INFO, "zobq audio need restart");

@@ -173,30 +173,45 @@ tagMEDIA_CHAN_PARAMS WithEvents(uint16_t farPort, uint32_t type, uint32_t pt, ui
 }
 
 // Telephone events on the payload type the audio has (PCMU's 0, as a host that leaves the field
-// at zero sends; a dynamic type given twice) would take every audio packet for an event: the
-// open is refused, -1 with its line, and no channel is made; on a type of their own they open.
-TEST_F(CallLegTest, TelephoneEventsOnTheAudiosPayloadTypeAreRefusedAtTheOpen)
+// at zero sends; a dynamic type given twice) would take every audio packet for an event, and
+// redundancy on the audio's or the events' dynamic type every such packet for redundancy: the
+// open is refused, -1 with its line, and no channel is made; on types of their own they open,
+// and so does redundancy left at 0 beside PCMU (the engine is never given that type).
+TEST_F(CallLegTest, TelephoneEventsOrRedundancyOnTheAudiosPayloadTypeAreRefusedAtTheOpen)
 {
     Call call;
     ASSERT_NO_FATAL_FAILURE(PrepareCall(&call));
+    constexpr uint32_t kNoRed = 256;
     struct Row {
         const char *name;
-        uint32_t type, pt, khz, events;
-        int answer;
-    } const rows[] = {
-        {"PCMU, events at 0", AUDIO_PROTOCOL_PCMU, 0, 8, 0, -1},
-        {"AMR, both 127", AUDIO_PROTOCOL_AMR, 127, 8, 127, -1},
-        {"Opus, both 111", AUDIO_PROTOCOL_OPUS, 111, 48, 111, -1},
-        {"AMR 127, events at 126", AUDIO_PROTOCOL_AMR, 127, 8, 126, 0},
+        uint32_t type, pt, khz, events, red;
+        const char *why;  // the refusal's line, or null for an open that works
+    } const rows[] = {  // the refusals first: each must find no channel made
+        {"PCMU, events at 0", AUDIO_PROTOCOL_PCMU, 0, 8, 0, kNoRed,
+         "telephone events on the audio's payload type"},
+        {"AMR, both 127", AUDIO_PROTOCOL_AMR, 127, 8, 127, kNoRed,
+         "telephone events on the audio's payload type"},
+        {"Opus, both 111", AUDIO_PROTOCOL_OPUS, 111, 48, 111, kNoRed,
+         "telephone events on the audio's payload type"},
+        {"AMR 97, redundancy at 97", AUDIO_PROTOCOL_AMR, 97, 8, 101, 97, "redundancy on"},
+        {"AMR 97, redundancy at the events' 101", AUDIO_PROTOCOL_AMR, 97, 8, 101, 101,
+         "redundancy on"},
+        {"Opus 111, redundancy at 111 (its low byte)", AUDIO_PROTOCOL_OPUS, 111, 48, 101,
+         0x100 + 111, "redundancy on"},
+        {"AMR 127, events at 126", AUDIO_PROTOCOL_AMR, 127, 8, 126, kNoRed, nullptr},
+        {"AMR 97, redundancy at 98", AUDIO_PROTOCOL_AMR, 97, 8, 101, 98, nullptr},
+        {"PCMU, redundancy left at 0", AUDIO_PROTOCOL_PCMU, 0, 8, 101, 0, nullptr},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         mediatest::LogCapture log;
-        const tagMEDIA_CHAN_PARAMS chan = WithEvents(call.farPort, r.type, r.pt, r.khz, r.events);
-        EXPECT_EQ(MEDIA_OpenChannel(call.id, &chan), r.answer);
-        if (r.answer != 0) {
+        tagMEDIA_CHAN_PARAMS chan = WithEvents(call.farPort, r.type, r.pt, r.khz, r.events);
+        chan.stAudio.bRedundancy = r.red != kNoRed ? 1 : 0;
+        chan.stAudio.uiRedundancyPT = r.red != kNoRed ? r.red : 0;
+        EXPECT_EQ(MEDIA_OpenChannel(call.id, &chan), r.why != nullptr ? -1 : 0);
+        if (r.why != nullptr) {
             EXPECT_EQ(log.With("OpenChannel refused").size(), 1u) << log.Dump();
-            EXPECT_EQ(log.With("telephone events on the audio's payload type").size(), 1u);
+            EXPECT_EQ(log.With(r.why).size(), 1u);
             EXPECT_EQ(svctest::Service()->GetSessionById(call.id)->GetAudioHandle(), nullptr)
                 << "a refused open made a channel";
         }

@@ -107,7 +107,7 @@ typedef struct tagMEDIA_AUDIO_CHAN_PARAMS {
     uint8_t aucReserved5[152];
     uint32_t uiNetAteSwitch;
     uint32_t bRedundancy;
-    uint32_t uiRedundancyPT; /* low byte kept */
+    uint32_t uiRedundancyPT; /* low byte kept; not the audio's or the events' (refused) */
     uint32_t uiRedundantLevel;
     uint32_t uiTunnelA;
     uint32_t uiTunnelB;

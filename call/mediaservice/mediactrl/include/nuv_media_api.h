@@ -773,17 +773,18 @@ ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char
 /* ---- Changes to a running call: checked whole before anything stops ----------------------
  *
  * A second MEDIA_OpenChannel and a MEDIA_UpdateChannel check their whole record before they
- * take anything or stop anything, with what the open checks: the codec (as it runs, at its
- * rate and packet time), enMediaDir (MEDIA_DIR_RECV, _SEND or _BOTH), telephone events
- * (bUse2833 1: ui2833PTValue 0 to 127 and not the audio's own payload type, which would take
- * every audio packet for an event: PCMU's 0 when the field is left at zero, a dynamic type
- * given to both), and a far end the record names (not "0.0.0.0", not port 0). Where the
- * request opens the channel (an open, an update whose new far end restarts the open channel)
- * also what the open needs beside the record: a far end, the pre-open's local address, the
- * keys when bSrtp asks for SRTP, and no other session's call toward another far end on the
- * pair. A refusal answers -1 with the line "<OpenChannel|UpdateChannel> refused: <why>",
- * stores nothing, and the channel runs on as it was, both ways, toward its far end; the next
- * good request works as if the refused one had not come.
+ * take anything or stop anything, with what the open checks: the codec (as it runs, at its rate
+ * and packet time), enMediaDir (MEDIA_DIR_RECV, _SEND or _BOTH), telephone events (bUse2833 1:
+ * ui2833PTValue 0 to 127 and not the audio's own payload type, which would take every audio
+ * packet for an event: PCMU's 0 when the field is left at zero, a dynamic type given to both),
+ * redundancy (bRedundancy 1) not on the audio's or the events' payload type where the engine is
+ * given its type (96 to 127; any for Opus), and a far end the record names (not "0.0.0.0", not
+ * port 0). Where the request opens the channel (an open, an update whose new far end restarts
+ * the open channel) also what the open needs beside the record: a far end, the pre-open's local
+ * address, the keys when bSrtp asks for SRTP, and no other session's call toward another far
+ * end on the pair. A refusal answers -1 with the line "<OpenChannel|UpdateChannel> refused:
+ * <why>", stores nothing, and the channel runs on as it was, both ways, toward its far end; the
+ * next good request works as if the refused one had not come.
  * An update's restart runs only over an open channel (stop, close, open, start, each once the
  * one before worked): with no channel open an update stores its record for the next open and
  * answers 0. A restart whose open fails after the close (the engine, a post) answers that

@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kRecordIpV4 = 2;
 constexpr uint32_t kRecordIpV6 = 23;
 constexpr uint32_t kTopPayloadType = 127;
+constexpr uint32_t kFirstDynamicPayloadType = 96;
 constexpr uint32_t kPreviewAsked = 2;
 constexpr uint32_t kFarChangeBit = 0x1; /* bit 0 of the modify mask */
 
@@ -32,6 +33,22 @@ bool FarGiven(const _MEDIA_NET_ADDR_S &rAddr, std::string *pstrText)
     }
     pstrText->assign(pc, strnlen(pc, uiField));
     return true;
+}
+
+// Redundancy on a payload type the audio or the telephone events have, where the engine is
+// given that type: a dynamic one (96 to 127), or any for Opus, whose redundancy may follow the
+// network. A type below 96 for another codec never reaches the engine (a host that leaves the
+// field at zero sends PCMU's 0), and is left as it was.
+bool RedundancyCollides(const tagMEDIA_AUDIO_CHAN_PARAMS &rAudio, uint32_t uiAudioPt)
+{
+    if (rAudio.bRedundancy == 0) {
+        return false;
+    }
+    const uint32_t uiRedPt = rAudio.uiRedundancyPT & 0xFFu;
+    if (uiRedPt < kFirstDynamicPayloadType && rAudio.enProtocolType != AUDIO_PROTOCOL_OPUS) {
+        return false;
+    }
+    return uiRedPt == uiAudioPt || (rAudio.bUse2833 == 1 && uiRedPt == rAudio.ui2833PTValue);
 }
 
 }  // namespace
@@ -93,6 +110,12 @@ bool CMediaSession::AudioChannelRefused(const tagMEDIA_CHAN_PARAMS &rstChan, con
                        "telephone events on the audio's payload type %u: every packet would be "
                        "an event",
                        uiPt);
+    } else if (RedundancyCollides(rAudio, uiPt)) {
+        // The engine takes every packet of its redundancy type for redundancy: none would play,
+        // or the events would be read from redundant audio.
+        (void)snprintf(acWhy, sizeof(acWhy),
+                       "redundancy on payload type %u, the audio's or the events'",
+                       rAudio.uiRedundancyPT & 0xFFu);
     } else if ((bFarGiven || bOpens) && m_uiAudioPreviewState != kPreviewAsked &&
                !MediaTransAddrUsable(stFar)) {
         (void)snprintf(acWhy, sizeof(acWhy), "no far end to send to (%s:%u)",

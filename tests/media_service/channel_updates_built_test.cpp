@@ -186,7 +186,9 @@ TEST_F(CallLegTest, TelephoneEventsOrRedundancyOnTheAudiosPayloadTypeAreRefusedA
         const char *name;
         uint32_t type, pt, khz, events, red;
         const char *why;  // the refusal's line, or null for an open that works
-    } const rows[] = {  // the refusals first: each must find no channel made
+    };
+    // The refusals first: each must find no channel made.
+    const Row rows[] = {
         {"PCMU, events at 0", AUDIO_PROTOCOL_PCMU, 0, 8, 0, kNoRed,
          "telephone events on the audio's payload type"},
         {"AMR, both 127", AUDIO_PROTOCOL_AMR, 127, 8, 127, kNoRed,

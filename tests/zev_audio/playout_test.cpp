@@ -485,5 +485,37 @@ TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
     Drop(junked);
 }
 
+// A stray packet numbered a few before the stream's first, when that first is numbered near 0
+// (its number would wrap below the first): dropped as late, and the call plays on as a clean
+// one does (it had emptied the buffer and taken every later packet for a late one).
+TEST_F(Playout, AStrayPacketFromBeforeTheFirstIsDroppedAsLate)
+{
+    const FarEnd f = G729FarEnd(3.0);
+    const _ZEV_CODEC_PARAMS_STRU g729 = Codec("G729", 18, 8000, 8000, 160);
+    const int32_t clean = Receiver(g729, f.rate);
+    const int32_t stray = Receiver(g729, f.rate);
+    Relay path(stray);
+    const auto packet = [&](size_t k, uint16_t seq) {
+        return RtpPacket(18, k == 0, seq, static_cast<uint32_t>(160 * k), 0x5EED, f.payloads[k]);
+    };
+    for (size_t k = 0; k < f.payloads.size(); ++k) {
+        const int64_t at = SentMs(k) + kPathMs;
+        path.Queue(at, packet(k, static_cast<uint16_t>(2 + k)), ZEV_PACK_RTP, clean);
+        path.Queue(at, packet(k, static_cast<uint16_t>(2 + k)), ZEV_PACK_RTP);
+        if (k == 5) {
+            path.Queue(at, packet(0, static_cast<uint16_t>(2 - 8)), ZEV_PACK_RTP);
+        }
+    }
+    path.Ticks(static_cast<int>(f.payloads.size()) * kFarPacketMs / 10 + 30, [&] { Collect(); });
+    EXPECT_GE(Stats(stray).uiPacketsDiscarded, 1u);
+    const Pcm &ref = heard_[clean];
+    const size_t from = f.Samples(1000), to = from + f.Samples(1500);
+    const auto span = [&](int64_t ms) { return static_cast<int64_t>(f.Samples(ms)); };
+    const Match m = Best(ref, heard_[stray], from, to, -span(100), span(100), f.rate / 100, f.rate);
+    EXPECT_GE(m.snr, kSameSpeechDb);
+    Drop(clean);
+    Drop(stray);
+}
+
 }  // namespace
 }  // namespace zevtest

@@ -306,7 +306,9 @@ const Slot &StartOf(const Channel &ch, const Slot &low, uint32_t target)
     const uint32_t keep = target / static_cast<uint32_t>(PacketMs(ch)) + 1;
     const Slot *start = &low;
     uint32_t kept = 0;
-    for (uint32_t back = 0; back <= high.seq - low.seq; ++back) {
+    // The ring holds the packets within its length of the newest one: no walk goes further.
+    const uint32_t span = std::min<uint32_t>(high.seq - low.seq, kJitterSlots - 1);
+    for (uint32_t back = 0; back <= span; ++back) {
         const Slot *s = jb.At(high.seq - back);
         if (s == nullptr || !s->media) {
             continue;
@@ -325,8 +327,9 @@ uint32_t HeldFromMs(const Channel &ch, const Slot &start)
     const JitterBuffer &jb = ch.jitter;
     const uint32_t high = jb.Highest()->seq;
     uint32_t n = 0;
-    for (uint32_t seq = start.seq; seq - start.seq <= high - start.seq; ++seq) {
-        const Slot *s = jb.At(seq);
+    const uint32_t span = std::min<uint32_t>(high - start.seq, kJitterSlots - 1);
+    for (uint32_t back = 0; back <= span; ++back) {
+        const Slot *s = jb.At(high - back);
         n += s != nullptr && s->media ? 1 : 0;
     }
     return n * static_cast<uint32_t>(PacketMs(ch));

@@ -227,6 +227,12 @@ bool CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t *pExt)
     // Extended number of this packet, relative to the highest seen (it may be reordered).
     int16_t diff = static_cast<int16_t>(seq - s.usMaxSeq);
     uint32_t ext = s.ExtendedMax() + static_cast<uint32_t>(static_cast<int32_t>(diff));
+    // A packet from before the stream's first (whose number the extended ones start from) has
+    // no place among them, and would wrap to the top of the range: received, and dropped as a
+    // late one.
+    if (diff < 0 && ext > s.ExtendedMax()) {
+        return false;
+    }
     // Interarrival jitter in timestamp units.
     int64_t arrival = static_cast<int64_t>(NowUs(e) * StreamClock(ch) / 1000000);
     int64_t transit = arrival - static_cast<int64_t>(rtp.uiTimestamp);

@@ -207,16 +207,20 @@ int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
         usNew = m_pAudioParams->m_Trans.m_ExtAddr.m_usRtpPort;
         usOld = pSnapshot->m_Trans.m_ExtAddr.m_usRtpPort;
     }
+    // Refused whole: the session keeps the settings it had.
+    const auto refuse = [&] {
+        MediaLocker lock(m_Mutex);
+        *m_pAudioParams = *pSnapshot;
+        m_uiAudioTransOption = uiOldOption;
+        return -1;
+    };
     MEDIASERVICE_LOG(E_LOG_INFO, "ZOBQRemoteAddr, new:%u, old:%u", usNew, usOld);
     if (usNew != usOld) {
         if (m_pAudioParams->m_bChannelOpened == 0) {
             // No channel to move to the relay's new port: refused, and nothing of the record
             // is kept (the next open runs with what the session held before).
             MEDIASERVICE_LOG(E_LOG_ERROR, "main audio channel had closed!");
-            MediaLocker lock(m_Mutex);
-            *m_pAudioParams = *pSnapshot;
-            m_uiAudioTransOption = uiOldOption;
-            return -1;
+            return refuse();
         }
         MEDIASERVICE_LOG(E_LOG_INFO, "zobq audio need restart");
         uiChange |= kChangeRelayPort;
@@ -225,11 +229,7 @@ int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
     int iRet = 0;
     const bool bRestart = (uiChange & (kChangeRemote | kChangeLocal)) != 0;
     if (bRestart && CloseRefusedInCallback("UpdateChannel")) {
-        // Refused whole: the session keeps the settings it had.
-        MediaLocker lock(m_Mutex);
-        *m_pAudioParams = *pSnapshot;
-        m_uiAudioTransOption = uiOldOption;
-        return -1;
+        return refuse();
     }
     if (bRestart) {
         iRet = RestartAudio(MediaAudioDirSwitch(pstChan->enMediaDir));

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -363,7 +364,23 @@ TEST(HostFile, ASaveRemovesWhatAKilledSaveLeft)
         }
     }
     const std::string childHead = ".snap.jpg.save-" + std::to_string(child) + "-";
-    // Stopped while its new file is there: in the middle of a save.
+    // Whether the child's new file is there and held by its lock. Stopped between making the
+    // file and taking the lock, the child holds nothing yet: a save then rightly takes the
+    // file for a dead one's (the child makes another once it runs on).
+    auto childHoldsItsFile = [&] {
+        const std::vector<std::string> names = NamesStartingWith(d.Path(), childHead);
+        if (names.size() != 1) {
+            return false;
+        }
+        const int fd = open((d / names[0]).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const bool bHeld = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(fd);  // lets go of the lock should it have been taken
+        return bHeld;
+    };
+    // Stopped while it holds its new file: in the middle of a save.
     const bool caught = nuvtest::Eventually([&] {
         if (NamesStartingWith(d.Path(), childHead).empty()) {
             return false;
@@ -372,7 +389,7 @@ TEST(HostFile, ASaveRemovesWhatAKilledSaveLeft)
         if (kill(child, SIGSTOP) != 0 || waitpid(child, &status, WUNTRACED) != child) {
             return false;
         }
-        if (!NamesStartingWith(d.Path(), childHead).empty()) {
+        if (childHoldsItsFile()) {
             return true;
         }
         kill(child, SIGCONT);

@@ -25,10 +25,15 @@ namespace fs = std::filesystem;
 constexpr size_t kMaxBytes = 5 * 1024 * 1024;  // both rotate at 5 MB
 constexpr int kBackups = 3;
 
+fs::path BenchDirPath()
+{
+    return fs::temp_directory_path() / ("bench_logrid_" + std::to_string(getpid()));
+}
+
 const fs::path &BenchDir()
 {
     static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("bench_logrid_" + std::to_string(getpid()));
+        fs::path d = BenchDirPath();
         fs::remove_all(d);
         fs::create_directories(d);
         return d;
@@ -36,11 +41,13 @@ const fs::path &BenchDir()
     return dir;
 }
 
+// Removes the folder at exit. It names the folder itself: BenchDir's path, made at its first
+// use, after this record, is destroyed before it.
 struct Cleanup {
     ~Cleanup()
     {
         std::error_code ec;
-        fs::remove_all(BenchDir(), ec);
+        fs::remove_all(BenchDirPath(), ec);
     }
 } g_cleanup;
 

@@ -7,7 +7,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "nuv_commlib.h"
 #include "nuv_os_adapter.h"
@@ -39,12 +41,23 @@ void Base64(const uint8_t *data, size_t size)
     }
 }
 
+char g_folder[] = "/tmp/fuzz_commlib_XXXXXX";
+
+// The run's scratch folder goes at exit with what the inputs left in it.
+void RemoveFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_folder, ec);
+}
+
 const std::string &Folder()
 {
     static std::string dir = [] {
-        char tmpl[] = "/tmp/fuzz_commlib_XXXXXX";
-        char *p = mkdtemp(tmpl);
-        return std::string(p != nullptr ? p : "/tmp");
+        if (mkdtemp(g_folder) == nullptr) {
+            return std::string("/tmp");
+        }
+        atexit(RemoveFolder);
+        return std::string(g_folder);
     }();
     return dir;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -71,6 +72,9 @@ inline bool Eventually(const std::function<bool()> &cond, int timeoutMs = kBound
 }
 
 // A fresh folder under the system's temporary folder, removed with its content at the end.
+// A death test's child that leaves through exit() destroys neither its locals nor its fixture:
+// the folders its process made go at its exit all the same, after the exit handlers of the
+// libraries it started (registered later, they run first). A forked child leaves its parent's.
 class ScratchDir {
 public:
     ScratchDir()
@@ -79,12 +83,18 @@ public:
         char *made = mkdtemp(&templ[0]);
         EXPECT_NE(made, nullptr);
         path_ = made != nullptr ? templ : "";
+        if (!path_.empty()) {
+            std::lock_guard<std::mutex> lock(Left().mutex);
+            Left().paths[path_] = getpid();
+        }
     }
     ~ScratchDir()
     {
         std::error_code ec;
         if (!path_.empty()) {
             std::filesystem::remove_all(path_, ec);
+            std::lock_guard<std::mutex> lock(Left().mutex);
+            Left().paths.erase(path_);
         }
     }
     ScratchDir(const ScratchDir &) = delete;
@@ -94,6 +104,37 @@ public:
     std::string operator/(const std::string &leaf) const { return path_ + "/" + leaf; }
 
 private:
+    // The folders not yet removed and the process that made each; never destroyed, since the
+    // exit handler that reads it runs after the static objects' destructors.
+    struct Folders {
+        std::mutex mutex;
+        std::map<std::string, pid_t> paths;
+    };
+    static Folders &Left()
+    {
+        static Folders *folders = [] {
+            auto *made = new Folders;
+            atexit(RemoveLeft);
+            return made;
+        }();
+        return *folders;
+    }
+    static void RemoveLeft()
+    {
+        Folders &folders = Left();
+        // A forked child may have been made while another thread held the lock.
+        std::unique_lock<std::mutex> lock(folders.mutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            return;
+        }
+        for (const auto &[path, maker] : folders.paths) {
+            if (maker == getpid()) {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+        }
+    }
+
     std::string path_;
 };
 

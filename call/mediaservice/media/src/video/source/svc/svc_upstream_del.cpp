@@ -101,8 +101,12 @@ void SVCDelUpStream(tagMMVINSTANCE *pstMmv, uint32_t uiIndex)
 void MmvUpClear(tagMMVUPSTREAM *pstUp)
 {
     MmvUpSsrcSet(pstUp, 0);
+    // The media thread that picks the main up stream may have read the SSRC just before: it
+    // reads the size after, without the lock.
+    MmvUpSizeSet(pstUp, 0, 0);
     // The rest is the worker's alone once the SSRC no longer finds the entry.
-    constexpr size_t kRest = offsetof(tagMMVUPSTREAM, uiWidth);
+    constexpr size_t kRest = offsetof(tagMMVUPSTREAM, uiFrameRate);
+    static_assert(offsetof(tagMMVUPSTREAM, uiHeight) < kRest, "the size is not in the rest");
     memset(reinterpret_cast<uint8_t *>(pstUp) + kRest, 0, sizeof(tagMMVUPSTREAM) - kRest);
 }
 

@@ -155,6 +155,21 @@ FarEnd G729FarEnd(double seconds)
     return f;
 }
 
+// The G.729 channel that receives what G729FarEnd sends.
+_ZEV_CODEC_PARAMS_STRU G729Codec()
+{
+    return Codec("G729", 18, 8000, 8000, 160);
+}
+
+// The best match of what a channel heard with the clean channel's sound over [from, to)
+// samples, the heard one up to earlyMs ahead and lateMs behind, in 10 ms steps.
+Match AgainstClean(const FarEnd &f, const Pcm &clean, const Pcm &heard, size_t from, size_t to,
+                   int64_t earlyMs, int64_t lateMs)
+{
+    const auto span = [&](int64_t ms) { return static_cast<int64_t>(f.Samples(ms)); };
+    return Best(clean, heard, from, to, -span(earlyMs), span(lateMs), f.rate / 100, f.rate);
+}
+
 // The lag of an outside decoding behind its clip (the codec's delay).
 int64_t CodecDelay(const FarEnd &f)
 {
@@ -434,7 +449,7 @@ TEST_F(Playout, AFarEndClockingTwiceOrHalfTheCodecsRateIsHeard)
 TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
 {
     const FarEnd f = G729FarEnd(6.0);
-    const _ZEV_CODEC_PARAMS_STRU g729 = Codec("G729", 18, 8000, 8000, 160);
+    const _ZEV_CODEC_PARAMS_STRU g729 = G729Codec();
     const int32_t clean = Receiver(g729, f.rate);
     const int32_t junked = Receiver(g729, f.rate);
     Relay path(junked);
@@ -474,11 +489,8 @@ TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
               2 * (static_cast<uint32_t>(f.payloads.size()) - junk) + 4 * junk);
     EXPECT_GE(s.uiRtpInvalid, longer);
     // From 1 s after the junk to its second after: the clean channel's sound at a calm delay.
-    const Pcm &ref = heard_[clean];
     const size_t from = f.Samples(SentMs(kJunkTo) + 1000), to = from + f.Samples(1000);
-    const auto span = [&](int64_t ms) { return static_cast<int64_t>(f.Samples(ms)); };
-    const Match m =
-        Best(ref, heard_[junked], from, to, -span(100), span(300), f.rate / 100, f.rate);
+    const Match m = AgainstClean(f, heard_[clean], heard_[junked], from, to, 100, 300);
     EXPECT_GE(m.snr, kSameSpeechDb);
     EXPECT_LE(m.lag * 1000 / f.rate, 100) << "ms behind the clean channel";
     Drop(clean);
@@ -491,7 +503,7 @@ TEST_F(Playout, JunkPayloadsDoNotOutlastTheirTime)
 TEST_F(Playout, AStrayPacketFromBeforeTheFirstIsDroppedAsLate)
 {
     const FarEnd f = G729FarEnd(3.0);
-    const _ZEV_CODEC_PARAMS_STRU g729 = Codec("G729", 18, 8000, 8000, 160);
+    const _ZEV_CODEC_PARAMS_STRU g729 = G729Codec();
     const int32_t clean = Receiver(g729, f.rate);
     const int32_t stray = Receiver(g729, f.rate);
     Relay path(stray);
@@ -508,10 +520,8 @@ TEST_F(Playout, AStrayPacketFromBeforeTheFirstIsDroppedAsLate)
     }
     path.Ticks(static_cast<int>(f.payloads.size()) * kFarPacketMs / 10 + 30, [&] { Collect(); });
     EXPECT_GE(Stats(stray).uiPacketsDiscarded, 1u);
-    const Pcm &ref = heard_[clean];
     const size_t from = f.Samples(1000), to = from + f.Samples(1500);
-    const auto span = [&](int64_t ms) { return static_cast<int64_t>(f.Samples(ms)); };
-    const Match m = Best(ref, heard_[stray], from, to, -span(100), span(100), f.rate / 100, f.rate);
+    const Match m = AgainstClean(f, heard_[clean], heard_[stray], from, to, 100, 100);
     EXPECT_GE(m.snr, kSameSpeechDb);
     Drop(clean);
     Drop(stray);

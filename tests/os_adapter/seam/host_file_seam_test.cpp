@@ -88,8 +88,11 @@ protected:
     void TearDown() override
     {
         Gate::Get().Hold(false);
-        // The left threads end once released, and are counted no more.
-        EXPECT_TRUE(nuvtest::Eventually([&] { return Read(50) == OSAK_HOST_FILE_OK; }));
+        // The left threads end once released, and are counted no more. Every one of them must
+        // have ended before the next test holds the gate again, or it would be held there anew
+        // and count against that test's bound.
+        EXPECT_TRUE(nuvtest::Eventually([] { return osak_HostFileThreadsLeft() == 0; }));
+        EXPECT_EQ(Read(nuvtest::kBoundMs), OSAK_HOST_FILE_OK);
         osak_SetHostFileGate(nullptr);
     }
     int Read(uint32_t waitMs)

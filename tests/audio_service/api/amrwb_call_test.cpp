@@ -204,10 +204,18 @@ TEST_F(ChannelTest, AmrWbBothWaysWithOutsideCoders)
     // An outside decoder reads the stream as the plug-in's decode slot does.
     EXPECT_TRUE(OpencoreDecode(sentFrames) == oursDecoded);
 
-    // What the speaker played: the far end's frames as opencore-amrwb decodes them.
+    // What the speaker played: the far end's frames as opencore-amrwb decodes them, from the
+    // frame the playout began with.
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
-    ExpectSpeakerHolds(speaker, OpencoreDecode(farFrames), dir_.Path());
+    ExpectSpeakerHolds(
+        speaker,
+        [&](uint32_t first) {
+            return OpencoreDecode(std::vector<Bytes>(
+                farFrames.begin() + std::min<long>(first, static_cast<long>(farFrames.size())),
+                farFrames.end()));
+        },
+        dir_.Path());
     EXPECT_TRUE(ChannelThreadsGone());
 }
 

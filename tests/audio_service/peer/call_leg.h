@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,9 +68,11 @@ struct PlayoutLog {
         long lSample;
         uint32_t uiWeight;
         std::string what;
+        bool bStart = false;  // the packets passed over at the first start
     };
     bool bBegan = false;
-    long lBegin = 0;  // the decoder's sample of the stream's first
+    long lBegin = 0;              // the decoder's sample of the stream's first
+    uint32_t uiStartSkipped = 0;  // packets passed over, never decoded, at the first start
     std::vector<Disturbance> disturbances;
     std::string error;  // why the log could not be read
 };
@@ -107,7 +110,9 @@ inline PlayoutLog ReadPlayoutLogFile(const std::string &path)
                 log.bBegan = true;
                 log.lBegin = at;
                 if (skipped > 0) {  // the decoder starts later in the stream than its first packet
+                    log.uiStartSkipped = static_cast<uint32_t>(skipped);
                     add(skipped);
+                    log.disturbances.back().bStart = true;
                 }
             } else {
                 add(std::max(TapField(line, "filled_frames"), skipped));
@@ -178,17 +183,15 @@ inline long FirstMatch(const Pcm &whole, const Pcm &part, long from, double minD
 
 // The far end's decoded stream (`decoded`, what an outside decoder makes of the packets sent)
 // as the speaker played it, judged by its middle half second and the receiving channel's tap
-// log in `tapDir` (`channel`'s, or with -1 the one whose playout began): exactly when playout went undisturbed from the stream's start to the
-// middle's end, else piece by piece at 40 dB or better. A loaded machine may conceal or drop
-// anywhere in the call, the start included; the tap log says where, so that a disturbance after
-// the middle leaves it exact and one before it is never taken for the start's.
-inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &decoded, const std::string &tapDir,
-                               int32_t channel = -1)
+// log `log`: exactly when playout went undisturbed from the stream's start to the middle's end,
+// else piece by piece at 40 dB or better. A loaded machine may conceal or drop anywhere in the
+// call, the start included; the tap log says where, so that a disturbance after the middle
+// leaves it exact and one before it is never taken for the start's.
+inline void ExpectSpeakerHoldsLog(const Pcm &speaker, const Pcm &decoded, const PlayoutLog &log)
 {
     ASSERT_GE(decoded.size(), kMiddleFrom + kMiddleLength);
     const Pcm middle(decoded.begin() + static_cast<long>(kMiddleFrom),
                      decoded.begin() + static_cast<long>(kMiddleFrom + kMiddleLength));
-    const PlayoutLog log = ReadPlayoutLog(tapDir, channel);
     ASSERT_TRUE(log.error.empty()) << log.error;
     const long end = log.lBegin + static_cast<long>(kMiddleFrom + kMiddleLength);
     uint32_t before = 0, disturbed = 0;
@@ -234,6 +237,31 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &decoded, const std
            pieces, disturbed);
     EXPECT_GE(good, 1) << "no piece of the peer's audio was played";
     EXPECT_LE(static_cast<uint32_t>(pieces - good), 3 * disturbed);
+}
+
+// As above with the tap log of `channel` in `tapDir` (with -1, the one whose playout began).
+inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &decoded, const std::string &tapDir,
+                               int32_t channel = -1)
+{
+    ExpectSpeakerHoldsLog(speaker, decoded, ReadPlayoutLog(tapDir, channel));
+}
+
+// As above for a codec whose decoder remembers far longer than three pieces (AMR-WB's pitch
+// and gain predictors on a steady signal): a decoder that began some packets into the stream
+// would not come back to the outside one's output within the middle. `decodeFrom(k)` gives the
+// outside decoder's output of the stream from its packet k on, begun where the playout began:
+// the packets passed over at the start then disturb nothing, and the speaker is held exactly
+// unless something else happened.
+inline void ExpectSpeakerHolds(const Pcm &speaker, const std::function<Pcm(uint32_t)> &decodeFrom,
+                               const std::string &tapDir, int32_t channel = -1)
+{
+    PlayoutLog log = ReadPlayoutLog(tapDir, channel);
+    ASSERT_TRUE(log.error.empty()) << log.error;
+    log.disturbances.erase(
+        std::remove_if(log.disturbances.begin(), log.disturbances.end(),
+                       [](const PlayoutLog::Disturbance &d) { return d.bStart; }),
+        log.disturbances.end());
+    ExpectSpeakerHoldsLog(speaker, decodeFrom(log.uiStartSkipped), log);
 }
 
 // The microphone file at `micPath` through spandsp's G.722 both ways, as ExpectSpeakerHolds

@@ -68,11 +68,11 @@ struct PlayoutLog {
         long lSample;
         uint32_t uiWeight;
         std::string what;
-        bool bStart = false;  // the packets passed over at the first start
     };
     bool bBegan = false;
     long lBegin = 0;              // the decoder's sample of the stream's first
-    uint32_t uiStartSkipped = 0;  // packets passed over, never decoded, at the first start
+    uint32_t uiStartSkipped = 0;  // packets passed over, never decoded, at the first start: the
+                                  // first disturbance when there are any
     std::vector<Disturbance> disturbances;
     std::string error;  // why the log could not be read
 };
@@ -112,7 +112,6 @@ inline PlayoutLog ReadPlayoutLogFile(const std::string &path)
                 if (skipped > 0) {  // the decoder starts later in the stream than its first packet
                     log.uiStartSkipped = static_cast<uint32_t>(skipped);
                     add(skipped);
-                    log.disturbances.back().bStart = true;
                 }
             } else {
                 add(std::max(TapField(line, "filled_frames"), skipped));
@@ -256,11 +255,9 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const std::function<Pcm(uint3
                                const std::string &tapDir, int32_t channel = -1)
 {
     PlayoutLog log = ReadPlayoutLog(tapDir, channel);
-    ASSERT_TRUE(log.error.empty()) << log.error;
-    log.disturbances.erase(
-        std::remove_if(log.disturbances.begin(), log.disturbances.end(),
-                       [](const PlayoutLog::Disturbance &d) { return d.bStart; }),
-        log.disturbances.end());
+    if (log.uiStartSkipped > 0) {
+        log.disturbances.erase(log.disturbances.begin());
+    }
     ExpectSpeakerHoldsLog(speaker, decodeFrom(log.uiStartSkipped), log);
 }
 

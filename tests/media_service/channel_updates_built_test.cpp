@@ -107,26 +107,44 @@ const Refused kRefused[] = {
     {"a direction past both", [](tagMEDIA_CHAN_PARAMS *c) { c->enMediaDir = 3; }, "names no side"},
 };
 
+// A call with two far ends: its own at 127.0.0.2 and another at 127.0.0.3.
+struct TwoEnds {
+    Call call;
+    std::unique_ptr<audiopeer::Peer> other;
+    FarEnd ends[2];
+};
+
+// The call prepared (by the fixture's `prepare`), opened toward its own far end and heard both
+// ways, the other far end ready.
+void OpenTowardTheFirst(void (*prepare)(Call *), TwoEnds *two)
+{
+    ASSERT_NO_FATAL_FAILURE(prepare(&two->call));
+    const Call &call = two->call;
+    uint16_t otherPort = 0;
+    two->other = Elsewhere(call.localPort, &otherPort);
+    ASSERT_TRUE(two->other);
+    two->other->Target("127.0.0.1", call.localPort);
+    two->ends[0] = {call.far.get(), "127.0.0.2", call.farPort};
+    two->ends[1] = {two->other.get(), "127.0.0.3", otherPort};
+    const tagMEDIA_CHAN_PARAMS first = PlainG722To(two->ends[0].addr, two->ends[0].port);
+    ASSERT_EQ(MEDIA_OpenChannel(call.id, &first), 0);
+    ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectBothWays(two->ends[0], svctest::AudioChannelOf(call.id), 0, "the call's start"));
+}
+
 // A running call between two far ends, each refused change made by a second open and by an
 // update toward the far end it does not run with: each answers -1 with its line, and the call
 // runs on both ways toward its far end, on the same channel, and the other gets nothing; then
 // the update toward that other far end answers 0 and moves the call there.
 TEST_F(CallLegTest, AChangeTheOpenRefusesLeavesTheCallRunning)
 {
-    Call call;
-    ASSERT_NO_FATAL_FAILURE(PrepareCall(&call));
-    uint16_t otherPort = 0;
-    std::unique_ptr<audiopeer::Peer> other = Elsewhere(call.localPort, &otherPort);
-    ASSERT_TRUE(other);
-    other->Target("127.0.0.1", call.localPort);
-    const FarEnd ends[2] = {{call.far.get(), "127.0.0.2", call.farPort},
-                            {other.get(), "127.0.0.3", otherPort}};
+    TwoEnds two;
+    ASSERT_NO_FATAL_FAILURE(OpenTowardTheFirst(PrepareCall, &two));
+    const Call &call = two.call;
+    const FarEnd(&ends)[2] = two.ends;
     int at = 0;
-    const tagMEDIA_CHAN_PARAMS first = PlainG722To(ends[at].addr, ends[at].port);
-    ASSERT_EQ(MEDIA_OpenChannel(call.id, &first), 0);
-    ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     int32_t channel = Channel(call.id);
-    ASSERT_NO_FATAL_FAILURE(ExpectBothWays(ends[at], channel, 0, "the call's start"));
     for (const Refused &r : kRefused) {
         SCOPED_TRACE(r.name);
         const FarEnd &here = ends[at];
@@ -210,19 +228,11 @@ const Before kBefore[] = {
 // the far end the last open or update left, not the one before a move.
 TEST_F(CallLegTest, ACodecAloneIsStoredWhateverCameBeforeTheUpdate)
 {
-    Call call;
-    ASSERT_NO_FATAL_FAILURE(PrepareCall(&call));
-    uint16_t otherPort = 0;
-    std::unique_ptr<audiopeer::Peer> other = Elsewhere(call.localPort, &otherPort);
-    ASSERT_TRUE(other);
-    other->Target("127.0.0.1", call.localPort);
-    const FarEnd ends[2] = {{call.far.get(), "127.0.0.2", call.farPort},
-                            {other.get(), "127.0.0.3", otherPort}};
+    TwoEnds two;
+    ASSERT_NO_FATAL_FAILURE(OpenTowardTheFirst(PrepareCall, &two));
+    const Call &call = two.call;
+    const FarEnd(&ends)[2] = two.ends;
     int at = 0;
-    const tagMEDIA_CHAN_PARAMS first = PlainG722To(ends[at].addr, ends[at].port);
-    ASSERT_EQ(MEDIA_OpenChannel(call.id, &first), 0);
-    ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectBothWays(ends[at], Channel(call.id), 0, "the call's start"));
     for (const Before &b : kBefore) {
         SCOPED_TRACE(b.name);
         at = b.moves ? 1 - at : at;

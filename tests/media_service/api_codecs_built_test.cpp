@@ -3,9 +3,9 @@
 // answers and, when it is 0, the host's packets on the wire (payload type, timestamp step and
 // samples of the packet time at the codec's rate, AMR's mode and Opus's band as the bandwidth
 // chose them, the tones decoded by the far end's library) and the far end's packets of the
-// same packet time decoded by the engine; G.729's VAD flag and its SID frames. In real time: a
-// second open that changes rate and mode mid-call, and one refused that leaves the call as it
-// was; Opus in-band FEC both ways.
+// same packet time decoded by the engine; G.729's VAD flag and its SID frames, one at most a
+// packet and last. In real time: a second open that changes rate and mode mid-call, and one
+// refused that leaves the call as it was; Opus in-band FEC both ways.
 #include <math.h>
 #include <opus/opus.h>
 #include <string.h>
@@ -14,6 +14,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <bcg729/decoder.h>  // the header does not say so itself
+}
 
 #include "api_call_fixture.h"
 #include "media_log_capture.h"
@@ -743,6 +747,86 @@ TEST_F(G729VadTest, TheVadFlagDecidesSidFrames)
         }
         call.CloseAndDelete();
         svctest::Service()->GetAudioParamsPtr()->m_iHostVad = -1;
+    }
+}
+
+// `ms` of a microphone at `rate`: 400 ms of tones, then 1200 ms of quiet noise whose level
+// changes every 30 ms (about -80 and -60 dBFS), over and over. G.729's DTX sends a SID frame
+// every third frame of that noise, and the tones come back right after one.
+Pcm TonesAndChangingNoise(int rate, int ms)
+{
+    Pcm pcm = TonesAt(rate, ms);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const size_t inCycle = i * 1000 / static_cast<size_t>(rate) % 1600;
+        if (inCycle >= 400) {
+            const int level = (inCycle - 400) / 30 % 2 != 0 ? 20 : 2;
+            seed = seed * 1103515245u + 12345u;
+            pcm[i] = static_cast<int16_t>(static_cast<int>(seed >> 16) % (2 * level + 1) - level);
+        }
+    }
+    return pcm;
+}
+
+// G.729 with VAD at packet times of 20, 40, 60 and 180 ms, the microphone's tones broken by
+// silences whose noise changes: every packet is one RFC 3551 4.5.6 allows, 10-byte speech frames
+// and at most one 2-byte SID frame, last; each starts where the one before ended or later, and
+// lasts no longer than its packet time; and the far end's bcg729, given every frame in its time
+// (one not sent as erased, which continues the comfort noise), hears the tones from the speech
+// frames.
+TEST_F(G729VadTest, APacketCarriesOneSidFrameAtMostAndLast)
+{
+    ASSERT_EQ(MEDIA_Uninit(), 0);
+    audiopeer::WriteWav(mic_, TonesAndChangingNoise(16000, 14000), 16000);
+    ASSERT_NO_FATAL_FAILURE(StartLayer());
+    for (uint32_t ptime : {20u, 40u, 60u, 180u}) {
+        SCOPED_TRACE(std::to_string(ptime) + " ms");
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(call.Prepare());
+        ASSERT_EQ(call.Open(AUDIO_PROTOCOL_G729, 18, 8, 8, ptime), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
+        const size_t from = call.far->Arrivals().size();
+        const uint32_t before = sessioncall::Stats(call.Channel()).uiPacketsSent;
+        ASSERT_EQ(ZevAudioSim_Step(320), 0);  // two rounds of the microphone
+        const uint32_t sent = sessioncall::Stats(call.Channel()).uiPacketsSent - before;
+        const std::vector<Rtp> packets = call.Await(from, sent, 18);
+        ASSERT_EQ(packets.size(), sent) << "packets the far end did not get";
+
+        const std::unique_ptr<bcg729DecoderChannelContextStruct,
+                              decltype(&closeBcg729DecoderChannel)>
+            far(initBcg729DecoderChannel(), closeBcg729DecoderChannel);
+        int16_t pcm[80];
+        const auto frame = [&](const uint8_t *bits, uint8_t len) {
+            bcg729Decoder(far.get(), bits, len, bits == nullptr ? 1 : 0, len == 2 ? 1 : 0, 0, pcm);
+        };
+        Pcm speech;  // what the far end decoded from the speech frames
+        size_t sids = 0;
+        uint32_t next = packets.front().ts;
+        for (const Rtp &r : packets) {
+            const size_t n = r.payload.size();
+            const size_t frames = n / 10 + (n % 10 == 2 ? 1 : 0);
+            ASSERT_TRUE(n % 10 == 0 || n % 10 == 2) << n << " bytes at " << r.ts;
+            EXPECT_LE(frames * 10, ptime) << n << " bytes at " << r.ts;
+            ASSERT_GE(static_cast<int32_t>(r.ts - next), 0)
+                << "the packet at " << r.ts << " overlaps the one before, which ended at " << next;
+            ASSERT_LT(r.ts - next, 80u * 400) << "a gap of more than 4 s";
+            for (; next != r.ts; next += 80) {
+                frame(nullptr, 0);
+            }
+            for (size_t at = 0; at < n; at += 10) {
+                const uint8_t len = n - at >= 10 ? 10 : 2;
+                frame(&r.payload[at], len);
+                if (len == 10) {
+                    speech.insert(speech.end(), pcm, pcm + 80);
+                }
+                sids += len == 2 ? 1 : 0;
+            }
+            next = static_cast<uint32_t>(r.ts + 80 * frames);
+        }
+        EXPECT_GE(sids, 20u) << "the silences were not sent as SID frames";
+        EXPECT_GT(Rms(speech), 1500.0) << "the far end heard no tones";
+        call.CloseAndDelete();
     }
 }
 

@@ -1,13 +1,15 @@
 // Changes a host makes to a running audio call, through MEDIA_ calls over the build's services
 // and engine stand-ins: a second open or an update the open would refuse is refused before
 // anything stops, the call running on both ways toward its far end, and the next good update
-// moves it; telephone events on the audio's own payload type are refused at the open; a move to
-// the local address the call sits on, after that address has left the machine, answers the
-// refusal.
+// moves it; an update that names the far end the call runs with and another codec only stores
+// the codec, whatever moved, opened or held the call before it; telephone events on the audio's
+// own payload type are refused at the open; a move to the local address the call sits on, after
+// that address has left the machine, answers the refusal.
 #include <string.h>
 #include <unistd.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "api_call_legs.h"
@@ -105,26 +107,44 @@ const Refused kRefused[] = {
     {"a direction past both", [](tagMEDIA_CHAN_PARAMS *c) { c->enMediaDir = 3; }, "names no side"},
 };
 
+// A call with two far ends: its own at 127.0.0.2 and another at 127.0.0.3.
+struct TwoEnds {
+    Call call;
+    std::unique_ptr<audiopeer::Peer> other;
+    FarEnd ends[2];
+};
+
+// The call prepared (by the fixture's `prepare`), opened toward its own far end and heard both
+// ways, the other far end ready.
+void OpenTowardTheFirst(void (*prepare)(Call *), TwoEnds *two)
+{
+    ASSERT_NO_FATAL_FAILURE(prepare(&two->call));
+    const Call &call = two->call;
+    uint16_t otherPort = 0;
+    two->other = Elsewhere(call.localPort, &otherPort);
+    ASSERT_TRUE(two->other);
+    two->other->Target("127.0.0.1", call.localPort);
+    two->ends[0] = {call.far.get(), "127.0.0.2", call.farPort};
+    two->ends[1] = {two->other.get(), "127.0.0.3", otherPort};
+    const tagMEDIA_CHAN_PARAMS first = PlainG722To(two->ends[0].addr, two->ends[0].port);
+    ASSERT_EQ(MEDIA_OpenChannel(call.id, &first), 0);
+    ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectBothWays(two->ends[0], svctest::AudioChannelOf(call.id), 0, "the call's start"));
+}
+
 // A running call between two far ends, each refused change made by a second open and by an
 // update toward the far end it does not run with: each answers -1 with its line, and the call
 // runs on both ways toward its far end, on the same channel, and the other gets nothing; then
 // the update toward that other far end answers 0 and moves the call there.
 TEST_F(CallLegTest, AChangeTheOpenRefusesLeavesTheCallRunning)
 {
-    Call call;
-    ASSERT_NO_FATAL_FAILURE(PrepareCall(&call));
-    uint16_t otherPort = 0;
-    std::unique_ptr<audiopeer::Peer> other = Elsewhere(call.localPort, &otherPort);
-    ASSERT_TRUE(other);
-    other->Target("127.0.0.1", call.localPort);
-    const FarEnd ends[2] = {{call.far.get(), "127.0.0.2", call.farPort},
-                            {other.get(), "127.0.0.3", otherPort}};
+    TwoEnds two;
+    ASSERT_NO_FATAL_FAILURE(OpenTowardTheFirst(PrepareCall, &two));
+    const Call &call = two.call;
+    const FarEnd(&ends)[2] = two.ends;
     int at = 0;
-    const tagMEDIA_CHAN_PARAMS first = PlainG722To(ends[at].addr, ends[at].port);
-    ASSERT_EQ(MEDIA_OpenChannel(call.id, &first), 0);
-    ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     int32_t channel = Channel(call.id);
-    ASSERT_NO_FATAL_FAILURE(ExpectBothWays(ends[at], channel, 0, "the call's start"));
     for (const Refused &r : kRefused) {
         SCOPED_TRACE(r.name);
         const FarEnd &here = ends[at];
@@ -155,6 +175,89 @@ TEST_F(CallLegTest, AChangeTheOpenRefusesLeavesTheCallRunning)
         at = 1 - at;
         channel = Channel(call.id);
         ASSERT_NO_FATAL_FAILURE(ExpectBothWays(ends[at], channel, 0, "the good update"));
+    }
+    CloseAndDelete(call.id);
+}
+
+// The payload types of the call's RTP that reached `far` after its first `from` arrivals.
+std::set<uint8_t> PayloadTypesSince(audiopeer::Peer &far, size_t from)
+{
+    const std::vector<audiopeer::Arrival> all = far.Arrivals();
+    std::set<uint8_t> types;
+    for (size_t i = from; i < all.size(); ++i) {
+        if (SsrcOf(all[i]) != 0) {
+            types.insert(static_cast<uint8_t>(all[i].clear[1] & 0x7F));
+        }
+    }
+    return types;
+}
+
+// What a host did before an update, each toward the far end it names (`there`, the other far
+// end, or `here`, the one the call runs with).
+struct Before {
+    const char *name;
+    bool moves;  // toward the other far end
+    void (*make)(uint32_t id, const tagMEDIA_CHAN_PARAMS &toward);
+};
+
+const Before kBefore[] = {
+    {"nothing", false, [](uint32_t, const tagMEDIA_CHAN_PARAMS &) {}},
+    {"a second open toward the same far end", false,
+     [](uint32_t id, const tagMEDIA_CHAN_PARAMS &c) { ASSERT_EQ(MEDIA_OpenChannel(id, &c), 0); }},
+    {"a move by a second open", true,
+     [](uint32_t id, const tagMEDIA_CHAN_PARAMS &c) { ASSERT_EQ(MEDIA_OpenChannel(id, &c), 0); }},
+    {"a move by an update", true,
+     [](uint32_t id, const tagMEDIA_CHAN_PARAMS &c) { ASSERT_EQ(MEDIA_UpdateChannel(id, &c), 0); }},
+    {"a close and an open toward another far end", true,
+     [](uint32_t id, const tagMEDIA_CHAN_PARAMS &c) {
+         ASSERT_EQ(MEDIA_CloseChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+         ASSERT_EQ(MEDIA_OpenChannel(id, &c), 0);
+         ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+     }},
+    {"a hold and its resume", false,
+     [](uint32_t id, const tagMEDIA_CHAN_PARAMS &) {
+         ASSERT_EQ(MEDIA_StopChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+         ASSERT_EQ(MEDIA_StartChannel(id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+     }},
+};
+
+// The update table: after each thing a host may do first, an update naming the far end the
+// call runs with and another codec (PCMU) only stores the codec, as it does after nothing: 0,
+// the same engine channel, G.722 (payload type 9) on the wire toward that far end, the far end
+// heard, and G.722 as the send side's codec; the other far end gets nothing. Weighed against
+// the far end the last open or update left, not the one before a move.
+TEST_F(CallLegTest, ACodecAloneIsStoredWhateverCameBeforeTheUpdate)
+{
+    TwoEnds two;
+    ASSERT_NO_FATAL_FAILURE(OpenTowardTheFirst(PrepareCall, &two));
+    const Call &call = two.call;
+    const FarEnd(&ends)[2] = two.ends;
+    int at = 0;
+    for (const Before &b : kBefore) {
+        SCOPED_TRACE(b.name);
+        at = b.moves ? 1 - at : at;
+        const FarEnd &here = ends[at];
+        const FarEnd &there = ends[1 - at];
+        ASSERT_NO_FATAL_FAILURE(b.make(call.id, PlainG722To(here.addr, here.port)));
+        ASSERT_NO_FATAL_FAILURE(ExpectBothWays(here, Channel(call.id), 0, b.name));
+        const int32_t channel = Channel(call.id);
+        const uint32_t ssrc = LastSsrc(*here.peer);
+
+        tagMEDIA_CHAN_PARAMS pcmu = PlainG722To(here.addr, here.port);
+        pcmu.stAudio.enProtocolType = AUDIO_PROTOCOL_PCMU;
+        pcmu.stAudio.ulPayloadType = 0;
+        pcmu.stAudio.ulSampleRate = 8;
+        const size_t from = here.peer->Arrivals().size();
+        const size_t thereBefore = there.peer->Arrivals().size();
+        ASSERT_EQ(MEDIA_UpdateChannel(call.id, &pcmu), 0);
+        ExpectBothWays(here, channel, ssrc, "the update of the codec alone");
+        EXPECT_EQ(Channel(call.id), channel) << "the update restarted the channel";
+        EXPECT_EQ(PayloadTypesSince(*here.peer, from), std::set<uint8_t>{9})
+            << "the update's codec went on the wire";
+        char codec[32] = {0};
+        ASSERT_EQ(MEDIA_GetAudioCodec(call.id, sizeof(codec), codec), 0);
+        EXPECT_STREQ(codec, "G722");
+        EXPECT_EQ(there.peer->Arrivals().size(), thereBefore) << "the other far end got the call";
     }
     CloseAndDelete(call.id);
 }

@@ -4,10 +4,13 @@
 // its ports; address texts that are no IPv4 address a socket can use are refused by every call
 // that takes one, with nothing bound and the running call untouched; a far end on the layer's
 // own address at another port gets a stream, not a preview; a microphone recording onto a file
-// that keeps nothing written is refused at its start, and its stop stops nothing.
+// that keeps nothing written is refused at its start, and its stop stops nothing; the pre-open's
+// port search runs over 20 ports from the range's first, whatever the range's end.
 #include <string.h>
+#include <unistd.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -351,6 +354,58 @@ TEST_F(ApiCallTest, ARecordingRefusedAtItsStartHasNothingToStop)
     EXPECT_EQ(MEDIA_StartRecord(&record), MEDIA_RET_OK);
     EXPECT_EQ(MEDIA_StopRecord(&record), MEDIA_RET_OK);
     EXPECT_EQ(MEDIA_StopRecord(&record), MEDIA_RET_FAIL);
+}
+
+// The pre-open binds the first pair it can of the ten from the range's first port, whatever
+// the range's end says: a range of two ports whose pair another socket holds is given the pair
+// above its end; a range of 40 ports whose first 20 are held is given none (-1, nothing bound),
+// its free ports above them never tried.
+TEST_F(ApiCallTest, ThePreOpenTriesTwentyPortsFromTheRangesFirstWhateverItsEnd)
+{
+    const uint16_t first =
+        transport_test::FreeEvenBlock(static_cast<uint16_t>(range_.usEndPort + 1), 42);
+    ASSERT_NE(first, 0);
+    std::vector<int> held;
+    const auto hold = [&](int ports) {
+        for (int p = static_cast<int>(held.size()); p < ports; ++p) {
+            held.push_back(audiotest::Bind(kFirst, static_cast<uint16_t>(first + p)));
+            ASSERT_GE(held.back(), 0) << "port " << first + p;
+        }
+    };
+    const struct {
+        int held, last;  // ports held from the first; the range's last port, from the first
+        int answer;
+        uint16_t port;  // from the first
+    } rows[] = {{2, 1, MEDIA_RET_OK, 2}, {20, 39, -1, 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.held);
+        ASSERT_NO_FATAL_FAILURE(hold(r.held));
+        _MediaConfig config;
+        memset(&config, 0, sizeof(config));
+        config.uiParamMask = MEDIA_CONFIG_AUDIO;
+        config.stAudioConfig.uiParamMask = MEDIA_AUDIO_CONFIG_PORTS;
+        config.stAudioConfig.usStartPort = first;
+        config.stAudioConfig.usEndPort = static_cast<uint16_t>(first + r.last);
+        ASSERT_EQ(MEDIA_Config(&config), MEDIA_RET_OK);
+        uint32_t id = 0;
+        ASSERT_EQ(MEDIA_CreateSession(&id), MEDIA_RET_OK);
+        const std::set<std::string> before = audiotest::UdpSockets();
+        _MEDIA_NET_ADDR_S local;
+        memset(&local, 0, sizeof(local));
+        local.enAddrType = MEDIA_ADDR_IPV4;
+        strcpy(local.unAddrIP.addrIpV4, kFirst);
+        EXPECT_EQ(MEDIA_GetLocalAddr(id, MEDIA_CHANNEL_AUDIO, &local), r.answer);
+        EXPECT_EQ(local.usRtpPort, r.answer == MEDIA_RET_OK ? first + r.port : 0);
+        if (r.answer == MEDIA_RET_OK) {
+            EXPECT_EQ(audiotest::UdpSockets().count(audiotest::At(kFirst, first + r.port + 1)), 1u);
+        } else {
+            EXPECT_EQ(audiotest::UdpSockets(), before) << "a refused pre-open bound a socket";
+        }
+        EXPECT_EQ(MEDIA_DeleteSession(id), MEDIA_RET_OK);
+    }
+    for (int fd : held) {
+        close(fd);
+    }
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ struct Channel {
     bool bMarkerNext = true;
     uint32_t uiSendClock = 8000;
     std::vector<uint8_t> payload;
+    std::vector<PayloadPiece> pieces;  // the RTP payloads cut from `payload`
     std::vector<uint8_t> packet;
 
     // Receive side.

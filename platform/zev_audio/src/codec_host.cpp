@@ -269,9 +269,11 @@ Encoder::~Encoder()
     }
 }
 
-int32_t Encoder::EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload, int32_t *pFrames)
+int32_t Encoder::EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload,
+                              std::vector<PayloadPiece> *pieces, int32_t *pFrames)
 {
     *pFrames = 0;
+    pieces->clear();
     if (codec_->builtin != Builtin::kNone) {
         payload->resize(static_cast<size_t>(packetSize_));
         for (int32_t i = 0; i < packetSize_; ++i) {
@@ -279,11 +281,14 @@ int32_t Encoder::EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload,
                 codec_->builtin == Builtin::kPcmu ? LinearToUlaw(pcm[i]) : LinearToAlaw(pcm[i]);
         }
         *pFrames = packetSize_ / frameSize_;
+        pieces->push_back({0, payload->size(), 0});
         return ZEV_OK;
     }
     const _ZEV_CODEC_FUNCS_STRU &t = *codec_->pstTable;
+    const bool endToEnd = t.pfnPackFrames == nullptr;
     int32_t frames = packetSize_ / frameSize_;
     int32_t used = 0, count = 0;
+    bool open = false;  // laid end to end: a piece takes the next frame sent
     for (int32_t f = 0; f < frames; ++f) {
         _ZEV_CODEC_ENCODE_IO_STRU io;
         std::memset(&io, 0, sizeof(io));
@@ -296,17 +301,25 @@ int32_t Encoder::EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload,
         }
         ++*pFrames;
         if (io.iFrameType == 2) {
-            continue;  // held back by discontinuous transmission
+            open = false;  // held back by discontinuous transmission
+            continue;
         }
         items_[static_cast<size_t>(count++)] = {io.iCodecFrameType, io.pucOut, io.iOutLen,
                                                 io.iBitRate};
+        if (endToEnd) {
+            if (!open) {
+                pieces->push_back({static_cast<size_t>(used), static_cast<size_t>(used), f});
+            }
+            pieces->back().end = static_cast<size_t>(used + io.iOutLen);
+            open = io.iFrameType != 1;  // a SID frame comes last
+        }
         used += io.iOutLen;
     }
     if (count == 0) {
         payload->clear();
         return ZEV_OK;
     }
-    if (t.pfnPackFrames == nullptr) {
+    if (endToEnd) {
         payload->assign(frames_.begin(), frames_.begin() + used);
         return ZEV_OK;
     }
@@ -317,6 +330,7 @@ int32_t Encoder::EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload,
         return ZEV_ERR_CODEC;
     }
     payload->resize(static_cast<size_t>(len));
+    pieces->push_back({0, payload->size(), 0});
     return ZEV_OK;
 }
 

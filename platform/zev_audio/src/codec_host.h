@@ -65,8 +65,18 @@ struct CoderSettings {
     int32_t iLossPercent = 0;
 };
 
+// One RTP payload of a packet time: the bytes [begin, end) of the encoded packet and the frame
+// of the packet time it starts at (its timestamp is that frame's).
+struct PayloadPiece {
+    size_t begin = 0, end = 0;
+    int32_t iFirstFrame = 0;
+};
+
 // Encodes whole packets: packet size / frame size frames, joined by the pack slot when there is
-// one, else laid one after another.
+// one, else laid one after another. Laid end to end (RFC 3551: G.729, iLBC, G.722), a payload
+// is frames sent one after the other: a frame held back (DTX) ends it, and so does a silence
+// description (SID) frame, which may only come last (RFC 3551 4.5.6: at most one Annex B frame
+// a packet); the frames after either go in a payload of their own.
 class Encoder {
 public:
     // Fails with a ZEV_ code: ZEV_ERR_BAD_VALUE for a packet size that is not whole frames,
@@ -81,8 +91,10 @@ public:
     int32_t PacketSize() const { return packetSize_; }
     int32_t FrameSize() const { return frameSize_; }
     int32_t BitRate() const { return bitRate_; }
-    // Encodes PacketSize() samples. *pLen is 0 when every frame was held back (DTX).
-    int32_t EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload, int32_t *pFrames);
+    // Encodes PacketSize() samples into *payload, cut into the RTP payloads of *pieces, in
+    // order (none when every frame was held back, DTX); *pFrames gets the frames encoded.
+    int32_t EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload,
+                         std::vector<PayloadPiece> *pieces, int32_t *pFrames);
     // Applies the FEC and expected-loss settings to the running coder (control 1), nothing
     // else changing; ZEV_ERR_CODEC when the plug-in refuses them.
     int32_t ApplyFec(const CoderSettings &settings);

@@ -87,45 +87,57 @@ void TapPcm(Engine &e, Channel &ch, std::unique_ptr<DeviceFile> &w, const char *
     w->Write(pcm, n);  // queued for the file's own thread
 }
 
-// Encodes every whole packet in the channel's send buffer and queues it for the transport.
+// Queues one RTP packet of the channel's payload bytes [begin, end) at timestamp ts.
+void SendPiece(Engine &e, Channel &ch, size_t begin, size_t end, uint32_t ts)
+{
+    const size_t len = end - begin;
+    if (ch.pfnSend != nullptr) {
+        OutPacket &out = NewOut(e, ch, ZEV_PACK_RTP);
+        out.data.resize(kRtpHeaderLen + len);
+        WriteRtpHeader(out.data.data(), ch.bMarkerNext,
+                       static_cast<uint8_t>(ch.stSendCodec.iPayloadType), ch.usSeq, ts, ch.uiSsrc);
+        std::memcpy(out.data.data() + kRtpHeaderLen, ch.payload.data() + begin, len);
+        SealOutgoing(e, ch, false);
+    }
+    ch.bMarkerNext = false;
+    ++ch.usSeq;
+    ++ch.stats.uiPacketsSent;
+    ch.stats.uiBytesSent += static_cast<uint32_t>(len);
+    ch.bSentSinceReport = true;
+}
+
+// Encodes every whole packet in the channel's send buffer and queues it for the transport: one
+// RTP packet per payload the encoder cut from it, each at the timestamp of its first frame.
 void SendPackets(Engine &e, Channel &ch)
 {
     Encoder &enc = *ch.encoder;
     size_t packet = static_cast<size_t>(enc.PacketSize());
-    uint32_t tsStep = static_cast<uint32_t>(static_cast<uint64_t>(packet) * ch.uiSendClock /
-                                            static_cast<uint64_t>(enc.SampleRate()));
+    const uint64_t rate = static_cast<uint64_t>(enc.SampleRate());
+    uint32_t tsStep = static_cast<uint32_t>(static_cast<uint64_t>(packet) * ch.uiSendClock / rate);
+    const uint64_t frameTs = static_cast<uint64_t>(enc.FrameSize()) * ch.uiSendClock;
     size_t used = 0;
     while (ch.sendFifo.size() - used >= packet) {
         const int16_t *pcm = ch.sendFifo.data() + used;
         TapPcm(e, ch, ch.taps.encoderIn, "encoder_in", enc.SampleRate(), pcm, packet);
         used += packet;
         int32_t frames = 0;
-        if (enc.EncodePacket(pcm, &ch.payload, &frames) != ZEV_OK) {
+        if (enc.EncodePacket(pcm, &ch.payload, &ch.pieces, &frames) != ZEV_OK) {
             TapEvent(e, ch, "encode_error");
             ch.uiTimestamp += tsStep;
             continue;
         }
         ch.stats.uiEncodedFrames += static_cast<uint32_t>(frames);
-        if (ch.payload.empty()) {
+        if (ch.pieces.empty()) {
             ch.uiTimestamp += tsStep;  // discontinuous transmission: time goes on
             ch.bMarkerNext = true;
             continue;
         }
-        if (ch.pfnSend != nullptr) {
-            OutPacket &out = NewOut(e, ch, ZEV_PACK_RTP);
-            out.data.resize(kRtpHeaderLen + ch.payload.size());
-            WriteRtpHeader(out.data.data(), ch.bMarkerNext,
-                           static_cast<uint8_t>(ch.stSendCodec.iPayloadType), ch.usSeq,
-                           ch.uiTimestamp, ch.uiSsrc);
-            std::memcpy(out.data.data() + kRtpHeaderLen, ch.payload.data(), ch.payload.size());
-            SealOutgoing(e, ch, false);
+        for (const PayloadPiece &piece : ch.pieces) {
+            const uint64_t offset = static_cast<uint64_t>(piece.iFirstFrame) * frameTs / rate;
+            SendPiece(e, ch, piece.begin, piece.end,
+                      ch.uiTimestamp + static_cast<uint32_t>(offset));
         }
-        ch.bMarkerNext = false;
-        ++ch.usSeq;
         ch.uiTimestamp += tsStep;
-        ++ch.stats.uiPacketsSent;
-        ch.stats.uiBytesSent += static_cast<uint32_t>(ch.payload.size());
-        ch.bSentSinceReport = true;
     }
     ch.sendFifo.erase(ch.sendFifo.begin(), ch.sendFifo.begin() + static_cast<std::ptrdiff_t>(used));
 }

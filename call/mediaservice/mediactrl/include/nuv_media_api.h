@@ -329,12 +329,19 @@ ZEV_MEDIA_API int MEDIA_Uninit(void);
  *
  * What a call needs, before MEDIA_CreateSession (a session takes the ranges stored when it is
  * created): the local port range of each medium it uses, for which there is no default. Audio:
- * MEDIA_CONFIG_AUDIO with MEDIA_AUDIO_CONFIG_PORTS and usStartPort..usEndPort (the RTP port
- * is even, RTCP the one above it). Without it MEDIA_GetLocalAddr answers 0 with port 0 (the log
- * says "Input param invalid, audio start port:0") and MEDIA_OpenChannel -1. Video likewise:
- * MEDIA_CONFIG_VIDEO with MEDIA_VIDEO_CONFIG_PORTS (or MEDIA_SetVideoCaps). The auxiliary
- * video has no range a host can give ("The auxiliary video" below). Everything else in the
- * record has a default; the masks' names are beside _MediaConfig. */
+ * MEDIA_CONFIG_AUDIO with MEDIA_AUDIO_CONFIG_PORTS and usStartPort..usEndPort. Without it
+ * MEDIA_GetLocalAddr answers 0 with port 0 (the log says "Input param invalid, audio start
+ * port:0") and MEDIA_OpenChannel -1. Video likewise: MEDIA_CONFIG_VIDEO with
+ * MEDIA_VIDEO_CONFIG_PORTS (or MEDIA_SetVideoCaps). The auxiliary video has no range a host can
+ * give ("The auxiliary video" below). Everything else in the record has a default; the masks'
+ * names are beside _MediaConfig.
+ * How the pre-open (MEDIA_GetLocalAddr) chooses its ports from a range: it binds the first pair
+ * it can of the ten from the range's first port, RTP on usStartPort, usStartPort + 2, ...,
+ * usStartPort + 18 and RTCP on the port above each: 20 ports tried, whatever usEndPort says (an
+ * even first port gives even RTP ports). usEndPort is not used: a range of fewer than 20 ports
+ * may get a pair above its end (52800-52801 held by another socket: 52802 and 52803), and one of
+ * more is never searched past its first 20 ports (those 20 held: -1, nothing bound). So for
+ * video's range and the relay's (MEDIA_AUDIO_CONFIG_PORTS2). */
 ZEV_MEDIA_API int MEDIA_Config(const _MediaConfig *pstMediaConfig);
 /* Binds the video service and hands it the Java VM and the application object. */
 ZEV_MEDIA_API int MEDIA_SetAndroidObjects(void *pJavaVM, void *pAppObject);
@@ -725,13 +732,15 @@ ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANN
  * receives from there, and nothing more goes to or is taken from the old address. Inside the
  * callback that restart is refused (-1, above, nothing applied); a second MEDIA_OpenChannel
  * toward the new far end moves the channel there without one.
- * What an update applies now: a new far address (another address text or RTP port) restarts the
- * sides enMediaDir names toward it with the record's codec, and the other side's packets go there
- * too (the pair has one far address); a new relay client port (stZOBQClientAddr) is sent on (-1
- * without an open channel, nothing of the record kept). Nothing else is applied: a codec, a
- * direction (MEDIA_DIR_RECV is no hold), bSrtp, a bandwidth or an RTCP port alone are stored for
- * the channel's next restart or open, and 0 is answered; a codec the engine does not run as asked
- * is refused (-1, nothing stored). A codec change toward the same far end is a second
+ * What an update applies now: a new far address (another address text or RTP port than the one
+ * the last open or update left the channel with: after a move by a second open, the far end it
+ * moved to) restarts the sides enMediaDir names toward it with the record's codec, and the other
+ * side's packets go there too (the pair has one far address); a new relay client port
+ * (stZOBQClientAddr) is sent on (-1 without an open channel, nothing of the record kept).
+ * Nothing else is applied: a codec, a direction (MEDIA_DIR_RECV is no hold), bSrtp, a bandwidth
+ * or an RTCP port alone are stored for the channel's next restart or open, and 0 is answered,
+ * whatever opened, moved, held or resumed the channel before; a codec the engine does not run as
+ * asked is refused (-1, nothing stored). A codec change toward the same far end is a second
  * MEDIA_OpenChannel; a hold is MEDIA_StopChannel. Its addresses are checked as MEDIA_OpenChannel's
  * (3, 5), and the whole record before anything stops ("Changes to a running call" below): a refusal
  * applies nothing and the channel runs on as it was. */

@@ -172,7 +172,8 @@ public:
     uint32_t m_uiCallId;
     uint32_t m_uiPreOpenParam;
     uint32_t m_uiReserved3; /* the session's modify mask: bit 0 the remote address changed; the
-                               update paths read and clear it */
+                               update paths read and clear it, an open that reaches the far
+                               end clears bit 0 */
     uint32_t m_uiNetAteSwitch;
     uint8_t m_ucRedundancyPT; /* 255 none */
     uint32_t m_uiRedundantLevel;

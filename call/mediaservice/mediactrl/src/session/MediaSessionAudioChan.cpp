@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t kSwitchDec = 0x3u;
 constexpr uint32_t kSwitchEnc = 0x30000u;
 constexpr uint32_t kSwitchBoth = 0x30003u;
+constexpr uint32_t kFarChanged = 0x1u; /* bit 0 of the modify mask */
 
 CMediaService *Service()
 {
@@ -109,7 +110,8 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
     const CMediaTransAddr &rLocal = rParams.m_Trans.m_LocalAddr;
     const std::string strRemote = rRemote.m_strIp;
     const uint16_t usRemotePort = rRemote.m_usRtpPort;
-    if (m_uiAudioPreviewState == 2) {
+    const bool bPreview = m_uiAudioPreviewState == 2;
+    if (bPreview) {
         MEDIASERVICE_LOG(E_LOG_INFO, "[preview]now preview,change from set_on to done");
         rRemote.m_strIp = rLocal.m_strIp;
         rRemote.m_usRtpPort = rLocal.m_usRtpPort;
@@ -186,6 +188,12 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
                     rParams.m_Trans.m_SrtpInfo.m_auiRecvParam[2] = 0;
                     m_strRecvCodecOnWire = rParams.m_Decoder.m_strCodecName;
                 }
+            }
+            // The channel runs toward the far end the parameters hold: a change of it that a
+            // transport copy marked is made, and the next update weighs its own far end
+            // against this one (a loop-back preview has not gone there yet).
+            if (!bPreview) {
+                rParams.m_uiReserved3 &= ~kFarChanged;
             }
             MEDIASERVICE_LOG(E_LOG_INFO, "Open Audio success");
         }

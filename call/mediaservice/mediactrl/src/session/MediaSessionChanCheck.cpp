@@ -59,7 +59,8 @@ bool CMediaSession::AudioUpdateRestarts(const tagMEDIA_CHAN_PARAMS &rstChan)
         return false;
     }
     MediaLocker lock(m_Mutex);
-    // A far end change an open stored in the modify mask is applied by the next update too.
+    // A far end an open stored but did not reach (its open failed after taking the record) is
+    // still marked in the modify mask: the next update applies it.
     if ((m_pAudioParams->m_uiReserved3 & kFarChangeBit) != 0) {
         return true;
     }

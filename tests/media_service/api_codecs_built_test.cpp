@@ -40,6 +40,7 @@ using refcoders::Bytes;
 //   |                    payload ...        | padding (P), count last |
 struct Rtp {
     uint8_t pt = 0;
+    bool marker = false;
     uint16_t seq = 0;
     uint32_t ts = 0;
     Bytes payload;
@@ -62,6 +63,7 @@ bool ParseRtp(const std::vector<uint8_t> &d, Rtp *out)
         return false;
     }
     out->pt = d[1] & 0x7F;
+    out->marker = (d[1] & 0x80) != 0;
     out->seq = static_cast<uint16_t>(d[2] << 8 | d[3]);
     out->ts = static_cast<uint32_t>(d[4]) << 24 | static_cast<uint32_t>(d[5]) << 16 |
               static_cast<uint32_t>(d[6]) << 8 | d[7];
@@ -803,10 +805,15 @@ TEST_F(G729VadTest, APacketCarriesOneSidFrameAtMostAndLast)
         Pcm speech;  // what the far end decoded from the speech frames
         size_t sids = 0;
         uint32_t next = packets.front().ts;
+        bool afterSid = false;
         for (const Rtp &r : packets) {
             const size_t n = r.payload.size();
             const size_t frames = n / 10 + (n % 10 == 2 ? 1 : 0);
             ASSERT_TRUE(n % 10 == 0 || n % 10 == 2) << n << " bytes at " << r.ts;
+            if ((afterSid || r.ts != next) && &r != &packets.front()) {
+                EXPECT_TRUE(r.marker) << "the packet at " << r.ts << " follows a silence";
+            }
+            afterSid = n % 10 == 2;
             EXPECT_LE(frames * 10, ptime) << n << " bytes at " << r.ts;
             ASSERT_GE(static_cast<int32_t>(r.ts - next), 0)
                 << "the packet at " << r.ts << " overlaps the one before, which ended at " << next;

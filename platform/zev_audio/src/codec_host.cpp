@@ -302,16 +302,19 @@ int32_t Encoder::EncodePacket(const int16_t *pcm, std::vector<uint8_t> *payload,
         ++*pFrames;
         if (io.iFrameType == 2) {
             open = false;  // held back by discontinuous transmission
+            silent_ = true;
             continue;
         }
         items_[static_cast<size_t>(count++)] = {io.iCodecFrameType, io.pucOut, io.iOutLen,
                                                 io.iBitRate};
         if (endToEnd) {
             if (!open) {
-                pieces->push_back({static_cast<size_t>(used), static_cast<size_t>(used), f});
+                pieces->push_back(
+                    {static_cast<size_t>(used), static_cast<size_t>(used), f, silent_});
             }
             pieces->back().end = static_cast<size_t>(used + io.iOutLen);
             open = io.iFrameType != 1;  // a SID frame comes last
+            silent_ = !open;
         }
         used += io.iOutLen;
     }

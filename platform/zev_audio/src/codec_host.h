@@ -70,6 +70,7 @@ struct CoderSettings {
 struct PayloadPiece {
     size_t begin = 0, end = 0;
     int32_t iFirstFrame = 0;
+    bool bAfterSilence = false;  // a SID frame or a frame held back came just before it
 };
 
 // Encodes whole packets: packet size / frame size frames, joined by the pack slot when there is
@@ -107,6 +108,7 @@ private:
     int32_t rate_ = 0, packetSize_ = 0, frameSize_ = 0, bitRate_ = 0;
     std::vector<uint8_t> frames_;
     std::vector<_ZEV_CODEC_FRAME_ITEM_STRU> items_;
+    bool silent_ = false;  // laid end to end: the last frame was a SID frame or held back
 };
 
 // Decodes received payloads (split slot first when there is one) and conceals lost packets.

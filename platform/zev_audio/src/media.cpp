@@ -133,6 +133,9 @@ void SendPackets(Engine &e, Channel &ch)
             continue;
         }
         for (const PayloadPiece &piece : ch.pieces) {
+            // A talk spurt, or a silence description after one, starts after silence
+            // (RFC 3551 4.1), also within one packet time.
+            ch.bMarkerNext = ch.bMarkerNext || piece.bAfterSilence;
             const uint64_t offset = static_cast<uint64_t>(piece.iFirstFrame) * frameTs / rate;
             SendPiece(e, ch, piece.begin, piece.end,
                       ch.uiTimestamp + static_cast<uint32_t>(offset));

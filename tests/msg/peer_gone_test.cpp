@@ -162,8 +162,8 @@ uint32_t AnswerAtOnce(MSG_S_Block *m)
 }
 
 // "peer" is destroyed while its handler holds the request: the request ends at once. The
-// answer and acknowledgement the handler still sends afterwards wait in the requester's queue,
-// and the requester's next request takes its own answer and drops them.
+// answer and acknowledgement the handler still sends afterwards are taken away as they come,
+// and the requester's next request takes its own answer.
 TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
 {
     g_gate.Reset();
@@ -195,7 +195,7 @@ TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
     EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
     ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(destroy.get(), 0u);
-    EXPECT_EQ(QueuedIn("req"), 2u) << "the late answer and its acknowledgement";
+    EXPECT_EQ(QueuedIn("req"), 0u) << "neither the late answer nor its acknowledgement";
 
     ASSERT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "next", 1, 10000, &resp), 0u);
     ASSERT_NE(resp, nullptr);

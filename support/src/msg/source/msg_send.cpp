@@ -344,6 +344,28 @@ uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t 
     }
 }
 
+// The result of a request that was sent, for a destination whose destruction it met: another
+// module answers as not found (0x80168004) on every path, among them the direct call that
+// finds the module gone (0x80168034) and the handler's answer refused because its module no
+// longer counts as created (0x8016801A). A request of a module to itself answers as the
+// requesting module not created (0x8016801A), as it does when the destruction began before it
+// was sent.
+uint32_t AsDestroyed(uint32_t ulRet, bool bOwn, const MSG_S_ModuleHead *pstSrc)
+{
+    if (!bOwn) {
+        return ulRet == OSAK_MSG_ERR_NO_MODULE || ulRet == OSAK_MSG_ERR_NOT_INIT
+                   ? OSAK_MSG_ERR_NO_DEST
+                   : ulRet;
+    }
+    // The own module, pinned by the request, is not found only while it is being destroyed;
+    // not found as a destination, also when it is a module without a queue.
+    if (ulRet == OSAK_MSG_ERR_NO_MODULE ||
+        (ulRet == OSAK_MSG_ERR_NO_DEST && !msg::Created(pstSrc))) {
+        return OSAK_MSG_ERR_NOT_INIT;
+    }
+    return ulRet;
+}
+
 // The direct call of a request (msg_DirectCallBack): a new message id, stored through pulMsgID
 // (may be null), unless ulMsgID gives the one its requester took.
 uint32_t DirectCall(const void *pMsg, uint32_t ulLength, const char *pcSrcApp, const char *pcDstApp,
@@ -515,10 +537,6 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
         // Handled here and now: no acknowledgement, no time-out.
         ulRet =
             DirectCall(pMsg, ulLength, pcSrcApp, pcDstApp, ulDstMID, ulThread, ulMsgID, nullptr);
-        if (!bOwn && ulRet == OSAK_MSG_ERR_NO_MODULE) {
-            // The member's entry was there a moment ago: it is being destroyed.
-            ulRet = OSAK_MSG_ERR_NO_DEST;
-        }
     } else {
         int32_t iDstQueue = -1;
         ulRet = SendFrom(pstSrc, pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID,
@@ -530,7 +548,8 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
         ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs, iDstQueue);
     }
     if (ulRet != 0) {
-        return ulRet;  // no handler ran, or its answer was refused: no response is there
+        // No handler ran, or its answer was refused: no response is there.
+        return AsDestroyed(ulRet, bOwn, pstSrc);
     }
 
     MSG_S_Packet *pstResp = nullptr;

@@ -119,7 +119,7 @@ TEST_F(BusTest, LateAnswersNeverFillTheRequestersQueue)
         const int answered = g_answerer.done.Get();
         for (uint32_t tag = 1; tag <= static_cast<uint32_t>(c.late); ++tag) {
             MSG_S_Block *resp = reinterpret_cast<MSG_S_Block *>(1);
-            ASSERT_EQ(OSAK_MSG_SynSend(&tag, sizeof(tag), "req", 0, "srv", 1, 2, &resp),
+            ASSERT_EQ(OSAK_MSG_SynSend(&tag, sizeof(tag), "req", 0, "srv", 1, 1, &resp),
                       OSAK_MSG_ERR_TIMEOUT);
             EXPECT_EQ(resp, nullptr);
             HandOutTicket();

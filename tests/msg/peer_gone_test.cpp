@@ -162,8 +162,8 @@ uint32_t AnswerAtOnce(MSG_S_Block *m)
 }
 
 // "peer" is destroyed while its handler holds the request: the request ends at once. The
-// answer and acknowledgement the handler still sends afterwards wait in the requester's queue,
-// and the requester's next request takes its own answer and drops them.
+// answer and acknowledgement the handler still sends afterwards are taken away as they come,
+// and the requester's next request takes its own answer.
 TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
 {
     g_gate.Reset();
@@ -195,7 +195,7 @@ TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
     EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
     ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(destroy.get(), 0u);
-    EXPECT_EQ(QueuedIn("req"), 2u) << "the late answer and its acknowledgement";
+    EXPECT_EQ(QueuedIn("req"), 0u) << "neither the late answer nor its acknowledgement";
 
     ASSERT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "next", 1, 10000, &resp), 0u);
     ASSERT_NE(resp, nullptr);
@@ -303,23 +303,111 @@ TEST_F(BusTest, RequestToAModuleBeingDestroyedFindsItGone)
     }
 }
 
-std::atomic<uint32_t> g_churnHandled{0};
+// The handler of "peer" holds its request until the gate opens, then answers; what its
+// OSAK_MSG_SendResp returned is kept, and it counts in g_goneAnswered once it is done.
+uint32_t g_goneAnswerResult = 0;
+msgtest::Counter g_goneAnswered;
 
-uint32_t CountHandled(MSG_S_Block *)
+uint32_t AnswerWhenOpenNoted(MSG_S_Block *m)
 {
-    g_churnHandled.fetch_add(1);
+    g_gate.Enter();
+    uint32_t tag = 3;
+    g_goneAnswerResult = OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0);
+    g_goneAnswered.Add();
     return 0;
 }
 
+// A handler that answers while its module is being destroyed (its last reference gone, its
+// queue still there, the monitor held up): its answer is refused as one from a module not
+// created, and the request ends as one whose destination is gone, through the queue and
+// directly from the listen group's thread. A request of the module to itself ends as the
+// requesting module's own not created.
+TEST_F(BusTest, AnswerGivenWhileTheDestinationIsDestroyedEndsTheRequestAsGone)
+{
+    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("msg", 7, HoldMonitor), 0u);
+    enum Path { kQueue, kGroup, kOwn };
+    struct Case {
+        const char *what;
+        Path path;
+        uint32_t result;
+    } cases[] = {
+        {"through its queue", kQueue, OSAK_MSG_ERR_NO_DEST},
+        {"directly, from the listen group's thread", kGroup, OSAK_MSG_ERR_NO_DEST},
+        {"to the own module", kOwn, OSAK_MSG_ERR_NOT_INIT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_hold.Reset();
+        g_gate.Reset();
+        Module req("req");
+        ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
+        ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, AnswerWhenOpenNoted), 0u);
+        std::future<uint32_t> dispatch;
+        if (c.path == kQueue) {
+            dispatch = std::async(std::launch::async,
+                                  [] { return OSAK_MSG_GetAndDispatchByName("peer", 0); });
+        } else if (c.path == kGroup) {
+            const char *members[] = {"peer"};
+            ASSERT_EQ(OSAK_MSG_RegListenGroup(1, members, "grp", 0xFFFF, 64), 0u);
+            ASSERT_EQ(OSAK_MSG_GetAndDispatchGroup("grp", 1), OSAK_MSG_ERR_NO_MSG);
+        }
+        const int answered = g_goneAnswered.Get();
+        // Once the handler holds the request: the destruction, held up by the monitor with
+        // the module's references gone; then the answer; then the rest of the destruction.
+        auto destroy = std::async(std::launch::async, [answered] {
+            EXPECT_TRUE(g_gate.WaitEntered());
+            uint32_t word = 0;
+            EXPECT_EQ(OSAK_MSG_AsynSend(&word, sizeof(word), "req", 0, "msg", 7, 0, nullptr), 0u);
+            EXPECT_TRUE(g_hold.WaitEntered());
+            auto destroyed =
+                std::async(std::launch::async, [] { return OSAK_MSG_DestroyByName("peer"); });
+            EXPECT_TRUE(msgtest::Eventually([] { return RefsOf("peer") == 0; }));
+            g_gate.Open();
+            EXPECT_TRUE(g_goneAnswered.WaitFor(answered + 1));
+            g_hold.Open();
+            return destroyed.get();
+        });
+        uint32_t word = 0;
+        MSG_S_Block *resp = reinterpret_cast<MSG_S_Block *>(1);
+        EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), c.path == kOwn ? "peer" : "req", 0, "peer",
+                                   1, 10000, &resp),
+                  c.result)
+            << std::hex << c.result;
+        EXPECT_EQ(resp, nullptr);
+        ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
+        EXPECT_EQ(destroy.get(), 0u);
+        EXPECT_EQ(g_goneAnswerResult, OSAK_MSG_ERR_NOT_INIT) << "what the handler was told";
+        if (c.path == kQueue) {
+            EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
+        } else if (c.path == kGroup) {
+            EXPECT_EQ(OSAK_MSG_UnregListenGroup("grp"), 0u);
+        }
+    }
+}
+
+std::atomic<uint32_t> g_churnHandled{0};
+
+uint32_t CountHandled(MSG_S_Block *m)
+{
+    g_churnHandled.fetch_add(1);
+    uint32_t tag = 4;
+    OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0);
+    return 0;
+}
+
+void Quiet(uint32_t, uint32_t, const char *, uint32_t, const char *) {}
+
 // "peer" is made, serves a few requests and is destroyed again, round after round, while
-// requesters send to it: each request is handled (0) or finds no destination, whatever moment
-// of the module's life it meets. In every other round a thread of its own dispatches "peer"
-// and the module is destroyed under it; messages of the test's own keep the monitor busy
-// before each destruction, which waits for them with the module's queue still there.
+// sixteen requesters send to it: each request is handled (0, with the handler's answer) or
+// finds no destination, whatever moment of the module's life it meets, its answer's included.
+// In every other round a thread of its own dispatches "peer" and the module is destroyed under
+// it; messages of the test's own keep the monitor busy before each destruction, which waits
+// for them with the module's queue still there.
 TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
 {
     Module req("req");
     ASSERT_EQ(req.Result(), 0u);
+    OSAK_MSG_RegMsgLog(Quiet);  // a line for each request that finds no destination
     ASSERT_EQ(OSAK_MSG_RegisterMIDByName("msg", 7, Nothing), 0u);
     std::atomic<bool> stop{false};
     std::atomic<int> started{0};
@@ -327,15 +415,21 @@ TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
     std::mutex mutex;
     std::map<uint32_t, uint64_t> results;
     std::vector<std::thread> threads;
-    const int kRequesters = 3;
+    const int kRequesters = 16;
+    const uint32_t kNoAnswer = 1;  // counted for 0 without the handler's answer
     for (int s = 0; s < kRequesters; ++s) {
         threads.emplace_back([&] {
             started.fetch_add(1);
             std::map<uint32_t, uint64_t> mine;
             while (!stop.load()) {
                 uint32_t word = 1;
+                MSG_S_Block *resp = nullptr;
                 uint32_t r =
-                    OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 3000, nullptr);
+                    OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 3000, &resp);
+                if (r == 0 && resp == nullptr) {
+                    r = kNoAnswer;
+                }
+                OSAK_MSG_SynRespFree(resp);
                 ++mine[r];
                 if (r == 0) {
                     handled.fetch_add(1);
@@ -398,6 +492,7 @@ TEST_F(BusTest, RequestsToAModuleMadeAndDestroyedInALoopAreHandledOrFindItGone)
     for (std::thread &t : threads) {
         t.join();
     }
+    OSAK_MSG_RegMsgLog(nullptr);
     std::string got;
     for (const auto &kv : results) {
         char line[64];

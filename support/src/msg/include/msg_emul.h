@@ -44,8 +44,9 @@ typedef struct tagMSG_S_QueueNode {
     void *pData;
 } MSG_S_QueueNode;
 
-/* A receive waiting in a queue (private to the queues). */
+/* A receive waiting in a queue, and a request awaiting its answers in it (private to the bus). */
 struct tagMSG_S_QueueWaiter;
+struct tagMSG_S_QueueAwait;
 
 typedef struct tagMSG_S_Queue {
     struct tagMSG_S_Queue *pstNext;
@@ -69,6 +70,9 @@ typedef struct tagMSG_S_Queue {
      * walking a long queue. */
     uint32_t aulTypeCount[MSG_QUEUE_LOW_TYPES];
     uint32_t ulBelowZero;
+    /* The bus's synchronous requests that await their answers in the queue (queue lock): the
+     * answers of others are taken away as they come. */
+    struct tagMSG_S_QueueAwait *pstAwaits;
 } MSG_S_Queue;
 
 /* Status read and written by OSAK_MsgCtl. */

@@ -103,20 +103,34 @@ NUV_MSG_API uint32_t OSAK_MSG_AsynSendThreadMessage(const void *pMsg, uint32_t u
  * dispatches) the handler runs at once on this thread; otherwise the request waits up to
  * ulTimeOutMs for the acknowledgement (0: no limit). The response, if the handler sent one,
  * comes back through ppstResp (release it with OSAK_MSG_SynRespFree), else null: 0 with a null
- * response means the handler sent none. A destination that goes away before it handles the
- * request (destroyed, or being destroyed, on any path) gives OSAK_MSG_ERR_NO_DEST. An answer
- * the handler could not send gives the code its OSAK_MSG_SendResp returned, with no response:
- * OSAK_MSG_ERR_PARA when it is longer than the requester's queue can ever hold,
- * OSAK_MSG_ERR_SEND when that queue was full for the moment. A request that reached a handler
+ * response means the handler sent none. The module going away:
+ * - the requesting module: none of that name in this process, OSAK_MSG_ERR_NO_MODULE; its
+ *   last reference gone (being destroyed) when the request starts, OSAK_MSG_ERR_NOT_INIT;
+ * - another module as the destination: destroyed, or being destroyed, before its handler takes
+ *   the request or while the handler answers, OSAK_MSG_ERR_NO_DEST on every path (through its
+ *   queue or its listen group's, or directly); the handler's own OSAK_MSG_SendResp returns
+ *   OSAK_MSG_ERR_NOT_INIT then;
+ * - the requesting module as its own destination: OSAK_MSG_ERR_NOT_INIT whenever in the
+ *   request its destruction began, as when it began before.
+ * An answer the handler could not send for another reason gives the code its
+ * OSAK_MSG_SendResp returned, with no response: OSAK_MSG_ERR_PARA when it is longer than the
+ * requester's queue can ever hold, OSAK_MSG_ERR_SEND when that queue was full for the moment.
+ * A request that reached a handler
  * always ends with one of these, whatever room the requester's queue has left: its
  * acknowledgement goes in beyond the queue's byte limit, so an answer that fills the queue to
- * its last byte still comes back (0 with the response). */
+ * its last byte still comes back (0 with the response). The requester's queue takes a
+ * request's answers only while the request waits for them: an answer that comes later (after
+ * the time-out, after the destination went, or on a clone after a request to the own module
+ * returned) is taken away as it comes, so that late answers never fill the queue, and the
+ * next requests, from any thread, work as on a fresh module. */
 NUV_MSG_API uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
                                       uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
                                       uint32_t ulTimeOutMs, MSG_S_Block **ppstResp);
 /* Answers a received context: the response of a synchronous request (priority ignored), or
  * an asynchronous reply to the sender's MID-0 handler. A synchronous answer that cannot be
- * sent is refused here and its code reaches the requester (see OSAK_MSG_SynSend). */
+ * sent is refused here and its code reaches the requester (see OSAK_MSG_SynSend). One that
+ * comes after its request stopped waiting is taken away, and 0 returned, as if it had been
+ * put into the requester's queue. */
 NUV_MSG_API uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLength,
                                        uint32_t ulPriority);
 NUV_MSG_API uint32_t OSAK_MSG_SynRespFree(MSG_S_Block *pstResp);

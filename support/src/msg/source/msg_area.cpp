@@ -197,13 +197,13 @@ int32_t QueueOfEntry(MSG_S_ShmHead *pstShm, const MSG_S_AppEntry *pstApp, bool b
     return Ld(pstApp->iQueueID);
 }
 
-int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize, Limit limit)
+int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize, Admit admit)
 {
-    return PutMessage(iQueueID, pstPacket, ulSize, limit);
+    return PutMessage(iQueueID, pstPacket, ulSize, admit);
 }
 
 int SendFragments(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pPayload,
-                  uint32_t ulLength)
+                  uint32_t ulLength, Admit admit)
 {
     constexpr uint32_t kHeadAfterType = MSG_PACKET_HEAD - sizeof(int64_t);
     constexpr uint32_t kLeftAt = offsetof(MSG_S_Packet, ulFragLeft) - sizeof(int64_t);
@@ -230,7 +230,7 @@ int SendFragments(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pPa
             memcpy(pucData + kHeadAfterType, p->pucPayload + ulOffset,
                    ulRest < MSG_FRAG_SIZE ? ulRest : MSG_FRAG_SIZE);
         },
-        &stParts);
+        &stParts, admit);
 }
 
 int SendAck(MSG_S_Block *pstMsg, uint32_t ulResult)
@@ -245,10 +245,10 @@ int SendAck(MSG_S_Block *pstMsg, uint32_t ulResult)
     pstMsg->ulFlags |= MSG_FLAG_ACK;
     pstPacket->llType = MSG_TYPE_ACK(pstMsg->ulSrcThread);
     // The 56 header bytes after the type and the result word, whatever room the requester's
-    // queue has left: an answer that filled it, or other messages, would otherwise keep its
-    // requester waiting for good.
+    // queue has left (an answer that filled it, or other messages, would otherwise keep its
+    // requester waiting for good), and only while the requester awaits it.
     return SendPacket(Ld(pstRequester->iQueueID), pstPacket,
-                      MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t), Limit::Pass);
+                      MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t), Admit::Ack);
 }
 
 }  // namespace msg

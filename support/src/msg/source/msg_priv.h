@@ -16,6 +16,13 @@
 #define MSG_ALLOC(size) OSAK_MemMallocD((size), __LINE__, __FILE_NAME__)
 #define MSG_FREE(block) OSAK_MemFreeD((block), __LINE__, __FILE_NAME__)
 
+// A request awaiting its answers in a queue, linked in the queue's list of them (queue lock).
+struct tagMSG_S_QueueAwait {
+    tagMSG_S_QueueAwait *pstNext;
+    uint32_t ulThread;  // the requester's source value
+    uint32_t ulMsgID;
+};
+
 namespace msg {
 
 // Log levels of the bus's lines.
@@ -303,22 +310,26 @@ int SendCommand(int32_t iQueue, const char *pcSender, uint32_t ulCmd, const char
 // Reads the queue's status and writes it back with a new byte limit: 0, or -1.
 int SetQueueLimit(int32_t iQueue, uint32_t ulLimit);
 
-// Whether messages put into a queue are held to its byte limit. An acknowledgement is not: its
-// requester waits for it in that queue (without limit at time-out 0), beside the answer it
-// reads only after it, so it goes in however full the queue is. One comes for each request
-// that reached a handler, so what it adds is bounded by the requests.
-enum class Limit { Keep, Pass };
+// How a queue takes a message put into it. A message is held to the queue's byte limit. The
+// answers to a synchronous request, its response (type 4t + 6) and its acknowledgement (4t + 7),
+// go in only while their request awaits them in that queue (AwaitAnswers): one that comes later
+// is taken away as it comes, and its sender told that it went in, so that no queue ever holds
+// answers nobody waits for. The acknowledgement is not held to the byte limit: its requester
+// waits for it there (without limit at time-out 0), beside the response it reads only after
+// it, so it goes in however full the queue is; one comes for each request awaiting it, so what
+// it adds is bounded by the requests under way.
+enum class Admit { Message, Response, Ack };
 
 // One packet into a queue, without waiting: 0, or -1 with the error number set as by
 // PutMessages.
 int SendPacket(int32_t iQueueID, const MSG_S_Packet *pstPacket, uint32_t ulSize,
-               Limit limit = Limit::Keep);
+               Admit admit = Admit::Message);
 // A whole message into a queue without waiting, all its fragments or none: each packet is the
 // 64 header bytes at pstHead with its own fragment offset and fragments left, and its fragment
 // of the ulLength payload bytes at pPayload. 0, or -1 with the error number set as by
 // PutMessages.
 int SendFragments(int32_t iQueueID, const MSG_S_Packet *pstHead, const void *pPayload,
-                  uint32_t ulLength);
+                  uint32_t ulLength, Admit admit = Admit::Message);
 
 // ---- Queue messages in place -------------------------------------------------------------
 
@@ -334,14 +345,32 @@ void FreeNode(MSG_S_QueueNode *pstNode);
 // waiting: each with ulSize bytes behind the type but the last, which has ulLastSize;
 // pfnFill(i, pData, pContext) writes message i's bytes into the queue's copy. 0, or -1 with the
 // error number set: EMSGSIZE when they are more than the queue's byte limit, EAGAIN when the
-// queue has no room for them now (neither with Limit::Pass), EINVAL or EIDRM when the queue is
-// gone, ENOMEM.
+// queue has no room for them now (neither for an acknowledgement), EINVAL or EIDRM when the
+// queue is gone, ENOMEM. Answers that nobody awaits are taken away: 0.
 int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulSize,
                 uint32_t ulLastSize,
                 void (*pfnFill)(uint32_t ulIndex, void *pData, const void *pContext),
-                const void *pContext, Limit limit = Limit::Keep);
+                const void *pContext, Admit admit = Admit::Message);
 // One message (a type, then ulSize bytes) into a queue, as PutMessages puts it.
-int PutMessage(int32_t iQueueID, const void *pMsg, uint32_t ulSize, Limit limit);
+int PutMessage(int32_t iQueueID, const void *pMsg, uint32_t ulSize, Admit admit);
+
+// While it lives, the request ulMsgID of the thread with the source value ulThread awaits its
+// answers in the queue (its module's): the queue takes them, and takes away every other answer
+// of the thread. At its end it takes away what of them is still there (an acknowledgement that
+// came as the request timed out, a response not collected). It holds the queue as a user, so
+// that a removal of the queue meanwhile frees it only after this end. No queue of the id: it
+// awaits nothing, as nothing can come.
+class AwaitAnswers {
+public:
+    AwaitAnswers(int32_t iQueueID, uint32_t ulThread, uint32_t ulMsgID);
+    ~AwaitAnswers();
+    AwaitAnswers(const AwaitAnswers &) = delete;
+    AwaitAnswers &operator=(const AwaitAnswers &) = delete;
+
+private:
+    MSG_S_Queue *m_pstQueue;
+    tagMSG_S_QueueAwait m_stAwait;
+};
 // What a waiting receive also watches: pfnGone(pContext) tells whether what it waits for can
 // no longer come. It is asked under the queue's lock each time the receive finds nothing, so it
 // may look queues up (QueueLive) but takes no queue's lock.

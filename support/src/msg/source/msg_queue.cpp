@@ -544,12 +544,54 @@ MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs
     return nullptr;
 }
 
-// Whether ullBytes more fit the queue's byte limit beside the ullHeld it holds: 0, EMSGSIZE
-// when they never can, EAGAIN when not now. Messages that pass the limit only need the count
-// of bytes held not to wrap.
-int Room(const MSG_S_Queue *q, uint64_t ullHeld, uint64_t ullBytes, msg::Limit limit)
+// The requester's source value of an answer's type (4t + 6 or 4t + 7); kNoThread for a type
+// that is no answer's.
+constexpr uint32_t kNoThread = 0xFFFFFFFFu;
+uint32_t AnswerThread(int32_t iType)
 {
-    if (limit == msg::Limit::Pass) {
+    return iType >= MSG_TYPE_RESP(0) ? static_cast<uint32_t>(iType - MSG_TYPE_RESP(0)) / 4u
+                                     : kNoThread;
+}
+
+// The message id of a packet held in a node.
+uint32_t NodeMsgID(const MSG_S_QueueNode *n)
+{
+    uint32_t ulMsgID = 0;
+    if (n->ulSize >= sizeof(ulMsgID)) {
+        memcpy(&ulMsgID, n->pData, sizeof(ulMsgID));
+    }
+    return ulMsgID;
+}
+
+// Whether a request awaits the answer held in the node in this queue (queue lock held).
+bool Awaited(const MSG_S_Queue *q, const MSG_S_QueueNode *n)
+{
+    uint32_t ulThread = AnswerThread(n->iType);
+    uint32_t ulMsgID = NodeMsgID(n);
+    for (const tagMSG_S_QueueAwait *a = q->pstAwaits; a != nullptr; a = a->pstNext) {
+        if (a->ulThread == ulThread && a->ulMsgID == ulMsgID) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Messages held of the types above the counted ones: the answers (queue lock held).
+uint32_t HeldAboveCounted(const MSG_S_Queue *q)
+{
+    uint32_t ulCounted = q->ulBelowZero;
+    for (uint32_t c : q->aulTypeCount) {
+        ulCounted += c;
+    }
+    return q->ulMsgs - ulCounted;
+}
+
+// Whether ullBytes more fit the queue's byte limit beside the ullHeld it holds: 0, EMSGSIZE
+// when they never can, EAGAIN when not now. An acknowledgement passes the limit: it only needs
+// the count of bytes held not to wrap.
+int Room(const MSG_S_Queue *q, uint64_t ullHeld, uint64_t ullBytes, msg::Admit admit)
+{
+    if (admit == msg::Admit::Ack) {
         return ullHeld + ullBytes > 0xFFFFFFFFu ? EAGAIN : 0;
     }
     uint64_t ullLimit = __atomic_load_n(&q->ulLimit, __ATOMIC_RELAXED);
@@ -561,14 +603,20 @@ int Room(const MSG_S_Queue *q, uint64_t ullHeld, uint64_t ullBytes, msg::Limit l
 
 // Appends a chain of ulCount nodes of one type holding ullBytes (linked through pstNext, the
 // last one's null) at once (queue lock taken here) and wakes their receivers: 0, or -1 with
-// the error number set (EIDRM, or as Room unless the limit is passed), the nodes then still
-// the caller's.
+// the error number set (EIDRM, ECANCELED for answers that nobody awaits, or as Room), the
+// nodes then still the caller's.
 int AppendChain(MSG_S_Queue *q, MSG_S_QueueNode *pstFirst, MSG_S_QueueNode *pstLast,
-                uint32_t ulCount, uint64_t ullBytes, msg::Limit limit = msg::Limit::Keep)
+                uint32_t ulCount, uint64_t ullBytes, msg::Admit admit = msg::Admit::Message)
 {
     OSAK_MutexLock(&q->stLock);
     // A queue marked for removal takes nothing more: what it held goes with it.
-    int iErr = Deleted(q) ? EIDRM : Room(q, q->ulBytes, ullBytes, limit);
+    int iErr = Deleted(q) ? EIDRM : 0;
+    if (iErr == 0 && admit != msg::Admit::Message && !Awaited(q, pstFirst)) {
+        iErr = ECANCELED;
+    }
+    if (iErr == 0) {
+        iErr = Room(q, q->ulBytes, ullBytes, admit);
+    }
     if (iErr != 0) {
         OSAK_MutexUnLock(&q->stLock);
         return Fail(iErr);
@@ -701,7 +749,7 @@ void FreeNode(MSG_S_QueueNode *pstNode)
 int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulSize,
                 uint32_t ulLastSize,
                 void (*pfnFill)(uint32_t ulIndex, void *pData, const void *pContext),
-                const void *pContext, Limit limit)
+                const void *pContext, Admit admit)
 {
     if (ulCount == 0) {
         return Fail(EINVAL);
@@ -712,8 +760,11 @@ int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulS
         return -1;
     }
     // Messages that do not fit are refused before anything is made: a sender that finds the
-    // queue full may well try again at once. AppendChain decides under the lock.
-    int iErr = Room(q, __atomic_load_n(&q->ulBytes, __ATOMIC_RELAXED), ullBytes, limit);
+    // queue full may well try again at once. AppendChain decides under the lock, and first
+    // whether an answer is awaited at all.
+    int iErr = admit == Admit::Message
+                   ? Room(q, __atomic_load_n(&q->ulBytes, __ATOMIC_RELAXED), ullBytes, admit)
+                   : 0;
     MSG_S_QueueNode *pstFirst = nullptr;
     MSG_S_QueueNode *pstLast = nullptr;
     for (uint32_t i = 0; i < ulCount && iErr == 0; ++i) {
@@ -726,17 +777,20 @@ int PutMessages(int32_t iQueueID, int64_t llType, uint32_t ulCount, uint32_t ulS
         (pstLast != nullptr ? pstLast->pstNext : pstFirst) = n;
         pstLast = n;
     }
-    if (iErr == 0 && AppendChain(q, pstFirst, pstLast, ulCount, ullBytes, limit) != 0) {
+    if (iErr == 0 && AppendChain(q, pstFirst, pstLast, ulCount, ullBytes, admit) != 0) {
         iErr = errno;
     }
     if (iErr != 0) {
         FreeNodes(pstFirst);
     }
     Leave(q);
+    if (iErr == ECANCELED) {
+        return 0;  // an answer nobody awaits, taken away
+    }
     return iErr == 0 ? 0 : Fail(iErr);
 }
 
-int PutMessage(int32_t iQueueID, const void *pMsg, uint32_t ulSize, Limit limit)
+int PutMessage(int32_t iQueueID, const void *pMsg, uint32_t ulSize, Admit admit)
 {
     if (pMsg == nullptr) {
         return Fail(EINVAL);
@@ -753,7 +807,7 @@ int PutMessage(int32_t iQueueID, const void *pMsg, uint32_t ulSize, Limit limit)
             const auto *b = static_cast<const Bytes *>(pContext);
             memcpy(pData, b->puc, b->ul);
         },
-        &stBytes, limit);
+        &stBytes, admit);
 }
 
 MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags,
@@ -797,6 +851,49 @@ bool QueueLive(int32_t iQueueID)
     RegistryRead guard;
     MSG_S_Queue *q = FindById(static_cast<uint32_t>(iQueueID));
     return q != nullptr && !Deleted(q);
+}
+
+AwaitAnswers::AwaitAnswers(int32_t iQueueID, uint32_t ulThread, uint32_t ulMsgID)
+    : m_pstQueue(Enter(iQueueID)), m_stAwait{nullptr, ulThread, ulMsgID}
+{
+    if (m_pstQueue == nullptr) {
+        return;
+    }
+    OSAK_MutexLock(&m_pstQueue->stLock);
+    m_stAwait.pstNext = m_pstQueue->pstAwaits;
+    m_pstQueue->pstAwaits = &m_stAwait;
+    OSAK_MutexUnLock(&m_pstQueue->stLock);
+}
+
+AwaitAnswers::~AwaitAnswers()
+{
+    MSG_S_Queue *q = m_pstQueue;
+    if (q == nullptr) {
+        return;
+    }
+    MSG_S_QueueNode *pstGone = nullptr;
+    OSAK_MutexLock(&q->stLock);
+    for (tagMSG_S_QueueAwait **pp = &q->pstAwaits; *pp != nullptr; pp = &(*pp)->pstNext) {
+        if (*pp == &m_stAwait) {
+            *pp = m_stAwait.pstNext;
+            break;
+        }
+    }
+    // Every answer of this thread held now is this request's: the others were never taken.
+    // (A request made by a handler that runs inside another request of the thread awaits
+    // beside it: the outer one's answers stay.)
+    for (MSG_S_QueueNode *n = HeldAboveCounted(q) != 0 ? q->pstFirst : nullptr; n != nullptr;) {
+        MSG_S_QueueNode *pstNext = n->pstNext;
+        if (AnswerThread(n->iType) == m_stAwait.ulThread && !Awaited(q, n)) {
+            Detach(q, n);
+            n->pstNext = pstGone;
+            pstGone = n;
+        }
+        n = pstNext;
+    }
+    OSAK_MutexUnLock(&q->stLock);
+    FreeNodes(pstGone);
+    Leave(q);
 }
 
 }  // namespace msg
@@ -965,7 +1062,7 @@ int OSAK_MsgGet(int32_t iKey, int iFlags)
 int OSAK_MsgSnd(int iQueueID, const void *pMsg, uint32_t ulSize, int iFlags)
 {
     (void)iFlags;  // a send never waits
-    return msg::PutMessage(iQueueID, pMsg, ulSize, msg::Limit::Keep);
+    return msg::PutMessage(iQueueID, pMsg, ulSize, msg::Admit::Message);
 }
 
 int OSAK_MsgRcv(int iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType, uint32_t ulTimeOutMs,

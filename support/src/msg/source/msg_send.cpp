@@ -67,11 +67,12 @@ bool DestinationGone(const void *pQueueID)
 }
 
 // A unicast: the whole message into the destination's queue (its listen group's, unless
-// bToEntry), or nothing of it; piQueue (may be null) tells which queue. A queue that cannot take it now is
-// full (0x8016800C, to be tried again); one that never can (the message is longer than its
-// byte limit), or that is gone, tells the sender so.
+// bToEntry), or nothing of it; piQueue (may be null) tells which queue. A queue that cannot
+// take it now is full (0x8016800C, to be tried again); one that never can (the message is
+// longer than its byte limit), or that is gone, tells the sender so.
 uint32_t SendWhole(MSG_S_ShmHead *pstShm, MSG_S_AppEntry *pstDstApp, const MSG_S_Packet *pstHead,
-                   const uint8_t *pucMsg, uint32_t ulLength, bool bToEntry, int32_t *piQueue)
+                   const uint8_t *pucMsg, uint32_t ulLength, bool bToEntry, int32_t *piQueue,
+                   msg::Admit admit)
 {
     int32_t iQueue = msg::QueueOfEntry(pstShm, pstDstApp, bToEntry);
     if (piQueue != nullptr) {
@@ -80,7 +81,7 @@ uint32_t SendWhole(MSG_S_ShmHead *pstShm, MSG_S_AppEntry *pstDstApp, const MSG_S
     if (iQueue == -1) {
         return OSAK_MSG_ERR_NO_DEST;
     }
-    if (msg::SendFragments(iQueue, pstHead, pucMsg, ulLength) == 0) {
+    if (msg::SendFragments(iQueue, pstHead, pucMsg, ulLength, admit) == 0) {
         return 0;
     }
     switch (errno) {
@@ -122,10 +123,12 @@ void CountSent(MSG_S_StatRecord *pstStat, Target target, bool bSync, bool bFaile
 }
 
 // The send routine from step 3 on, with the source context already found. A unicast stores
-// the queue it went to through piQueue (may be null).
+// the queue it went to through piQueue (may be null). A request whose requester took its
+// message id beforehand gives it as ulRequestID (0: the id follows the flags' rule).
 uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
                   const char *pcSrcApp, uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
-                  int64_t llType, uint32_t ulFlags, uint32_t *pulMsgID, int32_t *piQueue = nullptr)
+                  int64_t llType, uint32_t ulFlags, uint32_t *pulMsgID, int32_t *piQueue = nullptr,
+                  uint32_t ulRequestID = 0)
 {
     MSG_S_ShmHead *pstShm = pstSrc->pstShm;
     MSG_S_AppEntry *pstSrcApp = pstSrc->pstApp;
@@ -165,6 +168,8 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
     stPacket.llType = llType;
     if ((ulFlags & MSG_FLAG_KEEP_ID) != 0 && pulMsgID != nullptr) {
         stPacket.ulMsgID = *pulMsgID;
+    } else if (ulRequestID != 0) {
+        stPacket.ulMsgID = ulRequestID;
     } else {
         stPacket.ulMsgID = msg_getMsgID();
         if (pulMsgID != nullptr) {
@@ -217,8 +222,11 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
     }
     if (target == Target::Unicast) {
         pstBlock->ulFlags = ulFlags;
+        const bool bResponse =
+            (ulFlags & (MSG_FLAG_SYNC | MSG_FLAG_KEEP_ID)) == (MSG_FLAG_SYNC | MSG_FLAG_KEEP_ID);
         ulRet = SendWhole(pstShm, pstDstApp, &stPacket, pucMsg, ulLength,
-                          (ulFlags & MSG_FLAG_KEEP_ID) != 0, piQueue);
+                          (ulFlags & MSG_FLAG_KEEP_ID) != 0, piQueue,
+                          bResponse ? msg::Admit::Response : msg::Admit::Message);
     }
 
     CountSent(pstStat, target, bSync, ulRet != 0);
@@ -229,7 +237,8 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
 }
 
 // The response of a request of this thread, collected from its module's queue without
-// waiting: null when none (or an incomplete one) is there.
+// waiting: null when none (or an incomplete one) is there. The queue holds no answer of the
+// thread but this request's (AwaitAnswers); the id is checked all the same.
 uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
                          MSG_S_Packet **ppstResp)
 {
@@ -245,7 +254,7 @@ uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
             if (iSize < 0) {
                 return -1;
             }
-            if (pstBuf->ulMsgID == ulMsgID) {  // older ones belong to requests that timed out
+            if (pstBuf->ulMsgID == ulMsgID) {
                 return iSize;
             }
         }
@@ -327,12 +336,76 @@ uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t 
             return OSAK_MSG_ERR_RECV;
         }
         if (stAck.ulMsgID != ulMsgID) {
-            continue;  // a late acknowledgement of an earlier request of this thread
+            continue;  // not this request's (the queue takes no other, AwaitAnswers)
         }
         uint32_t ulResult;
         memcpy(&ulResult, stAck.aucData, sizeof(ulResult));
         return ulResult != 0 ? (ulResult | OSAK_MSG_ERR_BASE) : 0;
     }
+}
+
+// The result of a request that was sent, for a destination whose destruction it met: another
+// module answers as not found (0x80168004) on every path, among them the direct call that
+// finds the module gone (0x80168034) and the handler's answer refused because its module no
+// longer counts as created (0x8016801A). A request of a module to itself answers as the
+// requesting module not created (0x8016801A), as it does when the destruction began before it
+// was sent.
+uint32_t AsDestroyed(uint32_t ulRet, bool bOwn, const MSG_S_ModuleHead *pstSrc)
+{
+    if (!bOwn) {
+        return ulRet == OSAK_MSG_ERR_NO_MODULE || ulRet == OSAK_MSG_ERR_NOT_INIT
+                   ? OSAK_MSG_ERR_NO_DEST
+                   : ulRet;
+    }
+    // The own module, pinned by the request, is not found only while it is being destroyed;
+    // not found as a destination, also when it is a module without a queue.
+    if (ulRet == OSAK_MSG_ERR_NO_MODULE ||
+        (ulRet == OSAK_MSG_ERR_NO_DEST && !msg::Created(pstSrc))) {
+        return OSAK_MSG_ERR_NOT_INIT;
+    }
+    return ulRet;
+}
+
+// The direct call of a request (msg_DirectCallBack): a new message id, stored through pulMsgID
+// (may be null), unless ulMsgID gives the one its requester took.
+uint32_t DirectCall(const void *pMsg, uint32_t ulLength, const char *pcSrcApp, const char *pcDstApp,
+                    uint32_t ulDstMID, uint32_t ulThread, uint32_t ulMsgID, uint32_t *pulMsgID)
+{
+    msg::ModuleRef dst = msg::ModuleRef::ByName(pcDstApp);
+    if (!dst || !msg::Created(dst.Head())) {
+        return OSAK_MSG_ERR_NO_MODULE;
+    }
+    if (pMsg == nullptr || pcSrcApp == nullptr) {
+        return OSAK_MSG_ERR_NULL;
+    }
+    uint32_t ulBufSize = ulLength + MSG_PACKET_HEAD;
+    if (ulBufSize < ulLength) {
+        return OSAK_MSG_ERR_PARA;
+    }
+    auto *pstPacket = static_cast<MSG_S_Packet *>(MSG_ALLOC(ulBufSize));
+    if (pstPacket == nullptr) {
+        return OSAK_MSG_ERR_MALLOC;
+    }
+    memset(pstPacket, 0, MSG_PACKET_HEAD);
+    pstPacket->llType = MSG_TYPE_SYNC;
+    pstPacket->ulMsgID = ulMsgID != 0 ? ulMsgID : msg_getMsgID();
+    if (pulMsgID != nullptr) {
+        *pulMsgID = pstPacket->ulMsgID;
+    }
+    MSG_S_Block *pstBlock = &pstPacket->stBlock;
+    pstBlock->ulFlags = MSG_FLAG_SYNC;
+    nuv_strncpy_s(pstBlock->acSrcApp, MSG_NAME_LEN, pcSrcApp, MSG_NAME_LEN - 1);
+    nuv_strncpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp, MSG_NAME_LEN - 1);
+    pstBlock->ulSrcThread = ulThread;
+    pstBlock->ulMID = ulDstMID;
+    pstBlock->ulLength = ulLength;
+    memcpy(pstPacket->aucData, pMsg, ulLength);
+    uint32_t ulRet = msg_DispatchByQue(pstBlock, dst.Head());
+    if (ulRet == 0) {
+        ulRet = msg::RefusedAnswer(pstBlock);
+    }
+    msg::WipeFree(pstPacket, ulBufSize);
+    return ulRet;
 }
 
 }  // namespace
@@ -432,41 +505,7 @@ uint32_t msg_DirectCallBack(const void *pMsg, uint32_t ulLength, const char *pcS
                             const char *pcDstApp, uint32_t ulDstMID, uint32_t ulThread,
                             uint32_t *pulMsgID)
 {
-    msg::ModuleRef dst = msg::ModuleRef::ByName(pcDstApp);
-    if (!dst || !msg::Created(dst.Head())) {
-        return OSAK_MSG_ERR_NO_MODULE;
-    }
-    if (pMsg == nullptr || pcSrcApp == nullptr) {
-        return OSAK_MSG_ERR_NULL;
-    }
-    uint32_t ulBufSize = ulLength + MSG_PACKET_HEAD;
-    if (ulBufSize < ulLength) {
-        return OSAK_MSG_ERR_PARA;
-    }
-    auto *pstPacket = static_cast<MSG_S_Packet *>(MSG_ALLOC(ulBufSize));
-    if (pstPacket == nullptr) {
-        return OSAK_MSG_ERR_MALLOC;
-    }
-    memset(pstPacket, 0, MSG_PACKET_HEAD);
-    pstPacket->llType = MSG_TYPE_SYNC;
-    pstPacket->ulMsgID = msg_getMsgID();
-    if (pulMsgID != nullptr) {
-        *pulMsgID = pstPacket->ulMsgID;
-    }
-    MSG_S_Block *pstBlock = &pstPacket->stBlock;
-    pstBlock->ulFlags = MSG_FLAG_SYNC;
-    nuv_strncpy_s(pstBlock->acSrcApp, MSG_NAME_LEN, pcSrcApp, MSG_NAME_LEN - 1);
-    nuv_strncpy_s(pstBlock->acDstApp, MSG_NAME_LEN, pcDstApp, MSG_NAME_LEN - 1);
-    pstBlock->ulSrcThread = ulThread;
-    pstBlock->ulMID = ulDstMID;
-    pstBlock->ulLength = ulLength;
-    memcpy(pstPacket->aucData, pMsg, ulLength);
-    uint32_t ulRet = msg_DispatchByQue(pstBlock, dst.Head());
-    if (ulRet == 0) {
-        ulRet = msg::RefusedAnswer(pstBlock);
-    }
-    msg::WipeFree(pstPacket, ulBufSize);
-    return ulRet;
+    return DirectCall(pMsg, ulLength, pcSrcApp, pcDstApp, ulDstMID, ulThread, 0, pulMsgID);
 }
 
 uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
@@ -488,21 +527,20 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
         return ulRet;
     }
 
-    uint32_t ulMsgID = 0;
-    int32_t iQueue = msg::Ld(pstSrc->pstApp->iQueueID);
+    // The request's answers come into its module's queue, which takes them while it awaits
+    // them and no answer of this thread that comes later.
+    const uint32_t ulMsgID = msg_getMsgID();
+    const int32_t iQueue = msg::Ld(pstSrc->pstApp->iQueueID);
+    msg::AwaitAnswers await(iQueue, ulThread, ulMsgID);
     const bool bOwn = strcmp(pcSrcApp, pcDstApp) == 0;
     if (bOwn || msg_IsSameThread(pcDstApp) == 1) {
         // Handled here and now: no acknowledgement, no time-out.
         ulRet =
-            msg_DirectCallBack(pMsg, ulLength, pcSrcApp, pcDstApp, ulDstMID, ulThread, &ulMsgID);
-        if (!bOwn && ulRet == OSAK_MSG_ERR_NO_MODULE) {
-            // The member's entry was there a moment ago: it is being destroyed.
-            ulRet = OSAK_MSG_ERR_NO_DEST;
-        }
+            DirectCall(pMsg, ulLength, pcSrcApp, pcDstApp, ulDstMID, ulThread, ulMsgID, nullptr);
     } else {
         int32_t iDstQueue = -1;
         ulRet = SendFrom(pstSrc, pMsg, ulLength, pcSrcApp, ulSrcMID, pcDstApp, ulDstMID,
-                         MSG_TYPE_SYNC, MSG_FLAG_SYNC, &ulMsgID, &iDstQueue);
+                         MSG_TYPE_SYNC, MSG_FLAG_SYNC, nullptr, &iDstQueue, ulMsgID);
         if (ulRet != 0) {
             MSG_LOG(msg::kLogFail, ulRet, "OSAK_MSG_SynSend: MSG_send fail");
             return ulRet;
@@ -510,7 +548,8 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
         ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs, iDstQueue);
     }
     if (ulRet != 0) {
-        return ulRet;  // no handler ran, or its answer was refused: no response is there
+        // No handler ran, or its answer was refused: no response is there.
+        return AsDestroyed(ulRet, bOwn, pstSrc);
     }
 
     MSG_S_Packet *pstResp = nullptr;

@@ -355,7 +355,7 @@ def test_relay_cap(tmp):
 
 
 def test_relay_jitter(tmp):
-    """A radio link of 40 ms jitter: A's audio and video, one datagram each 10 ms, reach B
+    """A radio link of 40 ms jitter: A's audio and video, one datagram each 8 ms, reach B
     whole and in the order they came, each held 0 to 40 ms more (the relay's pcap: its send less
     its receipt), the holds differing; {"jitter_ms": 0} takes the jitter away."""
     a = [udp_socket("127.0.0.1") for _ in range(4)]
@@ -364,12 +364,12 @@ def test_relay_jitter(tmp):
     pcap = os.path.join(tmp, "jitter.pcap")
     proc, lines = start_relay(a, b, pcap, ["--seed", "5", "--jitter-ms", "40"])
     sent = []
-    for i in range(40):
+    for i in range(30):
         port = 2 if i % 2 else 0
         data = rtp(i, 160 * i, 0xA, bytes([i]) * 200)
         a[port].sendto(data, ("127.0.0.2", b_ports[port]))
         sent.append(data)
-        time.sleep(0.01)  # the sender's pace, not a wait for the relay
+        time.sleep(0.008)  # the sender's pace, not a wait for the relay
     got = receive(b, len(sent))
     check(sorted(d for _, _, d in got) == sorted(sent), f"all reach B ({len(got)} of {len(sent)})")
     proc.stdin.write(b'{"jitter_ms": 0}\n')

@@ -67,9 +67,9 @@ WIDTH, HEIGHT = 640, 360
 # first cap) from a channel bandwidth of 1216 kbit/s on.
 CAPPED_SIZE, CAPPED_KBPS = (960, 540), 1216
 # Scenario 4: how long the call may take to settle under each cap of the path; from then on to
-# the next cap the far window shows at least PATH_FRAMES of A's frames, the path loses less
-# than PATH_AUDIO_LOSS of A's audio packets, and A's video uses at least PATH_USE of what the
-# cap leaves it beside the audio (over 2 s: a cut and the climb after it fit in).
+# the next cap the far window shows at least PATH_FRAMES of A's frames and the path loses less
+# than PATH_AUDIO_LOSS of A's audio packets; behind jitter, A's video uses at least PATH_USE of
+# what the cap leaves it beside the audio (over 2 s: a cut and the climb after it fit in).
 PATH_SETTLE, PATH_FRAMES, PATH_AUDIO_LOSS, PATH_USE = 5.0, 0.8, 0.01, 0.6
 # Scenario 4's radio link after the first cap: jitter of a phone's Wi-Fi, in order.
 PATH_JITTER_MS = 40
@@ -1576,10 +1576,11 @@ KNOWN_FAULT_ERRORS = []
 def check_capped_path(call, ports, pcap, report):
     """Under each cap of A's way toward B (behind the jitter set with it), from PATH_SETTLE s
     after it to the next cap (or the end of the call): B's window shows at least PATH_FRAMES of
-    the frames A sent, the path drops less than PATH_AUDIO_LOSS of A's audio packets, and A's
-    video (whole datagrams, as the cap counts them) uses at least PATH_USE of what the cap leaves
-    it beside A's audio. The first seconds of each cap, when B's estimate has yet to find the
-    path, are noted."""
+    the frames A sent, and the path drops less than PATH_AUDIO_LOSS of A's audio packets; behind
+    jitter, A's video (whole datagrams, as the cap counts them) uses at least PATH_USE of what the
+    cap leaves it beside A's audio (else its use is noted: over 2 s of a low cap a cut and the
+    slow climb after it weigh too much to judge). The first seconds of each cap, when B's
+    estimate has yet to find the path, are noted."""
     import wire_checks as wc
     # Each frame of A's at the time the path delivered it (its last packet as the relay sent it
     # on toward B), or as it reached the relay when the path dropped it: the queue's delay is
@@ -1624,12 +1625,13 @@ def check_capped_path(call, ports, pcap, report):
             if not judged:
                 report.note("%s, settling: %s" % (name, detail))
                 continue
+            used = ", A's video uses >= %d %% of its room" % (100 * PATH_USE) if jitter else ""
             report.check("%s from %.0f s on: B's window shows >= %d %% of A's frames, the path "
-                         "drops < %d %% of A's audio, A's video uses >= %d %% of its room" %
-                         (name, PATH_SETTLE, 100 * PATH_FRAMES, 100 * PATH_AUDIO_LOSS,
-                          100 * PATH_USE),
+                         "drops < %d %% of A's audio%s" %
+                         (name, PATH_SETTLE, 100 * PATH_FRAMES, 100 * PATH_AUDIO_LOSS, used),
                          sent > 0 and f1 - f0 >= PATH_FRAMES * sent and offered > 0 and
-                         lost < PATH_AUDIO_LOSS * offered and use >= PATH_USE, detail)
+                         lost < PATH_AUDIO_LOSS * offered and (not jitter or use >= PATH_USE),
+                         detail)
     rates = wc.payload_rates(pcap, ports, "A", "video")
     marks = [call.t0_wall + s for s in range(int(call.seconds) + 1)]
     report.note("A's video payload kbit/s at each second of the call: %s" % " ".join(

@@ -285,26 +285,28 @@ TEST(EstimatorTest, ClearPathReportsWhatComesAndAQuarter)
 }
 
 // No bottleneck, but a phone's radio link: steady jitter up to 60 ms, or delay spikes of 250 ms
-// for half a second every 6 s, without loss. Neither is a queue that builds: the sender keeps
-// (nearly) its whole rate from the first seconds on.
+// for half a second every 6 s (or of 90 ms every 3 s), without loss. Neither is a queue that
+// builds: the sender keeps (nearly) its whole rate from the first seconds on.
 TEST(EstimatorTest, JitterAndSpikesKeepTheRate)
 {
     struct Case {
         const char *name;
         double jitterMs;
-        int64_t spikeEveryMs;
+        int64_t spikeMs, spikeEveryMs;
         double keeps;  // of the sender's own rate, at the least
     } cases[] = {
-        {"jitter 20 ms", 20, 0, 0.85},
-        {"jitter 40 ms", 40, 0, 0.85},
-        {"jitter 60 ms", 60, 0, 0.85},
-        {"spikes of 250 ms each 6 s", 0, 6000, 0.70},
-        {"spikes of 250 ms each 6 s, jitter 20 ms", 20, 6000, 0.70},
+        {"jitter 20 ms", 20, 0, 0, 0.85},
+        {"jitter 40 ms", 40, 0, 0, 0.85},
+        {"jitter 60 ms", 60, 0, 0, 0.85},
+        {"spikes of 250 ms each 6 s", 0, 250, 6000, 0.70},
+        {"spikes of 250 ms each 6 s, jitter 20 ms", 20, 250, 6000, 0.70},
+        {"spikes of 90 ms each 3 s", 0, 90, 3000, 0.70},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PathSim sim;
         sim.jitterMs = c.jitterMs;
+        sim.spikeMs = c.spikeMs;
         sim.spikeEveryMs = c.spikeEveryMs;
         sim.RunTo(40);
         SCOPED_TRACE(sim.Table());

@@ -15,13 +15,13 @@
 // trend is the least-squares slope over the last second, its queue its height above its least
 // over the last 10 s (the path's own delay).
 //
-// Spikes. A variation larger than 100 ms and four of the path's usual ones is held aside, not
-// put on the track: a queue that this stream builds adds at most a frame's transmission time a
-// group, and does so group after group. Falls beyond the path's variation while it is held are
-// its way back and come off it. When the delay is back where it was, the jump and its way back
-// both go. When packets are lost meanwhile it was a queue that filled and dropped: the track
-// takes the jump. When it stood a second without loss, the path got longer (a handover, another
-// route): the jump goes, and the delay from then on is the path's own.
+// Spikes. A variation larger than 40 ms and six of the path's usual ones is held aside, not put
+// on the track: a queue that this stream builds grows group after group, so the groups after
+// the jump still show it (over three thresholds, below). Falls beyond the path's variation while
+// it is held are its way back and come off it. When the delay is back where it was, the jump and
+// its way back both go. When packets are lost meanwhile it was a queue that filled and dropped:
+// the track takes the jump. When it stood a second without loss, the path got longer (a
+// handover, another route): the jump goes, and the delay from then on is the path's own.
 //
 // Threshold. The path's variation is the running median of the change from one group's delay
 // variation to the next (a queue that grows steadily changes it little, jitter much). The trend
@@ -34,15 +34,14 @@
 // the delay's variation at the jump), only a trend over three thresholds. Underuse: a trend
 // under minus the threshold with a queue of 5 ms.
 //
-// AIMD. Overuse cuts the estimate to 0.85 of what the path delivered (over the last second or
-// its second half, whichever is less: a cap that just came shows in the half), less the share
-// that drains the standing queue in 2 s (at most to half), at most every 500 ms, and reports at
-// once; what the path delivered is noted as its limit. While a spike is held the cut is taken
-// from the second before the jump and no limit is noted: the spike emptied the window, not the
-// path. Underuse holds the estimate. On a clear path it grows 25 % a second, 8 % a second from
-// 0.95 to 1.1 times the noted limit (forgotten once passed), and stays within 1.25 times what
-// came in over the last second: a sender that sends less than it may neither drives it up nor is
-// promised more than it showed the path carries.
+// AIMD. Overuse cuts the estimate to 0.85 of what the path delivered over the last second (a
+// window that a spike does not empty: it holds everything a quarter of it at most), less the
+// share that drains the standing queue in 2 s (at most to half), at most every 500 ms, and
+// reports at once; what the path delivered is noted as its limit. A spike alone cuts nothing,
+// so notes nothing. Underuse holds the estimate. On a clear path it grows 25 % a second, 8 % a
+// second from 0.95 to 1.1 times the noted limit (forgotten once passed), and stays within 1.25
+// times what came in over the last second: a sender that sends less than it may neither drives
+// it up nor is promised more than it showed the path carries.
 //
 // Loss. Over each second, more than 10 % of the packets lost cuts the estimate to (1 - loss / 2)
 // times what the path delivered (a policer drops without queueing); more than 2 % holds it.
@@ -59,7 +58,6 @@ namespace zv {
 namespace {
 
 constexpr int64_t kSecondUs = 1000000;
-constexpr int64_t kArrivalsKeptUs = 2000000;  // for the second before a spike
 // groups
 constexpr int64_t kPauseUs = 3000000;         // after a pause this long the delays start afresh
 constexpr int64_t kBurstUs = 5000;            // frames seen this close together came in one burst
@@ -77,8 +75,8 @@ constexpr double kVariationStep = 1.0 / 16;  // of the running median, per group
 constexpr double kThresholdVariations = 2;   // ms a second per ms of variation
 constexpr double kThresholdMinMsPerS = 10;
 // spikes
-constexpr double kSpikeMinMs = 100;
-constexpr double kSpikeVariations = 4;
+constexpr double kSpikeMinMs = 40;
+constexpr double kSpikeVariations = 6;
 constexpr double kReturnMinMs = 50;  // a fall this large (and beyond the variation) is its return
 constexpr double kBackMinMs = 20;    // the delay is back within this (and the variation)
 constexpr double kBackVariations = 3;
@@ -107,7 +105,7 @@ constexpr double kMinBps = 63000;         // reported as 63
 
 }  // namespace
 
-// The bit rate of the packets that came after fromUs and by nowUs (the arrivals kept: 2 s).
+// The bit rate of the packets that came after fromUs and by nowUs (the arrivals kept: a second).
 double RateEstimator::RateBps(int64_t fromUs, int64_t nowUs) const
 {
     uint64_t bytes = 0;
@@ -134,7 +132,7 @@ void RateEstimator::OnPacket(int64_t arrivalUs, uint32_t rtpTime, uint32_t bytes
         variationMs_ = kVariationStart;
     }
     arrivals_.push_back({arrivalUs, bytes});
-    while (arrivals_.front().atUs <= arrivalUs - kArrivalsKeptUs) {
+    while (arrivals_.front().atUs <= arrivalUs - kSecondUs) {
         arrivals_.pop_front();
     }
     const int64_t sinceLast = arrivalUs - lastArrivalUs_;
@@ -200,11 +198,6 @@ double RateEstimator::GateSpike(double deltaMs, int64_t atUs)
         spikeAtUs_ = atUs;
         spikeFromMs_ = trackMs_;
         spikeLost_ = 0;
-        // The path delivered nothing while it held the packets: its rate is the second's
-        // before the jump began (the estimate, when the jump outlasts the arrivals kept).
-        const int64_t began = atUs - static_cast<int64_t>(deltaMs * 1000);
-        const int64_t from = std::max(began - kSecondUs, atUs - kArrivalsKeptUs);
-        beforeSpikeBps_ = began - from >= kSecondUs / 2 ? RateBps(from, began) : estimateBps_;
         return 0;
     }
     if (deltaMs < -std::max(kReturnMinMs, kBackVariations * variationMs_)) {
@@ -316,7 +309,7 @@ uint32_t RateEstimator::EstimateKbps() const
 
 bool RateEstimator::Update(int64_t nowUs)
 {
-    while (!arrivals_.empty() && arrivals_.front().atUs <= nowUs - kArrivalsKeptUs) {
+    while (!arrivals_.empty() && arrivals_.front().atUs <= nowUs - kSecondUs) {
         arrivals_.pop_front();
     }
     const double incoming = IncomingBps(nowUs);
@@ -349,12 +342,7 @@ bool RateEstimator::Update(int64_t nowUs)
     const Signal signal = fresh ? signal_ : Signal::kNormal;
     const bool mayCut = lastDecreaseUs_ < 0 || nowUs - lastDecreaseUs_ >= kDecreaseSpacingUs;
     if ((signal == Signal::kOveruse || lossCut) && mayCut) {
-        // What the path delivered: over the last second, or the second before a spike that
-        // still holds packets back.
-        const bool spike = spikeMs_ > 0;
-        const double delivered = spike ? beforeSpikeBps_
-                                       : std::min(RateBps(nowUs - kDeliveredWindowUs, nowUs),
-                                                  RateBps(nowUs - kDeliveredWindowUs / 2, nowUs));
+        const double delivered = RateBps(nowUs - kDeliveredWindowUs, nowUs);
         double target = estimateBps_;
         if (signal == Signal::kOveruse) {
             const double cut = std::max(kBackOff - queueMs_ / 1e3 / kDrainS, kDeepestCut);
@@ -369,9 +357,7 @@ bool RateEstimator::Update(int64_t nowUs)
         }
         estimateBps_ = target;
         lastDecreaseUs_ = nowUs;
-        if (!spike) {
-            limitBps_ = delivered;
-        }
+        limitBps_ = delivered;
         return true;
     }
     if (signal != Signal::kNormal || lossFraction_ > kLossHold) {

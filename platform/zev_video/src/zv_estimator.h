@@ -85,10 +85,9 @@ private:
     double lastDeltaMs_ = 0;
     // a spike: a jump held aside until the delay is back
     double spikeMs_ = 0;
-    int64_t spikeAtUs_ = 0;
-    double spikeFromMs_ = 0;     // the track when it came
-    uint32_t spikeLost_ = 0;     // packets lost since
-    double beforeSpikeBps_ = 0;  // what the path delivered in the second before it
+    int64_t spikeAtUs_ = 0;   // when the path let the packets go again
+    double spikeFromMs_ = 0;  // the track when it came
+    uint32_t spikeLost_ = 0;  // packets lost since
     // the signal
     Signal signal_ = Signal::kNormal;
     int overuseGroups_ = 0;

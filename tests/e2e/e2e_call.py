@@ -68,8 +68,11 @@ WIDTH, HEIGHT = 640, 360
 CAPPED_SIZE, CAPPED_KBPS = (960, 540), 1216
 # Scenario 4: how long the call may take to settle under each cap of the path; from then on to
 # the next cap the far window shows at least PATH_FRAMES of A's frames and the path loses less
-# than PATH_AUDIO_LOSS of A's audio packets.
-PATH_SETTLE, PATH_FRAMES, PATH_AUDIO_LOSS = 5.0, 0.8, 0.01
+# than PATH_AUDIO_LOSS of A's audio packets; behind jitter, A's video uses at least PATH_USE of
+# what the cap leaves it beside the audio (over 2 s: a cut and the climb after it fit in).
+PATH_SETTLE, PATH_FRAMES, PATH_AUDIO_LOSS, PATH_USE = 5.0, 0.8, 0.01, 0.6
+# Scenario 4's radio link after the first cap: jitter of a phone's Wi-Fi, in order.
+PATH_JITTER_MS = 40
 # The video stream's payload type and frame rate. The stream is opened as H.264; the frames are
 # those of the video engine stand-in (platform/zev_video), which codes no H.264.
 VIDEO_PT, VIDEO_FPS = 106, 15
@@ -460,8 +463,9 @@ class Call:
     """One call between host A and host B.
 
     relay: None (direct) or the relay's settings (impairments); caps: [(seconds after T, kbps)]
-    set through B's bandwidth cap; path_caps: [(seconds after T, kbps)] set on the relay's way
-    from A toward B; video: whether the stream runs beside the audio channel, at `size`;
+    set through B's bandwidth cap; path_caps: [(seconds after T, kbps, jitter ms)] set on the
+    relay's way from A toward B (its cap, and the jitter of the radio link after it); video:
+    whether the stream runs beside the audio channel, at `size`;
     disturbances: [(seconds after T, "hold" or "stop", seconds)]: the relay holds A's audio
     toward B, or B's process is stopped (SIGSTOP), for that long."""
 
@@ -470,7 +474,7 @@ class Call:
         self.build, self.out, self.row, self.video = build, out, row, video
         self.seconds, self.caps, self.relay_settings = seconds, caps, relay
         self.path_caps, (self.width, self.height), self.kbps = path_caps, size, kbps
-        self.path_cap_times = []  # (wall time, kbps)
+        self.path_cap_times = []  # (wall time, kbps, jitter ms)
         self.disturbances = disturbances
         self.disturbed = []  # (kind, wall time it began, wall time it ended)
         self.libdir, self.runtime = build_info(build)
@@ -665,22 +669,23 @@ class Call:
             t0, self.t0_wall = t, w
         cpu0 = {n: h.cpu_seconds() for n, h in self.hosts.items()}
         events = [(at, "cap", kbps) for at, kbps in self.caps]
-        events += [(at, "path", kbps) for at, kbps in self.path_caps]
+        events += [(at, "path", (kbps, jitter)) for at, kbps, jitter in self.path_caps]
         for at, kind, length in self.disturbances:
             events += [(at, kind, None), (at + length, "end " + kind, None)]
         if self.video:
             events += [(float(s), "window", None) for s in range(1, int(self.seconds) + 1)]
         events.sort()
-        for at, what, kbps in events:
+        for at, what, value in events:
             delay = t0 + min(at, self.seconds) - time.monotonic()
             if delay > 0:
                 time.sleep(delay)  # the call's own time line, not a wait for a line or file
             if what == "cap":
-                self.hosts["B"].ok("ZevVideoSim_SetBandwidthCap", kbps=kbps)
-                self.cap_times.append((time.time(), kbps))
+                self.hosts["B"].ok("ZevVideoSim_SetBandwidthCap", kbps=value)
+                self.cap_times.append((time.time(), value))
             elif what == "path":
-                self.relay.command(json.dumps({"cap_kbps": kbps}))
-                self.path_cap_times.append((time.time(), kbps))
+                self.relay.command(json.dumps({"cap_kbps": value[0]}))
+                self.relay.command(json.dumps({"jitter_ms": value[1]}))
+                self.path_cap_times.append((time.time(), *value))
             elif what != "window":
                 self.disturb(what)
             else:
@@ -1422,9 +1427,10 @@ def scenario_call(args, build, out):
         return Call(build, out, seconds=args.seconds or 3.0,
                     relay={"seed": 83, "drop": 0.05, "inject": 50, "inject_seconds": 1.5})
     if args.scenario == 4:
-        # Each cap: PATH_SETTLE s to settle, then 2 s judged.
+        # Each cap: PATH_SETTLE s to settle, then 2 s judged; the first behind jitter.
         return Call(build, out, seconds=args.seconds or 15.0, relay={"cap_queue_ms": 250},
-                    path_caps=[(1.0, 1000), (8.0, 256)], size=CAPPED_SIZE, kbps=CAPPED_KBPS)
+                    path_caps=[(1.0, 1000, PATH_JITTER_MS), (8.0, 256, 0)], size=CAPPED_SIZE,
+                    kbps=CAPPED_KBPS)
     if args.scenario == 5:
         # The relay holds A's audio for --hold seconds from T + 1.5 s, and B's process stops for
         # --stop seconds 2.2 s after the release; each is judged from a second after it ended.
@@ -1568,10 +1574,13 @@ KNOWN_FAULT_ERRORS = []
 
 
 def check_capped_path(call, ports, pcap, report):
-    """Under each cap of A's way toward B, from PATH_SETTLE s after it to the next cap (or the
-    end of the call): B's window shows at least PATH_FRAMES of the frames A sent, and the path
-    drops less than PATH_AUDIO_LOSS of A's audio packets. The first seconds of each cap, when
-    B's estimate has yet to find the path, are noted."""
+    """Under each cap of A's way toward B (behind the jitter set with it), from PATH_SETTLE s
+    after it to the next cap (or the end of the call): B's window shows at least PATH_FRAMES of
+    the frames A sent, and the path drops less than PATH_AUDIO_LOSS of A's audio packets; behind
+    jitter, A's video (whole datagrams, as the cap counts them) uses at least PATH_USE of what the
+    cap leaves it beside A's audio (else its use is noted: over 2 s of a low cap a cut and the
+    slow climb after it weigh too much to judge). The first seconds of each cap, when B's
+    estimate has yet to find the path, are noted."""
     import wire_checks as wc
     # Each frame of A's at the time the path delivered it (its last packet as the relay sent it
     # on toward B), or as it reached the relay when the path dropped it: the queue's delay is
@@ -1584,35 +1593,45 @@ def check_capped_path(call, ports, pcap, report):
     frames = [left.get(int(p.ts["rtp.seq"][0]), p.t)
               for p in wc.media_packets(pcap, ports, "A", "video")
               if p.ts.get("rtp.marker") == ["1"]]
-    audio = [p.t for p in wc.media_packets(pcap, ports, "A", "audio")]
+    # Each datagram of A's as it reached the relay, with its size on the wire.
+    wire = {m: [(p.t, len(p.payload) + 28) for p in wc.media_packets(pcap, ports, "A", m)]
+            for m in ("audio", "video")}
+    audio = [t for t, _ in wire["audio"]]
     drops = [e["time"] for e in call.relay.of("cap_drop") if e["port"] == "audio_rtp"]
     # Each read of B's window at the time its answer came (a loaded host answers late, and its
     # count is of then).
     reads = [(walls["B"], w["B"]["frames"])
              for (_, w), walls in zip(call.window_samples, call.window_walls)]
     reads.append((call.shown_wall.get("B", call.stats_wall), call.shown.get("B", 0)))
-    ends = [w for w, _ in call.path_cap_times[1:]] + [call.stats_wall]
-    for (at, kbps), end in zip(call.path_cap_times, ends):
+    ends = [w for w, _, _ in call.path_cap_times[1:]] + [call.stats_wall]
+    for (at, kbps, jitter), end in zip(call.path_cap_times, ends):
+        name = "capped path %d kbit/s%s" % (kbps, ", jitter %d ms" % jitter if jitter else "")
         for first, last, judged in ((at, at + PATH_SETTLE, False), (at + PATH_SETTLE, end, True)):
             span = [(w, f) for w, f in reads if first - 0.2 <= w <= last + 0.2]
             if len(span) < 2:
-                report.check("capped path %d kbit/s: B's window read twice from %+.1f s" %
-                             (kbps, first - at), not judged, "%d reads" % len(span))
+                report.check("%s: B's window read twice from %+.1f s" % (name, first - at),
+                             not judged, "%d reads" % len(span))
                 continue
             (w0, f0), (w1, f1) = span[0], span[-1]
             sent = sum(1 for t in frames if w0 <= t < w1)
             lost = sum(1 for t in drops if w0 <= t < w1)
             offered = sum(1 for t in audio if w0 <= t < w1)
+            bits = {m: 8 * sum(n for t, n in wire[m] if w0 <= t < w1) for m in wire}
+            room = kbps * 1000 * (w1 - w0) - bits["audio"]
+            use = bits["video"] / room if room > 0 else 0
             detail = "%+.1f to %+.1f s: %d of A's %d frames shown, the path dropped %d of A's " \
-                "%d audio packets" % (w0 - at, w1 - at, f1 - f0, sent, lost, offered)
+                "%d audio packets, A's video used %.0f %% of what the cap left it" % (
+                    w0 - at, w1 - at, f1 - f0, sent, lost, offered, 100 * use)
             if not judged:
-                report.note("capped path %d kbit/s, settling: %s" % (kbps, detail))
+                report.note("%s, settling: %s" % (name, detail))
                 continue
-            report.check("capped path %d kbit/s from %.0f s on: B's window shows >= %d %% of A's "
-                         "frames, the path drops < %d %% of A's audio" %
-                         (kbps, PATH_SETTLE, 100 * PATH_FRAMES, 100 * PATH_AUDIO_LOSS),
+            used = ", A's video uses >= %d %% of its room" % (100 * PATH_USE) if jitter else ""
+            report.check("%s from %.0f s on: B's window shows >= %d %% of A's frames, the path "
+                         "drops < %d %% of A's audio%s" %
+                         (name, PATH_SETTLE, 100 * PATH_FRAMES, 100 * PATH_AUDIO_LOSS, used),
                          sent > 0 and f1 - f0 >= PATH_FRAMES * sent and offered > 0 and
-                         lost < PATH_AUDIO_LOSS * offered, detail)
+                         lost < PATH_AUDIO_LOSS * offered and (not jitter or use >= PATH_USE),
+                         detail)
     rates = wc.payload_rates(pcap, ports, "A", "video")
     marks = [call.t0_wall + s for s in range(int(call.seconds) + 1)]
     report.note("A's video payload kbit/s at each second of the call: %s" % " ".join(

@@ -23,6 +23,12 @@ Impairments, all seeded:
                  at most M milliseconds at that rate; a datagram that does not fit is dropped
                  (drop-tail). A line on standard input sets the cap, {"cap_kbps": N}, and 0
                  lifts it (what waits still leaves in turn).
+  --jitter-ms J  a radio link after the cap on A's way toward B: each datagram waits a further
+                 0 to J ms (uniform, seeded), and never leaves before the one before it, as a
+                 real link keeps them in order; {"jitter_ms": J} on standard input sets it.
+  --spike-ms S, --spike-length-ms L, --spike-every-s E
+                 the same link holds what comes in the last L ms of every E s (from the
+                 relay's start) S ms more: a delay spike, nothing lost.
 
 Commands on standard input, one a line: "hold" keeps A's audio RTP toward B from then on (a
 mobile link that holds packets: handover, a Wi-Fi scan), "release" sends what it kept on at once,
@@ -31,7 +37,8 @@ in order, none lost.
 It writes a pcap (raw IPv4, pcapfile.py) of every datagram it receives and sends, with the real
 addresses, and JSON lines on standard output: "ready" once every socket is bound, one "drop"
 (sequence number, time) per drop, one "inject" per injected packet, "hold" and "release" (time,
-packets) per command, "stray" for the first strays, "cap" when a cap is set or lifted, one
+packets) per command, "stray" for the first strays, "cap" when a cap is set or lifted, "jitter"
+when the jitter is set, one
 "cap_drop" (port, sequence number, time) per datagram the capped queue drops, and "done" with
 the counts. It ends on SIGTERM or when its standard input closes, and flushes the pcap. It needs
 no capture rights.
@@ -149,6 +156,41 @@ class CappedPath:
         return self.waiting[0][0] if self.waiting else None
 
     def release(self, now):
+        """The items whose time has come, in order, with the time each left."""
+        out = []
+        while self.waiting and self.waiting[0][0] <= now:
+            out.append(self.waiting.popleft())
+        return out
+
+
+class RadioLink:
+    """After the cap: each datagram waits a further 0 to jitter_ms (uniform) and, every
+    spike_every seconds, spike_ms more for the last spike_length_ms of the period; none
+    overtakes the one before it, as a real link keeps its packets in order."""
+
+    def __init__(self, rnd, jitter_ms, spike_ms, spike_length_ms, spike_every, start):
+        self.rnd, self.jitter = rnd, jitter_ms / 1000.0
+        self.spike, self.spike_length = spike_ms / 1000.0, spike_length_ms / 1000.0
+        self.spike_every, self.start = spike_every, start
+        # (its own departure time, what to send), in the order they came: one whose time came
+        # waits for those before it
+        self.waiting = collections.deque()
+
+    def active(self):
+        return self.jitter > 0 or (self.spike > 0 and self.spike_every > 0) or self.waiting
+
+    def offer(self, at, item):
+        """The item reached the link at `at`."""
+        extra = self.rnd.uniform(0, self.jitter) if self.jitter > 0 else 0.0
+        if self.spike > 0 and self.spike_every > 0 and \
+                (at - self.start) % self.spike_every >= self.spike_every - self.spike_length:
+            extra += self.spike
+        self.waiting.append((at + extra, item))
+
+    def next_departure(self):
+        return self.waiting[0][0] if self.waiting else None
+
+    def release(self, now):
         """The items whose time has come, in order."""
         out = []
         while self.waiting and self.waiting[0][0] <= now:
@@ -182,6 +224,10 @@ class Relay:
         self.counts = {"a_to_b": 0, "b_to_a": 0, "dropped": 0, "injected": 0, "stray": 0,
                        "send_errors": 0, "cap_dropped": 0}
         self.path = CappedPath(float(cfg.get("cap_queue_ms") or 250))
+        self.link = RadioLink(random.Random(f"{seed}/jitter"), float(cfg.get("jitter_ms") or 0),
+                              float(cfg.get("spike_ms") or 0),
+                              float(cfg.get("spike_length_ms") or 500),
+                              float(cfg.get("spike_every_s") or 0), time.time())
         # What the injections need to look right: the last RTP header each host sent per medium.
         self.last_rtp = {}  # (host, index) -> (seq, ts, ssrc)
         self.seen = set()  # hosts that sent something
@@ -225,20 +271,31 @@ class Relay:
         if host == "a" and index == AUDIO_RTP and self.held is not None and is_rtp_media(data):
             self.held.append((src[1], port, data))
             return
+        item = (out_face, src[1], peer_ip, port, data)
         if host == "a" and (self.path.kbps or self.path.waiting):
-            if not self.path.offer(now, len(data), (out_face, src[1], peer_ip, port, data)):
+            if not self.path.offer(now, len(data), item):
                 self.counts["cap_dropped"] += 1
                 seq = struct.unpack_from("!H", data, 2)[0] if is_rtp_media(data) else None
                 log("cap_drop", time=now, port=PORT_NAMES[index], seq=seq, bytes=len(data))
                 return
             self.release_capped()
+        elif host == "a" and self.link.active():
+            self.link.offer(now, item)
+            self.release_capped()
         else:
-            self.send(now, out_face, src[1], peer_ip, port, data)
+            self.send(now, *item)
         self.counts["a_to_b" if host == "a" else "b_to_a"] += 1
 
     def release_capped(self):
+        """Sends on what left the cap's queue (through the radio link when it is on) and what
+        the link let go."""
         now = time.time()
-        for item in self.path.release(now):
+        for left, item in self.path.release(now):
+            if self.link.active():
+                self.link.offer(left, item)
+            else:
+                self.send(now, *item)
+        for item in self.link.release(now):
             self.send(now, *item)
 
     def send(self, now, face, sport, dst_ip, dport, data):
@@ -258,17 +315,24 @@ class Relay:
     # --- commands on standard input
 
     def command(self, line):
-        """A line of standard input: {"cap_kbps": N} sets the cap of A's way toward B; "hold"
-        and "release" hold A's audio toward B and let it go."""
+        """A line of standard input: {"cap_kbps": N} sets the cap of A's way toward B,
+        {"jitter_ms": J} the jitter of its radio link; "hold" and "release" hold A's audio
+        toward B and let it go."""
         now = time.time()
         if line.startswith("{"):
             try:
-                kbps = int(json.loads(line)["cap_kbps"])
+                record = json.loads(line)
+                key = "jitter_ms" if "jitter_ms" in record else "cap_kbps"
+                value = float(record[key])
             except (ValueError, KeyError, TypeError):
                 log("bad_command", time=now, line=line[:80])
                 return
-            self.path.set(kbps)
-            log("cap", time=now, kbps=kbps)
+            if key == "jitter_ms":
+                self.link.jitter = max(0.0, value) / 1000.0
+                log("jitter", time=now, ms=value)
+            else:
+                self.path.set(int(value))
+                log("cap", time=now, kbps=int(value))
         elif line == "hold" and self.held is None:
             self.held = []
             log("hold", time=now)
@@ -356,8 +420,8 @@ class Relay:
             b_ports=self.b_ports)
         last_flush = time.time()
         while True:
-            due = [t for t in (self.next_injection_time(), self.path.next_departure())
-                   if t is not None]
+            due = [t for t in (self.next_injection_time(), self.path.next_departure(),
+                               self.link.next_departure()) if t is not None]
             timeout = max(0.0, min([0.2] + [t - time.time() for t in due]))
             for key, _ in self.sel.select(timeout):
                 if key.data is None:
@@ -409,6 +473,10 @@ def parse_args(argv):
     p.add_argument("--inject-seconds", type=float)
     p.add_argument("--protect-tool")
     p.add_argument("--cap-queue-ms", type=float)
+    p.add_argument("--jitter-ms", type=float)
+    p.add_argument("--spike-ms", type=float)
+    p.add_argument("--spike-length-ms", type=float)
+    p.add_argument("--spike-every-s", type=float)
     p.add_argument("--pcap")
     args = p.parse_args(argv)
     cfg = {}

@@ -5,8 +5,8 @@
         into a pcap (pcapfile.py), decrypt with PROGRAM, check the counts, the clear packets and
         their headers (tshark);
     wire_tools_test.py relay PROGRAM               two UDP sockets talk through relay.py: the
-        forwarding, the seeded drops, the injections, a hold and its release, a capped path and
-        the relay's pcap (pcapfile.py, tshark).
+        forwarding, the seeded drops, the injections, a hold and its release, a capped path, a
+        jittered link and the relay's pcap (pcapfile.py, tshark).
 
 Exits 0 when all holds, 1 with the reasons otherwise, 77 in an emulated build (the program is
 the target's).
@@ -354,6 +354,43 @@ def test_relay_cap(tmp):
         s.close()
 
 
+def test_relay_jitter(tmp):
+    """A radio link of 40 ms jitter: A's audio and video, one datagram each 8 ms, reach B
+    whole and in the order they came, each held 0 to 40 ms more (the relay's pcap: its send less
+    its receipt), the holds differing; {"jitter_ms": 0} takes the jitter away."""
+    a = [udp_socket("127.0.0.1") for _ in range(4)]
+    b = [udp_socket("127.0.0.3") for _ in range(4)]
+    b_ports = [s.getsockname()[1] for s in b]
+    pcap = os.path.join(tmp, "jitter.pcap")
+    proc, lines = start_relay(a, b, pcap, ["--seed", "5", "--jitter-ms", "40"])
+    sent = []
+    for i in range(30):
+        port = 2 if i % 2 else 0
+        data = rtp(i, 160 * i, 0xA, bytes([i]) * 200)
+        a[port].sendto(data, ("127.0.0.2", b_ports[port]))
+        sent.append(data)
+        time.sleep(0.008)  # the sender's pace, not a wait for the relay
+    got = receive(b, len(sent))
+    check(sorted(d for _, _, d in got) == sorted(sent), f"all reach B ({len(got)} of {len(sent)})")
+    proc.stdin.write(b'{"jitter_ms": 0}\n')
+    proc.stdin.flush()
+    check(lines.until(lambda l: l["event"] == "jitter" and l["ms"] == 0) is not None,
+          "the relay takes the jitter away")
+    proc.stdin.close()
+    check(proc.wait(timeout=10) == 0, "the relay ends when its input closes")
+    recs = list(pcapfile.udp_packets(pcap))
+    came = [(r.time, r.payload) for r in recs if r.src == "127.0.0.1"]
+    left = [(r.time, r.payload) for r in recs if r.dst == "127.0.0.3"]
+    check([d for _, d in left] == [d for _, d in came] == sent,
+          "toward B in the order they came, across both ports")
+    held = [t_out - t_in for (t_in, _), (t_out, _) in zip(came, left)]
+    check(held and min(held) >= 0 and max(held) - min(held) >= 0.015 and
+          sum(1 for h in held if h <= 0.045) >= len(held) * 3 // 4,
+          "held 0 to 40 ms, differing: %s" % ["%.0f" % (h * 1000) for h in held])
+    for s in a + b:
+        s.close()
+
+
 def test_relay_hold(a, b, tmp):
     """A "hold" keeps A's audio RTP (keep-alives and RTCP pass); "release" sends it on at once,
     in order, none lost."""
@@ -396,6 +433,7 @@ def main():
         else:
             test_relay(sys.argv[2], tmp)
             test_relay_cap(tmp)
+            test_relay_jitter(tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print(f"{'failed' if failures else 'passed'}: {len(failures)} failure(s)")

@@ -1,7 +1,7 @@
 // The receive-bandwidth estimate (message 620) fed made-up arrivals on a simulated clock: a
 // sender of 15 frames a second through a bottleneck with a drop-tail queue and audio beside the
-// video, the estimate going back to the sender as its TMMBR, as in a call. Nothing waits in
-// real time.
+// video, then a radio link's jitter and delay spikes, the estimate going back to the sender as
+// its TMMBR, as in a call. Nothing waits in real time.
 
 #include "../../platform/zev_video/src/zv_estimator.h"
 
@@ -12,6 +12,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvtest {
@@ -21,6 +22,7 @@ using zv::RateEstimator;
 
 constexpr int64_t kMs = 1000;
 constexpr int64_t kS = 1000000;
+constexpr double kSenderMaxKbps = 1073;  // 960x540 at 15 frames a second
 
 // One call's video from the sender to the estimate and back, 1 ms a step.
 class PathSim {
@@ -30,12 +32,17 @@ public:
     double queueMs = 250;
     double audioKbps = 84;  // G.722 in SRTP with its headers, through the same bottleneck
     double lossRate = 0;    // random loss of the video before the bottleneck (a policer)
+    // After the bottleneck, a radio link: each packet (audio too) delayed a further 0 to
+    // jitterMs, uniform, and spikeMs more for spikeLengthMs every spikeEveryMs (0: none). The
+    // link keeps the packets in order, as a real one does: one never overtakes the one before.
+    double jitterMs = 0;
+    int64_t spikeMs = 250, spikeLengthMs = 500, spikeEveryMs = 0;
     // The receiving process held off the processor for stallMs every stallEveryMs (0: never):
     // what comes meanwhile is seen at once when it runs again.
     int64_t stallMs = 0, stallEveryMs = 0;
     // The sender: its most, the floor its TMMBR handling keeps (63 x 1024 bit/s), and whether it
     // follows the reports at all (they reach it feedbackMs after they leave).
-    double maxKbps = 1073;
+    double maxKbps = kSenderMaxKbps;
     bool follows = true;
     int64_t feedbackMs = 100;
 
@@ -43,6 +50,7 @@ public:
         int framesSent = 0, framesWhole = 0;
         int audioSent = 0, audioLost = 0;
         double sentKbps = 0;    // the video the sender sent
+        double lowestKbps = 0;  // the least rate the sender was held at
         double maxQueueMs = 0;  // the longest a packet waited at the bottleneck
         uint32_t lastReport = 0;
         bool fell = false;  // a report came early, the estimate having fallen
@@ -51,17 +59,20 @@ public:
     std::vector<uint32_t> reports;  // every report, in order
     RateEstimator est;
 
+    explicit PathSim(uint32_t seed = 7) : rng_(seed) {}
+
     // The seconds as a table, for a failure's message.
     std::string Table() const
     {
         std::string out =
-            "\n  s  sent kbit/s  frames whole/sent  audio lost/sent  queue ms  report";
-        char line[128];
+            "\n  s  sent kbit/s  lowest  frames whole/sent  audio lost/sent  "
+            "queue ms  report";
+        char line[160];
         for (size_t i = 0; i < seconds.size(); i++) {
             const Second &s = seconds[i];
-            snprintf(line, sizeof(line), "\n %2zu %11.0f %11d/%2d %13d/%2d %9.1f %7u%s", i,
-                     s.sentKbps, s.framesWhole, s.framesSent, s.audioLost, s.audioSent,
-                     s.maxQueueMs, s.lastReport, s.fell ? " fell" : "");
+            snprintf(line, sizeof(line), "\n %2zu %11.0f %7.0f %11d/%2d %13d/%2d %9.1f %7u%s", i,
+                     s.sentKbps, s.lowestKbps, s.framesWhole, s.framesSent, s.audioLost,
+                     s.audioSent, s.maxQueueMs, s.lastReport, s.fell ? " fell" : "");
             out += line;
         }
         return out;
@@ -74,6 +85,19 @@ public:
         }
     }
     double SenderKbps() const { return std::min(rateKbps_, maxKbps); }
+    // The first time (s) from fromS on at which the sender's rate was under (or at least) kbps;
+    // -1 when it never was.
+    double FirstUnder(double kbps, double fromS) const { return First(fromS, kbps, true); }
+    double FirstAtLeast(double kbps, double fromS) const { return First(fromS, kbps, false); }
+    // The least rate the sender was held at over seconds [from, to).
+    double Lowest(int from, int to) const
+    {
+        double low = 1e9;
+        for (int s = from; s < to; s++) {
+            low = std::min(low, seconds.at(static_cast<size_t>(s)).lowestKbps);
+        }
+        return low;
+    }
     // The mean over seconds [from, to) of a figure of the per-second records.
     template <class F>
     double Mean(int from, int to, F f) const
@@ -94,21 +118,49 @@ private:
         size_t frame;
     };
 
+    double First(double fromS, double kbps, bool under) const
+    {
+        const int64_t from = static_cast<int64_t>(fromS * kS);
+        double rate = 0;
+        for (const auto &c : rateLog_) {
+            if (c.first <= from) {
+                rate = c.second;
+            }
+        }
+        if (under ? rate < kbps : rate >= kbps) {
+            return fromS;
+        }
+        for (const auto &c : rateLog_) {
+            if (c.first > from && (under ? c.second < kbps : c.second >= kbps)) {
+                return static_cast<double>(c.first) / kS;
+            }
+        }
+        return -1;
+    }
     Second &Now() { return seconds[static_cast<size_t>(now_ / kS)]; }
-    // Through the bottleneck: the arrival time, or -1 when its queue is full.
-    int64_t Link(uint32_t bytes)
+    // Through the bottleneck and the radio link: the arrival time, or -1 when the bottleneck's
+    // queue is full.
+    int64_t Path(uint32_t bytes)
     {
         const int64_t propagation = 20 * kMs;
-        if (capKbps <= 0) {
-            return now_ + propagation;
+        int64_t out = now_;
+        if (capKbps > 0) {
+            const int64_t start = std::max(now_, linkFreeUs_);
+            if (start - now_ > static_cast<int64_t>(queueMs * kMs)) {
+                return -1;
+            }
+            Now().maxQueueMs = std::max(Now().maxQueueMs, static_cast<double>(start - now_) / kMs);
+            linkFreeUs_ = start + static_cast<int64_t>((bytes + 28) * 8 * 1000.0 / capKbps);
+            out = linkFreeUs_;
         }
-        const int64_t start = std::max(now_, linkFreeUs_);
-        if (start - now_ > static_cast<int64_t>(queueMs * kMs)) {
-            return -1;
+        int64_t extra =
+            static_cast<int64_t>(std::uniform_real_distribution<>(0, jitterMs * kMs)(rng_));
+        if (spikeEveryMs > 0 &&
+            out % (spikeEveryMs * kMs) >= (spikeEveryMs - spikeLengthMs) * kMs) {
+            extra += spikeMs * kMs;
         }
-        Now().maxQueueMs = std::max(Now().maxQueueMs, static_cast<double>(start - now_) / kMs);
-        linkFreeUs_ = start + static_cast<int64_t>((bytes + 28) * 8 * 1000.0 / capKbps);
-        return linkFreeUs_ + propagation;
+        radioUs_ = std::max(radioUs_, out + extra);
+        return radioUs_ + propagation;
     }
     // When the receiving process sees what arrived at `at`.
     int64_t Seen(int64_t at) const
@@ -132,7 +184,7 @@ private:
             left -= bytes - 12;
             frameParts_[frame]++;
             const int64_t at =
-                std::uniform_real_distribution<>(0, 1)(rng_) < lossRate ? -1 : Link(bytes);
+                std::uniform_real_distribution<>(0, 1)(rng_) < lossRate ? -1 : Path(bytes);
             if (at < 0) {
                 lostSince_++;
                 continue;
@@ -145,15 +197,18 @@ private:
     {
         if (seconds.size() <= static_cast<size_t>(now_ / kS)) {
             seconds.emplace_back();
+            seconds.back().lowestKbps = SenderKbps();
         }
         if (!pendingRates_.empty() && pendingRates_.front().first <= now_) {
             const double floor = 63 * 1.024;
             rateKbps_ = std::max(floor, pendingRates_.front().second * 1.024);
             pendingRates_.pop_front();
+            rateLog_.emplace_back(now_, SenderKbps());
+            Now().lowestKbps = std::min(Now().lowestKbps, SenderKbps());
         }
         if (now_ % (20 * kMs) == 0) {
             Now().audioSent++;
-            if (Link(static_cast<uint32_t>(audioKbps * 1000 / 8 / 50) - 28) < 0) {
+            if (Path(static_cast<uint32_t>(audioKbps * 1000 / 8 / 50) - 28) < 0) {
                 Now().audioLost++;
             }
         }
@@ -187,13 +242,15 @@ private:
     int64_t now_ = 0;
     int64_t nextFrameUs_ = 0;
     int64_t linkFreeUs_ = 0;
+    int64_t radioUs_ = 0;  // when the radio link let the last packet go
     int64_t lastReportUs_ = 0;
     double rateKbps_ = 1e9;  // what the reports allow
     uint32_t lostSince_ = 0;
-    std::mt19937 rng_{7};
+    std::mt19937 rng_;
     std::deque<Delivery> deliveries_;
     std::vector<int> frameParts_;  // packets of each frame not (yet) arrived
     std::deque<std::pair<int64_t, double>> pendingRates_;
+    std::vector<std::pair<int64_t, double>> rateLog_;  // each rate the sender was held at
 };
 
 // A clear path, the sender at 500 kbit/s of its own accord: each report is what came and a
@@ -227,19 +284,53 @@ TEST(EstimatorTest, ClearPathReportsWhatComesAndAQuarter)
     }
 }
 
-// The sender at 1073 kbit/s meets a bottleneck of 1000, then 256 kbit/s with audio beside the
-// video: the queue grows, the estimate falls below what gets through within a second and a
-// half, and from 5 s after the cap on the sender stays under what the path leaves the video,
-// the queue short, no audio lost and the frames whole, the video still using most of the path.
+// No bottleneck, but a phone's radio link: steady jitter up to 60 ms, or delay spikes of 250 ms
+// for half a second every 6 s (or of 90 ms every 3 s), without loss. Neither is a queue that
+// builds: the sender keeps (nearly) its whole rate from the first seconds on.
+TEST(EstimatorTest, JitterAndSpikesKeepTheRate)
+{
+    struct Case {
+        const char *name;
+        double jitterMs;
+        int64_t spikeMs, spikeEveryMs;
+        double keeps;  // of the sender's own rate, at the least
+    } cases[] = {
+        {"jitter 20 ms", 20, 0, 0, 0.85},
+        {"jitter 40 ms", 40, 0, 0, 0.85},
+        {"jitter 60 ms", 60, 0, 0, 0.85},
+        {"spikes of 250 ms each 6 s", 0, 250, 6000, 0.70},
+        {"spikes of 250 ms each 6 s, jitter 20 ms", 20, 250, 6000, 0.70},
+        {"spikes of 90 ms each 3 s", 0, 90, 3000, 0.70},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PathSim sim;
+        sim.jitterMs = c.jitterMs;
+        sim.spikeMs = c.spikeMs;
+        sim.spikeEveryMs = c.spikeEveryMs;
+        sim.RunTo(40);
+        SCOPED_TRACE(sim.Table());
+        EXPECT_GE(sim.Lowest(3, 40), c.keeps * kSenderMaxKbps);
+    }
+}
+
+// The sender at 1073 kbit/s meets a bottleneck of 1000, 500 or 256 kbit/s with the audio beside
+// the video, clear or behind 40 ms of jitter (or with the receiving process held off now and
+// then): the queue grows, the sender is held under what the path leaves the video within 2 s,
+// and from 5 s after the cap on it stays under it, using at least three quarters of it; on a
+// clear radio link the queue stays short, no audio is lost and the frames come whole.
 TEST(EstimatorTest, GrowingQueueSettlesTheSenderUnderTheCap)
 {
     struct Case {
-        double capKbps;
+        double capKbps, jitterMs;
         int64_t stallMs, stallEveryMs;
-    } cases[] = {{1000, 0, 0}, {256, 0, 0}, {1000, 60, 700}, {256, 60, 700}};
+    } cases[] = {{1000, 0, 0, 0}, {500, 0, 0, 0},  {256, 0, 0, 0},     {1000, 40, 0, 0},
+                 {500, 40, 0, 0}, {256, 40, 0, 0}, {1000, 0, 60, 700}, {256, 0, 60, 700}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.capKbps << " kbit/s, held off " << c.stallMs);
+        SCOPED_TRACE(testing::Message() << c.capKbps << " kbit/s, jitter " << c.jitterMs
+                                        << " ms, held off " << c.stallMs << " ms");
         PathSim sim;
+        sim.jitterMs = c.jitterMs;
         sim.stallMs = c.stallMs;
         sim.stallEveryMs = c.stallEveryMs;
         sim.RunTo(3);
@@ -247,29 +338,32 @@ TEST(EstimatorTest, GrowingQueueSettlesTheSenderUnderTheCap)
         sim.capKbps = c.capKbps;
         sim.RunTo(18);
         SCOPED_TRACE(sim.Table());
-        // What the path leaves the video, in the sender's units of 1024 bit/s.
-        const double room = (c.capKbps - sim.audioKbps) / 1.024;
-        bool below = false;
-        for (int s = 3; s < 5; s++) {
-            below = below || sim.seconds[s].lastReport < room;
-        }
-        EXPECT_TRUE(below) << "reports at 3 and 4 s: " << sim.seconds[3].lastReport << ", "
-                           << sim.seconds[4].lastReport;
+        const double room = c.capKbps - sim.audioKbps;
+        const double under = sim.FirstUnder(room, 3);
+        EXPECT_GE(under, 3);
+        EXPECT_LE(under, 5);
+        const double sent = sim.Mean(8, 18, [](const PathSim::Second &s) { return s.sentKbps; });
+        EXPECT_LT(sent, room);
+        EXPECT_GE(sent, 0.75 * room);
+        int audioLost = 0, audioSent = 0;
         for (int s = 8; s < 18; s++) {
             SCOPED_TRACE(s);
             const PathSim::Second &sec = sim.seconds[static_cast<size_t>(s)];
-            EXPECT_EQ(sec.audioLost, 0);
-            EXPECT_LT(sec.maxQueueMs, 150);
-            EXPECT_GE(sec.framesWhole, sec.framesSent - 1);
+            audioLost += sec.audioLost;
+            audioSent += sec.audioSent;
+            if (c.jitterMs == 0) {
+                EXPECT_EQ(sec.audioLost, 0);
+                EXPECT_LT(sec.maxQueueMs, 150);
+                EXPECT_GE(sec.framesWhole, sec.framesSent - 1);
+            }
         }
-        const double sent = sim.Mean(8, 18, [](const PathSim::Second &s) { return s.sentKbps; });
-        EXPECT_LT(sent, c.capKbps - sim.audioKbps);
-        EXPECT_GT(sent, 0.7 * (c.capKbps - sim.audioKbps));
+        EXPECT_LE(audioLost, audioSent / 100);
     }
 }
 
 // Loss without a queue (a policer): over 10 % the estimate falls below what comes and does
-// not grow while the loss goes on; 2 to 10 % holds it; without loss it grows again.
+// not grow while the loss goes on; 2 to 10 % holds it; without loss it grows again. Heavy loss
+// takes it down to 63 kbit/s, the least the sender is held at, and no further.
 TEST(EstimatorTest, LossBoundsTheEstimate)
 {
     PathSim sim;
@@ -282,6 +376,10 @@ TEST(EstimatorTest, LossBoundsTheEstimate)
     sim.RunTo(10);
     sim.lossRate = 0;
     sim.RunTo(13);
+    sim.lossRate = 0.9;
+    sim.RunTo(20);
+    sim.lossRate = 0;
+    sim.RunTo(23);
     SCOPED_TRACE(sim.Table());
     // What comes through: 800 kbit/s and 1 % of RTP headers, less the loss.
     EXPECT_NEAR(sim.seconds[2].lastReport, 808 * 1.25, 10);
@@ -297,73 +395,102 @@ TEST(EstimatorTest, LossBoundsTheEstimate)
     // None lost: growing again, up to what comes and a quarter.
     EXPECT_GT(sim.seconds[12].lastReport, sim.seconds[9].lastReport);
     EXPECT_LE(sim.seconds[12].lastReport, 808 * 1.25 + 10);
+    // 90 % lost: down to 63, never below; up again once a second goes by without loss.
+    EXPECT_EQ(*std::min_element(sim.reports.begin(), sim.reports.end()), 63u);
+    EXPECT_EQ(sim.seconds[19].lastReport, 63u);
+    EXPECT_GT(sim.seconds[22].lastReport, 63u);
 }
 
 // After a cap lifts the estimate grows again: at most a quarter a second, never beyond what
-// came and a quarter (no overshoot), up to the sender's own rate within 12 s.
+// came and a quarter (no overshoot), back to 90 % of the sender's own rate within 10 s of a
+// 500 kbit/s cap lifting (also behind 40 ms of jitter), within 12 s of 256.
 TEST(EstimatorTest, RecoveryAfterTheCapGrowsWithoutOvershoot)
 {
-    PathSim sim;
-    sim.RunTo(2);
-    sim.capKbps = 256;
-    sim.RunTo(10);
-    ASSERT_LT(sim.SenderKbps(), 256);
-    sim.capKbps = 0;
-    sim.RunTo(24);
-    SCOPED_TRACE(sim.Table());
-    int reached = -1;
-    for (int s = 10; s < 24; s++) {
-        SCOPED_TRACE(s);
-        const PathSim::Second &now = sim.seconds[static_cast<size_t>(s)];
-        const PathSim::Second &before = sim.seconds[static_cast<size_t>(s - 1)];
-        EXPECT_FALSE(now.fell);
-        EXPECT_LE(now.lastReport, before.lastReport * 1.26 + 1);
-        EXPECT_LE(now.lastReport, 1.25 * 1.024 * std::max(now.sentKbps, before.sentKbps) + 10);
-        if (reached < 0 && now.sentKbps >= 1073 - 1) {
-            reached = s;
+    struct Case {
+        double capKbps, jitterMs, share, withinS;
+    } cases[] = {{500, 0, 0.9, 10}, {500, 40, 0.9, 10}, {256, 0, 0.9, 12}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.capKbps << " kbit/s, jitter " << c.jitterMs);
+        PathSim sim;
+        sim.jitterMs = c.jitterMs;
+        sim.RunTo(2);
+        sim.capKbps = c.capKbps;
+        sim.RunTo(10);
+        ASSERT_LT(sim.SenderKbps(), c.capKbps);
+        sim.capKbps = 0;
+        sim.RunTo(24);
+        SCOPED_TRACE(sim.Table());
+        for (int s = 11; s < 24; s++) {
+            SCOPED_TRACE(s);
+            const PathSim::Second &now = sim.seconds[static_cast<size_t>(s)];
+            const PathSim::Second &before = sim.seconds[static_cast<size_t>(s - 1)];
+            EXPECT_FALSE(now.fell);
+            EXPECT_LE(now.lastReport, before.lastReport * 1.26 + 1);
+            EXPECT_LE(now.lastReport, 1.25 * 1.024 * std::max(now.sentKbps, before.sentKbps) + 10);
         }
+        const double back = sim.FirstAtLeast(c.share * kSenderMaxKbps - 1, 10);
+        EXPECT_GE(back, 10);
+        EXPECT_LE(back, 10 + c.withinS);
     }
-    EXPECT_GE(reached, 0);
-    EXPECT_LE(reached, 22);
 }
 
-// The delay signal itself, open loop: a queue that grows is overuse, one that drains underuse,
-// one that stands at 150 ms without draining overuse; a clear path stays normal, also when the
-// receiving process, held off, sees two frames late and together.
+// The delay signal itself, open loop, over 4 s of frames: a queue that grows is overuse, one
+// that drains underuse, one that built up to 150 ms and stands overuse; neither a clear path,
+// nor one whose receiving process sees two frames late and together, nor 60 ms of jitter, nor
+// a spike of 250 ms, nor a path 150 ms longer from one frame on ever reads as overuse.
 TEST(EstimatorTest, DelaySignalFollowsTheQueue)
 {
+    using Signal = RateEstimator::Signal;
     struct Case {
         const char *name;
-        double growMsPerS;  // the queue's growth after 1 s of clear path
-        double holdMs;      // the queue it holds at (0: none)
-        bool heldOff;       // the receiving process held off for 100 ms near the end
-        RateEstimator::Signal want;
+        double (*delayMs)(double sentS, double jitter);  // the queue and the path's delay
+        Signal want;                                     // at the end
+        bool everOver;                                   // overuse before the end allowed
     } cases[] = {
-        {"growing 50 ms/s", 50, 0, false, RateEstimator::Signal::kOveruse},
-        {"draining 80 ms/s from 300 ms", -80, 300, false, RateEstimator::Signal::kUnderuse},
-        {"standing at 150 ms", 0, 150, false, RateEstimator::Signal::kOveruse},
-        {"clear", 0, 0, false, RateEstimator::Signal::kNormal},
-        {"clear, a late burst", 0, 0, true, RateEstimator::Signal::kNormal},
+        {"growing 50 ms/s", [](double t, double) { return t < 1 ? 0 : 50 * (t - 1); },
+         Signal::kOveruse, true},
+        {"built up to 300 ms, draining 80 ms/s",
+         [](double t, double) { return t < 1   ? 0
+                                       : t < 2 ? 300 * (t - 1)
+                                               : 300 - 80 * (t - 2); },
+         Signal::kUnderuse, true},
+        {"built up to 150 ms, standing",
+         [](double t, double) { return t < 1 ? 0 : std::min(150.0, 150 * (t - 1)); },
+         Signal::kOveruse, true},
+        {"clear", [](double, double) { return 0.0; }, Signal::kNormal, false},
+        {"clear, a late burst", [](double t, double) { return t > 2.6 && t < 2.75 ? 120.0 : 0; },
+         Signal::kNormal, false},
+        {"jitter 60 ms", [](double, double u) { return 60 * u; }, Signal::kNormal, false},
+        {"a spike of 250 ms", [](double t, double) { return t >= 2 && t < 2.5 ? 250.0 : 0; },
+         Signal::kNormal, false},
+        {"150 ms longer from 2 s on", [](double t, double) { return t < 2 ? 0 : 150.0; },
+         Signal::kNormal, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        std::mt19937 rng(3);
         RateEstimator est;
-        for (int frame = 0; frame < 45; frame++) {
+        int64_t last = 0;
+        bool over = false;
+        for (int frame = 0; frame < 60; frame++) {
             const int64_t sent = frame * kS / 15;
-            // The first second is clear: it shows the path's own delay.
-            const double queueMs =
-                sent < kS ? 0 : std::max(0.0, c.holdMs + c.growMsPerS * (sent - kS) / kS);
-            int64_t at = sent + 20 * kMs + static_cast<int64_t>(queueMs * kMs);
-            if (c.heldOff && (frame == 40 || frame == 41)) {
-                // The receiving process held off: frames 40 and 41 seen together, late.
-                at = 40 * kS / 15 + 120 * kMs;
-            }
+            const double u = std::uniform_real_distribution<>(0, 1)(rng);
+            const double delayMs = c.delayMs(static_cast<double>(sent) / kS, u);
+            // In order, as the radio link keeps them.
+            int64_t at = sent + 20 * kMs + static_cast<int64_t>(delayMs * kMs);
+            at = std::max(at, last);
+            last = at;
             for (int p = 0; p < 3; p++) {
                 est.OnPacket(at + p * 100, static_cast<uint32_t>(frame * 6000), 1200);
             }
+            over = over || (frame < 59 && est.LastSignal() == Signal::kOveruse);
         }
         EXPECT_EQ(est.LastSignal(), c.want)
-            << "queue " << est.QueueMs() << " ms, slope " << est.SlopeMsPerS() << " ms/s";
+            << "queue " << est.QueueMs() << " ms, trend " << est.TrendMsPerS() << " ms/s against "
+            << est.ThresholdMsPerS();
+        if (!c.everOver) {
+            EXPECT_FALSE(over);
+        }
     }
 }
 

@@ -1,30 +1,53 @@
-// The receive-bandwidth estimate. Three rules move it, as a phone's engine moves its own:
+// The receive-bandwidth estimate. It tells a queue that builds on the path from delay that only
+// varies (a radio link's jitter, a receiving process held off the processor) or jumps and comes
+// back (a spike: a link that holds everything a moment, a handover), and moves as a phone's
+// engine moves its own:
 //
-// Delay gradient. The packets of one frame share an RTP time and leave the sender together, so
-// each frame is one group. A group's one-way delay is the arrival of its first packet less its
-// RTP time on the sender's clock (the offset between the clocks is unknown and drops out); the
-// first packet waits only for what was queued before the frame, not for the frame's own other
-// packets. Noise on a loaded machine only ever adds delay, so each group's floor, the least delay
-// of the groups of the last 250 ms, shows the queue that stands: a process held off the
-// processor delays a few groups and never all of 250 ms. Frames seen in one burst (within 5 ms of
-// the packet before, faster than they were sent) were held up together and make one group with
-// the least of their delays. The queue is the last floor above the least delay of the last 10 s
-// (the path's own); whether it grows, the floors' least-squares slope over the last second.
-// Overuse, once two groups in a row show it: a queue of 10 ms or more growing by 10 ms a second
-// or more, or one of 100 ms or more that does not drain. Underuse: a queue of 10 ms or more
-// draining faster than 10 ms a second.
+// Frame groups. The packets of one frame share an RTP time and leave the sender together, so
+// each frame is one group, timed by its first packet (which waits only for what was queued
+// before the frame). Frames seen in one burst (within 5 ms of the packet before, faster than
+// they were sent: a receiving process held off, or a link that let go what it held) make one
+// group, timed by its last frame.
 //
-// AIMD. Overuse cuts the estimate to 0.85 of what came in over the last 500 ms (below what the
-// bottleneck carried, so its queue drains), less the share that drains the standing queue in
-// 2 s (at most to half), at most every 500 ms, and notes the path's limit (what came, or the
-// estimate cut if larger). Underuse holds it. On a clear path it grows 25 % a second, 8 % a
-// second from 0.7 to 1.15 times the noted limit, and stays within 1.25 times what came in over
-// the last second (a sender that sends less than it may neither drives it up nor is promised
-// more than it showed the path carries); a rate that came in 15 % above the noted limit shows
-// the path grew, and the limit is forgotten.
+// Delay track. Each group's delay variation is its arrival less the previous group's, less the
+// same for their send (RTP) times: what the path added to the delay in between. The track is
+// their sum (the one-way delay up to an unknown offset), smoothed over the last groups; its
+// trend is the least-squares slope over the last second, its queue its height above its least
+// over the last 10 s (the path's own delay).
+//
+// Spikes. A variation larger than 40 ms and six of the path's usual ones is held aside, not put
+// on the track: a queue that this stream builds grows group after group, so the groups after
+// the jump still show it (over three thresholds, below). Falls beyond the path's variation while
+// it is held are its way back and come off it. When the delay is back where it was, the jump and
+// its way back both go. When packets are lost meanwhile it was a queue that filled and dropped:
+// the track takes the jump. When it stood a second without loss, the path got longer (a
+// handover, another route): the jump goes, and the delay from then on is the path's own.
+//
+// Threshold. The path's variation is the running median of the change from one group's delay
+// variation to the next (a queue that grows steadily changes it little, jitter much). The trend
+// counts against twice that, and no less than 10 ms a second: jitter of 60 ms leaves the trend
+// under it, a queue that keeps growing crosses it.
+//
+// Overuse, once two groups in a row show it: a trend over the threshold with a queue of 5 ms;
+// over half of it with a queue above three variations (and 20 ms); a queue of 100 ms that does
+// not drain. While a spike is held (the track stands where the delay was before it, give or take
+// the delay's variation at the jump), only a trend over three thresholds. Underuse: a trend
+// under minus the threshold with a queue of 5 ms.
+//
+// AIMD. Overuse cuts the estimate to 0.85 of what the path delivered over the last second (a
+// window that a spike does not empty: it holds everything a quarter of it at most), less the
+// share that drains the standing queue in 2 s (at most to half), at most every 500 ms, and
+// reports at once; what the path delivered is noted as its limit. A spike alone cuts nothing,
+// so notes nothing. Underuse holds the estimate. On a clear path it grows 25 % a second, 8 % a
+// second from 0.95 to 1.1 times the noted limit (forgotten once passed), and stays within 1.25
+// times what came in over the last second: a sender that sends less than it may neither drives
+// it up nor is promised more than it showed the path carries.
 //
 // Loss. Over each second, more than 10 % of the packets lost cuts the estimate to (1 - loss / 2)
-// times what came in (a policer drops without queueing); more than 2 % holds it.
+// times what the path delivered (a policer drops without queueing); more than 2 % holds it.
+//
+// Floor. It never falls below 63 kbit/s, the least the sender's handling of a TMMBR leaves it:
+// asking for less moves nothing, and the way back up would start from below what is sent.
 
 #include "zv_estimator.h"
 
@@ -35,30 +58,50 @@ namespace zv {
 namespace {
 
 constexpr int64_t kSecondUs = 1000000;
-constexpr int64_t kDecreaseWindowUs = 500000;  // what came in, for a cut
-constexpr int64_t kTrendWindowUs = 1000000;    // the groups the slope is taken over
+// groups
+constexpr int64_t kPauseUs = 3000000;         // after a pause this long the delays start afresh
+constexpr int64_t kBurstUs = 5000;            // frames seen this close together came in one burst
+constexpr int32_t kMaxFrameStep = 3 * 90000;  // a larger step of the RTP time is a new clock
+// the track and its trend
+constexpr double kSmoothing = 0.8;           // of the track, per group
+constexpr int64_t kTrendWindowUs = 1000000;  // the groups the trend is taken over
 constexpr size_t kTrendMinGroups = 5;
 constexpr int64_t kTrendMinSpanUs = 300000;
-constexpr int64_t kFloorWindowUs = 250000;   // a group's delay floor: the least of these
-constexpr int64_t kBaseWindowUs = 10000000;  // the least delay of these is the path's own
-constexpr int kOveruseGroups = 2;      // overuse counts once this many groups in a row show it
-constexpr int64_t kPauseUs = 3000000;  // after a pause this long the delays start afresh
-constexpr int64_t kBurstUs = 5000;     // frames seen this close together came in one burst
-constexpr int32_t kMaxFrameStep = 3 * 90000;  // a larger step of the RTP time is a new clock
-constexpr double kQueueMs = 10;
+constexpr int64_t kBaseWindowUs = 10000000;  // the least of the track over this is the path's own
+// the path's variation and the threshold
+constexpr double kVariationStart = 30;  // ms: it starts high and comes down to the path's
+constexpr double kVariationMin = 0.5;
+constexpr double kVariationStep = 1.0 / 16;  // of the running median, per group
+constexpr double kThresholdVariations = 2;   // ms a second per ms of variation
+constexpr double kThresholdMinMsPerS = 10;
+// spikes
+constexpr double kSpikeMinMs = 40;
+constexpr double kSpikeVariations = 6;
+constexpr double kReturnMinMs = 50;  // a fall this large (and beyond the variation) is its return
+constexpr double kBackMinMs = 20;    // the delay is back within this (and the variation)
+constexpr double kBackVariations = 3;
+constexpr int64_t kSpikeHoldUs = 1000000;
+constexpr uint32_t kSpikeLostPackets = 2;  // a spike holds packets back and loses none
+constexpr double kHeldThresholds = 3;
+// the signal
+constexpr int kOveruseGroups = 2;  // overuse counts once this many groups in a row show it
+constexpr double kQueueMs = 5;
+constexpr double kQueuedMinMs = 20;
+constexpr double kQueuedVariations = 3;
 constexpr double kStandingMs = 100;
-constexpr double kSlopeMsPerS = 10;
+// the estimate
 constexpr double kBackOff = 0.85;
 constexpr double kDrainS = 2;  // a cut leaves room to drain the standing queue in this
 constexpr double kDeepestCut = 0.5;
 constexpr int64_t kDecreaseSpacingUs = 500000;
+constexpr int64_t kDeliveredWindowUs = 1000000;
 constexpr double kGrowth = 1.25;      // per second on a clear path
 constexpr double kGrowthNear = 1.08;  // per second near the noted limit
-constexpr double kNearLow = 0.7, kNearHigh = 1.15;
+constexpr double kNearLow = 0.95, kNearHigh = 1.1;
 constexpr double kHeadroom = 1.25;
 constexpr double kLossCut = 0.10, kLossHold = 0.02;
 constexpr uint32_t kLossMinPackets = 10;  // fewer in a second tell nothing
-constexpr double kMinBps = 16000;
+constexpr double kMinBps = 63000;         // reported as 63
 
 }  // namespace
 
@@ -77,10 +120,16 @@ double RateEstimator::IncomingBps(int64_t nowUs) const
     return RateBps(nowUs - kSecondUs, nowUs);
 }
 
+double RateEstimator::ThresholdMsPerS() const
+{
+    return std::max(kThresholdMinMsPerS, kThresholdVariations * variationMs_);
+}
+
 void RateEstimator::OnPacket(int64_t arrivalUs, uint32_t rtpTime, uint32_t bytes)
 {
     if (firstPacketUs_ < 0) {
         firstPacketUs_ = arrivalUs;
+        variationMs_ = kVariationStart;
     }
     arrivals_.push_back({arrivalUs, bytes});
     while (arrivals_.front().atUs <= arrivalUs - kSecondUs) {
@@ -101,9 +150,8 @@ void RateEstimator::OnPacket(int64_t arrivalUs, uint32_t rtpTime, uint32_t bytes
     const int64_t sendUs = (unwrapped_ + step) * 100 / 9;
     if (step <= kMaxFrameStep && sinceLast < kBurstUs &&
         arrivalUs - group_.firstArrivalUs < sendUs - group_.sendUs) {
-        // Frames that were held up together (a receiving process held off, a batch of the
-        // network's) and came in one burst, faster than they were sent: one group, whose delay
-        // is its last frame's, the least of them.
+        // Frames that were held up together and came in one burst, faster than they were
+        // sent: one group, timed by its last frame (the least delayed of them).
         unwrapped_ += step;
         group_.rtpTime = rtpTime;
         group_.sendUs = sendUs;
@@ -112,7 +160,7 @@ void RateEstimator::OnPacket(int64_t arrivalUs, uint32_t rtpTime, uint32_t bytes
     CloseGroup();
     if (step > kMaxFrameStep) {
         // The sender's clock jumped: delays before and after do not compare.
-        delays_.clear();
+        havePrevious_ = false;
         unwrapped_ = 0;
     } else {
         unwrapped_ += step;
@@ -124,70 +172,130 @@ void RateEstimator::OnSequence(uint32_t lost)
 {
     expected_ += lost + 1;
     lost_ += lost;
+    spikeLost_ += lost;
 }
 
 void RateEstimator::RestartDelay()
 {
     haveGroup_ = false;
-    delays_.clear();
+    havePrevious_ = false;
+    track_.clear();
+    spikeMs_ = 0;
     signal_ = Signal::kNormal;
     overuseGroups_ = 0;
-    queueMs_ = slopeMsPerS_ = 0;
+    queueMs_ = trendMsPerS_ = 0;
+}
+
+// What of a group's delay variation goes on the track: a spike's jump is held aside until the
+// delay is back, or until it is plain that it stays.
+double RateEstimator::GateSpike(double deltaMs, int64_t atUs)
+{
+    if (spikeMs_ <= 0) {
+        if (deltaMs <= std::max(kSpikeMinMs, kSpikeVariations * variationMs_)) {
+            return deltaMs;
+        }
+        spikeMs_ = deltaMs;
+        spikeAtUs_ = atUs;
+        spikeFromMs_ = trackMs_;
+        spikeLost_ = 0;
+        return 0;
+    }
+    if (deltaMs < -std::max(kReturnMinMs, kBackVariations * variationMs_)) {
+        const double back = std::min(spikeMs_, -deltaMs);
+        spikeMs_ -= back;
+        deltaMs += back;
+    }
+    const bool back = trackMs_ + deltaMs + spikeMs_ <=
+                      spikeFromMs_ + std::max(kBackMinMs, kBackVariations * variationMs_);
+    if (back || spikeLost_ > kSpikeLostPackets) {
+        // Back where it was (what is left of the jump is the delay's own variation), or it lost
+        // packets (a queue that filled): the track takes the delay as it is.
+        deltaMs += spikeMs_;
+        spikeMs_ = 0;
+    } else if (atUs - spikeAtUs_ > kSpikeHoldUs) {
+        spikeMs_ = 0;  // it stood, losing nothing: the path got longer, its delay is the path's own
+    }
+    return deltaMs;
 }
 
 void RateEstimator::CloseGroup()
 {
-    const int64_t at = group_.firstArrivalUs;
-    if (!delays_.empty() && at - delays_.back().arrivalUs > kPauseUs) {
-        delays_.clear();
+    const Group g = group_;
+    if (!havePrevious_ || g.firstArrivalUs - previous_.firstArrivalUs > kPauseUs) {
+        // The first group, or the first after a pause or a restart: the track starts afresh.
+        havePrevious_ = true;
+        previous_ = g;
+        track_.clear();
+        trackMs_ = smoothMs_ = 0;
+        spikeMs_ = 0;
+        haveDelta_ = false;
+        return;
     }
-    const int64_t delay = at - group_.sendUs;
-    int64_t floor = delay;
-    for (auto it = delays_.rbegin(); it != delays_.rend() && it->arrivalUs > at - kFloorWindowUs;
-         ++it) {
-        floor = std::min(floor, it->delayUs);
+    const double deltaMs = static_cast<double>((g.firstArrivalUs - previous_.firstArrivalUs) -
+                                               (g.sendUs - previous_.sendUs)) /
+                           1000.0;
+    previous_ = g;
+    const double gated = GateSpike(deltaMs, g.firstArrivalUs);
+    if (haveDelta_) {
+        // A running median: an outlier moves it no more than any other group.
+        const bool above = std::fabs(gated - lastDeltaMs_) > variationMs_;
+        variationMs_ *= above ? 1 + kVariationStep : 1 - kVariationStep;
+        variationMs_ = std::max(variationMs_, kVariationMin);
     }
-    delays_.push_back({at, delay, floor});
-    while (delays_.front().arrivalUs < at - kBaseWindowUs) {
-        delays_.pop_front();
+    haveDelta_ = true;
+    lastDeltaMs_ = gated;
+    trackMs_ += gated;
+    smoothMs_ = track_.empty() ? trackMs_ : kSmoothing * smoothMs_ + (1 - kSmoothing) * trackMs_;
+    track_.push_back({g.firstArrivalUs, smoothMs_});
+    while (track_.front().arrivalUs < g.firstArrivalUs - kBaseWindowUs) {
+        track_.pop_front();
     }
-    Detect(at);
+    Detect(g.firstArrivalUs);
 }
 
 void RateEstimator::Detect(int64_t nowUs)
 {
-    int64_t base = delays_.front().delayUs;
-    // The floors' least squares over the last second, in seconds and milliseconds from its
-    // first group.
+    // The smoothed track's least squares over the last second, in seconds and milliseconds
+    // from its first group and its last value.
+    double base = track_.back().smoothMs;
     size_t n = 0;
     int64_t x0 = 0;
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const DelaySample &d : delays_) {
-        base = std::min(base, d.delayUs);
-        if (d.arrivalUs < nowUs - kTrendWindowUs) {
+    for (const TrackSample &t : track_) {
+        base = std::min(base, t.smoothMs);
+        if (t.arrivalUs < nowUs - kTrendWindowUs) {
             continue;
         }
         if (n == 0) {
-            x0 = d.arrivalUs;
+            x0 = t.arrivalUs;
         }
-        const double x = static_cast<double>(d.arrivalUs - x0) / 1e6;
-        const double y = static_cast<double>(d.floorUs - delays_.back().floorUs) / 1e3;
+        const double x = static_cast<double>(t.arrivalUs - x0) / 1e6;
+        const double y = t.smoothMs - track_.back().smoothMs;
         n++;
         sx += x;
         sy += y;
         sxx += x * x;
         sxy += x * y;
     }
-    queueMs_ = static_cast<double>(delays_.back().floorUs - base) / 1e3;
+    queueMs_ = track_.back().smoothMs - base;
     const double spread = sxx - sx * sx / static_cast<double>(n);
     const bool enough = n >= kTrendMinGroups && nowUs - x0 >= kTrendMinSpanUs && spread > 0;
-    slopeMsPerS_ = enough ? (sxy - sx * sy / static_cast<double>(n)) / spread : 0;
-    const bool overuse = enough && ((queueMs_ >= kQueueMs && slopeMsPerS_ >= kSlopeMsPerS) ||
-                                    (queueMs_ >= kStandingMs && slopeMsPerS_ > -kSlopeMsPerS));
+    trendMsPerS_ = enough ? (sxy - sx * sy / static_cast<double>(n)) / spread : 0;
+    const double threshold = ThresholdMsPerS();
+    const double queued = std::max(kQueuedMinMs, kQueuedVariations * variationMs_);
+    bool overuse = (queueMs_ >= kQueueMs && trendMsPerS_ > threshold) ||
+                   (queueMs_ >= queued && trendMsPerS_ > threshold / 2) ||
+                   (queueMs_ >= kStandingMs && trendMsPerS_ > -threshold);
+    if (spikeMs_ > 0) {
+        // While a spike is held the track stands where the delay was before it, give or take
+        // the delay's variation at its edge: only a queue that grows fast on top of it counts.
+        overuse = queueMs_ >= kQueueMs && trendMsPerS_ > kHeldThresholds * threshold;
+    }
+    overuse = overuse && enough;
     overuseGroups_ = overuse ? overuseGroups_ + 1 : 0;
     if (overuseGroups_ >= kOveruseGroups) {
         signal_ = Signal::kOveruse;
-    } else if (enough && queueMs_ >= kQueueMs && slopeMsPerS_ <= -kSlopeMsPerS) {
+    } else if (enough && queueMs_ >= kQueueMs && trendMsPerS_ < -threshold) {
         signal_ = Signal::kUnderuse;
     } else {
         signal_ = Signal::kNormal;
@@ -197,16 +305,6 @@ void RateEstimator::Detect(int64_t nowUs)
 uint32_t RateEstimator::EstimateKbps() const
 {
     return static_cast<uint32_t>(std::lround(estimateBps_ / 1000));
-}
-
-void RateEstimator::Decrease(int64_t nowUs, double targetBps, double incomingBps)
-{
-    // The path's limit lies between what got through and what was allowed: growth slows
-    // from 0.7 of the larger on, so that a cut made deep by a late stretch of packets is soon
-    // made good.
-    congestionBps_ = std::max(incomingBps, estimateBps_);
-    estimateBps_ = std::max(targetBps, kMinBps);
-    lastDecreaseUs_ = nowUs;
 }
 
 bool RateEstimator::Update(int64_t nowUs)
@@ -240,35 +338,35 @@ bool RateEstimator::Update(int64_t nowUs)
         lossStartUs_ = nowUs;
     }
     // A signal of groups a second old says nothing of the path now.
-    const Signal signal = delays_.empty() || nowUs - delays_.back().arrivalUs > kTrendWindowUs
-                              ? Signal::kNormal
-                              : signal_;
+    const bool fresh = !track_.empty() && nowUs - track_.back().arrivalUs <= kTrendWindowUs;
+    const Signal signal = fresh ? signal_ : Signal::kNormal;
     const bool mayCut = lastDecreaseUs_ < 0 || nowUs - lastDecreaseUs_ >= kDecreaseSpacingUs;
     if ((signal == Signal::kOveruse || lossCut) && mayCut) {
-        // What got through lately: the bottleneck's rate while its queue was full.
-        const double recent = RateBps(nowUs - kDecreaseWindowUs, nowUs);
+        const double delivered = RateBps(nowUs - kDeliveredWindowUs, nowUs);
         double target = estimateBps_;
         if (signal == Signal::kOveruse) {
             const double cut = std::max(kBackOff - queueMs_ / 1e3 / kDrainS, kDeepestCut);
-            target = std::min(target, cut * recent);
+            target = std::min(target, cut * delivered);
         }
         if (lossCut) {
-            target = std::min(target, (1 - lossFraction_ / 2) * recent);
+            target = std::min(target, (1 - lossFraction_ / 2) * delivered);
         }
-        if (target < estimateBps_) {
-            Decrease(nowUs, target, recent);
-            return true;
+        target = std::max(target, kMinBps);
+        if (target >= estimateBps_) {
+            return false;
         }
-        return false;
+        estimateBps_ = target;
+        lastDecreaseUs_ = nowUs;
+        limitBps_ = delivered;
+        return true;
     }
     if (signal != Signal::kNormal || lossFraction_ > kLossHold) {
         return false;  // hold while a queue drains, some loss goes on, or a cut waits its turn
     }
-    if (congestionBps_ > 0 && incoming > kNearHigh * congestionBps_) {
-        congestionBps_ = 0;  // more got through than where it congested: the path grew
+    if (limitBps_ > 0 && estimateBps_ > kNearHigh * limitBps_) {
+        limitBps_ = 0;  // passed where it congested without a queue: the path grew
     }
-    const bool near = congestionBps_ > 0 && estimateBps_ > kNearLow * congestionBps_ &&
-                      estimateBps_ < kNearHigh * congestionBps_;
+    const bool near = limitBps_ > 0 && estimateBps_ > kNearLow * limitBps_;
     const double grown = estimateBps_ * std::pow(near ? kGrowthNear : kGrowth, dt);
     estimateBps_ = std::max(std::min(grown, kHeadroom * incoming), kMinBps);
     return false;

@@ -2,8 +2,10 @@
 #define ZV_ESTIMATOR_H_
 
 // The receive side's estimate of the bandwidth a stream's path carries (message 620): it falls
-// below what gets through when the queueing delay grows or packets are lost, and rises again
-// while the path is clear. How it moves is told in zv_estimator.cpp and the engine's README.
+// below what gets through when a queue builds on the path or packets are lost, and rises again
+// while the path is clear. Delay that only varies around a level (a radio link's jitter) or
+// jumps for a moment and comes back (a spike) does not move it. How it moves is told in
+// zv_estimator.cpp and the engine's README.
 //
 // Nothing here reads a clock or takes a lock: the caller gives every time (microseconds on one
 // steady clock) and serialises the calls, so the tests drive it with made-up arrivals.
@@ -35,10 +37,11 @@ public:
     bool HaveEstimate() const { return haveEstimate_; }
     uint32_t EstimateKbps() const;
     Signal LastSignal() const { return signal_; }
-    // The queueing delay that stood over the last 250 ms of frame groups, and its slope over
-    // the last second.
+    // The filtered queueing delay above the path's own, its trend and the threshold the trend
+    // is held against (the latter two in ms a second), as of the last frame group.
     double QueueMs() const { return queueMs_; }
-    double SlopeMsPerS() const { return slopeMsPerS_; }
+    double TrendMsPerS() const { return trendMsPerS_; }
+    double ThresholdMsPerS() const;
     // The bit rate of the last second's packets.
     double IncomingBps(int64_t nowUs) const;
 
@@ -48,10 +51,9 @@ private:
         int64_t sendUs;          // its RTP time on the sender's clock, unwrapped
         int64_t firstArrivalUs;  // when its first packet came
     };
-    struct DelaySample {
+    struct TrackSample {
         int64_t arrivalUs;
-        int64_t delayUs;  // arrival less send time: the one-way delay, up to an unknown offset
-        int64_t floorUs;  // the least delay of the groups of the 250 ms up to this one
+        double smoothMs;  // the smoothed delay track at this group
     };
     struct Arrival {
         int64_t atUs;
@@ -60,8 +62,8 @@ private:
 
     double RateBps(int64_t fromUs, int64_t nowUs) const;
     void CloseGroup();
+    double GateSpike(double deltaMs, int64_t atUs);
     void Detect(int64_t nowUs);
-    void Decrease(int64_t nowUs, double targetBps, double incomingBps);
 
     // packets and the rate they make
     std::deque<Arrival> arrivals_;
@@ -71,11 +73,26 @@ private:
     bool haveGroup_ = false;
     Group group_{};
     int64_t unwrapped_ = 0;  // RTP time of the open group, unwrapped (90 kHz)
-    std::deque<DelaySample> delays_;
+    bool havePrevious_ = false;
+    Group previous_{};  // the last group closed
+    // the delay track: the sum of the groups' delay variations, spikes held aside
+    double trackMs_ = 0;
+    double smoothMs_ = 0;
+    std::deque<TrackSample> track_;  // the last 10 s
+    // the path's variation: the running median of the change between groups' variations
+    double variationMs_ = 0;
+    bool haveDelta_ = false;
+    double lastDeltaMs_ = 0;
+    // a spike: a jump held aside until the delay is back
+    double spikeMs_ = 0;
+    int64_t spikeAtUs_ = 0;   // when the path let the packets go again
+    double spikeFromMs_ = 0;  // the track when it came
+    uint32_t spikeLost_ = 0;  // packets lost since
+    // the signal
     Signal signal_ = Signal::kNormal;
     int overuseGroups_ = 0;
     double queueMs_ = 0;
-    double slopeMsPerS_ = 0;
+    double trendMsPerS_ = 0;
     // loss over the current second
     uint32_t expected_ = 0, lost_ = 0;
     int64_t lossStartUs_ = -1;
@@ -83,7 +100,7 @@ private:
     // the estimate
     bool haveEstimate_ = false;
     double estimateBps_ = 0;
-    double congestionBps_ = 0;  // what got through at the last decrease; 0 once passed
+    double limitBps_ = 0;  // what the path delivered at the last cut by a queue; 0 once passed
     int64_t lastUpdateUs_ = -1;
     int64_t lastDecreaseUs_ = -1;
 };

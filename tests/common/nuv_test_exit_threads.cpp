@@ -10,7 +10,8 @@
 // end, through OSAK_StopTimerTask when the program has the OS adapter loaded.
 //
 // Under the user-mode emulator the process also lists the emulator's own threads: there the
-// threads listed before the first test are the ones that may stay.
+// threads listed before the first test are the ones that may stay. Under ThreadSanitizer its own
+// thread may stay too.
 
 #include "nuv_test_exit_threads.h"
 
@@ -44,8 +45,12 @@ public:
             stop();
         }
         // Natively only the main thread may stay; under the emulator, what was there at the start.
-        const std::vector<std::string> allowed =
+        std::vector<std::string> allowed =
             nuvtest::Emulated() ? m_before : std::vector<std::string>{MainThreadName()};
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer's own thread, started with the first thread and named as the main one.
+        allowed.push_back(MainThreadName());
+#endif
         std::vector<std::string> left;
         proccount::ThreadsSettle(
             [&](const std::vector<std::string> &names) {

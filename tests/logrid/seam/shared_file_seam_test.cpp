@@ -139,23 +139,48 @@ struct Pipe {
     }
 };
 
-// A child process that runs `body` and exits with its result.
-template <typename Body>
-pid_t Child(Body body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        _exit(body());
+// A child process that runs `body` and exits with its result; one still there when the test
+// ends (a failed check left it stopped or waiting) is ended then.
+class ChildProcess {
+public:
+    template <typename Body>
+    explicit ChildProcess(Body body) : m_pid(fork())
+    {
+        if (m_pid == 0) {
+            _exit(body());
+        }
+        EXPECT_GT(m_pid, 0);
     }
-    EXPECT_GT(pid, 0);
-    return pid;
-}
+    ~ChildProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
 
-bool ExitedCleanly(pid_t pid)
-{
-    int status = -1;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+    pid_t Pid() const { return m_pid; }
+    bool Stopped()
+    {
+        int status = -1;
+        return waitpid(m_pid, &status, WUNTRACED) == m_pid && WIFSTOPPED(status);
+    }
+    // Waits for its end (it ends on its own: its waits are bounded).
+    bool ExitedCleanly()
+    {
+        int status = -1;
+        const bool exited = waitpid(m_pid, &status, 0) == m_pid;
+        if (exited) {
+            m_pid = -1;
+        }
+        return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t m_pid;
+};
 
 class SharedFile : public ::testing::Test {
 protected:
@@ -187,9 +212,9 @@ TEST_F(SharedFile, TwoProcessesOnAFillingDiskKeepEachOthersLines)
 {
     constexpr int kLines = 150;
     Pipe opened[2], go[2], done[2], end[2];
-    std::vector<pid_t> pids;
+    std::unique_ptr<ChildProcess> writers[2];
     for (int w = 0; w < 2; ++w) {
-        pids.push_back(Child([&, w] {
+        writers[w] = std::make_unique<ChildProcess>([&, w] {
             logrid_SetCutGate(
                 [](const char *) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
             Logrid *log = Logrid_Open(path_.c_str());
@@ -207,7 +232,7 @@ TEST_F(SharedFile, TwoProcessesOnAFillingDiskKeepEachOthersLines)
             }
             Put(log, "end");
             return 0;
-        }));
+        });
     }
     ASSERT_TRUE(opened[0].Heard() && opened[1].Heard());
     // Both have the file open; a writer looks up who else has it open at its first write once
@@ -248,9 +273,10 @@ TEST_F(SharedFile, TwoProcessesOnAFillingDiskKeepEachOthersLines)
     }
     unlink(filler.c_str());
     EXPECT_EQ(finished, 2) << "the writers did not finish";
+    const std::vector<pid_t> pids = {writers[0]->Pid(), writers[1]->Pid()};
     for (int w = 0; w < 2; ++w) {
         end[w].Tell();
-        EXPECT_TRUE(ExitedCleanly(pids[w])) << "writer " << w;
+        EXPECT_TRUE(writers[w]->ExitedCleanly()) << "writer " << w;
     }
 
     const std::map<int, Left> left = ReadShared(path_, pids, {"end"});
@@ -272,7 +298,7 @@ TEST_F(SharedFile, TwoProcessesOnAFillingDiskKeepEachOthersLines)
 TEST_F(SharedFile, AWriterStoppedAtItsCutLineLeavesTheOthersLinesWhole)
 {
     Pipe opened, go, stopping;
-    const pid_t cut = Child([&] {
+    ChildProcess cut([&] {
         Logrid *log = Logrid_Open(path_.c_str());
         Put(log, "before");
         opened.Tell();
@@ -301,20 +327,19 @@ TEST_F(SharedFile, AWriterStoppedAtItsCutLineLeavesTheOthersLinesWhole)
     ASSERT_NO_FATAL_FAILURE(small_->FillLeaving("filler", 0));
     go.Tell();
     ASSERT_TRUE(stopping.Heard()) << "the storage took the whole line";
-    int status = -1;
-    ASSERT_EQ(waitpid(cut, &status, WUNTRACED), cut);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(cut.Stopped());
     ASSERT_EQ(unlink((*small_ / "filler").c_str()), 0);
     for (int n = 0; n < 10; ++n) {
         Put(log, WriterLine(1, n));
     }
-    ASSERT_EQ(kill(cut, SIGCONT), 0);
-    EXPECT_TRUE(ExitedCleanly(cut));
+    const pid_t stoppedPid = cut.Pid();
+    ASSERT_EQ(kill(stoppedPid, SIGCONT), 0);
+    EXPECT_TRUE(cut.ExitedCleanly());
     Put(log, "other after");
 
     const std::string cutLine = "cut " + std::string(6000, 'c');
     const std::map<int, Left> left = ReadShared(
-        path_, {cut, getpid()}, {"before", cutLine, "after", "other before", "other after"});
+        path_, {stoppedPid, getpid()}, {"before", cutLine, "after", "other before", "other after"});
     const Left stopped = left.count(0) != 0 ? left.at(0) : Left{};
     const Left other = left.count(1) != 0 ? left.at(1) : Left{};
     EXPECT_EQ(other.whole, std::set<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << ReadFile(path_);

@@ -136,7 +136,8 @@ endfunction()
 # compile time goes to the templates and inline functions it shares with its neighbours, so
 # six files in one unit compile in about a third of the time. Names at file scope must then not
 # clash between a program's files, or a file stays out with the source property
-# SKIP_UNITY_BUILD_INCLUSION.
+# SKIP_UNITY_BUILD_INCLUSION. Every program links the check that no thread is left after its
+# last test (tests/common/nuv_test_exit_threads.cpp).
 function(nuv_add_gtest name)
   cmake_parse_arguments(A "THREADS" "TIMEOUT;UNITY" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT A_TIMEOUT)
@@ -175,7 +176,7 @@ function(nuv_add_gtest name)
       endif()
     endforeach()
   endif()
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} nuv_test_exit_threads GTest::gtest_main)
   set_target_properties(${name} PROPERTIES NUV_TEST_TIMEOUT ${A_TIMEOUT} NUV_TEST_ENV "${A_ENV}")
   set(labels ${NUV_TEST_LABELS})
   if(A_THREADS)

@@ -18,6 +18,43 @@
 namespace {
 
 std::atomic<LogridWriteGate> g_writeGate{nullptr};
+std::atomic<LogridWriteGate> g_cutGate{nullptr};
+
+// The two locks a writer of a log file takes on it (open file description locks, which lock
+// ranges of offsets whatever the file holds there): the open lock, on the offsets below kTurnAt,
+// which every writer holds shared while it has the file open and exclusively while it cuts a
+// line off, and the turn, on the offset kTurnAt, which writers that share the file hold
+// exclusively around each write.
+constexpr off_t kTurnAt = static_cast<off_t>(1) << (sizeof(off_t) * 8 - 2);
+
+struct flock LockRange(short type, bool turn)
+{
+    struct flock fl;
+    memset(&fl, 0, sizeof(fl));
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = turn ? kTurnAt : 0;
+    fl.l_len = turn ? 1 : kTurnAt;
+    return fl;
+}
+
+// Sets the open lock or the turn, waiting for it with `wait`; whether it is held.
+bool FileLock(int fd, short type, bool turn, bool wait)
+{
+#ifdef F_OFD_SETLK
+    struct flock fl = LockRange(type, turn);
+    int rc;
+    while ((rc = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0 && errno == EINTR) {
+    }
+    return rc == 0;
+#else
+    (void)fd;
+    (void)type;
+    (void)turn;
+    (void)wait;
+    return false;
+#endif
+}
 
 }  // namespace
 
@@ -26,7 +63,19 @@ void logrid_SetWriteGate(LogridWriteGate gate)
     g_writeGate.store(gate);
 }
 
+void logrid_SetCutGate(LogridWriteGate gate)
+{
+    g_cutGate.store(gate);
+}
+
 namespace logrid {
+
+int64_t MonotonicNs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 int64_t MonotonicMs()
 {
@@ -53,7 +102,11 @@ LogFile::LogFile(const char *dir, const char *name)
       m_noteIov(-1),
       m_noteCount(0),
       m_lineEndOwed(0),
-      m_openErr(0)
+      m_openErr(0),
+      m_locked(false),
+      m_shared(false),
+      m_lookAtEnd(false),
+      m_probedNs(0)
 {
     nuv_strcpy_s(m_szDirectory, sizeof(m_szDirectory), dir);
     nuv_strcpy_s(m_szFileName, sizeof(m_szFileName), name);
@@ -98,7 +151,7 @@ void LogFile::CloseLogFile(int fd)
 
 void LogFile::OpenOrRotate(int maxSize, unsigned count)
 {
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && !m_bFirstWrite) {
         BackUpLogFileChecked(maxSize, count);
     } else {
         FirstWriteFile();
@@ -158,15 +211,24 @@ void LogFile::Flush()
     if (m_iovCount == 0) {
         return;
     }
-    int next = 0;  // the first line not yet written whole
+    int next = 0;  // the first line not yet written whole, or ended where it was cut
     if (m_fd >= 0) {
         FileCall call(*this);
         if (LogridWriteGate gate = g_writeGate.load()) {
             char path[kPathMax];
             gate(FullPath(path, sizeof(path)) ? path : "");
         }
+        ProbeWhenDue();
         size_t partial = 0;  // bytes of line `next` already in the file
-        while (next < m_iovCount && EndCutLine()) {
+        bool alone = false;  // the file is this writer's alone until the end of the write
+        bool turn = false;   // this writer's turn to write a file it shares
+        while (next < m_iovCount) {
+            if (m_shared && !turn) {
+                turn = TakeTurn();
+            }
+            if (!EndLastLine()) {
+                break;
+            }
             ssize_t n = writev(m_fd, m_iov + next, m_iovCount - next);
             if (n < 0 && errno == EINTR) {
                 continue;
@@ -174,7 +236,8 @@ void LogFile::Flush()
             if (n <= 0) {
                 break;
             }
-            // Past the lines written whole; a line written in part goes on from where it stopped.
+            // Past the lines written whole; a line written in part goes on from where it stopped
+            // when the file is this writer's alone.
             size_t done = static_cast<size_t>(n);
             while (next < m_iovCount && done >= m_iov[next].iov_len) {
                 done -= m_iov[next].iov_len;
@@ -186,9 +249,34 @@ void LogFile::Flush()
                 m_iov[next].iov_len -= done;
                 partial += done;
             }
+            if (next < m_iovCount && partial > 0 && !alone) {
+                if (turn) {
+                    LetTurnGo();
+                    turn = false;
+                }
+                if (LogridWriteGate gate = g_cutGate.load()) {
+                    char path[kPathMax];
+                    gate(FullPath(path, sizeof(path)) ? path : "");
+                }
+                alone = TakeAlone();
+                if (!alone) {
+                    // Another writer may append behind the part at any moment: the rest of the
+                    // line would land after its lines, and cutting the part off could take them.
+                    turn = TakeTurn();
+                    EndCut(next);
+                    ++next;
+                    partial = 0;
+                }
+            }
         }
         if (next < m_iovCount && partial > 0) {
             CutBack(partial);
+        }
+        if (alone) {
+            LetAloneGo();
+        }
+        if (turn) {
+            LetTurnGo();
         }
     }
     // What did not reach the file: not counted in its size, and told by the next note.
@@ -203,8 +291,10 @@ void LogFile::Flush()
 
 // A line the storage took only in part (a full disk) is cut off again, so that the file holds
 // whole lines only and the next line, or the note that tells of the missing ones, starts a line
-// of its own. Where the file cannot be cut (another writer appended behind the part, or the
-// storage refuses), the next write ends the cut line first. Inside the file call of the write.
+// of its own. Only while the file is this writer's alone (TakeAlone): another writer's lines may
+// follow the part. Where the file cannot be cut (a program of another kind appended behind the
+// part, or the storage refuses), the next write ends the cut line first. Inside the file call of
+// the write.
 void LogFile::CutBack(size_t partial)
 {
     const off_t end = lseek(m_fd, 0, SEEK_CUR);  // appending: the end of the part just written
@@ -217,10 +307,31 @@ void LogFile::CutBack(size_t partial)
     m_lineEndOwed = 2;
 }
 
+// A line the storage took only in part while other writers have the file open: the part stays
+// and is ended with a line end of its own, now or, while the storage refuses, before the next
+// write (of this writer or of another, which looks at the file's end first). The line counts as
+// dropped, unless only its line end was missing: then it is whole once ended.
+void LogFile::EndCut(int entry)
+{
+    const size_t missing = m_iov[entry].iov_len;  // every line ends in "\r\n"
+    m_lFileSize -= static_cast<long>(missing);
+    if (missing > 2) {
+        m_dropped += entry == m_noteIov ? m_noteCount : 1;  // a note's lines are told again
+    }
+    m_lineEndOwed = missing == 1 ? 1 : 2;
+    EndLastLine();
+}
+
 // Whether the file ends in a whole line, writing the end of a cut line first where one is owed.
-bool LogFile::EndCutLine()
+// While others have the file open, what is owed is read from the file's end: a line that another
+// writer left cut short is ended too, and one that was ended meanwhile is not ended twice.
+bool LogFile::EndLastLine()
 {
     static const char kLineEnd[] = "\r\n";
+    if (m_shared || m_lookAtEnd) {
+        m_lookAtEnd = false;
+        m_lineEndOwed = LineEndOwedByFile();
+    }
     while (m_lineEndOwed > 0) {
         const ssize_t n = write(m_fd, kLineEnd + 2 - m_lineEndOwed, m_lineEndOwed);
         if (n < 0 && errno == EINTR) {
@@ -233,6 +344,74 @@ bool LogFile::EndCutLine()
         m_lFileSize += n;
     }
     return true;
+}
+
+// What the open file's last line lacks of its line end: 0, 1 ("\n") or 2.
+int LogFile::LineEndOwedByFile()
+{
+    const off_t size = lseek(m_fd, 0, SEEK_END);
+    char last = '\n';
+    if (size > 0 && pread(m_fd, &last, 1, size - 1) != 1) {
+        last = '\n';  // cannot be told: nothing is added
+    }
+    return last == '\n' ? 0 : (last == '\r' ? 1 : 2);
+}
+
+// Whether others have the file open: those holding their shared lock on it. A writer that holds
+// no lock (the file system has none) cannot tell, and counts as sharing.
+void LogFile::Probe()
+{
+    m_probedNs = MonotonicNs();
+    bool others = true;
+#ifdef F_OFD_GETLK
+    if (m_locked) {
+        struct flock fl = LockRange(F_WRLCK, false);
+        others = fcntl(m_fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    }
+#endif
+    if (m_shared && !others) {
+        m_lookAtEnd = true;  // a writer that has gone may have left a cut line
+    }
+    m_shared = others;
+}
+
+void LogFile::ProbeWhenDue()
+{
+    if (MonotonicNs() - m_probedNs >= kProbeNs) {
+        Probe();
+    }
+}
+
+// Waits for the turn to write a file this writer shares (another writer holds it for one write
+// at a time): looking at the file's end and writing are then one step for the others. Without
+// locks there is no turn to take.
+bool LogFile::TakeTurn()
+{
+    return m_locked && FileLock(m_fd, F_WRLCK, true, true);
+}
+
+void LogFile::LetTurnGo()
+{
+    FileLock(m_fd, F_UNLCK, true, false);
+}
+
+// Takes the file for this writer alone: its open lock made exclusive, which fails at once while
+// another writer holds its own (the lock is kept shared then). Other writers that open the file
+// meanwhile wait for their lock before they write or measure anything.
+bool LogFile::TakeAlone()
+{
+    if (m_locked && FileLock(m_fd, F_WRLCK, false, false)) {
+        m_shared = false;
+        return true;
+    }
+    m_shared = true;
+    m_probedNs = MonotonicNs();
+    return false;
+}
+
+void LogFile::LetAloneGo()
+{
+    FileLock(m_fd, F_RDLCK, false, false);  // made shared again in place: never fails
 }
 
 void LogFile::Settle()
@@ -276,8 +455,9 @@ void LogFile::Reopen()
     if (!gone) {
         return;
     }
-    // The file is gone (or was never made): start a new one. No header line here; the header
-    // step runs only for a closed file.
+    // The file is gone (or was never made): start a new one, whose header line the next record
+    // writes first, as for a file the header step opens. When no file can be made, the next
+    // record tries again.
     Flush();
     CloseLogFile(m_fd);
     m_fd = OpenLogFile(path, true);
@@ -287,6 +467,7 @@ void LogFile::Reopen()
             m_fd = OpenLogFile(path, true);
         }
     }
+    m_bFirstWrite = true;
     Opened();
 }
 
@@ -298,10 +479,19 @@ void LogFile::Close()
     m_bFirstWrite = true;
 }
 
-// A file just opened for appending: its size, and whether its last line is whole. One cut short
-// (by a crash, by a full disk where it could not be cut off) is ended before anything else.
+// A file just opened for appending: this writer's shared lock on it (taken before anything is
+// measured or written: a writer that has it exclusively may be cutting a line off), its size,
+// and whether its last line is whole. One cut short (by a crash, by a full disk where it could
+// not be cut off) is ended before anything else.
 void LogFile::Opened()
 {
+    m_locked = false;
+    m_shared = false;
+    m_lookAtEnd = false;
+    if (m_fd >= 0) {
+        FileCall call(*this);
+        m_locked = FileLock(m_fd, F_RDLCK, false, true);
+    }
     ResyncFileSize();
     m_lineEndOwed = 0;
     char last = '\n';
@@ -318,6 +508,10 @@ void LogFile::ResyncFileSize()
     Flush();
     m_lFileSize = m_fd >= 0 ? GetLogFileSize(m_fd) : 0;
     m_iLinesSinceResync = 0;
+    if (m_fd >= 0) {
+        FileCall call(*this);
+        Probe();
+    }
 }
 
 }  // namespace logrid

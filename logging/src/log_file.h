@@ -12,10 +12,16 @@ namespace logrid {
 constexpr int kPathMax = 260;  // file name and directory buffers, terminator included
 constexpr int kSizeResyncLines = 64;
 constexpr int kDefaultMaxSize = 5 * 1024 * 1024;
+// Whether other writers have a log's file open is looked up again before a write once this long
+// has passed since the last look (see LogFile): a writer that opens the file is known to the
+// others at their first write a millisecond after, for a system call per millisecond of writing.
+constexpr int64_t kProbeNs = 1000000;
 
 // Milliseconds on the monotonic clock, in steps of a few, never 0 (0 marks "no file call
 // running").
 int64_t MonotonicMs();
+// Nanoseconds on the monotonic clock (read through the vDSO, without a system call).
+int64_t MonotonicNs();
 
 // The file of one log: opening it, its header line, the size test, rotation and the writes.
 // Only the thread holding the log's writing role (log_writer.cpp) touches it, so nothing here
@@ -38,23 +44,24 @@ public:
     // works: a record after a failed open (the first, or a rotation's) tries again.
     void OpenOrRotate(int maxSize, unsigned count);
     bool IsOpen() const { return m_fd >= 0; }
-    // Whether the next size test can be made without the file system: the file is open and
-    // below maxSize, so a filtered record has nothing to wait for.
-    bool Quiet(int maxSize) const { return m_fd >= 0 && m_lFileSize < maxSize; }
+    // Whether the next size test can be made without the file system: the file is open, has
+    // its header line and is below maxSize, so a filtered record has nothing to wait for.
+    bool Quiet(int maxSize) const { return m_fd >= 0 && !m_bFirstWrite && m_lFileSize < maxSize; }
     // Queues one line for the next gathered write; the text must stay put until Flush. Lines
     // dropped before it are told first, by a note line of the library's own: "<n> lines
     // dropped". A line while the file could not be opened counts as dropped.
     void Add(const char *text, int len);
     // Writes the queued lines with as few writev calls as it takes. A line that does not reach
-    // the file whole (a full disk, an I/O error) counts as dropped, and what the storage took of
-    // it is cut off again.
+    // the file whole (a full disk, an I/O error) counts as dropped. What the storage took of it
+    // is cut off again when no other writer has the file open; otherwise the line is ended where
+    // it stands, since another writer's lines may already follow it (see the sharing below).
     void Flush();
     // Lines the log had to drop before they reached this file (its file did not answer).
     void Dropped(unsigned n) { m_dropped += n; }
     // The end of a run of work: the drop note when one is owed and the file is open, then Flush.
     void Settle();
-    // Resume's step: a file that no longer exists is made anew, without a header line (or
-    // "MyLog.log" beside it when that fails).
+    // Resume's step: a file that no longer exists is made anew (or "MyLog.log" beside it when
+    // that fails); the next record starts it with the header line.
     void Reopen();
     // Closes the file; the next record opens it again with a header line.
     void Close();
@@ -91,10 +98,28 @@ private:
     // One line written at once, outside the gathered writes (the header, a drop note).
     bool WriteNow(const char *text, int len);
     void CutBack(size_t partial);
-    bool EndCutLine();
+    void EndCut(int entry);
+    bool EndLastLine();
     void Opened();
     void ResyncFileSize();
     void QueueDropNote();
+
+    // Sharing the file with other writers (other processes, or another log object on the same
+    // file), through open file description locks (dropped by the kernel with the descriptor).
+    // Every writer holds the open lock shared while it has the file open; a writer whose line
+    // the storage cut short cuts the part off again, as if alone, only while it holds that lock
+    // exclusively, which no other writer can take or hold meanwhile. Otherwise the part stays
+    // and is ended with a line end. Whether others have the file open is looked up when it is
+    // opened, at each size measure and after kProbeNs; while they have, each write takes the
+    // turn (another lock, held around one write and the look before it): it looks at the file's
+    // end first and ends a line another writer left cut short, within its own turn.
+    void Probe();
+    void ProbeWhenDue();
+    bool TakeTurn();
+    void LetTurnGo();
+    bool TakeAlone();
+    void LetAloneGo();
+    int LineEndOwedByFile();
 
     int m_fd;
     bool m_bFirstWrite;
@@ -117,6 +142,10 @@ private:
     unsigned m_noteCount;  // the lines the queued note tells of
     int m_lineEndOwed;     // bytes of "\r\n" still owed to end the file's last line
     int m_openErr;         // errno of the last failed open reported, 0 after one that worked
+    bool m_locked;         // this writer holds its shared lock on the open file
+    bool m_shared;         // others have the file open, or it cannot be told
+    bool m_lookAtEnd;      // look at the file's end once more (the others have gone)
+    int64_t m_probedNs;    // when it was last looked up whether others have the file open
 };
 
 }  // namespace logrid

@@ -9,4 +9,8 @@ typedef void (*LogridWriteGate)(const char *path);
 // Sets the gate, or none for null.
 void logrid_SetWriteGate(LogridWriteGate gate);
 
+// Sets the gate called when the storage took only part of a line, before the line is cut off
+// or ended: the tests stop a writer there while another one writes the file.
+void logrid_SetCutGate(LogridWriteGate gate);
+
 #endif

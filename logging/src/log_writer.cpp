@@ -74,13 +74,6 @@ constexpr int64_t kSpinNs = 30000;
 // the lines of every thread logging rather than of every other one.
 constexpr int64_t kMergeNs = 3000;
 
-int64_t MonotonicNs()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 inline void CpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)

@@ -10,8 +10,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
+
+#include "nuv_test_exit_threads.h"
 
 namespace nuvtest {
 
@@ -83,6 +86,26 @@ private:
             vm = nullptr;
             env = nullptr;
         }
+        // The VM's own threads run until the process ends; the layer's are checked at the end.
+        LeaveOutThreadsAtExit(&VmThread);
+    }
+    // The names HotSpot gives the threads it runs for itself (the kernel keeps 15 characters).
+    static bool VmThread(const std::string &name)
+    {
+        static const char *const kPrefixes[] = {"GC Thread#",      "G1 ",
+                                                "VM Thread",       "VM Periodic Tas",
+                                                "Reference Handl", "Finalizer",
+                                                "Signal Dispatch", "Service Thread",
+                                                "Monitor Deflati", "C1 CompilerThre",
+                                                "C2 CompilerThre", "Sweeper thread",
+                                                "Notification Th", "Common-Cleaner",
+                                                "Attach Listener", "process reaper"};
+        for (const char *prefix : kPrefixes) {
+            if (name.compare(0, strlen(prefix), prefix) == 0) {
+                return true;
+            }
+        }
+        return false;
     }
     static std::mutex &TextLock()
     {

@@ -142,18 +142,19 @@ TEST(FunctionTrace, LoggerModeReadsTheLoggerAgainOnExit)
         FunctionTrace trace(&logger, "Mod", "Both", "both.cpp", 8, nullptr, 1, nullptr);
     }
     std::vector<std::string> lines = ReadLines(path);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(std::regex_match(lines[0], HeaderRe())) << lines[0];
     Record r;
-    ASSERT_TRUE(MatchRecord(lines[0], &r));
+    ASSERT_TRUE(MatchRecord(lines[1], &r));
     EXPECT_EQ(r.function, "Late");
     EXPECT_EQ(r.message, "[Leave]");
-    ASSERT_TRUE(MatchRecord(lines[1], &r));
+    ASSERT_TRUE(MatchRecord(lines[2], &r));
     EXPECT_EQ(r.message, "[Enter]");
     EXPECT_EQ(r.level, "Dbg");
     EXPECT_EQ(r.module, "Mod");
     EXPECT_EQ(r.base, "both.cpp");
     EXPECT_EQ(r.line, "8");
-    ASSERT_TRUE(MatchRecord(lines[2], &r));
+    ASSERT_TRUE(MatchRecord(lines[3], &r));
     EXPECT_EQ(r.message, "[Leave]");
     EXPECT_TRUE(TakeHostLines().empty());
 }

@@ -48,9 +48,8 @@ inline std::vector<std::string> ReadLines(const std::string &path)
 }
 
 // Registers `path` through the id functions with the given print level, rotation size and
-// backup count (0 keeps the default) and returns its object. Logrid_Open creates a missing
-// file without a header line; on an existing file the first record opens it and writes the
-// header first. The file is emptied here so that its first record brings the header line.
+// backup count (0 keeps the default) and returns its object. The file is emptied first, so
+// that it holds the header line and this test's records only.
 inline Logrid *StartLog(const std::string &path, int level = E_LOG_DEBUG, int maxSizeKB = 0,
                         int fileCount = 0)
 {

@@ -78,18 +78,32 @@ TEST(Registry, TwoTextsForOneFileGiveTwoObjectsThatBothAppend)
     EXPECT_EQ(CountRecords(dir / "twice.log"), 3);
 }
 
-TEST(Registry, ResumeRecreatesADeletedFile)
+// A file the log makes starts with the header line, as one that existed gets it before its
+// first record: a file made by the open, and one made anew when the open resumes a log whose
+// file was deleted.
+TEST(Registry, EveryFileTheLogMakesStartsWithTheHeader)
 {
     TempDir dir;
-    std::string path = dir / "gone.log";
-    Logrid *log = Logrid_Open(path.c_str());
+    const std::string made = dir / "made.log";
+    const std::string gone = dir / "gone.log";
+    const std::string existing = dir / "existing.log";
+    WriteFile(existing, "");
+    for (const std::string &path : {made, existing}) {
+        Write(Logrid_Open(path.c_str()), "first");
+    }
+    Logrid *log = Logrid_Open(gone.c_str());
     Write(log, "before");
-    fs::remove(path);
-    log->Resume();
-    Write(log, "after");
-    std::vector<std::string> lines = ReadLines(path);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("]after\r"), std::string::npos);
+    fs::remove(gone);
+    Write(Logrid_Open(gone.c_str()), "first");
+    for (const std::string &path : {made, gone, existing}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> lines = ReadLines(path);
+        ASSERT_EQ(lines.size(), 2u) << ReadFile(path);
+        EXPECT_TRUE(std::regex_match(lines[0], HeaderRe())) << lines[0];
+        Record r;
+        ASSERT_TRUE(MatchRecord(lines[1], &r)) << lines[1];
+        EXPECT_EQ(r.message, "first");
+    }
 }
 
 TEST(Registry, ConcurrentOpensOfANewPathAllGetTheFirstObject)

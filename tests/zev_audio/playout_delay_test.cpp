@@ -43,36 +43,47 @@ struct Trace {
 
 // 120 ms of jitter for 20 s, then none, while the far end speaks throughout: packets that
 // overtake each other, and a path whose delay moves every 200 ms (its queue keeps their order).
-// The delay the jitter needed goes without a cut of more than 40 ms (the old playout kept it,
-// and dropped it later in one piece in the middle of a talk spurt), the delay is back at the
-// target of a calm path within 5 s, and the speech from then on is heard as on a clean call.
+// The delay the jitter needed goes without a cut of more than 40 ms (the old playout held on to
+// it and, once the target had fallen far enough, dropped what was held beyond it in one piece in
+// the middle of a talk spurt), the delay is back at the target of a calm path within 5 s, and the
+// speech from then on is heard as on a clean call. So too after stalls of 300 ms every 1.5 s,
+// which the delay covers while they come and for the ten seconds it remembers them.
 TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
 {
-    constexpr int64_t kJitterEndsMs = 20000, kEndMs = 28000, kJitterMs = 120;
-    const FarEnd f = G722FarEnd(kEndMs / 1000.0);
-    const int64_t delay = CodecDelay(f);
+    constexpr int64_t kJitterEndsMs = 20000, kJitterMs = 120, kStallMs = 300;
     struct Row {
         const char *what;
         int64_t everyMs;  // the path's delay changes after so long (0: for each packet)
+        bool stalls;      // instead, the path holds its packets kStallMs every 1.5 s
+        int64_t backMs;   // after the jitter ended
     };
-    for (const Row &r : {Row{"packets overtake each other", 0}, Row{"the delay moves", 200}}) {
+    const Row rows[] = {{"packets overtake each other", 0, false, 5000},
+                        {"the delay moves", 200, false, 5000},
+                        {"stalls of 300 ms", 0, true, 15000}};
+    const FarEnd f = G722FarEnd((kJitterEndsMs + 15000 + 2500) / 1000.0);
+    const int64_t delay = CodecDelay(f);
+    for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
+        const int64_t endMs = kJitterEndsMs + r.backMs + 2500;
         const int32_t ch = Receiver(G722Codec(), f.rate);
         Relay path(ch);
         std::mt19937 rng(5);
         std::uniform_int_distribution<int64_t> jitter(0, kJitterMs);
         int64_t extra = 0, queueFree = 0;
-        for (size_t k = 0; k < f.payloads.size(); ++k) {
-            const int64_t sent = SentMs(k);
-            if (r.everyMs == 0 || sent % r.everyMs == 0) {
-                extra = sent < kJitterEndsMs ? jitter(rng) : 0;
+        for (size_t k = 0; SentMs(k) < endMs; ++k) {
+            const int64_t sent = SentMs(k), into = sent % 1500;
+            if (r.stalls) {
+                extra = sent >= 1500 && into < kStallMs ? kStallMs - into : 0;
+            } else if (r.everyMs == 0 || sent % r.everyMs == 0) {
+                extra = jitter(rng);
             }
+            extra = sent < kJitterEndsMs ? extra : 0;
             queueFree = std::max(queueFree, sent + kPathMs + extra);
-            path.Queue(r.everyMs == 0 ? sent + kPathMs + extra : queueFree,
+            path.Queue(r.everyMs == 0 && !r.stalls ? sent + kPathMs + extra : queueFree,
                        Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
         }
         Trace trace;
-        path.Ticks(static_cast<int>(kEndMs / 10), [&] {
+        path.Ticks(static_cast<int>(endMs / 10), [&] {
             Collect();
             trace.Note(Stats(ch));
         });
@@ -101,12 +112,9 @@ TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
             }
         }
         std::printf("%s: back at the target %zu ms after the jitter ended\n", r.what, backMs);
-        // Back within 5 s: the calm path's target, and no more held than it needs.
-        const size_t back = end + 500;
-        EXPECT_EQ(trace.targetMs[back], kDefaultTargetMs);
-        const std::vector<int> above = trace.LeastAboveTarget(back);
-        EXPECT_LE(*std::max_element(above.begin(), above.end()), 40) << "ms above the target";
-        const size_t from = f.Samples(kJitterEndsMs + 5000), to = f.Samples(kEndMs - 500);
+        EXPECT_LE(backMs, static_cast<size_t>(r.backMs));
+        // From then on, the speech as a clean call plays it.
+        const size_t from = f.Samples(kJitterEndsMs + r.backMs), to = f.Samples(endMs - 500);
         const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
         const Match m = Locate(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600), f.rate);
         EXPECT_GE(m.snr, clean - 3.0) << "clean call " << clean << " dB";

@@ -151,26 +151,18 @@ uint32_t TsMs(const Channel &ch, int32_t ts)
                                  : static_cast<uint32_t>(static_cast<uint64_t>(ts) * 1000 / clock);
 }
 
-// How long after the earliest it could have come (its RTP time on the path's least transit of the
-// last two seconds) the sample of RTP time ts plays when it plays now: the delay playout keeps,
-// jitter aside. The audio held moves with each packet's own lateness; this moves only when
-// playout or the path does. INT32_MIN while no arrival tells the path.
-int32_t DelayOfMs(Engine &e, const Channel &ch, uint32_t ts)
-{
-    const Playout &p = ch.playout;
-    if (p.arrivals.Size() == 0) {
-        return INT32_MIN;
-    }
-    const uint32_t clock = std::max(1u, StreamClock(ch));
-    const auto now = static_cast<uint32_t>(NowUs(e) * clock / 1000000);
-    const auto delay = static_cast<int32_t>(now - p.uiLeastTransit - ts);
-    return static_cast<int32_t>(static_cast<int64_t>(delay) * 1000 / clock);
-}
-
-// The delay of the sample about to play.
+// The delay playout keeps, jitter aside: how long after the earliest it could have come (its RTP
+// time on the path's least transit of the last two seconds' arrivals, which there must be) the
+// sample about to play plays. The audio held moves with each packet's own lateness; this moves
+// only when playout or the path does.
 int32_t KeptMs(Engine &e, const Channel &ch)
 {
-    return DelayOfMs(e, ch, ch.playout.uiPlayTs - SamplesToTs(ch, ch.playFifo.size()));
+    const Playout &p = ch.playout;
+    const uint32_t clock = std::max(1u, StreamClock(ch));
+    const auto now = static_cast<uint32_t>(NowUs(e) * clock / 1000000);
+    const uint32_t playing = p.uiPlayTs - SamplesToTs(ch, ch.playFifo.size());
+    const auto kept = static_cast<int32_t>(now - p.uiLeastTransit - playing);
+    return static_cast<int32_t>(static_cast<int64_t>(kept) * 1000 / clock);
 }
 
 void ResetWindow(Playout &p)
@@ -466,13 +458,9 @@ Did Step(Engine &e, Channel &ch)
     if (p.state != Playout::State::kPlaying) {
         if (const Slot *low = jb.Lowest()) {
             const Slot &start = StartOf(ch, *low, target);
-            // It starts once it waited the target, or once its delay is the target's (late, it
-            // waited that much less: a talk spurt's first packet, a burst) when the stream has
-            // played before and its time base is known, or once more than the target's worth
-            // lies beyond it.
-            const int32_t delay = p.last.bHave ? DelayOfMs(e, ch, start.ts) : INT32_MIN;
-            if ((delay != INT32_MIN && delay >= static_cast<int32_t>(target)) ||
-                NowUs(e) - start.arrivalUs >= uint64_t{target} * 1000 ||
+            // It starts once it waited the target, or once more than the target's worth lies
+            // beyond it (a burst: one long packet is no burst).
+            if (NowUs(e) - start.arrivalUs >= uint64_t{target} * 1000 ||
                 HeldFromMs(ch, start) > target + SamplesToMs(ch, SlotSamples(ch, start))) {
                 Begin(e, ch, *low, start);
                 return Did::kOther;

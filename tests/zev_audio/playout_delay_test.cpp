@@ -167,5 +167,70 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
     }
 }
 
+// A voiced sound held for 20 s (a vowel at 125 Hz and its harmonics, loud throughout) from far
+// ends 0.5 % slow and fast: the delay is kept by time expanded and compressed at the pitch alone
+// (nothing dropped, no underrun), and every tick heard is the wave itself at some phase, never
+// with a jump in it (a packet cut out, 2.5 periods, would put half a period's jump into the tick;
+// segmental SNR against the wave within one period, 20 dB at least).
+TEST_F(PlayoutDelay, TimeScaledAtThePitchKeepsTheWave)
+{
+    constexpr int64_t kSeconds = 20;
+    constexpr int kPeriod = 64;  // 8000 Hz / 125 Hz
+    Pcm wave(kPeriod);
+    for (int i = 0; i < kPeriod; ++i) {
+        double v = 0;
+        for (int h = 1; h <= 8; ++h) {
+            v += 6000.0 / h * std::sin(2 * M_PI * h * i / kPeriod + h);
+        }
+        wave[static_cast<size_t>(i)] = static_cast<int16_t>(v);
+    }
+    Pcm clip;
+    while (clip.size() < static_cast<size_t>(kSeconds + 1) * 8000) {
+        clip.insert(clip.end(), wave.begin(), wave.end());
+    }
+    const FarEnd f = PcmuFarEnd(clip);
+    // The wave's own G.711 coding, as a clean call plays it.
+    Pcm coded(kPeriod * 2);
+    g711_state_t *g = g711_init(nullptr, G711_ULAW);
+    std::vector<uint8_t> codes(coded.size());
+    g711_encode(g, codes.data(), clip.data(), static_cast<int>(codes.size()));
+    g711_decode(g, coded.data(), codes.data(), static_cast<int>(codes.size()));
+    g711_free(g);
+    for (const int64_t everyUs : {20100, 19900}) {
+        SCOPED_TRACE(everyUs > 20000 ? "slow" : "fast");
+        const int32_t ch = Receiver(Codec("PCMU", 0, 8000, 64000, 160), f.rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            path.Queue((static_cast<int64_t>(k) + 1) * everyUs / 1000 + kPathMs,
+                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.Ticks(static_cast<int>(kSeconds * 100), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        EXPECT_EQ(s.uiUnderruns, 0u);
+        EXPECT_EQ(s.uiDrainedMs, 0u);
+        EXPECT_GE(everyUs > 20000 ? s.uiTimeExpandedMs : s.uiTimeCompressedMs, 60u);
+        const Pcm &heard = heard_[ch];
+        size_t jumps = 0;
+        for (size_t at = 8000; at + 80 <= heard.size(); at += 80) {
+            double best = -99;
+            for (int lag = 0; lag < kPeriod; ++lag) {
+                double signal = 0, noise = 0;
+                for (size_t i = 0; i < 80; ++i) {
+                    const double r = coded[(i + static_cast<size_t>(lag)) % kPeriod];
+                    signal += r * r;
+                    noise += (r - heard[at + i]) * (r - heard[at + i]);
+                }
+                best = std::max(best, noise == 0 ? 99 : 10 * std::log10(signal / noise));
+            }
+            jumps += best < 20 ? 1 : 0;
+        }
+        std::printf("%s far end: %u ms compressed, %u ms expanded, %zu ticks off the wave\n",
+                    everyUs > 20000 ? "slow" : "fast", s.uiTimeCompressedMs, s.uiTimeExpandedMs,
+                    jumps);
+        EXPECT_EQ(jumps, 0u);
+        Drop(ch);
+    }
+}
+
 }  // namespace
 }  // namespace zevtest

@@ -253,10 +253,10 @@ inline FarEnd G729FarEnd(double seconds)
 }
 
 // spandsp's G.711 mu-law: 80 samples (10 ms) a frame.
-inline FarEnd PcmuFarEnd(double seconds)
+inline FarEnd PcmuFarEnd(Pcm clip)
 {
     FarEnd f;
-    f.clip = Narrowband(Speech(seconds));
+    f.clip = std::move(clip);
     f.frameMs = 10;
     g711_state_t *g = g711_init(nullptr, G711_ULAW);
     for (size_t at = 0; at + 80 <= f.clip.size(); at += 80) {
@@ -267,6 +267,11 @@ inline FarEnd PcmuFarEnd(double seconds)
     g711_free(g);
     f.Packetize();
     return f;
+}
+
+inline FarEnd PcmuFarEnd(double seconds)
+{
+    return PcmuFarEnd(Narrowband(Speech(seconds)));
 }
 
 // The G.729 channel that receives what G729FarEnd sends.

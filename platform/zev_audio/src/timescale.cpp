@@ -37,29 +37,41 @@ Periods PeriodsAt(int32_t rate)
     return {least, std::clamp(most, least, kLongestPeriod), tpl};
 }
 
-size_t WindowFor(int32_t rate)
+// The pitch period of pcm[from, end): where a template at its start repeats later, or one at its
+// end repeats earlier (`fromEnd`); 0 when the stretch holds less than a scaling looks at or, but
+// in a quiet stretch, when the two periods are not alike.
+size_t PeriodOf(const std::vector<int16_t> &pcm, size_t from, int32_t rate, bool quiet,
+                bool fromEnd)
 {
-    return static_cast<size_t>(rate) * kScaleWindowMs / 1000;
+    if (rate <= 0 || from > pcm.size()) {
+        return 0;
+    }
+    const Periods s = PeriodsAt(rate);
+    const size_t window = static_cast<size_t>(rate) * kScaleWindowMs / 1000;
+    if (pcm.size() - from < std::max(window, s.most + s.tpl)) {
+        return 0;
+    }
+    const int16_t *x = pcm.data() + from;
+    const size_t n = pcm.size() - from;
+    int32_t alike = 0;
+    const auto lag = static_cast<size_t>(QZ_BRV_OPUS_FindsBestMatch(
+        fromEnd ? x + n - s.tpl : x, fromEnd ? x + n - s.tpl - s.most : x + s.least,
+        static_cast<int>(s.tpl), static_cast<int>(s.most - s.least), &alike));
+    if (!quiet && alike < kAlike) {
+        return 0;
+    }
+    return fromEnd ? s.most - lag : s.least + lag;
 }
 
 }  // namespace
 
 size_t CompressAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, bool quiet)
 {
-    const Periods s = PeriodsAt(rate);
-    if (rate <= 0 || from > pcm->size() || pcm->size() - from < WindowFor(rate) ||
-        pcm->size() - from < s.most + s.tpl) {
+    const size_t p = PeriodOf(*pcm, from, rate, quiet, false);
+    if (p == 0 || 2 * p > pcm->size() - from) {
         return 0;
     }
     int16_t *x = pcm->data() + from;
-    const size_t n = pcm->size() - from;
-    int32_t alike = 0;
-    const int lag = QZ_BRV_OPUS_FindsBestMatch(x, x + s.least, static_cast<int>(s.tpl),
-                                               static_cast<int>(s.most - s.least), &alike);
-    const size_t p = s.least + static_cast<size_t>(lag);
-    if ((!quiet && alike < kAlike) || 2 * p > n) {
-        return 0;
-    }
     const size_t f = std::min(p, kLongestFade);
     int16_t fade[kLongestFade];
     QZ_BRV_OPUS_CrossFade(x + 2 * p - f, x + p - f, fade, static_cast<int>(f));
@@ -71,22 +83,13 @@ size_t CompressAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, boo
 
 size_t ExpandAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, bool quiet)
 {
-    const Periods s = PeriodsAt(rate);
-    if (rate <= 0 || from > pcm->size() || pcm->size() - from < WindowFor(rate) ||
-        pcm->size() - from < s.most + s.tpl) {
-        return 0;
-    }
-    int16_t *x = pcm->data() + from;
-    const size_t n = pcm->size() - from;
-    int32_t alike = 0;
-    const int lag =
-        QZ_BRV_OPUS_FindsBestMatch(x + n - s.tpl, x + n - s.tpl - s.most, static_cast<int>(s.tpl),
-                                   static_cast<int>(s.most - s.least), &alike);
-    const size_t p = s.most - static_cast<size_t>(lag);
+    const size_t p = PeriodOf(*pcm, from, rate, quiet, true);
     const size_t f = std::min(p, kLongestFade);
-    if ((!quiet && alike < kAlike) || p + f > n) {
+    if (p == 0 || p + f > pcm->size() - from) {
         return 0;
     }
+    const size_t n = pcm->size() - from;
+    int16_t *x = pcm->data() + from;
     int16_t fade[kLongestFade];
     QZ_BRV_OPUS_CrossFade(x + n - p - f, x + n - f, fade, static_cast<int>(f));
     int16_t period[kLongestPeriod];

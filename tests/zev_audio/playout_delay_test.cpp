@@ -210,17 +210,29 @@ TEST_F(PlayoutDelay, TimeScaledAtThePitchKeepsTheWave)
         EXPECT_EQ(s.uiDrainedMs, 0u);
         EXPECT_GE(everyUs > 20000 ? s.uiTimeExpandedMs : s.uiTimeCompressedMs, 60u);
         const Pcm &heard = heard_[ch];
+        // The tick's SNR against the wave at a phase; each tick is looked for at the phase the
+        // one before ended at (a period taken out or put in keeps it), else at every phase.
+        const auto snrAt = [&](size_t at, int phase) {
+            double signal = 0, noise = 0;
+            for (size_t i = 0; i < 80; ++i) {
+                const double r = coded[(i + static_cast<size_t>(phase)) % kPeriod];
+                signal += r * r;
+                noise += (r - heard[at + i]) * (r - heard[at + i]);
+            }
+            return noise == 0 ? 99.0 : 10 * std::log10(signal / noise);
+        };
         size_t jumps = 0;
-        for (size_t at = 8000; at + 80 <= heard.size(); at += 80) {
+        int phase = 0;
+        for (size_t at = 8000; at + 80 <= heard.size(); at += 80, phase = (phase + 80) % kPeriod) {
+            if (snrAt(at, phase) >= 20) {
+                continue;
+            }
             double best = -99;
             for (int lag = 0; lag < kPeriod; ++lag) {
-                double signal = 0, noise = 0;
-                for (size_t i = 0; i < 80; ++i) {
-                    const double r = coded[(i + static_cast<size_t>(lag)) % kPeriod];
-                    signal += r * r;
-                    noise += (r - heard[at + i]) * (r - heard[at + i]);
+                if (snrAt(at, lag) > best) {
+                    best = snrAt(at, lag);
+                    phase = lag;
                 }
-                best = std::max(best, noise == 0 ? 99 : 10 * std::log10(signal / noise));
             }
             jumps += best < 20 ? 1 : 0;
         }

@@ -136,8 +136,8 @@ inline Match Best(const Pcm &ref, const Pcm &heard, size_t from, size_t to, int6
 
 // The best match of `heard` with ref over [from, to) at any lag from lo to hi, to the sample (a
 // playout that scaled time at the pitch has moved its lag off the 10 ms grid): the envelopes
-// (2.5 ms frames) find it within 20 ms, the waveforms' correlation over a quarter of a second to
-// the sample, and the segmental SNR is taken there.
+// (2.5 ms frames) find it within 20 ms, the waveforms' correlation over a quarter of a second
+// within a few samples, the segmental SNR to the sample.
 inline Match Locate(const Pcm &ref, const Pcm &heard, size_t from, size_t to, int64_t lo,
                     int64_t hi, int rate)
 {
@@ -175,14 +175,15 @@ inline Match Locate(const Pcm &ref, const Pcm &heard, size_t from, size_t to, in
             coarse = lo + static_cast<int64_t>(j) * frame;
         }
     }
-    // The waveforms around it, sample by sample.
+    // The waveforms around it, lag by lag (on every 2nd or 4th sample of the probe).
     const size_t probe = std::min(to - from, static_cast<size_t>(rate / 4));
     const auto near = static_cast<int64_t>(rate / 50);
+    const auto stride = static_cast<size_t>(std::max(1, rate / 4000));
     best = -1e300;
     int64_t fine = coarse;
     for (int64_t lag = std::max(lo, coarse - near); lag <= std::min(hi, coarse + near); ++lag) {
         double dot = 0, energy = 0;
-        for (size_t i = from; i < from + probe; ++i) {
+        for (size_t i = from; i < from + probe; i += stride) {
             const double h = at(static_cast<int64_t>(i) + lag);
             dot += ref[i] * h;
             energy += h * h;
@@ -193,7 +194,8 @@ inline Match Locate(const Pcm &ref, const Pcm &heard, size_t from, size_t to, in
             fine = lag;
         }
     }
-    return Best(ref, heard, from, to, std::max(lo, fine - 2), std::min(hi, fine + 2), 1, rate);
+    const auto few = static_cast<int64_t>(stride) + 1;
+    return Best(ref, heard, from, to, std::max(lo, fine - few), std::min(hi, fine + few), 1, rate);
 }
 
 inline FarEnd G722FarEnd(double seconds)

@@ -1,6 +1,5 @@
-// Playout follows the sender's RTP time. It starts on a packet once the packet's delay is the
-// target's (on time, it waited the target); then packets are taken in order, a missing one
-// concealed in its place. When
+// Playout follows the sender's RTP time. A packet waits the target delay after its arrival before
+// playout starts on it; then packets are taken in order, a missing one concealed in its place. When
 // the buffer runs dry the decoder's loss path fills (concealment after speech, the codec's comfort
 // noise after a SID frame) and the cursor stays where it was: the next packet to arrive starts
 // playout again after its own wait, at its place, so that a talk spurt after silence is never late

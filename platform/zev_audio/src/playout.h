@@ -83,7 +83,7 @@ struct Playout {
         uint32_t transit;
     };
     Ring<Arrival, 256> arrivals;
-    uint32_t uiLeastTransit = 0;  // theirs (while there are any)
+    uint32_t uiLeastTransit = 0;  // the least of their transits (while there are any)
     // The delay beyond the path's own of the last landings, in ms: packets that land together
     // (a burst after a spike or a stall) are one landing, its delay their most.
     Ring<uint16_t, 128> landings;

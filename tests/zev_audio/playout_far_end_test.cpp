@@ -193,15 +193,18 @@ TEST_F(PlayoutFarEnd, EmptyShortAndOversizedPayloadsAtTheStreamsSsrcChangeNothin
                     std::max<uint32_t>(seconds.back().heldMs[i], s.usBufferDelayMs);
             }
         });
+        std::string figures;
         for (size_t sec = 1; sec + 1 < seconds.size(); ++sec) {
             SCOPED_TRACE("second " + std::to_string(sec + 1));
             const Second &s = seconds[sec];
-            std::printf("%s, second %zu: %u frames (clean %u), at most %u ms held (clean %u)\n",
-                        what.c_str(), sec + 1, s.frames[1], s.frames[0], s.heldMs[1], s.heldMs[0]);
+            figures += " " + std::to_string(s.frames[1]) + "/" + std::to_string(s.frames[0]) +
+                       " frames, " + std::to_string(s.heldMs[1]) + "/" +
+                       std::to_string(s.heldMs[0]) + " ms;";
             EXPECT_GE(s.frames[1] * 10, s.frames[0] * 9);
             EXPECT_LE(s.frames[1] * 10, s.frames[0] * 11);
             EXPECT_LE(s.heldMs[1], s.heldMs[0] + 10);
         }
+        std::printf("%s, seconds 2 to 5 (junk, clean):%s\n", what.c_str(), figures.c_str());
         const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
         EXPECT_EQ(s.usTargetDelayMs, Stats(clean).usTargetDelayMs);
         EXPECT_EQ(s.uiUnderruns, Stats(clean).uiUnderruns);

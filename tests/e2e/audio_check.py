@@ -141,32 +141,46 @@ def segmental_snr_db(ref, test, rate, median=False, low=-10.0, high=35.0):
     return float(np.median(snr) if median else np.mean(snr))
 
 
-def speaker_with_gaps(speaker, decoded, tick, max_gap=None):
+def speaker_with_gaps(speaker, decoded, tick, max_gap=None, scaled=()):
     """(gaps, explanation): whether the speaker played the decoder's output sample for sample,
-    save for silent gaps of whole ticks where the channel buffered again after running dry.
-    gaps lists (decoded sample, gap samples); None when the speaker departs otherwise. Both
-    signals start with the first played tick, so gaps start on tick boundaries."""
+    save for silent gaps of whole ticks where the channel buffered again after running dry, and
+    for the stretches playout scaled in time: `scaled` lists (decoded sample, speaker samples),
+    where the speaker played that many samples of playout's own making before the decoder's
+    output from that sample on (TapChannel.played_scaled). gaps lists (decoded sample, gap
+    samples); None when the speaker departs otherwise. Both signals start with the first played
+    tick, so gaps start on the speaker's tick boundaries."""
     speaker = np.asarray(speaker)
     decoded = np.asarray(decoded)
     max_gap = max_gap if max_gap is not None else 100 * tick
+    scaled = sorted(scaled)
     gaps = []
 
     def matched():
         return gaps, "the decoder's output, " + (", ".join(
             "with %d ms of silence at its sample %d" % (g * 10 // tick, at)
-            for at, g in gaps) if gaps else "no gaps")
+            for at, g in gaps) if gaps else "no gaps") + (
+            ", %d stretches scaled in time" % len(scaled) if scaled else "")
 
     d = s = 0  # where the decoder's output and the speaker are matched up to
+    k = 0  # the next scaled stretch
     while d < decoded.size and s < speaker.size:
-        n = min(decoded.size - d, speaker.size - s)
+        while k < len(scaled) and scaled[k][0] <= d:
+            s += scaled[k][1]
+            k += 1
+        end = scaled[k][0] if k < len(scaled) else decoded.size
+        n = min(end - d, speaker.size - s)
+        if n <= 0:
+            break
         diff = np.flatnonzero(decoded[d:d + n] != speaker[s:s + n])
         if diff.size == 0:
-            return matched()
-        start = (d + int(diff[0])) // tick * tick  # the gap starts on the decoder's tick
-        s += start - d
-        d = start
+            d += n
+            s += n
+            continue
+        start = max(s, (s + int(diff[0])) // tick * tick)  # the gap starts on the speaker's tick
+        d += start - s
+        s = start
         for g in range(tick, max_gap + tick, tick):
-            m = min(decoded.size - d, speaker.size - s - g, 10 * tick)
+            m = min(end - d, speaker.size - s - g, 10 * tick)
             if m > 0 and not np.any(speaker[s:s + g]) and \
                     np.array_equal(decoded[d:d + m], speaker[s + g:s + g + m]):
                 gaps.append((d, g))
@@ -231,9 +245,10 @@ class TapChannel:
     dry, its loss path (concealment of at most DRY_CONCEALED packets, then silence; after a SID
     frame the codec's comfort noise) from "playout_underrun" to the next "playout_begins", which
     names the packet playout went on with and the packets it passed over; "drain" names samples
-    playout dropped rather than played. A dry stretch with no "playout_begins" after it is the
-    stream's end, as are packets concealed for sequence numbers after the peer's last packet;
-    tail() counts those."""
+    playout dropped rather than played, "time_scale" samples in whose place it played as many as
+    "played" of its own making (time compressed or expanded at the pitch). A dry stretch with no
+    "playout_begins" after it is the stream's end, as are packets concealed for sequence numbers
+    after the peer's last packet; tail() counts those."""
 
     DRY_CONCEALED = 3
 
@@ -249,6 +264,8 @@ class TapChannel:
         # packets filled) of each dry stretch that ended
         self.fills = []
         self.drains = []  # (first sample, samples) of each tick dropped
+        # (first sample, samples, samples played in their place) of each stretch scaled in time
+        self.scales = []
         self.dry_from = None  # first sample of the dry stretch still running at the end
 
     def add(self, ev):
@@ -267,6 +284,9 @@ class TapChannel:
             self.dry_from = None
         elif name == "drain":
             self.drains.append((int(ev.get("sample", 0)), int(ev.get("samples", 0))))
+        elif name == "time_scale":
+            self.scales.append((int(ev.get("sample", 0)), int(ev.get("samples", 0)),
+                                int(ev.get("played", 0))))
         elif name == "srtp_auth_failure":
             if ev.get("rtcp", 0):
                 self.auth_failures_rtcp += 1
@@ -310,11 +330,22 @@ class TapChannel:
 
     def played(self, given):
         """The decoder's output as playout played it: without the ticks it dropped."""
+        return self.played_scaled(given)[0]
+
+    def played_scaled(self, given):
+        """(output, scaled): the decoder's output as playout played it, without the ticks it
+        dropped and the stretches it scaled in time, and for each of those the output's sample
+        where it stood and the samples playout played in its place (speaker_with_gaps)."""
         import numpy as np
         keep = np.ones(given.size, bool)
         for first, samples in self.drains:
             keep[first:first + samples] = False
-        return given[keep]
+        for first, samples, _ in self.scales:
+            keep[first:first + samples] = False
+        kept_before = np.concatenate([[0], np.cumsum(keep)])
+        scaled = [(int(kept_before[min(first, given.size)]), played)
+                  for first, _, played in self.scales]
+        return given[keep], scaled
 
 
 def read_tap_log(tap_dir):

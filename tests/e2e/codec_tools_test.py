@@ -207,6 +207,25 @@ def check_audio_check(tmp, clip16, decoded, own_snr, failures):
         got, why = ac.speaker_with_gaps(speaker, dec, tick)
         check(failures, got == want, "speaker_with_gaps, %s: %s, want %s (%s)"
               % (name, got, want, why))
+    # A stretch playout scaled in time (300 decoded samples played as 250 of its own) before a
+    # gap: what it played there is not compared, the rest is, and the gap after it is found on
+    # the speaker's tick (230 samples after the stretch).
+    scaling = ac.TapChannel(3)
+    scaling.add({"event": "drain", "samples": tick, "sample": 2 * tick})
+    scaling.add({"event": "time_scale", "samples": 300, "played": 250, "sample": 5 * tick})
+    out, scaled = scaling.played_scaled(dec)
+    at = 4 * tick
+    check(failures, (out.size, scaled) == (dec.size - tick - 300, [(at, 250)]),
+          "time_scale read wrongly: %d samples, %s" % (out.size, scaled))
+    played = np.concatenate([out[:at], np.full(250, 99, np.int16), out[at:at + 230],
+                             np.zeros(2 * tick, np.int16), out[at + 230:], silence])
+    changed = played.copy()
+    changed[at + 250 + 230 + 3 * tick] += 1
+    for name, speaker, want in (("scaled", played, [(at + 230, 2 * tick)]),
+                                ("scaled, a changed sample after it", changed, None)):
+        got, why = ac.speaker_with_gaps(speaker, out, tick, scaled=scaled)
+        check(failures, got == want, "speaker_with_gaps, %s: %s, want %s (%s)"
+              % (name, got, want, why))
 
 
 def check_judge_concealed(failures):

@@ -4,256 +4,12 @@
 // junk payloads. Far ends coded by spandsp (G.722), opencore-amrnb (AMR) and bcg729 (G.729) send
 // espeak-ng speech; what a channel played is held, as a listener hears it, against the clip and
 // against what a clean call plays.
-#include <opencore-amrnb/interf_dec.h>
-#include <opencore-amrnb/interf_enc.h>
-
-#include <cmath>
-#include <map>
 #include <random>
 
-extern "C" {
-#include <bcg729/encoder.h>  // the header does not say so itself
-}
-
-#include "relay.h"
+#include "playout_fixture.h"
 
 namespace zevtest {
 namespace {
-
-constexpr int kFarPacketMs = 20;
-constexpr int64_t kPathMs = 20;
-// The delay of a call on a calm path: 20 ms of packet, 20 ms of path, the least buffer (60 ms)
-// and up to a packet in hand, with room for a target a little above the least.
-constexpr int64_t kNormalDelayMs = 160;
-// The delay the engine keeps on a calm path (its least).
-constexpr uint16_t kDefaultTargetMs = 60;
-// Segmental SNR against what a clean call plays: the same speech (segments a decoder that took
-// another road, after a concealed or skipped packet, plays a little differently stay above it).
-constexpr double kSameSpeechDb = 25.0;
-
-// A far end: what its coder was given and its 20 ms payloads, and for the codecs with an outside
-// decoder its decoding, which is what a clean call plays.
-struct FarEnd {
-    int rate = 8000;  // of the clip and the decoding
-    Pcm clip;
-    Pcm decoded;  // empty when there is no outside decoder
-    std::vector<std::vector<uint8_t>> payloads;
-
-    size_t Samples(int64_t ms) const { return static_cast<size_t>(ms * rate / 1000); }
-};
-
-// 8000 Hz speech from the 16000 Hz clip: every second sample of a [1 2 1] / 4 low-pass.
-Pcm Narrowband(const Pcm &wide)
-{
-    Pcm out(wide.size() / 2);
-    for (size_t i = 1; i < out.size(); ++i) {
-        out[i] = static_cast<int16_t>((wide[2 * i - 1] + 2 * wide[2 * i] + wide[2 * i + 1]) / 4);
-    }
-    return out;
-}
-
-// Segmental SNR in dB of `heard` against ref's samples [from, to) when heard's sample i + lag is
-// ref's sample i: the mean over 20 ms segments of each one's SNR, held within -10 and 35 dB, the
-// silent segments of ref (below -50 dBFS) left out. A click or a silence counts for the segment
-// it spoils, not for the whole.
-double SegmentalSnr(const Pcm &ref, const Pcm &heard, size_t from, size_t to, int64_t lag, int rate)
-{
-    const size_t segment = static_cast<size_t>(rate / 50);
-    const double silent = segment * 104.0 * 104.0;  // -50 dBFS
-    double sum = 0;
-    int count = 0;
-    to = std::min(to, ref.size());
-    for (size_t at = from; at + segment <= to; at += segment) {
-        double signal = 0, noise = 0;
-        for (size_t i = at; i < at + segment; ++i) {
-            const int64_t j = static_cast<int64_t>(i) + lag;
-            const double r = ref[i];
-            const double h = j >= 0 && j < static_cast<int64_t>(heard.size())
-                                 ? heard[static_cast<size_t>(j)]
-                                 : 0.0;
-            signal += r * r;
-            noise += (r - h) * (r - h);
-        }
-        if (signal < silent) {
-            continue;
-        }
-        sum += noise == 0 ? 35.0 : std::clamp(10 * std::log10(signal / noise), -10.0, 35.0);
-        ++count;
-    }
-    return count == 0 ? -10.0 : sum / count;
-}
-
-// The best segmental SNR of `heard` over the lags lo, lo + step, ... up to hi, and that lag.
-struct Match {
-    double snr = -99;
-    int64_t lag = 0;
-};
-Match Best(const Pcm &ref, const Pcm &heard, size_t from, size_t to, int64_t lo, int64_t hi,
-           int64_t step, int rate)
-{
-    Match best;
-    for (int64_t lag = lo; lag <= hi; lag += step) {
-        const double snr = SegmentalSnr(ref, heard, from, to, lag, rate);
-        if (snr > best.snr) {
-            best = {snr, lag};
-        }
-    }
-    return best;
-}
-
-FarEnd G722FarEnd(double seconds)
-{
-    FarEnd f;
-    f.rate = 16000;
-    f.clip = Speech(seconds);
-    const std::vector<uint8_t> codes = SpandspG722Encode(f.clip);
-    for (size_t at = 0; at + 160 <= codes.size(); at += 160) {
-        f.payloads.emplace_back(codes.begin() + static_cast<std::ptrdiff_t>(at),
-                                codes.begin() + static_cast<std::ptrdiff_t>(at + 160));
-    }
-    f.decoded = SpandspG722Decode(codes);
-    return f;
-}
-
-// opencore-amrnb at 12.2 kbit/s without DTX, octet-aligned.
-FarEnd AmrFarEnd(double seconds)
-{
-    FarEnd f;
-    f.clip = Narrowband(Speech(seconds));
-    void *enc = Encoder_Interface_init(0);
-    void *dec = Decoder_Interface_init();
-    for (size_t at = 0; at + 160 <= f.clip.size(); at += 160) {
-        uint8_t frame[64];
-        const int n = Encoder_Interface_Encode(enc, MR122, &f.clip[at], frame, 0);
-        f.payloads.push_back(OctetAligned(frame, n));
-        int16_t pcm[160];
-        Decoder_Interface_Decode(dec, frame, pcm, 0);
-        f.decoded.insert(f.decoded.end(), pcm, pcm + 160);
-    }
-    Decoder_Interface_exit(dec);
-    Encoder_Interface_exit(enc);
-    return f;
-}
-
-// bcg729 without VAD: two 10-byte frames a packet.
-FarEnd G729FarEnd(double seconds)
-{
-    FarEnd f;
-    f.clip = Narrowband(Speech(seconds));
-    bcg729EncoderChannelContextStruct *enc = initBcg729EncoderChannel(0);
-    for (size_t at = 0; at + 160 <= f.clip.size(); at += 160) {
-        std::vector<uint8_t> payload;
-        for (size_t half = 0; half < 2; ++half) {
-            uint8_t bits[10];
-            uint8_t len = 0;
-            bcg729Encoder(enc, &f.clip[at + 80 * half], bits, &len);
-            payload.insert(payload.end(), bits, bits + len);
-        }
-        f.payloads.push_back(payload);
-    }
-    closeBcg729EncoderChannel(enc);
-    return f;
-}
-
-// The G.729 channel that receives what G729FarEnd sends.
-_ZEV_CODEC_PARAMS_STRU G729Codec()
-{
-    return Codec("G729", 18, 8000, 8000, 160);
-}
-
-// The best match of what a channel heard with the clean channel's sound over [from, to)
-// samples, the heard one up to earlyMs ahead and lateMs behind, in 10 ms steps.
-Match AgainstClean(const FarEnd &f, const Pcm &clean, const Pcm &heard, size_t from, size_t to,
-                   int64_t earlyMs, int64_t lateMs)
-{
-    const auto span = [&](int64_t ms) { return static_cast<int64_t>(f.Samples(ms)); };
-    return Best(clean, heard, from, to, -span(earlyMs), span(lateMs), f.rate / 100, f.rate);
-}
-
-// The lag of an outside decoding behind its clip (the codec's delay).
-int64_t CodecDelay(const FarEnd &f)
-{
-    return Best(f.clip, f.decoded, f.Samples(500), f.Samples(2500), 0, f.rate / 50, 1, f.rate).lag;
-}
-
-// What each listened channel played, tick by tick: its recording of the decoded side, silence on
-// a tick it played nothing.
-std::map<int32_t, std::vector<Pcm>> *g_blocks = nullptr;
-
-void OnHeard(int32_t ch, const int16_t *pcm, int32_t n, int32_t)
-{
-    (*g_blocks)[ch].emplace_back(pcm, pcm + n);
-}
-
-class Playout : public ManualEngine {
-protected:
-    void SetUp() override
-    {
-        g_blocks = &blocks_;
-        StartEngine("", "", "", SpeechCodecsInitRecord());
-    }
-    void TearDown() override
-    {
-        StopEngine();
-        g_blocks = nullptr;
-        ManualEngine::TearDown();
-    }
-    // A channel receiving the codec, its played side listened to.
-    int32_t Receiver(const _ZEV_CODEC_PARAMS_STRU &codec, int rate)
-    {
-        int32_t ch = -1;
-        EXPECT_EQ(ZEV_CreateChannel(&ch), 0);
-        EXPECT_EQ(ZEV_SetAMR_dec_format(ch, 1), 0);  // octet-aligned
-        EXPECT_EQ(ZEV_SetRecvPayloadType(ch, &codec), 0);
-        EXPECT_EQ(ZEV_StartListen(ch), 0);
-        EXPECT_EQ(ZEV_StartPlayout(ch), 0);
-        _ZEV_CODEC_PARAMS_STRU l16 = Codec("L16", 0, rate, 0, 0);
-        static ZEV_PFN_RECORD_CALLBACK sinkFn = OnHeard;
-        _ZEV_FILE_PARAMS_STRU sink = {ZEV_FILE_CALLBACK, &sinkFn, 0};
-        EXPECT_EQ(ZEV_StartRecording(ch, &sink, &l16, 1), 0);
-        rates_[ch] = rate;
-        heard_[ch].clear();
-        return ch;
-    }
-    // After each tick: each listened channel's block, or a tick of silence.
-    void Collect()
-    {
-        for (auto &kv : rates_) {
-            Pcm &timeline = heard_[kv.first];
-            std::vector<Pcm> &got = blocks_[kv.first];
-            if (got.empty()) {
-                timeline.resize(timeline.size() + static_cast<size_t>(kv.second / 100), 0);
-            }
-            for (const Pcm &b : got) {
-                timeline.insert(timeline.end(), b.begin(), b.end());
-            }
-            got.clear();
-        }
-    }
-    void Drop(int32_t ch)
-    {
-        EXPECT_EQ(ZEV_StopRecording(ch), 0);
-        EXPECT_EQ(ZEV_DeleteChannel(ch), 0);
-        rates_.erase(ch);
-        blocks_.erase(ch);
-    }
-    _ZEV_CHANNEL_STATISTICS_STRU Stats(int32_t ch)
-    {
-        _ZEV_CHANNEL_STATISTICS_STRU s;
-        EXPECT_EQ(ZEV_GetChannelStatistics(ch, &s), 0);
-        return s;
-    }
-    // Packet k of the far end as sent: whole 20 ms after its first sample, numbered from 1000.
-    static std::vector<uint8_t> Packet(const FarEnd &f, uint8_t pt, size_t k, uint32_t ts)
-    {
-        return RtpPacket(pt, k == 0, static_cast<uint16_t>(1000 + k), ts, 0x5EED, f.payloads[k]);
-    }
-    static int64_t SentMs(size_t k) { return static_cast<int64_t>(k + 1) * kFarPacketMs; }
-
-    std::map<int32_t, std::vector<Pcm>> blocks_;
-    std::map<int32_t, int> rates_;
-    std::map<int32_t, Pcm> heard_;
-};
 
 // The speech sent from 1 s after the path is clear again (and from half a second after), as
 // heard, is as good as a clean call's (its segmental SNR against the clip at most 3 dB below
@@ -341,8 +97,8 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
             SCOPED_TRACE("speech sent " + std::to_string(firstMs) + " ms after");
             const size_t from = f.Samples(clearMs + firstMs), to = f.Samples(clearMs + lastMs);
             const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
-            const Match m = Best(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600),
-                                 f.rate / 100, f.rate);
+            const Match m =
+                Locate(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600), f.rate);
             EXPECT_GE(m.snr, clean - 3.0) << "clean call " << clean << " dB";
             EXPECT_LE((m.lag - delay) * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
         }
@@ -433,8 +189,8 @@ TEST_F(Playout, AFarEndClockingTwiceOrHalfTheCodecsRateIsHeard)
             const int64_t firstMs = SentMs(stretches[s].first) + 300;
             const int64_t lastMs =
                 s + 1 < std::size(stretches) ? SentMs(stretches[s + 1].first) : 7000;
-            const Match m = Best(f.decoded, heard_[ch], f.Samples(firstMs), f.Samples(lastMs), 0,
-                                 f.Samples(600), f.rate / 100, f.rate);
+            const Match m = Locate(f.decoded, heard_[ch], f.Samples(firstMs), f.Samples(lastMs), 0,
+                                   f.Samples(600), f.rate);
             EXPECT_GE(m.snr, kSameSpeechDb);
             EXPECT_LE(m.lag * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
         }

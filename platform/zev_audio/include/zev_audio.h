@@ -178,7 +178,9 @@ typedef struct _ZEV_CHANNEL_STATISTICS_STRU {
     uint32_t uiComfortNoiseFrames;  /* 100: the codec's comfort noise played through silence */
     uint32_t uiDrainedMs;           /* 104: audio dropped to bring the delay back down */
     uint32_t uiStreamRestarts;      /* 108: new sources and sequences taken */
-    uint32_t auiReserved112[3];     /* 112 */
+    uint32_t uiTimeCompressedMs;    /* 112: delay taken out of speech by time compression */
+    uint32_t uiTimeExpandedMs;      /* 116: delay put back by time expansion and silence */
+    uint32_t uiReserved120;         /* 120 */
     uint32_t uiSendBitRate;         /* 124: send codec, bit/s */
     uint32_t uiSendSampleRate;      /* 128 */
     uint32_t uiSendPayloadType;     /* 132 */

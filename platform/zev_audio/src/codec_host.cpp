@@ -425,6 +425,53 @@ int32_t Decoder::DecodeFrame(const _ZEV_CODEC_FRAME_ITEM_STRU *item, std::vector
     return ZEV_OK;
 }
 
+int32_t Decoder::Split(const uint8_t *payload, int32_t len, int32_t *pCount)
+{
+    const _ZEV_CODEC_FUNCS_STRU &t = *codec_->pstTable;
+    // Room for the frames' bytes: the payload itself and a margin for codecs that widen
+    // bit-packed frames to whole bytes.
+    split_.resize(static_cast<size_t>(len) + 256);
+    int32_t count = 0;
+    if (t.pfnSplitPayload(handle_, payload, len, split_.data(), items_.data(), &count) !=
+            ZEV_CODEC_OK ||
+        count < 0 || count > kMaxItems) {
+        return ZEV_ERR_BAD_PACKET;
+    }
+    int64_t covered = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const _ZEV_CODEC_FRAME_ITEM_STRU &it = items_[static_cast<size_t>(i)];
+        if (it.iLen < 0 || it.pucData < split_.data() ||
+            it.pucData + it.iLen > split_.data() + split_.size()) {
+            return ZEV_ERR_BAD_PACKET;
+        }
+        covered += it.iLen;
+    }
+    if (codec_->bWholeFrames && covered != len) {
+        return ZEV_ERR_BAD_PACKET;  // bytes left over: not whole frames
+    }
+    *pCount = count;
+    return ZEV_OK;
+}
+
+int32_t Decoder::Measure(const uint8_t *payload, int32_t len, size_t *pSamples)
+{
+    *pSamples = 0;
+    if (len <= 0) {
+        return ZEV_ERR_BAD_PACKET;
+    }
+    if (codec_->builtin != Builtin::kNone) {
+        *pSamples = static_cast<size_t>(len);
+        return ZEV_OK;
+    }
+    if (codec_->pstTable->pfnSplitPayload == nullptr) {
+        return ZEV_OK;
+    }
+    int32_t count = 0;
+    const int32_t rc = Split(payload, len, &count);
+    *pSamples = static_cast<size_t>(count) * static_cast<size_t>(frameSize_);
+    return rc;
+}
+
 int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
                                int32_t *pFrames, size_t maxSamples)
 {
@@ -446,8 +493,7 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
         *pFrames = (len + kG711Frame - 1) / kG711Frame;
         return ZEV_OK;
     }
-    const _ZEV_CODEC_FUNCS_STRU &t = *codec_->pstTable;
-    if (t.pfnSplitPayload == nullptr) {
+    if (codec_->pstTable->pfnSplitPayload == nullptr) {
         // One frame, however long the codec makes it (Opus: its table of contents; a decoder
         // may add a lead-in of its own).
         _ZEV_CODEC_FRAME_ITEM_STRU whole = {0, const_cast<uint8_t *>(payload), len, 0};
@@ -457,26 +503,10 @@ int32_t Decoder::DecodePayload(const uint8_t *payload, int32_t len, std::vector<
         }
         return rc;
     }
-    // Room for the frames' bytes: the payload itself and a margin for codecs that widen
-    // bit-packed frames to whole bytes.
-    split_.resize(static_cast<size_t>(len) + 256);
     int32_t count = 0;
-    if (t.pfnSplitPayload(handle_, payload, len, split_.data(), items_.data(), &count) !=
-            ZEV_CODEC_OK ||
-        count < 0 || count > kMaxItems) {
-        return ZEV_ERR_BAD_PACKET;
-    }
-    int64_t covered = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const _ZEV_CODEC_FRAME_ITEM_STRU &it = items_[static_cast<size_t>(i)];
-        if (it.iLen < 0 || it.pucData < split_.data() ||
-            it.pucData + it.iLen > split_.data() + split_.size()) {
-            return ZEV_ERR_BAD_PACKET;
-        }
-        covered += it.iLen;
-    }
-    if (codec_->bWholeFrames && covered != len) {
-        return ZEV_ERR_BAD_PACKET;  // bytes left over: not whole frames
+    const int32_t split = Split(payload, len, &count);
+    if (split != ZEV_OK) {
+        return split;
     }
     if (static_cast<uint64_t>(count) * static_cast<uint64_t>(frameSize_) > maxSamples) {
         return ZEV_ERR_BAD_VALUE;  // more frames than the packet can last: none is decoded

@@ -128,6 +128,10 @@ public:
     // without a split slot takes its payload as one frame, whatever it lasts.
     int32_t DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
                           int32_t *pFrames, size_t maxSamples);
+    // What a payload would decode to, without decoding it: *pSamples gets its samples (0 for a
+    // codec without a split slot, whose payload is one frame of a length only its decoder
+    // knows); ZEV_ERR_BAD_PACKET for a payload the codec does not take.
+    int32_t Measure(const uint8_t *payload, int32_t len, size_t *pSamples);
     // Whether the last frame decoded from a payload was speech (not a SID frame or nothing).
     bool LastSpeech() const { return lastSpeech_; }
     // Appends the concealment of a lost stretch of `samples` (whole frames, at least one).
@@ -139,6 +143,8 @@ public:
 private:
     Decoder() = default;
     int32_t DecodeFrame(const _ZEV_CODEC_FRAME_ITEM_STRU *item, std::vector<int16_t> *pcm);
+    // Splits a payload into items_ (split slot codecs): *pCount frames, or ZEV_ERR_BAD_PACKET.
+    int32_t Split(const uint8_t *payload, int32_t len, int32_t *pCount);
     const CodecEntry *codec_ = nullptr;
     void *handle_ = nullptr;
     _ZEV_CODEC_INFO_STRU info_{};

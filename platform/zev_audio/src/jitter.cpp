@@ -24,7 +24,7 @@ void JitterBuffer::Release(Slot &s)
 
 JitterBuffer::Put JitterBuffer::Insert(uint32_t extSeq, uint32_t ts, bool marker, bool media,
                                        uint64_t arrivalUs, const uint8_t *payload, size_t len,
-                                       uint32_t *pDropped)
+                                       uint32_t samples, uint32_t *pDropped)
 {
     *pDropped = 0;
     if (len > kMaxPayload) {
@@ -66,6 +66,7 @@ JitterBuffer::Put JitterBuffer::Insert(uint32_t extSeq, uint32_t ts, bool marker
     s.seq = extSeq;
     s.ts = ts;
     s.arrivalUs = arrivalUs;
+    s.samples = samples;
     s.len = len;
     if (len > 0) {
         std::memcpy(s.data, payload, len);

@@ -24,6 +24,9 @@ public:
         uint32_t seq = 0;
         uint32_t ts = 0;
         uint64_t arrivalUs = 0;
+        // The samples its payload decodes to, measured when it came (0: only its decoder
+        // knows).
+        uint32_t samples = 0;
         size_t len = 0;
         uint8_t data[kMaxPayload];
     };
@@ -33,7 +36,7 @@ public:
     // A packet a whole ring or more ahead of the oldest one held pushes the oldest out (counted
     // in *pDropped) and moves the cursor up to the first place left.
     Put Insert(uint32_t extSeq, uint32_t ts, bool marker, bool media, uint64_t arrivalUs,
-               const uint8_t *payload, size_t len, uint32_t *pDropped);
+               const uint8_t *payload, size_t len, uint32_t samples, uint32_t *pDropped);
     size_t Count() const { return count_; }
     // Whether playout has taken a place yet; until then every packet is in time.
     bool HasCursor() const { return bCursor_; }

@@ -5,13 +5,16 @@
 // playout again after its own wait, at its place, so that a talk spurt after silence is never late
 // and a gap that ended while playout filled is passed over rather than concealed after the fact.
 // While packets are held, a missing one is concealed and silence the sender did not send is
-// filled in its place: the delay stays what it was.
+// filled in its place.
 //
 // The target follows the delay that the arrivals show again and again, not the worst one: packets
 // that land together (a burst after a spike or a stall) count once. Audio older than the target
-// when a burst lands is dropped whole, the speech after it plays at the usual delay; a smaller
-// excess goes with quiet packets and silence. A payload never plays longer than its packet could
-// last, and the far end's clock is the one its payloads show.
+// when a burst lands is dropped whole, the speech after it plays at the usual delay. Otherwise the
+// delay is kept at the target while the far end talks: an excess goes with silence, quiet
+// packets and time compressed at the pitch, a shortfall comes back with silence and time
+// expanded at the pitch, before the buffer runs dry. A packet lasts what its payload decodes to,
+// up to what the far end's own packets can last, and the far end's clock is the one its payloads
+// show.
 #include "playout.h"
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <string>
 
 #include "engine.h"
+#include "timescale.h"
 
 namespace zev {
 namespace {
@@ -43,10 +47,11 @@ constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
 constexpr uint32_t kUnderrunConcealPackets = 3;
-// The longest a packet may stand for (Opus packs up to 120 ms), and how far beyond its
-// timestamp step or the channel's packet time the frames of a payload may last: twice, for a far
-// end whose clock runs at half the codec's until its steps have shown it.
-constexpr uint32_t kMaxPacketMs = 120;
+// A payload may last twice what the far end's own packets last (for a far end clocking half the
+// codec's until its steps have shown it): the larger of its timestamp step and the length of its
+// packets as they decode, the latter taken up to RFC 3551's 200 ms; while neither is known, 200
+// ms.
+constexpr uint32_t kRfcPacketMs = 200;
 constexpr size_t kPacketSlack = 2;
 // Two steps in a row that agree on another clock make it the stream's.
 constexpr uint32_t kClockVotes = 2;
@@ -54,17 +59,22 @@ constexpr uint32_t kClockVotes = 2;
 // this, is a backlog: the audio older than the target goes at once.
 constexpr uint32_t kBacklogMs = 200;
 constexpr int kMaxCatchUpSteps = 256;
-// Audio held beyond the target and twice this margin at every tick of a window is more than the
-// path needs; it goes with quiet packets and silence until the delay is the target's and the
-// margin.
+// A delay kept more than kExcessMs above the target at every tick of a window is more than the path
+// needs: it goes (silence, quiet packets, time compressed) down to the target. One more than
+// kShortMs below it all the window comes back (silence, time expanded) up to the target, before
+// the buffer runs dry.
 constexpr uint32_t kDrainWindowTicks = 20;
-constexpr uint32_t kDrainMarginMs = 20;
+constexpr int32_t kExcessMs = 20, kShortMs = 10;
 // Quiet: 20 dB below the speech level (or under the floor) while the excess is new, 10 dB below
-// it after a second; after two seconds any packet, one in ten at most.
+// it after a second; after two seconds any packet, one in ten at most. Never two in a row.
 constexpr float kQuietFloor = 30.0f;
+constexpr float kQuietShare = 0.1f;
 constexpr float kLevelDecay = 0.98f;  // per packet: -9 dB a second at 20 ms
 constexpr uint32_t kQuieterWaitMs = 1000, kAnyWaitMs = 2000;
 constexpr uint32_t kLoudDropSpacing = 10;
+// Time is compressed or expanded by a pitch period (up to 15 ms) at most once every 60 ms played:
+// at most a fifth faster or a quarter slower.
+constexpr uint32_t kScaleEveryMs = 60;
 
 using Slot = JitterBuffer::Slot;
 
@@ -98,9 +108,38 @@ uint32_t MsToTs(const Channel &ch, uint32_t ms)
     return static_cast<uint32_t>(static_cast<uint64_t>(ms) * StreamClock(ch) / 1000);
 }
 
-uint32_t PacketTs(const Channel &ch)
+size_t MsToSamples(const Channel &ch, uint32_t ms)
 {
-    return SamplesToTs(ch, static_cast<size_t>(ch.decoder->PacketSize()));
+    return static_cast<size_t>(ms) * static_cast<size_t>(Rate(ch)) / 1000;
+}
+
+uint32_t SamplesToMs(const Channel &ch, size_t n)
+{
+    return static_cast<uint32_t>(n * 1000 / static_cast<size_t>(Rate(ch)));
+}
+
+// The far end's packets as its payloads show them, or this side's until one has decoded.
+size_t FarPacketSamples(const Channel &ch)
+{
+    return ch.playout.farPacketSamples != 0
+               ? ch.playout.farPacketSamples
+               : static_cast<size_t>(std::max(1, ch.decoder->PacketSize()));
+}
+
+uint32_t FarPacketTs(const Channel &ch)
+{
+    return SamplesToTs(ch, FarPacketSamples(ch));
+}
+
+uint32_t FarPacketMs(const Channel &ch)
+{
+    return std::max(1u, SamplesToMs(ch, FarPacketSamples(ch)));
+}
+
+// What a packet held lasts: what its payload decodes to, or the far end's packet.
+size_t SlotSamples(const Channel &ch, const Slot &s)
+{
+    return s.samples != 0 ? s.samples : FarPacketSamples(ch);
 }
 
 // A span of RTP time in ms; a negative one is 0.
@@ -111,10 +150,32 @@ uint32_t TsMs(const Channel &ch, int32_t ts)
                                  : static_cast<uint32_t>(static_cast<uint64_t>(ts) * 1000 / clock);
 }
 
+// The delay playout keeps, jitter aside: how long after the earliest it could have come (its RTP
+// time on the path's least transit of the last two seconds' arrivals, which there must be) the
+// sample about to play plays. The audio held moves with each packet's own lateness; this moves
+// only when playout or the path does.
+int32_t KeptMs(Engine &e, const Channel &ch)
+{
+    const Playout &p = ch.playout;
+    const uint32_t clock = std::max(1u, StreamClock(ch));
+    const auto now = static_cast<uint32_t>(NowUs(e) * clock / 1000000);
+    const uint32_t playing = p.uiPlayTs - SamplesToTs(ch, ch.playFifo.size());
+    const auto kept = static_cast<int32_t>(now - p.uiLeastTransit - playing);
+    return static_cast<int32_t>(static_cast<int64_t>(kept) * 1000 / clock);
+}
+
 void ResetWindow(Playout &p)
 {
-    p.uiWindowMinMs = UINT32_MAX;
+    p.iWindowMinMs = INT32_MAX;
     p.uiWindowTicks = 0;
+}
+
+// Nothing to take out or put back: the delay is measured anew.
+void NoExcess(Playout &p)
+{
+    ResetWindow(p);
+    p.uiExcessMs = p.uiShortMs = 0;
+    p.ulExcessSinceUs = 0;
 }
 
 void ForgetArrivals(Playout &p, bool landings)
@@ -140,7 +201,8 @@ void ConcealLost(Engine &e, Channel &ch, uint32_t stepTs)
     Playout &p = ch.playout;
     const uint32_t seq = ch.jitter.Cursor();
     const size_t before = ch.playFifo.size();
-    const size_t want = TsToSamples(ch, std::clamp(stepTs, 1u, MsToTs(ch, kMaxPacketMs)));
+    const size_t want =
+        TsToSamples(ch, std::clamp(stepTs, 1u, MsToTs(ch, kPacketSlack * kRfcPacketMs)));
     int32_t frames = 0;
     if (ch.decoder->Conceal(&ch.playFifo, &frames, want) != ZEV_OK ||
         ch.playFifo.size() == before) {
@@ -155,13 +217,14 @@ void ConcealLost(Engine &e, Channel &ch, uint32_t stepTs)
                  "," + At(ch));
 }
 
-// The loss path for one packet's time with no packet taken: the buffer is dry, or the sender
-// sent nothing for a while.
+// The loss path for one packet's time (this side's or the far end's, the shorter) with no packet
+// taken: the buffer is dry, or the sender sent nothing for a while.
 void Fill(Channel &ch)
 {
     Playout &p = ch.playout;
     const size_t before = ch.playFifo.size();
-    const size_t want = static_cast<size_t>(std::max(1, ch.decoder->PacketSize()));
+    const size_t want =
+        std::min(static_cast<size_t>(std::max(1, ch.decoder->PacketSize())), FarPacketSamples(ch));
     int32_t frames = 0;
     const bool decoder = !p.bTalking || p.uiFilledPackets < kUnderrunConcealPackets;
     if (decoder && ch.decoder->Conceal(&ch.playFifo, &frames, want) == ZEV_OK &&
@@ -189,7 +252,26 @@ void PassSilence(Engine &e, Channel &ch, uint32_t aheadTs, uint32_t limitTs)
     const uint32_t ms = TsMs(ch, static_cast<int32_t>(pass));
     ch.stats.uiDrainedMs += ms;
     p.uiExcessMs -= std::min(p.uiExcessMs, ms);
+    ResetWindow(p);  // the delay kept moved: the next window measures it anew
     TapEvent(e, ch, "silence_passed", "\"ms\":" + std::to_string(ms) + "," + At(ch));
+}
+
+// Silence the sender did not send, filled; while the delay is short of the target it is
+// lengthened: the fill does not move the play position on.
+void FillGap(Engine &e, Channel &ch)
+{
+    Playout &p = ch.playout;
+    const size_t before = ch.playFifo.size();
+    Fill(ch);
+    if (p.uiShortMs == 0) {
+        return;
+    }
+    const uint32_t ms = std::min(p.uiShortMs, SamplesToMs(ch, ch.playFifo.size() - before));
+    p.uiPlayTs -= MsToTs(ch, ms);
+    p.uiShortMs -= ms;
+    ResetWindow(p);
+    ch.stats.uiTimeExpandedMs += ms;
+    TapEvent(e, ch, "silence_lengthened", "\"ms\":" + std::to_string(ms) + "," + At(ch));
 }
 
 bool Plausible(uint64_t hz, uint32_t codecClock)
@@ -239,37 +321,45 @@ void LearnClock(Engine &e, Channel &ch, const Slot &s, size_t samples)
     last = {true, speech, s.seq, s.ts, static_cast<uint32_t>(samples)};
 }
 
-// The time packet s stands for, in RTP units: its step to the next packet when that is held,
-// else its step from the one before, else the channel's packet time.
-uint32_t StepOf(const Channel &ch, const Slot &s)
+// The far end's timestamp step at packet (seq, ts): to the next packet held, else from the one
+// before (held, or the last one decoded); 0 when none is known. A step of a second or more is no
+// packet's (silence the sender did not send, a new time base).
+uint32_t StepAt(const Channel &ch, uint32_t seq, uint32_t ts)
 {
-    if (const Slot *next = ch.jitter.At(s.seq + 1)) {
-        const int32_t d = static_cast<int32_t>(next->ts - s.ts);
-        if (d > 0) {
-            return static_cast<uint32_t>(d);
-        }
+    const auto packet = [&](int32_t d) { return d > 0 && TsMs(ch, d) < kMaxFillMs; };
+    const Slot *next = ch.jitter.At(seq + 1);
+    if (next != nullptr && next->media && packet(static_cast<int32_t>(next->ts - ts))) {
+        return next->ts - ts;
+    }
+    const Slot *prev = ch.jitter.At(seq - 1);
+    if (prev != nullptr && prev->media && packet(static_cast<int32_t>(ts - prev->ts))) {
+        return ts - prev->ts;
     }
     const Playout::Step &last = ch.playout.last;
-    if (last.bHave && s.seq == last.uiSeq + 1) {
-        const int32_t d = static_cast<int32_t>(s.ts - last.uiTs);
-        if (d > 0) {
-            return static_cast<uint32_t>(d);
-        }
+    if (last.bHave && seq == last.uiSeq + 1 && packet(static_cast<int32_t>(ts - last.uiTs))) {
+        return ts - last.uiTs;
     }
-    return PacketTs(ch);
+    return 0;
+}
+
+// The most a payload may decode to (see kPacketSlack) at a step of stepTs (0: unknown).
+size_t MostSamples(const Channel &ch, uint32_t stepTs)
+{
+    size_t far = std::min(ch.playout.farPacketSamples, MsToSamples(ch, kRfcPacketMs));
+    if (stepTs != 0) {
+        far = std::max(far, TsToSamples(ch, stepTs));
+    }
+    return kPacketSlack * (far != 0 ? far : MsToSamples(ch, kRfcPacketMs));
 }
 
 Did Decode(Engine &e, Channel &ch, const Slot &s)
 {
     Playout &p = ch.playout;
-    const uint32_t step = StepOf(ch, s);
-    const size_t most =
-        kPacketSlack * std::max(static_cast<size_t>(std::max(0, ch.decoder->PacketSize())),
-                                TsToSamples(ch, std::min(step, MsToTs(ch, kMaxPacketMs))));
+    const uint32_t step = StepAt(ch, s.seq, s.ts);
     const size_t before = ch.playFifo.size();
     int32_t frames = 0;
-    const int32_t rc =
-        ch.decoder->DecodePayload(s.data, static_cast<int32_t>(s.len), &ch.playFifo, &frames, most);
+    const int32_t rc = ch.decoder->DecodePayload(s.data, static_cast<int32_t>(s.len), &ch.playFifo,
+                                                 &frames, MostSamples(ch, step));
     if (rc == ZEV_OK) {
         const size_t n = ch.playFifo.size() - before;
         ch.stats.uiDecodedFrames += static_cast<uint32_t>(frames);
@@ -278,32 +368,35 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
         LearnClock(e, ch, s, n);
         // A packet lasts what its payload decodes to, whatever its timestamps say.
         p.uiPlayTs = s.ts + SamplesToTs(ch, n);
+        // The far end's packet length is the first packet's, then that of each one that kept to
+        // its step: one longer than its step (within the slack) moves no bound.
+        if (n != 0 && (p.farPacketSamples == 0 || (step != 0 && n <= TsToSamples(ch, step)))) {
+            p.farPacketSamples = n;
+        }
         ch.jitter.Advance();
         return Did::kDecoded;
     }
     // A payload the decoder does not take (the wrong size for its frames, a malformed table of
     // contents) or one that would play longer than its packet can last is invalid: concealed
-    // for the time it stood for.
+    // for the time it stood for. What the next packet is judged by stays.
     ch.playFifo.resize(before);
     ++ch.stats.uiRtpInvalid;
     TapEvent(e, ch, "decode_error",
              "\"seq\":" + std::to_string(s.seq & 0xFFFF) + ",\"reason\":\"" +
                  (rc == ZEV_ERR_BAD_VALUE ? "too_long" : "malformed") + "\"");
-    p.last.bHave = false;
     p.uiPlayTs = s.ts;
-    ConcealLost(e, ch, step);
+    ConcealLost(e, ch, step != 0 ? step : FarPacketTs(ch));
     return Did::kOther;
 }
 
 // Where playout (re)starts: the lowest packet held, unless more than the target's worth of
-// packets (and one) lies from it to the newest one (a burst landed): then the first of those
-// within it. Counted in packets, not in RTP time: a far end whose clock the payloads have not
-// shown yet would otherwise move the start along with each new packet.
+// audio (and a packet) lies from it to the newest one (a burst landed): then the first of those
+// within it. Counted in what the packets' payloads hold, not in RTP time: a far end whose clock
+// the payloads have not shown yet would otherwise move the start along with each new packet.
 const Slot &StartOf(const Channel &ch, const Slot &low, uint32_t target)
 {
     const JitterBuffer &jb = ch.jitter;
     const Slot &high = *jb.Highest();
-    const uint32_t keep = target / static_cast<uint32_t>(PacketMs(ch)) + 1;
     const Slot *start = &low;
     uint32_t kept = 0;
     // The ring holds the packets within its length of the newest one: no walk goes further.
@@ -313,26 +406,27 @@ const Slot &StartOf(const Channel &ch, const Slot &low, uint32_t target)
         if (s == nullptr || !s->media) {
             continue;
         }
-        if (++kept > keep) {
+        if (kept > target) {
             return *start;  // s and those below it reach too far back
         }
+        kept += SamplesToMs(ch, SlotSamples(ch, *s));
         start = s;
     }
     return low;
 }
 
-// The audio held from packet `start` on, in ms of packets.
+// The audio held from packet `start` on, in ms of what the packets hold.
 uint32_t HeldFromMs(const Channel &ch, const Slot &start)
 {
     const JitterBuffer &jb = ch.jitter;
     const uint32_t high = jb.Highest()->seq;
-    uint32_t n = 0;
+    uint32_t ms = 0;
     const uint32_t span = std::min<uint32_t>(high - start.seq, kJitterSlots - 1);
     for (uint32_t back = 0; back <= span; ++back) {
         const Slot *s = jb.At(high - back);
-        n += s != nullptr && s->media ? 1 : 0;
+        ms += s != nullptr && s->media ? SamplesToMs(ch, SlotSamples(ch, *s)) : 0;
     }
-    return n * static_cast<uint32_t>(PacketMs(ch));
+    return ms;
 }
 
 // Playout (re)starts on `start`, passing over whatever lies below it.
@@ -345,8 +439,7 @@ void Begin(Engine &e, Channel &ch, const Slot &low, const Slot &start)
     jb.SkipTo(start.seq);
     p.uiPlayTs = start.ts;
     p.state = Playout::State::kPlaying;
-    ResetWindow(p);
-    p.uiExcessMs = 0;
+    NoExcess(p);
     TapEvent(e, ch, "playout_begins",
              "\"seq\":" + std::to_string(start.seq & 0xFFFF) +
                  ",\"skipped\":" + std::to_string(skipped) +
@@ -364,8 +457,10 @@ Did Step(Engine &e, Channel &ch)
     if (p.state != Playout::State::kPlaying) {
         if (const Slot *low = jb.Lowest()) {
             const Slot &start = StartOf(ch, *low, target);
+            // It starts once it waited the target, or once more than the target's worth lies
+            // beyond it (a burst: one long packet is no burst).
             if (NowUs(e) - start.arrivalUs >= uint64_t{target} * 1000 ||
-                HeldFromMs(ch, start) > target) {
+                HeldFromMs(ch, start) > target + SamplesToMs(ch, SlotSamples(ch, start))) {
                 Begin(e, ch, *low, start);
                 return Did::kOther;
             }
@@ -382,16 +477,20 @@ Did Step(Engine &e, Channel &ch)
             return Did::kOther;
         }
         // Silence the sender did not send (discontinuous transmission) is filled up to the
-        // packet's time, so that the delay stays (passed instead while the delay is too long); a
-        // jump of more than a second is a new time base, played at once.
+        // packet's time, so that the delay stays (passed instead while the delay is too long,
+        // lengthened while it is short); a jump of more than a second is a new time base, played
+        // at once. A talking far end's next packet in sequence (no marker) follows on at once:
+        // a step longer than its payload is a clock its payloads have not shown yet.
         const int32_t ahead = static_cast<int32_t>(s->ts - p.uiPlayTs);
-        if (ahead > static_cast<int32_t>(PacketTs(ch) / 2) && TsMs(ch, ahead) <= kMaxFillMs) {
+        const bool follows = p.bTalking && !s->marker && p.last.bHave && s->seq == p.last.uiSeq + 1;
+        if (!follows && ahead > static_cast<int32_t>(FarPacketTs(ch) / 2) &&
+            TsMs(ch, ahead) <= kMaxFillMs) {
             const uint32_t limit =
                 p.bCatchingUp ? p.uiCatchUpTs - p.uiPlayTs : MsToTs(ch, p.uiExcessMs);
             if (limit > 0) {
                 PassSilence(e, ch, static_cast<uint32_t>(ahead), limit);
             } else {
-                Fill(ch);
+                FillGap(e, ch);
             }
             return Did::kOther;
         }
@@ -401,13 +500,13 @@ Did Step(Engine &e, Channel &ch)
         // Packets are missing before the next one held. While the time up to it holds more than
         // their share, they may still come (silence lies before the next talk spurt): filled.
         const uint32_t missing = next->seq - jb.Cursor();
+        const uint32_t far = FarPacketTs(ch);
         const int32_t room = static_cast<int32_t>(next->ts - p.uiPlayTs);
-        if (room > static_cast<int32_t>(missing * PacketTs(ch) + PacketTs(ch) / 2) &&
-            TsMs(ch, room) <= kMaxFillMs) {
+        if (room > static_cast<int32_t>(missing * far + far / 2) && TsMs(ch, room) <= kMaxFillMs) {
             Fill(ch);
             return Did::kOther;
         }
-        ConcealLost(e, ch, room > 0 ? static_cast<uint32_t>(room) / missing : PacketTs(ch));
+        ConcealLost(e, ch, room > 0 ? static_cast<uint32_t>(room) / missing : far);
         return Did::kOther;
     }
     if (p.bTalking) {
@@ -416,8 +515,7 @@ Did Step(Engine &e, Channel &ch)
     }
     p.state = Playout::State::kBuffering;
     p.uiFilledPackets = p.uiFilledFrames = 0;
-    ResetWindow(p);
-    p.uiExcessMs = 0;
+    NoExcess(p);
     Fill(ch);
     return Did::kOther;
 }
@@ -443,7 +541,9 @@ void DropFrom(Engine &e, Channel &ch, size_t from)
         return;
     }
     ch.playFifo.resize(from);
-    ch.stats.uiDrainedMs += static_cast<uint32_t>(n * 1000 / static_cast<size_t>(Rate(ch)));
+    // What is left no longer ends where the decoder's next samples begin: scaling starts after it.
+    ch.playout.scaleFrom = from;
+    ch.stats.uiDrainedMs += SamplesToMs(ch, n);
     TapEvent(e, ch, "drain",
              "\"samples\":" + std::to_string(n) +
                  ",\"sample\":" + std::to_string(ch.playout.ulTapped - n));
@@ -473,21 +573,29 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
         return;
     }
     const uint32_t waited = ++p.uiExcessPackets * ms;
-    const float share = waited < kQuieterWaitMs ? 0.1f : waited < kAnyWaitMs ? 0.3f : 1.0f;
+    const float share = waited < kQuieterWaitMs ? kQuietShare : waited < kAnyWaitMs ? 0.3f : 1.0f;
     const bool quiet = rms <= std::max(kQuietFloor, p.fLevel * share);
-    if (!quiet || (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
+    // A cut is one packet at most: the packet before a dropped one plays.
+    if (!quiet || p.uiSinceDrop < 2 || (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
         return;
     }
     // A whole packet, though the excess may be less: the delay then ends up to half a packet
-    // below the target and the margin.
+    // below the target.
     DropFrom(e, ch, from);
     p.uiExcessMs -= std::min(p.uiExcessMs, ms);
+    ResetWindow(p);
     p.uiSinceDrop = 0;
 }
 
-bool Produce(Engine &e, Channel &ch, size_t need)
+// Steps playout until the fifo holds `want` samples; with `ahead` only while the cursor's packet
+// is held, so that decoding ahead never runs the buffer dry.
+bool Produce(Engine &e, Channel &ch, size_t want, bool ahead)
 {
-    while (ch.playFifo.size() < need) {
+    while (ch.playFifo.size() < want) {
+        if (ahead && (ch.playout.state != Playout::State::kPlaying ||
+                      ch.jitter.At(ch.jitter.Cursor()) == nullptr)) {
+            return false;
+        }
         const size_t before = ch.playFifo.size();
         const Did did = TappedStep(e, ch);
         if (did == Did::kNothing) {
@@ -498,6 +606,47 @@ bool Produce(Engine &e, Channel &ch, size_t need)
         }
     }
     return true;
+}
+
+// While the delay is off the target, the decoded audio not yet scaled (decoded ahead from the
+// packets held when there is too little of it) is compressed or expanded by a pitch period, once
+// every kScaleEveryMs played at most: a quiet stretch whatever it holds, speech where its periods
+// are alike. The tap log names the samples scaled and what was played in their place.
+void ScaleTowardsTarget(Engine &e, Channel &ch)
+{
+    Playout &p = ch.playout;
+    if (p.state != Playout::State::kPlaying || (p.uiExcessMs == 0 && p.uiShortMs == 0) ||
+        p.sinceScale < MsToSamples(ch, kScaleEveryMs)) {
+        return;
+    }
+    std::vector<int16_t> &fifo = ch.playFifo;
+    const size_t window = MsToSamples(ch, kScaleWindowMs);
+    if (!Produce(e, ch, p.scaleFrom + window, true)) {
+        return;
+    }
+    const size_t from = p.scaleFrom, in = fifo.size() - from;
+    const uint64_t first = p.ulTapped - in;
+    const bool quiet = Rms(fifo.data() + from, in) <= std::max(kQuietFloor, p.fLevel * kQuietShare);
+    const bool shorten = p.uiExcessMs > 0;
+    // Speech is compressed once the excess has lasted a second: silence and quiet packets first.
+    if (shorten && !quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000) {
+        return;
+    }
+    const size_t changed = shorten ? CompressAtPitch(&fifo, from, Rate(ch), quiet)
+                                   : ExpandAtPitch(&fifo, from, Rate(ch), quiet);
+    if (changed == 0) {
+        return;
+    }
+    const uint32_t ms = SamplesToMs(ch, changed);
+    uint32_t &left = shorten ? p.uiExcessMs : p.uiShortMs;
+    left -= std::min(left, ms);
+    ResetWindow(p);
+    (shorten ? ch.stats.uiTimeCompressedMs : ch.stats.uiTimeExpandedMs) += ms;
+    TapEvent(e, ch, "time_scale",
+             "\"samples\":" + std::to_string(in) + ",\"played\":" +
+                 std::to_string(fifo.size() - from) + ",\"sample\":" + std::to_string(first));
+    p.scaleFrom = fifo.size();
+    p.sinceScale = 0;
 }
 
 // A burst landed: the audio from the cursor up to `ms` on is decoded (the decoder goes on from
@@ -559,6 +708,39 @@ uint16_t RecurringPeakMs(const Playout &p)
     return ms[kPeaksThatRecur - 1];
 }
 
+// After a tick's audio is ready: a burst's backlog goes at once; the least delay
+// kept over each window sets the excess to take out and the shortfall to put back.
+void KeepDelay(Engine &e, Channel &ch)
+{
+    Playout &p = ch.playout;
+    if (p.state != Playout::State::kPlaying || p.arrivals.Size() == 0) {
+        NoExcess(p);
+        return;
+    }
+    const uint32_t target = TargetDelayMs(ch);
+    const uint32_t packet = FarPacketMs(ch);
+    const uint32_t held = BufferedMs(ch);
+    // A burst that just landed brought audio older than the target: it goes at once.
+    if (p.ulPeakUs != 0 && NowUs(e) - p.ulPeakUs <= kPeakMergeUs &&
+        held > target + packet + std::max(target, kBacklogMs)) {
+        CatchUp(e, ch, held - target - packet);
+        NoExcess(p);
+        return;
+    }
+    p.iWindowMinMs = std::min(p.iWindowMinMs, KeptMs(e, ch));
+    if (++p.uiWindowTicks >= kDrainWindowTicks) {
+        const int32_t kept = p.iWindowMinMs, t = static_cast<int32_t>(target);
+        p.uiExcessMs = kept > t + kExcessMs ? static_cast<uint32_t>(kept - t) : 0;
+        if (p.uiExcessMs == 0) {
+            p.ulExcessSinceUs = 0;
+        } else if (p.ulExcessSinceUs == 0) {
+            p.ulExcessSinceUs = NowUs(e);
+        }
+        p.uiShortMs = kept < t - kShortMs ? static_cast<uint32_t>(t - kept) : 0;
+        ResetWindow(p);
+    }
+}
+
 }  // namespace
 
 int32_t PacketMs(const Channel &ch)
@@ -596,9 +778,28 @@ uint32_t BufferedMs(const Channel &ch)
     if (const Slot *high = jb.Highest()) {
         const uint32_t from =
             ch.playout.state == Playout::State::kPlaying ? ch.playout.uiPlayTs : jb.Lowest()->ts;
-        ms += TsMs(ch, static_cast<int32_t>(high->ts + PacketTs(ch) - from));
+        ms += TsMs(ch,
+                   static_cast<int32_t>(high->ts + SamplesToTs(ch, SlotSamples(ch, *high)) - from));
     }
     return static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
+}
+
+bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
+                  size_t len, uint32_t *pSamples)
+{
+    size_t samples = 0;
+    const int32_t rc = ch.decoder->Measure(payload, static_cast<int32_t>(len), &samples);
+    const char *refused = rc != ZEV_OK                                        ? "malformed"
+                          : samples > MostSamples(ch, StepAt(ch, extSeq, ts)) ? "too_long"
+                                                                              : nullptr;
+    if (refused == nullptr) {
+        *pSamples = static_cast<uint32_t>(samples);
+        return true;
+    }
+    ++ch.stats.uiRtpInvalid;
+    TapEvent(e, ch, "decode_error",
+             "\"seq\":" + std::to_string(extSeq & 0xFFFF) + ",\"reason\":\"" + refused + "\"");
+    return false;
 }
 
 void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
@@ -617,6 +818,7 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     for (size_t i = 0; i < p.arrivals.Size(); ++i) {
         least = std::min(least, static_cast<int32_t>(p.arrivals[i].transit - transit));
     }
+    p.uiLeastTransit = transit + static_cast<uint32_t>(least);
     const auto late = static_cast<uint16_t>(std::min<uint64_t>(
         static_cast<uint64_t>(-static_cast<int64_t>(least)) * 1000 / clock, UINT16_MAX));
     // Packets that land within half a packet of each other are one landing. So are the pieces
@@ -624,7 +826,7 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     // for the engine's lock while it catches up after a stall): packets that land within 200 ms
     // of a peak's, later than the landings need but no later than the peak. Counted one by one,
     // a few such pieces would make the delay kept the backlog's for seconds.
-    const uint64_t together = static_cast<uint64_t>(PacketMs(ch)) * 1000 / 2;
+    const uint64_t together = static_cast<uint64_t>(FarPacketMs(ch)) * 1000 / 2;
     const bool piece = p.bLandingIsPeak && now - p.ulLastArrivalUs < kPeakMergeUs &&
                        late > p.uiBaseMs + kPeakMs && late <= p.landings.Newest();
     if (p.landings.Size() > 0 && (now - p.ulLastArrivalUs < together || piece)) {
@@ -646,6 +848,9 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     const uint16_t base = sorted[k];
     p.uiBaseMs = base;
     NotePeak(p, now, p.landings.Newest(), base);
+    if (p.bLandingIsPeak) {
+        p.ulPeakUs = now;
+    }
     p.uiTargetMs =
         std::min<uint32_t>(std::max(base, RecurringPeakMs(p)) + kTargetMarginMs, kMaxTargetMs);
 }
@@ -660,6 +865,7 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
     p.uiClock = 0;
     p.last = {};
     p.uiClockVotes = 0;
+    p.farPacketSamples = 0;
     if (fresh || p.state == Playout::State::kIdle) {
         p.state = Playout::State::kIdle;
         p.bTalking = true;
@@ -670,44 +876,25 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
                          ",\"sample\":" + std::to_string(p.ulTapped - ch.playFifo.size()));
         }
         ch.playFifo.clear();
+        p.scaleFrom = 0;
     } else {
         p.state = Playout::State::kBuffering;
     }
     p.uiFilledPackets = p.uiFilledFrames = 0;
-    ResetWindow(p);
-    p.uiExcessMs = 0;
+    NoExcess(p);
 }
 
 bool PlayoutTick(Engine &e, Channel &ch, size_t need)
 {
     Playout &p = ch.playout;
-    if (!Produce(e, ch, need)) {
+    ScaleTowardsTarget(e, ch);
+    if (!Produce(e, ch, need, false)) {
         return false;
     }
-    if (p.state != Playout::State::kPlaying) {
-        ResetWindow(p);
-        p.uiExcessMs = 0;
-        return true;
-    }
-    const auto tickMs = static_cast<uint32_t>(need * 1000 / static_cast<size_t>(Rate(ch)));
-    const uint32_t target = TargetDelayMs(ch);
-    const auto packet = static_cast<uint32_t>(PacketMs(ch));
-    const uint32_t held = BufferedMs(ch);
-    if (held > target + packet + std::max(target, kBacklogMs)) {
-        CatchUp(e, ch, held - target - packet);
-        ResetWindow(p);
-        p.uiExcessMs = 0;
-        return true;
-    }
-    p.uiWindowMinMs = std::min(p.uiWindowMinMs, held > tickMs ? held - tickMs : 0);
-    if (++p.uiWindowTicks >= kDrainWindowTicks) {
-        // The least held is about the delay kept plus a packet: what lies beyond the target and
-        // a margin goes, the margin stays.
-        p.uiExcessMs = p.uiWindowMinMs > target + 2 * kDrainMarginMs
-                           ? p.uiWindowMinMs - target - kDrainMarginMs
-                           : 0;
-        ResetWindow(p);
-    }
+    KeepDelay(e, ch);
+    // The tick plays the first `need` samples of the fifo.
+    p.scaleFrom -= std::min(p.scaleFrom, need);
+    p.sinceScale += need;
     return true;
 }
 

@@ -83,6 +83,7 @@ struct Playout {
         uint32_t transit;
     };
     Ring<Arrival, 256> arrivals;
+    uint32_t uiLeastTransit = 0;  // the least of their transits (while there are any)
     // The delay beyond the path's own of the last landings, in ms: packets that land together
     // (a burst after a spike or a stall) are one landing, its delay their most.
     Ring<uint16_t, 128> landings;
@@ -100,20 +101,40 @@ struct Playout {
     uint16_t uiBaseMs = 0;          // what 19 in 20 of the landings needed
     uint32_t uiTargetMs = kDefaultDelayMs;
 
-    // Catching up: the least delay of the current window, the audio still to drop, the packets
-    // decoded while it waited, and the speech level that tells a quiet packet.
-    uint32_t uiWindowMinMs = UINT32_MAX;
+    // When the newest peak landed: a burst whose audio older than the target goes at once.
+    uint64_t ulPeakUs = 0;
+
+    // The far end's packets as its payloads show them: the samples the last one decoded gave (0
+    // until one has).
+    size_t farPacketSamples = 0;
+
+    // Keeping the delay at the target: the least delay kept over the current window, the audio
+    // still to take out and to put back, the packets decoded while the excess waited, and the
+    // speech level that tells a quiet packet.
+    int32_t iWindowMinMs = INT32_MAX;
     uint32_t uiWindowTicks = 0;
     uint32_t uiExcessMs = 0;
+    uint64_t ulExcessSinceUs = 0;  // engine time the excess was first seen (0: none)
+    uint32_t uiShortMs = 0;
     uint32_t uiExcessPackets = 0;
     uint32_t uiSinceDrop = 0;
     float fLevel = 0.0f;
+    // Time scaling: playFifo from scaleFrom on holds the decoder's newest samples as it gave
+    // them (the tap's last ones, in order), which a scaling may change; the samples played since
+    // the last scaling.
+    size_t scaleFrom = 0;
+    size_t sinceScale = 0;
     // While a backlog is dropped (up to RTP time uiCatchUpTs), silence in it is passed, not
     // filled.
     bool bCatchingUp = false;
     uint32_t uiCatchUpTs = 0;
 };
 
+// Whether a received payload (packet extSeq, RTP time ts) may take its place in the buffer: one
+// the decoder would refuse, or one that would last longer than the far end's own packets can, is
+// counted invalid (statistic 276) and refused. *pSamples gets what it decodes to (0: unknown).
+bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
+                  size_t len, uint32_t *pSamples);
 // A packet of the stream's audio arrived with RTP time ts: the delays of the arrivals set the
 // delay playout keeps.
 void NoteArrival(Engine &e, Channel &ch, uint32_t ts);

@@ -15,12 +15,13 @@ constexpr int32_t kMaxDatagram = 65535;
 
 // Puts a packet of the stream into the jitter buffer: media for the decoder, or the place of a
 // packet without audio for it, which playout passes over.
-void Hold(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool media)
+void Hold(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool media,
+          uint32_t samples = 0)
 {
     uint32_t dropped = 0;
-    const JitterBuffer::Put put =
-        ch.jitter.Insert(ext, rtp.uiTimestamp, rtp.bMarker, media, NowUs(e),
-                         media ? rtp.pPayload : nullptr, media ? rtp.payloadLen : 0, &dropped);
+    const JitterBuffer::Put put = ch.jitter.Insert(ext, rtp.uiTimestamp, rtp.bMarker, media,
+                                                   NowUs(e), media ? rtp.pPayload : nullptr,
+                                                   media ? rtp.payloadLen : 0, samples, &dropped);
     // Pushed out by a packet a whole ring ahead: later than the buffer can hold (while playout
     // stops, the buffer only keeps the newest).
     if (ch.bPlaying) {
@@ -112,8 +113,21 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         return ZEV_OK;
     }
     ch.iLastForeignPt = -1;
+    // A packet without a payload (a keep-alive) counts in its sequence and does nothing else.
+    // One whose payload the decoder would refuse, or that would last longer than the far end's
+    // packets can, is counted invalid and takes no place: the timing, the delay and the buffer
+    // stay as the stream's own packets made them, and a packet of the stream that comes with the
+    // same number plays. (One longer than the buffer's slot is the buffer's to refuse.)
+    if (rtp.payloadLen == 0) {
+        return ZEV_OK;
+    }
+    uint32_t samples = 0;
+    if (rtp.payloadLen <= kMaxPayload &&
+        !AdmitPayload(e, ch, ext, rtp.uiTimestamp, rtp.pPayload, rtp.payloadLen, &samples)) {
+        return ZEV_OK;
+    }
     NoteArrival(e, ch, rtp.uiTimestamp);
-    Hold(e, ch, rtp, ext, true);
+    Hold(e, ch, rtp, ext, true, samples);
     return ZEV_OK;
 }
 

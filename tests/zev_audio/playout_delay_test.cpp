@@ -1,0 +1,248 @@
+// The delay playout keeps, brought back down and regrown while the far end talks: after jitter
+// ends, the delay the jitter needed goes without cutting the speech that came in time; a far end
+// whose clock runs half a percent slow or fast plays on at the target without running dry. Far
+// ends coded by spandsp (G.711, G.722) send espeak-ng speech through the tests' relay on the
+// engine's clock.
+#include <cstdio>
+#include <random>
+
+#include "playout_fixture.h"
+
+namespace zevtest {
+namespace {
+
+class PlayoutDelay : public Playout {};
+
+// What a channel did tick by tick: the audio it held and the delay it aimed at, the audio it
+// dropped and what its playout counted.
+struct Trace {
+    std::vector<uint16_t> heldMs, targetMs;
+    std::vector<uint32_t> drainedMs;  // in that tick
+    _ZEV_CHANNEL_STATISTICS_STRU last{};
+
+    void Note(const _ZEV_CHANNEL_STATISTICS_STRU &s)
+    {
+        heldMs.push_back(s.usBufferDelayMs);
+        targetMs.push_back(s.usTargetDelayMs);
+        drainedMs.push_back(s.uiDrainedMs - last.uiDrainedMs);
+        last = s;
+    }
+    // The least audio held over each 200 ms from tick `from` on, less the target then.
+    std::vector<int> LeastAboveTarget(size_t from) const
+    {
+        std::vector<int> out;
+        for (size_t t = from; t + 20 <= heldMs.size(); t += 20) {
+            const auto least =
+                *std::min_element(heldMs.begin() + static_cast<std::ptrdiff_t>(t),
+                                  heldMs.begin() + static_cast<std::ptrdiff_t>(t + 20));
+            out.push_back(static_cast<int>(least) - static_cast<int>(targetMs[t + 19]));
+        }
+        return out;
+    }
+};
+
+// 120 ms of jitter for 20 s, then none, while the far end speaks throughout: packets that
+// overtake each other, and a path whose delay moves every 200 ms (its queue keeps their order).
+// The delay the jitter needed goes without a cut of more than 40 ms (the old playout held on to
+// it and, once the target had fallen far enough, dropped what was held beyond it in one piece in
+// the middle of a talk spurt), the delay is back at the target of a calm path within 5 s, and the
+// speech from then on is heard as on a clean call. So too after stalls of 300 ms every 1.5 s,
+// which the delay covers while they come and for the ten seconds it remembers them.
+TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
+{
+    constexpr int64_t kJitterEndsMs = 20000, kJitterMs = 120, kStallMs = 300;
+    struct Row {
+        const char *what;
+        int64_t everyMs;  // the path's delay changes after so long (0: for each packet)
+        bool stalls;      // instead, the path holds its packets kStallMs every 1.5 s
+        int64_t backMs;   // after the jitter ended
+    };
+    const Row rows[] = {{"packets overtake each other", 0, false, 5000},
+                        {"the delay moves", 200, false, 5000},
+                        {"stalls of 300 ms", 0, true, 15000}};
+    const FarEnd f = G722FarEnd((kJitterEndsMs + 15000 + 2500) / 1000.0);
+    const int64_t delay = CodecDelay(f);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const int64_t endMs = kJitterEndsMs + r.backMs + 2500;
+        const int32_t ch = Receiver(G722Codec(), f.rate);
+        Relay path(ch);
+        std::mt19937 rng(5);
+        std::uniform_int_distribution<int64_t> jitter(0, kJitterMs);
+        int64_t extra = 0, queueFree = 0;
+        for (size_t k = 0; SentMs(k) < endMs; ++k) {
+            const int64_t sent = SentMs(k), into = sent % 1500;
+            if (r.stalls) {
+                extra = sent >= 1500 && into < kStallMs ? kStallMs - into : 0;
+            } else if (r.everyMs == 0 || sent % r.everyMs == 0) {
+                extra = jitter(rng);
+            }
+            extra = sent < kJitterEndsMs ? extra : 0;
+            queueFree = std::max(queueFree, sent + kPathMs + extra);
+            path.Queue(r.everyMs == 0 && !r.stalls ? sent + kPathMs + extra : queueFree,
+                       Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        Trace trace;
+        path.Ticks(static_cast<int>(endMs / 10), [&] {
+            Collect();
+            trace.Note(Stats(ch));
+        });
+        const size_t end = static_cast<size_t>(kJitterEndsMs / 10);
+        const _ZEV_CHANNEL_STATISTICS_STRU &s = trace.last;
+        uint32_t cut = 0, dropped = 0;
+        for (size_t t = end; t < trace.drainedMs.size(); ++t) {
+            cut = std::max(cut, trace.drainedMs[t]);
+            dropped += trace.drainedMs[t];
+        }
+        double held = 0;
+        for (size_t t = 100; t < end; ++t) {
+            held += trace.heldMs[t];
+        }
+        std::printf(
+            "%s: %.2f %% of frames concealed, %.0f ms held on average; "
+            "after it %u ms dropped, the longest cut %u ms, %u ms compressed\n",
+            r.what, 100.0 * s.uiConcealedFrames / (s.uiConcealedFrames + s.uiDecodedFrames),
+            held / static_cast<double>(end - 100), dropped, cut, s.uiTimeCompressedMs);
+        EXPECT_LE(cut, 40u) << "ms cut at once";
+        const std::vector<int> after = trace.LeastAboveTarget(end);
+        size_t backMs = 0;
+        for (size_t w = 0; w < after.size(); ++w) {
+            if (after[w] > 40 || trace.targetMs[end + 20 * w + 19] != kDefaultTargetMs) {
+                backMs = (w + 1) * 200;
+            }
+        }
+        std::printf("%s: back at the target %zu ms after the jitter ended\n", r.what, backMs);
+        EXPECT_LE(backMs, static_cast<size_t>(r.backMs));
+        // From then on, the speech as a clean call plays it.
+        const size_t from = f.Samples(kJitterEndsMs + r.backMs), to = f.Samples(endMs - 500);
+        const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
+        const Match m = Locate(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600), f.rate);
+        EXPECT_GE(m.snr, clean - 3.0) << "clean call " << clean << " dB";
+        EXPECT_LE((m.lag - delay) * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
+        Drop(ch);
+    }
+}
+
+// A G.711 far end whose clock runs 0.5 % slow (a packet every 20.1 ms, its timestamps stepping
+// 20 ms) or 0.5 % fast (19.9 ms) for 90 s: no more underruns than a far end on time and one, and
+// the delay within 40 ms of the target throughout. The old playout ran dry every 6 s or so on the
+// slow one, a break of 20 to 80 ms each time, mostly in speech.
+TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
+{
+    constexpr int64_t kSeconds = 90;
+    const FarEnd f = PcmuFarEnd(kSeconds + 1.0);
+    const _ZEV_CODEC_PARAMS_STRU pcmu = Codec("PCMU", 0, 8000, 64000, 160);
+    struct Row {
+        const char *what;
+        int64_t everyUs;
+    };
+    const Row rows[] = {{"on time", 20000}, {"0.5 % slow", 20100}, {"0.5 % fast", 19900}};
+    uint32_t onTime = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const int32_t ch = Receiver(pcmu, f.rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t sentMs = static_cast<int64_t>(k + 1) * r.everyUs / 1000;
+            path.Queue(sentMs + kPathMs, Packet(f, 0, k, static_cast<uint32_t>(160 * k)),
+                       ZEV_PACK_RTP);
+        }
+        Trace trace;
+        path.Ticks(static_cast<int>(kSeconds * 100), [&] { trace.Note(Stats(ch)); });
+        const _ZEV_CHANNEL_STATISTICS_STRU &s = trace.last;
+        const std::vector<int> above = trace.LeastAboveTarget(100);
+        const auto [lo, hi] = std::minmax_element(above.begin(), above.end());
+        std::printf(
+            "%s: %u underruns, %u frames concealed, %u ms dropped, %u ms compressed, "
+            "%u ms expanded, the least held %d to %d ms from the target\n",
+            r.what, s.uiUnderruns, s.uiConcealedFrames, s.uiDrainedMs, s.uiTimeCompressedMs,
+            s.uiTimeExpandedMs, *lo, *hi);
+        if (r.everyUs == 20000) {
+            onTime = s.uiUnderruns;
+        }
+        EXPECT_LE(s.uiUnderruns, onTime + 1);
+        EXPECT_GE(*lo, -40);
+        EXPECT_LE(*hi, 40);
+        Drop(ch);
+    }
+}
+
+// A voiced sound held for 20 s (a vowel at 125 Hz and its harmonics, loud throughout) from far
+// ends 0.5 % slow and fast: the delay is kept by time expanded and compressed at the pitch alone
+// (nothing dropped, no underrun), and every tick heard is the wave itself at some phase, never
+// with a jump in it (a packet cut out, 2.5 periods, would put half a period's jump into the tick;
+// segmental SNR against the wave within one period, 20 dB at least).
+TEST_F(PlayoutDelay, TimeScaledAtThePitchKeepsTheWave)
+{
+    constexpr int64_t kSeconds = 20;
+    constexpr int kPeriod = 64;  // 8000 Hz / 125 Hz
+    Pcm wave(kPeriod);
+    for (int i = 0; i < kPeriod; ++i) {
+        double v = 0;
+        for (int h = 1; h <= 8; ++h) {
+            v += 6000.0 / h * std::sin(2 * M_PI * h * i / kPeriod + h);
+        }
+        wave[static_cast<size_t>(i)] = static_cast<int16_t>(v);
+    }
+    Pcm clip;
+    while (clip.size() < static_cast<size_t>(kSeconds + 1) * 8000) {
+        clip.insert(clip.end(), wave.begin(), wave.end());
+    }
+    const FarEnd f = PcmuFarEnd(clip);
+    // The wave's own G.711 coding, as a clean call plays it.
+    Pcm coded(kPeriod * 2);
+    g711_state_t *g = g711_init(nullptr, G711_ULAW);
+    std::vector<uint8_t> codes(coded.size());
+    g711_encode(g, codes.data(), clip.data(), static_cast<int>(codes.size()));
+    g711_decode(g, coded.data(), codes.data(), static_cast<int>(codes.size()));
+    g711_free(g);
+    for (const int64_t everyUs : {20100, 19900}) {
+        SCOPED_TRACE(everyUs > 20000 ? "slow" : "fast");
+        const int32_t ch = Receiver(Codec("PCMU", 0, 8000, 64000, 160), f.rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            path.Queue((static_cast<int64_t>(k) + 1) * everyUs / 1000 + kPathMs,
+                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.Ticks(static_cast<int>(kSeconds * 100), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        EXPECT_EQ(s.uiUnderruns, 0u);
+        EXPECT_EQ(s.uiDrainedMs, 0u);
+        EXPECT_GE(everyUs > 20000 ? s.uiTimeExpandedMs : s.uiTimeCompressedMs, 60u);
+        const Pcm &heard = heard_[ch];
+        // The tick's SNR against the wave at a phase; each tick is looked for at the phase the
+        // one before ended at (a period taken out or put in keeps it), else at every phase.
+        const auto snrAt = [&](size_t at, int phase) {
+            double signal = 0, noise = 0;
+            for (size_t i = 0; i < 80; ++i) {
+                const double r = coded[(i + static_cast<size_t>(phase)) % kPeriod];
+                signal += r * r;
+                noise += (r - heard[at + i]) * (r - heard[at + i]);
+            }
+            return noise == 0 ? 99.0 : 10 * std::log10(signal / noise);
+        };
+        size_t jumps = 0;
+        int phase = 0;
+        for (size_t at = 8000; at + 80 <= heard.size(); at += 80, phase = (phase + 80) % kPeriod) {
+            if (snrAt(at, phase) >= 20) {
+                continue;
+            }
+            double best = -99;
+            for (int lag = 0; lag < kPeriod; ++lag) {
+                if (snrAt(at, lag) > best) {
+                    best = snrAt(at, lag);
+                    phase = lag;
+                }
+            }
+            jumps += best < 20 ? 1 : 0;
+        }
+        std::printf("%s far end: %u ms compressed, %u ms expanded, %zu ticks off the wave\n",
+                    everyUs > 20000 ? "slow" : "fast", s.uiTimeCompressedMs, s.uiTimeExpandedMs,
+                    jumps);
+        EXPECT_EQ(jumps, 0u);
+        Drop(ch);
+    }
+}
+
+}  // namespace
+}  // namespace zevtest

@@ -1,0 +1,226 @@
+// Far ends as a phone meets them: any packet time RFC 3551 lets them send, whatever this side
+// sends itself, and payloads at the stream's own SSRC that carry nothing or more than their packet
+// can last. Far ends coded by spandsp (G.711, G.722), bcg729 (G.729A), opencore-amrnb (AMR) and
+// vo-amrwbenc (AMR-WB) send espeak-ng speech; what a channel played is held against the clip and
+// against what a channel playing the same far end's 20 ms packets plays.
+#include <vo-amrwbenc/enc_if.h>
+
+#include <cstdio>
+#include <random>
+
+#include "playout_fixture.h"
+
+namespace zevtest {
+namespace {
+
+// vo-amrwbenc at 23.85 kbit/s (mode 8) without DTX: 20 ms frames.
+FarEnd AmrWbFarEnd(double seconds)
+{
+    FarEnd f;
+    f.rate = 16000;
+    f.clip = Speech(seconds);
+    f.amr = true;
+    void *enc = E_IF_init();
+    for (size_t at = 0; at + 320 <= f.clip.size(); at += 320) {
+        uint8_t frame[64];
+        const int n = E_IF_encode(enc, 8, &f.clip[at], frame, 0);
+        f.frames.emplace_back(frame, frame + n);
+    }
+    E_IF_exit(enc);
+    f.Packetize();
+    return f;
+}
+
+// The codecs' records at a packet time, and their RTP clocks (RFC 3551: 8000 for G.722).
+struct CodecKind {
+    const char *name;
+    int32_t pt;
+    int32_t rate;
+    int32_t bitRate;
+    int32_t sizePerMs;  // packet size per ms (AMR-WB's counted at 8000 Hz)
+    uint32_t clock;
+    FarEnd (*make)(double);
+
+    _ZEV_CODEC_PARAMS_STRU At(int packetMs) const
+    {
+        return Codec(name, pt, rate, bitRate, sizePerMs * packetMs);
+    }
+};
+const CodecKind kPcmu = {"PCMU", 0, 8000, 64000, 8, 8000, PcmuFarEnd};
+const CodecKind kG722 = {"G722", 9, 16000, 64000, 16, 8000, G722FarEnd};
+const CodecKind kG729 = {"G729", 18, 8000, 8000, 8, 8000, G729FarEnd};
+const CodecKind kAmr = {"AMR", 97, 8000, 12200, 8, 8000, AmrFarEnd};
+const CodecKind kAmrWb = {"AMR-WB", 98, 16000, 23850, 8, 16000, AmrWbFarEnd};
+
+class PlayoutFarEnd : public Playout {};
+
+// A far end's packets of any time from 10 to 240 ms into a channel opened at 20 ms, and 20 ms
+// packets into channels opened at 120 and 180 ms: from its first packet on, the speech is heard
+// as on a clean call (its segmental SNR against the clip at most 3 dB below that of the same far
+// end's 20 ms packets into a 20 ms channel) and is that call's sound. A packet lasts what its
+// payload holds, whatever this side sends; a packet refused had refused every one after it.
+TEST_F(PlayoutFarEnd, AnyPacketTimeAFarEndSendsIsHeard)
+{
+    struct Row {
+        const CodecKind *codec;
+        int farMs;      // the far end's packet time
+        int channelMs;  // the channel's own
+    };
+    const Row rows[] = {
+        {&kPcmu, 10, 20},   {&kPcmu, 40, 20},  {&kPcmu, 60, 20},  {&kPcmu, 80, 20},
+        {&kPcmu, 100, 20},  {&kPcmu, 120, 20}, {&kPcmu, 140, 20}, {&kPcmu, 160, 20},
+        {&kPcmu, 180, 20},  {&kG722, 180, 20}, {&kG729, 180, 20}, {&kAmr, 240, 20},
+        {&kAmrWb, 240, 20}, {&kPcmu, 20, 120}, {&kPcmu, 20, 180},
+    };
+    constexpr double kSeconds = 4.0;
+    std::map<const CodecKind *, FarEnd> ends;
+    for (const Row &r : rows) {
+        const std::string what = std::string(r.codec->name) + " at " + std::to_string(r.farMs) +
+                                 " ms into a channel of " + std::to_string(r.channelMs) + " ms";
+        SCOPED_TRACE(what);
+        if (ends.count(r.codec) == 0) {
+            ends[r.codec] = r.codec->make(kSeconds);
+        }
+        const FarEnd &f = ends[r.codec];
+        const int32_t clean = Receiver(r.codec->At(20), f.rate);
+        const int32_t ch = Receiver(r.codec->At(r.channelMs), f.rate);
+        Relay path(ch);
+        const auto frameTs = r.codec->clock * static_cast<uint32_t>(f.frameMs) / 1000;
+        for (const auto &[to, packetMs] : {std::pair{clean, 20}, std::pair{ch, r.farMs}}) {
+            const size_t per = static_cast<size_t>(packetMs / f.frameMs);
+            for (size_t j = 0; (j + 1) * per <= f.frames.size(); ++j) {
+                path.Queue(static_cast<int64_t>(j + 1) * packetMs + kPathMs,
+                           RtpPacket(static_cast<uint8_t>(r.codec->pt), j == 0,
+                                     static_cast<uint16_t>(1000 + j),
+                                     static_cast<uint32_t>(j * per) * frameTs, 0x5EED,
+                                     f.Pack(j * per, per)),
+                           ZEV_PACK_RTP, to);
+            }
+        }
+        path.Ticks(static_cast<int>(kSeconds * 100) + r.farMs / 10 + 40, [&] { Collect(); });
+        // From the far end's first speech to its last packet.
+        const size_t from = f.Samples(200);
+        const size_t to = f.Samples(static_cast<int64_t>(kSeconds * 1000) - 300);
+        const int64_t most = f.Samples(r.farMs + 400);
+        const int64_t cleanLag = Locate(f.clip, heard_[clean], from, to, 0, most, f.rate).lag;
+        const int64_t lag = Locate(f.clip, heard_[ch], from, to, 0, most, f.rate).lag;
+        const double cleanSnr = SegmentalSnr(f.clip, heard_[clean], from, to, cleanLag, f.rate);
+        const double snr = SegmentalSnr(f.clip, heard_[ch], from, to, lag, f.rate);
+        const double same = SegmentalSnr(heard_[clean], heard_[ch], from + cleanLag, to + cleanLag,
+                                         lag - cleanLag, f.rate);
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        std::printf(
+            "%s: %.1f dB against the clip (clean call %.1f dB), %.1f dB against the clean "
+            "call, %u invalid, %u concealed, %u/%u ms compressed/expanded, %u underruns, %u "
+            "drained\n",
+            what.c_str(), snr, cleanSnr, same, s.uiRtpInvalid, s.uiConcealedFrames,
+            s.uiTimeCompressedMs, s.uiTimeExpandedMs, s.uiUnderruns, s.uiDrainedMs);
+        EXPECT_GE(snr, cleanSnr - 3.0);
+        EXPECT_GE(same, kSameSpeechDb);
+        EXPECT_EQ(s.uiRtpInvalid, 0u);
+        Drop(clean);
+        Drop(ch);
+    }
+}
+
+// A far end's stack sends packets at the stream's SSRC that carry nothing (a keep-alive), one
+// byte, or 1,500 bytes (more than a whole packet of G.722 frames; with G.711, ten times what its
+// step lasts), each numbered one ahead of the genuine packet before it, for 2 s: the genuine
+// packets with those numbers play as on a clean call, the decoder decodes as many frames a second
+// during and after as a clean channel (within 10 %), the delay stays the clean channel's, a
+// keep-alive is not even counted invalid. Such packets had been concealed for 120 ms each, and
+// drains of seconds and restarts of playout followed.
+TEST_F(PlayoutFarEnd, EmptyShortAndOversizedPayloadsAtTheStreamsSsrcChangeNothing)
+{
+    struct Row {
+        const CodecKind *codec;
+        size_t junkBytes;
+    };
+    const Row rows[] = {{&kG722, 0}, {&kG722, 1}, {&kG722, 1500}, {&kPcmu, 0}, {&kPcmu, 1500}};
+    constexpr double kSeconds = 6.0;
+    constexpr size_t kJunkFrom = 100, kJunkTo = 200;  // 2 s to 4 s
+    std::map<const CodecKind *, FarEnd> ends;
+    for (const Row &r : rows) {
+        const std::string what = std::string(r.codec->name) + " with payloads of " +
+                                 std::to_string(r.junkBytes) + " bytes";
+        SCOPED_TRACE(what);
+        if (ends.count(r.codec) == 0) {
+            ends[r.codec] = r.codec->make(kSeconds);
+        }
+        const FarEnd &f = ends[r.codec];
+        const int32_t clean = Receiver(r.codec->At(20), f.rate);
+        const int32_t ch = Receiver(r.codec->At(20), f.rate);
+        Relay path(ch);
+        const uint32_t step = r.codec->clock / 50;
+        std::mt19937 rng(7);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t at = SentMs(k) + kPathMs;
+            const auto ts = static_cast<uint32_t>(k) * step;
+            path.Queue(at, Packet(f, static_cast<uint8_t>(r.codec->pt), k, ts), ZEV_PACK_RTP,
+                       clean);
+            path.Queue(at, Packet(f, static_cast<uint8_t>(r.codec->pt), k, ts), ZEV_PACK_RTP);
+            if (k >= kJunkFrom && k < kJunkTo) {
+                std::vector<uint8_t> junk(r.junkBytes);
+                for (uint8_t &b : junk) {
+                    b = static_cast<uint8_t>(rng());
+                }
+                path.Queue(at,
+                           RtpPacket(static_cast<uint8_t>(r.codec->pt), false,
+                                     static_cast<uint16_t>(1000 + k + 1), ts + step, 0x5EED, junk),
+                           ZEV_PACK_RTP);
+            }
+        }
+        // Decoded frames and the most audio held, per second, on both channels.
+        struct Second {
+            uint32_t frames[2] = {0, 0};
+            uint32_t heldMs[2] = {0, 0};
+        };
+        std::vector<Second> seconds;
+        uint32_t frames[2] = {0, 0};
+        path.Ticks(static_cast<int>(kSeconds * 100) + 30, [&] {
+            Collect();
+            if (path.NowMs() % 1000 == 0) {
+                seconds.emplace_back();
+            }
+            if (seconds.empty()) {
+                return;
+            }
+            for (int i = 0; i < 2; ++i) {
+                const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(i == 0 ? clean : ch);
+                seconds.back().frames[i] += s.uiDecodedFrames - frames[i];
+                frames[i] = s.uiDecodedFrames;
+                seconds.back().heldMs[i] =
+                    std::max<uint32_t>(seconds.back().heldMs[i], s.usBufferDelayMs);
+            }
+        });
+        std::string figures;
+        for (size_t sec = 1; sec + 1 < seconds.size(); ++sec) {
+            SCOPED_TRACE("second " + std::to_string(sec + 1));
+            const Second &s = seconds[sec];
+            figures += " " + std::to_string(s.frames[1]) + "/" + std::to_string(s.frames[0]) +
+                       " frames, " + std::to_string(s.heldMs[1]) + "/" +
+                       std::to_string(s.heldMs[0]) + " ms;";
+            EXPECT_GE(s.frames[1] * 10, s.frames[0] * 9);
+            EXPECT_LE(s.frames[1] * 10, s.frames[0] * 11);
+            EXPECT_LE(s.heldMs[1], s.heldMs[0] + 10);
+        }
+        std::printf("%s, seconds 2 to 5 (junk, clean):%s\n", what.c_str(), figures.c_str());
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        EXPECT_EQ(s.usTargetDelayMs, Stats(clean).usTargetDelayMs);
+        EXPECT_EQ(s.uiUnderruns, Stats(clean).uiUnderruns);
+        EXPECT_EQ(s.uiRtpInvalid, r.junkBytes == 0 ? 0u : kJunkTo - kJunkFrom) << "invalid";
+        // What the junked channel played during the junk and after it is the clean channel's.
+        for (const auto &[firstMs, lastMs] :
+             {std::pair{SentMs(kJunkFrom), SentMs(kJunkTo)},
+              std::pair{SentMs(kJunkTo), static_cast<int64_t>(kSeconds * 1000) - 300}}) {
+            const Match m = AgainstClean(f, heard_[clean], heard_[ch], f.Samples(firstMs),
+                                         f.Samples(lastMs), 0, 0);
+            EXPECT_GE(m.snr, kSameSpeechDb) << "from " << firstMs << " ms";
+        }
+        Drop(clean);
+        Drop(ch);
+    }
+}
+
+}  // namespace
+}  // namespace zevtest

@@ -205,13 +205,15 @@ protected:
     std::string path_;
 };
 
-// Two processes log 150 lines each into the file while it is filled and freed every few
-// milliseconds; a writer whose line the storage cut is held a moment there, as one taken off the
-// processor would be, while the other goes on.
+// Two processes log 150 lines each into the file, the first 40 while it is full, the rest while
+// it is filled and freed every few milliseconds; a writer whose line the storage cut is held a
+// moment there, as one taken off the processor would be, while the other goes on.
 TEST_F(SharedFile, TwoProcessesOnAFillingDiskKeepEachOthersLines)
 {
-    constexpr int kLines = 150;
-    Pipe opened[2], go[2], done[2], end[2];
+    // The lines written on the full disk are more than the slack of the file's last page can
+    // take, however a loaded machine schedules the writers and the filling.
+    constexpr int kLines = 150, kOnFull = 40;
+    Pipe opened[2], go[2], full[2], goOn[2], done[2], end[2];
     std::unique_ptr<ChildProcess> writers[2];
     for (int w = 0; w < 2; ++w) {
         writers[w] = std::make_unique<ChildProcess>([&, w] {
@@ -225,6 +227,12 @@ TEST_F(SharedFile, TwoProcessesOnAFillingDiskKeepEachOthersLines)
             }
             for (int n = 1; n < kLines; ++n) {
                 Put(log, WriterLine(w, n));
+                if (n == kOnFull) {
+                    full[w].Tell();
+                    if (!goOn[w].Heard()) {
+                        return 5;
+                    }
+                }
             }
             done[w].Tell();
             if (!end[w].Heard()) {
@@ -239,22 +247,36 @@ TEST_F(SharedFile, TwoProcessesOnAFillingDiskKeepEachOthersLines)
     // kProbeNs have passed since its last look (its first line at the latest), and that wait is
     // what this one gives them.
     std::this_thread::sleep_for(std::chrono::nanoseconds(logrid::kProbeNs * 2));
-    for (Pipe &p : go) {
-        p.Tell();
-    }
-    // Filled and freed until both have written their lines.
+    // Full while both write their first lines, then filled and freed until both have written
+    // the rest.
     const std::string filler = *small_ / "filler";
     const std::string block(64 * 1024, 'f');
-    struct pollfd ends[2] = {{done[0].fd[0], POLLIN, 0}, {done[1].fd[0], POLLIN, 0}};
-    int finished = 0;
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(nuvtest::kBoundMs);
-    while (finished < 2 && std::chrono::steady_clock::now() < until) {
+    const auto fill = [&] {
         const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
         }
         if (fd >= 0) {
             close(fd);
+        }
+    };
+    fill();
+    for (Pipe &p : go) {
+        p.Tell();
+    }
+    for (Pipe &p : full) {
+        EXPECT_TRUE(p.Heard()) << "a writer did not write its lines on the full disk";
+    }
+    for (Pipe &p : goOn) {
+        p.Tell();
+    }
+    struct pollfd ends[2] = {{done[0].fd[0], POLLIN, 0}, {done[1].fd[0], POLLIN, 0}};
+    int finished = 0;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(nuvtest::kBoundMs);
+    for (bool first = true; finished < 2 && std::chrono::steady_clock::now() < until;
+         first = false) {
+        if (!first) {
+            fill();
         }
         for (int phase = 0; phase < 2; ++phase) {
             if (poll(ends, 2, 1) > 0) {

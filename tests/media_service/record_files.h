@@ -17,7 +17,7 @@
 
 namespace recfiles {
 
-// The engine's tap of a channel: "encoder_in" or "decoder_out" at 16000 Hz.
+// The engine's tap of a channel: "encoder_in", "decoder_out" or "played" at 16000 Hz.
 inline audiopeer::Pcm Tap(const nuvtest::ScratchDir &dir, int32_t channel, const char *leaf)
 {
     audiopeer::Pcm pcm;
@@ -27,31 +27,11 @@ inline audiopeer::Pcm Tap(const nuvtest::ScratchDir &dir, int32_t channel, const
     return pcm;
 }
 
-// What a channel played: the engine's tap of its decoder's output at 16000 Hz without the ticks
-// playout dropped to bring its delay back ("drain" lines of the tap log: their first sample and
-// count, in the tap's samples).
+// What a channel played: the engine's tap of it at 16000 Hz (the decoder's output less what
+// playout dropped or passed, with the stretches it scaled in time as they played).
 inline audiopeer::Pcm Played(const nuvtest::ScratchDir &dir, int32_t channel)
 {
-    audiopeer::Pcm tap = Tap(dir, channel, "decoder_out");
-    std::ifstream log(dir / ("ch" + std::to_string(channel) + "_events.jsonl"));
-    size_t removed = 0;
-    for (std::string line; std::getline(log, line);) {
-        if (line.find("\"event\":\"drain\"") == std::string::npos) {
-            continue;
-        }
-        const auto number = [&](const char *key) {
-            const size_t at = line.find(key);
-            return at == std::string::npos ? 0ul : std::stoul(line.substr(at + strlen(key)));
-        };
-        const size_t first = number("\"sample\":") - removed;
-        const size_t count = number("\"samples\":");
-        if (first + count <= tap.size()) {
-            tap.erase(tap.begin() + static_cast<long>(first),
-                      tap.begin() + static_cast<long>(first + count));
-            removed += count;
-        }
-    }
-    return tap;
+    return Tap(dir, channel, "played");
 }
 
 // What soxi says of a file: its rate and its length in samples.

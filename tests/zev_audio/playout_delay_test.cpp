@@ -196,6 +196,10 @@ TEST_F(PlayoutDelay, TimeScaledAtThePitchKeepsTheWave)
     g711_encode(g, codes.data(), clip.data(), static_cast<int>(codes.size()));
     g711_decode(g, coded.data(), codes.data(), static_cast<int>(codes.size()));
     g711_free(g);
+    // The engine's taps, to hold its tap of what a channel played against what it played.
+    nuvtest::ScratchDir taps;
+    StopEngine();
+    StartEngine("", "", taps.Path(), SpeechCodecsInitRecord());
     for (const int64_t everyUs : {20100, 19900}) {
         SCOPED_TRACE(everyUs > 20000 ? "slow" : "fast");
         const int32_t ch = Receiver(Codec("PCMU", 0, 8000, 64000, 160), f.rate);
@@ -240,7 +244,15 @@ TEST_F(PlayoutDelay, TimeScaledAtThePitchKeepsTheWave)
                     everyUs > 20000 ? "slow" : "fast", s.uiTimeCompressedMs, s.uiTimeExpandedMs,
                     jumps);
         EXPECT_EQ(jumps, 0u);
-        Drop(ch);
+        Drop(ch);  // the channel's taps are whole
+        Pcm tap;
+        int32_t rate = 0;
+        const std::string played = taps / ("ch" + std::to_string(ch) + "_played_8000.wav");
+        ASSERT_TRUE(ReadWavFile(played, &tap, &rate));
+        // What the channel played, from the tick it first played audio.
+        const size_t first = heard.size() - std::min(heard.size(), tap.size());
+        EXPECT_TRUE(std::equal(tap.begin(), tap.end(), heard.begin() + first, heard.end()))
+            << "the tap of what was played is not what was played";
     }
 }
 

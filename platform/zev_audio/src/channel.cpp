@@ -174,6 +174,7 @@ int32_t ZEV_DeleteChannel(int32_t iChannel)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFileWaitMs);
     DeviceFile::Finish(std::move(taps.encoderIn), until);
     DeviceFile::Finish(std::move(taps.decoderOut), until);
+    DeviceFile::Finish(std::move(taps.played), until);
     DeviceFile::Finish(std::move(taps.events), until);
     return ret;
 }

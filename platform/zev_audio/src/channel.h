@@ -96,6 +96,7 @@ struct RemoteReports {
 struct TapFiles {
     std::unique_ptr<DeviceFile> encoderIn;
     std::unique_ptr<DeviceFile> decoderOut;
+    std::unique_ptr<DeviceFile> played;
     std::unique_ptr<DeviceFile> events;
 };
 

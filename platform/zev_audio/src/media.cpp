@@ -170,6 +170,9 @@ void PlayChannel(Engine &e, Channel &ch, bool *played)
     const auto tick = ch.playFifo.begin() + static_cast<std::ptrdiff_t>(need);
     ch.tickPlayed.assign(ch.playFifo.begin(), tick);
     ch.playFifo.erase(ch.playFifo.begin(), tick);
+    // What the decoder gave less what playout dropped or passed, as scaled in time.
+    TapPcm(e, ch, ch.taps.played, "played", ch.decoder->SampleRate(), ch.tickPlayed.data(),
+           ch.tickPlayed.size());
     std::vector<int16_t> scaled(ch.tickPlayed);
     if (ch.fOutputScale != 1.0f) {
         for (int16_t &v : scaled) {

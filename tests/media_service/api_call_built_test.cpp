@@ -171,7 +171,7 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     for (const std::vector<uint8_t> &s : sent) {
         codes.insert(codes.end(), s.begin(), s.end());
     }
-    audiopeer::ExpectSpeakerHolds(speaker, audiopeer::G722Decode(codes), dir_.Path(), channel);
+    audiopeer::ExpectSpeakerHoldsG722(speaker, codes, dir_.Path(), channel);
 }
 
 // A close of a running SRTP channel without a stop first: the engine never sends while its SRTP

@@ -182,7 +182,7 @@ TEST_F(SessionCallTest, SrtpCallWithAWrongKeyAndAChangeOfKeys)
     for (const std::vector<uint8_t> &s : sent) {
         codes.insert(codes.end(), s.begin(), s.end());
     }
-    audiopeer::ExpectSpeakerHolds(speaker, audiopeer::G722Decode(codes), dir_.Path(), channel);
+    audiopeer::ExpectSpeakerHoldsG722(speaker, codes, dir_.Path(), channel);
     const std::string events =
         nuvtest::ReadFile(dir_ / ("ch" + std::to_string(channel) + "_events.jsonl"));
     EXPECT_NE(events.find("srtp_auth_failure"), std::string::npos);

@@ -103,7 +103,7 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     for (const std::vector<uint8_t> &s : sent) {
         codes.insert(codes.end(), s.begin(), s.end());
     }
-    ExpectSpeakerHolds(speaker, audiopeer::G722Decode(codes), dir_.Path());
+    audiopeer::ExpectSpeakerHoldsG722(speaker, codes, dir_.Path());
 
     EXPECT_EQ(events_.Of(MMA_FIRST_PACKET).size(), 2u);  // first sent, first received
     std::vector<Event> codecs = events_.Of(MMA_CODEC_INFO);
@@ -150,7 +150,7 @@ TEST_F(ChannelTest, PreviewPlaysTheMicrophoneBack)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
-    ExpectSpeakerHolds(speaker, audiopeer::G722Decode(audiopeer::G722Encode(mic)), dir_.Path());
+    audiopeer::ExpectSpeakerHoldsG722(speaker, audiopeer::G722Encode(mic), dir_.Path());
 }
 
 // The preview's sample rate field by codec: Opus keeps 24 and 48 kHz in either unit, else 16;

@@ -130,7 +130,7 @@ TEST_P(ChipCallTest, ThroughTheChipThenPlainAfterSwitchingOffMidCall)
 
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
-    ExpectSpeakerHolds(speaker, audiopeer::G722Decode(farCodes), dir_.Path());
+    audiopeer::ExpectSpeakerHoldsG722(speaker, farCodes, dir_.Path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Srtp, ChipCallTest, ::testing::Bool(),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,13 +62,17 @@ inline constexpr size_t kMiddleLength = 8000;
 // What the receiving channel's tap log ("ch<N>_events.jsonl" in the stand-in's tap folder) says
 // of its first playout: where the stream began in the decoder's output, and each disturbance at
 // its sample there: a packet concealed, a dry buffer (its underrun, and the frames filled until
-// playout began again), packets passed over at a start, audio dropped or silence passed to bring
-// the delay back. Each weighs the frames, packets or ticks it spoiled (at least 1).
+// playout began again), packets passed over at a start, audio dropped, scaled in time or silence
+// passed or lengthened to bring the delay to its target. Each weighs the frames, packets or ticks
+// it spoiled (at least 1), and moves the audio after it by the samples it dropped, scaled away or
+// added (kMovedAny: a concealment, a skip or a dry stretch, by however much).
 struct PlayoutLog {
+    static constexpr long kMovedAny = -1;
     struct Disturbance {
         long lSample;
         uint32_t uiWeight;
         std::string what;
+        long lMoved;
     };
     bool bBegan = false;
     long lBegin = 0;              // the decoder's sample of the stream's first
@@ -98,8 +103,9 @@ inline PlayoutLog ReadPlayoutLogFile(const std::string &path)
             return line.find(std::string("\"event\":\"") + event + "\"") != std::string::npos;
         };
         const long at = TapField(line, "sample");
-        const auto add = [&](long weight) {
-            log.disturbances.push_back({at, static_cast<uint32_t>(std::max(1L, weight)), line});
+        const auto add = [&](long weight, long moved = PlayoutLog::kMovedAny) {
+            log.disturbances.push_back(
+                {at, static_cast<uint32_t>(std::max(1L, weight)), line, moved});
         };
         if (is("delete") && log.bBegan) {
             break;
@@ -121,8 +127,13 @@ inline PlayoutLog ReadPlayoutLogFile(const std::string &path)
         } else if (is("conceal")) {
             add(TapField(line, "frames"));
         } else if (is("drain")) {
-            add(TapField(line, "samples") / tick);
-        } else if (is("playout_underrun") || is("silence_passed")) {
+            add(TapField(line, "samples") / tick, TapField(line, "samples"));
+        } else if (is("time_scale")) {
+            const long samples = TapField(line, "samples");
+            add(samples / tick, std::labs(TapField(line, "played") - samples));
+        } else if (is("silence_passed") || is("silence_lengthened")) {
+            add(1, TapField(line, "ms") * tick / 10);
+        } else if (is("playout_underrun")) {
             add(1);
         }
     }
@@ -158,23 +169,36 @@ inline PlayoutLog ReadPlayoutLog(const std::string &tapDir, int32_t channel)
     return played[0];
 }
 
-// The first offset from `from` on where `part` matches `whole` at `minDb` or better (the SNR
-// over `part`); -1 when there is none.
-inline long FirstMatch(const Pcm &whole, const Pcm &part, long from, double minDb)
+// The offset from `from` to `to` nearest to `near` where `part` matches `whole` at `minDb` or
+// better (the SNR over `part`); -1 when there is none.
+inline long NearestMatch(const Pcm &whole, const Pcm &part, long from, long to, long near,
+                         double minDb)
 {
     double signal = 0;
     for (int16_t s : part) {
         signal += static_cast<double>(s) * s;
     }
     const double limit = signal / std::pow(10.0, minDb / 10);
-    for (size_t off = static_cast<size_t>(from); off + part.size() <= whole.size(); ++off) {
+    const auto matches = [&](long off) {
         double noise = 0;
         for (size_t i = 0; i < part.size() && noise <= limit; ++i) {
-            const double d = static_cast<double>(whole[off + i]) - part[i];
+            const double d = static_cast<double>(whole[static_cast<size_t>(off) + i]) - part[i];
             noise += d * d;
         }
-        if (noise <= limit) {
-            return static_cast<long>(off);
+        return noise <= limit;
+    };
+    const long last =
+        std::min(to, static_cast<long>(whole.size()) - static_cast<long>(part.size()));
+    if (last < from) {
+        return -1;
+    }
+    near = std::min(std::max(near, from), last);
+    for (long d = 0; near - d >= from || near + d <= last; ++d) {
+        if (near + d <= last && matches(near + d)) {
+            return near + d;
+        }
+        if (d > 0 && near - d >= from && matches(near - d)) {
+            return near - d;
         }
     }
     return -1;
@@ -194,9 +218,11 @@ inline void ExpectSpeakerHoldsLog(const Pcm &speaker, const Pcm &decoded, const 
     ASSERT_TRUE(log.error.empty()) << log.error;
     const long end = log.lBegin + static_cast<long>(kMiddleFrom + kMiddleLength);
     uint32_t before = 0, disturbed = 0;
+    long moved = 0;  // how far the disturbances moved the audio, all told
     for (const PlayoutLog::Disturbance &d : log.disturbances) {
         before += d.lSample < end ? 1 : 0;
         disturbed += d.uiWeight;
+        moved = moved < 0 || d.lMoved < 0 ? PlayoutLog::kMovedAny : moved + d.lMoved;
     }
     Alignment a = Align(speaker, middle);
     printf(
@@ -215,21 +241,28 @@ inline void ExpectSpeakerHoldsLog(const Pcm &speaker, const Pcm &decoded, const 
     // disturbances' doing: each concealed frame, dropped tick or re-buffer spoils the piece it
     // falls in and, while the decoder's state comes back, at most the two after it. The playout
     // never loses its place nor plays anything but the peer's audio.
-    // Each piece is looked for from just after the one found before it, at the first place it
-    // matches at 40 dB or better: a periodic signal matches a piece a period away as well, and
-    // the first match after the last piece is the one in order. A piece played out of its place
-    // is then not found.
+    // Each piece is looked for from just after the one found before it, at the match of 40 dB or
+    // better nearest to where it lies if nothing moved the audio since that one, and no farther
+    // from there than the disturbances moved it (the first piece at its first match): a periodic
+    // signal matches a piece a period away as well, and a piece a disturbance spoiled must not be
+    // taken for a copy far ahead, which would leave every piece after it unfound. A piece played
+    // out of its place is then not found.
     int good = 0;
     long last = -1;
+    size_t lastAt = 0;
     for (size_t at = 0; at + 800 <= middle.size(); at += 800) {
         Pcm piece(middle.begin() + static_cast<long>(at),
                   middle.begin() + static_cast<long>(at + 800));
-        const long found = FirstMatch(speaker, piece, last + 1, 40.0);
+        const long near = last < 0 ? 0 : last + static_cast<long>(at - lastAt);
+        const long reach = last < 0 || moved < 0 ? LONG_MAX / 2 : moved;
+        const long found = NearestMatch(speaker, piece, std::max(last + 1, near - reach),
+                                        near + reach, near, 40.0);
         if (found < 0) {
             continue;
         }
         ++good;
         last = found;
+        lastAt = at;
     }
     const int pieces = static_cast<int>(middle.size() / 800);
     printf("speaker: %d of %d pieces at 40 dB or better in order, disturbances weighing %u\n", good,
@@ -246,8 +279,8 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &decoded, const std
 }
 
 // As above for a codec whose decoder remembers far longer than three pieces (AMR-WB's pitch
-// and gain predictors on a steady signal): a decoder that began some packets into the stream
-// would not come back to the outside one's output within the middle. `decodeFrom(k)` gives the
+// and gain predictors, G.722's pole predictor, on a steady signal): a decoder that began some
+// packets into the stream would not come back to the outside one's output within the middle. `decodeFrom(k)` gives the
 // outside decoder's output of the stream from its packet k on, begun where the playout began:
 // the packets passed over at the start then disturb nothing, and the speaker is held exactly
 // unless something else happened.
@@ -261,6 +294,22 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const std::function<Pcm(uint3
     ExpectSpeakerHoldsLog(speaker, decodeFrom(log.uiStartSkipped), log);
 }
 
+// A G.722 stream of 20 ms packets (`codes`, end to end) as spandsp decodes it from the packet
+// the playout began with, as ExpectSpeakerHolds judges it in `speaker`.
+inline void ExpectSpeakerHoldsG722(const Pcm &speaker, const std::vector<uint8_t> &codes,
+                                   const std::string &tapDir, int32_t channel = -1)
+{
+    const size_t packetBytes = 160;
+    ExpectSpeakerHolds(
+        speaker,
+        [&](uint32_t first) {
+            const size_t from = std::min(codes.size(), size_t{first} * packetBytes);
+            return G722Decode(
+                std::vector<uint8_t>(codes.begin() + static_cast<long>(from), codes.end()));
+        },
+        tapDir, channel);
+}
+
 // The microphone file at `micPath` through spandsp's G.722 both ways, as ExpectSpeakerHolds
 // judges it in `speaker`.
 inline void ExpectSpeakerHoldsMicG722(const Pcm &speaker, const std::string &micPath,
@@ -268,7 +317,7 @@ inline void ExpectSpeakerHoldsMicG722(const Pcm &speaker, const std::string &mic
 {
     Pcm mic;
     ASSERT_TRUE(ReadWav(micPath, &mic));
-    ExpectSpeakerHolds(speaker, G722Decode(G722Encode(mic)), tapDir, channel);
+    ExpectSpeakerHoldsG722(speaker, G722Encode(mic), tapDir, channel);
 }
 
 // Points the audio stand-in at a test's microphone and speaker files, and its taps at `taps`

@@ -1008,6 +1008,11 @@ def check_statistics(call, ports, pcap, report):
             continue
         seen.add(t)
         for key in compared:
+            # A stream's first figure comes when its first second closes, a second after its
+            # coder started: a record made just before that carries 0 (no second counted yet),
+            # whatever the capture's window held.
+            if not compared[key] and sum(figures[key]) == 0:
+                continue
             window = [r for u, r in rates[key] if t - 1.0 <= u <= t]
             if window:
                 compared[key].append((t - call.t0_wall, sum(figures[key]), min(window),

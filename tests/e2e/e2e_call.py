@@ -968,17 +968,31 @@ STAT_TOLERANCE = {"Recv": 0.10, "Send": 0.15}
 STAT_READS = 3
 
 
+# Where a multi-stream entry's figures lie in the real-time record: one entry of 50 words a
+# stream, the send bit rate at its word 12 and the receive bit rate at its word 30.
+SVC_ENTRY_WORDS = 50
+SVC_WORD = {"Send": 12, "Recv": 30}
+
+
 def record_of(records, at, until, figures):
     """The arrival of the real-time record a read at `at` took its figures from: the last record
-    before the next read (`until`) whose data holds every non-zero figure as a 32-bit word (the
-    engine may have made a newer record than the driver had seen when it read), else the last
-    one seen before the read. `records`: (arrival, data) in order."""
+    before the next read (`until`) whose entries hold every figure at its own word (the engine
+    may have made a newer record than the driver had seen when it read), else the last one seen
+    before the read. Two figures are often equal (both ways carry the same rate), so a figure is
+    looked for only where its entry keeps it. `records`: (arrival, data) in order; `figures`:
+    each key's figures, one an entry."""
     import struct
-    wanted = [v for v in figures if v]
-    for w, data in reversed(records):
-        words = set(struct.unpack("<%dI" % (len(data) // 4), data[:len(data) // 4 * 4]))
-        if w <= until and wanted and all(v in words for v in wanted):
-            return w
+
+    def holds(data):
+        words = struct.unpack("<%dI" % (len(data) // 4), data[:len(data) // 4 * 4])
+        return all(SVC_ENTRY_WORDS * k + SVC_WORD[key] < len(words) and
+                   words[SVC_ENTRY_WORDS * k + SVC_WORD[key]] == v
+                   for key, values in figures.items() for k, v in enumerate(values))
+
+    if any(v for values in figures.values() for v in values):
+        for w, data in reversed(records):
+            if w <= until and holds(data):
+                return w
     seen = [w for w, _ in records if w <= at]
     return seen[-1] if seen else None
 
@@ -1003,7 +1017,7 @@ def check_statistics(call, ports, pcap, report):
         figures = {key: [e["ui%sBitRate" % key] for e in reply["stat"]["astSvc"]]
                    for key in compared}
         until = reads[k + 1][0] if k + 1 < len(reads) else call.stats_wall
-        t = record_of(records, at, until, figures["Send"] + figures["Recv"])
+        t = record_of(records, at, until, figures)
         if t is None or t in seen:
             continue
         seen.add(t)

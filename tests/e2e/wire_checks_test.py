@@ -303,6 +303,37 @@ class WireChecksTest(unittest.TestCase):
             self.assertEqual(wc.event31_bw(r, ars), bw, (r, ars))
 
 
+class StatisticsRecordTest(unittest.TestCase):
+    """Which real-time record a statistics read took its figures from."""
+
+    @staticmethod
+    def record(send, recv):
+        """A record of 24 multi-stream entries: `send` and `recv` map an entry to its figure."""
+        words = [0] * (24 * e2e_call.SVC_ENTRY_WORDS)
+        for key, figures in (("Send", send), ("Recv", recv)):
+            for k, v in figures.items():
+                words[k * e2e_call.SVC_ENTRY_WORDS + e2e_call.SVC_WORD[key]] = v
+        return struct.pack("<%dI" % len(words), *words)
+
+    @staticmethod
+    def read(send, recv):
+        return {"Send": [send.get(k, 0) for k in range(24)],
+                "Recv": [recv.get(k, 0) for k in range(24)]}
+
+    def test_a_figure_is_found_only_at_its_own_entrys_word(self):
+        # The send stream's first second closed before the receive stream's: its figure equals
+        # the receive figure of the next record, which the read had not seen.
+        records = [(T0 + 1.2, self.record({3: 488000}, {})),
+                   (T0 + 2.2, self.record({3: 221000}, {0: 488000}))]
+        self.assertEqual(e2e_call.record_of(records, T0 + 2.0, T0 + 3.0,
+                                            self.read({3: 488000}, {})), T0 + 1.2)
+        self.assertEqual(e2e_call.record_of(records, T0 + 2.0, T0 + 3.0,
+                                            self.read({3: 221000}, {0: 488000})), T0 + 2.2)
+        # Nothing counted yet: the last record the read could have seen.
+        self.assertEqual(e2e_call.record_of(records, T0 + 2.0, T0 + 3.0, self.read({}, {})),
+                         T0 + 1.2)
+
+
 class LogScanTest(unittest.TestCase):
     KEY = bytes(range(0xC0, 0xDE))  # 16 key bytes and 14 salt bytes
 

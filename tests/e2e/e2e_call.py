@@ -997,26 +997,18 @@ def record_of(records, at, until, figures):
     return seen[-1] if seen else None
 
 
-def check_statistics(call, ports, pcap, report):
-    """A's video statistics (bit/s) against the capture, read once a second. A multi-stream
-    call keeps its figures in the multi-stream entries (MEDIA_GetSessSvcVideoStatistic); the
-    main entry (MEDIA_GetSessVideoStatistic) stays 0. The figures of all reads together lie
-    within the tolerance of the capture's windows each counted (STAT_TOLERANCE)."""
-    import wire_checks as wc
-    records = [(w, bytes.fromhex(n["raw"]["data"])) for _, w, n in call.hosts["A"].of_type(101)
-               if n["raw"]["event"] == 34]
-    rates = {key: wc.payload_rates(pcap, ports, sender, "video")
-             for key, sender in (("Send", "A"), ("Recv", "B"))}
-    compared = {"Send": [], "Recv": []}  # (seconds after T, A's figure, the capture's range)
+def compare_statistics(reads, records, rates, t0, last):
+    """Each read's figures beside the capture's windows of the second its record counted:
+    {"Send"|"Recv": [(seconds after t0, the figure, the capture's least, its most)]}. `reads`:
+    (wall time, reply) of MEDIA_GetSessSvcVideoStatistic in order, each answered 0; `records`:
+    (arrival, data) of the real-time records; `rates`: each key's capture windows (end, bit/s);
+    `last`: when the read after the last one would have come."""
+    compared = {"Send": [], "Recv": []}
     seen = set()
-    reads = call.svc_samples
     for k, (at, reply) in enumerate(reads):
-        if reply.get("ret") != 0:
-            report.check("A: MEDIA_GetSessSvcVideoStatistic", False, json.dumps(reply))
-            return
         figures = {key: [e["ui%sBitRate" % key] for e in reply["stat"]["astSvc"]]
                    for key in compared}
-        until = reads[k + 1][0] if k + 1 < len(reads) else call.stats_wall
+        until = reads[k + 1][0] if k + 1 < len(reads) else last
         t = record_of(records, at, until, figures)
         if t is None or t in seen:
             continue
@@ -1029,8 +1021,26 @@ def check_statistics(call, ports, pcap, report):
                 continue
             window = [r for u, r in rates[key] if t - 1.0 <= u <= t]
             if window:
-                compared[key].append((t - call.t0_wall, sum(figures[key]), min(window),
-                                      max(window)))
+                compared[key].append((t - t0, sum(figures[key]), min(window), max(window)))
+    return compared
+
+
+def check_statistics(call, ports, pcap, report):
+    """A's video statistics (bit/s) against the capture, read once a second. A multi-stream
+    call keeps its figures in the multi-stream entries (MEDIA_GetSessSvcVideoStatistic); the
+    main entry (MEDIA_GetSessVideoStatistic) stays 0. The figures of all reads together lie
+    within the tolerance of the capture's windows each counted (STAT_TOLERANCE)."""
+    import wire_checks as wc
+    for _, reply in call.svc_samples:
+        if reply.get("ret") != 0:
+            report.check("A: MEDIA_GetSessSvcVideoStatistic", False, json.dumps(reply))
+            return
+    records = [(w, bytes.fromhex(n["raw"]["data"])) for _, w, n in call.hosts["A"].of_type(101)
+               if n["raw"]["event"] == 34]
+    rates = {key: wc.payload_rates(pcap, ports, sender, "video")
+             for key, sender in (("Send", "A"), ("Recv", "B"))}
+    compared = compare_statistics(call.svc_samples, records, rates, call.t0_wall,
+                                  call.stats_wall)
     for key, done in compared.items():
         tol = STAT_TOLERANCE[key]
         ours = sum(r[1] for r in done)

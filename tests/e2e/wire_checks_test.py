@@ -333,6 +333,23 @@ class StatisticsRecordTest(unittest.TestCase):
         self.assertEqual(e2e_call.record_of(records, T0 + 2.0, T0 + 3.0, self.read({}, {})),
                          T0 + 1.2)
 
+    def test_a_stream_counts_from_its_first_closed_second_and_every_zero_after_it(self):
+        sides = [({3: 488000}, {}), ({3: 221000}, {0: 488000}), ({3: 200000}, {}),
+                 ({3: 63000}, {0: 490000})]
+        records = [(T0 + 1.2 + k, self.record(*f)) for k, f in enumerate(sides)]
+        reads = [(T0 + 2.0 + k, {"ret": 0, "stat": {"astSvc": [
+            {"uiSendBitRate": s, "uiRecvBitRate": r}
+            for s, r in zip(*self.read(*f).values())]}}) for k, f in enumerate(sides)]
+        windows = [(T0 + k / 10, 480000) for k in range(60)]
+        got = e2e_call.compare_statistics(reads, records, {"Send": windows, "Recv": windows},
+                                          T0, T0 + 6.0)
+        self.assertEqual([(round(t, 1), v) for t, v, _, _ in got["Send"]],
+                         [(1.2, 488000), (2.2, 221000), (3.2, 200000), (4.2, 63000)])
+        # The receive stream's first second closed after the first record; a 0 once it
+        # counted is a figure like any other.
+        self.assertEqual([(round(t, 1), v) for t, v, _, _ in got["Recv"]],
+                         [(2.2, 488000), (3.2, 0), (4.2, 490000)])
+
 
 class LogScanTest(unittest.TestCase):
     KEY = bytes(range(0xC0, 0xDE))  # 16 key bytes and 14 salt bytes

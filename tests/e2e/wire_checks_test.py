@@ -2,8 +2,9 @@
 call with one fault per stream (a skipped sequence number, a second SSRC, a TMMBN with another
 pair, a compound with a wrong length, a report that miscounts the drops, a keep-alive of the
 wrong size) fails exactly the check of that stream; a loaded machine's timing passes the
-rate and TMMBN checks, which still fail a wrong rate or a late answer; the log checks over
-made-up logs. Run by ctest; needs tshark."""
+rate and TMMBN checks, which still fail a wrong rate or a late answer; the statistics reads
+traced to their records over made-up records; the log checks over made-up logs. Run by ctest;
+needs tshark."""
 
 import base64
 import os

@@ -983,11 +983,12 @@ def record_of(records, at, until, figures):
     each key's figures, one an entry."""
     import struct
 
+    wanted = [(SVC_ENTRY_WORDS * k + SVC_WORD[key], v)
+              for key, values in figures.items() for k, v in enumerate(values)]
+
     def holds(data):
         words = struct.unpack("<%dI" % (len(data) // 4), data[:len(data) // 4 * 4])
-        return all(SVC_ENTRY_WORDS * k + SVC_WORD[key] < len(words) and
-                   words[SVC_ENTRY_WORDS * k + SVC_WORD[key]] == v
-                   for key, values in figures.items() for k, v in enumerate(values))
+        return all(at < len(words) and words[at] == v for at, v in wanted)
 
     if any(v for values in figures.values() for v in values):
         for w, data in reversed(records):

@@ -167,11 +167,7 @@ TEST_F(ApiCallTest, SrtpAudioCallWithMediaCallsOnly)
     ASSERT_EQ(MEDIA_Uninit(), 0);  // writes the speaker file
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(speaker_, &speaker));
-    std::vector<uint8_t> codes;
-    for (const std::vector<uint8_t> &s : sent) {
-        codes.insert(codes.end(), s.begin(), s.end());
-    }
-    audiopeer::ExpectSpeakerHoldsG722(speaker, codes, dir_.Path(), channel);
+    audiopeer::ExpectSpeakerHoldsG722(speaker, sent, dir_.Path(), channel);
 }
 
 // A close of a running SRTP channel without a stop first: the engine never sends while its SRTP

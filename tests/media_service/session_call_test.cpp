@@ -178,11 +178,7 @@ TEST_F(SessionCallTest, SrtpCallWithAWrongKeyAndAChangeOfKeys)
     peer.reset();
 
     const Pcm speaker = Speaker();
-    std::vector<uint8_t> codes;
-    for (const std::vector<uint8_t> &s : sent) {
-        codes.insert(codes.end(), s.begin(), s.end());
-    }
-    audiopeer::ExpectSpeakerHoldsG722(speaker, codes, dir_.Path(), channel);
+    audiopeer::ExpectSpeakerHoldsG722(speaker, sent, dir_.Path(), channel);
     const std::string events =
         nuvtest::ReadFile(dir_ / ("ch" + std::to_string(channel) + "_events.jsonl"));
     EXPECT_NE(events.find("srtp_auth_failure"), std::string::npos);

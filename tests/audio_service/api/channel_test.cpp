@@ -99,11 +99,7 @@ TEST_P(CallLegTest, G722BothWaysAgainstSpandsp)
     // What the speaker played: the peer's payloads as spandsp decodes them.
     Pcm speaker;
     ASSERT_TRUE(audiopeer::ReadWav(spkPath, &speaker));
-    std::vector<uint8_t> codes;
-    for (const std::vector<uint8_t> &s : sent) {
-        codes.insert(codes.end(), s.begin(), s.end());
-    }
-    audiopeer::ExpectSpeakerHoldsG722(speaker, codes, dir_.Path());
+    audiopeer::ExpectSpeakerHoldsG722(speaker, sent, dir_.Path());
 
     EXPECT_EQ(events_.Of(MMA_FIRST_PACKET).size(), 2u);  // first sent, first received
     std::vector<Event> codecs = events_.Of(MMA_CODEC_INFO);

@@ -280,8 +280,8 @@ inline void ExpectSpeakerHolds(const Pcm &speaker, const Pcm &decoded, const std
 
 // As above for a codec whose decoder remembers far longer than three pieces (AMR-WB's pitch
 // and gain predictors, G.722's pole predictor, on a steady signal): a decoder that began some
-// packets into the stream would not come back to the outside one's output within the middle. `decodeFrom(k)` gives the
-// outside decoder's output of the stream from its packet k on, begun where the playout began:
+// packets into the stream would not come back to the outside one's output within the middle.
+// `decodeFrom(k)` gives the outside decoder's output of the stream from its packet k on, begun where the playout began:
 // the packets passed over at the start then disturb nothing, and the speaker is held exactly
 // unless something else happened.
 inline void ExpectSpeakerHolds(const Pcm &speaker, const std::function<Pcm(uint32_t)> &decodeFrom,
@@ -308,6 +308,18 @@ inline void ExpectSpeakerHoldsG722(const Pcm &speaker, const std::vector<uint8_t
                 std::vector<uint8_t>(codes.begin() + static_cast<long>(from), codes.end()));
         },
         tapDir, channel);
+}
+
+// As above for the G.722 payloads a far end sent, one a packet.
+inline void ExpectSpeakerHoldsG722(const Pcm &speaker,
+                                   const std::vector<std::vector<uint8_t>> &packets,
+                                   const std::string &tapDir, int32_t channel = -1)
+{
+    std::vector<uint8_t> codes;
+    for (const std::vector<uint8_t> &p : packets) {
+        codes.insert(codes.end(), p.begin(), p.end());
+    }
+    ExpectSpeakerHoldsG722(speaker, codes, tapDir, channel);
 }
 
 // The microphone file at `micPath` through spandsp's G.722 both ways, as ExpectSpeakerHolds

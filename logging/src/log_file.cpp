@@ -60,10 +60,8 @@ bool OursExclusive(int fd, short type, bool turn)
 #endif
 }
 
-// Sets the open lock or the turn without waiting on anything another program holds: a lock in
-// the way is waited for, up to waitNs, only while it is another writer of ours holding it for a
-// moment (OursExclusive). Whether it is held.
-bool FileLock(int fd, short type, bool turn, int64_t waitNs)
+// Sets the open lock or the turn at once; false when it is refused or in the way.
+bool TryLock(int fd, short type, bool turn)
 {
 #ifdef F_OFD_SETLK
     if (g_locksRefused.load(std::memory_order_relaxed)) {
@@ -71,30 +69,55 @@ bool FileLock(int fd, short type, bool turn, int64_t waitNs)
         return false;
     }
     struct flock fl = LockRange(type, turn);
-    const int64_t until = waitNs > 0 ? logrid::MonotonicNs() + waitNs : 0;
-    long pauseNs = 20000;
-    for (;;) {
-        if (fcntl(fd, F_OFD_SETLK, &fl) == 0) {
-            return true;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if ((errno != EAGAIN && errno != EACCES) || waitNs <= 0 || logrid::MonotonicNs() >= until ||
-            !OursExclusive(fd, type, turn)) {
-            return false;
-        }
-        struct timespec pause = {0, pauseNs};
-        nanosleep(&pause, nullptr);
-        pauseNs = pauseNs < 1000000 ? pauseNs * 2 : pauseNs;
+    int rc;
+    while ((rc = fcntl(fd, F_OFD_SETLK, &fl)) != 0 && errno == EINTR) {
     }
+    return rc == 0;
 #else
     (void)fd;
     (void)type;
     (void)turn;
-    (void)waitNs;
+    errno = EINVAL;
     return false;
 #endif
+}
+
+// A wait for a lock that is in the way, never on anything another program holds: it goes on, up
+// to waitNs, only while the lock in the way is another writer of ours holding it for a moment
+// (OursExclusive), with pauses from 20 us up to 1 ms.
+class LockWait {
+public:
+    explicit LockWait(int64_t waitNs) : m_until(waitNs > 0 ? logrid::MonotonicNs() + waitNs : 0) {}
+    // After a try of `type` that failed: whether to try again, after a pause.
+    bool Again(int fd, short type, bool turn)
+    {
+        if ((errno != EAGAIN && errno != EACCES) || m_until == 0 ||
+            logrid::MonotonicNs() >= m_until || !OursExclusive(fd, type, turn)) {
+            return false;
+        }
+        struct timespec pause = {0, m_pauseNs};
+        nanosleep(&pause, nullptr);
+        m_pauseNs = m_pauseNs < 1000000 ? m_pauseNs * 2 : m_pauseNs;
+        return true;
+    }
+
+private:
+    int64_t m_until;
+    long m_pauseNs = 20000;
+};
+
+// Sets the open lock or the turn, waiting up to waitNs as LockWait does. Whether it is held.
+bool FileLock(int fd, short type, bool turn, int64_t waitNs)
+{
+    LockWait wait(waitNs);
+    for (;;) {
+        if (TryLock(fd, type, turn)) {
+            return true;
+        }
+        if (!wait.Again(fd, type, turn)) {
+            return false;
+        }
+    }
 }
 
 void Unlock(int fd, bool turn)
@@ -337,8 +360,8 @@ void LogFile::Flush()
         if (next < m_iovCount && partial > 0) {
             CutBack(partial);
         }
-        if (turn) {
-            LetTurnGo();
+        if (m_shared) {
+            LetTurnGo();  // taken for this write, shared or not
         }
         if (alone) {
             LetAloneGo();
@@ -491,23 +514,34 @@ void LogFile::SetShared(bool others)
 }
 
 // Takes the turn to write a file this writer shares, for one write: looking at the file's end
-// and writing are then one step for the others. Another writer of ours in its turn is waited
-// for, up to kLockWaitNs, and only until the first wait that came to nothing, until the turn is
-// had again: one stopped in its turn, or a lock of another program on the file, costs one such
-// wait (or none) and not one a write. Without the turn the writer writes its lines all the same,
-// without looking at the file's end.
+// and writing are then one step for the others. Where it cannot be had exclusively (a writer
+// that does not know yet that it shares the file holds it shared, or another program holds a
+// read lock on the file), it is taken shared: the write goes without a look at the file's end,
+// and no other writer looks meanwhile. Another writer of ours in its turn is waited for, up to
+// kLockWaitNs, and only until the first wait that came to nothing, until the turn is had again:
+// one stopped in its turn costs one such wait and not one a write. A lock of another program is
+// not waited for; where the turn cannot be had at all, the writer writes its lines all the same.
+// Whether the turn is this writer's alone.
 bool LogFile::TakeTurn()
 {
-    if (!m_locked) {
-        return false;
+    LockWait wait(m_turnWaitGivenUp ? 0 : kLockWaitNs);
+    for (;;) {
+        if (TryLock(m_fd, F_WRLCK, true)) {
+            m_turn = F_WRLCK;
+            m_turnWaitGivenUp = false;
+            return true;
+        }
+        const int err = errno;
+        if (m_turn == F_RDLCK || TryLock(m_fd, F_RDLCK, true)) {
+            m_turn = F_RDLCK;
+            return false;
+        }
+        errno = err;
+        if (!wait.Again(m_fd, F_WRLCK, true)) {
+            m_turnWaitGivenUp = true;
+            return false;
+        }
     }
-    if (FileLock(m_fd, F_WRLCK, true, m_turnWaitGivenUp ? 0 : kLockWaitNs)) {
-        m_turn = F_WRLCK;
-        m_turnWaitGivenUp = false;
-        return true;
-    }
-    m_turnWaitGivenUp = true;
-    return false;
 }
 
 void LogFile::LetTurnGo()

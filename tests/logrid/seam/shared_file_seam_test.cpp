@@ -187,9 +187,10 @@ private:
 // Two processes that start logging together into a new file, two threads each: every line of
 // each is in the file, whole and once, and no line is empty. With `refused`, every lock on the
 // file fails in both, as on a file system without open file description locks.
+constexpr int kStartThreads = 2, kStartLines = 200;
+
 void TwoWritersStartTogether(const std::string &path, bool refused)
 {
-    constexpr int kThreads = 2, kLines = 200;
     Pipe ready[2], go[2];
     std::unique_ptr<ChildProcess> writers[2];
     for (int w = 0; w < 2; ++w) {
@@ -201,9 +202,9 @@ void TwoWritersStartTogether(const std::string &path, bool refused)
             }
             Logrid *log = Logrid_Open(path.c_str());
             std::vector<std::thread> threads;
-            for (int t = 0; t < kThreads; ++t) {
+            for (int t = 0; t < kStartThreads; ++t) {
                 threads.emplace_back([log, w, t] {
-                    for (int n = t; n < kLines; n += kThreads) {
+                    for (int n = t; n < kStartLines; n += kStartThreads) {
                         Put(log, WriterLine(w, n));
                     }
                 });
@@ -225,7 +226,7 @@ void TwoWritersStartTogether(const std::string &path, bool refused)
     for (int w = 0; w < 2; ++w) {
         SCOPED_TRACE("writer " + std::to_string(w));
         const Left mine = left.count(w) != 0 ? left.at(w) : Left{};
-        EXPECT_EQ(mine.whole.size(), static_cast<size_t>(kLines));
+        EXPECT_EQ(mine.whole.size(), static_cast<size_t>(kStartLines));
         EXPECT_EQ(mine.told, 0u);
         EXPECT_EQ(mine.cut, 0);
         EXPECT_EQ(mine.others, std::vector<std::string>{});

@@ -26,18 +26,23 @@ constexpr int kThreads = 8;
 constexpr int kMostLines = 5000;  // a thread's, at most: the file stays small
 
 // Lines "t<thread> n<number>" of the threads, counted where they are whole; anything else but
-// the header and the line before the lock is a fault (an empty line, a note of lost lines).
+// the header and the line before the lock is a fault (an empty line, a note of lost lines). The
+// record prefix is not matched whole: a regular expression per line took seconds under the
+// sanitizers.
 std::map<std::pair<int, int>, int> ThreadLines(const std::string &path,
                                                std::vector<std::string> *other)
 {
+    static const std::string kAt = "[Inf][Mod][lock.cpp:2 Fn]";
     std::map<std::pair<int, int>, int> seen;
     for (const std::string &line : ReadLines(path)) {
-        Record r;
-        int t = -1, n = -1;
-        if (MatchRecord(line, &r) && sscanf(r.message.c_str(), "t%d n%d", &t, &n) == 2) {
+        const size_t at = line.find(kAt);
+        int t = -1, n = -1, end = 0;
+        if (line[0] == '[' && line.back() == '\r' && at != std::string::npos &&
+            sscanf(line.c_str() + at + kAt.size(), "t%d n%d\r%n", &t, &n, &end) == 2 &&
+            at + kAt.size() + static_cast<size_t>(end) == line.size()) {
             ++seen[{t, n}];
         } else if (!std::regex_match(line, HeaderRe()) &&
-                   !(MatchRecord(line, &r) && r.message == "before")) {
+                   line.find("[lock.cpp:1 Fn]before\r") == std::string::npos) {
             other->push_back(line);
         }
     }

@@ -20,12 +20,7 @@ namespace {
 std::atomic<LogridWriteGate> g_writeGate{nullptr};
 std::atomic<LogridWriteGate> g_cutGate{nullptr};
 
-// The two locks a writer of a log file takes on it (open file description locks, which lock
-// ranges of offsets whatever the file holds there): the open lock, on the offsets below kTurnAt,
-// which every writer holds shared while it has the file open and exclusively while it cuts a
-// line off, and the turn, on the offset kTurnAt, which a writer alone with the file holds shared
-// and writers that share the file hold exclusively around each write.
-constexpr off_t kTurnAt = static_cast<off_t>(1) << (sizeof(off_t) * 8 - 2);
+using logrid::kTurnAt;
 
 std::atomic<bool> g_locksRefused{false};
 

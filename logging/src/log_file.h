@@ -22,6 +22,12 @@ constexpr int64_t kProbeNs = 1000000;
 // the file (a reader's lockf or fcntl lock) is never waited for: the writer then writes as one
 // that shares the file without taking turns.
 constexpr int64_t kLockWaitNs = 50 * 1000000;
+// The two locks a writer of a log file takes on it (open file description locks, which lock
+// ranges of offsets whatever the file holds there): the open lock, on the offsets below kTurnAt,
+// which every writer holds shared while it has the file open and exclusively while it cuts a
+// line off, and the turn, on the offset kTurnAt, which a writer alone with the file holds shared
+// and writers that share the file hold exclusively around each write.
+constexpr off_t kTurnAt = static_cast<off_t>(1) << (sizeof(off_t) * 8 - 2);
 
 // Milliseconds on the monotonic clock, in steps of a few, never 0 (0 marks "no file call
 // running").

@@ -256,6 +256,41 @@ TEST(SharedStart, TwoWritersWithTheLocksRefusedLeaveNoEmptyLine)
     }
 }
 
+// A writer of ours stopped in its turn (the test holds the turn here as that writer would): the
+// log waits for it once, kLockWaitNs at most, then writes without it, every line at once and into
+// the file. Waiting at every write had taken 100 waits for 100 lines.
+TEST(TurnHeld, AWriterStoppedInItsTurnCostsOneWaitAndNoLine)
+{
+    constexpr int kLines = 100;
+    TempDir dir;
+    const std::string path = dir / "turn.log";
+    WriteFile(path, "");
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock turn = {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = logrid::kTurnAt;
+    turn.l_len = 1;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &turn), 0);
+    LogStartParam start{path.c_str(), 0, 0, E_LOG_DEBUG};
+    const int id = Logrid_StartLog(&start);
+    Logrid *log = Logrid_Open(path.c_str());
+    ASSERT_NE(log, nullptr);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int n = 0; n < kLines; ++n) {
+        Put(log, WriterLine(0, n));
+    }
+    const long tookMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - begin)
+                                              .count());
+    EXPECT_LT(tookMs, static_cast<long>(logrid::kLockWaitNs / 1000000 * 20));
+    Logrid_CloseLog(id);
+    close(fd);
+    const std::map<int, Left> left = ReadShared(path, {getpid()}, {});
+    EXPECT_EQ(left.count(0) != 0 ? left.at(0).whole.size() : 0u, static_cast<size_t>(kLines));
+}
+
 class SharedFile : public ::testing::Test {
 protected:
     void SetUp() override

@@ -330,13 +330,11 @@ void LogFile::Flush()
             if (next < m_iovCount && partial > 0 && !alone) {
                 // Appending: the descriptor's offset is where the part just written ends.
                 m_cutEnd = lseek(m_fd, 0, SEEK_CUR);
-                if (turn) {
-                    LetTurnGo();
-                    turn = false;
-                }
-                // Nor the turn kept shared while alone: held here, the others could not end
-                // the cut line while this writer is kept from it.
+                // The turn goes however it is held (for this write, or shared all along while
+                // alone): held here, it would keep the others from ending the cut line while this
+                // writer is kept from it.
                 LetTurnGo();
+                turn = false;
                 if (LogridWriteGate gate = g_cutGate.load()) {
                     char path[kPathMax];
                     gate(FullPath(path, sizeof(path)) ? path : "");

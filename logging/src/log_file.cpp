@@ -20,12 +20,9 @@ namespace {
 std::atomic<LogridWriteGate> g_writeGate{nullptr};
 std::atomic<LogridWriteGate> g_cutGate{nullptr};
 
-// The two locks a writer of a log file takes on it (open file description locks, which lock
-// ranges of offsets whatever the file holds there): the open lock, on the offsets below kTurnAt,
-// which every writer holds shared while it has the file open and exclusively while it cuts a
-// line off, and the turn, on the offset kTurnAt, which writers that share the file hold
-// exclusively around each write.
-constexpr off_t kTurnAt = static_cast<off_t>(1) << (sizeof(off_t) * 8 - 2);
+using logrid::kTurnAt;
+
+std::atomic<bool> g_locksRefused{false};
 
 struct flock LockRange(short type, bool turn)
 {
@@ -38,21 +35,95 @@ struct flock LockRange(short type, bool turn)
     return fl;
 }
 
-// Sets the open lock or the turn, waiting for it with `wait`; whether it is held.
-bool FileLock(int fd, short type, bool turn, bool wait)
+// Whether the lock in the way of `type` on the open lock or the turn is another writer of ours
+// holding that range exclusively: one cutting a line off or writing in its turn, which lets it
+// go within a system call or two. A lock of another program (any other range, a whole-file lock
+// of lockf or fcntl), or one of ours held shared, may stay for as long as its holder likes.
+bool OursExclusive(int fd, short type, bool turn)
+{
+#ifdef F_OFD_GETLK
+    struct flock fl = LockRange(type, turn);
+    const struct flock ours = fl;
+    return fcntl(fd, F_OFD_GETLK, &fl) == 0 &&
+           (fl.l_type == F_UNLCK ||
+            (fl.l_type == F_WRLCK && fl.l_start == ours.l_start && fl.l_len == ours.l_len));
+#else
+    (void)fd;
+    (void)type;
+    (void)turn;
+    return false;
+#endif
+}
+
+// Sets the open lock or the turn at once; false when it is refused or in the way.
+bool TryLock(int fd, short type, bool turn)
 {
 #ifdef F_OFD_SETLK
+    if (g_locksRefused.load(std::memory_order_relaxed)) {
+        errno = EINVAL;  // as a file system without open file description locks answers
+        return false;
+    }
     struct flock fl = LockRange(type, turn);
     int rc;
-    while ((rc = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0 && errno == EINTR) {
+    while ((rc = fcntl(fd, F_OFD_SETLK, &fl)) != 0 && errno == EINTR) {
     }
     return rc == 0;
 #else
     (void)fd;
     (void)type;
     (void)turn;
-    (void)wait;
+    errno = EINVAL;
     return false;
+#endif
+}
+
+// A wait for a lock that is in the way, never on anything another program holds: it goes on, up
+// to waitNs, only while the lock in the way is another writer of ours holding it for a moment
+// (OursExclusive), with pauses from 20 us up to 1 ms.
+class LockWait {
+public:
+    explicit LockWait(int64_t waitNs) : m_until(waitNs > 0 ? logrid::MonotonicNs() + waitNs : 0) {}
+    // After a try of `type` that failed: whether to try again, after a pause.
+    bool Again(int fd, short type, bool turn)
+    {
+        if ((errno != EAGAIN && errno != EACCES) || m_until == 0 ||
+            logrid::MonotonicNs() >= m_until || !OursExclusive(fd, type, turn)) {
+            return false;
+        }
+        struct timespec pause = {0, m_pauseNs};
+        nanosleep(&pause, nullptr);
+        m_pauseNs = m_pauseNs < 1000000 ? m_pauseNs * 2 : m_pauseNs;
+        return true;
+    }
+
+private:
+    int64_t m_until;
+    long m_pauseNs = 20000;
+};
+
+// Sets the open lock or the turn, waiting up to waitNs as LockWait does. Whether it is held.
+bool FileLock(int fd, short type, bool turn, int64_t waitNs)
+{
+    LockWait wait(waitNs);
+    for (;;) {
+        if (TryLock(fd, type, turn)) {
+            return true;
+        }
+        if (!wait.Again(fd, type, turn)) {
+            return false;
+        }
+    }
+}
+
+void Unlock(int fd, bool turn)
+{
+#ifdef F_OFD_SETLK
+    struct flock fl = LockRange(F_UNLCK, turn);
+    while (fcntl(fd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+#else
+    (void)fd;
+    (void)turn;
 #endif
 }
 
@@ -66,6 +137,11 @@ void logrid_SetWriteGate(LogridWriteGate gate)
 void logrid_SetCutGate(LogridWriteGate gate)
 {
     g_cutGate.store(gate);
+}
+
+void logrid_SetLocksRefused(bool refused)
+{
+    g_locksRefused.store(refused);
 }
 
 namespace logrid {
@@ -105,7 +181,9 @@ LogFile::LogFile(const char *dir, const char *name)
       m_openErr(0),
       m_locked(false),
       m_shared(false),
-      m_lookAtEnd(false),
+      m_turnWaitGivenUp(false),
+      m_turn(F_UNLCK),
+      m_cutEnd(-1),
       m_probedNs(0)
 {
     nuv_strcpy_s(m_szDirectory, sizeof(m_szDirectory), dir);
@@ -226,7 +304,7 @@ void LogFile::Flush()
             if (m_shared && !turn) {
                 turn = TakeTurn();
             }
-            if (!EndLastLine()) {
+            if (!EndLastLine(turn)) {
                 break;
             }
             ssize_t n = writev(m_fd, m_iov + next, m_iovCount - next);
@@ -250,10 +328,13 @@ void LogFile::Flush()
                 partial += done;
             }
             if (next < m_iovCount && partial > 0 && !alone) {
-                if (turn) {
-                    LetTurnGo();
-                    turn = false;
-                }
+                // Appending: the descriptor's offset is where the part just written ends.
+                m_cutEnd = lseek(m_fd, 0, SEEK_CUR);
+                // The turn goes however it is held (for this write, or shared all along while
+                // alone): held here, it would keep the others from ending the cut line while this
+                // writer is kept from it.
+                LetTurnGo();
+                turn = false;
                 if (LogridWriteGate gate = g_cutGate.load()) {
                     char path[kPathMax];
                     gate(FullPath(path, sizeof(path)) ? path : "");
@@ -263,7 +344,7 @@ void LogFile::Flush()
                     // Another writer may append behind the part at any moment: the rest of the
                     // line would land after its lines, and cutting the part off could take them.
                     turn = TakeTurn();
-                    EndCut(next);
+                    EndCut(next, turn);
                     ++next;
                     partial = 0;
                 }
@@ -272,11 +353,11 @@ void LogFile::Flush()
         if (next < m_iovCount && partial > 0) {
             CutBack(partial);
         }
+        if (m_shared) {
+            LetTurnGo();  // taken for this write, shared or not
+        }
         if (alone) {
             LetAloneGo();
-        }
-        if (turn) {
-            LetTurnGo();
         }
     }
     // What did not reach the file: not counted in its size, and told by the next note.
@@ -302,16 +383,18 @@ void LogFile::CutBack(size_t partial)
     if (end >= static_cast<off_t>(partial) && fstat(m_fd, &st) == 0 && st.st_size == end &&
         ftruncate(m_fd, end - static_cast<off_t>(partial)) == 0) {
         m_lFileSize -= static_cast<long>(partial);
+        m_cutEnd = -1;
         return;
     }
     m_lineEndOwed = 2;
+    m_cutEnd = end;
 }
 
 // A line the storage took only in part while other writers have the file open: the part stays
 // and is ended with a line end of its own, now or, while the storage refuses, before the next
-// write (of this writer or of another, which looks at the file's end first). The line counts as
-// dropped, unless only its line end was missing: then it is whole once ended.
-void LogFile::EndCut(int entry)
+// write (of this writer or of another, which looks at the file's end first in its turn). The
+// line counts as dropped, unless only its line end was missing: then it is whole once ended.
+void LogFile::EndCut(int entry, bool turn)
 {
     const size_t missing = m_iov[entry].iov_len;  // every line ends in "\r\n"
     m_lFileSize -= static_cast<long>(missing);
@@ -319,18 +402,27 @@ void LogFile::EndCut(int entry)
         m_dropped += entry == m_noteIov ? m_noteCount : 1;  // a note's lines are told again
     }
     m_lineEndOwed = missing == 1 ? 1 : 2;
-    EndLastLine();
+    EndLastLine(turn);
 }
 
 // Whether the file ends in a whole line, writing the end of a cut line first where one is owed.
-// While others have the file open, what is owed is read from the file's end: a line that another
-// writer left cut short is ended too, and one that was ended meanwhile is not ended twice.
-bool LogFile::EndLastLine()
+// What is owed is read from the file's end only where no writer of the file can be in a write
+// meanwhile: in the turn (whoever writes without taking turns holds the turn shared, see
+// SetShared), where a line that another writer left cut short is ended too, and one that was
+// ended meanwhile is not ended twice. A look at the file's end while another's write is under
+// way (a write that crosses a page shows its first part first) would end a line that was never
+// cut. Without the turn a writer ends only its own cut line, and only while the file still ends
+// where its part did: a line end behind another's lines would be a line of its own.
+bool LogFile::EndLastLine(bool turn)
 {
     static const char kLineEnd[] = "\r\n";
-    if (m_shared || m_lookAtEnd) {
-        m_lookAtEnd = false;
+    if (turn) {
         m_lineEndOwed = LineEndOwedByFile();
+    } else if (m_lineEndOwed > 0 && m_shared) {
+        struct stat st;
+        if (m_cutEnd < 0 || fstat(m_fd, &st) != 0 || st.st_size != m_cutEnd) {
+            m_lineEndOwed = 0;
+        }
     }
     while (m_lineEndOwed > 0) {
         const ssize_t n = write(m_fd, kLineEnd + 2 - m_lineEndOwed, m_lineEndOwed);
@@ -342,7 +434,11 @@ bool LogFile::EndLastLine()
         }
         m_lineEndOwed -= static_cast<int>(n);
         m_lFileSize += n;
+        if (m_cutEnd >= 0) {
+            m_cutEnd += n;
+        }
     }
+    m_cutEnd = -1;
     return true;
 }
 
@@ -358,10 +454,14 @@ int LogFile::LineEndOwedByFile()
 }
 
 // Whether others have the file open: those holding their shared lock on it. A writer that holds
-// no lock (the file system has none) cannot tell, and counts as sharing.
+// no lock (the file system has none, or another program's lock was in the way when it opened
+// the file, which is tried again here) cannot tell, and counts as sharing.
 void LogFile::Probe()
 {
     m_probedNs = MonotonicNs();
+    if (!m_locked) {
+        m_locked = FileLock(m_fd, F_RDLCK, false, 0);
+    }
     bool others = true;
 #ifdef F_OFD_GETLK
     if (m_locked) {
@@ -369,10 +469,7 @@ void LogFile::Probe()
         others = fcntl(m_fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
     }
 #endif
-    if (m_shared && !others) {
-        m_lookAtEnd = true;  // a writer that has gone may have left a cut line
-    }
-    m_shared = others;
+    SetShared(others);
 }
 
 void LogFile::ProbeWhenDue()
@@ -382,36 +479,92 @@ void LogFile::ProbeWhenDue()
     }
 }
 
-// Waits for the turn to write a file this writer shares (another writer holds it for one write
-// at a time): looking at the file's end and writing are then one step for the others. Without
-// locks there is no turn to take.
+// A writer alone with the file writes without taking turns, holding the turn shared all along:
+// a writer that opens the file meanwhile, and learns it shares it before this one does, finds
+// the turn taken and does not look at the file's end while this one may be in a write. A writer
+// that shares the file lets that go and takes the turn exclusively around each write. Coming to
+// be alone it looks at the file's end once, in the turn (another writer that went may have left
+// a cut line, or the last run died in a write), then keeps the turn shared.
+void LogFile::SetShared(bool others)
+{
+    if (others) {
+        LetTurnGo();
+        m_shared = true;
+        return;
+    }
+    if (!m_shared && m_turn == F_RDLCK) {
+        return;
+    }
+    if (!m_locked || !FileLock(m_fd, F_WRLCK, true, 0)) {
+        m_shared = true;  // another writer is in its turn: not alone after all
+        return;
+    }
+    m_lineEndOwed = LineEndOwedByFile();
+    m_cutEnd = -1;
+    FileLock(m_fd, F_RDLCK, true, 0);  // made shared again in place: never fails
+    m_turn = F_RDLCK;
+    m_shared = false;
+}
+
+// Takes the turn to write a file this writer shares, for one write: looking at the file's end
+// and writing are then one step for the others. Where it cannot be had exclusively (a writer
+// that does not know yet that it shares the file holds it shared, or another program holds a
+// read lock on the file), it is taken shared: the write goes without a look at the file's end,
+// and no other writer looks meanwhile. Another writer of ours in its turn is waited for, up to
+// kLockWaitNs, and only until the first wait that came to nothing, until the turn is had again:
+// one stopped in its turn costs one such wait and not one a write. A lock of another program is
+// not waited for; where the turn cannot be had at all, the writer writes its lines all the same.
+// Whether the turn is this writer's alone.
 bool LogFile::TakeTurn()
 {
-    return m_locked && FileLock(m_fd, F_WRLCK, true, true);
+    LockWait wait(m_turnWaitGivenUp ? 0 : kLockWaitNs);
+    for (;;) {
+        if (TryLock(m_fd, F_WRLCK, true)) {
+            m_turn = F_WRLCK;
+            m_turnWaitGivenUp = false;
+            return true;
+        }
+        const int err = errno;
+        if (m_turn == F_RDLCK || TryLock(m_fd, F_RDLCK, true)) {
+            m_turn = F_RDLCK;
+            return false;
+        }
+        errno = err;
+        if (!wait.Again(m_fd, F_WRLCK, true)) {
+            m_turnWaitGivenUp = true;
+            return false;
+        }
+    }
 }
 
 void LogFile::LetTurnGo()
 {
-    FileLock(m_fd, F_UNLCK, true, false);
+    if (m_turn != F_UNLCK) {
+        Unlock(m_fd, true);
+        m_turn = F_UNLCK;
+    }
 }
 
 // Takes the file for this writer alone: its open lock made exclusive, which fails at once while
 // another writer holds its own (the lock is kept shared then). Other writers that open the file
-// meanwhile wait for their lock before they write or measure anything.
+// meanwhile wait for their lock, a moment, before they write or measure anything.
 bool LogFile::TakeAlone()
 {
-    if (m_locked && FileLock(m_fd, F_WRLCK, false, false)) {
+    if (m_locked && FileLock(m_fd, F_WRLCK, false, 0)) {
         m_shared = false;
         return true;
     }
-    m_shared = true;
+    SetShared(true);
     m_probedNs = MonotonicNs();
     return false;
 }
 
+// Made shared again in place (never fails), and the turn kept shared as a writer alone does.
 void LogFile::LetAloneGo()
 {
-    FileLock(m_fd, F_RDLCK, false, false);  // made shared again in place: never fails
+    FileLock(m_fd, F_RDLCK, false, 0);
+    m_shared = true;
+    SetShared(false);
 }
 
 void LogFile::Settle()
@@ -480,27 +633,24 @@ void LogFile::Close()
 }
 
 // A file just opened for appending: this writer's shared lock on it (taken before anything is
-// measured or written: a writer that has it exclusively may be cutting a line off), its size,
-// and whether its last line is whole. One cut short (by a crash, by a full disk where it could
-// not be cut off) is ended before anything else.
+// measured or written: a writer that has it exclusively may be cutting a line off, which is
+// waited for a moment; another program's lock is not), its size, and whether it has the file
+// alone, in which case its last line is looked at: one cut short (by a crash, by a full disk
+// where it could not be cut off) is ended before anything else. A writer sharing the file looks
+// at its end in its first turn.
 void LogFile::Opened()
 {
     m_locked = false;
-    m_shared = false;
-    m_lookAtEnd = false;
+    m_shared = true;
+    m_turn = F_UNLCK;
+    m_turnWaitGivenUp = false;
+    m_lineEndOwed = 0;
+    m_cutEnd = -1;
     if (m_fd >= 0) {
         FileCall call(*this);
-        m_locked = FileLock(m_fd, F_RDLCK, false, true);
+        m_locked = FileLock(m_fd, F_RDLCK, false, kLockWaitNs);
     }
     ResyncFileSize();
-    m_lineEndOwed = 0;
-    char last = '\n';
-    if (m_fd >= 0 && m_lFileSize > 0) {
-        FileCall call(*this);
-        if (pread(m_fd, &last, 1, m_lFileSize - 1) == 1 && last != '\n') {
-            m_lineEndOwed = last == '\r' ? 1 : 2;
-        }
-    }
 }
 
 void LogFile::ResyncFileSize()

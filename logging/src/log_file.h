@@ -1,6 +1,7 @@
 #ifndef LOG_FILE_H_
 #define LOG_FILE_H_
 
+#include <sys/types.h>
 #include <sys/uio.h>
 
 #include <atomic>
@@ -16,6 +17,17 @@ constexpr int kDefaultMaxSize = 5 * 1024 * 1024;
 // has passed since the last look (see LogFile): a writer that opens the file is known to the
 // others at their first write a millisecond after, for a system call per millisecond of writing.
 constexpr int64_t kProbeNs = 1000000;
+// The longest a writer waits for a lock on its file, and only while another writer of ours holds
+// it for a moment (cutting a line off, or writing in its turn). A lock another program holds on
+// the file (a reader's lockf or fcntl lock) is never waited for: the writer then writes as one
+// that shares the file without taking turns.
+constexpr int64_t kLockWaitNs = 50 * 1000000;
+// The two locks a writer of a log file takes on it (open file description locks, which lock
+// ranges of offsets whatever the file holds there): the open lock, on the offsets below kTurnAt,
+// which every writer holds shared while it has the file open and exclusively while it cuts a
+// line off, and the turn, on the offset kTurnAt, which a writer alone with the file holds shared
+// and writers that share the file hold exclusively around each write.
+constexpr off_t kTurnAt = static_cast<off_t>(1) << (sizeof(off_t) * 8 - 2);
 
 // Milliseconds on the monotonic clock, in steps of a few, never 0 (0 marks "no file call
 // running").
@@ -98,8 +110,8 @@ private:
     // One line written at once, outside the gathered writes (the header, a drop note).
     bool WriteNow(const char *text, int len);
     void CutBack(size_t partial);
-    void EndCut(int entry);
-    bool EndLastLine();
+    void EndCut(int entry, bool turn);
+    bool EndLastLine(bool turn);
     void Opened();
     void ResyncFileSize();
     void QueueDropNote();
@@ -110,11 +122,15 @@ private:
     // the storage cut short cuts the part off again, as if alone, only while it holds that lock
     // exclusively, which no other writer can take or hold meanwhile. Otherwise the part stays
     // and is ended with a line end. Whether others have the file open is looked up when it is
-    // opened, at each size measure and after kProbeNs; while they have, each write takes the
-    // turn (another lock, held around one write and the look before it): it looks at the file's
-    // end first and ends a line another writer left cut short, within its own turn.
+    // opened, at each size measure and after kProbeNs. A writer alone holds the turn (another
+    // lock) shared; while others have the file open, each write takes the turn exclusively
+    // (held around one write and the look before it): it looks at the file's end first and ends
+    // a line another writer left cut short, within its own turn. No lock is waited for longer
+    // than kLockWaitNs, and none another program holds at all: a writer that cannot have its
+    // locks writes its lines without them, and without looking at the file's end.
     void Probe();
     void ProbeWhenDue();
+    void SetShared(bool others);
     bool TakeTurn();
     void LetTurnGo();
     bool TakeAlone();
@@ -138,14 +154,16 @@ private:
     int m_iovCount;
     unsigned m_dropped;  // lines not in the file since the last note
     char m_note[kNoteSize];
-    int m_noteIov;         // index of the queued note in m_iov, -1 when none is queued
-    unsigned m_noteCount;  // the lines the queued note tells of
-    int m_lineEndOwed;     // bytes of "\r\n" still owed to end the file's last line
-    int m_openErr;         // errno of the last failed open reported, 0 after one that worked
-    bool m_locked;         // this writer holds its shared lock on the open file
-    bool m_shared;         // others have the file open, or it cannot be told
-    bool m_lookAtEnd;      // look at the file's end once more (the others have gone)
-    int64_t m_probedNs;    // when it was last looked up whether others have the file open
+    int m_noteIov;           // index of the queued note in m_iov, -1 when none is queued
+    unsigned m_noteCount;    // the lines the queued note tells of
+    int m_lineEndOwed;       // bytes of "\r\n" still owed to end the file's last line
+    int m_openErr;           // errno of the last failed open reported, 0 after one that worked
+    bool m_locked;           // this writer holds its shared lock on the open file
+    bool m_shared;           // others have the file open, or it cannot be told
+    bool m_turnWaitGivenUp;  // the last wait for the turn came to nothing: no wait until it is had
+    short m_turn;            // the turn as this writer holds it: F_UNLCK, F_RDLCK or F_WRLCK
+    off_t m_cutEnd;          // where the part of this writer's cut line ends, -1 when none
+    int64_t m_probedNs;      // when it was last looked up whether others have the file open
 };
 
 }  // namespace logrid

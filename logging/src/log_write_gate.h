@@ -13,4 +13,8 @@ void logrid_SetWriteGate(LogridWriteGate gate);
 // or ended: the tests stop a writer there while another one writes the file.
 void logrid_SetCutGate(LogridWriteGate gate);
 
+// Makes every lock a writer takes on its file fail, as on a file system without open file
+// description locks, or not (false).
+void logrid_SetLocksRefused(bool refused);
+
 #endif

@@ -8,12 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "api_fixture.h"
 #include "nuv_test_fifo.h"
+#include "nuv_test_file_lock.h"
 #include "nuv_test_file_kinds.h"
 #include "nuv_test_files.h"
 
@@ -251,6 +253,87 @@ TEST_F(ApiLogTest, AServiceLogOfOneKilobyteRotatesAtOneKilobyte)
         const size_t size = nuvtest::ReadFile(folder / name).size();
         EXPECT_GT(size, 0u) << name;
         EXPECT_LE(size, 2048u) << name;  // 1 KB and the line that crossed it
+    }
+}
+
+// Another program's lock on the service log file: a reader of another user holding a read lock
+// while the service logs, and a writer holding a write lock when MEDIA_SetLog opens the file.
+// Eight threads log into the service log and the host polls MEDIA_GetRecvRtpNum for a session
+// that does not exist (each poll writes a line) meanwhile: no call waits for the lock, which a
+// writer waiting for it had held for the whole hold of 1.5 s, and every line of the eight
+// threads is in the file, once.
+TEST_F(ApiLogTest, AnotherProgramsLockOnTheLogFileHoldsUpNoCall)
+{
+    constexpr int kHoldMs = 1500, kThreads = 8, kMostLines = 5000;
+    constexpr long kCallBoundMs = 1000;
+    const _MediaInit init = svctest::MakeInit(1, 0);
+    ASSERT_EQ(MEDIA_Init(&init), MEDIA_RET_OK);
+    for (const bool openUnderLock : {false, true}) {
+        SCOPED_TRACE(openUnderLock ? "a write lock when the switch opens the file"
+                                   : "a read lock while the service logs");
+        nuvtest::ScratchDir folder;
+        const std::string path = folder / "ZEV_Media.log";
+        ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);  // the reader may be another user
+        nuvtest::WriteFile(path, "");
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        const tagMEDIA_LOG_SET record = FileLog(folder.Path(), 1024 * 1024, 1, E_LOG_DEBUG);
+        if (!openUnderLock) {
+            ASSERT_EQ(MEDIA_SetLog(&record), MEDIA_RET_OK);
+        }
+        nuvtest::FileLockHolder holder(
+            path,
+            openUnderLock ? nuvtest::FileLockHolder::kWriter : nuvtest::FileLockHolder::kReader,
+            kHoldMs);
+        ASSERT_TRUE(holder.Held());
+        const auto opening = std::chrono::steady_clock::now();
+        if (openUnderLock) {
+            ASSERT_EQ(MEDIA_SetLog(&record), MEDIA_RET_OK);
+        }
+        const long openMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - opening)
+                                                  .count());
+        Logrid *log = GetMediaServiceGlobal()->g_Logrid.load();
+        ASSERT_NE(log, nullptr);
+        std::vector<int> logged(kThreads, 0);
+        nuvtest::TimedCalls calls(kThreads + 1, [&](int t, int n) {
+            if (t == kThreads) {
+                unsigned long audio = 0, video = 0;
+                EXPECT_NE(MEDIA_GetRecvRtpNum(0xFFFFFFF0u, &audio, &video), MEDIA_RET_OK);
+            } else {
+                log->TraceOut("Host", "Fn", "lock.cpp", 1, E_LOG_INFO, "lock t%d n%d", t, n);
+                logged[t] = n + 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // pace, not a wait
+            return n + 1 < kMostLines;
+        });
+        EXPECT_TRUE(holder.Gone());
+        EXPECT_LT(calls.Stop(), kCallBoundMs);
+        EXPECT_LT(openMs, kCallBoundMs);
+        tagMEDIA_LOG_SET off = {};
+        ASSERT_EQ(MEDIA_SetLog(&off), MEDIA_RET_OK);
+
+        std::map<std::pair<int, int>, int> seen;
+        std::istringstream lines(nuvtest::ReadFile(path));
+        for (std::string line; std::getline(lines, line);) {
+            int t = -1, n = -1;
+            const size_t at = line.find("]lock t");
+            if (at != std::string::npos &&
+                sscanf(line.c_str() + at, "]lock t%d n%d", &t, &n) == 2) {
+                ++seen[{t, n}];
+            }
+            EXPECT_NE(line, "\r") << "an empty line";
+            EXPECT_EQ(line.find("lines dropped"), std::string::npos) << line;
+        }
+        size_t expected = 0;
+        for (int t = 0; t < kThreads; ++t) {
+            for (int n = 0; n < logged[t]; ++n) {
+                const auto it = seen.find({t, n});
+                EXPECT_TRUE(it != seen.end() && it->second == 1) << "t" << t << " n" << n;
+            }
+            expected += static_cast<size_t>(logged[t]);
+        }
+        EXPECT_EQ(seen.size(), expected);
+        EXPECT_GT(expected, static_cast<size_t>(kThreads)) << "the threads hardly logged";
     }
 }
 

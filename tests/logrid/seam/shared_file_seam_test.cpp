@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -72,18 +73,19 @@ bool CutShort(const std::string &message, int w, const std::vector<std::string> 
 
 // Reads a file that several processes wrote (`pids`: writer 0, 1, ...; `known`: the messages
 // they log besides their numbered lines). Every line is a header line, a whole record of one of
-// the writers (a numbered line of its own, a note of its missing lines or another line), an
-// empty line (two writers ended the same cut line) or a line cut short and ended where it
-// stood: the start of one header or record, nothing after it.
+// the writers (a numbered line of its own, a note of its missing lines or another line) or a
+// line cut short and ended where it stood: the start of one header or record, nothing after it.
+// A line end is written only where a line was cut: no line is empty.
 std::map<int, Left> ReadShared(const std::string &path, const std::vector<pid_t> &pids,
                                const std::vector<std::string> &known)
 {
     static const std::regex start(std::string(R"(\[)") + kTimeRe + R"(\]|Logrid\(v3\.0\))");
     std::map<int, Left> left;
     for (const std::string &line : ReadLines(path)) {
-        if (std::regex_match(line, HeaderRe()) || line == "\r") {
+        if (std::regex_match(line, HeaderRe())) {
             continue;
         }
+        EXPECT_NE(line, "\r") << "an empty line";
         Record r;
         const auto pid = MatchRecord(line, &r) ? std::find(pids.begin(), pids.end(),
                                                            static_cast<pid_t>(std::stol(r.pid)))
@@ -181,6 +183,113 @@ public:
 private:
     pid_t m_pid;
 };
+
+// Two processes that start logging together into a new file, two threads each: every line of
+// each is in the file, whole and once, and no line is empty. With `refused`, every lock on the
+// file fails in both, as on a file system without open file description locks.
+constexpr int kStartThreads = 2, kStartLines = 200;
+
+void TwoWritersStartTogether(const std::string &path, bool refused)
+{
+    Pipe ready[2], go[2];
+    std::unique_ptr<ChildProcess> writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = std::make_unique<ChildProcess>([&, w] {
+            logrid_SetLocksRefused(refused);
+            ready[w].Tell();
+            if (!go[w].Heard()) {
+                return 3;
+            }
+            Logrid *log = Logrid_Open(path.c_str());
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kStartThreads; ++t) {
+                threads.emplace_back([log, w, t] {
+                    for (int n = t; n < kStartLines; n += kStartThreads) {
+                        Put(log, WriterLine(w, n));
+                    }
+                });
+            }
+            for (std::thread &t : threads) {
+                t.join();
+            }
+            return 0;
+        });
+    }
+    ASSERT_TRUE(ready[0].Heard() && ready[1].Heard());
+    go[0].Tell();
+    go[1].Tell();
+    const std::vector<pid_t> pids = {writers[0]->Pid(), writers[1]->Pid()};
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_TRUE(writers[w]->ExitedCleanly()) << "writer " << w;
+    }
+    const std::map<int, Left> left = ReadShared(path, pids, {});
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE("writer " + std::to_string(w));
+        const Left mine = left.count(w) != 0 ? left.at(w) : Left{};
+        EXPECT_EQ(mine.whole.size(), static_cast<size_t>(kStartLines));
+        EXPECT_EQ(mine.told, 0u);
+        EXPECT_EQ(mine.cut, 0);
+        EXPECT_EQ(mine.others, std::vector<std::string>{});
+    }
+}
+
+// Each writer that opens the file while the other may be in a write, 20 times: one that looked
+// at the file's end while the other's write was under way (a write across a page shows its first
+// part first) took it for a cut line and ended it, an empty line once that write was done.
+TEST(SharedStart, TwoWritersStartingTogetherOnANewFileLeaveNoEmptyLine)
+{
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        TwoWritersStartTogether(dir / "new.log", false);
+    }
+}
+
+// Where the file system refuses the locks, a writer cannot tell whether others write the file,
+// nor keep them out while it looks at its end: it looks at its own cut lines only.
+TEST(SharedStart, TwoWritersWithTheLocksRefusedLeaveNoEmptyLine)
+{
+    for (int round = 0; round < 5 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        TwoWritersStartTogether(dir / "unlocked.log", true);
+    }
+}
+
+// A writer of ours stopped in its turn (the test holds the turn here as that writer would): the
+// log waits for it once, kLockWaitNs at most, then writes without it, every line at once and into
+// the file. Waiting at every write had taken 100 waits for 100 lines.
+TEST(TurnHeld, AWriterStoppedInItsTurnCostsOneWaitAndNoLine)
+{
+    constexpr int kLines = 100;
+    TempDir dir;
+    const std::string path = dir / "turn.log";
+    WriteFile(path, "");
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock turn = {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = logrid::kTurnAt;
+    turn.l_len = 1;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &turn), 0);
+    LogStartParam start{path.c_str(), 0, 0, E_LOG_DEBUG};
+    const int id = Logrid_StartLog(&start);
+    Logrid *log = Logrid_Open(path.c_str());
+    ASSERT_NE(log, nullptr);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int n = 0; n < kLines; ++n) {
+        Put(log, WriterLine(0, n));
+    }
+    const long tookMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - begin)
+                                              .count());
+    EXPECT_LT(tookMs, static_cast<long>(logrid::kLockWaitNs / 1000000 * 20));
+    Logrid_CloseLog(id);
+    close(fd);
+    const std::map<int, Left> left = ReadShared(path, {getpid()}, {});
+    EXPECT_EQ(left.count(0) != 0 ? left.at(0).whole.size() : 0u, static_cast<size_t>(kLines));
+}
 
 class SharedFile : public ::testing::Test {
 protected:

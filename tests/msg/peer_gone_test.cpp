@@ -143,14 +143,16 @@ private:
     bool m_open = false;
 };
 
-// The handler of "peer" holds its request until the gate opens, then answers.
+// The handler of "peer" holds its request until the gate opens, then answers; what its
+// OSAK_MSG_SendResp returned is kept.
 Gate g_gate;
+std::atomic<uint32_t> g_openAnswerResult{0};
 
 uint32_t AnswerWhenOpen(MSG_S_Block *m)
 {
     g_gate.Enter();
     uint32_t tag = 1;
-    EXPECT_EQ(OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0), 0u);
+    g_openAnswerResult.store(OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0));
     return 0;
 }
 
@@ -162,8 +164,9 @@ uint32_t AnswerAtOnce(MSG_S_Block *m)
 }
 
 // "peer" is destroyed while its handler holds the request: the request ends at once. The
-// answer and acknowledgement the handler still sends afterwards are taken away as they come,
-// and the requester's next request takes its own answer.
+// answer the handler still gives once its module is gone is refused as one of a module not
+// created, its acknowledgement is taken away as it comes, and the requester's next request
+// takes its own answer.
 TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
 {
     g_gate.Reset();
@@ -186,13 +189,14 @@ TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
     EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 10000, &resp),
               OSAK_MSG_ERR_NO_DEST);
     EXPECT_EQ(resp, nullptr);
-    // The handler answers once its module has left this process's list (from the module made
-    // first, as a source that is no module of the process does).
+    // The handler answers once its module has left this process's list.
+    g_openAnswerResult.store(0);
     EXPECT_TRUE(
         msgtest::Eventually([] { return MSG_GetModuleListStructByName("peer") == nullptr; }));
     g_gate.Open();
     ASSERT_EQ(dispatch.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
+    EXPECT_EQ(g_openAnswerResult.load(), OSAK_MSG_ERR_NOT_INIT) << "what the handler was told";
     ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
     EXPECT_EQ(destroy.get(), 0u);
     EXPECT_EQ(QueuedIn("req"), 0u) << "neither the late answer nor its acknowledgement";

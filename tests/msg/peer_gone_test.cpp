@@ -19,16 +19,7 @@ constexpr auto kSoon = std::chrono::milliseconds(2000);
 using msgtest::EndsOrIsEnded;
 using msgtest::kHang;
 
-// Messages waiting in the queue of a module.
-uint64_t QueuedIn(const char *name)
-{
-    MSG_S_AppEntry *entry = msg_findProc(msg_GetShm(), name);
-    MSG_S_QueueStat st = {};
-    if (entry == nullptr || OSAK_MsgCtl(entry->iQueueID, OSAK_IPC_STAT, &st) != 0) {
-        return 0;
-    }
-    return st.ullMsgs;
-}
+using msgtest::QueuedIn;
 
 // A request from "req" to "peer", whose module nobody dispatches, and "peer" destroyed before,
 // while or after the request is put into its queue.

@@ -28,15 +28,25 @@ uint32_t TagOf(const MSG_S_Block *m)
     return tag;
 }
 
-uint64_t QueuedIn(const char *name)
-{
-    MSG_S_AppEntry *entry = msg_findProc(msg_GetShm(), name);
-    MSG_S_QueueStat st = {};
-    if (entry == nullptr || OSAK_MsgCtl(entry->iQueueID, OSAK_IPC_STAT, &st) != 0) {
-        return 0;
+using msgtest::QueuedIn;
+
+// "own", whose MID 1 handles the outer requests, and another module, whose MID 2 handles the
+// inner ones, for the scope.
+class TwoModules {
+public:
+    TwoModules(const char *other, OSAK_MSG_ProcFun outer, OSAK_MSG_ProcFun inner)
+        : m_own("own"), m_other(other)
+    {
+        EXPECT_EQ(m_own.Result(), 0u);
+        EXPECT_EQ(m_other.Result(), 0u);
+        EXPECT_EQ(OSAK_MSG_RegisterMIDByName("own", kOuterMid, outer), 0u);
+        EXPECT_EQ(OSAK_MSG_RegisterMIDByName(other, kInnerMid, inner), 0u);
     }
-    return st.ullMsgs;
-}
+
+private:
+    Module m_own;
+    Module m_other;
+};
 
 // The outer handler answers its request (on the context, or on a clone), then makes a request
 // of its own to the inner target; what the inner request returned and the tag of its answer
@@ -82,13 +92,8 @@ uint32_t AnswerThenAsk(MSG_S_Block *m)
 // is left in the queue.
 TEST_F(BusTest, RequestInsideAHandlerLeavesTheOuterAnswer)
 {
-    Module own("own");
-    Module srv("srv");
-    ASSERT_EQ(own.Result(), 0u);
-    ASSERT_EQ(srv.Result(), 0u);
-    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("own", kOuterMid, AnswerThenAsk), 0u);
+    TwoModules modules("srv", AnswerThenAsk, AnswerInner);
     ASSERT_EQ(OSAK_MSG_RegisterMIDByName("own", kInnerMid, AnswerInner), 0u);
-    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("srv", kInnerMid, AnswerInner), 0u);
     msgtest::Dispatcher dispatch("srv");
     struct Case {
         const char *what;
@@ -175,12 +180,7 @@ uint32_t AskTheSlowOne(MSG_S_Block *m)
 
 TEST_F(BusTest, TimeOutIsADeadlineWhateverArrivesMeanwhile)
 {
-    Module own("own");
-    Module slow("slow");
-    ASSERT_EQ(own.Result(), 0u);
-    ASSERT_EQ(slow.Result(), 0u);
-    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("own", kOuterMid, AskTheSlowOne), 0u);
-    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("slow", kInnerMid, AnswerLate), 0u);
+    TwoModules modules("slow", AskTheSlowOne, AnswerLate);
     auto slowDispatch =
         std::async(std::launch::async, [] { return OSAK_MSG_GetAndDispatchByName("slow", 0); });
     // The stream: an acknowledgement of the outer request every 2 ms until the inner request

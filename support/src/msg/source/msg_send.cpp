@@ -316,17 +316,20 @@ uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t 
             msg::ReceiveInto(iQueue, &stAck, MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t),
                              iType, bTimed ? ulWait : 0, 0, &watch, ulMsgID);
         if (iSize < 0) {
+            const int iErr = errno;
             uint32_t ulSpent = OSAK_GetSysRunTime() - ulStart;
-            if (errno == EINTR && (!bTimed || ulSpent < ulTimeOutMs)) {
+            if (iErr == EINTR && (!bTimed || ulSpent < ulTimeOutMs)) {
                 ulWait = bTimed ? ulTimeOutMs - ulSpent : 0;
                 continue;
             }
-            if (errno == ESRCH) {
+            if (iErr == ESRCH) {
                 MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_NO_DEST,
                         "OSAK_MSG_SynSend: destination gone, no answer");
                 return OSAK_MSG_ERR_NO_DEST;
             }
-            if (bTimed) {
+            // The requester's own queue is being removed (its module destroyed, or the monitor
+            // stopped): no answer can come, whatever time is left.
+            if (bTimed && iErr != EIDRM) {
                 MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_RECV,
                         "OSAK_MSG_SynSend: ulRestTime 0, blocked recv timeout");
                 return OSAK_MSG_ERR_TIMEOUT;

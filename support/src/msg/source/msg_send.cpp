@@ -602,11 +602,22 @@ uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLe
     // A synchronous answer comes from the module that took the request, and from no other:
     // once that module's destruction began, or it is gone, the answer is refused as one of a
     // module not created (an asynchronous reply keeps the send routine's fallback source).
-    const bool bAnswererGone = bSync && msg::Usable(msg::ModuleRef::ByName(acFrom)) != 0;
-    uint32_t ulRet = bAnswererGone
-                         ? OSAK_MSG_ERR_NOT_INIT
-                         : MSG_send(pData, ulLength, acFrom, pstMsg->ulMID, acTo,
-                                    pstMsg->ulSrcThread, llType, ulSendFlags, &pstPacket->ulMsgID);
+    bool bAnswererGone = false;
+    uint32_t ulRet;
+    if (bSync) {
+        ulRet = CheckSendArgs(pData, ulLength, acFrom, pstMsg->ulMID, acTo, pstMsg->ulSrcThread);
+        if (ulRet == 0) {
+            msg::ModuleRef from = msg::ModuleRef::ByName(acFrom);
+            bAnswererGone = msg::Usable(from) != 0;
+            ulRet = bAnswererGone
+                        ? OSAK_MSG_ERR_NOT_INIT
+                        : SendFrom(from.Head(), pData, ulLength, acFrom, pstMsg->ulMID, acTo,
+                                   pstMsg->ulSrcThread, llType, ulSendFlags, &pstPacket->ulMsgID);
+        }
+    } else {
+        ulRet = MSG_send(pData, ulLength, acFrom, pstMsg->ulMID, acTo, pstMsg->ulSrcThread, llType,
+                         ulSendFlags, &pstPacket->ulMsgID);
+    }
     if (ulRet == OSAK_MSG_ERR_SEND && bSync) {
         // A refused response leaves nothing of it in the requester's queue (a send puts a
         // message whole or not at all): the requester finds no partial answer.

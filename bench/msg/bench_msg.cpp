@@ -1,7 +1,8 @@
 // Messages per second through the bus between modules on two threads, beside a bounded
 // std::mutex + std::condition_variable queue between the same two threads; synchronous requests
 // per second, to the own module (the handler runs on the caller's thread) and through a
-// queue to another thread, beside a request and response over two such queues.
+// queue to another thread, beside a request and response over two such queues; modules
+// created and destroyed through the monitor.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -173,11 +174,30 @@ void BM_MutexCondvarRequestResponse(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A module created and destroyed again, round after round: two commands to the monitor's
+// thread and their answers, as a request and response (the peer above) is twice.
+void BM_BusModuleCreateDestroy(benchmark::State &state)
+{
+    Bus bus(64);
+    if (!bus.Ok()) {
+        state.SkipWithError("bus not set up");
+        return;
+    }
+    for (auto _ : state) {
+        if (OSAK_MSG_Init("made", 0xFFFF, 64) != 0 || OSAK_MSG_DestroyByName("made") != 0) {
+            state.SkipWithError("module not made");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_BusAsynSend)->Arg(64)->Arg(4096)->Arg(10000)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_MutexCondvarQueue)->Arg(64)->Arg(4096)->Arg(10000)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BusSynSendDirect)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BusSynSendQueued)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_MutexCondvarRequestResponse)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BusModuleCreateDestroy)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 

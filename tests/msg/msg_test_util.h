@@ -273,6 +273,17 @@ inline int EntryMid(const char *name, uint32_t mid)
     return -1;
 }
 
+// Messages waiting in the queue of a module (0 when it has none).
+inline uint64_t QueuedIn(const char *name)
+{
+    MSG_S_AppEntry *entry = msg_findProc(msg_GetShm(), name);
+    MSG_S_QueueStat st = {};
+    if (entry == nullptr || OSAK_MsgCtl(entry->iQueueID, OSAK_IPC_STAT, &st) != 0) {
+        return 0;
+    }
+    return st.ullMsgs;
+}
+
 // A payload whose bytes depend on a seed and their position.
 inline std::vector<uint8_t> Pattern(size_t n, uint32_t seed)
 {

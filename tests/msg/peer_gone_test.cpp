@@ -19,16 +19,7 @@ constexpr auto kSoon = std::chrono::milliseconds(2000);
 using msgtest::EndsOrIsEnded;
 using msgtest::kHang;
 
-// Messages waiting in the queue of a module.
-uint64_t QueuedIn(const char *name)
-{
-    MSG_S_AppEntry *entry = msg_findProc(msg_GetShm(), name);
-    MSG_S_QueueStat st = {};
-    if (entry == nullptr || OSAK_MsgCtl(entry->iQueueID, OSAK_IPC_STAT, &st) != 0) {
-        return 0;
-    }
-    return st.ullMsgs;
-}
+using msgtest::QueuedIn;
 
 // A request from "req" to "peer", whose module nobody dispatches, and "peer" destroyed before,
 // while or after the request is put into its queue.
@@ -143,14 +134,25 @@ private:
     bool m_open = false;
 };
 
-// The handler of "peer" holds its request until the gate opens, then answers.
+// The handler of "peer" holds its request until the gate opens, then answers; what its
+// OSAK_MSG_SendResp returned is kept. With g_openOnClone it answers on a clone.
 Gate g_gate;
+std::atomic<uint32_t> g_openAnswerResult{0};
+std::atomic<bool> g_openOnClone{false};
 
 uint32_t AnswerWhenOpen(MSG_S_Block *m)
 {
+    MSG_S_Block *clone = nullptr;
+    if (g_openOnClone.load()) {
+        EXPECT_EQ(OSAK_MSG_CloneCtxt(m, &clone), 0u);
+    }
     g_gate.Enter();
     uint32_t tag = 1;
-    EXPECT_EQ(OSAK_MSG_SendResp(m, &tag, sizeof(tag), 0), 0u);
+    g_openAnswerResult.store(OSAK_MSG_SendResp(clone != nullptr ? clone : m, &tag, sizeof(tag), 0));
+    if (clone != nullptr) {
+        // Its module has left the list: the clone goes with the module's data.
+        EXPECT_EQ(OSAK_MSG_ReleaseCtxt(clone), OSAK_MSG_ERR_CTXT_MODULE);
+    }
     return 0;
 }
 
@@ -162,48 +164,54 @@ uint32_t AnswerAtOnce(MSG_S_Block *m)
 }
 
 // "peer" is destroyed while its handler holds the request: the request ends at once. The
-// answer and acknowledgement the handler still sends afterwards are taken away as they come,
-// and the requester's next request takes its own answer.
+// answer the handler still gives once its module is gone, on the context or on a clone, is
+// refused as one of a module not created, its acknowledgement is taken away as it comes, and
+// the requester's next request takes its own answer.
 TEST_F(BusTest, AnswerOfADestroyedDestinationIsNotTakenForTheNextRequests)
 {
-    g_gate.Reset();
-    Module req("req");
-    Module next("next");
-    ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
-    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, AnswerWhenOpen), 0u);
-    ASSERT_EQ(OSAK_MSG_RegisterMIDByName("next", 1, AnswerAtOnce), 0u);
-    msgtest::Dispatcher nextDispatch("next");
-    auto dispatch =
-        std::async(std::launch::async, [] { return OSAK_MSG_GetAndDispatchByName("peer", 0); });
-    auto destroy = std::async(std::launch::async, [] {
-        g_gate.WaitEntered();
-        return OSAK_MSG_DestroyByName("peer");
-    });
+    for (bool onClone : {false, true}) {
+        SCOPED_TRACE(onClone ? "answered on a clone" : "answered on the context");
+        g_openOnClone.store(onClone);
+        g_gate.Reset();
+        Module req("req");
+        Module next("next");
+        ASSERT_EQ(OSAK_MSG_Init("peer", 0xFFFF, 64), 0u);
+        ASSERT_EQ(OSAK_MSG_RegisterMIDByName("peer", 1, AnswerWhenOpen), 0u);
+        ASSERT_EQ(OSAK_MSG_RegisterMIDByName("next", 1, AnswerAtOnce), 0u);
+        msgtest::Dispatcher nextDispatch("next");
+        auto dispatch =
+            std::async(std::launch::async, [] { return OSAK_MSG_GetAndDispatchByName("peer", 0); });
+        auto destroy = std::async(std::launch::async, [] {
+            g_gate.WaitEntered();
+            return OSAK_MSG_DestroyByName("peer");
+        });
 
-    uint32_t word = 0;
-    MSG_S_Block *resp = reinterpret_cast<MSG_S_Block *>(1);
-    // A time-out that the test can wait out, should the request not end.
-    EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 10000, &resp),
-              OSAK_MSG_ERR_NO_DEST);
-    EXPECT_EQ(resp, nullptr);
-    // The handler answers once its module has left this process's list (from the module made
-    // first, as a source that is no module of the process does).
-    EXPECT_TRUE(
-        msgtest::Eventually([] { return MSG_GetModuleListStructByName("peer") == nullptr; }));
-    g_gate.Open();
-    ASSERT_EQ(dispatch.wait_for(kHang), std::future_status::ready);
-    EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
-    ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
-    EXPECT_EQ(destroy.get(), 0u);
-    EXPECT_EQ(QueuedIn("req"), 0u) << "neither the late answer nor its acknowledgement";
+        uint32_t word = 0;
+        MSG_S_Block *resp = reinterpret_cast<MSG_S_Block *>(1);
+        // A time-out that the test can wait out, should the request not end.
+        EXPECT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "peer", 1, 10000, &resp),
+                  OSAK_MSG_ERR_NO_DEST);
+        EXPECT_EQ(resp, nullptr);
+        // The handler answers once its module has left this process's list.
+        g_openAnswerResult.store(0);
+        EXPECT_TRUE(
+            msgtest::Eventually([] { return MSG_GetModuleListStructByName("peer") == nullptr; }));
+        g_gate.Open();
+        ASSERT_EQ(dispatch.wait_for(kHang), std::future_status::ready);
+        EXPECT_EQ(dispatch.get(), 0u) << "acknowledged";
+        EXPECT_EQ(g_openAnswerResult.load(), OSAK_MSG_ERR_NOT_INIT) << "what the handler was told";
+        ASSERT_EQ(destroy.wait_for(kHang), std::future_status::ready);
+        EXPECT_EQ(destroy.get(), 0u);
+        EXPECT_EQ(QueuedIn("req"), 0u) << "neither the late answer nor its acknowledgement";
 
-    ASSERT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "next", 1, 10000, &resp), 0u);
-    ASSERT_NE(resp, nullptr);
-    uint32_t tag = 0;
-    memcpy(&tag, MSG_BLOCK_DATA(resp), sizeof(tag));
-    EXPECT_EQ(tag, 2u) << "this request's own answer";
-    EXPECT_EQ(OSAK_MSG_SynRespFree(resp), 0u);
-    EXPECT_EQ(QueuedIn("req"), 0u);
+        ASSERT_EQ(OSAK_MSG_SynSend(&word, sizeof(word), "req", 0, "next", 1, 10000, &resp), 0u);
+        ASSERT_NE(resp, nullptr);
+        uint32_t tag = 0;
+        memcpy(&tag, MSG_BLOCK_DATA(resp), sizeof(tag));
+        EXPECT_EQ(tag, 2u) << "this request's own answer";
+        EXPECT_EQ(OSAK_MSG_SynRespFree(resp), 0u);
+        EXPECT_EQ(QueuedIn("req"), 0u);
+    }
 }
 
 // A request to a member of a listen group waits in the group's queue: it ends at once when

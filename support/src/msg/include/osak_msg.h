@@ -62,7 +62,10 @@ NUV_MSG_API uint32_t OSAK_MSGSetMaxConfigArray(const uint32_t *pulConfig);
 /* ---- Modules -------------------------------------------------------------------------- */
 
 /* Creates the module or adds a reference. A byte limit or count of 0 gives no queue. Without
- * a running monitor fails at once (OSAK_MSG_ERR_SHM_AT); waits up to 10 s for the monitor. */
+ * a running monitor fails at once (OSAK_MSG_ERR_SHM_AT); waits up to 10 s for the monitor.
+ * Creations and destructions of one name (from any number of threads) take turns: one that
+ * finds another under way waits for it to end (a name being destroyed is then created anew),
+ * and gives up after 30 s with OSAK_MSG_ERR_EXIST. */
 NUV_MSG_API uint32_t OSAK_MSG_Init(const char *pcAppName, uint32_t ulMaxBytes, uint32_t ulMaxMsgs);
 /* As OSAK_MSG_Init, and stores the module's queue id when piQueueID is given. */
 NUV_MSG_API uint32_t OSAK_MSG_InitEx(const char *pcAppName, uint32_t ulMaxBytes, uint32_t ulMaxMsgs,
@@ -70,7 +73,10 @@ NUV_MSG_API uint32_t OSAK_MSG_InitEx(const char *pcAppName, uint32_t ulMaxBytes,
 /* Removes a stale entry of the name through the monitor, then OSAK_MSG_Init. */
 NUV_MSG_API uint32_t OSAK_MSG_ForciblyInit(const char *pcAppName, uint32_t ulMaxBytes,
                                            uint32_t ulMaxMsgs);
-/* Drops one reference; the last one destroys the module (waits up to 10 s for the monitor). */
+/* Drops one reference; the last one destroys the module (waits up to 10 s for the monitor, and
+ * up to 10 s more for the calls still using the module). Takes its turn with the name's other
+ * creations and destructions as OSAK_MSG_Init does, and gives up after 30 s with
+ * OSAK_MSG_ERR_NOT_INIT. An unknown name, OSAK_MSG_ERR_NO_MODULE. */
 NUV_MSG_API uint32_t OSAK_MSG_DestroyByName(const char *pcAppName);
 NUV_MSG_API uint32_t OSAK_MSG_Destroy(void);
 /* Registers or replaces the handler of a MID. Slot 0 is kept for MID 0, the fallback. */
@@ -101,11 +107,13 @@ NUV_MSG_API uint32_t OSAK_MSG_AsynSendThreadMessage(const void *pMsg, uint32_t u
                                                     int32_t iQueueID);
 /* A synchronous request. To the sender's own module (or a listen group this thread
  * dispatches) the handler runs at once on this thread; otherwise the request waits up to
- * ulTimeOutMs for the acknowledgement (0: no limit). The response, if the handler sent one,
+ * ulTimeOutMs for the acknowledgement (0: no limit), a deadline counted from the start
+ * whatever else comes into the queue meanwhile. The response, if the handler sent one,
  * comes back through ppstResp (release it with OSAK_MSG_SynRespFree), else null: 0 with a null
  * response means the handler sent none. The module going away:
  * - the requesting module: none of that name in this process, OSAK_MSG_ERR_NO_MODULE; its
- *   last reference gone (being destroyed) when the request starts, OSAK_MSG_ERR_NOT_INIT;
+ *   last reference gone (being destroyed) when the request starts, or while it waits for its
+ *   answer, OSAK_MSG_ERR_NOT_INIT (at once, whatever the time-out);
  * - another module as the destination: destroyed, or being destroyed, before its handler takes
  *   the request or while the handler answers, OSAK_MSG_ERR_NO_DEST on every path (through its
  *   queue or its listen group's, or directly); the handler's own OSAK_MSG_SendResp returns
@@ -122,7 +130,9 @@ NUV_MSG_API uint32_t OSAK_MSG_AsynSendThreadMessage(const void *pMsg, uint32_t u
  * request's answers only while the request waits for them: an answer that comes later (after
  * the time-out, after the destination went, or on a clone after a request to the own module
  * returned) is taken away as it comes, so that late answers never fill the queue, and the
- * next requests, from any thread, work as on a fresh module. */
+ * next requests, from any thread, work as on a fresh module. A request takes only its own
+ * answers (by message id): one that a handler makes while it serves another request of the
+ * same thread leaves the outer request's answer for it. */
 NUV_MSG_API uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrcApp,
                                       uint32_t ulSrcMID, const char *pcDstApp, uint32_t ulDstMID,
                                       uint32_t ulTimeOutMs, MSG_S_Block **ppstResp);
@@ -130,7 +140,9 @@ NUV_MSG_API uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const
  * an asynchronous reply to the sender's MID-0 handler. A synchronous answer that cannot be
  * sent is refused here and its code reaches the requester (see OSAK_MSG_SynSend). One that
  * comes after its request stopped waiting is taken away, and 0 returned, as if it had been
- * put into the requester's queue. */
+ * put into the requester's queue. A synchronous answer from a module whose destruction began,
+ * or that is gone, is refused with OSAK_MSG_ERR_NOT_INIT at every moment (on a clone too,
+ * whose acknowledgement still goes). */
 NUV_MSG_API uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLength,
                                        uint32_t ulPriority);
 NUV_MSG_API uint32_t OSAK_MSG_SynRespFree(MSG_S_Block *pstResp);

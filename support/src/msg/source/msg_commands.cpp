@@ -262,7 +262,9 @@ uint32_t MSG_MsgProc(MSG_S_Block *pstMsg)
     };
     for (const auto &c : kCommands) {
         if (c.ulCmd == ulCmd) {
-            return c.pfn(pstMsg);
+            uint32_t ulRet = c.pfn(pstMsg);
+            msg::NoteTableChange();  // wakes the creations and destructions that poll the table
+            return ulRet;
         }
     }
     return 0;  // not a command of the monitor

@@ -1,8 +1,14 @@
 // Modules of this process: the list of their contexts, creation and destruction through the
 // monitor, and the registration of handlers per MID.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "msg_priv.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The list: circular, newest at the front, under one lock. Nodes in use outside the lock are
 // pinned (ulUsers, raised under the lock, lowered without it) and freed only once unpinned.
@@ -13,8 +19,118 @@ MSG_S_ModuleList s_stList = {&s_stList, &s_stList, {}, {}, 0};
 pthread_rwlock_t s_stListLock = PTHREAD_RWLOCK_INITIALIZER;
 
 constexpr uint32_t kPollMs = 10;
-constexpr uint32_t kPolls = 1000;  // 10 s
+constexpr auto kMonitorWait = std::chrono::seconds(10);
 constexpr uint32_t kUnpinPolls = 10000;
+// How long a creation or destruction of a name waits for the one under way: longer than the
+// bounds of either (the monitor's 10 s, and a destruction's 10 s for the module's users).
+constexpr auto kTurnWait = std::chrono::seconds(30);
+
+// The monitor's changes of the application table, counted: a creation or destruction that
+// polls the table sleeps until the next change or for the poll interval, whichever is first.
+struct TableChanges {
+    std::mutex mutex;
+    std::condition_variable cond;
+    uint64_t ullCount = 0;
+} s_stChanges;
+
+uint64_t TableChangeCount()
+{
+    std::lock_guard<std::mutex> lock(s_stChanges.mutex);
+    return s_stChanges.ullCount;
+}
+
+// Sleeps for at most one poll interval, less when the table changed since the count was seen.
+void AwaitTableChange(uint64_t ullSeen)
+{
+    std::unique_lock<std::mutex> lock(s_stChanges.mutex);
+    s_stChanges.cond.wait_for(lock, std::chrono::milliseconds(kPollMs),
+                              [ullSeen] { return s_stChanges.ullCount != ullSeen; });
+}
+
+// Polls the application table until done() holds or the monitor's 10 s are out: whether it
+// held.
+template <class Done>
+bool PollTable(Done done)
+{
+    const Clock::time_point end = Clock::now() + kMonitorWait;
+    for (;;) {
+        uint64_t ullSeen = TableChangeCount();
+        if (done()) {
+            return true;
+        }
+        if (Clock::now() >= end) {
+            return false;
+        }
+        AwaitTableChange(ullSeen);
+    }
+}
+
+// Creations and destructions of one name take turns: each holds the name for its whole course
+// (the monitor's answer, the node's set-up or removal), and one that finds the name held waits
+// for its turn, at most kTurnWait. So none builds into a node that another frees, nor frees
+// one twice. Other names are not held up.
+class NameTurn {
+public:
+    explicit NameTurn(const char *pcAppName)
+    {
+        nuv_strncpy_s(m_acName, MSG_NAME_LEN, pcAppName, MSG_NAME_LEN - 1);
+        std::unique_lock<std::mutex> lock(s_mutex);
+        m_bHeld = s_cond.wait_for(lock, kTurnWait, [this] { return !Taken(); });
+        if (m_bHeld) {
+            m_pstNext = s_pstHolders;
+            s_pstHolders = this;
+        }
+    }
+    ~NameTurn()
+    {
+        if (!m_bHeld) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            for (NameTurn **pp = &s_pstHolders; *pp != nullptr; pp = &(*pp)->m_pstNext) {
+                if (*pp == this) {
+                    *pp = m_pstNext;
+                    break;
+                }
+            }
+        }
+        s_cond.notify_all();
+    }
+    NameTurn(const NameTurn &) = delete;
+    NameTurn &operator=(const NameTurn &) = delete;
+
+    // False when the turn did not come within the bound (logged).
+    bool Held() const
+    {
+        if (!m_bHeld) {
+            MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_NOT_INIT, "appname is being created or destroyed");
+        }
+        return m_bHeld;
+    }
+
+private:
+    // s_mutex held.
+    bool Taken() const
+    {
+        for (const NameTurn *t = s_pstHolders; t != nullptr; t = t->m_pstNext) {
+            if (strncmp(t->m_acName, m_acName, MSG_NAME_LEN) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static std::mutex s_mutex;
+    static std::condition_variable s_cond;
+    static NameTurn *s_pstHolders;
+    char m_acName[MSG_NAME_LEN] = {};
+    NameTurn *m_pstNext = nullptr;
+    bool m_bHeld = false;
+};
+std::mutex NameTurn::s_mutex;
+std::condition_variable NameTurn::s_cond;
+NameTurn *NameTurn::s_pstHolders = nullptr;
 
 // Holds the list lock to look at the list.
 class ListGuard : public msg::RWLockGuard {
@@ -148,14 +264,11 @@ uint32_t Create(const char *pcAppName, uint32_t ulMaxBytes, uint32_t ulMaxMsgs)
         return OSAK_MSG_ERR_SEND;
     }
 
-    for (uint32_t i = 0; i < kPolls; ++i) {
-        if (i != 0) {
-            OSAK_SleepMs(kPollMs);
-        }
-        MSG_S_AppEntry *pstApp = msg_findProc(pstShm, pcAppName);
-        if (pstApp == nullptr || !EntryReady(pstApp, ulMaxBytes, ulMaxMsgs)) {
-            continue;
-        }
+    MSG_S_AppEntry *pstApp = nullptr;
+    if (PollTable([&] {
+            pstApp = msg_findProc(pstShm, pcAppName);
+            return pstApp != nullptr && EntryReady(pstApp, ulMaxBytes, ulMaxMsgs);
+        })) {
         if (ulRefs != 0) {
             __atomic_fetch_add(&pstCtx->ulRefCount, 1u, __ATOMIC_ACQ_REL);
             return 0;
@@ -195,6 +308,15 @@ uint32_t Create(const char *pcAppName, uint32_t ulMaxBytes, uint32_t ulMaxMsgs)
 }  // namespace
 
 namespace msg {
+
+void NoteTableChange()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_stChanges.mutex);
+        s_stChanges.ullCount++;
+    }
+    s_stChanges.cond.notify_all();
+}
 
 int SendCommand(int32_t iQueue, const char *pcSender, uint32_t ulCmd, const char *pcAppName,
                 uint32_t ulArg1, uint32_t ulArg2)
@@ -471,6 +593,10 @@ uint32_t OSAK_MSG_Init(const char *pcAppName, uint32_t ulMaxBytes, uint32_t ulMa
     if (!msg::NameValid(pcAppName)) {
         return OSAK_MSG_ERR_PARA;
     }
+    NameTurn turn(pcAppName);
+    if (!turn.Held()) {
+        return OSAK_MSG_ERR_EXIST;
+    }
     return Create(pcAppName, ulMaxBytes, ulMaxMsgs);
 }
 
@@ -524,6 +650,14 @@ uint32_t OSAK_MSG_DestroyByName(const char *pcAppName)
     if (pcAppName == nullptr) {
         return OSAK_MSG_ERR_NULL;
     }
+    // A name longer than a node's never names one; the turn is taken by the node's name.
+    if (!msg::NameValid(pcAppName)) {
+        return OSAK_MSG_ERR_NO_MODULE;
+    }
+    NameTurn turn(pcAppName);
+    if (!turn.Held()) {
+        return OSAK_MSG_ERR_NOT_INIT;
+    }
     msg::ModuleRef ref = NodeByName(pcAppName);
     if (!ref) {
         return OSAK_MSG_ERR_NO_MODULE;
@@ -547,14 +681,8 @@ uint32_t OSAK_MSG_DestroyByName(const char *pcAppName)
     }
     // A monitor that has stopped (the area was removed under the module) answers nothing:
     // its table stays as it was.
-    bool bGone = false;
-    for (uint32_t i = 0; i < kPolls && !bGone; ++i) {
-        if (i != 0) {
-            OSAK_SleepMs(kPollMs);
-        }
-        bGone = msg_findProc(pstShm, acName) == nullptr || msg::ShmRemoved(pstShm);
-    }
-    if (!bGone) {
+    if (!PollTable(
+            [&] { return msg_findProc(pstShm, acName) == nullptr || msg::ShmRemoved(pstShm); })) {
         MSG_LOG(msg::kLogMinor, OSAK_MSG_ERR_MONITOR_QUE,
                 "fail to deal with  message of destruction");
     }

@@ -304,6 +304,10 @@ uint32_t ThreadValue();
 // The calling thread's handle as stored in a listen group.
 uint64_t ThreadHandle();
 
+// Tells the creations and destructions polling the application table that the monitor has
+// changed it (they look again at once instead of at their next poll).
+void NoteTableChange();
+
 // A 24-byte command to the monitor's queue (packet type 2, destination "msg"): 0, or -1.
 int SendCommand(int32_t iQueue, const char *pcSender, uint32_t ulCmd, const char *pcAppName,
                 uint32_t ulArg1, uint32_t ulArg2);
@@ -380,12 +384,16 @@ struct ReceiveWatch {
 };
 // Takes the message the selector selects out of the queue, waiting as OSAK_MsgRcv does and,
 // with a watch, no longer than it sees the message coming: the node, now the caller's (free it
-// with FreeNode), or null with the error number set (ESRCH when the watch saw it gone).
+// with FreeNode), or null with the error number set (ESRCH when the watch saw it gone). An
+// exact type with a message id (not 0) takes only a packet of that id: the answers of one
+// thread's requests share their types, and each request takes its own, leaving the others
+// where they are. The time-out is one deadline, however many messages come meanwhile.
 MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags,
-                          const ReceiveWatch *pstWatch = nullptr);
-// OSAK_MsgRcv with a watch (null: none).
+                          const ReceiveWatch *pstWatch = nullptr, uint32_t ulMsgID = 0);
+// OSAK_MsgRcv with a watch (null: none) and a message id (0: any), as TakeNode.
 int ReceiveInto(int32_t iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType,
-                uint32_t ulTimeOutMs, int iFlags, const ReceiveWatch *pstWatch);
+                uint32_t ulTimeOutMs, int iFlags, const ReceiveWatch *pstWatch,
+                uint32_t ulMsgID = 0);
 // Whether a queue of the id exists and is not marked for removal. Removing a queue wakes every
 // receive that waits with a watch, to ask it again.
 bool QueueLive(int32_t iQueueID);

@@ -24,7 +24,8 @@ struct tagMSG_S_QueueWaiter {
     tagMSG_S_QueueWaiter *pstNext;
     tagMSG_S_QueueWaiter *pstPrev;
     int32_t iSelector;
-    bool bWatch;  // woken when any queue is removed too
+    uint32_t ulMsgID;  // an exact-type receive of this message id's packets only (0: any)
+    bool bWatch;       // woken when any queue is removed too
     pthread_cond_t stCond;
 };
 
@@ -353,15 +354,29 @@ void CountType(MSG_S_Queue *q, int32_t iType, int32_t iDelta)
     }
 }
 
-bool Takes(int32_t iSelector, int32_t iType)
+// The message id of a packet held in a node.
+uint32_t NodeMsgID(const MSG_S_QueueNode *n)
 {
-    return iSelector > 0 ? iType == iSelector : iType <= -iSelector;
+    uint32_t ulMsgID = 0;
+    if (n->ulSize >= sizeof(ulMsgID)) {
+        memcpy(&ulMsgID, n->pData, sizeof(ulMsgID));
+    }
+    return ulMsgID;
 }
 
-MSG_S_QueueNode *FindExact(MSG_S_Queue *q, int32_t iType)
+bool Takes(int32_t iSelector, uint32_t ulWantedID, int32_t iType, uint32_t ulMsgID)
+{
+    if (iSelector <= 0) {
+        return iType <= -iSelector;
+    }
+    return iType == iSelector && (ulWantedID == 0 || ulMsgID == ulWantedID);
+}
+
+// The oldest message of the type (and of the message id, unless 0). Queue lock held.
+MSG_S_QueueNode *FindExact(MSG_S_Queue *q, int32_t iType, uint32_t ulMsgID = 0)
 {
     for (MSG_S_QueueNode *n = q->pstFirst; n != nullptr; n = n->pstNext) {
-        if (n->iType == iType) {
+        if (n->iType == iType && (ulMsgID == 0 || NodeMsgID(n) == ulMsgID)) {
             return n;
         }
     }
@@ -390,9 +405,9 @@ MSG_S_QueueNode *FindLowest(MSG_S_Queue *q, int32_t iMaxType)
     return pstBest;
 }
 
-MSG_S_QueueNode *Find(MSG_S_Queue *q, int32_t iSelector)
+MSG_S_QueueNode *Find(MSG_S_Queue *q, int32_t iSelector, uint32_t ulMsgID)
 {
-    return iSelector > 0 ? FindExact(q, iSelector) : FindLowest(q, -iSelector);
+    return iSelector > 0 ? FindExact(q, iSelector, ulMsgID) : FindLowest(q, -iSelector);
 }
 
 // Unlinks a node and takes it off the counts; the receive is stamped. Queue lock held.
@@ -455,10 +470,12 @@ void UnlinkWaiter(MSG_S_Queue *q, Waiter *w)
 
 // Wakes every waiter that can take a message of the type (queue lock held, so that a waiter
 // cannot leave, and take its condition variable with it, before it is woken).
-void WakeFor(MSG_S_Queue *q, int32_t iType)
+void WakeFor(MSG_S_Queue *q, const MSG_S_QueueNode *pstFirst)
 {
+    // The id is read only for waiters that select by it.
+    const int32_t iType = pstFirst->iType;
     for (Waiter *w = q->pstWaiters; w != nullptr; w = w->pstNext) {
-        if (Takes(w->iSelector, iType)) {
+        if (Takes(w->iSelector, w->ulMsgID, iType, w->ulMsgID != 0 ? NodeMsgID(pstFirst) : 0)) {
             OSAK_PthreadCondSignal(&w->stCond);
         }
     }
@@ -471,10 +488,11 @@ pthread_mutex_t *LockOf(MSG_S_Queue *q)
 
 // Waits in the queue's list until woken or, with a deadline (monotonic ns, 0 = none), until
 // it passes. Queue lock held.
-void Wait(MSG_S_Queue *q, int32_t iSelector, uint64_t ullDeadline, bool bWatch)
+void Wait(MSG_S_Queue *q, int32_t iSelector, uint32_t ulMsgID, uint64_t ullDeadline, bool bWatch)
 {
     Waiter w;
     w.iSelector = iSelector;
+    w.ulMsgID = ulMsgID;
     w.bWatch = bWatch;
     if (OSAK_PthreadCondInit(&w.stCond, nullptr) != 0) {
         // No condition variable: look again shortly instead.
@@ -502,8 +520,8 @@ void Wait(MSG_S_Queue *q, int32_t iSelector, uint64_t ullDeadline, bool bWatch)
 // Takes the message the selector selects out of the queue, waiting as the time-out and the
 // flags say, and no longer than the watch sees it coming: the detached node, or null with the
 // error number set (ESRCH: the watch saw it gone).
-MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags,
-                         const msg::ReceiveWatch *pstWatch)
+MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulMsgID, uint32_t ulTimeOutMs,
+                         int iFlags, const msg::ReceiveWatch *pstWatch)
 {
     bool bForever = ulTimeOutMs == 0 && iFlags == 0;
     bool bNoWait = (iFlags & OSAK_IPC_NOWAIT) != 0;
@@ -519,7 +537,7 @@ MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs
             errno = EIDRM;
             return nullptr;
         }
-        MSG_S_QueueNode *n = Find(q, iSelector);
+        MSG_S_QueueNode *n = Find(q, iSelector, ulMsgID);
         if (n != nullptr) {
             Detach(q, n);
             OSAK_MutexUnLock(&q->stLock);
@@ -534,7 +552,7 @@ MSG_S_QueueNode *Receive(MSG_S_Queue *q, int32_t iSelector, uint32_t ulTimeOutMs
         if (!bForever && (ullDeadline == 0 || MonotonicNs() >= ullDeadline)) {
             break;
         }
-        Wait(q, iSelector, ullDeadline, pstWatch != nullptr);
+        Wait(q, iSelector, ulMsgID, ullDeadline, pstWatch != nullptr);
     }
     OSAK_MutexUnLock(&q->stLock);
     if (ullDeadline == 0) {
@@ -551,16 +569,6 @@ uint32_t AnswerThread(int32_t iType)
 {
     return iType >= MSG_TYPE_RESP(0) ? static_cast<uint32_t>(iType - MSG_TYPE_RESP(0)) / 4u
                                      : kNoThread;
-}
-
-// The message id of a packet held in a node.
-uint32_t NodeMsgID(const MSG_S_QueueNode *n)
-{
-    uint32_t ulMsgID = 0;
-    if (n->ulSize >= sizeof(ulMsgID)) {
-        memcpy(&ulMsgID, n->pData, sizeof(ulMsgID));
-    }
-    return ulMsgID;
 }
 
 // Whether a request awaits the answer held in the node in this queue (queue lock held).
@@ -635,7 +643,7 @@ int AppendChain(MSG_S_Queue *q, MSG_S_QueueNode *pstFirst, MSG_S_QueueNode *pstL
     __atomic_store_n(&q->ulBytes, q->ulBytes + static_cast<uint32_t>(ullBytes), __ATOMIC_RELAXED);
     q->ulMsgs += ulCount;
     CountType(q, pstFirst->iType, static_cast<int32_t>(ulCount));
-    WakeFor(q, pstFirst->iType);
+    WakeFor(q, pstFirst);
     OSAK_MutexUnLock(&q->stLock);
     return 0;
 }
@@ -811,7 +819,7 @@ int PutMessage(int32_t iQueueID, const void *pMsg, uint32_t ulSize, Admit admit)
 }
 
 MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOutMs, int iFlags,
-                          const ReceiveWatch *pstWatch)
+                          const ReceiveWatch *pstWatch, uint32_t ulMsgID)
 {
     if (iSelector == 0 || iSelector < -MSG_TYPE_DISPATCH_MAX) {
         errno = EINVAL;
@@ -821,18 +829,19 @@ MSG_S_QueueNode *TakeNode(int32_t iQueueID, int32_t iSelector, uint32_t ulTimeOu
     if (q == nullptr) {
         return nullptr;
     }
-    MSG_S_QueueNode *n = Receive(q, iSelector, ulTimeOutMs, iFlags, pstWatch);
+    MSG_S_QueueNode *n =
+        Receive(q, iSelector, iSelector > 0 ? ulMsgID : 0, ulTimeOutMs, iFlags, pstWatch);
     Leave(q);
     return n;
 }
 
 int ReceiveInto(int32_t iQueueID, void *pBuf, uint32_t ulCapacity, int32_t iType,
-                uint32_t ulTimeOutMs, int iFlags, const ReceiveWatch *pstWatch)
+                uint32_t ulTimeOutMs, int iFlags, const ReceiveWatch *pstWatch, uint32_t ulMsgID)
 {
     if (pBuf == nullptr) {
         return Fail(EINVAL);
     }
-    MSG_S_QueueNode *n = TakeNode(iQueueID, iType, ulTimeOutMs, iFlags, pstWatch);
+    MSG_S_QueueNode *n = TakeNode(iQueueID, iType, ulTimeOutMs, iFlags, pstWatch, ulMsgID);
     if (n == nullptr) {
         return -1;
     }

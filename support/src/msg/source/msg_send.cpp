@@ -237,10 +237,12 @@ uint32_t SendFrom(MSG_S_ModuleHead *pstSrc, const void *pMsg, uint32_t ulLength,
 }
 
 // The response of a request of this thread, collected from its module's queue without
-// waiting: null when none (or an incomplete one) is there. The queue holds no answer of the
-// thread but this request's (AwaitAnswers); the id is checked all the same.
+// waiting: null when none (or an incomplete one) is there. Only packets of this request's id
+// are taken: a request made by a handler that runs inside another request of the thread
+// leaves the outer one's answer where it is. 0x8016801A when the requesting module's
+// destruction removed its queue before the response was taken.
 uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
-                         MSG_S_Packet **ppstResp)
+                         const MSG_S_ModuleHead *pstSrc, MSG_S_Packet **ppstResp)
 {
     *ppstResp = nullptr;
     auto *pstFirst = static_cast<MSG_S_Packet *>(MSG_ALLOC(MSG_PACKET_MAX));
@@ -249,19 +251,13 @@ uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
     }
     const int32_t iType = static_cast<int32_t>(MSG_TYPE_RESP(ulThread));
     auto receive = [&](MSG_S_Packet *pstBuf) {
-        for (;;) {
-            int iSize = OSAK_MsgRcv(iQueue, pstBuf, MSG_PACKET_DATA_MAX, iType, 0, OSAK_IPC_NOWAIT);
-            if (iSize < 0) {
-                return -1;
-            }
-            if (pstBuf->ulMsgID == ulMsgID) {
-                return iSize;
-            }
-        }
+        return msg::ReceiveInto(iQueue, pstBuf, MSG_PACKET_DATA_MAX, iType, 0, OSAK_IPC_NOWAIT,
+                                nullptr, ulMsgID);
     };
     if (receive(pstFirst) < 0) {
+        bool bOwnGone = errno == EIDRM && !msg::Created(pstSrc);
         MSG_FREE(pstFirst);
-        return 0;
+        return bOwnGone ? OSAK_MSG_ERR_NOT_INIT : 0;
     }
     uint32_t ulLength = pstFirst->stBlock.ulLength;
     if (ulLength <= MSG_FRAG_SIZE) {
@@ -305,28 +301,35 @@ uint32_t CollectResponse(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID,
 }
 
 // Waits for the acknowledgement of request ulMsgID, as long as its destination can still send
-// one: 0, or the request's result.
+// one and until the time-out's deadline, counted from the start: 0, or the request's result.
+// Only the acknowledgement of this id is taken (the thread's other requests keep theirs).
 uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t ulTimeOutMs,
                   int32_t iDstQueue)
 {
     bool bTimed = (ulTimeOutMs & 0x7FFFFFFFu) != 0;
     const int32_t iType = static_cast<int32_t>(MSG_TYPE_ACK(ulThread));
     const msg::ReceiveWatch watch = {DestinationGone, &iDstQueue};
+    const uint32_t ulStart = OSAK_GetSysRunTime();
     MSG_S_Packet stAck;
-    for (;;) {
+    for (uint32_t ulWait = ulTimeOutMs;;) {
         int iSize =
             msg::ReceiveInto(iQueue, &stAck, MSG_PACKET_HEAD - sizeof(int64_t) + sizeof(uint32_t),
-                             iType, bTimed ? ulTimeOutMs : 0, 0, &watch);
+                             iType, bTimed ? ulWait : 0, 0, &watch, ulMsgID);
         if (iSize < 0) {
-            if (errno == EINTR) {
+            const int iErr = errno;
+            uint32_t ulSpent = OSAK_GetSysRunTime() - ulStart;
+            if (iErr == EINTR && (!bTimed || ulSpent < ulTimeOutMs)) {
+                ulWait = bTimed ? ulTimeOutMs - ulSpent : 0;
                 continue;
             }
-            if (errno == ESRCH) {
+            if (iErr == ESRCH) {
                 MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_NO_DEST,
                         "OSAK_MSG_SynSend: destination gone, no answer");
                 return OSAK_MSG_ERR_NO_DEST;
             }
-            if (bTimed) {
+            // The requester's own queue is being removed (its module destroyed, or the monitor
+            // stopped): no answer can come, whatever time is left.
+            if (bTimed && iErr != EIDRM) {
                 MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_RECV,
                         "OSAK_MSG_SynSend: ulRestTime 0, blocked recv timeout");
                 return OSAK_MSG_ERR_TIMEOUT;
@@ -334,9 +337,6 @@ uint32_t AwaitAck(int32_t iQueue, uint32_t ulThread, uint32_t ulMsgID, uint32_t 
             MSG_LOG(msg::kLogFail, OSAK_MSG_ERR_RECV,
                     "OSAK_MSG_SynSend: ulRestTime 0, blocked recv fail");
             return OSAK_MSG_ERR_RECV;
-        }
-        if (stAck.ulMsgID != ulMsgID) {
-            continue;  // not this request's (the queue takes no other, AwaitAnswers)
         }
         uint32_t ulResult;
         memcpy(&ulResult, stAck.aucData, sizeof(ulResult));
@@ -547,13 +547,18 @@ uint32_t OSAK_MSG_SynSend(const void *pMsg, uint32_t ulLength, const char *pcSrc
         }
         ulRet = AwaitAck(iQueue, ulThread, ulMsgID, ulTimeOutMs, iDstQueue);
     }
+    if (ulRet != 0 && !msg::Created(pstSrc)) {
+        // The requesting module's destruction began while the request was under way: its
+        // queue went, or goes, with the answers.
+        return OSAK_MSG_ERR_NOT_INIT;
+    }
     if (ulRet != 0) {
         // No handler ran, or its answer was refused: no response is there.
         return AsDestroyed(ulRet, bOwn, pstSrc);
     }
 
     MSG_S_Packet *pstResp = nullptr;
-    ulRet = CollectResponse(iQueue, ulThread, ulMsgID, &pstResp);
+    ulRet = CollectResponse(iQueue, ulThread, ulMsgID, pstSrc, &pstResp);
     if (ulRet != 0 || pstResp == nullptr) {
         return ulRet;
     }
@@ -594,8 +599,25 @@ uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLe
     nuv_strncpy_s(acFrom, sizeof(acFrom), pstMsg->acDstApp, MSG_NAME_LEN - 1);
     nuv_strncpy_s(acTo, sizeof(acTo), pstMsg->acSrcApp, MSG_NAME_LEN - 1);
     MSG_S_Packet *pstPacket = msg::PacketOf(pstMsg);
-    uint32_t ulRet = MSG_send(pData, ulLength, acFrom, pstMsg->ulMID, acTo, pstMsg->ulSrcThread,
-                              llType, ulSendFlags, &pstPacket->ulMsgID);
+    // A synchronous answer comes from the module that took the request, and from no other:
+    // once that module's destruction began, or it is gone, the answer is refused as one of a
+    // module not created (an asynchronous reply keeps the send routine's fallback source).
+    bool bAnswererGone = false;
+    uint32_t ulRet;
+    if (bSync) {
+        ulRet = CheckSendArgs(pData, ulLength, acFrom, pstMsg->ulMID, acTo, pstMsg->ulSrcThread);
+        if (ulRet == 0) {
+            msg::ModuleRef from = msg::ModuleRef::ByName(acFrom);
+            bAnswererGone = msg::Usable(from) != 0;
+            ulRet = bAnswererGone
+                        ? OSAK_MSG_ERR_NOT_INIT
+                        : SendFrom(from.Head(), pData, ulLength, acFrom, pstMsg->ulMID, acTo,
+                                   pstMsg->ulSrcThread, llType, ulSendFlags, &pstPacket->ulMsgID);
+        }
+    } else {
+        ulRet = MSG_send(pData, ulLength, acFrom, pstMsg->ulMID, acTo, pstMsg->ulSrcThread, llType,
+                         ulSendFlags, &pstPacket->ulMsgID);
+    }
     if (ulRet == OSAK_MSG_ERR_SEND && bSync) {
         // A refused response leaves nothing of it in the requester's queue (a send puts a
         // message whole or not at all): the requester finds no partial answer.
@@ -609,7 +631,9 @@ uint32_t OSAK_MSG_SendResp(MSG_S_Block *pstMsg, const void *pData, uint32_t ulLe
     }
     pstMsg->ulFlags |= MSG_FLAG_ANSWERED;
     if ((ulFlags & MSG_FLAG_CLONE) != 0 && bSync) {
-        return Msg_SynAck(pstMsg, ulRet);
+        // The acknowledgement still goes: a requester that waits learns the answer's fate.
+        uint32_t ulAck = Msg_SynAck(pstMsg, ulRet);
+        return bAnswererGone ? OSAK_MSG_ERR_NOT_INIT : ulAck;
     }
     return ulRet;
 }

@@ -752,6 +752,96 @@ TEST_F(G729VadTest, TheVadFlagDecidesSidFrames)
     }
 }
 
+// The host's packets of payload type pt over the next `ms` of the clock, every one the engine
+// sent among them.
+std::vector<Rtp> NextPackets(const CodecCall &call, int ms, uint8_t pt)
+{
+    const size_t from = call.far->Arrivals().size();
+    const uint32_t before = sessioncall::Stats(call.Channel()).uiPacketsSent;
+    EXPECT_EQ(ZevAudioSim_Step(ms / 10), 0);
+    const uint32_t sent = sessioncall::Stats(call.Channel()).uiPacketsSent - before;
+    std::vector<Rtp> got = call.Await(from, sent, pt);
+    EXPECT_EQ(got.size(), sent) << "packets the far end did not get";
+    return got;
+}
+
+// The VAD flag goes to the codec the send side runs, not to one an update only stored (toward
+// the same far end an update restarts nothing: its codec waits for the next open). A G.729 call
+// whose update stored PCMU takes the flag at once, off and then on again; a PCMU call whose
+// update stored G.729 is given none (PCMU codes no silence frames: every 20 ms packet goes out
+// whole), and the flag waits in the session for the G.729 open that comes.
+TEST_F(G729VadTest, TheFlagGoesToTheCodecThatRuns)
+{
+    {
+        SCOPED_TRACE("G.729 runs, PCMU stored");
+        // The engine's microphone reads its file from the start again.
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(call.Prepare());
+        ASSERT_EQ(call.Open(AUDIO_PROTOCOL_G729, 18, 8, 8), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
+        EXPECT_GE(NextG729(call, 800).sid, 1u) << "G.729's default VAD";
+        const tagMEDIA_CHAN_PARAMS pcmu = ChannelTo(call.farPort, AUDIO_PROTOCOL_PCMU, 0, 8, 64);
+        ASSERT_EQ(MEDIA_UpdateChannel(call.id, &pcmu), 0);
+        EXPECT_EQ(HostCodec(call.id), "G729");
+        for (uint32_t flag : {0u, 1u}) {
+            SCOPED_TRACE(flag != 0 ? "on" : "off");
+            mediatest::LogCapture log;
+            ASSERT_EQ(SetVad(call.id, flag), 0);
+            EXPECT_EQ(
+                log.With("G.729 VAD " + std::to_string(flag) + " to the running channel").size(),
+                1u)
+                << log.Dump();
+            ASSERT_TRUE(nuvtest::Eventually([&] {
+                return call.State().stSendMode.iVadFlag == static_cast<int32_t>(flag);
+            })) << "the running send side kept its VAD";
+            const G729Run run = NextG729(call, 400);
+            if (flag != 0) {
+                EXPECT_GE(run.sid, 1u);
+                EXPECT_LT(run.packets, 20u);
+            } else {
+                EXPECT_EQ(run.sid, 0u);
+                EXPECT_EQ(run.speech, 20u);
+            }
+        }
+        call.CloseAndDelete();
+    }
+    {
+        SCOPED_TRACE("PCMU runs, G.729 stored");
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(call.Prepare());
+        ASSERT_EQ(call.Open(AUDIO_PROTOCOL_PCMU, 0, 8, 64), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
+        const tagMEDIA_CHAN_PARAMS g729 = ChannelTo(call.farPort, AUDIO_PROTOCOL_G729, 18, 8, 8);
+        ASSERT_EQ(MEDIA_UpdateChannel(call.id, &g729), 0);
+        EXPECT_EQ(HostCodec(call.id), "PCMU");
+        for (uint32_t flag : {1u, 0u}) {
+            SCOPED_TRACE(flag != 0 ? "on" : "off");
+            mediatest::LogCapture log;
+            ASSERT_EQ(SetVad(call.id, flag), 0);
+            EXPECT_TRUE(log.With("to the running channel").empty()) << log.Dump();
+            const std::vector<Rtp> packets = NextPackets(call, 400, 0);
+            EXPECT_EQ(packets.size(), 20u);
+            for (const Rtp &r : packets) {
+                EXPECT_EQ(r.payload.size(), 160u);
+            }
+        }
+        // The stored G.729 opens with the flag given last (off): no silence frames.
+        ASSERT_EQ(call.Open(AUDIO_PROTOCOL_G729, 18, 8, 8), 0);
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            const ZEV_SIM_CHANNEL_STATE st = call.State();
+            return st.stSendCodec.iPayloadType == 18 && st.stSendMode.iVadFlag == 0;
+        })) << "the send side did not open G.729 without VAD";
+        EXPECT_EQ(NextG729(call, 400).sid, 0u);
+        call.CloseAndDelete();
+    }
+}
+
 // `ms` of a microphone at `rate`: 400 ms of tones, then 1200 ms of quiet noise whose level
 // changes every 30 ms (about -80 and -60 dBFS), over and over. G.729's DTX sends a SID frame
 // every third frame of that noise, and the tones come back right after one.
@@ -942,6 +1032,35 @@ protected:
         return got.size() > 2 ? std::vector<Rtp>(got.begin() + 2, got.end()) : got;
     }
 };
+
+// Opus FEC at every sample rate: MEDIA_StartAntiLossCaps answers 0 and the packets carry FEC
+// from then on, also at 8 and 12 kHz, whose rates end below the 24 kbit/s from which libopus
+// codes it; method 0 ends it. Each rate in a layer of its own, its microphone speaking from the
+// start.
+TEST_F(OpusFecTest, FecInThePacketsAtEverySampleRate)
+{
+    const struct {
+        uint32_t khz, kbps;
+    } rows[] = {{8, 12}, {12, 15}, {16, 24}, {24, 31}, {48, 64}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(row.khz) + " kHz");
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(call.Prepare());
+        ASSERT_EQ(call.Open(kOpus, 111, row.khz, row.kbps), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        EXPECT_EQ(MEDIA_StartAntiLossCaps(call.id, 1, 3, MEDIA_DIR_BOTH), 0);
+        const std::vector<Rtp> on = NextWithFec(call, true);
+        ASSERT_FALSE(on.empty());
+        EXPECT_GE(WithFec(on), on.size() / 4) << "of " << on.size() << " packets";
+        EXPECT_EQ(MEDIA_StartAntiLossCaps(call.id, 0, 3, MEDIA_DIR_BOTH), 0);
+        const std::vector<Rtp> off = NextWithFec(call, false);
+        ASSERT_FALSE(off.empty());
+        EXPECT_EQ(WithFec(off), 0u);
+        call.CloseAndDelete();
+    }
+}
 
 // SNR in dB of `got` against `want` over [from, from + n).
 double SnrDb(const Pcm &want, size_t wantFrom, const Pcm &got, size_t gotFrom, size_t n)

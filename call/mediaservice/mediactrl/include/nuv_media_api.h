@@ -73,9 +73,9 @@ typedef enum _MEDIA_RET_E {
  *             resume. To take another call meanwhile close both (MEDIA_CloseChannel,
  *             MEDIA_CloseStream) and open them again to resume: the session keeps its pair, its
  *             port and its keys. Not MEDIA_UpdateChannel: it applies no direction.
- * Move        a far end that moves: MEDIA_UpdateChannel with the new address, or a second
- *             MEDIA_OpenChannel or MEDIA_OpenStream toward it; our address that moves:
- *             MEDIA_UpdateLocalAddr.
+ * Move        a far end that moves: MEDIA_UpdateChannel with the new address (a held side
+ *             stays held), or a second MEDIA_OpenChannel or MEDIA_OpenStream toward it; our
+ *             address that moves: MEDIA_UpdateLocalAddr.
  * Statistics  notifications (below), MEDIA_GetSessAudioStatistic, MEDIA_GetRealTimeInfo.
  * Hang up     MEDIA_DeleteSession, which stops and closes what the session still has open.
  * Stop        MEDIA_Uninit, then OSAK_MSGP_Uninit.

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -668,6 +669,22 @@ int SetVad(uint32_t id, uint32_t flag)
     return MEDIA_SetAudioCaps(&caps);
 }
 
+// The running G.729 send side takes a VAD flag given during the silence: with it on, SID frames
+// and then nothing; off, every 20 ms packet two speech frames.
+void ExpectVadTaken(const CodecCall &call, int32_t flag)
+{
+    ASSERT_TRUE(nuvtest::Eventually([&] { return call.State().stSendMode.iVadFlag == flag; }))
+        << "the running send side kept its VAD";
+    const G729Run run = NextG729(call, 400);
+    if (flag != 0) {
+        EXPECT_GE(run.sid, 1u);
+        EXPECT_LT(run.packets, 20u);
+    } else {
+        EXPECT_EQ(run.sid, 0u);
+        EXPECT_EQ(run.speech, 20u);
+    }
+}
+
 // The microphone speaks 300 ms, then is silent (from each start of the layer).
 class G729VadTest : public ClockedCallTest {
 protected:
@@ -735,17 +752,7 @@ TEST_F(G729VadTest, TheVadFlagDecidesSidFrames)
         }
         if (row.duringCall >= 0) {
             ASSERT_EQ(SetVad(call.id, static_cast<uint32_t>(row.duringCall)), 0);
-            ASSERT_TRUE(nuvtest::Eventually([&] {
-                return call.State().stSendMode.iVadFlag == row.duringCall;
-            })) << "the running send side kept its VAD";
-            const G729Run after = NextG729(call, 400);
-            if (row.duringCall != 0) {
-                EXPECT_GE(after.sid, 1u);
-                EXPECT_LT(after.packets, 20u);
-            } else {
-                EXPECT_EQ(after.sid, 0u);
-                EXPECT_EQ(after.speech, 20u);
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectVadTaken(call, row.duringCall));
         }
         call.CloseAndDelete();
         svctest::Service()->GetAudioParamsPtr()->m_iHostVad = -1;
@@ -772,20 +779,35 @@ std::vector<Rtp> NextPackets(const CodecCall &call, int ms, uint8_t pt)
 // whole), and the flag waits in the session for the G.729 open that comes.
 TEST_F(G729VadTest, TheFlagGoesToTheCodecThatRuns)
 {
-    {
-        SCOPED_TRACE("G.729 runs, PCMU stored");
-        // The engine's microphone reads its file from the start again.
+    struct Codec8k {
+        uint32_t type, pt, kbps;
+        const char *name;
+    };
+    const Codec8k g729 = {AUDIO_PROTOCOL_G729, 18, 8, "G729"};
+    const Codec8k pcmu = {AUDIO_PROTOCOL_PCMU, 0, 64, "PCMU"};
+    // A call of the codec `runs` in a layer started again (the engine's microphone reads its
+    // file from the start), running both ways, and an update toward the same far end storing
+    // the codec `stored`: `runs` stays on the wire. After `before` (on the call as it started).
+    const auto startCall = [this](CodecCall *call, const Codec8k &runs, const Codec8k &stored,
+                                  const std::function<void()> &before) {
         ASSERT_EQ(MEDIA_Uninit(), 0);
         ASSERT_NO_FATAL_FAILURE(StartLayer());
+        ASSERT_NO_FATAL_FAILURE(call->Prepare());
+        ASSERT_EQ(call->Open(runs.type, runs.pt, 8, runs.kbps), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call->id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        ASSERT_NO_FATAL_FAILURE(AwaitStarted(*call));
+        before();
+        const tagMEDIA_CHAN_PARAMS update =
+            ChannelTo(call->farPort, stored.type, stored.pt, 8, stored.kbps);
+        ASSERT_EQ(MEDIA_UpdateChannel(call->id, &update), 0);
+        EXPECT_EQ(HostCodec(call->id), runs.name);
+    };
+    {
+        SCOPED_TRACE("G.729 runs, PCMU stored");
         CodecCall call;
-        ASSERT_NO_FATAL_FAILURE(call.Prepare());
-        ASSERT_EQ(call.Open(AUDIO_PROTOCOL_G729, 18, 8, 8), 0);
-        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-        ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
-        EXPECT_GE(NextG729(call, 800).sid, 1u) << "G.729's default VAD";
-        const tagMEDIA_CHAN_PARAMS pcmu = ChannelTo(call.farPort, AUDIO_PROTOCOL_PCMU, 0, 8, 64);
-        ASSERT_EQ(MEDIA_UpdateChannel(call.id, &pcmu), 0);
-        EXPECT_EQ(HostCodec(call.id), "G729");
+        ASSERT_NO_FATAL_FAILURE(startCall(&call, g729, pcmu, [&call] {
+            EXPECT_GE(NextG729(call, 800).sid, 1u) << "G.729's default VAD";
+        }));
         for (uint32_t flag : {0u, 1u}) {
             SCOPED_TRACE(flag != 0 ? "on" : "off");
             mediatest::LogCapture log;
@@ -794,32 +816,14 @@ TEST_F(G729VadTest, TheFlagGoesToTheCodecThatRuns)
                 log.With("G.729 VAD " + std::to_string(flag) + " to the running channel").size(),
                 1u)
                 << log.Dump();
-            ASSERT_TRUE(nuvtest::Eventually([&] {
-                return call.State().stSendMode.iVadFlag == static_cast<int32_t>(flag);
-            })) << "the running send side kept its VAD";
-            const G729Run run = NextG729(call, 400);
-            if (flag != 0) {
-                EXPECT_GE(run.sid, 1u);
-                EXPECT_LT(run.packets, 20u);
-            } else {
-                EXPECT_EQ(run.sid, 0u);
-                EXPECT_EQ(run.speech, 20u);
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectVadTaken(call, static_cast<int32_t>(flag)));
         }
         call.CloseAndDelete();
     }
     {
         SCOPED_TRACE("PCMU runs, G.729 stored");
-        ASSERT_EQ(MEDIA_Uninit(), 0);
-        ASSERT_NO_FATAL_FAILURE(StartLayer());
         CodecCall call;
-        ASSERT_NO_FATAL_FAILURE(call.Prepare());
-        ASSERT_EQ(call.Open(AUDIO_PROTOCOL_PCMU, 0, 8, 64), 0);
-        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-        ASSERT_NO_FATAL_FAILURE(AwaitStarted(call));
-        const tagMEDIA_CHAN_PARAMS g729 = ChannelTo(call.farPort, AUDIO_PROTOCOL_G729, 18, 8, 8);
-        ASSERT_EQ(MEDIA_UpdateChannel(call.id, &g729), 0);
-        EXPECT_EQ(HostCodec(call.id), "PCMU");
+        ASSERT_NO_FATAL_FAILURE(startCall(&call, pcmu, g729, [] {}));
         for (uint32_t flag : {1u, 0u}) {
             SCOPED_TRACE(flag != 0 ? "on" : "off");
             mediatest::LogCapture log;

@@ -36,6 +36,22 @@ tagMEDIA_CHAN_PARAMS SrtpG722(uint16_t farPort)
     return sessioncall::SrtpG722To(farPort);
 }
 
+// The far end takes the keys out (ours) and in (its own), and the call with the keys the session
+// holds is opened and started: SRTP both ways, then the call ends.
+void ExpectSrtpCall(Call &c, const audiopeer::SrtpSetup &out, const audiopeer::SrtpSetup &in,
+                    uint32_t ssrc, const char *what)
+{
+    ASSERT_TRUE(c.far->UnprotectRecv(out));
+    ASSERT_TRUE(c.far->ProtectSend(in, ssrc));
+    const tagMEDIA_CHAN_PARAMS chan = SrtpG722(c.farPort);
+    ASSERT_EQ(MEDIA_OpenChannel(c.id, &chan), 0);
+    c.channel = svctest::AudioChannelOf(c.id);
+    ASSERT_EQ(MEDIA_StartChannel(c.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    ExpectFlows(c, what);
+    EXPECT_EQ(MEDIA_CloseChannel(c.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+    EXPECT_EQ(MEDIA_DeleteSession(c.id), 0);
+}
+
 // Every key length against each suite's: the one the suite takes (30, a 16-byte master key and
 // a 14-byte salt) is taken both ways and carries SRTP the far end unprotects, and the far end's
 // SRTP is played; any other is refused where it is given (1; 3 past the 64-byte field) and
@@ -65,8 +81,8 @@ TEST_F(CallLegTest, AKeyIsTakenOnlyAtTheLengthOfItsSuite)
                       want);
             EXPECT_EQ(MEDIA_SetCryptoInfo(c.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &recvKey),
                       want);
-            const tagMEDIA_CHAN_PARAMS chan = SrtpG722(c.farPort);
             if (want != 0) {
+                const tagMEDIA_CHAN_PARAMS chan = SrtpG722(c.farPort);
                 EXPECT_EQ(MEDIA_OpenChannel(c.id, &chan), -1);
                 EXPECT_EQ(log.With("OpenChannel refused: SRTP without keys").size(), 1u)
                     << log.Dump();
@@ -75,13 +91,7 @@ TEST_F(CallLegTest, AKeyIsTakenOnlyAtTheLengthOfItsSuite)
                 EXPECT_EQ(MEDIA_DeleteSession(c.id), 0);
                 continue;
             }
-            ASSERT_TRUE(c.far->UnprotectRecv(out));
-            ASSERT_TRUE(c.far->ProtectSend(in, 0x1000u + seed));
-            ASSERT_EQ(MEDIA_OpenChannel(c.id, &chan), 0);
-            c.channel = Channel(c.id);
-            ASSERT_EQ(MEDIA_StartChannel(c.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-            ExpectFlows(c, "SRTP both ways");
-            CloseAndDelete(c.id);
+            ExpectSrtpCall(c, out, in, 0x1000u + seed, "SRTP both ways");
         }
     }
 }
@@ -100,14 +110,7 @@ TEST_F(CallLegTest, ARefusedKeyKeepsTheKeyGivenBefore)
     // An AES-256 key and salt (46 bytes) for a suite of AES-128.
     const _MEDIA_CRYPTO_PARAMS wide = KeyAt(audiopeer::KeyOf(9, 10, 0), 46);
     EXPECT_EQ(MEDIA_SetCryptoInfo(c.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH, 0, &wide), 1);
-    ASSERT_TRUE(c.far->UnprotectRecv(out));
-    ASSERT_TRUE(c.far->ProtectSend(in, 0x1009u));
-    const tagMEDIA_CHAN_PARAMS chan = SrtpG722(c.farPort);
-    ASSERT_EQ(MEDIA_OpenChannel(c.id, &chan), 0);
-    c.channel = Channel(c.id);
-    ASSERT_EQ(MEDIA_StartChannel(c.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
-    ExpectFlows(c, "with the keys given before the refused one");
-    CloseAndDelete(c.id);
+    ExpectSrtpCall(c, out, in, 0x1009u, "with the keys given before the refused one");
 }
 
 // Opened with the far end's key K1 and ours K2, then one key for both directions: each side

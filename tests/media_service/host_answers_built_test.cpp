@@ -3,6 +3,7 @@
 // is taken only at its suite's length, and an open asking for SRTP without one is refused; the
 // change answers of keys given for both directions, side by side; a held side stays held when
 // its far end moves; and a healthy audio-only call logs no error line the header does not name.
+#include <stdio.h>
 #include <string.h>
 
 #include <fstream>
@@ -352,6 +353,7 @@ TEST_F(CallLegTest, AHealthyAudioCallLogsOnlyTheErrorLinesTheHeaderNames)
     ASSERT_EQ(MEDIA_StopChannel(c.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
     CloseAndDelete(c.id);
     ASSERT_EQ(MEDIA_SetNotifyCallback(nullptr, nullptr), 0);
+    size_t namedSeen = 0;
     for (const mediatest::LogLine &line : log.Get()) {
         if (line.level != 3) {
             continue;
@@ -360,8 +362,10 @@ TEST_F(CallLegTest, AHealthyAudioCallLogsOnlyTheErrorLinesTheHeaderNames)
         for (const auto &n : named) {
             known = known || IsLine(line.text, n);
         }
+        namedSeen += known ? 1 : 0;
         EXPECT_TRUE(known) << "an error line the header does not name: " << line.text;
     }
+    printf("error lines the header names: %zu\n", namedSeen);
 }
 
 }  // namespace

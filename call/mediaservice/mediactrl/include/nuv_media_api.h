@@ -816,6 +816,20 @@ ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char
  * not open, answers -1 with the line "UpdateStream refused: ..." and starts nothing.
  * ------------------------------------------------------------------------------------------- */
 
+/* ---- Error lines of a healthy call -------------------------------------------------------
+ *
+ * An error line (level 0 in the log file, 3 at MEDIA_LOG_MODE_HOST) tells of a fault, but for
+ * these, which an ordinary call logs too, each named by its function and its text:
+ *   - [SessionModifyVideoMaxSendBr] "params is null, pVideo:%p, pVideoHandle:%p": after each
+ *     net information event (audio event 11, every 5 s of a call) a host hands back
+ *     (MEDIA_DoAudioCallBack) while the session has no video stream (an audio-only call): the
+ *     audio figures would limit the video's send rate, and there is no video to limit.
+ * A step the layer skips because the host started it without that medium (MEDIA_Init with
+ * uiVideoEnable 0: the video half of MEDIA_SetDotdataCollectDuration, which answers 0) logs
+ * "function: [<MMV...>] not found" at info level; the same line at error level means a medium
+ * that was asked for and whose service library did not bind.
+ * ------------------------------------------------------------------------------------------- */
+
 /* ---- Conference video: the far end's watch requests and our windows ----------------------
  *
  * A video stream sends the layers the far end asks for and shows the far streams the host's
@@ -888,20 +902,6 @@ ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char
  * stream. The calls that name the auxiliary video (MEDIA_SecondVideoOperate, the channel or
  * stream type of MEDIA_RecvTmmbr, MEDIA_SetCabacEnableEx, MEDIA_StartAntiLossCaps, entry 1 of
  * MEDIA_GetSessVideoStatistic) find no stream to act on.
- * ------------------------------------------------------------------------------------------- */
-
-/* ---- Error lines of a healthy call -------------------------------------------------------
- *
- * An error line (level 0 in the log file, 3 at MEDIA_LOG_MODE_HOST) tells of a fault, but for
- * these, which an ordinary call logs too, each named by its function and its text:
- *   - [SessionModifyVideoMaxSendBr] "params is null, pVideo:%p, pVideoHandle:%p": after each
- *     net information event (audio event 11, every 5 s of a call) a host hands back
- *     (MEDIA_DoAudioCallBack) while the session has no video stream (an audio-only call): the
- *     audio figures would limit the video's send rate, and there is no video to limit.
- * A call the layer skips because the host started it without that medium (MEDIA_Init with
- * uiVideoEnable 0: MEDIA_SetDotdataCollectDuration's video half, the video steps of a start and
- * a stop) logs "function: [<MMV...>] not found" at info level; the same line at error level
- * means a medium that was asked for and whose service library did not bind.
  * ------------------------------------------------------------------------------------------- */
 
 /* ---- Statistics and QoS -------------------------------------------------------------------- */

@@ -670,7 +670,9 @@ ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
  * client, an IPv6 text is taken, an IPv4 text is checked as above (3). A refusal posts nothing:
  * the channel goes on toward its far end with what it had. */
 ZEV_MEDIA_API int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
-/* A far end that moves mid-call (a re-INVITE): the video stream is opened again toward it, from
+/* A stream with bSrtp 1 needs keys of its suite's length both ways (MEDIA_SetCryptoInfo), else
+ * the open is refused (-1, nothing sent).
+ * A far end that moves mid-call (a re-INVITE): the video stream is opened again toward it, from
  * a host thread or inside the callback; the stream moves sending and receiving (RTP and RTCP)
  * there together, its threads and down streams running on. An audio stream opened again moves
  * as MEDIA_OpenChannel does.

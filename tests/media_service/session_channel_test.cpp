@@ -186,7 +186,8 @@ TEST_F(SessionChannelTest, RefusedKeysStoreNothing)
     }
 }
 
-// Refused transports and SRTP without a suite post nothing and leave no audio bit.
+// Refused transports and SRTP without a suite or without a key for a side that opens post
+// nothing and leave no audio bit.
 TEST_F(SessionChannelTest, RefusedOpensPostNothing)
 {
     struct Case {
@@ -206,6 +207,13 @@ TEST_F(SessionChannelTest, RefusedOpensPostNothing)
          [](CMediaSession *s) { s->SetAudioTransOption(static_cast<_MEDIA_DIRECTION_E>(7)); }},
         {"SRTP without a suite",
          [](CMediaSession *s) { s->GetAudioParamsPtr()->m_Trans.m_bSrtp = 1; }},
+        // Both sides open: the receive side would have no key to take SRTP with.
+        {"SRTP with the send side's key alone",
+         [](CMediaSession *s) {
+             _MEDIA_CRYPTO_PARAMS send = Crypto(1, 5);
+             ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &send), 0u);
+             s->SetAudioTransOption(MEDIA_DIR_BOTH);
+         }},
     };
     for (const Case &c : cases) {
         CMediaSession *s = NewSession();

@@ -83,12 +83,17 @@ struct Instances {
 };
 
 // A plain libopus encoder set up as control operation 2 says.
+// The plug-in codes at least 24 kbit/s while in-band FEC is on: below it libopus codes none.
+constexpr opus_int32 kFecBitRate = 24000;
+
 std::unique_ptr<OpusEncoder, Deleter> PlainEncoder(const _ZEV_CODEC_INFO_STRU& info) {
   const int rate = info.usSampleRate;
   std::unique_ptr<OpusEncoder, Deleter> e(
       opus_encoder_create(rate, 1, OPUS_APPLICATION_VOIP, nullptr));
   const int complexity[3] = {1, 5, 10};
-  opus_encoder_ctl(e.get(), OPUS_SET_BITRATE(info.uiEncBitRate));
+  const opus_int32 asked = static_cast<opus_int32>(info.uiEncBitRate);
+  opus_encoder_ctl(e.get(),
+                   OPUS_SET_BITRATE(info.cFec == 1 && asked < kFecBitRate ? kFecBitRate : asked));
   opus_encoder_ctl(e.get(), OPUS_SET_BANDWIDTH(OPUS_AUTO));
   opus_encoder_ctl(e.get(), OPUS_SET_VBR(1));
   opus_encoder_ctl(e.get(), OPUS_SET_VBR_CONSTRAINT(0));
@@ -246,6 +251,50 @@ TEST(OpusPlugin, ControlChecksInOrder) {
   EXPECT_EQ(Table()->pfnDecoderControl(nullptr, 0, &info), ZEV_CODEC_ERR_NULL_HANDLE);
   EXPECT_EQ(Table()->pfnEncoderControl(inst.enc, 0, nullptr), ZEV_CODEC_ERR_NULL_RECORD);
   EXPECT_EQ(Table()->pfnDecoderControl(inst.dec, 9, nullptr), ZEV_CODEC_ERR_NULL_RECORD);
+}
+
+// In-band FEC on codes at least 24 kbit/s, also at 8000 and 12000 Hz whose rates end below it:
+// the encoder reads back the rate it codes at, takes that rate while FEC is on and refuses it
+// without, and FEC off codes the rate asked for again. The packets then carry FEC (their LBRR
+// flag, RFC 6716 4.2.3: the second bit after a one-frame SILK packet's table-of-contents byte).
+TEST(OpusPlugin, FecCodesAtTheRateLibopusCodesItFrom) {
+  for (int rate : {8000, 12000}) {
+    SCOPED_TRACE(rate);
+    _ZEV_CODEC_INFO_STRU info = Description(rate);
+    const uint32_t top = info.uiEncBitRate;
+    ASSERT_LT(top, static_cast<uint32_t>(kFecBitRate));
+    info.cFec = 1;
+    info.ucLossPercent = 10;
+    Instances inst(info);
+    _ZEV_CODEC_INFO_STRU got;
+    ASSERT_EQ(Table()->pfnEncoderControl(inst.enc, ZEV_CODEC_CTRL_GET, &got), ZEV_CODEC_OK);
+    EXPECT_EQ(got.uiEncBitRate, static_cast<uint32_t>(kFecBitRate));
+    const Pcm pcm = SpeechAt(rate, 1.5);
+    const int frame = rate / 50;
+    int fec = 0;
+    for (size_t at = 0; at + frame <= pcm.size(); at += frame) {
+      Packet p;
+      ASSERT_EQ(inst.Encode(&pcm[at], frame, &p), ZEV_CODEC_OK);
+      fec += p.size() >= 2 && (p[0] >> 3) < 16 && (p[0] & 3) == 0 && (p[1] & 0x40) != 0;
+    }
+    EXPECT_GE(fec, 10) << "packets with FEC";
+
+    _ZEV_CODEC_INFO_STRU asked = info;
+    asked.uiEncBitRate = kFecBitRate;
+    EXPECT_EQ(Table()->pfnEncoderControl(inst.enc, ZEV_CODEC_CTRL_SET, &asked), ZEV_CODEC_OK);
+    asked.uiEncBitRate = kFecBitRate + 1;
+    EXPECT_EQ(Table()->pfnEncoderControl(inst.enc, ZEV_CODEC_CTRL_SET, &asked),
+              ZEV_CODEC_ERR_BIT_RATE);
+    asked.uiEncBitRate = kFecBitRate;
+    asked.cFec = 0;
+    EXPECT_EQ(Table()->pfnEncoderControl(inst.enc, ZEV_CODEC_CTRL_SET, &asked),
+              ZEV_CODEC_ERR_BIT_RATE);
+    asked.uiEncBitRate = top;
+    ASSERT_EQ(Table()->pfnEncoderControl(inst.enc, ZEV_CODEC_CTRL_SET, &asked), ZEV_CODEC_OK);
+    ASSERT_EQ(Table()->pfnEncoderControl(inst.enc, ZEV_CODEC_CTRL_GET, &got), ZEV_CODEC_OK);
+    EXPECT_EQ(got.uiEncBitRate, top);
+    EXPECT_EQ(got.cFec, 0);
+  }
 }
 
 TEST(OpusPlugin, ControlReadBacks) {

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -668,6 +669,22 @@ int SetVad(uint32_t id, uint32_t flag)
     return MEDIA_SetAudioCaps(&caps);
 }
 
+// The running G.729 send side takes a VAD flag given during the silence: with it on, SID frames
+// and then nothing; off, every 20 ms packet two speech frames.
+void ExpectVadTaken(const CodecCall &call, int32_t flag)
+{
+    ASSERT_TRUE(nuvtest::Eventually([&] { return call.State().stSendMode.iVadFlag == flag; }))
+        << "the running send side kept its VAD";
+    const G729Run run = NextG729(call, 400);
+    if (flag != 0) {
+        EXPECT_GE(run.sid, 1u);
+        EXPECT_LT(run.packets, 20u);
+    } else {
+        EXPECT_EQ(run.sid, 0u);
+        EXPECT_EQ(run.speech, 20u);
+    }
+}
+
 // The microphone speaks 300 ms, then is silent (from each start of the layer).
 class G729VadTest : public ClockedCallTest {
 protected:
@@ -735,20 +752,97 @@ TEST_F(G729VadTest, TheVadFlagDecidesSidFrames)
         }
         if (row.duringCall >= 0) {
             ASSERT_EQ(SetVad(call.id, static_cast<uint32_t>(row.duringCall)), 0);
-            ASSERT_TRUE(nuvtest::Eventually([&] {
-                return call.State().stSendMode.iVadFlag == row.duringCall;
-            })) << "the running send side kept its VAD";
-            const G729Run after = NextG729(call, 400);
-            if (row.duringCall != 0) {
-                EXPECT_GE(after.sid, 1u);
-                EXPECT_LT(after.packets, 20u);
-            } else {
-                EXPECT_EQ(after.sid, 0u);
-                EXPECT_EQ(after.speech, 20u);
-            }
+            ASSERT_NO_FATAL_FAILURE(ExpectVadTaken(call, row.duringCall));
         }
         call.CloseAndDelete();
         svctest::Service()->GetAudioParamsPtr()->m_iHostVad = -1;
+    }
+}
+
+// The host's packets of payload type pt over the next `ms` of the clock, every one the engine
+// sent among them.
+std::vector<Rtp> NextPackets(const CodecCall &call, int ms, uint8_t pt)
+{
+    const size_t from = call.far->Arrivals().size();
+    const uint32_t before = sessioncall::Stats(call.Channel()).uiPacketsSent;
+    EXPECT_EQ(ZevAudioSim_Step(ms / 10), 0);
+    const uint32_t sent = sessioncall::Stats(call.Channel()).uiPacketsSent - before;
+    std::vector<Rtp> got = call.Await(from, sent, pt);
+    EXPECT_EQ(got.size(), sent) << "packets the far end did not get";
+    return got;
+}
+
+// The VAD flag goes to the codec the send side runs, not to one an update only stored (toward
+// the same far end an update restarts nothing: its codec waits for the next open). A G.729 call
+// whose update stored PCMU takes the flag at once, off and then on again; a PCMU call whose
+// update stored G.729 is given none (PCMU codes no silence frames: every 20 ms packet goes out
+// whole), and the flag waits in the session for the G.729 open that comes.
+TEST_F(G729VadTest, TheFlagGoesToTheCodecThatRuns)
+{
+    struct Codec8k {
+        uint32_t type, pt, kbps;
+        const char *name;
+    };
+    const Codec8k g729 = {AUDIO_PROTOCOL_G729, 18, 8, "G729"};
+    const Codec8k pcmu = {AUDIO_PROTOCOL_PCMU, 0, 64, "PCMU"};
+    // A call of the codec `runs` in a layer started again (the engine's microphone reads its
+    // file from the start), running both ways, and an update toward the same far end storing
+    // the codec `stored`: `runs` stays on the wire. After `before` (on the call as it started).
+    const auto startCall = [this](CodecCall *call, const Codec8k &runs, const Codec8k &stored,
+                                  const std::function<void()> &before) {
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        ASSERT_NO_FATAL_FAILURE(call->Prepare());
+        ASSERT_EQ(call->Open(runs.type, runs.pt, 8, runs.kbps), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call->id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        ASSERT_NO_FATAL_FAILURE(AwaitStarted(*call));
+        before();
+        const tagMEDIA_CHAN_PARAMS update =
+            ChannelTo(call->farPort, stored.type, stored.pt, 8, stored.kbps);
+        ASSERT_EQ(MEDIA_UpdateChannel(call->id, &update), 0);
+        EXPECT_EQ(HostCodec(call->id), runs.name);
+    };
+    {
+        SCOPED_TRACE("G.729 runs, PCMU stored");
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(startCall(&call, g729, pcmu, [&call] {
+            EXPECT_GE(NextG729(call, 800).sid, 1u) << "G.729's default VAD";
+        }));
+        for (uint32_t flag : {0u, 1u}) {
+            SCOPED_TRACE(flag != 0 ? "on" : "off");
+            mediatest::LogCapture log;
+            ASSERT_EQ(SetVad(call.id, flag), 0);
+            EXPECT_EQ(
+                log.With("G.729 VAD " + std::to_string(flag) + " to the running channel").size(),
+                1u)
+                << log.Dump();
+            ASSERT_NO_FATAL_FAILURE(ExpectVadTaken(call, static_cast<int32_t>(flag)));
+        }
+        call.CloseAndDelete();
+    }
+    {
+        SCOPED_TRACE("PCMU runs, G.729 stored");
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(startCall(&call, pcmu, g729, [] {}));
+        for (uint32_t flag : {1u, 0u}) {
+            SCOPED_TRACE(flag != 0 ? "on" : "off");
+            mediatest::LogCapture log;
+            ASSERT_EQ(SetVad(call.id, flag), 0);
+            EXPECT_TRUE(log.With("to the running channel").empty()) << log.Dump();
+            const std::vector<Rtp> packets = NextPackets(call, 400, 0);
+            EXPECT_EQ(packets.size(), 20u);
+            for (const Rtp &r : packets) {
+                EXPECT_EQ(r.payload.size(), 160u);
+            }
+        }
+        // The stored G.729 opens with the flag given last (off): no silence frames.
+        ASSERT_EQ(call.Open(AUDIO_PROTOCOL_G729, 18, 8, 8), 0);
+        ASSERT_TRUE(nuvtest::Eventually([&] {
+            const ZEV_SIM_CHANNEL_STATE st = call.State();
+            return st.stSendCodec.iPayloadType == 18 && st.stSendMode.iVadFlag == 0;
+        })) << "the send side did not open G.729 without VAD";
+        EXPECT_EQ(NextG729(call, 400).sid, 0u);
+        call.CloseAndDelete();
     }
 }
 
@@ -942,6 +1036,35 @@ protected:
         return got.size() > 2 ? std::vector<Rtp>(got.begin() + 2, got.end()) : got;
     }
 };
+
+// Opus FEC at every sample rate: MEDIA_StartAntiLossCaps answers 0 and the packets carry FEC
+// from then on, also at 8 and 12 kHz, whose rates end below the 24 kbit/s from which libopus
+// codes it; method 0 ends it. Each rate in a layer of its own, its microphone speaking from the
+// start.
+TEST_F(OpusFecTest, FecInThePacketsAtEverySampleRate)
+{
+    const struct {
+        uint32_t khz, kbps;
+    } rows[] = {{8, 12}, {12, 15}, {16, 24}, {24, 31}, {48, 64}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(row.khz) + " kHz");
+        ASSERT_EQ(MEDIA_Uninit(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartLayer());
+        CodecCall call;
+        ASSERT_NO_FATAL_FAILURE(call.Prepare());
+        ASSERT_EQ(call.Open(kOpus, 111, row.khz, row.kbps), 0);
+        ASSERT_EQ(MEDIA_StartChannel(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), 0);
+        EXPECT_EQ(MEDIA_StartAntiLossCaps(call.id, 1, 3, MEDIA_DIR_BOTH), 0);
+        const std::vector<Rtp> on = NextWithFec(call, true);
+        ASSERT_FALSE(on.empty());
+        EXPECT_GE(WithFec(on), on.size() / 4) << "of " << on.size() << " packets";
+        EXPECT_EQ(MEDIA_StartAntiLossCaps(call.id, 0, 3, MEDIA_DIR_BOTH), 0);
+        const std::vector<Rtp> off = NextWithFec(call, false);
+        ASSERT_FALSE(off.empty());
+        EXPECT_EQ(WithFec(off), 0u);
+        call.CloseAndDelete();
+    }
+}
 
 // SNR in dB of `got` against `want` over [from, from + n).
 double SnrDb(const Pcm &want, size_t wantFrom, const Pcm &got, size_t gotFrom, size_t n)

@@ -256,7 +256,9 @@ TEST_F(AudioUnboundTest, OperationsSkipTheServiceAndACloseStillEnds)
     void *handle = kHandle;
     EXPECT_EQ(audio->Close(&handle, 0x30003), 0);
     EXPECT_EQ(g_uiAudioCloseFlag.load(), flag == 1 ? 0u : 1u);
-    EXPECT_TRUE(log.Once("function: [MMAClose] not found", kErr));
+    // Started without audio: every skip of the audio service is an ordinary case, said at info
+    // level (an error only where audio was asked for and its library did not bind).
+    EXPECT_TRUE(log.Once("function: [MMAClose] not found", 6));
 
     CMediaAudioParams params;
     params.m_Trans.m_LocalAddr.m_strIp = "10.20.30.40";

@@ -117,8 +117,9 @@ TEST_F(SessionChannelTest, ChangeFlagsFollowEachSidesOwnCopy)
         {"new key on the send side", 1, Crypto(1, 1), 1, 1, Crypto(1, 9), 0, 1, false},
         {"new suite counts for every direction", 1, Crypto(1, 1), 1, 1, Crypto(2, 1), 0, 1, false},
         {"new MKI", 0, Crypto(1, 1, 30, 0), 1, 0, Crypto(1, 1, 30, 5), 1, 0, false},
-        // Both directions: receive copy equal, send copy different.
-        {"both, equal to the receive copy only", 0, Crypto(1, 1), 1, 2, Crypto(1, 1), 1, 1, true},
+        // Both directions: each side against its own copy, the receive copy equal and the send
+        // copy different.
+        {"both, equal to the receive copy only", 0, Crypto(1, 1), 1, 2, Crypto(1, 1), 0, 1, true},
     };
     for (const Case &c : cases) {
         CMediaSession *s = NewSession();
@@ -159,6 +160,8 @@ TEST_F(SessionChannelTest, RefusedKeysStoreNothing)
         {"suite 3", MEDIA_CHANNEL_VIDEO, Crypto(3, 5)},
         {"key length 0", MEDIA_CHANNEL_AUDIO, Crypto(1, 5, 0)},
         {"key length 65", MEDIA_CHANNEL_AUDIO, Crypto(1, 5, 65)},
+        {"key length 46, AES-256's, for an AES-128 suite", MEDIA_CHANNEL_AUDIO, Crypto(1, 5, 46)},
+        {"key length 16, a master key without its salt", MEDIA_CHANNEL_VIDEO, Crypto(2, 5, 16)},
     };
     for (const Case &c : cases) {
         CMediaSession *s = NewSession();
@@ -183,7 +186,8 @@ TEST_F(SessionChannelTest, RefusedKeysStoreNothing)
     }
 }
 
-// Refused transports and SRTP without a suite post nothing and leave no audio bit.
+// Refused transports and SRTP without a suite or without a key for a side that opens post
+// nothing and leave no audio bit.
 TEST_F(SessionChannelTest, RefusedOpensPostNothing)
 {
     struct Case {
@@ -203,6 +207,13 @@ TEST_F(SessionChannelTest, RefusedOpensPostNothing)
          [](CMediaSession *s) { s->SetAudioTransOption(static_cast<_MEDIA_DIRECTION_E>(7)); }},
         {"SRTP without a suite",
          [](CMediaSession *s) { s->GetAudioParamsPtr()->m_Trans.m_bSrtp = 1; }},
+        // Both sides open: the receive side would have no key to take SRTP with.
+        {"SRTP with the send side's key alone",
+         [](CMediaSession *s) {
+             _MEDIA_CRYPTO_PARAMS send = Crypto(1, 5);
+             ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_SEND, 0, &send), 0u);
+             s->SetAudioTransOption(MEDIA_DIR_BOTH);
+         }},
     };
     for (const Case &c : cases) {
         CMediaSession *s = NewSession();
@@ -395,7 +406,7 @@ TEST_F(SessionChannelTest, OneSidedClosesAndTheLastSessionsTunnel)
 TEST_F(SessionChannelTest, FailuresReachTheCaller)
 {
     // Over no channel a restart has nothing to stop, close, open or start: 0, nothing posted.
-    EXPECT_EQ(NewSession()->RestartAudio(0x30003), 0);
+    EXPECT_EQ(NewSession()->RestartAudio(0x30003, 0x30003), 0);
     EXPECT_TRUE(Names("MMA").empty());
     CMediaSession *s = NewSession();
     tagMEDIA_CHAN_PARAMS chan;

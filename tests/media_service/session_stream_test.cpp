@@ -152,8 +152,8 @@ TEST_F(SessionStreamTest, StreamOpenAndClose)
 }
 
 // Video preview alone opens without addresses; audio and video preview does not; a non-zero
-// strategy word leaves the strategy and processor level alone; SRTP without a suite is refused
-// before anything is posted.
+// strategy word leaves the strategy and processor level alone; SRTP without a suite, or without a
+// key for each side, is refused before anything is posted.
 TEST_F(SessionStreamTest, OpensThatNeedNoAddressesAndOpensRefused)
 {
     struct Case {
@@ -162,14 +162,25 @@ TEST_F(SessionStreamTest, OpensThatNeedNoAddressesAndOpensRefused)
         bool clearLocal;
         bool srtpWithoutSuite;
         int result;
+        bool sendKeyAlone;  // SRTP with a key for the send side only
     };
     const Case cases[] = {
-        {"video preview, no addresses", 2, true, false, 0},
-        {"audio and video preview, no addresses", 3, true, false, -1},
-        {"SRTP without a suite", 0, false, true, -1},
+        {"video preview, no addresses", 2, true, false, 0, false},
+        {"audio and video preview, no addresses", 3, true, false, -1, false},
+        {"SRTP without a suite", 0, false, true, -1, false},
+        // As the video preview that opens above, with SRTP asked for.
+        {"SRTP with the send side's key alone", 2, true, true, -1, true},
     };
     for (const Case &c : cases) {
         CMediaSession *s = NewSession();
+        if (c.sendKeyAlone) {
+            _MEDIA_CRYPTO_PARAMS send;
+            memset(&send, 0, sizeof(send));
+            send.enCryptoType = 2;
+            send.uiCryptoSuite = 1;
+            send.uiKeyLen = 30;
+            ASSERT_EQ(s->SetCryptoInfo(MEDIA_CHANNEL_VIDEO, MEDIA_DIR_SEND, 0, &send), 0u);
+        }
         if (c.clearLocal) {
             s->GetVideoParamsPtr()->m_Trans.m_LocalAddr = CMediaTransAddr();
         }

@@ -269,6 +269,9 @@ TEST_F(Srtp, DirectionWhoseEnableFailedDropsItsPackets)
     ZEV_SIM_CHANNEL_STATE state;
     ASSERT_EQ(ZevAudioSim_GetChannelState(a_, &state), 0);
     EXPECT_GE(state.uiSrtpSendBlocked, 10u);  // ten RTP packets, and RTCP when it came due
+    // Dropped packets were not sent: the statistics (and the sender report) count none of them.
+    EXPECT_EQ(Stats(a_).uiPacketsSent, 0u);
+    EXPECT_EQ(Stats(a_).uiBytesSent, 0u);
     ASSERT_EQ(ZevAudioSim_GetChannelState(b_, &state), 0);
     EXPECT_EQ(state.uiSrtpRecvBlocked, 1u);
     EXPECT_EQ(Stats(b_).uiPacketsReceived, 0u);
@@ -282,6 +285,8 @@ TEST_F(Srtp, DirectionWhoseEnableFailedDropsItsPackets)
     for (Sent &p : rtp) {
         EXPECT_TRUE(peer.Unprotect(&p.data, false));
     }
+    EXPECT_EQ(Stats(a_).uiPacketsSent, 5u);
+    EXPECT_EQ(Stats(a_).uiBytesSent, 5u * 160u);
     ASSERT_EQ(ZEV_DisableSRTPSend(a_), 0);
     Step(10, {&wa_});
     rtp = wa_.Of(ZEV_PACK_RTP);

@@ -61,14 +61,21 @@ struct EncoderInstance {
 QZ_BRV_OPUS_ENCODER* Enc(void* handle) { return static_cast<EncoderInstance*>(handle)->enc; }
 QZ_BRV_OPUS_DECODER* Dec(void* handle) { return static_cast<QZ_BRV_OPUS_DECODER*>(handle); }
 
+// libopus codes in-band FEC (LBRR) only from this bit rate on, whatever the sample rate (with
+// this adapter's voice application, complexity class and expected loss): below it FEC on would
+// code none. The 8000 and 12000 Hz rows end below it.
+constexpr int32_t kFecBitRate = 24000;
+
 // The checks that control operations 1 and 2 share, in their order: rate, bit rate within
-// the rate's list (compared signed), 20 ms frame size; then the side's own.
+// the rate's list (compared signed; with FEC on up to kFecBitRate too, the rate such an encoder
+// reports), 20 ms frame size; then the side's own.
 int32_t CheckCommon(const _ZEV_CODEC_INFO_STRU* info, uint32_t bit_rate, uint32_t frame_size) {
   const Rate* r = RowOf(info->usSampleRate);
   if (r == nullptr) return ZEV_CODEC_ERR_SAMPLE_RATE;
   const int32_t bps = static_cast<int32_t>(bit_rate);
-  if (bps < static_cast<int32_t>(r->bit_rates[0]) || bps > static_cast<int32_t>(r->bit_rates[9]))
-    return ZEV_CODEC_ERR_BIT_RATE;
+  int32_t top = static_cast<int32_t>(r->bit_rates[9]);
+  if (info->cFec == 1 && top < kFecBitRate) top = kFecBitRate;
+  if (bps < static_cast<int32_t>(r->bit_rates[0]) || bps > top) return ZEV_CODEC_ERR_BIT_RATE;
   if (frame_size != static_cast<uint32_t>(info->usSampleRate / 50)) return ZEV_CODEC_ERR_FRAME_SIZE;
   return ZEV_CODEC_OK;
 }
@@ -96,10 +103,16 @@ int32_t CheckDecoder(const _ZEV_CODEC_INFO_STRU* info) {
   return ZEV_CODEC_OK;
 }
 
+// The bit rate the encoder codes at: the one asked for, raised to kFecBitRate while FEC is on.
+int32_t CodedBitRate(const _ZEV_CODEC_INFO_STRU* info) {
+  const int32_t asked = static_cast<int32_t>(info->uiEncBitRate);
+  return info->cFec == 1 && asked < kFecBitRate ? kFecBitRate : asked;
+}
+
 // The settings that operation 1 changes on a running encoder; the codec's refusals (DTX, FEC
 // or loss "not set") leave those settings as they were.
 void ApplyEncoderSettings(QZ_BRV_OPUS_ENCODER* enc, const _ZEV_CODEC_INFO_STRU* info) {
-  QZ_BRV_OPUS_encoder_ctl(enc, OPUS_SET_BITRATE(static_cast<int32_t>(info->uiEncBitRate)));
+  QZ_BRV_OPUS_encoder_ctl(enc, OPUS_SET_BITRATE(CodedBitRate(info)));
   QZ_BRV_OPUS_encoder_ctl(enc, OPUS_SET_DTX(static_cast<int8_t>(info->ucEncVadDtx)));
   QZ_BRV_OPUS_encoder_ctl(enc, QZ_BRV_OPUS_SET_FRAME_SIZE,
                           static_cast<int32_t>(info->uiEncFrameSize));
@@ -210,7 +223,7 @@ static int32_t ZEV_OPUS_EncoderControl(void* handle, uint32_t op, _ZEV_CODEC_INF
   }
   if (QZ_BRV_OPUS_encoder_init(enc, info->usSampleRate, 1, kVoiceApplication) != OPUS_OK)
     return ZEV_CODEC_ERR_INIT;
-  QZ_BRV_OPUS_encoder_ctl(enc, OPUS_SET_BITRATE(static_cast<int32_t>(info->uiEncBitRate)));
+  QZ_BRV_OPUS_encoder_ctl(enc, OPUS_SET_BITRATE(CodedBitRate(info)));
   QZ_BRV_OPUS_encoder_ctl(enc, OPUS_SET_BANDWIDTH(OPUS_AUTO));
   QZ_BRV_OPUS_encoder_ctl(enc, OPUS_SET_VBR(1));
   QZ_BRV_OPUS_encoder_ctl(enc, OPUS_SET_VBR_CONSTRAINT(0));

@@ -91,16 +91,22 @@ void TapPcm(Engine &e, Channel &ch, std::unique_ptr<DeviceFile> &w, const char *
 void SendPiece(Engine &e, Channel &ch, size_t begin, size_t end, uint32_t ts)
 {
     const size_t len = end - begin;
+    bool sealed = true;
     if (ch.pfnSend != nullptr) {
         OutPacket &out = NewOut(e, ch, ZEV_PACK_RTP);
         out.data.resize(kRtpHeaderLen + len);
         WriteRtpHeader(out.data.data(), ch.bMarkerNext,
                        static_cast<uint8_t>(ch.stSendCodec.iPayloadType), ch.usSeq, ts, ch.uiSsrc);
         std::memcpy(out.data.data() + kRtpHeaderLen, ch.payload.data() + begin, len);
-        SealOutgoing(e, ch, false);
+        sealed = SealOutgoing(e, ch, false);
     }
     ch.bMarkerNext = false;
     ++ch.usSeq;
+    // A packet the protection refused (SRTP asked for without a session, a hook's refusal) was
+    // never sent: neither the statistics nor the sender report count it.
+    if (!sealed) {
+        return;
+    }
     ++ch.stats.uiPacketsSent;
     ch.stats.uiBytesSent += static_cast<uint32_t>(len);
     ch.bSentSinceReport = true;

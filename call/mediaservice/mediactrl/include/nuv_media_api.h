@@ -73,9 +73,9 @@ typedef enum _MEDIA_RET_E {
  *             resume. To take another call meanwhile close both (MEDIA_CloseChannel,
  *             MEDIA_CloseStream) and open them again to resume: the session keeps its pair, its
  *             port and its keys. Not MEDIA_UpdateChannel: it applies no direction.
- * Move        a far end that moves: MEDIA_UpdateChannel with the new address, or a second
- *             MEDIA_OpenChannel or MEDIA_OpenStream toward it; our address that moves:
- *             MEDIA_UpdateLocalAddr.
+ * Move        a far end that moves: MEDIA_UpdateChannel with the new address (a held side
+ *             stays held), or a second MEDIA_OpenChannel or MEDIA_OpenStream toward it; our
+ *             address that moves: MEDIA_UpdateLocalAddr.
  * Statistics  notifications (below), MEDIA_GetSessAudioStatistic, MEDIA_GetRealTimeInfo.
  * Hang up     MEDIA_DeleteSession, which stops and closes what the session still has open.
  * Stop        MEDIA_Uninit, then OSAK_MSGP_Uninit.
@@ -641,9 +641,13 @@ ZEV_MEDIA_API int MEDIA_GetLocalAddr(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E
 /* Stores one medium's keys (MEDIA_CHANNEL_AUDIO or _VIDEO): MEDIA_DIR_RECV the far end's,
  * MEDIA_DIR_SEND ours, MEDIA_DIR_BOTH the same key both ways. They are applied by the next open
  * with bSrtp 1 (a running channel keeps the keys it opened with; MEDIA_IsChanSrtpInfoChanged
- * tells a change). Only MEDIA_CRYPTO_TYPE_SRTP with a MEDIA_CRYPTO_SUITE_... and uiKeyLen 1
- * to 64 is taken: anything else, or another channel type, answers 1 and stores no key. A
- * direction above MEDIA_DIR_BOTH or a key length above 64 answers 3. ucValue is not read. */
+ * tells a change, per direction, MEDIA_DIR_BOTH included). 0 when taken.
+ * Only MEDIA_CRYPTO_TYPE_SRTP with a MEDIA_CRYPTO_SUITE_... and the key length that suite takes
+ * is taken: uiKeyLen 30, the master key (16 bytes) followed by the master salt (14 bytes), for
+ * both MEDIA_CRYPTO_SUITE_AES_CM_128_HMAC_SHA1_80 and _32 (RFC 4568's inline key, decoded).
+ * Any other length (0, 16, 29, 31, 46 for AES-256, 64...), crypto type or suite, or another
+ * channel type, answers 1 and stores nothing: keys given before stay. A direction above
+ * MEDIA_DIR_BOTH or a key length above 64 (the field) answers 3. ucValue is not read. */
 ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                       _MEDIA_DIRECTION_E enDir, unsigned char ucValue,
                                       const _MEDIA_CRYPTO_PARAMS *pstCrypto);
@@ -651,7 +655,8 @@ ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
  * from the medium's pre-open (the local address is the pre-open's). Posted (above): 0 once
  * posted; the open's failure comes as notification 115, the start's as 18. Refused at once
  * (-1, nothing posted): no pre-open or port range, no far address yet, a "0.0.0.0" one, port
- * 0, bSrtp 1 without keys, another session's call toward another far end, a codec the engine
+ * 0, bSrtp 1 without a key of the suite's length for each side it opens (MEDIA_SetCryptoInfo;
+ * the line "OpenChannel refused: SRTP without keys"), another session's call toward another far end, a codec the engine
  * does not run as asked (_ENUM_AUIDO_RPOTOCOL_TYPE); 1 for a media type but
  * MEDIA_CHANNEL_AUDIO. A second open of the session's open channel takes the request's settings
  * (its codec, sample rate, bit rate and mode included; a refused one changes nothing) and far
@@ -665,7 +670,9 @@ ZEV_MEDIA_API int MEDIA_SetCryptoInfo(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
  * client, an IPv6 text is taken, an IPv4 text is checked as above (3). A refusal posts nothing:
  * the channel goes on toward its far end with what it had. */
 ZEV_MEDIA_API int MEDIA_OpenChannel(uint32_t uiSessionId, const tagMEDIA_CHAN_PARAMS *pstChan);
-/* A far end that moves mid-call (a re-INVITE): the video stream is opened again toward it, from
+/* A stream with bSrtp 1 needs keys of its suite's length both ways (MEDIA_SetCryptoInfo), else
+ * the open is refused (-1, nothing sent).
+ * A far end that moves mid-call (a re-INVITE): the video stream is opened again toward it, from
  * a host thread or inside the callback; the stream moves sending and receiving (RTP and RTCP)
  * there together, its threads and down streams running on. An audio stream opened again moves
  * as MEDIA_OpenChannel does.
@@ -712,7 +719,10 @@ ZEV_MEDIA_API int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_
                                       _MEDIA_DIRECTION_E enDir, uint32_t uiValue);
 /* Whether a side's SRTP keys changed since an open applied that side's keys (the open of the
  * channel or stream clears the answer of each side it opens):
- *   MEDIA_SRTP_INFO_CHANGED    keys given since then differ from those applied;
+ *   MEDIA_SRTP_INFO_CHANGED    keys given since then differ from those applied (each side by
+ *                              its own key: one key for MEDIA_DIR_BOTH after an open with the
+ *                              far end's key K1 and ours K2 answers K1 unchanged for
+ *                              MEDIA_DIR_RECV and changed for _SEND);
  *   MEDIA_SRTP_INFO_UNCHANGED  they do not, and for an unknown session, for direction 2 and for
  *                              the data medium;
  *   MEDIA_SRTP_INFO_UNKNOWN    the answer could not be looked at: before MEDIA_Init and while
@@ -734,8 +744,11 @@ ZEV_MEDIA_API int MEDIA_IsChanSrtpInfoChanged(uint32_t uiSessionId, _MEDIA_CHANN
  * toward the new far end moves the channel there without one.
  * What an update applies now: a new far address (another address text or RTP port than the one
  * the last open or update left the channel with: after a move by a second open, the far end it
- * moved to) restarts the sides enMediaDir names toward it with the record's codec, and the other
- * side's packets go there too (the pair has one far address); a new relay client port
+ * moved to) restarts the sides enMediaDir names toward it with the record's codec, each as the
+ * host left it: a side started is started again there, a side held (MEDIA_StopChannel) or not
+ * yet started stays stopped, sending nothing to the new far end and playing nothing of it,
+ * until MEDIA_StartChannel. The other side's packets go there too (the pair has one far
+ * address); a new relay client port
  * (stZOBQClientAddr) is sent on (-1 without an open channel, nothing of the record kept).
  * Nothing else is applied: a codec, a direction (MEDIA_DIR_RECV is no hold), bSrtp, a bandwidth
  * or an RTCP port alone are stored for the channel's next restart or open, and 0 is answered,
@@ -803,6 +816,20 @@ ZEV_MEDIA_API int MEDIA_GetCurIPAddr(uint32_t uiSessionId, uint32_t uiSize, char
  * MEDIA_UpdateStream with MEDIA_CHANNEL_AUDIO starts only a side the channel has opened
  * (MEDIA_STREAM_DIR_UP the sending side, _DOWN the receiving one): another direction, or a side
  * not open, answers -1 with the line "UpdateStream refused: ..." and starts nothing.
+ * ------------------------------------------------------------------------------------------- */
+
+/* ---- Error lines of a healthy call -------------------------------------------------------
+ *
+ * An error line (level 0 in the log file, 3 at MEDIA_LOG_MODE_HOST) tells of a fault, but for
+ * these, which an ordinary call logs too, each named by its function and its text:
+ *   - [SessionModifyVideoMaxSendBr] "params is null, pVideo:%p, pVideoHandle:%p": after each
+ *     net information event (audio event 11, every 5 s of a call) a host hands back
+ *     (MEDIA_DoAudioCallBack) while the session has no video stream (an audio-only call): the
+ *     audio figures would limit the video's send rate, and there is no video to limit.
+ * A step the layer skips because the host started it without that medium (MEDIA_Init with
+ * uiVideoEnable 0: the video half of MEDIA_SetDotdataCollectDuration, which answers 0) logs
+ * "function: [<MMV...>] not found" at info level; the same line at error level means a medium
+ * that was asked for and whose service library did not bind.
  * ------------------------------------------------------------------------------------------- */
 
 /* ---- Conference video: the far end's watch requests and our windows ----------------------
@@ -911,7 +938,11 @@ ZEV_MEDIA_API int MEDIA_DeleteSession(uint32_t uiSessionId);
 /* Opus in-band FEC of the session's audio (uiStreamType 3; 1 and 2, the videos, change nothing,
  * another is logged; enDir is not read): uiAntiLossMethod 1 on, any other off. On, the encoder
  * codes FEC for 10 % of loss and the decoder waits one packet (20 ms) before it plays each, so
- * that a lost packet is rebuilt from the FEC of the next; off, neither. It takes effect at once
+ * that a lost packet is rebuilt from the FEC of the next; off, neither. libopus codes FEC only
+ * from 24 kbit/s on: while FEC is on the Opus send side codes at least 24 kbit/s, at every
+ * sample rate. At 8 and 12 kHz, whose rates otherwise end at 12 and 15 kbit/s, it codes at 24
+ * kbit/s; at 16, 24 and 48 kHz at the channel's rate (bandwidth) when that is 24 kbit/s or
+ * more, else at 24. Off, the channel's rate again. It takes effect at once
  * on an open channel (posted; an Opus side changes without a break) and holds for every later
  * open of the session. Until it is called a channel decodes the far end's FEC (its decoder
  * waits the packet) and sends none. Other codecs have no FEC. 0 once started (2 before). */

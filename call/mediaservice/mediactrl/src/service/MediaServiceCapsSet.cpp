@@ -59,13 +59,15 @@ int CMediaService::SetAudioCaps(CSetAudioCaps *pSetAudioCaps)
         iResult = m_pAudio->ModifyDevice(pHandle, &pTarget->m_Device);
     }
     // The volume record carries no VAD: a running G.729 send side takes the flag through the
-    // channel update; any other codec, and a session without a channel, at the next open.
-    const CMediaAudioCodec &rEncoder = pTarget->m_Encoder;
+    // channel update; any other codec, and a session without a channel, at the next open. The
+    // codec that runs decides (the one the send side opened with), not one an update only
+    // stored for the next open.
+    const int32_t iRunning = session ? session->m_iSendCodecTypeOnWire : -1;
     if (pSetAudioCaps->m_bVadSet != 0 && pHandle != nullptr && pTarget->m_bEncoderOpen != 0 &&
-        (rEncoder.m_enCodecType == AUDIO_PROTOCOL_G729 ||
-         rEncoder.m_enCodecType == AUDIO_PROTOCOL_G729A)) {
-        MEDIASERVICE_LOG(E_LOG_INFO, "G.729 VAD %u to the running channel", rEncoder.m_bVad);
-        iResult = m_pAudio->SetVad(pHandle, rEncoder.m_bVad);
+        (iRunning == AUDIO_PROTOCOL_G729 || iRunning == AUDIO_PROTOCOL_G729A)) {
+        const uint32_t bVad = pTarget->m_Encoder.m_bVad;
+        MEDIASERVICE_LOG(E_LOG_INFO, "G.729 VAD %u to the running channel", bVad);
+        iResult = m_pAudio->SetVad(pHandle, bVad);
     }
     // A session's volume goes only to its open channel; the template's mutes apply at once.
     if (pTarget->m_Volume.m_uiVolumeMask != 0 && (!bSession || pHandle != nullptr)) {

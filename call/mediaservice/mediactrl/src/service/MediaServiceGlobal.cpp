@@ -1,7 +1,11 @@
 #include "MediaServiceGlobal.h"
 
+#include <string.h>
+
 #include "MediaMsg.h"
+#include "MediaServiceConfig.h"
 #include "MediaServiceImpl.h"
+#include "MediaServiceLog.h"
 
 CMediaServiceGlobal::CMediaServiceGlobal()
     : m_pMediaService(nullptr),
@@ -32,4 +36,16 @@ CMediaServiceGlobal *GetMediaServiceGlobal()
 IMediaService *GetMediaService(void)
 {
     return g_mediaServiceGlobal.m_pMediaService;
+}
+
+bool MediaServiceNotFoundIsError(const char *pszName)
+{
+    CMediaService *pService = g_mediaServiceGlobal.m_pMediaService;
+    const CMediaServiceConfig *pConfig = pService != nullptr ? pService->GetConfigPtr() : nullptr;
+    if (pConfig == nullptr || pszName == nullptr) {
+        return true;
+    }
+    const bool bVideo = strncmp(pszName, "MMV", 3) == 0;
+    const uint32_t uiEnabled = bVideo ? pConfig->m_uiVideoEnable : pConfig->m_uiAudioEnable;
+    return uiEnabled != 0;
 }

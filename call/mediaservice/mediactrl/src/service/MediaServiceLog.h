@@ -30,10 +30,23 @@
     CMediaSinkTrace<CMediaServiceGlobal> mediaServiceTrace_( \
         GetMediaServiceGlobal(), MEDIASERVICE_MODULE, name, __FILE__, __LINE__)
 
+/* Whether the line below for the function `name` (MMV... the video service's, any other the
+ * audio service's) is an error: it is one when the medium was asked for and its library did not
+ * bind (that failure is logged at the start too), and an info line when the host started the
+ * layer without that medium, whose every call is skipped so (an ordinary case). */
+bool MediaServiceNotFoundIsError(const char *pszName);
+
 /* A call into a service library through a pointer that is not bound is skipped with this
- * line, and the step counts as success. */
-#define MEDIASERVICE_LOG_NOT_FOUND(name) \
-    MEDIASERVICE_LOG(E_LOG_ERROR, "function: [%s] not found", name)
+ * line, and the step counts as success. A log statement keeps its level in a record of its
+ * own: one statement per level. */
+#define MEDIASERVICE_LOG_NOT_FOUND(name)                                     \
+    do {                                                                     \
+        if (MediaServiceNotFoundIsError(name)) {                             \
+            MEDIASERVICE_LOG(E_LOG_ERROR, "function: [%s] not found", name); \
+        } else {                                                             \
+            MEDIASERVICE_LOG(E_LOG_INFO, "function: [%s] not found", name);  \
+        }                                                                    \
+    } while (0)
 
 namespace mediaservice {
 

@@ -127,7 +127,9 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
     if (m_uiAudioTransOption == 0 || !MediaTransAddrUsable(rRemote) ||
         !MediaTransAddrUsable(rLocal)) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "audio transport refused");
-    } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_SrtpInfo)) {
+    } else if (MediaSrtpLacksKeys(rParams.m_Trans.m_bSrtp, rParams.m_Trans.m_SrtpInfo,
+                                  (m_uiAudioTransOption & 0x30000u) == 0x30000u,
+                                  (m_uiAudioTransOption & 0x3u) == 0x3u)) {
         iRet = -1;
     } else if (!MediaAudioPairLedger().OpenChannel(m_ulSessionId, rRemote.m_strIp,
                                                    rRemote.m_usRtpPort)) {
@@ -183,6 +185,7 @@ int CMediaSession::OpenAudio(uint32_t uiSwitch)
                 if (uiSwitch != kSwitchDec) {
                     rParams.m_Trans.m_SrtpInfo.m_auiSendParam[2] = 0;
                     m_strSendCodecOnWire = rParams.m_Encoder.m_strCodecName;
+                    m_iSendCodecTypeOnWire = rParams.m_Encoder.m_enCodecType;
                 }
                 if (uiSwitch != kSwitchEnc) {
                     rParams.m_Trans.m_SrtpInfo.m_auiRecvParam[2] = 0;
@@ -247,6 +250,7 @@ int CMediaSession::StartAudio(uint32_t uiSwitch, const tagMEDIA_S_UP_AUDIO_STREA
         return iRet;
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "Start audio success");
+    m_uiAudioStartedSides |= uiSwitch & kSwitchBoth;
     return 0;
 }
 
@@ -266,6 +270,7 @@ int CMediaSession::StopAudio(uint32_t uiSwitch)
         return iRet;
     }
     MEDIASERVICE_LOG(E_LOG_INFO, "Stop audio success");
+    m_uiAudioStartedSides &= ~(uiSwitch & kSwitchBoth);
     return 0;
 }
 
@@ -322,6 +327,7 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
         if (const char *pszSide = SideText(uiSwitch)) {
             MEDIASERVICE_LOG(E_LOG_INFO, "Audio %s close !", pszSide);
             SetSideFlags(m_pAudioParams, uiSwitch, 0);
+            m_uiAudioStartedSides &= ~uiSwitch;
         }
         MEDIASERVICE_LOG(E_LOG_INFO, "Close audio success");
     }
@@ -349,7 +355,7 @@ int CMediaSession::CloseAudio(uint32_t uiSwitch)
     return iRet;
 }
 
-int CMediaSession::RestartAudio(uint32_t uiSwitch)
+int CMediaSession::RestartAudio(uint32_t uiSwitch, uint32_t uiStart)
 {
     if (CloseRefusedInCallback("RestartAudio")) {
         return -1;
@@ -378,7 +384,13 @@ int CMediaSession::RestartAudio(uint32_t uiSwitch)
             return iRet;
         }
     }
-    const int iRet = StartAudio(uiSwitch, nullptr);
+    // A side the host held (stopped) stays stopped: it opens toward the new far end and
+    // waits for its start.
+    if (uiStart == 0) {
+        MEDIASERVICE_LOG(E_LOG_INFO, "audio %x opened again, held", uiSwitch);
+        return 0;
+    }
+    const int iRet = StartAudio(uiStart, nullptr);
     if (iRet != 0) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "StartAudio fail !");
     }

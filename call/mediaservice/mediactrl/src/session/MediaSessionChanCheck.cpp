@@ -19,6 +19,8 @@ constexpr uint32_t kTopPayloadType = 127;
 constexpr uint32_t kFirstDynamicPayloadType = 96;
 constexpr uint32_t kPreviewAsked = 2;
 constexpr uint32_t kFarChangeBit = 0x1; /* bit 0 of the modify mask */
+constexpr uint32_t kSwitchEncBits = 0x30000;
+constexpr uint32_t kSwitchDecBits = 0x3;
 
 // The far address a record names: its text (read within its field) and RTP port when it has
 // one of the address types the session takes, else nothing (the session keeps the one it has).
@@ -98,8 +100,9 @@ bool CMediaSession::AudioChannelRefused(const tagMEDIA_CHAN_PARAMS &rstChan, con
     std::string strName;
     GetAudioCodecName_Pt_SampleRate(rAudio.enProtocolType, &uiPt, &uiRate, strName);
 
+    const uint32_t uiSides = MediaAudioDirSwitch(rstChan.enMediaDir);
     char acWhy[160] = "";
-    if (MediaAudioDirSwitch(rstChan.enMediaDir) == 0) {
+    if (uiSides == 0) {
         (void)snprintf(acWhy, sizeof(acWhy), "direction %u names no side", rstChan.enMediaDir);
     } else if (rAudio.bUse2833 == 1 && rAudio.ui2833PTValue > kTopPayloadType) {
         (void)snprintf(acWhy, sizeof(acWhy),
@@ -124,7 +127,9 @@ bool CMediaSession::AudioChannelRefused(const tagMEDIA_CHAN_PARAMS &rstChan, con
                        static_cast<uint32_t>(stFar.m_usRtpPort));
     } else if (bOpens && !MediaTransAddrUsable(stLocal)) {
         (void)snprintf(acWhy, sizeof(acWhy), "no local address: the audio is not pre-opened");
-    } else if (bOpens && MediaSrtpLacksSuite(rstChan.bSrtp, stKeys)) {
+    } else if (bOpens && MediaSrtpLacksKeys(rstChan.bSrtp, stKeys,
+                                            (uiSides & kSwitchEncBits) == kSwitchEncBits,
+                                            (uiSides & kSwitchDecBits) == kSwitchDecBits)) {
         (void)snprintf(acWhy, sizeof(acWhy), "SRTP without keys");
     } else if (bOpens && m_uiAudioPreviewState != kPreviewAsked &&
                !MediaAudioPairLedger().MayOpenChannel(m_ulSessionId, stFar.m_strIp,

@@ -49,9 +49,10 @@ uint32_t MediaAudioDirSwitch(uint32_t enDir);
 
 /* An address a channel or stream may use: a text other than "0.0.0.0" and an RTP port. */
 bool MediaTransAddrUsable(const CMediaTransAddr &rAddr);
-/* True, with an error line, when SRTP is asked for (bSrtp) without suite 1 or 2: the media
- * would go out in clear. */
-bool MediaSrtpLacksSuite(uint32_t bSrtp, const CMediaSrtpInfo &rInfo);
+/* True, with an error line, when SRTP is asked for (bSrtp) without suite 1 or 2, or without a
+ * key of the suite's length for a side that opens (bSend, bRecv): that side's media could not
+ * be protected and would not go out. */
+bool MediaSrtpLacksKeys(uint32_t bSrtp, const CMediaSrtpInfo &rInfo, bool bSend, bool bRecv);
 
 class CAudio;
 class CVideo;
@@ -203,7 +204,8 @@ public:
     int CloseAudio(uint32_t uiSwitch);
     /* Stop, close, open and start of an open channel, each after the one before it worked;
      * the first failure. Without a channel nothing runs (0): the next open takes the settings. */
-    int RestartAudio(uint32_t uiSwitch);
+    /* Stops, closes and opens the sides of uiSwitch, then starts those of uiStart. */
+    int RestartAudio(uint32_t uiSwitch, uint32_t uiStart);
     int MutePacket(uint32_t uiValue);
     /* The host's audio in-band FEC (bOn: both ways; off: neither): kept for every later open
      * of the session's channel, and posted to an open one at once. */
@@ -383,9 +385,15 @@ public:
     /* The host's audio FEC: kAudioFecUnset until MEDIA_StartAntiLossCaps (the service's own
      * default then), else on or off. */
     std::atomic<uint32_t> m_uiAudioFec;
-    /* The codec names each audio side opened with (under m_Mutex). */
+    /* The codec names each audio side opened with (under m_Mutex), and the send side's codec
+     * type: the settings for the running channel are judged by it, not by a codec an update
+     * only stored. */
     std::string m_strSendCodecOnWire;
     std::string m_strRecvCodecOnWire;
+    int32_t m_iSendCodecTypeOnWire = -1;
+    /* The sides of the audio channel the host started and has not stopped or closed since
+     * (switch bits 0x3 receive, 0x30000 send): an address change restarts them as they were. */
+    std::atomic<uint32_t> m_uiAudioStartedSides{0};
     MediaMutex m_Mutex;
     MEDIA_PFN_STRATEGY_CALLBACK m_pfnStrategyCallBack;
     /* Serialises the channel and stream operations (MediaSessionLock.h); taken through the

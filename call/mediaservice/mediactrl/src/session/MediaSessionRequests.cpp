@@ -232,7 +232,10 @@ int CMediaSession::UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS *pstChan)
         return refuse();
     }
     if (bRestart) {
-        iRet = RestartAudio(MediaAudioDirSwitch(pstChan->enMediaDir));
+        // Each side as the host left it: started sides start again toward the new far end,
+        // held (stopped) or never started ones stay stopped until MEDIA_StartChannel.
+        const uint32_t uiSwitch = MediaAudioDirSwitch(pstChan->enMediaDir);
+        iRet = RestartAudio(uiSwitch, m_uiAudioStartedSides.load() & uiSwitch);
         if (iRet != 0 && MediaHandleNow(m_pAudioHandle) == nullptr) {
             // Closed and not opened again (the engine or the post failed): closed for the host
             // too, whose next open opens it with the settings the session holds now.

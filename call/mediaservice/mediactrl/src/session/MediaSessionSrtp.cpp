@@ -19,23 +19,32 @@ constexpr uint32_t kMkiValue = 1;
 constexpr uint32_t kChanged = 2;
 
 // The suites by m_uiSuite (1 and 2), as libsrtp 2 numbers cipher, authentication and
-// security services. Any other suite fills zeros.
+// security services, with the key length each takes: its master key and master salt (RFC 4568
+// 6.2, RFC 3711 8.2: 16 and 14 bytes for AES-128 counter mode). Any other suite fills zeros.
 struct SrtpSuite {
     uint32_t uiCipherType;
     uint32_t uiAuthType;
     uint32_t uiAuthKeyLen;
     uint32_t uiAuthTagLen;
     uint32_t uiSecServices;
+    uint32_t uiKeyLen;
 };
 const SrtpSuite kSuites[] = {
-    {0, 0, 0, 0, 0},   /* none */
-    {1, 3, 20, 10, 3}, /* AES_CM_128_HMAC_SHA1_80 */
-    {1, 3, 20, 4, 3},  /* AES_CM_128_HMAC_SHA1_32 */
+    {0, 0, 0, 0, 0, 0},    /* none */
+    {1, 3, 20, 10, 3, 30}, /* AES_CM_128_HMAC_SHA1_80 */
+    {1, 3, 20, 4, 3, 30},  /* AES_CM_128_HMAC_SHA1_32 */
 };
 
 bool SuiteKnown(uint32_t uiSuite)
 {
     return uiSuite == 1 || uiSuite == 2;
+}
+
+// Whether a key of uiKeyLen bytes is what the suite takes: another length would be read as
+// another cipher (46 bytes as AES-256) or refused by the engine, and the media not go out.
+bool KeyFitsSuite(uint32_t uiSuite, uint32_t uiKeyLen)
+{
+    return SuiteKnown(uiSuite) && uiKeyLen == kSuites[uiSuite].uiKeyLen;
 }
 
 template <class Rec>
@@ -126,12 +135,26 @@ CMediaService *Service()
 
 }  // namespace
 
-bool MediaSrtpLacksSuite(uint32_t bSrtp, const CMediaSrtpInfo &rInfo)
+bool MediaSrtpLacksKeys(uint32_t bSrtp, const CMediaSrtpInfo &rInfo, bool bSend, bool bRecv)
 {
-    if (bSrtp == 0 || SuiteKnown(rInfo.m_uiSuite)) {
+    if (bSrtp == 0) {
         return false;
     }
-    MEDIASERVICE_LOG(E_LOG_ERROR, "m_bSrtp is %u without a crypto suite", bSrtp);
+    if (!SuiteKnown(rInfo.m_uiSuite)) {
+        MEDIASERVICE_LOG(E_LOG_ERROR, "m_bSrtp is %u without a crypto suite", bSrtp);
+        return true;
+    }
+    const char *pszSide = nullptr;
+    if (bSend && !KeyFitsSuite(rInfo.m_uiSuite, rInfo.m_uiSendKeyLen)) {
+        pszSide = "send";
+    } else if (bRecv && !KeyFitsSuite(rInfo.m_uiSuite, rInfo.m_uiRecvKeyLen)) {
+        pszSide = "receive";
+    }
+    if (pszSide == nullptr) {
+        return false;
+    }
+    MEDIASERVICE_LOG(E_LOG_ERROR, "m_bSrtp is %u without a %s key of crypto suite %u", bSrtp,
+                     pszSide, rInfo.m_uiSuite);
     return true;
 }
 
@@ -153,15 +176,15 @@ uint32_t CMediaSession::SetCryptoInfo(uint32_t enMediaType, uint32_t enDir, uint
 
 namespace {
 
-// The host's record is taken only whole: SRTP, a known suite and a key that fits.
+// The host's record is taken only whole: SRTP, a known suite and a key of the length the
+// suite takes.
 bool CryptoAcceptable(const _MEDIA_CRYPTO_PARAMS *pstCrypto)
 {
     if (pstCrypto == nullptr || pstCrypto->enCryptoType != kCryptoSrtp) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "unsupported crypto type !!!");
         return false;
     }
-    if (!SuiteKnown(pstCrypto->uiCryptoSuite) || pstCrypto->uiKeyLen == 0 ||
-        pstCrypto->uiKeyLen > kKeyMax) {
+    if (!KeyFitsSuite(pstCrypto->uiCryptoSuite, pstCrypto->uiKeyLen)) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "unsupported crypto suite %u or key length %u",
                          pstCrypto->uiCryptoSuite, pstCrypto->uiKeyLen);
         return false;
@@ -224,10 +247,15 @@ void CMediaSession::CopySrtpCryptoInfo(const _MEDIA_CRYPTO_PARAMS *pstCrypto, ui
             side.puiParam[kChanged]);
         CopySide(pstCrypto, bRecv ? pstCrypto->uiKeyLen : kKeyMax, side);
     } else if (enDir == MEDIA_DIR_BOTH) {
-        uint32_t uiChanged = IsSrtpCryptoInfoChange(pstCrypto, enDir, pInfo);
-        if (IsNeedToUpdCryptoFlag(uiChanged, uiEnabled) != 0) {
-            remote.puiParam[kChanged] = uiChanged;
-            local.puiParam[kChanged] = uiChanged;
+        // Each side's answer against its own copy: one key for both directions changes only
+        // the side whose key it is not.
+        for (uint32_t enSide :
+             {static_cast<uint32_t>(MEDIA_DIR_RECV), static_cast<uint32_t>(MEDIA_DIR_SEND)}) {
+            const SrtpSide &side = enSide == MEDIA_DIR_RECV ? remote : local;
+            uint32_t uiChanged = IsSrtpCryptoInfoChange(pstCrypto, enSide, pInfo);
+            if (IsNeedToUpdCryptoFlag(uiChanged, uiEnabled) != 0) {
+                side.puiParam[kChanged] = uiChanged;
+            }
         }
         MEDIASERVICE_LOG(E_LOG_DEBUG, "CryptoInfoChanged is %u ", local.puiParam[kChanged]);
         CopySide(pstCrypto, kKeyMax, remote);

@@ -112,7 +112,9 @@ int CMediaSession::OpenVideo()
     int iRet = -1;
     if (!bOpenVideo && m_uiPreviewType != kPreviewVideoOnly) {
         MEDIASERVICE_LOG(E_LOG_ERROR, "video transport refused");
-    } else if (MediaSrtpLacksSuite(rParams.m_Trans.m_bEncrypted, rParams.m_Trans.m_SrtpInfo)) {
+    } else if (MediaSrtpLacksKeys(rParams.m_Trans.m_bEncrypted, rParams.m_Trans.m_SrtpInfo,
+                                  (m_uiVideoTransOption & 1u) != 0,
+                                  (m_uiVideoTransOption & 2u) != 0)) {
         iRet = -1;
     } else if (!MediaVideoPairLedger().OpenChannel(m_ulSessionId, rRemote.m_strIp,
                                                    rRemote.m_usRtpPort)) {

@@ -1553,7 +1553,8 @@ def check_video_keepalives(pcap, ports, sender, ssrc, report):
         ok = False
         findings.append("%d on the RTP port, %d on the RTCP port" % (kinds.count("rtp"),
                                                                     kinds.count("rtcp")))
-    report.check(name, ok, "; ".join(findings) or "%d pairs" % kinds.count("rtp"))
+    pairs = kinds.count("rtp")
+    report.check(name, ok, "; ".join(findings) or "%d pair%s" % (pairs, "" if pairs == 1 else "s"))
 
 
 def summary(call, ports, pcap, counts, report):

@@ -223,15 +223,17 @@ typedef struct tagMEDIA_MEDIA_LOG_SET {
  * keep what the host put there. 232 bytes on every target. */
 typedef struct _SessAudioStatistic {
     uint32_t uiReserved0;
-    uint32_t auiLink4to7[4]; /* NI 16, 20 the loss of the far end's stream here (percent), NI 24
-                                the round trip (ms), NI 28 that stream's jitter (ms) */
+    uint32_t auiLink4to7[4]; /* NI 16, 20 the loss of the far end's stream here in the last
+                                report interval (percent), NI 24 the round trip (ms), NI 28 that
+                                stream's jitter (ms) */
     uint32_t uiZero;         /* 0 */
     float fMos;              /* the last MOS x 1000: 1000 to 5000 (0 before the first) */
     uint32_t auiReserved1[3];
     uint32_t uiPacketsLost; /* NI 44: packets of the far end's stream lost, since the open */
     uint32_t auiReserved2[4];
-    uint32_t auiLink0to3[4]; /* NI 0, 4 the loss of our stream at the far end (percent), NI 8 the
-                                round trip (ms), NI 12 our stream's jitter there (ms) */
+    uint32_t auiLink0to3[4]; /* NI 0, 4 the loss of our stream at the far end in its last report
+                                interval (percent), NI 8 the round trip (ms), NI 12 our stream's
+                                jitter there (ms) */
     uint32_t auiReserved3[5];
     uint32_t uiPacketsLost2; /* NI 44 again */
     uint32_t uiBytesSent;    /* NI 128: RTP payload bytes sent (no RTP header, no SRTP tag),
@@ -757,9 +759,8 @@ ZEV_MEDIA_API int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_
  * a stop (a resumed hold). Posted (above): 0 once posted; a side that does not start comes as
  * notification 18, one that starts as 19 (and 1 at its first packet). -1, nothing posted, for
  * an unknown session and for a session without an open channel (before MEDIA_OpenChannel,
- * after MEDIA_CloseChannel of both sides), with the error lines "params is
- * null, pAudio(...), m_pAudioParams(...), MediaHandleNow(m_pAudioHandle)(...)." and
- * "StartAudio fail". */
+ * after MEDIA_CloseChannel of both sides), with the error lines "params is null, pAudio(...),
+ * m_pAudioParams(...), MediaHandleNow(m_pAudioHandle)(...)." and "StartAudio fail". */
 ZEV_MEDIA_API int MEDIA_StartChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_DIRECTION_E enDir);
 /* Stops the audio channel's sides (a hold): nothing is sent or played, the channel stays open
@@ -1181,7 +1182,7 @@ ZEV_MEDIA_API int MEDIA_SetSendECPktEnable(uint32_t uiSwitch);
 ZEV_MEDIA_API int MEDIA_SetVideoCabacEnable(uint32_t uiSwitch);
 ZEV_MEDIA_API int MEDIA_SetZentaAuxMTU(uint32_t uiSessionId, uint32_t uiMtu);
 /* The interval of the dot-data reports (notification 112), in seconds, for every channel and
- * stream, running or opened later; 0 (the start's) switches them off, and with them the engine
+ * stream, running or opened later; 0, the default, switches them off, and with them the engine
  * error texts of notification 114. Audio first: a refusal there leaves the video untouched. */
 ZEV_MEDIA_API int MEDIA_SetDotdataCollectDuration(uint32_t uiDuration);
 ZEV_MEDIA_API int MEDIA_VideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstVideoControl);

@@ -1,10 +1,11 @@
 # What `cmake --install <build> --prefix DIR` puts under DIR: the libraries (lib/, their
 # SONAME is the file name the device loads), their public headers (include/<library>/) and one
 # pkg-config file per library (lib/pkgconfig/<library>.pc, relocatable). The platform stand-ins
-# (the engines, the bounded string library) are the install component "platform": on a desktop
-# host they are the engines, so the default install takes them and the tree links and runs; a
-# device build, whose device has its own, leaves them out with -DNUV_INSTALL_STAND_INS=OFF (then
-# `cmake --install <build> --prefix DIR --component platform` still installs them alone).
+# (the engines, the bounded string library, the tunnel socket library) are the install component
+# "platform": on a desktop host they are the engines, so the default install takes them and the
+# tree links and runs; a device build, whose device has its own, leaves them out with
+# -DNUV_INSTALL_STAND_INS=OFF (then `cmake --install <build> --prefix DIR --component platform`
+# still installs them alone). The chip-encryption stand-in stays out: a test picks it by folder.
 include(GNUInstallDirs)
 option(NUV_INSTALL_STAND_INS "Install the platform stand-ins with the libraries" ON)
 
@@ -146,6 +147,8 @@ nuv_install_library(ZEV_Media
 nuv_install_library(safor PLATFORM)
 nuv_install_library(ZEV-Audio PLATFORM HEADERS_FROM zev_codec_plugin)
 nuv_install_library(ZEV-Video PLATFORM)
+# The tunnel socket library, which the media libraries load by file name from their own folder.
+nuv_install_library(nuv_socket PLATFORM)
 
 nuv_install_pkgconfig()
 

@@ -5,6 +5,7 @@
   e2e_call.py --build DIR --scenario 1|2|3|4|5 [--row CODEC] [--out DIR] [--seconds S]
               [--hold S] [--stop S]
   e2e_call.py --build DIR --demo [--out DIR] [--seconds S]
+  any of them with [--ports FIRST-LAST]
 
 Host A is build/bin/media_host at 127.0.0.1, host B ctypes_host.py (this interpreter, with the
 sanitizer run-time preloaded when the libraries carry it). Each host gets its own microphone
@@ -19,6 +20,9 @@ for a second (--hold) and then releases it at once, and then stops B's process f
 (--stop, SIGSTOP), and judges what B heard of A from a second after each. --demo is the
 newcomer's call:
 through the relay without impairments, its files and summary.txt in the output folder.
+
+The hosts' ports come from --ports FIRST-LAST (else the variable NUV_E2E_PORTS, else
+20000-59999): each host takes a block of 40 free ones there, so the range holds at least 80.
 
 The driver waits only on the hosts' JSON lines and the capture's start, each with a time-out.
 Exit status: 0 pass, 1 fail, 77 skipped (under NUV_EMULATED a native interpreter cannot load
@@ -55,12 +59,13 @@ REPORT_TIMEOUT = 10.0
 
 # Addresses of the two hosts and of the relay's faces. Each host gets a block of PORT_BLOCK ports
 # (its audio the lower half, its video the upper half) chosen free on every one of these
-# addresses when the call starts (call_port_blocks).
+# addresses when the call starts (call_port_blocks), within the port range (--ports).
 A_IP, B_IP = "127.0.0.1", "127.0.0.2"
 RELAY_A_FACE, RELAY_B_FACE, B_IP_RELAYED = "127.0.0.2", "127.0.0.4", "127.0.0.3"
 CALL_IPS = (A_IP, B_IP, B_IP_RELAYED, RELAY_B_FACE)
 PORT_BLOCK = 40
-PORT_FIRST, PORT_LAST = 20000, 60000  # where the blocks are looked for
+PORT_RANGE = (20000, 59999)  # where the blocks are looked for, first and last port
+PORT_RANGE_VARIABLE = "NUV_E2E_PORTS"  # FIRST-LAST, when --ports is not given
 A_SSRC, B_SSRC = 0x1000, 0x2000
 WIDTH, HEIGHT = 640, 360
 # Scenario 4's stream: 960x540, which the layer's rate table sends at 1073 kbit/s (above the
@@ -136,11 +141,36 @@ def port_block_free(base):
             s.close()
 
 
-def call_port_blocks(count=2):
-    """The bases of `count` blocks of PORT_BLOCK UDP ports free now on every call address, from a
-    random start: a port another program holds, or another call on this machine at the same
-    time, is never one of the call's (the layer, the relay and the capture take these)."""
-    bases = list(range(PORT_FIRST, PORT_LAST - PORT_BLOCK + 1, PORT_BLOCK))
+def port_range(text):
+    """(first, last) of a port range "FIRST-LAST" that holds two blocks of PORT_BLOCK ports;
+    ValueError saying what is wrong with any other text."""
+    m = re.fullmatch(r"\s*(\d+)\s*-\s*(\d+)\s*", text)
+    if not m:
+        raise ValueError("port range %r: FIRST-LAST expected, such as 20000-59999" % text)
+    first, last = int(m.group(1)), int(m.group(2))
+    if not 1 <= first <= last <= 65535:
+        raise ValueError("port range %r: ports 1 to 65535, the first not above the last" % text)
+    if last - first + 1 < 2 * PORT_BLOCK:
+        raise ValueError("port range %r: %d ports, a call takes two blocks of %d" %
+                         (text, last - first + 1, PORT_BLOCK))
+    return first, last
+
+
+def port_range_argument(text):
+    """port_range for argparse."""
+    try:
+        return port_range(text)
+    except ValueError as e:
+        raise argparse.ArgumentTypeError(str(e))
+
+
+def call_port_blocks(count=2, ports=PORT_RANGE):
+    """The bases of `count` blocks of PORT_BLOCK UDP ports within `ports` (first, last) free now
+    on every call address, from a random start: a port another program holds, or another call
+    on this machine at the same time, is never one of the call's (the layer, the relay and the
+    capture take these)."""
+    first, last = ports
+    bases = list(range(first, last - PORT_BLOCK + 2, PORT_BLOCK))
     start = secrets.randbelow(len(bases))
     found = []
     for base in bases[start:] + bases[:start]:
@@ -148,12 +178,14 @@ def call_port_blocks(count=2):
             found.append(base)
             if len(found) == count:
                 return found
-    raise Failure("no %d blocks of %d free UDP ports on %s" % (count, PORT_BLOCK,
-                                                               ", ".join(CALL_IPS)))
+    raise Failure("no %d blocks of %d free UDP ports in %d-%d on %s (another range: --ports "
+                  "or %s)" % (count, PORT_BLOCK, first, last, ", ".join(CALL_IPS),
+                              PORT_RANGE_VARIABLE))
 
 
 class Report:
-    """The checks' results, printed in order; any failed check fails the run."""
+    """The checks' results, printed in order; any failed check fails the run. A check that found
+    nothing of what it looks at says so ("none"), never "ok"."""
 
     def __init__(self):
         self.lines = []
@@ -165,6 +197,9 @@ class Report:
         if not ok:
             self.failed += 1
         return ok
+
+    def nothing_to_check(self, name, detail):
+        self.lines.append("none %s: %s" % (name, detail))
 
     def note(self, text):
         self.lines.append("     " + text)
@@ -482,6 +517,7 @@ class Call:
         self.keys = {}  # (medium, sender) -> 30 bytes of key and salt
         self.local = {}  # host -> medium -> {ip, rtp, rtcp}
         self.port_base = {}  # host -> the first port of its block
+        self.port_range = PORT_RANGE  # (first, last) port the blocks are taken from
         self.session = {}
         self.windows = {}  # host -> stand-in window showing the peer's stream
         self.previews = {}  # host -> stand-in window showing its own camera
@@ -524,7 +560,7 @@ class Call:
         """Runs the call; Failure when a step cannot be carried out."""
         from clips import make_host_clip
         try:
-            self.port_base = dict(zip(("A", "B"), call_port_blocks()))
+            self.port_base = dict(zip(("A", "B"), call_port_blocks(ports=self.port_range)))
             for name in ("A", "B"):
                 folder = self.out / name
                 folder.mkdir(parents=True, exist_ok=True)
@@ -1480,17 +1516,45 @@ def check_wire(call, ports, pcap, report):
              "stamps +%d" % (sender, row["pt"], wc.ts_step(row["codec"], row["ptime"])),
              wc.check_rtp(pcap, ports, sender, "audio", row["pt"],
                           step=wc.ts_step(row["codec"], row["ptime"]), one_ssrc=True))
-        for medium in call.medium_list():
-            wire(report, "%s's %s keep-alives in their two forms" % (sender, medium),
-                 wc.check_keepalives(pcap, ports, sender, medium))
-            wire(report, "%s's %s RTCP well formed" % (sender, medium),
-                 wc.check_rtcp(pcap, ports, sender, medium, expect=("SR", "SDES")))
+        # The audio channel's send side runs with its stream from its start: a keep-alive of it
+        # would mean a side started without one.
+        wire(report, "%s's audio: no keep-alive beside its media" % sender,
+             wc.check_keepalives(pcap, ports, sender, "audio", most=0))
+        wire(report, "%s's audio RTCP well formed" % sender,
+             wc.check_rtcp(pcap, ports, sender, "audio", expect=("SR", "SDES")))
+        if call.video:
+            check_video_keepalives(pcap, ports, sender, A_SSRC if sender == "A" else B_SSRC,
+                                   report)
+            wire(report, "%s's video RTCP well formed" % sender,
+                 wc.check_rtcp(pcap, ports, sender, "video", expect=("SR", "SDES")))
         if call.video:
             first = A_SSRC if sender == "A" else B_SSRC
             wire(report, "%s's video RTP: pt %d, SSRCs 0x%X to 0x%X" %
                  (sender, VIDEO_PT, first, first + 15),
                  wc.check_rtp(pcap, ports, sender, "video", VIDEO_PT,
                               ssrcs=range(first, first + 16)))
+
+
+def check_video_keepalives(pcap, ports, sender, ssrc, report):
+    """The video stream's keep-alives: its sender sends a pair (RTP and RTCP port) at once when
+    the stream opens and stops at the far end's watch request, which may come first. Those
+    sent are in their two forms, in pairs, with the stream's first SSRC (`ssrc`); none sent is
+    told as nothing to check."""
+    import wire_checks as wc
+    name = "%s's video keep-alives in their two forms, in pairs" % sender
+    found = wc.keepalives(pcap, ports, sender, "video")
+    if not found:
+        report.nothing_to_check(name, "none on the wire (the far end's watch request came "
+                                "before the sender's first)")
+        return
+    kinds = [kind for kind, _ in found]
+    ok, findings = wc.check_keepalives(pcap, ports, sender, "video", ssrc=ssrc)
+    if kinds.count("rtp") != kinds.count("rtcp"):
+        ok = False
+        findings.append("%d on the RTP port, %d on the RTCP port" % (kinds.count("rtp"),
+                                                                    kinds.count("rtcp")))
+    pairs = kinds.count("rtp")
+    report.check(name, ok, "; ".join(findings) or "%d pair%s" % (pairs, "" if pairs == 1 else "s"))
 
 
 def summary(call, ports, pcap, counts, report):
@@ -1718,7 +1782,8 @@ def check_call(args, call, report):
         check_statistics(call, ports, pcap, report)
 
 
-def main():
+def parse_args(argv=None):
+    """The driver's arguments, the port range resolved (--ports, else the variable)."""
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", required=True, type=Path)
     ap.add_argument("--scenario", type=int, choices=(1, 2, 3, 4, 5))
@@ -1730,9 +1795,22 @@ def main():
                     help="scenario 5: seconds the relay holds A's audio toward B")
     ap.add_argument("--stop", type=float, default=1.0,
                     help="scenario 5: seconds B's process is stopped")
-    args = ap.parse_args()
+    ap.add_argument("--ports", metavar="FIRST-LAST", type=port_range_argument,
+                    help="the UDP ports the hosts take theirs from (default: %s, else %d-%d)" %
+                    ((PORT_RANGE_VARIABLE,) + PORT_RANGE))
+    args = ap.parse_args(argv)
+    if args.ports is None:
+        try:
+            args.ports = port_range(os.environ.get(PORT_RANGE_VARIABLE) or "%d-%d" % PORT_RANGE)
+        except ValueError as e:
+            ap.error("%s: %s" % (PORT_RANGE_VARIABLE, e))
     if not args.demo and args.scenario is None:
         ap.error("--scenario or --demo is needed")
+    return args
+
+
+def main():
+    args = parse_args()
     run_with_numpy()
     if os.environ.get("NUV_EMULATED"):
         print("skipped: a native Python cannot load the target's libraries under emulation")
@@ -1758,6 +1836,7 @@ def main():
         report = Report()
         started = time.monotonic()
         call = scenario_call(args, build, out)
+        call.port_range = args.ports
         try:
             call.run()
             check_call(args, call, report)

@@ -316,29 +316,36 @@ def _hex_list(values):
     return ", ".join("0x%X" % v for v in sorted(values))
 
 
+def keepalives(pcap, ports, sender, medium, to=None):
+    """(kind of port, packet) of every packet of a stream that starts like a keep-alive."""
+    return [(kind, p) for kind in ("rtp", "rtcp")
+            for p in stream(pcap, ports, sender, medium, kind, to)
+            if p.payload[:2] == KEEPALIVE_HEAD[:2]]
+
+
 @_never_raises
-def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None, least=0):
+def check_keepalives(pcap, ports, sender, medium, ssrc=None, to=None, least=0, most=None):
     """Every packet of a stream that starts like a keep-alive has exactly one of the two forms,
-    on the port of its form, with `ssrc` when given; at least `least` of them."""
+    on the port of its form, with `ssrc` when given; at least `least` of them, and at most
+    `most` when given."""
     findings, wrong = [], []
     count = 0
-    for kind in ("rtp", "rtcp"):
-        for p in stream(pcap, ports, sender, medium, kind, to):
-            if p.payload[:2] != KEEPALIVE_HEAD[:2]:
-                continue
-            form = keepalive_form(p.payload)
-            at = 8 if form == "rtp" else 4
-            if form != kind:
-                text = "#%d %d bytes on the %s port: %s"
-                wrong.append(text % (p.no, len(p.payload), kind.upper(), p.payload[:16].hex()))
-            elif ssrc is not None and struct.unpack("!I", p.payload[at : at + 4])[0] != ssrc:
-                wrong.append("#%d SSRC %s" % (p.no, p.payload[at : at + 4].hex()))
-            else:
-                count += 1
+    for kind, p in keepalives(pcap, ports, sender, medium, to):
+        form = keepalive_form(p.payload)
+        at = 8 if form == "rtp" else 4
+        if form != kind:
+            text = "#%d %d bytes on the %s port: %s"
+            wrong.append(text % (p.no, len(p.payload), kind.upper(), p.payload[:16].hex()))
+        elif ssrc is not None and struct.unpack("!I", p.payload[at : at + 4])[0] != ssrc:
+            wrong.append("#%d SSRC %s" % (p.no, p.payload[at : at + 4].hex()))
+        else:
+            count += 1
     name = _name(sender, medium, "keep-alive", to)
     _listed(findings, name + ": not in the keep-alive form", wrong)
     if count < least:
         findings.append("%s: %d, at least %d expected" % (name, count, least))
+    if most is not None and count > most:
+        findings.append("%s: %d, at most %d expected" % (name, count, most))
     return not findings, findings
 
 

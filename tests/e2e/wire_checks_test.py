@@ -3,8 +3,8 @@ call with one fault per stream (a skipped sequence number, a second SSRC, a TMMB
 pair, a compound with a wrong length, a report that miscounts the drops, a keep-alive of the
 wrong size) fails exactly the check of that stream; a loaded machine's timing passes the
 rate and TMMBN checks, which still fail a wrong rate or a late answer; the statistics reads
-traced to their records over made-up records; the log checks over made-up logs. Run by ctest;
-needs tshark."""
+traced to their records over made-up records; the log checks over made-up logs; the driver's
+port range option. Run by ctest; needs tshark."""
 
 import base64
 import os
@@ -94,6 +94,9 @@ def call(faults=(), names=("A", "B")):
             if who == "A" and "gap" in faults and i == 120:
                 continue
             send(0.02 * i, who, "audio", "rtp", rtp(9, seq0 + i, 1000 + 160 * i, ssrc, 160))
+        if who == "A" and "audio_keepalive" in faults:  # a send side started without its stream
+            send(0.011, who, "audio", "rtp",
+                 b"\x80\x78\0\0\0\0\0\0" + struct.pack("!I", AUDIO_SSRC[who]))
         for i in range(15):  # video keep-alives before the first frame
             v = struct.pack("!I", VIDEO_SSRC[who])
             send(0.005 + 0.01 * i, who, "video", "rtp", b"\x80\x78\0\0\0\0\0\0" + v)
@@ -197,6 +200,7 @@ class Checks:
             "A rate 200": wc.check_rate_follows(p, PORTS, a, CAPS[0][0], 200),
             "A rate 63": wc.check_rate_follows(p, PORTS, a, CAPS[1][0], wc.event31_bw(40, 0)),
             "A last second": wc.check_rate_matches(p, PORTS, a, "video", 63),
+            "A audio keep-alives": wc.check_keepalives(p, PORTS, a, "audio", most=0),
         }
         for who, name in (("A", a), ("B", b)):
             ssrc = VIDEO_SSRC[who]
@@ -209,7 +213,8 @@ class WireChecksTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
-        faults = ("gap", "two_ssrcs", "other_pair", "length", "miscount", "keepalive")
+        faults = ("gap", "two_ssrcs", "other_pair", "length", "miscount", "keepalive",
+                  "audio_keepalive")
         cls.packets = call() + call(faults, ("A2", "B2")) + loaded_calls()
         cls.pcap = os.path.join(cls.dir.name, "call.pcap")
         write_pcap(cls.pcap, cls.packets, pcapfile.LINKTYPE_ETHERNET)  # as dumpcap writes lo
@@ -241,6 +246,7 @@ class WireChecksTest(unittest.TestCase):
             "B keep-alives": "12 bytes on the RTCP port: 807800000000200000000000 | B2 video "
             "KEEP-ALIVE: 29, at least 30 expected",
             "B video rtcp": "bad header or length at byte 0",
+            "A audio keep-alives": "A2 audio KEEP-ALIVE: 1, at most 0 expected",
         }
         for name, (ok, findings) in results.items():
             if name in caught:
@@ -302,6 +308,72 @@ class WireChecksTest(unittest.TestCase):
             (5, 0xFFFFFFFF, 63),
         ):
             self.assertEqual(wc.event31_bw(r, ars), bw, (r, ars))
+
+
+    def test_the_video_keepalives_line_says_ok_fail_or_none_by_what_it_found(self):
+        # The sound call's 15 pairs, the faulty call's pair with a 12-byte RTCP one, and a call
+        # whose stream sent none (its far end's watch request came first).
+        for sender, ssrc, line in (
+            ("A", VIDEO_SSRC["A"], "ok   A's video keep-alives in their two forms, in pairs: "
+             "15 pairs"),
+            ("A", VIDEO_SSRC["B"], "FAIL A's video keep-alives in their two forms, in pairs: "
+             "A video KEEP-ALIVE: not in the keep-alive form: 30: #18 SSRC 00001000"),
+            ("B2", VIDEO_SSRC["B"], "FAIL B2's video keep-alives in their two forms, in pairs: "
+             "B2 video KEEP-ALIVE: not in the keep-alive form: 1: #"),
+            ("Aanswer0", VIDEO_SSRC["A"], "none Aanswer0's video keep-alives in their two "
+             "forms, in pairs: none on the wire"),
+        ):
+            report = e2e_call.Report()
+            e2e_call.check_video_keepalives(self.pcap, PORTS, sender, ssrc, report)
+            self.assertIn(line, report.text(), sender)
+            self.assertEqual(report.failed, 1 if line.startswith("FAIL") else 0, sender)
+
+
+class DriverOptionsTest(unittest.TestCase):
+    """The driver's port range: --ports, else NUV_E2E_PORTS, else the default; the blocks of a
+    call lie within it."""
+
+    def args(self, argv, variable=None):
+        saved = os.environ.pop(e2e_call.PORT_RANGE_VARIABLE, None)
+        try:
+            if variable is not None:
+                os.environ[e2e_call.PORT_RANGE_VARIABLE] = variable
+            return e2e_call.parse_args(["--build", "b", "--demo"] + argv)
+        finally:
+            os.environ.pop(e2e_call.PORT_RANGE_VARIABLE, None)
+            if saved is not None:
+                os.environ[e2e_call.PORT_RANGE_VARIABLE] = saved
+
+    def test_the_range_comes_from_the_option_else_the_variable_else_the_default(self):
+        for argv, variable, ports in (
+            ([], None, (20000, 59999)),
+            ([], "41000-41999", (41000, 41999)),
+            (["--ports", "30000-30079"], "41000-41999", (30000, 30079)),
+            (["--ports", " 1024 - 65535 "], None, (1024, 65535)),
+        ):
+            self.assertEqual(self.args(argv, variable).ports, ports, (argv, variable))
+
+    def test_a_range_the_call_cannot_take_is_refused(self):
+        for text in ("", "30000", "30000-", "-30000", "a-b", "0-100", "30000-70000",
+                     "30079-30000", "30000-30078"):
+            with self.assertRaises(ValueError, msg=text):
+                e2e_call.port_range(text)
+            with open(os.devnull, "w") as quiet, self.assertRaises(SystemExit, msg=text):
+                stderr, sys.stderr = sys.stderr, quiet
+                try:
+                    self.args(["--ports", text])
+                finally:
+                    sys.stderr = stderr
+        self.assertEqual(e2e_call.port_range("30000-30079"), (30000, 30079))
+
+    def test_the_blocks_lie_within_the_range(self):
+        first, last = 47000, 47000 + 3 * e2e_call.PORT_BLOCK - 1
+        for _ in range(5):  # from a random start
+            bases = e2e_call.call_port_blocks(ports=(first, last))
+            self.assertEqual(len(set(bases)), 2, bases)
+            for base in bases:
+                self.assertTrue(first <= base and base + e2e_call.PORT_BLOCK - 1 <= last, bases)
+                self.assertEqual((base - first) % e2e_call.PORT_BLOCK, 0, bases)
 
 
 class StatisticsRecordTest(unittest.TestCase):

@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kLibraries = {"nuv_os_adapter", "nuv_commlib",   "nuv_logrid",
                                              "nuv_msg",        "nuv_xml",       "nuv_srtp_life",
                                              "ZEV_Media",      "ZEV_SVC_Audio", "ZEV_SVC_Video"};
-// The platform stand-ins: the engines of a desktop host, installed with the libraries.
-const std::vector<std::string> kPlatform = {"safor", "ZEV-Audio", "ZEV-Video"};
+// The platform stand-ins: the engines and the tunnel socket library of a desktop host, installed
+// with the libraries.
+const std::vector<std::string> kPlatform = {"safor", "ZEV-Audio", "ZEV-Video", "nuv_socket"};
 // The run path of every installed library: its own folder, and the folder where Debian puts
 // Android's log library.
 const std::string kRunPath = std::string("$ORIGIN:") + NUV_ANDROID_LOG_DIR;
@@ -115,8 +116,11 @@ TEST(Install, TreeHoldsTheLibrariesTheStandInsTheirHeadersAndPackageFiles)
         const std::string library = prefix + "/lib/lib" + name + ".so";
         ASSERT_TRUE(fs::is_regular_file(library)) << library;
         EXPECT_EQ(DynamicEntry(library, "SONAME"), "lib" + name + ".so");
+        EXPECT_EQ(DynamicEntry(library, "RUNPATH"), kRunPath) << name;
+        EXPECT_TRUE(fs::is_regular_file(prefix + "/lib/pkgconfig/" + name + ".pc")) << name;
     }
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/nuv_os_adapter/nuv_os_adapter.h"));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/include/nuv_socket/nuv_socket.h"));
     EXPECT_TRUE(fs::is_regular_file(prefix + "/include/ZEV_SVC_Audio/mma_records.h"));
     // Each header once, in the folder of the library that owns it; the bus's internals stay out.
     std::map<std::string, fs::path> folderOf;
@@ -168,6 +172,34 @@ TEST(Install, TreeHoldsTheLibrariesTheStandInsTheirHeadersAndPackageFiles)
     }
     for (const std::string &name : kLibraries) {
         EXPECT_FALSE(fs::exists(alone / ("lib/lib" + name + ".so"))) << name;
+    }
+}
+
+// Every library that an installed library names (linked, or loaded by file name as the media
+// libraries load the tunnel socket library and the services) lies in the tree, but for the
+// chip-encryption library, which a device may lack (a test picks its stand-in by folder).
+TEST(Install, EveryLibraryTheTreeNamesIsInIt)
+{
+    nuvtest::ScratchDir dir;
+    const std::string prefix = dir.Path();
+    Install(prefix);
+    std::set<std::string> named;
+    for (const auto &entry : fs::directory_iterator(prefix + "/lib")) {
+        if (entry.path().extension() != ".so") {
+            continue;
+        }
+        // Our libraries' names carry no version; the system's (libc.so.6) do.
+        std::istringstream words(RunOk("strings -n 6 '" + entry.path().string() +
+                                       "' | grep -xE 'lib[A-Za-z0-9_+-]+[.]so' || true"));
+        for (std::string w; std::getline(words, w);) {
+            named.insert(w);
+        }
+    }
+    EXPECT_EQ(named.count("libnuv_socket.so"), 1u) << "the tunnel library is loaded by name";
+    for (const std::string &name : named) {
+        if (name != "libpelk_ca_mortl.so") {
+            EXPECT_TRUE(fs::is_regular_file(prefix + "/lib/" + name)) << name;
+        }
     }
 }
 

@@ -417,6 +417,9 @@ TEST_F(SessionChannelTest, FailuresReachTheCaller)
     EXPECT_EQ(s->StartChannel(MEDIA_CHANNEL_VIDEO, 2), 1);
     EXPECT_EQ(s->CloseChannel(MEDIA_CHANNEL_DATA, 2), 0);
     EXPECT_EQ(s->StopChannel(MEDIA_CHANNEL_DATA, 2, 99), 0);
+    // No channel open: a start (a held call's resume) and a stop have no side to act on.
+    EXPECT_EQ(s->StartChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH), -1);
+    EXPECT_EQ(s->StopChannel(MEDIA_CHANNEL_AUDIO, MEDIA_DIR_BOTH, 1), -1);
     EXPECT_TRUE(Names("MMA").empty());
     // A new far end over a closed channel is kept for its next open: 0, nothing posted (the
     // codec check asks the service for its codec list).

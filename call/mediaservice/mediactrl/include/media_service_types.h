@@ -418,11 +418,20 @@ typedef struct tagMEDIA_CHAN_INFO {
     uint8_t aucReserved[2048]; /* two further entries, not written */
 } tagMEDIA_CHAN_INFO;
 
-/* An audio entry of the real-time figures. 972 bytes. */
+/* An audio entry of the real-time figures. "NI n" is the u32 at byte n of the audio service's
+ * last net information record, as _SessAudioStatistic (nuv_media_api.h) names them and with the
+ * same units: saved only from raw audio events 11 (and 12, the MOS) handed back, 0 before.
+ *   send entry     auiStat 0 NI 32 (audio waiting to be played, ms), 1 NI 16 (loss of the far
+ *                  end's stream here, percent), 2 not written, 3 NI 44 (packets lost), 4 NI 24
+ *                  (round trip, ms), 5 NI 28 (the far end's stream's jitter, ms)
+ *   receive entry  auiStat 0 NI 36 (receive rate, kbit/s), 1 and 2 NI 0 and NI 4 (loss of our
+ *                  stream at the far end, percent), 3 NI 44, 4 NI 8 (round trip, ms), 5 NI 12
+ *                  (our stream's jitter there, ms)
+ * 972 bytes. */
 typedef struct tagMEDIA_REALTIME_AUDIO {
     uint32_t auiReserved1[3];
-    uint32_t auiStat[6]; /* words of the audio service's last net information */
-    float fMos;          /* the session's last MOS */
+    uint32_t auiStat[6];
+    float fMos; /* the session's last MOS, 1 to 5 (0 before the first) */
     uint8_t aucReserved2[932];
 } tagMEDIA_REALTIME_AUDIO;
 
@@ -871,15 +880,18 @@ typedef struct _CallBackParams {
 typedef void (*MEDIA_PFN_NOTIFY_CALLBACK)(void *pUser, _CallBackParams *pstParams);
 
 /* Types 100, 101, 102: an engine event as it arrived. pEventData is the raising service's and
- * is valid only until the host callback returns: the host hands the event back (handle, event
- * id, data) before that to have it processed. 24 bytes on armhf, 48 on 64-bit builds. */
+ * is valid only until the host callback returns: the host hands the event back before that to
+ * have it processed, with the three fields marked, as they are: type 100 to
+ * MEDIA_DoAudioCallBack(pHandle, uiEventId, pEventData), 101 to MEDIA_DoVideoCallBack. 24 bytes
+ * on armhf, 48 on 64-bit builds. */
 typedef struct tagMEDIA_NTF_RAW_EVENT {
     uint32_t uiType;
-    void *pHandle; /* the channel or stream; null for events of the whole service */
-    uint32_t uiEventId;
-    void *pUserData; /* the value the service callback was registered with */
-    void *pEventData;
-    uint32_t uiDataLen;
+    void *pHandle; /* handed back: the channel or stream; null for events of the whole service */
+    uint32_t uiEventId; /* handed back: the service's event number (audio 11 net information, 12
+                           MOS, 25 QoS sample, ...) */
+    void *pUserData;    /* the value the service callback was registered with; not handed back */
+    void *pEventData;   /* handed back: the event's record, or null */
+    uint32_t uiDataLen; /* its length in bytes */
 } tagMEDIA_NTF_RAW_EVENT;
 
 /* Type 23: the audio devices after a device change. Each list is a block of _DeviceInfo
@@ -905,14 +917,15 @@ typedef struct tagMEDIA_NTF_VIDEO_DEVICES {
     uint32_t bIsDeviceLost;
 } tagMEDIA_NTF_VIDEO_DEVICES;
 
-/* Type 112: a dot-data report (the audio service's 288 bytes, the video service's 7832) in a
- * block that the next report of the same medium overwrites: read it during the call. 20 bytes
- * on armhf, 32 on 64-bit builds. */
+/* Type 112: a dot-data report, every MEDIA_SetDotdataCollectDuration seconds, in a block that
+ * the next report of the same medium overwrites: read it during the call. 20 bytes on armhf, 32
+ * on 64-bit builds. */
 typedef struct tagMEDIA_NTF_DOTDATA {
     uint32_t uiType;
     uint32_t uiSessionId;
     uint32_t uiMedium; /* 0 audio, 1 video */
-    void *pData;
+    void *pData;       /* audio: tagMMADOTDATAREPORT (mma_records.h, 288 bytes); video:
+                          tagMMVDOTDATAREPORT (mmv_records.h, 7832 bytes) */
     uint32_t uiDataLen;
 } tagMEDIA_NTF_DOTDATA;
 

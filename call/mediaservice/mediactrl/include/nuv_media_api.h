@@ -51,6 +51,15 @@ typedef enum _MEDIA_RET_E {
     MEDIA_RET_UNKNOWN_CMD = 5, /* a command or address type the function does not support */
 } _MEDIA_RET_E;
 
+/* Checking an answer: 0 (MEDIA_RET_OK) is success, every other value a failure. Compare with
+ * MEDIA_RET_OK, never with MEDIA_RET_FAIL alone and never for a negative value: the checks of
+ * the API itself answer the positive codes above, and the channel, stream and session calls
+ * pass the session's -1 on (an unknown session id, a request the session refused), so one call
+ * may answer either (MEDIA_OpenChannel: 3 for an address that is no IPv4 address, 1 for another
+ * media type, -1 for a refused open). Functions whose answer is a value rather than success or
+ * failure say so at their declaration: MEDIA_IsChanSrtpInfoChanged (MEDIA_SRTP_INFO_...),
+ * MEDIA_IsOpenMediaPlayFileCallBack, the capability computation functions. */
+
 /* ---- A call's life -------------------------------------------------------------------------
  *
  * Start-up    the bus monitor, then MEDIA_Init (above). The first MEDIA_Init also registers a
@@ -203,25 +212,39 @@ typedef struct tagMEDIA_MEDIA_LOG_SET {
 
 /* ---- Statistics, QoS and multicast records ------------------------------------------------- */
 
-/* The last audio network figures of a session; NI n is the word at byte n of the audio
- * service's last net information record. Words not listed keep what the host put there.
- * 232 bytes on every target. */
+/* The last audio network figures of a session. "NI n" is the u32 at byte n of the audio
+ * service's net information record (tagMMANETINFO, mma_records.h) that the session saved last:
+ * the channel's statistics thread makes one every MOS interval (MEDIA_SetMosTime, 5 s at
+ * least) and raises it as raw audio event 11, and the session saves it when the host hands
+ * that event back (MEDIA_DoAudioCallBack); notification 8 comes from the same record. Until
+ * then, and for a host that does not hand the events back, the words read 0. NI 0 to 12 are
+ * the far end's last RTCP report on our stream, NI 16 to 28 our report on its stream, as the
+ * engine gives them (the stand-in engine's are 0 before the first report). Words not listed
+ * keep what the host put there. 232 bytes on every target. */
 typedef struct _SessAudioStatistic {
     uint32_t uiReserved0;
-    uint32_t auiLink4to7[4]; /* NI 16, 20, 24, 28 */
+    uint32_t auiLink4to7[4]; /* NI 16, 20 the loss of the far end's stream here in the last
+                                report interval (percent), NI 24 the round trip (ms), NI 28 that
+                                stream's jitter (ms) */
     uint32_t uiZero;         /* 0 */
-    float fMos;              /* the last MOS value x 1000 */
+    float fMos;              /* the last MOS x 1000: 1000 to 5000 (0 before the first) */
     uint32_t auiReserved1[3];
-    uint32_t uiPacketsLost; /* NI 44 */
+    uint32_t uiPacketsLost; /* NI 44: packets of the far end's stream lost, since the open */
     uint32_t auiReserved2[4];
-    uint32_t auiLink0to3[4]; /* NI 0, 4, 8, 12 */
+    uint32_t auiLink0to3[4]; /* NI 0, 4 the loss of our stream at the far end in its last report
+                                interval (percent), NI 8 the round trip (ms), NI 12 our stream's
+                                jitter there (ms) */
     uint32_t auiReserved3[5];
-    uint32_t uiPacketsLost2; /* NI 44 */
-    uint32_t uiBytesSent;    /* NI 128 */
-    uint32_t uiBytesRecv;    /* NI 132 */
-    uint32_t uiStat136;      /* NI 136 */
-    uint32_t uiLink8;        /* NI 32 */
-    uint32_t uiRecvRate;     /* NI 36 */
+    uint32_t uiPacketsLost2; /* NI 44 again */
+    uint32_t uiBytesSent;    /* NI 128: RTP payload bytes sent (no RTP header, no SRTP tag),
+                                counted by the engine since the channel opened, modulo 2^32 */
+    uint32_t uiBytesRecv;    /* NI 132: RTP payload bytes of the far end's stream taken in (after
+                                SRTP), counted the same way */
+    uint32_t uiStat136;      /* NI 136: received packets discarded (late, duplicate, of another
+                                source or payload type) */
+    uint32_t uiLink8;        /* NI 32: the audio waiting to be played (ms) */
+    uint32_t uiRecvRate;     /* NI 36: the receive rate over the last interval (kbit/s; 1 when
+                                less than 1 kbit/s came, 0 when nothing came) */
     uint32_t uiZero2;        /* 0 */
     /* Each side's codec as MEDIA_GetAudioCodec gives the send side's. */
     char acSendCodecName[31];
@@ -231,21 +254,39 @@ typedef struct _SessAudioStatistic {
     char acRemoteIp[40];
 } _SessAudioStatistic;
 
-/* The end-of-call QoS summary of a session. 124 bytes on every target. */
+/* The QoS summary of a session's call, from the QoS samples it kept: the channel's statistics
+ * thread makes one about every 5 s and raises it as raw audio event 25 (notification 104), and
+ * the session keeps it when the host hands that event back (MEDIA_DoAudioCallBack). MOS values
+ * here are on the 1 to 5 scale. Filled:
+ *   - fMos, uiLost, uiNetLost, uiDelay, uiJitter, uiRtpLost and uiTime (seconds covered, 5 per
+ *     sample): the averages over every sample kept, by MEDIA_GetSessStatisticQos. They are all
+ *     0 until a sample is kept, and stay 0 unless the QoS notification is set (_AudioConfig
+ *     words 1 and 2, MEDIA_AUDIO_CONFIG_QOS_NOTIFY) before the channel opens;
+ *   - uiTcLinkState by both calls;
+ *   - from auiSample on: the last sample's end-of-call figures, once a kept sample names the far
+ *     end's stream (uiEndPresent, its SSRC, not 0); uiLost, uiNetLost, uiDelay and uiJitter are
+ *     then that sample's figures instead of averages. Until then the host's values stay.
+ * MEDIA_CheckNeedLastQosNotify is for the end of a call, before MEDIA_DeleteSession: notification
+ * 103 tells an abnormal period when it ends, so one still running when the call ends is never
+ * told. The call answers *puiIsNeedNotify 1 when the last sample kept is abnormal (against the
+ * thresholds of _AudioConfig words 3 to 6) and has been for at least the period's length
+ * (word 2), and writes that period's averages into fMos to uiTime and uiRtpLost: the host
+ * reports them as the last 103. 0: nothing to report, the seven fields 0. 124 bytes on every
+ * target. */
 typedef struct tagMEDIA_SESS_QOS {
     uint32_t uiReserved0;
     float fMos;
-    uint32_t uiLost;
-    uint32_t uiNetLost;
-    uint32_t uiDelay;
-    uint32_t uiJitter;
+    uint32_t uiLost;    /* percent */
+    uint32_t uiNetLost; /* percent */
+    uint32_t uiDelay;   /* ms */
+    uint32_t uiJitter;  /* ms */
     uint32_t uiTime;
     uint32_t uiTcLinkState; /* 0 after a thin-client connect, else the disconnect's word */
     uint32_t auiSample[4];  /* end-of-call samples 0, 5, 6, 7 */
     float fEndMos;
     uint32_t uiRtpLost;
     uint32_t auiFigures[4]; /* end-of-call figures 1 to 4 */
-    uint32_t uiPeak;
+    uint32_t uiPeak;        /* the highest sample word 9 of the call */
     uint32_t uiEndPresent;
     uint32_t auiBlock[11];
 } tagMEDIA_SESS_QOS;
@@ -444,6 +485,17 @@ ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue)
  * type comes on the thread that raised it, named below as "/proc/<pid>/task/<tid>/comm" shows
  * it (audio message thread "MediaMainProces"; the engines' own threads where none is named).
  *
+ * Handing a raw event back: the record is a tagMEDIA_NTF_RAW_EVENT, whose pHandle, uiEventId
+ * and pEventData go back as they are, type 100 to MEDIA_DoAudioCallBack(raw->pHandle,
+ * raw->uiEventId, raw->pEventData) and type 101 to MEDIA_DoVideoCallBack the same way (type 102,
+ * the auxiliary video's, has nothing to go to). The statistics the session keeps (the records of
+ * MEDIA_GetSessAudioStatistic, MEDIA_GetRealTimeInfo, MEDIA_GetSessStatisticQos) are saved only
+ * from events handed back: 11 the net information, 12 the MOS, 25 the QoS sample.
+ *
+ * The MOS has three scales: x 1000 (1000 to 5000) in notification 9 and _SessAudioStatistic;
+ * 1 to 5 in notifications 103 and 104, tagMEDIA_REALTIME_INFO and tagMEDIA_SESS_QOS; a level of
+ * 1 to 5 in notification 7 (the dot data of 112 carries it x 10). 0 means none measured yet.
+ *
  * A call's audio, in the order they come:
  *   19  MEDIA_NTF_CODEC_INFO            a side started: byte 8 MEDIA_NTF_MEDIUM_AUDIO, byte 9
  *                                       MEDIA_NTF_SIDE_SEND or _RECV, from byte 10 the codec's
@@ -489,7 +541,12 @@ ZEV_MEDIA_API void MEDIA_RDCSetT140CallBack(void *pfnCallback, uint32_t ulValue)
  *   114 MEDIA_NTF_ZEV_ERR               u32 at 8 the engine as 115, at 12 the slot's word, from
  *                                       byte 16 a failed call's text (terminated). Only with a
  *                                       duration set (MEDIA_SetDotdataCollectDuration).
- *   112 MEDIA_NTF_DOTDATA_REPORT        tagMEDIA_NTF_DOTDATA, every such duration (seconds).
+ *   112 MEDIA_NTF_DOTDATA_REPORT        tagMEDIA_NTF_DOTDATA, every such duration (in
+ *                                       seconds, per channel and stream): pData, the audio
+ *                                       service's tagMMADOTDATAREPORT (mma_records.h, 288
+ *                                       bytes; uiMedium MEDIA_NTF_ENGINE_AUDIO) or, for a
+ *                                       video stream, the video service's tagMMVDOTDATAREPORT
+ *                                       (mmv_records.h, 7832 bytes; _VIDEO), uiDataLen bytes.
  *
  * A call's video (the video service's and engine's threads: "VideoDecoderRecvThread",
  * "VideoInspectThread", the video message thread; see the threads above):
@@ -707,12 +764,16 @@ ZEV_MEDIA_API int MEDIA_CloseStream(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E 
 ZEV_MEDIA_API int MEDIA_UpdateStream(uint32_t uiSessionId, const tagMEDIA_S_SVC_STREAM *pstSvc);
 /* Starts the audio channel's sides (enType MEDIA_CHANNEL_AUDIO; another answers 1), also after
  * a stop (a resumed hold). Posted (above): 0 once posted; a side that does not start comes as
- * notification 18, one that starts as 19 (and 1 at its first packet). */
+ * notification 18, one that starts as 19 (and 1 at its first packet). -1, nothing posted, for
+ * an unknown session and for a session without an open channel (before MEDIA_OpenChannel,
+ * after MEDIA_CloseChannel of both sides), with the error lines "params is null, pAudio(...),
+ * m_pAudioParams(...), MediaHandleNow(m_pAudioHandle)(...)." and "StartAudio fail". */
 ZEV_MEDIA_API int MEDIA_StartChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                      _MEDIA_DIRECTION_E enDir);
 /* Stops the audio channel's sides (a hold): nothing is sent or played, the channel stays open
  * toward its far end, MEDIA_StartChannel resumes it. Posted; another type answers 0, nothing
- * done. MEDIA_StopChannel is MEDIA_StopChannelEx with uiValue 1; uiValue is not read. */
+ * done; without an open channel -1, as MEDIA_StartChannel. MEDIA_StopChannel is
+ * MEDIA_StopChannelEx with uiValue 1; uiValue is not read. */
 ZEV_MEDIA_API int MEDIA_StopChannel(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
                                     _MEDIA_DIRECTION_E enDir);
 ZEV_MEDIA_API int MEDIA_StopChannelEx(uint32_t uiSessionId, _MEDIA_CHANNEL_TYPE_E enType,
@@ -919,6 +980,8 @@ ZEV_MEDIA_API int MEDIA_GetSessSvcVideoStatistic(uint32_t uiSessionId,
                                                  _SessVideoStatistic *pstStatistic);
 /* Only checks that the session exists: 0, 1, 2, 3. */
 ZEV_MEDIA_API int MEDIA_GetSessStatistic(uint32_t uiSessionId, void *pstStatistic);
+/* What each fills and when: tagMEDIA_SESS_QOS. 0; 1 for an unknown session (nothing written),
+ * 2, 3 (a null pointer). */
 ZEV_MEDIA_API int MEDIA_GetSessStatisticQos(uint32_t uiSessionId, tagMEDIA_SESS_QOS *pstQos);
 ZEV_MEDIA_API int MEDIA_CheckNeedLastQosNotify(uint32_t uiSessionId, tagMEDIA_SESS_QOS *pstQos,
                                                uint32_t *puiIsNeedNotify);
@@ -1149,7 +1212,9 @@ ZEV_MEDIA_API int MEDIA_SetVideoLinkedInfo(uint32_t uiSessionId, void *pvInfo, u
 ZEV_MEDIA_API int MEDIA_SetSendECPktEnable(uint32_t uiSwitch);
 ZEV_MEDIA_API int MEDIA_SetVideoCabacEnable(uint32_t uiSwitch);
 ZEV_MEDIA_API int MEDIA_SetZentaAuxMTU(uint32_t uiSessionId, uint32_t uiMtu);
-/* Audio first: a refusal there leaves the video untouched. */
+/* The interval of the dot-data reports (notification 112), in seconds, for every channel and
+ * stream, running or opened later; 0, the default, switches them off, and with them the engine
+ * error texts of notification 114. Audio first: a refusal there leaves the video untouched. */
 ZEV_MEDIA_API int MEDIA_SetDotdataCollectDuration(uint32_t uiDuration);
 ZEV_MEDIA_API int MEDIA_VideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstVideoControl);
 ZEV_MEDIA_API int MEDIA_SecondVideoControl(const tagMEDIA_S_VIDEO_CONTROL *pstSecondVideoControl);

@@ -129,6 +129,10 @@ struct Channel {
     std::unique_ptr<Decoder> decoder;
     uint32_t uiRecvClock = 8000;
     RecvStream recv;
+    // The source whose path delay the channel took over from the channel it carries on (a
+    // Handover); its first source decides whether it keeps it. 0: none.
+    uint32_t uiHandoverSsrc = 0;
+    bool bHandoverLooked = false;  // its first start looked for a call to carry on
     SourceCandidates candidates;
     RecvTotals totals;
     int32_t iLastForeignPt = -1;  // last payload type announced by notification 29

@@ -5,7 +5,9 @@
 // degrees. A 1 kHz tone, whose best lag lies at an end of the search range, is expanded too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -92,6 +94,11 @@ TEST(TimeScale, LoudTonesAndAChordScaleBothWaysWithoutAClick)
             Pcm out = in;
             const size_t p = expand ? zev::ExpandAtPitch(&out, 0, s.rate, false)
                                     : zev::CompressAtPitch(&out, 0, s.rate, false);
+            const double steps =
+                static_cast<double>(LargestStep(out)) / std::max(1, LargestStep(in));
+            std::printf("%-26s %-10s period %3zu, largest step x%.3f, phase %+6.1f deg\n", s.name,
+                        expand ? "expanded" : "compressed", p, steps,
+                        s.hz.size() == 1 ? PhaseBreak(out, s.hz[0], s.rate) : 0.0);
             ASSERT_GT(p, 0u) << "not scaled";
             ASSERT_EQ(out.size(), expand ? in.size() + p : in.size() - p);
             // A period is whole samples, a tone's is not: the cross-fade of two stretches a

@@ -99,11 +99,12 @@ int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c, bo
     }
     // As for the encoder: the jitter buffer and playout keep what they hold. The host named the
     // codec again all the same (a re-INVITE, a far end that moved): the far end may send from a
-    // new SSRC at once (below).
+    // new SSRC or start a new sequence at once (below; RecvStream::bRenamed).
     if (!anew && ch.decoder && OnlyFecDiffers(ch.stRecvCodec, c) &&
         ch.decoder->ApplyFec(SettingsOf(c, 0, ch.iAmrDecFormat)) == ZEV_OK) {
         ch.stRecvCodec = c;
         ch.recv.bValid = false;
+        ch.recv.bRenamed = ch.recv.bSeqInit;
         return ZEV_OK;
     }
     std::unique_ptr<Decoder> dec;

@@ -41,6 +41,11 @@ struct RecvStream {
     // Two packets in sequence came from the source (RFC 3550 A.1): until then another source
     // with such a run takes the stream over at once.
     bool bValid = false;
+    // The host named the running codec again (a second open: a re-key, or a far end that moved,
+    // which may go on with its sequence or start another): a run of packets off the sequence,
+    // ahead or behind, becomes the sequence at once. The next packet that follows on from the
+    // sequence ends this.
+    bool bRenamed = false;
     // Packets in sequence with each other far from the stream's sequence (a stray, the sender's
     // new sequence, the end of an outage): they become the sequence once they are a run and the
     // old sequence has gone quiet.

@@ -10,20 +10,6 @@
 namespace zevtest {
 namespace {
 
-std::vector<uint8_t> G722Rtp(uint16_t seq, uint32_t ts, uint32_t ssrc)
-{
-    std::vector<uint8_t> p(12 + 160, 0x55);
-    p[0] = 0x80;
-    p[1] = 9;
-    p[2] = static_cast<uint8_t>(seq >> 8);
-    p[3] = static_cast<uint8_t>(seq);
-    for (int i = 0; i < 4; ++i) {
-        p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
-        p[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
-    }
-    return p;
-}
-
 class Handover : public ManualEngine {
 protected:
     void SetUp() override { StartEngine("", "", "", SpeechCodecsInitRecord()); }
@@ -68,8 +54,8 @@ protected:
             const int ticks = (d.atMs - now) / 10;
             Step(ticks, {&wire_});
             now += ticks * 10;
-            const std::vector<uint8_t> p =
-                G722Rtp(static_cast<uint16_t>(7000 + d.k), static_cast<uint32_t>(160 * d.k), ssrc);
+            const std::vector<uint8_t> p = Rtp(9, static_cast<uint16_t>(7000 + d.k),
+                                               static_cast<uint32_t>(160 * d.k), ssrc, 160);
             ASSERT_EQ(ZEV_PacketRecvEX(ch, p.data(), static_cast<int32_t>(p.size()), 0), 0);
         }
         Step((ms - now) / 10, {&wire_});

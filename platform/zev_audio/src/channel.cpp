@@ -48,11 +48,10 @@ int32_t CheckCodecRecord(const _ZEV_CODEC_PARAMS_STRU &c)
     return ZEV_OK;
 }
 
-// True when two codec records differ, and only in their FEC and expected loss.
 // The same codec, rate and packet size: what a coder is made from. The FEC flag and the expected
 // loss go to a running coder; a record that changes nothing else (a second open that re-keys or
 // names the same codec again) leaves the coder, the jitter buffer and playout as they run.
-bool OnlyFecDiffers(const _ZEV_CODEC_PARAMS_STRU &a, const _ZEV_CODEC_PARAMS_STRU &b)
+bool SameCoder(const _ZEV_CODEC_PARAMS_STRU &a, const _ZEV_CODEC_PARAMS_STRU &b)
 {
     return strncmp(a.cCodecName, b.cCodecName, sizeof(a.cCodecName)) == 0 &&
            a.iPayloadType == b.iPayloadType && a.iSampleFreq == b.iSampleFreq &&
@@ -70,7 +69,7 @@ int32_t BuildEncoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c,
         return ZEV_ERR_NOT_SUPPORTED;
     }
     // A change of FEC alone goes to the running coder: the send stream runs on unbroken.
-    if (!anew && ch.encoder && OnlyFecDiffers(ch.stSendCodec, c) &&
+    if (!anew && ch.encoder && SameCoder(ch.stSendCodec, c) &&
         ch.stSendMode.iVadFlag == mode.iVadFlag && ch.stSendMode.iHpfFlag == mode.iHpfFlag &&
         ch.encoder->ApplyFec(SettingsOf(c, mode.iVadFlag, ch.iAmrEncFormat)) == ZEV_OK) {
         ch.stSendCodec = c;
@@ -100,7 +99,7 @@ int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c, bo
     // As for the encoder: the jitter buffer and playout keep what they hold. The host named the
     // codec again all the same (a re-INVITE, a far end that moved): the far end may send from a
     // new SSRC or start a new sequence at once (below; RecvStream::bRenamed).
-    if (!anew && ch.decoder && OnlyFecDiffers(ch.stRecvCodec, c) &&
+    if (!anew && ch.decoder && SameCoder(ch.stRecvCodec, c) &&
         ch.decoder->ApplyFec(SettingsOf(c, 0, ch.iAmrDecFormat)) == ZEV_OK) {
         ch.stRecvCodec = c;
         ch.recv.bValid = false;
@@ -154,10 +153,10 @@ void LeaveHandover(Engine &e, const Channel &ch)
     e.handovers.push_back(std::move(h));
 }
 
-bool SameCodec(bool bHaveA, const _ZEV_CODEC_PARAMS_STRU &a, bool bHaveB,
-               const _ZEV_CODEC_PARAMS_STRU &b)
+bool SameCodecs(bool bHaveA, const _ZEV_CODEC_PARAMS_STRU &a, bool bHaveB,
+                const _ZEV_CODEC_PARAMS_STRU &b)
 {
-    return bHaveA == bHaveB && (!bHaveA || OnlyFecDiffers(a, b));
+    return bHaveA == bHaveB && (!bHaveA || SameCoder(a, b));
 }
 
 // A channel that starts, before it sent or heard anything, with the send transport and the codecs
@@ -178,8 +177,8 @@ void TakeHandover(Engine &e, Channel &ch)
     }
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (it->pfnSend != ch.pfnSend ||
-            !SameCodec(it->bHaveSendCodec, it->stSendCodec, ch.bHaveSendCodec, ch.stSendCodec) ||
-            !SameCodec(it->bHaveRecvCodec, it->stRecvCodec, ch.bHaveRecvCodec, ch.stRecvCodec)) {
+            !SameCodecs(it->bHaveSendCodec, it->stSendCodec, ch.bHaveSendCodec, ch.stSendCodec) ||
+            !SameCodecs(it->bHaveRecvCodec, it->stRecvCodec, ch.bHaveRecvCodec, ch.stRecvCodec)) {
             continue;
         }
         const Handover &h = *it;

@@ -1,6 +1,6 @@
 // A phone's call as it changes networks: an SRTP call of G.722 whose far end moves to another
 // address (the host's MEDIA_UpdateChannel names it, which restarts the channel) and whose keys
-// change (a second open with new keys), one or the other every 12.5 s, for 105 s of the engine's
+// change (a second open with new keys), one or the other every 12.5 s, for 130 s of the engine's
 // hand clock. The far end is one sender throughout: its stream (SSRC, sequence, timestamps) goes
 // on from wherever it sends. At each move and each re-key the speaker plays the far end's tone
 // on (its longest silence at most 200 ms, 40 at a re-key), and a far end of the engine's own
@@ -23,7 +23,7 @@ namespace {
 
 using apicall::Call;
 
-constexpr int kSeconds = 105;
+constexpr int kSeconds = 130;
 
 // The engine on its hand clock under the calls of the layer, whose microphone plays tones for
 // the whole call.

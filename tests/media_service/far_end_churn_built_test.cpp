@@ -55,7 +55,8 @@ public:
     size_t Packets() const { return codes_.size() / 160; }
     std::vector<uint8_t> Next()
     {
-        std::vector<uint8_t> pkt = {0x80,
+        std::vector<uint8_t> pkt(12 + 160);
+        const uint8_t header[12] = {0x80,
                                     9,
                                     static_cast<uint8_t>(seq_ >> 8),
                                     static_cast<uint8_t>(seq_),
@@ -65,10 +66,10 @@ public:
                                     static_cast<uint8_t>(ts_),
                                     0,
                                     0,
-                                    0x51,
-                                    0x17};
-        pkt.insert(pkt.end(), codes_.begin() + static_cast<long>(at_),
-                   codes_.begin() + static_cast<long>(at_ + 160));
+                                    kSsrc >> 8,
+                                    kSsrc & 0xFF};
+        memcpy(pkt.data(), header, sizeof(header));
+        memcpy(pkt.data() + 12, codes_.data() + at_, 160);
         at_ += 160;
         ++seq_;
         ts_ += 160;

@@ -1,10 +1,13 @@
 // 60 s of speech encoded and decoded through the Opus plug-in's slots and through bare libopus
 // calls doing the same work, at 16000 and 48000 Hz (FEC delay and WSOLA off); the decoder
 // with WSOLA on is reported apart. Speech comes from espeak-ng resampled by sox; without them a
-// harmonic test signal is used instead.
+// harmonic test signal is used instead. Beside them the WSOLA stage's similarity search and the
+// playout's search at every lag (the audio engine's time scaling), at the template and range
+// the engine takes at 8000, 16000 and 48000 Hz.
 #include <benchmark/benchmark.h>
 #include <opus.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "bench_speech.h"
+#include "wsola.h"
 #include "zev_opus.h"
 
 namespace {
@@ -154,6 +158,29 @@ void BM_DecodeLibopus(benchmark::State& state) {
   }
 }
 
+// A voiced signal with a little noise: the search's template at the end of `tpl + lags` samples.
+std::vector<int16_t> Voiced(int n) {
+  std::vector<int16_t> s(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    s[static_cast<size_t>(i)] = static_cast<int16_t>(
+        8000 * std::sin(i * 0.11) + 3000 * std::sin(i * 0.33) + (i * 7919) % 401 - 200);
+  return s;
+}
+
+void Search(benchmark::State& state, bool every_lag) {
+  const int tpl = static_cast<int>(state.range(0)), lags = static_cast<int>(state.range(1));
+  const std::vector<int16_t> s = Voiced(tpl + lags);
+  int32_t similarity = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        every_lag ? QZ_BRV_OPUS_FindsBestMatchAtEveryLag(s.data() + lags, s.data(), tpl, lags,
+                                                         &similarity)
+                  : QZ_BRV_OPUS_FindsBestMatch(s.data() + lags, s.data(), tpl, lags, &similarity));
+  }
+}
+void BM_SearchDecimated(benchmark::State& state) { Search(state, false); }
+void BM_SearchEveryLag(benchmark::State& state) { Search(state, true); }
+
 }  // namespace
 
 BENCHMARK(BM_EncodeAdapter)->Arg(16000)->Arg(48000)->Unit(benchmark::kMillisecond);
@@ -161,5 +188,9 @@ BENCHMARK(BM_EncodeLibopus)->Arg(16000)->Arg(48000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_DecodeAdapter)->Arg(16000)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLibopus)->Arg(16000)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAdapterWsola)->Arg(16000)->Arg(48000)->Unit(benchmark::kMillisecond);
+
+// The engine's template and range: 10 ms, 2.5 (at least 60 samples) to 15 ms.
+BENCHMARK(BM_SearchDecimated)->Args({80, 60})->Args({160, 180})->Args({480, 600});
+BENCHMARK(BM_SearchEveryLag)->Args({80, 60})->Args({160, 180})->Args({480, 600});
 
 BENCHMARK_MAIN();

@@ -104,35 +104,42 @@ TEST(OpusWsola, FirstLossAfterSilenceStretchesByTheMissingSamples) {
   for (int16_t s : out) EXPECT_EQ(s, 0);
 }
 
-// A voiced sound concealed over one and three frames continues with its own period.
+// A voiced sound concealed over one and three frames continues with its own period, at a
+// quiet level and at loud ones (peaks of -17, -6 and -1.5 dBFS, and one at -2.4 dBFS whose sums
+// of products had saturated the search: periods of 83 to 88 samples were taken).
 TEST(OpusWsola, ConcealmentKeepsThePitchPeriod) {
   constexpr int kPeriod = 91;
   // 160 samples (8000 Hz) is shorter than the join template: the rest counts as zeros.
-  for (auto [kLen, losses] : {std::pair{320, 1}, {320, 3}, {160, 1}, {160, 3}}) {
-    SCOPED_TRACE(testing::Message() << kLen << " samples, " << losses << " lost");
-    auto st = MakeStage(kLen);
-    const Pcm in = Voiced(kPeriod, 30 * kLen);
-    Pcm out(in.size());
-    const int n = (losses + 1) * std::max(kLen, 320);
-    for (int f = 0; f < 30; ++f) {
-      const bool lost = f >= 12 && f < 12 + losses;
-      QZ_BRV_OPUS_WsolaProcess(lost ? nullptr : &in[f * kLen], &out[f * kLen], lost ? 1 : 0,
-                               st.get());
+  for (double amplitude : {2000.0, 6000.0, 10000.0, 18000.0})
+    for (auto [kLen, losses] : {std::pair{320, 1}, {320, 3}, {160, 1}, {160, 3}}) {
+      SCOPED_TRACE(testing::Message()
+                   << kLen << " samples, " << losses << " lost, amplitude " << amplitude);
+      auto st = MakeStage(kLen);
+      const Pcm in = Voiced(kPeriod, 30 * kLen, amplitude);
+      Pcm out(in.size());
+      const int n = (losses + 1) * std::max(kLen, 320);
+      for (int f = 0; f < 30; ++f) {
+        const bool lost = f >= 12 && f < 12 + losses;
+        QZ_BRV_OPUS_WsolaProcess(lost ? nullptr : &in[f * kLen], &out[f * kLen], lost ? 1 : 0,
+                                 st.get());
+        if (f == 12) {
+          EXPECT_EQ(st->sStep % kPeriod, 0) << "a step of " << st->sStep;
+        }
+      }
+      // The concealed stretch (and the join after it) stays periodic at the same period.
+      const int16_t* gap = &out[12 * kLen];
+      EXPECT_GT(SelfSimilarity(gap, n, kPeriod), 0.9);
+      EXPECT_LT(SelfSimilarity(gap, n, kPeriod / 2), 0.5);
+      // Energy is kept (no fade for a steady sound) within a factor of two.
+      double e_in = 0, e_gap = 0;
+      for (int i = 0; i < n; ++i) {
+        e_in += double(in[i]) * in[i];
+        e_gap += double(gap[i]) * gap[i];
+      }
+      EXPECT_GT(e_gap, e_in / 2);
+      EXPECT_LT(e_gap, e_in * 2);
+      EXPECT_EQ(st->sInLoss, 0);
     }
-    // The concealed stretch (and the join after it) stays periodic at the same period.
-    const int16_t* gap = &out[12 * kLen];
-    EXPECT_GT(SelfSimilarity(gap, n, kPeriod), 0.9);
-    EXPECT_LT(SelfSimilarity(gap, n, kPeriod / 2), 0.5);
-    // Energy is kept (no fade for a steady sound) within a factor of two.
-    double e_in = 0, e_gap = 0;
-    for (int i = 0; i < n; ++i) {
-      e_in += double(in[i]) * in[i];
-      e_gap += double(gap[i]) * gap[i];
-    }
-    EXPECT_GT(e_gap, e_in / 2);
-    EXPECT_LT(e_gap, e_in * 2);
-    EXPECT_EQ(st->sInLoss, 0);
-  }
 }
 
 // Random signals, losses and skips at every frame length: the stage stays inside its history
@@ -173,46 +180,80 @@ int BestLagDouble(const int16_t* tpl, const int16_t* search, int n, int lags,
   return best;
 }
 
-// Signals kept below the level where the searches' 32-bit sums saturate (an RMS of about
-// 3000 for the 480-sample template).
+// Both searches on quiet signals, and on the same signals six times as loud (peaks up to -3.5
+// dBFS), whose 32-bit sums of products had saturated the decimated search.
 TEST(OpusWsola, BestMatchAgreesWithADoublePrecisionSearch) {
-  Lcg rng{99};
-  for (int trial = 0; trial < 32; ++trial) {
-    const int n = trial % 2 ? 480 : 240, lags = 720;
-    const bool voiced = trial % 4 >= 2;
-    const int period = rng.Between(40, 400);
-    const double amplitude = rng.Between(1000, 2400);
-    // One draw per statement: the order in which a call's arguments are evaluated differs
-    // between compilers and targets, and every target must search the same signals.
-    Pcm sig;
-    if (voiced) {
-      sig = Voiced(period, n + lags, amplitude);
-    } else {
-      const int to_hz = rng.Between(400, 900);
-      const int from_hz = rng.Between(60, 300);
-      sig = Sweep(from_hz, to_hz, amplitude, n + lags);
+  for (const double loud : {1.0, 6.0}) {
+    Lcg rng{99};
+    for (int trial = 0; trial < 32; ++trial) {
+      const int n = trial % 2 ? 480 : 240, lags = 720;
+      const bool voiced = trial % 4 >= 2;
+      const int period = rng.Between(40, 400);
+      const double amplitude = rng.Between(1000, 2400) * loud;
+      // One draw per statement: the order in which a call's arguments are evaluated differs
+      // between compilers and targets, and every target must search the same signals.
+      Pcm sig;
+      if (voiced) {
+        sig = Voiced(period, n + lags, amplitude);
+      } else {
+        const int to_hz = rng.Between(400, 900);
+        const int from_hz = rng.Between(60, 300);
+        sig = Sweep(from_hz, to_hz, amplitude, n + lags);
+      }
+      const Pcm noise = Noise(static_cast<uint32_t>(trial), amplitude / 10, n + lags);
+      for (size_t i = 0; i < sig.size(); ++i) sig[i] = static_cast<int16_t>(sig[i] + noise[i]);
+      const int offset = rng.Between(0, lags);
+      const Pcm tpl(sig.begin() + offset, sig.begin() + offset + n);
+      int32_t similarity = 0;
+      const int lag = QZ_BRV_OPUS_FindsBestMatch(tpl.data(), sig.data(), n, lags, &similarity);
+      std::vector<double> scores;
+      const int want = BestLagDouble(tpl.data(), sig.data(), n, lags, &scores);
+      SCOPED_TRACE(testing::Message()
+                   << "trial " << trial << " x" << loud << (voiced ? " voiced period " : " sweep ")
+                   << period << " lag " << lag << " want " << want);
+      ASSERT_EQ(want, offset);
+      ASSERT_GE(lag, 0);
+      ASSERT_LE(lag, lags);
+      // The same lag, or a near tie: within 1 % of the best normalised correlation (every
+      // whole period of a voiced sound is one, and the score is an integer of about 10 bits).
+      EXPECT_GE(scores[lag], scores[want] - 0.01) << "at our lag " << scores[lag];
+      if (!voiced) {
+        EXPECT_NEAR(lag, want, 3);
+      }
+      // Lags 0 to 3 keep the score of the decimated pass, which is half as large.
+      EXPECT_NEAR(similarity / 16384.0, lag > 3 ? scores[lag] : scores[lag] / 2, 0.03);
+      // The playout's search: the best lag itself (or one as good), its similarity as it is.
+      int32_t every_similarity = 0;
+      const int every =
+          QZ_BRV_OPUS_FindsBestMatchAtEveryLag(tpl.data(), sig.data(), n, lags, &every_similarity);
+      ASSERT_GE(every, 0);
+      ASSERT_LE(every, lags);
+      EXPECT_GE(scores[every], scores[want] - 1e-9) << "at lag " << every;
+      EXPECT_NEAR(every_similarity / 16384.0, scores[every], 0.001);
     }
-    const Pcm noise = Noise(static_cast<uint32_t>(trial), amplitude / 10, n + lags);
-    for (size_t i = 0; i < sig.size(); ++i) sig[i] = static_cast<int16_t>(sig[i] + noise[i]);
-    const int offset = rng.Between(0, lags);
-    const Pcm tpl(sig.begin() + offset, sig.begin() + offset + n);
-    int32_t similarity = 0;
-    const int lag = QZ_BRV_OPUS_FindsBestMatch(tpl.data(), sig.data(), n, lags, &similarity);
-    std::vector<double> scores;
-    const int want = BestLagDouble(tpl.data(), sig.data(), n, lags, &scores);
-    SCOPED_TRACE(testing::Message() << "trial " << trial << (voiced ? " voiced period " : " sweep ")
-                                    << period << " lag " << lag << " want " << want);
-    ASSERT_EQ(want, offset);
-    ASSERT_GE(lag, 0);
-    ASSERT_LE(lag, lags);
-    // The same lag, or a near tie: within 1 % of the best normalised correlation (every
-    // whole period of a voiced sound is one, and the score is an integer of about 10 bits).
-    EXPECT_GE(scores[lag], scores[want] - 0.01) << "at our lag " << scores[lag];
-    if (!voiced) {
-      EXPECT_NEAR(lag, want, 3);
+  }
+}
+
+// The playout's search scores the ends of its range as any other lag: a template that recurs
+// exactly at lag 0, or at the last lag, is found there with its whole similarity (the decimated
+// search gives lags 0 to 3 half of it), also for a tone whose period is a few samples.
+TEST(OpusWsola, EveryLagSearchScoresTheEndsOfItsRangeAlike) {
+  for (const int period : {8, 16, 91}) {
+    for (const bool at_end : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "period " << period << (at_end ? ", last lag" : ", lag 0"));
+      const int n = 160, lags = period * 10;
+      Pcm sig(n + lags);
+      for (int i = 0; i < n + lags; ++i) {
+        sig[i] = static_cast<int16_t>(std::lround(16000 * std::sin(2 * M_PI * i / period + 0.3)));
+      }
+      const Pcm tpl(sig.begin() + (at_end ? lags : 0), sig.begin() + (at_end ? lags : 0) + n);
+      int32_t similarity = 0;
+      const int lag =
+          QZ_BRV_OPUS_FindsBestMatchAtEveryLag(tpl.data(), sig.data(), n, lags, &similarity);
+      EXPECT_EQ(lag % period, 0);
+      EXPECT_GE(similarity, 16300);
     }
-    // Lags 0 to 3 keep the score of the decimated pass, which is half as large.
-    EXPECT_NEAR(similarity / 16384.0, lag > 3 ? scores[lag] : scores[lag] / 2, 0.03);
   }
 }
 

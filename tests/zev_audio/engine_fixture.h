@@ -172,6 +172,22 @@ std::vector<std::string> Tshark(const nuvtest::ScratchDir &dir, const std::vecto
                                 const std::string &options = "");
 std::vector<std::string> Split(const std::string &s, char sep = '\t');
 
+// An RTP packet with the fixed 12-byte header and `payload` bytes of 0x55.
+inline std::vector<uint8_t> Rtp(uint8_t pt, uint16_t seq, uint32_t ts, uint32_t ssrc,
+                                size_t payload)
+{
+    std::vector<uint8_t> p(12 + payload, 0x55);
+    p[0] = 0x80;
+    p[1] = pt;
+    p[2] = static_cast<uint8_t>(seq >> 8);
+    p[3] = static_cast<uint8_t>(seq);
+    for (int i = 0; i < 4; ++i) {
+        p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
+        p[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
+    }
+    return p;
+}
+
 // RTP payload of a packet (fixed 12-byte header as the engine sends).
 inline std::vector<uint8_t> Payload(const Sent &s)
 {

@@ -5,20 +5,6 @@
 namespace zevtest {
 namespace {
 
-std::vector<uint8_t> Rtp(uint8_t pt, uint16_t seq, uint32_t ts, uint32_t ssrc, size_t payload)
-{
-    std::vector<uint8_t> p(12 + payload, 0x55);
-    p[0] = 0x80;
-    p[1] = pt;
-    p[2] = static_cast<uint8_t>(seq >> 8);
-    p[3] = static_cast<uint8_t>(seq);
-    for (int i = 0; i < 4; ++i) {
-        p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
-        p[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
-    }
-    return p;
-}
-
 class Receive : public ManualEngine {
 protected:
     void SetUp() override

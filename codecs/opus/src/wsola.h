@@ -46,6 +46,13 @@ void QZ_BRV_OPUS_WsolaProcess(const int16_t* in, int16_t* out, int lost,
 int QZ_BRV_OPUS_FindsBestMatch(const int16_t* tpl, const int16_t* search, int tpl_len, int lags,
                                int32_t* similarity);
 
+// The same search for the playout's time scaling: every lag scored on every sample alike (the
+// search above scores lags 0 to 3 on every fourth sample, which halves their similarity, and a
+// tone whose period is a few samples aliases in its decimated pass), its sums in 64 bits; the
+// similarity at most 16384. Same limits.
+int QZ_BRV_OPUS_FindsBestMatchAtEveryLag(const int16_t* tpl, const int16_t* search, int tpl_len,
+                                         int lags, int32_t* similarity);
+
 // Writes max(len, 60) samples that fade from b into a.
 void QZ_BRV_OPUS_CrossFade(const int16_t* a, const int16_t* b, int16_t* out, int len);
 

@@ -1,5 +1,7 @@
 // The similarity search and the cross-fade of the WSOLA stage.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "wsola.h"
 #include "wsola_basic_op.h"
@@ -25,6 +27,24 @@ Word16 Score(Word32 corr, Word32 energy) {
   return QZ_BRV_OPUS_extract_l(QZ_BRV_OPUS_Mpy_32(c_hi, c_lo, e_hi, e_lo));
 }
 
+// The largest sum of products the search forms, as its L_mac sums take them (2 a b a term):
+// the template's energy and that of the search's windows of tpl_len samples, which bound every
+// correlation too (Cauchy-Schwarz), counted exactly.
+int64_t LargestSum(const Word16* t, const Word16* s, int tpl_len, int lags) {
+  int64_t t_energy = 0, window = 0;
+  for (int i = 0; i < tpl_len; ++i) {
+    t_energy += 2 * int64_t{t[i]} * t[i];
+    window += 2 * int64_t{s[i]} * s[i];
+  }
+  int64_t most = std::max(t_energy, window);
+  for (int lag = 1; lag <= lags; ++lag) {
+    const Word16 in = s[lag + tpl_len - 1], out = s[lag - 1];
+    window += 2 * (int64_t{in} * in - int64_t{out} * out);
+    most = std::max(most, window);
+  }
+  return most;
+}
+
 }  // namespace
 
 int QZ_BRV_OPUS_FindsBestMatch(const int16_t* tpl, const int16_t* search, int tpl_len, int lags,
@@ -36,6 +56,14 @@ int QZ_BRV_OPUS_FindsBestMatch(const int16_t* tpl, const int16_t* search, int tp
   Word16 s[kMaxSearch];
   for (int i = 0; i < tpl_len; ++i) t[i] = QZ_BRV_OPUS_shr(tpl[i], 1);
   for (int i = 0; i < tpl_len + lags; ++i) s[i] = QZ_BRV_OPUS_shr(search[i], 1);
+  // A loud signal (from about -18 dBFS peak for the 480-sample template) would still saturate
+  // them: its normalised correlations come out wrong and the period taken is off the signal's.
+  // Such a signal is taken down further until every sum fits; one whose sums fit is searched
+  // as it is.
+  while (LargestSum(t, s, tpl_len, lags) > INT32_MAX) {
+    for (int i = 0; i < tpl_len; ++i) t[i] = QZ_BRV_OPUS_shr(t[i], 1);
+    for (int i = 0; i < tpl_len + lags; ++i) s[i] = QZ_BRV_OPUS_shr(s[i], 1);
+  }
 
   // Coarse pass on every fourth sample: lag 0, then lags 1, 5, 9, ...; the window energy of
   // the odd lags slides by one decimated sample per step. Ties go to the later lag.
@@ -79,6 +107,45 @@ int QZ_BRV_OPUS_FindsBestMatch(const int16_t* tpl, const int16_t* search, int tp
     Word32 inv = QZ_BRV_OPUS_Inv_sqrt(std::max<Word32>(QZ_BRV_OPUS_L_shr(t_energy, 9), 8));
     QZ_BRV_OPUS_L_Extract(inv, &e_hi, &e_lo);
     *similarity = QZ_BRV_OPUS_Mpy_32(b_hi, b_lo, e_hi, e_lo);
+  }
+  return best_lag;
+}
+
+int QZ_BRV_OPUS_FindsBestMatchAtEveryLag(const int16_t* tpl, const int16_t* search, int tpl_len,
+                                         int lags, int32_t* similarity) {
+  tpl_len = std::clamp(tpl_len, 1, static_cast<int>(QZ_BRV_OPUS_WSOLA_STRETCH_TPL));
+  lags = std::clamp(lags, 0, static_cast<int>(QZ_BRV_OPUS_WSOLA_LAGS));
+  // 64-bit sums: 480 products of 2^30 at most.
+  int64_t t_energy = 0, window = 0;
+  for (int k = 0; k < tpl_len; ++k) {
+    t_energy += int64_t{tpl[k]} * tpl[k];
+    window += int64_t{search[k]} * search[k];
+  }
+  // Each lag's correlation over its window's energy, taken as c / sqrt(e) in double (exact
+  // inputs, correctly rounded operations: the same lag on every target). Ties go to the later
+  // lag, as the decimated search's do.
+  int best_lag = 0;
+  double best = 0, best_corr = 0, best_energy = 0;
+  for (int lag = 0; lag <= lags; ++lag) {
+    if (lag > 0) {
+      const int64_t in = search[lag + tpl_len - 1], out = search[lag - 1];
+      window += in * in - out * out;
+    }
+    int64_t corr = 0;
+    for (int k = 0; k < tpl_len; ++k) corr += int64_t{tpl[k]} * search[lag + k];
+    const double score =
+        window > 0 ? static_cast<double>(corr) / std::sqrt(static_cast<double>(window)) : 0;
+    if (lag == 0 || score >= best) {
+      best = score;
+      best_lag = lag;
+      best_corr = static_cast<double>(corr);
+      best_energy = static_cast<double>(window);
+    }
+  }
+  if (similarity != nullptr) {
+    const double e = best_energy * static_cast<double>(t_energy);
+    const double q14 = e > 0 ? best_corr / std::sqrt(e) * 16384 : 0;
+    *similarity = static_cast<int32_t>(std::clamp(q14, -16384.0, 16384.0));
   }
   return best_lag;
 }

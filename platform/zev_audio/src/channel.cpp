@@ -48,25 +48,28 @@ int32_t CheckCodecRecord(const _ZEV_CODEC_PARAMS_STRU &c)
     return ZEV_OK;
 }
 
-// True when two codec records differ, and only in their FEC and expected loss.
-bool OnlyFecDiffers(const _ZEV_CODEC_PARAMS_STRU &a, const _ZEV_CODEC_PARAMS_STRU &b)
+// The same codec, rate and packet size: what a coder is made from. The FEC flag and the expected
+// loss go to a running coder; a record that changes nothing else (a second open that re-keys or
+// names the same codec again) leaves the coder, the jitter buffer and playout as they run.
+bool SameCoder(const _ZEV_CODEC_PARAMS_STRU &a, const _ZEV_CODEC_PARAMS_STRU &b)
 {
-    const bool same = strncmp(a.cCodecName, b.cCodecName, sizeof(a.cCodecName)) == 0 &&
-                      a.iPayloadType == b.iPayloadType && a.iSampleFreq == b.iSampleFreq &&
-                      a.iChannels == b.iChannels && a.iRate == b.iRate &&
-                      a.iPacketSize == b.iPacketSize && a.eComplexity == b.eComplexity;
-    return same && (a.cFecFlag != b.cFecFlag || a.cLossPercent != b.cLossPercent);
+    return strncmp(a.cCodecName, b.cCodecName, sizeof(a.cCodecName)) == 0 &&
+           a.iPayloadType == b.iPayloadType && a.iSampleFreq == b.iSampleFreq &&
+           a.iChannels == b.iChannels && a.iRate == b.iRate && a.iPacketSize == b.iPacketSize &&
+           a.eComplexity == b.eComplexity;
 }
 
+// `anew`: the coder is made again whatever the record (a setting the plug-in takes only when
+// it is made changed).
 int32_t BuildEncoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c,
-                     const _ZEV_ENCODE_MODE_STRU &mode)
+                     const _ZEV_ENCODE_MODE_STRU &mode, bool anew = false)
 {
     const CodecEntry *entry = e.codecs.Find(c.cCodecName);
     if (entry == nullptr) {
         return ZEV_ERR_NOT_SUPPORTED;
     }
     // A change of FEC alone goes to the running coder: the send stream runs on unbroken.
-    if (ch.encoder && OnlyFecDiffers(ch.stSendCodec, c) &&
+    if (!anew && ch.encoder && SameCoder(ch.stSendCodec, c) &&
         ch.stSendMode.iVadFlag == mode.iVadFlag && ch.stSendMode.iHpfFlag == mode.iHpfFlag &&
         ch.encoder->ApplyFec(SettingsOf(c, mode.iVadFlag, ch.iAmrEncFormat)) == ZEV_OK) {
         ch.stSendCodec = c;
@@ -87,16 +90,20 @@ int32_t BuildEncoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c,
     return ZEV_OK;
 }
 
-int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c)
+int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c, bool anew = false)
 {
     const CodecEntry *entry = e.codecs.Find(c.cCodecName);
     if (entry == nullptr) {
         return ZEV_ERR_NOT_SUPPORTED;
     }
-    // As for the encoder: the jitter buffer and playout keep what they hold.
-    if (ch.decoder && OnlyFecDiffers(ch.stRecvCodec, c) &&
+    // As for the encoder: the jitter buffer and playout keep what they hold. The host named the
+    // codec again all the same (a re-INVITE, a far end that moved): the far end may send from a
+    // new SSRC or start a new sequence at once (below; RecvStream::bRenamed).
+    if (!anew && ch.decoder && SameCoder(ch.stRecvCodec, c) &&
         ch.decoder->ApplyFec(SettingsOf(c, 0, ch.iAmrDecFormat)) == ZEV_OK) {
         ch.stRecvCodec = c;
+        ch.recv.bValid = false;
+        ch.recv.bRenamed = ch.recv.bSeqInit;
         return ZEV_OK;
     }
     std::unique_ptr<Decoder> dec;
@@ -117,6 +124,81 @@ int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c)
     RestartPlayout(e, ch, true);
     ch.spkResampler.Reset();
     return ZEV_OK;
+}
+
+// A channel going with a send transport leaves what its call had for the channel that carries
+// it on (Handover).
+void LeaveHandover(Engine &e, const Channel &ch)
+{
+    if (ch.pfnSend == nullptr || (!ch.bHaveSendCodec && !ch.bHaveRecvCodec)) {
+        return;
+    }
+    if (e.handovers.size() == kMostHandovers) {
+        e.handovers.erase(e.handovers.begin());
+    }
+    Handover h;
+    h.pfnSend = ch.pfnSend;
+    h.bHaveSendCodec = ch.bHaveSendCodec;
+    h.stSendCodec = ch.stSendCodec;
+    h.bHaveRecvCodec = ch.bHaveRecvCodec;
+    h.stRecvCodec = ch.stRecvCodec;
+    h.ulAtUs = NowUs(e);
+    h.uiSsrc = ch.uiSsrc;
+    h.usSeq = ch.usSeq;
+    h.uiTimestamp = ch.uiTimestamp;
+    h.uiSendClock = ch.uiSendClock;
+    h.cname = ch.cname;
+    h.uiHeardSsrc = ch.recv.bActive ? ch.recv.uiSsrc : 0;
+    h.playout = ch.playout;
+    e.handovers.push_back(std::move(h));
+}
+
+bool SameCodecs(bool bHaveA, const _ZEV_CODEC_PARAMS_STRU &a, bool bHaveB,
+                const _ZEV_CODEC_PARAMS_STRU &b)
+{
+    return bHaveA == bHaveB && (!bHaveA || SameCoder(a, b));
+}
+
+// A channel that starts, before it sent or heard anything, with the send transport and the codecs
+// of a call whose channel went within kHandoverUs carries that call on.
+void TakeHandover(Engine &e, Channel &ch)
+{
+    if (ch.bHandoverLooked) {
+        return;
+    }
+    ch.bHandoverLooked = true;
+    const uint64_t now = NowUs(e);
+    auto &list = e.handovers;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Handover &h) { return now - h.ulAtUs > kHandoverUs; }),
+               list.end());
+    if (ch.stats.uiPacketsSent != 0 || ch.recv.bActive) {
+        return;
+    }
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (it->pfnSend != ch.pfnSend ||
+            !SameCodecs(it->bHaveSendCodec, it->stSendCodec, ch.bHaveSendCodec, ch.stSendCodec) ||
+            !SameCodecs(it->bHaveRecvCodec, it->stRecvCodec, ch.bHaveRecvCodec, ch.stRecvCodec)) {
+            continue;
+        }
+        const Handover &h = *it;
+        ch.uiSsrc = h.uiSsrc;
+        ch.cname = h.cname;
+        ch.usSeq = h.usSeq;
+        // Its timestamps ran on with the time between, as a sender's clock does.
+        ch.uiTimestamp =
+            h.uiTimestamp + static_cast<uint32_t>((now - h.ulAtUs) * h.uiSendClock / 1000000);
+        if (h.uiHeardSsrc != 0) {
+            const uint64_t tapped = ch.playout.ulTapped;
+            ch.playout = h.playout;
+            RestartPlayout(e, ch, true);  // nothing of the old channel's audio plays here
+            ch.playout.ulTapped = tapped;
+            ch.uiHandoverSsrc = h.uiHeardSsrc;
+        }
+        TapEvent(e, ch, "carries_on", "\"ssrc\":" + std::to_string(ch.uiSsrc));
+        list.erase(std::next(it).base());
+        return;
+    }
 }
 
 }  // namespace
@@ -165,6 +247,7 @@ int32_t ZEV_DeleteChannel(int32_t iChannel)
     const int32_t ret =
         ChannelCall("ZEV_DeleteChannel", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
             TapEvent(e, ch, "delete");
+            LeaveHandover(e, ch);
             taps = std::move(ch.taps);
             e.channels.erase(iChannel);
             return ZEV_OK;
@@ -201,6 +284,7 @@ int32_t ZEV_StartListen(int32_t iChannel)
 {
     return ChannelCall("ZEV_StartListen", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         if (!ch.bListening) {
+            TakeHandover(e, ch);
             ch.bListening = true;
             TapEvent(e, ch, "start_listen");
         }
@@ -252,6 +336,7 @@ int32_t ZEV_StartSend(int32_t iChannel)
             return ZEV_ERR_STATE;
         }
         if (!ch.bSending) {
+            TakeHandover(e, ch);
             ch.bSending = true;
             ch.bMarkerNext = true;
             ch.sendFifo.clear();
@@ -417,12 +502,13 @@ int32_t ZEV_SetAMR_enc_format(int32_t iChannel, int32_t iFormat)
         return Fail(ZEV_ERR_BAD_VALUE);
     }
     return ChannelCall("ZEV_SetAMR_enc_format", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        const bool changed = ch.iAmrEncFormat != iFormat;
         ch.iAmrEncFormat = iFormat;
-        if (ch.bHaveSendCodec) {
+        if (ch.bHaveSendCodec && changed) {
             // The plug-in takes its payload format at initialisation: set the coder up again.
             _ZEV_CODEC_PARAMS_STRU c = ch.stSendCodec;
             _ZEV_ENCODE_MODE_STRU m = ch.stSendMode;
-            int32_t rc = BuildEncoder(e, ch, c, m);
+            int32_t rc = BuildEncoder(e, ch, c, m, true);
             if (rc != ZEV_OK) {
                 return rc;
             }
@@ -437,10 +523,11 @@ int32_t ZEV_SetAMR_dec_format(int32_t iChannel, int32_t iFormat)
         return Fail(ZEV_ERR_BAD_VALUE);
     }
     return ChannelCall("ZEV_SetAMR_dec_format", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        const bool changed = ch.iAmrDecFormat != iFormat;
         ch.iAmrDecFormat = iFormat;
-        if (ch.bHaveRecvCodec) {
+        if (ch.bHaveRecvCodec && changed) {
             _ZEV_CODEC_PARAMS_STRU c = ch.stRecvCodec;
-            int32_t rc = BuildDecoder(e, ch, c);
+            int32_t rc = BuildDecoder(e, ch, c, true);
             if (rc != ZEV_OK) {
                 return rc;
             }

@@ -41,6 +41,11 @@ struct RecvStream {
     // Two packets in sequence came from the source (RFC 3550 A.1): until then another source
     // with such a run takes the stream over at once.
     bool bValid = false;
+    // The host named the running codec again (a second open: a re-key, or a far end that moved,
+    // which may go on with its sequence or start another): a run of packets off the sequence,
+    // ahead or behind, becomes the sequence at once. The next packet that follows on from the
+    // sequence ends this.
+    bool bRenamed = false;
     // Packets in sequence with each other far from the stream's sequence (a stray, the sender's
     // new sequence, the end of an outage): they become the sequence once they are a run and the
     // old sequence has gone quiet.
@@ -129,6 +134,10 @@ struct Channel {
     std::unique_ptr<Decoder> decoder;
     uint32_t uiRecvClock = 8000;
     RecvStream recv;
+    // The source whose path delay the channel took over from the channel it carries on (a
+    // Handover); its first source decides whether it keeps it. 0: none.
+    uint32_t uiHandoverSsrc = 0;
+    bool bHandoverLooked = false;  // its first start looked for a call to carry on
     SourceCandidates candidates;
     RecvTotals totals;
     int32_t iLastForeignPt = -1;  // last payload type announced by notification 29

@@ -63,6 +63,7 @@ void Run(const std::shared_ptr<DeviceFile::State> &st, const std::string &path, 
         chars.swap(st->text);
         const uint64_t lost = st->lost;
         st->lost = 0;
+        st->changed.notify_all();  // room again for a paced writer
         lock.unlock();
         if (lost > 0 && ok) {
             __android_log_print(ANDROID_LOG_ERROR, "ZEV-Audio",
@@ -160,7 +161,11 @@ void DeviceFile::Write(const int16_t *pcm, size_t count)
     samples_ += count;
     State &st = *state_;
     {
-        std::lock_guard<std::mutex> lock(st.mu);
+        std::unique_lock<std::mutex> lock(st.mu);
+        AwaitFileRoom(lock, st.changed, FileGroup::kDevice, [&] {
+            return !(st.opened && !st.openOk) && !st.pcm.empty() &&
+                   st.pcm.size() + count > st.maxPcm;
+        });
         if (st.opened && !st.openOk) {
             return;  // left out
         }

@@ -264,6 +264,7 @@ int32_t ZEV_Terminate(void)
     {
         std::lock_guard<std::mutex> lock(e.mu);
         e.channels.clear();
+        e.handovers.clear();
         e.plays.clear();
         e.micRecorder.reset();
         e.recordOut.clear();

@@ -46,6 +46,30 @@ struct RecordOut {
     std::vector<int16_t> pcm;
 };
 
+// What a channel deleted while it had a send transport leaves for the channel its caller makes
+// again for the same call: the audio service restarts a channel (stop, delete, create, start)
+// when the host moves the far end, with a channel handle of its own each time. The next channel
+// that starts listening or sending within kHandoverUs with the same send transport function and
+// codecs, before it sent or heard anything, carries the call on: its RTP stream goes on (SSRC,
+// CNAME, sequence, and timestamps that ran on with the time between), so that the far end hears
+// the same sender, and when its first source is the one the deleted channel heard, the delay
+// playout had learned of the path stays.
+struct Handover {
+    ZEV_PFN_SEND_TRANSPORT pfnSend = nullptr;
+    bool bHaveSendCodec = false, bHaveRecvCodec = false;
+    _ZEV_CODEC_PARAMS_STRU stSendCodec{}, stRecvCodec{};
+    uint64_t ulAtUs = 0;
+    uint32_t uiSsrc = 0;
+    uint16_t usSeq = 0;
+    uint32_t uiTimestamp = 0;
+    uint32_t uiSendClock = 8000;
+    std::string cname;
+    uint32_t uiHeardSsrc = 0;  // 0: the deleted channel heard no source
+    Playout playout;
+};
+constexpr uint64_t kHandoverUs = 2000000;
+constexpr size_t kMostHandovers = 8;
+
 struct Engine {
     std::mutex mu;  // guards everything below but the atomics
     bool bInitialised = false;
@@ -54,6 +78,7 @@ struct Engine {
     CodecHost codecs;
     _ZEV_INITPARAMS_STRU stInitParams{};  // the start record of the last ZEV_Init
     std::map<int32_t, std::unique_ptr<Channel>> channels;
+    std::vector<Handover> handovers;  // the oldest first
     Devices devices;
 
     int32_t iLogStatus = 0;

@@ -132,6 +132,25 @@ int FilesWaiting(FileGroup group)
     return HoldOf(group).waiting.load();
 }
 
+bool FilesHeld(FileGroup group)
+{
+    return HoldOf(group).held.load();
+}
+
+namespace {
+std::atomic<bool> g_paced{false};
+}  // namespace
+
+void PaceFiles(bool bPaced)
+{
+    g_paced.store(bPaced);
+}
+
+bool FilesPaced()
+{
+    return g_paced.load();
+}
+
 void HoldFiles(bool bHold, FileGroup group)
 {
     Hold &h = HoldOf(group);

@@ -5,7 +5,10 @@
 #ifndef ZEV_AUDIO_FILE_THREADS_H
 #define ZEV_AUDIO_FILE_THREADS_H
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace zev {
 
@@ -41,6 +44,30 @@ void FileGate(FileGroup group = FileGroup::kHost);
 void HoldFiles(bool bHold, FileGroup group = FileGroup::kHost);
 // How many file threads of the group wait at the hold now.
 int FilesWaiting(FileGroup group = FileGroup::kHost);
+bool FilesHeld(FileGroup group);
+
+// Under the test control's hand-driven clock the engine's time is not the disk's: a test runs
+// minutes of ticks in a moment, and a file thread that shares a loaded processor with it falls
+// its whole bound behind in engine time while it writes as fast as ever. With the files paced
+// (the hand-driven clock) a file that has fallen its bound behind holds its writer until its
+// thread has taken what it holds, so that nothing is lost: at most kPacedWaitMs of real time,
+// and not while the test control holds the files of its group (a mount that does not answer,
+// whose loss the tests judge).
+constexpr int kPacedWaitMs = 5000;
+void PaceFiles(bool bPaced);
+bool FilesPaced();
+// Waits under `lock`, as above, while `full()`; `changed` is what the file thread signals when it
+// takes the queue.
+template <class Full>
+void AwaitFileRoom(std::unique_lock<std::mutex> &lock, std::condition_variable &changed,
+                   FileGroup group, Full full)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPacedWaitMs);
+    while (full() && FilesPaced() && !FilesHeld(group) &&
+           std::chrono::steady_clock::now() < until) {
+        changed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
 
 }  // namespace zev
 

@@ -132,7 +132,11 @@ void RecordFile::Write(const int16_t *pcm, size_t count)
 {
     State &st = *state_;
     {
-        std::lock_guard<std::mutex> lock(st.mu);
+        std::unique_lock<std::mutex> lock(st.mu);
+        AwaitFileRoom(lock, st.changed, FileGroup::kHost, [&] {
+            return st.end == End::kNone && !st.done && !st.queue.empty() &&
+                   st.queue.size() + count > st.maxQueued;
+        });
         if (st.end != End::kNone) {
             return;
         }

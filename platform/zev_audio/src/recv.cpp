@@ -64,6 +64,14 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
     // it over with a run of packets in sequence, once the stream's own has gone quiet when that
     // had a run itself; until then its packets touch nothing.
     if (!ch.recv.bActive) {
+        if (ch.uiHandoverSsrc != 0 && ch.uiHandoverSsrc != rtp.uiSsrc) {
+            // Another sender than the call heard before the channel's restart: the delay that
+            // call's path needed says nothing of it.
+            const uint64_t tapped = ch.playout.ulTapped;
+            ch.playout = Playout();
+            ch.playout.ulTapped = tapped;
+        }
+        ch.uiHandoverSsrc = 0;
         RestartStream(e, ch, rtp.uiSsrc);
     } else if (ch.recv.uiSsrc != rtp.uiSsrc && !TakeOverSource(e, ch, rtp)) {
         ++ch.stats.uiForeignSsrcPackets;

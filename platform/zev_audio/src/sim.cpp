@@ -226,6 +226,7 @@ int32_t ZevAudioSim_SetManualClock(int32_t iManual)
         return ZEV_ERR_STATE;
     }
     e.bManualClock = iManual != 0;
+    PaceFiles(e.bManualClock);  // the files' threads keep up with the hand-driven clock
     return ZEV_OK;
 }
 

@@ -132,9 +132,10 @@ bool TakeJump(Engine &e, Channel &ch, const RtpPacket &rtp)
     } else {
         r = {true, rtp.usSeq, static_cast<uint16_t>(rtp.usSeq + 1), rtp.uiTimestamp, 1};
     }
-    if (r.uiCount < kMinSequential || NowUs(e) - s.ulLastUs < kQuietUs) {
+    if (r.uiCount < kMinSequential || (!s.bRenamed && NowUs(e) - s.ulLastUs < kQuietUs)) {
         return false;
     }
+    s.bRenamed = false;
     const uint16_t gap = static_cast<uint16_t>(r.usFirst - s.usMaxSeq);
     if (SeqContinues(ch, gap, r.uiFirstTs)) {
         SeqAdvance(ch, r.usFirst, r.uiFirstTs, gap);
@@ -212,7 +213,8 @@ bool CountReceived(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t *pExt)
         const uint16_t udelta = static_cast<uint16_t>(seq - s.usMaxSeq);
         if (udelta != 0 && udelta <= kMaxGap) {
             SeqAdvance(ch, seq, rtp.uiTimestamp, udelta);
-        } else if (udelta != 0 && udelta < 65536 - kMaxMisorder) {
+            s.bRenamed = false;
+        } else if (udelta != 0 && (udelta < 65536 - kMaxMisorder || s.bRenamed)) {
             if (!TakeJump(e, ch, rtp)) {
                 return false;
             }

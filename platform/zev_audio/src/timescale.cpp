@@ -1,7 +1,8 @@
 // Time scaling at the pitch: the period is the lag at which a 10 ms template of the signal fits
-// it best (normalised correlation, QZ_BRV_OPUS_FindsBestMatch); one period goes out or in, the
-// seam a cross-fade of at most 545 samples (QZ_BRV_OPUS_CrossFade) between two stretches a period
-// apart, which a voiced signal makes alike.
+// it best (normalised correlation on every sample at every lag of the range, in 64-bit sums:
+// QZ_BRV_OPUS_FindsBestMatchAtEveryLag); one period goes out or in, the seam a cross-fade of at
+// most 545 samples (QZ_BRV_OPUS_CrossFade) between two stretches a period apart, which a voiced
+// signal makes alike.
 //
 //   compress:  x[0 .. P-F) | fade x[P-F .. P) into x[2P-F .. 2P) | x[2P .. n)      (n - P)
 //   expand:    x[0 .. n-F) | fade x[n-F .. n) into x[n-P-F .. n-P) | x[n-P .. n)  (n + P)
@@ -54,7 +55,7 @@ size_t PeriodOf(const std::vector<int16_t> &pcm, size_t from, int32_t rate, bool
     const int16_t *x = pcm.data() + from;
     const size_t n = pcm.size() - from;
     int32_t alike = 0;
-    const auto lag = static_cast<size_t>(QZ_BRV_OPUS_FindsBestMatch(
+    const auto lag = static_cast<size_t>(QZ_BRV_OPUS_FindsBestMatchAtEveryLag(
         fromEnd ? x + n - s.tpl : x, fromEnd ? x + n - s.tpl - s.most : x + s.least,
         static_cast<int>(s.tpl), static_cast<int>(s.most - s.least), &alike));
     if (!quiet && alike < kAlike) {

@@ -311,6 +311,14 @@ std::vector<Arrival> Peer::Arrivals()
     return arrivals_;
 }
 
+std::vector<Arrival> Peer::TakeArrivals()
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<Arrival> taken;
+    taken.swap(arrivals_);
+    return taken;
+}
+
 std::string Peer::Text2pcapInput(bool bRtcp, bool bClear)
 {
     std::vector<Arrival> all = Arrivals();

@@ -75,6 +75,8 @@ public:
     void WriteReceived(const std::string &payloadPath, const std::string &wavPath);
 
     std::vector<Arrival> Arrivals();
+    // The arrivals so far, which the peer then forgets.
+    std::vector<Arrival> TakeArrivals();
     // text2pcap input of the RTP (or RTCP) arrivals, as they came or unprotected, each stamped
     // "HH:MM:SS.uuuuuu" from the first arrival (text2pcap -t "%H:%M:%S.").
     std::string Text2pcapInput(bool bRtcp, bool bClear);

@@ -418,24 +418,30 @@ inline ProfileRow RunProfile(const Profile &p, uint32_t seed = 7)
     }
     case Profile::kHold:
     case Profile::kOutage: {
+        // A cap, when given, arrives with the hold.
         if (p.kind == Profile::kHold) {
             sim.Hold(p.eventS, p.lengthS, p.releaseKbps);
         } else {
             sim.Outage(p.eventS, p.lengthS);
         }
-        sim.capKbps = p.capKbps;
         sim.jitterMs = p.jitterMs;
         sim.RunTo(p.eventS);
         const double before = sim.SenderKbps();
+        sim.capKbps = p.capKbps;
         sim.RunTo(p.endS);
-        const double room = p.capKbps > 0 ? p.capKbps - sim.audioKbps : before;
         row.lowestPct = 100 * sim.Lowest(static_cast<int>(p.eventS), end) / before;
-        row.backS = back(std::min(before, room), returnS);
-        row.usedPct = 100 *
-                      sim.Mean(static_cast<int>(std::ceil(returnS)), end,
-                               [](const PathSim::Second &s) { return s.sentKbps; }) /
-                      std::min(before, room);
-        row.queueMs = p.capKbps > 0 ? sim.MedianQueueMs(static_cast<int>(returnS) + 1, end) : 0;
+        const int after = static_cast<int>(std::ceil(returnS));
+        const auto sent = [](const PathSim::Second &s) { return s.sentKbps; };
+        if (p.capKbps > 0) {
+            const double room = p.capKbps - sim.audioKbps;
+            const double under = sim.FirstUnder(room, returnS);
+            row.backS = under < 0 ? -1 : under - returnS;
+            row.usedPct = 100 * sim.Mean(after + 3, end, sent) / room;
+            row.queueMs = sim.MedianQueueMs(after + 3, end);
+        } else {
+            row.backS = back(before, returnS);
+            row.usedPct = 100 * sim.Mean(after, end, sent) / before;
+        }
         break;
     }
     case Profile::kCap:
@@ -519,7 +525,9 @@ inline std::vector<Profile> AllProfiles()
     }
     all.push_back({"cap 1000, 500 from T+13", P::kCapStep, 13, 0, 1000, 500, 0, 0, 0, 0, 30});
     all.push_back({"cap 500, 1000 from T+13", P::kCapStep, 13, 0, 500, 1000, 0, 0, 0, 0, 30});
-    all.push_back({"cap 500 with a 1 s hold at T+10", P::kHold, 10, 1, 500, 0, 0, 0, 0, 2000});
+    all.push_back({"cap 500 with a 1 s hold at T+10, at once", P::kHold, 10, 1, 500});
+    all.push_back(
+        {"cap 500 with a 1 s hold at T+10, at 2000", P::kHold, 10, 1, 500, 0, 0, 0, 0, 2000});
     all.push_back(
         {"download at 1000 kbit/s, T+5 for 30 s", P::kDownload, 5, 30, 1000, 0, 0, 0, 0, 0, 50});
     return all;

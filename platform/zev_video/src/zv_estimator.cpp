@@ -71,8 +71,14 @@ constexpr int64_t kBaseWindowUs = 10000000;  // the least of the track over this
 // the path's variation and the threshold
 constexpr double kVariationStart = 30;  // ms: it starts high and comes down to the path's
 constexpr double kVariationMin = 0.5;
-constexpr double kVariationStep = 1.0 / 16;  // of the running median, per group
-constexpr double kThresholdVariations = 2;   // ms a second per ms of variation
+// The running median rises faster than it falls: a delay that starts to vary is followed within
+// a few groups, one that calms down slowly.
+constexpr double kVariationRise = 1.0 / 16;  // per group
+constexpr double kVariationFall = 1.0 / 16;
+// After calm (under kCalmMs) a change kJumpVariations times the variation is taken at once.
+constexpr double kCalmMs = 5;
+constexpr double kJumpVariations = 2;
+constexpr double kThresholdVariations = 2;  // ms a second per ms of variation
 constexpr double kThresholdMinMsPerS = 10;
 // spikes
 constexpr double kSpikeMinMs = 40;
@@ -89,17 +95,26 @@ constexpr double kQueueMs = 5;
 constexpr double kQueuedMinMs = 20;
 constexpr double kQueuedVariations = 3;
 constexpr double kStandingMs = 100;
+constexpr double kSharedQueueMs = 50;  // a queue this long that stands through cuts is shared
+constexpr int64_t kSharedAfterUs = 3000000;
+constexpr int kSharedCuts = 3;
+constexpr double kSharedFall = 0.6;  // of the estimate when the queue began to stand
 // the estimate
 constexpr double kBackOff = 0.85;
 constexpr double kDrainS = 2;  // a cut leaves room to drain the standing queue in this
 constexpr double kDeepestCut = 0.5;
 constexpr int64_t kDecreaseSpacingUs = 500000;
-constexpr int64_t kDeliveredWindowUs = 1000000;
+constexpr int64_t kDeliveredWindowUs = 1000000;  // of time the path delivered in
+constexpr int64_t kGapUs = 250000;               // a longer gap between arrivals counts this long
+constexpr int64_t kArrivalsKeptUs = 3000000;
 constexpr double kGrowth = 1.25;      // per second on a clear path
 constexpr double kGrowthNear = 1.08;  // per second near the noted limit
 constexpr double kNearLow = 0.95, kNearHigh = 1.1;
 constexpr double kHeadroom = 1.25;
 constexpr double kLossCut = 0.10, kLossHold = 0.02;
+// Beside a loss-based flow that keeps the buffer full, drop-tail loss comes with the share:
+// frames that come as bursts meet the full buffer more often than the flow's own packets.
+constexpr double kSharedLossCut = 0.20, kSharedLossHold = 0.10;
 constexpr uint32_t kLossMinPackets = 10;  // fewer in a second tell nothing
 constexpr double kMinBps = 63000;         // reported as 63
 
@@ -120,6 +135,35 @@ double RateEstimator::IncomingBps(int64_t nowUs) const
     return RateBps(nowUs - kSecondUs, nowUs);
 }
 
+// The bit rate of the last second the path delivered in: a gap in the arrivals (a hold, an
+// outage) counts kGapUs at most, so one second's pause does not empty the window; and packets
+// that came faster than they were sent (what a link held and let go at once) count over the
+// time they were sent in.
+double RateEstimator::DeliveredBps(int64_t nowUs) const
+{
+    uint64_t bytes = 0;
+    int64_t active = 0, later = nowUs;
+    int64_t sent = 0, laterSendUs = 0;
+    for (auto it = arrivals_.rbegin(); it != arrivals_.rend(); ++it) {
+        if (it->atUs > nowUs) {
+            continue;
+        }
+        const int64_t gap = std::min(later - it->atUs, kGapUs);
+        if (active + gap > kDeliveredWindowUs) {
+            break;
+        }
+        if (bytes != 0) {
+            sent += std::min(std::max<int64_t>(laterSendUs - it->sendUs, 0), kGapUs);
+        }
+        laterSendUs = it->sendUs;
+        active += gap;
+        bytes += it->bytes;
+        later = it->atUs;
+    }
+    return static_cast<double>(bytes) * 8e6 /
+           static_cast<double>(std::max(kDeliveredWindowUs, sent));
+}
+
 double RateEstimator::ThresholdMsPerS() const
 {
     return std::max(kThresholdMinMsPerS, kThresholdVariations * variationMs_);
@@ -131,12 +175,18 @@ void RateEstimator::OnPacket(int64_t arrivalUs, uint32_t rtpTime, uint32_t bytes
         firstPacketUs_ = arrivalUs;
         variationMs_ = kVariationStart;
     }
-    arrivals_.push_back({arrivalUs, bytes});
-    while (arrivals_.front().atUs <= arrivalUs - kSecondUs) {
-        arrivals_.pop_front();
-    }
     const int64_t sinceLast = arrivalUs - lastArrivalUs_;
     lastArrivalUs_ = arrivalUs;
+    afterGap_ = afterGap_ || sinceLast >= kGapUs;
+    GroupPacket(arrivalUs, rtpTime, sinceLast);
+    arrivals_.push_back({arrivalUs, group_.sendUs, bytes});
+    while (arrivals_.front().atUs <= arrivalUs - kArrivalsKeptUs) {
+        arrivals_.pop_front();
+    }
+}
+
+void RateEstimator::GroupPacket(int64_t arrivalUs, uint32_t rtpTime, int64_t sinceLast)
+{
     if (!haveGroup_) {
         haveGroup_ = true;
         unwrapped_ = 0;
@@ -170,6 +220,12 @@ void RateEstimator::OnPacket(int64_t arrivalUs, uint32_t rtpTime, uint32_t bytes
 
 void RateEstimator::OnSequence(uint32_t lost)
 {
+    if (afterGap_) {
+        // The first numbers missing after a gap in the arrivals are the gap's: the path was
+        // out, which says nothing of what it carries when it is there.
+        afterGap_ = false;
+        lost = 0;
+    }
     expected_ += lost + 1;
     lost_ += lost;
     spikeLost_ += lost;
@@ -184,6 +240,8 @@ void RateEstimator::RestartDelay()
     signal_ = Signal::kNormal;
     overuseGroups_ = 0;
     queueMs_ = trendMsPerS_ = 0;
+    shared_ = false;
+    standingSinceUs_ = -1;
 }
 
 // What of a group's delay variation goes on the track: a spike's jump is held aside until the
@@ -200,13 +258,21 @@ double RateEstimator::GateSpike(double deltaMs, int64_t atUs)
         spikeLost_ = 0;
         return 0;
     }
+    const double tolerance = std::max(kBackMinMs, kBackVariations * variationMs_);
     if (deltaMs < -std::max(kReturnMinMs, kBackVariations * variationMs_)) {
         const double back = std::min(spikeMs_, -deltaMs);
         spikeMs_ -= back;
         deltaMs += back;
     }
-    const bool back = trackMs_ + deltaMs + spikeMs_ <=
-                      spikeFromMs_ + std::max(kBackMinMs, kBackVariations * variationMs_);
+    // A backlog the link lets go at its own rate comes back by less per group: what would
+    // take the track below where it stood when the jump came is the jump's way back too.
+    const double below = spikeFromMs_ - tolerance - (trackMs_ + deltaMs);
+    if (below > 0) {
+        const double back = std::min(spikeMs_, below);
+        spikeMs_ -= back;
+        deltaMs += back;
+    }
+    const bool back = trackMs_ + deltaMs + spikeMs_ <= spikeFromMs_ + tolerance;
     if (back || spikeLost_ > kSpikeLostPackets) {
         // Back where it was (what is left of the jump is the delay's own variation), or it lost
         // packets (a queue that filled): the track takes the delay as it is.
@@ -228,6 +294,8 @@ void RateEstimator::CloseGroup()
         track_.clear();
         trackMs_ = smoothMs_ = 0;
         spikeMs_ = 0;
+        shared_ = false;
+        standingSinceUs_ = -1;
         haveDelta_ = false;
         return;
     }
@@ -238,8 +306,12 @@ void RateEstimator::CloseGroup()
     const double gated = GateSpike(deltaMs, g.firstArrivalUs);
     if (haveDelta_) {
         // A running median: an outlier moves it no more than any other group.
-        const bool above = std::fabs(gated - lastDeltaMs_) > variationMs_;
-        variationMs_ *= above ? 1 + kVariationStep : 1 - kVariationStep;
+        const double change = std::fabs(gated - lastDeltaMs_);
+        if (variationMs_ < kCalmMs && change > kJumpVariations * variationMs_) {
+            variationMs_ = change;
+        } else {
+            variationMs_ *= change > variationMs_ ? 1 + kVariationRise : 1 - kVariationFall;
+        }
         variationMs_ = std::max(variationMs_, kVariationMin);
     }
     haveDelta_ = true;
@@ -283,6 +355,11 @@ void RateEstimator::Detect(int64_t nowUs)
     trendMsPerS_ = enough ? (sxy - sx * sy / static_cast<double>(n)) / spread : 0;
     const double threshold = ThresholdMsPerS();
     const double queued = std::max(kQueuedMinMs, kQueuedVariations * variationMs_);
+    if (Shared(nowUs, base, queued)) {
+        signal_ = Signal::kNormal;
+        overuseGroups_ = 0;
+        return;
+    }
     bool overuse = (queueMs_ >= kQueueMs && trendMsPerS_ > threshold) ||
                    (queueMs_ >= queued && trendMsPerS_ > threshold / 2) ||
                    (queueMs_ >= kStandingMs && trendMsPerS_ > -threshold);
@@ -302,6 +379,40 @@ void RateEstimator::Detect(int64_t nowUs)
     }
 }
 
+// Whether a queue stands that is not this stream's: it stood kSharedAfterUs through cuts that
+// would have drained a queue of its own in 2 s (a loss-based flow beside it that keeps the
+// buffer full). Until the delay is back at the path's own, the delay says nothing of this
+// stream's share: the estimate goes by loss alone, as the flow beside it does.
+bool RateEstimator::Shared(int64_t nowUs, double baseMs, double queuedMs)
+{
+    const double delayMs = track_.back().smoothMs;
+    if (shared_) {
+        shared_ = delayMs > sharedBaseMs_ + queuedMs;
+        return shared_;
+    }
+    if (queueMs_ < kSharedQueueMs) {
+        standingSinceUs_ = -1;
+        return false;
+    }
+    if (standingSinceUs_ < 0) {
+        standingSinceUs_ = nowUs;
+        standingFromBps_ = estimateBps_;
+        cutsWhileStanding_ = 0;
+        peakQueueMs_ = queueMs_;
+        return false;
+    }
+    peakQueueMs_ = std::max(peakQueueMs_, queueMs_);
+    // Cuts that took it well down left a queue of its own draining from its peak by now.
+    if (nowUs - standingSinceUs_ >= kSharedAfterUs && cutsWhileStanding_ >= kSharedCuts &&
+        estimateBps_ <= kSharedFall * standingFromBps_ && queueMs_ >= peakQueueMs_ - queuedMs) {
+        shared_ = true;
+        sharedBaseMs_ = baseMs;
+        standingSinceUs_ = -1;
+        limitBps_ = 0;
+    }
+    return shared_;
+}
+
 uint32_t RateEstimator::EstimateKbps() const
 {
     return static_cast<uint32_t>(std::lround(estimateBps_ / 1000));
@@ -309,7 +420,7 @@ uint32_t RateEstimator::EstimateKbps() const
 
 bool RateEstimator::Update(int64_t nowUs)
 {
-    while (!arrivals_.empty() && arrivals_.front().atUs <= nowUs - kSecondUs) {
+    while (!arrivals_.empty() && arrivals_.front().atUs <= nowUs - kArrivalsKeptUs) {
         arrivals_.pop_front();
     }
     const double incoming = IncomingBps(nowUs);
@@ -333,7 +444,7 @@ bool RateEstimator::Update(int64_t nowUs)
         lossFraction_ = expected_ >= kLossMinPackets
                             ? static_cast<double>(lost_) / static_cast<double>(expected_)
                             : 0;
-        lossCut = lossFraction_ > kLossCut;
+        lossCut = lossFraction_ > (shared_ ? kSharedLossCut : kLossCut);
         expected_ = lost_ = 0;
         lossStartUs_ = nowUs;
     }
@@ -342,10 +453,13 @@ bool RateEstimator::Update(int64_t nowUs)
     const Signal signal = fresh ? signal_ : Signal::kNormal;
     const bool mayCut = lastDecreaseUs_ < 0 || nowUs - lastDecreaseUs_ >= kDecreaseSpacingUs;
     if ((signal == Signal::kOveruse || lossCut) && mayCut) {
-        const double delivered = RateBps(nowUs - kDeliveredWindowUs, nowUs);
+        const double delivered = DeliveredBps(nowUs);
         double target = estimateBps_;
         if (signal == Signal::kOveruse) {
-            const double cut = std::max(kBackOff - queueMs_ / 1e3 / kDrainS, kDeepestCut);
+            // What of the queue is more than the delay's own variation drains in kDrainS.
+            const double queued =
+                std::max(queueMs_ - std::max(kQueuedMinMs, kQueuedVariations * variationMs_), 0.0);
+            const double cut = std::max(kBackOff - queued / 1e3 / kDrainS, kDeepestCut);
             target = std::min(target, cut * delivered);
         }
         if (lossCut) {
@@ -357,18 +471,20 @@ bool RateEstimator::Update(int64_t nowUs)
         }
         estimateBps_ = target;
         lastDecreaseUs_ = nowUs;
-        limitBps_ = delivered;
+        limitBps_ = shared_ ? 0 : delivered;
+        cutsWhileStanding_++;
         return true;
     }
-    if (signal != Signal::kNormal || lossFraction_ > kLossHold) {
+    if (signal != Signal::kNormal || lossFraction_ > (shared_ ? kSharedLossHold : kLossHold)) {
         return false;  // hold while a queue drains, some loss goes on, or a cut waits its turn
     }
     if (limitBps_ > 0 && estimateBps_ > kNearHigh * limitBps_) {
         limitBps_ = 0;  // passed where it congested without a queue: the path grew
     }
     const bool near = limitBps_ > 0 && estimateBps_ > kNearLow * limitBps_;
+    // Within what the path delivered and a quarter (over a window a pause does not empty).
     const double grown = estimateBps_ * std::pow(near ? kGrowthNear : kGrowth, dt);
-    estimateBps_ = std::max(std::min(grown, kHeadroom * incoming), kMinBps);
+    estimateBps_ = std::max(std::min(grown, kHeadroom * DeliveredBps(nowUs)), kMinBps);
     return false;
 }
 

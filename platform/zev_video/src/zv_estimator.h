@@ -42,8 +42,10 @@ public:
     double QueueMs() const { return queueMs_; }
     double TrendMsPerS() const { return trendMsPerS_; }
     double ThresholdMsPerS() const;
-    // The bit rate of the last second's packets.
+    // The bit rate of the last second's packets, and of the last second the path delivered in
+    // (a pause in the arrivals counted short).
     double IncomingBps(int64_t nowUs) const;
+    double DeliveredBps(int64_t nowUs) const;
 
 private:
     struct Group {
@@ -57,18 +59,22 @@ private:
     };
     struct Arrival {
         int64_t atUs;
+        int64_t sendUs;  // its frame's RTP time on the sender's clock, unwrapped
         uint32_t bytes;
     };
 
     double RateBps(int64_t fromUs, int64_t nowUs) const;
+    void GroupPacket(int64_t arrivalUs, uint32_t rtpTime, int64_t sinceLast);
     void CloseGroup();
     double GateSpike(double deltaMs, int64_t atUs);
     void Detect(int64_t nowUs);
+    bool Shared(int64_t nowUs, double baseMs, double queuedMs);
 
     // packets and the rate they make
     std::deque<Arrival> arrivals_;
     int64_t firstPacketUs_ = -1;
     int64_t lastArrivalUs_ = 0;
+    bool afterGap_ = false;  // nothing came for a while: the next numbers missing are its
     // frame groups
     bool haveGroup_ = false;
     Group group_{};
@@ -93,6 +99,13 @@ private:
     int overuseGroups_ = 0;
     double queueMs_ = 0;
     double trendMsPerS_ = 0;
+    // a queue that stands through cuts: another flow's
+    int64_t standingSinceUs_ = -1;
+    int cutsWhileStanding_ = 0;
+    double standingFromBps_ = 0;  // the estimate when it began to stand
+    double peakQueueMs_ = 0;      // the longest queue since
+    bool shared_ = false;
+    double sharedBaseMs_ = 0;  // the track where the path's own delay was
     // loss over the current second
     uint32_t expected_ = 0, lost_ = 0;
     int64_t lossStartUs_ = -1;

@@ -261,5 +261,84 @@ TEST(EstimatorTest, DelaySignalFollowsTheQueue)
     }
 }
 
+// The profiles of the estimate's table (bench_zev_estimator) that a row's bounds are held to,
+// over a few seeds of the path's randomness.
+struct Bounds {
+    const char *profile;
+    double lowestPct;  // at least
+    double backS;      // at most (and not -1)
+    double usedLow, usedHigh;
+    double queueMs;  // at most
+};
+void HoldToBounds(const Bounds &b)
+{
+    SCOPED_TRACE(b.profile);
+    const std::vector<Profile> all = AllProfiles();
+    const auto p = std::find_if(all.begin(), all.end(),
+                                [&b](const Profile &q) { return q.name == b.profile; });
+    ASSERT_NE(p, all.end());
+    for (uint32_t seed = 1; seed <= 3; seed++) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const ProfileRow r = RunProfile(*p, seed);
+        SCOPED_TRACE(r.table);
+        EXPECT_GE(r.lowestPct, b.lowestPct);
+        EXPECT_GE(r.backS, 0);
+        EXPECT_LE(r.backS, b.backS);
+        EXPECT_GE(r.usedPct, b.usedLow);
+        EXPECT_LE(r.usedPct, b.usedHigh);
+        EXPECT_LE(r.queueMs, b.queueMs);
+    }
+}
+
+// A link that holds everything for half a second to two seconds and then lets it go (at once,
+// or at its own rate of 2000 kbit/s), or loses everything for a second: nothing says the path
+// carries less. The sender keeps 70 % of its rate or more and is back at 90 % within 3 s of the
+// path's return (seen: 78 to 100 %, back at once; but half a second let go at the link's rate
+// dips to 78 % and takes 3.3 s, held to 4).
+TEST(EstimatorTest, PauseOrOutageIsNoCongestion)
+{
+    const Bounds cases[] = {
+        {"hold 0.5 s at T+10, let go at once", 70, 3, 90, 101, 0},
+        {"hold 0.5 s at T+10, let go at 2000 kbit/s", 70, 4, 90, 101, 0},
+        {"hold 1.0 s at T+10, let go at once", 70, 3, 90, 101, 0},
+        {"hold 1.0 s at T+10, let go at 2000 kbit/s", 70, 3, 90, 101, 0},
+        {"hold 2.0 s at T+10, let go at once", 70, 3, 90, 101, 0},
+        {"hold 2.0 s at T+10, let go at 2000 kbit/s", 70, 3, 90, 101, 0},
+        {"outage 1 s at T+10", 70, 3, 90, 101, 0},
+    };
+    for (const Bounds &b : cases) {
+        HoldToBounds(b);
+    }
+}
+
+// A cap of 500 kbit/s that arrives with a hold of a second still settles the sender under what
+// it leaves the video within 2 s of the path's return, using 75 % of it or more.
+TEST(EstimatorTest, CapArrivingWithAPauseSettles)
+{
+    HoldToBounds({"cap 500 with a 1 s hold at T+10, at once", 0, 2, 75, 100, 150});
+    HoldToBounds({"cap 500 with a 1 s hold at T+10, at 2000", 0, 2, 75, 100, 150});
+}
+
+// Jitter of 40 or 60 ms that starts after 8 s of a calm path: the threshold follows the delay's
+// new variation within a few groups, so the sender keeps 80 % of its rate or more and is back
+// at 90 % within 3 s (seen: 82 to 100 %; the last round's estimate 56 to 69 %, back after up
+// to 9 s).
+TEST(EstimatorTest, JitterStartingMidCallKeepsTheRate)
+{
+    HoldToBounds({"jitter 40 ms from T+8", 80, 3, 95, 101, 0});
+    HoldToBounds({"jitter 60 ms from T+8", 80, 3, 95, 101, 0});
+}
+
+// A Reno-like download through the same 1000 kbit/s drop-tail bottleneck for 30 s keeps the
+// queue full: cut after cut would leave the video nothing, so once the queue stood through
+// three cuts the estimate goes by loss alone. The video keeps a third of the bottleneck or more
+// (seen 43 %), is back at 90 % of what the cap leaves it within 5 s of the download's end
+// (seen 3.4 s), and the queue it keeps then stays under 100 ms (median of each second's
+// longest wait; seen 72 ms).
+TEST(EstimatorTest, DownloadBesideTheCallLeavesTheVideoItsShare)
+{
+    HoldToBounds({"download at 1000 kbit/s, T+5 for 30 s", 0, 5, 33.3, 100, 100});
+}
+
 }  // namespace
 }  // namespace zvtest

@@ -114,7 +114,7 @@ constexpr double kHeadroom = 1.25;
 constexpr double kLossCut = 0.10, kLossHold = 0.02;
 // Beside a loss-based flow that keeps the buffer full, drop-tail loss comes with the share:
 // frames that come as bursts meet the full buffer more often than the flow's own packets.
-constexpr double kSharedLossCut = 0.20, kSharedLossHold = 0.10;
+constexpr double kSharedLossCut = 0.30, kSharedLossHold = 0.10;
 constexpr uint32_t kLossMinPackets = 10;  // fewer in a second tell nothing
 constexpr double kMinBps = 63000;         // reported as 63
 

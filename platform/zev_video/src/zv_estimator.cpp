@@ -21,11 +21,16 @@
 // it is held are its way back and come off it. When the delay is back where it was, the jump and
 // its way back both go. When packets are lost meanwhile it was a queue that filled and dropped:
 // the track takes the jump. When it stood a second without loss, the path got longer (a
-// handover, another route): the jump goes, and the delay from then on is the path's own.
+// handover, another route): the jump goes, and the delay from then on is the path's own. A
+// backlog that the link lets go at its own rate drains by less per group than a return: what
+// would take the track below where it stood at the jump comes off the jump too, so the track
+// never dips there (a dip would read, once the jump went back on, as a queue standing 10 s).
 //
 // Threshold. The path's variation is the running median of the change from one group's delay
-// variation to the next (a queue that grows steadily changes it little, jitter much). The trend
-// counts against twice that, and no less than 10 ms a second: jitter of 60 ms leaves the trend
+// variation to the next (a queue that grows steadily changes it little, jitter much). It rises
+// by 1/16 a group and falls by 1/32; after calm (under 5 ms) a change over twice it is taken at
+// once, so jitter that starts mid-call raises the threshold within a group or two. The trend
+// counts against twice it, and no less than 10 ms a second: jitter of 60 ms leaves the trend
 // under it, a queue that keeps growing crosses it.
 //
 // Overuse, once two groups in a row show it: a trend over the threshold with a queue of 5 ms;
@@ -34,17 +39,30 @@
 // the delay's variation at the jump), only a trend over three thresholds. Underuse: a trend
 // under minus the threshold with a queue of 5 ms.
 //
-// AIMD. Overuse cuts the estimate to 0.85 of what the path delivered over the last second (a
-// window that a spike does not empty: it holds everything a quarter of it at most), less the
-// share that drains the standing queue in 2 s (at most to half), at most every 500 ms, and
-// reports at once; what the path delivered is noted as its limit. A spike alone cuts nothing,
-// so notes nothing. Underuse holds the estimate. On a clear path it grows 25 % a second, 8 % a
-// second from 0.95 to 1.1 times the noted limit (forgotten once passed), and stays within 1.25
-// times what came in over the last second: a sender that sends less than it may neither drives
-// it up nor is promised more than it showed the path carries.
+// Delivered. What the path delivered is the rate of the last second it delivered in: a gap in
+// the arrivals counts 250 ms at most, so a pause or an outage does not empty the window, and
+// packets that came faster than they were sent (a backlog let go at once) count over the time
+// they were sent in.
+//
+// AIMD. Overuse cuts the estimate to 0.85 of what the path delivered, less the share that
+// drains in 2 s what of the queue is beyond three variations (at most to half), at most every
+// 500 ms, and reports at once; what the path delivered is noted as its limit. A spike alone
+// cuts nothing, so notes nothing. Underuse holds the estimate. On a clear path it grows 25 % a
+// second, 8 % a second from 0.95 to 1.1 times the noted limit (forgotten once passed), and
+// stays within 1.25 times what the path delivered: a sender that sends less than it may neither
+// drives it up nor is promised more than it showed the path carries.
+//
+// Shared queue. A queue of 50 ms that stands 3 s through three cuts that took the estimate
+// below 0.6 of what it was, and stays near its longest, is not this stream's (its own would
+// drain after such cuts): a loss-based flow keeps the buffer full. Until the delay is back at
+// where the path's own was, the delay signals nothing and the estimate goes by loss alone, cut
+// over 30 % and held over 10 % (frames meet the full buffer as bursts), as the flow beside it
+// does; it notes no limit.
 //
 // Loss. Over each second, more than 10 % of the packets lost cuts the estimate to (1 - loss / 2)
-// times what the path delivered (a policer drops without queueing); more than 2 % holds it.
+// times what the path delivered (a policer drops without queueing); more than 2 % holds it. The
+// numbers missing first after a gap of 250 ms in the arrivals are the gap's (an outage) and do
+// not count.
 //
 // Floor. It never falls below 63 kbit/s, the least the sender's handling of a TMMBR leaves it:
 // asking for less moves nothing, and the way back up would start from below what is sent.

@@ -293,13 +293,14 @@ void HoldToBounds(const Bounds &b)
 // A link that holds everything for half a second to two seconds and then lets it go (at once,
 // or at its own rate of 2000 kbit/s), or loses everything for a second: nothing says the path
 // carries less. The sender keeps 70 % of its rate or more and is back at 90 % within 3 s of the
-// path's return (seen: 78 to 100 %, back at once; but half a second let go at the link's rate
-// dips to 78 % and takes 3.3 s, held to 4).
+// path's return (seen: 100 %, back at once; half a second let go at the link's rate dips to
+// 84 % and is back after 2.9 s; the last round's estimate fell to 6 %, back after 13 s or
+// never).
 TEST(EstimatorTest, PauseOrOutageIsNoCongestion)
 {
     const Bounds cases[] = {
         {"hold 0.5 s at T+10, let go at once", 70, 3, 90, 101, 0},
-        {"hold 0.5 s at T+10, let go at 2000 kbit/s", 70, 4, 90, 101, 0},
+        {"hold 0.5 s at T+10, let go at 2000 kbit/s", 70, 3, 90, 101, 0},
         {"hold 1.0 s at T+10, let go at once", 70, 3, 90, 101, 0},
         {"hold 1.0 s at T+10, let go at 2000 kbit/s", 70, 3, 90, 101, 0},
         {"hold 2.0 s at T+10, let go at once", 70, 3, 90, 101, 0},
@@ -320,21 +321,21 @@ TEST(EstimatorTest, CapArrivingWithAPauseSettles)
 }
 
 // Jitter of 40 or 60 ms that starts after 8 s of a calm path: the threshold follows the delay's
-// new variation within a few groups, so the sender keeps 80 % of its rate or more and is back
-// at 90 % within 3 s (seen: 82 to 100 %; the last round's estimate 56 to 69 %, back after up
+// new variation within a few groups, so the sender keeps 85 % of its rate or more and is back
+// at 90 % within 3 s (seen: 85 to 100 %; the last round's estimate 56 to 69 %, back after up
 // to 9 s).
 TEST(EstimatorTest, JitterStartingMidCallKeepsTheRate)
 {
-    HoldToBounds({"jitter 40 ms from T+8", 80, 3, 95, 101, 0});
-    HoldToBounds({"jitter 60 ms from T+8", 80, 3, 95, 101, 0});
+    HoldToBounds({"jitter 40 ms from T+8", 85, 3, 95, 101, 0});
+    HoldToBounds({"jitter 60 ms from T+8", 85, 3, 95, 101, 0});
 }
 
 // A Reno-like download through the same 1000 kbit/s drop-tail bottleneck for 30 s keeps the
 // queue full: cut after cut would leave the video nothing, so once the queue stood through
 // three cuts the estimate goes by loss alone. The video keeps a third of the bottleneck or more
-// (seen 43 %), is back at 90 % of what the cap leaves it within 5 s of the download's end
-// (seen 3.4 s), and the queue it keeps then stays under 100 ms (median of each second's
-// longest wait; seen 72 ms).
+// (seen 52 %; the last round's estimate 14 %), is back at 90 % of what the cap leaves it within
+// 5 s of the download's end (seen 4.4 s; 13.9), and the queue it keeps then stays under 100 ms
+// (median of each second's longest wait; seen 61 ms).
 TEST(EstimatorTest, DownloadBesideTheCallLeavesTheVideoItsShare)
 {
     HoldToBounds({"download at 1000 kbit/s, T+5 for 30 s", 0, 5, 33.3, 100, 100});

@@ -96,6 +96,9 @@ constexpr double kVariationFall = 1.0 / 16;
 // After calm (under kCalmMs) a change kJumpVariations times the variation is taken at once.
 constexpr double kCalmMs = 5;
 constexpr double kJumpVariations = 2;
+constexpr int64_t kJumpFollowUs = 1000000;  // and for this long it rises by kJumpRise a group
+constexpr double kJumpRise = 1.0 / 2;
+constexpr int kCalmGroups = 3;              // calm changes in a row that undo the jump
 constexpr double kThresholdVariations = 2;  // ms a second per ms of variation
 constexpr double kThresholdMinMsPerS = 10;
 // spikes
@@ -273,10 +276,12 @@ double RateEstimator::GateSpike(double deltaMs, int64_t atUs)
         spikeMs_ = deltaMs;
         spikeAtUs_ = atUs;
         spikeFromMs_ = trackMs_;
+        spikeVariationMs_ = variationMs_;
         spikeLost_ = 0;
         return 0;
     }
-    const double tolerance = std::max(kBackMinMs, kBackVariations * variationMs_);
+    // Within the delay's variation as it was before the jump (its edges vary it much).
+    const double tolerance = std::max(kBackMinMs, kBackVariations * spikeVariationMs_);
     if (deltaMs < -std::max(kReturnMinMs, kBackVariations * variationMs_)) {
         const double back = std::min(spikeMs_, -deltaMs);
         spikeMs_ -= back;
@@ -325,15 +330,28 @@ void RateEstimator::CloseGroup()
     if (haveDelta_) {
         // A running median: an outlier moves it no more than any other group.
         const double change = std::fabs(gated - lastDeltaMs_);
-        if (variationMs_ < kCalmMs && change > kJumpVariations * variationMs_) {
+        const bool following = g.firstArrivalUs - jumpedAtUs_ < kJumpFollowUs;
+        jumpGroups_++;
+        // Calm by the delay as it came (a spike held aside leaves the gated changes calm).
+        calmGroups_ = std::fabs(deltaMs - lastRawDeltaMs_) < kCalmMs ? calmGroups_ + 1 : 0;
+        if (variationMs_ < kCalmMs && change > kJumpVariations * variationMs_ && spikeMs_ <= 0) {
+            calmVariationMs_ = variationMs_;
             variationMs_ = change;
+            jumpedAtUs_ = g.firstArrivalUs;
+            jumpGroups_ = 0;
+        } else if (following && calmGroups_ >= kCalmGroups && jumpGroups_ <= kCalmGroups + 2) {
+            // Calm again at once: one late burst (a receiving process held off), not jitter.
+            variationMs_ = calmVariationMs_;
+            jumpedAtUs_ = INT64_MIN / 2;
         } else {
-            variationMs_ *= change > variationMs_ ? 1 + kVariationRise : 1 - kVariationFall;
+            variationMs_ *= change > variationMs_ ? 1 + (following ? kJumpRise : kVariationRise)
+                                                  : 1 - kVariationFall;
         }
         variationMs_ = std::max(variationMs_, kVariationMin);
     }
     haveDelta_ = true;
     lastDeltaMs_ = gated;
+    lastRawDeltaMs_ = deltaMs;
     trackMs_ += gated;
     smoothMs_ = track_.empty() ? trackMs_ : kSmoothing * smoothMs_ + (1 - kSmoothing) * trackMs_;
     track_.push_back({g.firstArrivalUs, smoothMs_});

@@ -89,11 +89,17 @@ private:
     double variationMs_ = 0;
     bool haveDelta_ = false;
     double lastDeltaMs_ = 0;
+    double lastRawDeltaMs_ = 0;
+    int64_t jumpedAtUs_ = INT64_MIN / 2;  // when it last rose at once after calm
+    double calmVariationMs_ = 0;          // what it was then
+    int calmGroups_ = 0;                  // groups in a row whose change was calm
+    int jumpGroups_ = 0;                  // groups since the jump
     // a spike: a jump held aside until the delay is back
     double spikeMs_ = 0;
-    int64_t spikeAtUs_ = 0;   // when the path let the packets go again
-    double spikeFromMs_ = 0;  // the track when it came
-    uint32_t spikeLost_ = 0;  // packets lost since
+    int64_t spikeAtUs_ = 0;        // when the path let the packets go again
+    double spikeFromMs_ = 0;       // the track when it came
+    double spikeVariationMs_ = 0;  // the path's variation then
+    uint32_t spikeLost_ = 0;       // packets lost since
     // the signal
     Signal signal_ = Signal::kNormal;
     int overuseGroups_ = 0;

@@ -27,11 +27,15 @@
 // never dips there (a dip would read, once the jump went back on, as a queue standing 10 s).
 //
 // Threshold. The path's variation is the running median of the change from one group's delay
-// variation to the next (a queue that grows steadily changes it little, jitter much). It rises
-// by 1/16 a group and falls by 1/32; after calm (under 5 ms) a change over twice it is taken at
-// once, so jitter that starts mid-call raises the threshold within a group or two. The trend
-// counts against twice it, and no less than 10 ms a second: jitter of 60 ms leaves the trend
-// under it, a queue that keeps growing crosses it.
+// variation to the next (a queue that grows steadily changes it little, jitter much), moving
+// 1/16 a group. After calm (under 5 ms) a change over twice it is taken at once and for a second
+// it rises by half a group, so jitter that starts mid-call has the threshold where it belongs
+// before its first second has passed (the delay's level rises by half the jitter meanwhile, and
+// would read as a queue). When the delay is calm again at once (three calm changes within five
+// groups: one late burst, a receiving process held off), it goes back to what it was. The
+// variation a spike came with stays its tolerance while it is held: its edges vary the delay
+// much. The trend counts against twice it, and no less than 10 ms a second: jitter of 60 ms
+// leaves the trend under it, a queue that keeps growing crosses it.
 //
 // Overuse, once two groups in a row show it: a trend over the threshold with a queue of 5 ms;
 // over half of it with a queue above three variations (and 20 ms); a queue of 100 ms that does
@@ -89,9 +93,7 @@ constexpr int64_t kBaseWindowUs = 10000000;  // the least of the track over this
 // the path's variation and the threshold
 constexpr double kVariationStart = 30;  // ms: it starts high and comes down to the path's
 constexpr double kVariationMin = 0.5;
-// The running median rises faster than it falls: a delay that starts to vary is followed within
-// a few groups, one that calms down slowly.
-constexpr double kVariationRise = 1.0 / 16;  // per group
+constexpr double kVariationRise = 1.0 / 16;  // of the running median, per group
 constexpr double kVariationFall = 1.0 / 16;
 // After calm (under kCalmMs) a change kJumpVariations times the variation is taken at once.
 constexpr double kCalmMs = 5;

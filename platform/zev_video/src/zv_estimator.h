@@ -4,8 +4,9 @@
 // The receive side's estimate of the bandwidth a stream's path carries (message 620): it falls
 // below what gets through when a queue builds on the path or packets are lost, and rises again
 // while the path is clear. Delay that only varies around a level (a radio link's jitter) or
-// jumps for a moment and comes back (a spike) does not move it. How it moves is told in
-// zv_estimator.cpp and the engine's README.
+// jumps for a moment and comes back (a spike) does not move it, nor does a pause or an outage
+// of the path; beside a loss-based flow that keeps a shared buffer full it goes by loss. How it
+// moves is told in zv_estimator.cpp and the engine's README.
 //
 // Nothing here reads a clock or takes a lock: the caller gives every time (microseconds on one
 // steady clock) and serialises the calls, so the tests drive it with made-up arrivals.

@@ -6,7 +6,7 @@
         their headers (tshark);
     wire_tools_test.py relay PROGRAM               two UDP sockets talk through relay.py: the
         forwarding, the seeded drops, the injections, a hold and its release, a capped path, a
-        jittered link and the relay's pcap (pcapfile.py, tshark).
+        jittered link, a hold of that link and the relay's pcap (pcapfile.py, tshark).
 
 Exits 0 when all holds, 1 with the reasons otherwise, 77 in an emulated build (the program is
 the target's).
@@ -391,6 +391,43 @@ def test_relay_jitter(tmp):
         s.close()
 
 
+def test_relay_link_hold(tmp):
+    """{"link_hold_ms": 300}: what A sends toward B in the next 300 ms (audio and video alike)
+    leaves once they have passed, at once and in the order it came, none lost; what comes
+    after passes as before."""
+    a = [udp_socket("127.0.0.1") for _ in range(4)]
+    b = [udp_socket("127.0.0.3") for _ in range(4)]
+    b_ports = [s.getsockname()[1] for s in b]
+    pcap = os.path.join(tmp, "link_hold.pcap")
+    proc, lines = start_relay(a, b, pcap, [])
+    proc.stdin.write(b'{"link_hold_ms": 300}\n')
+    proc.stdin.flush()
+    hold = lines.until(lambda l: l["event"] == "link_hold")
+    check(hold is not None and hold["ms"] == 300, f"the relay says its link holds: {hold}")
+    sent = []
+    for i in range(10):
+        port = 2 if i % 2 else 0
+        data = rtp(i, 160 * i, 0xA, bytes([i]) * 200)
+        a[port].sendto(data, ("127.0.0.2", b_ports[port]))
+        sent.append(data)
+    got = receive(b, len(sent))
+    check(sorted(d for _, _, d in got) == sorted(sent), f"all reach B ({len(got)} of 10)")
+    proc.stdin.close()
+    check(proc.wait(timeout=10) == 0, "the relay ends when its input closes")
+    recs = list(pcapfile.udp_packets(pcap))
+    came = [(r.time, r.payload) for r in recs if r.src == "127.0.0.1"]
+    left = [(r.time, r.payload) for r in recs if r.dst == "127.0.0.3"]
+    check([d for _, d in left] == [d for _, d in came] and len(left) == len(sent),
+          "toward B in the order they reached the relay, across both ports")
+    held = [t for t, _ in left]
+    check(all(t_in < hold["time"] + 0.3 for t_in, _ in came) and
+          min(held) >= hold["time"] + 0.3 - 0.001 and max(held) - min(held) < 0.1,
+          "held until the 300 ms passed, then let go at once: %s" %
+          ["%.3f" % (t - hold["time"]) for t in held])
+    for s in a + b:
+        s.close()
+
+
 def test_relay_hold(a, b, tmp):
     """A "hold" keeps A's audio RTP (keep-alives and RTCP pass); "release" sends it on at once,
     in order, none lost."""
@@ -434,6 +471,7 @@ def main():
             test_relay(sys.argv[2], tmp)
             test_relay_cap(tmp)
             test_relay_jitter(tmp)
+            test_relay_link_hold(tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print(f"{'failed' if failures else 'passed'}: {len(failures)} failure(s)")

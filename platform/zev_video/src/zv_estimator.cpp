@@ -57,7 +57,7 @@
 // drives it up nor is promised more than it showed the path carries.
 //
 // Shared queue. A queue of 50 ms that stands 3 s through three cuts that took the estimate
-// below 0.6 of what it was, and stays near its longest, is not this stream's (its own would
+// below 0.6 of what it was, and is still 0.8 of its longest, is not this stream's (its own would
 // drain after such cuts): a loss-based flow keeps the buffer full. Until the delay is back at
 // where the path's own was, the delay signals nothing and the estimate goes by loss alone, cut
 // over 30 % and held over 10 % (frames meet the full buffer as bursts), as the flow beside it
@@ -122,6 +122,7 @@ constexpr double kSharedQueueMs = 50;  // a queue this long that stands through 
 constexpr int64_t kSharedAfterUs = 3000000;
 constexpr int kSharedCuts = 3;
 constexpr double kSharedFall = 0.6;  // of the estimate when the queue began to stand
+constexpr double kSharedPeak = 0.8;  // of the longest queue since, still standing
 // the estimate
 constexpr double kBackOff = 0.85;
 constexpr double kDrainS = 2;  // a cut leaves room to drain the standing queue in this
@@ -442,7 +443,7 @@ bool RateEstimator::Shared(int64_t nowUs, double baseMs, double queuedMs)
     peakQueueMs_ = std::max(peakQueueMs_, queueMs_);
     // Cuts that took it well down left a queue of its own draining from its peak by now.
     if (nowUs - standingSinceUs_ >= kSharedAfterUs && cutsWhileStanding_ >= kSharedCuts &&
-        estimateBps_ <= kSharedFall * standingFromBps_ && queueMs_ >= peakQueueMs_ - queuedMs) {
+        estimateBps_ <= kSharedFall * standingFromBps_ && queueMs_ >= kSharedPeak * peakQueueMs_) {
         shared_ = true;
         sharedBaseMs_ = baseMs;
         standingSinceUs_ = -1;

@@ -354,6 +354,19 @@ def test_relay_cap(tmp):
         s.close()
 
 
+def send_audio_video(a, b_ports, count, pace):
+    """count RTP datagrams from A toward B, audio and video in turn, pace seconds apart."""
+    sent = []
+    for i in range(count):
+        port = 2 if i % 2 else 0
+        data = rtp(i, 160 * i, 0xA, bytes([i]) * 200)
+        a[port].sendto(data, ("127.0.0.2", b_ports[port]))
+        sent.append(data)
+        if pace:
+            time.sleep(pace)  # the sender's pace, not a wait for the relay
+    return sent
+
+
 def test_relay_jitter(tmp):
     """A radio link of 40 ms jitter: A's audio and video, one datagram each 8 ms, reach B
     whole and in the order they came, each held 0 to 40 ms more (the relay's pcap: its send less
@@ -363,13 +376,7 @@ def test_relay_jitter(tmp):
     b_ports = [s.getsockname()[1] for s in b]
     pcap = os.path.join(tmp, "jitter.pcap")
     proc, lines = start_relay(a, b, pcap, ["--seed", "5", "--jitter-ms", "40"])
-    sent = []
-    for i in range(30):
-        port = 2 if i % 2 else 0
-        data = rtp(i, 160 * i, 0xA, bytes([i]) * 200)
-        a[port].sendto(data, ("127.0.0.2", b_ports[port]))
-        sent.append(data)
-        time.sleep(0.008)  # the sender's pace, not a wait for the relay
+    sent = send_audio_video(a, b_ports, 30, 0.008)
     got = receive(b, len(sent))
     check(sorted(d for _, _, d in got) == sorted(sent), f"all reach B ({len(got)} of {len(sent)})")
     proc.stdin.write(b'{"jitter_ms": 0}\n')
@@ -404,12 +411,7 @@ def test_relay_link_hold(tmp):
     proc.stdin.flush()
     hold = lines.until(lambda l: l["event"] == "link_hold")
     check(hold is not None and hold["ms"] == 300, f"the relay says its link holds: {hold}")
-    sent = []
-    for i in range(10):
-        port = 2 if i % 2 else 0
-        data = rtp(i, 160 * i, 0xA, bytes([i]) * 200)
-        a[port].sendto(data, ("127.0.0.2", b_ports[port]))
-        sent.append(data)
+    sent = send_audio_video(a, b_ports, 10, 0)
     got = receive(b, len(sent))
     check(sorted(d for _, _, d in got) == sorted(sent), f"all reach B ({len(got)} of 10)")
     proc.stdin.close()

@@ -322,8 +322,8 @@ TEST(EstimatorTest, CapArrivingWithAPauseSettles)
 
 // Jitter of 40 or 60 ms that starts after 8 s of a calm path: the threshold follows the delay's
 // new variation within a few groups, so the sender keeps 85 % of its rate or more and is back
-// at 90 % within 3 s (seen: 85 to 100 %; the last round's estimate 56 to 69 %, back after up
-// to 9 s).
+// at 90 % within 3 s (seen: 100 %; the last round's estimate 56 to 69 %, back after up to
+// 9 s).
 TEST(EstimatorTest, JitterStartingMidCallKeepsTheRate)
 {
     HoldToBounds({"jitter 40 ms from T+8", 85, 3, 95, 101, 0});

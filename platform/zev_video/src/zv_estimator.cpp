@@ -37,7 +37,9 @@
 // much. The trend counts against twice it, and no less than 10 ms a second: jitter of 60 ms
 // leaves the trend under it, a queue that keeps growing crosses it.
 //
-// Overuse, once two groups in a row show it: a trend over the threshold with a queue of 5 ms;
+// Overuse, once two groups in a row show it: a trend over the threshold with a queue of 5 ms
+// (for a second after the variation rose at once after calm, a queue beyond three variations:
+// the delay's level rises by half the new jitter meanwhile);
 // over half of it with a queue above three variations (and 20 ms); a queue of 100 ms that does
 // not drain. While a spike is held (the track stands where the delay was before it, give or take
 // the delay's variation at the jump), only a trend over three thresholds. Underuse: a trend
@@ -399,7 +401,10 @@ void RateEstimator::Detect(int64_t nowUs)
         overuseGroups_ = 0;
         return;
     }
-    bool overuse = (queueMs_ >= kQueueMs && trendMsPerS_ > threshold) ||
+    // While the variation follows a jump after calm, the delay's level moves by half the new
+    // jitter: only a queue beyond the new variation counts.
+    const bool following = nowUs - jumpedAtUs_ < kJumpFollowUs;
+    bool overuse = (queueMs_ >= (following ? queued : kQueueMs) && trendMsPerS_ > threshold) ||
                    (queueMs_ >= queued && trendMsPerS_ > threshold / 2) ||
                    (queueMs_ >= kStandingMs && trendMsPerS_ > -threshold);
     if (spikeMs_ > 0) {

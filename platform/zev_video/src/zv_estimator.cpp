@@ -63,7 +63,10 @@
 // drain after such cuts): a loss-based flow keeps the buffer full. Until the delay is back at
 // where the path's own was, the delay signals nothing and the estimate goes by loss alone, cut
 // over 30 % and held over 10 % (frames meet the full buffer as bursts), as the flow beside it
-// does; it notes no limit.
+// does; it notes no limit. Two things end it whenever the flow leaves: a delay that falls
+// (trend under -10 ms a second) holds the estimate, so it does not fill the room before the
+// flow's backlog has drained; and loss over 10 % three seconds in a row cuts, a buffer kept full
+// by this stream alone (the flow's sawtooth lets it go now and then), so the queue drains.
 //
 // Loss. Over each second, more than 10 % of the packets lost cuts the estimate to (1 - loss / 2)
 // times what the path delivered (a policer drops without queueing); more than 2 % holds it. The
@@ -141,6 +144,8 @@ constexpr double kLossCut = 0.10, kLossHold = 0.02;
 // Beside a loss-based flow that keeps the buffer full, drop-tail loss comes with the share:
 // frames that come as bursts meet the full buffer more often than the flow's own packets.
 constexpr double kSharedLossCut = 0.30, kSharedLossHold = 0.10;
+constexpr int kSharedLossySeconds = 3;    // seconds in a row over the hold that cut
+constexpr double kSharedFallMsPerS = 10;  // a delay falling faster holds: the buffer drains
 constexpr uint32_t kLossMinPackets = 10;  // fewer in a second tell nothing
 constexpr double kMinBps = 63000;         // reported as 63
 
@@ -397,8 +402,10 @@ void RateEstimator::Detect(int64_t nowUs)
     const double threshold = ThresholdMsPerS();
     const double queued = std::max(kQueuedMinMs, kQueuedVariations * variationMs_);
     if (Shared(nowUs, base, queued)) {
-        signal_ = Signal::kNormal;
+        // A delay that falls is the buffer draining (the flow beside backed off, or left): hold
+        // until it has drained, rather than fill the room before the flow's backlog is gone.
         overuseGroups_ = 0;
+        signal_ = enough && trendMsPerS_ < -kSharedFallMsPerS ? Signal::kUnderuse : Signal::kNormal;
         return;
     }
     // While the variation follows a jump after calm, the delay's level moves by half the new
@@ -488,7 +495,12 @@ bool RateEstimator::Update(int64_t nowUs)
         lossFraction_ = expected_ >= kLossMinPackets
                             ? static_cast<double>(lost_) / static_cast<double>(expected_)
                             : 0;
-        lossCut = lossFraction_ > (shared_ ? kSharedLossCut : kLossCut);
+        // Loss over the shared hold second after second is a buffer this stream keeps full (a
+        // flow's sawtooth lets it go now and then): it cuts, so that the queue drains and the
+        // delay comes back to the path's own once the flow has gone.
+        lossySeconds_ = shared_ && lossFraction_ > kSharedLossHold ? lossySeconds_ + 1 : 0;
+        lossCut = lossFraction_ > (shared_ ? kSharedLossCut : kLossCut) ||
+                  lossySeconds_ >= kSharedLossySeconds;
         expected_ = lost_ = 0;
         lossStartUs_ = nowUs;
     }

@@ -117,6 +117,7 @@ private:
     uint32_t expected_ = 0, lost_ = 0;
     int64_t lossStartUs_ = -1;
     double lossFraction_ = 0;
+    int lossySeconds_ = 0;  // seconds in a row shared and lossy beyond the hold
     // the estimate
     bool haveEstimate_ = false;
     double estimateBps_ = 0;

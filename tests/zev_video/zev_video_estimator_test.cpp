@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <deque>
 #include <random>
 #include <string>
@@ -333,12 +334,38 @@ TEST(EstimatorTest, JitterStartingMidCallKeepsTheRate)
 // A Reno-like download through the same 1000 kbit/s drop-tail bottleneck for 30 s keeps the
 // queue full: cut after cut would leave the video nothing, so once the queue stood through
 // three cuts the estimate goes by loss alone. The video keeps a third of the bottleneck or more
-// (seen 52 %; the last round's estimate 14 %), is back at 90 % of what the cap leaves it within
-// 5 s of the download's end (seen 4.4 s; 13.9), and the queue it keeps then stays under 100 ms
-// (median of each second's longest wait; seen 61 ms).
+// (seen 46 %; the last round's estimate 14 %), is back at 90 % of what the cap leaves it within
+// 5 s of the download's end (seen 4.1 s; 13.9), and the queue it keeps then stays under 100 ms
+// (median of each second's longest wait; seen 68 ms).
+//
+// Whatever the phase of the flow's sawtooth when it stops (the path has no randomness here, so
+// the start moves instead, T+5.0 to T+5.9), and also when the bottleneck narrows to 800 kbit/s
+// as it stops, the estimate leaves that mode: the video is back within 10 s (for 800: under what
+// it leaves) and the queue it keeps is under 100 ms (seen: back within 6.5 s, queues of 87 ms at
+// most). Before, a start at T+5.4 grew the video into the room while the flow's backlog drained,
+// then kept 1073 kbit/s in 916 to the call's end, the queue full and a fifth of it lost, loss that
+// neither cut nor let it grow.
 TEST(EstimatorTest, DownloadBesideTheCallLeavesTheVideoItsShare)
 {
     HoldToBounds({"download at 1000 kbit/s, T+5 for 30 s", 0, 5, 33.3, 100, 100});
+    const std::vector<Profile> all = AllProfiles();
+    for (const Profile &row : all) {
+        if (row.kind != Profile::kDownload) {
+            continue;
+        }
+        for (int tenths = 0; tenths < 10; tenths++) {
+            Profile p = row;
+            p.eventS += tenths / 10.0;
+            p.endS += tenths / 10.0;
+            SCOPED_TRACE(testing::Message() << p.name << ", starting at T+" << std::fixed
+                                            << std::setprecision(1) << p.eventS);
+            const ProfileRow r = RunProfile(p);
+            SCOPED_TRACE(r.table);
+            EXPECT_GE(r.backS, 0);
+            EXPECT_LE(r.backS, 10);
+            EXPECT_LT(r.queueMs, 100);
+        }
+    }
 }
 
 }  // namespace

@@ -364,6 +364,7 @@ struct Profile {
         kCap,       // a bottleneck of capKbps from eventS on (behind jitterMs)
         kCapStep,   // capKbps from 3 s, cap2Kbps from eventS on
         kDownload,  // capKbps from the start, a download beside the call for lengthS from eventS
+                    // (cap2Kbps, when given, from its end on)
     };
     std::string name;
     Kind kind;
@@ -474,11 +475,16 @@ inline ProfileRow RunProfile(const Profile &p, uint32_t seed = 7)
     case Profile::kDownload: {
         sim.capKbps = p.capKbps;
         sim.Download(p.eventS, returnS);
+        sim.RunTo(returnS);
+        sim.capKbps = p.cap2Kbps > 0 ? p.cap2Kbps : p.capKbps;
         sim.RunTo(p.endS);
-        const double room = p.capKbps - sim.audioKbps;
+        const double room = sim.capKbps - sim.audioKbps;
         const int from = static_cast<int>(p.eventS), to = static_cast<int>(returnS);
         row.lowestPct = 100 * sim.Lowest(from, to) / kSenderMaxKbps;
-        const double at = sim.FirstAtLeast(0.9 * room, returnS);
+        // Back at 90 % of what the cap leaves the video; under it when the cap fell.
+        const double at = p.cap2Kbps > 0 && p.cap2Kbps < p.capKbps
+                              ? sim.FirstUnder(room, returnS)
+                              : sim.FirstAtLeast(0.9 * room, returnS);
         row.backS = at < 0 ? -1 : at - returnS;
         // The share of the bottleneck over the download.
         row.usedPct = 100 * sim.Mean(from, to, [](const PathSim::Second &s) {
@@ -530,6 +536,8 @@ inline std::vector<Profile> AllProfiles()
         {"cap 500 with a 1 s hold at T+10, at 2000", P::kHold, 10, 1, 500, 0, 0, 0, 0, 2000});
     all.push_back(
         {"download at 1000 kbit/s, T+5 for 30 s", P::kDownload, 5, 30, 1000, 0, 0, 0, 0, 0, 50});
+    all.push_back({"download T+5 for 30 s, cap 800 at its end", P::kDownload, 5, 30, 1000, 800, 0,
+                   0, 0, 0, 50});
     return all;
 }
 

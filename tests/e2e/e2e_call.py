@@ -499,17 +499,20 @@ class Call:
 
     relay: None (direct) or the relay's settings (impairments); caps: [(seconds after T, kbps)]
     set through B's bandwidth cap; path_caps: [(seconds after T, kbps, jitter ms)] set on the
-    relay's way from A toward B (its cap, and the jitter of the radio link after it); video:
+    relay's way from A toward B (its cap, and the jitter of the radio link after it); link_holds:
+    [(seconds after T, seconds)] holds of that radio link (everything of A's, let go at once
+    after it, none lost); video:
     whether the stream runs beside the audio channel, at `size`;
     disturbances: [(seconds after T, "hold" or "stop", seconds)]: the relay holds A's audio
     toward B, or B's process is stopped (SIGSTOP), for that long."""
 
     def __init__(self, build, out, row=G722, video=True, seconds=4.0, caps=(), relay=None,
-                 path_caps=(), size=(WIDTH, HEIGHT), kbps=1000, disturbances=()):
+                 path_caps=(), size=(WIDTH, HEIGHT), kbps=1000, disturbances=(), link_holds=()):
         self.build, self.out, self.row, self.video = build, out, row, video
         self.seconds, self.caps, self.relay_settings = seconds, caps, relay
         self.path_caps, (self.width, self.height), self.kbps = path_caps, size, kbps
         self.path_cap_times = []  # (wall time, kbps, jitter ms)
+        self.link_holds, self.link_hold_times = link_holds, []  # (wall time, seconds)
         self.disturbances = disturbances
         self.disturbed = []  # (kind, wall time it began, wall time it ended)
         self.libdir, self.runtime = build_info(build)
@@ -706,6 +709,7 @@ class Call:
         cpu0 = {n: h.cpu_seconds() for n, h in self.hosts.items()}
         events = [(at, "cap", kbps) for at, kbps in self.caps]
         events += [(at, "path", (kbps, jitter)) for at, kbps, jitter in self.path_caps]
+        events += [(at, "link hold", length) for at, length in self.link_holds]
         for at, kind, length in self.disturbances:
             events += [(at, kind, None), (at + length, "end " + kind, None)]
         if self.video:
@@ -722,6 +726,9 @@ class Call:
                 self.relay.command(json.dumps({"cap_kbps": value[0]}))
                 self.relay.command(json.dumps({"jitter_ms": value[1]}))
                 self.path_cap_times.append((time.time(), *value))
+            elif what == "link hold":
+                self.relay.command(json.dumps({"link_hold_ms": 1000 * value}))
+                self.link_hold_times.append((time.time(), value))
             elif what != "window":
                 self.disturb(what)
             else:
@@ -1493,10 +1500,12 @@ def scenario_call(args, build, out):
         return Call(build, out, seconds=args.seconds or 3.0,
                     relay={"seed": 83, "drop": 0.05, "inject": 50, "inject_seconds": 1.5})
     if args.scenario == 4:
-        # Each cap: PATH_SETTLE s to settle, then 2 s judged; the first behind jitter.
+        # Each cap: PATH_SETTLE s to settle, then 2 s judged; the first behind jitter, and its
+        # radio link holds everything of A's for 1 s at T + 3 s: B's estimate must not take
+        # that for congestion, or A's video is far below the cap when it is judged.
         return Call(build, out, seconds=args.seconds or 15.0, relay={"cap_queue_ms": 250},
                     path_caps=[(1.0, 1000, PATH_JITTER_MS), (8.0, 256, 0)], size=CAPPED_SIZE,
-                    kbps=CAPPED_KBPS)
+                    kbps=CAPPED_KBPS, link_holds=[(3.0, 1.0)])
     if args.scenario == 5:
         # The relay holds A's audio for --hold seconds from T + 1.5 s, and B's process stops for
         # --stop seconds 2.2 s after the release; each is judged from a second after it ended.
@@ -1726,6 +1735,11 @@ def check_capped_path(call, ports, pcap, report):
                          sent > 0 and f1 - f0 >= PATH_FRAMES * sent and offered > 0 and
                          lost < PATH_AUDIO_LOSS * offered and (not jitter or use >= PATH_USE),
                          detail)
+    for at, length in call.link_hold_times:
+        held = call.relay.of("link_hold")
+        report.check("the radio link held everything of A's for %.1f s from %+.1f s" %
+                     (length, at - call.t0_wall), len(held) == len(call.link_hold_times),
+                     "the relay's holds: %d" % len(held))
     rates = wc.payload_rates(pcap, ports, "A", "video")
     marks = [call.t0_wall + s for s in range(int(call.seconds) + 1)]
     report.note("A's video payload kbit/s at each second of the call: %s" % " ".join(

@@ -28,7 +28,10 @@ Impairments, all seeded:
                  real link keeps them in order; {"jitter_ms": J} on standard input sets it.
   --spike-ms S, --spike-length-ms L, --spike-every-s E
                  the same link holds what comes in the last L ms of every E s (from the
-                 relay's start) S ms more: a delay spike, nothing lost.
+                 relay's start) S ms more: a delay spike, nothing lost. {"link_hold_ms": H} on
+                 standard input makes the link hold everything that reaches it in the next H ms
+                 and let it go at once when they have passed, in order, none lost (a handover,
+                 a Wi-Fi scan on A's way toward B).
 
 Commands on standard input, one a line: "hold" keeps A's audio RTP toward B from then on (a
 mobile link that holds packets: handover, a Wi-Fi scan), "release" sends what it kept on at once,
@@ -38,7 +41,7 @@ It writes a pcap (raw IPv4, pcapfile.py) of every datagram it receives and sends
 addresses, and JSON lines on standard output: "ready" once every socket is bound, one "drop"
 (sequence number, time) per drop, one "inject" per injected packet, "hold" and "release" (time,
 packets) per command, "stray" for the first strays, "cap" when a cap is set or lifted, "jitter"
-when the jitter is set, one
+when the jitter is set, "link_hold" (time, ms) when the link holds, one
 "cap_drop" (port, sequence number, time) per datagram the capped queue drops, and "done" with
 the counts. It ends on SIGTERM or when its standard input closes, and flushes the pcap. It needs
 no capture rights.
@@ -175,9 +178,14 @@ class RadioLink:
         # (its own departure time, what to send), in the order they came: one whose time came
         # waits for those before it
         self.waiting = collections.deque()
+        self.hold_until = 0.0  # what reaches it before then leaves then
 
     def active(self):
-        return self.jitter > 0 or (self.spike > 0 and self.spike_every > 0) or self.waiting
+        return (self.jitter > 0 or (self.spike > 0 and self.spike_every > 0) or self.waiting or
+                self.hold_until > time.time())
+
+    def hold(self, now, seconds):
+        self.hold_until = now + seconds
 
     def offer(self, at, item):
         """The item reached the link at `at`."""
@@ -185,7 +193,10 @@ class RadioLink:
         if self.spike > 0 and self.spike_every > 0 and \
                 (at - self.start) % self.spike_every >= self.spike_every - self.spike_length:
             extra += self.spike
-        self.waiting.append((at + extra, item))
+        leaves = at + extra
+        if at < self.hold_until:
+            leaves = max(leaves, self.hold_until)
+        self.waiting.append((leaves, item))
 
     def next_departure(self):
         return self.waiting[0][0] if self.waiting else None
@@ -316,13 +327,13 @@ class Relay:
 
     def command(self, line):
         """A line of standard input: {"cap_kbps": N} sets the cap of A's way toward B,
-        {"jitter_ms": J} the jitter of its radio link; "hold" and "release" hold A's audio
-        toward B and let it go."""
+        {"jitter_ms": J} the jitter of its radio link, {"link_hold_ms": H} a hold of that link;
+        "hold" and "release" hold A's audio toward B and let it go."""
         now = time.time()
         if line.startswith("{"):
             try:
                 record = json.loads(line)
-                key = "jitter_ms" if "jitter_ms" in record else "cap_kbps"
+                key = next((k for k in ("jitter_ms", "link_hold_ms") if k in record), "cap_kbps")
                 value = float(record[key])
             except (ValueError, KeyError, TypeError):
                 log("bad_command", time=now, line=line[:80])
@@ -330,6 +341,9 @@ class Relay:
             if key == "jitter_ms":
                 self.link.jitter = max(0.0, value) / 1000.0
                 log("jitter", time=now, ms=value)
+            elif key == "link_hold_ms":
+                self.link.hold(now, max(0.0, value) / 1000.0)
+                log("link_hold", time=now, ms=value)
             else:
                 self.path.set(int(value))
                 log("cap", time=now, kbps=int(value))

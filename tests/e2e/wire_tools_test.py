@@ -6,7 +6,7 @@
         their headers (tshark);
     wire_tools_test.py relay PROGRAM               two UDP sockets talk through relay.py: the
         forwarding, the seeded drops, the injections, a hold and its release, a capped path, a
-        jittered link and the relay's pcap (pcapfile.py, tshark).
+        jittered link, a hold of that link and the relay's pcap (pcapfile.py, tshark).
 
 Exits 0 when all holds, 1 with the reasons otherwise, 77 in an emulated build (the program is
 the target's).
@@ -354,6 +354,19 @@ def test_relay_cap(tmp):
         s.close()
 
 
+def send_audio_video(a, b_ports, count, pace):
+    """count RTP datagrams from A toward B, audio and video in turn, pace seconds apart."""
+    sent = []
+    for i in range(count):
+        port = 2 if i % 2 else 0
+        data = rtp(i, 160 * i, 0xA, bytes([i]) * 200)
+        a[port].sendto(data, ("127.0.0.2", b_ports[port]))
+        sent.append(data)
+        if pace:
+            time.sleep(pace)  # the sender's pace, not a wait for the relay
+    return sent
+
+
 def test_relay_jitter(tmp):
     """A radio link of 40 ms jitter: A's audio and video, one datagram each 8 ms, reach B
     whole and in the order they came, each held 0 to 40 ms more (the relay's pcap: its send less
@@ -363,13 +376,7 @@ def test_relay_jitter(tmp):
     b_ports = [s.getsockname()[1] for s in b]
     pcap = os.path.join(tmp, "jitter.pcap")
     proc, lines = start_relay(a, b, pcap, ["--seed", "5", "--jitter-ms", "40"])
-    sent = []
-    for i in range(30):
-        port = 2 if i % 2 else 0
-        data = rtp(i, 160 * i, 0xA, bytes([i]) * 200)
-        a[port].sendto(data, ("127.0.0.2", b_ports[port]))
-        sent.append(data)
-        time.sleep(0.008)  # the sender's pace, not a wait for the relay
+    sent = send_audio_video(a, b_ports, 30, 0.008)
     got = receive(b, len(sent))
     check(sorted(d for _, _, d in got) == sorted(sent), f"all reach B ({len(got)} of {len(sent)})")
     proc.stdin.write(b'{"jitter_ms": 0}\n')
@@ -387,6 +394,38 @@ def test_relay_jitter(tmp):
     check(held and min(held) >= 0 and max(held) - min(held) >= 0.015 and
           sum(1 for h in held if h <= 0.045) >= len(held) * 3 // 4,
           "held 0 to 40 ms, differing: %s" % ["%.0f" % (h * 1000) for h in held])
+    for s in a + b:
+        s.close()
+
+
+def test_relay_link_hold(tmp):
+    """{"link_hold_ms": 300}: what A sends toward B in the next 300 ms (audio and video alike)
+    leaves once they have passed, at once and in the order it came, none lost; what comes
+    after passes as before."""
+    a = [udp_socket("127.0.0.1") for _ in range(4)]
+    b = [udp_socket("127.0.0.3") for _ in range(4)]
+    b_ports = [s.getsockname()[1] for s in b]
+    pcap = os.path.join(tmp, "link_hold.pcap")
+    proc, lines = start_relay(a, b, pcap, [])
+    proc.stdin.write(b'{"link_hold_ms": 300}\n')
+    proc.stdin.flush()
+    hold = lines.until(lambda l: l["event"] == "link_hold")
+    check(hold is not None and hold["ms"] == 300, f"the relay says its link holds: {hold}")
+    sent = send_audio_video(a, b_ports, 10, 0)
+    got = receive(b, len(sent))
+    check(sorted(d for _, _, d in got) == sorted(sent), f"all reach B ({len(got)} of 10)")
+    proc.stdin.close()
+    check(proc.wait(timeout=10) == 0, "the relay ends when its input closes")
+    recs = list(pcapfile.udp_packets(pcap))
+    came = [(r.time, r.payload) for r in recs if r.src == "127.0.0.1"]
+    left = [(r.time, r.payload) for r in recs if r.dst == "127.0.0.3"]
+    check([d for _, d in left] == [d for _, d in came] and len(left) == len(sent),
+          "toward B in the order they reached the relay, across both ports")
+    held = [t for t, _ in left]
+    check(all(t_in < hold["time"] + 0.3 for t_in, _ in came) and
+          min(held) >= hold["time"] + 0.3 - 0.001 and max(held) - min(held) < 0.1,
+          "held until the 300 ms passed, then let go at once: %s" %
+          ["%.3f" % (t - hold["time"]) for t in held])
     for s in a + b:
         s.close()
 
@@ -434,6 +473,7 @@ def main():
             test_relay(sys.argv[2], tmp)
             test_relay_cap(tmp)
             test_relay_jitter(tmp)
+            test_relay_link_hold(tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print(f"{'failed' if failures else 'passed'}: {len(failures)} failure(s)")

@@ -3,12 +3,13 @@
 // video, then a radio link's jitter and delay spikes, the estimate going back to the sender as
 // its TMMBR, as in a call. Nothing waits in real time.
 
-#include "../../platform/zev_video/src/zv_estimator.h"
+#include "zv_path_sim.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <deque>
 #include <random>
 #include <string>
@@ -19,239 +20,6 @@ namespace zvtest {
 namespace {
 
 using zv::RateEstimator;
-
-constexpr int64_t kMs = 1000;
-constexpr int64_t kS = 1000000;
-constexpr double kSenderMaxKbps = 1073;  // 960x540 at 15 frames a second
-
-// One call's video from the sender to the estimate and back, 1 ms a step.
-class PathSim {
-public:
-    // The bottleneck: 0 kbit/s for none; its queue holds queueMs at its rate.
-    double capKbps = 0;
-    double queueMs = 250;
-    double audioKbps = 84;  // G.722 in SRTP with its headers, through the same bottleneck
-    double lossRate = 0;    // random loss of the video before the bottleneck (a policer)
-    // After the bottleneck, a radio link: each packet (audio too) delayed a further 0 to
-    // jitterMs, uniform, and spikeMs more for spikeLengthMs every spikeEveryMs (0: none). The
-    // link keeps the packets in order, as a real one does: one never overtakes the one before.
-    double jitterMs = 0;
-    int64_t spikeMs = 250, spikeLengthMs = 500, spikeEveryMs = 0;
-    // The receiving process held off the processor for stallMs every stallEveryMs (0: never):
-    // what comes meanwhile is seen at once when it runs again.
-    int64_t stallMs = 0, stallEveryMs = 0;
-    // The sender: its most, the floor its TMMBR handling keeps (63 x 1024 bit/s), and whether it
-    // follows the reports at all (they reach it feedbackMs after they leave).
-    double maxKbps = kSenderMaxKbps;
-    bool follows = true;
-    int64_t feedbackMs = 100;
-
-    struct Second {
-        int framesSent = 0, framesWhole = 0;
-        int audioSent = 0, audioLost = 0;
-        double sentKbps = 0;    // the video the sender sent
-        double lowestKbps = 0;  // the least rate the sender was held at
-        double maxQueueMs = 0;  // the longest a packet waited at the bottleneck
-        uint32_t lastReport = 0;
-        bool fell = false;  // a report came early, the estimate having fallen
-    };
-    std::vector<Second> seconds;
-    std::vector<uint32_t> reports;  // every report, in order
-    RateEstimator est;
-
-    explicit PathSim(uint32_t seed = 7) : rng_(seed) {}
-
-    // The seconds as a table, for a failure's message.
-    std::string Table() const
-    {
-        std::string out =
-            "\n  s  sent kbit/s  lowest  frames whole/sent  audio lost/sent  "
-            "queue ms  report";
-        char line[160];
-        for (size_t i = 0; i < seconds.size(); i++) {
-            const Second &s = seconds[i];
-            snprintf(line, sizeof(line), "\n %2zu %11.0f %7.0f %11d/%2d %13d/%2d %9.1f %7u%s", i,
-                     s.sentKbps, s.lowestKbps, s.framesWhole, s.framesSent, s.audioLost,
-                     s.audioSent, s.maxQueueMs, s.lastReport, s.fell ? " fell" : "");
-            out += line;
-        }
-        return out;
-    }
-
-    void RunTo(double endS)
-    {
-        for (const int64_t end = static_cast<int64_t>(endS * kS); now_ < end; now_ += kMs) {
-            Step();
-        }
-    }
-    double SenderKbps() const { return std::min(rateKbps_, maxKbps); }
-    // The first time (s) from fromS on at which the sender's rate was under (or at least) kbps;
-    // -1 when it never was.
-    double FirstUnder(double kbps, double fromS) const { return First(fromS, kbps, true); }
-    double FirstAtLeast(double kbps, double fromS) const { return First(fromS, kbps, false); }
-    // The least rate the sender was held at over seconds [from, to).
-    double Lowest(int from, int to) const
-    {
-        double low = 1e9;
-        for (int s = from; s < to; s++) {
-            low = std::min(low, seconds.at(static_cast<size_t>(s)).lowestKbps);
-        }
-        return low;
-    }
-    // The mean over seconds [from, to) of a figure of the per-second records.
-    template <class F>
-    double Mean(int from, int to, F f) const
-    {
-        double sum = 0;
-        for (int s = from; s < to; s++) {
-            sum += f(seconds.at(static_cast<size_t>(s)));
-        }
-        return sum / (to - from);
-    }
-
-private:
-    struct Delivery {
-        int64_t seenUs;
-        uint32_t rtpTime;
-        uint32_t bytes;
-        uint32_t lostBefore;
-        size_t frame;
-    };
-
-    double First(double fromS, double kbps, bool under) const
-    {
-        const int64_t from = static_cast<int64_t>(fromS * kS);
-        double rate = 0;
-        for (const auto &c : rateLog_) {
-            if (c.first <= from) {
-                rate = c.second;
-            }
-        }
-        if (under ? rate < kbps : rate >= kbps) {
-            return fromS;
-        }
-        for (const auto &c : rateLog_) {
-            if (c.first > from && (under ? c.second < kbps : c.second >= kbps)) {
-                return static_cast<double>(c.first) / kS;
-            }
-        }
-        return -1;
-    }
-    Second &Now() { return seconds[static_cast<size_t>(now_ / kS)]; }
-    // Through the bottleneck and the radio link: the arrival time, or -1 when the bottleneck's
-    // queue is full.
-    int64_t Path(uint32_t bytes)
-    {
-        const int64_t propagation = 20 * kMs;
-        int64_t out = now_;
-        if (capKbps > 0) {
-            const int64_t start = std::max(now_, linkFreeUs_);
-            if (start - now_ > static_cast<int64_t>(queueMs * kMs)) {
-                return -1;
-            }
-            Now().maxQueueMs = std::max(Now().maxQueueMs, static_cast<double>(start - now_) / kMs);
-            linkFreeUs_ = start + static_cast<int64_t>((bytes + 28) * 8 * 1000.0 / capKbps);
-            out = linkFreeUs_;
-        }
-        int64_t extra =
-            static_cast<int64_t>(std::uniform_real_distribution<>(0, jitterMs * kMs)(rng_));
-        if (spikeEveryMs > 0 &&
-            out % (spikeEveryMs * kMs) >= (spikeEveryMs - spikeLengthMs) * kMs) {
-            extra += spikeMs * kMs;
-        }
-        radioUs_ = std::max(radioUs_, out + extra);
-        return radioUs_ + propagation;
-    }
-    // When the receiving process sees what arrived at `at`.
-    int64_t Seen(int64_t at) const
-    {
-        if (stallEveryMs == 0) {
-            return at;
-        }
-        const int64_t phase = at % (stallEveryMs * kMs);
-        return phase < stallMs * kMs ? at - phase + stallMs * kMs : at;
-    }
-    void SendFrame()
-    {
-        const size_t frame = frameParts_.size();
-        const uint32_t rtp = static_cast<uint32_t>(frame * 6000);
-        uint32_t left = static_cast<uint32_t>(SenderKbps() * 1000 / 8 / 15);
-        frameParts_.push_back(0);
-        Now().framesSent++;
-        Now().sentKbps += left * 8 / 1000.0;
-        while (left > 0) {
-            const uint32_t bytes = std::min<uint32_t>(left, 1188) + 12;
-            left -= bytes - 12;
-            frameParts_[frame]++;
-            const int64_t at =
-                std::uniform_real_distribution<>(0, 1)(rng_) < lossRate ? -1 : Path(bytes);
-            if (at < 0) {
-                lostSince_++;
-                continue;
-            }
-            deliveries_.push_back({Seen(at), rtp, bytes, lostSince_, frame});
-            lostSince_ = 0;
-        }
-    }
-    void Step()
-    {
-        if (seconds.size() <= static_cast<size_t>(now_ / kS)) {
-            seconds.emplace_back();
-            seconds.back().lowestKbps = SenderKbps();
-        }
-        if (!pendingRates_.empty() && pendingRates_.front().first <= now_) {
-            const double floor = 63 * 1.024;
-            rateKbps_ = std::max(floor, pendingRates_.front().second * 1.024);
-            pendingRates_.pop_front();
-            rateLog_.emplace_back(now_, SenderKbps());
-            Now().lowestKbps = std::min(Now().lowestKbps, SenderKbps());
-        }
-        if (now_ % (20 * kMs) == 0) {
-            Now().audioSent++;
-            if (Path(static_cast<uint32_t>(audioKbps * 1000 / 8 / 50) - 28) < 0) {
-                Now().audioLost++;
-            }
-        }
-        if (now_ >= nextFrameUs_) {
-            SendFrame();
-            nextFrameUs_ += kS / 15;
-        }
-        while (!deliveries_.empty() && deliveries_.front().seenUs <= now_) {
-            const Delivery &d = deliveries_.front();
-            est.OnPacket(d.seenUs, d.rtpTime, d.bytes);
-            est.OnSequence(d.lostBefore);
-            if (--frameParts_[d.frame] == 0) {
-                seconds[static_cast<size_t>(d.frame / 15)].framesWhole++;
-            }
-            deliveries_.pop_front();
-        }
-        if (now_ % (20 * kMs) == 0) {
-            const bool fell = est.Update(now_);
-            if (est.HaveEstimate() && (fell || now_ - lastReportUs_ >= kS)) {
-                lastReportUs_ = now_;
-                reports.push_back(est.EstimateKbps());
-                Now().lastReport = est.EstimateKbps();
-                Now().fell = Now().fell || fell;
-                if (follows) {
-                    pendingRates_.emplace_back(now_ + feedbackMs * kMs, est.EstimateKbps());
-                }
-            }
-        }
-    }
-
-    int64_t now_ = 0;
-    int64_t nextFrameUs_ = 0;
-    int64_t linkFreeUs_ = 0;
-    int64_t radioUs_ = 0;  // when the radio link let the last packet go
-    int64_t lastReportUs_ = 0;
-    double rateKbps_ = 1e9;  // what the reports allow
-    uint32_t lostSince_ = 0;
-    std::mt19937 rng_;
-    std::deque<Delivery> deliveries_;
-    std::vector<int> frameParts_;  // packets of each frame not (yet) arrived
-    std::deque<std::pair<int64_t, double>> pendingRates_;
-    std::vector<std::pair<int64_t, double>> rateLog_;  // each rate the sender was held at
-};
 
 // A clear path, the sender at 500 kbit/s of its own accord: each report is what came and a
 // quarter more, and it never falls, also while the receiving process is held off the
@@ -490,6 +258,112 @@ TEST(EstimatorTest, DelaySignalFollowsTheQueue)
             << est.ThresholdMsPerS();
         if (!c.everOver) {
             EXPECT_FALSE(over);
+        }
+    }
+}
+
+// The profiles of the estimate's table (bench_zev_estimator) that a row's bounds are held to,
+// over a few seeds of the path's randomness.
+struct Bounds {
+    const char *profile;
+    double lowestPct;  // at least
+    double backS;      // at most (and not -1)
+    double usedLow, usedHigh;
+    double queueMs;  // at most
+};
+void HoldToBounds(const Bounds &b)
+{
+    SCOPED_TRACE(b.profile);
+    const std::vector<Profile> all = AllProfiles();
+    const auto p = std::find_if(all.begin(), all.end(),
+                                [&b](const Profile &q) { return q.name == b.profile; });
+    ASSERT_NE(p, all.end());
+    for (uint32_t seed = 1; seed <= 3; seed++) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const ProfileRow r = RunProfile(*p, seed);
+        SCOPED_TRACE(r.table);
+        EXPECT_GE(r.lowestPct, b.lowestPct);
+        EXPECT_GE(r.backS, 0);
+        EXPECT_LE(r.backS, b.backS);
+        EXPECT_GE(r.usedPct, b.usedLow);
+        EXPECT_LE(r.usedPct, b.usedHigh);
+        EXPECT_LE(r.queueMs, b.queueMs);
+    }
+}
+
+// A link that holds everything for half a second to two seconds and then lets it go (at once,
+// or at its own rate of 2000 kbit/s), or loses everything for a second: nothing says the path
+// carries less. The sender keeps 70 % of its rate or more and is back at 90 % within 3 s of the
+// path's return (seen: 100 %, back at once; half a second let go at the link's rate dips to
+// 84 % and is back after 2.9 s; the last round's estimate fell to 6 %, back after 13 s or
+// never).
+TEST(EstimatorTest, PauseOrOutageIsNoCongestion)
+{
+    const Bounds cases[] = {
+        {"hold 0.5 s at T+10, let go at once", 70, 3, 90, 101, 0},
+        {"hold 0.5 s at T+10, let go at 2000 kbit/s", 70, 3, 90, 101, 0},
+        {"hold 1.0 s at T+10, let go at once", 70, 3, 90, 101, 0},
+        {"hold 1.0 s at T+10, let go at 2000 kbit/s", 70, 3, 90, 101, 0},
+        {"hold 2.0 s at T+10, let go at once", 70, 3, 90, 101, 0},
+        {"hold 2.0 s at T+10, let go at 2000 kbit/s", 70, 3, 90, 101, 0},
+        {"outage 1 s at T+10", 70, 3, 90, 101, 0},
+    };
+    for (const Bounds &b : cases) {
+        HoldToBounds(b);
+    }
+}
+
+// A cap of 500 kbit/s that arrives with a hold of a second still settles the sender under what
+// it leaves the video within 2 s of the path's return, using 75 % of it or more.
+TEST(EstimatorTest, CapArrivingWithAPauseSettles)
+{
+    HoldToBounds({"cap 500 with a 1 s hold at T+10, at once", 0, 2, 75, 100, 150});
+    HoldToBounds({"cap 500 with a 1 s hold at T+10, at 2000", 0, 2, 75, 100, 150});
+}
+
+// Jitter of 40 or 60 ms that starts after 8 s of a calm path: the threshold follows the delay's
+// new variation within a few groups, so the sender keeps 85 % of its rate or more and is back
+// at 90 % within 3 s (seen: 100 %; the last round's estimate 56 to 69 %, back after up to
+// 9 s).
+TEST(EstimatorTest, JitterStartingMidCallKeepsTheRate)
+{
+    HoldToBounds({"jitter 40 ms from T+8", 85, 3, 95, 101, 0});
+    HoldToBounds({"jitter 60 ms from T+8", 85, 3, 95, 101, 0});
+}
+
+// A Reno-like download through the same 1000 kbit/s drop-tail bottleneck for 30 s keeps the
+// queue full: cut after cut would leave the video nothing, so once the queue stood through
+// three cuts the estimate goes by loss alone. The video keeps a third of the bottleneck or more
+// (seen 46 %; the last round's estimate 14 %), is back at 90 % of what the cap leaves it within
+// 5 s of the download's end (seen 4.1 s; 13.9), and the queue it keeps then stays under 100 ms
+// (median of each second's longest wait; seen 68 ms).
+//
+// Whatever the phase of the flow's sawtooth when it stops (the path has no randomness here, so
+// the start moves instead, T+5.0 to T+5.9), and also when the bottleneck narrows to 800 kbit/s
+// as it stops, the estimate leaves that mode: the video is back within 10 s (for 800: under what
+// it leaves) and the queue it keeps is under 100 ms (seen: back within 6.5 s, queues of 87 ms at
+// most). Before, a start at T+5.4 grew the video into the room while the flow's backlog drained,
+// then kept 1073 kbit/s in 916 to the call's end, the queue full and a fifth of it lost, loss that
+// neither cut nor let it grow.
+TEST(EstimatorTest, DownloadBesideTheCallLeavesTheVideoItsShare)
+{
+    HoldToBounds({"download at 1000 kbit/s, T+5 for 30 s", 0, 5, 33.3, 100, 100});
+    const std::vector<Profile> all = AllProfiles();
+    for (const Profile &row : all) {
+        if (row.kind != Profile::kDownload) {
+            continue;
+        }
+        for (int tenths = 0; tenths < 10; tenths++) {
+            Profile p = row;
+            p.eventS += tenths / 10.0;
+            p.endS += tenths / 10.0;
+            SCOPED_TRACE(testing::Message() << p.name << ", starting at T+" << std::fixed
+                                            << std::setprecision(1) << p.eventS);
+            const ProfileRow r = RunProfile(p);
+            SCOPED_TRACE(r.table);
+            EXPECT_GE(r.backS, 0);
+            EXPECT_LE(r.backS, 10);
+            EXPECT_LT(r.queueMs, 100);
         }
     }
 }

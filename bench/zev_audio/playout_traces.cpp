@@ -456,7 +456,7 @@ double Correlation(const std::vector<float> &heard, const Sums &hs, const std::v
 // passed over.
 Result Measure(const Trace &t, const Heard &h)
 {
-    constexpr double kMatch = 0.9;
+    constexpr double kMatch = 0.9, kHalfMatch = 0.95;
     const size_t block = static_cast<size_t>(t.rate / 50);
     const size_t d = static_cast<size_t>(t.rate / 2000);
     const std::vector<float> ref = Floats(t.reference), heard = Floats(h.pcm);
@@ -466,8 +466,8 @@ Result Measure(const Trace &t, const Heard &h)
     const double silent = block * 104.0 * 104.0;      // -50 dBFS
     const double talkEnergy = block * 184.0 * 184.0;  // -45 dBFS
     const auto wide = static_cast<int64_t>(t.rate) * 5 / 2;
-    // What was heard of the reference, in 5 ms pieces.
-    const size_t piece = static_cast<size_t>(t.rate / 200);
+    // What was heard of the reference, in 2.5 ms pieces.
+    const size_t piece = static_cast<size_t>(t.rate / 400);
     std::vector<char> covered(t.reference.size() / piece + 1, 0);
     std::vector<double> delays;
     size_t concealed = 0, talk = 0;
@@ -527,25 +527,48 @@ Result Measure(const Trace &t, const Heard &h)
                 }
             }
         }
-        if (found >= 0) {
-            lag = found;
-            const auto r = static_cast<size_t>(refAt(at, found));
-            for (size_t q = (r + piece / 2) / piece; q < (r + block) / piece; ++q) {
-                covered[q] = 1;
+        // A block found, or each half of it found near the lag before (a seam of time scaling
+        // or a cut inside the block); counted in halves.
+        const size_t half = block / 2;
+        for (size_t part = 0; part < 2; ++part) {
+            const size_t h = at + part * half;
+            int64_t l = found;
+            if (found < 0 && lag >= 0 && hs.Of(h, half) > silent / 2) {
+                double most = kHalfMatch;
+                const auto near = static_cast<int64_t>(t.rate / 200);
+                for (int64_t c = lag - near; c <= lag + near; ++c) {
+                    const int64_t r = refAt(h, c);
+                    if (c < 0 || !inRef(r)) {
+                        continue;
+                    }
+                    const double v =
+                        Correlation(heard, hs, ref, rs, h, static_cast<size_t>(r), half);
+                    if (v > most) {
+                        most = v;
+                        l = c;
+                    }
+                }
             }
-            if (rs.Of(r, block) > talkEnergy) {
-                const double heardMs = 10.0 + static_cast<double>(at) * 1000 / t.rate;
-                const double saidMs = static_cast<double>(r) * 1000 / t.rate / t.clock;
-                delays.push_back(heardMs - saidMs);
+            if (l >= 0) {
+                lag = l;
+                const auto r = static_cast<size_t>(refAt(h, l));
+                for (size_t q = (r + piece / 2) / piece; q < (r + half) / piece; ++q) {
+                    covered[q] = 1;
+                }
+                if (rs.Of(r, half) > talkEnergy / 2) {
+                    const double heardMs = 10.0 + static_cast<double>(h) * 1000 / t.rate;
+                    const double saidMs = static_cast<double>(r) * 1000 / t.rate / t.clock;
+                    delays.push_back(heardMs - saidMs);
+                    ++talk;
+                }
+                continue;
+            }
+            // Where the talk would have been heard had the delay stayed.
+            const int64_t r = refAt(h, lag);
+            if (lag >= 0 && inRef(r) && rs.Of(static_cast<size_t>(r), half) > talkEnergy / 2) {
+                ++concealed;
                 ++talk;
             }
-            continue;
-        }
-        // Where the talk would have been heard had the delay stayed.
-        const int64_t r = refAt(at, lag);
-        if (lag >= 0 && inRef(r) && rs.Of(static_cast<size_t>(r), block) > talkEnergy) {
-            ++concealed;
-            ++talk;
         }
     }
     Result out;

@@ -31,6 +31,12 @@ namespace {
 // The path's own delay is the least transit of the last two seconds' arrivals. The delay kept
 // covers what 19 in 20 of the last landings needed beyond it, and a margin.
 constexpr uint64_t kArrivalWindowUs = 2000000;
+// Of the lowest transits of the window, up to this many not borne out by the arrivals next to
+// them are passed over as outliers.
+constexpr size_t kTransitOutliers = 2;
+constexpr size_t kBorneOutNeighbours = 4;
+constexpr uint64_t kBorneOutUs = 200000;
+constexpr uint32_t kBorneOutMs = 100;
 constexpr size_t kTargetPercentile = 95;
 // A burst (kPeakPackets or more landing together) more than kPeakMs later than what 19 in 20
 // landings need is a peak: what a spike or a stall leaves. One peak, or two, changes nothing;
@@ -65,6 +71,13 @@ constexpr int kMaxCatchUpSteps = 256;
 // the buffer runs dry.
 constexpr uint32_t kDrainWindowTicks = 20;
 constexpr int32_t kExcessMs = 20, kShortMs = 10;
+// The excess goes once it lasted this many windows, down to no less than the most the landings
+// of the last second needed.
+constexpr uint32_t kExcessWindows = 3;
+constexpr uint32_t kRecentNeedMs = 1000;
+// After the buffer ran dry inside a talk spurt, a packet this close to where playout stopped
+// follows on.
+constexpr uint32_t kDryRestartPackets = 3;
 // Quiet: 20 dB below the speech level (or under the floor) while the excess is new, 10 dB below
 // it after a second; after two seconds any packet, one in ten at most. Never two in a row.
 constexpr float kQuietFloor = 30.0f;
@@ -342,10 +355,20 @@ uint32_t StepAt(const Channel &ch, uint32_t seq, uint32_t ts)
     return 0;
 }
 
-// The most a payload may decode to (see kPacketSlack) at a step of stepTs (0: unknown).
-size_t MostSamples(const Channel &ch, uint32_t stepTs)
+// Whether packet seq comes after the run that taught the far end's packet length.
+bool Learned(const Playout &p, uint32_t seq)
 {
-    size_t far = std::min(ch.playout.farPacketSamples, MsToSamples(ch, kRfcPacketMs));
+    return p.learnedSamples != 0 && static_cast<int32_t>(seq - p.uiLearnedSeq) >= 0;
+}
+
+// The most payload seq may decode to (see kPacketSlack) at a step of stepTs (0: unknown).
+size_t MostSamples(const Channel &ch, uint32_t seq, uint32_t stepTs)
+{
+    const Playout &p = ch.playout;
+    size_t far = std::min(p.farPacketSamples, MsToSamples(ch, kRfcPacketMs));
+    if (Learned(p, seq)) {
+        far = std::max(far, p.learnedSamples);
+    }
     if (stepTs != 0) {
         far = std::max(far, TsToSamples(ch, stepTs));
     }
@@ -359,7 +382,7 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
     const size_t before = ch.playFifo.size();
     int32_t frames = 0;
     const int32_t rc = ch.decoder->DecodePayload(s.data, static_cast<int32_t>(s.len), &ch.playFifo,
-                                                 &frames, MostSamples(ch, step));
+                                                 &frames, MostSamples(ch, s.seq, step));
     if (rc == ZEV_OK) {
         const size_t n = ch.playFifo.size() - before;
         ch.stats.uiDecodedFrames += static_cast<uint32_t>(frames);
@@ -372,6 +395,10 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
         // its step: one longer than its step (within the slack) moves no bound.
         if (n != 0 && (p.farPacketSamples == 0 || (step != 0 && n <= TsToSamples(ch, step)))) {
             p.farPacketSamples = n;
+        }
+        // A shorter packet after the run that taught a length: the far end went back.
+        if (Learned(p, s.seq) && n < p.learnedSamples) {
+            p.learnedSamples = 0;
         }
         ch.jitter.Advance();
         return Did::kDecoded;
@@ -387,6 +414,14 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
     p.uiPlayTs = s.ts;
     ConcealLost(e, ch, step != 0 ? step : FarPacketTs(ch));
     return Did::kOther;
+}
+
+// How much later than the path's own delay packet s came.
+uint32_t LateMs(const Channel &ch, const Slot &s)
+{
+    const uint32_t clock = std::max(1u, StreamClock(ch));
+    const auto arrived = static_cast<uint32_t>(s.arrivalUs * clock / 1000000);
+    return TsMs(ch, static_cast<int32_t>(arrived - s.ts - ch.playout.uiLeastTransit));
 }
 
 // Where playout (re)starts: the lowest packet held, unless more than the target's worth of
@@ -439,6 +474,7 @@ void Begin(Engine &e, Channel &ch, const Slot &low, const Slot &start)
     jb.SkipTo(start.seq);
     p.uiPlayTs = start.ts;
     p.state = Playout::State::kPlaying;
+    p.bDryInSpurt = false;
     NoExcess(p);
     TapEvent(e, ch, "playout_begins",
              "\"seq\":" + std::to_string(start.seq & 0xFFFF) +
@@ -456,6 +492,17 @@ Did Step(Engine &e, Channel &ch)
     const uint32_t target = TargetDelayMs(ch);
     if (p.state != Playout::State::kPlaying) {
         if (const Slot *low = jb.Lowest()) {
+            // After the buffer ran dry inside a talk spurt, the packets that follow on play as
+            // soon as they are there: the delay grows by the time they were late, no more (a
+            // wait of the whole target would pass over what came meanwhile).
+            // A backlog (a spike's, a stall's: far later than the target) starts as below.
+            if (p.bDryInSpurt && jb.HasCursor() && !low->marker &&
+                low->seq - jb.Cursor() < kDryRestartPackets && p.arrivals.Size() > 0 &&
+                LateMs(ch, *low) >= target / 2 && LateMs(ch, *low) <= 2 * target &&
+                HeldFromMs(ch, *low) <= target + SamplesToMs(ch, SlotSamples(ch, *low))) {
+                Begin(e, ch, *low, *low);
+                return Did::kOther;
+            }
             const Slot &start = StartOf(ch, *low, target);
             // It starts once it waited the target, or once more than the target's worth lies
             // beyond it (a burst: one long packet is no burst).
@@ -513,6 +560,7 @@ Did Step(Engine &e, Channel &ch)
         ++ch.stats.uiUnderruns;
         TapEvent(e, ch, "playout_underrun", At(ch));
     }
+    p.bDryInSpurt = p.bTalking;
     p.state = Playout::State::kBuffering;
     p.uiFilledPackets = p.uiFilledFrames = 0;
     NoExcess(p);
@@ -669,6 +717,61 @@ void CatchUp(Engine &e, Channel &ch, uint32_t ms)
     DropFrom(e, ch, from);
 }
 
+// Whether arrival i's transit is borne out by one of the arrivals next to it: one that came
+// within kBorneOutUs of it with a transit at most kBorneOutMs above. A genuine packet's
+// neighbours came as it did; a forged or broken timestamp stands alone.
+bool BorneOut(const Playout &p, size_t i, uint32_t clock)
+{
+    const Playout::Arrival &a = p.arrivals[i];
+    const auto most = static_cast<int32_t>(uint64_t{kBorneOutMs} * clock / 1000);
+    const size_t n = p.arrivals.Size();
+    for (size_t j = i > kBorneOutNeighbours ? i - kBorneOutNeighbours : 0;
+         j < std::min(n, i + kBorneOutNeighbours + 1); ++j) {
+        const Playout::Arrival &b = p.arrivals[j];
+        const uint64_t apart = a.us > b.us ? a.us - b.us : b.us - a.us;
+        const auto above = static_cast<int32_t>(b.transit - a.transit);
+        if (j != i && apart <= kBorneOutUs && above >= 0 && above <= most) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The least transit of the arrivals held, relative to `transit`: the lowest one borne out by
+// its neighbours, of the lowest few (the last of them when none is). No single arrival sets it.
+int32_t LeastTransit(const Playout &p, uint32_t transit, uint32_t clock)
+{
+    struct Low {
+        int32_t rel;
+        size_t i;
+    };
+    std::array<Low, kTransitOutliers + 1> lowest;
+    lowest.fill({INT32_MAX, 0});
+    const size_t n = p.arrivals.Size();
+    for (size_t i = 0; i < n; ++i) {
+        const Low l = {static_cast<int32_t>(p.arrivals[i].transit - transit), i};
+        for (size_t j = 0; j < lowest.size(); ++j) {
+            if (l.rel < lowest[j].rel) {
+                std::copy_backward(lowest.begin() + static_cast<std::ptrdiff_t>(j),
+                                   lowest.end() - 1, lowest.end());
+                lowest[j] = l;
+                break;
+            }
+        }
+    }
+    int32_t least = 0;
+    for (const Low &l : lowest) {
+        if (l.rel == INT32_MAX) {
+            break;
+        }
+        least = l.rel;
+        if (BorneOut(p, l.i, clock)) {
+            break;
+        }
+    }
+    return least;
+}
+
 // The newest landing (`ms` late so far) is a peak when it is a burst more than kPeakMs later
 // than what 19 in 20 landings need (`base`).
 void NotePeak(Playout &p, uint64_t now, uint16_t ms, uint16_t base)
@@ -708,6 +811,18 @@ uint16_t RecurringPeakMs(const Playout &p)
     return ms[kPeaksThatRecur - 1];
 }
 
+// The most the landings of the last second needed.
+uint16_t RecentNeedMs(const Channel &ch)
+{
+    const Playout &p = ch.playout;
+    const size_t n = std::min<size_t>(p.landings.Size(), kRecentNeedMs / FarPacketMs(ch) + 1);
+    uint16_t most = 0;
+    for (size_t i = p.landings.Size() - n; i < p.landings.Size(); ++i) {
+        most = std::max(most, p.landings[i]);
+    }
+    return most;
+}
+
 // After a tick's audio is ready: a burst's backlog goes at once; the least delay
 // kept over each window sets the excess to take out and the shortfall to put back.
 void KeepDelay(Engine &e, Channel &ch)
@@ -730,7 +845,13 @@ void KeepDelay(Engine &e, Channel &ch)
     p.iWindowMinMs = std::min(p.iWindowMinMs, KeptMs(e, ch));
     if (++p.uiWindowTicks >= kDrainWindowTicks) {
         const int32_t kept = p.iWindowMinMs, t = static_cast<int32_t>(target);
-        p.uiExcessMs = kept > t + kExcessMs ? static_cast<uint32_t>(kept - t) : 0;
+        // Audio goes only once the delay kept stayed over the target for a while, and never
+        // below what the latest arrivals needed: they say what the next ones will.
+        p.uiExcessWindows = kept > t + kExcessMs ? p.uiExcessWindows + 1 : 0;
+        const int32_t floor = std::max(t, static_cast<int32_t>(RecentNeedMs(ch)));
+        p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && kept > floor
+                           ? static_cast<uint32_t>(kept - floor)
+                           : 0;
         if (p.uiExcessMs == 0) {
             p.ulExcessSinceUs = 0;
         } else if (p.ulExcessSinceUs == 0) {
@@ -787,11 +908,25 @@ uint32_t BufferedMs(const Channel &ch)
 bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
                   size_t len, uint32_t *pSamples)
 {
+    Playout &p = ch.playout;
     size_t samples = 0;
     const int32_t rc = ch.decoder->Measure(payload, static_cast<int32_t>(len), &samples);
-    const char *refused = rc != ZEV_OK                                        ? "malformed"
-                          : samples > MostSamples(ch, StepAt(ch, extSeq, ts)) ? "too_long"
-                                                                              : nullptr;
+    const char *refused = rc != ZEV_OK                                                ? "malformed"
+                          : samples > MostSamples(ch, extSeq, StepAt(ch, extSeq, ts)) ? "too_long"
+                                                                                      : nullptr;
+    if (refused != nullptr && rc == ZEV_OK && samples <= MsToSamples(ch, kRfcPacketMs)) {
+        // A longer packet is refused once; one in sequence after it that agrees with it (as
+        // long, a step of that length) says the far end's packets are that long now.
+        const Playout::Longer &l = p.longer;
+        if (l.bHave && extSeq == l.uiSeq + 1 && samples == l.samples &&
+            ts - l.uiTs == SamplesToTs(ch, l.samples)) {
+            p.learnedSamples = samples;
+            p.uiLearnedSeq = l.uiSeq;
+            refused = nullptr;
+            TapEvent(e, ch, "far_packet", "\"samples\":" + std::to_string(samples));
+        }
+        p.longer = {refused != nullptr, extSeq, ts, samples};
+    }
     if (refused == nullptr) {
         *pSamples = static_cast<uint32_t>(samples);
         return true;
@@ -814,13 +949,11 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     p.arrivals.Push({now, transit});
     // Transits wrap with the RTP clock: each is taken relative to this one. The least is the
     // path's own delay; this packet came that much later.
-    int32_t least = 0;
-    for (size_t i = 0; i < p.arrivals.Size(); ++i) {
-        least = std::min(least, static_cast<int32_t>(p.arrivals[i].transit - transit));
-    }
+    const int32_t least = LeastTransit(p, transit, clock);
     p.uiLeastTransit = transit + static_cast<uint32_t>(least);
     const auto late = static_cast<uint16_t>(std::min<uint64_t>(
-        static_cast<uint64_t>(-static_cast<int64_t>(least)) * 1000 / clock, UINT16_MAX));
+        static_cast<uint64_t>(std::max<int64_t>(0, -static_cast<int64_t>(least))) * 1000 / clock,
+        UINT16_MAX));
     // Packets that land within half a packet of each other are one landing. So are the pieces
     // of a backlog read a few at a time (a receive thread that shares the processor, or waits
     // for the engine's lock while it catches up after a stall): packets that land within 200 ms
@@ -866,6 +999,8 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
     p.last = {};
     p.uiClockVotes = 0;
     p.farPacketSamples = 0;
+    p.longer = {};
+    p.learnedSamples = 0;
     if (fresh || p.state == Playout::State::kIdle) {
         p.state = Playout::State::kIdle;
         p.bTalking = true;
@@ -881,6 +1016,7 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
         p.state = Playout::State::kBuffering;
     }
     p.uiFilledPackets = p.uiFilledFrames = 0;
+    p.bDryInSpurt = false;
     NoExcess(p);
 }
 

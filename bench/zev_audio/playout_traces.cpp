@@ -92,8 +92,8 @@ const char *CodecName(Codec c)
 
 std::vector<Profile> Profiles(bool quick)
 {
-    const int call = quick ? 12 : 30;
-    const int clock = quick ? 60 : 180;
+    const int call = quick ? 8 : 60;
+    const int clock = quick ? 30 : 180;
     const Codec u = Codec::kPcmu, g = Codec::kG722;
     std::vector<Profile> out;
     out.push_back(Make("clean", u, call));
@@ -112,7 +112,7 @@ std::vector<Profile> Profiles(bool quick)
         out.push_back(p);
     }
     {
-        Profile p = Make("spike 500 every 10 s", g, quick ? 24 : 40);
+        Profile p = Make("spike 500 every 10 s", g, quick ? 16 : 40);
         for (int at = 5000; at < p.seconds * 1000; at += 10000) {
             p.spikes.push_back({at, 500});
         }

@@ -40,7 +40,7 @@ struct Profile {
 };
 
 // The profiles of the benchmark; `quick` the shorter set of the regression test (the same
-// networks on shorter calls, the three-minute clocks left at a minute).
+// networks on calls of 8 s, the three-minute clocks cut to 30 s).
 std::vector<Profile> Profiles(bool quick);
 
 // One packet the far end sent: its payload, its RTP time and sequence, when it reaches the

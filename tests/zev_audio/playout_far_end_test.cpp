@@ -123,6 +123,72 @@ TEST_F(PlayoutFarEnd, AnyPacketTimeAFarEndSendsIsHeard)
     }
 }
 
+// A far end that lengthens its packet time mid-call (a re-INVITE that changes ptime, a phone
+// that bundles frames as its network degrades) and goes back: its first longer packet is
+// refused as longer than its packets, but the next one agrees with it (as long, a timestamp step
+// of that length) and from then on the speech is heard, from 200 ms after the change as on a
+// clean call (its segmental SNR against the clip at most 3 dB below that of a channel given the
+// far end's 20 ms packets throughout); so again after the change back. A refused packet had
+// changed nothing the next one was judged by: the far end was silent to the end of the call.
+TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
+{
+    struct Row {
+        const CodecKind *codec;
+        int longMs;
+    };
+    const Row rows[] = {
+        {&kG722, 60}, {&kPcmu, 120}, {&kAmr, 60}, {&kAmrWb, 120}, {&kG729, 60},
+    };
+    constexpr int64_t kLongFromMs = 1500, kLongToMs = 3000, kEndMs = 4500;
+    for (const Row &r : rows) {
+        const std::string what =
+            std::string(r.codec->name) + " 20 -> " + std::to_string(r.longMs) + " -> 20 ms";
+        SCOPED_TRACE(what);
+        const FarEnd f = r.codec->make(kEndMs / 1000.0);
+        const int32_t clean = Receiver(r.codec->At(20), f.rate);
+        const int32_t ch = Receiver(r.codec->At(20), f.rate);
+        Relay path(ch);
+        const auto frameTs = r.codec->clock * static_cast<uint32_t>(f.frameMs) / 1000;
+        for (const auto &[to, changes] : {std::pair{clean, false}, std::pair{ch, true}}) {
+            uint16_t seq = 1000;
+            for (size_t first = 0; first < f.frames.size();) {
+                const int64_t atMs = static_cast<int64_t>(first) * f.frameMs;
+                const bool longer = changes && atMs >= kLongFromMs && atMs < kLongToMs;
+                const size_t per = static_cast<size_t>((longer ? r.longMs : 20) / f.frameMs);
+                if (first + per > f.frames.size()) {
+                    break;
+                }
+                path.Queue(
+                    static_cast<int64_t>(first + per) * f.frameMs + kPathMs,
+                    RtpPacket(static_cast<uint8_t>(r.codec->pt), first == 0, seq++,
+                              static_cast<uint32_t>(first) * frameTs, 0x5EED, f.Pack(first, per)),
+                    ZEV_PACK_RTP, to);
+                first += per;
+            }
+        }
+        path.Ticks(static_cast<int>(kEndMs / 10) + 40, [&] { Collect(); });
+        std::string figures;
+        for (const auto &[fromMs, toMs] :
+             {std::pair{kLongFromMs + 200, kLongToMs}, std::pair{kLongToMs + 200, kEndMs - 300}}) {
+            SCOPED_TRACE("from " + std::to_string(fromMs) + " ms");
+            const size_t from = f.Samples(fromMs), to = f.Samples(toMs);
+            const int64_t most = f.Samples(r.longMs + 400);
+            const int64_t cleanLag = Locate(f.clip, heard_[clean], from, to, 0, most, f.rate).lag;
+            const int64_t lag = Locate(f.clip, heard_[ch], from, to, 0, most, f.rate).lag;
+            const double cleanSnr = SegmentalSnr(f.clip, heard_[clean], from, to, cleanLag, f.rate);
+            const double snr = SegmentalSnr(f.clip, heard_[ch], from, to, lag, f.rate);
+            char line[96];
+            std::snprintf(line, sizeof(line), " from %lld ms %.1f dB (clean call %.1f dB);",
+                          static_cast<long long>(fromMs), snr, cleanSnr);
+            figures += line;
+            EXPECT_GE(snr, cleanSnr - 3.0);
+        }
+        std::printf("%s:%s %u invalid\n", what.c_str(), figures.c_str(), Stats(ch).uiRtpInvalid);
+        Drop(clean);
+        Drop(ch);
+    }
+}
+
 // A far end's stack sends packets at the stream's SSRC that carry nothing (a keep-alive), one
 // byte, or 1,500 bytes (more than a whole packet of G.722 frames; with G.711, ten times what its
 // step lasts), each numbered one ahead of the genuine packet before it, for 2 s: the genuine

@@ -31,9 +31,7 @@ namespace {
 // The path's own delay is the least transit of the last two seconds' arrivals. The delay kept
 // covers what 19 in 20 of the last landings needed beyond it, and a margin.
 constexpr uint64_t kArrivalWindowUs = 2000000;
-// Of the lowest transits of the window, up to this many not borne out by the arrivals next to
-// them are passed over as outliers.
-constexpr size_t kTransitOutliers = 2;
+// A transit counts towards the least once an arrival next to it bears it out.
 constexpr size_t kBorneOutNeighbours = 4;
 constexpr uint64_t kBorneOutUs = 200000;
 constexpr uint32_t kBorneOutMs = 100;
@@ -71,10 +69,11 @@ constexpr int kMaxCatchUpSteps = 256;
 // the buffer runs dry.
 constexpr uint32_t kDrainWindowTicks = 20;
 constexpr int32_t kExcessMs = 20, kShortMs = 10;
-// The excess goes once it lasted this many windows, down to no less than the most the landings
-// of the last second needed.
-constexpr uint32_t kExcessWindows = 3;
-constexpr uint32_t kRecentNeedMs = 1000;
+// The excess goes once it lasted this many windows (two seconds), down to no less than the most
+// the landings of the last two seconds needed: heavy jitter late in its tail again and again is
+// not run dry by a delay taken out between its late packets.
+constexpr uint32_t kExcessWindows = 10;
+constexpr uint32_t kRecentNeedMs = 2000;
 // After the buffer ran dry inside a talk spurt, a packet this close to where playout stopped
 // follows on.
 constexpr uint32_t kDryRestartPackets = 3;
@@ -498,7 +497,7 @@ Did Step(Engine &e, Channel &ch)
             // A backlog (a spike's, a stall's: far later than the target) starts as below.
             if (p.bDryInSpurt && jb.HasCursor() && !low->marker &&
                 low->seq - jb.Cursor() < kDryRestartPackets && p.arrivals.Size() > 0 &&
-                LateMs(ch, *low) >= target / 2 && LateMs(ch, *low) <= 2 * target &&
+                LateMs(ch, *low) > FarPacketMs(ch) / 2 && LateMs(ch, *low) <= 2 * target &&
                 HeldFromMs(ch, *low) <= target + SamplesToMs(ch, SlotSamples(ch, *low))) {
                 Begin(e, ch, *low, *low);
                 return Did::kOther;
@@ -737,39 +736,18 @@ bool BorneOut(const Playout &p, size_t i, uint32_t clock)
     return false;
 }
 
-// The least transit of the arrivals held, relative to `transit`: the lowest one borne out by
-// its neighbours, of the lowest few (the last of them when none is). No single arrival sets it.
+// The least transit of the arrivals held, relative to `transit` (0 while none is borne out):
+// no single arrival sets it, nor any number of forged ones that each stand alone.
 int32_t LeastTransit(const Playout &p, uint32_t transit, uint32_t clock)
 {
-    struct Low {
-        int32_t rel;
-        size_t i;
-    };
-    std::array<Low, kTransitOutliers + 1> lowest;
-    lowest.fill({INT32_MAX, 0});
-    const size_t n = p.arrivals.Size();
-    for (size_t i = 0; i < n; ++i) {
-        const Low l = {static_cast<int32_t>(p.arrivals[i].transit - transit), i};
-        for (size_t j = 0; j < lowest.size(); ++j) {
-            if (l.rel < lowest[j].rel) {
-                std::copy_backward(lowest.begin() + static_cast<std::ptrdiff_t>(j),
-                                   lowest.end() - 1, lowest.end());
-                lowest[j] = l;
-                break;
-            }
+    int32_t least = INT32_MAX;
+    for (size_t i = 0; i < p.arrivals.Size(); ++i) {
+        const auto rel = static_cast<int32_t>(p.arrivals[i].transit - transit);
+        if (rel < least && BorneOut(p, i, clock)) {
+            least = rel;
         }
     }
-    int32_t least = 0;
-    for (const Low &l : lowest) {
-        if (l.rel == INT32_MAX) {
-            break;
-        }
-        least = l.rel;
-        if (BorneOut(p, l.i, clock)) {
-            break;
-        }
-    }
-    return least;
+    return least == INT32_MAX ? 0 : least;
 }
 
 // The newest landing (`ms` late so far) is a peak when it is a burst more than kPeakMs later
@@ -811,7 +789,7 @@ uint16_t RecurringPeakMs(const Playout &p)
     return ms[kPeaksThatRecur - 1];
 }
 
-// The most the landings of the last second needed.
+// The most the landings of the last kRecentNeedMs needed.
 uint16_t RecentNeedMs(const Channel &ch)
 {
     const Playout &p = ch.playout;
@@ -842,22 +820,27 @@ void KeepDelay(Engine &e, Channel &ch)
         NoExcess(p);
         return;
     }
-    p.iWindowMinMs = std::min(p.iWindowMinMs, KeptMs(e, ch));
-    if (++p.uiWindowTicks >= kDrainWindowTicks) {
-        const int32_t kept = p.iWindowMinMs, t = static_cast<int32_t>(target);
+    // A sample cannot play before it could have come: a tick that says so plays a packet whose
+    // timestamp lies (a forged or broken one), which says nothing of the delay kept.
+    const int32_t kept = KeptMs(e, ch);
+    if (kept >= 0) {
+        p.iWindowMinMs = std::min(p.iWindowMinMs, kept);
+    }
+    if (++p.uiWindowTicks >= kDrainWindowTicks && p.iWindowMinMs != INT32_MAX) {
+        const int32_t least = p.iWindowMinMs, t = static_cast<int32_t>(target);
         // Audio goes only once the delay kept stayed over the target for a while, and never
         // below what the latest arrivals needed: they say what the next ones will.
-        p.uiExcessWindows = kept > t + kExcessMs ? p.uiExcessWindows + 1 : 0;
+        p.uiExcessWindows = least > t + kExcessMs ? p.uiExcessWindows + 1 : 0;
         const int32_t floor = std::max(t, static_cast<int32_t>(RecentNeedMs(ch)));
-        p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && kept > floor
-                           ? static_cast<uint32_t>(kept - floor)
+        p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && least > floor
+                           ? static_cast<uint32_t>(least - floor)
                            : 0;
         if (p.uiExcessMs == 0) {
             p.ulExcessSinceUs = 0;
         } else if (p.ulExcessSinceUs == 0) {
             p.ulExcessSinceUs = NowUs(e);
         }
-        p.uiShortMs = kept < t - kShortMs ? static_cast<uint32_t>(t - kept) : 0;
+        p.uiShortMs = least < t - kShortMs ? static_cast<uint32_t>(t - least) : 0;
         ResetWindow(p);
     }
 }

@@ -820,13 +820,8 @@ void KeepDelay(Engine &e, Channel &ch)
         NoExcess(p);
         return;
     }
-    // A sample cannot play before it could have come: a tick that says so plays a packet whose
-    // timestamp lies (a forged or broken one), which says nothing of the delay kept.
-    const int32_t kept = KeptMs(e, ch);
-    if (kept >= 0) {
-        p.iWindowMinMs = std::min(p.iWindowMinMs, kept);
-    }
-    if (++p.uiWindowTicks >= kDrainWindowTicks && p.iWindowMinMs != INT32_MAX) {
+    p.iWindowMinMs = std::min(p.iWindowMinMs, KeptMs(e, ch));
+    if (++p.uiWindowTicks >= kDrainWindowTicks) {
         const int32_t least = p.iWindowMinMs, t = static_cast<int32_t>(target);
         // Audio goes only once the delay kept stayed over the target for a while, and never
         // below what the latest arrivals needed: they say what the next ones will.

@@ -70,10 +70,10 @@ constexpr int kMaxCatchUpSteps = 256;
 constexpr uint32_t kDrainWindowTicks = 20;
 constexpr int32_t kExcessMs = 20, kShortMs = 10;
 // The excess goes once it lasted this many windows (two seconds), down to no less than the most
-// the landings of the last two seconds needed: heavy jitter late in its tail again and again is
+// the landings of the last three seconds needed: heavy jitter late in its tail again and again is
 // not run dry by a delay taken out between its late packets.
 constexpr uint32_t kExcessWindows = 10;
-constexpr uint32_t kRecentNeedMs = 2000;
+constexpr uint32_t kRecentNeedMs = 3000;
 // After the buffer ran dry inside a talk spurt, a packet this close to where playout stopped
 // follows on.
 constexpr uint32_t kDryRestartPackets = 3;

@@ -895,15 +895,15 @@ bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const ui
     if (refused != nullptr && rc == ZEV_OK && samples <= MsToSamples(ch, kRfcPacketMs)) {
         // A longer packet is refused once; one in sequence after it that agrees with it (as
         // long, a step of that length) says the far end's packets are that long now.
-        const Playout::Longer &l = p.longer;
-        if (l.bHave && extSeq == l.uiSeq + 1 && samples == l.samples &&
-            ts - l.uiTs == SamplesToTs(ch, l.samples)) {
+        const Playout::Step &l = p.longer;
+        if (l.bHave && extSeq == l.uiSeq + 1 && samples == l.uiSamples &&
+            ts - l.uiTs == SamplesToTs(ch, l.uiSamples)) {
             p.learnedSamples = samples;
             p.uiLearnedSeq = l.uiSeq;
             refused = nullptr;
             TapEvent(e, ch, "far_packet", "\"samples\":" + std::to_string(samples));
         }
-        p.longer = {refused != nullptr, extSeq, ts, samples};
+        p.longer = {refused != nullptr, false, extSeq, ts, static_cast<uint32_t>(samples)};
     }
     if (refused == nullptr) {
         *pSamples = static_cast<uint32_t>(samples);

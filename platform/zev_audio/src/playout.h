@@ -114,12 +114,7 @@ struct Playout {
     // The last payload refused as longer than the far end's packets: the next one in sequence
     // that agrees with it (as long, its timestamp step that length) makes that the far end's
     // packet length (a far end that changed its packet time).
-    struct Longer {
-        bool bHave = false;
-        uint32_t uiSeq = 0;
-        uint32_t uiTs = 0;
-        size_t samples = 0;
-    } longer;
+    Step longer;
     // The length such a run taught, for its packets from uiLearnedSeq on (0: none), until a
     // shorter one after them plays.
     size_t learnedSamples = 0;

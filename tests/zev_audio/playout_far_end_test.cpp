@@ -3,12 +3,14 @@
 // can last. Far ends coded by spandsp (G.711, G.722), bcg729 (G.729A), opencore-amrnb (AMR) and
 // vo-amrwbenc (AMR-WB) send espeak-ng speech; what a channel played is held against the clip and
 // against what a channel playing the same far end's 20 ms packets plays.
+#include <opus/opus.h>
 #include <vo-amrwbenc/enc_if.h>
 
 #include <cstdio>
 #include <random>
 
 #include "playout_fixture.h"
+#include "zev_opus.h"
 
 namespace zevtest {
 namespace {
@@ -285,6 +287,71 @@ TEST_F(PlayoutFarEnd, EmptyShortAndOversizedPayloadsAtTheStreamsSsrcChangeNothin
         }
         Drop(clean);
         Drop(ch);
+    }
+}
+
+// The engine with the Opus plug-in beside the others.
+class PlayoutOpus : public Playout {
+protected:
+    void SetUp() override
+    {
+        g_blocks = &blocks_;
+        StartEngine("", "", "", InitRecord({nullptr, ZEV_OPUS_GetAddr, nullptr, ZEV_G722_GetAddr}));
+    }
+};
+
+// Opus channels opened at 20, 40 and 60 ms receiving a far end's libopus packets of 10, 20, 40
+// and 60 ms (16 kHz speech, timestamps at the channel's 16 kHz): every one plays from its first
+// packet, the speech heard at the clip's level (within 6 dB) from half a second on. A payload
+// whose length only its decoder knows had counted as this side's packet: with shorter packets
+// the start never waited its target and the channel stayed silent for the whole call.
+TEST_F(PlayoutOpus, EveryPacketTimeIsHeardFromTheFirstPacket)
+{
+    constexpr double kSeconds = 3.0;
+    const Pcm clip = Speech(kSeconds);
+    const auto level = [](const Pcm &pcm, size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = from; i < to && i < pcm.size(); ++i) {
+            sum += static_cast<double>(pcm[i]) * pcm[i];
+        }
+        return 10 * std::log10(sum / static_cast<double>(to - from) + 1);
+    };
+    for (int channelMs : {20, 40, 60}) {
+        for (int farMs : {10, 20, 40, 60}) {
+            const std::string what = "a channel of " + std::to_string(channelMs) +
+                                     " ms receiving " + std::to_string(farMs) + " ms packets";
+            SCOPED_TRACE(what);
+            const int32_t ch = Receiver(Codec("opus", 111, 16000, 30000, 16 * channelMs), 16000);
+            Relay path(ch);
+            int err = 0;
+            OpusEncoder *enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
+            ASSERT_EQ(err, OPUS_OK);
+            opus_encoder_ctl(enc, OPUS_SET_BITRATE(32000));
+            const auto frame = static_cast<size_t>(16 * farMs);
+            uint32_t packets = 0;
+            for (size_t at = 0; at + frame <= clip.size(); at += frame, ++packets) {
+                std::vector<uint8_t> payload(1500);
+                const int n = opus_encode(enc, &clip[at], static_cast<int>(frame), payload.data(),
+                                          static_cast<opus_int32>(payload.size()));
+                ASSERT_GT(n, 0);
+                payload.resize(static_cast<size_t>(n));
+                path.Queue(static_cast<int64_t>((at + frame) / 16) + kPathMs,
+                           RtpPacket(111, at == 0, static_cast<uint16_t>(1000 + packets),
+                                     static_cast<uint32_t>(at), 0x5EED, payload),
+                           ZEV_PACK_RTP);
+            }
+            opus_encoder_destroy(enc);
+            path.Ticks(static_cast<int>(kSeconds * 100) + 40, [&] { Collect(); });
+            const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+            const size_t from = 16 * 500, to = clip.size() - 16 * 300;
+            const double heard = level(heard_[ch], from + 16 * 200, to + 16 * 200);
+            const double said = level(clip, from, to);
+            std::printf("%s: heard at %.1f dB against %.1f, %u underruns\n", what.c_str(), heard,
+                        said, s.uiUnderruns);
+            EXPECT_GE(heard, said - 6.0);
+            EXPECT_LE(s.uiUnderruns, 1u) << "the call's end";
+            Drop(ch);
+        }
     }
 }
 

@@ -148,10 +148,20 @@ uint32_t FarPacketMs(const Channel &ch)
     return std::max(1u, SamplesToMs(ch, FarPacketSamples(ch)));
 }
 
-// What a packet held lasts: what its payload decodes to, or the far end's packet.
+uint32_t StepAt(const Channel &ch, uint32_t seq, uint32_t ts);
+
+// What a packet held lasts: what its payload decodes to, or, when only its decoder knows that
+// (Opus), the far end's packet, no longer than its timestamp step. A far end whose packets are
+// shorter than this side's, none decoded yet, would otherwise count each as this side's length:
+// the start would never have waited its target, and playout never begin.
 size_t SlotSamples(const Channel &ch, const Slot &s)
 {
-    return s.samples != 0 ? s.samples : FarPacketSamples(ch);
+    if (s.samples != 0) {
+        return s.samples;
+    }
+    const uint32_t step = StepAt(ch, s.seq, s.ts);
+    const size_t far = FarPacketSamples(ch);
+    return step != 0 ? std::min(far, std::max<size_t>(1, TsToSamples(ch, step))) : far;
 }
 
 // A span of RTP time in ms; a negative one is 0.

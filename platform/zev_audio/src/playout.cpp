@@ -501,10 +501,10 @@ Did Step(Engine &e, Channel &ch)
     const uint32_t target = TargetDelayMs(ch);
     if (p.state != Playout::State::kPlaying) {
         if (const Slot *low = jb.Lowest()) {
-            // After the buffer ran dry inside a talk spurt, the packets that follow on play as
-            // soon as they are there: the delay grows by the time they were late, no more (a
-            // wait of the whole target would pass over what came meanwhile).
-            // A backlog (a spike's, a stall's: far later than the target) starts as below.
+            // After the buffer ran dry inside a talk spurt, a late packet that follows on plays
+            // as soon as it is there: the delay grows by the time it was late, no more (a wait
+            // of the whole target would pass over what came meanwhile). A backlog (a spike's, a
+            // stall's: far later than the target, or more than the target held) starts below.
             if (p.bDryInSpurt && jb.HasCursor() && !low->marker &&
                 low->seq - jb.Cursor() < kDryRestartPackets && p.arrivals.Size() > 0 &&
                 LateMs(ch, *low) > FarPacketMs(ch) / 2 && LateMs(ch, *low) <= 2 * target &&

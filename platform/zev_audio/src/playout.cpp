@@ -87,6 +87,10 @@ constexpr uint32_t kLoudDropSpacing = 10;
 // Time is compressed or expanded by a pitch period (up to 15 ms) at most once every 60 ms played:
 // at most a fifth faster or a quarter slower.
 constexpr uint32_t kScaleEveryMs = 60;
+// A cut of whole audio is cross-faded over 4 ms; a cut of a loud stretch where the two sides are
+// most alike, its start up to 2 ms either way (a tone of 250 Hz or more keeps its phase).
+constexpr uint32_t kCutFadeMs = 4;
+constexpr uint32_t kCutSlackMs = 2;
 
 using Slot = JitterBuffer::Slot;
 
@@ -590,20 +594,88 @@ Did TappedStep(Engine &e, Channel &ch)
     return did;
 }
 
-// The samples from `from` on leave the fifo unplayed: the tap log names them.
-void DropFrom(Engine &e, Channel &ch, size_t from)
+// Where the audio before a cut is most like the last kCutFadeMs of the audio cut (the decoder's
+// next samples go on from those): pcm[at, at + fade) against pcm[tail, tail + fade), `at` from lo
+// to hi, the nearest to `want` of the best. Normalised correlation in doubles: a loud signal
+// cannot overflow it.
+size_t CutMatch(const std::vector<int16_t> &pcm, size_t want, size_t lo, size_t hi, size_t tail,
+                size_t fade)
 {
-    const size_t n = ch.playFifo.size() - from;
-    if (n == 0) {
-        return;
+    const int16_t *y = pcm.data() + tail;
+    double yy = 0;
+    for (size_t i = 0; i < fade; ++i) {
+        yy += static_cast<double>(y[i]) * y[i];
     }
-    ch.playFifo.resize(from);
-    // What is left no longer ends where the decoder's next samples begin: scaling starts after it.
-    ch.playout.scaleFrom = from;
+    size_t best = want;
+    double bestScore = -2;
+    for (size_t d = 0; d <= std::max(want - lo, hi - want); ++d) {
+        for (const size_t at : {want - std::min(want, d), want + d}) {
+            if (at < lo || at > hi || (d != 0 && at == want)) {
+                continue;
+            }
+            const int16_t *x = pcm.data() + at;
+            double xy = 0, xx = 0;
+            for (size_t i = 0; i < fade; ++i) {
+                xy += static_cast<double>(x[i]) * y[i];
+                xx += static_cast<double>(x[i]) * x[i];
+            }
+            const double score = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+            if (score > bestScore) {
+                bestScore = score;
+                best = at;
+            }
+        }
+    }
+    return best;
+}
+
+// The samples from `from` on leave the fifo unplayed, their seam cross-faded: the audio before
+// the cut fades over kCutFadeMs into the cut's last kCutFadeMs, from where the two are most
+// alike within kCutSlackMs of the cut's own start (a steady sound keeps its phase; the cut is
+// that much longer or shorter), none of the first `keep` samples touched (this tick's). The tap
+// log names the samples that went. Returns how many.
+size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slackMs)
+{
+    std::vector<int16_t> &x = ch.playFifo;
+    const size_t end = x.size(), fade = MsToSamples(ch, kCutFadeMs);
+    const size_t slack = MsToSamples(ch, slackMs);
+    if (end == from) {
+        return 0;
+    }
+    size_t at = from;  // samples [at, at + n) go
+    size_t n = end - from;
+    if (n >= 2 * fade + slack) {
+        const size_t tail = end - fade;
+        const size_t least = std::min(keep, from);
+        // Where the cut takes its packets whole, less what the cuts before took beyond theirs.
+        Playout &p = ch.playout;
+        const int64_t whole = static_cast<int64_t>(from) - static_cast<int64_t>(fade);
+        const auto want = static_cast<size_t>(std::clamp<int64_t>(
+            whole + p.iCutBeyond, static_cast<int64_t>(least), static_cast<int64_t>(tail - fade)));
+        const size_t lo = std::max(want - std::min(want, slack), least);
+        const size_t hi = std::min(want + slack, tail - fade);
+        at = CutMatch(x, want, lo, hi, tail, fade);
+        for (size_t i = 0; i < fade; ++i) {
+            const double w = static_cast<double>(i + 1) / static_cast<double>(fade);
+            x[at + i] = static_cast<int16_t>(std::lround((1 - w) * x[at + i] + w * x[tail + i]));
+        }
+        n = tail - at;
+        x.resize(at + fade);
+        const auto bound = static_cast<int64_t>(2 * slack);
+        p.iCutBeyond = static_cast<int32_t>(std::clamp<int64_t>(
+            p.iCutBeyond + static_cast<int64_t>(n) - static_cast<int64_t>(end - from), -bound,
+            bound));
+    } else {
+        x.resize(from);
+    }
+    // What is left ends where the decoder's next samples begin, but the seam lies in it:
+    // scaling starts after it.
+    ch.playout.scaleFrom = x.size();
     ch.stats.uiDrainedMs += SamplesToMs(ch, n);
     TapEvent(e, ch, "drain",
              "\"samples\":" + std::to_string(n) +
-                 ",\"sample\":" + std::to_string(ch.playout.ulTapped - n));
+                 ",\"sample\":" + std::to_string(ch.playout.ulTapped - (end - at)));
+    return n;
 }
 
 float Rms(const int16_t *pcm, size_t n)
@@ -632,13 +704,17 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     const uint32_t waited = ++p.uiExcessPackets * ms;
     const float share = waited < kQuieterWaitMs ? kQuietShare : waited < kAnyWaitMs ? 0.3f : 1.0f;
     const bool quiet = rms <= std::max(kQuietFloor, p.fLevel * share);
-    // A cut is one packet at most: the packet before a dropped one plays.
-    if (!quiet || p.uiSinceDrop < 2 || (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
+    // A cut is one packet at most: the packet before a dropped one plays, and the audio before
+    // the packet holds the seam's fade (else the cut would be shorter than its packet).
+    const bool room = from >= MsToSamples(ch, kCutFadeMs + kCutSlackMs);
+    if (!quiet || !room || p.uiSinceDrop < 2 ||
+        (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
         return;
     }
     // A whole packet, though the excess may be less: the delay then ends up to half a packet
-    // below the target.
-    DropFrom(e, ch, from);
+    // below the target. A quiet one's seam is faded where it falls (the delay as a plain cut
+    // leaves it), a loud one's where its sides match.
+    DropFrom(e, ch, from, 0, share >= 1.0f ? kCutSlackMs : 0);
     p.uiExcessMs -= std::min(p.uiExcessMs, ms);
     ResetWindow(p);
     p.uiSinceDrop = 0;
@@ -707,8 +783,9 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
 }
 
 // A burst landed: the audio from the cursor up to `ms` on is decoded (the decoder goes on from
-// it, as on a clean call) and dropped, whole packets, in one piece.
-void CatchUp(Engine &e, Channel &ch, uint32_t ms)
+// it, as on a clean call) and dropped, whole packets, in one piece; the first `keep` samples
+// held play.
+void CatchUp(Engine &e, Channel &ch, uint32_t ms, size_t keep)
 {
     Playout &p = ch.playout;
     const uint32_t cut = p.uiPlayTs + MsToTs(ch, ms);
@@ -723,7 +800,8 @@ void CatchUp(Engine &e, Channel &ch, uint32_t ms)
         }
     }
     p.bCatchingUp = false;
-    DropFrom(e, ch, from);
+    DropFrom(e, ch, from, keep, kCutSlackMs);
+    p.uiSinceDrop = 0;
 }
 
 // Whether arrival i's transit is borne out by one of the arrivals next to it: one that came
@@ -811,9 +889,9 @@ uint16_t RecentNeedMs(const Channel &ch)
     return most;
 }
 
-// After a tick's audio is ready: a burst's backlog goes at once; the least delay
-// kept over each window sets the excess to take out and the shortfall to put back.
-void KeepDelay(Engine &e, Channel &ch)
+// After a tick's audio (its first `need` samples) is ready: a burst's backlog goes at once; the
+// least delay kept over each window sets the excess to take out and the shortfall to put back.
+void KeepDelay(Engine &e, Channel &ch, size_t need)
 {
     Playout &p = ch.playout;
     if (p.state != Playout::State::kPlaying || p.arrivals.Size() == 0) {
@@ -826,7 +904,7 @@ void KeepDelay(Engine &e, Channel &ch)
     // A burst that just landed brought audio older than the target: it goes at once.
     if (p.ulPeakUs != 0 && NowUs(e) - p.ulPeakUs <= kPeakMergeUs &&
         held > target + packet + std::max(target, kBacklogMs)) {
-        CatchUp(e, ch, held - target - packet);
+        CatchUp(e, ch, held - target - packet, need);
         NoExcess(p);
         return;
     }
@@ -1015,7 +1093,7 @@ bool PlayoutTick(Engine &e, Channel &ch, size_t need)
     if (!Produce(e, ch, need, false)) {
         return false;
     }
-    KeepDelay(e, ch);
+    KeepDelay(e, ch, need);
     // The tick plays the first `need` samples of the fifo.
     p.scaleFrom -= std::min(p.scaleFrom, need);
     p.sinceScale += need;

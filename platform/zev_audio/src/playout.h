@@ -130,6 +130,8 @@ struct Playout {
     uint32_t uiShortMs = 0;
     uint32_t uiExcessPackets = 0;
     uint32_t uiSinceDrop = 0;
+    // What the cuts so far took beyond their packets (less: below), in samples.
+    int32_t iCutBeyond = 0;
     float fLevel = 0.0f;
     // Time scaling: playFifo from scaleFrom on holds the decoder's newest samples as it gave
     // them (the tap's last ones, in order), which a scaling may change; the samples played since

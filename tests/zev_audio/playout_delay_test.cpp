@@ -167,6 +167,69 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
     }
 }
 
+// Forged packets at the stream's own SSRC, numbered 50 ahead of the genuine packet they come
+// with and timestamped a second ahead of it or behind (one, or three half a second apart), on a
+// path of 20 ms with up to 20 ms of jitter: the delay stays what a channel without them keeps
+// (its target at most 20 ms above, what it plays the same speech at the same time within 30 ms),
+// and no genuine speech is passed over. One such packet had set the path's least transit for the
+// two seconds it was remembered: the delay fell below the playout's own floor, or rose to a
+// second and cost seconds of speech to catch up.
+TEST_F(PlayoutDelay, ForgedTimestampsMoveNeitherTheDelayNorTheSpeech)
+{
+    struct Row {
+        const char *what;
+        int32_t aheadTs;  // of the genuine packet's timestamp
+        int count;
+    };
+    const Row rows[] = {{"one a second ahead", 8000, 1},
+                        {"one a second behind", -8000, 1},
+                        {"three a second ahead", 8000, 3},
+                        {"three a second behind", -8000, 3}};
+    constexpr double kSeconds = 8.0;
+    constexpr size_t kForgedFrom = 150;  // 3 s
+    const FarEnd f = G722FarEnd(kSeconds);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const int32_t clean = Receiver(G722Codec(), f.rate);
+        const int32_t ch = Receiver(G722Codec(), f.rate);
+        Relay path(ch);
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int64_t> jitter(0, 20);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t at = SentMs(k) + kPathMs + jitter(rng);
+            const auto ts = static_cast<uint32_t>(160 * k);
+            path.Queue(at, Packet(f, 9, k, ts), ZEV_PACK_RTP, clean);
+            path.Queue(at, Packet(f, 9, k, ts), ZEV_PACK_RTP);
+            if (k >= kForgedFrom && (k - kForgedFrom) % 25 == 0 &&
+                (k - kForgedFrom) / 25 < static_cast<size_t>(r.count)) {
+                path.Queue(at,
+                           RtpPacket(9, false, static_cast<uint16_t>(1000 + k + 50),
+                                     ts + static_cast<uint32_t>(r.aheadTs), 0x5EED, f.payloads[k]),
+                           ZEV_PACK_RTP);
+            }
+        }
+        uint16_t most[2] = {0, 0};
+        path.Ticks(static_cast<int>(kSeconds * 100) + 30, [&] {
+            Collect();
+            for (int i = 0; i < 2; ++i) {
+                most[i] = std::max(most[i], Stats(i == 0 ? clean : ch).usTargetDelayMs);
+            }
+        });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        std::printf("%s: the target at most %u ms (%u without them), %u ms dropped\n", r.what,
+                    most[1], most[0], s.uiDrainedMs);
+        EXPECT_LE(most[1], most[0] + 20);
+        EXPECT_EQ(s.uiDrainedMs, Stats(clean).uiDrainedMs) << "ms of speech passed over";
+        const Match m =
+            AgainstClean(f, heard_[clean], heard_[ch], f.Samples(SentMs(kForgedFrom)),
+                         f.Samples(static_cast<int64_t>(kSeconds * 1000) - 300), 30, 30);
+        EXPECT_GE(m.snr, kSameSpeechDb);
+        EXPECT_LE(std::abs(m.lag), static_cast<int64_t>(f.Samples(30))) << "samples later";
+        Drop(clean);
+        Drop(ch);
+    }
+}
+
 // A voiced sound held for 20 s (a vowel at 125 Hz and its harmonics, loud throughout) from far
 // ends 0.5 % slow and fast: the delay is kept by time expanded and compressed at the pitch alone
 // (nothing dropped, no underrun), and every tick heard is the wave itself at some phase, never

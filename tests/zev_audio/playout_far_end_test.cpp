@@ -3,12 +3,14 @@
 // can last. Far ends coded by spandsp (G.711, G.722), bcg729 (G.729A), opencore-amrnb (AMR) and
 // vo-amrwbenc (AMR-WB) send espeak-ng speech; what a channel played is held against the clip and
 // against what a channel playing the same far end's 20 ms packets plays.
+#include <opus/opus.h>
 #include <vo-amrwbenc/enc_if.h>
 
 #include <cstdio>
 #include <random>
 
 #include "playout_fixture.h"
+#include "zev_opus.h"
 
 namespace zevtest {
 namespace {
@@ -123,6 +125,72 @@ TEST_F(PlayoutFarEnd, AnyPacketTimeAFarEndSendsIsHeard)
     }
 }
 
+// A far end that lengthens its packet time mid-call (a re-INVITE that changes ptime, a phone
+// that bundles frames as its network degrades) and goes back: its first longer packet is
+// refused as longer than its packets, but the next one agrees with it (as long, a timestamp step
+// of that length) and from then on the speech is heard, from 200 ms after the change as on a
+// clean call (its segmental SNR against the clip at most 3 dB below that of a channel given the
+// far end's 20 ms packets throughout); so again after the change back. A refused packet had
+// changed nothing the next one was judged by: the far end was silent to the end of the call.
+TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
+{
+    struct Row {
+        const CodecKind *codec;
+        int longMs;
+    };
+    const Row rows[] = {
+        {&kG722, 60}, {&kPcmu, 120}, {&kAmr, 60}, {&kAmrWb, 120}, {&kG729, 60},
+    };
+    constexpr int64_t kLongFromMs = 1500, kLongToMs = 3000, kEndMs = 4500;
+    for (const Row &r : rows) {
+        const std::string what =
+            std::string(r.codec->name) + " 20 -> " + std::to_string(r.longMs) + " -> 20 ms";
+        SCOPED_TRACE(what);
+        const FarEnd f = r.codec->make(kEndMs / 1000.0);
+        const int32_t clean = Receiver(r.codec->At(20), f.rate);
+        const int32_t ch = Receiver(r.codec->At(20), f.rate);
+        Relay path(ch);
+        const auto frameTs = r.codec->clock * static_cast<uint32_t>(f.frameMs) / 1000;
+        for (const auto &[to, changes] : {std::pair{clean, false}, std::pair{ch, true}}) {
+            uint16_t seq = 1000;
+            for (size_t first = 0; first < f.frames.size();) {
+                const int64_t atMs = static_cast<int64_t>(first) * f.frameMs;
+                const bool longer = changes && atMs >= kLongFromMs && atMs < kLongToMs;
+                const size_t per = static_cast<size_t>((longer ? r.longMs : 20) / f.frameMs);
+                if (first + per > f.frames.size()) {
+                    break;
+                }
+                path.Queue(
+                    static_cast<int64_t>(first + per) * f.frameMs + kPathMs,
+                    RtpPacket(static_cast<uint8_t>(r.codec->pt), first == 0, seq++,
+                              static_cast<uint32_t>(first) * frameTs, 0x5EED, f.Pack(first, per)),
+                    ZEV_PACK_RTP, to);
+                first += per;
+            }
+        }
+        path.Ticks(static_cast<int>(kEndMs / 10) + 40, [&] { Collect(); });
+        std::string figures;
+        for (const auto &[fromMs, toMs] :
+             {std::pair{kLongFromMs + 200, kLongToMs}, std::pair{kLongToMs + 200, kEndMs - 300}}) {
+            SCOPED_TRACE("from " + std::to_string(fromMs) + " ms");
+            const size_t from = f.Samples(fromMs), to = f.Samples(toMs);
+            const int64_t most = f.Samples(r.longMs + 400);
+            const int64_t cleanLag = Locate(f.clip, heard_[clean], from, to, 0, most, f.rate).lag;
+            const int64_t lag = Locate(f.clip, heard_[ch], from, to, 0, most, f.rate).lag;
+            const double cleanSnr = SegmentalSnr(f.clip, heard_[clean], from, to, cleanLag, f.rate);
+            const double snr = SegmentalSnr(f.clip, heard_[ch], from, to, lag, f.rate);
+            char line[96];
+            std::snprintf(line, sizeof(line), " from %lld ms %.1f dB (clean call %.1f dB);",
+                          static_cast<long long>(fromMs), snr, cleanSnr);
+            figures += line;
+            EXPECT_GE(snr, cleanSnr - 3.0);
+        }
+        std::printf("%s:%s %u invalid\n", what.c_str(), figures.c_str(), Stats(ch).uiRtpInvalid);
+        Drop(clean);
+        Drop(ch);
+    }
+}
+
 // A far end's stack sends packets at the stream's SSRC that carry nothing (a keep-alive), one
 // byte, or 1,500 bytes (more than a whole packet of G.722 frames; with G.711, ten times what its
 // step lasts), each numbered one ahead of the genuine packet before it, for 2 s: the genuine
@@ -219,6 +287,71 @@ TEST_F(PlayoutFarEnd, EmptyShortAndOversizedPayloadsAtTheStreamsSsrcChangeNothin
         }
         Drop(clean);
         Drop(ch);
+    }
+}
+
+// The engine with the Opus plug-in beside the others.
+class PlayoutOpus : public Playout {
+protected:
+    void SetUp() override
+    {
+        g_blocks = &blocks_;
+        StartEngine("", "", "", InitRecord({nullptr, ZEV_OPUS_GetAddr, nullptr, ZEV_G722_GetAddr}));
+    }
+};
+
+// Opus channels opened at 20, 40 and 60 ms receiving a far end's libopus packets of 10, 20, 40
+// and 60 ms (16 kHz speech, timestamps at the channel's 16 kHz): every one plays from its first
+// packet, the speech heard at the clip's level (within 6 dB) from half a second on. A payload
+// whose length only its decoder knows had counted as this side's packet: with shorter packets
+// the start never waited its target and the channel stayed silent for the whole call.
+TEST_F(PlayoutOpus, EveryPacketTimeIsHeardFromTheFirstPacket)
+{
+    constexpr double kSeconds = 3.0;
+    const Pcm clip = Speech(kSeconds);
+    const auto level = [](const Pcm &pcm, size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = from; i < to && i < pcm.size(); ++i) {
+            sum += static_cast<double>(pcm[i]) * pcm[i];
+        }
+        return 10 * std::log10(sum / static_cast<double>(to - from) + 1);
+    };
+    for (int channelMs : {20, 40, 60}) {
+        for (int farMs : {10, 20, 40, 60}) {
+            const std::string what = "a channel of " + std::to_string(channelMs) +
+                                     " ms receiving " + std::to_string(farMs) + " ms packets";
+            SCOPED_TRACE(what);
+            const int32_t ch = Receiver(Codec("opus", 111, 16000, 30000, 16 * channelMs), 16000);
+            Relay path(ch);
+            int err = 0;
+            OpusEncoder *enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
+            ASSERT_EQ(err, OPUS_OK);
+            opus_encoder_ctl(enc, OPUS_SET_BITRATE(32000));
+            const auto frame = static_cast<size_t>(16 * farMs);
+            uint32_t packets = 0;
+            for (size_t at = 0; at + frame <= clip.size(); at += frame, ++packets) {
+                std::vector<uint8_t> payload(1500);
+                const int n = opus_encode(enc, &clip[at], static_cast<int>(frame), payload.data(),
+                                          static_cast<opus_int32>(payload.size()));
+                ASSERT_GT(n, 0);
+                payload.resize(static_cast<size_t>(n));
+                path.Queue(static_cast<int64_t>((at + frame) / 16) + kPathMs,
+                           RtpPacket(111, at == 0, static_cast<uint16_t>(1000 + packets),
+                                     static_cast<uint32_t>(at), 0x5EED, payload),
+                           ZEV_PACK_RTP);
+            }
+            opus_encoder_destroy(enc);
+            path.Ticks(static_cast<int>(kSeconds * 100) + 40, [&] { Collect(); });
+            const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+            const size_t from = 16 * 500, to = clip.size() - 16 * 300;
+            const double heard = level(heard_[ch], from + 16 * 200, to + 16 * 200);
+            const double said = level(clip, from, to);
+            std::printf("%s: heard at %.1f dB against %.1f, %u underruns\n", what.c_str(), heard,
+                        said, s.uiUnderruns);
+            EXPECT_GE(heard, said - 6.0);
+            EXPECT_LE(s.uiUnderruns, 1u) << "the call's end";
+            Drop(ch);
+        }
     }
 }
 

@@ -198,11 +198,11 @@ inline Match Locate(const Pcm &ref, const Pcm &heard, size_t from, size_t to, in
     return Best(ref, heard, from, to, std::max(lo, fine - few), std::min(hi, fine + few), 1, rate);
 }
 
-inline FarEnd G722FarEnd(double seconds)
+inline FarEnd G722FarEnd(Pcm clip)
 {
     FarEnd f;
     f.rate = 16000;
-    f.clip = Speech(seconds);
+    f.clip = std::move(clip);
     const std::vector<uint8_t> codes = SpandspG722Encode(f.clip);
     f.frameMs = 10;
     for (size_t at = 0; at + 80 <= codes.size(); at += 80) {
@@ -212,6 +212,11 @@ inline FarEnd G722FarEnd(double seconds)
     f.decoded = SpandspG722Decode(codes);
     f.Packetize();
     return f;
+}
+
+inline FarEnd G722FarEnd(double seconds)
+{
+    return G722FarEnd(Speech(seconds));
 }
 
 // opencore-amrnb at 12.2 kbit/s without DTX.

@@ -5,6 +5,7 @@
 // espeak-ng speech; what a channel played is held, as a listener hears it, against the clip and
 // against what a clean call plays.
 #include <random>
+#include <sstream>
 
 #include "playout_fixture.h"
 
@@ -132,6 +133,159 @@ TEST_F(Playout, StallsThatRecurAreCoveredByTheDelay)
     EXPECT_EQ(s.uiUnderruns, third.uiUnderruns) << "the stalls after the third";
     EXPECT_EQ(s.uiConcealedFrames, third.uiConcealedFrames);
     Drop(ch);
+}
+
+// A far end's path that held its packets half a second clears at once: the delay that is left
+// goes, time compressed and, once it lasted, whole packets cut. Across each cut a loud steady
+// sound goes on as if nothing had gone: a tone (440 Hz at -6 dBFS peak) and a chord (A, C and E,
+// no period a scaling finds), 8 and 16 kHz. No step from one sample to the next is larger than the far end's own
+// decoding takes, and the tone's phase after the cut's seam is within 10 degrees of its phase
+// before. A plain cut of the whole packets jumps by what their length is off the sound's periods.
+TEST_F(Playout, ACutKeepsASteadySoundWhole)
+{
+    struct Case {
+        const char *what;
+        bool wide;  // G.722, else PCMU
+        std::vector<double> hz;
+    };
+    const Case cases[] = {{"a tone, PCMU", false, {440}},
+                          {"a tone, G.722", true, {440}},
+                          {"a chord, PCMU", false, {440, 523.25, 659.26}},
+                          {"a chord, G.722", true, {440, 523.25, 659.26}}};
+    constexpr int64_t kHeldMs = 530, kClearsMs = 3000, kSeconds = 11;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        nuvtest::ScratchDir taps;  // the engine's taps, a channel's own
+        StopEngine();
+        StartEngine("", "", taps.Path(), SpeechCodecsInitRecord());
+        const int rate = c.wide ? 16000 : 8000;
+        std::vector<double> wave(static_cast<size_t>(rate) * (kSeconds + 1));
+        double peak = 0;
+        for (size_t i = 0; i < wave.size(); ++i) {
+            for (size_t k = 0; k < c.hz.size(); ++k) {
+                wave[i] += std::sin(2 * M_PI * c.hz[k] * static_cast<double>(i) / rate + k);
+            }
+            peak = std::max(peak, std::abs(wave[i]));
+        }
+        Pcm clip(wave.size());
+        for (size_t i = 0; i < wave.size(); ++i) {
+            clip[i] = static_cast<int16_t>(std::lround(wave[i] * 16384 / peak));
+        }
+        FarEnd f = c.wide ? G722FarEnd(clip) : PcmuFarEnd(clip);
+        if (!c.wide) {
+            f.decoded.resize(f.clip.size());
+            g711_state_t *g = g711_init(nullptr, G711_ULAW);
+            std::vector<uint8_t> codes(f.clip.size());
+            g711_encode(g, codes.data(), f.clip.data(), static_cast<int>(codes.size()));
+            g711_decode(g, f.decoded.data(), codes.data(), static_cast<int>(codes.size()));
+            g711_free(g);
+        }
+        const auto largestStep = [](const Pcm &x, size_t from, size_t to) {
+            int most = 0;
+            for (size_t i = from; i + 1 < std::min(to, x.size()); ++i) {
+                most = std::max(most, std::abs(x[i + 1] - x[i]));
+            }
+            return most;
+        };
+        const int own = largestStep(f.decoded, f.Samples(100), f.decoded.size() - f.Samples(100));
+        const int32_t ch =
+            Receiver(c.wide ? G722Codec() : Codec("PCMU", 0, 8000, 64000, 160), rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t sent = SentMs(k);
+            path.Queue(
+                sent < kClearsMs ? std::min(sent + kHeldMs, kClearsMs + kPathMs) : sent + kPathMs,
+                Packet(f, c.wide ? 9 : 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.Ticks(static_cast<int>(kSeconds * 100), [&] { Collect(); });
+        Drop(ch);  // the channel's taps are whole
+        const Pcm &heard = heard_[ch];
+        Pcm tap;
+        int32_t tapRate = 0;
+        const std::string name = "ch" + std::to_string(ch);
+        ASSERT_TRUE(ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap,
+                                &tapRate));
+        ASSERT_LE(tap.size(), heard.size());
+        // Where the decoder's samples were heard: from the tick playout first played, less
+        // what went before them (cut, or scaled in time).
+        struct Seam {
+            bool cut;
+            size_t at, took;  // heard
+        };
+        std::vector<Seam> seams;
+        int64_t gone = 0;
+        std::istringstream events(nuvtest::ReadFile(taps / (name + "_events.jsonl")));
+        for (std::string line; std::getline(events, line);) {
+            const auto field = [&](const char *key) -> int64_t {
+                const size_t k = line.find(std::string("\"") + key + "\":");
+                return k == std::string::npos ? 0
+                                              : std::stoll(line.substr(k + std::strlen(key) + 3));
+            };
+            const bool cut = line.find("\"event\":\"drain\"") != std::string::npos;
+            if (!cut && line.find("\"event\":\"time_scale\"") == std::string::npos) {
+                continue;
+            }
+            const int64_t samples = field("samples"), played = cut ? 0 : field("played");
+            const int64_t at =
+                static_cast<int64_t>(heard.size() - tap.size()) + field("sample") - gone;
+            seams.push_back(
+                {cut, static_cast<size_t>(at), static_cast<size_t>(cut ? f.Samples(4) : played)});
+            gone += samples - played;
+        }
+        // The tone's phase over pcm[from, from + n) (its least-squares fit), in degrees.
+        const double w = 2 * M_PI * c.hz[0] / rate;
+        const auto phaseOf = [&](size_t from, size_t n) {
+            double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0;
+            for (size_t i = from; i < from + n; ++i) {
+                const double t = w * static_cast<double>(i), x = heard[i];
+                cc += std::cos(t) * std::cos(t);
+                ss += std::sin(t) * std::sin(t);
+                cs += std::cos(t) * std::sin(t);
+                xc += x * std::cos(t);
+                xs += x * std::sin(t);
+            }
+            return std::atan2(xs * cc - xc * cs, xc * ss - xs * cs) * 180 / M_PI;
+        };
+        const size_t block = f.Samples(5);
+        size_t cuts = 0, held = 0;
+        int step = 0;
+        double worst = 0;
+        for (size_t i = 0; i < seams.size(); ++i) {
+            const Seam &s = seams[i];
+            if (!s.cut || s.at < block || s.at + s.took + block > heard.size()) {
+                continue;
+            }
+            ++cuts;
+            // From the sample before the seam to the last of its fade, which the decoder's own
+            // next samples follow (a time scaling's seam may begin there).
+            step = std::max(step, largestStep(heard, s.at - 1, s.at + s.took));
+            // The phase over 5 ms before the seam and over the fade's last 2.5 ms, unless a time
+            // scaling's seam lies there too.
+            const size_t tail = f.Samples(5) / 2;
+            const auto near = [&](const Seam &o) {
+                return o.at < s.at + s.took && o.at + o.took + block > s.at;
+            };
+            if (c.hz.size() > 1 || (i > 0 && near(seams[i - 1])) ||
+                (i + 1 < seams.size() && near(seams[i + 1]))) {
+                continue;
+            }
+            ++held;
+            worst = std::max(worst, std::abs(std::remainder(phaseOf(s.at + s.took - tail, tail) -
+                                                                phaseOf(s.at - block, block),
+                                                            360.0)));
+        }
+        std::printf(
+            "%s: %zu cuts (%zu away from time scaling); largest step %d (its own %d), "
+            "phase off by %.1f degrees\n",
+            c.what, cuts, held, step, own, worst);
+        EXPECT_GT(cuts, 0u);
+        if (c.hz.size() == 1) {
+            EXPECT_GT(held, 0u) << "no cut away from time scaling";
+        }
+        // A sample of the fade lies between two the coding rounded: 2 % for G.711's steps.
+        EXPECT_LE(step, own * 102 / 100);
+        EXPECT_LE(worst, 10.0);
+    }
 }
 
 // A far end whose timestamps step twice as far as its payloads last (a G.722 far end clocking

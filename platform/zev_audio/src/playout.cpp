@@ -31,6 +31,10 @@ namespace {
 // The path's own delay is the least transit of the last two seconds' arrivals. The delay kept
 // covers what 19 in 20 of the last landings needed beyond it, and a margin.
 constexpr uint64_t kArrivalWindowUs = 2000000;
+// A transit counts towards the least once an arrival next to it bears it out.
+constexpr size_t kBorneOutNeighbours = 4;
+constexpr uint64_t kBorneOutUs = 200000;
+constexpr uint32_t kBorneOutMs = 100;
 constexpr size_t kTargetPercentile = 95;
 // A burst (kPeakPackets or more landing together) more than kPeakMs later than what 19 in 20
 // landings need is a peak: what a spike or a stall leaves. One peak, or two, changes nothing;
@@ -65,6 +69,14 @@ constexpr int kMaxCatchUpSteps = 256;
 // the buffer runs dry.
 constexpr uint32_t kDrainWindowTicks = 20;
 constexpr int32_t kExcessMs = 20, kShortMs = 10;
+// The excess goes once it lasted this many windows (two seconds), down to no less than the most
+// the landings of the last three seconds needed: heavy jitter late in its tail again and again is
+// not run dry by a delay taken out between its late packets.
+constexpr uint32_t kExcessWindows = 10;
+constexpr uint32_t kRecentNeedMs = 3000;
+// After the buffer ran dry inside a talk spurt, a packet this close to where playout stopped
+// follows on.
+constexpr uint32_t kDryRestartPackets = 3;
 // Quiet: 20 dB below the speech level (or under the floor) while the excess is new, 10 dB below
 // it after a second; after two seconds any packet, one in ten at most. Never two in a row.
 constexpr float kQuietFloor = 30.0f;
@@ -75,6 +87,10 @@ constexpr uint32_t kLoudDropSpacing = 10;
 // Time is compressed or expanded by a pitch period (up to 15 ms) at most once every 60 ms played:
 // at most a fifth faster or a quarter slower.
 constexpr uint32_t kScaleEveryMs = 60;
+// A cut of whole audio is cross-faded over 4 ms; a cut of a loud stretch where the two sides are
+// most alike, its start up to 2 ms either way (a tone of 250 Hz or more keeps its phase).
+constexpr uint32_t kCutFadeMs = 4;
+constexpr uint32_t kCutSlackMs = 2;
 
 using Slot = JitterBuffer::Slot;
 
@@ -136,10 +152,20 @@ uint32_t FarPacketMs(const Channel &ch)
     return std::max(1u, SamplesToMs(ch, FarPacketSamples(ch)));
 }
 
-// What a packet held lasts: what its payload decodes to, or the far end's packet.
+uint32_t StepAt(const Channel &ch, uint32_t seq, uint32_t ts);
+
+// What a packet held lasts: what its payload decodes to, or, when only its decoder knows that
+// (Opus), the far end's packet, no longer than its timestamp step. A far end whose packets are
+// shorter than this side's, none decoded yet, would otherwise count each as this side's length:
+// the start would never have waited its target, and playout never begin.
 size_t SlotSamples(const Channel &ch, const Slot &s)
 {
-    return s.samples != 0 ? s.samples : FarPacketSamples(ch);
+    if (s.samples != 0) {
+        return s.samples;
+    }
+    const uint32_t step = StepAt(ch, s.seq, s.ts);
+    const size_t far = FarPacketSamples(ch);
+    return step != 0 ? std::min(far, std::max<size_t>(1, TsToSamples(ch, step))) : far;
 }
 
 // A span of RTP time in ms; a negative one is 0.
@@ -342,10 +368,20 @@ uint32_t StepAt(const Channel &ch, uint32_t seq, uint32_t ts)
     return 0;
 }
 
-// The most a payload may decode to (see kPacketSlack) at a step of stepTs (0: unknown).
-size_t MostSamples(const Channel &ch, uint32_t stepTs)
+// Whether packet seq comes after the run that taught the far end's packet length.
+bool Learned(const Playout &p, uint32_t seq)
 {
-    size_t far = std::min(ch.playout.farPacketSamples, MsToSamples(ch, kRfcPacketMs));
+    return p.learnedSamples != 0 && static_cast<int32_t>(seq - p.uiLearnedSeq) >= 0;
+}
+
+// The most payload seq may decode to (see kPacketSlack) at a step of stepTs (0: unknown).
+size_t MostSamples(const Channel &ch, uint32_t seq, uint32_t stepTs)
+{
+    const Playout &p = ch.playout;
+    size_t far = std::min(p.farPacketSamples, MsToSamples(ch, kRfcPacketMs));
+    if (Learned(p, seq)) {
+        far = std::max(far, p.learnedSamples);
+    }
     if (stepTs != 0) {
         far = std::max(far, TsToSamples(ch, stepTs));
     }
@@ -359,7 +395,7 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
     const size_t before = ch.playFifo.size();
     int32_t frames = 0;
     const int32_t rc = ch.decoder->DecodePayload(s.data, static_cast<int32_t>(s.len), &ch.playFifo,
-                                                 &frames, MostSamples(ch, step));
+                                                 &frames, MostSamples(ch, s.seq, step));
     if (rc == ZEV_OK) {
         const size_t n = ch.playFifo.size() - before;
         ch.stats.uiDecodedFrames += static_cast<uint32_t>(frames);
@@ -372,6 +408,10 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
         // its step: one longer than its step (within the slack) moves no bound.
         if (n != 0 && (p.farPacketSamples == 0 || (step != 0 && n <= TsToSamples(ch, step)))) {
             p.farPacketSamples = n;
+        }
+        // A shorter packet after the run that taught a length: the far end went back.
+        if (Learned(p, s.seq) && n < p.learnedSamples) {
+            p.learnedSamples = 0;
         }
         ch.jitter.Advance();
         return Did::kDecoded;
@@ -387,6 +427,14 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
     p.uiPlayTs = s.ts;
     ConcealLost(e, ch, step != 0 ? step : FarPacketTs(ch));
     return Did::kOther;
+}
+
+// How much later than the path's own delay packet s came.
+uint32_t LateMs(const Channel &ch, const Slot &s)
+{
+    const uint32_t clock = std::max(1u, StreamClock(ch));
+    const auto arrived = static_cast<uint32_t>(s.arrivalUs * clock / 1000000);
+    return TsMs(ch, static_cast<int32_t>(arrived - s.ts - ch.playout.uiLeastTransit));
 }
 
 // Where playout (re)starts: the lowest packet held, unless more than the target's worth of
@@ -439,6 +487,7 @@ void Begin(Engine &e, Channel &ch, const Slot &low, const Slot &start)
     jb.SkipTo(start.seq);
     p.uiPlayTs = start.ts;
     p.state = Playout::State::kPlaying;
+    p.bDryInSpurt = false;
     NoExcess(p);
     TapEvent(e, ch, "playout_begins",
              "\"seq\":" + std::to_string(start.seq & 0xFFFF) +
@@ -456,6 +505,17 @@ Did Step(Engine &e, Channel &ch)
     const uint32_t target = TargetDelayMs(ch);
     if (p.state != Playout::State::kPlaying) {
         if (const Slot *low = jb.Lowest()) {
+            // After the buffer ran dry inside a talk spurt, a late packet that follows on plays
+            // as soon as it is there: the delay grows by the time it was late, no more (a wait
+            // of the whole target would pass over what came meanwhile). A backlog (a spike's, a
+            // stall's: far later than the target, or more than the target held) starts below.
+            if (p.bDryInSpurt && jb.HasCursor() && !low->marker &&
+                low->seq - jb.Cursor() < kDryRestartPackets && p.arrivals.Size() > 0 &&
+                LateMs(ch, *low) > FarPacketMs(ch) / 2 && LateMs(ch, *low) <= 2 * target &&
+                HeldFromMs(ch, *low) <= target + SamplesToMs(ch, SlotSamples(ch, *low))) {
+                Begin(e, ch, *low, *low);
+                return Did::kOther;
+            }
             const Slot &start = StartOf(ch, *low, target);
             // It starts once it waited the target, or once more than the target's worth lies
             // beyond it (a burst: one long packet is no burst).
@@ -513,6 +573,7 @@ Did Step(Engine &e, Channel &ch)
         ++ch.stats.uiUnderruns;
         TapEvent(e, ch, "playout_underrun", At(ch));
     }
+    p.bDryInSpurt = p.bTalking;
     p.state = Playout::State::kBuffering;
     p.uiFilledPackets = p.uiFilledFrames = 0;
     NoExcess(p);
@@ -533,20 +594,88 @@ Did TappedStep(Engine &e, Channel &ch)
     return did;
 }
 
-// The samples from `from` on leave the fifo unplayed: the tap log names them.
-void DropFrom(Engine &e, Channel &ch, size_t from)
+// Where the audio before a cut is most like the last kCutFadeMs of the audio cut (the decoder's
+// next samples go on from those): pcm[at, at + fade) against pcm[tail, tail + fade), `at` from lo
+// to hi, the nearest to `want` of the best. Normalised correlation in doubles: a loud signal
+// cannot overflow it.
+size_t CutMatch(const std::vector<int16_t> &pcm, size_t want, size_t lo, size_t hi, size_t tail,
+                size_t fade)
 {
-    const size_t n = ch.playFifo.size() - from;
-    if (n == 0) {
-        return;
+    const int16_t *y = pcm.data() + tail;
+    double yy = 0;
+    for (size_t i = 0; i < fade; ++i) {
+        yy += static_cast<double>(y[i]) * y[i];
     }
-    ch.playFifo.resize(from);
-    // What is left no longer ends where the decoder's next samples begin: scaling starts after it.
-    ch.playout.scaleFrom = from;
+    size_t best = want;
+    double bestScore = -2;
+    for (size_t d = 0; d <= std::max(want - lo, hi - want); ++d) {
+        for (const size_t at : {want - std::min(want, d), want + d}) {
+            if (at < lo || at > hi || (d != 0 && at == want)) {
+                continue;
+            }
+            const int16_t *x = pcm.data() + at;
+            double xy = 0, xx = 0;
+            for (size_t i = 0; i < fade; ++i) {
+                xy += static_cast<double>(x[i]) * y[i];
+                xx += static_cast<double>(x[i]) * x[i];
+            }
+            const double score = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+            if (score > bestScore) {
+                bestScore = score;
+                best = at;
+            }
+        }
+    }
+    return best;
+}
+
+// The samples from `from` on leave the fifo unplayed, their seam cross-faded: the audio before
+// the cut fades over kCutFadeMs into the cut's last kCutFadeMs, from where the two are most
+// alike within kCutSlackMs of the cut's own start (a steady sound keeps its phase; the cut is
+// that much longer or shorter), none of the first `keep` samples touched (this tick's). The tap
+// log names the samples that went. Returns how many.
+size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slackMs)
+{
+    std::vector<int16_t> &x = ch.playFifo;
+    const size_t end = x.size(), fade = MsToSamples(ch, kCutFadeMs);
+    const size_t slack = MsToSamples(ch, slackMs);
+    if (end == from) {
+        return 0;
+    }
+    size_t at = from;  // samples [at, at + n) go
+    size_t n = end - from;
+    if (n >= 2 * fade + slack) {
+        const size_t tail = end - fade;
+        const size_t least = std::min(keep, from);
+        // Where the cut takes its packets whole, less what the cuts before took beyond theirs.
+        Playout &p = ch.playout;
+        const int64_t whole = static_cast<int64_t>(from) - static_cast<int64_t>(fade);
+        const auto want = static_cast<size_t>(std::clamp<int64_t>(
+            whole + p.iCutBeyond, static_cast<int64_t>(least), static_cast<int64_t>(tail - fade)));
+        const size_t lo = std::max(want - std::min(want, slack), least);
+        const size_t hi = std::min(want + slack, tail - fade);
+        at = CutMatch(x, want, lo, hi, tail, fade);
+        for (size_t i = 0; i < fade; ++i) {
+            const double w = static_cast<double>(i + 1) / static_cast<double>(fade);
+            x[at + i] = static_cast<int16_t>(std::lround((1 - w) * x[at + i] + w * x[tail + i]));
+        }
+        n = tail - at;
+        x.resize(at + fade);
+        const auto bound = static_cast<int64_t>(2 * slack);
+        p.iCutBeyond = static_cast<int32_t>(std::clamp<int64_t>(
+            p.iCutBeyond + static_cast<int64_t>(n) - static_cast<int64_t>(end - from), -bound,
+            bound));
+    } else {
+        x.resize(from);
+    }
+    // What is left ends where the decoder's next samples begin, but the seam lies in it:
+    // scaling starts after it.
+    ch.playout.scaleFrom = x.size();
     ch.stats.uiDrainedMs += SamplesToMs(ch, n);
     TapEvent(e, ch, "drain",
              "\"samples\":" + std::to_string(n) +
-                 ",\"sample\":" + std::to_string(ch.playout.ulTapped - n));
+                 ",\"sample\":" + std::to_string(ch.playout.ulTapped - (end - at)));
+    return n;
 }
 
 float Rms(const int16_t *pcm, size_t n)
@@ -575,13 +704,17 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     const uint32_t waited = ++p.uiExcessPackets * ms;
     const float share = waited < kQuieterWaitMs ? kQuietShare : waited < kAnyWaitMs ? 0.3f : 1.0f;
     const bool quiet = rms <= std::max(kQuietFloor, p.fLevel * share);
-    // A cut is one packet at most: the packet before a dropped one plays.
-    if (!quiet || p.uiSinceDrop < 2 || (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
+    // A cut is one packet at most: the packet before a dropped one plays, and the audio before
+    // the packet holds the seam's fade (else the cut would be shorter than its packet).
+    const bool room = from >= MsToSamples(ch, kCutFadeMs + kCutSlackMs);
+    if (!quiet || !room || p.uiSinceDrop < 2 ||
+        (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
         return;
     }
     // A whole packet, though the excess may be less: the delay then ends up to half a packet
-    // below the target.
-    DropFrom(e, ch, from);
+    // below the target. A quiet one's seam is faded where it falls (the delay as a plain cut
+    // leaves it), a loud one's where its sides match.
+    DropFrom(e, ch, from, 0, share >= 1.0f ? kCutSlackMs : 0);
     p.uiExcessMs -= std::min(p.uiExcessMs, ms);
     ResetWindow(p);
     p.uiSinceDrop = 0;
@@ -650,8 +783,9 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
 }
 
 // A burst landed: the audio from the cursor up to `ms` on is decoded (the decoder goes on from
-// it, as on a clean call) and dropped, whole packets, in one piece.
-void CatchUp(Engine &e, Channel &ch, uint32_t ms)
+// it, as on a clean call) and dropped, whole packets, in one piece; the first `keep` samples
+// held play.
+void CatchUp(Engine &e, Channel &ch, uint32_t ms, size_t keep)
 {
     Playout &p = ch.playout;
     const uint32_t cut = p.uiPlayTs + MsToTs(ch, ms);
@@ -666,7 +800,42 @@ void CatchUp(Engine &e, Channel &ch, uint32_t ms)
         }
     }
     p.bCatchingUp = false;
-    DropFrom(e, ch, from);
+    DropFrom(e, ch, from, keep, kCutSlackMs);
+    p.uiSinceDrop = 0;
+}
+
+// Whether arrival i's transit is borne out by one of the arrivals next to it: one that came
+// within kBorneOutUs of it with a transit at most kBorneOutMs above. A genuine packet's
+// neighbours came as it did; a forged or broken timestamp stands alone.
+bool BorneOut(const Playout &p, size_t i, uint32_t clock)
+{
+    const Playout::Arrival &a = p.arrivals[i];
+    const auto most = static_cast<int32_t>(uint64_t{kBorneOutMs} * clock / 1000);
+    const size_t n = p.arrivals.Size();
+    for (size_t j = i > kBorneOutNeighbours ? i - kBorneOutNeighbours : 0;
+         j < std::min(n, i + kBorneOutNeighbours + 1); ++j) {
+        const Playout::Arrival &b = p.arrivals[j];
+        const uint64_t apart = a.us > b.us ? a.us - b.us : b.us - a.us;
+        const auto above = static_cast<int32_t>(b.transit - a.transit);
+        if (j != i && apart <= kBorneOutUs && above >= 0 && above <= most) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The least transit of the arrivals held, relative to `transit` (0 while none is borne out):
+// no single arrival sets it, nor any number of forged ones that each stand alone.
+int32_t LeastTransit(const Playout &p, uint32_t transit, uint32_t clock)
+{
+    int32_t least = INT32_MAX;
+    for (size_t i = 0; i < p.arrivals.Size(); ++i) {
+        const auto rel = static_cast<int32_t>(p.arrivals[i].transit - transit);
+        if (rel < least && BorneOut(p, i, clock)) {
+            least = rel;
+        }
+    }
+    return least == INT32_MAX ? 0 : least;
 }
 
 // The newest landing (`ms` late so far) is a peak when it is a burst more than kPeakMs later
@@ -708,9 +877,21 @@ uint16_t RecurringPeakMs(const Playout &p)
     return ms[kPeaksThatRecur - 1];
 }
 
-// After a tick's audio is ready: a burst's backlog goes at once; the least delay
-// kept over each window sets the excess to take out and the shortfall to put back.
-void KeepDelay(Engine &e, Channel &ch)
+// The most the landings of the last kRecentNeedMs needed.
+uint16_t RecentNeedMs(const Channel &ch)
+{
+    const Playout &p = ch.playout;
+    const size_t n = std::min<size_t>(p.landings.Size(), kRecentNeedMs / FarPacketMs(ch) + 1);
+    uint16_t most = 0;
+    for (size_t i = p.landings.Size() - n; i < p.landings.Size(); ++i) {
+        most = std::max(most, p.landings[i]);
+    }
+    return most;
+}
+
+// After a tick's audio (its first `need` samples) is ready: a burst's backlog goes at once; the
+// least delay kept over each window sets the excess to take out and the shortfall to put back.
+void KeepDelay(Engine &e, Channel &ch, size_t need)
 {
     Playout &p = ch.playout;
     if (p.state != Playout::State::kPlaying || p.arrivals.Size() == 0) {
@@ -723,20 +904,26 @@ void KeepDelay(Engine &e, Channel &ch)
     // A burst that just landed brought audio older than the target: it goes at once.
     if (p.ulPeakUs != 0 && NowUs(e) - p.ulPeakUs <= kPeakMergeUs &&
         held > target + packet + std::max(target, kBacklogMs)) {
-        CatchUp(e, ch, held - target - packet);
+        CatchUp(e, ch, held - target - packet, need);
         NoExcess(p);
         return;
     }
     p.iWindowMinMs = std::min(p.iWindowMinMs, KeptMs(e, ch));
     if (++p.uiWindowTicks >= kDrainWindowTicks) {
-        const int32_t kept = p.iWindowMinMs, t = static_cast<int32_t>(target);
-        p.uiExcessMs = kept > t + kExcessMs ? static_cast<uint32_t>(kept - t) : 0;
+        const int32_t least = p.iWindowMinMs, t = static_cast<int32_t>(target);
+        // Audio goes only once the delay kept stayed over the target for a while, and never
+        // below what the latest arrivals needed: they say what the next ones will.
+        p.uiExcessWindows = least > t + kExcessMs ? p.uiExcessWindows + 1 : 0;
+        const int32_t floor = std::max(t, static_cast<int32_t>(RecentNeedMs(ch)));
+        p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && least > floor
+                           ? static_cast<uint32_t>(least - floor)
+                           : 0;
         if (p.uiExcessMs == 0) {
             p.ulExcessSinceUs = 0;
         } else if (p.ulExcessSinceUs == 0) {
             p.ulExcessSinceUs = NowUs(e);
         }
-        p.uiShortMs = kept < t - kShortMs ? static_cast<uint32_t>(t - kept) : 0;
+        p.uiShortMs = least < t - kShortMs ? static_cast<uint32_t>(t - least) : 0;
         ResetWindow(p);
     }
 }
@@ -787,11 +974,25 @@ uint32_t BufferedMs(const Channel &ch)
 bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
                   size_t len, uint32_t *pSamples)
 {
+    Playout &p = ch.playout;
     size_t samples = 0;
     const int32_t rc = ch.decoder->Measure(payload, static_cast<int32_t>(len), &samples);
-    const char *refused = rc != ZEV_OK                                        ? "malformed"
-                          : samples > MostSamples(ch, StepAt(ch, extSeq, ts)) ? "too_long"
-                                                                              : nullptr;
+    const char *refused = rc != ZEV_OK                                                ? "malformed"
+                          : samples > MostSamples(ch, extSeq, StepAt(ch, extSeq, ts)) ? "too_long"
+                                                                                      : nullptr;
+    if (refused != nullptr && rc == ZEV_OK && samples <= MsToSamples(ch, kRfcPacketMs)) {
+        // A longer packet is refused once; one in sequence after it that agrees with it (as
+        // long, a step of that length) says the far end's packets are that long now.
+        const Playout::Step &l = p.longer;
+        if (l.bHave && extSeq == l.uiSeq + 1 && samples == l.uiSamples &&
+            ts - l.uiTs == SamplesToTs(ch, l.uiSamples)) {
+            p.learnedSamples = samples;
+            p.uiLearnedSeq = l.uiSeq;
+            refused = nullptr;
+            TapEvent(e, ch, "far_packet", "\"samples\":" + std::to_string(samples));
+        }
+        p.longer = {refused != nullptr, false, extSeq, ts, static_cast<uint32_t>(samples)};
+    }
     if (refused == nullptr) {
         *pSamples = static_cast<uint32_t>(samples);
         return true;
@@ -814,13 +1015,11 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     p.arrivals.Push({now, transit});
     // Transits wrap with the RTP clock: each is taken relative to this one. The least is the
     // path's own delay; this packet came that much later.
-    int32_t least = 0;
-    for (size_t i = 0; i < p.arrivals.Size(); ++i) {
-        least = std::min(least, static_cast<int32_t>(p.arrivals[i].transit - transit));
-    }
+    const int32_t least = LeastTransit(p, transit, clock);
     p.uiLeastTransit = transit + static_cast<uint32_t>(least);
     const auto late = static_cast<uint16_t>(std::min<uint64_t>(
-        static_cast<uint64_t>(-static_cast<int64_t>(least)) * 1000 / clock, UINT16_MAX));
+        static_cast<uint64_t>(std::max<int64_t>(0, -static_cast<int64_t>(least))) * 1000 / clock,
+        UINT16_MAX));
     // Packets that land within half a packet of each other are one landing. So are the pieces
     // of a backlog read a few at a time (a receive thread that shares the processor, or waits
     // for the engine's lock while it catches up after a stall): packets that land within 200 ms
@@ -866,6 +1065,8 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
     p.last = {};
     p.uiClockVotes = 0;
     p.farPacketSamples = 0;
+    p.longer = {};
+    p.learnedSamples = 0;
     if (fresh || p.state == Playout::State::kIdle) {
         p.state = Playout::State::kIdle;
         p.bTalking = true;
@@ -881,6 +1082,7 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
         p.state = Playout::State::kBuffering;
     }
     p.uiFilledPackets = p.uiFilledFrames = 0;
+    p.bDryInSpurt = false;
     NoExcess(p);
 }
 
@@ -891,7 +1093,7 @@ bool PlayoutTick(Engine &e, Channel &ch, size_t need)
     if (!Produce(e, ch, need, false)) {
         return false;
     }
-    KeepDelay(e, ch);
+    KeepDelay(e, ch, need);
     // The tick plays the first `need` samples of the fifo.
     p.scaleFrom -= std::min(p.scaleFrom, need);
     p.sinceScale += need;

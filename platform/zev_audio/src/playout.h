@@ -99,6 +99,10 @@ struct Playout {
     uint32_t uiLandingPackets = 0;  // in the newest landing
     bool bLandingIsPeak = false;    // the newest landing is the newest peak
     uint16_t uiBaseMs = 0;          // what 19 in 20 of the landings needed
+    // Whether the buffer ran dry inside a talk spurt: the packet that follows on then plays
+    // as soon as it is there.
+    bool bDryInSpurt = false;
+    uint32_t uiExcessWindows = 0;  // windows in a row whose least delay kept was over the target
     uint32_t uiTargetMs = kDefaultDelayMs;
 
     // When the newest peak landed: a burst whose audio older than the target goes at once.
@@ -107,6 +111,14 @@ struct Playout {
     // The far end's packets as its payloads show them: the samples the last one decoded gave (0
     // until one has).
     size_t farPacketSamples = 0;
+    // The last payload refused as longer than the far end's packets: the next one in sequence
+    // that agrees with it (as long, its timestamp step that length) makes that the far end's
+    // packet length (a far end that changed its packet time).
+    Step longer;
+    // The length such a run taught, for its packets from uiLearnedSeq on (0: none), until a
+    // shorter one after them plays.
+    size_t learnedSamples = 0;
+    uint32_t uiLearnedSeq = 0;
 
     // Keeping the delay at the target: the least delay kept over the current window, the audio
     // still to take out and to put back, the packets decoded while the excess waited, and the
@@ -118,6 +130,8 @@ struct Playout {
     uint32_t uiShortMs = 0;
     uint32_t uiExcessPackets = 0;
     uint32_t uiSinceDrop = 0;
+    // What the cuts so far took beyond their packets (less: below), in samples.
+    int32_t iCutBeyond = 0;
     float fLevel = 0.0f;
     // Time scaling: playFifo from scaleFrom on holds the decoder's newest samples as it gave
     // them (the tap's last ones, in order), which a scaling may change; the samples played since

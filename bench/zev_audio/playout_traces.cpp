@@ -1,0 +1,607 @@
+// How the traces are made and measured (playout_traces.h). Random numbers come from mt19937
+// through our own mapping to [0, 1), so a seed gives the same trace with any standard library.
+#include "playout_traces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "zev_audio.h"
+#include "zev_audio_sim.h"
+
+// spandsp's headers redefine some math functions: standard headers first.
+#include <spandsp.h>
+
+namespace zevbench {
+namespace {
+
+class Random {
+public:
+    explicit Random(uint32_t seed) : rng_(seed) {}
+    double Uniform() { return (static_cast<double>(rng_()) + 0.5) / 4294967296.0; }
+    double Between(double lo, double hi) { return lo + (hi - lo) * Uniform(); }
+
+private:
+    std::mt19937 rng_;
+};
+
+Profile Make(const std::string &name, Codec codec, int seconds)
+{
+    Profile p;
+    p.name = name;
+    p.codec = codec;
+    p.seconds = seconds;
+    return p;
+}
+
+Profile Jittered(const std::string &name, Codec codec, int seconds, Jitter kind, int ms)
+{
+    Profile p = Make(name, codec, seconds);
+    p.jitter = kind;
+    p.jitterMs = ms;
+    return p;
+}
+
+// 8000 Hz speech from 16000 Hz: every second sample of a [1 2 1] / 4 low-pass.
+Pcm Narrowband(const Pcm &wide)
+{
+    Pcm out(wide.size() / 2);
+    for (size_t i = 1; i < out.size(); ++i) {
+        out[i] = static_cast<int16_t>((wide[2 * i - 1] + 2 * wide[2 * i] + wide[2 * i + 1]) / 4);
+    }
+    return out;
+}
+
+// Talk spurts of 1 to 2.5 s between pauses of 0.3 to 1 s, faded in and out over 5 ms: the gain
+// of each sample.
+std::vector<float> Spurts(size_t n, int rate, Random &rnd)
+{
+    std::vector<float> gain(n, 0.0f);
+    const auto ramp = static_cast<size_t>(rate / 200);
+    size_t at = 0;
+    while (at < n) {
+        const auto on = static_cast<size_t>(rnd.Between(1.0, 2.5) * rate);
+        for (size_t i = 0; i < on && at + i < n; ++i) {
+            const size_t edge = std::min(i, on - 1 - i);
+            gain[at + i] = edge < ramp ? static_cast<float>(edge) / static_cast<float>(ramp) : 1.0f;
+        }
+        at += on + static_cast<size_t>(rnd.Between(0.3, 1.0) * rate);
+    }
+    return gain;
+}
+
+double Energy(const Pcm &pcm, size_t from, size_t n)
+{
+    double sum = 0;
+    for (size_t i = from; i < from + n && i < pcm.size(); ++i) {
+        sum += static_cast<double>(pcm[i]) * pcm[i];
+    }
+    return sum;
+}
+
+}  // namespace
+
+const char *CodecName(Codec c)
+{
+    return c == Codec::kPcmu ? "PCMU" : "G.722";
+}
+
+std::vector<Profile> Profiles(bool quick)
+{
+    const int call = quick ? 8 : 60;
+    const int clock = quick ? 30 : 180;
+    const Codec u = Codec::kPcmu, g = Codec::kG722;
+    std::vector<Profile> out;
+    out.push_back(Make("clean", u, call));
+    out.push_back(Make("clean", g, call));
+    for (int ms : {20, 60, 120}) {
+        out.push_back(Jittered("uniform " + std::to_string(ms), u, call, Jitter::kUniform, ms));
+    }
+    out.push_back(Jittered("uniform 60", g, call, Jitter::kUniform, 60));
+    for (int ms : {20, 60, 120}) {
+        out.push_back(Jittered("Pareto " + std::to_string(ms), u, call, Jitter::kPareto, ms));
+    }
+    out.push_back(Jittered("Pareto 60", g, call, Jitter::kPareto, 60));
+    for (int ms : {200, 500, 1000, 2000}) {
+        Profile p = Make("spike " + std::to_string(ms), u, call);
+        p.spikes.push_back({call * 1000 / 2, ms});
+        out.push_back(p);
+    }
+    {
+        Profile p = Make("spike 500 every 10 s", g, quick ? 16 : 40);
+        for (int at = 5000; at < p.seconds * 1000; at += 10000) {
+            p.spikes.push_back({at, 500});
+        }
+        out.push_back(p);
+    }
+    for (Codec c : {u, g}) {
+        Profile p = Jittered("loss 5 % + 60", c, call, Jitter::kUniform, 60);
+        p.lossShare = 0.05;
+        out.push_back(p);
+    }
+    {
+        Profile p = Jittered("loss in bursts", u, call, Jitter::kUniform, 10);
+        p.burstLoss = true;
+        out.push_back(p);
+    }
+    for (double share : {0.005, -0.005, 0.0005, -0.0005}) {
+        char name[48];
+        std::snprintf(name, sizeof(name), "clock %+.2f %%", share * 100);
+        Profile p = Jittered(name, u, clock, Jitter::kUniform, 10);
+        p.clockShare = share;
+        out.push_back(p);
+    }
+    for (int ms : {120, 180}) {
+        Profile p =
+            Jittered(std::to_string(ms) + " ms packets + 60", u, call, Jitter::kUniform, 60);
+        p.packetMs = ms;
+        out.push_back(p);
+    }
+    {
+        Profile p = Jittered("packets 20 -> 60 ms", g, call, Jitter::kUniform, 10);
+        p.changedPacketMs = 60;
+        p.changeAtMs = call * 1000 / 2;
+        out.push_back(p);
+    }
+    {
+        Profile p = Jittered("DTX far end", u, call, Jitter::kUniform, 20);
+        p.dtx = true;
+        out.push_back(p);
+    }
+    for (int ms : {300, 1000}) {
+        Profile p = Jittered("stall " + std::to_string(ms), u, call, Jitter::kUniform, 10);
+        p.stalls.push_back({call * 1000 / 2, ms});
+        out.push_back(p);
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i].seed = static_cast<uint32_t>(1000 + i);
+    }
+    return out;
+}
+
+Pcm MakeSpeech(const std::string &dir, double seconds)
+{
+    const std::string raw = dir + "/playout_speech.raw";
+    std::ifstream probe(raw, std::ios::binary);
+    if (!probe) {
+        // -D: sox would dither with a fresh seed every run.
+        const std::string wav = dir + "/playout_speech.wav";
+        const std::string cmd =
+            "mkdir -p '" + dir + "' && espeak-ng -s 150 -w '" + wav +
+            "' \"The quick brown fox jumps over the lazy dog. Voice over internet protocol "
+            "carries wideband speech at sixteen kilohertz. She sells sea shells by the sea "
+            "shore.\" >/dev/null 2>&1 && sox -D '" +
+            wav + "' -r 16000 -c 1 -b 16 -e signed-integer -t raw '" + raw +
+            ".part' >/dev/null 2>&1 && mv -f '" + raw + ".part' '" + raw + "'";
+        if (std::system(cmd.c_str()) != 0) {
+            std::remove(raw.c_str());
+        }
+    }
+    Pcm base;
+    std::ifstream in(raw, std::ios::binary);
+    for (int16_t s; in.read(reinterpret_cast<char *>(&s), sizeof(s));) {
+        base.push_back(s);
+    }
+    if (base.empty()) {
+        for (int i = 0; i < 16000; ++i) {
+            const double f0 = 120 + 30 * std::sin(i * 0.0004);
+            base.push_back(static_cast<int16_t>(6000 * std::sin(i * f0 * 2 * M_PI / 16000) +
+                                                2000 * std::sin(i * f0 * 6 * M_PI / 16000)));
+        }
+    }
+    Pcm pcm;
+    const auto want = static_cast<size_t>(seconds * 16000);
+    while (pcm.size() < want) {
+        pcm.insert(pcm.end(), base.begin(), base.end());
+    }
+    pcm.resize(want);
+    return pcm;
+}
+
+Trace MakeTrace(const Profile &p, const Pcm &speech16k)
+{
+    Random rnd(p.seed);
+    Trace t;
+    t.rate = p.codec == Codec::kPcmu ? 8000 : 16000;
+    t.clock = 1.0 + p.clockShare;
+    t.stalls = p.stalls;
+    Pcm clip = p.codec == Codec::kPcmu ? Narrowband(speech16k) : speech16k;
+    clip.resize(static_cast<size_t>(p.seconds) * static_cast<size_t>(t.rate));
+    const std::vector<float> gain = Spurts(clip.size(), t.rate, rnd);
+    for (size_t i = 0; i < clip.size(); ++i) {
+        clip[i] = static_cast<int16_t>(std::lround(clip[i] * gain[i]));
+    }
+    // The codes of the whole clip (one byte a sample, or a byte for two), and their decoding.
+    std::vector<uint8_t> codes;
+    if (p.codec == Codec::kPcmu) {
+        for (int16_t s : clip) {
+            codes.push_back(linear_to_ulaw(s));
+            t.reference.push_back(ulaw_to_linear(codes.back()));
+        }
+    } else {
+        g722_encode_state_t *enc = g722_encode_init(nullptr, 64000, 0);
+        codes.resize(clip.size() / 2);
+        codes.resize(static_cast<size_t>(
+            g722_encode(enc, codes.data(), clip.data(), static_cast<int>(clip.size()))));
+        g722_encode_free(enc);
+        g722_decode_state_t *dec = g722_decode_init(nullptr, 64000, 0);
+        t.reference.resize(codes.size() * 2);
+        t.reference.resize(static_cast<size_t>(
+            g722_decode(dec, t.reference.data(), codes.data(), static_cast<int>(codes.size()))));
+        g722_decode_free(dec);
+    }
+    const size_t block = static_cast<size_t>(t.rate / 50);
+    const double speech = block * 184.0 * 184.0;  // -45 dBFS
+    for (size_t at = 0; at + block <= t.reference.size(); at += block) {
+        t.speechMask.push_back(
+            gain[at + block / 2] > 0.5f && Energy(t.reference, at, block) > speech ? 1 : 0);
+    }
+    const size_t bytesPerSample = p.codec == Codec::kPcmu ? 2 : 1;  // halves of a byte
+    const int rtpPerSample = p.codec == Codec::kPcmu ? 1 : 2;       // G.722's 8000 Hz RTP clock
+    bool bad = false, quiet = false;
+    uint16_t seq = 1000;
+    for (size_t first = 0; first < clip.size();) {
+        const bool changed =
+            p.changedPacketMs != 0 && static_cast<int64_t>(first) * 1000 / t.rate >= p.changeAtMs;
+        const auto samples =
+            static_cast<size_t>((changed ? p.changedPacketMs : p.packetMs) * t.rate / 1000);
+        if (first + samples > clip.size()) {
+            break;
+        }
+        Packet k;
+        k.first = first;
+        k.samples = samples;
+        k.ts = static_cast<uint32_t>(first / static_cast<size_t>(rtpPerSample));
+        const size_t from = first * bytesPerSample / 2, n = samples * bytesPerSample / 2;
+        k.payload.assign(codes.begin() + static_cast<std::ptrdiff_t>(from),
+                         codes.begin() + static_cast<std::ptrdiff_t>(from + n));
+        first += samples;
+        bool silent = true;
+        for (size_t i = k.first; i < k.first + samples && silent; ++i) {
+            silent = gain[i] == 0.0f;
+        }
+        if (p.dtx && silent) {
+            quiet = true;
+            continue;
+        }
+        k.marker = quiet || k.first == 0;
+        quiet = false;
+        k.seq = seq++;
+        // Sent when its last sample is made, on the far end's clock.
+        const double sentMs = static_cast<double>(first) * 1000 / t.rate / t.clock;
+        double late = 0;
+        if (p.jitter == Jitter::kUniform) {
+            late = rnd.Uniform() * p.jitterMs;
+        } else if (p.jitter == Jitter::kPareto) {
+            const double least = p.jitterMs / 4.0;
+            late = std::min(least * std::pow(rnd.Uniform(), -1.0 / 1.5) - least, 5.0 * p.jitterMs);
+        }
+        double arrival = sentMs + late;
+        for (const Profile::Hold &s : p.spikes) {
+            if (sentMs >= s.atMs && sentMs < s.atMs + s.ms) {
+                arrival = std::max(arrival, static_cast<double>(s.atMs + s.ms));
+            }
+        }
+        bool lost = p.lossShare > 0 && rnd.Uniform() < p.lossShare;
+        if (p.burstLoss) {
+            bad = bad ? rnd.Uniform() >= 0.3 : rnd.Uniform() < 0.015;
+            lost = bad;
+        }
+        k.arrivalMs = lost ? -1 : static_cast<int64_t>(std::ceil(arrival));
+        t.packets.push_back(std::move(k));
+    }
+    std::stable_sort(t.packets.begin(), t.packets.end(),
+                     [](const Packet &a, const Packet &b) { return a.arrivalMs < b.arrivalMs; });
+    t.endMs = static_cast<int64_t>(p.seconds) * 1000 + 3000;
+    return t;
+}
+
+namespace {
+
+std::map<int32_t, Pcm> *g_heard = nullptr;
+
+void OnHeard(int32_t ch, const int16_t *pcm, int32_t n, int32_t)
+{
+    Pcm &got = (*g_heard)[ch];
+    got.insert(got.end(), pcm, pcm + n);
+}
+
+_ZEV_CODEC_PARAMS_STRU EngineCodec(Codec c)
+{
+    _ZEV_CODEC_PARAMS_STRU p;
+    std::memset(&p, 0, sizeof(p));
+    const bool pcmu = c == Codec::kPcmu;
+    std::strcpy(p.cCodecName, pcmu ? "PCMU" : "G722");
+    p.iPayloadType = pcmu ? 0 : 9;
+    p.iSampleFreq = pcmu ? 8000 : 16000;
+    p.iChannels = 1;
+    p.iRate = 64000;
+    p.iPacketSize = pcmu ? 160 : 320;
+    return p;
+}
+
+std::vector<uint8_t> Rtp(uint8_t pt, const Packet &k)
+{
+    std::vector<uint8_t> b(12);
+    b[0] = 0x80;
+    b[1] = static_cast<uint8_t>(pt | (k.marker ? 0x80 : 0));
+    b[2] = static_cast<uint8_t>(k.seq >> 8);
+    b[3] = static_cast<uint8_t>(k.seq);
+    for (int i = 0; i < 4; ++i) {
+        b[4 + i] = static_cast<uint8_t>(k.ts >> (24 - 8 * i));
+        b[8 + i] = static_cast<uint8_t>(0x5EED5EEDu >> (24 - 8 * i));
+    }
+    b.insert(b.end(), k.payload.begin(), k.payload.end());
+    return b;
+}
+
+}  // namespace
+
+Heard PlayThroughEngine(const Trace &t, Codec codec)
+{
+    std::map<int32_t, Pcm> heard;
+    g_heard = &heard;
+    int32_t ch = -1;
+    ZEV_CreateChannel(&ch);
+    const _ZEV_CODEC_PARAMS_STRU c = EngineCodec(codec);
+    ZEV_SetRecvPayloadType(ch, &c);
+    ZEV_StartListen(ch);
+    ZEV_StartPlayout(ch);
+    _ZEV_CODEC_PARAMS_STRU l16;
+    std::memset(&l16, 0, sizeof(l16));
+    std::strcpy(l16.cCodecName, "L16");
+    l16.iSampleFreq = t.rate;
+    l16.iChannels = 1;
+    static ZEV_PFN_RECORD_CALLBACK sinkFn = OnHeard;
+    _ZEV_FILE_PARAMS_STRU sink = {ZEV_FILE_CALLBACK, &sinkFn, 0};
+    ZEV_StartRecording(ch, &sink, &l16, 1);
+    const uint8_t pt = static_cast<uint8_t>(c.iPayloadType);
+    Heard out;
+    const size_t tick = static_cast<size_t>(t.rate / 100);
+    size_t next = 0, stall = 0;
+    int64_t now = 0, due = 10;
+    const auto deliver = [&] {
+        for (; next < t.packets.size() && t.packets[next].arrivalMs <= now; ++next) {
+            if (t.packets[next].arrivalMs >= 0) {
+                const std::vector<uint8_t> b = Rtp(pt, t.packets[next]);
+                ZEV_PacketRecvEX(ch, b.data(), static_cast<int32_t>(b.size()), ZEV_PACK_RTP);
+            }
+        }
+    };
+    while (due <= t.endMs) {
+        if (stall < t.stalls.size() && t.stalls[stall].atMs <= now) {
+            // Held off the processor: the socket's backlog is read before the missed ticks run.
+            ZevAudioSim_Stall(t.stalls[stall].ms);
+            now += t.stalls[stall++].ms;
+            deliver();
+        }
+        now = std::max(now, due);
+        due += 10;
+        ZevAudioSim_Step(1);
+        deliver();
+        Pcm &got = heard[ch];
+        if (got.empty()) {
+            got.resize(tick, 0);
+        }
+        out.pcm.insert(out.pcm.end(), got.begin(), got.end());
+        got.clear();
+    }
+    _ZEV_CHANNEL_STATISTICS_STRU s;
+    ZEV_GetChannelStatistics(ch, &s);
+    out.scaledMs = s.uiTimeCompressedMs + s.uiTimeExpandedMs;
+    ZEV_StopRecording(ch);
+    ZEV_DeleteChannel(ch);
+    g_heard = nullptr;
+    return out;
+}
+
+namespace {
+
+// Sums of a signal's samples and squares up to each index, for the energy of any window.
+struct Sums {
+    std::vector<double> sq;
+    explicit Sums(const std::vector<float> &x) : sq(x.size() + 1, 0.0)
+    {
+        for (size_t i = 0; i < x.size(); ++i) {
+            sq[i + 1] = sq[i] + static_cast<double>(x[i]) * x[i];
+        }
+    }
+    double Of(size_t from, size_t n) const { return sq[from + n] - sq[from]; }
+};
+
+std::vector<float> Floats(const Pcm &pcm)
+{
+    return std::vector<float>(pcm.begin(), pcm.end());
+}
+
+// Averages of `d` samples: the signals the wide search looks at.
+std::vector<float> Decimated(const std::vector<float> &x, size_t d)
+{
+    std::vector<float> out(x.size() / d);
+    for (size_t i = 0; i < out.size(); ++i) {
+        float s = 0;
+        for (size_t j = 0; j < d; ++j) {
+            s += x[i * d + j];
+        }
+        out[i] = s / static_cast<float>(d);
+    }
+    return out;
+}
+
+// Normalised correlation of heard[h, h + n) with ref[r, r + n).
+double Correlation(const std::vector<float> &heard, const Sums &hs, const std::vector<float> &ref,
+                   const Sums &rs, size_t h, size_t r, size_t n)
+{
+    if (r + n > ref.size() || h + n > heard.size()) {
+        return -1;
+    }
+    double dot = 0;
+    for (size_t i = 0; i < n; ++i) {
+        dot += static_cast<double>(heard[h + i]) * ref[r + i];
+    }
+    const double e = hs.Of(h, n) * rs.Of(r, n);
+    return e > 0 ? dot / std::sqrt(e) : -1;
+}
+
+}  // namespace
+
+// Each 20 ms block heard is found in the reference: near where the block before it was, else
+// over the last 2.5 s (on 2 kHz averages first, then to the sample). A block found at a place
+// of talk is speech heard, its delay the time it was heard less the time its first sample was
+// said; a block not found (or silent) where the talk went on is concealed. Talk never found is
+// passed over.
+Result Measure(const Trace &t, const Heard &h)
+{
+    constexpr double kMatch = 0.9, kHalfMatch = 0.95;
+    const size_t block = static_cast<size_t>(t.rate / 50);
+    const size_t d = static_cast<size_t>(t.rate / 2000);
+    const std::vector<float> ref = Floats(t.reference), heard = Floats(h.pcm);
+    const Sums rs(ref), hs(heard);
+    const std::vector<float> ref2 = Decimated(ref, d), heard2 = Decimated(heard, d);
+    const Sums rs2(ref2), hs2(heard2);
+    const double silent = block * 104.0 * 104.0;      // -50 dBFS
+    const double talkEnergy = block * 184.0 * 184.0;  // -45 dBFS
+    const auto wide = static_cast<int64_t>(t.rate) * 5 / 2;
+    // What was heard of the reference, in 2.5 ms pieces.
+    const size_t piece = static_cast<size_t>(t.rate / 400);
+    std::vector<char> covered(t.reference.size() / piece + 1, 0);
+    std::vector<double> delays;
+    size_t concealed = 0, talk = 0;
+    // The lag of a block: how far behind the heard sample `at` its reference sample lies, at
+    // reference samples at the receiver's rate (the far end's clock may run fast or slow).
+    const auto refAt = [&](size_t at, int64_t lag) {
+        return static_cast<int64_t>(std::llround(static_cast<double>(at) * t.clock)) - lag;
+    };
+    const auto inRef = [&](int64_t r) {
+        return r >= 0 && static_cast<size_t>(r) + block <= ref.size();
+    };
+    int64_t lag = -1;  // of the last block found
+    for (size_t at = 0; at + block <= heard.size(); at += block) {
+        int64_t found = -1;
+        double best = kMatch;
+        if (hs.Of(at, block) > silent) {
+            const auto tryLag = [&](int64_t l) {
+                const int64_t r = refAt(at, l);
+                if (l < 0 || !inRef(r)) {
+                    return;
+                }
+                const double c = Correlation(heard, hs, ref, rs, at, static_cast<size_t>(r), block);
+                if (c > best) {
+                    best = c;
+                    found = l;
+                }
+            };
+            if (lag >= 0) {
+                const auto near = static_cast<int64_t>(t.rate / 200);
+                for (int64_t l = lag - near; l <= lag + near; ++l) {
+                    tryLag(l);
+                }
+            }
+            if (found < 0) {
+                // The wide search: the best coarse lag, then the samples around it.
+                const size_t a2 = at / d, n2 = block / d;
+                const int64_t r2 = refAt(at, 0) / static_cast<int64_t>(d);
+                double coarse = 0.5;
+                int64_t c2 = -1;
+                for (int64_t l2 = 0; l2 <= wide / static_cast<int64_t>(d) && r2 - l2 >= 0; ++l2) {
+                    if (static_cast<size_t>(r2 - l2) + n2 > ref2.size()) {
+                        continue;
+                    }
+                    const double c =
+                        Correlation(heard2, hs2, ref2, rs2, a2, static_cast<size_t>(r2 - l2), n2);
+                    if (c > coarse) {
+                        coarse = c;
+                        c2 = l2;
+                    }
+                }
+                if (c2 >= 0) {
+                    const int64_t mid = c2 * static_cast<int64_t>(d);
+                    for (int64_t l = mid - 2 * static_cast<int64_t>(d);
+                         l <= mid + 2 * static_cast<int64_t>(d); ++l) {
+                        tryLag(l);
+                    }
+                }
+            }
+        }
+        // A block found, or each half of it found near the lag before (a seam of time scaling
+        // or a cut inside the block); counted in halves.
+        const size_t half = block / 2;
+        for (size_t part = 0; part < 2; ++part) {
+            const size_t h = at + part * half;
+            int64_t l = found;
+            if (found < 0 && lag >= 0 && hs.Of(h, half) > silent / 2) {
+                double most = kHalfMatch;
+                const auto near = static_cast<int64_t>(t.rate / 200);
+                for (int64_t c = lag - near; c <= lag + near; ++c) {
+                    const int64_t r = refAt(h, c);
+                    if (c < 0 || !inRef(r)) {
+                        continue;
+                    }
+                    const double v =
+                        Correlation(heard, hs, ref, rs, h, static_cast<size_t>(r), half);
+                    if (v > most) {
+                        most = v;
+                        l = c;
+                    }
+                }
+            }
+            if (l >= 0) {
+                lag = l;
+                const auto r = static_cast<size_t>(refAt(h, l));
+                for (size_t q = (r + piece / 2) / piece; q < (r + half) / piece; ++q) {
+                    covered[q] = 1;
+                }
+                if (rs.Of(r, half) > talkEnergy / 2) {
+                    const double heardMs = 10.0 + static_cast<double>(h) * 1000 / t.rate;
+                    const double saidMs = static_cast<double>(r) * 1000 / t.rate / t.clock;
+                    delays.push_back(heardMs - saidMs);
+                    ++talk;
+                }
+                continue;
+            }
+            // Where the talk would have been heard had the delay stayed.
+            const int64_t r = refAt(h, lag);
+            if (lag >= 0 && inRef(r) && rs.Of(static_cast<size_t>(r), half) > talkEnergy / 2) {
+                ++concealed;
+                ++talk;
+            }
+        }
+    }
+    Result out;
+    if (!delays.empty()) {
+        double sum = 0;
+        for (double v : delays) {
+            sum += v;
+        }
+        out.meanDelayMs = sum / static_cast<double>(delays.size());
+        std::vector<double> sorted = delays;
+        const size_t k = sorted.size() * 95 / 100;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k),
+                         sorted.end());
+        out.p95DelayMs = sorted[k];
+    }
+    out.concealedShare = talk == 0 ? 0 : static_cast<double>(concealed) / static_cast<double>(talk);
+    // Talk from the first block heard to 1 s before the end of the speech.
+    size_t spoken = 0, passed = 0;
+    const size_t last = t.speechMask.size() > 50 ? t.speechMask.size() - 50 : 0;
+    for (size_t b = 0; b < last; ++b) {
+        if (t.speechMask[b] != 0) {
+            size_t heardPieces = 0;
+            for (size_t q = b * block / piece; q < (b + 1) * block / piece; ++q) {
+                heardPieces += covered[q] != 0 ? 1 : 0;
+            }
+            ++spoken;
+            // Less than half of the block heard: passed over.
+            passed += heardPieces * piece * 2 < block ? 1 : 0;
+        }
+    }
+    out.passedShare = spoken == 0 ? 0 : static_cast<double>(passed) / static_cast<double>(spoken);
+    out.scaledMs = h.scaledMs;
+    return out;
+}
+
+}  // namespace zevbench

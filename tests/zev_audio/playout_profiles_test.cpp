@@ -1,0 +1,81 @@
+// The playout on the playout benchmark's network profiles (bench/zev_audio/playout_traces.h, the
+// shorter calls of its quick set) on the engine's clock: no profile may come out worse on both
+// the delay of the speech heard and the share of talk concealed than the figures below, which
+// this playout gave when they were committed. A change that trades one for the other shows in
+// the benchmark's table beside speexdsp; one that loses on both fails here.
+#include <cstdio>
+
+#include "engine_fixture.h"
+#include "playout_traces.h"
+
+namespace zevtest {
+namespace {
+
+struct Committed {
+    const char *name;  // the profile and its codec
+    double meanDelayMs;
+    double concealedPct;
+};
+// How far a figure may move before it counts as worse.
+constexpr double kDelaySlackMs = 10, kConcealedSlackPct = 0.5;
+const Committed kCommitted[] = {
+    {"clean PCMU", 80, 0.0},                  // p95 80 ms, 0.0 % passed over, 0 ms scaled
+    {"clean G.722", 80, 0.2},                 // p95 80 ms, 0.0 % passed over, 0 ms scaled
+    {"uniform 20 PCMU", 90, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
+    {"uniform 60 PCMU", 110, 0.0},            // p95 110 ms, 0.4 % passed over, 0 ms scaled
+    {"uniform 120 PCMU", 170, 0.0},           // p95 170 ms, 0.0 % passed over, 0 ms scaled
+    {"uniform 60 G.722", 100, 0.0},           // p95 100 ms, 0.0 % passed over, 0 ms scaled
+    {"Pareto 20 PCMU", 100, 2.5},             // p95 112 ms, 3.0 % passed over, 21 ms scaled
+    {"Pareto 60 PCMU", 157, 5.4},             // p95 167 ms, 7.1 % passed over, 72 ms scaled
+    {"Pareto 120 PCMU", 178, 9.0},            // p95 234 ms, 8.2 % passed over, 134 ms scaled
+    {"Pareto 60 G.722", 137, 8.0},            // p95 153 ms, 12.6 % passed over, 60 ms scaled
+    {"spike 200 PCMU", 90, 0.2},              // p95 100 ms, 0.0 % passed over, 0 ms scaled
+    {"spike 500 PCMU", 89, 1.1},              // p95 100 ms, 1.3 % passed over, 0 ms scaled
+    {"spike 1000 PCMU", 88, 14.4},            // p95 100 ms, 17.9 % passed over, 0 ms scaled
+    {"spike 2000 PCMU", 87, 26.2},            // p95 100 ms, 32.1 % passed over, 0 ms scaled
+    {"spike 500 every 10 s G.722", 93, 8.8},  // p95 100 ms, 4.8 % passed over, 0 ms scaled
+    {"loss 5 % + 60 PCMU", 105, 3.0},         // p95 130 ms, 3.5 % passed over, 0 ms scaled
+    {"loss 5 % + 60 G.722", 114, 6.7},        // p95 130 ms, 4.6 % passed over, 0 ms scaled
+    {"loss in bursts PCMU", 90, 4.1},         // p95 90 ms, 5.3 % passed over, 0 ms scaled
+    {"clock +0.50 % PCMU", 101, 0.3},         // p95 120 ms, 0.6 % passed over, 60 ms scaled
+    {"clock -0.50 % PCMU", 76, 0.3},          // p95 86 ms, 0.7 % passed over, 137 ms scaled
+    {"clock +0.05 % PCMU", 98, 0.0},          // p95 104 ms, 0.0 % passed over, 0 ms scaled
+    {"clock -0.05 % PCMU", 82, 0.0},          // p95 89 ms, 0.0 % passed over, 0 ms scaled
+    {"120 ms packets + 60 PCMU", 205, 1.6},   // p95 211 ms, 0.5 % passed over, 20 ms scaled
+    {"180 ms packets + 60 PCMU", 273, 0.8},   // p95 275 ms, 1.7 % passed over, 24 ms scaled
+    {"packets 20 -> 60 ms G.722", 101, 1.9},  // p95 134 ms, 2.5 % passed over, 42 ms scaled
+    {"DTX far end PCMU", 104, 0.2},           // p95 110 ms, 0.0 % passed over, 0 ms scaled
+    {"stall 300 PCMU", 98, 4.3},              // p95 109 ms, 6.2 % passed over, 0 ms scaled
+    {"stall 1000 PCMU", 90, 1.9},             // p95 90 ms, 1.8 % passed over, 0 ms scaled
+};
+
+class PlayoutProfiles : public ManualEngine, public ::testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override { StartEngine("", "", ""); }
+};
+
+TEST_P(PlayoutProfiles, NoWorseOnBothDelayAndConcealmentThanCommitted)
+{
+    const zevbench::Profile p = zevbench::Profiles(true)[GetParam()];
+    const std::string name = p.name + " " + zevbench::CodecName(p.codec);
+    const zevbench::Trace t = zevbench::MakeTrace(p, Speech(p.seconds + 1.0));
+    const zevbench::Result r = zevbench::Measure(t, zevbench::PlayThroughEngine(t, p.codec));
+    std::printf("{\"%s\", %.0f, %.1f},  // p95 %.0f ms, %.1f %% passed over, %u ms scaled\n",
+                name.c_str(), r.meanDelayMs, 100 * r.concealedShare, r.p95DelayMs,
+                100 * r.passedShare, r.scaledMs);
+    const Committed *c = nullptr;
+    for (const Committed &k : kCommitted) {
+        c = name == k.name ? &k : c;
+    }
+    ASSERT_NE(c, nullptr) << name << " has no committed figures";
+    EXPECT_FALSE(r.meanDelayMs > c->meanDelayMs + kDelaySlackMs &&
+                 100 * r.concealedShare > c->concealedPct + kConcealedSlackPct)
+        << name << ": " << r.meanDelayMs << " ms and " << 100 * r.concealedShare
+        << " % concealed against " << c->meanDelayMs << " ms and " << c->concealedPct << " %";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PlayoutProfiles,
+                         ::testing::Range<size_t>(0, zevbench::Profiles(true).size()));
+
+}  // namespace
+}  // namespace zevtest

@@ -3,10 +3,11 @@
 // change (a second open with new keys), one or the other every 12.5 s, for 130 s of the engine's
 // hand clock. The far end is one sender throughout: its stream (SSRC, sequence, timestamps) goes
 // on from wherever it sends. At each move and each re-key the speaker plays the far end's tone
-// on (its longest silence at most 200 ms, 40 at a re-key), and a far end of the engine's own
-// make, hearing the host's microphone, hears the same sender go on (at most 40 ms: it had heard
-// a new SSRC at each move and, as RFC 3550's source validation asks, waited for the old one to go
-// quiet, 441 ms of silence each time).
+// on (its longest silence at most 200 ms, 40 at a re-key). A far end of the engine's own make,
+// hearing the host's microphone, hears the same sender go on at a re-key (at most 40 ms); at a
+// move the restarted channel sends a new SRTP stream under the kept key, never the old stream
+// from a new context, and that far end takes it once the old source has gone quiet (RFC 3550's
+// source validation: at most about half a second).
 #include <string.h>
 
 #include <algorithm>
@@ -308,12 +309,15 @@ TEST_F(FarEndChurnTest, BothSpeakersPlayOnAtEachMoveAndEachReKey)
         const double farMs = LongestSilenceMs(own.heard, e.farAt, e.farAt + 16000, 500);
         std::printf("%s at %.2f s: longest silence %.0f ms here, %.0f ms at the far end\n", e.what,
                     e.speakerAt / 16000.0, ms, farMs);
-        // Two packet times: the far end hears the host's stream go on at a move (the same
-        // sender) and at a re-key, and a re-key leaves this side's playout as it ran. A move
-        // starts this side's playout again on the far end's first packet from its new place.
-        EXPECT_LE(ms, std::strcmp(e.what, "move") == 0 ? 200 : 40)
-            << e.what << " at " << e.speakerAt / 16000.0 << " s";
-        EXPECT_LE(farMs, 40) << e.what << " at " << e.speakerAt / 16000.0 << " s, the far end";
+        // Two packet times: a re-key leaves this side's playout as it ran, and the far end hears
+        // the host's stream go on. A move starts this side's playout again on the far end's first
+        // packet from its new place; the restarted channel sends a new SRTP stream (its context
+        // counts from 0 again, which under the kept key must not be the old stream's), which a
+        // far end of the engine's make takes once the old source has been quiet half a second.
+        const bool move = std::strcmp(e.what, "move") == 0;
+        EXPECT_LE(ms, move ? 200 : 40) << e.what << " at " << e.speakerAt / 16000.0 << " s";
+        EXPECT_LE(farMs, move ? 520 : 40)
+            << e.what << " at " << e.speakerAt / 16000.0 << " s, the far end";
     }
     EXPECT_LE(LongestSilenceMs(heard, first, end, 500), 200) << "the call between the changes";
 }

@@ -4,6 +4,7 @@
 // path needed stays while the far end is the same sender. Another codec, another far end or a
 // restart after the bound start afresh.
 #include <algorithm>
+#include <cstring>
 
 #include "engine_fixture.h"
 
@@ -14,7 +15,7 @@ class Handover : public ManualEngine {
 protected:
     void SetUp() override { StartEngine("", "", "", SpeechCodecsInitRecord()); }
     // As the audio service opens and starts a channel.
-    int32_t Open(const _ZEV_CODEC_PARAMS_STRU &codec)
+    int32_t Open(const _ZEV_CODEC_PARAMS_STRU &codec, bool srtp = false)
     {
         int32_t ch = -1;
         EXPECT_EQ(ZEV_CreateChannel(&ch), 0);
@@ -22,6 +23,21 @@ protected:
         EXPECT_EQ(ZEV_SetSendTransport(ch, &Wire::Transport, &wire_), 0);
         EXPECT_EQ(ZEV_SetSendCodec(ch, &codec, &mode), 0);
         EXPECT_EQ(ZEV_SetRecvPayloadType(ch, &codec), 0);
+        if (srtp) {
+            // AES-CM-128 with an 80-bit tag, both ways.
+            ZEV_SRTP_SETTING_STRU key;
+            std::memset(&key, 0, sizeof(key));
+            key.uiCipherType = 1;
+            key.uiCipherKeyLen = 30;
+            key.uiAuthType = 3;
+            key.uiAuthKeyLen = 20;
+            key.uiRtpAuthTagLen = key.uiRtcpAuthTagLen = 10;
+            key.uiRtpSecServ = key.uiRtcpSecServ = 3;
+            for (uint32_t i = 0; i < key.uiCipherKeyLen; ++i) {
+                key.aucKey[i] = static_cast<uint8_t>(0x31 + i * 7);
+            }
+            EXPECT_EQ(ZEV_EnableSRTPSend(ch, &key), 0);
+        }
         EXPECT_EQ(ZEV_StartListen(ch), 0);
         EXPECT_EQ(ZEV_StartPlayout(ch), 0);
         EXPECT_EQ(ZEV_StartSend(ch), 0);
@@ -94,6 +110,7 @@ TEST_F(Handover, AChannelMadeAgainForItsCallCarriesItOn)
         uint32_t farSsrc;              // the far end the new channel hears
         bool carried;                  // the same stream goes out
         bool delayKept;
+        bool srtp = false;  // both channels send with the same SRTP key
     };
     const Case cases[] = {
         {"made again at once, the same far end", g722, 0, 0xF1, true, true},
@@ -101,6 +118,9 @@ TEST_F(Handover, AChannelMadeAgainForItsCallCarriesItOn)
         {"made again, another far end", g722, 0, 0xF2, true, false},
         {"made again with another codec", pcmu, 0, 0xF1, false, false},
         {"made again after three seconds", g722, 3000, 0xF1, false, false},
+        // A new SRTP context counts the stream's roll-over and SRTCP index from 0: under the
+        // same key the stream's packets would take the same keystream again.
+        {"made again with the same SRTP key", g722, 0, 0xF1, false, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +128,7 @@ TEST_F(Handover, AChannelMadeAgainForItsCallCarriesItOn)
             std::lock_guard<std::mutex> lock(wire_.mu);
             wire_.sent.clear();
         }
-        const int32_t first = Open(g722);
+        const int32_t first = Open(g722, c.srtp);
         ASSERT_NO_FATAL_FAILURE(Far(first, 0xF1, 0, 10000, true));
         const uint16_t learned = TargetMs(first);
         ASSERT_GT(learned, 100) << "the jitter did not raise the delay";
@@ -116,7 +136,7 @@ TEST_F(Handover, AChannelMadeAgainForItsCallCarriesItOn)
         ASSERT_GT(before, 400u);
         Close(first);
         Step(c.betweenMs / 10, {&wire_});
-        const int32_t again = Open(c.codec);
+        const int32_t again = Open(c.codec, c.srtp);
         // The far end goes on where it was, on a calm path now: its packets, or another's.
         ASSERT_NO_FATAL_FAILURE(Far(again, c.farSsrc, 500 + c.betweenMs / 20, 200, false));
         if (c.codec.iPayloadType == g722.iPayloadType) {

@@ -143,6 +143,7 @@ void LeaveHandover(Engine &e, const Channel &ch)
     h.bHaveRecvCodec = ch.bHaveRecvCodec;
     h.stRecvCodec = ch.stRecvCodec;
     h.ulAtUs = NowUs(e);
+    h.bStream = !ch.srtpSend.EverOn();
     h.uiSsrc = ch.uiSsrc;
     h.usSeq = ch.usSeq;
     h.uiTimestamp = ch.uiTimestamp;
@@ -182,12 +183,14 @@ void TakeHandover(Engine &e, Channel &ch)
             continue;
         }
         const Handover &h = *it;
-        ch.uiSsrc = h.uiSsrc;
-        ch.cname = h.cname;
-        ch.usSeq = h.usSeq;
-        // Its timestamps ran on with the time between, as a sender's clock does.
-        ch.uiTimestamp =
-            h.uiTimestamp + static_cast<uint32_t>((now - h.ulAtUs) * h.uiSendClock / 1000000);
+        if (h.bStream) {
+            ch.uiSsrc = h.uiSsrc;
+            ch.cname = h.cname;
+            ch.usSeq = h.usSeq;
+            // Its timestamps ran on with the time between, as a sender's clock does.
+            ch.uiTimestamp =
+                h.uiTimestamp + static_cast<uint32_t>((now - h.ulAtUs) * h.uiSendClock / 1000000);
+        }
         if (h.uiHeardSsrc != 0) {
             const uint64_t tapped = ch.playout.ulTapped;
             ch.playout = h.playout;

@@ -53,12 +53,15 @@ struct RecordOut {
 // codecs, before it sent or heard anything, carries the call on: its RTP stream goes on (SSRC,
 // CNAME, sequence, and timestamps that ran on with the time between), so that the far end hears
 // the same sender, and when its first source is the one the deleted channel heard, the delay
-// playout had learned of the path stays.
+// playout had learned of the path stays. A stream the deleted channel protected with SRTP does
+// not go on: the new channel's SRTP context would count the stream's roll-over and SRTCP index
+// from 0 again, and under the same key (a move keeps it) that is the same keystream twice.
 struct Handover {
     ZEV_PFN_SEND_TRANSPORT pfnSend = nullptr;
     bool bHaveSendCodec = false, bHaveRecvCodec = false;
     _ZEV_CODEC_PARAMS_STRU stSendCodec{}, stRecvCodec{};
     uint64_t ulAtUs = 0;
+    bool bStream = false;  // the RTP stream below may go on (it was never SRTP-protected)
     uint32_t uiSsrc = 0;
     uint16_t usSeq = 0;
     uint32_t uiTimestamp = 0;

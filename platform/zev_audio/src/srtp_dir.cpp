@@ -178,6 +178,7 @@ int32_t SrtpDirection::Start()
         return ZEV_ERR_CRYPTO;
     }
     session_ = fresh;
+    everOn_ = true;
     return ZEV_OK;
 }
 

@@ -29,6 +29,8 @@ public:
     int32_t DisableMki();
     void Close();
     bool On() const { return session_ != nullptr; }
+    // A session was made at some time (a Close since does not undo it).
+    bool EverOn() const { return everOn_; }
     // SRTP was asked for and there is no session: packets are dropped, never passed in clear.
     bool Blocked() const { return asked_ && session_ == nullptr; }
     void CountBlocked() { ++blocked_; }
@@ -44,6 +46,7 @@ private:
     void Free();
     bool outbound_;
     srtp_t session_ = nullptr;  // made and freed through nuv_srtp_life.h
+    bool everOn_ = false;
     bool asked_ = false;
     uint32_t blocked_ = 0;
     bool haveSetting_ = false;

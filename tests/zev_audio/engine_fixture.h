@@ -63,6 +63,24 @@ inline _ZEV_CODEC_PARAMS_STRU Codec(const char *name, int32_t pt, int32_t rate, 
     return c;
 }
 
+// An SRTP setting of AES counter mode with keyLen bytes of key and salt made from keyByte, and
+// HMAC-SHA1 with a tag of tagLen bytes, for SRTP and SRTCP.
+inline ZEV_SRTP_SETTING_STRU SrtpSetting(uint32_t keyLen, uint32_t tagLen, uint8_t keyByte)
+{
+    ZEV_SRTP_SETTING_STRU st;
+    std::memset(&st, 0, sizeof(st));
+    st.uiCipherType = 1;
+    st.uiCipherKeyLen = keyLen;
+    st.uiAuthType = 3;
+    st.uiAuthKeyLen = 20;
+    st.uiRtpAuthTagLen = st.uiRtcpAuthTagLen = tagLen;
+    st.uiRtpSecServ = st.uiRtcpSecServ = 3;
+    for (uint32_t i = 0; i < keyLen; ++i) {
+        st.aucKey[i] = static_cast<uint8_t>(keyByte + i * 7);
+    }
+    return st;
+}
+
 inline _ZEV_CODEC_PARAMS_STRU G722Codec()
 {
     return Codec("G722", 9, 16000, 64000, 320);  // 20 ms packets

@@ -4,7 +4,6 @@
 // path needed stays while the far end is the same sender. Another codec, another far end or a
 // restart after the bound start afresh.
 #include <algorithm>
-#include <cstring>
 
 #include "engine_fixture.h"
 
@@ -24,18 +23,7 @@ protected:
         EXPECT_EQ(ZEV_SetSendCodec(ch, &codec, &mode), 0);
         EXPECT_EQ(ZEV_SetRecvPayloadType(ch, &codec), 0);
         if (srtp) {
-            // AES-CM-128 with an 80-bit tag, both ways.
-            ZEV_SRTP_SETTING_STRU key;
-            std::memset(&key, 0, sizeof(key));
-            key.uiCipherType = 1;
-            key.uiCipherKeyLen = 30;
-            key.uiAuthType = 3;
-            key.uiAuthKeyLen = 20;
-            key.uiRtpAuthTagLen = key.uiRtcpAuthTagLen = 10;
-            key.uiRtpSecServ = key.uiRtcpSecServ = 3;
-            for (uint32_t i = 0; i < key.uiCipherKeyLen; ++i) {
-                key.aucKey[i] = static_cast<uint8_t>(0x31 + i * 7);
-            }
+            const ZEV_SRTP_SETTING_STRU key = SrtpSetting(30, 10, 0x31);  // AES-CM-128, 80-bit tag
             EXPECT_EQ(ZEV_EnableSRTPSend(ch, &key), 0);
         }
         EXPECT_EQ(ZEV_StartListen(ch), 0);

@@ -27,18 +27,7 @@ const Suite kSuites[] = {
 
 ZEV_SRTP_SETTING_STRU Setting(const Suite &s, uint8_t keyByte)
 {
-    ZEV_SRTP_SETTING_STRU st;
-    std::memset(&st, 0, sizeof(st));
-    st.uiCipherType = 1;
-    st.uiCipherKeyLen = s.keyLen;
-    st.uiAuthType = 3;
-    st.uiAuthKeyLen = 20;
-    st.uiRtpAuthTagLen = st.uiRtcpAuthTagLen = s.tag;
-    st.uiRtpSecServ = st.uiRtcpSecServ = 3;
-    for (uint32_t i = 0; i < s.keyLen; ++i) {
-        st.aucKey[i] = static_cast<uint8_t>(keyByte + i * 7);
-    }
-    return st;
+    return SrtpSetting(s.keyLen, s.tag, keyByte);
 }
 
 // The peer: a libsrtp2 session from the suite's own policy function, the same master key and

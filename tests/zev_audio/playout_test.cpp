@@ -108,6 +108,46 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
     }
 }
 
+// A receiving process held off the processor 0.3 and 1 s that reads its socket before the
+// engine's first tick after the stall had every packet in time for the ticks it missed, which
+// the engine then runs one after another and the speaker takes in their places: nothing of the
+// speech is dropped or concealed, and the speech across the stall is heard as on a clean call at
+// the delay of a calm path. (Taken for a backlog at the present, the stall's audio had gone, and
+// the missed ticks ran the buffer dry.)
+TEST_F(Playout, AStallWhoseSocketWasReadFirstLosesNothing)
+{
+    const FarEnd f = G722FarEnd(6.0);
+    const int64_t delay = CodecDelay(f);
+    constexpr int64_t kAtMs = 2000;
+    for (const int64_t stallMs : {300, 1000}) {
+        SCOPED_TRACE(std::to_string(stallMs) + " ms");
+        const int32_t ch = Receiver(G722Codec(), f.rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            path.Queue(SentMs(k) + kPathMs, Packet(f, 9, k, static_cast<uint32_t>(160 * k)),
+                       ZEV_PACK_RTP);
+        }
+        path.Ticks(static_cast<int>(kAtMs / 10), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU before = Stats(ch);
+        path.Stall(stallMs, false);
+        const int64_t endMs = kAtMs + stallMs + 1500;
+        while (path.NowMs() < endMs && !HasFatalFailure()) {
+            path.Tick();
+            Collect();
+        }
+        const _ZEV_CHANNEL_STATISTICS_STRU after = Stats(ch);
+        EXPECT_EQ(after.uiDrainedMs, before.uiDrainedMs) << "ms of speech dropped";
+        EXPECT_EQ(after.uiConcealedFrames, before.uiConcealedFrames);
+        EXPECT_EQ(after.uiUnderruns, before.uiUnderruns);
+        const size_t from = f.Samples(kAtMs - 500), to = f.Samples(kAtMs + stallMs + 1000);
+        const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
+        const Match m = Locate(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600), f.rate);
+        EXPECT_GE(m.snr, clean - 1.0) << "clean call " << clean << " dB";
+        EXPECT_LE((m.lag - delay) * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
+        Drop(ch);
+    }
+}
+
 // Stalls that come again and again (a busy phone, a path that holds its packets 120 ms every
 // 1.5 s): from the third one on, the delay kept covers them and the speech plays through them
 // without a gap; a single spike before them, 1 s long, did not raise the delay (the test

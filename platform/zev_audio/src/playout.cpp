@@ -176,15 +176,27 @@ uint32_t TsMs(const Channel &ch, int32_t ts)
                                  : static_cast<uint32_t>(static_cast<uint64_t>(ts) * 1000 / clock);
 }
 
+// How far the tick running is behind its deadline, in ms: an engine that catches up on the ticks
+// a stall made it miss runs them one after another at the present, and the speaker takes each
+// one's audio in its own place. What those ticks still play is no backlog.
+uint32_t BehindMs(const Engine &e)
+{
+    const uint64_t now = NowUs(e);
+    return now > e.ulTickDueUs ? static_cast<uint32_t>(std::min<uint64_t>(
+                                     (now - e.ulTickDueUs) / 1000, UINT32_MAX))
+                               : 0;
+}
+
 // The delay playout keeps, jitter aside: how long after the earliest it could have come (its RTP
 // time on the path's least transit of the last two seconds' arrivals, which there must be) the
-// sample about to play plays. The audio held moves with each packet's own lateness; this moves
-// only when playout or the path does.
+// sample about to play plays, at the tick's deadline. The audio held moves with each packet's own
+// lateness; this moves only when playout or the path does.
 int32_t KeptMs(Engine &e, const Channel &ch)
 {
     const Playout &p = ch.playout;
     const uint32_t clock = std::max(1u, StreamClock(ch));
-    const auto now = static_cast<uint32_t>(NowUs(e) * clock / 1000000);
+    const auto now = static_cast<uint32_t>((NowUs(e) - uint64_t{BehindMs(e)} * 1000) * clock /
+                                           1000000);
     const uint32_t playing = p.uiPlayTs - SamplesToTs(ch, ch.playFifo.size());
     const auto kept = static_cast<int32_t>(now - p.uiLeastTransit - playing);
     return static_cast<int32_t>(static_cast<int64_t>(kept) * 1000 / clock);
@@ -900,7 +912,10 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
     }
     const uint32_t target = TargetDelayMs(ch);
     const uint32_t packet = FarPacketMs(ch);
-    const uint32_t held = BufferedMs(ch);
+    // The ticks behind their deadlines play what came meanwhile in their own places: a
+    // receiving process held off the processor that read its socket first loses nothing.
+    const uint32_t behind = BehindMs(e);
+    const uint32_t held = BufferedMs(ch) - std::min(BufferedMs(ch), behind);
     // A burst that just landed brought audio older than the target: it goes at once.
     if (p.ulPeakUs != 0 && NowUs(e) - p.ulPeakUs <= kPeakMergeUs &&
         held > target + packet + std::max(target, kBacklogMs)) {

@@ -37,7 +37,7 @@ const Committed kCommitted[] = {
     {"loss 5 % + 60 PCMU", 105, 3.0},         // p95 130 ms, 3.5 % passed over, 0 ms scaled
     {"loss 5 % + 60 G.722", 114, 6.7},        // p95 130 ms, 4.6 % passed over, 0 ms scaled
     {"loss in bursts PCMU", 90, 4.1},         // p95 90 ms, 5.3 % passed over, 0 ms scaled
-    {"clock +0.50 % PCMU", 101, 0.3},         // p95 120 ms, 0.6 % passed over, 60 ms scaled
+    {"clock +0.50 % PCMU", 104, 0.1},         // p95 120 ms, 0.2 % passed over, 0 ms scaled
     {"clock -0.50 % PCMU", 76, 0.3},          // p95 86 ms, 0.7 % passed over, 137 ms scaled
     {"clock +0.05 % PCMU", 98, 0.0},          // p95 104 ms, 0.0 % passed over, 0 ms scaled
     {"clock -0.05 % PCMU", 82, 0.0},          // p95 89 ms, 0.0 % passed over, 0 ms scaled

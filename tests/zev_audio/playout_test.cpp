@@ -12,6 +12,39 @@
 namespace zevtest {
 namespace {
 
+// A seam in what a channel played: a cut of whole audio (the tap log's "drain") or a scaling in
+// time ("time_scale"), where it was heard and how long it lasts there (a cut's fade, `fade`
+// samples; a scaling's samples played).
+struct Seam {
+    bool cut;
+    size_t at, took;  // heard
+    size_t samples;   // of the decoder's, that went or were scaled
+};
+// The seams of a channel's tap log: the decoder's samples were heard from the tick playout first
+// played (`lead` samples into what the channel played), less what went before them.
+std::vector<Seam> Seams(const std::string &log, size_t lead, size_t fade)
+{
+    std::vector<Seam> seams;
+    int64_t gone = 0;
+    std::istringstream events(log);
+    for (std::string line; std::getline(events, line);) {
+        const auto field = [&](const char *key) -> int64_t {
+            const size_t k = line.find(std::string("\"") + key + "\":");
+            return k == std::string::npos ? 0 : std::stoll(line.substr(k + std::strlen(key) + 3));
+        };
+        const bool cut = line.find("\"event\":\"drain\"") != std::string::npos;
+        if (!cut && line.find("\"event\":\"time_scale\"") == std::string::npos) {
+            continue;
+        }
+        const int64_t samples = field("samples"), played = cut ? 0 : field("played");
+        const int64_t at = static_cast<int64_t>(lead) + field("sample") - gone;
+        seams.push_back({cut, static_cast<size_t>(at), static_cast<size_t>(cut ? fade : played),
+                         static_cast<size_t>(samples)});
+        gone += samples - played;
+    }
+    return seams;
+}
+
 // The speech sent from 1 s after the path is clear again (and from half a second after), as
 // heard, is as good as a clean call's (its segmental SNR against the clip at most 3 dB below
 // that of the outside decoding) and comes within the delay of a calm path: a path that holds the packets 0.2 to 2 s and then delivers them
@@ -246,32 +279,9 @@ TEST_F(Playout, ACutKeepsASteadySoundWhole)
         ASSERT_TRUE(ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap,
                                 &tapRate));
         ASSERT_LE(tap.size(), heard.size());
-        // Where the decoder's samples were heard: from the tick playout first played, less
-        // what went before them (cut, or scaled in time).
-        struct Seam {
-            bool cut;
-            size_t at, took;  // heard
-        };
-        std::vector<Seam> seams;
-        int64_t gone = 0;
-        std::istringstream events(nuvtest::ReadFile(taps / (name + "_events.jsonl")));
-        for (std::string line; std::getline(events, line);) {
-            const auto field = [&](const char *key) -> int64_t {
-                const size_t k = line.find(std::string("\"") + key + "\":");
-                return k == std::string::npos ? 0
-                                              : std::stoll(line.substr(k + std::strlen(key) + 3));
-            };
-            const bool cut = line.find("\"event\":\"drain\"") != std::string::npos;
-            if (!cut && line.find("\"event\":\"time_scale\"") == std::string::npos) {
-                continue;
-            }
-            const int64_t samples = field("samples"), played = cut ? 0 : field("played");
-            const int64_t at =
-                static_cast<int64_t>(heard.size() - tap.size()) + field("sample") - gone;
-            seams.push_back(
-                {cut, static_cast<size_t>(at), static_cast<size_t>(cut ? f.Samples(4) : played)});
-            gone += samples - played;
-        }
+        const std::vector<Seam> seams =
+            Seams(nuvtest::ReadFile(taps / (name + "_events.jsonl")), heard.size() - tap.size(),
+                  f.Samples(4));
         // The tone's phase over pcm[from, from + n) (its least-squares fit), in degrees.
         const double w = 2 * M_PI * c.hz[0] / rate;
         const auto phaseOf = [&](size_t from, size_t n) {
@@ -325,6 +335,74 @@ TEST_F(Playout, ACutKeepsASteadySoundWhole)
         // A sample of the fade lies between two the coding rounded: 2 % for G.711's steps.
         EXPECT_LE(step, own * 102 / 100);
         EXPECT_LE(worst, 10.0);
+    }
+}
+
+// Noisy speech (a noise floor well above the quiet floor all through, so that every packet is
+// talk) from a path that held its packets half a second and then cleared: the delay left goes
+// with no two cuts of whole audio closer than 100 ms in what is heard (cuts closer than that
+// chop a word; the quiet packets between words had gone every 40 ms), and it still goes: the
+// delay is the least again within 8 s. PCMU and G.722.
+TEST_F(Playout, CutsInsideTalkAreSpacedByATenthOfASecond)
+{
+    constexpr int64_t kHeldMs = 530, kClearsMs = 3000, kSeconds = 12;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "G.722" : "PCMU");
+        nuvtest::ScratchDir taps;
+        StopEngine();
+        StartEngine("", "", taps.Path(), SpeechCodecsInitRecord());
+        const int rate = wide ? 16000 : 8000;
+        Pcm clip = wide ? Speech(kSeconds + 1) : Narrowband(Speech(kSeconds + 1));
+        std::mt19937 noise(7);
+        std::uniform_int_distribution<int> floor(-350, 350);  // about 200 rms
+        for (int16_t &x : clip) {
+            x = static_cast<int16_t>(std::clamp(x + floor(noise), -32768, 32767));
+        }
+        const FarEnd f = wide ? G722FarEnd(clip) : PcmuFarEnd(clip);
+        const int32_t ch = Receiver(wide ? G722Codec() : Codec("PCMU", 0, 8000, 64000, 160), rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t sent = SentMs(k);
+            path.Queue(
+                sent < kClearsMs ? std::min(sent + kHeldMs, kClearsMs + kPathMs) : sent + kPathMs,
+                Packet(f, wide ? 9 : 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.Ticks(static_cast<int>(kSeconds * 100), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        Drop(ch);
+        const Pcm &heard = heard_[ch];
+        Pcm tap;
+        int32_t tapRate = 0;
+        const std::string name = "ch" + std::to_string(ch);
+        ASSERT_TRUE(ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap,
+                                &tapRate));
+        ASSERT_LE(tap.size(), heard.size());
+        const std::vector<Seam> seams =
+            Seams(nuvtest::ReadFile(taps / (name + "_events.jsonl")), heard.size() - tap.size(),
+                  f.Samples(4));
+        size_t cuts = 0, gone = 0;
+        int64_t closest = INT64_MAX;
+        const Seam *last = nullptr;
+        for (const Seam &c : seams) {
+            if (!c.cut) {
+                continue;
+            }
+            ++cuts;
+            gone += c.samples;
+            if (last != nullptr) {
+                closest = std::min(closest, static_cast<int64_t>(c.at - last->at));
+            }
+            last = &c;
+        }
+        std::printf("%s: %zu cuts, %zu ms cut, %u ms compressed, closest %lld ms apart\n",
+                    wide ? "G.722" : "PCMU", cuts, gone * 1000 / static_cast<size_t>(rate),
+                    s.uiTimeCompressedMs, static_cast<long long>(closest * 1000 / rate));
+        EXPECT_GT(cuts, 1u);
+        EXPECT_GE(closest, f.Samples(100));
+        // The delay heard at the end: the clip's last second found within a calm path's delay.
+        const size_t from = f.Samples((kSeconds - 2) * 1000), to = f.Samples((kSeconds - 1) * 1000);
+        const Match m = Locate(f.clip, heard, from, to, 0, f.Samples(600), f.rate);
+        EXPECT_LE(m.lag * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
     }
 }
 

@@ -91,6 +91,11 @@ constexpr uint32_t kScaleEveryMs = 60;
 // most alike, its start up to 2 ms either way (a tone of 250 Hz or more keeps its phase).
 constexpr uint32_t kCutFadeMs = 4;
 constexpr uint32_t kCutSlackMs = 2;
+// Inside talk (audio above the quiet floor) one cut in 100 ms of what is heard at most: cuts
+// closer than that chop a word. A cut's seam may fall up to a fade and three slacks before its
+// packet (the slack of its own match and what the cuts before took beyond theirs).
+constexpr uint32_t kTalkCutSpacingMs = 100;
+constexpr uint32_t kSeamLeadMs = kCutFadeMs + 3 * kCutSlackMs;
 
 using Slot = JitterBuffer::Slot;
 
@@ -641,6 +646,15 @@ size_t CutMatch(const std::vector<int16_t> &pcm, size_t want, size_t lo, size_t 
     return best;
 }
 
+float Rms(const int16_t *pcm, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += static_cast<double>(pcm[i]) * pcm[i];
+    }
+    return n == 0 ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
+}
+
 // The samples from `from` on leave the fifo unplayed, their seam cross-faded: the audio before
 // the cut fades over kCutFadeMs into the cut's last kCutFadeMs, from where the two are most
 // alike within kCutSlackMs of the cut's own start (a steady sound keeps its phase; the cut is
@@ -654,6 +668,7 @@ size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slack
     if (end == from) {
         return 0;
     }
+    const bool talk = Rms(x.data() + from, end - from) > kQuietFloor;
     size_t at = from;  // samples [at, at + n) go
     size_t n = end - from;
     if (n >= 2 * fade + slack) {
@@ -680,6 +695,10 @@ size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slack
     } else {
         x.resize(from);
     }
+    if (talk) {
+        ch.playout.bTalkCut = true;
+        ch.playout.ulTalkCutAt = ch.playout.ulPlayed + at;
+    }
     // What is left ends where the decoder's next samples begin, but the seam lies in it:
     // scaling starts after it.
     ch.playout.scaleFrom = x.size();
@@ -690,13 +709,16 @@ size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slack
     return n;
 }
 
-float Rms(const int16_t *pcm, size_t n)
+// Where a cut of the audio from fifo sample `from` on leaves what is heard since the last cut
+// inside talk its 100 ms: the first fifo sample such a cut may start at.
+size_t TalkCutFrom(const Channel &ch)
 {
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        sum += static_cast<double>(pcm[i]) * pcm[i];
+    const Playout &p = ch.playout;
+    if (!p.bTalkCut) {
+        return 0;
     }
-    return n == 0 ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
+    const uint64_t at = p.ulTalkCutAt + MsToSamples(ch, kTalkCutSpacingMs + kSeamLeadMs);
+    return at > p.ulPlayed ? static_cast<size_t>(at - p.ulPlayed) : 0;
 }
 
 // A packet just decoded (its samples from `from` on) goes unplayed when the delay is too long
@@ -719,7 +741,9 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     // A cut is one packet at most: the packet before a dropped one plays, and the audio before
     // the packet holds the seam's fade (else the cut would be shorter than its packet).
     const bool room = from >= MsToSamples(ch, kCutFadeMs + kCutSlackMs);
-    if (!quiet || !room || p.uiSinceDrop < 2 ||
+    // Silent packets (a pause) go as they come; one of talk only 100 ms after the last such cut.
+    const bool spaced = rms <= kQuietFloor || from >= TalkCutFrom(ch);
+    if (!quiet || !room || !spaced || p.uiSinceDrop < 2 ||
         (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
         return;
     }
@@ -771,8 +795,13 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     }
     const size_t from = p.scaleFrom, in = fifo.size() - from;
     const uint64_t first = p.ulTapped - in;
-    const bool quiet = Rms(fifo.data() + from, in) <= std::max(kQuietFloor, p.fLevel * kQuietShare);
     const bool shorten = p.uiExcessMs > 0;
+    // Quiet enough to scale whatever it holds: for an excess, only silence (soft talk is talk,
+    // compressed at its pitch or cut whole at most once in 100 ms); for a shortfall, a stretch
+    // 20 dB below the speech level too.
+    const float rms = Rms(fifo.data() + from, in);
+    const bool quiet =
+        rms <= (shorten ? kQuietFloor : std::max(kQuietFloor, p.fLevel * kQuietShare));
     // Speech is compressed once the excess has lasted a second: silence and quiet packets first.
     if (shorten && !quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000) {
         return;
@@ -800,6 +829,8 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
 void CatchUp(Engine &e, Channel &ch, uint32_t ms, size_t keep)
 {
     Playout &p = ch.playout;
+    // The cut is one of talk: what plays first keeps its 100 ms after the last one.
+    Produce(e, ch, TalkCutFrom(ch), true);
     const uint32_t cut = p.uiPlayTs + MsToTs(ch, ms);
     const size_t from = ch.playFifo.size();
     p.bCatchingUp = true;
@@ -1112,6 +1143,7 @@ bool PlayoutTick(Engine &e, Channel &ch, size_t need)
     // The tick plays the first `need` samples of the fifo.
     p.scaleFrom -= std::min(p.scaleFrom, need);
     p.sinceScale += need;
+    p.ulPlayed += need;
     return true;
 }
 

@@ -132,6 +132,11 @@ struct Playout {
     uint32_t uiSinceDrop = 0;
     // What the cuts so far took beyond their packets (less: below), in samples.
     int32_t iCutBeyond = 0;
+    // Samples the ticks played, and where (in those) the seam of the last cut of audio above
+    // the quiet floor lies: cuts inside talk are spaced.
+    uint64_t ulPlayed = 0;
+    uint64_t ulTalkCutAt = 0;
+    bool bTalkCut = false;
     float fLevel = 0.0f;
     // Time scaling: playFifo from scaleFrom on holds the decoder's newest samples as it gave
     // them (the tap's last ones, in order), which a scaling may change; the samples played since

@@ -45,6 +45,21 @@ std::vector<Seam> Seams(const std::string &log, size_t lead, size_t fade)
     return seams;
 }
 
+// The seams of what channel ch played at `rate` (heardSize samples heard), from its taps in
+// the engine's tap folder: its played samples' file and its tap log.
+void TappedSeams(const nuvtest::ScratchDir &taps, int32_t ch, int rate, size_t heardSize,
+                 size_t fade, std::vector<Seam> *seams)
+{
+    Pcm tap;
+    int32_t tapRate = 0;
+    const std::string name = "ch" + std::to_string(ch);
+    ASSERT_TRUE(ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap,
+                            &tapRate));
+    ASSERT_LE(tap.size(), heardSize);
+    *seams = Seams(nuvtest::ReadFile(taps / (name + "_events.jsonl")), heardSize - tap.size(),
+                   fade);
+}
+
 // The speech sent from 1 s after the path is clear again (and from half a second after), as
 // heard, is as good as a clean call's (its segmental SNR against the clip at most 3 dB below
 // that of the outside decoding) and comes within the delay of a calm path: a path that holds the packets 0.2 to 2 s and then delivers them
@@ -273,15 +288,8 @@ TEST_F(Playout, ACutKeepsASteadySoundWhole)
         path.Ticks(static_cast<int>(kSeconds * 100), [&] { Collect(); });
         Drop(ch);  // the channel's taps are whole
         const Pcm &heard = heard_[ch];
-        Pcm tap;
-        int32_t tapRate = 0;
-        const std::string name = "ch" + std::to_string(ch);
-        ASSERT_TRUE(ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap,
-                                &tapRate));
-        ASSERT_LE(tap.size(), heard.size());
-        const std::vector<Seam> seams =
-            Seams(nuvtest::ReadFile(taps / (name + "_events.jsonl")), heard.size() - tap.size(),
-                  f.Samples(4));
+        std::vector<Seam> seams;
+        ASSERT_NO_FATAL_FAILURE(TappedSeams(taps, ch, rate, heard.size(), f.Samples(4), &seams));
         // The tone's phase over pcm[from, from + n) (its least-squares fit), in degrees.
         const double w = 2 * M_PI * c.hz[0] / rate;
         const auto phaseOf = [&](size_t from, size_t n) {
@@ -371,15 +379,8 @@ TEST_F(Playout, CutsInsideTalkAreSpacedByATenthOfASecond)
         const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
         Drop(ch);
         const Pcm &heard = heard_[ch];
-        Pcm tap;
-        int32_t tapRate = 0;
-        const std::string name = "ch" + std::to_string(ch);
-        ASSERT_TRUE(ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap,
-                                &tapRate));
-        ASSERT_LE(tap.size(), heard.size());
-        const std::vector<Seam> seams =
-            Seams(nuvtest::ReadFile(taps / (name + "_events.jsonl")), heard.size() - tap.size(),
-                  f.Samples(4));
+        std::vector<Seam> seams;
+        ASSERT_NO_FATAL_FAILURE(TappedSeams(taps, ch, rate, heard.size(), f.Samples(4), &seams));
         size_t cuts = 0, gone = 0;
         int64_t closest = INT64_MAX;
         const Seam *last = nullptr;

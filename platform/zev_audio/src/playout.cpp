@@ -534,9 +534,17 @@ Did Step(Engine &e, Channel &ch)
                 return Did::kOther;
             }
             const Slot &start = StartOf(ch, *low, target);
-            // It starts once it waited the target, or once more than the target's worth lies
-            // beyond it (a burst: one long packet is no burst).
-            if (NowUs(e) - start.arrivalUs >= uint64_t{target} * 1000 ||
+            // It starts once it waited the target, the first packet of a talk spurt after one
+            // that played (its marker, or after the codec's silence) the target beyond the
+            // path's own delay: its wait less the time it came late, so that the spurt plays at
+            // the delay the one before it had, not at its first packet's jitter on top. Or once
+            // more than the target's worth lies beyond it (a burst: one long packet is no
+            // burst).
+            const bool spurt =
+                p.state == Playout::State::kBuffering && (start.marker || !p.bTalking);
+            const uint64_t late =
+                spurt && p.arrivals.Size() > 0 ? uint64_t{LateMs(ch, start)} * 1000 : 0;
+            if (NowUs(e) - start.arrivalUs + late >= uint64_t{target} * 1000 ||
                 HeldFromMs(ch, start) > target + SamplesToMs(ch, SlotSamples(ch, start))) {
                 Begin(e, ch, *low, start);
                 return Did::kOther;

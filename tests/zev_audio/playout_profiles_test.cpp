@@ -43,7 +43,7 @@ const Committed kCommitted[] = {
     {"clock -0.05 % PCMU", 82, 0.0},          // p95 89 ms, 0.0 % passed over, 0 ms scaled
     {"120 ms packets + 60 PCMU", 205, 1.6},   // p95 211 ms, 0.5 % passed over, 20 ms scaled
     {"180 ms packets + 60 PCMU", 273, 0.8},   // p95 275 ms, 1.7 % passed over, 24 ms scaled
-    {"packets 20 -> 60 ms G.722", 101, 1.9},  // p95 134 ms, 2.5 % passed over, 42 ms scaled
+    {"packets 20 -> 60 ms G.722", 108, 1.8},  // p95 130 ms, 2.1 % passed over, 0 ms scaled
     {"DTX far end PCMU", 90, 0.0},            // p95 90 ms, 0.0 % passed over, 0 ms scaled
     {"stall 300 PCMU", 90, 0.0},              // p95 90 ms, 0.0 % passed over, 0 ms scaled
     {"stall 1000 PCMU", 90, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled

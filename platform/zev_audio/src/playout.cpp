@@ -192,9 +192,10 @@ uint32_t BehindMs(const Engine &e)
                                : 0;
 }
 
-// The delay playout keeps, jitter aside: how long after the earliest it could have come (its RTP
-// time on the path's least transit of the last two seconds' arrivals, which there must be) the
-// sample about to play plays, at the tick's deadline. The audio held moves with each packet's own
+// The delay playout keeps, jitter aside: how long after the earliest it could have come (the
+// end of its packet, a far end's packet on from its RTP time, on the path's least transit of the
+// last two seconds' arrivals, which there must be) the sample about to play plays, at the tick's
+// deadline. The audio held moves with each packet's own
 // lateness; this moves only when playout or the path does.
 int32_t KeptMs(Engine &e, const Channel &ch)
 {
@@ -203,7 +204,7 @@ int32_t KeptMs(Engine &e, const Channel &ch)
     const auto now = static_cast<uint32_t>((NowUs(e) - uint64_t{BehindMs(e)} * 1000) * clock /
                                            1000000);
     const uint32_t playing = p.uiPlayTs - SamplesToTs(ch, ch.playFifo.size());
-    const auto kept = static_cast<int32_t>(now - p.uiLeastTransit - playing);
+    const auto kept = static_cast<int32_t>(now - p.uiLeastTransit - FarPacketTs(ch) - playing);
     return static_cast<int32_t>(static_cast<int64_t>(kept) * 1000 / clock);
 }
 
@@ -446,12 +447,28 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
     return Did::kOther;
 }
 
+// How far packet seq, its payload decoding to `samples` (0: unknown), reaches for its transit:
+// its end, which it leaves at, as far as the far end's packets are known to last (a payload
+// longer than they do, junk within the bound, would look early by what it holds beyond them).
+size_t ReachSamples(const Channel &ch, uint32_t seq, size_t samples)
+{
+    const Playout &p = ch.playout;
+    size_t known = p.farPacketSamples;
+    if (Learned(p, seq)) {
+        known = std::max(known, p.learnedSamples);
+    }
+    return samples == 0 ? FarPacketSamples(ch)
+           : known == 0 ? samples
+                        : std::min(samples, known);
+}
+
 // How much later than the path's own delay packet s came.
 uint32_t LateMs(const Channel &ch, const Slot &s)
 {
     const uint32_t clock = std::max(1u, StreamClock(ch));
     const auto arrived = static_cast<uint32_t>(s.arrivalUs * clock / 1000000);
-    return TsMs(ch, static_cast<int32_t>(arrived - s.ts - ch.playout.uiLeastTransit));
+    const uint32_t end = s.ts + SamplesToTs(ch, ReachSamples(ch, s.seq, s.samples));
+    return TsMs(ch, static_cast<int32_t>(arrived - end - ch.playout.uiLeastTransit));
 }
 
 // Where playout (re)starts: the lowest packet held, unless more than the target's worth of
@@ -1057,7 +1074,7 @@ bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const ui
     return false;
 }
 
-void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
+void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t samples)
 {
     Playout &p = ch.playout;
     const uint64_t now = NowUs(e);
@@ -1065,7 +1082,8 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     while (p.arrivals.Size() > 0 && now - p.arrivals[0].us > kArrivalWindowUs) {
         p.arrivals.DropOldest();
     }
-    const uint32_t transit = static_cast<uint32_t>(now * clock / 1000000) - ts;
+    const uint32_t end = ts + SamplesToTs(ch, ReachSamples(ch, extSeq, samples));
+    const uint32_t transit = static_cast<uint32_t>(now * clock / 1000000) - end;
     p.arrivals.Push({now, transit});
     // Transits wrap with the RTP clock: each is taken relative to this one. The least is the
     // path's own delay; this packet came that much later.

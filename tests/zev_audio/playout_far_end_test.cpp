@@ -364,10 +364,13 @@ protected:
 };
 
 // Opus channels opened at 20, 40 and 60 ms receiving a far end's libopus packets of 10, 20, 40
-// and 60 ms (16 kHz speech, timestamps at the channel's 16 kHz): every one plays from its first
-// packet, the speech heard at the clip's level (within 6 dB) from half a second on. A payload
-// whose length only its decoder knows had counted as this side's packet: with shorter packets
-// the start never waited its target and the channel stayed silent for the whole call.
+// and 60 ms (16 kHz speech, timestamps at the channel's 16 kHz, or at RFC 7587's 48 kHz, which
+// the channel learns from the steps): every one plays from its first packet, the speech heard at
+// the clip's level (within 6 dB) from half a second on. A payload whose length only its decoder
+// knows had counted as this side's packet: with shorter packets the start never waited its
+// target and the channel stayed silent for the whole call (so still at 48 kHz, where a packet
+// not yet decoded counted at the shorter of this side's and its step: three times its own, its
+// clock not known; its table of contents tells).
 TEST_F(PlayoutOpus, EveryPacketTimeIsHeardFromTheFirstPacket)
 {
     constexpr double kSeconds = 3.0;
@@ -381,39 +384,45 @@ TEST_F(PlayoutOpus, EveryPacketTimeIsHeardFromTheFirstPacket)
     };
     for (int channelMs : {20, 40, 60}) {
         for (int farMs : {10, 20, 40, 60}) {
-            const std::string what = "a channel of " + std::to_string(channelMs) +
-                                     " ms receiving " + std::to_string(farMs) + " ms packets";
-            SCOPED_TRACE(what);
-            const int32_t ch = Receiver(Codec("opus", 111, 16000, 30000, 16 * channelMs), 16000);
-            Relay path(ch);
-            int err = 0;
-            OpusEncoder *enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
-            ASSERT_EQ(err, OPUS_OK);
-            opus_encoder_ctl(enc, OPUS_SET_BITRATE(32000));
-            const auto frame = static_cast<size_t>(16 * farMs);
-            uint32_t packets = 0;
-            for (size_t at = 0; at + frame <= clip.size(); at += frame, ++packets) {
-                std::vector<uint8_t> payload(1500);
-                const int n = opus_encode(enc, &clip[at], static_cast<int>(frame), payload.data(),
-                                          static_cast<opus_int32>(payload.size()));
-                ASSERT_GT(n, 0);
-                payload.resize(static_cast<size_t>(n));
-                path.Queue(static_cast<int64_t>((at + frame) / 16) + kPathMs,
-                           RtpPacket(111, at == 0, static_cast<uint16_t>(1000 + packets),
-                                     static_cast<uint32_t>(at), 0x5EED, payload),
-                           ZEV_PACK_RTP);
+            for (uint32_t tsRate : {16000u, 48000u}) {
+                const std::string what = "a channel of " + std::to_string(channelMs) +
+                                         " ms receiving " + std::to_string(farMs) +
+                                         " ms packets, timestamps at " + std::to_string(tsRate);
+                SCOPED_TRACE(what);
+                const int32_t ch =
+                    Receiver(Codec("opus", 111, 16000, 30000, 16 * channelMs), 16000);
+                Relay path(ch);
+                int err = 0;
+                OpusEncoder *enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
+                ASSERT_EQ(err, OPUS_OK);
+                opus_encoder_ctl(enc, OPUS_SET_BITRATE(32000));
+                const auto frame = static_cast<size_t>(16 * farMs);
+                uint32_t packets = 0;
+                for (size_t at = 0; at + frame <= clip.size(); at += frame, ++packets) {
+                    std::vector<uint8_t> payload(1500);
+                    const int n =
+                        opus_encode(enc, &clip[at], static_cast<int>(frame), payload.data(),
+                                    static_cast<opus_int32>(payload.size()));
+                    ASSERT_GT(n, 0);
+                    payload.resize(static_cast<size_t>(n));
+                    path.Queue(
+                        static_cast<int64_t>((at + frame) / 16) + kPathMs,
+                        RtpPacket(111, at == 0, static_cast<uint16_t>(1000 + packets),
+                                  static_cast<uint32_t>(at) * (tsRate / 16000), 0x5EED, payload),
+                        ZEV_PACK_RTP);
+                }
+                opus_encoder_destroy(enc);
+                path.Ticks(static_cast<int>(kSeconds * 100) + 40, [&] { Collect(); });
+                const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+                const size_t from = 16 * 500, to = clip.size() - 16 * 300;
+                const double heard = level(heard_[ch], from + 16 * 200, to + 16 * 200);
+                const double said = level(clip, from, to);
+                std::printf("%s: heard at %.1f dB against %.1f, %u underruns\n", what.c_str(),
+                            heard, said, s.uiUnderruns);
+                EXPECT_GE(heard, said - 6.0);
+                EXPECT_LE(s.uiUnderruns, 1u) << "the call's end";
+                Drop(ch);
             }
-            opus_encoder_destroy(enc);
-            path.Ticks(static_cast<int>(kSeconds * 100) + 40, [&] { Collect(); });
-            const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
-            const size_t from = 16 * 500, to = clip.size() - 16 * 300;
-            const double heard = level(heard_[ch], from + 16 * 200, to + 16 * 200);
-            const double said = level(clip, from, to);
-            std::printf("%s: heard at %.1f dB against %.1f, %u underruns\n", what.c_str(), heard,
-                        said, s.uiUnderruns);
-            EXPECT_GE(heard, said - 6.0);
-            EXPECT_LE(s.uiUnderruns, 1u) << "the call's end";
-            Drop(ch);
         }
     }
 }

@@ -53,11 +53,11 @@ void TappedSeams(const nuvtest::ScratchDir &taps, int32_t ch, int rate, size_t h
     Pcm tap;
     int32_t tapRate = 0;
     const std::string name = "ch" + std::to_string(ch);
-    ASSERT_TRUE(ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap,
-                            &tapRate));
+    ASSERT_TRUE(
+        ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap, &tapRate));
     ASSERT_LE(tap.size(), heardSize);
-    *seams = Seams(nuvtest::ReadFile(taps / (name + "_events.jsonl")), heardSize - tap.size(),
-                   fade);
+    *seams =
+        Seams(nuvtest::ReadFile(taps / (name + "_events.jsonl")), heardSize - tap.size(), fade);
 }
 
 // The speech sent from 1 s after the path is clear again (and from half a second after), as

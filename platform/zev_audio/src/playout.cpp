@@ -187,9 +187,9 @@ uint32_t TsMs(const Channel &ch, int32_t ts)
 uint32_t BehindMs(const Engine &e)
 {
     const uint64_t now = NowUs(e);
-    return now > e.ulTickDueUs ? static_cast<uint32_t>(std::min<uint64_t>(
-                                     (now - e.ulTickDueUs) / 1000, UINT32_MAX))
-                               : 0;
+    return now > e.ulTickDueUs
+               ? static_cast<uint32_t>(std::min<uint64_t>((now - e.ulTickDueUs) / 1000, UINT32_MAX))
+               : 0;
 }
 
 // The delay playout keeps, jitter aside: how long after the earliest it could have come (the
@@ -201,8 +201,8 @@ int32_t KeptMs(Engine &e, const Channel &ch)
 {
     const Playout &p = ch.playout;
     const uint32_t clock = std::max(1u, StreamClock(ch));
-    const auto now = static_cast<uint32_t>((NowUs(e) - uint64_t{BehindMs(e)} * 1000) * clock /
-                                           1000000);
+    const auto now =
+        static_cast<uint32_t>((NowUs(e) - uint64_t{BehindMs(e)} * 1000) * clock / 1000000);
     const uint32_t playing = p.uiPlayTs - SamplesToTs(ch, ch.playFifo.size());
     const auto kept = static_cast<int32_t>(now - p.uiLeastTransit - FarPacketTs(ch) - playing);
     return static_cast<int32_t>(static_cast<int64_t>(kept) * 1000 / clock);
@@ -457,9 +457,7 @@ size_t ReachSamples(const Channel &ch, uint32_t seq, size_t samples)
     if (Learned(p, seq)) {
         known = std::max(known, p.learnedSamples);
     }
-    return samples == 0 ? FarPacketSamples(ch)
-           : known == 0 ? samples
-                        : std::min(samples, known);
+    return samples == 0 ? FarPacketSamples(ch) : known == 0 ? samples : std::min(samples, known);
 }
 
 // How much later than the path's own delay packet s came.

@@ -349,8 +349,9 @@ TEST_F(Playout, ACutKeepsASteadySoundWhole)
 // Noisy speech (a noise floor well above the quiet floor all through, so that every packet is
 // talk) from a path that held its packets half a second and then cleared: the delay left goes
 // with no two cuts of whole audio closer than 100 ms in what is heard (cuts closer than that
-// chop a word; the quiet packets between words had gone every 40 ms), and it still goes: the
-// delay is the least again within 8 s. PCMU and G.722.
+// chop a word; the quiet packets between words had gone every 40 ms), none of it by compressing
+// the noise between words regardless of its pitch, and it still goes: the delay is the least
+// again within 8 s. PCMU and G.722.
 TEST_F(Playout, CutsInsideTalkAreSpacedByATenthOfASecond)
 {
     constexpr int64_t kHeldMs = 530, kClearsMs = 3000, kSeconds = 12;
@@ -381,11 +382,18 @@ TEST_F(Playout, CutsInsideTalkAreSpacedByATenthOfASecond)
         const Pcm &heard = heard_[ch];
         std::vector<Seam> seams;
         ASSERT_NO_FATAL_FAILURE(TappedSeams(taps, ch, rate, heard.size(), f.Samples(4), &seams));
-        size_t cuts = 0, gone = 0;
+        size_t cuts = 0, gone = 0, floorOnly = 0;
         int64_t closest = INT64_MAX;
         const Seam *last = nullptr;
         for (const Seam &c : seams) {
             if (!c.cut) {
+                // A compression of the noise floor alone (under twice its RMS).
+                double sum = 0;
+                for (size_t i = c.at; i < c.at + c.took && i < heard.size(); ++i) {
+                    sum += static_cast<double>(heard[i]) * heard[i];
+                }
+                floorOnly +=
+                    c.took < c.samples && sum < 400.0 * 400.0 * static_cast<double>(c.took) ? 1 : 0;
                 continue;
             }
             ++cuts;
@@ -395,11 +403,16 @@ TEST_F(Playout, CutsInsideTalkAreSpacedByATenthOfASecond)
             }
             last = &c;
         }
-        std::printf("%s: %zu cuts, %zu ms cut, %u ms compressed, closest %lld ms apart\n",
-                    wide ? "G.722" : "PCMU", cuts, gone * 1000 / static_cast<size_t>(rate),
-                    s.uiTimeCompressedMs, static_cast<long long>(closest * 1000 / rate));
+        std::printf(
+            "%s: %zu cuts, %zu ms cut, %u ms compressed (%zu of the noise alone), "
+            "closest %lld ms apart\n",
+            wide ? "G.722" : "PCMU", cuts, gone * 1000 / static_cast<size_t>(rate),
+            s.uiTimeCompressedMs, floorOnly, static_cast<long long>(closest * 1000 / rate));
         EXPECT_GT(cuts, 1u);
         EXPECT_GE(closest, f.Samples(100));
+        // Nor is the excess taken out of the noise between words by compressing it whatever it
+        // holds: it is no silence (it had been, 4 to 8 times here).
+        EXPECT_EQ(floorOnly, 0u) << "compressions of the noise floor alone";
         // The delay heard at the end: the clip's last second found within a calm path's delay.
         const size_t from = f.Samples((kSeconds - 2) * 1000), to = f.Samples((kSeconds - 1) * 1000);
         const Match m = Locate(f.clip, heard, from, to, 0, f.Samples(600), f.rate);

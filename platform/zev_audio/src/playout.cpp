@@ -183,13 +183,15 @@ uint32_t TsMs(const Channel &ch, int32_t ts)
 
 // How far the tick running is behind its deadline, in ms: an engine that catches up on the ticks
 // a stall made it miss runs them one after another at the present, and the speaker takes each
-// one's audio in its own place. What those ticks still play is no backlog.
+// one's audio in its own place. What those ticks still play is no backlog. Taken up to twice the
+// longest delay playout keeps: an engine thread that never catches up moves the delay kept that
+// much at most.
 uint32_t BehindMs(const Engine &e)
 {
     const uint64_t now = NowUs(e);
-    return now > e.ulTickDueUs
-               ? static_cast<uint32_t>(std::min<uint64_t>((now - e.ulTickDueUs) / 1000, UINT32_MAX))
-               : 0;
+    return now > e.ulTickDueUs ? static_cast<uint32_t>(std::min<uint64_t>(
+                                     (now - e.ulTickDueUs) / 1000, uint64_t{2} * kMaxTargetMs))
+                               : 0;
 }
 
 // The delay playout keeps, jitter aside: how long after the earliest it could have come (the

@@ -197,8 +197,8 @@ uint32_t BehindMs(const Engine &e)
 // The delay playout keeps, jitter aside: how long after the earliest it could have come (the
 // end of its packet, a far end's packet on from its RTP time, on the path's least transit of the
 // last two seconds' arrivals, which there must be) the sample about to play plays, at the tick's
-// deadline. The audio held moves with each packet's own
-// lateness; this moves only when playout or the path does.
+// deadline. The audio held moves with each packet's own lateness; this moves only when playout
+// or the path does.
 int32_t KeptMs(Engine &e, const Channel &ch)
 {
     const Playout &p = ch.playout;
@@ -734,8 +734,8 @@ size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slack
     return n;
 }
 
-// Where a cut of the audio from fifo sample `from` on leaves what is heard since the last cut
-// inside talk its 100 ms: the first fifo sample such a cut may start at.
+// The first fifo sample a cut inside talk may start at: from there on, what is heard since the
+// last such cut holds its 100 ms (0 when there was none).
 size_t TalkCutFrom(const Channel &ch)
 {
     const Playout &p = ch.playout;

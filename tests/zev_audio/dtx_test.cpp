@@ -7,7 +7,9 @@
 #include <opencore-amrnb/interf_enc.h>
 #include <vo-amrwbenc/enc_if.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 extern "C" {
@@ -187,10 +189,18 @@ TEST_F(Dtx, TalkSpurtsPlayWholeAndTheGapsCarryComfortNoise)
             ++spurts.back().second;
         }
         ASSERT_EQ(spurts.size(), std::size(kBursts));
+        int least = INT_MAX, most = 0;
         for (size_t k = 0; k < spurts.size(); ++k) {
             EXPECT_NEAR(static_cast<int>(spurts[k].second) * 10, kBursts[k].lengthMs, 20)
                 << "talk spurt " << k;
+            const int late = static_cast<int>(spurts[k].first) * 10 - kBursts[k].startMs;
+            std::printf("%s: talk spurt %zu heard %d ms after it was said\n", r.what, k, late);
+            least = std::min(least, late);
+            most = std::max(most, late);
         }
+        // Each spurt at the delay of the path's own least and the target: not at its first
+        // packet's jitter on top (up to 40 ms here).
+        EXPECT_LE(most - least, 10) << "ms between the spurts' delays";
         // Between the spurts, from 100 ms after one to its next: comfort noise, quieter than the
         // spurts, never a tick of digital silence.
         for (size_t k = 0; k + 1 < spurts.size(); ++k) {

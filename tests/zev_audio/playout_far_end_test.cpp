@@ -54,7 +54,51 @@ const CodecKind kG729 = {"G729", 18, 8000, 8000, 8, 8000, G729FarEnd};
 const CodecKind kAmr = {"AMR", 97, 8000, 12200, 8, 8000, AmrFarEnd};
 const CodecKind kAmrWb = {"AMR-WB", 98, 16000, 23850, 8, 16000, AmrWbFarEnd};
 
-class PlayoutFarEnd : public Playout {};
+// A far end's packets over a calm path to channel `to`: 20 ms ones, and from fromMs to toMs of
+// its speech packets of longMs (none: 20 ms throughout), each sent when whole.
+struct PacketTimes {
+    int64_t fromMs = 0, toMs = 0;
+    int longMs = 20;
+};
+void QueuePacketTimes(Relay *path, const FarEnd &f, const CodecKind &codec, int32_t to,
+                      const PacketTimes &t);
+
+class PlayoutFarEnd : public Playout {
+protected:
+    // The far end's call to endMs into two channels: one given its 20 ms packets throughout
+    // (*clean), the other (returned) its packet times `t`.
+    int32_t PlayPacketTimes(const FarEnd &f, const CodecKind &codec, const PacketTimes &t,
+                            int64_t endMs, int32_t *clean)
+    {
+        *clean = Receiver(codec.At(20), f.rate);
+        const int32_t ch = Receiver(codec.At(20), f.rate);
+        Relay path(ch);
+        QueuePacketTimes(&path, f, codec, *clean, {});
+        QueuePacketTimes(&path, f, codec, ch, t);
+        path.Ticks(static_cast<int>(endMs / 10) + 40, [&] { Collect(); });
+        return ch;
+    }
+};
+
+void QueuePacketTimes(Relay *path, const FarEnd &f, const CodecKind &codec, int32_t to,
+                      const PacketTimes &t)
+{
+    const auto frameTs = codec.clock * static_cast<uint32_t>(f.frameMs) / 1000;
+    uint16_t seq = 1000;
+    for (size_t first = 0; first < f.frames.size();) {
+        const int64_t atMs = static_cast<int64_t>(first) * f.frameMs;
+        const bool longer = atMs >= t.fromMs && atMs < t.toMs;
+        const size_t per = static_cast<size_t>((longer ? t.longMs : 20) / f.frameMs);
+        if (first + per > f.frames.size()) {
+            break;
+        }
+        path->Queue(static_cast<int64_t>(first + per) * f.frameMs + kPathMs,
+                    RtpPacket(static_cast<uint8_t>(codec.pt), first == 0, seq++,
+                              static_cast<uint32_t>(first) * frameTs, 0x5EED, f.Pack(first, per)),
+                    ZEV_PACK_RTP, to);
+        first += per;
+    }
+}
 
 // A far end's packets of any time from 10 to 240 ms into a channel opened at 20 ms, and 20 ms
 // packets into channels opened at 120 and 180 ms: from its first packet on, the speech is heard
@@ -147,28 +191,9 @@ TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
             std::string(r.codec->name) + " 20 -> " + std::to_string(r.longMs) + " -> 20 ms";
         SCOPED_TRACE(what);
         const FarEnd f = r.codec->make(kEndMs / 1000.0);
-        const int32_t clean = Receiver(r.codec->At(20), f.rate);
-        const int32_t ch = Receiver(r.codec->At(20), f.rate);
-        Relay path(ch);
-        const auto frameTs = r.codec->clock * static_cast<uint32_t>(f.frameMs) / 1000;
-        for (const auto &[to, changes] : {std::pair{clean, false}, std::pair{ch, true}}) {
-            uint16_t seq = 1000;
-            for (size_t first = 0; first < f.frames.size();) {
-                const int64_t atMs = static_cast<int64_t>(first) * f.frameMs;
-                const bool longer = changes && atMs >= kLongFromMs && atMs < kLongToMs;
-                const size_t per = static_cast<size_t>((longer ? r.longMs : 20) / f.frameMs);
-                if (first + per > f.frames.size()) {
-                    break;
-                }
-                path.Queue(
-                    static_cast<int64_t>(first + per) * f.frameMs + kPathMs,
-                    RtpPacket(static_cast<uint8_t>(r.codec->pt), first == 0, seq++,
-                              static_cast<uint32_t>(first) * frameTs, 0x5EED, f.Pack(first, per)),
-                    ZEV_PACK_RTP, to);
-                first += per;
-            }
-        }
-        path.Ticks(static_cast<int>(kEndMs / 10) + 40, [&] { Collect(); });
+        int32_t clean = -1;
+        const int32_t ch =
+            PlayPacketTimes(f, *r.codec, {kLongFromMs, kLongToMs, r.longMs}, kEndMs, &clean);
         std::string figures;
         for (const auto &[fromMs, toMs] :
              {std::pair{kLongFromMs + 200, kLongToMs}, std::pair{kLongToMs + 200, kEndMs - 300}}) {
@@ -186,6 +211,44 @@ TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
             EXPECT_GE(snr, cleanSnr - 3.0);
         }
         std::printf("%s:%s %u invalid\n", what.c_str(), figures.c_str(), Stats(ch).uiRtpInvalid);
+        Drop(clean);
+        Drop(ch);
+    }
+}
+
+// A far end that lengthens its packet time on a calm path and keeps it: its longer packets leave
+// when whole, so that they come later after their first sample by the difference, which is no
+// lateness of the path. Nothing is dropped, compressed or expanded for it, and from 2.5 s after
+// the change the speech is heard behind a channel given 20 ms packets by that difference (a
+// packet's transit had been measured at its first sample: for two seconds the longer packets
+// looked late by the difference, then the path as much faster, and the delay kept was cut and
+// put back).
+TEST_F(PlayoutFarEnd, ALongerPacketTimeIsNoLatenessOfThePath)
+{
+    struct Row {
+        const CodecKind *codec;
+        int longMs;
+    };
+    const Row rows[] = {{&kG722, 60}, {&kPcmu, 120}};
+    constexpr int64_t kLongFromMs = 1500, kEndMs = 7000;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.codec->name) + " 20 -> " + std::to_string(r.longMs) + " ms");
+        const FarEnd f = r.codec->make(kEndMs / 1000.0);
+        int32_t clean = -1;
+        const int32_t ch =
+            PlayPacketTimes(f, *r.codec, {kLongFromMs, kEndMs, r.longMs}, kEndMs, &clean);
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        EXPECT_EQ(s.uiDrainedMs, 0u);
+        EXPECT_EQ(s.uiTimeCompressedMs, 0u);
+        EXPECT_EQ(s.uiTimeExpandedMs, 0u);
+        const size_t from = f.Samples(kLongFromMs + 2500), to = f.Samples(kEndMs - 500);
+        const int64_t most = f.Samples(r.longMs + 400);
+        const int64_t cleanLag = Locate(f.clip, heard_[clean], from, to, 0, most, f.rate).lag;
+        const int64_t lag = Locate(f.clip, heard_[ch], from, to, 0, most, f.rate).lag;
+        const int64_t behindMs = (lag - cleanLag) * 1000 / f.rate;
+        std::printf("%s 20 -> %d ms: %lld ms behind the 20 ms packets\n", r.codec->name, r.longMs,
+                    static_cast<long long>(behindMs));
+        EXPECT_NEAR(behindMs, r.longMs - 20, 10);
         Drop(clean);
         Drop(ch);
     }
@@ -301,10 +364,13 @@ protected:
 };
 
 // Opus channels opened at 20, 40 and 60 ms receiving a far end's libopus packets of 10, 20, 40
-// and 60 ms (16 kHz speech, timestamps at the channel's 16 kHz): every one plays from its first
-// packet, the speech heard at the clip's level (within 6 dB) from half a second on. A payload
-// whose length only its decoder knows had counted as this side's packet: with shorter packets
-// the start never waited its target and the channel stayed silent for the whole call.
+// and 60 ms (16 kHz speech, timestamps at the channel's 16 kHz, or at RFC 7587's 48 kHz, which
+// the channel learns from the steps): every one plays from its first packet, the speech heard at
+// the clip's level (within 6 dB) from half a second on. A payload whose length only its decoder
+// knows had counted as this side's packet: with shorter packets the start never waited its
+// target and the channel stayed silent for the whole call (so still at 48 kHz, where a packet
+// not yet decoded counted at the shorter of this side's and its step: three times its own, its
+// clock not known; its table of contents tells).
 TEST_F(PlayoutOpus, EveryPacketTimeIsHeardFromTheFirstPacket)
 {
     constexpr double kSeconds = 3.0;
@@ -318,39 +384,45 @@ TEST_F(PlayoutOpus, EveryPacketTimeIsHeardFromTheFirstPacket)
     };
     for (int channelMs : {20, 40, 60}) {
         for (int farMs : {10, 20, 40, 60}) {
-            const std::string what = "a channel of " + std::to_string(channelMs) +
-                                     " ms receiving " + std::to_string(farMs) + " ms packets";
-            SCOPED_TRACE(what);
-            const int32_t ch = Receiver(Codec("opus", 111, 16000, 30000, 16 * channelMs), 16000);
-            Relay path(ch);
-            int err = 0;
-            OpusEncoder *enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
-            ASSERT_EQ(err, OPUS_OK);
-            opus_encoder_ctl(enc, OPUS_SET_BITRATE(32000));
-            const auto frame = static_cast<size_t>(16 * farMs);
-            uint32_t packets = 0;
-            for (size_t at = 0; at + frame <= clip.size(); at += frame, ++packets) {
-                std::vector<uint8_t> payload(1500);
-                const int n = opus_encode(enc, &clip[at], static_cast<int>(frame), payload.data(),
-                                          static_cast<opus_int32>(payload.size()));
-                ASSERT_GT(n, 0);
-                payload.resize(static_cast<size_t>(n));
-                path.Queue(static_cast<int64_t>((at + frame) / 16) + kPathMs,
-                           RtpPacket(111, at == 0, static_cast<uint16_t>(1000 + packets),
-                                     static_cast<uint32_t>(at), 0x5EED, payload),
-                           ZEV_PACK_RTP);
+            for (uint32_t tsRate : {16000u, 48000u}) {
+                const std::string what = "a channel of " + std::to_string(channelMs) +
+                                         " ms receiving " + std::to_string(farMs) +
+                                         " ms packets, timestamps at " + std::to_string(tsRate);
+                SCOPED_TRACE(what);
+                const int32_t ch =
+                    Receiver(Codec("opus", 111, 16000, 30000, 16 * channelMs), 16000);
+                Relay path(ch);
+                int err = 0;
+                OpusEncoder *enc = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &err);
+                ASSERT_EQ(err, OPUS_OK);
+                opus_encoder_ctl(enc, OPUS_SET_BITRATE(32000));
+                const auto frame = static_cast<size_t>(16 * farMs);
+                uint32_t packets = 0;
+                for (size_t at = 0; at + frame <= clip.size(); at += frame, ++packets) {
+                    std::vector<uint8_t> payload(1500);
+                    const int n =
+                        opus_encode(enc, &clip[at], static_cast<int>(frame), payload.data(),
+                                    static_cast<opus_int32>(payload.size()));
+                    ASSERT_GT(n, 0);
+                    payload.resize(static_cast<size_t>(n));
+                    path.Queue(
+                        static_cast<int64_t>((at + frame) / 16) + kPathMs,
+                        RtpPacket(111, at == 0, static_cast<uint16_t>(1000 + packets),
+                                  static_cast<uint32_t>(at) * (tsRate / 16000), 0x5EED, payload),
+                        ZEV_PACK_RTP);
+                }
+                opus_encoder_destroy(enc);
+                path.Ticks(static_cast<int>(kSeconds * 100) + 40, [&] { Collect(); });
+                const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+                const size_t from = 16 * 500, to = clip.size() - 16 * 300;
+                const double heard = level(heard_[ch], from + 16 * 200, to + 16 * 200);
+                const double said = level(clip, from, to);
+                std::printf("%s: heard at %.1f dB against %.1f, %u underruns\n", what.c_str(),
+                            heard, said, s.uiUnderruns);
+                EXPECT_GE(heard, said - 6.0);
+                EXPECT_LE(s.uiUnderruns, 1u) << "the call's end";
+                Drop(ch);
             }
-            opus_encoder_destroy(enc);
-            path.Ticks(static_cast<int>(kSeconds * 100) + 40, [&] { Collect(); });
-            const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
-            const size_t from = 16 * 500, to = clip.size() - 16 * 300;
-            const double heard = level(heard_[ch], from + 16 * 200, to + 16 * 200);
-            const double said = level(clip, from, to);
-            std::printf("%s: heard at %.1f dB against %.1f, %u underruns\n", what.c_str(), heard,
-                        said, s.uiUnderruns);
-            EXPECT_GE(heard, said - 6.0);
-            EXPECT_LE(s.uiUnderruns, 1u) << "the call's end";
-            Drop(ch);
         }
     }
 }

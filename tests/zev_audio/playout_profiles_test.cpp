@@ -37,16 +37,16 @@ const Committed kCommitted[] = {
     {"loss 5 % + 60 PCMU", 105, 3.0},         // p95 130 ms, 3.5 % passed over, 0 ms scaled
     {"loss 5 % + 60 G.722", 114, 6.7},        // p95 130 ms, 4.6 % passed over, 0 ms scaled
     {"loss in bursts PCMU", 90, 4.1},         // p95 90 ms, 5.3 % passed over, 0 ms scaled
-    {"clock +0.50 % PCMU", 101, 0.3},         // p95 120 ms, 0.6 % passed over, 60 ms scaled
+    {"clock +0.50 % PCMU", 104, 0.1},         // p95 120 ms, 0.2 % passed over, 0 ms scaled
     {"clock -0.50 % PCMU", 76, 0.3},          // p95 86 ms, 0.7 % passed over, 137 ms scaled
     {"clock +0.05 % PCMU", 98, 0.0},          // p95 104 ms, 0.0 % passed over, 0 ms scaled
     {"clock -0.05 % PCMU", 82, 0.0},          // p95 89 ms, 0.0 % passed over, 0 ms scaled
     {"120 ms packets + 60 PCMU", 205, 1.6},   // p95 211 ms, 0.5 % passed over, 20 ms scaled
     {"180 ms packets + 60 PCMU", 273, 0.8},   // p95 275 ms, 1.7 % passed over, 24 ms scaled
-    {"packets 20 -> 60 ms G.722", 101, 1.9},  // p95 134 ms, 2.5 % passed over, 42 ms scaled
-    {"DTX far end PCMU", 104, 0.2},           // p95 110 ms, 0.0 % passed over, 0 ms scaled
-    {"stall 300 PCMU", 98, 4.3},              // p95 109 ms, 6.2 % passed over, 0 ms scaled
-    {"stall 1000 PCMU", 90, 1.9},             // p95 90 ms, 1.8 % passed over, 0 ms scaled
+    {"packets 20 -> 60 ms G.722", 108, 1.8},  // p95 130 ms, 2.1 % passed over, 0 ms scaled
+    {"DTX far end PCMU", 90, 0.0},            // p95 90 ms, 0.0 % passed over, 0 ms scaled
+    {"stall 300 PCMU", 90, 0.0},              // p95 90 ms, 0.0 % passed over, 0 ms scaled
+    {"stall 1000 PCMU", 90, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
 };
 
 class PlayoutProfiles : public ManualEngine, public ::testing::WithParamInterface<size_t> {

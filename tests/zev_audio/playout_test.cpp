@@ -12,6 +12,54 @@
 namespace zevtest {
 namespace {
 
+// A seam in what a channel played: a cut of whole audio (the tap log's "drain") or a scaling in
+// time ("time_scale"), where it was heard and how long it lasts there (a cut's fade, `fade`
+// samples; a scaling's samples played).
+struct Seam {
+    bool cut;
+    size_t at, took;  // heard
+    size_t samples;   // of the decoder's, that went or were scaled
+};
+// The seams of a channel's tap log: the decoder's samples were heard from the tick playout first
+// played (`lead` samples into what the channel played), less what went before them.
+std::vector<Seam> Seams(const std::string &log, size_t lead, size_t fade)
+{
+    std::vector<Seam> seams;
+    int64_t gone = 0;
+    std::istringstream events(log);
+    for (std::string line; std::getline(events, line);) {
+        const auto field = [&](const char *key) -> int64_t {
+            const size_t k = line.find(std::string("\"") + key + "\":");
+            return k == std::string::npos ? 0 : std::stoll(line.substr(k + std::strlen(key) + 3));
+        };
+        const bool cut = line.find("\"event\":\"drain\"") != std::string::npos;
+        if (!cut && line.find("\"event\":\"time_scale\"") == std::string::npos) {
+            continue;
+        }
+        const int64_t samples = field("samples"), played = cut ? 0 : field("played");
+        const int64_t at = static_cast<int64_t>(lead) + field("sample") - gone;
+        seams.push_back({cut, static_cast<size_t>(at), static_cast<size_t>(cut ? fade : played),
+                         static_cast<size_t>(samples)});
+        gone += samples - played;
+    }
+    return seams;
+}
+
+// The seams of what channel ch played at `rate` (heardSize samples heard), from its taps in
+// the engine's tap folder: its played samples' file and its tap log.
+void TappedSeams(const nuvtest::ScratchDir &taps, int32_t ch, int rate, size_t heardSize,
+                 size_t fade, std::vector<Seam> *seams)
+{
+    Pcm tap;
+    int32_t tapRate = 0;
+    const std::string name = "ch" + std::to_string(ch);
+    ASSERT_TRUE(
+        ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap, &tapRate));
+    ASSERT_LE(tap.size(), heardSize);
+    *seams =
+        Seams(nuvtest::ReadFile(taps / (name + "_events.jsonl")), heardSize - tap.size(), fade);
+}
+
 // The speech sent from 1 s after the path is clear again (and from half a second after), as
 // heard, is as good as a clean call's (its segmental SNR against the clip at most 3 dB below
 // that of the outside decoding) and comes within the delay of a calm path: a path that holds the packets 0.2 to 2 s and then delivers them
@@ -108,6 +156,46 @@ TEST_F(Playout, SpeechAfterADelaySpikeOrAStallIsHeardAsOnACleanCall)
     }
 }
 
+// A receiving process held off the processor 0.3 and 1 s that reads its socket before the
+// engine's first tick after the stall had every packet in time for the ticks it missed, which
+// the engine then runs one after another and the speaker takes in their places: nothing of the
+// speech is dropped or concealed, and the speech across the stall is heard as on a clean call at
+// the delay of a calm path. (Taken for a backlog at the present, the stall's audio had gone, and
+// the missed ticks ran the buffer dry.)
+TEST_F(Playout, AStallWhoseSocketWasReadFirstLosesNothing)
+{
+    const FarEnd f = G722FarEnd(6.0);
+    const int64_t delay = CodecDelay(f);
+    constexpr int64_t kAtMs = 2000;
+    for (const int64_t stallMs : {300, 1000}) {
+        SCOPED_TRACE(std::to_string(stallMs) + " ms");
+        const int32_t ch = Receiver(G722Codec(), f.rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            path.Queue(SentMs(k) + kPathMs, Packet(f, 9, k, static_cast<uint32_t>(160 * k)),
+                       ZEV_PACK_RTP);
+        }
+        path.Ticks(static_cast<int>(kAtMs / 10), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU before = Stats(ch);
+        path.Stall(stallMs, false);
+        const int64_t endMs = kAtMs + stallMs + 1500;
+        while (path.NowMs() < endMs && !HasFatalFailure()) {
+            path.Tick();
+            Collect();
+        }
+        const _ZEV_CHANNEL_STATISTICS_STRU after = Stats(ch);
+        EXPECT_EQ(after.uiDrainedMs, before.uiDrainedMs) << "ms of speech dropped";
+        EXPECT_EQ(after.uiConcealedFrames, before.uiConcealedFrames);
+        EXPECT_EQ(after.uiUnderruns, before.uiUnderruns);
+        const size_t from = f.Samples(kAtMs - 500), to = f.Samples(kAtMs + stallMs + 1000);
+        const double clean = SegmentalSnr(f.clip, f.decoded, from, to, delay, f.rate);
+        const Match m = Locate(f.clip, heard_[ch], from, to, delay, delay + f.Samples(600), f.rate);
+        EXPECT_GE(m.snr, clean - 1.0) << "clean call " << clean << " dB";
+        EXPECT_LE((m.lag - delay) * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
+        Drop(ch);
+    }
+}
+
 // Stalls that come again and again (a busy phone, a path that holds its packets 120 ms every
 // 1.5 s): from the third one on, the delay kept covers them and the speech plays through them
 // without a gap; a single spike before them, 1 s long, did not raise the delay (the test
@@ -200,38 +288,8 @@ TEST_F(Playout, ACutKeepsASteadySoundWhole)
         path.Ticks(static_cast<int>(kSeconds * 100), [&] { Collect(); });
         Drop(ch);  // the channel's taps are whole
         const Pcm &heard = heard_[ch];
-        Pcm tap;
-        int32_t tapRate = 0;
-        const std::string name = "ch" + std::to_string(ch);
-        ASSERT_TRUE(ReadWavFile(taps / (name + "_played_" + std::to_string(rate) + ".wav"), &tap,
-                                &tapRate));
-        ASSERT_LE(tap.size(), heard.size());
-        // Where the decoder's samples were heard: from the tick playout first played, less
-        // what went before them (cut, or scaled in time).
-        struct Seam {
-            bool cut;
-            size_t at, took;  // heard
-        };
         std::vector<Seam> seams;
-        int64_t gone = 0;
-        std::istringstream events(nuvtest::ReadFile(taps / (name + "_events.jsonl")));
-        for (std::string line; std::getline(events, line);) {
-            const auto field = [&](const char *key) -> int64_t {
-                const size_t k = line.find(std::string("\"") + key + "\":");
-                return k == std::string::npos ? 0
-                                              : std::stoll(line.substr(k + std::strlen(key) + 3));
-            };
-            const bool cut = line.find("\"event\":\"drain\"") != std::string::npos;
-            if (!cut && line.find("\"event\":\"time_scale\"") == std::string::npos) {
-                continue;
-            }
-            const int64_t samples = field("samples"), played = cut ? 0 : field("played");
-            const int64_t at =
-                static_cast<int64_t>(heard.size() - tap.size()) + field("sample") - gone;
-            seams.push_back(
-                {cut, static_cast<size_t>(at), static_cast<size_t>(cut ? f.Samples(4) : played)});
-            gone += samples - played;
-        }
+        ASSERT_NO_FATAL_FAILURE(TappedSeams(taps, ch, rate, heard.size(), f.Samples(4), &seams));
         // The tone's phase over pcm[from, from + n) (its least-squares fit), in degrees.
         const double w = 2 * M_PI * c.hz[0] / rate;
         const auto phaseOf = [&](size_t from, size_t n) {
@@ -285,6 +343,80 @@ TEST_F(Playout, ACutKeepsASteadySoundWhole)
         // A sample of the fade lies between two the coding rounded: 2 % for G.711's steps.
         EXPECT_LE(step, own * 102 / 100);
         EXPECT_LE(worst, 10.0);
+    }
+}
+
+// Noisy speech (a noise floor well above the quiet floor all through, so that every packet is
+// talk) from a path that held its packets half a second and then cleared: the delay left goes
+// with no two cuts of whole audio closer than 100 ms in what is heard (cuts closer than that
+// chop a word; the quiet packets between words had gone every 40 ms), none of it by compressing
+// the noise between words regardless of its pitch, and it still goes: the delay is the least
+// again within 8 s. PCMU and G.722.
+TEST_F(Playout, CutsInsideTalkAreSpacedByATenthOfASecond)
+{
+    constexpr int64_t kHeldMs = 530, kClearsMs = 3000, kSeconds = 12;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "G.722" : "PCMU");
+        nuvtest::ScratchDir taps;
+        StopEngine();
+        StartEngine("", "", taps.Path(), SpeechCodecsInitRecord());
+        const int rate = wide ? 16000 : 8000;
+        Pcm clip = wide ? Speech(kSeconds + 1) : Narrowband(Speech(kSeconds + 1));
+        std::mt19937 noise(7);
+        std::uniform_int_distribution<int> floor(-350, 350);  // about 200 rms
+        for (int16_t &x : clip) {
+            x = static_cast<int16_t>(std::clamp(x + floor(noise), -32768, 32767));
+        }
+        const FarEnd f = wide ? G722FarEnd(clip) : PcmuFarEnd(clip);
+        const int32_t ch = Receiver(wide ? G722Codec() : Codec("PCMU", 0, 8000, 64000, 160), rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t sent = SentMs(k);
+            path.Queue(
+                sent < kClearsMs ? std::min(sent + kHeldMs, kClearsMs + kPathMs) : sent + kPathMs,
+                Packet(f, wide ? 9 : 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.Ticks(static_cast<int>(kSeconds * 100), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        Drop(ch);
+        const Pcm &heard = heard_[ch];
+        std::vector<Seam> seams;
+        ASSERT_NO_FATAL_FAILURE(TappedSeams(taps, ch, rate, heard.size(), f.Samples(4), &seams));
+        size_t cuts = 0, gone = 0, floorOnly = 0;
+        int64_t closest = INT64_MAX;
+        const Seam *last = nullptr;
+        for (const Seam &c : seams) {
+            if (!c.cut) {
+                // A compression of the noise floor alone (under twice its RMS).
+                double sum = 0;
+                for (size_t i = c.at; i < c.at + c.took && i < heard.size(); ++i) {
+                    sum += static_cast<double>(heard[i]) * heard[i];
+                }
+                floorOnly +=
+                    c.took < c.samples && sum < 400.0 * 400.0 * static_cast<double>(c.took) ? 1 : 0;
+                continue;
+            }
+            ++cuts;
+            gone += c.samples;
+            if (last != nullptr) {
+                closest = std::min(closest, static_cast<int64_t>(c.at - last->at));
+            }
+            last = &c;
+        }
+        std::printf(
+            "%s: %zu cuts, %zu ms cut, %u ms compressed (%zu of the noise alone), "
+            "closest %lld ms apart\n",
+            wide ? "G.722" : "PCMU", cuts, gone * 1000 / static_cast<size_t>(rate),
+            s.uiTimeCompressedMs, floorOnly, static_cast<long long>(closest * 1000 / rate));
+        EXPECT_GT(cuts, 1u);
+        EXPECT_GE(closest, f.Samples(100));
+        // Nor is the excess taken out of the noise between words by compressing it whatever it
+        // holds: it is no silence (it had been, 4 to 8 times here).
+        EXPECT_EQ(floorOnly, 0u) << "compressions of the noise floor alone";
+        // The delay heard at the end: the clip's last second found within a calm path's delay.
+        const size_t from = f.Samples((kSeconds - 2) * 1000), to = f.Samples((kSeconds - 1) * 1000);
+        const Match m = Locate(f.clip, heard, from, to, 0, f.Samples(600), f.rate);
+        EXPECT_LE(m.lag * 1000 / f.rate, kNormalDelayMs) << "ms of delay";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "g711.h"
+#include "opus_toc.h"
 
 namespace zev {
 namespace {
@@ -464,7 +465,14 @@ int32_t Decoder::Measure(const uint8_t *payload, int32_t len, size_t *pSamples)
         return ZEV_OK;
     }
     if (codec_->pstTable->pfnSplitPayload == nullptr) {
-        return ZEV_OK;
+        // One frame, however long the codec makes it: Opus says so in its table of contents
+        // (a far end whose clock is not known yet is not counted at this side's length).
+        if (strcasecmp(codec_->name.c_str(), "opus") != 0) {
+            return ZEV_OK;
+        }
+        return OpusPacketSamples(payload, static_cast<size_t>(len), rate_, pSamples)
+                   ? ZEV_OK
+                   : ZEV_ERR_BAD_PACKET;
     }
     int32_t count = 0;
     const int32_t rc = Split(payload, len, &count);

@@ -128,9 +128,10 @@ public:
     // without a split slot takes its payload as one frame, whatever it lasts.
     int32_t DecodePayload(const uint8_t *payload, int32_t len, std::vector<int16_t> *pcm,
                           int32_t *pFrames, size_t maxSamples);
-    // What a payload would decode to, without decoding it: *pSamples gets its samples (0 for a
-    // codec without a split slot, whose payload is one frame of a length only its decoder
-    // knows); ZEV_ERR_BAD_PACKET for a payload the codec does not take.
+    // What a payload would decode to, without decoding it: *pSamples gets its samples (Opus:
+    // what its table of contents says; 0 for another codec without a split slot, whose payload
+    // is one frame of a length only its decoder knows); ZEV_ERR_BAD_PACKET for a payload the
+    // codec does not take.
     int32_t Measure(const uint8_t *payload, int32_t len, size_t *pSamples);
     // Whether the last frame decoded from a payload was speech (not a SID frame or nothing).
     bool LastSpeech() const { return lastSpeech_; }

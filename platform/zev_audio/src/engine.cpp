@@ -79,6 +79,9 @@ void EngineLoop(Engine *e)
         }
         lock.lock();
         e->ulClockUs = PresentUs(*e);
+        const uint64_t due = static_cast<uint64_t>(next.tv_sec) * 1000000 +
+                             static_cast<uint64_t>(next.tv_nsec) / 1000;
+        e->ulTickDueUs = std::min(e->ulClockUs, due > g_monoStartUs ? due - g_monoStartUs : 0);
         RunTickLocked(*e);
         Deliver(*e, lock);
     }
@@ -232,6 +235,7 @@ int32_t ZEV_Init(const _ZEV_INITPARAMS_STRU *pstParams)
     e.ulClockUs = 0;
     e.ulHandUs = 0;
     e.ulDueUs = kTickMs * 1000;
+    e.ulTickDueUs = 0;
     e.llStartRealUs = RealUs();
     g_monoStartUs = MonotonicUs();
     e.uiNotifications = 0;

@@ -114,6 +114,9 @@ struct Engine {
     // tick's deadline, which a stalled engine is past for the ticks it missed.
     uint64_t ulHandUs = 0;
     uint64_t ulDueUs = 0;
+    // The deadline of the tick running (engine time): behind the present while the engine
+    // catches up on ticks a stall made it miss, whose audio the speaker takes in their places.
+    uint64_t ulTickDueUs = 0;
     int64_t llStartRealUs = 0;
     uint32_t uiNotifications = 0;
 

@@ -91,6 +91,11 @@ constexpr uint32_t kScaleEveryMs = 60;
 // most alike, its start up to 2 ms either way (a tone of 250 Hz or more keeps its phase).
 constexpr uint32_t kCutFadeMs = 4;
 constexpr uint32_t kCutSlackMs = 2;
+// Inside talk (audio above the quiet floor) one cut in 100 ms of what is heard at most: cuts
+// closer than that chop a word. A cut's seam may fall up to a fade and three slacks before its
+// packet (the slack of its own match and what the cuts before took beyond theirs).
+constexpr uint32_t kTalkCutSpacingMs = 100;
+constexpr uint32_t kSeamLeadMs = kCutFadeMs + 3 * kCutSlackMs;
 
 using Slot = JitterBuffer::Slot;
 
@@ -176,17 +181,32 @@ uint32_t TsMs(const Channel &ch, int32_t ts)
                                  : static_cast<uint32_t>(static_cast<uint64_t>(ts) * 1000 / clock);
 }
 
-// The delay playout keeps, jitter aside: how long after the earliest it could have come (its RTP
-// time on the path's least transit of the last two seconds' arrivals, which there must be) the
-// sample about to play plays. The audio held moves with each packet's own lateness; this moves
-// only when playout or the path does.
+// How far the tick running is behind its deadline, in ms: an engine that catches up on the ticks
+// a stall made it miss runs them one after another at the present, and the speaker takes each
+// one's audio in its own place. What those ticks still play is no backlog. Taken up to twice the
+// longest delay playout keeps: an engine thread that never catches up moves the delay kept that
+// much at most.
+uint32_t BehindMs(const Engine &e)
+{
+    const uint64_t now = NowUs(e);
+    return now > e.ulTickDueUs ? static_cast<uint32_t>(std::min<uint64_t>(
+                                     (now - e.ulTickDueUs) / 1000, uint64_t{2} * kMaxTargetMs))
+                               : 0;
+}
+
+// The delay playout keeps, jitter aside: how long after the earliest it could have come (the
+// end of its packet, a far end's packet on from its RTP time, on the path's least transit of the
+// last two seconds' arrivals, which there must be) the sample about to play plays, at the tick's
+// deadline. The audio held moves with each packet's own lateness; this moves only when playout
+// or the path does.
 int32_t KeptMs(Engine &e, const Channel &ch)
 {
     const Playout &p = ch.playout;
     const uint32_t clock = std::max(1u, StreamClock(ch));
-    const auto now = static_cast<uint32_t>(NowUs(e) * clock / 1000000);
+    const auto now =
+        static_cast<uint32_t>((NowUs(e) - uint64_t{BehindMs(e)} * 1000) * clock / 1000000);
     const uint32_t playing = p.uiPlayTs - SamplesToTs(ch, ch.playFifo.size());
-    const auto kept = static_cast<int32_t>(now - p.uiLeastTransit - playing);
+    const auto kept = static_cast<int32_t>(now - p.uiLeastTransit - FarPacketTs(ch) - playing);
     return static_cast<int32_t>(static_cast<int64_t>(kept) * 1000 / clock);
 }
 
@@ -429,12 +449,26 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
     return Did::kOther;
 }
 
+// How far packet seq, its payload decoding to `samples` (0: unknown), reaches for its transit:
+// its end, which it leaves at, as far as the far end's packets are known to last (a payload
+// longer than they do, junk within the bound, would look early by what it holds beyond them).
+size_t ReachSamples(const Channel &ch, uint32_t seq, size_t samples)
+{
+    const Playout &p = ch.playout;
+    size_t known = p.farPacketSamples;
+    if (Learned(p, seq)) {
+        known = std::max(known, p.learnedSamples);
+    }
+    return samples == 0 ? FarPacketSamples(ch) : known == 0 ? samples : std::min(samples, known);
+}
+
 // How much later than the path's own delay packet s came.
 uint32_t LateMs(const Channel &ch, const Slot &s)
 {
     const uint32_t clock = std::max(1u, StreamClock(ch));
     const auto arrived = static_cast<uint32_t>(s.arrivalUs * clock / 1000000);
-    return TsMs(ch, static_cast<int32_t>(arrived - s.ts - ch.playout.uiLeastTransit));
+    const uint32_t end = s.ts + SamplesToTs(ch, ReachSamples(ch, s.seq, s.samples));
+    return TsMs(ch, static_cast<int32_t>(arrived - end - ch.playout.uiLeastTransit));
 }
 
 // Where playout (re)starts: the lowest packet held, unless more than the target's worth of
@@ -517,9 +551,17 @@ Did Step(Engine &e, Channel &ch)
                 return Did::kOther;
             }
             const Slot &start = StartOf(ch, *low, target);
-            // It starts once it waited the target, or once more than the target's worth lies
-            // beyond it (a burst: one long packet is no burst).
-            if (NowUs(e) - start.arrivalUs >= uint64_t{target} * 1000 ||
+            // It starts once it waited the target, the first packet of a talk spurt after one
+            // that played (its marker, or after the codec's silence) the target beyond the
+            // path's own delay: its wait less the time it came late, so that the spurt plays at
+            // the delay the one before it had, not at its first packet's jitter on top. Or once
+            // more than the target's worth lies beyond it (a burst: one long packet is no
+            // burst).
+            const bool spurt =
+                p.state == Playout::State::kBuffering && (start.marker || !p.bTalking);
+            const uint64_t late =
+                spurt && p.arrivals.Size() > 0 ? uint64_t{LateMs(ch, start)} * 1000 : 0;
+            if (NowUs(e) - start.arrivalUs + late >= uint64_t{target} * 1000 ||
                 HeldFromMs(ch, start) > target + SamplesToMs(ch, SlotSamples(ch, start))) {
                 Begin(e, ch, *low, start);
                 return Did::kOther;
@@ -629,6 +671,15 @@ size_t CutMatch(const std::vector<int16_t> &pcm, size_t want, size_t lo, size_t 
     return best;
 }
 
+float Rms(const int16_t *pcm, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += static_cast<double>(pcm[i]) * pcm[i];
+    }
+    return n == 0 ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
+}
+
 // The samples from `from` on leave the fifo unplayed, their seam cross-faded: the audio before
 // the cut fades over kCutFadeMs into the cut's last kCutFadeMs, from where the two are most
 // alike within kCutSlackMs of the cut's own start (a steady sound keeps its phase; the cut is
@@ -642,6 +693,7 @@ size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slack
     if (end == from) {
         return 0;
     }
+    const bool talk = Rms(x.data() + from, end - from) > kQuietFloor;
     size_t at = from;  // samples [at, at + n) go
     size_t n = end - from;
     if (n >= 2 * fade + slack) {
@@ -668,6 +720,10 @@ size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slack
     } else {
         x.resize(from);
     }
+    if (talk) {
+        ch.playout.bTalkCut = true;
+        ch.playout.ulTalkCutAt = ch.playout.ulPlayed + at;
+    }
     // What is left ends where the decoder's next samples begin, but the seam lies in it:
     // scaling starts after it.
     ch.playout.scaleFrom = x.size();
@@ -678,13 +734,16 @@ size_t DropFrom(Engine &e, Channel &ch, size_t from, size_t keep, uint32_t slack
     return n;
 }
 
-float Rms(const int16_t *pcm, size_t n)
+// The first fifo sample a cut inside talk may start at: from there on, what is heard since the
+// last such cut holds its 100 ms (0 when there was none).
+size_t TalkCutFrom(const Channel &ch)
 {
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        sum += static_cast<double>(pcm[i]) * pcm[i];
+    const Playout &p = ch.playout;
+    if (!p.bTalkCut) {
+        return 0;
     }
-    return n == 0 ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
+    const uint64_t at = p.ulTalkCutAt + MsToSamples(ch, kTalkCutSpacingMs + kSeamLeadMs);
+    return at > p.ulPlayed ? static_cast<size_t>(at - p.ulPlayed) : 0;
 }
 
 // A packet just decoded (its samples from `from` on) goes unplayed when the delay is too long
@@ -707,7 +766,9 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     // A cut is one packet at most: the packet before a dropped one plays, and the audio before
     // the packet holds the seam's fade (else the cut would be shorter than its packet).
     const bool room = from >= MsToSamples(ch, kCutFadeMs + kCutSlackMs);
-    if (!quiet || !room || p.uiSinceDrop < 2 ||
+    // Silent packets (a pause) go as they come; one of talk only 100 ms after the last such cut.
+    const bool spaced = rms <= kQuietFloor || from >= TalkCutFrom(ch);
+    if (!quiet || !room || !spaced || p.uiSinceDrop < 2 ||
         (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
         return;
     }
@@ -759,8 +820,13 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     }
     const size_t from = p.scaleFrom, in = fifo.size() - from;
     const uint64_t first = p.ulTapped - in;
-    const bool quiet = Rms(fifo.data() + from, in) <= std::max(kQuietFloor, p.fLevel * kQuietShare);
     const bool shorten = p.uiExcessMs > 0;
+    // Quiet enough to scale whatever it holds: for an excess, only silence (soft talk is talk,
+    // compressed at its pitch or cut whole at most once in 100 ms); for a shortfall, a stretch
+    // 20 dB below the speech level too.
+    const float rms = Rms(fifo.data() + from, in);
+    const bool quiet =
+        rms <= (shorten ? kQuietFloor : std::max(kQuietFloor, p.fLevel * kQuietShare));
     // Speech is compressed once the excess has lasted a second: silence and quiet packets first.
     if (shorten && !quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000) {
         return;
@@ -788,6 +854,8 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
 void CatchUp(Engine &e, Channel &ch, uint32_t ms, size_t keep)
 {
     Playout &p = ch.playout;
+    // The cut is one of talk: what plays first keeps its 100 ms after the last one.
+    Produce(e, ch, TalkCutFrom(ch), true);
     const uint32_t cut = p.uiPlayTs + MsToTs(ch, ms);
     const size_t from = ch.playFifo.size();
     p.bCatchingUp = true;
@@ -900,7 +968,10 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
     }
     const uint32_t target = TargetDelayMs(ch);
     const uint32_t packet = FarPacketMs(ch);
-    const uint32_t held = BufferedMs(ch);
+    // The ticks behind their deadlines play what came meanwhile in their own places: a
+    // receiving process held off the processor that read its socket first loses nothing.
+    const uint32_t behind = BehindMs(e);
+    const uint32_t held = BufferedMs(ch) - std::min(BufferedMs(ch), behind);
     // A burst that just landed brought audio older than the target: it goes at once.
     if (p.ulPeakUs != 0 && NowUs(e) - p.ulPeakUs <= kPeakMergeUs &&
         held > target + packet + std::max(target, kBacklogMs)) {
@@ -1003,7 +1074,7 @@ bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const ui
     return false;
 }
 
-void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
+void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t samples)
 {
     Playout &p = ch.playout;
     const uint64_t now = NowUs(e);
@@ -1011,7 +1082,8 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     while (p.arrivals.Size() > 0 && now - p.arrivals[0].us > kArrivalWindowUs) {
         p.arrivals.DropOldest();
     }
-    const uint32_t transit = static_cast<uint32_t>(now * clock / 1000000) - ts;
+    const uint32_t end = ts + SamplesToTs(ch, ReachSamples(ch, extSeq, samples));
+    const uint32_t transit = static_cast<uint32_t>(now * clock / 1000000) - end;
     p.arrivals.Push({now, transit});
     // Transits wrap with the RTP clock: each is taken relative to this one. The least is the
     // path's own delay; this packet came that much later.
@@ -1097,6 +1169,7 @@ bool PlayoutTick(Engine &e, Channel &ch, size_t need)
     // The tick plays the first `need` samples of the fifo.
     p.scaleFrom -= std::min(p.scaleFrom, need);
     p.sinceScale += need;
+    p.ulPlayed += need;
     return true;
 }
 

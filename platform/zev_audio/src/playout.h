@@ -77,7 +77,10 @@ struct Playout {
     uint32_t uiClockVotes = 0;
 
     // Arrivals of the last two seconds (engine time, and transit: arrival on the stream's clock
-    // less the RTP time, modulo 2^32): the least of them is the path's own delay.
+    // less the RTP time of the packet's end, its last sample's, modulo 2^32): the least of them
+    // is the path's own delay. A packet leaves when its last sample is made: measured at its
+    // first, a far end's longer packets after a change of packet time looked late by the
+    // difference.
     struct Arrival {
         uint64_t us;
         uint32_t transit;
@@ -132,6 +135,11 @@ struct Playout {
     uint32_t uiSinceDrop = 0;
     // What the cuts so far took beyond their packets (less: below), in samples.
     int32_t iCutBeyond = 0;
+    // Samples the ticks played, and where (in those) the seam of the last cut of audio above
+    // the quiet floor lies: cuts inside talk are spaced.
+    uint64_t ulPlayed = 0;
+    uint64_t ulTalkCutAt = 0;
+    bool bTalkCut = false;
     float fLevel = 0.0f;
     // Time scaling: playFifo from scaleFrom on holds the decoder's newest samples as it gave
     // them (the tap's last ones, in order), which a scaling may change; the samples played since
@@ -149,9 +157,9 @@ struct Playout {
 // counted invalid (statistic 276) and refused. *pSamples gets what it decodes to (0: unknown).
 bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
                   size_t len, uint32_t *pSamples);
-// A packet of the stream's audio arrived with RTP time ts: the delays of the arrivals set the
-// delay playout keeps.
-void NoteArrival(Engine &e, Channel &ch, uint32_t ts);
+// Packet extSeq of the stream's audio arrived with RTP time ts, its payload decoding to
+// `samples` (0: unknown): the delays of the arrivals set the delay playout keeps.
+void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t samples);
 // The stream starts over (another source, a new sequence, another decoder): nothing held is
 // played; with `fresh` the decoder is new and playout waits for its first packet.
 void RestartPlayout(Engine &e, Channel &ch, bool fresh);

@@ -241,6 +241,7 @@ int32_t ZevAudioSim_Step(int32_t iTicks)
         // As the engine thread: it sleeps until the tick's deadline, unless the clock is
         // already past it (a stall), and the tick runs at the present.
         e.ulHandUs = std::max(e.ulHandUs, e.ulDueUs);
+        e.ulTickDueUs = e.ulDueUs;
         e.ulDueUs += kTickMs * 1000;
         e.ulClockUs = e.ulHandUs;
         SetOnEngineThread(true);

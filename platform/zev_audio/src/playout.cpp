@@ -35,7 +35,7 @@ constexpr uint64_t kArrivalWindowUs = 2000000;
 constexpr size_t kBorneOutNeighbours = 4;
 constexpr uint64_t kBorneOutUs = 200000;
 constexpr uint32_t kBorneOutMs = 100;
-constexpr size_t kTargetPercentile = 95;
+constexpr size_t kTargetPercentile = 95, kTailPercentile = 99;
 // A burst (kPeakPackets or more landing together) more than kPeakMs later than what 19 in 20
 // landings need is a peak: what a spike or a stall leaves. One peak, or two, changes nothing;
 // once three or more came within ten seconds, the delay kept covers the third highest of them:
@@ -46,7 +46,15 @@ constexpr uint64_t kPeakWindowUs = 10000000;
 // A backlog read in pieces (a receive thread that shares the processor) is one peak.
 constexpr uint64_t kPeakMergeUs = 200000;
 constexpr size_t kPeaksThatRecur = 3;
+// The margin over what the landings need: half of that need and what 99 in 100 landings needed
+// beyond it, at most 20 ms (a calm path needs none).
 constexpr uint32_t kTargetMarginMs = 20;
+// The path's own delay rising by kSlowRiseMs or more over kSlowSpanSeconds or more (a far end
+// 0.05 % slow rises 2 ms in 4 s) keeps the least delay at kDefaultDelayMs for kSlowHoldUs after.
+constexpr uint64_t kLeastSampleUs = 1000000;
+constexpr size_t kSlowSpanSeconds = 4;
+constexpr uint32_t kSlowRiseMs = 2;
+constexpr uint64_t kSlowHoldUs = 10000000;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
@@ -207,6 +215,10 @@ void NoExcess(Playout &p)
 void ForgetArrivals(Playout &p, bool landings)
 {
     p.arrivals.Clear();
+    // Transits on another time base say nothing of this one's clock: the floor is learned again.
+    p.leastEachSecond.Clear();
+    p.ulSlowSeenUs = 0;
+    p.uiFloorMs = kDefaultDelayMs;
     if (landings) {
         p.landings.Clear();
         p.peaks.Clear();
@@ -516,7 +528,9 @@ Did Step(Engine &e, Channel &ch)
                 Begin(e, ch, *low, *low);
                 return Did::kOther;
             }
-            const Slot &start = StartOf(ch, *low, target);
+            // The newest packet alone is never all the start keeps: a target shorter than a
+            // packet would move the start on to each packet as it came, and never begin.
+            const Slot &start = StartOf(ch, *low, std::max(target, FarPacketMs(ch)));
             // It starts once it waited the target, or once more than the target's worth lies
             // beyond it (a burst: one long packet is no burst).
             if (NowUs(e) - start.arrivalUs >= uint64_t{target} * 1000 ||
@@ -914,7 +928,11 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
         // Audio goes only once the delay kept stayed over the target for a while, and never
         // below what the latest arrivals needed: they say what the next ones will.
         p.uiExcessWindows = least > t + kExcessMs ? p.uiExcessWindows + 1 : 0;
-        const int32_t floor = std::max(t, static_cast<int32_t>(RecentNeedMs(ch)));
+        // A quiet packet goes whole though the excess may be up to half a packet less: the
+        // latest arrivals' need is kept clear of that.
+        const auto recent =
+            static_cast<int32_t>(RecentNeedMs(ch) + std::min<uint32_t>(packet / 2, kExcessMs));
+        const int32_t floor = std::max(t, recent);
         p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && least > floor
                            ? static_cast<uint32_t>(least - floor)
                            : 0;
@@ -926,6 +944,30 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
         p.uiShortMs = least < t - kShortMs ? static_cast<uint32_t>(t - least) : 0;
         ResetWindow(p);
     }
+}
+
+// Once a second the path's own delay is sampled; one that rose by kSlowRiseMs over
+// kSlowSpanSeconds or more is a far end whose clock runs slow. The least delay comes down to
+// kCalmDelayMs once kSlowSpanSeconds of samples showed none for kSlowHoldUs: a far end slow by
+// 0.5 % needs kDefaultDelayMs for its time expansion.
+void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
+{
+    Ring<uint32_t, 8> &least = p.leastEachSecond;
+    if (least.Size() == 0 || now - p.ulLeastSampledUs >= kLeastSampleUs) {
+        least.Push(p.uiLeastTransit);
+        p.ulLeastSampledUs = now;
+        const uint32_t newest = least.Newest();
+        for (size_t i = 0; i + kSlowSpanSeconds < least.Size(); ++i) {
+            const auto rise = static_cast<int32_t>(newest - least[i]);
+            if (rise > 0 && uint64_t{static_cast<uint32_t>(rise)} * 1000 >=
+                                uint64_t{kSlowRiseMs} * clock) {
+                p.ulSlowSeenUs = now;
+            }
+        }
+    }
+    const bool known = least.Size() > kSlowSpanSeconds;
+    const bool slow = p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
+    p.uiFloorMs = known && !slow ? kCalmDelayMs : kDefaultDelayMs;
 }
 
 }  // namespace
@@ -945,7 +987,7 @@ uint32_t StreamClock(const Channel &ch)
 
 uint32_t TargetDelayMs(const Channel &ch)
 {
-    uint32_t lo = kDefaultDelayMs, hi = kMaxTargetMs;
+    uint32_t lo = ch.playout.uiFloorMs, hi = kMaxTargetMs;
     if (ch.iJitterMode == 1 && ch.stJitter.uiMinJitterBuf != 0 && ch.stJitter.uiMaxJitterBuf != 0) {
         const uint32_t a = std::min(ch.stJitter.uiMinJitterBuf, 5000u);
         const uint32_t b = std::min(ch.stJitter.uiMaxJitterBuf, 5000u);
@@ -1028,12 +1070,13 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     const uint64_t together = static_cast<uint64_t>(FarPacketMs(ch)) * 1000 / 2;
     const bool piece = p.bLandingIsPeak && now - p.ulLastArrivalUs < kPeakMergeUs &&
                        late > p.uiBaseMs + kPeakMs && late <= p.landings.Newest();
+    const uint32_t peakLate = late > p.uiBaseMs + kPeakMs ? 1 : 0;
     if (p.landings.Size() > 0 && (now - p.ulLastArrivalUs < together || piece)) {
         p.landings.Newest() = std::max(p.landings.Newest(), late);
-        ++p.uiLandingPackets;
+        p.uiLandingPackets += peakLate;
     } else {
         p.landings.Push(late);
-        p.uiLandingPackets = 1;
+        p.uiLandingPackets = peakLate;
         p.bLandingIsPeak = false;
     }
     p.ulLastArrivalUs = now;
@@ -1050,8 +1093,18 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     if (p.bLandingIsPeak) {
         p.ulPeakUs = now;
     }
-    p.uiTargetMs =
-        std::min<uint32_t>(std::max(base, RecurringPeakMs(p)) + kTargetMarginMs, kMaxTargetMs);
+    // How far the landings' tail reaches beyond that: 99 in 100 against 19 in 20. Jitter with
+    // a bound (a queue that never holds more than so much) needs little margin over its 19 in
+    // 20; one with a long tail needs the full margin.
+    const size_t k99 = (p.landings.Size() - 1) * kTailPercentile / 100;
+    std::nth_element(sorted.begin() + static_cast<std::ptrdiff_t>(k),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(k99),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
+    const uint32_t tail = sorted[k99] - base;
+    const uint32_t need = std::max(base, RecurringPeakMs(p));
+    p.uiTargetMs = std::min<uint32_t>(need + std::min({kTargetMarginMs, need / 2, tail}),
+                                      kMaxTargetMs);
+    LearnFloor(p, now, clock);
 }
 
 void RestartPlayout(Engine &e, Channel &ch, bool fresh)

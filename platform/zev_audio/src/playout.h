@@ -13,8 +13,13 @@ namespace zev {
 struct Engine;
 struct Channel;
 
-// The least delay playout keeps; it grows with the jitter the arrivals show again and again.
+// The least delay playout keeps on a path it does not know yet, and on one whose far end's clock
+// runs slow (time expansion needs decoded audio ahead of the tick); it grows with the jitter the
+// arrivals show again and again.
 constexpr uint32_t kDefaultDelayMs = 60;
+// The least delay on a path whose arrivals showed no far-end clock running slow for a few
+// seconds: a tick's worth, beyond what the measured variation needs.
+constexpr uint32_t kCalmDelayMs = 10;
 
 // The newest N items, the oldest first, in a fixed array (receiving allocates nothing): pushing
 // onto a full ring lets go of the oldest.
@@ -96,7 +101,10 @@ struct Playout {
         uint16_t ms;
     };
     Ring<Peak, 16> peaks;
-    uint32_t uiLandingPackets = 0;  // in the newest landing
+    // The packets of the newest landing that were late by more than a peak is: a burst is a
+    // peak only when several of its packets were (a spike's or a stall's backlog); one late
+    // straggler landing among packets on time is jitter.
+    uint32_t uiLandingPackets = 0;
     bool bLandingIsPeak = false;    // the newest landing is the newest peak
     uint16_t uiBaseMs = 0;          // what 19 in 20 of the landings needed
     // Whether the buffer ran dry inside a talk spurt: the packet that follows on then plays
@@ -104,6 +112,13 @@ struct Playout {
     bool bDryInSpurt = false;
     uint32_t uiExcessWindows = 0;  // windows in a row whose least delay kept was over the target
     uint32_t uiTargetMs = kDefaultDelayMs;
+    // The path's own delay (the least transit) once a second, the oldest first: one that rises
+    // is a far end whose clock runs slow (or a path that grows slower), which the time expansion
+    // must keep up with. While the last seconds showed none, the least delay is kCalmDelayMs.
+    Ring<uint32_t, 8> leastEachSecond;
+    uint64_t ulLeastSampledUs = 0;
+    uint64_t ulSlowSeenUs = 0;  // when a rise was last seen (0: none)
+    uint32_t uiFloorMs = kDefaultDelayMs;
 
     // When the newest peak landed: a burst whose audio older than the target goes at once.
     uint64_t ulPeakUs = 0;

@@ -50,10 +50,13 @@ constexpr size_t kPeaksThatRecur = 3;
 // beyond it, at most 20 ms (a calm path needs none).
 constexpr uint32_t kTargetMarginMs = 20;
 // The path's own delay rising by kSlowRiseMs or more over kSlowSpanSeconds or more (a far end
-// 0.05 % slow rises 2 ms in 4 s) keeps the least delay at kDefaultDelayMs for kSlowHoldUs after.
+// 0.05 % slow rises 2 ms in 4 s) keeps the least delay at kSlowDelayMs for kSlowHoldUs after.
 constexpr uint64_t kLeastSampleUs = 1000000;
 constexpr size_t kSlowSpanSeconds = 4;
 constexpr uint32_t kSlowRiseMs = 2;
+// A rise of kQuickRiseMs in kQuickSpanSeconds (a far end 0.5 % slow: 10 ms) shows it sooner.
+constexpr size_t kQuickSpanSeconds = 2;
+constexpr uint32_t kQuickRiseMs = 4;
 constexpr uint64_t kSlowHoldUs = 10000000;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
@@ -71,7 +74,8 @@ constexpr uint32_t kClockVotes = 2;
 // this, is a backlog: the audio older than the target goes at once.
 constexpr uint32_t kBacklogMs = 200;
 constexpr int kMaxCatchUpSteps = 256;
-// A delay kept more than kExcessMs above the target at every tick of a window is more than the path
+// A delay kept more than kExcessMs above the target (half the target, at least kShortMs, when
+// that is less) at every tick of a window is more than the path
 // needs: it goes (silence, quiet packets, time compressed) down to the target. One more than
 // kShortMs below it all the window comes back (silence, time expanded) up to the target, before
 // the buffer runs dry.
@@ -95,6 +99,7 @@ constexpr uint32_t kLoudDropSpacing = 10;
 // Time is compressed or expanded by a pitch period (up to 15 ms) at most once every 60 ms played:
 // at most a fifth faster or a quarter slower.
 constexpr uint32_t kScaleEveryMs = 60;
+constexpr uint32_t kLongestPeriodMs = 15;
 // A cut of whole audio is cross-faded over 4 ms; a cut of a loud stretch where the two sides are
 // most alike, its start up to 2 ms either way (a tone of 250 Hz or more keeps its phase).
 constexpr uint32_t kCutFadeMs = 4;
@@ -776,7 +781,10 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     const bool quiet = Rms(fifo.data() + from, in) <= std::max(kQuietFloor, p.fLevel * kQuietShare);
     const bool shorten = p.uiExcessMs > 0;
     // Speech is compressed once the excess has lasted a second: silence and quiet packets first.
-    if (shorten && !quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000) {
+    // A period takes up to 15 ms out: a smaller excess stays (it would take the delay below
+    // what the arrivals need).
+    if (shorten && (p.uiExcessMs < kLongestPeriodMs ||
+                    (!quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000))) {
         return;
     }
     const size_t changed = shorten ? CompressAtPitch(&fifo, from, Rate(ch), quiet)
@@ -927,11 +935,15 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
         const int32_t least = p.iWindowMinMs, t = static_cast<int32_t>(target);
         // Audio goes only once the delay kept stayed over the target for a while, and never
         // below what the latest arrivals needed: they say what the next ones will.
-        p.uiExcessWindows = least > t + kExcessMs ? p.uiExcessWindows + 1 : 0;
+        // Over a low target (a calm path) a smaller excess counts: half the target, at least
+        // kShortMs.
+        const int32_t over = std::clamp(t / 2, kShortMs, kExcessMs);
+        p.uiExcessWindows = least > t + over ? p.uiExcessWindows + 1 : 0;
         // A quiet packet goes whole though the excess may be up to half a packet less: the
         // latest arrivals' need is kept clear of that.
-        const auto recent =
-            static_cast<int32_t>(RecentNeedMs(ch) + std::min<uint32_t>(packet / 2, kExcessMs));
+        const uint32_t needed = RecentNeedMs(ch);
+        const auto recent = static_cast<int32_t>(
+            needed > 0 ? needed + std::min<uint32_t>(packet / 2, static_cast<uint32_t>(kExcessMs)) : 0);
         const int32_t floor = std::max(t, recent);
         p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && least > floor
                            ? static_cast<uint32_t>(least - floor)
@@ -947,9 +959,10 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
 }
 
 // Once a second the path's own delay is sampled; one that rose by kSlowRiseMs over
-// kSlowSpanSeconds or more is a far end whose clock runs slow. The least delay comes down to
+// kSlowSpanSeconds or more (or by kQuickRiseMs over kQuickSpanSeconds) is a far end whose clock
+// runs slow. The least delay comes down to
 // kCalmDelayMs once kSlowSpanSeconds of samples showed none for kSlowHoldUs: a far end slow by
-// 0.5 % needs kDefaultDelayMs for its time expansion.
+// 0.5 % needs kSlowDelayMs for its time expansion.
 void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
 {
     Ring<uint32_t, 8> &least = p.leastEachSecond;
@@ -957,17 +970,19 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
         least.Push(p.uiLeastTransit);
         p.ulLeastSampledUs = now;
         const uint32_t newest = least.Newest();
-        for (size_t i = 0; i + kSlowSpanSeconds < least.Size(); ++i) {
+        for (size_t i = 0; i + kQuickSpanSeconds < least.Size(); ++i) {
             const auto rise = static_cast<int32_t>(newest - least[i]);
-            if (rise > 0 && uint64_t{static_cast<uint32_t>(rise)} * 1000 >=
-                                uint64_t{kSlowRiseMs} * clock) {
+            const uint32_t most =
+                i + kSlowSpanSeconds < least.Size() ? kSlowRiseMs : kQuickRiseMs;
+            if (rise > 0 &&
+                uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock) {
                 p.ulSlowSeenUs = now;
             }
         }
     }
     const bool known = least.Size() > kSlowSpanSeconds;
     const bool slow = p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
-    p.uiFloorMs = known && !slow ? kCalmDelayMs : kDefaultDelayMs;
+    p.uiFloorMs = slow ? kSlowDelayMs : known ? kCalmDelayMs : kDefaultDelayMs;
 }
 
 }  // namespace

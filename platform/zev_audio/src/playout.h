@@ -13,12 +13,13 @@ namespace zev {
 struct Engine;
 struct Channel;
 
-// The least delay playout keeps on a path it does not know yet, and on one whose far end's clock
-// runs slow (time expansion needs decoded audio ahead of the tick); it grows with the jitter the
-// arrivals show again and again.
-constexpr uint32_t kDefaultDelayMs = 60;
-// The least delay on a path whose arrivals showed no far-end clock running slow for a few
-// seconds: a tick's worth, beyond what the measured variation needs.
+// The least delay playout keeps on a path it does not know yet; it grows with the jitter the
+// arrivals show again and again. On a path whose far end's clock runs slow it is kSlowDelayMs
+// (time expansion needs decoded audio ahead of the tick); on one whose arrivals showed no such
+// clock for a few seconds, kCalmDelayMs: a tick's worth beyond what the measured variation
+// needs, which whole packets of 20 ms dropped from the first delay reach.
+constexpr uint32_t kDefaultDelayMs = 50;
+constexpr uint32_t kSlowDelayMs = 60;
 constexpr uint32_t kCalmDelayMs = 10;
 
 // The newest N items, the oldest first, in a fixed array (receiving allocates nothing): pushing

@@ -57,6 +57,9 @@ constexpr uint32_t kSlowRiseMs = 2;
 // A rise of kQuickRiseMs in kQuickSpanSeconds (a far end 0.5 % slow: 10 ms) shows it sooner.
 constexpr size_t kQuickSpanSeconds = 2;
 constexpr uint32_t kQuickRiseMs = 4;
+// Either rise is at least a sixteenth of what 19 in 20 landings need (twice that in the short
+// span): the least of arrivals that jitter wanders with their jitter.
+constexpr uint32_t kJitterPerRise = 16;
 constexpr uint64_t kSlowHoldUs = 10000000;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
@@ -92,13 +95,14 @@ constexpr uint32_t kDryRestartPackets = 3;
 // Quiet: 20 dB below the speech level (or under the floor) while the excess is new, 10 dB below
 // it after a second; after two seconds any packet, one in ten at most. Never two in a row.
 constexpr float kQuietFloor = 30.0f;
-constexpr float kQuietShare = 0.1f;
+constexpr float kQuietShare = 0.1f, kQuieterShare = 0.3f;
 constexpr float kLevelDecay = 0.98f;  // per packet: -9 dB a second at 20 ms
 constexpr uint32_t kQuieterWaitMs = 1000, kAnyWaitMs = 2000;
 constexpr uint32_t kLoudDropSpacing = 10;
 // Time is compressed or expanded by a pitch period (up to 15 ms) at most once every 60 ms played:
 // at most a fifth faster or a quarter slower.
 constexpr uint32_t kScaleEveryMs = 60;
+// The longest pitch period a compression takes out: an excess less than it is left as it is.
 constexpr uint32_t kLongestPeriodMs = 15;
 // A cut of whole audio is cross-faded over 4 ms; a cut of a loud stretch where the two sides are
 // most alike, its start up to 2 ms either way (a tone of 250 Hz or more keeps its phase).
@@ -721,13 +725,19 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
         return;
     }
     const uint32_t waited = ++p.uiExcessPackets * ms;
-    const float share = waited < kQuieterWaitMs ? kQuietShare : waited < kAnyWaitMs ? 0.3f : 1.0f;
+    const float share =
+        waited < kQuieterWaitMs ? kQuietShare : waited < kAnyWaitMs ? kQuieterShare : 1.0f;
     const bool quiet = rms <= std::max(kQuietFloor, p.fLevel * share);
     // A cut is one packet at most: the packet before a dropped one plays, and the audio before
     // the packet holds the seam's fade (else the cut would be shorter than its packet).
     const bool room = from >= MsToSamples(ch, kCutFadeMs + kCutSlackMs);
     if (!quiet || !room || p.uiSinceDrop < 2 ||
         (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
+        return;
+    }
+    // An excess less than a pitch period is not worth a loud packet: compression leaves it.
+    if (share >= 1.0f && p.uiExcessMs < kLongestPeriodMs &&
+        rms > std::max(kQuietFloor, p.fLevel * kQuieterShare)) {
         return;
     }
     // A whole packet, though the excess may be less: the delay then ends up to half a packet
@@ -781,8 +791,8 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     const bool quiet = Rms(fifo.data() + from, in) <= std::max(kQuietFloor, p.fLevel * kQuietShare);
     const bool shorten = p.uiExcessMs > 0;
     // Speech is compressed once the excess has lasted a second: silence and quiet packets first.
-    // A period takes up to 15 ms out: a smaller excess stays (it would take the delay below
-    // what the arrivals need).
+    // A period takes up to 15 ms out: a smaller excess stays (a period would take the delay
+    // below what the arrivals need).
     if (shorten && (p.uiExcessMs < kLongestPeriodMs ||
                     (!quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000))) {
         return;
@@ -940,11 +950,10 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
         const int32_t over = std::clamp(t / 2, kShortMs, kExcessMs);
         p.uiExcessWindows = least > t + over ? p.uiExcessWindows + 1 : 0;
         // A quiet packet goes whole though the excess may be up to half a packet less: the
-        // latest arrivals' need is kept clear of that.
-        const uint32_t needed = RecentNeedMs(ch);
-        const auto recent = static_cast<int32_t>(
-            needed > 0 ? needed + std::min<uint32_t>(packet / 2, static_cast<uint32_t>(kExcessMs)) : 0);
-        const int32_t floor = std::max(t, recent);
+        // target and the latest arrivals' need are kept clear of that.
+        const int32_t floor =
+            std::max(t, static_cast<int32_t>(RecentNeedMs(ch))) +
+            static_cast<int32_t>(std::min(packet / 2, static_cast<uint32_t>(kExcessMs)));
         p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && least > floor
                            ? static_cast<uint32_t>(least - floor)
                            : 0;
@@ -972,8 +981,11 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
         const uint32_t newest = least.Newest();
         for (size_t i = 0; i + kQuickSpanSeconds < least.Size(); ++i) {
             const auto rise = static_cast<int32_t>(newest - least[i]);
+            // The least of jittery arrivals wanders the more, the more they jitter.
             const uint32_t most =
-                i + kSlowSpanSeconds < least.Size() ? kSlowRiseMs : kQuickRiseMs;
+                i + kSlowSpanSeconds < least.Size()
+                    ? std::max<uint32_t>(kSlowRiseMs, p.uiBaseMs / kJitterPerRise)
+                    : std::max<uint32_t>(kQuickRiseMs, 2 * p.uiBaseMs / kJitterPerRise);
             if (rise > 0 &&
                 uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock) {
                 p.ulSlowSeenUs = now;

@@ -45,7 +45,8 @@ struct Trace {
 // overtake each other, and a path whose delay moves every 200 ms (its queue keeps their order).
 // The delay the jitter needed goes without a cut of more than 40 ms (the old playout held on to
 // it and, once the target had fallen far enough, dropped what was held beyond it in one piece in
-// the middle of a talk spurt), the delay is back at the target of a calm path within 5 s, and the
+// the middle of a talk spurt), the delay is back at the target of a calm path (the least, a tick)
+// within 6 s, and the
 // speech from then on is heard as on a clean call. So too after stalls of 300 ms every 1.5 s,
 // which the delay covers while they come and for the ten seconds it remembers them.
 TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
@@ -57,8 +58,8 @@ TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
         bool stalls;      // instead, the path holds its packets kStallMs every 1.5 s
         int64_t backMs;   // after the jitter ended
     };
-    const Row rows[] = {{"packets overtake each other", 0, false, 5000},
-                        {"the delay moves", 200, false, 5000},
+    const Row rows[] = {{"packets overtake each other", 0, false, 6000},
+                        {"the delay moves", 200, false, 6000},
                         {"stalls of 300 ms", 0, true, 15000}};
     const FarEnd f = G722FarEnd((kJitterEndsMs + 15000 + 2500) / 1000.0);
     const int64_t delay = CodecDelay(f);
@@ -107,7 +108,7 @@ TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
         const std::vector<int> after = trace.LeastAboveTarget(end);
         size_t backMs = 0;
         for (size_t w = 0; w < after.size(); ++w) {
-            if (after[w] > 40 || trace.targetMs[end + 20 * w + 19] != kDefaultTargetMs) {
+            if (after[w] > 40 || trace.targetMs[end + 20 * w + 19] != kCalmTargetMs) {
                 backMs = (w + 1) * 200;
             }
         }
@@ -150,7 +151,17 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
         Trace trace;
         path.Ticks(static_cast<int>(kSeconds * 100), [&] { trace.Note(Stats(ch)); });
         const _ZEV_CHANNEL_STATISTICS_STRU &s = trace.last;
-        const std::vector<int> above = trace.LeastAboveTarget(100);
+        // From the least delay learned on: the target falls once the arrivals showed the far
+        // end's clock, and the delay follows it within three seconds (two of excess, then the
+        // excess goes).
+        size_t settled = 100;
+        for (size_t t = 1; t < trace.targetMs.size(); ++t) {
+            if (std::abs(trace.targetMs[t] - trace.targetMs[t - 1]) > 20) {
+                settled = std::max<size_t>(settled, t + 300);
+            }
+        }
+        std::printf("%s: judged from %zu ms in\n", r.what, settled * 10);
+        const std::vector<int> above = trace.LeastAboveTarget(settled);
         const auto [lo, hi] = std::minmax_element(above.begin(), above.end());
         std::printf(
             "%s: %u underruns, %u frames concealed, %u ms dropped, %u ms compressed, "

@@ -35,6 +35,8 @@ constexpr uint64_t kArrivalWindowUs = 2000000;
 constexpr size_t kBorneOutNeighbours = 4;
 constexpr uint64_t kBorneOutUs = 200000;
 constexpr uint32_t kBorneOutMs = 100;
+// More packets than a burst of loss takes (two to five) ahead of the newest.
+constexpr uint32_t kJumpPackets = 16;
 constexpr size_t kTargetPercentile = 95, kTailPercentile = 99;
 // A burst (kPeakPackets or more landing together) more than kPeakMs later than what 19 in 20
 // landings need is a peak: what a spike or a stall leaves. One peak, or two, changes nothing;
@@ -57,9 +59,9 @@ constexpr uint32_t kSlowRiseMs = 2;
 // A rise of kQuickRiseMs in kQuickSpanSeconds (a far end 0.5 % slow: 10 ms) shows it sooner.
 constexpr size_t kQuickSpanSeconds = 2;
 constexpr uint32_t kQuickRiseMs = 4;
-// Either rise is at least a sixteenth of what 19 in 20 landings need (twice that in the short
+// Either rise is at least an eighth of what 19 in 20 landings need (twice that in the short
 // span): the least of arrivals that jitter wanders with their jitter.
-constexpr uint32_t kJitterPerRise = 16;
+constexpr uint32_t kJitterPerRise = 8;
 constexpr uint64_t kSlowHoldUs = 10000000;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
@@ -735,9 +737,11 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
         (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
         return;
     }
-    // An excess less than a pitch period is not worth a loud packet: compression leaves it.
+    // An excess less than a pitch period is not worth a loud packet: compression keeps up, and
+    // the wait for a loud cut starts again.
     if (share >= 1.0f && p.uiExcessMs < kLongestPeriodMs &&
         rms > std::max(kQuietFloor, p.fLevel * kQuieterShare)) {
+        p.uiExcessPackets = 0;
         return;
     }
     // A whole packet, though the excess may be less: the delay then ends up to half a packet
@@ -949,10 +953,11 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
         // kShortMs.
         const int32_t over = std::clamp(t / 2, kShortMs, kExcessMs);
         p.uiExcessWindows = least > t + over ? p.uiExcessWindows + 1 : 0;
+        const int32_t recentNeed = static_cast<int32_t>(RecentNeedMs(ch));
         // A quiet packet goes whole though the excess may be up to half a packet less: the
         // target and the latest arrivals' need are kept clear of that.
         const int32_t floor =
-            std::max(t, static_cast<int32_t>(RecentNeedMs(ch))) +
+            std::max(t, recentNeed) +
             static_cast<int32_t>(std::min(packet / 2, static_cast<uint32_t>(kExcessMs)));
         p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && least > floor
                            ? static_cast<uint32_t>(least - floor)
@@ -1072,9 +1077,16 @@ bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const ui
     return false;
 }
 
-void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
+void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts)
 {
     Playout &p = ch.playout;
+    // A packet far ahead of the sequence so far (a forged or broken one, numbered ahead of the
+    // stream) lands on its own: its lateness says nothing of the path. A late packet of the
+    // path comes behind the newest, or next to it.
+    const Slot *high = ch.jitter.Highest();
+    const bool jump = (high != nullptr || p.last.bHave) &&
+                      static_cast<int32_t>(extSeq - (high != nullptr ? high->seq : p.last.uiSeq)) >
+                          static_cast<int32_t>(kJumpPackets);
     const uint64_t now = NowUs(e);
     const uint32_t clock = std::max(1u, StreamClock(ch));
     while (p.arrivals.Size() > 0 && now - p.arrivals[0].us > kArrivalWindowUs) {
@@ -1086,9 +1098,12 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
     // path's own delay; this packet came that much later.
     const int32_t least = LeastTransit(p, transit, clock);
     p.uiLeastTransit = transit + static_cast<uint32_t>(least);
-    const auto late = static_cast<uint16_t>(std::min<uint64_t>(
-        static_cast<uint64_t>(std::max<int64_t>(0, -static_cast<int64_t>(least))) * 1000 / clock,
-        UINT16_MAX));
+    const auto late = static_cast<uint16_t>(
+        jump ? 0
+             : std::min<uint64_t>(
+                   static_cast<uint64_t>(std::max<int64_t>(0, -static_cast<int64_t>(least))) *
+                       1000 / clock,
+                   UINT16_MAX));
     // Packets that land within half a packet of each other are one landing. So are the pieces
     // of a backlog read a few at a time (a receive thread that shares the processor, or waits
     // for the engine's lock while it catches up after a stall): packets that land within 200 ms
@@ -1129,8 +1144,8 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t ts)
                      sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
     const uint32_t tail = sorted[k99] - base;
     const uint32_t need = std::max(base, RecurringPeakMs(p));
-    p.uiTargetMs = std::min<uint32_t>(need + std::min({kTargetMarginMs, need / 2, tail}),
-                                      kMaxTargetMs);
+    p.uiTargetMs = std::min<uint32_t>(
+        need + std::min({kTargetMarginMs, need / 2, tail}), kMaxTargetMs);
     LearnFloor(p, now, clock);
 }
 

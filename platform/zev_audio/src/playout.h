@@ -18,7 +18,7 @@ struct Channel;
 // (time expansion needs decoded audio ahead of the tick); on one whose arrivals showed no such
 // clock for a few seconds, kCalmDelayMs: a tick's worth beyond what the measured variation
 // needs, which whole packets of 20 ms dropped from the first delay reach.
-constexpr uint32_t kDefaultDelayMs = 50;
+constexpr uint32_t kDefaultDelayMs = 60;
 constexpr uint32_t kSlowDelayMs = 60;
 constexpr uint32_t kCalmDelayMs = 10;
 
@@ -165,9 +165,9 @@ struct Playout {
 // counted invalid (statistic 276) and refused. *pSamples gets what it decodes to (0: unknown).
 bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
                   size_t len, uint32_t *pSamples);
-// A packet of the stream's audio arrived with RTP time ts: the delays of the arrivals set the
-// delay playout keeps.
-void NoteArrival(Engine &e, Channel &ch, uint32_t ts);
+// A packet of the stream's audio (extended sequence number extSeq) arrived with RTP time ts: the
+// delays of the arrivals set the delay playout keeps.
+void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts);
 // The stream starts over (another source, a new sequence, another decoder): nothing held is
 // played; with `fresh` the decoder is new and playout waits for its first packet.
 void RestartPlayout(Engine &e, Channel &ch, bool fresh);

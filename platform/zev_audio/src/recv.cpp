@@ -134,7 +134,7 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         !AdmitPayload(e, ch, ext, rtp.uiTimestamp, rtp.pPayload, rtp.payloadLen, &samples)) {
         return ZEV_OK;
     }
-    NoteArrival(e, ch, rtp.uiTimestamp);
+    NoteArrival(e, ch, ext, rtp.uiTimestamp);
     Hold(e, ch, rtp, ext, true, samples);
     return ZEV_OK;
 }

@@ -727,8 +727,9 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
         return;
     }
     const uint32_t waited = ++p.uiExcessPackets * ms;
-    const float share =
-        waited < kQuieterWaitMs ? kQuietShare : waited < kAnyWaitMs ? kQuieterShare : 1.0f;
+    const float share = waited < kQuieterWaitMs ? kQuietShare
+                        : waited < kAnyWaitMs   ? kQuieterShare
+                                                : 1.0f;
     const bool quiet = rms <= std::max(kQuietFloor, p.fLevel * share);
     // A cut is one packet at most: the packet before a dropped one plays, and the audio before
     // the packet holds the seam's fade (else the cut would be shorter than its packet).
@@ -1144,8 +1145,8 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts)
                      sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
     const uint32_t tail = sorted[k99] - base;
     const uint32_t need = std::max(base, RecurringPeakMs(p));
-    p.uiTargetMs = std::min<uint32_t>(
-        need + std::min({kTargetMarginMs, need / 2, tail}), kMaxTargetMs);
+    p.uiTargetMs =
+        std::min<uint32_t>(need + std::min({kTargetMarginMs, need / 2, tail}), kMaxTargetMs);
     LearnFloor(p, now, clock);
 }
 

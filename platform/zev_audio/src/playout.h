@@ -106,8 +106,8 @@ struct Playout {
     // peak only when several of its packets were (a spike's or a stall's backlog); one late
     // straggler landing among packets on time is jitter.
     uint32_t uiLandingPackets = 0;
-    bool bLandingIsPeak = false;    // the newest landing is the newest peak
-    uint16_t uiBaseMs = 0;          // what 19 in 20 of the landings needed
+    bool bLandingIsPeak = false;  // the newest landing is the newest peak
+    uint16_t uiBaseMs = 0;        // what 19 in 20 of the landings needed
     // Whether the buffer ran dry inside a talk spurt: the packet that follows on then plays
     // as soon as it is there.
     bool bDryInSpurt = false;

@@ -332,12 +332,27 @@ class TapChannel:
         """The decoder's output as playout played it: without the ticks it dropped."""
         return self.played_scaled(given)[0]
 
-    def played_scaled(self, given):
+    def played_scaled(self, given, rate=None):
         """(output, scaled): the decoder's output as playout played it, without the ticks it
         dropped and the stretches it scaled in time, and for each of those the output's sample
-        where it stood and the samples playout played in its place (speaker_with_gaps)."""
+        where it stood and the samples playout played in its place (speaker_with_gaps). With
+        the decoder's `rate`, each cut of more than its 4 ms fade twice and 2 ms is cross-faded
+        as playout fades it: the 4 ms from the cut's first sample fade into the cut's last 4 ms,
+        which take their place (std::lround of the weighted sum, the weight (i + 1) / fade)."""
         import numpy as np
         keep = np.ones(given.size, bool)
+        if rate:
+            given = given.copy()
+            fade = rate * 4 // 1000
+            for first, samples in self.drains:
+                if samples <= 2 * fade + rate * 2 // 1000 or first + samples + fade > given.size:
+                    continue
+                w = np.arange(1, fade + 1, dtype=np.float64) / fade
+                a = given[first:first + fade].astype(np.float64)
+                b = given[first + samples:first + samples + fade].astype(np.float64)
+                v = (1 - w) * a + w * b
+                given[first + samples:first + samples + fade] = np.where(
+                    v >= 0, np.floor(v + 0.5), np.ceil(v - 0.5)).astype(given.dtype)
         for first, samples in self.drains:
             keep[first:first + samples] = False
         for first, samples, _ in self.scales:

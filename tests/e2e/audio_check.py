@@ -345,13 +345,14 @@ class TapChannel:
             given = given.copy()
             fade = rate * 4 // 1000
             for first, samples in self.drains:
-                if samples <= 2 * fade + rate * 2 // 1000 or first + samples + fade > given.size:
+                n = min(fade, given.size - first - samples)
+                if samples <= 2 * fade + rate * 2 // 1000 or n <= 0:
                     continue
-                w = np.arange(1, fade + 1, dtype=np.float64) / fade
-                a = given[first:first + fade].astype(np.float64)
-                b = given[first + samples:first + samples + fade].astype(np.float64)
+                w = np.arange(1, n + 1, dtype=np.float64) / fade
+                a = given[first:first + n].astype(np.float64)
+                b = given[first + samples:first + samples + n].astype(np.float64)
                 v = (1 - w) * a + w * b
-                given[first + samples:first + samples + fade] = np.where(
+                given[first + samples:first + samples + n] = np.where(
                     v >= 0, np.floor(v + 0.5), np.ceil(v - 0.5)).astype(given.dtype)
         for first, samples in self.drains:
             keep[first:first + samples] = False

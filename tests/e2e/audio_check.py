@@ -354,8 +354,17 @@ class TapChannel:
                 v = (1 - w) * a + w * b
                 given[first + samples:first + samples + n] = np.where(
                     v >= 0, np.floor(v + 0.5), np.ceil(v - 0.5)).astype(given.dtype)
-        for first, samples in self.drains:
-            keep[first:first + samples] = False
+        # A drain names the tap's samples up to first + samples; where it reaches into a cut
+        # before it (the samples left unplayed at a stop after a cut: the cut took its own out of
+        # the middle), the ones it names lie before that cut.
+        for first, samples in sorted(self.drains):
+            at = min(first + samples, given.size)
+            left = samples
+            while left > 0 and at > 0:
+                at -= 1
+                if keep[at]:
+                    keep[at] = False
+                    left -= 1
         for first, samples, _ in self.scales:
             keep[first:first + samples] = False
         kept_before = np.concatenate([[0], np.cumsum(keep)])

@@ -363,10 +363,18 @@ Heard PlayThroughEngine(const Trace &t, Codec codec)
     Heard out;
     const size_t tick = static_cast<size_t>(t.rate / 100);
     size_t next = 0, stall = 0;
-    int64_t now = 0, due = 10;
+    // `clock` is the engine's (the last tick's time, or later while it is held off the
+    // processor). Each packet is taken at its own arrival, the engine's clock moved on to it
+    // first, and a tick takes what arrived up to its own time, as speexdsp's loop below does: a
+    // receive thread hands packets over as they come, not after the next tick.
+    int64_t now = 0, due = 10, clock = 0;
     const auto deliver = [&] {
         for (; next < t.packets.size() && t.packets[next].arrivalMs <= now; ++next) {
             if (t.packets[next].arrivalMs >= 0) {
+                if (t.packets[next].arrivalMs > clock) {
+                    ZevAudioSim_Stall(static_cast<int32_t>(t.packets[next].arrivalMs - clock));
+                    clock = t.packets[next].arrivalMs;
+                }
                 const std::vector<uint8_t> b = Rtp(pt, t.packets[next]);
                 ZEV_PacketRecvEX(ch, b.data(), static_cast<int32_t>(b.size()), ZEV_PACK_RTP);
             }
@@ -375,14 +383,16 @@ Heard PlayThroughEngine(const Trace &t, Codec codec)
     while (due <= t.endMs) {
         if (stall < t.stalls.size() && t.stalls[stall].atMs <= now) {
             // Held off the processor: the socket's backlog is read before the missed ticks run.
-            ZevAudioSim_Stall(t.stalls[stall].ms);
+            ZevAudioSim_Stall(static_cast<int32_t>(now + t.stalls[stall].ms - clock));
             now += t.stalls[stall++].ms;
+            clock = now;
             deliver();
         }
         now = std::max(now, due);
         due += 10;
-        ZevAudioSim_Step(1);
         deliver();
+        ZevAudioSim_Step(1);
+        clock = std::max(clock, now);
         Pcm &got = heard[ch];
         if (got.empty()) {
             got.resize(tick, 0);

@@ -332,14 +332,39 @@ class TapChannel:
         """The decoder's output as playout played it: without the ticks it dropped."""
         return self.played_scaled(given)[0]
 
-    def played_scaled(self, given):
+    def played_scaled(self, given, rate=None):
         """(output, scaled): the decoder's output as playout played it, without the ticks it
         dropped and the stretches it scaled in time, and for each of those the output's sample
-        where it stood and the samples playout played in its place (speaker_with_gaps)."""
+        where it stood and the samples playout played in its place (speaker_with_gaps). With
+        the decoder's `rate`, each cut of more than its 4 ms fade twice and 2 ms is cross-faded
+        as playout fades it: the 4 ms from the cut's first sample fade into the cut's last 4 ms,
+        which take their place (std::lround of the weighted sum, the weight (i + 1) / fade)."""
         import numpy as np
         keep = np.ones(given.size, bool)
-        for first, samples in self.drains:
-            keep[first:first + samples] = False
+        if rate:
+            given = given.copy()
+            fade = rate * 4 // 1000
+            for first, samples in self.drains:
+                n = min(fade, given.size - first - samples)
+                if samples <= 2 * fade + rate * 2 // 1000 or n <= 0:
+                    continue
+                w = np.arange(1, n + 1, dtype=np.float64) / fade
+                a = given[first:first + n].astype(np.float64)
+                b = given[first + samples:first + samples + n].astype(np.float64)
+                v = (1 - w) * a + w * b
+                given[first + samples:first + samples + n] = np.where(
+                    v >= 0, np.floor(v + 0.5), np.ceil(v - 0.5)).astype(given.dtype)
+        # A drain names the tap's samples up to first + samples; where it reaches into a cut
+        # before it (the samples left unplayed at a stop after a cut: the cut took its own out of
+        # the middle), the ones it names lie before that cut.
+        for first, samples in sorted(self.drains):
+            at = min(first + samples, given.size)
+            left = samples
+            while left > 0 and at > 0:
+                at -= 1
+                if keep[at]:
+                    keep[at] = False
+                    left -= 1
         for first, samples, _ in self.scales:
             keep[first:first + samples] = False
         kept_before = np.concatenate([[0], np.cumsum(keep)])

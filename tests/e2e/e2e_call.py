@@ -1154,7 +1154,7 @@ class AudioSide:
             # close; a silent gap would be a re-buffer.
             speaker = ac.read_wav(str(call.out / self.receiver / "speaker.wav"))[1]
             rebuffers = max(0, self.tap.counts.get("playout_begins", 0) - 1)
-            as_played, scaled = self.tap.played_scaled(decoded)
+            as_played, scaled = self.tap.played_scaled(decoded, self.rate)
             gaps, note = ac.speaker_with_gaps(speaker, as_played, self.rate // 100, scaled=scaled)
             self.speaker = (gaps is not None and len(gaps) <= rebuffers,
                             "speaker: %s%s%s" % (

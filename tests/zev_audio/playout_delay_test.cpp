@@ -3,6 +3,7 @@
 // whose clock runs half a percent slow or fast plays on at the target without running dry. Far
 // ends coded by spandsp (G.711, G.722) send espeak-ng speech through the tests' relay on the
 // engine's clock.
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -45,7 +46,8 @@ struct Trace {
 // overtake each other, and a path whose delay moves every 200 ms (its queue keeps their order).
 // The delay the jitter needed goes without a cut of more than 40 ms (the old playout held on to
 // it and, once the target had fallen far enough, dropped what was held beyond it in one piece in
-// the middle of a talk spurt), the delay is back at the target of a calm path within 5 s, and the
+// the middle of a talk spurt), the delay is back at the target of a calm path (the least, a tick)
+// within 6 s, and the
 // speech from then on is heard as on a clean call. So too after stalls of 300 ms every 1.5 s,
 // which the delay covers while they come and for the ten seconds it remembers them.
 TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
@@ -57,8 +59,8 @@ TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
         bool stalls;      // instead, the path holds its packets kStallMs every 1.5 s
         int64_t backMs;   // after the jitter ended
     };
-    const Row rows[] = {{"packets overtake each other", 0, false, 5000},
-                        {"the delay moves", 200, false, 5000},
+    const Row rows[] = {{"packets overtake each other", 0, false, 6000},
+                        {"the delay moves", 200, false, 6000},
                         {"stalls of 300 ms", 0, true, 15000}};
     const FarEnd f = G722FarEnd((kJitterEndsMs + 15000 + 2500) / 1000.0);
     const int64_t delay = CodecDelay(f);
@@ -107,7 +109,7 @@ TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
         const std::vector<int> after = trace.LeastAboveTarget(end);
         size_t backMs = 0;
         for (size_t w = 0; w < after.size(); ++w) {
-            if (after[w] > 40 || trace.targetMs[end + 20 * w + 19] != kDefaultTargetMs) {
+            if (after[w] > 40 || trace.targetMs[end + 20 * w + 19] != kCalmTargetMs) {
                 backMs = (w + 1) * 200;
             }
         }
@@ -150,7 +152,17 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
         Trace trace;
         path.Ticks(static_cast<int>(kSeconds * 100), [&] { trace.Note(Stats(ch)); });
         const _ZEV_CHANNEL_STATISTICS_STRU &s = trace.last;
-        const std::vector<int> above = trace.LeastAboveTarget(100);
+        // From the least delay learned on: the target falls once the arrivals showed the far
+        // end's clock, and the delay follows it within three seconds (two of excess, then the
+        // excess goes).
+        size_t settled = 100;
+        for (size_t t = 1; t < trace.targetMs.size(); ++t) {
+            if (std::abs(trace.targetMs[t] - trace.targetMs[t - 1]) > 20) {
+                settled = std::max<size_t>(settled, t + 300);
+            }
+        }
+        std::printf("%s: judged from %zu ms in\n", r.what, settled * 10);
+        const std::vector<int> above = trace.LeastAboveTarget(settled);
         const auto [lo, hi] = std::minmax_element(above.begin(), above.end());
         std::printf(
             "%s: %u underruns, %u frames concealed, %u ms dropped, %u ms compressed, "
@@ -163,6 +175,92 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
         EXPECT_LE(s.uiUnderruns, onTime + 1);
         EXPECT_GE(*lo, -40);
         EXPECT_LE(*hi, 40);
+        Drop(ch);
+    }
+}
+
+// Packets taken as they come (a receive thread of their own), the engine ticking between them:
+// after a path held them 200 ms on a calm path, whose least delay (a tick) is shorter than a
+// packet, playout starts again and plays on as a channel on the same path without the hold (the
+// start had kept the newest packet alone: each new one moved it on before it had waited, and
+// playout never began again); under heavy-tailed jitter, where now and then one straggler lands
+// together with packets on time, the target covers the jitter, not the stragglers (such a
+// landing had counted as a burst that recurred: the target rose to the stragglers' own delay);
+// a far end 0.5 % fast with up to 10 ms of jitter plays 60 s without running dry (a pitch period
+// compressed for an excess smaller than it had taken the delay below what the arrivals needed).
+TEST_F(PlayoutDelay, PacketsTakenAsTheyComePlayOnAfterAHoldStragglersAndAFastFarEnd)
+{
+    constexpr double kSeconds = 14.0;
+    const FarEnd f = PcmuFarEnd(kSeconds);
+    const _ZEV_CODEC_PARAMS_STRU pcmu = Codec("PCMU", 0, 8000, 64000, 160);
+    {
+        SCOPED_TRACE("a hold of 200 ms");
+        const int32_t clean = Receiver(pcmu, f.rate);
+        const int32_t ch = Receiver(pcmu, f.rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t sent = SentMs(k);
+            const int64_t at = sent >= 8000 && sent < 8200 ? 8200 + kPathMs : sent + kPathMs;
+            path.Queue(sent + kPathMs, Packet(f, 0, k, static_cast<uint32_t>(160 * k)),
+                       ZEV_PACK_RTP, clean);
+            path.Queue(at, Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.TicksTakingEachAtItsArrival(static_cast<int>(kSeconds * 100), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch), c = Stats(clean);
+        std::printf("a hold of 200 ms: %u frames decoded (%u without it), target %u ms\n",
+                    s.uiDecodedFrames, c.uiDecodedFrames, s.usTargetDelayMs);
+        // The hold's packets older than the target are passed over, no more.
+        EXPECT_GE(s.uiDecodedFrames + 2 * 12, c.uiDecodedFrames);
+        Drop(clean);
+        Drop(ch);
+    }
+    {
+        SCOPED_TRACE("Pareto jitter");
+        const int32_t ch = Receiver(pcmu, f.rate);
+        Relay path(ch);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        // Its least 15 ms, shape 1.5, at most 300 ms: 19 in 20 packets within 96 ms.
+        std::vector<int64_t> late;
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const double x = std::min(15.0 * std::pow(u(rng), -1.0 / 1.5) - 15.0, 300.0);
+            late.push_back(static_cast<int64_t>(std::ceil(x)));
+            path.Queue(SentMs(k) + kPathMs + late.back(),
+                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        std::vector<int64_t> sorted = late;
+        std::sort(sorted.begin(), sorted.end());
+        const int64_t p97 = sorted[sorted.size() * 97 / 100];
+        uint16_t most = 0;
+        int tick = 0;
+        path.TicksTakingEachAtItsArrival(static_cast<int>(kSeconds * 100), [&] {
+            Collect();
+            if (++tick > 300) {
+                most = std::max(most, Stats(ch).usTargetDelayMs);
+            }
+        });
+        std::printf("Pareto jitter: the target at most %u ms after 3 s, 97 in 100 within %lld ms\n",
+                    most, static_cast<long long>(p97));
+        EXPECT_LE(most, p97 + 20);
+        Drop(ch);
+    }
+    {
+        SCOPED_TRACE("a far end 0.5 % fast");
+        constexpr int64_t kFastSeconds = 60;
+        const FarEnd fast = PcmuFarEnd(kFastSeconds + 1.0);
+        const int32_t ch = Receiver(pcmu, fast.rate);
+        Relay path(ch);
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int64_t> jitter(0, 10);
+        for (size_t k = 0; k < fast.payloads.size(); ++k) {
+            path.Queue(static_cast<int64_t>(k + 1) * 19900 / 1000 + kPathMs + jitter(rng),
+                       Packet(fast, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.TicksTakingEachAtItsArrival(static_cast<int>(kFastSeconds * 100), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        std::printf("a far end 0.5 %% fast: %u underruns, %u ms dropped, %u ms compressed\n",
+                    s.uiUnderruns, s.uiDrainedMs, s.uiTimeCompressedMs);
+        EXPECT_EQ(s.uiUnderruns, 0u);
         Drop(ch);
     }
 }

@@ -23,11 +23,13 @@ namespace zevtest {
 
 inline constexpr int kFarPacketMs = 20;
 inline constexpr int64_t kPathMs = 20;
-// The delay of a call on a calm path: 20 ms of packet, 20 ms of path, the least buffer (60 ms)
-// and up to a packet in hand, with room for a target a little above the least.
+// The delay of a call on a calm path: 20 ms of packet, 20 ms of path, the first buffer (60 ms)
+// and up to a packet in hand, with room for a target a little above it.
 inline constexpr int64_t kNormalDelayMs = 160;
-// The delay the engine keeps on a calm path (its least).
+// The delay the engine keeps on a path it does not know yet (its first), and on a calm path once
+// a few seconds of its arrivals showed no far end running slow (its least).
 inline constexpr uint16_t kDefaultTargetMs = 60;
+inline constexpr uint16_t kCalmTargetMs = 10;
 // Segmental SNR against what a clean call plays: the same speech (segments a decoder that took
 // another road, after a concealed or skipped packet, plays a little differently stay above it).
 inline constexpr double kSameSpeechDb = 25.0;

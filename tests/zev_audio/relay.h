@@ -97,6 +97,23 @@ public:
             queue_.erase(queue_.begin());
         }
     }
+    // Ticks as a receive thread of its own sees them: each packet is handed on at the time it is
+    // due (the engine's clock moved on to it), before the tick due at or after it.
+    void TicksTakingEachAtItsArrival(int n, const std::function<void()> &each = nullptr)
+    {
+        for (int k = 0; k < n && !::testing::Test::HasFatalFailure(); ++k) {
+            while (!queue_.empty() && queue_.begin()->first <= dueMs_) {
+                if (queue_.begin()->first > nowMs_) {
+                    ASSERT_NO_FATAL_FAILURE(Pass(queue_.begin()->first - nowMs_));
+                }
+                Deliver(1);
+            }
+            Tick();
+            if (each) {
+                each();
+            }
+        }
+    }
     void Ticks(int n, const std::function<void()> &each = nullptr)
     {
         for (int k = 0; k < n && !::testing::Test::HasFatalFailure(); ++k) {

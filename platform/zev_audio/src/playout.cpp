@@ -35,7 +35,9 @@ constexpr uint64_t kArrivalWindowUs = 2000000;
 constexpr size_t kBorneOutNeighbours = 4;
 constexpr uint64_t kBorneOutUs = 200000;
 constexpr uint32_t kBorneOutMs = 100;
-constexpr size_t kTargetPercentile = 95;
+// More packets than a burst of loss takes (two to five) ahead of the newest.
+constexpr uint32_t kJumpPackets = 16;
+constexpr size_t kTargetPercentile = 95, kTailPercentile = 99;
 // A burst (kPeakPackets or more landing together) more than kPeakMs later than what 19 in 20
 // landings need is a peak: what a spike or a stall leaves. One peak, or two, changes nothing;
 // once three or more came within ten seconds, the delay kept covers the third highest of them:
@@ -46,7 +48,21 @@ constexpr uint64_t kPeakWindowUs = 10000000;
 // A backlog read in pieces (a receive thread that shares the processor) is one peak.
 constexpr uint64_t kPeakMergeUs = 200000;
 constexpr size_t kPeaksThatRecur = 3;
+// The margin over what the landings need: half of that need and what 99 in 100 landings needed
+// beyond it, at most 20 ms (a calm path needs none).
 constexpr uint32_t kTargetMarginMs = 20;
+// The path's own delay rising by kSlowRiseMs or more over kSlowSpanSeconds or more (a far end
+// 0.05 % slow rises 2 ms in 4 s) keeps the least delay at kSlowDelayMs for kSlowHoldUs after.
+constexpr uint64_t kLeastSampleUs = 1000000;
+constexpr size_t kSlowSpanSeconds = 4;
+constexpr uint32_t kSlowRiseMs = 2;
+// A rise of kQuickRiseMs in kQuickSpanSeconds (a far end 0.5 % slow: 10 ms) shows it sooner.
+constexpr size_t kQuickSpanSeconds = 2;
+constexpr uint32_t kQuickRiseMs = 4;
+// Either rise is at least an eighth of what 19 in 20 landings need (twice that in the short
+// span): the least of arrivals that jitter wanders with their jitter.
+constexpr uint32_t kJitterPerRise = 8;
+constexpr uint64_t kSlowHoldUs = 10000000;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
@@ -63,7 +79,8 @@ constexpr uint32_t kClockVotes = 2;
 // this, is a backlog: the audio older than the target goes at once.
 constexpr uint32_t kBacklogMs = 200;
 constexpr int kMaxCatchUpSteps = 256;
-// A delay kept more than kExcessMs above the target at every tick of a window is more than the path
+// A delay kept more than kExcessMs above the target (half the target, at least kShortMs, when
+// that is less) at every tick of a window is more than the path
 // needs: it goes (silence, quiet packets, time compressed) down to the target. One more than
 // kShortMs below it all the window comes back (silence, time expanded) up to the target, before
 // the buffer runs dry.
@@ -80,13 +97,15 @@ constexpr uint32_t kDryRestartPackets = 3;
 // Quiet: 20 dB below the speech level (or under the floor) while the excess is new, 10 dB below
 // it after a second; after two seconds any packet, one in ten at most. Never two in a row.
 constexpr float kQuietFloor = 30.0f;
-constexpr float kQuietShare = 0.1f;
+constexpr float kQuietShare = 0.1f, kQuieterShare = 0.3f;
 constexpr float kLevelDecay = 0.98f;  // per packet: -9 dB a second at 20 ms
 constexpr uint32_t kQuieterWaitMs = 1000, kAnyWaitMs = 2000;
 constexpr uint32_t kLoudDropSpacing = 10;
 // Time is compressed or expanded by a pitch period (up to 15 ms) at most once every 60 ms played:
 // at most a fifth faster or a quarter slower.
 constexpr uint32_t kScaleEveryMs = 60;
+// The longest pitch period a compression takes out: an excess less than it is left as it is.
+constexpr uint32_t kLongestPeriodMs = 15;
 // A cut of whole audio is cross-faded over 4 ms; a cut of a loud stretch where the two sides are
 // most alike, its start up to 2 ms either way (a tone of 250 Hz or more keeps its phase).
 constexpr uint32_t kCutFadeMs = 4;
@@ -227,6 +246,10 @@ void NoExcess(Playout &p)
 void ForgetArrivals(Playout &p, bool landings)
 {
     p.arrivals.Clear();
+    // Transits on another time base say nothing of this one's clock: the floor is learned again.
+    p.leastEachSecond.Clear();
+    p.ulSlowSeenUs = 0;
+    p.uiFloorMs = kDefaultDelayMs;
     if (landings) {
         p.landings.Clear();
         p.peaks.Clear();
@@ -550,7 +573,9 @@ Did Step(Engine &e, Channel &ch)
                 Begin(e, ch, *low, *low);
                 return Did::kOther;
             }
-            const Slot &start = StartOf(ch, *low, target);
+            // The newest packet alone is never all the start keeps: a target shorter than a
+            // packet would move the start on to each packet as it came, and never begin.
+            const Slot &start = StartOf(ch, *low, std::max(target, FarPacketMs(ch)));
             // It starts once it waited the target, the first packet of a talk spurt after one
             // that played (its marker, or after the codec's silence) the target beyond the
             // path's own delay: its wait less the time it came late, so that the spurt plays at
@@ -761,7 +786,9 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
         return;
     }
     const uint32_t waited = ++p.uiExcessPackets * ms;
-    const float share = waited < kQuieterWaitMs ? kQuietShare : waited < kAnyWaitMs ? 0.3f : 1.0f;
+    const float share = waited < kQuieterWaitMs ? kQuietShare
+                        : waited < kAnyWaitMs   ? kQuieterShare
+                                                : 1.0f;
     const bool quiet = rms <= std::max(kQuietFloor, p.fLevel * share);
     // A cut is one packet at most: the packet before a dropped one plays, and the audio before
     // the packet holds the seam's fade (else the cut would be shorter than its packet).
@@ -770,6 +797,13 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     const bool spaced = rms <= kQuietFloor || from >= TalkCutFrom(ch);
     if (!quiet || !room || !spaced || p.uiSinceDrop < 2 ||
         (share >= 1.0f && p.uiSinceDrop < kLoudDropSpacing)) {
+        return;
+    }
+    // An excess less than a pitch period is not worth a loud packet: compression keeps up, and
+    // the wait for a loud cut starts again.
+    if (share >= 1.0f && p.uiExcessMs < kLongestPeriodMs &&
+        rms > std::max(kQuietFloor, p.fLevel * kQuieterShare)) {
+        p.uiExcessPackets = 0;
         return;
     }
     // A whole packet, though the excess may be less: the delay then ends up to half a packet
@@ -828,7 +862,10 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     const bool quiet =
         rms <= (shorten ? kQuietFloor : std::max(kQuietFloor, p.fLevel * kQuietShare));
     // Speech is compressed once the excess has lasted a second: silence and quiet packets first.
-    if (shorten && !quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000) {
+    // A period takes up to 15 ms out: a smaller excess stays (a period would take the delay
+    // below what the arrivals need).
+    if (shorten && (p.uiExcessMs < kLongestPeriodMs ||
+                    (!quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000))) {
         return;
     }
     const size_t changed = shorten ? CompressAtPitch(&fifo, from, Rate(ch), quiet)
@@ -984,8 +1021,16 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
         const int32_t least = p.iWindowMinMs, t = static_cast<int32_t>(target);
         // Audio goes only once the delay kept stayed over the target for a while, and never
         // below what the latest arrivals needed: they say what the next ones will.
-        p.uiExcessWindows = least > t + kExcessMs ? p.uiExcessWindows + 1 : 0;
-        const int32_t floor = std::max(t, static_cast<int32_t>(RecentNeedMs(ch)));
+        // Over a low target (a calm path) a smaller excess counts: half the target, at least
+        // kShortMs.
+        const int32_t over = std::clamp(t / 2, kShortMs, kExcessMs);
+        p.uiExcessWindows = least > t + over ? p.uiExcessWindows + 1 : 0;
+        const int32_t recentNeed = static_cast<int32_t>(RecentNeedMs(ch));
+        // A quiet packet goes whole though the excess may be up to half a packet less: the
+        // target and the latest arrivals' need are kept clear of that.
+        const int32_t floor =
+            std::max(t, recentNeed) +
+            static_cast<int32_t>(std::min(packet / 2, static_cast<uint32_t>(kExcessMs)));
         p.uiExcessMs = p.uiExcessWindows >= kExcessWindows && least > floor
                            ? static_cast<uint32_t>(least - floor)
                            : 0;
@@ -997,6 +1042,36 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
         p.uiShortMs = least < t - kShortMs ? static_cast<uint32_t>(t - least) : 0;
         ResetWindow(p);
     }
+}
+
+// Once a second the path's own delay is sampled; one that rose by kSlowRiseMs over
+// kSlowSpanSeconds or more (or by kQuickRiseMs over kQuickSpanSeconds) is a far end whose clock
+// runs slow. The least delay comes down to
+// kCalmDelayMs once kSlowSpanSeconds of samples showed none for kSlowHoldUs: a far end slow by
+// 0.5 % needs kSlowDelayMs for its time expansion.
+void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
+{
+    Ring<uint32_t, 8> &least = p.leastEachSecond;
+    if (least.Size() == 0 || now - p.ulLeastSampledUs >= kLeastSampleUs) {
+        least.Push(p.uiLeastTransit);
+        p.ulLeastSampledUs = now;
+        const uint32_t newest = least.Newest();
+        for (size_t i = 0; i + kQuickSpanSeconds < least.Size(); ++i) {
+            const auto rise = static_cast<int32_t>(newest - least[i]);
+            // The least of jittery arrivals wanders the more, the more they jitter.
+            const uint32_t most =
+                i + kSlowSpanSeconds < least.Size()
+                    ? std::max<uint32_t>(kSlowRiseMs, p.uiBaseMs / kJitterPerRise)
+                    : std::max<uint32_t>(kQuickRiseMs, 2 * p.uiBaseMs / kJitterPerRise);
+            if (rise > 0 &&
+                uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock) {
+                p.ulSlowSeenUs = now;
+            }
+        }
+    }
+    const bool known = least.Size() > kSlowSpanSeconds;
+    const bool slow = p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
+    p.uiFloorMs = slow ? kSlowDelayMs : known ? kCalmDelayMs : kDefaultDelayMs;
 }
 
 }  // namespace
@@ -1016,7 +1091,7 @@ uint32_t StreamClock(const Channel &ch)
 
 uint32_t TargetDelayMs(const Channel &ch)
 {
-    uint32_t lo = kDefaultDelayMs, hi = kMaxTargetMs;
+    uint32_t lo = ch.playout.uiFloorMs, hi = kMaxTargetMs;
     if (ch.iJitterMode == 1 && ch.stJitter.uiMinJitterBuf != 0 && ch.stJitter.uiMaxJitterBuf != 0) {
         const uint32_t a = std::min(ch.stJitter.uiMinJitterBuf, 5000u);
         const uint32_t b = std::min(ch.stJitter.uiMaxJitterBuf, 5000u);
@@ -1077,6 +1152,13 @@ bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const ui
 void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t samples)
 {
     Playout &p = ch.playout;
+    // A packet far ahead of the sequence so far (a forged or broken one, numbered ahead of the
+    // stream) lands on its own: its lateness says nothing of the path. A late packet of the
+    // path comes behind the newest, or next to it.
+    const Slot *high = ch.jitter.Highest();
+    const bool jump = (high != nullptr || p.last.bHave) &&
+                      static_cast<int32_t>(extSeq - (high != nullptr ? high->seq : p.last.uiSeq)) >
+                          static_cast<int32_t>(kJumpPackets);
     const uint64_t now = NowUs(e);
     const uint32_t clock = std::max(1u, StreamClock(ch));
     while (p.arrivals.Size() > 0 && now - p.arrivals[0].us > kArrivalWindowUs) {
@@ -1089,9 +1171,12 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
     // path's own delay; this packet came that much later.
     const int32_t least = LeastTransit(p, transit, clock);
     p.uiLeastTransit = transit + static_cast<uint32_t>(least);
-    const auto late = static_cast<uint16_t>(std::min<uint64_t>(
-        static_cast<uint64_t>(std::max<int64_t>(0, -static_cast<int64_t>(least))) * 1000 / clock,
-        UINT16_MAX));
+    const auto late = static_cast<uint16_t>(
+        jump ? 0
+             : std::min<uint64_t>(
+                   static_cast<uint64_t>(std::max<int64_t>(0, -static_cast<int64_t>(least))) *
+                       1000 / clock,
+                   UINT16_MAX));
     // Packets that land within half a packet of each other are one landing. So are the pieces
     // of a backlog read a few at a time (a receive thread that shares the processor, or waits
     // for the engine's lock while it catches up after a stall): packets that land within 200 ms
@@ -1100,12 +1185,13 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
     const uint64_t together = static_cast<uint64_t>(FarPacketMs(ch)) * 1000 / 2;
     const bool piece = p.bLandingIsPeak && now - p.ulLastArrivalUs < kPeakMergeUs &&
                        late > p.uiBaseMs + kPeakMs && late <= p.landings.Newest();
+    const uint32_t peakLate = late > p.uiBaseMs + kPeakMs ? 1 : 0;
     if (p.landings.Size() > 0 && (now - p.ulLastArrivalUs < together || piece)) {
         p.landings.Newest() = std::max(p.landings.Newest(), late);
-        ++p.uiLandingPackets;
+        p.uiLandingPackets += peakLate;
     } else {
         p.landings.Push(late);
-        p.uiLandingPackets = 1;
+        p.uiLandingPackets = peakLate;
         p.bLandingIsPeak = false;
     }
     p.ulLastArrivalUs = now;
@@ -1122,8 +1208,18 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
     if (p.bLandingIsPeak) {
         p.ulPeakUs = now;
     }
+    // How far the landings' tail reaches beyond that: 99 in 100 against 19 in 20. Jitter with
+    // a bound (a queue that never holds more than so much) needs little margin over its 19 in
+    // 20; one with a long tail needs the full margin.
+    const size_t k99 = (p.landings.Size() - 1) * kTailPercentile / 100;
+    std::nth_element(sorted.begin() + static_cast<std::ptrdiff_t>(k),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(k99),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
+    const uint32_t tail = sorted[k99] - base;
+    const uint32_t need = std::max(base, RecurringPeakMs(p));
     p.uiTargetMs =
-        std::min<uint32_t>(std::max(base, RecurringPeakMs(p)) + kTargetMarginMs, kMaxTargetMs);
+        std::min<uint32_t>(need + std::min({kTargetMarginMs, need / 2, tail}), kMaxTargetMs);
+    LearnFloor(p, now, clock);
 }
 
 void RestartPlayout(Engine &e, Channel &ch, bool fresh)

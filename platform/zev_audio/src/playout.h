@@ -13,8 +13,14 @@ namespace zev {
 struct Engine;
 struct Channel;
 
-// The least delay playout keeps; it grows with the jitter the arrivals show again and again.
+// The least delay playout keeps on a path it does not know yet; it grows with the jitter the
+// arrivals show again and again. On a path whose far end's clock runs slow it is kSlowDelayMs
+// (time expansion needs decoded audio ahead of the tick); on one whose arrivals showed no such
+// clock for a few seconds, kCalmDelayMs: a tick's worth beyond what the measured variation
+// needs, which whole packets of 20 ms dropped from the first delay reach.
 constexpr uint32_t kDefaultDelayMs = 60;
+constexpr uint32_t kSlowDelayMs = 60;
+constexpr uint32_t kCalmDelayMs = 10;
 
 // The newest N items, the oldest first, in a fixed array (receiving allocates nothing): pushing
 // onto a full ring lets go of the oldest.
@@ -99,14 +105,24 @@ struct Playout {
         uint16_t ms;
     };
     Ring<Peak, 16> peaks;
-    uint32_t uiLandingPackets = 0;  // in the newest landing
-    bool bLandingIsPeak = false;    // the newest landing is the newest peak
-    uint16_t uiBaseMs = 0;          // what 19 in 20 of the landings needed
+    // The packets of the newest landing that were late by more than a peak is: a burst is a
+    // peak only when several of its packets were (a spike's or a stall's backlog); one late
+    // straggler landing among packets on time is jitter.
+    uint32_t uiLandingPackets = 0;
+    bool bLandingIsPeak = false;  // the newest landing is the newest peak
+    uint16_t uiBaseMs = 0;        // what 19 in 20 of the landings needed
     // Whether the buffer ran dry inside a talk spurt: the packet that follows on then plays
     // as soon as it is there.
     bool bDryInSpurt = false;
     uint32_t uiExcessWindows = 0;  // windows in a row whose least delay kept was over the target
     uint32_t uiTargetMs = kDefaultDelayMs;
+    // The path's own delay (the least transit) once a second, the oldest first: one that rises
+    // is a far end whose clock runs slow (or a path that grows slower), which the time expansion
+    // must keep up with. While the last seconds showed none, the least delay is kCalmDelayMs.
+    Ring<uint32_t, 8> leastEachSecond;
+    uint64_t ulLeastSampledUs = 0;
+    uint64_t ulSlowSeenUs = 0;  // when a rise was last seen (0: none)
+    uint32_t uiFloorMs = kDefaultDelayMs;
 
     // When the newest peak landed: a burst whose audio older than the target goes at once.
     uint64_t ulPeakUs = 0;

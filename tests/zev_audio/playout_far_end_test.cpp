@@ -66,12 +66,18 @@ void QueuePacketTimes(Relay *path, const FarEnd &f, const CodecKind &codec, int3
 class PlayoutFarEnd : public Playout {
 protected:
     // The far end's call to endMs into two channels: one given its 20 ms packets throughout
-    // (*clean), the other (returned) its packet times `t`.
+    // (*clean), the other (returned) its packet times `t`; with `leastMs` both keep at least that
+    // delay (the host's jitter-buffer bounds), whatever the path shows.
     int32_t PlayPacketTimes(const FarEnd &f, const CodecKind &codec, const PacketTimes &t,
-                            int64_t endMs, int32_t *clean)
+                            int64_t endMs, int32_t *clean, uint32_t leastMs = 0)
     {
         *clean = Receiver(codec.At(20), f.rate);
         const int32_t ch = Receiver(codec.At(20), f.rate);
+        if (leastMs != 0) {
+            _ZEV_JITTER_BUF_PARAMS_STRU jb = {leastMs, 1000, 0};
+            EXPECT_EQ(ZEV_SetJitterBufParams(*clean, 1, &jb), 0);
+            EXPECT_EQ(ZEV_SetJitterBufParams(ch, 1, &jb), 0);
+        }
         Relay path(ch);
         QueuePacketTimes(&path, f, codec, *clean, {});
         QueuePacketTimes(&path, f, codec, ch, t);
@@ -222,7 +228,8 @@ TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
 // the change the speech is heard behind a channel given 20 ms packets by that difference (a
 // packet's transit had been measured at its first sample: for two seconds the longer packets
 // looked late by the difference, then the path as much faster, and the delay kept was cut and
-// put back).
+// put back). Both channels keep a least delay of 60 ms, so that what playout takes out would be
+// the packet time's doing, not a calm path's least delay coming down.
 TEST_F(PlayoutFarEnd, ALongerPacketTimeIsNoLatenessOfThePath)
 {
     struct Row {
@@ -236,7 +243,7 @@ TEST_F(PlayoutFarEnd, ALongerPacketTimeIsNoLatenessOfThePath)
         const FarEnd f = r.codec->make(kEndMs / 1000.0);
         int32_t clean = -1;
         const int32_t ch =
-            PlayPacketTimes(f, *r.codec, {kLongFromMs, kEndMs, r.longMs}, kEndMs, &clean);
+            PlayPacketTimes(f, *r.codec, {kLongFromMs, kEndMs, r.longMs}, kEndMs, &clean, 60);
         const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
         EXPECT_EQ(s.uiDrainedMs, 0u);
         EXPECT_EQ(s.uiTimeCompressedMs, 0u);

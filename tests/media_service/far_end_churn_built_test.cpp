@@ -3,9 +3,9 @@
 // change (a second open with new keys), one or the other every 12.5 s, for 130 s of the engine's
 // hand clock. The far end is one sender throughout: its stream (SSRC, sequence, timestamps) goes
 // on from wherever it sends. At each move and each re-key the speaker plays the far end's tone
-// on (its longest silence at most 200 ms, 40 at a re-key). A far end of the engine's own make,
-// hearing the host's microphone, hears the same sender go on at a re-key (at most 40 ms) and at
-// a move (at most 200 ms): the restarted channel carries the stream on with its SRTP context,
+// on (its longest silence at most 40 ms, two packet times). A far end of the engine's own make,
+// hearing the host's microphone, hears the same sender go on at a re-key and at a move (at most
+// 40 ms too): the restarted channel carries the stream on with its SRTP context,
 // whose indices count on under the kept key. The far end's one libsrtp2 receive context, for
 // what reaches either of its addresses, refuses no packet: an index taken twice under one key
 // (the same keystream twice) would be a replay.
@@ -324,11 +324,11 @@ TEST_F(FarEndChurnTest, BothSpeakersPlayOnAtEachMoveAndEachReKey)
         std::printf("%s at %.2f s: longest silence %.0f ms here, %.0f ms at the far end\n", e.what,
                     e.speakerAt / 16000.0, ms, farMs);
         // Two packet times: a re-key leaves this side's playout as it ran, and the far end hears
-        // the host's stream go on. A move starts this side's playout again on the far end's first
-        // packet from its new place, and the restarted channel carries the host's stream on.
-        const bool move = std::strcmp(e.what, "move") == 0;
-        EXPECT_LE(ms, move ? 200 : 40) << e.what << " at " << e.speakerAt / 16000.0 << " s";
-        EXPECT_LE(farMs, move ? 200 : 40)
+        // the host's stream go on. A move restarts this side's channel, whose playout carried on
+        // plays the far end's first packet from its new place at once on this calm path, and
+        // which carries the host's stream on.
+        EXPECT_LE(ms, 40) << e.what << " at " << e.speakerAt / 16000.0 << " s";
+        EXPECT_LE(farMs, 40)
             << e.what << " at " << e.speakerAt / 16000.0 << " s, the far end";
     }
     EXPECT_EQ(own.refused, 0u) << "packets the far end's receive context refused";

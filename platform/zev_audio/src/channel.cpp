@@ -194,6 +194,10 @@ void TakeHandover(Engine &e, Channel &ch)
             ch.playout = h.playout;
             RestartPlayout(e, ch, true);  // nothing of the old channel's audio plays here
             ch.playout.ulTapped = tapped;
+            // A path that needed no more than the least delay: the sender's first packet plays
+            // at once instead of waiting that delay again after the restart's silence (the
+            // playout benchmark's "moves" rows). A path with jitter waits its target as before.
+            ch.playout.bGoOn = TargetDelayMs(ch) <= kDefaultDelayMs;
             ch.uiHandoverSsrc = h.uiHeardSsrc;
         }
         TapEvent(e, ch, "carries_on", "\"ssrc\":" + std::to_string(ch.uiSsrc));

@@ -131,8 +131,7 @@ public:
     }
     // The host's RTP that reached the peer, unprotected under the round's key (or the round's
     // before, for what was on its way at the re-key) and handed to the channel in order.
-    void Take(audiopeer::Peer &peer, audiopeer::SrtpReceiver &rx,
-              audiopeer::SrtpReceiver *before)
+    void Take(audiopeer::Peer &peer, audiopeer::SrtpReceiver &rx, audiopeer::SrtpReceiver *before)
     {
         std::vector<uint8_t> clear;
         for (const audiopeer::Arrival &a : peer.TakeArrivals()) {
@@ -328,8 +327,7 @@ TEST_F(FarEndChurnTest, BothSpeakersPlayOnAtEachMoveAndEachReKey)
         // plays the far end's first packet from its new place at once on this calm path, and
         // which carries the host's stream on.
         EXPECT_LE(ms, 40) << e.what << " at " << e.speakerAt / 16000.0 << " s";
-        EXPECT_LE(farMs, 40)
-            << e.what << " at " << e.speakerAt / 16000.0 << " s, the far end";
+        EXPECT_LE(farMs, 40) << e.what << " at " << e.speakerAt / 16000.0 << " s, the far end";
     }
     EXPECT_EQ(own.refused, 0u) << "packets the far end's receive context refused";
     EXPECT_LE(LongestSilenceMs(heard, first, end, 500), 200) << "the call between the changes";

@@ -188,6 +188,7 @@ int32_t SrtpDirection::Enable(const ZEV_SRTP_SETTING_STRU &setting, uint64_t now
     if (rc != ZEV_OK) {
         LayAside(nowUs);
         haveSetting_ = false;
+        Wipe(&setting_, sizeof(setting_));
         return rc;
     }
     // A running session under the same key and suite goes on; another key or suite needs a
@@ -234,7 +235,7 @@ void SrtpDirection::Close(uint64_t nowUs)
 
 void SrtpDirection::Expire(uint64_t nowUs, uint64_t boundUs)
 {
-    if (aside_.Held() && nowUs - aside_.ulAtUs_ > boundUs) {
+    if (aside_.Held() && nowUs > aside_.ulAtUs_ && nowUs - aside_.ulAtUs_ > boundUs) {
         aside_.Free();
         past_ = SrtpPast::kGone;
     }
@@ -345,7 +346,7 @@ int32_t SrtpDirection::Start(bool goOn)
         Free();
         return ZEV_ERR_CRYPTO;
     }
-    // What ran before ran under another key (or an inbound setting): it goes.
+    // What ran before goes: an inbound session, or one under another key or suite.
     nuv_srtp_dealloc(session_);
     session_ = fresh;
     if (outbound_) {

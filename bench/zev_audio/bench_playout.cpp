@@ -49,7 +49,7 @@ Heard PlayThroughSpeex(const Trace &t, Codec codec)
     out.pcm.resize(step / 2, 0);  // the first 20 ms tick is heard from 20 ms
     Pcm fifo;
     std::vector<char> buf(2048);
-    size_t next = 0, stall = 0;
+    size_t next = 0, stall = 0, move = 0;
     int64_t now = 0, due = 20;
     const auto deliver = [&] {
         for (; next < t.packets.size() && t.packets[next].arrivalMs <= now; ++next) {
@@ -71,6 +71,12 @@ Heard PlayThroughSpeex(const Trace &t, Codec codec)
         if (stall < t.stalls.size() && t.stalls[stall].atMs <= now) {
             now += t.stalls[stall++].ms;
             deliver();
+        }
+        if (move < t.movesAtMs.size() && t.movesAtMs[move] <= now) {
+            // A receiver made again: what it held goes.
+            ++move;
+            jitter_buffer_reset(jb);
+            fifo.clear();
         }
         now = std::max(now, due);
         due += 20;

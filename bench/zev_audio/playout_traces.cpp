@@ -157,6 +157,17 @@ std::vector<Profile> Profiles(bool quick)
         p.stalls.push_back({call * 1000 / 2, ms});
         out.push_back(p);
     }
+    for (Jitter j : {Jitter::kNone, Jitter::kUniform, Jitter::kPareto}) {
+        const char *net = j == Jitter::kNone      ? "clean"
+                          : j == Jitter::kUniform ? "uniform 60"
+                                                  : "Pareto 60";
+        Profile p = Jittered(std::string("moves every 10 s, ") + net, u, call, j,
+                             j == Jitter::kNone ? 0 : 60);
+        for (int at = 5000; at < p.seconds * 1000; at += 10000) {
+            p.movesAtMs.push_back(at);
+        }
+        out.push_back(p);
+    }
     for (size_t i = 0; i < out.size(); ++i) {
         out[i].seed = static_cast<uint32_t>(1000 + i);
     }
@@ -209,6 +220,7 @@ Trace MakeTrace(const Profile &p, const Pcm &speech16k)
     t.rate = p.codec == Codec::kPcmu ? 8000 : 16000;
     t.clock = 1.0 + p.clockShare;
     t.stalls = p.stalls;
+    t.movesAtMs = p.movesAtMs;
     Pcm clip = p.codec == Codec::kPcmu ? Narrowband(speech16k) : speech16k;
     clip.resize(static_cast<size_t>(p.seconds) * static_cast<size_t>(t.rate));
     const std::vector<float> gain = Spurts(clip.size(), t.rate, rnd);
@@ -310,6 +322,9 @@ void OnHeard(int32_t ch, const int16_t *pcm, int32_t n, int32_t)
     got.insert(got.end(), pcm, pcm + n);
 }
 
+// The send transport of a channel that sends nothing: a channel has one to be carried on.
+void NoSend(void *, int32_t, const void *, int32_t, _ZEV_PACK_TYPE_ENUM) {}
+
 _ZEV_CODEC_PARAMS_STRU EngineCodec(Codec c)
 {
     _ZEV_CODEC_PARAMS_STRU p;
@@ -322,6 +337,14 @@ _ZEV_CODEC_PARAMS_STRU EngineCodec(Codec c)
     p.iRate = 64000;
     p.iPacketSize = pcmu ? 160 : 320;
     return p;
+}
+
+uint32_t Scaled(int32_t ch)
+{
+    _ZEV_CHANNEL_STATISTICS_STRU s;
+    std::memset(&s, 0, sizeof(s));
+    ZEV_GetChannelStatistics(ch, &s);
+    return s.uiTimeCompressedMs + s.uiTimeExpandedMs;
 }
 
 std::vector<uint8_t> Rtp(uint8_t pt, const Packet &k)
@@ -346,11 +369,7 @@ Heard PlayThroughEngine(const Trace &t, Codec codec)
     std::map<int32_t, Pcm> heard;
     g_heard = &heard;
     int32_t ch = -1;
-    ZEV_CreateChannel(&ch);
     const _ZEV_CODEC_PARAMS_STRU c = EngineCodec(codec);
-    ZEV_SetRecvPayloadType(ch, &c);
-    ZEV_StartListen(ch);
-    ZEV_StartPlayout(ch);
     _ZEV_CODEC_PARAMS_STRU l16;
     std::memset(&l16, 0, sizeof(l16));
     std::strcpy(l16.cCodecName, "L16");
@@ -358,11 +377,28 @@ Heard PlayThroughEngine(const Trace &t, Codec codec)
     l16.iChannels = 1;
     static ZEV_PFN_RECORD_CALLBACK sinkFn = OnHeard;
     _ZEV_FILE_PARAMS_STRU sink = {ZEV_FILE_CALLBACK, &sinkFn, 0};
-    ZEV_StartRecording(ch, &sink, &l16, 1);
+    // As the audio service opens a channel for the call, and closes it.
+    const auto open = [&] {
+        ZEV_CreateChannel(&ch);
+        ZEV_SetSendTransport(ch, NoSend, nullptr);
+        _ZEV_ENCODE_MODE_STRU mode = {0, 0};
+        ZEV_SetSendCodec(ch, &c, &mode);
+        ZEV_SetRecvPayloadType(ch, &c);
+        ZEV_StartListen(ch);
+        ZEV_StartPlayout(ch);
+        ZEV_StartRecording(ch, &sink, &l16, 1);
+    };
+    const auto close = [&] {
+        ZEV_StopRecording(ch);
+        ZEV_StopListen(ch);
+        ZEV_StopPlayout(ch);
+        ZEV_DeleteChannel(ch);
+    };
+    open();
     const uint8_t pt = static_cast<uint8_t>(c.iPayloadType);
     Heard out;
     const size_t tick = static_cast<size_t>(t.rate / 100);
-    size_t next = 0, stall = 0;
+    size_t next = 0, stall = 0, move = 0;
     // `clock` is the engine's (the last tick's time, or later while it is held off the
     // processor). Each packet is taken at its own arrival, the engine's clock moved on to it
     // first, and a tick takes what arrived up to its own time, as speexdsp's loop below does: a
@@ -388,6 +424,12 @@ Heard PlayThroughEngine(const Trace &t, Codec codec)
             clock = now;
             deliver();
         }
+        if (move < t.movesAtMs.size() && t.movesAtMs[move] <= now) {
+            ++move;
+            out.scaledMs += Scaled(ch);
+            close();
+            open();
+        }
         now = std::max(now, due);
         due += 10;
         deliver();
@@ -400,11 +442,9 @@ Heard PlayThroughEngine(const Trace &t, Codec codec)
         out.pcm.insert(out.pcm.end(), got.begin(), got.end());
         got.clear();
     }
-    _ZEV_CHANNEL_STATISTICS_STRU s;
-    ZEV_GetChannelStatistics(ch, &s);
-    out.scaledMs = s.uiTimeCompressedMs + s.uiTimeExpandedMs;
-    ZEV_StopRecording(ch);
-    ZEV_DeleteChannel(ch);
+    out.scaledMs += Scaled(ch);
+    ZEV_SetSendTransport(ch, nullptr, nullptr);  // the call ends: nothing to carry on
+    close();
     g_heard = nullptr;
     return out;
 }

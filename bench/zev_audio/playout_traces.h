@@ -36,6 +36,9 @@ struct Profile {
     };
     std::vector<Hold> spikes;
     std::vector<Hold> stalls;  // the receiving process is held off the processor
+    // The receiving channel is made again at these times, as the audio service restarts it when
+    // the far end moves: stopped and deleted, made with the same codecs and started.
+    std::vector<int> movesAtMs;
     uint32_t seed = 1;
 };
 
@@ -61,6 +64,7 @@ struct Trace {
     double clock = 1;             // the far end's clock against the receiver's
     std::vector<Packet> packets;  // in the order they arrive
     std::vector<Profile::Hold> stalls;
+    std::vector<int> movesAtMs;
     int64_t endMs = 0;
 };
 

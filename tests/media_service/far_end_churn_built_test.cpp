@@ -3,11 +3,12 @@
 // change (a second open with new keys), one or the other every 12.5 s, for 130 s of the engine's
 // hand clock. The far end is one sender throughout: its stream (SSRC, sequence, timestamps) goes
 // on from wherever it sends. At each move and each re-key the speaker plays the far end's tone
-// on (its longest silence at most 200 ms, 40 at a re-key). A far end of the engine's own make,
-// hearing the host's microphone, hears the same sender go on at a re-key (at most 40 ms); at a
-// move the restarted channel sends a new SRTP stream under the kept key, never the old stream
-// from a new context, and that far end takes it once the old source has gone quiet (RFC 3550's
-// source validation: at most about half a second).
+// on (its longest silence at most 40 ms, two packet times). A far end of the engine's own make,
+// hearing the host's microphone, hears the same sender go on at a re-key and at a move (at most
+// 40 ms too): the restarted channel carries the stream on with its SRTP context,
+// whose indices count on under the kept key. The far end's one libsrtp2 receive context, for
+// what reaches either of its addresses, refuses no packet: an index taken twice under one key
+// (the same keystream twice) would be a replay.
 #include <string.h>
 
 #include <algorithm>
@@ -86,8 +87,9 @@ private:
 };
 
 // A far end of the engine's own make, to hear the host's stream as such a far end does: a
-// channel of the same engine fed what reached the far end's sockets, unprotected, whose played
-// audio a recording takes (its share of the speaker silenced).
+// channel of the same engine fed what reached the far end's sockets, unprotected by the far
+// end's receive context, whose played audio a recording takes (its share of the speaker
+// silenced).
 audiopeer::Pcm *g_farHeard = nullptr;
 
 void FarHeard(int32_t, const int16_t *pcm, int32_t n, int32_t)
@@ -127,20 +129,28 @@ public:
         (void)ZEV_DeleteChannel(channel);
         g_farHeard = nullptr;
     }
-    // The host's RTP that reached the peer, handed to the channel in order.
-    void Take(audiopeer::Peer &peer)
+    // The host's RTP that reached the peer, unprotected under the round's key (or the round's
+    // before, for what was on its way at the re-key) and handed to the channel in order.
+    void Take(audiopeer::Peer &peer, audiopeer::SrtpReceiver &rx, audiopeer::SrtpReceiver *before)
     {
+        std::vector<uint8_t> clear;
         for (const audiopeer::Arrival &a : peer.TakeArrivals()) {
-            if (!a.bRtcp && a.clear.size() > 12) {
+            if (!rx.Unprotect(a.data, a.bRtcp, &clear) &&
+                (before == nullptr || !before->Unprotect(a.data, a.bRtcp, &clear))) {
+                ++refused;
+                continue;
+            }
+            if (!a.bRtcp && clear.size() > 12) {
                 ++taken;
-                EXPECT_EQ(ZEV_PacketRecvEX(channel, a.clear.data(),
-                                           static_cast<int32_t>(a.clear.size()), ZEV_PACK_RTP),
+                EXPECT_EQ(ZEV_PacketRecvEX(channel, clear.data(),
+                                           static_cast<int32_t>(clear.size()), ZEV_PACK_RTP),
                           0);
             }
         }
     }
     int32_t channel = -1;
     size_t taken = 0;
+    size_t refused = 0;  // SRTP and SRTCP packets the receive context refused
     audiopeer::Pcm heard;
 };
 
@@ -207,6 +217,8 @@ TEST_F(FarEndChurnTest, BothSpeakersPlayOnAtEachMoveAndEachReKey)
         strcpy(chan.stAudio.stRemoteAddr.unAddrIP.addrIpV4, p.addr);
         return chan;
     };
+    // The far end's one receive context for both its places, under the round's key.
+    std::unique_ptr<audiopeer::SrtpReceiver> farRx, farRxBefore;
     const auto useKeys = [&](bool open) {
         audiopeer::SrtpSetup out, in;
         keys(round, &out, &in);
@@ -216,8 +228,9 @@ TEST_F(FarEndChurnTest, BothSpeakersPlayOnAtEachMoveAndEachReKey)
                   0);
         ASSERT_EQ(MEDIA_SetCryptoInfo(call.id, MEDIA_CHANNEL_AUDIO, MEDIA_DIR_RECV, 0, &recvKey),
                   0);
+        farRxBefore = std::move(farRx);
+        farRx = std::make_unique<audiopeer::SrtpReceiver>(out);
         for (const Place &p : places) {
-            ASSERT_TRUE(p.peer->UnprotectRecv(out));
             ASSERT_TRUE(p.peer->ProtectSend(in, Sender::kSsrc));
         }
         (void)open;
@@ -287,7 +300,7 @@ TEST_F(FarEndChurnTest, BothSpeakersPlayOnAtEachMoveAndEachReKey)
         countSent();
         ASSERT_TRUE(nuvtest::Eventually([&] {
             for (const Place &p : places) {
-                own.Take(*p.peer);
+                own.Take(*p.peer, *farRx, farRxBefore.get());
             }
             return own.taken >= hostSent;
         })) << "the host's packets did not reach the far end: "
@@ -310,15 +323,13 @@ TEST_F(FarEndChurnTest, BothSpeakersPlayOnAtEachMoveAndEachReKey)
         std::printf("%s at %.2f s: longest silence %.0f ms here, %.0f ms at the far end\n", e.what,
                     e.speakerAt / 16000.0, ms, farMs);
         // Two packet times: a re-key leaves this side's playout as it ran, and the far end hears
-        // the host's stream go on. A move starts this side's playout again on the far end's first
-        // packet from its new place; the restarted channel sends a new SRTP stream (its context
-        // counts from 0 again, which under the kept key must not be the old stream's), which a
-        // far end of the engine's make takes once the old source has been quiet half a second.
-        const bool move = std::strcmp(e.what, "move") == 0;
-        EXPECT_LE(ms, move ? 200 : 40) << e.what << " at " << e.speakerAt / 16000.0 << " s";
-        EXPECT_LE(farMs, move ? 520 : 40)
-            << e.what << " at " << e.speakerAt / 16000.0 << " s, the far end";
+        // the host's stream go on. A move restarts this side's channel, whose playout carried on
+        // plays the far end's first packet from its new place at once on this calm path, and
+        // which carries the host's stream on.
+        EXPECT_LE(ms, 40) << e.what << " at " << e.speakerAt / 16000.0 << " s";
+        EXPECT_LE(farMs, 40) << e.what << " at " << e.speakerAt / 16000.0 << " s, the far end";
     }
+    EXPECT_EQ(own.refused, 0u) << "packets the far end's receive context refused";
     EXPECT_LE(LongestSilenceMs(heard, first, end, 500), 200) << "the call between the changes";
 }
 

@@ -47,6 +47,11 @@ const Committed kCommitted[] = {
     {"DTX far end PCMU", 79, 0.4},            // p95 110 ms, 0.0 % passed over, 0 ms scaled
     {"stall 300 PCMU", 71, 5.4},              // p95 90 ms, 7.0 % passed over, 0 ms scaled
     {"stall 1000 PCMU", 70, 1.0},             // p95 90 ms, 1.8 % passed over, 0 ms scaled
+
+    // One move each on these short calls, at 5 s.
+    {"moves every 10 s, clean PCMU", 60, 0.4},        // p95 80 ms, 1.7 % passed, 0 ms scaled
+    {"moves every 10 s, uniform 60 PCMU", 106, 1.2},  // p95 150 ms, 0.4 % passed, 0 ms scaled
+    {"moves every 10 s, Pareto 60 PCMU", 161, 3.8},   // p95 200 ms, 6.2 % passed, 45 ms scaled
 };
 
 class PlayoutProfiles : public ManualEngine, public ::testing::WithParamInterface<size_t> {

@@ -128,7 +128,7 @@ int32_t BuildDecoder(Engine &e, Channel &ch, const _ZEV_CODEC_PARAMS_STRU &c, bo
 
 // A channel going with a send transport leaves what its call had for the channel that carries
 // it on (Handover).
-void LeaveHandover(Engine &e, const Channel &ch)
+void LeaveHandover(Engine &e, Channel &ch)
 {
     if (ch.pfnSend == nullptr || (!ch.bHaveSendCodec && !ch.bHaveRecvCodec)) {
         return;
@@ -143,7 +143,7 @@ void LeaveHandover(Engine &e, const Channel &ch)
     h.bHaveRecvCodec = ch.bHaveRecvCodec;
     h.stRecvCodec = ch.stRecvCodec;
     h.ulAtUs = NowUs(e);
-    h.bStream = !ch.srtpSend.EverOn();
+    h.srtp = ch.srtpSend.Surrender(h.ulAtUs);
     h.uiSsrc = ch.uiSsrc;
     h.usSeq = ch.usSeq;
     h.uiTimestamp = ch.uiTimestamp;
@@ -169,10 +169,8 @@ void TakeHandover(Engine &e, Channel &ch)
     }
     ch.bHandoverLooked = true;
     const uint64_t now = NowUs(e);
+    ExpireHandovers(e);
     auto &list = e.handovers;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Handover &h) { return now - h.ulAtUs > kHandoverUs; }),
-               list.end());
     if (ch.stats.uiPacketsSent != 0 || ch.recv.bActive) {
         return;
     }
@@ -182,8 +180,8 @@ void TakeHandover(Engine &e, Channel &ch)
             !SameCodecs(it->bHaveRecvCodec, it->stRecvCodec, ch.bHaveRecvCodec, ch.stRecvCodec)) {
             continue;
         }
-        const Handover &h = *it;
-        if (h.bStream) {
+        Handover &h = *it;
+        if (ch.srtpSend.TakeOver(std::move(h.srtp))) {
             ch.uiSsrc = h.uiSsrc;
             ch.cname = h.cname;
             ch.usSeq = h.usSeq;
@@ -196,6 +194,10 @@ void TakeHandover(Engine &e, Channel &ch)
             ch.playout = h.playout;
             RestartPlayout(e, ch, true);  // nothing of the old channel's audio plays here
             ch.playout.ulTapped = tapped;
+            // A path that needed no more than the least delay: the sender's first packet plays
+            // at once instead of waiting that delay again after the restart's silence (the
+            // playout benchmark's "moves" rows). A path with jitter waits its target as before.
+            ch.playout.bGoOn = TargetDelayMs(ch) <= kDefaultDelayMs;
             ch.uiHandoverSsrc = h.uiHeardSsrc;
         }
         TapEvent(e, ch, "carries_on", "\"ssrc\":" + std::to_string(ch.uiSsrc));
@@ -205,6 +207,32 @@ void TakeHandover(Engine &e, Channel &ch)
 }
 
 }  // namespace
+
+void ExpireHandovers(Engine &e)
+{
+    const uint64_t now = NowUs(e);
+    auto &list = e.handovers;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Handover &h) { return now - h.ulAtUs > kHandoverUs; }),
+               list.end());
+    for (auto &kv : e.channels) {
+        kv.second->srtpSend.Expire(now, kHandoverUs);
+    }
+}
+
+void KeepKeystreamNew(Engine &e, Channel &ch)
+{
+    if (!ch.srtpSend.NeedsNewStream()) {
+        return;
+    }
+    const uint32_t old = ch.uiSsrc;
+    while (ch.uiSsrc == old) {
+        ch.uiSsrc = Random32();
+    }
+    ch.srtpSend.NewStream();
+    TapEvent(e, ch, "new_stream", "\"ssrc\":" + std::to_string(ch.uiSsrc));
+}
+
 }  // namespace zev
 
 using namespace zev;

@@ -13,8 +13,19 @@ int32_t EnableSrtp(const char *name, int32_t iChannel, const ZEV_SRTP_SETTING_ST
         return Fail(ZEV_ERR_NULL_ARG);
     }
     return ChannelCall(name, iChannel, [&](Engine &e, Channel &ch) -> int32_t {
-        int32_t rc = (send ? ch.srtpSend : ch.srtpRecv).Enable(*pstSetting);
+        int32_t rc = (send ? ch.srtpSend : ch.srtpRecv).Enable(*pstSetting, NowUs(e));
         TapEvent(e, ch, send ? "srtp_send" : "srtp_receive", "\"result\":" + std::to_string(rc));
+        KeepKeystreamNew(e, ch);
+        return rc;
+    });
+}
+
+int32_t SendMki(const char *name, int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
+{
+    return ChannelCall(name, iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        const int32_t rc =
+            pstMki != nullptr ? ch.srtpSend.EnableMki(*pstMki) : ch.srtpSend.DisableMki();
+        KeepKeystreamNew(e, ch);
         return rc;
     });
 }
@@ -103,9 +114,7 @@ int32_t ZEV_EnableSRTPSendMKI(int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
     if (pstMki == nullptr) {
         return Fail(ZEV_ERR_NULL_ARG);
     }
-    return ChannelCall("ZEV_EnableSRTPSendMKI", iChannel, [&](Engine &, Channel &ch) -> int32_t {
-        return ch.srtpSend.EnableMki(*pstMki);
-    });
+    return SendMki("ZEV_EnableSRTPSendMKI", iChannel, pstMki);
 }
 
 int32_t ZEV_EnableSRTPRecvMKI(int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
@@ -120,24 +129,23 @@ int32_t ZEV_EnableSRTPRecvMKI(int32_t iChannel, const ZEV_SRTP_MKI_STRU *pstMki)
 
 int32_t ZEV_DisableSRTPSend(int32_t iChannel)
 {
-    return ChannelCall("ZEV_DisableSRTPSend", iChannel, [&](Engine &, Channel &ch) -> int32_t {
-        ch.srtpSend.Close();
+    return ChannelCall("ZEV_DisableSRTPSend", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        ch.srtpSend.Close(NowUs(e));
         return ZEV_OK;
     });
 }
 
 int32_t ZEV_DisableSRTPReceive(int32_t iChannel)
 {
-    return ChannelCall("ZEV_DisableSRTPReceive", iChannel, [&](Engine &, Channel &ch) -> int32_t {
-        ch.srtpRecv.Close();
+    return ChannelCall("ZEV_DisableSRTPReceive", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
+        ch.srtpRecv.Close(NowUs(e));
         return ZEV_OK;
     });
 }
 
 int32_t ZEV_DisableSRTPSendMKI(int32_t iChannel)
 {
-    return ChannelCall("ZEV_DisableSRTPSendMKI", iChannel,
-                       [&](Engine &, Channel &ch) -> int32_t { return ch.srtpSend.DisableMki(); });
+    return SendMki("ZEV_DisableSRTPSendMKI", iChannel, nullptr);
 }
 
 int32_t ZEV_DisableSRTPRecvMKI(int32_t iChannel)

@@ -53,15 +53,17 @@ struct RecordOut {
 // codecs, before it sent or heard anything, carries the call on: its RTP stream goes on (SSRC,
 // CNAME, sequence, and timestamps that ran on with the time between), so that the far end hears
 // the same sender, and when its first source is the one the deleted channel heard, the delay
-// playout had learned of the path stays. A stream the deleted channel protected with SRTP does
-// not go on: the new channel's SRTP context would count the stream's roll-over and SRTCP index
-// from 0 again, and under the same key (a move keeps it) that is the same keystream twice.
+// playout had learned of the path stays. A stream the deleted channel protected with SRTP keeps
+// its SRTP session here (laid aside when the service turned SRTP off before the deletion): the
+// new channel takes it up under the same key and suite, and its roll-over and SRTCP index count
+// on. A new context under the same key would count them from 0 again, the same keystream twice;
+// so under another suite, or when the stream's session is gone, the stream does not go on.
 struct Handover {
     ZEV_PFN_SEND_TRANSPORT pfnSend = nullptr;
     bool bHaveSendCodec = false, bHaveRecvCodec = false;
     _ZEV_CODEC_PARAMS_STRU stSendCodec{}, stRecvCodec{};
     uint64_t ulAtUs = 0;
-    bool bStream = false;  // the RTP stream below may go on (it was never SRTP-protected)
+    SrtpCarry srtp;  // the stream's SRTP session and past; freed (its key wiped) with the record
     uint32_t uiSsrc = 0;
     uint16_t usSeq = 0;
     uint32_t uiTimestamp = 0;
@@ -145,6 +147,13 @@ uint64_t NowUs(const Engine &e);
 uint64_t PresentUs(const Engine &e);
 // NTP time of now as 64-bit fixed point (seconds << 32 | fraction).
 uint64_t NtpNow(const Engine &e);
+
+// Frees what deleted channels left that is past kHandoverUs, and SRTP sessions laid aside as
+// long (each tick, caller holds mu): no key outlives the handover.
+void ExpireHandovers(Engine &e);
+// Sends the channel's stream under a new SSRC when its SRTP context counts from 0 a stream whose
+// earlier context may have had the same key (caller holds mu).
+void KeepKeystreamNew(Engine &e, Channel &ch);
 
 // Queues a notification for the engine thread (caller holds mu).
 void QueueNotify(Engine &e, uint32_t uiType, const void *pData, size_t len);

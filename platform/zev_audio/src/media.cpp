@@ -303,6 +303,7 @@ void RunTickLocked(Engine &e)
         UpdateTimers(e, ch);
     }
     FinishSpeaker(e, &played);
+    ExpireHandovers(e);
 }
 
 }  // namespace zev

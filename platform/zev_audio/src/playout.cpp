@@ -562,6 +562,11 @@ Did Step(Engine &e, Channel &ch)
     const uint32_t target = TargetDelayMs(ch);
     if (p.state != Playout::State::kPlaying) {
         if (const Slot *low = jb.Lowest()) {
+            if (p.bGoOn) {
+                p.bGoOn = false;
+                Begin(e, ch, *low, *low);
+                return Did::kOther;
+            }
             // After the buffer ran dry inside a talk spurt, a late packet that follows on plays
             // as soon as it is there: the delay grows by the time it was late, no more (a wait
             // of the whole target would pass over what came meanwhile). A backlog (a spike's, a

@@ -162,6 +162,9 @@ struct Playout {
     // the last scaling.
     size_t scaleFrom = 0;
     size_t sinceScale = 0;
+    // The first packet plays as soon as it is there, without waiting the target (a call carried
+    // on from a channel made again: the Handover sets it).
+    bool bGoOn = false;
     // While a backlog is dropped (up to RTP time uiCatchUpTs), silence in it is passed, not
     // filled.
     bool bCatchingUp = false;

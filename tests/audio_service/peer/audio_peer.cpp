@@ -160,6 +160,34 @@ bool Peer::UnprotectRecv(const SrtpSetup &setup)
     return s != nullptr;
 }
 
+SrtpReceiver::SrtpReceiver(const SrtpSetup &setup) : keys_(new Session())
+{
+    session_ = MakeSession(setup, true, &mkiLen_, keys_.get());
+}
+
+SrtpReceiver::~SrtpReceiver()
+{
+    nuv_srtp_dealloc(session_);
+}
+
+bool SrtpReceiver::Unprotect(const std::vector<uint8_t> &pkt, bool bRtcp,
+                             std::vector<uint8_t> *clear)
+{
+    *clear = pkt;
+    int len = static_cast<int>(clear->size());
+    const unsigned useMki = mkiLen_ != 0 ? 1 : 0;
+    const srtp_err_status_t st =
+        session_ == nullptr ? srtp_err_status_fail
+        : bRtcp             ? srtp_unprotect_rtcp_mki(session_, clear->data(), &len, useMki)
+                            : srtp_unprotect_mki(session_, clear->data(), &len, useMki);
+    if (st != srtp_err_status_ok) {
+        clear->clear();
+        return false;
+    }
+    clear->resize(static_cast<size_t>(len));
+    return true;
+}
+
 void Peer::SendRaw(const std::vector<uint8_t> &data, bool bRtcp)
 {
     std::vector<uint8_t> out = data;

@@ -108,6 +108,24 @@ private:
     uint32_t sent_ = 0;  // packets sent or withheld
 };
 
+// libsrtp2 receiving SRTP and SRTCP under one setup, apart from a peer's sockets: the one receive
+// context of a far end that takes a stream at more than one address (a far end that moves).
+class SrtpReceiver {
+public:
+    explicit SrtpReceiver(const SrtpSetup &setup);
+    ~SrtpReceiver();
+    SrtpReceiver(const SrtpReceiver &) = delete;
+    SrtpReceiver &operator=(const SrtpReceiver &) = delete;
+    // Unprotects `pkt` into `clear`; false when libsrtp2 refuses it (a wrong key or tag, or an
+    // index it took before).
+    bool Unprotect(const std::vector<uint8_t> &pkt, bool bRtcp, std::vector<uint8_t> *clear);
+
+private:
+    std::unique_ptr<Session> keys_;  // what the session points into
+    srtp_t session_ = nullptr;
+    uint32_t mkiLen_ = 0;
+};
+
 // A UDP socket bound to addr:port, or -1.
 int BindUdp(const char *addr, uint16_t port);
 

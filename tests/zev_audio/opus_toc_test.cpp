@@ -36,8 +36,8 @@ TEST(OpusToc, EveryTableOfContentsLastsWhatLibopusDecodes)
                 }
                 size_t samples = 0;
                 const bool ours = zev::OpusPacketSamples(p.data(), len, kRate, &samples);
-                const int got = opus_decode(dec, p.data(), static_cast<opus_int32>(len),
-                                            pcm.data(), static_cast<int>(pcm.size()), 0);
+                const int got = opus_decode(dec, p.data(), static_cast<opus_int32>(len), pcm.data(),
+                                            static_cast<int>(pcm.size()), 0);
                 SCOPED_TRACE("toc " + std::to_string(toc) + ", byte 1 " + std::to_string(count) +
                              ", " + std::to_string(len) + " bytes");
                 if (!ours) {

@@ -815,6 +815,28 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     p.uiSinceDrop = 0;
 }
 
+// Whether the path's own delay rose within kSlowHoldUs: a far end whose clock runs slow.
+bool SlowFarEnd(const Playout &p, uint64_t now)
+{
+    return p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
+}
+
+// Keeps the newest of the samples a tick plays for the time expansion to look back into.
+void KeepPlayed(Playout &p, const int16_t *x, size_t n)
+{
+    constexpr size_t kKept = Playout::kPlayedKept;
+    if (n >= kKept) {
+        std::copy(x + n - kKept, x + n, p.played.begin());
+        p.playedLen = kKept;
+        return;
+    }
+    const size_t keep = std::min(p.playedLen, kKept - n);
+    std::copy(p.played.begin() + static_cast<std::ptrdiff_t>(p.playedLen - keep),
+              p.played.begin() + static_cast<std::ptrdiff_t>(p.playedLen), p.played.begin());
+    std::copy(x, x + n, p.played.begin() + static_cast<std::ptrdiff_t>(keep));
+    p.playedLen = keep + n;
+}
+
 // Steps playout until the fifo holds `want` samples; with `ahead` only while the cursor's packet
 // is held, so that decoding ahead never runs the buffer dry.
 bool Produce(Engine &e, Channel &ch, size_t want, bool ahead)
@@ -849,12 +871,15 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     }
     std::vector<int16_t> &fifo = ch.playFifo;
     const size_t window = MsToSamples(ch, kScaleWindowMs);
-    if (!Produce(e, ch, p.scaleFrom + window, true)) {
+    const bool shorten = p.uiExcessMs > 0;
+    // For a far end whose clock runs slow, expansion looks back into the audio played as well:
+    // what is decoded ahead need hold only the period its seam fades over.
+    const bool lookBack = !shorten && p.uiFloorMs == kSlowDelayMs && SlowFarEnd(p, NowUs(e));
+    if (!Produce(e, ch, p.scaleFrom + window, true) && (!lookBack || fifo.size() <= p.scaleFrom)) {
         return;
     }
     const size_t from = p.scaleFrom, in = fifo.size() - from;
     const uint64_t first = p.ulTapped - in;
-    const bool shorten = p.uiExcessMs > 0;
     // Quiet enough to scale whatever it holds: for an excess, only silence (soft talk is talk,
     // compressed at its pitch or cut whole at most once in 100 ms); for a shortfall, a stretch
     // 20 dB below the speech level too.
@@ -868,8 +893,16 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
                     (!quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000))) {
         return;
     }
-    const size_t changed = shorten ? CompressAtPitch(&fifo, from, Rate(ch), quiet)
-                                   : ExpandAtPitch(&fifo, from, Rate(ch), quiet);
+    size_t changed = 0;
+    if (shorten) {
+        changed = CompressAtPitch(&fifo, from, Rate(ch), quiet);
+    } else {
+        const size_t kept = lookBack ? std::min(p.playedLen, window) : 0;
+        const auto played = p.played.begin() + static_cast<std::ptrdiff_t>(p.playedLen);
+        fifo.insert(fifo.begin(), played - static_cast<std::ptrdiff_t>(kept), played);
+        changed = ExpandAtPitch(&fifo, 0, Rate(ch), quiet, kept + from);
+        fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
     if (changed == 0) {
         return;
     }
@@ -1070,7 +1103,7 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
         }
     }
     const bool known = least.Size() > kSlowSpanSeconds;
-    const bool slow = p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
+    const bool slow = SlowFarEnd(p, now);
     p.uiFloorMs = slow ? kSlowDelayMs : known ? kCalmDelayMs : kDefaultDelayMs;
 }
 
@@ -1246,6 +1279,7 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
         }
         ch.playFifo.clear();
         p.scaleFrom = 0;
+        p.playedLen = 0;
     } else {
         p.state = Playout::State::kBuffering;
     }
@@ -1263,6 +1297,7 @@ bool PlayoutTick(Engine &e, Channel &ch, size_t need)
     }
     KeepDelay(e, ch, need);
     // The tick plays the first `need` samples of the fifo.
+    KeepPlayed(p, ch.playFifo.data(), need);
     p.scaleFrom -= std::min(p.scaleFrom, need);
     p.sinceScale += need;
     p.ulPlayed += need;

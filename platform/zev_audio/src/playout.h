@@ -162,6 +162,12 @@ struct Playout {
     // the last scaling.
     size_t scaleFrom = 0;
     size_t sinceScale = 0;
+    // The newest samples played (up to kPlayedKept, the oldest first): time expansion finds the
+    // period in them and in what is decoded ahead, so that it needs little audio ahead of the
+    // tick.
+    static constexpr size_t kPlayedKept = 1440;  // 30 ms at 48000 Hz
+    std::array<int16_t, kPlayedKept> played{};
+    size_t playedLen = 0;
     // While a backlog is dropped (up to RTP time uiCatchUpTs), silence in it is passed, not
     // filled.
     bool bCatchingUp = false;

@@ -63,6 +63,9 @@ constexpr uint32_t kQuickRiseMs = 4;
 // span): the least of arrivals that jitter wanders with their jitter.
 constexpr uint32_t kJitterPerRise = 8;
 constexpr uint64_t kSlowHoldUs = 10000000;
+// A rise faster than kMostSlowRiseMs a second is no clock (one 2 % slow rises 20 ms a second): a
+// spike or a stall held the packets.
+constexpr uint32_t kMostSlowRiseMs = 20;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
@@ -1096,8 +1099,11 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
                 i + kSlowSpanSeconds < least.Size()
                     ? std::max<uint32_t>(kSlowRiseMs, p.uiBaseMs / kJitterPerRise)
                     : std::max<uint32_t>(kQuickRiseMs, 2 * p.uiBaseMs / kJitterPerRise);
+            const uint64_t span = least.Size() - 1 - i;
             if (rise > 0 &&
-                uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock) {
+                uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock &&
+                uint64_t{static_cast<uint32_t>(rise)} * 1000 <=
+                    span * kMostSlowRiseMs * clock) {
                 p.ulSlowSeenUs = now;
             }
         }

@@ -63,8 +63,8 @@ constexpr uint32_t kQuickRiseMs = 4;
 // span): the least of arrivals that jitter wanders with their jitter.
 constexpr uint32_t kJitterPerRise = 8;
 constexpr uint64_t kSlowHoldUs = 10000000;
-// A rise faster than kMostSlowRiseMs a second is no clock (one 2 % slow rises 20 ms a second): a
-// spike or a stall held the packets.
+// A rise of more than kMostSlowRiseMs from one second to the next is no clock (one 2 % slow
+// rises 20 ms a second).
 constexpr uint32_t kMostSlowRiseMs = 20;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
@@ -1092,6 +1092,13 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
         least.Push(p.uiLeastTransit);
         p.ulLeastSampledUs = now;
         const uint32_t newest = least.Newest();
+        // A slow clock rises a little every second; a step of more in one (a spike held the
+        // packets, the far end lengthened its packets) is none.
+        uint64_t steepest = 0;
+        for (size_t i = 0; i + 1 < least.Size(); ++i) {
+            const auto step = static_cast<int32_t>(least[i + 1] - least[i]);
+            steepest = std::max<uint64_t>(steepest, step > 0 ? static_cast<uint64_t>(step) : 0);
+        }
         for (size_t i = 0; i + kQuickSpanSeconds < least.Size(); ++i) {
             const auto rise = static_cast<int32_t>(newest - least[i]);
             // The least of jittery arrivals wanders the more, the more they jitter.
@@ -1099,11 +1106,9 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
                 i + kSlowSpanSeconds < least.Size()
                     ? std::max<uint32_t>(kSlowRiseMs, p.uiBaseMs / kJitterPerRise)
                     : std::max<uint32_t>(kQuickRiseMs, 2 * p.uiBaseMs / kJitterPerRise);
-            const uint64_t span = least.Size() - 1 - i;
             if (rise > 0 &&
                 uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock &&
-                uint64_t{static_cast<uint32_t>(rise)} * 1000 <=
-                    span * kMostSlowRiseMs * clock) {
+                steepest * 1000 <= uint64_t{kMostSlowRiseMs} * clock) {
                 p.ulSlowSeenUs = now;
             }
         }

@@ -19,7 +19,7 @@ struct Channel;
 // clock for a few seconds, kCalmDelayMs: a tick's worth beyond what the measured variation
 // needs, which whole packets of 20 ms dropped from the first delay reach.
 constexpr uint32_t kDefaultDelayMs = 60;
-constexpr uint32_t kSlowDelayMs = 60;
+constexpr uint32_t kSlowDelayMs = 40;
 constexpr uint32_t kCalmDelayMs = 10;
 
 // The newest N items, the oldest first, in a fixed array (receiving allocates nothing): pushing

@@ -32,7 +32,7 @@ const Committed kCommitted[] = {
     {"spike 200 PCMU", 60, 0.0},              // p95 80 ms, 0.0 % passed over, 0 ms scaled
     {"spike 500 PCMU", 62, 0.2},              // p95 80 ms, 1.3 % passed over, 0 ms scaled
     {"spike 1000 PCMU", 64, 13.5},            // p95 80 ms, 17.9 % passed over, 0 ms scaled
-    {"spike 2000 PCMU", 80, 25.9},            // p95 80 ms, 32.1 % passed over, 0 ms scaled
+    {"spike 2000 PCMU", 67, 25.9},            // p95 80 ms, 32.1 % passed over, 0 ms scaled
     {"spike 500 every 10 s G.722", 54, 8.3},  // p95 80 ms, 4.8 % passed over, 0 ms scaled
     {"loss 5 % + 60 PCMU", 105, 3.0},         // p95 130 ms, 3.5 % passed over, 0 ms scaled
     {"loss 5 % + 60 G.722", 114, 6.7},        // p95 130 ms, 4.6 % passed over, 0 ms scaled

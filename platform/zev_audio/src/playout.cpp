@@ -64,6 +64,9 @@ constexpr uint32_t kQuickRiseMs = 4;
 // span): the least of arrivals that jitter wanders with their jitter.
 constexpr uint32_t kJitterPerRise = 8;
 constexpr uint64_t kSlowHoldUs = 10000000;
+// A rise of more than kMostSlowRiseMs from one second to the next is no clock (one 2 % slow
+// rises 20 ms a second).
+constexpr uint32_t kMostSlowRiseMs = 20;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
@@ -821,6 +824,28 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     p.uiSinceDrop = 0;
 }
 
+// Whether the path's own delay rose within kSlowHoldUs: a far end whose clock runs slow.
+bool SlowFarEnd(const Playout &p, uint64_t now)
+{
+    return p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
+}
+
+// Keeps the newest of the samples a tick plays for the time expansion to look back into.
+void KeepPlayed(Playout &p, const int16_t *x, size_t n)
+{
+    constexpr size_t kKept = Playout::kPlayedKept;
+    if (n >= kKept) {
+        std::copy(x + n - kKept, x + n, p.played.begin());
+        p.playedLen = kKept;
+        return;
+    }
+    const size_t keep = std::min(p.playedLen, kKept - n);
+    std::copy(p.played.begin() + static_cast<std::ptrdiff_t>(p.playedLen - keep),
+              p.played.begin() + static_cast<std::ptrdiff_t>(p.playedLen), p.played.begin());
+    std::copy(x, x + n, p.played.begin() + static_cast<std::ptrdiff_t>(keep));
+    p.playedLen = keep + n;
+}
+
 // Steps playout until the fifo holds `want` samples; with `ahead` only while the cursor's packet
 // is held, so that decoding ahead never runs the buffer dry.
 bool Produce(Engine &e, Channel &ch, size_t want, bool ahead)
@@ -855,12 +880,15 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     }
     std::vector<int16_t> &fifo = ch.playFifo;
     const size_t window = MsToSamples(ch, kScaleWindowMs);
-    if (!Produce(e, ch, p.scaleFrom + window, true)) {
+    const bool shorten = p.uiExcessMs > 0;
+    // For a far end whose clock runs slow, expansion looks back into the audio played as well:
+    // what is decoded ahead need hold only the period its seam fades over.
+    const bool lookBack = !shorten && p.uiFloorMs == kSlowDelayMs && SlowFarEnd(p, NowUs(e));
+    if (!Produce(e, ch, p.scaleFrom + window, true) && (!lookBack || fifo.size() <= p.scaleFrom)) {
         return;
     }
     const size_t from = p.scaleFrom, in = fifo.size() - from;
     const uint64_t first = p.ulTapped - in;
-    const bool shorten = p.uiExcessMs > 0;
     // Quiet enough to scale whatever it holds: for an excess, only silence (soft talk is talk,
     // compressed at its pitch or cut whole at most once in 100 ms); for a shortfall, a stretch
     // 20 dB below the speech level too.
@@ -874,8 +902,16 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
                     (!quiet && NowUs(e) - p.ulExcessSinceUs < uint64_t{kQuieterWaitMs} * 1000))) {
         return;
     }
-    const size_t changed = shorten ? CompressAtPitch(&fifo, from, Rate(ch), quiet)
-                                   : ExpandAtPitch(&fifo, from, Rate(ch), quiet);
+    size_t changed = 0;
+    if (shorten) {
+        changed = CompressAtPitch(&fifo, from, Rate(ch), quiet);
+    } else {
+        const size_t kept = lookBack ? std::min(p.playedLen, window) : 0;
+        const auto played = p.played.begin() + static_cast<std::ptrdiff_t>(p.playedLen);
+        fifo.insert(fifo.begin(), played - static_cast<std::ptrdiff_t>(kept), played);
+        changed = ExpandAtPitch(&fifo, 0, Rate(ch), quiet, kept + from);
+        fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
     if (changed == 0) {
         return;
     }
@@ -1062,6 +1098,13 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
         least.Push(p.uiLeastTransit);
         p.ulLeastSampledUs = now;
         const uint32_t newest = least.Newest();
+        // A slow clock rises a little every second; a step of more in one (a spike held the
+        // packets, the far end lengthened its packets) is none.
+        uint64_t steepest = 0;
+        for (size_t i = 0; i + 1 < least.Size(); ++i) {
+            const auto step = static_cast<int32_t>(least[i + 1] - least[i]);
+            steepest = std::max<uint64_t>(steepest, step > 0 ? static_cast<uint64_t>(step) : 0);
+        }
         for (size_t i = 0; i + kQuickSpanSeconds < least.Size(); ++i) {
             const auto rise = static_cast<int32_t>(newest - least[i]);
             // The least of jittery arrivals wanders the more, the more they jitter.
@@ -1070,13 +1113,14 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
                     ? std::max<uint32_t>(kSlowRiseMs, p.uiBaseMs / kJitterPerRise)
                     : std::max<uint32_t>(kQuickRiseMs, 2 * p.uiBaseMs / kJitterPerRise);
             if (rise > 0 &&
-                uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock) {
+                uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock &&
+                steepest * 1000 <= uint64_t{kMostSlowRiseMs} * clock) {
                 p.ulSlowSeenUs = now;
             }
         }
     }
     const bool known = least.Size() > kSlowSpanSeconds;
-    const bool slow = p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
+    const bool slow = SlowFarEnd(p, now);
     p.uiFloorMs = slow ? kSlowDelayMs : known ? kCalmDelayMs : kDefaultDelayMs;
 }
 
@@ -1252,6 +1296,7 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
         }
         ch.playFifo.clear();
         p.scaleFrom = 0;
+        p.playedLen = 0;
     } else {
         p.state = Playout::State::kBuffering;
     }
@@ -1269,6 +1314,7 @@ bool PlayoutTick(Engine &e, Channel &ch, size_t need)
     }
     KeepDelay(e, ch, need);
     // The tick plays the first `need` samples of the fifo.
+    KeepPlayed(p, ch.playFifo.data(), need);
     p.scaleFrom -= std::min(p.scaleFrom, need);
     p.sinceScale += need;
     p.ulPlayed += need;

@@ -19,7 +19,7 @@ struct Channel;
 // clock for a few seconds, kCalmDelayMs: a tick's worth beyond what the measured variation
 // needs, which whole packets of 20 ms dropped from the first delay reach.
 constexpr uint32_t kDefaultDelayMs = 60;
-constexpr uint32_t kSlowDelayMs = 60;
+constexpr uint32_t kSlowDelayMs = 40;
 constexpr uint32_t kCalmDelayMs = 10;
 
 // The newest N items, the oldest first, in a fixed array (receiving allocates nothing): pushing
@@ -165,6 +165,12 @@ struct Playout {
     // The first packet plays as soon as it is there, without waiting the target (a call carried
     // on from a channel made again: the Handover sets it).
     bool bGoOn = false;
+    // The newest samples played (up to kPlayedKept, the oldest first): time expansion finds the
+    // period in them and in what is decoded ahead, so that it needs little audio ahead of the
+    // tick.
+    static constexpr size_t kPlayedKept = 1440;  // 30 ms at 48000 Hz
+    std::array<int16_t, kPlayedKept> played{};
+    size_t playedLen = 0;
     // While a backlog is dropped (up to RTP time uiCatchUpTs), silence in it is passed, not
     // filled.
     bool bCatchingUp = false;

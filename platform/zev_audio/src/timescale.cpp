@@ -82,11 +82,12 @@ size_t CompressAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, boo
     return p;
 }
 
-size_t ExpandAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, bool quiet)
+size_t ExpandAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, bool quiet, size_t fixed)
 {
     const size_t p = PeriodOf(*pcm, from, rate, quiet, true);
     const size_t f = std::min(p, kLongestFade);
-    if (p == 0 || p + f > pcm->size() - from) {
+    if (p == 0 || fixed > pcm->size() || p + f > pcm->size() - from ||
+        f > pcm->size() - std::max(from, fixed)) {
         return 0;
     }
     const size_t n = pcm->size() - from;

@@ -21,9 +21,12 @@ constexpr uint32_t kScaleWindowMs = 30;
 // less than kScaleWindowMs.
 size_t CompressAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, bool quiet);
 // Lengthens pcm[from, end) by one pitch period on the same terms: the last period repeated, the
-// seam before it cross-faded, so that the stretch ends on its own last sample. Returns the
-// samples put in.
-size_t ExpandAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, bool quiet);
+// seam before it cross-faded, so that the stretch ends on its own last sample. The samples before
+// `fixed` (audio already played, or already scaled) are only looked at: the seam's fade, at most
+// a period, must lie after them, so that the audio decoded ahead need hold little more than a
+// period. Returns the samples put in.
+size_t ExpandAtPitch(std::vector<int16_t> *pcm, size_t from, int32_t rate, bool quiet,
+                     size_t fixed = 0);
 
 }  // namespace zev
 

@@ -38,9 +38,9 @@ const Committed kCommitted[] = {
     {"loss 5 % + 60 G.722", 114, 6.7},        // p95 130 ms, 4.6 % passed over, 0 ms scaled
     {"loss in bursts PCMU", 82, 4.1},         // p95 90 ms, 5.7 % passed over, 0 ms scaled
     {"clock +0.50 % PCMU", 52, 0.1},          // p95 103 ms, 0.4 % passed over, 0 ms scaled
-    {"clock -0.50 % PCMU", 71, 0.6},          // p95 85 ms, 1.8 % passed over, 118 ms scaled
+    {"clock -0.50 % PCMU", 56, 0.7},          // p95 85 ms, 1.0 % passed over, 98 ms scaled
     {"clock +0.05 % PCMU", 51, 0.0},          // p95 92 ms, 0.2 % passed over, 0 ms scaled
-    {"clock -0.05 % PCMU", 83, 0.1},          // p95 89 ms, 0.0 % passed over, 39 ms scaled
+    {"clock -0.05 % PCMU", 62, 0.0},          // p95 89 ms, 1.1 % passed over, 14 ms scaled
     {"120 ms packets + 60 PCMU", 190, 1.6},   // p95 190 ms, 0.0 % passed over, 0 ms scaled
     {"180 ms packets + 60 PCMU", 269, 0.9},   // p95 275 ms, 3.9 % passed over, 33 ms scaled
     {"packets 20 -> 60 ms G.722", 90, 1.6},   // p95 90 ms, 2.1 % passed over, 0 ms scaled
@@ -49,9 +49,9 @@ const Committed kCommitted[] = {
     {"stall 1000 PCMU", 88, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
 
     // One move each on these short calls, at 5 s.
-    {"moves every 10 s, clean PCMU", 60, 0.4},        // p95 80 ms, 1.7 % passed, 0 ms scaled
-    {"moves every 10 s, uniform 60 PCMU", 106, 1.2},  // p95 150 ms, 0.4 % passed, 0 ms scaled
-    {"moves every 10 s, Pareto 60 PCMU", 161, 3.8},   // p95 200 ms, 6.2 % passed, 45 ms scaled
+    {"moves every 10 s, clean PCMU", 56, 0.4},       // p95 80 ms, 1.7 % passed over, 0 ms scaled
+    {"moves every 10 s, uniform 60 PCMU", 97, 0.5},  // p95 118 ms, 0.4 % passed over, 35 ms scaled
+    {"moves every 10 s, Pareto 60 PCMU", 155, 4.2},  // p95 190 ms, 4.1 % passed over, 44 ms scaled
 };
 
 class PlayoutProfiles : public ManualEngine, public ::testing::WithParamInterface<size_t> {

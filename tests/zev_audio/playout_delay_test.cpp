@@ -241,8 +241,7 @@ TEST_F(PlayoutDelay, PacketsTakenAsTheyComePlayOnAfterAHoldStragglersAndAFastFar
         });
         std::printf("Pareto jitter: the target at most %u ms after 3 s, 97 in 100 within %lld ms\n",
                     most, static_cast<long long>(p97));
-        // What the tail needs and its margin (25 ms on a tail this long), no false peak.
-        EXPECT_LE(most, p97 + 25);
+        EXPECT_LE(most, p97 + 20);
         Drop(ch);
     }
     {

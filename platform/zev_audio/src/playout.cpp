@@ -49,9 +49,8 @@ constexpr uint64_t kPeakWindowUs = 10000000;
 constexpr uint64_t kPeakMergeUs = 200000;
 constexpr size_t kPeaksThatRecur = 3;
 // The margin over what the landings need: half of that need and what 99 in 100 landings needed
-// beyond it, at most 20 ms (a calm path needs none); at most 25 ms where that tail reaches
-// further beyond the need than the need itself (heavy-tailed jitter).
-constexpr uint32_t kTargetMarginMs = 20, kLongTailMarginMs = 25;
+// beyond it, at most 20 ms (a calm path needs none).
+constexpr uint32_t kTargetMarginMs = 20;
 // The path's own delay rising by kSlowRiseMs or more over kSlowSpanSeconds or more (a far end
 // 0.05 % slow rises 2 ms in 4 s) keeps the least delay at kSlowDelayMs for kSlowHoldUs after.
 constexpr uint64_t kLeastSampleUs = 1000000;
@@ -1267,8 +1266,8 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
                      sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
     const uint32_t tail = sorted[k99] - base;
     const uint32_t need = std::max(base, RecurringPeakMs(p));
-    const uint32_t margin = tail > need ? kLongTailMarginMs : kTargetMarginMs;
-    p.uiTargetMs = std::min<uint32_t>(need + std::min({margin, need / 2, tail}), kMaxTargetMs);
+    p.uiTargetMs =
+        std::min<uint32_t>(need + std::min({kTargetMarginMs, need / 2, tail}), kMaxTargetMs);
     LearnFloor(p, now, clock);
 }
 

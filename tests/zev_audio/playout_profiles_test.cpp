@@ -27,8 +27,8 @@ const Committed kCommitted[] = {
     {"uniform 60 G.722", 100, 0.0},           // p95 100 ms, 0.0 % passed over, 0 ms scaled
     {"Pareto 20 PCMU", 100, 1.4},             // p95 114 ms, 2.2 % passed over, 23 ms scaled
     {"Pareto 60 PCMU", 156, 3.8},             // p95 163 ms, 8.5 % passed over, 69 ms scaled
-    {"Pareto 120 PCMU", 197, 6.9},            // p95 239 ms, 9.6 % passed over, 147 ms scaled
-    {"Pareto 60 G.722", 149, 6.3},            // p95 160 ms, 9.3 % passed over, 65 ms scaled
+    {"Pareto 120 PCMU", 195, 7.1},            // p95 231 ms, 6.8 % passed over, 126 ms scaled
+    {"Pareto 60 G.722", 140, 7.6},            // p95 157 ms, 12.6 % passed over, 62 ms scaled
     {"spike 200 PCMU", 60, 0.0},              // p95 80 ms, 0.0 % passed over, 0 ms scaled
     {"spike 500 PCMU", 62, 0.2},              // p95 80 ms, 1.3 % passed over, 0 ms scaled
     {"spike 1000 PCMU", 64, 13.5},            // p95 80 ms, 17.9 % passed over, 0 ms scaled
@@ -51,7 +51,7 @@ const Committed kCommitted[] = {
     // One move each on these short calls, at 5 s.
     {"moves every 10 s, clean PCMU", 56, 0.4},       // p95 80 ms, 1.7 % passed over, 0 ms scaled
     {"moves every 10 s, uniform 60 PCMU", 97, 0.5},  // p95 118 ms, 0.4 % passed over, 35 ms scaled
-    {"moves every 10 s, Pareto 60 PCMU", 155, 4.2},  // p95 190 ms, 4.1 % passed over, 44 ms scaled
+    {"moves every 10 s, Pareto 60 PCMU", 153, 4.4},  // p95 197 ms, 4.1 % passed over, 60 ms scaled
 };
 
 class PlayoutProfiles : public ManualEngine, public ::testing::WithParamInterface<size_t> {

@@ -179,6 +179,37 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
     }
 }
 
+// A far end on time over a calm path: once the arrivals showed the path calm (4 s in), the delay
+// held while it was unknown goes at once, nothing left to wait for: down at the calm target
+// within a second of it (it had waited for two more seconds of excess: down 1.8 s after it).
+TEST_F(PlayoutDelay, OnANewlyLearnedCalmPathTheUnknownPathsDelayGoesAtOnce)
+{
+    constexpr int64_t kSeconds = 10;
+    const FarEnd f = PcmuFarEnd(kSeconds + 1.0);
+    const int32_t ch = Receiver(Codec("PCMU", 0, 8000, 64000, 160), f.rate);
+    Relay path(ch);
+    for (size_t k = 0; k < f.payloads.size(); ++k) {
+        path.Queue(SentMs(k) + kPathMs, Packet(f, 0, k, static_cast<uint32_t>(160 * k)),
+                   ZEV_PACK_RTP);
+    }
+    Trace trace;
+    path.Ticks(static_cast<int>(kSeconds * 100), [&] { trace.Note(Stats(ch)); });
+    size_t learned = 0;
+    while (learned < trace.targetMs.size() && trace.targetMs[learned] != kCalmTargetMs) {
+        ++learned;
+    }
+    ASSERT_LT(learned, trace.targetMs.size()) << "the calm target never came";
+    const std::vector<int> above = trace.LeastAboveTarget(learned);
+    size_t downMs = above.size() * 200;
+    for (size_t w = above.size(); w-- > 0 && above[w] <= 20;) {
+        downMs = w * 200;
+    }
+    std::printf("calm target from %zu ms in, the delay down at it %zu ms later\n", learned * 10,
+                downMs);
+    EXPECT_LE(downMs, 1000u);
+    Drop(ch);
+}
+
 // Packets taken as they come (a receive thread of their own), the engine ticking between them:
 // after a path held them 200 ms on a calm path, whose least delay (a tick) is shorter than a
 // packet, playout starts again and plays on as a channel on the same path without the hold (the

@@ -1120,7 +1120,15 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
     }
     const bool known = least.Size() > kSlowSpanSeconds;
     const bool slow = SlowFarEnd(p, now);
-    p.uiFloorMs = slow ? kSlowDelayMs : known ? kCalmDelayMs : kDefaultDelayMs;
+    const uint32_t floor = slow ? kSlowDelayMs : known ? kCalmDelayMs : kDefaultDelayMs;
+    // The delay held while the path was unknown was the unknown path's, not the landings':
+    // once the path is learned calm (its own delay no higher than at the start), an excess over
+    // its target goes at the next window.
+    if (p.uiFloorMs == kDefaultDelayMs && floor == kCalmDelayMs &&
+        static_cast<int32_t>(least.Newest() - least[0]) <= 0) {
+        p.uiExcessWindows = std::max(p.uiExcessWindows, kExcessWindows - 1);
+    }
+    p.uiFloorMs = floor;
 }
 
 }  // namespace

@@ -99,10 +99,17 @@ protected:
         if (sink_ >= 0) {
             return;
         }
-        videoStart_ =
-            transport_test::FreeEvenBlock(static_cast<uint16_t>(30000 + getpid() % 600 * 20), 20);
-        farPort_ = transport_test::FreeEvenBlock(static_cast<uint16_t>(videoStart_ + 20), 2);
-        sink_ = audiotest::Bind("127.0.0.2", farPort_);
+        // A block free on 127.0.0.1 may still be taken on 127.0.0.2 by a test running beside
+        // this one: the next block then, a few times at most.
+        auto from = static_cast<uint16_t>(30000 + getpid() % 600 * 20);
+        for (int tries = 0; tries < 16 && sink_ < 0; ++tries) {
+            videoStart_ = transport_test::FreeEvenBlock(from, 20);
+            ASSERT_NE(videoStart_, 0) << "no free block of video ports from " << from;
+            farPort_ = transport_test::FreeEvenBlock(static_cast<uint16_t>(videoStart_ + 20), 2);
+            ASSERT_NE(farPort_, 0) << "no free far-end port above " << videoStart_;
+            sink_ = audiotest::Bind("127.0.0.2", farPort_);
+            from = static_cast<uint16_t>(farPort_ + 2);
+        }
         ASSERT_GE(sink_, 0);
         window_ = ZevVideoSim_CreateWindow(640, 360);
     }

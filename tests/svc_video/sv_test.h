@@ -298,9 +298,15 @@ public:
         EXPECT_GE(rtcp_, 0);
         tagMMVPREOPENPARAMS pre{};
         snprintf(pre.acLocalIp, sizeof(pre.acLocalIp), "127.0.0.1");
-        pre.usPort = transport_test::FreeEvenBlock(24000, 20);
-        pre.uiPortRange = 20;
-        EXPECT_EQ(MMVPreOpen(&pre), 0u);
+        // Test programs running side by side find the same free block: one whose ports were
+        // taken meanwhile gives way to the next, a few times at most.
+        uint32_t rc = 1;
+        for (uint16_t from = 24000; rc == 1 && from != 0 && from < 24000 + 16 * 40; from += 40) {
+            pre.usPort = transport_test::FreeEvenBlock(from, 20);
+            pre.uiPortRange = 20;
+            rc = MMVPreOpen(&pre);
+        }
+        EXPECT_EQ(rc, 0u);
         localPort_ = pre.usPort;
     }
     ~FarEnd()

@@ -420,14 +420,18 @@ bool Learned(const Playout &p, uint32_t seq)
     return p.learnedSamples != 0 && static_cast<int32_t>(seq - p.uiLearnedSeq) >= 0;
 }
 
+// What packet seq is known to last at least, `far` as the far end's packets go: longer when it
+// comes after the run that taught a longer length.
+size_t KnownSamples(const Playout &p, uint32_t seq, size_t far)
+{
+    return Learned(p, seq) ? std::max(far, p.learnedSamples) : far;
+}
+
 // The most payload seq may decode to (see kPacketSlack) at a step of stepTs (0: unknown).
 size_t MostSamples(const Channel &ch, uint32_t seq, uint32_t stepTs)
 {
     const Playout &p = ch.playout;
-    size_t far = std::min(p.farPacketSamples, MsToSamples(ch, kRfcPacketMs));
-    if (Learned(p, seq)) {
-        far = std::max(far, p.learnedSamples);
-    }
+    size_t far = KnownSamples(p, seq, std::min(p.farPacketSamples, MsToSamples(ch, kRfcPacketMs)));
     if (stepTs != 0) {
         far = std::max(far, TsToSamples(ch, stepTs));
     }
@@ -480,11 +484,7 @@ Did Decode(Engine &e, Channel &ch, const Slot &s)
 // longer than they do, junk within the bound, would look early by what it holds beyond them).
 size_t ReachSamples(const Channel &ch, uint32_t seq, size_t samples)
 {
-    const Playout &p = ch.playout;
-    size_t known = p.farPacketSamples;
-    if (Learned(p, seq)) {
-        known = std::max(known, p.learnedSamples);
-    }
+    const size_t known = KnownSamples(ch.playout, seq, ch.playout.farPacketSamples);
     return samples == 0 ? FarPacketSamples(ch) : known == 0 ? samples : std::min(samples, known);
 }
 
@@ -574,9 +574,12 @@ Did Step(Engine &e, Channel &ch)
             // as soon as it is there: the delay grows by the time it was late, no more (a wait
             // of the whole target would pass over what came meanwhile). A backlog (a spike's, a
             // stall's: far later than the target, or more than the target held) starts below.
+            const auto lateFollowing = [&](uint32_t late) {
+                return late > FarPacketMs(ch) / 2 && late <= 2 * target;
+            };
             if (p.bDryInSpurt && jb.HasCursor() && !low->marker &&
                 low->seq - jb.Cursor() < kDryRestartPackets && p.arrivals.Size() > 0 &&
-                LateMs(ch, *low) > FarPacketMs(ch) / 2 && LateMs(ch, *low) <= 2 * target &&
+                lateFollowing(LateMs(ch, *low)) &&
                 HeldFromMs(ch, *low) <= target + SamplesToMs(ch, SlotSamples(ch, *low))) {
                 Begin(e, ch, *low, *low);
                 return Did::kOther;
@@ -1049,7 +1052,8 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
     // The ticks behind their deadlines play what came meanwhile in their own places: a
     // receiving process held off the processor that read its socket first loses nothing.
     const uint32_t behind = BehindMs(e);
-    const uint32_t held = BufferedMs(ch) - std::min(BufferedMs(ch), behind);
+    const uint32_t buffered = BufferedMs(ch);
+    const uint32_t held = buffered - std::min(buffered, behind);
     // A burst that just landed brought audio older than the target: it goes at once.
     if (p.ulPeakUs != 0 && NowUs(e) - p.ulPeakUs <= kPeakMergeUs &&
         held > target + packet + std::max(target, kBacklogMs)) {

@@ -276,7 +276,7 @@ void BM_SrtpProtectBare(benchmark::State &state)
 void BM_SrtpProtectEngine(benchmark::State &state)
 {
     zev::SrtpDirection dir(true);
-    dir.Enable(SrtpSetting());
+    dir.Enable(SrtpSetting(), 0);
     std::vector<uint8_t> buf(12 + 160 + SRTP_MAX_TRAILER_LEN + 4);
     uint16_t seq = 0;
     for (auto _ : state) {

@@ -12,6 +12,7 @@
 
 #include "zev_audio.h"
 #include "zev_audio_sim.h"
+#include "zev_g722.h"
 
 // spandsp's headers redefine some math functions: standard headers first.
 #include <spandsp.h>
@@ -84,6 +85,40 @@ double Energy(const Pcm &pcm, size_t from, size_t n)
 }
 
 }  // namespace
+
+G722Decoder::G722Decoder()
+{
+    ZEV_G722_GetAddr(&codec_);
+    _ZEV_CODEC_INFO_STRU info;
+    std::memset(&info, 0, sizeof(info));
+    if (codec_->pfnCreateDecoder(&decoder_) != ZEV_CODEC_OK) {
+        std::abort();
+    }
+    // As the engine sets a decoder up: its own settings, initialised.
+    codec_->pfnDecoderControl(decoder_, ZEV_CODEC_CTRL_GET, &info);
+    codec_->pfnDecoderControl(decoder_, ZEV_CODEC_CTRL_INIT, &info);
+}
+
+G722Decoder::~G722Decoder()
+{
+    codec_->pfnDestroyDecoder(decoder_);
+}
+
+void G722Decoder::Decode(const uint8_t *codes, size_t n, Pcm &out)
+{
+    constexpr size_t kFrameBytes = 80, kFrameSamples = 160;
+    for (size_t at = 0; at + kFrameBytes <= n; at += kFrameBytes) {
+        _ZEV_CODEC_DECODE_IO_STRU io;
+        std::memset(&io, 0, sizeof(io));
+        const size_t was = out.size();
+        out.resize(was + kFrameSamples);
+        io.psPcm = out.data() + was;
+        io.pucPayload = codes + at;
+        io.iPayloadLen = static_cast<int32_t>(kFrameBytes);
+        io.iBitRate = 64000;
+        codec_->pfnDecode(decoder_, &io, 0);
+    }
+}
 
 const char *CodecName(Codec c)
 {
@@ -240,11 +275,7 @@ Trace MakeTrace(const Profile &p, const Pcm &speech16k)
         codes.resize(static_cast<size_t>(
             g722_encode(enc, codes.data(), clip.data(), static_cast<int>(clip.size()))));
         g722_encode_free(enc);
-        g722_decode_state_t *dec = g722_decode_init(nullptr, 64000, 0);
-        t.reference.resize(codes.size() * 2);
-        t.reference.resize(static_cast<size_t>(
-            g722_decode(dec, t.reference.data(), codes.data(), static_cast<int>(codes.size()))));
-        g722_decode_free(dec);
+        G722Decoder().Decode(codes.data(), codes.size(), t.reference);
     }
     const size_t block = static_cast<size_t>(t.rate / 50);
     const double speech = block * 184.0 * 184.0;  // -45 dBFS

@@ -617,47 +617,37 @@ Result Measure(const Trace &t, const Heard &h)
     };
     std::vector<Half> halves;
     const size_t half = block / 2;
-    // The lag within 5 ms of `around` at which the half from heard sample h is found (-1: none).
-    const auto halfNear = [&](size_t h, int64_t around) {
-        int64_t l = -1;
-        if (around < 0 || hs.Of(h, half) <= silent / 2) {
-            return l;
-        }
-        double most = kHalfMatch;
-        const auto near = static_cast<int64_t>(t.rate / 200);
-        for (int64_t c = around - near; c <= around + near; ++c) {
-            const int64_t r = refAt(h, c);
-            if (c < 0 || !inRef(r)) {
+    const auto near = static_cast<int64_t>(t.rate / 200);
+    // The lag in [lo, hi] at which heard[h, h + n) is found best above `best`, which it raises
+    // (-1: at none).
+    const auto search = [&](size_t h, size_t n, int64_t lo, int64_t hi, double &best) {
+        int64_t found = -1;
+        for (int64_t l = std::max<int64_t>(lo, 0); l <= hi; ++l) {
+            const int64_t r = refAt(h, l);
+            if (!inRef(r)) {
                 continue;
             }
-            const double v = Correlation(heard, hs, ref, rs, h, static_cast<size_t>(r), half);
-            if (v > most) {
-                most = v;
-                l = c;
+            const double c = Correlation(heard, hs, ref, rs, h, static_cast<size_t>(r), n);
+            if (c > best) {
+                best = c;
+                found = l;
             }
         }
-        return l;
+        return found;
+    };
+    // The lag within 5 ms of `around` at which the half from heard sample h is found (-1: none).
+    const auto halfNear = [&](size_t h, int64_t around) {
+        double most = kHalfMatch;
+        return around < 0 || hs.Of(h, half) <= silent / 2
+                   ? int64_t{-1}
+                   : search(h, half, around - near, around + near, most);
     };
     for (size_t at = 0; at + block <= heard.size(); at += block) {
         int64_t found = -1;
         double best = kMatch;
         if (hs.Of(at, block) > silent) {
-            const auto tryLag = [&](int64_t l) {
-                const int64_t r = refAt(at, l);
-                if (l < 0 || !inRef(r)) {
-                    return;
-                }
-                const double c = Correlation(heard, hs, ref, rs, at, static_cast<size_t>(r), block);
-                if (c > best) {
-                    best = c;
-                    found = l;
-                }
-            };
             if (lag >= 0) {
-                const auto near = static_cast<int64_t>(t.rate / 200);
-                for (int64_t l = lag - near; l <= lag + near; ++l) {
-                    tryLag(l);
-                }
+                found = search(at, block, lag - near, lag + near, best);
             }
             if (found < 0) {
                 // The wide search: every lag on the averages, then the samples around the best
@@ -675,9 +665,9 @@ Result Measure(const Trace &t, const Heard &h)
                     best2.Offer(l, Correlation(heard2, hs2, ref2[phase], rs2[phase], a2, r2, n2));
                 }
                 for (int64_t mid : best2.Lags()) {
-                    for (int64_t l = mid - span; mid >= 0 && l <= mid + span; ++l) {
-                        tryLag(l);
-                    }
+                    const int64_t l =
+                        mid < 0 ? -1 : search(at, block, mid - span, mid + span, best);
+                    found = l >= 0 ? l : found;
                 }
             }
         }

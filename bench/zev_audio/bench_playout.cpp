@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,16 @@ const Pcm &Speech()
 
 // The usual loop of speexdsp's jitter buffer at 20 ms ticks: a packet asked for whenever less
 // than a tick's audio is decoded, the decoded audio left over told before each tick; a missing
-// packet or an insertion plays silence (the buffer has no concealment of its own).
+// packet or an insertion plays silence (the buffer has no concealment of its own). G.722 is
+// decoded by the engine's decoder, as the reference is.
 Heard PlayThroughSpeex(const Trace &t, Codec codec)
 {
     const auto step = static_cast<size_t>(t.rate / 50);
     JitterBuffer *jb = jitter_buffer_init(static_cast<int>(step));
-    g722_decode_state_t *g722 =
-        codec == Codec::kG722 ? g722_decode_init(nullptr, 64000, 0) : nullptr;
+    std::unique_ptr<zevbench::G722Decoder> g722;
+    if (codec == Codec::kG722) {
+        g722 = std::make_unique<zevbench::G722Decoder>();
+    }
     Heard out;
     out.pcm.resize(step / 2, 0);  // the first 20 ms tick is heard from 20 ms
     Pcm fifo;
@@ -94,10 +98,7 @@ Heard PlayThroughSpeex(const Trace &t, Codec codec)
             }
             const auto *codes = reinterpret_cast<const uint8_t *>(p.data);
             if (g722 != nullptr) {
-                const size_t at = fifo.size();
-                fifo.resize(at + p.len * 2);
-                fifo.resize(at + static_cast<size_t>(g722_decode(g722, fifo.data() + at, codes,
-                                                                 static_cast<int>(p.len))));
+                g722->Decode(codes, p.len, fifo);
             } else {
                 for (size_t i = 0; i < p.len; ++i) {
                     fifo.push_back(ulaw_to_linear(codes[i]));
@@ -108,9 +109,6 @@ Heard PlayThroughSpeex(const Trace &t, Codec codec)
         fifo.erase(fifo.begin(), fifo.begin() + static_cast<ptrdiff_t>(step));
         jitter_buffer_remaining_span(jb, static_cast<spx_uint32_t>(fifo.size()));
         jitter_buffer_tick(jb);
-    }
-    if (g722 != nullptr) {
-        g722_decode_free(g722);
     }
     jitter_buffer_destroy(jb);
     return out;

@@ -3,6 +3,7 @@
 #include "playout_traces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "zev_audio.h"
 #include "zev_audio_sim.h"
+#include "zev_g722.h"
 
 // spandsp's headers redefine some math functions: standard headers first.
 #include <spandsp.h>
@@ -84,6 +86,40 @@ double Energy(const Pcm &pcm, size_t from, size_t n)
 }
 
 }  // namespace
+
+G722Decoder::G722Decoder()
+{
+    ZEV_G722_GetAddr(&codec_);
+    _ZEV_CODEC_INFO_STRU info;
+    std::memset(&info, 0, sizeof(info));
+    if (codec_->pfnCreateDecoder(&decoder_) != ZEV_CODEC_OK) {
+        std::abort();
+    }
+    // As the engine sets a decoder up: its own settings, initialised.
+    codec_->pfnDecoderControl(decoder_, ZEV_CODEC_CTRL_GET, &info);
+    codec_->pfnDecoderControl(decoder_, ZEV_CODEC_CTRL_INIT, &info);
+}
+
+G722Decoder::~G722Decoder()
+{
+    codec_->pfnDestroyDecoder(decoder_);
+}
+
+void G722Decoder::Decode(const uint8_t *codes, size_t n, Pcm &out)
+{
+    constexpr size_t kFrameBytes = 80, kFrameSamples = 160;
+    for (size_t at = 0; at + kFrameBytes <= n; at += kFrameBytes) {
+        _ZEV_CODEC_DECODE_IO_STRU io;
+        std::memset(&io, 0, sizeof(io));
+        const size_t was = out.size();
+        out.resize(was + kFrameSamples);
+        io.psPcm = out.data() + was;
+        io.pucPayload = codes + at;
+        io.iPayloadLen = static_cast<int32_t>(kFrameBytes);
+        io.iBitRate = 64000;
+        codec_->pfnDecode(decoder_, &io, 0);
+    }
+}
 
 const char *CodecName(Codec c)
 {
@@ -240,11 +276,7 @@ Trace MakeTrace(const Profile &p, const Pcm &speech16k)
         codes.resize(static_cast<size_t>(
             g722_encode(enc, codes.data(), clip.data(), static_cast<int>(clip.size()))));
         g722_encode_free(enc);
-        g722_decode_state_t *dec = g722_decode_init(nullptr, 64000, 0);
-        t.reference.resize(codes.size() * 2);
-        t.reference.resize(static_cast<size_t>(
-            g722_decode(dec, t.reference.data(), codes.data(), static_cast<int>(codes.size()))));
-        g722_decode_free(dec);
+        G722Decoder().Decode(codes.data(), codes.size(), t.reference);
     }
     const size_t block = static_cast<size_t>(t.rate / 50);
     const double speech = block * 184.0 * 184.0;  // -45 dBFS
@@ -468,19 +500,56 @@ std::vector<float> Floats(const Pcm &pcm)
     return std::vector<float>(pcm.begin(), pcm.end());
 }
 
-// Averages of `d` samples: the signals the wide search looks at.
-std::vector<float> Decimated(const std::vector<float> &x, size_t d)
+// Averages of `d` samples from `phase` on: the signals the wide search looks at.
+std::vector<float> Decimated(const std::vector<float> &x, size_t d, size_t phase = 0)
 {
-    std::vector<float> out(x.size() / d);
+    std::vector<float> out(x.size() > phase ? (x.size() - phase) / d : 0);
     for (size_t i = 0; i < out.size(); ++i) {
         float s = 0;
         for (size_t j = 0; j < d; ++j) {
-            s += x[i * d + j];
+            s += x[phase + i * d + j];
         }
         out[i] = s / static_cast<float>(d);
     }
     return out;
 }
+
+// The few best coarse lags, each the best of its neighbourhood (lags closer than `apart` are
+// one candidate).
+class Candidates {
+public:
+    static constexpr size_t kMost = 4;
+    Candidates(double least, int64_t apart) : apart_(apart) { score_.fill(least); }
+
+    void Offer(int64_t lag, double score)
+    {
+        size_t slot = kMost;
+        for (size_t k = 0; k < kMost; ++k) {
+            if (lag_[k] >= 0 && std::llabs(lag_[k] - lag) < apart_) {
+                if (score <= score_[k]) {
+                    return;
+                }
+                slot = k;
+                break;
+            }
+        }
+        if (slot == kMost) {
+            slot = static_cast<size_t>(std::min_element(score_.begin(), score_.end()) -
+                                       score_.begin());
+            if (score <= score_[slot]) {
+                return;
+            }
+        }
+        lag_[slot] = lag;
+        score_[slot] = score;
+    }
+    const std::array<int64_t, kMost> &Lags() const { return lag_; }
+
+private:
+    int64_t apart_;
+    std::array<int64_t, kMost> lag_{{-1, -1, -1, -1}};
+    std::array<double, kMost> score_{};
+};
 
 // Normalised correlation of heard[h, h + n) with ref[r, r + n).
 double Correlation(const std::vector<float> &heard, const Sums &hs, const std::vector<float> &ref,
@@ -500,10 +569,12 @@ double Correlation(const std::vector<float> &heard, const Sums &hs, const std::v
 }  // namespace
 
 // Each 20 ms block heard is found in the reference: near where the block before it was, else
-// over the last 2.5 s (on 2 kHz averages first, then to the sample). A block found at a place
-// of talk is speech heard, its delay the time it was heard less the time its first sample was
-// said; a block not found (or silent) where the talk went on is concealed. Talk never found is
-// passed over.
+// over the last 2.5 s (on 2 kHz averages first, at every lag, then to the sample around the
+// best few). A block found at a place of talk is speech heard, its delay the time it was heard
+// less the time its first sample was said; a block not found (or silent) where the talk went on
+// is concealed, and so is one found only as a repeat of audio heard just before. Talk never
+// found is passed over; a silent half before the playout went on further ahead, where there was
+// nothing to hear, is not concealed as well.
 Result Measure(const Trace &t, const Heard &h)
 {
     constexpr double kMatch = 0.9, kHalfMatch = 0.95;
@@ -511,8 +582,16 @@ Result Measure(const Trace &t, const Heard &h)
     const size_t d = static_cast<size_t>(t.rate / 2000);
     const std::vector<float> ref = Floats(t.reference), heard = Floats(h.pcm);
     const Sums rs(ref), hs(heard);
-    const std::vector<float> ref2 = Decimated(ref, d), heard2 = Decimated(heard, d);
-    const Sums rs2(ref2), hs2(heard2);
+    // The reference's averages from each of the d phases: a lag off the grid of one phase's
+    // averages (a compression by a pitch period stops anywhere) lies on another's.
+    std::vector<std::vector<float>> ref2;
+    std::vector<Sums> rs2;
+    for (size_t phase = 0; phase < d; ++phase) {
+        ref2.push_back(Decimated(ref, d, phase));
+        rs2.emplace_back(ref2.back());
+    }
+    const std::vector<float> heard2 = Decimated(heard, d);
+    const Sums hs2(heard2);
     const double silent = block * 104.0 * 104.0;      // -50 dBFS
     const double talkEnergy = block * 184.0 * 184.0;  // -45 dBFS
     const auto wide = static_cast<int64_t>(t.rate) * 5 / 2;
@@ -530,96 +609,139 @@ Result Measure(const Trace &t, const Heard &h)
         return r >= 0 && static_cast<size_t>(r) + block <= ref.size();
     };
     int64_t lag = -1;  // of the last block found
+    // Each half heard: the lag it was found at (-1: not found) and the lag of the last half
+    // found before it.
+    struct Half {
+        size_t h;
+        int64_t found, before;
+    };
+    std::vector<Half> halves;
+    const size_t half = block / 2;
+    const auto near = static_cast<int64_t>(t.rate / 200);
+    // The lag in [lo, hi] at which heard[h, h + n) is found best above `best`, which it raises
+    // (-1: at none).
+    const auto search = [&](size_t h, size_t n, int64_t lo, int64_t hi, double &best) {
+        int64_t found = -1;
+        for (int64_t l = std::max<int64_t>(lo, 0); l <= hi; ++l) {
+            const int64_t r = refAt(h, l);
+            if (!inRef(r)) {
+                continue;
+            }
+            const double c = Correlation(heard, hs, ref, rs, h, static_cast<size_t>(r), n);
+            if (c > best) {
+                best = c;
+                found = l;
+            }
+        }
+        return found;
+    };
+    // The lag within 5 ms of `around` at which the half from heard sample h is found (-1: none).
+    const auto halfNear = [&](size_t h, int64_t around) {
+        double most = kHalfMatch;
+        return around < 0 || hs.Of(h, half) <= silent / 2
+                   ? int64_t{-1}
+                   : search(h, half, around - near, around + near, most);
+    };
     for (size_t at = 0; at + block <= heard.size(); at += block) {
         int64_t found = -1;
         double best = kMatch;
         if (hs.Of(at, block) > silent) {
-            const auto tryLag = [&](int64_t l) {
-                const int64_t r = refAt(at, l);
-                if (l < 0 || !inRef(r)) {
-                    return;
-                }
-                const double c = Correlation(heard, hs, ref, rs, at, static_cast<size_t>(r), block);
-                if (c > best) {
-                    best = c;
-                    found = l;
-                }
-            };
             if (lag >= 0) {
-                const auto near = static_cast<int64_t>(t.rate / 200);
-                for (int64_t l = lag - near; l <= lag + near; ++l) {
-                    tryLag(l);
-                }
+                found = search(at, block, lag - near, lag + near, best);
             }
             if (found < 0) {
-                // The wide search: the best coarse lag, then the samples around it.
+                // The wide search: every lag on the averages, then the samples around the best
+                // few. Periodic speech has a coarse peak a pitch period or two either side of the
+                // true lag, and the averages may rank one of those first.
                 const size_t a2 = at / d, n2 = block / d;
-                const int64_t r2 = refAt(at, 0) / static_cast<int64_t>(d);
-                double coarse = 0.5;
-                int64_t c2 = -1;
-                for (int64_t l2 = 0; l2 <= wide / static_cast<int64_t>(d) && r2 - l2 >= 0; ++l2) {
-                    if (static_cast<size_t>(r2 - l2) + n2 > ref2.size()) {
+                const int64_t r0 = refAt(at, 0), span = 2 * static_cast<int64_t>(d);
+                Candidates best2(0.5, span);
+                for (int64_t l = 0; l <= wide && r0 - l >= 0; ++l) {
+                    const auto r = static_cast<size_t>(r0 - l);
+                    const size_t phase = r % d, r2 = r / d;
+                    if (r2 + n2 > ref2[phase].size()) {
                         continue;
                     }
-                    const double c =
-                        Correlation(heard2, hs2, ref2, rs2, a2, static_cast<size_t>(r2 - l2), n2);
-                    if (c > coarse) {
-                        coarse = c;
-                        c2 = l2;
-                    }
+                    best2.Offer(l, Correlation(heard2, hs2, ref2[phase], rs2[phase], a2, r2, n2));
                 }
-                if (c2 >= 0) {
-                    const int64_t mid = c2 * static_cast<int64_t>(d);
-                    for (int64_t l = mid - 2 * static_cast<int64_t>(d);
-                         l <= mid + 2 * static_cast<int64_t>(d); ++l) {
-                        tryLag(l);
-                    }
+                for (int64_t mid : best2.Lags()) {
+                    const int64_t l =
+                        mid < 0 ? -1 : search(at, block, mid - span, mid + span, best);
+                    found = l >= 0 ? l : found;
                 }
             }
         }
         // A block found, or each half of it found near the lag before (a seam of time scaling
         // or a cut inside the block); counted in halves.
-        const size_t half = block / 2;
         for (size_t part = 0; part < 2; ++part) {
             const size_t h = at + part * half;
-            int64_t l = found;
-            if (found < 0 && lag >= 0 && hs.Of(h, half) > silent / 2) {
-                double most = kHalfMatch;
-                const auto near = static_cast<int64_t>(t.rate / 200);
-                for (int64_t c = lag - near; c <= lag + near; ++c) {
-                    const int64_t r = refAt(h, c);
-                    if (c < 0 || !inRef(r)) {
-                        continue;
-                    }
-                    const double v =
-                        Correlation(heard, hs, ref, rs, h, static_cast<size_t>(r), half);
-                    if (v > most) {
-                        most = v;
-                        l = c;
-                    }
-                }
+            const int64_t l = found >= 0 ? found : halfNear(h, lag);
+            halves.push_back({h, l, lag});
+            lag = l >= 0 ? l : lag;
+        }
+    }
+    // A repeat: halves found at a lag risen by more than 2 ms (the shortest pitch period) from
+    // the one before, with the lag back where it was within 100 ms. That is a concealment's
+    // pitch periods copied from audio heard before, played in place of speech that was lost, or
+    // a block part silence found by chance far back (an expansion's lag stays risen): each half
+    // is heard only where it is found at the lag before, else concealed under it.
+    const auto rise = static_cast<int64_t>(t.rate / 500);
+    constexpr size_t kRepeatHalves = 10;
+    for (size_t i = 0; i < halves.size(); ++i) {
+        const int64_t base = halves[i].before;
+        if (halves[i].found < 0 || base < 0 || halves[i].found <= base + rise) {
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < halves.size() && j <= i + kRepeatHalves &&
+               (halves[j].found < 0 || halves[j].found > base + rise)) {
+            ++j;
+        }
+        if (j < halves.size() && j <= i + kRepeatHalves &&
+            std::llabs(halves[j].found - base) <= rise) {
+            for (size_t k = i; k < j; ++k) {
+                halves[k] = {halves[k].h, halfNear(halves[k].h, base), base};
             }
-            if (l >= 0) {
-                lag = l;
-                const auto r = static_cast<size_t>(refAt(h, l));
-                for (size_t q = (r + piece / 2) / piece; q < (r + half) / piece; ++q) {
-                    covered[q] = 1;
-                }
-                if (rs.Of(r, half) > talkEnergy / 2) {
-                    const double heardMs = 10.0 + static_cast<double>(h) * 1000 / t.rate;
-                    const double saidMs = static_cast<double>(r) * 1000 / t.rate / t.clock;
-                    delays.push_back(heardMs - saidMs);
-                    ++talk;
-                }
-                continue;
+            i = j - 1;
+        }
+    }
+    // The lag of the next half found after each (-1: none).
+    std::vector<int64_t> after(halves.size(), -1);
+    for (size_t i = halves.size(); i-- > 1;) {
+        after[i - 1] = halves[i].found >= 0 ? halves[i].found : after[i];
+    }
+    const auto talkAt = [&](size_t h, int64_t l) {
+        const int64_t r = refAt(h, l);
+        return l >= 0 && inRef(r) && rs.Of(static_cast<size_t>(r), half) > talkEnergy / 2;
+    };
+    for (size_t i = 0; i < halves.size(); ++i) {
+        const Half &x = halves[i];
+        if (x.found >= 0) {
+            const auto r = static_cast<size_t>(refAt(x.h, x.found));
+            for (size_t q = (r + piece / 2) / piece; q < (r + half) / piece; ++q) {
+                covered[q] = 1;
             }
-            // Where the talk would have been heard had the delay stayed.
-            const int64_t r = refAt(h, lag);
-            if (lag >= 0 && inRef(r) && rs.Of(static_cast<size_t>(r), half) > talkEnergy / 2) {
-                ++concealed;
+            if (rs.Of(r, half) > talkEnergy / 2) {
+                const double heardMs = 10.0 + static_cast<double>(x.h) * 1000 / t.rate;
+                const double saidMs = static_cast<double>(r) * 1000 / t.rate / t.clock;
+                delays.push_back(heardMs - saidMs);
                 ++talk;
             }
+            continue;
         }
+        // Where the talk would have been heard had the delay stayed.
+        if (!talkAt(x.h, x.before)) {
+            continue;
+        }
+        // A half left quiet where the playout went on from further ahead in the speech (quiet
+        // audio cut, the lag after it lower): under that lag nothing was there to hear, and the
+        // talk under the lag before was cut, passed over.
+        const bool cut = after[i] >= 0 && after[i] < x.before - rise;
+        if (cut && hs.Of(x.h, half) <= silent / 2 && !talkAt(x.h, after[i])) {
+            continue;
+        }
+        ++concealed;
+        ++talk;
     }
     Result out;
     if (!delays.empty()) {

@@ -10,9 +10,28 @@
 #include <string>
 #include <vector>
 
+#include "zev_codec_plugin.h"
+
 namespace zevbench {
 
 using Pcm = std::vector<int16_t>;
+
+// G.722 decoded as this product decodes it, through the engine's plug-in, 80 bytes (10 ms) a
+// frame: the reference and every player's audio go through the same decoder, so that a sample
+// one decoder saturates and another wraps does not read as a fault of one player.
+class G722Decoder {
+public:
+    G722Decoder();
+    ~G722Decoder();
+    G722Decoder(const G722Decoder &) = delete;
+    G722Decoder &operator=(const G722Decoder &) = delete;
+    // Appends the decoding of the whole frames of codes[0, n) to `out`.
+    void Decode(const uint8_t *codes, size_t n, Pcm &out);
+
+private:
+    const _ZEV_CODEC_FUNCS_STRU *codec_ = nullptr;
+    void *decoder_ = nullptr;
+};
 
 enum class Codec { kPcmu, kG722 };
 enum class Jitter { kNone, kUniform, kPareto };
@@ -59,7 +78,7 @@ struct Packet {
 
 struct Trace {
     int rate = 8000;
-    Pcm reference;                // the far end's speech as a clean decoder gives it
+    Pcm reference;                // the far end's speech as a clean decoder (ours) gives it
     Pcm speechMask;               // 1 for each 20 ms block of reference that is talk
     double clock = 1;             // the far end's clock against the receiver's
     std::vector<Packet> packets;  // in the order they arrive

@@ -66,6 +66,9 @@ constexpr uint64_t kSlowHoldUs = 10000000;
 // A rise of more than kMostSlowRiseMs from one second to the next is no clock (one 2 % slow
 // rises 20 ms a second).
 constexpr uint32_t kMostSlowRiseMs = 20;
+// After a peak a calm path keeps a tick for this long: the packet a burst leaves held then
+// covers the next spike's first packet.
+constexpr uint64_t kPeakCushionUs = 30000000;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
@@ -585,8 +588,11 @@ Did Step(Engine &e, Channel &ch)
                 return Did::kOther;
             }
             // The newest packet alone is never all the start keeps: a target shorter than a
-            // packet would move the start on to each packet as it came, and never begin.
-            const Slot &start = StartOf(ch, *low, std::max(target, FarPacketMs(ch)));
+            // packet would move the start on to each packet as it came, and never begin. One
+            // shorter than a tick (a calm path whose packets come before the tick) is waited
+            // within the tick the newest came in: it starts alone.
+            const uint32_t keep = target < kTickMs ? target : std::max(target, FarPacketMs(ch));
+            const Slot &start = StartOf(ch, *low, keep);
             // It starts once it waited the target, the first packet of a talk spurt after one
             // that played (its marker, or after the codec's silence) the target beyond the
             // path's own delay: its wait less the time it came late, so that the spurt plays at
@@ -1089,6 +1095,43 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
     }
 }
 
+// How long a packet arriving now waits for the tick that can play it first: to the deadline of
+// the one after the last tick's (none once the engine is behind its ticks).
+uint32_t TickWaitUs(const Engine &e)
+{
+    const uint64_t next = e.ulTickDueUs + uint64_t{kTickMs} * 1000;
+    const uint64_t now = NowUs(e);
+    return next > now ? static_cast<uint32_t>(std::min<uint64_t>(next - now, kTickMs * 1000)) : 0;
+}
+
+// The least delay of a calm path, in whole ms (a tick at most): what a packet on time waits
+// after its arrival for the tick that plays it on the path's own phase. The arrivals held within
+// a tick of the path's own delay show it: their lateness and wait for their next tick, added,
+// is where on the ticks their audio plays at the earliest; less the latest of them, the wait
+// that reaches it. Packets that come just before the tick play in it; those a receive thread
+// hands over just after it keep the tick; later arrivals are the landings' to cover.
+uint32_t CalmDelayMs(const Playout &p, uint64_t now, uint32_t clock)
+{
+    if (p.ulPeakUs != 0 && now - p.ulPeakUs < kPeakCushionUs) {
+        return kCalmDelayMs;
+    }
+    int64_t reach = 0, latest = 0;
+    for (size_t i = 0; i < p.arrivals.Size(); ++i) {
+        const Playout::Arrival &a = p.arrivals[i];
+        const int64_t late =
+            int64_t{static_cast<int32_t>(a.transit - p.uiLeastTransit)} * 1000000 / clock;
+        if (late >= 0 && late < int64_t{kTickMs} * 1000) {
+            reach = std::max(reach, late + a.waitUs);
+            latest = std::max(latest, late);
+        }
+    }
+    if (latest >= 1000) {
+        return kCalmDelayMs;  // jitter within the tick: the landings, in ms, do not show it
+    }
+    return static_cast<uint32_t>(
+        std::min<int64_t>(kCalmDelayMs, (std::max<int64_t>(0, reach - latest) + 999) / 1000));
+}
+
 // Once a second the path's own delay is sampled; one that rose by kSlowRiseMs over
 // kSlowSpanSeconds or more (or by kQuickRiseMs over kQuickSpanSeconds) is a far end whose clock
 // runs slow. The least delay comes down to
@@ -1124,11 +1167,11 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
     }
     const bool known = least.Size() > kSlowSpanSeconds;
     const bool slow = SlowFarEnd(p, now);
-    const uint32_t floor = slow ? kSlowDelayMs : known ? kCalmDelayMs : kDefaultDelayMs;
+    const uint32_t floor = slow ? kSlowDelayMs : known ? CalmDelayMs(p, now, clock) : kDefaultDelayMs;
     // The delay held while the path was unknown was the unknown path's, not the landings':
     // once the path is learned calm (its own delay no higher than at the start), an excess over
     // its target goes at the next window.
-    if (p.uiFloorMs == kDefaultDelayMs && floor == kCalmDelayMs &&
+    if (p.uiFloorMs == kDefaultDelayMs && !slow && known &&
         static_cast<int32_t>(least.Newest() - least[0]) <= 0) {
         p.uiExcessWindows = std::max(p.uiExcessWindows, kExcessWindows - 1);
     }
@@ -1227,7 +1270,7 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
     }
     const uint32_t end = ts + SamplesToTs(ch, ReachSamples(ch, extSeq, samples));
     const uint32_t transit = static_cast<uint32_t>(now * clock / 1000000) - end;
-    p.arrivals.Push({now, transit});
+    p.arrivals.Push({now, transit, TickWaitUs(e)});
     // Transits wrap with the RTP clock: each is taken relative to this one. The least is the
     // path's own delay; this packet came that much later.
     const int32_t least = LeastTransit(p, transit, clock);

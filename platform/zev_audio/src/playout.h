@@ -16,8 +16,9 @@ struct Channel;
 // The least delay playout keeps on a path it does not know yet; it grows with the jitter the
 // arrivals show again and again. On a path whose far end's clock runs slow it is kSlowDelayMs
 // (time expansion needs decoded audio ahead of the tick); on one whose arrivals showed no such
-// clock for a few seconds, kCalmDelayMs: a tick's worth beyond what the measured variation
-// needs, which whole packets of 20 ms dropped from the first delay reach.
+// clock for a few seconds, the longest the last arrivals waited for the tick that could play them
+// (kCalmDelayMs, a tick, at most): a far end whose packets come just before the tick plays them
+// at once, one whose packets come just after it keeps the tick.
 constexpr uint32_t kDefaultDelayMs = 60;
 constexpr uint32_t kSlowDelayMs = 40;
 constexpr uint32_t kCalmDelayMs = 10;
@@ -90,6 +91,7 @@ struct Playout {
     struct Arrival {
         uint64_t us;
         uint32_t transit;
+        uint32_t waitUs;  // until the deadline of the next tick, which can play it first
     };
     Ring<Arrival, 256> arrivals;
     uint32_t uiLeastTransit = 0;  // the least of their transits (while there are any)

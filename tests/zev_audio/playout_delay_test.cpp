@@ -137,8 +137,13 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
     struct Row {
         const char *what;
         int64_t everyUs;
+        uint16_t mostTargetMs;  // at the end
     };
-    const Row rows[] = {{"on time", 20000}, {"0.5 % slow", 20100}, {"0.5 % fast", 19900}};
+    // A far end slow by 0.05 % keeps less than one slow by 0.5 %: its drift needs less.
+    const Row rows[] = {{"on time", 20000, kCalmTargetMs},
+                        {"0.5 % slow", 20100, 40},
+                        {"0.05 % slow", 20010, 35},
+                        {"0.5 % fast", 19900, kCalmTargetMs}};
     uint32_t onTime = 0;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -166,15 +171,16 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
         const auto [lo, hi] = std::minmax_element(above.begin(), above.end());
         std::printf(
             "%s: %u underruns, %u frames concealed, %u ms dropped, %u ms compressed, "
-            "%u ms expanded, the least held %d to %d ms from the target\n",
+            "%u ms expanded, the least held %d to %d ms from the target, the target %u ms\n",
             r.what, s.uiUnderruns, s.uiConcealedFrames, s.uiDrainedMs, s.uiTimeCompressedMs,
-            s.uiTimeExpandedMs, *lo, *hi);
+            s.uiTimeExpandedMs, *lo, *hi, s.usTargetDelayMs);
         if (r.everyUs == 20000) {
             onTime = s.uiUnderruns;
         }
         EXPECT_LE(s.uiUnderruns, onTime + 1);
         EXPECT_GE(*lo, -40);
         EXPECT_LE(*hi, 40);
+        EXPECT_LE(s.usTargetDelayMs, r.mostTargetMs);
         Drop(ch);
     }
 }
@@ -208,6 +214,51 @@ TEST_F(PlayoutDelay, OnANewlyLearnedCalmPathTheUnknownPathsDelayGoesAtOnce)
                 downMs);
     EXPECT_LE(downMs, 1000u);
     Drop(ch);
+}
+
+// A far end on time over a calm path, its packets handed over just before the tick that can
+// play them (a receive thread, each at its arrival) or just after it (after each tick): once the
+// path is learned calm, the first play in that tick, heard a path and a packet after they were
+// said (they had waited a whole packet more: 20 ms later than speexdsp's buffer on the same
+// path), the second a tick later, and neither runs dry.
+TEST_F(PlayoutDelay, OnACalmPathPacketsThatComeBeforeTheTickPlayInIt)
+{
+    constexpr double kSeconds = 10.0;
+    struct Row {
+        const char *what;
+        bool atArrival;  // each packet handed over at its arrival, before the tick due then
+        int64_t mostMs;  // the delay heard beyond the codec's, at most
+    };
+    // The timeline heard starts with the first tick's audio: its lag is a tick short of the delay.
+    const Row rows[] = {{"before the tick", true, kPathMs + kFarPacketMs - 10},
+                        {"after the tick", false, kPathMs + kFarPacketMs + 10}};
+    const FarEnd f = G722FarEnd(kSeconds);
+    const int64_t delay = CodecDelay(f);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const int32_t ch = Receiver(G722Codec(), f.rate);
+        Relay path(ch);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            path.Queue(SentMs(k) + kPathMs, Packet(f, 9, k, static_cast<uint32_t>(160 * k)),
+                       ZEV_PACK_RTP);
+        }
+        const int ticks = static_cast<int>(kSeconds * 100);
+        if (r.atArrival) {
+            path.TicksTakingEachAtItsArrival(ticks, [&] { Collect(); });
+        } else {
+            path.Ticks(ticks, [&] { Collect(); });
+        }
+        const size_t from = f.Samples(5500), to = f.Samples(9500);
+        const Match m = Locate(f.clip, heard_[ch], from, to, delay, delay + f.Samples(200), f.rate);
+        const int64_t ms = (m.lag - delay) * 1000 / f.rate;
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        std::printf("%s: heard %lld ms after it was said, beyond the codec's delay; %u underruns\n",
+                    r.what, static_cast<long long>(ms), s.uiUnderruns);
+        EXPECT_LE(ms, r.mostMs);
+        EXPECT_GE(m.snr, kSameSpeechDb - 10) << "the speech found";
+        EXPECT_EQ(s.uiUnderruns, 0u);
+        Drop(ch);
+    }
 }
 
 // Packets taken as they come (a receive thread of their own), the engine ticking between them:

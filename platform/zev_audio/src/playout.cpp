@@ -62,7 +62,11 @@ constexpr uint32_t kQuickRiseMs = 4;
 // Either rise is at least an eighth of what 19 in 20 landings need (twice that in the short
 // span): the least of arrivals that jitter wanders with their jitter.
 constexpr uint32_t kJitterPerRise = 8;
-constexpr uint64_t kSlowHoldUs = 10000000;
+constexpr uint64_t kSlowHoldUs = 10000000, kSlowHoldMostUs = 60000000;
+// The least delay it keeps meanwhile: kSlowLeastMs and what the rise a second comes to over
+// kSlowRiseSeconds, at most kSlowDelayMs.
+constexpr uint32_t kSlowLeastMs = 30;
+constexpr uint32_t kSlowRiseSeconds = 5;
 // A rise of more than kMostSlowRiseMs from one second to the next is no clock (one 2 % slow
 // rises 20 ms a second).
 constexpr uint32_t kMostSlowRiseMs = 20;
@@ -255,6 +259,7 @@ void ForgetArrivals(Playout &p, bool landings)
     // Transits on another time base say nothing of this one's clock: the floor is learned again.
     p.leastEachSecond.Clear();
     p.ulSlowSeenUs = 0;
+    p.uiSlowRateUs = 0;
     p.uiFloorMs = kDefaultDelayMs;
     if (landings) {
         p.landings.Clear();
@@ -832,10 +837,18 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     p.uiSinceDrop = 0;
 }
 
-// Whether the path's own delay rose within kSlowHoldUs: a far end whose clock runs slow.
+// Whether the path's own delay rose lately: a far end whose clock runs slow. A rise is held
+// kSlowHoldUs, or for a drift so slow that it takes longer, twice the time it takes to rise a
+// tick (a far end 0.05 % slow whose packets are read on the ticks rises 10 ms every 20 s), at
+// most kSlowHoldMostUs.
 bool SlowFarEnd(const Playout &p, uint64_t now)
 {
-    return p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
+    const uint64_t tickUs = uint64_t{kTickMs} * 1000;
+    const uint64_t hold =
+        p.uiSlowRateUs == 0
+            ? kSlowHoldUs
+            : std::clamp(2 * tickUs * 1000000 / p.uiSlowRateUs, kSlowHoldUs, kSlowHoldMostUs);
+    return p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < hold;
 }
 
 // Keeps the newest of the samples a tick plays for the time expansion to look back into.
@@ -891,7 +904,7 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     const bool shorten = p.uiExcessMs > 0;
     // For a far end whose clock runs slow, expansion looks back into the audio played as well:
     // what is decoded ahead need hold only the period its seam fades over.
-    const bool lookBack = !shorten && p.uiFloorMs == kSlowDelayMs && SlowFarEnd(p, NowUs(e));
+    const bool lookBack = !shorten && SlowFarEnd(p, NowUs(e));
     if (!Produce(e, ch, p.scaleFrom + window, true) && (!lookBack || fifo.size() <= p.scaleFrom)) {
         return;
     }
@@ -1132,6 +1145,13 @@ uint32_t CalmDelayMs(const Playout &p, uint64_t now, uint32_t clock)
         std::min<int64_t>(kCalmDelayMs, (std::max<int64_t>(0, reach - latest) + 999) / 1000));
 }
 
+// The least delay for a far end whose clock runs slow: a drift of a few ms a second (0.5 %)
+// needs kSlowDelayMs, a slower one less, as much more than a packet as its rise in a few seconds.
+uint32_t SlowDelayMs(const Playout &p)
+{
+    return std::min<uint32_t>(kSlowDelayMs, kSlowLeastMs + kSlowRiseSeconds * p.uiSlowRateUs / 1000);
+}
+
 // Once a second the path's own delay is sampled; one that rose by kSlowRiseMs over
 // kSlowSpanSeconds or more (or by kQuickRiseMs over kQuickSpanSeconds) is a far end whose clock
 // runs slow. The least delay comes down to
@@ -1161,13 +1181,30 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
             if (rise > 0 &&
                 uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock &&
                 steepest * 1000 <= uint64_t{kMostSlowRiseMs} * clock) {
+                if (!SlowFarEnd(p, now)) {
+                    // The rise began with the oldest sample that shows it.
+                    p.ulSlowFromUs = now - (least.Size() - 1 - i) * kLeastSampleUs;
+                    p.uiSlowFromTransit = least[i];
+                }
                 p.ulSlowSeenUs = now;
             }
+        }
+        // How fast it rose since it began: a far end slightly slow, its arrivals read on ticks,
+        // rises a tick now and then.
+        if (SlowFarEnd(p, now)) {
+            const auto rise = static_cast<int32_t>(newest - p.uiSlowFromTransit);
+            const uint64_t riseUs =
+                rise > 0 ? uint64_t{static_cast<uint32_t>(rise)} * 1000000 / clock : 0;
+            p.uiSlowRateUs = static_cast<uint32_t>(
+                std::min<uint64_t>(riseUs * 1000000 / std::max(now - p.ulSlowFromUs, kLeastSampleUs),
+                                   UINT32_MAX));
         }
     }
     const bool known = least.Size() > kSlowSpanSeconds;
     const bool slow = SlowFarEnd(p, now);
-    const uint32_t floor = slow ? kSlowDelayMs : known ? CalmDelayMs(p, now, clock) : kDefaultDelayMs;
+    const uint32_t floor = slow    ? SlowDelayMs(p)
+                           : known ? CalmDelayMs(p, now, clock)
+                                   : kDefaultDelayMs;
     // The delay held while the path was unknown was the unknown path's, not the landings':
     // once the path is learned calm (its own delay no higher than at the start), an excess over
     // its target goes at the next window.

@@ -124,6 +124,10 @@ struct Playout {
     Ring<uint32_t, 8> leastEachSecond;
     uint64_t ulLeastSampledUs = 0;
     uint64_t ulSlowSeenUs = 0;  // when a rise was last seen (0: none)
+    // Since when and from what transit it rose (while it is held), and how fast, in us a second.
+    uint64_t ulSlowFromUs = 0;
+    uint32_t uiSlowFromTransit = 0;
+    uint32_t uiSlowRateUs = 0;
     uint32_t uiFloorMs = kDefaultDelayMs;
 
     // When the newest peak landed: a burst whose audio older than the target goes at once.

@@ -52,7 +52,8 @@ constexpr size_t kPeaksThatRecur = 3;
 // beyond it, at most 20 ms (a calm path needs none).
 constexpr uint32_t kTargetMarginMs = 20;
 // The path's own delay rising by kSlowRiseMs or more over kSlowSpanSeconds or more (a far end
-// 0.05 % slow rises 2 ms in 4 s) keeps the least delay at kSlowDelayMs for kSlowHoldUs after.
+// 0.05 % slow rises 2 ms in 4 s) keeps a slow far end's least delay for as long as the rise is
+// held (SlowFarEnd).
 constexpr uint64_t kLeastSampleUs = 1000000;
 constexpr size_t kSlowSpanSeconds = 4;
 constexpr uint32_t kSlowRiseMs = 2;
@@ -63,8 +64,8 @@ constexpr uint32_t kQuickRiseMs = 4;
 // span): the least of arrivals that jitter wanders with their jitter.
 constexpr uint32_t kJitterPerRise = 8;
 constexpr uint64_t kSlowHoldUs = 10000000, kSlowHoldMostUs = 60000000;
-// The least delay it keeps meanwhile: kSlowLeastMs and what the rise a second comes to over
-// kSlowRiseSeconds, at most kSlowDelayMs.
+// The least delay it keeps meanwhile: kSlowLeastMs (a packet and a tick) and what its rise a
+// second comes to over kSlowRiseSeconds, at most kSlowDelayMs.
 constexpr uint32_t kSlowLeastMs = 30;
 constexpr uint32_t kSlowRiseSeconds = 5;
 // A rise of more than kMostSlowRiseMs from one second to the next is no clock (one 2 % slow
@@ -844,10 +845,9 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
 bool SlowFarEnd(const Playout &p, uint64_t now)
 {
     const uint64_t tickUs = uint64_t{kTickMs} * 1000;
-    const uint64_t hold =
-        p.uiSlowRateUs == 0
-            ? kSlowHoldUs
-            : std::clamp(2 * tickUs * 1000000 / p.uiSlowRateUs, kSlowHoldUs, kSlowHoldMostUs);
+    const uint64_t hold = p.uiSlowRateUs == 0 ? kSlowHoldUs
+                                              : std::clamp(2 * tickUs * 1000000 / p.uiSlowRateUs,
+                                                           kSlowHoldUs, kSlowHoldMostUs);
     return p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < hold;
 }
 
@@ -1122,7 +1122,9 @@ uint32_t TickWaitUs(const Engine &e)
 // a tick of the path's own delay show it: their lateness and wait for their next tick, added,
 // is where on the ticks their audio plays at the earliest; less the latest of them, the wait
 // that reaches it. Packets that come just before the tick play in it; those a receive thread
-// hands over just after it keep the tick; later arrivals are the landings' to cover.
+// hands over just after it keep the tick; later arrivals are the landings' to cover. Arrivals
+// that jitter within the tick, which the landings (in whole ms) do not show, keep the tick, and
+// so does a path for kPeakCushionUs after a peak.
 uint32_t CalmDelayMs(const Playout &p, uint64_t now, uint32_t clock)
 {
     if (p.ulPeakUs != 0 && now - p.ulPeakUs < kPeakCushionUs) {
@@ -1146,17 +1148,19 @@ uint32_t CalmDelayMs(const Playout &p, uint64_t now, uint32_t clock)
 }
 
 // The least delay for a far end whose clock runs slow: a drift of a few ms a second (0.5 %)
-// needs kSlowDelayMs, a slower one less, as much more than a packet as its rise in a few seconds.
+// needs kSlowDelayMs, a slower one less: a packet and a tick (read on the ticks, its packets
+// rise a tick at a time) and what it rises in a few seconds.
 uint32_t SlowDelayMs(const Playout &p)
 {
-    return std::min<uint32_t>(kSlowDelayMs, kSlowLeastMs + kSlowRiseSeconds * p.uiSlowRateUs / 1000);
+    return std::min<uint32_t>(kSlowDelayMs,
+                              kSlowLeastMs + kSlowRiseSeconds * p.uiSlowRateUs / 1000);
 }
 
 // Once a second the path's own delay is sampled; one that rose by kSlowRiseMs over
 // kSlowSpanSeconds or more (or by kQuickRiseMs over kQuickSpanSeconds) is a far end whose clock
-// runs slow. The least delay comes down to
-// kCalmDelayMs once kSlowSpanSeconds of samples showed none for kSlowHoldUs: a far end slow by
-// 0.5 % needs kSlowDelayMs for its time expansion.
+// runs slow. The least delay comes down to a calm path's once kSlowSpanSeconds of samples showed
+// none for as long as a rise is held: a far end slow by 0.5 % needs kSlowDelayMs for its time
+// expansion, one slower by less what its drift needs.
 void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
 {
     Ring<uint32_t, 8> &least = p.leastEachSecond;
@@ -1195,9 +1199,8 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
             const auto rise = static_cast<int32_t>(newest - p.uiSlowFromTransit);
             const uint64_t riseUs =
                 rise > 0 ? uint64_t{static_cast<uint32_t>(rise)} * 1000000 / clock : 0;
-            p.uiSlowRateUs = static_cast<uint32_t>(
-                std::min<uint64_t>(riseUs * 1000000 / std::max(now - p.ulSlowFromUs, kLeastSampleUs),
-                                   UINT32_MAX));
+            p.uiSlowRateUs = static_cast<uint32_t>(std::min<uint64_t>(
+                riseUs * 1000000 / std::max(now - p.ulSlowFromUs, kLeastSampleUs), UINT32_MAX));
         }
     }
     const bool known = least.Size() > kSlowSpanSeconds;

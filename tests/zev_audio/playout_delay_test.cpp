@@ -3,6 +3,7 @@
 // whose clock runs half a percent slow or fast plays on at the target without running dry. Far
 // ends coded by spandsp (G.711, G.722) send espeak-ng speech through the tests' relay on the
 // engine's clock.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -128,7 +129,10 @@ TEST_F(PlayoutDelay, AfterJitterEndsNoSpeechIsCutAndTheDelayComesBack)
 // A G.711 far end whose clock runs 0.5 % slow (a packet every 20.1 ms, its timestamps stepping
 // 20 ms) or 0.5 % fast (19.9 ms) for 90 s: no more underruns than a far end on time and one, and
 // the delay within 40 ms of the target throughout. The old playout ran dry every 6 s or so on the
-// slow one, a break of 20 to 80 ms each time, mostly in speech.
+// slow one, a break of 20 to 80 ms each time, mostly in speech. A far end 0.05 % slow (read on
+// the ticks, its packets come a tick later every 20 s) keeps less delay than the one 0.5 % slow
+// and does not run dry either (it had kept as much, and run dry six times as its least delay went
+// back to a calm path's between the steps).
 TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
 {
     constexpr int64_t kSeconds = 90;
@@ -137,8 +141,13 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
     struct Row {
         const char *what;
         int64_t everyUs;
+        uint16_t mostTargetMs;  // at the end
     };
-    const Row rows[] = {{"on time", 20000}, {"0.5 % slow", 20100}, {"0.5 % fast", 19900}};
+    // A far end slow by 0.05 % keeps less than one slow by 0.5 %: its drift needs less.
+    const Row rows[] = {{"on time", 20000, kCalmTargetMs},
+                        {"0.5 % slow", 20100, 40},
+                        {"0.05 % slow", 20010, 35},
+                        {"0.5 % fast", 19900, kCalmTargetMs}};
     uint32_t onTime = 0;
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -166,15 +175,16 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
         const auto [lo, hi] = std::minmax_element(above.begin(), above.end());
         std::printf(
             "%s: %u underruns, %u frames concealed, %u ms dropped, %u ms compressed, "
-            "%u ms expanded, the least held %d to %d ms from the target\n",
+            "%u ms expanded, the least held %d to %d ms from the target, the target %u ms\n",
             r.what, s.uiUnderruns, s.uiConcealedFrames, s.uiDrainedMs, s.uiTimeCompressedMs,
-            s.uiTimeExpandedMs, *lo, *hi);
+            s.uiTimeExpandedMs, *lo, *hi, s.usTargetDelayMs);
         if (r.everyUs == 20000) {
             onTime = s.uiUnderruns;
         }
         EXPECT_LE(s.uiUnderruns, onTime + 1);
         EXPECT_GE(*lo, -40);
         EXPECT_LE(*hi, 40);
+        EXPECT_LE(s.usTargetDelayMs, r.mostTargetMs);
         Drop(ch);
     }
 }
@@ -207,6 +217,104 @@ TEST_F(PlayoutDelay, OnANewlyLearnedCalmPathTheUnknownPathsDelayGoesAtOnce)
     std::printf("calm target from %zu ms in, the delay down at it %zu ms later\n", learned * 10,
                 downMs);
     EXPECT_LE(downMs, 1000u);
+    Drop(ch);
+}
+
+// A far end on time over a calm path, its packets handed over just before the tick that can
+// play them (a receive thread, each at its arrival) or just after it (after each tick): once the
+// path is learned calm, the first play in that tick, heard a path and a packet after they were
+// said (they had waited a whole packet more: 20 ms later than speexdsp's buffer on the same
+// path), the second a tick later, and neither runs dry. After the path held its packets longer
+// than the arrivals are remembered (2.5 s), the first play on in that tick again (the start had
+// kept two packets of the burst, a packet more until a quiet one went two seconds later).
+TEST_F(PlayoutDelay, OnACalmPathPacketsThatComeBeforeTheTickPlayInIt)
+{
+    constexpr double kSeconds = 10.0;
+    struct Row {
+        const char *what;
+        bool atArrival;  // each packet handed over at its arrival, before the tick due then
+        int64_t holdMs;  // the path holds what is sent from 5 s on for so long
+        int64_t mostMs;  // the delay heard beyond the codec's from 0.1 s after it, at most
+    };
+    // The timeline heard starts with the first tick's audio: its lag is a tick short of the delay.
+    const Row rows[] = {{"before the tick", true, 0, kPathMs + kFarPacketMs - 10},
+                        {"after the tick", false, 0, kPathMs + kFarPacketMs + 10},
+                        {"before the tick, after a hold", true, 2500, kPathMs + kFarPacketMs - 10}};
+    const FarEnd f = G722FarEnd(kSeconds);
+    const int64_t delay = CodecDelay(f);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const int32_t ch = Receiver(G722Codec(), f.rate);
+        Relay path(ch);
+        constexpr int64_t kHoldFromMs = 5000;
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const int64_t sent = SentMs(k);
+            const int64_t at = sent >= kHoldFromMs && sent < kHoldFromMs + r.holdMs
+                                   ? kHoldFromMs + r.holdMs + kPathMs
+                                   : sent + kPathMs;
+            path.Queue(at, Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        const int ticks = static_cast<int>(kSeconds * 100);
+        if (r.atArrival) {
+            path.TicksTakingEachAtItsArrival(ticks, [&] { Collect(); });
+        } else {
+            path.Ticks(ticks, [&] { Collect(); });
+        }
+        const size_t from = f.Samples(kHoldFromMs + r.holdMs + 100), to = f.Samples(9500);
+        const Match m = Locate(f.clip, heard_[ch], from, to, delay, delay + f.Samples(200), f.rate);
+        const int64_t ms = (m.lag - delay) * 1000 / f.rate;
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        std::printf("%s: heard %lld ms after it was said, beyond the codec's delay; %u underruns\n",
+                    r.what, static_cast<long long>(ms), s.uiUnderruns);
+        EXPECT_LE(ms, r.mostMs);
+        EXPECT_GE(m.snr, kSameSpeechDb - 10) << "the speech found";
+        EXPECT_EQ(s.uiUnderruns, r.holdMs == 0 ? 0u : 1u);
+        Drop(ch);
+    }
+}
+
+// On that calm path, handed over before the tick, the path holds what is sent for 300 ms at 5 s
+// and again at 8 s: the first hold finds no packet held and is heard as long as it lasts; after
+// it the path keeps the packet the burst left, and the second is heard a packet shorter (with
+// no packet held after the first either, both had gone silent for as long).
+TEST_F(PlayoutDelay, OnACalmPathASpikeThatComesAgainFindsAPacketHeld)
+{
+    constexpr double kSeconds = 10.0;
+    constexpr int64_t kHoldMs = 300;
+    const int64_t holds[] = {5000, 8000};
+    const FarEnd f = G722FarEnd(kSeconds);
+    const int32_t ch = Receiver(G722Codec(), f.rate);
+    Relay path(ch);
+    for (size_t k = 0; k < f.payloads.size(); ++k) {
+        int64_t at = SentMs(k) + kPathMs;
+        for (int64_t h : holds) {
+            if (SentMs(k) >= h && SentMs(k) < h + kHoldMs) {
+                at = h + kHoldMs + kPathMs;
+            }
+        }
+        path.Queue(at, Packet(f, 9, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+    }
+    path.TicksTakingEachAtItsArrival(static_cast<int>(kSeconds * 100), [&] { Collect(); });
+    // The ticks of silence the channel played around each hold.
+    const Pcm &heard = heard_[ch];
+    const size_t tick = static_cast<size_t>(f.rate / 100);
+    int64_t silentMs[2] = {0, 0};
+    for (size_t i = 0; i < 2; ++i) {
+        for (size_t t = static_cast<size_t>(holds[i] / 10);
+             t < static_cast<size_t>((holds[i] + kHoldMs + 200) / 10) &&
+             (t + 1) * tick <= heard.size();
+             ++t) {
+            const auto first = heard.begin() + static_cast<std::ptrdiff_t>(t * tick);
+            silentMs[i] += std::all_of(first, first + static_cast<std::ptrdiff_t>(tick),
+                                       [](int16_t x) { return x == 0; })
+                               ? 10
+                               : 0;
+        }
+    }
+    std::printf("silent %lld ms at the first hold, %lld ms at the second\n",
+                static_cast<long long>(silentMs[0]), static_cast<long long>(silentMs[1]));
+    EXPECT_GT(silentMs[0], 0);
+    EXPECT_LE(silentMs[1], silentMs[0] - kFarPacketMs);
     Drop(ch);
 }
 

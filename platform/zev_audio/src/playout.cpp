@@ -52,7 +52,8 @@ constexpr size_t kPeaksThatRecur = 3;
 // beyond it, at most 20 ms (a calm path needs none).
 constexpr uint32_t kTargetMarginMs = 20;
 // The path's own delay rising by kSlowRiseMs or more over kSlowSpanSeconds or more (a far end
-// 0.05 % slow rises 2 ms in 4 s) keeps the least delay at kSlowDelayMs for kSlowHoldUs after.
+// 0.05 % slow rises 2 ms in 4 s) keeps a slow far end's least delay for as long as the rise is
+// held (SlowFarEnd).
 constexpr uint64_t kLeastSampleUs = 1000000;
 constexpr size_t kSlowSpanSeconds = 4;
 constexpr uint32_t kSlowRiseMs = 2;
@@ -62,10 +63,17 @@ constexpr uint32_t kQuickRiseMs = 4;
 // Either rise is at least an eighth of what 19 in 20 landings need (twice that in the short
 // span): the least of arrivals that jitter wanders with their jitter.
 constexpr uint32_t kJitterPerRise = 8;
-constexpr uint64_t kSlowHoldUs = 10000000;
+constexpr uint64_t kSlowHoldUs = 10000000, kSlowHoldMostUs = 60000000;
+// The least delay it keeps meanwhile: kSlowLeastMs (a packet and a tick) and what its rise a
+// second comes to over kSlowRiseSeconds, at most kSlowDelayMs.
+constexpr uint32_t kSlowLeastMs = 30;
+constexpr uint32_t kSlowRiseSeconds = 5;
 // A rise of more than kMostSlowRiseMs from one second to the next is no clock (one 2 % slow
 // rises 20 ms a second).
 constexpr uint32_t kMostSlowRiseMs = 20;
+// After a peak a calm path keeps a tick for this long: the packet a burst leaves held then
+// covers the next spike's first packet.
+constexpr uint64_t kPeakCushionUs = 30000000;
 constexpr uint32_t kMaxTargetMs = 1000;
 constexpr uint32_t kMaxFillMs = 1000;
 // After speech the loss path conceals this many packets on an empty buffer, then plays silence.
@@ -252,6 +260,7 @@ void ForgetArrivals(Playout &p, bool landings)
     // Transits on another time base say nothing of this one's clock: the floor is learned again.
     p.leastEachSecond.Clear();
     p.ulSlowSeenUs = 0;
+    p.uiSlowRateUs = 0;
     p.uiFloorMs = kDefaultDelayMs;
     if (landings) {
         p.landings.Clear();
@@ -585,8 +594,11 @@ Did Step(Engine &e, Channel &ch)
                 return Did::kOther;
             }
             // The newest packet alone is never all the start keeps: a target shorter than a
-            // packet would move the start on to each packet as it came, and never begin.
-            const Slot &start = StartOf(ch, *low, std::max(target, FarPacketMs(ch)));
+            // packet would move the start on to each packet as it came, and never begin. One
+            // shorter than a tick (a calm path whose packets come before the tick) is waited
+            // within the tick the newest came in: it starts alone.
+            const uint32_t keep = target < kTickMs ? target : std::max(target, FarPacketMs(ch));
+            const Slot &start = StartOf(ch, *low, keep);
             // It starts once it waited the target, the first packet of a talk spurt after one
             // that played (its marker, or after the codec's silence) the target beyond the
             // path's own delay: its wait less the time it came late, so that the spurt plays at
@@ -826,10 +838,17 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
     p.uiSinceDrop = 0;
 }
 
-// Whether the path's own delay rose within kSlowHoldUs: a far end whose clock runs slow.
+// Whether the path's own delay rose lately: a far end whose clock runs slow. A rise is held
+// kSlowHoldUs, or for a drift so slow that it takes longer, twice the time it takes to rise a
+// tick (a far end 0.05 % slow whose packets are read on the ticks rises 10 ms every 20 s), at
+// most kSlowHoldMostUs.
 bool SlowFarEnd(const Playout &p, uint64_t now)
 {
-    return p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < kSlowHoldUs;
+    const uint64_t tickUs = uint64_t{kTickMs} * 1000;
+    const uint64_t hold = p.uiSlowRateUs == 0 ? kSlowHoldUs
+                                              : std::clamp(2 * tickUs * 1000000 / p.uiSlowRateUs,
+                                                           kSlowHoldUs, kSlowHoldMostUs);
+    return p.ulSlowSeenUs != 0 && now - p.ulSlowSeenUs < hold;
 }
 
 // Keeps the newest of the samples a tick plays for the time expansion to look back into.
@@ -885,7 +904,7 @@ void ScaleTowardsTarget(Engine &e, Channel &ch)
     const bool shorten = p.uiExcessMs > 0;
     // For a far end whose clock runs slow, expansion looks back into the audio played as well:
     // what is decoded ahead need hold only the period its seam fades over.
-    const bool lookBack = !shorten && p.uiFloorMs == kSlowDelayMs && SlowFarEnd(p, NowUs(e));
+    const bool lookBack = !shorten && SlowFarEnd(p, NowUs(e));
     if (!Produce(e, ch, p.scaleFrom + window, true) && (!lookBack || fifo.size() <= p.scaleFrom)) {
         return;
     }
@@ -1089,11 +1108,59 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
     }
 }
 
+// How long a packet arriving now waits for the tick that can play it first: to the deadline of
+// the one after the last tick's (none once the engine is behind its ticks).
+uint32_t TickWaitUs(const Engine &e)
+{
+    const uint64_t next = e.ulTickDueUs + uint64_t{kTickMs} * 1000;
+    const uint64_t now = NowUs(e);
+    return next > now ? static_cast<uint32_t>(std::min<uint64_t>(next - now, kTickMs * 1000)) : 0;
+}
+
+// The least delay of a calm path, in whole ms (a tick at most): what a packet on time waits
+// after its arrival for the tick that plays it on the path's own phase. The arrivals held within
+// a tick of the path's own delay show it: their lateness and wait for their next tick, added,
+// is where on the ticks their audio plays at the earliest; less the latest of them, the wait
+// that reaches it. Packets that come just before the tick play in it; those a receive thread
+// hands over just after it keep the tick; later arrivals are the landings' to cover. Arrivals
+// that jitter within the tick, which the landings (in whole ms) do not show, keep the tick, and
+// so does a path for kPeakCushionUs after a peak.
+uint32_t CalmDelayMs(const Playout &p, uint64_t now, uint32_t clock)
+{
+    if (p.ulPeakUs != 0 && now - p.ulPeakUs < kPeakCushionUs) {
+        return kCalmDelayMs;
+    }
+    int64_t reach = 0, latest = 0;
+    for (size_t i = 0; i < p.arrivals.Size(); ++i) {
+        const Playout::Arrival &a = p.arrivals[i];
+        const int64_t late =
+            int64_t{static_cast<int32_t>(a.transit - p.uiLeastTransit)} * 1000000 / clock;
+        if (late >= 0 && late < int64_t{kTickMs} * 1000) {
+            reach = std::max(reach, late + a.waitUs);
+            latest = std::max(latest, late);
+        }
+    }
+    if (latest >= 1000) {
+        return kCalmDelayMs;  // jitter within the tick: the landings, in ms, do not show it
+    }
+    return static_cast<uint32_t>(
+        std::min<int64_t>(kCalmDelayMs, (std::max<int64_t>(0, reach - latest) + 999) / 1000));
+}
+
+// The least delay for a far end whose clock runs slow: a drift of a few ms a second (0.5 %)
+// needs kSlowDelayMs, a slower one less: a packet and a tick (read on the ticks, its packets
+// rise a tick at a time) and what it rises in a few seconds.
+uint32_t SlowDelayMs(const Playout &p)
+{
+    return std::min<uint32_t>(kSlowDelayMs,
+                              kSlowLeastMs + kSlowRiseSeconds * p.uiSlowRateUs / 1000);
+}
+
 // Once a second the path's own delay is sampled; one that rose by kSlowRiseMs over
 // kSlowSpanSeconds or more (or by kQuickRiseMs over kQuickSpanSeconds) is a far end whose clock
-// runs slow. The least delay comes down to
-// kCalmDelayMs once kSlowSpanSeconds of samples showed none for kSlowHoldUs: a far end slow by
-// 0.5 % needs kSlowDelayMs for its time expansion.
+// runs slow. The least delay comes down to a calm path's once kSlowSpanSeconds of samples showed
+// none for as long as a rise is held: a far end slow by 0.5 % needs kSlowDelayMs for its time
+// expansion, one slower by less what its drift needs.
 void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
 {
     Ring<uint32_t, 8> &least = p.leastEachSecond;
@@ -1118,17 +1185,33 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
             if (rise > 0 &&
                 uint64_t{static_cast<uint32_t>(rise)} * 1000 >= uint64_t{most} * clock &&
                 steepest * 1000 <= uint64_t{kMostSlowRiseMs} * clock) {
+                if (!SlowFarEnd(p, now)) {
+                    // The rise began with the oldest sample that shows it.
+                    p.ulSlowFromUs = now - (least.Size() - 1 - i) * kLeastSampleUs;
+                    p.uiSlowFromTransit = least[i];
+                }
                 p.ulSlowSeenUs = now;
             }
+        }
+        // How fast it rose since it began: a far end slightly slow, its arrivals read on ticks,
+        // rises a tick now and then.
+        if (SlowFarEnd(p, now)) {
+            const auto rise = static_cast<int32_t>(newest - p.uiSlowFromTransit);
+            const uint64_t riseUs =
+                rise > 0 ? uint64_t{static_cast<uint32_t>(rise)} * 1000000 / clock : 0;
+            p.uiSlowRateUs = static_cast<uint32_t>(std::min<uint64_t>(
+                riseUs * 1000000 / std::max(now - p.ulSlowFromUs, kLeastSampleUs), UINT32_MAX));
         }
     }
     const bool known = least.Size() > kSlowSpanSeconds;
     const bool slow = SlowFarEnd(p, now);
-    const uint32_t floor = slow ? kSlowDelayMs : known ? kCalmDelayMs : kDefaultDelayMs;
+    const uint32_t floor = slow    ? SlowDelayMs(p)
+                           : known ? CalmDelayMs(p, now, clock)
+                                   : kDefaultDelayMs;
     // The delay held while the path was unknown was the unknown path's, not the landings':
     // once the path is learned calm (its own delay no higher than at the start), an excess over
     // its target goes at the next window.
-    if (p.uiFloorMs == kDefaultDelayMs && floor == kCalmDelayMs &&
+    if (p.uiFloorMs == kDefaultDelayMs && !slow && known &&
         static_cast<int32_t>(least.Newest() - least[0]) <= 0) {
         p.uiExcessWindows = std::max(p.uiExcessWindows, kExcessWindows - 1);
     }
@@ -1227,7 +1310,7 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
     }
     const uint32_t end = ts + SamplesToTs(ch, ReachSamples(ch, extSeq, samples));
     const uint32_t transit = static_cast<uint32_t>(now * clock / 1000000) - end;
-    p.arrivals.Push({now, transit});
+    p.arrivals.Push({now, transit, TickWaitUs(e)});
     // Transits wrap with the RTP clock: each is taken relative to this one. The least is the
     // path's own delay; this packet came that much later.
     const int32_t least = LeastTransit(p, transit, clock);

@@ -14,10 +14,11 @@ struct Engine;
 struct Channel;
 
 // The least delay playout keeps on a path it does not know yet; it grows with the jitter the
-// arrivals show again and again. On a path whose far end's clock runs slow it is kSlowDelayMs
-// (time expansion needs decoded audio ahead of the tick); on one whose arrivals showed no such
-// clock for a few seconds, kCalmDelayMs: a tick's worth beyond what the measured variation
-// needs, which whole packets of 20 ms dropped from the first delay reach.
+// arrivals show again and again. On a path whose far end's clock runs slow it is up to
+// kSlowDelayMs, as the drift needs (time expansion needs decoded audio ahead of the tick); on one
+// whose arrivals showed no such clock for a few seconds, what a packet on time waits for the tick
+// that plays it (kCalmDelayMs, a tick, at most): a far end whose packets come just before the
+// tick plays them in it, one whose packets come just after it keeps the tick.
 constexpr uint32_t kDefaultDelayMs = 60;
 constexpr uint32_t kSlowDelayMs = 40;
 constexpr uint32_t kCalmDelayMs = 10;
@@ -90,6 +91,7 @@ struct Playout {
     struct Arrival {
         uint64_t us;
         uint32_t transit;
+        uint32_t waitUs;  // until the deadline of the next tick, which can play it first
     };
     Ring<Arrival, 256> arrivals;
     uint32_t uiLeastTransit = 0;  // the least of their transits (while there are any)
@@ -118,10 +120,14 @@ struct Playout {
     uint32_t uiTargetMs = kDefaultDelayMs;
     // The path's own delay (the least transit) once a second, the oldest first: one that rises
     // is a far end whose clock runs slow (or a path that grows slower), which the time expansion
-    // must keep up with. While the last seconds showed none, the least delay is kCalmDelayMs.
+    // must keep up with. While the last seconds showed none, the least delay is a calm path's.
     Ring<uint32_t, 8> leastEachSecond;
     uint64_t ulLeastSampledUs = 0;
     uint64_t ulSlowSeenUs = 0;  // when a rise was last seen (0: none)
+    // Since when and from what transit it rose (while it is held), and how fast, in us a second.
+    uint64_t ulSlowFromUs = 0;
+    uint32_t uiSlowFromTransit = 0;
+    uint32_t uiSlowRateUs = 0;
     uint32_t uiFloorMs = kDefaultDelayMs;
 
     // When the newest peak landed: a burst whose audio older than the target goes at once.

@@ -43,7 +43,7 @@ const Committed kCommitted[] = {
     {"clock -0.05 % PCMU", 61, 0.1},          // p95 89 ms, 0.7 % passed over, 16 ms scaled
     {"120 ms packets + 60 PCMU", 190, 1.6},   // p95 190 ms, 0.0 % passed over, 0 ms scaled
     {"180 ms packets + 60 PCMU", 269, 0.9},   // p95 275 ms, 3.9 % passed over, 33 ms scaled
-    {"packets 20 -> 60 ms G.722", 90, 1.6},   // p95 90 ms, 2.1 % passed over, 0 ms scaled
+    {"packets 20 -> 60 ms G.722", 86, 0.2},   // p95 90 ms, 1.3 % passed over, 0 ms scaled
     {"DTX far end PCMU", 74, 0.0},            // p95 90 ms, 0.0 % passed over, 0 ms scaled
     {"stall 300 PCMU", 87, 0.0},              // p95 90 ms, 0.4 % passed over, 0 ms scaled
     {"stall 1000 PCMU", 88, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled

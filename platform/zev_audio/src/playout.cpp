@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine.h"
 #include "timescale.h"
@@ -577,6 +578,23 @@ Did Step(Engine &e, Channel &ch)
             const auto lateFollowing = [&](uint32_t late) {
                 return late > FarPacketMs(ch) / 2 && late <= 2 * target;
             };
+            // The far end's first longer packet, kept aside until the next one confirmed it,
+            // starts playout again as soon as both are there: decoded whole (the decoder goes on
+            // from it to the next one as on a clean call), it plays only the whole ticks of it
+            // that the next one's wait leaves, so that the delay is no more than starting on the
+            // next would keep.
+            const Slot *next = jb.At(low->seq + 1);
+            if (p.bDryInSpurt && jb.HasCursor() && low->seq == p.uiLearnedSeq &&
+                Learned(p, low->seq) && low->seq - jb.Cursor() < kDryRestartPackets &&
+                next != nullptr && next->media) {
+                const uint64_t due = next->arrivalUs + uint64_t{target} * 1000;
+                const uint64_t now = NowUs(e);
+                const uint32_t keepMs = due > now ? static_cast<uint32_t>((due - now) / 1000) : 0;
+                const size_t all = SlotSamples(ch, *low);
+                p.headDrop = all - std::min(all, MsToSamples(ch, keepMs - keepMs % kTickMs));
+                Begin(e, ch, *low, *low);
+                return Did::kOther;
+            }
             if (p.bDryInSpurt && jb.HasCursor() && !low->marker &&
                 low->seq - jb.Cursor() < kDryRestartPackets && p.arrivals.Size() > 0 &&
                 lateFollowing(LateMs(ch, *low)) &&
@@ -585,8 +603,12 @@ Did Step(Engine &e, Channel &ch)
                 return Did::kOther;
             }
             // The newest packet alone is never all the start keeps: a target shorter than a
-            // packet would move the start on to each packet as it came, and never begin.
-            const Slot &start = StartOf(ch, *low, std::max(target, FarPacketMs(ch)));
+            // packet would move the start on to each packet as it came, and never begin. A
+            // packet as long as a run just taught it (the far end's first longer one, kept aside
+            // until the next confirmed it) is that long, not a burst behind the newest.
+            const uint32_t packetMs = std::max(
+                FarPacketMs(ch), SamplesToMs(ch, KnownSamples(p, low->seq, 0)));
+            const Slot &start = StartOf(ch, *low, std::max(target, packetMs));
             // It starts once it waited the target, the first packet of a talk spurt after one
             // that played (its marker, or after the codec's silence) the target beyond the
             // path's own delay: its wait less the time it came late, so that the spurt plays at
@@ -662,12 +684,24 @@ Did Step(Engine &e, Channel &ch)
 // A step whose samples go to the decoder's tap as they are made.
 Did TappedStep(Engine &e, Channel &ch)
 {
+    Playout &p = ch.playout;
+    // The head of the packet a start passes over within it (as it passes over packets whole):
+    // decoded by the step after that start, never played.
+    const size_t head = p.state == Playout::State::kPlaying ? std::exchange(p.headDrop, 0) : 0;
     const size_t before = ch.playFifo.size();
     const Did did = Step(e, ch);
     const size_t n = ch.playFifo.size() - before;
     if (n > 0) {
         TapDecoded(e, ch, ch.playFifo.data() + before, n);
-        ch.playout.ulTapped += n;
+        p.ulTapped += n;
+    }
+    if (did == Did::kDecoded && head > 0) {
+        const size_t cut = std::min(head, n);
+        const auto at = ch.playFifo.begin() + static_cast<std::ptrdiff_t>(before);
+        ch.playFifo.erase(at, at + static_cast<std::ptrdiff_t>(cut));
+        TapEvent(e, ch, "drain",
+                 "\"samples\":" + std::to_string(cut) +
+                     ",\"sample\":" + std::to_string(p.ulTapped - n));
     }
     return did;
 }
@@ -1178,8 +1212,23 @@ uint32_t BufferedMs(const Channel &ch)
     return static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
 }
 
-bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
-                  size_t len, uint32_t *pSamples)
+// A payload kept aside as longer than the far end's packets that nothing confirmed: refused for
+// good, counted invalid now.
+void DropLonger(Engine &e, Channel &ch)
+{
+    Playout::Kept &k = ch.playout.longer;
+    if (!k.step.bHave) {
+        return;
+    }
+    k.step.bHave = false;
+    k.bConfirmed = false;
+    ++ch.stats.uiRtpInvalid;
+    TapEvent(e, ch, "decode_error",
+             "\"seq\":" + std::to_string(k.step.uiSeq & 0xFFFF) + ",\"reason\":\"too_long\"");
+}
+
+bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, bool marker,
+                  const uint8_t *payload, size_t len, uint32_t *pSamples)
 {
     Playout &p = ch.playout;
     size_t samples = 0;
@@ -1187,18 +1236,32 @@ bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const ui
     const char *refused = rc != ZEV_OK                                                ? "malformed"
                           : samples > MostSamples(ch, extSeq, StepAt(ch, extSeq, ts)) ? "too_long"
                                                                                       : nullptr;
-    if (refused != nullptr && rc == ZEV_OK && samples <= MsToSamples(ch, kRfcPacketMs)) {
-        // A longer packet is refused once; one in sequence after it that agrees with it (as
-        // long, a step of that length) says the far end's packets are that long now.
-        const Playout::Step &l = p.longer;
-        if (l.bHave && extSeq == l.uiSeq + 1 && samples == l.uiSamples &&
-            ts - l.uiTs == SamplesToTs(ch, l.uiSamples)) {
-            p.learnedSamples = samples;
-            p.uiLearnedSeq = l.uiSeq;
-            refused = nullptr;
-            TapEvent(e, ch, "far_packet", "\"samples\":" + std::to_string(samples));
-        }
-        p.longer = {refused != nullptr, false, extSeq, ts, static_cast<uint32_t>(samples)};
+    // A longer packet is kept aside; the next one, in sequence after it and agreeing with it (as
+    // long, a step of that length), says the far end's packets are that long now, and both play.
+    Playout::Kept &k = p.longer;
+    const bool agrees = k.step.bHave && rc == ZEV_OK && extSeq == k.step.uiSeq + 1 &&
+                        samples == k.step.uiSamples &&
+                        ts - k.step.uiTs == SamplesToTs(ch, k.step.uiSamples);
+    if (agrees) {
+        p.learnedSamples = samples;
+        p.uiLearnedSeq = k.step.uiSeq;
+        k.bConfirmed = true;
+        TapEvent(e, ch, "far_packet",
+                 "\"samples\":" + std::to_string(samples) +
+                     ",\"from_seq\":" + std::to_string(k.step.uiSeq & 0xFFFF));
+        *pSamples = static_cast<uint32_t>(samples);
+        return true;
+    }
+    DropLonger(e, ch);
+    if (refused != nullptr && rc == ZEV_OK && samples <= MsToSamples(ch, kRfcPacketMs) &&
+        len <= k.data.size()) {
+        k.step = {true, false, extSeq, ts, static_cast<uint32_t>(samples)};
+        k.bMarker = marker;
+        k.ulArrivalUs = NowUs(e);
+        k.len = len;
+        std::copy(payload, payload + len, k.data.begin());
+        TapEvent(e, ch, "longer_kept", "\"seq\":" + std::to_string(extSeq & 0xFFFF));
+        return false;
     }
     if (refused == nullptr) {
         *pSamples = static_cast<uint32_t>(samples);
@@ -1294,7 +1357,7 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
     p.last = {};
     p.uiClockVotes = 0;
     p.farPacketSamples = 0;
-    p.longer = {};
+    DropLonger(e, ch);
     p.learnedSamples = 0;
     if (fresh || p.state == Playout::State::kIdle) {
         p.state = Playout::State::kIdle;
@@ -1313,6 +1376,7 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
     }
     p.uiFilledPackets = p.uiFilledFrames = 0;
     p.bDryInSpurt = false;
+    p.headDrop = 0;
     NoExcess(p);
 }
 

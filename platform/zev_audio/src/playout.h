@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jitter.h"
+
 namespace zev {
 
 struct Engine;
@@ -130,10 +132,19 @@ struct Playout {
     // The far end's packets as its payloads show them: the samples the last one decoded gave (0
     // until one has).
     size_t farPacketSamples = 0;
-    // The last payload refused as longer than the far end's packets: the next one in sequence
-    // that agrees with it (as long, its timestamp step that length) makes that the far end's
-    // packet length (a far end that changed its packet time).
-    Step longer;
+    // The last payload refused as longer than the far end's packets, kept aside (one packet, its
+    // payload copied): the next one in sequence that agrees with it (as long, its timestamp step
+    // that length) makes that the far end's packet length (a far end that changed its packet
+    // time), and the kept one goes into the buffer before it (bConfirmed, for the receive path
+    // to hold). Any other next packet drops it for good: counted invalid then.
+    struct Kept {
+        Step step;  // step.bHave: a packet is kept
+        bool bConfirmed = false;
+        bool bMarker = false;
+        uint64_t ulArrivalUs = 0;
+        size_t len = 0;
+        std::array<uint8_t, kMaxPayload> data{};
+    } longer;
     // The length such a run taught, for its packets from uiLearnedSeq on (0: none), until a
     // shorter one after them plays.
     size_t learnedSamples = 0;
@@ -162,6 +173,9 @@ struct Playout {
     // the last scaling.
     size_t scaleFrom = 0;
     size_t sinceScale = 0;
+    // Samples at the head of the packet a start begins on that it passes over (they came too
+    // late), dropped when the next step decodes it.
+    size_t headDrop = 0;
     // The first packet plays as soon as it is there, without waiting the target (a call carried
     // on from a channel made again: the Handover sets it).
     bool bGoOn = false;
@@ -179,9 +193,11 @@ struct Playout {
 
 // Whether a received payload (packet extSeq, RTP time ts) may take its place in the buffer: one
 // the decoder would refuse, or one that would last longer than the far end's own packets can, is
-// counted invalid (statistic 276) and refused. *pSamples gets what it decodes to (0: unknown).
-bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
-                  size_t len, uint32_t *pSamples);
+// counted invalid (statistic 276) and refused; a longer one within RFC 3551's 200 ms is kept
+// aside until the next packet tells (Playout::longer). *pSamples gets what it decodes to (0:
+// unknown).
+bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, bool marker,
+                  const uint8_t *payload, size_t len, uint32_t *pSamples);
 // Packet extSeq of the stream's audio arrived with RTP time ts, its payload decoding to
 // `samples` (0: unknown): the delays of the arrivals set the delay playout keeps.
 void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t samples);

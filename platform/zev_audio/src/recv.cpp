@@ -16,11 +16,12 @@ constexpr int32_t kMaxDatagram = 65535;
 // Puts a packet of the stream into the jitter buffer: media for the decoder, or the place of a
 // packet without audio for it, which playout passes over.
 void Hold(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool media,
-          uint32_t samples = 0)
+          uint32_t samples = 0, uint64_t arrivalUs = 0)
 {
     uint32_t dropped = 0;
     const JitterBuffer::Put put = ch.jitter.Insert(ext, rtp.uiTimestamp, rtp.bMarker, media,
-                                                   NowUs(e), media ? rtp.pPayload : nullptr,
+                                                   arrivalUs != 0 ? arrivalUs : NowUs(e),
+                                                   media ? rtp.pPayload : nullptr,
                                                    media ? rtp.payloadLen : 0, samples, &dropped);
     // Pushed out by a packet a whole ring ahead: later than the buffer can hold (while playout
     // stops, the buffer only keeps the newest).
@@ -131,8 +132,21 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
     }
     uint32_t samples = 0;
     if (rtp.payloadLen <= kMaxPayload &&
-        !AdmitPayload(e, ch, ext, rtp.uiTimestamp, rtp.pPayload, rtp.payloadLen, &samples)) {
+        !AdmitPayload(e, ch, ext, rtp.uiTimestamp, rtp.bMarker, rtp.pPayload, rtp.payloadLen,
+                      &samples)) {
         return ZEV_OK;
+    }
+    // The longer packet kept aside before this one, which this one confirmed, plays first (when
+    // still in time), at its own arrival: its lateness, judged by nothing when it came, is not
+    // judged now either.
+    if (Playout::Kept &k = ch.playout.longer; k.bConfirmed) {
+        RtpPacket kept = rtp;
+        kept.bMarker = k.bMarker;
+        kept.uiTimestamp = k.step.uiTs;
+        kept.pPayload = k.data.data();
+        kept.payloadLen = k.len;
+        Hold(e, ch, kept, k.step.uiSeq, true, k.step.uiSamples, k.ulArrivalUs);
+        k.step.bHave = k.bConfirmed = false;
     }
     NoteArrival(e, ch, ext, rtp.uiTimestamp, samples);
     Hold(e, ch, rtp, ext, true, samples);

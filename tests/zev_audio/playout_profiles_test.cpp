@@ -50,7 +50,7 @@ const Committed kCommitted[] = {
 
     // One move each on these short calls, at 5 s.
     {"moves every 10 s, clean PCMU", 51, 0.4},       // p95 80 ms, 0.4 % passed over, 0 ms scaled
-    {"moves every 10 s, uniform 60 PCMU", 97, 0.5},  // p95 118 ms, 0.4 % passed over, 35 ms scaled
+    {"moves every 10 s, uniform 60 PCMU", 90, 0.0},  // p95 90 ms, 0.0 % passed over, 0 ms scaled
     {"moves every 10 s, Pareto 60 PCMU", 153, 4.4},  // p95 197 ms, 4.1 % passed over, 60 ms scaled
 };
 

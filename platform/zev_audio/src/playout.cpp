@@ -82,6 +82,8 @@ constexpr uint32_t kClockVotes = 2;
 // What a burst leaves held beyond the target and a packet, when more than the target itself or
 // this, is a backlog: the audio older than the target goes at once.
 constexpr uint32_t kBacklogMs = 200;
+// The most audio a stopping playout decodes ahead for the channel that carries its call on.
+constexpr uint32_t kCarryAheadMs = 1000;
 constexpr int kMaxCatchUpSteps = 256;
 // A delay kept more than kExcessMs above the target (half the target, at least kShortMs, when
 // that is less) at every tick of a window is more than the path
@@ -1346,16 +1348,69 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
     LearnFloor(p, now, clock);
 }
 
+void LayPlayoutAside(Engine &e, Channel &ch)
+{
+    PlayoutCarry &c = ch.playCarry;
+    c = {};
+    if (!ch.decoder || ch.decoder->SampleRate() <= 0) {
+        return;
+    }
+    c.bHave = true;
+    // The packets after the samples decoded, in order up to the first one missing, as this
+    // playout would have played them.
+    if (ch.playout.state == Playout::State::kPlaying) {
+        Produce(e, ch, ch.playFifo.size() + MsToSamples(ch, kCarryAheadMs), true);
+    }
+    c.pcm = ch.playFifo;  // the stop's drain still names them in the tap log
+    c.playout = ch.playout;
+    c.playout.longer = {};  // a packet kept aside is this channel's to judge (and count)
+    const JitterBuffer &jb = ch.jitter;
+    const Slot *low = jb.Lowest();
+    if (low == nullptr) {
+        return;
+    }
+    const uint32_t span = std::min<uint32_t>(jb.Highest()->seq - low->seq, kJitterSlots - 1);
+    for (uint32_t i = 0; i <= span; ++i) {
+        const Slot *s = jb.At(low->seq + i);
+        if (s != nullptr && s->media) {
+            c.packets.push_back({static_cast<uint16_t>(s->seq), s->ts, s->marker, s->arrivalUs,
+                                 s->samples, std::vector<uint8_t>(s->data, s->data + s->len)});
+        }
+    }
+}
+
+void TakePlayoutCarry(Engine &e, Channel &ch, PlayoutCarry &&carry)
+{
+    if (carry.pcm.empty() && carry.packets.empty()) {
+        return;
+    }
+    TapEvent(e, ch, "carried",
+             "\"samples\":" + std::to_string(carry.pcm.size()) +
+                 ",\"packets\":" + std::to_string(carry.packets.size()));
+    TapDecoded(e, ch, carry.pcm.data(), carry.pcm.size());
+    ch.playout.ulTapped += carry.pcm.size();
+    ch.playFifo = std::move(carry.pcm);
+    ch.playCarry.pcm.clear();
+    ch.playCarry.packets = std::move(carry.packets);
+    // Its samples play on while the first packet starts the stream; after them the decoder
+    // fills, as the one before would have.
+    if (!ch.playFifo.empty()) {
+        ch.playout.state = Playout::State::kBuffering;
+    }
+}
+
 void RestartPlayout(Engine &e, Channel &ch, bool fresh)
 {
     Playout &p = ch.playout;
     ch.jitter.Reset();
     // Another time base (and perhaps another far end): its clock is the codec's until its
     // payloads show otherwise, and the old transits say nothing of it. The path's jitter stays.
-    ForgetArrivals(p, false);
-    p.uiClock = 0;
+    if (!p.bStreamGoesOn) {
+        ForgetArrivals(p, false);
+        p.uiClock = 0;
+        p.uiClockVotes = 0;
+    }
     p.last = {};
-    p.uiClockVotes = 0;
     p.farPacketSamples = 0;
     DropLonger(e, ch);
     p.learnedSamples = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "jitter.h"
 
@@ -179,6 +180,9 @@ struct Playout {
     // The first packet plays as soon as it is there, without waiting the target (a call carried
     // on from a channel made again: the Handover sets it).
     bool bGoOn = false;
+    // The stream of a call carried on goes on on its time base: a restart keeps what its
+    // arrivals showed of the path (until its first packet here, which is the sender's).
+    bool bStreamGoesOn = false;
     // The newest samples played (up to kPlayedKept, the oldest first): time expansion finds the
     // period in them and in what is decoded ahead, so that it needs little audio ahead of the
     // tick.
@@ -189,6 +193,25 @@ struct Playout {
     // filled.
     bool bCatchingUp = false;
     uint32_t uiCatchUpTs = 0;
+};
+
+// What a stopped playout still held, laid aside for a channel made again for the same call (a
+// Handover): the playout as it stopped (what it learned of the path), the samples decoded and
+// not played (with those of the packets after them, decoded ahead up to the first one missing),
+// and the packets held beyond those.
+struct PlayoutCarry {
+    bool bHave = false;
+    Playout playout;
+    struct Packet {
+        uint16_t usSeq = 0;
+        uint32_t uiTs = 0;
+        bool bMarker = false;
+        uint64_t ulArrivalUs = 0;
+        uint32_t uiSamples = 0;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<int16_t> pcm;
+    std::vector<Packet> packets;
 };
 
 // Whether a received payload (packet extSeq, RTP time ts) may take its place in the buffer: one
@@ -204,6 +227,11 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
 // The stream starts over (another source, a new sequence, another decoder): nothing held is
 // played; with `fresh` the decoder is new and playout waits for its first packet.
 void RestartPlayout(Engine &e, Channel &ch, bool fresh);
+// Before a playout stops: what it still holds goes to ch.playCarry.
+void LayPlayoutAside(Engine &e, Channel &ch);
+// A channel that carries a call on plays what the one before it laid aside: its samples first
+// (now), its packets once the stream's first packet numbers them (HoldCarried).
+void TakePlayoutCarry(Engine &e, Channel &ch, PlayoutCarry &&carry);
 // Makes the channel's next tick of audio (need samples at the decoder's rate) the first in
 // ch.playFifo; false while it has nothing to play.
 bool PlayoutTick(Engine &e, Channel &ch, size_t need);

@@ -334,25 +334,9 @@ TEST_F(Handover, NoKeystreamIsTakenTwice)
 // at once: 30 ms unheard and a concealment after each move, the delay it had lost.
 class HandoverPlayout : public Playout {
 protected:
+    // The send transport the audio service opens the call's channels with.
     static void NoSend(void *, int32_t, const void *, int32_t, _ZEV_PACK_TYPE_ENUM) {}
-    // As the audio service opens the call's channel, its played side listened to from where
-    // the channel it replaces left off.
-    int32_t Open(const _ZEV_CODEC_PARAMS_STRU &codec, int rate)
-    {
-        int32_t ch = -1;
-        EXPECT_EQ(ZEV_CreateChannel(&ch), 0);
-        EXPECT_EQ(ZEV_SetSendTransport(ch, &NoSend, nullptr), 0);
-        EXPECT_EQ(ZEV_SetRecvPayloadType(ch, &codec), 0);
-        EXPECT_EQ(ZEV_StartListen(ch), 0);
-        EXPECT_EQ(ZEV_StartPlayout(ch), 0);
-        _ZEV_CODEC_PARAMS_STRU l16 = Codec("L16", 0, rate, 0, 0);
-        static ZEV_PFN_RECORD_CALLBACK sinkFn = OnHeard;
-        _ZEV_FILE_PARAMS_STRU sink = {ZEV_FILE_CALLBACK, &sinkFn, 0};
-        EXPECT_EQ(ZEV_StartRecording(ch, &sink, &l16, 1), 0);
-        rates_[ch] = rate;
-        return ch;
-    }
-    // As the audio service stops and closes it.
+    // As the audio service stops and closes a call's channel.
     void Close(int32_t ch)
     {
         EXPECT_EQ(ZEV_StopRecording(ch), 0);
@@ -380,7 +364,7 @@ TEST_F(HandoverPlayout, AMoveIsHeardWithoutAGap)
         const FarEnd f = r.make(kEndMs / 1000.0);
         const auto pt = static_cast<uint8_t>(r.codec.iPayloadType);
         const int32_t still = Receiver(r.codec, f.rate);
-        int32_t ch = Open(r.codec, f.rate);
+        int32_t ch = Receiver(r.codec, f.rate, &NoSend);
         heard_[ch].clear();
         Relay path(ch);
         std::mt19937 rng(13);
@@ -396,7 +380,7 @@ TEST_F(HandoverPlayout, AMoveIsHeardWithoutAGap)
             path.Ticks(static_cast<int>((moveMs - path.NowMs()) / 10), [&] { Collect(); });
             targets += " " + std::to_string(Stats(ch).usTargetDelayMs);
             Close(ch);
-            ASSERT_EQ(Open(r.codec, f.rate), ch) << "the relay's channel";
+            ASSERT_EQ(Receiver(r.codec, f.rate, &NoSend), ch) << "the relay's channel";
         }
         path.Ticks(static_cast<int>((kEndMs - path.NowMs()) / 10), [&] { Collect(); });
         std::string figures;

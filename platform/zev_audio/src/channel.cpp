@@ -204,10 +204,12 @@ void TakeHandover(Engine &e, Channel &ch)
             // deleted channel's playout still held plays first and the sender's stream goes on
             // on its time base (what its arrivals showed of the path stays, until its first
             // packet here tells whether it is that sender's): the sender is heard on over the
-            // move without a gap, at the delay it had. A calm path drops it and comes down to
-            // the path's own delay.
+            // move without a gap, at the delay it had (when the channel is made again at once:
+            // later, that audio is stale). A calm path drops it and comes down to the path's own
+            // delay.
             const uint32_t target = TargetDelayMs(ch);
-            const bool carry = target > kCalmDelayMs && target <= kDefaultDelayMs;
+            const bool carry = target > kCalmDelayMs && target <= kDefaultDelayMs &&
+                               h.carry.bHave && PresentUs(e) - h.carry.ulAtUs <= kCarryUs;
             ch.playout.bStreamGoesOn = carry;
             RestartPlayout(e, ch, true);
             ch.playout.ulTapped = tapped;

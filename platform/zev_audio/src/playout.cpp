@@ -1356,6 +1356,7 @@ void LayPlayoutAside(Engine &e, Channel &ch)
         return;
     }
     c.bHave = true;
+    c.ulAtUs = PresentUs(e);
     // The packets after the samples decoded, in order up to the first one missing, as this
     // playout would have played them.
     if (ch.playout.state == Playout::State::kPlaying) {

@@ -201,6 +201,7 @@ struct Playout {
 // and the packets held beyond those.
 struct PlayoutCarry {
     bool bHave = false;
+    uint64_t ulAtUs = 0;  // when it was laid aside (the present, not the last tick's time)
     Playout playout;
     struct Packet {
         uint16_t usSeq = 0;
@@ -227,6 +228,9 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
 // The stream starts over (another source, a new sequence, another decoder): nothing held is
 // played; with `fresh` the decoder is new and playout waits for its first packet.
 void RestartPlayout(Engine &e, Channel &ch, bool fresh);
+// What a playout laid aside is played by a channel made again within this time: later, it is
+// stale.
+constexpr uint64_t kCarryUs = 200000;
 // Before a playout stops: what it still holds goes to ch.playCarry.
 void LayPlayoutAside(Engine &e, Channel &ch);
 // A channel that carries a call on plays what the one before it laid aside: its samples first

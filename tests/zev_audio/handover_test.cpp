@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 
 #include "engine_fixture.h"
 #include "nuv_srtp_life.h"
+#include "playout_fixture.h"
 
 namespace zevtest {
 namespace {
@@ -320,6 +322,93 @@ TEST_F(Handover, NoKeystreamIsTakenTwice)
         EXPECT_EQ(ssrcOf(sent[second]) == ssrcOf(sent[first - 1]), c.sameStream);
         Close(ch);
         Step(300, {&wire_});  // no channel to carry on the next case's
+    }
+}
+
+// The audio service moves the far end (stop, delete, create, start) while it talks over a path
+// whose packets land up to 40 ms late (a target the least delay of an unknown path covers): what
+// the channel made again plays goes on from what the deleted one played, the audio it still held
+// first (held by the new channel as it starts), at the delay it had. The second and a half around
+// each move is heard as a channel that was never made again hears it: the same sound (a
+// segmental SNR of 25 dB or more), no more than 10 ms later. The new channel had dropped what the
+// old one held and started on the next packet at once: 30 ms unheard and a concealment after each
+// move, the delay it had lost. A channel made again 300 ms after the stop holds none of it: it is
+// stale by then.
+class HandoverPlayout : public Playout {
+protected:
+    // The send transport the audio service opens the call's channels with.
+    static void NoSend(void *, int32_t, const void *, int32_t, _ZEV_PACK_TYPE_ENUM) {}
+    // As the audio service stops and closes a call's channel.
+    void Close(int32_t ch)
+    {
+        EXPECT_EQ(ZEV_StopRecording(ch), 0);
+        EXPECT_EQ(ZEV_StopListen(ch), 0);
+        EXPECT_EQ(ZEV_StopPlayout(ch), 0);
+        EXPECT_EQ(ZEV_DeleteChannel(ch), 0);
+        rates_.erase(ch);
+        blocks_.erase(ch);
+    }
+};
+
+TEST_F(HandoverPlayout, AMoveIsHeardWithoutAGap)
+{
+    struct Row {
+        const char *what;
+        _ZEV_CODEC_PARAMS_STRU codec;
+        FarEnd (*make)(double);
+        int betweenMs;  // from the stop to the new channel's start
+    };
+    const Row rows[] = {{"PCMU", Codec("PCMU", 0, 8000, 64000, 160), PcmuFarEnd, 0},
+                        {"G.722", G722Codec(), G722FarEnd, 0},
+                        {"PCMU made again 300 ms later", Codec("PCMU", 0, 8000, 64000, 160),
+                         PcmuFarEnd, 300}};
+    constexpr int64_t kEndMs = 9000;
+    const int64_t moves[] = {5000, 7000};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const FarEnd f = r.make(kEndMs / 1000.0);
+        const auto pt = static_cast<uint8_t>(r.codec.iPayloadType);
+        const int32_t still = Receiver(r.codec, f.rate);
+        int32_t ch = Receiver(r.codec, f.rate, &NoSend);
+        heard_[ch].clear();
+        Relay path(ch);
+        std::mt19937 rng(13);
+        std::uniform_int_distribution<int64_t> jitter(0, 40);
+        for (size_t k = 0; SentMs(k) < kEndMs; ++k) {
+            const int64_t at = SentMs(k) + kPathMs + jitter(rng);
+            const auto ts = static_cast<uint32_t>(k) * static_cast<uint32_t>(f.Samples(20));
+            path.Queue(at, Packet(f, pt, k, ts), ZEV_PACK_RTP, still);
+            path.Queue(at, Packet(f, pt, k, ts), ZEV_PACK_RTP);
+        }
+        std::string targets;
+        for (const int64_t moveMs : moves) {
+            path.Ticks(static_cast<int>((moveMs - path.NowMs()) / 10), [&] { Collect(); });
+            targets += " " + std::to_string(Stats(ch).usTargetDelayMs);
+            Close(ch);
+            // The time between passes on the engine's clock; its ticks run at the start.
+            ASSERT_NO_FATAL_FAILURE(path.Pass(r.betweenMs));
+            ASSERT_EQ(Receiver(r.codec, f.rate, &NoSend), ch) << "the relay's channel";
+            const uint16_t held = Stats(ch).usBufferDelayMs;
+            targets += " (" + std::to_string(held) + " ms held at the start)";
+            EXPECT_EQ(held > 0, r.betweenMs == 0) << "ms of the old channel's audio held";
+        }
+        path.Ticks(static_cast<int>((kEndMs - path.NowMs()) / 10), [&] { Collect(); });
+        std::string figures;
+        for (const int64_t moveMs : moves) {
+            if (r.betweenMs != 0) {
+                break;  // a gap the time between makes
+            }
+            SCOPED_TRACE("the move at " + std::to_string(moveMs) + " ms");
+            const Match m = AgainstClean(f, heard_[still], heard_[ch], f.Samples(moveMs - 500),
+                                         f.Samples(moveMs + 1000), 0, 10);
+            figures += " " + std::to_string(m.snr).substr(0, 4) + " dB " +
+                       std::to_string(m.lag * 1000 / f.rate) + " ms later;";
+            EXPECT_GE(m.snr, kSameSpeechDb);
+        }
+        std::printf("%s: the target before the moves%s ms; around them%s\n", r.what,
+                    targets.c_str(), figures.c_str());
+        Close(ch);
+        Drop(still);
     }
 }
 

@@ -176,35 +176,44 @@ TEST_F(PlayoutFarEnd, AnyPacketTimeAFarEndSendsIsHeard)
 }
 
 // A far end that lengthens its packet time mid-call (a re-INVITE that changes ptime, a phone
-// that bundles frames as its network degrades) and goes back: its first longer packet is
-// refused as longer than its packets, but the next one agrees with it (as long, a timestamp step
-// of that length) and from then on the speech is heard, from 200 ms after the change as on a
-// clean call (its segmental SNR against the clip at most 3 dB below that of a channel given the
-// far end's 20 ms packets throughout); so again after the change back. A refused packet had
-// changed nothing the next one was judged by: the far end was silent to the end of the call.
+// that bundles frames as its network degrades) and goes back: its first longer packet is kept
+// aside as longer than its packets, the next one agrees with it (as long, a timestamp step of that
+// length), and both play: every packet is decoded, none counted invalid, and from 200 ms after
+// the change the speech is heard as on a clean call (its segmental SNR against the clip at most
+// 3 dB below that of a channel given the far end's 20 ms packets throughout); so again after the
+// change back. A refused packet had changed nothing the next one was judged by: the far end was
+// silent to the end of the call. A lone longer packet that no packet after it bears out (a junk
+// one) never plays: it is counted invalid, its time is not decoded, and the 20 ms packets after
+// it are heard as on a clean call.
 TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
 {
     struct Row {
         const CodecKind *codec;
         int longMs;
+        bool lone;  // one longer packet only
     };
     const Row rows[] = {
-        {&kG722, 60}, {&kPcmu, 120}, {&kAmr, 60}, {&kAmrWb, 120}, {&kG729, 60},
+        {&kG722, 60, false}, {&kPcmu, 120, false}, {&kAmr, 60, false}, {&kAmrWb, 120, false},
+        {&kG729, 60, false}, {&kG722, 60, true},   {&kPcmu, 120, true},
     };
     constexpr int64_t kLongFromMs = 1500, kLongToMs = 3000, kEndMs = 4500;
     for (const Row &r : rows) {
-        const std::string what =
-            std::string(r.codec->name) + " 20 -> " + std::to_string(r.longMs) + " -> 20 ms";
+        const std::string what = std::string(r.codec->name) + " 20 -> " +
+                                 std::to_string(r.longMs) + (r.lone ? " once" : "") + " -> 20 ms";
         SCOPED_TRACE(what);
         const FarEnd f = r.codec->make(kEndMs / 1000.0);
         int32_t clean = -1;
+        const int64_t toMs = r.lone ? kLongFromMs + r.longMs : kLongToMs;
         const int32_t ch =
-            PlayPacketTimes(f, *r.codec, {kLongFromMs, kLongToMs, r.longMs}, kEndMs, &clean);
+            PlayPacketTimes(f, *r.codec, {kLongFromMs, toMs, r.longMs}, kEndMs, &clean);
+        std::vector<std::pair<int64_t, int64_t>> spans = {{toMs + 200, kEndMs - 300}};
+        if (!r.lone) {
+            spans.insert(spans.begin(), {kLongFromMs + 200, toMs});
+        }
         std::string figures;
-        for (const auto &[fromMs, toMs] :
-             {std::pair{kLongFromMs + 200, kLongToMs}, std::pair{kLongToMs + 200, kEndMs - 300}}) {
+        for (const auto &[fromMs, spanToMs] : spans) {
             SCOPED_TRACE("from " + std::to_string(fromMs) + " ms");
-            const size_t from = f.Samples(fromMs), to = f.Samples(toMs);
+            const size_t from = f.Samples(fromMs), to = f.Samples(spanToMs);
             const int64_t most = f.Samples(r.longMs + 400);
             const int64_t cleanLag = Locate(f.clip, heard_[clean], from, to, 0, most, f.rate).lag;
             const int64_t lag = Locate(f.clip, heard_[ch], from, to, 0, most, f.rate).lag;
@@ -216,7 +225,15 @@ TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
             figures += line;
             EXPECT_GE(snr, cleanSnr - 3.0);
         }
-        std::printf("%s:%s %u invalid\n", what.c_str(), figures.c_str(), Stats(ch).uiRtpInvalid);
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch), c = Stats(clean);
+        std::printf("%s:%s %u invalid, %u/%u frames decoded\n", what.c_str(), figures.c_str(),
+                    s.uiRtpInvalid, s.uiDecodedFrames, c.uiDecodedFrames);
+        EXPECT_EQ(s.uiRtpInvalid, r.lone ? 1u : 0u);
+        if (r.lone) {
+            EXPECT_LT(s.uiDecodedFrames, c.uiDecodedFrames);
+        } else {
+            EXPECT_EQ(s.uiDecodedFrames, c.uiDecodedFrames);
+        }
         Drop(clean);
         Drop(ch);
     }
@@ -229,14 +246,19 @@ TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
 // packet's transit had been measured at its first sample: for two seconds the longer packets
 // looked late by the difference, then the path as much faster, and the delay kept was cut and
 // put back). Both channels keep a least delay of 60 ms, so that what playout takes out would be
-// the packet time's doing, not a calm path's least delay coming down.
+// the packet time's doing, not a calm path's least delay coming down. The first longer packet,
+// kept aside until the next one bore it out, is heard as far as it is still in time (it had been
+// passed over): at least its last 40 ms, with the 200 ms after them as on a clean call. Judged on
+// G.711, whose decoder keeps no state: a G.722 decoder comes out of the concealment while the
+// far end's first longer packet is on its way with a state of its own for a while.
 TEST_F(PlayoutFarEnd, ALongerPacketTimeIsNoLatenessOfThePath)
 {
     struct Row {
         const CodecKind *codec;
         int longMs;
+        bool judgeFirst;  // whether what was heard of the first longer packet is judged
     };
-    const Row rows[] = {{&kG722, 60}, {&kPcmu, 120}};
+    const Row rows[] = {{&kG722, 60, false}, {&kPcmu, 120, true}};
     constexpr int64_t kLongFromMs = 1500, kEndMs = 7000;
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.codec->name) + " 20 -> " + std::to_string(r.longMs) + " ms");
@@ -253,9 +275,20 @@ TEST_F(PlayoutFarEnd, ALongerPacketTimeIsNoLatenessOfThePath)
         const int64_t cleanLag = Locate(f.clip, heard_[clean], from, to, 0, most, f.rate).lag;
         const int64_t lag = Locate(f.clip, heard_[ch], from, to, 0, most, f.rate).lag;
         const int64_t behindMs = (lag - cleanLag) * 1000 / f.rate;
-        std::printf("%s 20 -> %d ms: %lld ms behind the 20 ms packets\n", r.codec->name, r.longMs,
-                    static_cast<long long>(behindMs));
+        // The first longer packet's last 40 ms and the 200 ms after them.
+        const size_t firstFrom = f.Samples(kLongFromMs + r.longMs - 40);
+        const size_t firstTo = f.Samples(kLongFromMs + r.longMs + 200);
+        const Match first = Locate(f.clip, heard_[ch], firstFrom, firstTo, 0, most, f.rate);
+        const double cleanFirst =
+            Locate(f.clip, heard_[clean], firstFrom, firstTo, 0, most, f.rate).snr;
+        std::printf("%s 20 -> %d ms: %lld ms behind the 20 ms packets; from the first longer "
+                    "one's last 40 ms %.1f dB (clean call %.1f dB)\n",
+                    r.codec->name, r.longMs, static_cast<long long>(behindMs), first.snr,
+                    cleanFirst);
         EXPECT_NEAR(behindMs, r.longMs - 20, 10);
+        if (r.judgeFirst) {
+            EXPECT_GE(first.snr, cleanFirst - 3.0) << "the first longer packet";
+        }
         Drop(clean);
         Drop(ch);
     }

@@ -326,11 +326,17 @@ protected:
         g_blocks = nullptr;
         ManualEngine::TearDown();
     }
-    // A channel receiving the codec, its played side listened to.
-    int32_t Receiver(const _ZEV_CODEC_PARAMS_STRU &codec, int rate)
+    // A channel receiving the codec, its played side listened to. With a send transport (as the
+    // audio service opens a call's channel, which may carry on the call of one it deleted), what
+    // is heard goes on from what the channel of that number played.
+    int32_t Receiver(const _ZEV_CODEC_PARAMS_STRU &codec, int rate,
+                     ZEV_PFN_SEND_TRANSPORT send = nullptr)
     {
         int32_t ch = -1;
         EXPECT_EQ(ZEV_CreateChannel(&ch), 0);
+        if (send != nullptr) {
+            EXPECT_EQ(ZEV_SetSendTransport(ch, send, nullptr), 0);
+        }
         EXPECT_EQ(ZEV_SetAMR_dec_format(ch, 1), 0);  // octet-aligned
         EXPECT_EQ(ZEV_SetRecvPayloadType(ch, &codec), 0);
         EXPECT_EQ(ZEV_StartListen(ch), 0);
@@ -340,7 +346,9 @@ protected:
         _ZEV_FILE_PARAMS_STRU sink = {ZEV_FILE_CALLBACK, &sinkFn, 0};
         EXPECT_EQ(ZEV_StartRecording(ch, &sink, &l16, 1), 0);
         rates_[ch] = rate;
-        heard_[ch].clear();
+        if (send == nullptr) {
+            heard_[ch].clear();
+        }
         return ch;
     }
     // After each tick: each listened channel's block, or a tick of silence.

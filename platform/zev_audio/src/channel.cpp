@@ -150,7 +150,12 @@ void LeaveHandover(Engine &e, Channel &ch)
     h.uiSendClock = ch.uiSendClock;
     h.cname = ch.cname;
     h.uiHeardSsrc = ch.recv.bActive ? ch.recv.uiSsrc : 0;
-    h.playout = ch.playout;
+    if (ch.bPlaying) {
+        LayPlayoutAside(e, ch);
+    }
+    // The playout as it was before it stopped: what it learned of the path.
+    h.playout = ch.playCarry.bHave ? ch.playCarry.playout : ch.playout;
+    h.carry = std::move(ch.playCarry);
     e.handovers.push_back(std::move(h));
 }
 
@@ -192,13 +197,27 @@ void TakeHandover(Engine &e, Channel &ch)
         if (h.uiHeardSsrc != 0) {
             const uint64_t tapped = ch.playout.ulTapped;
             ch.playout = h.playout;
-            RestartPlayout(e, ch, true);  // nothing of the old channel's audio plays here
-            ch.playout.ulTapped = tapped;
             // A path that needed no more than the least delay: the sender's first packet plays
             // at once instead of waiting that delay again after the restart's silence (the
             // playout benchmark's "moves" rows). A path with jitter waits its target as before.
+            // Over a path whose jitter the least delay of an unknown path covers, what the
+            // deleted channel's playout still held plays first and the sender's stream goes on
+            // on its time base (what its arrivals showed of the path stays, until its first
+            // packet here tells whether it is that sender's): the sender is heard on over the
+            // move without a gap, at the delay it had (when the channel is made again at once:
+            // later, that audio is stale). A calm path drops it and comes down to the path's own
+            // delay.
+            const uint32_t target = TargetDelayMs(ch);
+            const bool carry = target > kCalmDelayMs && target <= kDefaultDelayMs &&
+                               h.carry.bHave && PresentUs(e) - h.carry.ulAtUs <= kCarryUs;
+            ch.playout.bStreamGoesOn = carry;
+            RestartPlayout(e, ch, true);
+            ch.playout.ulTapped = tapped;
             ch.playout.bGoOn = TargetDelayMs(ch) <= kDefaultDelayMs;
             ch.uiHandoverSsrc = h.uiHeardSsrc;
+            if (carry) {
+                TakePlayoutCarry(e, ch, std::move(h.carry));
+            }
         }
         TapEvent(e, ch, "carries_on", "\"ssrc\":" + std::to_string(ch.uiSsrc));
         list.erase(std::next(it).base());
@@ -342,6 +361,7 @@ int32_t ZEV_StartPlayout(int32_t iChannel)
         }
         if (!ch.bPlaying) {
             ch.bPlaying = true;
+            ch.playCarry = {};
             TapEvent(e, ch, "start_playout");
         }
         return ZEV_OK;
@@ -353,6 +373,7 @@ int32_t ZEV_StopPlayout(int32_t iChannel)
     return ChannelCall("ZEV_StopPlayout", iChannel, [&](Engine &e, Channel &ch) -> int32_t {
         if (ch.bPlaying) {
             ch.bPlaying = false;
+            LayPlayoutAside(e, ch);  // for a channel that carries the call on
             RestartPlayout(e, ch, true);
             TapEvent(e, ch, "stop_playout");
         }

@@ -144,6 +144,9 @@ struct Channel {
     JitterBuffer jitter;
     Playout playout;
     std::vector<int16_t> playFifo;  // decoded samples at the decoder's rate
+    // What the playout held when it stopped (LayPlayoutAside), for a channel that carries the
+    // call on; and, in that channel, the packets of it still to go into the buffer.
+    PlayoutCarry playCarry;
     Resampler spkResampler;
 
     // Stored settings.

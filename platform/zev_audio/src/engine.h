@@ -71,6 +71,7 @@ struct Handover {
     std::string cname;
     uint32_t uiHeardSsrc = 0;  // 0: the deleted channel heard no source
     Playout playout;
+    PlayoutCarry carry;  // the audio its playout still held
 };
 constexpr uint64_t kHandoverUs = 2000000;
 constexpr size_t kMostHandovers = 8;

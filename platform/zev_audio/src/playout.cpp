@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine.h"
 #include "timescale.h"
@@ -89,6 +90,8 @@ constexpr uint32_t kClockVotes = 2;
 // What a burst leaves held beyond the target and a packet, when more than the target itself or
 // this, is a backlog: the audio older than the target goes at once.
 constexpr uint32_t kBacklogMs = 200;
+// The most audio a stopping playout decodes ahead for the channel that carries its call on.
+constexpr uint32_t kCarryAheadMs = 1000;
 constexpr int kMaxCatchUpSteps = 256;
 // A delay kept more than kExcessMs above the target (half the target, at least kShortMs, when
 // that is less) at every tick of a window is more than the path
@@ -586,6 +589,23 @@ Did Step(Engine &e, Channel &ch)
             const auto lateFollowing = [&](uint32_t late) {
                 return late > FarPacketMs(ch) / 2 && late <= 2 * target;
             };
+            // The far end's first longer packet, kept aside until the next one confirmed it,
+            // starts playout again as soon as both are there: decoded whole (the decoder goes on
+            // from it to the next one as on a clean call), it plays only the whole ticks of it
+            // that the next one's wait leaves, so that the delay is no more than starting on the
+            // next would keep.
+            const Slot *next = jb.At(low->seq + 1);
+            if (p.bDryInSpurt && jb.HasCursor() && low->seq == p.uiLearnedSeq &&
+                Learned(p, low->seq) && low->seq - jb.Cursor() < kDryRestartPackets &&
+                next != nullptr && next->media) {
+                const uint64_t due = next->arrivalUs + uint64_t{target} * 1000;
+                const uint64_t now = NowUs(e);
+                const uint32_t keepMs = due > now ? static_cast<uint32_t>((due - now) / 1000) : 0;
+                const size_t all = SlotSamples(ch, *low);
+                p.headDrop = all - std::min(all, MsToSamples(ch, keepMs - keepMs % kTickMs));
+                Begin(e, ch, *low, *low);
+                return Did::kOther;
+            }
             if (p.bDryInSpurt && jb.HasCursor() && !low->marker &&
                 low->seq - jb.Cursor() < kDryRestartPackets && p.arrivals.Size() > 0 &&
                 lateFollowing(LateMs(ch, *low)) &&
@@ -596,8 +616,12 @@ Did Step(Engine &e, Channel &ch)
             // The newest packet alone is never all the start keeps: a target shorter than a
             // packet would move the start on to each packet as it came, and never begin. One
             // shorter than a tick (a calm path whose packets come before the tick) is waited
-            // within the tick the newest came in: it starts alone.
-            const uint32_t keep = target < kTickMs ? target : std::max(target, FarPacketMs(ch));
+            // within the tick the newest came in: it starts alone. A packet as long as a run
+            // just taught it (the far end's first longer one, kept aside until the next
+            // confirmed it) is that long, not a burst behind the newest.
+            const uint32_t packetMs = std::max(
+                FarPacketMs(ch), SamplesToMs(ch, KnownSamples(p, low->seq, 0)));
+            const uint32_t keep = target < kTickMs ? target : std::max(target, packetMs);
             const Slot &start = StartOf(ch, *low, keep);
             // It starts once it waited the target, the first packet of a talk spurt after one
             // that played (its marker, or after the codec's silence) the target beyond the
@@ -674,12 +698,24 @@ Did Step(Engine &e, Channel &ch)
 // A step whose samples go to the decoder's tap as they are made.
 Did TappedStep(Engine &e, Channel &ch)
 {
+    Playout &p = ch.playout;
+    // The head of the packet a start passes over within it (as it passes over packets whole):
+    // decoded by the step after that start, never played.
+    const size_t head = p.state == Playout::State::kPlaying ? std::exchange(p.headDrop, 0) : 0;
     const size_t before = ch.playFifo.size();
     const Did did = Step(e, ch);
     const size_t n = ch.playFifo.size() - before;
     if (n > 0) {
         TapDecoded(e, ch, ch.playFifo.data() + before, n);
-        ch.playout.ulTapped += n;
+        p.ulTapped += n;
+    }
+    if (did == Did::kDecoded && head > 0) {
+        const size_t cut = std::min(head, n);
+        const auto at = ch.playFifo.begin() + static_cast<std::ptrdiff_t>(before);
+        ch.playFifo.erase(at, at + static_cast<std::ptrdiff_t>(cut));
+        TapEvent(e, ch, "drain",
+                 "\"samples\":" + std::to_string(cut) +
+                     ",\"sample\":" + std::to_string(p.ulTapped - n));
     }
     return did;
 }
@@ -1261,8 +1297,23 @@ uint32_t BufferedMs(const Channel &ch)
     return static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
 }
 
-bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
-                  size_t len, uint32_t *pSamples)
+// A payload kept aside as longer than the far end's packets that nothing confirmed: refused for
+// good, counted invalid now.
+void DropLonger(Engine &e, Channel &ch)
+{
+    Playout::Kept &k = ch.playout.longer;
+    if (!k.step.bHave) {
+        return;
+    }
+    k.step.bHave = false;
+    k.bConfirmed = false;
+    ++ch.stats.uiRtpInvalid;
+    TapEvent(e, ch, "decode_error",
+             "\"seq\":" + std::to_string(k.step.uiSeq & 0xFFFF) + ",\"reason\":\"too_long\"");
+}
+
+bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, bool marker,
+                  const uint8_t *payload, size_t len, uint32_t *pSamples)
 {
     Playout &p = ch.playout;
     size_t samples = 0;
@@ -1270,18 +1321,32 @@ bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const ui
     const char *refused = rc != ZEV_OK                                                ? "malformed"
                           : samples > MostSamples(ch, extSeq, StepAt(ch, extSeq, ts)) ? "too_long"
                                                                                       : nullptr;
-    if (refused != nullptr && rc == ZEV_OK && samples <= MsToSamples(ch, kRfcPacketMs)) {
-        // A longer packet is refused once; one in sequence after it that agrees with it (as
-        // long, a step of that length) says the far end's packets are that long now.
-        const Playout::Step &l = p.longer;
-        if (l.bHave && extSeq == l.uiSeq + 1 && samples == l.uiSamples &&
-            ts - l.uiTs == SamplesToTs(ch, l.uiSamples)) {
-            p.learnedSamples = samples;
-            p.uiLearnedSeq = l.uiSeq;
-            refused = nullptr;
-            TapEvent(e, ch, "far_packet", "\"samples\":" + std::to_string(samples));
-        }
-        p.longer = {refused != nullptr, false, extSeq, ts, static_cast<uint32_t>(samples)};
+    // A longer packet is kept aside; the next one, in sequence after it and agreeing with it (as
+    // long, a step of that length), says the far end's packets are that long now, and both play.
+    Playout::Kept &k = p.longer;
+    const bool agrees = k.step.bHave && rc == ZEV_OK && extSeq == k.step.uiSeq + 1 &&
+                        samples == k.step.uiSamples &&
+                        ts - k.step.uiTs == SamplesToTs(ch, k.step.uiSamples);
+    if (agrees) {
+        p.learnedSamples = samples;
+        p.uiLearnedSeq = k.step.uiSeq;
+        k.bConfirmed = true;
+        TapEvent(e, ch, "far_packet",
+                 "\"samples\":" + std::to_string(samples) +
+                     ",\"from_seq\":" + std::to_string(k.step.uiSeq & 0xFFFF));
+        *pSamples = static_cast<uint32_t>(samples);
+        return true;
+    }
+    DropLonger(e, ch);
+    if (refused != nullptr && rc == ZEV_OK && samples <= MsToSamples(ch, kRfcPacketMs) &&
+        len <= k.data.size()) {
+        k.step = {true, false, extSeq, ts, static_cast<uint32_t>(samples)};
+        k.bMarker = marker;
+        k.ulArrivalUs = NowUs(e);
+        k.len = len;
+        std::copy(payload, payload + len, k.data.begin());
+        TapEvent(e, ch, "longer_kept", "\"seq\":" + std::to_string(extSeq & 0xFFFF));
+        return false;
     }
     if (refused == nullptr) {
         *pSamples = static_cast<uint32_t>(samples);
@@ -1366,18 +1431,72 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
     LearnFloor(p, now, clock);
 }
 
+void LayPlayoutAside(Engine &e, Channel &ch)
+{
+    PlayoutCarry &c = ch.playCarry;
+    c = {};
+    if (!ch.decoder || ch.decoder->SampleRate() <= 0) {
+        return;
+    }
+    c.bHave = true;
+    c.ulAtUs = PresentUs(e);
+    // The packets after the samples decoded, in order up to the first one missing, as this
+    // playout would have played them.
+    if (ch.playout.state == Playout::State::kPlaying) {
+        Produce(e, ch, ch.playFifo.size() + MsToSamples(ch, kCarryAheadMs), true);
+    }
+    c.pcm = ch.playFifo;  // the stop's drain still names them in the tap log
+    c.playout = ch.playout;
+    c.playout.longer = {};  // a packet kept aside is this channel's to judge (and count)
+    const JitterBuffer &jb = ch.jitter;
+    const Slot *low = jb.Lowest();
+    if (low == nullptr) {
+        return;
+    }
+    const uint32_t span = std::min<uint32_t>(jb.Highest()->seq - low->seq, kJitterSlots - 1);
+    for (uint32_t i = 0; i <= span; ++i) {
+        const Slot *s = jb.At(low->seq + i);
+        if (s != nullptr && s->media) {
+            c.packets.push_back({static_cast<uint16_t>(s->seq), s->ts, s->marker, s->arrivalUs,
+                                 s->samples, std::vector<uint8_t>(s->data, s->data + s->len)});
+        }
+    }
+}
+
+void TakePlayoutCarry(Engine &e, Channel &ch, PlayoutCarry &&carry)
+{
+    if (carry.pcm.empty() && carry.packets.empty()) {
+        return;
+    }
+    TapEvent(e, ch, "carried",
+             "\"samples\":" + std::to_string(carry.pcm.size()) +
+                 ",\"packets\":" + std::to_string(carry.packets.size()));
+    TapDecoded(e, ch, carry.pcm.data(), carry.pcm.size());
+    ch.playout.ulTapped += carry.pcm.size();
+    ch.playFifo = std::move(carry.pcm);
+    ch.playCarry.pcm.clear();
+    ch.playCarry.packets = std::move(carry.packets);
+    // Its samples play on while the first packet starts the stream; after them the decoder
+    // fills, as the one before would have.
+    if (!ch.playFifo.empty()) {
+        ch.playout.state = Playout::State::kBuffering;
+    }
+}
+
 void RestartPlayout(Engine &e, Channel &ch, bool fresh)
 {
     Playout &p = ch.playout;
     ch.jitter.Reset();
     // Another time base (and perhaps another far end): its clock is the codec's until its
     // payloads show otherwise, and the old transits say nothing of it. The path's jitter stays.
-    ForgetArrivals(p, false);
-    p.uiClock = 0;
+    if (!p.bStreamGoesOn) {
+        ForgetArrivals(p, false);
+        p.uiClock = 0;
+        p.uiClockVotes = 0;
+    }
     p.last = {};
-    p.uiClockVotes = 0;
     p.farPacketSamples = 0;
-    p.longer = {};
+    DropLonger(e, ch);
     p.learnedSamples = 0;
     if (fresh || p.state == Playout::State::kIdle) {
         p.state = Playout::State::kIdle;
@@ -1396,6 +1515,7 @@ void RestartPlayout(Engine &e, Channel &ch, bool fresh)
     }
     p.uiFilledPackets = p.uiFilledFrames = 0;
     p.bDryInSpurt = false;
+    p.headDrop = 0;
     NoExcess(p);
 }
 

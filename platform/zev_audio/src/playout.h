@@ -7,6 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "jitter.h"
 
 namespace zev {
 
@@ -136,10 +139,19 @@ struct Playout {
     // The far end's packets as its payloads show them: the samples the last one decoded gave (0
     // until one has).
     size_t farPacketSamples = 0;
-    // The last payload refused as longer than the far end's packets: the next one in sequence
-    // that agrees with it (as long, its timestamp step that length) makes that the far end's
-    // packet length (a far end that changed its packet time).
-    Step longer;
+    // The last payload refused as longer than the far end's packets, kept aside (one packet, its
+    // payload copied): the next one in sequence that agrees with it (as long, its timestamp step
+    // that length) makes that the far end's packet length (a far end that changed its packet
+    // time), and the kept one goes into the buffer before it (bConfirmed, for the receive path
+    // to hold). Any other next packet drops it for good: counted invalid then.
+    struct Kept {
+        Step step;  // step.bHave: a packet is kept
+        bool bConfirmed = false;
+        bool bMarker = false;
+        uint64_t ulArrivalUs = 0;
+        size_t len = 0;
+        std::array<uint8_t, kMaxPayload> data{};
+    } longer;
     // The length such a run taught, for its packets from uiLearnedSeq on (0: none), until a
     // shorter one after them plays.
     size_t learnedSamples = 0;
@@ -168,9 +180,15 @@ struct Playout {
     // the last scaling.
     size_t scaleFrom = 0;
     size_t sinceScale = 0;
+    // Samples at the head of the packet a start begins on that it passes over (they came too
+    // late), dropped when the next step decodes it.
+    size_t headDrop = 0;
     // The first packet plays as soon as it is there, without waiting the target (a call carried
     // on from a channel made again: the Handover sets it).
     bool bGoOn = false;
+    // The stream of a call carried on goes on on its time base: a restart keeps what its
+    // arrivals showed of the path (until its first packet here, which is the sender's).
+    bool bStreamGoesOn = false;
     // The newest samples played (up to kPlayedKept, the oldest first): time expansion finds the
     // period in them and in what is decoded ahead, so that it needs little audio ahead of the
     // tick.
@@ -183,17 +201,47 @@ struct Playout {
     uint32_t uiCatchUpTs = 0;
 };
 
+// What a stopped playout still held, laid aside for a channel made again for the same call (a
+// Handover): the playout as it stopped (what it learned of the path), the samples decoded and
+// not played (with those of the packets after them, decoded ahead up to the first one missing),
+// and the packets held beyond those.
+struct PlayoutCarry {
+    bool bHave = false;
+    uint64_t ulAtUs = 0;  // when it was laid aside (the present, not the last tick's time)
+    Playout playout;
+    struct Packet {
+        uint16_t usSeq = 0;
+        uint32_t uiTs = 0;
+        bool bMarker = false;
+        uint64_t ulArrivalUs = 0;
+        uint32_t uiSamples = 0;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<int16_t> pcm;
+    std::vector<Packet> packets;
+};
+
 // Whether a received payload (packet extSeq, RTP time ts) may take its place in the buffer: one
 // the decoder would refuse, or one that would last longer than the far end's own packets can, is
-// counted invalid (statistic 276) and refused. *pSamples gets what it decodes to (0: unknown).
-bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, const uint8_t *payload,
-                  size_t len, uint32_t *pSamples);
+// counted invalid (statistic 276) and refused; a longer one within RFC 3551's 200 ms is kept
+// aside until the next packet tells (Playout::longer). *pSamples gets what it decodes to (0:
+// unknown).
+bool AdmitPayload(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, bool marker,
+                  const uint8_t *payload, size_t len, uint32_t *pSamples);
 // Packet extSeq of the stream's audio arrived with RTP time ts, its payload decoding to
 // `samples` (0: unknown): the delays of the arrivals set the delay playout keeps.
 void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t samples);
 // The stream starts over (another source, a new sequence, another decoder): nothing held is
 // played; with `fresh` the decoder is new and playout waits for its first packet.
 void RestartPlayout(Engine &e, Channel &ch, bool fresh);
+// What a playout laid aside is played by a channel made again within this time: later, it is
+// stale.
+constexpr uint64_t kCarryUs = 200000;
+// Before a playout stops: what it still holds goes to ch.playCarry.
+void LayPlayoutAside(Engine &e, Channel &ch);
+// A channel that carries a call on plays what the one before it laid aside: its samples first
+// (now), its packets once the stream's first packet numbers them (HoldCarried).
+void TakePlayoutCarry(Engine &e, Channel &ch, PlayoutCarry &&carry);
 // Makes the channel's next tick of audio (need samples at the decoder's rate) the first in
 // ch.playFifo; false while it has nothing to play.
 bool PlayoutTick(Engine &e, Channel &ch, size_t need);

@@ -16,11 +16,12 @@ constexpr int32_t kMaxDatagram = 65535;
 // Puts a packet of the stream into the jitter buffer: media for the decoder, or the place of a
 // packet without audio for it, which playout passes over.
 void Hold(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool media,
-          uint32_t samples = 0)
+          uint32_t samples = 0, uint64_t arrivalUs = 0)
 {
     uint32_t dropped = 0;
     const JitterBuffer::Put put = ch.jitter.Insert(ext, rtp.uiTimestamp, rtp.bMarker, media,
-                                                   NowUs(e), media ? rtp.pPayload : nullptr,
+                                                   arrivalUs != 0 ? arrivalUs : NowUs(e),
+                                                   media ? rtp.pPayload : nullptr,
                                                    media ? rtp.payloadLen : 0, samples, &dropped);
     // Pushed out by a packet a whole ring ahead: later than the buffer can hold (while playout
     // stops, the buffer only keeps the newest).
@@ -49,6 +50,27 @@ void Hold(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool media
     }
 }
 
+// The packets a channel carrying a call on took from the playout of the one before it, numbered
+// from this packet of the stream (of the source that one heard, extended number ext), each at its
+// own arrival. One older than the stream's first number has no place.
+void HoldCarried(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext)
+{
+    for (const PlayoutCarry::Packet &k : ch.playCarry.packets) {
+        const auto diff = static_cast<int16_t>(k.usSeq - rtp.usSeq);
+        const uint32_t at = ext + static_cast<uint32_t>(static_cast<int32_t>(diff));
+        if (diff == 0 || (diff < 0 && at > ext)) {
+            continue;
+        }
+        RtpPacket carried = rtp;
+        carried.bMarker = k.bMarker;
+        carried.uiTimestamp = k.uiTs;
+        carried.pPayload = k.payload.data();
+        carried.payloadLen = k.payload.size();
+        Hold(e, ch, carried, at, true, k.uiSamples, k.ulArrivalUs);
+    }
+    ch.playCarry.packets.clear();
+}
+
 int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
 {
     RtpPacket rtp;
@@ -70,9 +92,11 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
             const uint64_t tapped = ch.playout.ulTapped;
             ch.playout = Playout();
             ch.playout.ulTapped = tapped;
+            ch.playCarry = {};
         }
         ch.uiHandoverSsrc = 0;
         RestartStream(e, ch, rtp.uiSsrc);
+        ch.playout.bStreamGoesOn = false;
     } else if (ch.recv.uiSsrc != rtp.uiSsrc && !TakeOverSource(e, ch, rtp)) {
         ++ch.stats.uiForeignSsrcPackets;
         ++ch.stats.uiPacketsDiscarded;
@@ -131,8 +155,24 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
     }
     uint32_t samples = 0;
     if (rtp.payloadLen <= kMaxPayload &&
-        !AdmitPayload(e, ch, ext, rtp.uiTimestamp, rtp.pPayload, rtp.payloadLen, &samples)) {
+        !AdmitPayload(e, ch, ext, rtp.uiTimestamp, rtp.bMarker, rtp.pPayload, rtp.payloadLen,
+                      &samples)) {
         return ZEV_OK;
+    }
+    // The longer packet kept aside before this one, which this one confirmed, plays first (when
+    // still in time), at its own arrival: its lateness, judged by nothing when it came, is not
+    // judged now either.
+    if (Playout::Kept &k = ch.playout.longer; k.bConfirmed) {
+        RtpPacket kept = rtp;
+        kept.bMarker = k.bMarker;
+        kept.uiTimestamp = k.step.uiTs;
+        kept.pPayload = k.data.data();
+        kept.payloadLen = k.len;
+        Hold(e, ch, kept, k.step.uiSeq, true, k.step.uiSamples, k.ulArrivalUs);
+        k.step.bHave = k.bConfirmed = false;
+    }
+    if (!ch.playCarry.packets.empty()) {
+        HoldCarried(e, ch, rtp, ext);
     }
     NoteArrival(e, ch, ext, rtp.uiTimestamp, samples);
     Hold(e, ch, rtp, ext, true, samples);

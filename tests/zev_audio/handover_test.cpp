@@ -357,11 +357,13 @@ TEST_F(HandoverPlayout, AMoveIsHeardWithoutAGap)
         _ZEV_CODEC_PARAMS_STRU codec;
         FarEnd (*make)(double);
         int betweenMs;  // from the stop to the new channel's start
+        int64_t jitterMs = 40;  // the path's, each packet's from 0 to this
     };
-    const Row rows[] = {{"PCMU", Codec("PCMU", 0, 8000, 64000, 160), PcmuFarEnd, 0},
-                        {"G.722", G722Codec(), G722FarEnd, 0},
-                        {"PCMU made again 300 ms later", Codec("PCMU", 0, 8000, 64000, 160),
-                         PcmuFarEnd, 300}};
+    const Row rows[] = {
+        {"PCMU", Codec("PCMU", 0, 8000, 64000, 160), PcmuFarEnd, 0},
+        {"G.722", G722Codec(), G722FarEnd, 0},
+        {"PCMU over a calm path", Codec("PCMU", 0, 8000, 64000, 160), PcmuFarEnd, 0, 0},
+        {"PCMU made again 300 ms later", Codec("PCMU", 0, 8000, 64000, 160), PcmuFarEnd, 300}};
     constexpr int64_t kEndMs = 9000;
     const int64_t moves[] = {5000, 7000};
     for (const Row &r : rows) {
@@ -373,7 +375,7 @@ TEST_F(HandoverPlayout, AMoveIsHeardWithoutAGap)
         heard_[ch].clear();
         Relay path(ch);
         std::mt19937 rng(13);
-        std::uniform_int_distribution<int64_t> jitter(0, 40);
+        std::uniform_int_distribution<int64_t> jitter(0, r.jitterMs);
         for (size_t k = 0; SentMs(k) < kEndMs; ++k) {
             const int64_t at = SentMs(k) + kPathMs + jitter(rng);
             const auto ts = static_cast<uint32_t>(k) * static_cast<uint32_t>(f.Samples(20));

@@ -49,7 +49,7 @@ const Committed kCommitted[] = {
     {"stall 1000 PCMU", 88, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
 
     // One move each on these short calls, at 5 s.
-    {"moves every 10 s, clean PCMU", 49, 0.2},       // p95 80 ms, 0.0 % passed over, 0 ms scaled
+    {"moves every 10 s, clean PCMU", 49, 0.0},       // p95 80 ms, 0.0 % passed over, 0 ms scaled
     {"moves every 10 s, uniform 60 PCMU", 97, 0.5},  // p95 118 ms, 0.4 % passed over, 35 ms scaled
     {"moves every 10 s, Pareto 60 PCMU", 153, 4.4},  // p95 197 ms, 4.1 % passed over, 60 ms scaled
 };

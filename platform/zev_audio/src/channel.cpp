@@ -200,16 +200,15 @@ void TakeHandover(Engine &e, Channel &ch)
             // A path that needed no more than the least delay: the sender's first packet plays
             // at once instead of waiting that delay again after the restart's silence (the
             // playout benchmark's "moves" rows). A path with jitter waits its target as before.
-            // Over a path whose jitter the least delay of an unknown path covers, what the
-            // deleted channel's playout still held plays first and the sender's stream goes on
-            // on its time base (what its arrivals showed of the path stays, until its first
-            // packet here tells whether it is that sender's): the sender is heard on over the
-            // move without a gap, at the delay it had (when the channel is made again at once:
-            // later, that audio is stale). A calm path drops it and comes down to the path's own
-            // delay.
+            // Over a path whose jitter the least delay of an unknown path covers (a calm one
+            // too), what the deleted channel's playout still held plays first and the sender's
+            // stream goes on on its time base (what its arrivals showed of the path stays, until
+            // its first packet here tells whether it is that sender's): the sender is heard on
+            // over the move without a gap, at the delay it had (when the channel is made again
+            // at once: later, that audio is stale).
             const uint32_t target = TargetDelayMs(ch);
-            const bool carry = target > kCalmDelayMs && target <= kDefaultDelayMs &&
-                               h.carry.bHave && PresentUs(e) - h.carry.ulAtUs <= kCarryUs;
+            const bool carry = target <= kDefaultDelayMs && h.carry.bHave &&
+                               PresentUs(e) - h.carry.ulAtUs <= kCarryUs;
             ch.playout.bStreamGoesOn = carry;
             RestartPlayout(e, ch, true);
             ch.playout.ulTapped = tapped;

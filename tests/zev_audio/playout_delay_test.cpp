@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <sstream>
 
 #include "playout_fixture.h"
 
@@ -191,10 +193,16 @@ TEST_F(PlayoutDelay, AFarEndClockHalfAPercentSlowOrFastPlaysOnAtTheTarget)
 
 // A far end on time over a calm path: once the arrivals showed the path calm (4 s in), the delay
 // held while it was unknown goes at once, nothing left to wait for: down at the calm target
-// within a second of it (it had waited for two more seconds of excess: down 1.8 s after it).
+// within a second of it (it had waited for two more seconds of excess: down 1.8 s after it),
+// and in that second only with silent packets: what goes is no jitter's excess but the wait for
+// the path to be known (a soft end of a word, 20 dB below the talk, had gone among the first
+// packets taken out, and what was heard across its seam was no speech said).
 TEST_F(PlayoutDelay, OnANewlyLearnedCalmPathTheUnknownPathsDelayGoesAtOnce)
 {
     constexpr int64_t kSeconds = 10;
+    nuvtest::ScratchDir taps;  // the decoder's samples and its tap log: what each cut took
+    StopEngine();
+    StartEngine("", "", taps.Path(), SpeechCodecsInitRecord());
     const FarEnd f = PcmuFarEnd(kSeconds + 1.0);
     const int32_t ch = Receiver(Codec("PCMU", 0, 8000, 64000, 160), f.rate);
     Relay path(ch);
@@ -217,7 +225,37 @@ TEST_F(PlayoutDelay, OnANewlyLearnedCalmPathTheUnknownPathsDelayGoesAtOnce)
     std::printf("calm target from %zu ms in, the delay down at it %zu ms later\n", learned * 10,
                 downMs);
     EXPECT_LE(downMs, 1000u);
-    Drop(ch);
+    Drop(ch);  // the channel's taps are whole
+    const std::string name = "ch" + std::to_string(ch);
+    Pcm decoded;
+    int32_t rate = 0;
+    ASSERT_TRUE(ReadWavFile(taps / (name + "_decoder_out_8000.wav"), &decoded, &rate));
+    std::istringstream events(nuvtest::ReadFile(taps / (name + "_events.jsonl")));
+    size_t cuts = 0;
+    for (std::string line; std::getline(events, line);) {
+        const auto field = [&](const char *key) -> int64_t {
+            const size_t k = line.find(std::string("\"") + key + "\":");
+            return k == std::string::npos ? -1 : std::stoll(line.substr(k + std::strlen(key) + 3));
+        };
+        const int64_t ms = field("ms");
+        if (line.find("\"event\":\"drain\"") == std::string::npos ||
+            ms >= static_cast<int64_t>(learned * 10) + 1000) {
+            continue;
+        }
+        const auto from = static_cast<size_t>(field("sample"));
+        const auto n = static_cast<size_t>(field("samples"));
+        ASSERT_LE(from + n, decoded.size());
+        double sum = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            sum += static_cast<double>(decoded[i]) * decoded[i];
+        }
+        const double rms = n == 0 ? 0 : std::sqrt(sum / static_cast<double>(n));
+        std::printf("a cut at %lld ms: %zu samples, RMS %.0f\n", static_cast<long long>(ms), n,
+                    rms);
+        EXPECT_LE(rms, 30.0) << "a cut of talk at " << ms << " ms";
+        ++cuts;
+    }
+    EXPECT_GT(cuts, 0u) << "the delay went without a cut";
 }
 
 // A far end on time over a calm path, its packets handed over just before the tick that can

@@ -21,7 +21,7 @@ constexpr double kDelaySlackMs = 10, kConcealedSlackPct = 0.5;
 const Committed kCommitted[] = {
     {"clean PCMU", 58, 0.0},                  // p95 80 ms, 0.0 % passed over, 0 ms scaled
     {"clean G.722", 59, 0.0},                 // p95 80 ms, 0.0 % passed over, 0 ms scaled
-    {"uniform 20 PCMU", 72, 0.0},             // p95 90 ms, 0.4 % passed over, 0 ms scaled
+    {"uniform 20 PCMU", 72, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
     {"uniform 60 PCMU", 96, 0.0},             // p95 110 ms, 0.4 % passed over, 0 ms scaled
     {"uniform 120 PCMU", 140, 1.1},           // p95 146 ms, 2.5 % passed over, 15 ms scaled
     {"uniform 60 G.722", 91, 0.0},            // p95 100 ms, 0.0 % passed over, 0 ms scaled
@@ -40,7 +40,7 @@ const Committed kCommitted[] = {
     {"clock +0.50 % PCMU", 52, 0.1},          // p95 103 ms, 0.4 % passed over, 0 ms scaled
     {"clock -0.50 % PCMU", 56, 0.0},          // p95 85 ms, 0.5 % passed over, 98 ms scaled
     {"clock +0.05 % PCMU", 47, 0.0},          // p95 91 ms, 0.0 % passed over, 0 ms scaled
-    {"clock -0.05 % PCMU", 61, 0.0},          // p95 89 ms, 0.7 % passed over, 16 ms scaled
+    {"clock -0.05 % PCMU", 56, 0.0},          // p95 89 ms, 0.1 % passed over, 17 ms scaled
     {"120 ms packets + 60 PCMU", 190, 1.6},   // p95 190 ms, 0.0 % passed over, 0 ms scaled
     {"180 ms packets + 60 PCMU", 269, 0.6},   // p95 275 ms, 3.4 % passed over, 33 ms scaled
     {"packets 20 -> 60 ms G.722", 90, 0.8},   // p95 90 ms, 2.1 % passed over, 0 ms scaled

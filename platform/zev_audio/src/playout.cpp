@@ -108,8 +108,9 @@ constexpr uint32_t kRecentNeedMs = 3000;
 // After the buffer ran dry inside a talk spurt, a packet this close to where playout stopped
 // follows on.
 constexpr uint32_t kDryRestartPackets = 3;
-// Quiet: 20 dB below the speech level (or under the floor) while the excess is new, 10 dB below
-// it after a second; after two seconds any packet, one in ten at most. Never two in a row.
+// Quiet: 20 dB below the speech level (or under the floor) while the excess is new (under the
+// floor alone for what an unknown path's delay left), 10 dB below it after a second; after two
+// seconds any packet, one in ten at most. Never two in a row.
 constexpr float kQuietFloor = 30.0f;
 constexpr float kQuietShare = 0.1f, kQuieterShare = 0.3f;
 constexpr float kLevelDecay = 0.98f;  // per packet: -9 dB a second at 20 ms
@@ -255,6 +256,7 @@ void NoExcess(Playout &p)
     ResetWindow(p);
     p.uiExcessMs = p.uiShortMs = 0;
     p.ulExcessSinceUs = 0;
+    p.bUnknownExcess = false;
 }
 
 void ForgetArrivals(Playout &p, bool landings)
@@ -845,7 +847,7 @@ void DropWhenQuiet(Engine &e, Channel &ch, size_t from)
         return;
     }
     const uint32_t waited = ++p.uiExcessPackets * ms;
-    const float share = waited < kQuieterWaitMs ? kQuietShare
+    const float share = waited < kQuieterWaitMs ? (p.bUnknownExcess ? 0.0f : kQuietShare)
                         : waited < kAnyWaitMs   ? kQuieterShare
                                                 : 1.0f;
     const bool quiet = rms <= std::max(kQuietFloor, p.fLevel * share);
@@ -1136,6 +1138,7 @@ void KeepDelay(Engine &e, Channel &ch, size_t need)
                            : 0;
         if (p.uiExcessMs == 0) {
             p.ulExcessSinceUs = 0;
+            p.bUnknownExcess = false;
         } else if (p.ulExcessSinceUs == 0) {
             p.ulExcessSinceUs = NowUs(e);
         }
@@ -1250,6 +1253,7 @@ void LearnFloor(Playout &p, uint64_t now, uint32_t clock)
     if (p.uiFloorMs == kDefaultDelayMs && !slow && known &&
         static_cast<int32_t>(least.Newest() - least[0]) <= 0) {
         p.uiExcessWindows = std::max(p.uiExcessWindows, kExcessWindows - 1);
+        p.bUnknownExcess = true;
     }
     p.uiFloorMs = floor;
 }

@@ -164,6 +164,9 @@ struct Playout {
     uint32_t uiWindowTicks = 0;
     uint32_t uiExcessMs = 0;
     uint64_t ulExcessSinceUs = 0;  // engine time the excess was first seen (0: none)
+    // The excess is what the unknown path's least delay left over a path just learned calm: no
+    // hurry, its first second takes silent packets only (a soft word's end is talk).
+    bool bUnknownExcess = false;
     uint32_t uiShortMs = 0;
     uint32_t uiExcessPackets = 0;
     uint32_t uiSinceDrop = 0;

@@ -356,7 +356,7 @@ TEST_F(HandoverPlayout, AMoveIsHeardWithoutAGap)
         const char *what;
         _ZEV_CODEC_PARAMS_STRU codec;
         FarEnd (*make)(double);
-        int betweenMs;  // from the stop to the new channel's start
+        int betweenMs;          // from the stop to the new channel's start
         int64_t jitterMs = 40;  // the path's, each packet's from 0 to this
     };
     const Row rows[] = {

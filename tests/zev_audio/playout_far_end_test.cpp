@@ -193,13 +193,13 @@ TEST_F(PlayoutFarEnd, AFarEndThatChangesItsPacketTimeIsHeardAgain)
         bool lone;  // one longer packet only
     };
     const Row rows[] = {
-        {&kG722, 60, false}, {&kPcmu, 120, false}, {&kAmr, 60, false}, {&kAmrWb, 120, false},
+        {&kG722, 60, false}, {&kPcmu, 120, false}, {&kAmr, 60, false},  {&kAmrWb, 120, false},
         {&kG729, 60, false}, {&kG722, 60, true},   {&kPcmu, 120, true},
     };
     constexpr int64_t kLongFromMs = 1500, kLongToMs = 3000, kEndMs = 4500;
     for (const Row &r : rows) {
-        const std::string what = std::string(r.codec->name) + " 20 -> " +
-                                 std::to_string(r.longMs) + (r.lone ? " once" : "") + " -> 20 ms";
+        const std::string what = std::string(r.codec->name) + " 20 -> " + std::to_string(r.longMs) +
+                                 (r.lone ? " once" : "") + " -> 20 ms";
         SCOPED_TRACE(what);
         const FarEnd f = r.codec->make(kEndMs / 1000.0);
         int32_t clean = -1;
@@ -281,10 +281,10 @@ TEST_F(PlayoutFarEnd, ALongerPacketTimeIsNoLatenessOfThePath)
         const Match first = Locate(f.clip, heard_[ch], firstFrom, firstTo, 0, most, f.rate);
         const double cleanFirst =
             Locate(f.clip, heard_[clean], firstFrom, firstTo, 0, most, f.rate).snr;
-        std::printf("%s 20 -> %d ms: %lld ms behind the 20 ms packets; from the first longer "
-                    "one's last 40 ms %.1f dB (clean call %.1f dB)\n",
-                    r.codec->name, r.longMs, static_cast<long long>(behindMs), first.snr,
-                    cleanFirst);
+        std::printf(
+            "%s 20 -> %d ms: %lld ms behind the 20 ms packets; from the first longer "
+            "one's last 40 ms %.1f dB (clean call %.1f dB)\n",
+            r.codec->name, r.longMs, static_cast<long long>(behindMs), first.snr, cleanFirst);
         EXPECT_NEAR(behindMs, r.longMs - 20, 10);
         if (r.judgeFirst) {
             EXPECT_GE(first.snr, cleanFirst - 3.0) << "the first longer packet";

@@ -621,8 +621,8 @@ Did Step(Engine &e, Channel &ch)
             // within the tick the newest came in: it starts alone. A packet as long as a run
             // just taught it (the far end's first longer one, kept aside until the next
             // confirmed it) is that long, not a burst behind the newest.
-            const uint32_t packetMs = std::max(
-                FarPacketMs(ch), SamplesToMs(ch, KnownSamples(p, low->seq, 0)));
+            const uint32_t packetMs =
+                std::max(FarPacketMs(ch), SamplesToMs(ch, KnownSamples(p, low->seq, 0)));
             const uint32_t keep = target < kTickMs ? target : std::max(target, packetMs);
             const Slot &start = StartOf(ch, *low, keep);
             // It starts once it waited the target, the first packet of a talk spurt after one
@@ -715,9 +715,9 @@ Did TappedStep(Engine &e, Channel &ch)
         const size_t cut = std::min(head, n);
         const auto at = ch.playFifo.begin() + static_cast<std::ptrdiff_t>(before);
         ch.playFifo.erase(at, at + static_cast<std::ptrdiff_t>(cut));
-        TapEvent(e, ch, "drain",
-                 "\"samples\":" + std::to_string(cut) +
-                     ",\"sample\":" + std::to_string(p.ulTapped - n));
+        TapEvent(
+            e, ch, "drain",
+            "\"samples\":" + std::to_string(cut) + ",\"sample\":" + std::to_string(p.ulTapped - n));
     }
     return did;
 }

@@ -19,10 +19,9 @@ void Hold(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool media
           uint32_t samples = 0, uint64_t arrivalUs = 0)
 {
     uint32_t dropped = 0;
-    const JitterBuffer::Put put = ch.jitter.Insert(ext, rtp.uiTimestamp, rtp.bMarker, media,
-                                                   arrivalUs != 0 ? arrivalUs : NowUs(e),
-                                                   media ? rtp.pPayload : nullptr,
-                                                   media ? rtp.payloadLen : 0, samples, &dropped);
+    const JitterBuffer::Put put = ch.jitter.Insert(
+        ext, rtp.uiTimestamp, rtp.bMarker, media, arrivalUs != 0 ? arrivalUs : NowUs(e),
+        media ? rtp.pPayload : nullptr, media ? rtp.payloadLen : 0, samples, &dropped);
     // Pushed out by a packet a whole ring ahead: later than the buffer can hold (while playout
     // stops, the buffer only keeps the newest).
     if (ch.bPlaying) {
@@ -154,9 +153,8 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
         return ZEV_OK;
     }
     uint32_t samples = 0;
-    if (rtp.payloadLen <= kMaxPayload &&
-        !AdmitPayload(e, ch, ext, rtp.uiTimestamp, rtp.bMarker, rtp.pPayload, rtp.payloadLen,
-                      &samples)) {
+    if (rtp.payloadLen <= kMaxPayload && !AdmitPayload(e, ch, ext, rtp.uiTimestamp, rtp.bMarker,
+                                                       rtp.pPayload, rtp.payloadLen, &samples)) {
         return ZEV_OK;
     }
     // The longer packet kept aside before this one, which this one confirmed, plays first (when

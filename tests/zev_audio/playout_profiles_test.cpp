@@ -19,8 +19,8 @@ struct Committed {
 // How far a figure may move before it counts as worse.
 constexpr double kDelaySlackMs = 10, kConcealedSlackPct = 0.5;
 const Committed kCommitted[] = {
-    {"clean PCMU", 58, 0.0},                  // p95 80 ms, 0.0 % passed over, 0 ms scaled
-    {"clean G.722", 59, 0.0},                 // p95 80 ms, 0.0 % passed over, 0 ms scaled
+    {"clean PCMU", 48, 0.0},                  // p95 80 ms, 0.0 % passed over, 0 ms scaled
+    {"clean G.722", 49, 0.0},                 // p95 80 ms, 0.0 % passed over, 0 ms scaled
     {"uniform 20 PCMU", 72, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
     {"uniform 60 PCMU", 96, 0.0},             // p95 110 ms, 0.4 % passed over, 0 ms scaled
     {"uniform 120 PCMU", 140, 1.1},           // p95 146 ms, 2.5 % passed over, 15 ms scaled
@@ -32,8 +32,8 @@ const Committed kCommitted[] = {
     {"spike 200 PCMU", 60, 0.0},              // p95 80 ms, 0.0 % passed over, 0 ms scaled
     {"spike 500 PCMU", 62, 0.2},              // p95 80 ms, 1.3 % passed over, 0 ms scaled
     {"spike 1000 PCMU", 64, 10.3},            // p95 80 ms, 17.9 % passed over, 0 ms scaled
-    {"spike 2000 PCMU", 67, 22.5},            // p95 80 ms, 32.1 % passed over, 0 ms scaled
-    {"spike 500 every 10 s G.722", 51, 8.1},  // p95 80 ms, 4.8 % passed over, 0 ms scaled
+    {"spike 2000 PCMU", 60, 22.3},            // p95 80 ms, 32.1 % passed over, 0 ms scaled
+    {"spike 500 every 10 s G.722", 50, 8.3},  // p95 80 ms, 4.8 % passed over, 0 ms scaled
     {"loss 5 % + 60 PCMU", 103, 3.2},         // p95 130 ms, 3.1 % passed over, 0 ms scaled
     {"loss 5 % + 60 G.722", 105, 5.9},        // p95 130 ms, 2.9 % passed over, 0 ms scaled
     {"loss in bursts PCMU", 71, 4.1},         // p95 90 ms, 5.3 % passed over, 0 ms scaled
@@ -43,14 +43,14 @@ const Committed kCommitted[] = {
     {"clock -0.05 % PCMU", 56, 0.0},          // p95 89 ms, 0.1 % passed over, 17 ms scaled
     {"120 ms packets + 60 PCMU", 190, 1.6},   // p95 190 ms, 0.0 % passed over, 0 ms scaled
     {"180 ms packets + 60 PCMU", 269, 0.6},   // p95 275 ms, 3.4 % passed over, 33 ms scaled
-    {"packets 20 -> 60 ms G.722", 90, 0.8},   // p95 90 ms, 2.1 % passed over, 0 ms scaled
+    {"packets 20 -> 60 ms G.722", 86, 0.0},   // p95 90 ms, 1.3 % passed over, 0 ms scaled
     {"DTX far end PCMU", 74, 0.0},            // p95 90 ms, 0.0 % passed over, 0 ms scaled
     {"stall 300 PCMU", 87, 0.0},              // p95 90 ms, 0.4 % passed over, 0 ms scaled
     {"stall 1000 PCMU", 88, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
 
     // One move each on these short calls, at 5 s.
     {"moves every 10 s, clean PCMU", 49, 0.0},       // p95 80 ms, 0.0 % passed over, 0 ms scaled
-    {"moves every 10 s, uniform 60 PCMU", 97, 0.5},  // p95 118 ms, 0.4 % passed over, 35 ms scaled
+    {"moves every 10 s, uniform 60 PCMU", 90, 0.0},  // p95 90 ms, 0.0 % passed over, 0 ms scaled
     {"moves every 10 s, Pareto 60 PCMU", 153, 4.4},  // p95 197 ms, 4.1 % passed over, 60 ms scaled
 };
 

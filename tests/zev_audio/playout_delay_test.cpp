@@ -442,6 +442,39 @@ TEST_F(PlayoutDelay, PacketsTakenAsTheyComePlayOnAfterAHoldStragglersAndAFastFar
     }
 }
 
+// Under jitter with a long tail (each packet late by a Pareto draw: its least 5 ms, shape 1.5, at
+// most 100 ms), one packet in a hundred lands at the cap, a few seconds apart: the delay kept for
+// them is not let down between them, so that the next one is dropped late: over five such calls
+// of 40 s, no more than one packet in 70 comes too late to play (with a floor that forgot them
+// after three seconds, 166 of 10250 did; 133 with it).
+TEST_F(PlayoutDelay, UnderALongTailTheDelayIsKeptBetweenItsLatestLandings)
+{
+    constexpr double kSeconds = 40.0;
+    const FarEnd f = PcmuFarEnd(kSeconds + 1.0);
+    const _ZEV_CODEC_PARAMS_STRU pcmu = Codec("PCMU", 0, 8000, 64000, 160);
+    uint32_t late = 0, packets = 0;
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        const int32_t ch = Receiver(pcmu, f.rate);
+        Relay path(ch);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const double x = std::min(5.0 * std::pow(u(rng), -1.0 / 1.5) - 5.0, 100.0);
+            path.Queue(SentMs(k) + kPathMs + static_cast<int64_t>(std::ceil(x)),
+                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+        path.TicksTakingEachAtItsArrival(static_cast<int>(kSeconds * 100), [&] { Collect(); });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        std::printf("seed %u: %u of %zu packets late, target %u ms at the end\n", seed,
+                    s.uiLatePackets, f.payloads.size(), s.usTargetDelayMs);
+        late += s.uiLatePackets;
+        packets += static_cast<uint32_t>(f.payloads.size());
+        Drop(ch);
+    }
+    std::printf("a long tail: %u of %u packets late\n", late, packets);
+    EXPECT_LE(late * 70, packets);
+}
+
 // Forged packets at the stream's own SSRC, numbered 50 ahead of the genuine packet they come
 // with and timestamped a second ahead of it or behind (one, or three half a second apart), on a
 // path of 20 ms with up to 20 ms of jitter: the delay stays what a channel without them keeps

@@ -45,8 +45,8 @@ const Committed kCommitted[] = {
     {"180 ms packets + 60 PCMU", 269, 0.6},   // p95 275 ms, 3.4 % passed over, 33 ms scaled
     {"packets 20 -> 60 ms G.722", 86, 0.0},   // p95 90 ms, 1.3 % passed over, 0 ms scaled
     {"DTX far end PCMU", 74, 0.0},            // p95 90 ms, 0.0 % passed over, 0 ms scaled
-    {"stall 300 PCMU", 87, 0.0},              // p95 90 ms, 0.4 % passed over, 0 ms scaled
-    {"stall 1000 PCMU", 88, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
+    {"stall 300 PCMU", 90, 0.0},              // p95 90 ms, 0.0 % passed over, 0 ms scaled
+    {"stall 1000 PCMU", 90, 0.0},             // p95 90 ms, 0.0 % passed over, 0 ms scaled
 
     // One move each on these short calls, at 5 s.
     {"moves every 10 s, clean PCMU", 49, 0.0},       // p95 80 ms, 0.0 % passed over, 0 ms scaled

@@ -39,6 +39,9 @@ constexpr uint32_t kBorneOutMs = 100;
 // More packets than a burst of loss takes (two to five) ahead of the newest.
 constexpr uint32_t kJumpPackets = 16;
 constexpr size_t kTargetPercentile = 95, kTailPercentile = 99;
+// The target follows the newest landings (the landings kept reach further back, for the excess
+// rule's floor).
+constexpr size_t kTargetLandings = 128;
 // A burst (kPeakPackets or more landing together) more than kPeakMs later than what 19 in 20
 // landings need is a peak: what a spike or a stall leaves. One peak, or two, changes nothing;
 // once three or more came within ten seconds, the delay kept covers the third highest of them:
@@ -101,10 +104,13 @@ constexpr int kMaxCatchUpSteps = 256;
 constexpr uint32_t kDrainWindowTicks = 20;
 constexpr int32_t kExcessMs = 20, kShortMs = 10;
 // The excess goes once it lasted this many windows (two seconds), down to no less than the most
-// the landings of the last three seconds needed: heavy jitter late in its tail again and again is
-// not run dry by a delay taken out between its late packets.
+// the landings of the last four seconds needed: heavy jitter late in its tail again and again is
+// not run dry by a delay taken out between its late packets. A long tail's latest landings come
+// a few seconds apart (under Pareto jitter of 20 ms, one in a hundred packets lands 100 ms late):
+// a floor that forgot them after three seconds let the delay down between them (a 20 ms path
+// concealed 2.0 % of its speech instead of 1.7 %).
 constexpr uint32_t kExcessWindows = 10;
-constexpr uint32_t kRecentNeedMs = 3000;
+constexpr uint32_t kRecentNeedMs = 4000;
 // After the buffer ran dry inside a talk spurt, a packet this close to where playout stopped
 // follows on.
 constexpr uint32_t kDryRestartPackets = 3;
@@ -1408,13 +1414,14 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
         p.bLandingIsPeak = false;
     }
     p.ulLastArrivalUs = now;
-    std::array<uint16_t, 128> sorted{};
-    for (size_t i = 0; i < p.landings.Size(); ++i) {
-        sorted[i] = p.landings[i];
+    const size_t n = std::min(p.landings.Size(), kTargetLandings);
+    std::array<uint16_t, kTargetLandings> sorted{};
+    for (size_t i = 0; i < n; ++i) {
+        sorted[i] = p.landings[p.landings.Size() - n + i];
     }
-    const size_t k = (p.landings.Size() - 1) * kTargetPercentile / 100;
+    const size_t k = (n - 1) * kTargetPercentile / 100;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k),
-                     sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
+                     sorted.begin() + static_cast<std::ptrdiff_t>(n));
     const uint16_t base = sorted[k];
     p.uiBaseMs = base;
     NotePeak(p, now, p.landings.Newest(), base);
@@ -1424,10 +1431,10 @@ void NoteArrival(Engine &e, Channel &ch, uint32_t extSeq, uint32_t ts, uint32_t 
     // How far the landings' tail reaches beyond that: 99 in 100 against 19 in 20. Jitter with
     // a bound (a queue that never holds more than so much) needs little margin over its 19 in
     // 20; one with a long tail needs the full margin.
-    const size_t k99 = (p.landings.Size() - 1) * kTailPercentile / 100;
+    const size_t k99 = (n - 1) * kTailPercentile / 100;
     std::nth_element(sorted.begin() + static_cast<std::ptrdiff_t>(k),
                      sorted.begin() + static_cast<std::ptrdiff_t>(k99),
-                     sorted.begin() + static_cast<std::ptrdiff_t>(p.landings.Size()));
+                     sorted.begin() + static_cast<std::ptrdiff_t>(n));
     const uint32_t tail = sorted[k99] - base;
     const uint32_t need = std::max(base, RecurringPeakMs(p));
     p.uiTargetMs =

@@ -99,8 +99,10 @@ struct Playout {
     Ring<Arrival, 256> arrivals;
     uint32_t uiLeastTransit = 0;  // the least of their transits (while there are any)
     // The delay beyond the path's own of the last landings, in ms: packets that land together
-    // (a burst after a spike or a stall) are one landing, its delay their most.
-    Ring<uint16_t, 128> landings;
+    // (a burst after a spike or a stall) are one landing, its delay their most. Four seconds'
+    // worth of packets of 16 ms or longer: the target takes the newest 128, the excess rule's
+    // floor the last four seconds'.
+    Ring<uint16_t, 256> landings;
     uint64_t ulLastArrivalUs = 0;
     // Peaks of the last ten seconds, their engine time and delay: bursts that landed well
     // later than most landings need (a spike's or a stall's); when they come again and again,

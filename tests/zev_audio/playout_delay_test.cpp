@@ -15,7 +15,22 @@
 namespace zevtest {
 namespace {
 
-class PlayoutDelay : public Playout {};
+class PlayoutDelay : public Playout {
+protected:
+    // Each of f's packets, PCMU, late on the path by a Pareto draw of shape 1.5 (its least
+    // `least` ms, at most `most`).
+    static void QueueParetoLate(Relay &path, const FarEnd &f, unsigned seed, double least,
+                                double most)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const double x = std::min(least * std::pow(u(rng), -1.0 / 1.5) - least, most);
+            path.Queue(SentMs(k) + kPathMs + static_cast<int64_t>(std::ceil(x)),
+                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+    }
+};
 
 // What a channel did tick by tick: the audio it held and the delay it aimed at, the audio it
 // dropped and what its playout counted.
@@ -456,13 +471,7 @@ TEST_F(PlayoutDelay, UnderALongTailTheDelayIsKeptBetweenItsLatestLandings)
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         const int32_t ch = Receiver(pcmu, f.rate);
         Relay path(ch);
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        for (size_t k = 0; k < f.payloads.size(); ++k) {
-            const double x = std::min(5.0 * std::pow(u(rng), -1.0 / 1.5) - 5.0, 100.0);
-            path.Queue(SentMs(k) + kPathMs + static_cast<int64_t>(std::ceil(x)),
-                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
-        }
+        QueueParetoLate(path, f, seed, 5, 100);
         path.TicksTakingEachAtItsArrival(static_cast<int>(kSeconds * 100), [&] { Collect(); });
         const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
         std::printf("seed %u: %u of %zu packets late, target %u ms at the end\n", seed,
@@ -491,13 +500,7 @@ TEST_F(PlayoutDelay, AFarReachingTailHoldsNoDelayForItsLatestPackets)
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         const int32_t ch = Receiver(pcmu, f.rate);
         Relay path(ch);
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        for (size_t k = 0; k < f.payloads.size(); ++k) {
-            const double x = std::min(30.0 * std::pow(u(rng), -1.0 / 1.5) - 30.0, 600.0);
-            path.Queue(SentMs(k) + kPathMs + static_cast<int64_t>(std::ceil(x)),
-                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
-        }
+        QueueParetoLate(path, f, seed, 30, 600);
         uint64_t sum = 0;
         int tick = 0;
         path.TicksTakingEachAtItsArrival(static_cast<int>(kSeconds * 100), [&] {

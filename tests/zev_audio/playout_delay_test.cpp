@@ -15,7 +15,22 @@
 namespace zevtest {
 namespace {
 
-class PlayoutDelay : public Playout {};
+class PlayoutDelay : public Playout {
+protected:
+    // Each of f's packets, PCMU, late on the path by a Pareto draw of shape 1.5 (its least
+    // `least` ms, at most `most`).
+    static void QueueParetoLate(Relay &path, const FarEnd &f, unsigned seed, double least,
+                                double most)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (size_t k = 0; k < f.payloads.size(); ++k) {
+            const double x = std::min(least * std::pow(u(rng), -1.0 / 1.5) - least, most);
+            path.Queue(SentMs(k) + kPathMs + static_cast<int64_t>(std::ceil(x)),
+                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
+        }
+    }
+};
 
 // What a channel did tick by tick: the audio it held and the delay it aimed at, the audio it
 // dropped and what its playout counted.
@@ -456,13 +471,7 @@ TEST_F(PlayoutDelay, UnderALongTailTheDelayIsKeptBetweenItsLatestLandings)
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         const int32_t ch = Receiver(pcmu, f.rate);
         Relay path(ch);
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        for (size_t k = 0; k < f.payloads.size(); ++k) {
-            const double x = std::min(5.0 * std::pow(u(rng), -1.0 / 1.5) - 5.0, 100.0);
-            path.Queue(SentMs(k) + kPathMs + static_cast<int64_t>(std::ceil(x)),
-                       Packet(f, 0, k, static_cast<uint32_t>(160 * k)), ZEV_PACK_RTP);
-        }
+        QueueParetoLate(path, f, seed, 5, 100);
         path.TicksTakingEachAtItsArrival(static_cast<int>(kSeconds * 100), [&] { Collect(); });
         const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
         std::printf("seed %u: %u of %zu packets late, target %u ms at the end\n", seed,
@@ -473,6 +482,47 @@ TEST_F(PlayoutDelay, UnderALongTailTheDelayIsKeptBetweenItsLatestLandings)
     }
     std::printf("a long tail: %u of %u packets late\n", late, packets);
     EXPECT_LE(late * 70, packets);
+}
+
+// Under a tail that reaches far (each packet late by a Pareto draw: its least 30 ms, shape 1.5, at
+// most 600 ms), the one packet in a hundred beyond 300 ms does not hold the call at the highest
+// target it reached: over five calls of 60 s, the delay held after their first 20 s is 330 ms at
+// most on average (304 ms; 407 ms while any landing held it), and no more than one packet in 30
+// comes too late to play (428 of 15250; 323 while any landing held the delay).
+TEST_F(PlayoutDelay, AFarReachingTailHoldsNoDelayForItsLatestPackets)
+{
+    constexpr double kSeconds = 60.0;
+    constexpr int kFromTick = 2000;  // 20 s: the target has seen its tail
+    const FarEnd f = PcmuFarEnd(kSeconds + 1.0);
+    const _ZEV_CODEC_PARAMS_STRU pcmu = Codec("PCMU", 0, 8000, 64000, 160);
+    uint64_t held = 0, ticks = 0;
+    uint32_t late = 0, packets = 0;
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        const int32_t ch = Receiver(pcmu, f.rate);
+        Relay path(ch);
+        QueueParetoLate(path, f, seed, 30, 600);
+        uint64_t sum = 0;
+        int tick = 0;
+        path.TicksTakingEachAtItsArrival(static_cast<int>(kSeconds * 100), [&] {
+            Collect();
+            if (++tick > kFromTick) {
+                sum += Stats(ch).usBufferDelayMs;
+            }
+        });
+        const _ZEV_CHANNEL_STATISTICS_STRU s = Stats(ch);
+        const auto n = static_cast<uint64_t>(tick - kFromTick);
+        std::printf("seed %u: %llu ms held on average after 20 s, %u of %zu packets late\n", seed,
+                    static_cast<unsigned long long>(sum / n), s.uiLatePackets, f.payloads.size());
+        held += sum;
+        ticks += n;
+        late += s.uiLatePackets;
+        packets += static_cast<uint32_t>(f.payloads.size());
+        Drop(ch);
+    }
+    std::printf("a far-reaching tail: %llu ms held on average, %u of %u packets late\n",
+                static_cast<unsigned long long>(held / ticks), late, packets);
+    EXPECT_LE(held / ticks, 330u);
+    EXPECT_LE(late * 30, packets);
 }
 
 // Forged packets at the stream's own SSRC, numbered 50 ahead of the genuine packet they come

@@ -111,6 +111,12 @@ constexpr int32_t kExcessMs = 20, kShortMs = 10;
 // concealed 2.0 % of its speech instead of 1.7 %).
 constexpr uint32_t kExcessWindows = 10;
 constexpr uint32_t kRecentNeedMs = 4000;
+// A landing later than this holds no delay up: a call kept 300 ms or more behind its talker for
+// the one packet in a hundred that comes later still pays more in its turns than it saves (a
+// tail reaching to 600 ms had held the whole call at the highest target it reached, 323 ms; let
+// down to 300 ms, it keeps 307 ms and conceals 3.8 % of its speech instead of 3.7). The target
+// itself may still rise above it.
+constexpr uint32_t kNeedHeldMostMs = 300;
 // After the buffer ran dry inside a talk spurt, a packet this close to where playout stopped
 // follows on.
 constexpr uint32_t kDryRestartPackets = 3;
@@ -1089,7 +1095,7 @@ uint16_t RecurringPeakMs(const Playout &p)
     return ms[kPeaksThatRecur - 1];
 }
 
-// The most the landings of the last kRecentNeedMs needed.
+// The most the landings of the last kRecentNeedMs needed, up to kNeedHeldMostMs.
 uint16_t RecentNeedMs(const Channel &ch)
 {
     const Playout &p = ch.playout;
@@ -1098,7 +1104,7 @@ uint16_t RecentNeedMs(const Channel &ch)
     for (size_t i = p.landings.Size() - n; i < p.landings.Size(); ++i) {
         most = std::max(most, p.landings[i]);
     }
-    return most;
+    return std::min(most, static_cast<uint16_t>(kNeedHeldMostMs));
 }
 
 // After a tick's audio (its first `need` samples) is ready: a burst's backlog goes at once; the

@@ -1,11 +1,17 @@
 // TMMBR requests about the down streams and TMMBN answers, read where they arrive at the far end
 // at 127.0.0.2: decoded by our own reader and by tshark, unprotected by an independent libsrtp2
 // session; the periodic-RTCP switch of the down streams read back from the engine stand-in; the
-// single resend of an unanswered request; the request posted through the command queue and a
+// single resend of an unanswered request; a free of the armed timer that waits for the timer
+// thread to leave the stop's completion; the request posted through the command queue and a
 // close right behind it.
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <memory>
 #include <sstream>
@@ -350,6 +356,70 @@ TEST_F(TmmbrSend, LateTimeOutDoesNothing)
     }
     EXPECT_TRUE(Arrived().empty());
     EXPECT_EQ(logs.CountLine("resend tmmbr ok!"), 0u);
+}
+
+// The timer thread held just after a semaphore post of its own, while armed: the post of a
+// stop's completion. The close must not return while that thread is still in the completion,
+// since the service stop unloads the library after the last close.
+struct CompletionHold {
+    std::atomic<bool> armed{false};
+    std::atomic<bool> inside{false};
+    std::atomic<int> held{0};
+    std::mutex mu;
+    std::condition_variable cv;
+    bool closed = false;
+};
+
+CompletionHold &Hold()
+{
+    static CompletionHold h;
+    return h;
+}
+
+}  // namespace
+
+// Every post of the process passes here; only the timer thread's, while armed, is held, at most
+// 300 ms or until the close has returned.
+extern "C" int OSAK_SemPost(OSAK_S_Sem *pstSem)
+{
+    using Post = int (*)(OSAK_S_Sem *);
+    static const Post real = reinterpret_cast<Post>(dlsym(RTLD_NEXT, "OSAK_SemPost"));
+    CompletionHold &h = Hold();
+    const bool hold = h.armed.load() && pthread_equal(pthread_self(), petimer_getTreadId()) != 0 &&
+                      h.armed.exchange(false);
+    if (!hold) {
+        return real(pstSem);
+    }
+    h.inside = true;
+    const int ret = real(pstSem);
+    {
+        std::unique_lock<std::mutex> lock(h.mu);
+        h.cv.wait_for(lock, std::chrono::milliseconds(300), [&h] { return h.closed; });
+    }
+    h.held++;
+    h.inside = false;
+    return ret;
+}
+
+namespace {
+
+TEST_F(TmmbrSend, CloseReturnsOnlyOnceTheTimerThreadLeftTheCompletion)
+{
+    Send(Table({{kDownA, 250}}), 1);
+    ASSERT_NE(inst_->hTmmbrResendTimer, nullptr);
+    CompletionHold &h = Hold();
+    h.closed = false;
+    h.armed = true;
+    MmvFreeTmmbrTimer(inst_.Get());
+    const bool inside = h.inside.load();
+    {
+        std::lock_guard<std::mutex> lock(h.mu);
+        h.closed = true;
+    }
+    h.cv.notify_all();
+    h.armed = false;
+    EXPECT_FALSE(inside);
+    EXPECT_TRUE(nuvtest::Eventually([&h] { return h.held.load() == 1; }));
 }
 
 // Posted by the host, the request goes out from the command-queue worker and arms the wait; a

@@ -257,6 +257,18 @@ void OnTimerStopped(void *pvDone)
     ReleaseStopDone(done);
 }
 
+// Never registered: deregistering it only waits for the timer thread's hook lock.
+void NoTickHook(int64_t) {}
+
+// Returns once the timer thread has ended its pass in progress. That thread runs the stop
+// completions and the expiries inside its tick hooks, under the lock a deregistration takes:
+// a completion that has posted its semaphore has then also returned, and the timer thread runs
+// none of this library's code, which the service stop unloads after the last close.
+void AwaitTimerPass()
+{
+    (void)petimer_deregister_tickhook(NoTickHook);
+}
+
 }  // namespace
 
 OSAK_RelTimerHandle MmvDetachTmmbrTimer(tagMMVINSTANCE *pstMmv)
@@ -282,6 +294,8 @@ void MmvDisposeTmmbrTimer(OSAK_RelTimerHandle hTimer)
         if (OSAK_StopRelTimer_Safe(hTimer, OnTimerStopped, done) == 0) {
             if (OSAK_SemWaitTimeOut(&done->stSem, kTimerStopWaitMs) != 0) {
                 MMV_LOG_ERR("tmmbr resend timer not stopped within %u ms", kTimerStopWaitMs);
+            } else {
+                AwaitTimerPass();  // out of OnTimerStopped too
             }
             ReleaseStopDone(done);
         } else {

@@ -600,17 +600,14 @@ Did Step(Engine &e, Channel &ch)
             // as soon as it is there: the delay grows by the time it was late, no more (a wait
             // of the whole target would pass over what came meanwhile). A backlog (a spike's, a
             // stall's: far later than the target, or more than the target held) starts below.
-            const auto lateFollowing = [&](uint32_t late) {
-                return late > FarPacketMs(ch) / 2 && late <= 2 * target;
-            };
             // The far end's first longer packet, kept aside until the next one confirmed it,
             // starts playout again as soon as both are there: decoded whole (the decoder goes on
             // from it to the next one as on a clean call), it plays only the whole ticks of it
             // that the next one's wait leaves, so that the delay is no more than starting on the
             // next would keep.
             const Slot *next = jb.At(low->seq + 1);
-            if (p.bDryInSpurt && jb.HasCursor() && low->seq == p.uiLearnedSeq &&
-                Learned(p, low->seq) && low->seq - jb.Cursor() < kDryRestartPackets &&
+            if (p.bDryInSpurt && jb.HasCursor() && p.learnedSamples != 0 &&
+                low->seq == p.uiLearnedSeq && low->seq - jb.Cursor() < kDryRestartPackets &&
                 next != nullptr && next->media) {
                 const uint64_t due = next->arrivalUs + uint64_t{target} * 1000;
                 const uint64_t now = NowUs(e);
@@ -622,7 +619,7 @@ Did Step(Engine &e, Channel &ch)
             }
             if (p.bDryInSpurt && jb.HasCursor() && !low->marker &&
                 low->seq - jb.Cursor() < kDryRestartPackets && p.arrivals.Size() > 0 &&
-                lateFollowing(LateMs(ch, *low)) &&
+                LateMs(ch, *low) > FarPacketMs(ch) / 2 && LateMs(ch, *low) <= 2 * target &&
                 HeldFromMs(ch, *low) <= target + SamplesToMs(ch, SlotSamples(ch, *low))) {
                 Begin(e, ch, *low, *low);
                 return Did::kOther;

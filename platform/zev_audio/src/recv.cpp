@@ -49,6 +49,19 @@ void Hold(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool media
     }
 }
 
+// A packet of the stream laid aside before (its own number, RTP time, marker and payload) goes
+// into the buffer at its own arrival, the header otherwise this one's.
+void HoldAside(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext, bool marker, uint32_t ts,
+               const uint8_t *payload, size_t len, uint32_t samples, uint64_t arrivalUs)
+{
+    RtpPacket aside = rtp;
+    aside.bMarker = marker;
+    aside.uiTimestamp = ts;
+    aside.pPayload = payload;
+    aside.payloadLen = len;
+    Hold(e, ch, aside, ext, true, samples, arrivalUs);
+}
+
 // The packets a channel carrying a call on took from the playout of the one before it, numbered
 // from this packet of the stream (of the source that one heard, extended number ext), each at its
 // own arrival. One older than the stream's first number has no place.
@@ -60,12 +73,8 @@ void HoldCarried(Engine &e, Channel &ch, const RtpPacket &rtp, uint32_t ext)
         if (diff == 0 || (diff < 0 && at > ext)) {
             continue;
         }
-        RtpPacket carried = rtp;
-        carried.bMarker = k.bMarker;
-        carried.uiTimestamp = k.uiTs;
-        carried.pPayload = k.payload.data();
-        carried.payloadLen = k.payload.size();
-        Hold(e, ch, carried, at, true, k.uiSamples, k.ulArrivalUs);
+        HoldAside(e, ch, rtp, at, k.bMarker, k.uiTs, k.payload.data(), k.payload.size(),
+                  k.uiSamples, k.ulArrivalUs);
     }
     ch.playCarry.packets.clear();
 }
@@ -161,12 +170,8 @@ int32_t TakeRtp(Engine &e, Channel &ch, const uint8_t *data, size_t len)
     // still in time), at its own arrival: its lateness, judged by nothing when it came, is not
     // judged now either.
     if (Playout::Kept &k = ch.playout.longer; k.bConfirmed) {
-        RtpPacket kept = rtp;
-        kept.bMarker = k.bMarker;
-        kept.uiTimestamp = k.step.uiTs;
-        kept.pPayload = k.data.data();
-        kept.payloadLen = k.len;
-        Hold(e, ch, kept, k.step.uiSeq, true, k.step.uiSamples, k.ulArrivalUs);
+        HoldAside(e, ch, rtp, k.step.uiSeq, k.bMarker, k.step.uiTs, k.data.data(), k.len,
+                  k.step.uiSamples, k.ulArrivalUs);
         k.step.bHave = k.bConfirmed = false;
     }
     if (!ch.playCarry.packets.empty()) {
